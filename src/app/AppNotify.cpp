@@ -1,0 +1,3 @@
+#include "app/App.h"
+
+bool QuillmarkApp::notify(QObject* receiver, QEvent* event) { return QApplication::notify(receiver, event); }

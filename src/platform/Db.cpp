@@ -1,0 +1,212 @@
+#include "platform/Db.h"
+
+#include "app/App.h"
+
+#include <sqlite3.h>
+
+namespace Db {
+
+namespace {
+std::recursive_mutex g_writeLock;
+int g_depth = 0; // touched only by the holder of g_writeLock
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+} // namespace
+
+SQLite::Database& conn()
+{
+    SQLite::Database* db = App().OrdersDB.get();
+    if (!db)
+        throw SQLite::Exception("No company file is open.", SQLITE_MISUSE);
+    return *db;
+}
+
+bool isOpen() { return App().OrdersDB != nullptr; }
+
+QString dateText(const QDateTime& dt) { return dt.isValid() ? dt.toString(kDateFormat) : QString(); }
+QString dateText(const QDate& d) { return d.isValid() ? QDateTime(d, QTime(0, 0)).toString(kDateFormat) : QString(); }
+
+void bindDate(SQLite::Statement& st, int index, const QDateTime& dt)
+{
+    if (!dt.isValid())
+        st.bind(index);
+    else
+        st.bind(index, dateText(dt).toStdString());
+}
+
+void bindDate(SQLite::Statement& st, int index, const QDate& d)
+{
+    bindDate(st, index, d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime());
+}
+
+void bindText(SQLite::Statement& st, int index, const QString& text) { st.bind(index, text.toStdString()); }
+void bindBool(SQLite::Statement& st, int index, bool value) { st.bind(index, value ? 1 : 0); }
+
+void bindValue(SQLite::Statement& st, int index, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        st.bind(index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: bindBool(st, index, v.toBool()); break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long: st.bind(index, static_cast<int64_t>(v.toLongLong())); break;
+    case QMetaType::Double:
+    case QMetaType::Float: st.bind(index, v.toDouble()); break;
+    case QMetaType::QDate: bindDate(st, index, v.toDate()); break;
+    case QMetaType::QDateTime: bindDate(st, index, v.toDateTime()); break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        st.bind(index, b.constData(), int(b.size()));
+        break;
+    }
+    default: bindText(st, index, v.toString()); break;
+    }
+}
+
+QDateTime parseStoredDate(const QString& raw)
+{
+    const QString text = raw.trimmed();
+    if (text.isEmpty())
+        return {};
+    QDateTime dt = QDateTime::fromString(text, kDateFormat);
+    if (dt.isValid())
+        return dt;
+    dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (dt.isValid())
+        return dt;
+    dt = QDateTime::fromString(text, Qt::ISODate);
+    if (dt.isValid())
+        return dt;
+    const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (d.isValid())
+        return QDateTime(d, QTime(0, 0));
+    return {};
+}
+
+QDateTime readDate(const SQLite::Column& c)
+{
+    if (c.isNull())
+        return {};
+    return parseStoredDate(readText(c));
+}
+
+QString readText(const SQLite::Column& c)
+{
+    if (c.isNull())
+        return {};
+    return QString::fromUtf8(static_cast<const char*>(c.getBlob()), c.getBytes());
+}
+
+QByteArray readBytes(const SQLite::Column& c)
+{
+    if (c.isNull())
+        return {};
+    return QByteArray(static_cast<const char*>(c.getBlob()), c.getBytes());
+}
+
+std::recursive_mutex& writeLock() { return g_writeLock; }
+
+int WriteGroup::openDepth() { return g_depth; }
+
+WriteGroup::WriteGroup(SQLite::Database& db) : m_db(db), m_lock(g_writeLock)
+{
+    // A transaction may be open without a group (a caller that issued BEGIN itself): join it.
+    if (g_depth == 0 && sqlite3_get_autocommit(m_db.getHandle()) == 0)
+        ++g_depth;
+    m_depth = g_depth;
+    if (m_depth == 0)
+        m_db.exec("BEGIN");
+    else
+        m_db.exec("SAVEPOINT qm_group_" + std::to_string(m_depth));
+    ++g_depth;
+}
+
+WriteGroup::~WriteGroup()
+{
+    if (!m_done)
+        rollback();
+}
+
+void WriteGroup::commit()
+{
+    if (m_done)
+        return;
+    try {
+        if (m_depth == 0) {
+            if (sqlite3_get_autocommit(m_db.getHandle()) == 0)
+                m_db.exec("COMMIT");
+        } else {
+            m_db.exec("RELEASE SAVEPOINT qm_group_" + std::to_string(m_depth));
+        }
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    m_done = true;
+    --g_depth;
+}
+
+void WriteGroup::rollback() noexcept
+{
+    if (m_done)
+        return;
+    m_done = true;
+    --g_depth;
+    try {
+        if (sqlite3_get_autocommit(m_db.getHandle()) != 0)
+            return; // nothing open (SQLite may already have rolled back on an error)
+        if (m_depth == 0) {
+            m_db.exec("ROLLBACK");
+        } else {
+            const std::string sp = "qm_group_" + std::to_string(m_depth);
+            m_db.exec("ROLLBACK TO SAVEPOINT " + sp);
+            m_db.exec("RELEASE SAVEPOINT " + sp);
+        }
+    } catch (...) {
+    }
+}
+
+bool runWrite(const std::function<void()>& body, bool report)
+{
+    int code = 0;
+    QString message;
+    try {
+        WriteGroup group;
+        body();
+        group.commit();
+        return true;
+    } catch (const SQLite::Exception& e) {
+        code = e.getErrorCode();
+        message = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        code = -1;
+        message = QString::fromUtf8(e.what());
+    }
+    // The group has rolled back and released the write lock by now.
+    if (report)
+        App().DisplayDatabaseError(false, code, message);
+    return false;
+}
+
+void rollbackOpenTransaction() noexcept
+{
+    std::unique_lock<std::recursive_mutex> lock(g_writeLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return; // a worker holds it for its own short write; it finishes that itself
+    SQLite::Database* db = App().OrdersDB.get();
+    if (!db)
+        return;
+    if (sqlite3_get_autocommit(db->getHandle()) == 0) {
+        try {
+            db->exec("ROLLBACK");
+        } catch (...) {
+        }
+    }
+    g_depth = 0;
+}
+
+} // namespace Db

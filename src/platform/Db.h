@@ -1,0 +1,79 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <functional>
+#include <mutex>
+
+// Helpers over the one shared connection (App().OrdersDB): value binding and reading in
+// the company file's conventions, and the write group every writer uses.
+namespace Db {
+
+// The connection of the open company file. Throws SQLite::Exception when none is open.
+SQLite::Database& conn();
+bool isOpen();
+
+// Dates are stored as the text "yyyy-MM-dd HH:mm:ss".
+QString dateText(const QDateTime& dt);
+QString dateText(const QDate& d); // midnight
+// Binds a date; an invalid date binds NULL.
+void bindDate(SQLite::Statement& st, int index, const QDateTime& dt);
+void bindDate(SQLite::Statement& st, int index, const QDate& d);
+void bindText(SQLite::Statement& st, int index, const QString& text);
+void bindBool(SQLite::Statement& st, int index, bool value);
+// Binds a QVariant by its type (string, bool, integer, double, date, datetime, null).
+void bindValue(SQLite::Statement& st, int index, const QVariant& value);
+
+// Reading columns. Dates accept the stored text form and a few older ones; an empty or
+// unreadable value gives an invalid QDateTime.
+QDateTime readDate(const SQLite::Column& c);
+QDateTime parseStoredDate(const QString& text);
+QString readText(const SQLite::Column& c);
+// Bytes of a BLOB or of legacy TEXT, unchanged.
+QByteArray readBytes(const SQLite::Column& c);
+
+// The process-wide write lock. A write group holds it from its BEGIN to its COMMIT or
+// ROLLBACK, so a worker's short write can neither be committed by the user interface's
+// group nor be rolled back with it.
+std::recursive_mutex& writeLock();
+
+// One group of writes. The outermost group on the connection runs BEGIN ... COMMIT;
+// a group opened while another is open joins it as a savepoint and commits (releases)
+// only into it. A group that is not committed rolls back when it goes out of scope.
+class WriteGroup {
+public:
+    explicit WriteGroup(SQLite::Database& db = conn());
+    ~WriteGroup();
+    WriteGroup(const WriteGroup&) = delete;
+    WriteGroup& operator=(const WriteGroup&) = delete;
+
+    // Commits (outermost) or releases the savepoint (nested). Throws SQLite::Exception on failure,
+    // after rolling back.
+    void commit();
+    // Rolls back this group's writes (the whole transaction when outermost).
+    void rollback() noexcept;
+    bool isOutermost() const { return m_depth == 0; }
+    bool done() const { return m_done; }
+
+    // Depth of open groups (0: none). Only meaningful to the thread holding the write lock.
+    static int openDepth();
+
+private:
+    SQLite::Database& m_db;
+    std::unique_lock<std::recursive_mutex> m_lock;
+    int m_depth = 0;
+    bool m_done = false;
+};
+
+// Runs `body` as one group of writes. On success commits and returns true. On any failure
+// rolls the group back, reports the error with App().DisplayDatabaseError (when `report`)
+// and returns false. Nested calls join the caller's group.
+bool runWrite(const std::function<void()>& body, bool report = true);
+
+// Rolls back whatever transaction is open on the connection (used after an unhandled
+// error, so a later commit cannot store half of an abandoned group).
+void rollbackOpenTransaction() noexcept;
+
+} // namespace Db

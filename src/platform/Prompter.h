@@ -1,0 +1,76 @@
+#pragma once
+#include <QColor>
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QPrinter;
+class QWidget;
+
+// Everything that asks the user something in a modal way goes through the installed
+// Prompter: message boxes, message dialogs with named buttons, file and folder choosers,
+// the colour picker, text input, pop-up menus and the print dialogs. Production shows
+// Qt's dialogs; tests install a ScriptedPrompter that records every request and answers
+// from a script.
+class Prompter {
+public:
+    enum class Icon { None, Information, Caution, Stop, Question };
+
+    // A message dialog: a message, an explanation under it and named buttons.
+    struct Request {
+        QString title;
+        QString message;
+        QString explanation;
+        QStringList buttons{QStringLiteral("OK")}; // in order; the first is the default
+        int defaultIndex = 0;
+        int cancelIndex = -1;                      // the button Escape presses (-1: none)
+        Icon icon = Icon::None;
+        QWidget* parent = nullptr;
+    };
+
+    virtual ~Prompter() = default;
+
+    // Shows the dialog and returns the text of the button pressed; an empty text when the
+    // dialog was closed without a button (which the caller treats like its cancel button).
+    virtual QString ask(const Request& request);
+
+    // A plain message box with an OK button.
+    void msgBox(const QString& message, const QString& explanation = {}, QWidget* parent = nullptr);
+    // A message dialog with the given buttons; returns the button pressed.
+    QString askButtons(const QString& message, const QString& explanation, const QStringList& buttons,
+                       int cancelIndex = -1, Icon icon = Icon::Caution, QWidget* parent = nullptr);
+
+    // File and folder choosers. An empty result means cancelled.
+    virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter,
+                                 QWidget* parent = nullptr);
+    virtual QString saveFileName(const QString& caption, const QString& suggestedPath,
+                                 const QString& filter, QWidget* parent = nullptr);
+    virtual QString folder(const QString& caption, const QString& dir, QWidget* parent = nullptr);
+
+    // The colour picker; no value when cancelled.
+    virtual std::optional<QColor> color(const QColor& initial, const QString& title, QWidget* parent = nullptr);
+
+    // A line of text (masked when `password`); no value when cancelled.
+    virtual std::optional<QString> text(const QString& title, const QString& label, const QString& initial,
+                                        bool password = false, QWidget* parent = nullptr);
+
+    // Pops up `menu` at the global position and returns the action chosen (nullptr: none).
+    virtual QAction* execMenu(QMenu* menu, const QPoint& globalPos);
+    // Convenience over execMenu: a menu of plain items ("-" is a separator); returns the
+    // index of the item chosen in `items`, or -1.
+    int popupMenu(const QStringList& items, const QPoint& globalPos, int checkedIndex = -1);
+
+    // The print and page-setup dialogs; false when cancelled.
+    virtual bool printDialog(QPrinter& printer, QWidget* parent = nullptr);
+    virtual bool pageSetupDialog(QPrinter& printer, QWidget* parent = nullptr);
+
+    static Prompter& instance();
+    static void install(Prompter* prompter); // the caller keeps ownership; nullptr restores Qt's
+};
+
+// Shorthand used by windows.
+inline Prompter& prompter() { return Prompter::instance(); }

@@ -1,0 +1,106 @@
+#include "TestSupport.h"
+#include "platform/Db.h"
+
+#include <QtConcurrent>
+#include <atomic>
+
+// The write group: nesting joins the outer group, failure rolls back, and a worker's short
+// write waits for the user interface's open group instead of mixing with it.
+class TestDb : public QObject {
+    Q_OBJECT
+private:
+    void openScratch()
+    {
+        App().OrdersDB = std::make_unique<SQLite::Database>(
+            TestEnv::newPath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
+        App().OrdersDB->exec("CREATE TABLE T (ID INTEGER, V TEXT)");
+    }
+    int count(const char* where = "1")
+    {
+        SQLite::Statement q(Db::conn(), std::string("SELECT COUNT(*) FROM T WHERE ") + where);
+        q.executeStep();
+        return q.getColumn(0).getInt();
+    }
+
+private slots:
+    void init() { openScratch(); TestEnv::prompter().reset(); }
+    void cleanup() { App().OrdersDB.reset(); }
+
+    void nestedGroupJoinsOuter()
+    {
+        {
+            Db::WriteGroup outer;
+            Db::conn().exec("INSERT INTO T VALUES (1, 'a')");
+            {
+                Db::WriteGroup inner;
+                QVERIFY(!inner.isOutermost());
+                Db::conn().exec("INSERT INTO T VALUES (2, 'b')");
+                inner.commit();
+            }
+            // the inner commit did not end the transaction: rolling back the outer drops both
+        }
+        QCOMPARE(count(), 0);
+    }
+
+    void innerRollbackKeepsOuter()
+    {
+        Db::WriteGroup outer;
+        Db::conn().exec("INSERT INTO T VALUES (1, 'a')");
+        {
+            Db::WriteGroup inner;
+            Db::conn().exec("INSERT INTO T VALUES (2, 'b')");
+            inner.rollback();
+        }
+        outer.commit();
+        QCOMPARE(count(), 1);
+    }
+
+    void runWriteReportsAndRollsBack()
+    {
+        const bool ok = Db::runWrite([] {
+            Db::conn().exec("INSERT INTO T VALUES (1, 'a')");
+            Db::conn().exec("INSERT INTO NoSuchTable VALUES (1)");
+        });
+        QVERIFY(!ok);
+        QCOMPARE(count(), 0);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(Db::runWrite([] { Db::conn().exec("INSERT INTO T VALUES (3, 'c')"); }));
+        QCOMPARE(count(), 1);
+    }
+
+    void workerWriteWaitsForOpenGroup()
+    {
+        std::atomic<bool> workerDone{false};
+        QFuture<void> f;
+        {
+            Db::WriteGroup ui;
+            Db::conn().exec("INSERT INTO T VALUES (1, 'ui')");
+            f = QtConcurrent::run([&] {
+                Db::runWrite([] { Db::conn().exec("INSERT INTO T VALUES (2, 'worker')"); }, false);
+                workerDone = true;
+            });
+            QTest::qWait(100);
+            QVERIFY(!workerDone); // blocked on the write lock while the UI group is open
+            ui.rollback();
+        }
+        f.waitForFinished();
+        QVERIFY(workerDone);
+        QCOMPARE(count("V = 'ui'"), 0);
+        QCOMPARE(count("V = 'worker'"), 1);
+    }
+
+    void datesRoundTrip()
+    {
+        const QDateTime dt(QDate(1999, 12, 31), QTime(23, 59, 58));
+        SQLite::Statement ins(Db::conn(), "INSERT INTO T VALUES (1, ?)");
+        Db::bindDate(ins, 1, dt);
+        ins.exec();
+        SQLite::Statement q(Db::conn(), "SELECT V FROM T");
+        QVERIFY(q.executeStep());
+        QCOMPARE(Db::readText(q.getColumn(0)), QStringLiteral("1999-12-31 23:59:58"));
+        QCOMPARE(Db::readDate(q.getColumn(0)), dt);
+    }
+};
+
+QM_TEST_MAIN(TestDb)
+#include "tst_db.moc"

@@ -1,0 +1,146 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QUuid>
+
+QString ScriptedPrompter::ask(const Request& request)
+{
+    asked.append(request);
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    if (request.cancelIndex >= 0 && request.cancelIndex < request.buttons.size())
+        return request.buttons.at(request.cancelIndex);
+    return request.buttons.isEmpty() ? QString() : request.buttons.last();
+}
+
+QString ScriptedPrompter::openFileName(const QString& caption, const QString&, const QString&, QWidget*)
+{
+    fileCaptions.append(caption);
+    return files.isEmpty() ? QString() : files.takeFirst();
+}
+
+QString ScriptedPrompter::saveFileName(const QString& caption, const QString&, const QString&, QWidget*)
+{
+    fileCaptions.append(caption);
+    return files.isEmpty() ? QString() : files.takeFirst();
+}
+
+QString ScriptedPrompter::folder(const QString& caption, const QString&, QWidget*)
+{
+    fileCaptions.append(caption);
+    return files.isEmpty() ? QString() : files.takeFirst();
+}
+
+std::optional<QColor> ScriptedPrompter::color(const QColor&, const QString&, QWidget*)
+{
+    return colors.isEmpty() ? std::nullopt : colors.takeFirst();
+}
+
+std::optional<QString> ScriptedPrompter::text(const QString&, const QString&, const QString&, bool, QWidget*)
+{
+    return texts.isEmpty() ? std::nullopt : texts.takeFirst();
+}
+
+namespace {
+QAction* findAction(QMenu* menu, const QString& text, QStringList& seen)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        QString t = a->text();
+        t.remove(QLatin1Char('&'));
+        seen.append(t);
+        if (a->menu()) {
+            if (QAction* inner = findAction(a->menu(), text, seen))
+                return inner;
+        } else if (t == text && a->isEnabled()) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+QAction* ScriptedPrompter::execMenu(QMenu* menu, const QPoint&)
+{
+    QStringList seen;
+    const QString choice = menuChoices.isEmpty() ? QString() : menuChoices.takeFirst();
+    QAction* a = choice.isEmpty() ? nullptr : findAction(menu, choice, seen);
+    if (choice.isEmpty())
+        findAction(menu, QStringLiteral("\x01"), seen);
+    menusShown.append(seen.join(QLatin1Char('|')));
+    if (a)
+        a->trigger();
+    return a;
+}
+
+QStringList ScriptedPrompter::messages() const
+{
+    QStringList out;
+    for (const Request& r : asked)
+        out.append(r.message);
+    return out;
+}
+
+void ScriptedPrompter::reset()
+{
+    answers.clear();
+    files.clear();
+    texts.clear();
+    colors.clear();
+    menuChoices.clear();
+    asked.clear();
+    fileCaptions.clear();
+    menusShown.clear();
+    printAccepted = true;
+}
+
+namespace TestEnv {
+namespace {
+QTemporaryDir* g_dir = nullptr;
+ScriptedPrompter* g_prompter = nullptr;
+FixedClock* g_clock = nullptr;
+CountingBeeper* g_beeper = nullptr;
+RecordingUrlOpener* g_opener = nullptr;
+} // namespace
+
+ScriptedPrompter& prompter() { return *g_prompter; }
+FixedClock& clock() { return *g_clock; }
+CountingBeeper& beeper() { return *g_beeper; }
+RecordingUrlOpener& urlOpener() { return *g_opener; }
+QString tempDir() { return g_dir->path(); }
+
+QString newPath(const QString& suffix)
+{
+    return QDir(g_dir->path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix);
+}
+
+void prepareEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_dir = new QTemporaryDir;
+    const QString home = g_dir->path();
+    QDir(home).mkpath(QStringLiteral("config"));
+    QDir(home).mkpath(QStringLiteral("data"));
+    QDir(home).mkpath(QStringLiteral("Documents"));
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_DOCUMENTS_DIR", (home + QStringLiteral("/Documents")).toUtf8());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void installFakes()
+{
+    g_prompter = new ScriptedPrompter;
+    g_clock = new FixedClock(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
+    g_beeper = new CountingBeeper;
+    g_opener = new RecordingUrlOpener;
+    Prompter::install(g_prompter);
+    Clock::install(g_clock);
+    Beeper::install(g_beeper);
+    UrlOpener::install(g_opener);
+}
+} // namespace TestEnv

@@ -1,0 +1,77 @@
+#pragma once
+// Shared support of the test executables: the test main, scripted fakes of the platform
+// seams and temporary company files.
+#include "app/App.h"
+#include "platform/Beeper.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+#include "platform/UrlOpener.h"
+
+#include <QAction>
+#include <QList>
+#include <QMenu>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+// Answers every Prompter request from a script and records what was asked.
+class ScriptedPrompter : public Prompter {
+public:
+    // Answers for ask(), consumed in order: the text of the button to press. When the script
+    // is empty, the cancel button is pressed (the last button when there is none).
+    QStringList answers;
+    QStringList files;                        // answers of the file and folder choosers
+    QList<std::optional<QString>> texts;      // answers of text()
+    QList<std::optional<QColor>> colors;      // answers of color()
+    QStringList menuChoices;                  // action texts chosen by execMenu (without '&')
+    bool printAccepted = true;
+
+    QList<Request> asked;                     // every ask(), msgBox() and askButtons()
+    QStringList fileCaptions;                 // captions of the choosers shown
+    QStringList menusShown;                   // the action texts of every menu shown, joined by '|'
+
+    QString ask(const Request& request) override;
+    QString openFileName(const QString& caption, const QString&, const QString&, QWidget*) override;
+    QString saveFileName(const QString& caption, const QString&, const QString&, QWidget*) override;
+    QString folder(const QString& caption, const QString&, QWidget*) override;
+    std::optional<QColor> color(const QColor&, const QString&, QWidget*) override;
+    std::optional<QString> text(const QString&, const QString&, const QString&, bool, QWidget*) override;
+    QAction* execMenu(QMenu* menu, const QPoint&) override;
+    bool printDialog(QPrinter&, QWidget*) override { return printAccepted; }
+    bool pageSetupDialog(QPrinter&, QWidget*) override { return printAccepted; }
+
+    // The messages asked so far, in order.
+    QStringList messages() const;
+    QString lastMessage() const { return asked.isEmpty() ? QString() : asked.last().message; }
+    void reset();
+};
+
+// Everything a test executable installs before its first test: offscreen platform, en_US
+// locale, a temporary HOME and XDG folders, a fixed clock and the scripted fakes.
+namespace TestEnv {
+ScriptedPrompter& prompter();
+FixedClock& clock();
+CountingBeeper& beeper();
+RecordingUrlOpener& urlOpener();
+// A folder private to this test run.
+QString tempDir();
+// A new path (not yet existing) inside tempDir() with the given file name suffix.
+QString newPath(const QString& suffix = QStringLiteral(".qmkd"));
+// Called by QM_TEST_MAIN before the application object exists.
+void prepareEnvironment();
+// Called by QM_TEST_MAIN after the application object exists.
+void installFakes();
+} // namespace TestEnv
+
+#define QM_TEST_MAIN(TestObject)                                                                   \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        TestEnv::prepareEnvironment();                                                             \
+        QuillmarkApp app(argc, argv);                                                              \
+        TestEnv::installFakes();                                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
