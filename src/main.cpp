@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/AppDocuments.h"
 
 #include <QTimer>
 
@@ -6,6 +7,19 @@ int main(int argc, char** argv)
 {
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QuillmarkApp app(argc, argv);
-    QTimer::singleShot(0, &app, [&app] { app.Event_Open(); });
-    return app.exec();
+
+    // A second start hands its documents to the program already running and ends.
+    const QStringList documents = AppDocuments::documentsFromArguments(QCoreApplication::arguments());
+    if (AppDocuments::sendToRunningInstance(documents, 1000))
+        return 0;
+    AppDocuments::startListening();
+
+    QTimer::singleShot(0, &app, [&app, documents] {
+        app.Event_Open();
+        if (!app.QuitRequested)
+            AppDocuments::openDocumentsLater(documents);
+    });
+    const int rc = app.exec();
+    AppDocuments::stopListening();
+    return app.QuitRequested ? 0 : rc;
 }

@@ -8,7 +8,9 @@
 #include <QVariant>
 #include <QVector>
 #include <SQLiteCpp/Database.h>
+#include <exception>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 
@@ -58,10 +60,26 @@ public:
     void SetCompanyPassword();
     void ShowDataFileInFinder();
     void checkclosecalendarwindows();
+    // Switches to another company file: commits an open transaction (a failure is shown and
+    // cancels the switch, returning false), closes every window and the connection, then
+    // opens `file` with LoadDataBase(file, true, false). Used by Open and handed-over documents.
+    bool SwitchToCompanyFile(const QString& file);
+    // Schema steps of LoadDataBase: creating a new file at `path` into OrdersDB (false after
+    // the failure was shown and the open-failure choices ran), the upgrade statements, and
+    // the version step (numbering older files' fiscal years).
+    bool CreateDatabaseFile(const QString& path);
+    void UpdateDataBaseFile();
+    void CheckForDBVersionFunctions();
+    // Set when the user chose to quit from the open-failure choices (exit code 0).
+    bool QuitRequested = false;
     // Returns the ID of the Accounts Receivable (5) or Accounts Payable (6) account,
     // creating both when missing; 0 when a statement failed (reported).
     qint64 CheckForAndCreateAPAR(qint64 accountType);
-    void DoGenerateRandomData();
+    // Fills the open company file with three years of sample data in one group of writes and
+    // shows the charts window; false (reported, nothing written) on failure.
+    bool DoGenerateRandomData();
+    // Seed of the sample-data generator; unset: a random seed.
+    std::optional<quint32> RandomDataSeed;
 
     // ---- errors --------------------------------------------------------------------
     void addcurrentmethod(const QString& code);
@@ -70,6 +88,31 @@ public:
     // error is shown. With `rollback`, any open transaction is rolled back first.
     void DisplayDatabaseError(bool rollback, int code = -1, const QString& message = QString());
     bool CheckIfDebugComp();
+    // The unhandled-error report: shows the kind of error and the trail, offers to copy them
+    // and open the support page, or to stop showing reports. Always returns true.
+    bool Event_UnhandledException(std::exception_ptr error);
+    // Called once by the Open event: with Ctrl held, switches the trace file on (three beeps).
+    void SetUpDebugTrace(bool ctrlHeld);
+    // Settings fixed at build time (tests may change them).
+    static QString DebugComputerAddresses; // "AA:BB:CC:DD:EE:FF,..."
+    static QString SupportRequestURL;
+    static QString HelpURL;
+    static QString SuggestionURL;
+
+    // ---- menus and documents -------------------------------------------------------
+    // Builds the menu bar's actions, binds the application's handlers and installs the
+    // enabling pass (called once by the Open event, before the company file opens). The
+    // card-processor statement import item stays visible only on a debug computer or when
+    // Alt is held. Windows that show the menu bar take it from MenuBar1::createMenuBar.
+    void InstallMenuBar();
+    // The same with the visibility of the card-processor statement import item given.
+    void InstallMenuBar(bool braintreeVisible);
+    // The enabling pass of the application: Company caption and per-account report submenu.
+    void Event_EnableMenuItems();
+    // A document handed over by the system (command line or a second instance).
+    void Event_OpenDocument(const QString& path);
+    // The desktop asks the running program to come to the front.
+    void Event_Reopen();
 
     // Dispatches events; errors that escape a handler go to the unhandled-error report.
     bool notify(QObject* receiver, QEvent* event) override;

@@ -1,8 +1,165 @@
 #include "app/App.h"
+#include "app/Errors.h"
+#include "model/localizations.h"
+#include "platform/Beeper.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
+#include "platform/UrlOpener.h"
+#include "prefs/ModPrefs.h"
 
-#include <sqlite3.h>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QNetworkInterface>
+#include <SQLiteCpp/Exception.h>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+QString QuillmarkApp::DebugComputerAddresses;
+QString QuillmarkApp::SupportRequestURL = QStringLiteral("https://www.quillmark.example/support/request");
+QString QuillmarkApp::HelpURL = QStringLiteral("https://www.quillmark.example/help/");
+QString QuillmarkApp::SuggestionURL = QStringLiteral("https://www.quillmark.example/forum/features");
+
+namespace {
+// The trail is written by the user interface and by the backup-pruning worker.
+std::mutex g_trailMutex;
+constexpr QChar kCR = QChar(13);
+} // namespace
+
+// ---- error kinds --------------------------------------------------------------------------
+
+namespace Errors {
+
+Kind kindOf(std::exception_ptr error)
+{
+    if (!error)
+        return Kind::Unknown;
+    try {
+        std::rethrow_exception(error);
+    } catch (const NilObjectException&) {
+        return Kind::NilObject;
+    } catch (const std::bad_optional_access&) {
+        return Kind::NilObject;
+    } catch (const std::bad_weak_ptr&) {
+        return Kind::NilObject;
+    } catch (const std::bad_function_call&) {
+        return Kind::NilObject;
+    } catch (const std::out_of_range&) {
+        return Kind::OutOfBounds; // OutOfBoundsException derives from it
+    } catch (const KeyNotFoundException&) {
+        return Kind::KeyNotFound;
+    } catch (...) {
+        return Kind::Unknown;
+    }
+}
+
+QString kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::NilObject: return QStringLiteral("NilObjectException");
+    case Kind::OutOfBounds: return QStringLiteral("OutOfBoundsException");
+    case Kind::KeyNotFound: return QStringLiteral("KeyNotFoundException");
+    case Kind::Unknown: break;
+    }
+    return QStringLiteral("UnknownException");
+}
+
+QString kindPhrase(Kind kind)
+{
+    switch (kind) {
+    case Kind::NilObject: return QStringLiteral("a NilObjectException error");
+    case Kind::OutOfBounds: return QStringLiteral("an OutOfBoundsException error");
+    case Kind::KeyNotFound: return QStringLiteral("a KeyNotFoundException error");
+    case Kind::Unknown: break;
+    }
+    return QStringLiteral("an error");
+}
+
+} // namespace Errors
+
+// ---- method trail -------------------------------------------------------------------------
+
+void QuillmarkApp::addcurrentmethod(const QString& code)
+{
+    try {
+        std::lock_guard<std::mutex> lock(g_trailMutex);
+        currentmethod.append(code);
+        while (currentmethod.size() > 11)
+            currentmethod.removeFirst();
+        if (!debugmode || debugfile.isEmpty())
+            return;
+        QFile f(debugfile);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        QString text;
+        if (!addedlinethissession)
+            text += kCR + QStringLiteral("---------------BREAK-------------") + QString(3, kCR);
+        text += kCR + code;
+        const QByteArray bytes = text.toUtf8();
+        if (f.write(bytes) != bytes.size())
+            return;
+        f.close();
+        if (f.error() == QFileDevice::NoError)
+            addedlinethissession = true;
+    } catch (...) {
+        // Recording a code never fails towards its caller.
+    }
+}
+
+QStringList QuillmarkApp::methodTrail() const
+{
+    std::lock_guard<std::mutex> lock(g_trailMutex);
+    return currentmethod;
+}
+
+void QuillmarkApp::SetUpDebugTrace(bool ctrlHeld)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_trailMutex);
+        while (currentmethod.size() < 11)
+            currentmethod.prepend(QString());
+        if (!ctrlHeld)
+            return;
+        debugfile = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillmarkdebug.txt"));
+        debugmode = true;
+    }
+    for (int i = 0; i < 3; ++i)
+        Beeper::beep();
+}
+
+// ---- unhandled errors ---------------------------------------------------------------------
+
+bool QuillmarkApp::Event_UnhandledException(std::exception_ptr error)
+{
+    QString trail;
+    for (const QString& code : methodTrail())
+        trail += kCR + code;
+    const Errors::Kind kind = Errors::kindOf(error);
+    if (!ModPrefs::ShowErrorWarnings)
+        return true;
+
+    const QString dontShow = localizations::getlocalstring(QStringLiteral("Don't Show Errors"));
+    const QString explanation =
+        QStringLiteral("You may want to restart Quillmark. Press OK to copy the error code to your clipboard and go "
+                       "to the Brimsel Software Support Site.") +
+        kCR + trail;
+    const QString pressed =
+        prompter().askButtons(QStringLiteral("Quillmark has encountered ") + Errors::kindPhrase(kind), explanation,
+                              {QStringLiteral("OK"), QStringLiteral("Cancel"), dontShow}, 1);
+    if (pressed == QStringLiteral("OK")) {
+        if (QClipboard* cb = QGuiApplication::clipboard())
+            cb->setText(Errors::kindName(kind) + kCR + trail);
+        UrlOpener::open(QUrl(SupportRequestURL));
+    } else if (pressed == dontShow) {
+        ModPrefs::ShowErrorWarnings = false;
+        ModPrefs::SavePreferences();
+    }
+    return true;
+}
+
+// ---- database errors ----------------------------------------------------------------------
 
 void QuillmarkApp::DisplayDatabaseError(bool rollback, int code, const QString& message)
 {
@@ -12,8 +169,36 @@ void QuillmarkApp::DisplayDatabaseError(bool rollback, int code, const QString& 
         shownCode = OrdersDB->getErrorCode();
         shownMessage = QString::fromUtf8(OrdersDB->getErrorMsg());
     }
-    if (rollback)
-        Db::rollbackOpenTransaction();
+    // Rolled back before the message shows, so nothing can commit the failed changes while
+    // the message box waits. A write group still open on this thread is left to roll itself
+    // back as it unwinds (rolling back under it would upset its bookkeeping).
+    if (rollback && Db::isOpen()) {
+        std::unique_lock<std::recursive_mutex> lock(Db::writeLock(), std::try_to_lock);
+        if (lock.owns_lock() && Db::WriteGroup::openDepth() == 0)
+            Db::rollbackOpenTransaction();
+    }
     prompter().msgBox(QStringLiteral("Database Error: ") + QString::number(shownCode) + QStringLiteral("\n\n") +
                       shownMessage);
+}
+
+// ---- debug computers ----------------------------------------------------------------------
+
+bool QuillmarkApp::CheckIfDebugComp()
+{
+    try {
+        QStringList listed;
+        for (const QString& a : DebugComputerAddresses.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            listed.append(a.trimmed().toUpper());
+        if (listed.isEmpty())
+            return false;
+        for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+            if (iface.flags().testFlag(QNetworkInterface::IsLoopBack))
+                continue;
+            const QString mac = iface.hardwareAddress().toUpper();
+            if (!mac.isEmpty() && mac != QStringLiteral("00:00:00:00:00:00") && listed.contains(mac))
+                return true;
+        }
+    } catch (...) {
+    }
+    return false;
 }

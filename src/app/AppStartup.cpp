@@ -1,3 +1,35 @@
 #include "app/App.h"
+#include "accounts/AccountWindows.h"
+#include "entry/EntryWindows.h"
+#include "mainwindow/CANVtotalsbar.h"
+#include "model/ModDataDoers.h"
+#include "people/PeopleWindows.h"
+#include "prefs/ModPrefs.h"
+#include "register/WinViewAccountSeparate.h"
 
-void QuillmarkApp::Event_Open() {}
+#include <QGuiApplication>
+#include <QPrinter>
+
+// The Open event: the first event of the run. Prepares the shared state, then opens the
+// company file (the remembered one, or a new one).
+void QuillmarkApp::Event_Open()
+{
+    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+
+    // The menu bar's commands; the card-processor statement import stays only on a debug
+    // computer or with Alt held.
+    InstallMenuBar();
+
+    DATEFORMATUSED = ModDataDoers::ProbeShortDateFormat();
+    SetUpDebugTrace(keys.testFlag(Qt::ControlModifier));
+    GlobalPageSetup = std::make_unique<QPrinter>();
+    LoadAccountTypes();
+    ModPrefs::LoadPreferences();
+    LoadCompanySettingDefaults();
+    PeopleWindows::registerPeopleWindows();
+    registerAccountWindows();
+    registerRegisterWindows();
+    registerEntryWindows();
+    registerTotalsBar();
+    LoadDataBase(QString(), true, true);
+}

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QUuid>
 
@@ -129,6 +130,11 @@ void prepareEnvironment()
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_DOCUMENTS_DIR", (home + QStringLiteral("/Documents")).toUtf8());
+    // A private runtime folder (the single-instance channel lives there).
+    QDir(home).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (home + QStringLiteral("/runtime")).toUtf8());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
@@ -142,5 +148,8 @@ void installFakes()
     Clock::install(g_clock);
     Beeper::install(g_beeper);
     UrlOpener::install(g_opener);
+    // The built-in tables every part reads (account types, setting defaults, payment methods).
+    App().LoadAccountTypes();
+    App().LoadCompanySettingDefaults();
 }
 } // namespace TestEnv

@@ -1,0 +1,145 @@
+// Fiscal-year renumbering of a large company file: every transaction's FiscalYear, the
+// FiscalYears table and the year-start balances of every balance-carrying account, as one
+// group of writes. Works on a copy of the file, with the fiscal year moved to start on
+// July 1 (or back to January 1 when it already starts in July), so that about half the rows
+// change year.
+//
+//   bench_renumber PATH
+#include "app/App.h"
+#include "model/AccountInfo.h"
+#include "model/CompanySettings.h"
+#include "model/ModCurrency.h"
+#include "model/ModFiscalDates.h"
+#include "model/ModYearSplit.h"
+#include "platform/Db.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+double peakRssMB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+double rssMB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+void figure(const char* name, double value, const char* unit) { std::printf("%s %.1f %s\n", name, value, unit); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PATH\n", argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QuillmarkApp app(argc, argv);
+    app.LoadCompanySettingDefaults();
+
+    const QString source = QString::fromLocal8Bit(argv[1]);
+    const QString copy = source + QStringLiteral(".renumber-bench");
+    QFile::remove(copy);
+    if (!QFile::copy(source, copy)) {
+        std::fprintf(stderr, "cannot copy %s\n", argv[1]);
+        return 1;
+    }
+    int rc = 0;
+    try {
+        app.OrdersDB = std::make_unique<SQLite::Database>(copy.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
+        ModCurrency::LoadFromCompanySettings();
+        const ModFiscalDates::YearStartDay was = ModFiscalDates::ReadYearStartSetting("FiscalYearStartDate");
+        const int month = was.month == 7 ? 1 : 7;
+        Globals::SaveCompanySetting(QStringLiteral("FiscalYearStartDate"), QDateTime(QDate(2024, month, 1), QTime(0, 0)));
+        qint64 rows = 0;
+        {
+            SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Transactions");
+            q.executeStep();
+            rows = q.getColumn(0).getInt64();
+        }
+        const double baseRss = rssMB();
+
+        // The renumbering itself, timed as a whole (one group of writes, committed).
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        if (!ModYearSplit::RenumberFiscalYears(false, &error)) {
+            std::fprintf(stderr, "renumbering failed: %s\n", qPrintable(error));
+            rc = 1;
+        }
+        const double totalMs = double(t.nsecsElapsed()) / 1e6;
+
+        // Its parts, run again on the renumbered file inside a group that is rolled back.
+        double putMs = 0, balancesMs = 0;
+        {
+            // Back to the old start for the part figures, so the rows change year again.
+            Db::WriteGroup group;
+            SQLite::Statement up(Db::conn(), "UPDATE CompanySettings SET SettingDateValue = ? WHERE SettingName = 'FiscalYearStartDate'");
+            Db::bindDate(up, 1, QDateTime(QDate(2024, was.month, 1), QTime(0, 0)));
+            up.exec();
+            t.restart();
+            ModYearSplit::PutYearsIntoTransactions(false);
+            putMs = double(t.nsecsElapsed()) / 1e6;
+            t.restart();
+            ModYearSplit::GrabAllAccountYearStartingBalances(false);
+            balancesMs = double(t.nsecsElapsed()) / 1e6;
+            group.rollback();
+        }
+
+        // One balance computation of the largest bank account, the way the balances were
+        // rebuilt before, one account at a time.
+        qint64 accounts = 0, largest = 0;
+        {
+            SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Accounts WHERE Type != '3' AND Type != '4'");
+            q.executeStep();
+            accounts = q.getColumn(0).getInt64();
+            SQLite::Statement b(Db::conn(), "SELECT ID FROM Accounts WHERE Type = 0 ORDER BY ID LIMIT 1");
+            if (b.executeStep())
+                largest = b.getColumn(0).getInt64();
+        }
+        double oneAccountMs = 0;
+        if (largest) {
+            t.restart();
+            AccountInfo(largest).CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -2);
+            oneAccountMs = double(t.nsecsElapsed()) / 1e6;
+        }
+
+        figure("transactions", double(rows), "rows");
+        figure("renumber_total_ms", totalMs, "ms");
+        figure("renumber_transactions_ms", putMs, "ms");
+        figure("year_start_balances_ms", balancesMs, "ms");
+        figure("balance_accounts", double(accounts), "accounts");
+        figure("one_account_balance_ms", oneAccountMs, "ms");
+        figure("per_account_balances_estimate_ms", oneAccountMs * double(accounts), "ms");
+        if (balancesMs > 0)
+            figure("per_account_vs_single_pass_ratio", oneAccountMs * double(accounts) / balancesMs, "x");
+        figure("rss_at_start_mb", baseRss, "MB");
+        figure("peak_rss_mb", peakRssMB(), "MB");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        rc = 1;
+    }
+    app.OrdersDB.reset();
+    QFile::remove(copy);
+    return rc;
+}

@@ -1,0 +1,55 @@
+#include "accounts/AccountWindows.h"
+
+#include "accounts/WinEditAssociation.h"
+#include "accounts/WinEditHistoricalData.h"
+#include "accounts/WinNewAccount.h"
+#include "accounts/WinSelectAccountByName.h"
+#include "app/AppCommands.h"
+#include "controls/SelectAllEditField.h"
+#include "mainwindow/WinMain.h"
+#include "model/Globals.h"
+
+#include <QApplication>
+
+void registerAccountWindows()
+{
+    Globals::WindowOpeners& o = Globals::openers();
+    o.openAccount = [](qint64 accountID, bool fromCompanySettings) {
+        // A sheet of the window that asked: the company settings window, or the main window.
+        QWidget* parent = fromCompanySettings ? QApplication::activeWindow() : static_cast<QWidget*>(WinMain::existing());
+        auto* w = new WinNewAccount(parent);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(w, &QDialog::finished, w, &QObject::deleteLater);
+        w->IsInCompanySetup = fromCompanySettings;
+        w->LoadAccountTypes();
+        if (accountID == -1) {
+            w->loadblankaccount();
+        } else {
+            w->myaccountid = accountID;
+            w->loadinaccount();
+        }
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+    o.openAssociation = [](const QString& association) {
+        WinEditAssociation* w = WinEditAssociation::instance(WinMain::existing());
+        // Loaded before it is shown: a sheet may wait in show() on some platforms.
+        w->loadassociation(association);
+        w->show();
+        w->raise();
+        w->activateWindow();
+        w->EditField1()->setFocus();
+        w->EditField1()->selectAll();
+    };
+    o.pickAccountForName = [](const QString& name) -> qint64 {
+        WinSelectAccountByName dialog(QApplication::activeWindow());
+        return dialog.ShowModal(name);
+    };
+    AppCommands::hooks().showHistoricalData = [] {
+        WinEditHistoricalData* w = WinEditHistoricalData::instance();
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+}

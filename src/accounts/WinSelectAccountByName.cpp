@@ -1,0 +1,113 @@
+#include "accounts/WinSelectAccountByName.h"
+
+#include "accounts/AccountPickerList.h"
+#include "app/App.h"
+#include "model/localizations.h"
+#include "platform/AnchorLayout.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using localizations::getlocalstring;
+
+WinSelectAccountByName::WinSelectAccountByName(QWidget* parent) : LocalizedWindow(parent, MovableModal)
+{
+    setWindowTitle(QStringLiteral("Select Account"));
+    setFixedSize(631, 393);
+    setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+                   & ~Qt::WindowMaximizeButtonHint);
+    auto* layout = new AnchorLayout(this, QSize(631, 393));
+
+    auto* prompt = new QLabel(this);
+    prompt->setObjectName(QStringLiteral("StaticText1"));
+    prompt->setAlignment(Qt::AlignCenter);
+    layout->place(prompt, 20, 14, 591, 20, QStringLiteral("LTR"));
+
+    auto* list = new AccountPickerList(this);
+    list->setObjectName(QStringLiteral("ListAccounts"));
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->place(list, 20, 44, 591, 297, QStringLiteral("LTRB"));
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { ListAccounts_DoubleClick(); });
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("PushButton1"));
+    ok->setAutoDefault(false);
+    ok->setDefault(true);
+    layout->place(ok, 531, 353, 80, 20, QStringLiteral("RB"));
+    connect(ok, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("PushButton2"));
+    cancel->setAutoDefault(false);
+    layout->place(cancel, 439, 353, 80, 20, QStringLiteral("RB"));
+    connect(cancel, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+
+    setTabOrder(ok, cancel);
+    setTabOrder(cancel, list);
+}
+
+QLabel* WinSelectAccountByName::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
+AccountPickerList* WinSelectAccountByName::ListAccounts() const
+{
+    return findChild<AccountPickerList*>(QStringLiteral("ListAccounts"));
+}
+QPushButton* WinSelectAccountByName::PushButton1() const
+{
+    return findChild<QPushButton*>(QStringLiteral("PushButton1"));
+}
+QPushButton* WinSelectAccountByName::PushButton2() const
+{
+    return findChild<QPushButton*>(QStringLiteral("PushButton2"));
+}
+
+QString WinSelectAccountByName::promptText(qint64 mode, const QString& name)
+{
+    switch (mode) {
+    case -1:
+        return getlocalstring(QStringLiteral("The Account named")) + QStringLiteral(" \"") + name
+               + QStringLiteral("\" ")
+               + getlocalstring(QStringLiteral("could not be found. Which Account would you like to use instead?"));
+    case 1: return getlocalstring(QStringLiteral("Please select an Account From for this import."));
+    case 2: return getlocalstring(QStringLiteral("Please select an Account To for this import."));
+    case 3: return getlocalstring(QStringLiteral("Please select the default Account for this import."));
+    default: return QString();
+    }
+}
+
+void WinSelectAccountByName::IRFloadaccounts()
+{
+    App().addcurrentmethod(QStringLiteral("1320101"));
+    ListAccounts()->loadTree(QString());
+}
+
+qint64 WinSelectAccountByName::ShowModal(const QString& name)
+{
+    App().addcurrentmethod(QStringLiteral("1320102"));
+    IRFloadaccounts();
+    AccountPickerList* list = ListAccounts();
+    if (list->ListCount() > 0) {
+        list->SetListIndex(0);
+        list->setFocus();
+    }
+    if (modein == -1 || modein == 1 || modein == 2 || modein == 3)
+        StaticText1()->setText(promptText(modein, name));
+    exec();
+    return myreturnid;
+}
+
+void WinSelectAccountByName::PushButton1_Action()
+{
+    const int row = ListAccounts()->ListIndex();
+    if (row < 0)
+        return;
+    const qint64 id = ListAccounts()->accountAt(row);
+    if (id < 0)
+        return; // an association header
+    myreturnid = id;
+    accept();
+}
+
+void WinSelectAccountByName::PushButton2_Action() { reject(); }
+
+void WinSelectAccountByName::ListAccounts_DoubleClick() { PushButton1_Action(); }

@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The windows and operations that the application's menu commands open. Each subsystem sets
+// its entries when its module is built (usually from a static initialiser or at start-up); a
+// command whose entry is empty stays in the menu, disabled.
+struct AppCommandHooks {
+    std::function<void()> showPreferences;                 // WinPrefs
+    std::function<void()> showCompanySettings;             // WinCompanySettings, IsCreation false
+    std::function<void()> showHistoricalData;              // WinEditHistoricalData
+    std::function<void()> showCharts;                      // WinCharts
+    std::function<void()> showExportAccount;               // WinExportAccountToText
+    std::function<void()> showAbout;                       // WinAbout
+    std::function<void(int reportType)> openReport;        // a new WinReport of that kind
+    // The IIF import with mode "", "accounts" or "people"; the QIF import.
+    std::function<void(const QString& path, const QString& mode)> importIIF;
+    std::function<void(const QString& path)> importQIF;
+    std::function<void(int importAsRow)> showDelimitedImport; // WinImportDelim, its pop-up row
+    std::function<void()> showPayPalImport;
+    std::function<void()> showBraintreeImport;
+    std::function<void(int kind)> newBillOrPayment;        // 6 payable bill, 5 receivable payment
+    std::function<void(int kind)> payBillsOrPayments;      // 6 pay bills, 5 receive payments
+    std::function<void(const QString& request)> brackenwellRequest; // "01-CURRENCIES", ...
+    std::function<void()> brackenwellTransactions;         // Globals.DoBrackenwellImport("")
+    // A manual update check: sets ManualUpdateCheck, then Globals.checkforupdates.
+    std::function<void()> checkForUpdates;
+    std::function<void()> deleteSelectedTransaction;       // the main register's selection
+    std::function<void()> duplicateSelectedTransaction;
+    std::function<void()> reloadMainRegister;              // after a transaction import
+};
+
+namespace AppCommands {
+// The hooks of the running program.
+AppCommandHooks& hooks();
+// The item names the application answers (bound at start-up).
+QStringList boundNames();
+// The items whose command is available now (hook set or built in); the others stay disabled.
+bool isAvailable(const QString& itemName);
+// Runs the application's handler of the item (letter case ignored) as the router does;
+// false when it has none or it passed the command on.
+bool run(const QString& itemName);
+// The backup command's copy of the open company file at `target`; false when no file is
+// open or the copy failed (reported).
+bool backupTo(const QString& target);
+} // namespace AppCommands

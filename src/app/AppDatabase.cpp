@@ -1,0 +1,332 @@
+// Opening, creating and switching the company file, its password gate and the choices
+// offered when a file cannot be opened.
+#include "app/App.h"
+#include "app/CompanyFile.h"
+#include "app/CompanySchema.h"
+#include "app/FileTypes.h"
+#include "app/PasswordHash.h"
+#include "company/WinPasswordEntry.h"
+#include "company/WinSetCompanyPassword.h"
+#include "mainwindow/WinMain.h"
+#include "model/Globals.h"
+#include "model/ModCurrency.h"
+#include "model/WinProcessYears.h"
+#include "model/localizations.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+#include "prefs/ModPrefs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kDefaultFileName = QStringLiteral("New Quillmark Company.qmkd");
+
+QString tr_(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+
+void showMainWindow()
+{
+    App().HASOPENEDMAINWIN = true;
+    WinMain* w = WinMain::instance();
+    w->IRFLoadAccounts();
+    w->updatecompanyname();
+}
+
+// Opens the connection on an existing file and checks that it is a SQLite database.
+bool connectExisting(const QString& path)
+{
+    try {
+        auto db = std::make_unique<SQLite::Database>(QFile::encodeName(path).toStdString(),
+                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
+        // Connecting succeeds for any file; reading the schema fails for one that is not a
+        // SQLite database.
+        SQLite::Statement probe(*db, "SELECT COUNT(*) FROM sqlite_master");
+        probe.executeStep();
+        // A file that can only be read would fail at every later write.
+        if (sqlite3_db_readonly(db->getHandle(), "main") == 1)
+            throw SQLite::Exception("attempt to write a readonly database", SQLITE_READONLY);
+        App().OrdersDB = std::move(db);
+        App().OrdersDBPath = QFileInfo(path).absoluteFilePath();
+        return true;
+    } catch (const SQLite::Exception& e) {
+        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+// True when the open database holds no table at all (an empty file).
+bool hasNoTables()
+{
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
+        return q.executeStep() && q.getColumn(0).getInt() == 0;
+    } catch (const SQLite::Exception&) {
+        return false;
+    }
+}
+
+enum class Gate { Open, Cancelled, Failed };
+
+// The password gate. A legacy clear password, once verified, is replaced by a password record.
+Gate passwordGate()
+{
+    QString stored;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT PWS FROM LoginInfo WHERE 1");
+        if (q.executeStep())
+            stored = Db::readText(q.getColumn(0));
+    } catch (const SQLite::Exception& e) {
+        // Without the stored value the file cannot be known to be unprotected: fail closed.
+        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        return Gate::Failed;
+    }
+    if (stored.isEmpty())
+        return Gate::Open;
+
+    WinPasswordEntry prompt;
+    if (!prompt.DoModal(stored))
+        return Gate::Cancelled;
+    if (!PasswordHash::isRecord(stored)) {
+        const QString typed = prompt.enteredPassword();
+        // Failure is reported; the file still opens with its old stored value.
+        Db::runWrite([&typed] {
+            SQLite::Database& db = Db::conn();
+            db.exec("DELETE FROM LoginInfo WHERE 1");
+            SQLite::Statement ins(db, "INSERT INTO LoginInfo (PWS) VALUES (?)");
+            Db::bindText(ins, 1, PasswordHash::makeRecord(typed));
+            ins.exec();
+        });
+    }
+    return Gate::Open;
+}
+
+} // namespace
+
+bool QuillmarkApp::CreateDatabaseFile(const QString& path)
+{
+    bool created = false;
+    try {
+        const QByteArray native = QFile::encodeName(path);
+        App().OrdersDB = std::make_unique<SQLite::Database>(
+            native.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
+        App().OrdersDBPath = QFileInfo(path).absoluteFilePath();
+        created = true;
+        CompanySchema::createTablesAndSeeds(*OrdersDB);
+        return true;
+    } catch (const SQLite::Exception&) {
+    }
+    // Nothing half made is left: the file made by this attempt is removed again.
+    OrdersDB.reset();
+    OrdersDBPath.clear();
+    if (created && QFileInfo(path).exists() && QFileInfo(path).size() == 0)
+        QFile::remove(path);
+    prompter().msgBox(tr_("Database Error") + QStringLiteral("\n\n") +
+                      tr_("There was an error when creating the database."));
+    DoWhatNow(3);
+    return false;
+}
+
+void QuillmarkApp::UpdateDataBaseFile()
+{
+    if (OrdersDB)
+        CompanySchema::applyUpgrades(*OrdersDB);
+}
+
+void QuillmarkApp::CheckForDBVersionFunctions()
+{
+    if (!OrdersDB)
+        return;
+    const int version = CompanySchema::readVersion(*OrdersDB);
+    if (version == CompanySchema::CurrentVersion)
+        return;
+    if (version < CompanySchema::CurrentVersion) {
+        // Shown, reported and rolled back inside on failure; the version stays, so the
+        // numbering runs again at the next open.
+        if (!WinProcessYears::RunRenumbering())
+            return;
+    }
+    try {
+        CompanySchema::storeCurrentVersion(*OrdersDB);
+    } catch (const SQLite::Exception& e) {
+        DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+    }
+}
+
+bool QuillmarkApp::LoadDataBase(const QString& file, bool refreshMainWindow, bool proposeDefaultFile)
+{
+    // Only here is the connection replaced; whatever was open is closed first.
+    CompanyFile::CloseConnection();
+
+    QString path = file;
+    if (path.isEmpty()) {
+        const QString remembered = ModPrefs::LastLoadedFilePath;
+        if (remembered != QStringLiteral("-1") && !remembered.isEmpty() && QFileInfo::exists(remembered)) {
+            path = remembered;
+        } else {
+            DoNewCompany(proposeDefaultFile, true);
+            return Db::isOpen();
+        }
+    }
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+
+    if (QFileInfo::exists(absolute)) {
+        if (!connectExisting(absolute)) {
+            DoWhatNow(3);
+            return false;
+        }
+        // An empty database (no table at all) gets the full schema instead of a partial one.
+        if (hasNoTables()) {
+            try {
+                CompanySchema::createTablesAndSeeds(*OrdersDB);
+            } catch (const SQLite::Exception& e) {
+                DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+                CompanyFile::CloseConnection();
+                DoWhatNow(3);
+                return false;
+            }
+        }
+    } else if (!CreateDatabaseFile(absolute)) {
+        return false;
+    }
+
+    UpdateDataBaseFile();
+
+    switch (passwordGate()) {
+    case Gate::Open:
+        break;
+    case Gate::Cancelled:
+        CompanyFile::CloseConnection();
+        DoWhatNow(1);
+        return false;
+    case Gate::Failed:
+        CompanyFile::CloseConnection();
+        DoWhatNow(3);
+        return false;
+    }
+
+    CheckForDBVersionFunctions();
+
+    ModPrefs::LastLoadedFilePath = absolute;
+    ModPrefs::SavePreferences();
+
+    ModCurrency::LoadFromCompanySettings();
+
+    if (refreshMainWindow)
+        showMainWindow();
+    return true;
+}
+
+void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCancel)
+{
+    QString file;
+    if (proposeDefaultFile) {
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!docs.isEmpty() && QDir().mkpath(docs)) {
+            const QFileInfo candidate(QDir(docs).filePath(kDefaultFileName));
+            const bool writable = candidate.exists() ? candidate.isWritable() : QFileInfo(docs).isWritable();
+            if (writable)
+                file = candidate.absoluteFilePath();
+        }
+    }
+    if (file.isEmpty()) {
+        prompter().msgBox(tr_("Welcome to Quillmark!") + QStringLiteral("\r\r") +
+                          tr_("Please select where you would like to save your new company file."));
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        file = prompter().saveFileName(tr_("New Company File"), QDir(docs).filePath(kDefaultFileName),
+                                       FileTypes::QuillmarkData().filter());
+        if (file.isEmpty()) {
+            if (offerChoicesOnCancel)
+                DoWhatNow(2);
+            return;
+        }
+    }
+
+    if (!CompanyFile::CommitPending())
+        return; // shown; the open file and its windows stay
+    CompanyFile::CloseAllWindows();
+    CompanyFile::CloseConnection();
+    HASOPENEDMAINWIN = false;
+
+    if (!LoadDataBase(file, false, false))
+        return;
+
+    HASOPENEDMAINWIN = true;
+    showMainWindow();
+}
+
+void QuillmarkApp::SelectFileToOpen(bool offerChoicesOnCancel)
+{
+    const QString file = prompter().openFileName(tr_("Open Company File"), QString(), FileTypes::QuillmarkData().filter());
+    if (file.isEmpty()) {
+        if (offerChoicesOnCancel)
+            DoWhatNow(2);
+        return;
+    }
+    SwitchToCompanyFile(file);
+}
+
+bool QuillmarkApp::SwitchToCompanyFile(const QString& file)
+{
+    if (!CompanyFile::CommitPending())
+        return false;
+    CompanyFile::CloseAllWindows();
+    // A window may have stored something while closing.
+    if (!CompanyFile::CommitPending())
+        return false;
+    CompanyFile::CloseConnection();
+    return LoadDataBase(file, true, false);
+}
+
+void QuillmarkApp::DoWhatNow(qint64 reason)
+{
+    QString explanation;
+    switch (reason) {
+    case 1:
+        explanation = tr_("You did not provide the correct password to open the selected file. What would you like to do now?");
+        break;
+    case 2:
+        explanation = tr_("It seems that a file was not selected. What would you like to do now?");
+        break;
+    default:
+        explanation = tr_("It seems Quillmark does not have permission to access that file.");
+        break;
+    }
+    const QString open = tr_("Open Another File...");
+    const QString create = tr_("Create New File");
+    const QString quit = tr_("Quit Quillmark");
+    const QString answer =
+        prompter().askButtons(tr_("Quillmark was unable to load the selected file!"), explanation, {open, create, quit}, 2);
+    if (answer == open) {
+        SelectFileToOpen(true);
+    } else if (answer == create) {
+        DoNewCompany(true, true);
+    } else {
+        QuitRequested = true;
+        // Ends the running event loop (and with it the program). Without a running loop there
+        // is nothing to end, and exit() would make every later modal loop return at once.
+        if (QThread::currentThread()->loopLevel() > 0)
+            QCoreApplication::exit(0);
+    }
+}
+
+void QuillmarkApp::SetCompanyPassword()
+{
+    if (!Db::isOpen())
+        return;
+    WinSetCompanyPassword::instance()->exec();
+}
+
+void QuillmarkApp::ShowDataFileInFinder()
+{
+    const QString path = ModPrefs::LastLoadedFilePath;
+    if (path == QStringLiteral("-1") || path.isEmpty())
+        return;
+    Globals::RevealInFinder(path);
+}
+
+void QuillmarkApp::checkclosecalendarwindows() {}

@@ -1,0 +1,116 @@
+#include "app/App.h"
+#include "model/localizations.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+
+#include "prefs/ModPrefs.h"
+
+namespace {
+using localizations::getlocalstring;
+
+struct AccountTypeRow {
+    const char* name;
+    qint64 id;
+    const char* acceptable;
+};
+
+// Type number, name and the types it may exchange money with. The relation is symmetric.
+const AccountTypeRow kAccountTypes[] = {
+    {"Bank", 0, ",0,1,2,3,4,7,8,9,"},
+    {"Cash", 1, ",0,1,2,3,4,7,8,9,"},
+    {"Credit Card", 2, ",0,1,2,3,4,7,8,9,"},
+    {"Income", 3, ",0,1,2,5,6,7,8,"},
+    {"Expense", 4, ",0,1,2,5,6,7,8,"},
+    {"Accounts Receivable", 5, ",3,4,7,8,"},
+    {"Accounts Payable", 6, ",3,4,7,8,"},
+    {"Asset", 7, ",0,1,2,3,4,5,6,9,"},
+    {"Liability", 8, ",0,1,2,3,4,5,6,9,"},
+    {"Equity", 9, ",0,1,2,7,8,"},
+};
+} // namespace
+
+void QuillmarkApp::LoadAccountTypes()
+{
+    for (const AccountTypeRow& row : kAccountTypes) {
+        AccountTypeNames.append(getlocalstring(QString::fromUtf8(row.name)));
+        AccountTypeID.append(row.id);
+        AccountAcceptableTransactions.append(QString::fromLatin1(row.acceptable));
+    }
+    ModPrefs::AccountColors.resize(10);
+}
+
+void QuillmarkApp::LoadCompanySettingDefaults()
+{
+    const QDate today = Clock::instance().today();
+    CompanySettingDefaults.append(QVariant(QDateTime(QDate(today.year(), 1, 1), QTime(0, 0))));  // 0
+    CompanySettingDefaults.append(QVariant(QString()));                                          // 1
+    CompanySettingDefaults.append(QVariant(false));                                              // 2
+    CompanySettingDefaults.append(QVariant(qint64(1)));                                          // 3
+    CompanySettingDefaults.append(QVariant(qint64(0)));                                          // 4
+    CompanySettingDefaults.append(QVariant(qint64(2005)));                                       // 5
+    CompanySettingDefaults.append(QVariant(qint64(1)));                                          // 6
+    CompanySettingDefaults.append(QVariant(getlocalstring(QStringLiteral("DOLLARS"))));          // 7
+    CompanySettingDefaults.append(QVariant(QStringLiteral("$")));                                // 8
+    CompanySettingDefaults.append(QVariant(true));                                               // 9
+    CompanySettingDefaults.append(QVariant(qint64(0)));                                          // 10
+    CompanySettingDefaults.append(QVariant(qint64(0)));                                          // 11
+    CompanySettingDefaults.append(QVariant(QStringLiteral("NONE")));                             // 12
+    CompanySettingDefaults.append(QVariant(QStringLiteral(
+        "<CURRENCYINFO><INFOITEM0>CU-1111<INFOITEM0><INFOITEM1>$<INFOITEM1><INFOITEM2>USD<INFOITEM2>"
+        "<INFOITEM3>1<INFOITEM3><INFOITEM4><INFOITEM4><INFOITEM5><INFOITEM5><INFOITEM6><INFOITEM6>"
+        "<CURRENCYINFO>")));                                                                     // 13
+    CompanySettingDefaults.append(QVariant(QStringLiteral("CU-1111////2////true////true")));     // 14
+
+    static const char* const kMethods[] = {"Check", "Cash",       "Money Order", "PayPal", "Wire Transfer",
+                                           "Visa",  "MasterCard", "Discover",    "AMEX",   "Other"};
+    for (const char* m : kMethods)
+        DefaultPaymentMethods.append(getlocalstring(QString::fromUtf8(m)));
+}
+
+qint64 QuillmarkApp::CheckForAndCreateAPAR(qint64 accountType)
+{
+    qint64 result = 0;
+    try {
+        SQLite::Database& db = Db::conn();
+        // Joins the caller's group when one is open; otherwise commits on its own.
+        Db::WriteGroup group(db);
+
+        auto firstOfType = [&db](int type) -> qint64 {
+            SQLite::Statement q(db, "SELECT ID FROM Accounts WHERE Type = ? ORDER BY ID");
+            q.bind(1, type);
+            return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+        };
+        auto create = [&db](int type, const QString& name) -> qint64 {
+            SQLite::Statement ins(db,
+                                  "INSERT INTO Accounts (Type, AccountAttachedTo, Association, Name, Inactive, "
+                                  "Taxable) VALUES (?, -1, ?, ?, 0, 0)");
+            ins.bind(1, type);
+            Db::bindText(ins, 2, QStringLiteral("None"));
+            Db::bindText(ins, 3, name);
+            ins.exec();
+            return db.getLastInsertRowid();
+        };
+
+        const qint64 receivable = firstOfType(5);
+        const qint64 payable = firstOfType(6);
+        if (accountType == 5)
+            result = receivable;
+        if (accountType == 6)
+            result = payable;
+        if (receivable == 0) {
+            const qint64 id = create(5, getlocalstring(QStringLiteral("Accounts Receivable")));
+            if (accountType == 5)
+                result = id;
+        }
+        if (payable == 0) {
+            const qint64 id = create(6, getlocalstring(QStringLiteral("Accounts Payable")));
+            if (accountType == 6)
+                result = id;
+        }
+        group.commit();
+    } catch (const SQLite::Exception& e) {
+        DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        return 0;
+    }
+    return result;
+}

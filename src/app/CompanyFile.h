@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+
+// Operations on the open company file as a whole: a consistent copy of it (backup), and the
+// steps that leave it when another file is opened.
+namespace CompanyFile {
+
+// Writes a consistent copy of the open company file to `targetPath` with SQLite's backup API:
+// into a temporary file in the target's folder (created when missing), then renamed over the
+// target, so a failure leaves any earlier file at `targetPath` as it was. Holds the write lock
+// for the copy. Returns false (with the reason in *errorText) on failure; shows nothing.
+bool WriteBackup(const QString& targetPath, QString* errorText = nullptr);
+
+// The backup on command: WriteBackup, and a failure is shown to the user. Returns success.
+bool BackupCompanyFile(const QString& targetPath);
+
+// The name proposed for a backup on command: the company's name (or "Quillmark" when it has
+// none) followed by " Backup.qmkb".
+QString ProposedBackupName();
+
+// Before the open file is left: commits a transaction left open on the connection. When the
+// commit fails, the error is shown and false is returned (the switch must not go on). True
+// when no file is open or nothing was pending.
+bool CommitPending();
+
+// Closes every window of the program, from the last of the window list to the first; a window
+// whose close check refuses stays open.
+void CloseAllWindows();
+
+// Stops the balance workers and closes the connection (App().OrdersDB is left empty).
+void CloseConnection();
+
+} // namespace CompanyFile

@@ -1,0 +1,51 @@
+#pragma once
+#include <QComboBox>
+#include <QString>
+#include <functional>
+
+// A combo box that takes only its own rows: typing a character does not enter it but
+// empties the field and clears the selection, so the field shows the text of a row or
+// nothing. Return or Enter selects the first row whose text equals the field's text
+// (letter case ignored). Change is raised only when the selected row really changed.
+class B11ComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit B11ComboBox(QWidget* parent = nullptr);
+
+    // The selected row at the last Change; -1 until the first change of selection.
+    qint64 LastListIndex = -1;
+
+    // The window's key handler, asked for Return, Enter, Delete and Backspace only; true
+    // keeps the key from the field. Unset: false.
+    std::function<bool(const QString& key)> KeyDown;
+
+    // The framework's row operations under their usual names.
+    qint64 ListIndex() const { return currentIndex(); }
+    void setListIndex(qint64 index) { setCurrentIndex(static_cast<int>(index)); }
+    qint64 ListCount() const { return count(); }
+    QString Text() const { return currentText(); }
+    void AddRow(const QString& text) { addItem(text); }
+    QVariant RowTag(qint64 row) const { return itemData(static_cast<int>(row)); }
+    void setRowTag(qint64 row, const QVariant& tag) { setItemData(static_cast<int>(row), tag); }
+    void DeleteAllRows() { clear(); }
+
+    void Event_TextChanged();
+    // The key rules; true when the key is consumed.
+    bool Event_KeyDown(const QString& key);
+    void Event_Open();
+    void Event_Change();
+
+    // ---- events raised to the window ----------------------------------------------------------
+    std::function<void()> TextChanged;
+    // Raised once, when the control is first polished (as its window is shown).
+    std::function<void()> Open;
+    std::function<void()> Change;
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    bool m_opened = false;
+};

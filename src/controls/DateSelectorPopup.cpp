@@ -1,0 +1,157 @@
+#include "controls/DateSelectorPopup.h"
+
+#include "app/App.h"
+#include "controls/SelectAllEditField.h"
+#include "model/ModDataDoers.h"
+#include "model/ModFiscalDates.h"
+#include "platform/Clock.h"
+
+#include <QSignalBlocker>
+
+namespace {
+
+QDate sundayOnOrBefore(QDate d)
+{
+    while (d.dayOfWeek() != Qt::Sunday)
+        d = d.addDays(-1);
+    return d;
+}
+
+} // namespace
+
+DateSelectorPopup::DateSelectorPopup(QWidget* parent)
+    : LocalizedPopupMenu(parent)
+{
+    const QSignalBlocker quiet(this); // filling the rows writes nothing
+    for (const QString& row : PresetRows())
+        AddRow(row);
+    setCurrentIndex(0);
+}
+
+QStringList DateSelectorPopup::PresetRows()
+{
+    return {QStringLiteral("All Dates"),
+            QStringLiteral("Custom"),
+            QStringLiteral("Today"),
+            QStringLiteral("This Week"),
+            QStringLiteral("This Month"),
+            QStringLiteral("This Fiscal Quarter"),
+            QStringLiteral("This Calendar Year"),
+            QStringLiteral("This Tax Year to Date"),
+            QStringLiteral("This Tax Year"),
+            QStringLiteral("This Fiscal Year to Date"),
+            QStringLiteral("This Fiscal Year"),
+            QStringLiteral("Yesterday"),
+            QStringLiteral("Last Week"),
+            QStringLiteral("Last Month"),
+            QStringLiteral("Last Fiscal Quarter"),
+            QStringLiteral("Last Calendar Year"),
+            QStringLiteral("Last Tax Year"),
+            QStringLiteral("Last Fiscal Year")};
+}
+
+void DateSelectorPopup::raiseChange()
+{
+    Event_Change(); // handled here; the window gets no Change
+}
+
+void DateSelectorPopup::Event_Change()
+{
+    if (localizing)
+        return;
+    const QDate today = Clock::instance().now().date();
+    App().addcurrentmethod(QStringLiteral("00501-0029"));
+
+    // A field not bound (yet) is skipped: the choice never fails half-way.
+    auto writeFrom = [this](const QString& text) {
+        if (mydatefromfield)
+            mydatefromfield->setText(text);
+    };
+    auto writeTo = [this](const QString& text) {
+        if (mydatetofield)
+            mydatetofield->setText(text);
+    };
+    auto from = [&](const QDate& d) { writeFrom(ModDataDoers::FRMDate(d)); };
+    auto to = [&](const QDate& d) { writeTo(ModDataDoers::FRMDate(d)); };
+    // The routine giving the from date runs (and its date is written) before the one giving
+    // the to date: each reads its company setting afresh.
+    auto fromTo = [&](QDateTime (*start)(), QDateTime (*stop)()) {
+        from(start().date());
+        to(stop().date());
+    };
+
+    switch (currentIndex()) {
+    case 0: // All Dates
+        writeFrom(QString());
+        writeTo(QString());
+        break;
+    case 1: // Custom: the fields keep what they hold
+        break;
+    case 2: // Today
+        from(today);
+        to(today);
+        break;
+    case 3: { // This Week
+        const QDate sunday = sundayOnOrBefore(today);
+        from(sunday);
+        to(sunday.addDays(6));
+        break;
+    }
+    case 4: // This Month
+        from(QDate(today.year(), today.month(), 1));
+        to(QDate(today.year(), today.month(), today.daysInMonth()));
+        break;
+    case 5:
+        fromTo(&ModFiscalDates::ThisFiscalQuarterStart, &ModFiscalDates::ThisFiscalQuarterStop);
+        break;
+    case 6: // This Calendar Year
+        from(QDate(today.year(), 1, 1));
+        to(QDate(today.year(), 12, 31));
+        break;
+    case 7: // This Tax Year to Date
+        from(ModFiscalDates::ThisTaxYearStart().date());
+        to(today);
+        break;
+    case 8:
+        fromTo(&ModFiscalDates::ThisTaxYearStart, &ModFiscalDates::ThisTaxYearStop);
+        break;
+    case 9: // This Fiscal Year to Date
+        from(ModFiscalDates::ThisFiscalYearStart().date());
+        to(today);
+        break;
+    case 10:
+        fromTo(&ModFiscalDates::ThisFiscalYearStart, &ModFiscalDates::ThisFiscalYearStop);
+        break;
+    case 11: // Yesterday
+        from(today.addDays(-1));
+        to(today.addDays(-1));
+        break;
+    case 12: { // Last Week
+        const QDate sunday = sundayOnOrBefore(today.addDays(-7));
+        from(sunday);
+        to(sunday.addDays(6));
+        break;
+    }
+    case 13: { // Last Month
+        const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
+        from(first);
+        to(QDate(first.year(), first.month(), first.daysInMonth()));
+        break;
+    }
+    case 14:
+        fromTo(&ModFiscalDates::LastFiscalQuarterStart, &ModFiscalDates::LastFiscalQuarterStop);
+        break;
+    case 15: // Last Calendar Year
+        from(QDate(today.year() - 1, 1, 1));
+        to(QDate(today.year() - 1, 12, 31));
+        break;
+    case 16:
+        fromTo(&ModFiscalDates::LastTaxYearStart, &ModFiscalDates::LastTaxYearStop);
+        break;
+    case 17:
+        fromTo(&ModFiscalDates::LastFiscalYearStart, &ModFiscalDates::LastFiscalYearStop);
+        break;
+    default: // no row selected: the fields keep what they hold
+        break;
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+#include "controls/LocalizedPopupMenu.h"
+
+#include <QPointer>
+#include <QStringList>
+
+class SelectAllEditField;
+
+// A pop-up menu of preset date ranges placed beside a pair of date fields. Choosing a row,
+// by the user or in code, writes the first and last day of the period into the from and
+// to fields as short dates ("All Dates" empties both, "Custom" leaves them). Fiscal and
+// tax periods follow the company settings as they stand at the moment of the choice. The
+// pop-up raises no Change to its window; the window sees the fields' own text changes.
+//
+// It comes with its eighteen rows and row 0 selected; filling them writes nothing. The
+// window binds the two fields in its handler of Open.
+class DateSelectorPopup : public LocalizedPopupMenu {
+    Q_OBJECT
+public:
+    explicit DateSelectorPopup(QWidget* parent = nullptr);
+
+    QPointer<SelectAllEditField> mydatefromfield;
+    QPointer<SelectAllEditField> mydatetofield;
+
+    // The eighteen row texts, in row order ("All Dates", "Custom", "Today", ...).
+    static QStringList PresetRows();
+
+    // Handles a change of the selected row: fills the fields for the row selected. Does
+    // nothing while the rows are being translated.
+    void Event_Change();
+
+protected:
+    void raiseChange() override;
+};

@@ -1,0 +1,34 @@
+#include "controls/LocalizedCheckBox.h"
+
+#include "app/App.h"
+#include "controls/LocalizedText.h"
+
+#include <QEvent>
+
+LocalizedCheckBox::LocalizedCheckBox(QWidget* parent) : QCheckBox(parent) {}
+
+LocalizedCheckBox::LocalizedCheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {}
+
+bool LocalizedCheckBox::event(QEvent* e)
+{
+    const bool result = QCheckBox::event(e);
+    if (e->type() == QEvent::Polish && !m_opened)
+        Event_Open();
+    return result;
+}
+
+void LocalizedCheckBox::Event_Open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    App().addcurrentmethod(QStringLiteral("0001189"));
+    setText(LocalizedText::lookup(text()));
+    raiseopen();
+}
+
+void LocalizedCheckBox::raiseopen()
+{
+    if (open)
+        open();
+}

@@ -1,0 +1,34 @@
+#include "controls/LocalizedGroupBox.h"
+
+#include "app/App.h"
+#include "controls/LocalizedText.h"
+
+#include <QEvent>
+
+LocalizedGroupBox::LocalizedGroupBox(QWidget* parent) : QGroupBox(parent) {}
+
+LocalizedGroupBox::LocalizedGroupBox(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
+
+bool LocalizedGroupBox::event(QEvent* e)
+{
+    const bool result = QGroupBox::event(e);
+    if (e->type() == QEvent::Polish && !m_opened)
+        Event_Open();
+    return result;
+}
+
+void LocalizedGroupBox::Event_Open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    App().addcurrentmethod(QStringLiteral("0001193"));
+    setTitle(LocalizedText::lookup(title()));
+    raiseOpen();
+}
+
+void LocalizedGroupBox::raiseOpen()
+{
+    if (Open)
+        Open();
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <QGroupBox>
+#include <functional>
+
+// A group box that translates its caption when it opens.
+class LocalizedGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit LocalizedGroupBox(QWidget* parent = nullptr);
+    LocalizedGroupBox(const QString& caption, QWidget* parent = nullptr);
+
+    // Raised once when the control opens, after its caption has been translated.
+    std::function<void()> Open;
+
+    // Translates the caption and raises Open. Runs once, when the control is first polished
+    // (as its window is shown); later calls do nothing.
+    void Event_Open();
+    bool hasOpened() const { return m_opened; }
+
+protected:
+    bool event(QEvent* e) override;
+    // Raises Open; a subclass that handles the event overrides this.
+    virtual void raiseOpen();
+
+private:
+    bool m_opened = false;
+};

@@ -1,0 +1,169 @@
+#include "controls/LocalizedListBox.h"
+
+#include "app/App.h"
+#include "controls/LocalizedText.h"
+
+#include <QEvent>
+#include <QHeaderView>
+
+bool LocalizedListRow::operator<(const QTreeWidgetItem& other) const
+{
+    const QTreeWidget* view = treeWidget();
+    const int column = view ? view->sortColumn() : 0;
+    if (const auto* list = qobject_cast<const LocalizedListBox*>(view)) {
+        int result = 0;
+        if (list->compareForSort(this, &other, column, result))
+            return result < 0;
+    }
+    return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
+}
+
+void LocalizedListRow::setData(int column, int role, const QVariant& value)
+{
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        sortKey = SortKey();
+    QTreeWidgetItem::setData(column, role, value);
+}
+
+LocalizedListBox::LocalizedListBox(QWidget* parent) : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setSortingEnabled(false);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    headerItem()->setText(0, QString());
+}
+
+bool LocalizedListBox::event(QEvent* e)
+{
+    const bool result = QTreeWidget::event(e);
+    if (e->type() == QEvent::Polish && !m_opened)
+        Event_Open();
+    return result;
+}
+
+void LocalizedListBox::Event_Open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    App().addcurrentmethod(QStringLiteral("0001192"));
+    openingSteps();
+    if (domanual)
+        return;
+    for (int i = 0; i <= columnCount() - 1; ++i)
+        headerItem()->setText(i, LocalizedText::lookup(headerItem()->text(i)));
+}
+
+void LocalizedListBox::raiseOpen()
+{
+    if (Open)
+        Open();
+}
+
+bool LocalizedListBox::compareForSort(const QTreeWidgetItem*, const QTreeWidgetItem*, int, int&) const
+{
+    return false;
+}
+
+int LocalizedListBox::AddRow(const QStringList& cells)
+{
+    auto* row = new LocalizedListRow(cells);
+    addTopLevelItem(row);
+    return topLevelItemCount() - 1;
+}
+
+void LocalizedListBox::InsertRow(int row, const QStringList& cells)
+{
+    insertTopLevelItem(qBound(0, row, topLevelItemCount()), new LocalizedListRow(cells));
+}
+
+void LocalizedListBox::RemoveRow(int row)
+{
+    delete takeTopLevelItem(row);
+}
+
+QString LocalizedListBox::Cell(int row, int column) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->text(column) : QString();
+}
+
+void LocalizedListBox::SetCell(int row, int column, const QString& text)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row))
+        item->setText(column, text);
+}
+
+QVariant LocalizedListBox::RowTag(int row) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->data(0, Qt::UserRole) : QVariant();
+}
+
+void LocalizedListBox::SetRowTag(int row, const QVariant& tag)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row))
+        item->setData(0, Qt::UserRole, tag);
+}
+
+QVariant LocalizedListBox::CellTag(int row, int column) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->data(column, Qt::UserRole + 1) : QVariant();
+}
+
+void LocalizedListBox::SetCellTag(int row, int column, const QVariant& tag)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row))
+        item->setData(column, Qt::UserRole + 1, tag);
+}
+
+QString LocalizedListBox::Heading(int column) const { return headerItem()->text(column); }
+
+void LocalizedListBox::SetColumnCount(int columns)
+{
+    const int before = columnCount();
+    setColumnCount(columns);
+    // the tree numbers new headings from 1; a new column of this list has none
+    for (int i = before; i < columns; ++i)
+        headerItem()->setText(i, QString());
+}
+
+void LocalizedListBox::SetHeading(int column, const QString& text)
+{
+    if (column >= columnCount())
+        SetColumnCount(column + 1);
+    headerItem()->setText(column, text);
+}
+
+void LocalizedListBox::SetHeadings(const QStringList& headings)
+{
+    if (headings.size() > columnCount())
+        SetColumnCount(headings.size());
+    for (int i = 0; i < headings.size(); ++i)
+        headerItem()->setText(i, headings.at(i));
+}
+
+int LocalizedListBox::ListIndex() const
+{
+    const QTreeWidgetItem* item = currentItem();
+    if (!item || !item->isSelected())
+        return -1;
+    return indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item));
+}
+
+void LocalizedListBox::SetListIndex(int row)
+{
+    if (row < 0 || row >= topLevelItemCount()) {
+        clearSelection();
+        setCurrentItem(nullptr);
+        return;
+    }
+    setCurrentItem(topLevelItem(row));
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QVariant>
+#include <functional>
+
+class LocalizedListBox;
+
+// A row of a LocalizedListBox. Sorting asks the list how two rows compare (typed columns of
+// alternatelistbox) and falls back to comparing the texts without regard to letter case.
+class LocalizedListRow : public QTreeWidgetItem {
+public:
+    LocalizedListRow() : QTreeWidgetItem(UserType) {}
+    explicit LocalizedListRow(const QStringList& cells) : QTreeWidgetItem(cells, UserType) {}
+    bool operator<(const QTreeWidgetItem& other) const override;
+    // Changing a cell drops the sort key worked out from it.
+    void setData(int column, int role, const QVariant& value) override;
+
+    // A sort key worked out for one column, kept until a cell of the row changes.
+    struct SortKey {
+        int column = -1;
+        int kind = 0; // what the key was read as (the list's own numbering)
+        bool valid = false;
+        double value = 0;
+    };
+    mutable SortKey sortKey;
+};
+
+// A list box with columns that translates its column headings when it opens. Rows are flat
+// (no tree); the accessors below count rows and columns from 0.
+class LocalizedListBox : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit LocalizedListBox(QWidget* parent = nullptr);
+
+    // When true, the list keeps its headings as laid out when it opens.
+    bool domanual = false;
+
+    // Raised once when the list opens, before the headings are translated: columns and
+    // headings made here are translated too.
+    std::function<void()> Open;
+
+    // Raises Open, then translates every heading unless domanual. Runs once, when the list
+    // is first polished (as its window is shown); later calls do nothing.
+    void Event_Open();
+    bool hasOpened() const { return m_opened; }
+
+    // ---- rows, cells and headings --------------------------------------------------------
+    int ListCount() const { return topLevelItemCount(); }
+    int ColumnCount() const { return columnCount(); }
+    // Sets the number of columns; new columns have empty headings.
+    void SetColumnCount(int columns);
+    // Appends a row with the given cells (missing cells are empty) and returns its index.
+    int AddRow(const QStringList& cells);
+    int AddRow(const QString& firstCell) { return AddRow(QStringList{firstCell}); }
+    void InsertRow(int row, const QStringList& cells);
+    void RemoveRow(int row);
+    void DeleteAllRows() { clear(); }
+    QTreeWidgetItem* Row(int row) const { return topLevelItem(row); }
+    QString Cell(int row, int column) const;
+    void SetCell(int row, int column, const QString& text);
+    QVariant RowTag(int row) const;
+    void SetRowTag(int row, const QVariant& tag);
+    QVariant CellTag(int row, int column) const;
+    void SetCellTag(int row, int column, const QVariant& tag);
+    QString Heading(int column) const;
+    void SetHeading(int column, const QString& text);
+    // Sets the headings from the first column on, making as many columns as needed.
+    void SetHeadings(const QStringList& headings);
+    // The selected row (-1: none); setting -1 selects none.
+    int ListIndex() const;
+    void SetListIndex(int row);
+
+    // How two rows compare when the list sorts by `column`: answers true and sets `result`
+    // (-1: a before b, 1: a after b, 0: equal) to decide, false to compare the texts.
+    virtual bool compareForSort(const QTreeWidgetItem* a, const QTreeWidgetItem* b, int column, int& result) const;
+
+protected:
+    bool event(QEvent* e) override;
+    // What the list does when it opens before its headings are translated: raises Open. A
+    // list class with opening steps of its own does them here, then raises Open.
+    virtual void openingSteps() { raiseOpen(); }
+    // Raises Open; a subclass that handles the event overrides this.
+    virtual void raiseOpen();
+
+private:
+    bool m_opened = false;
+};

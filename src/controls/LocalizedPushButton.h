@@ -1,0 +1,29 @@
+#pragma once
+#include <QPushButton>
+#include <functional>
+
+// A push button that translates its caption when it opens. Like every button of the
+// program it is not an automatic default button: only a button made the default with
+// setDefault(true) reacts to Return.
+class LocalizedPushButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit LocalizedPushButton(QWidget* parent = nullptr);
+    LocalizedPushButton(const QString& caption, QWidget* parent = nullptr);
+
+    // Raised once when the control opens, after its caption has been translated.
+    std::function<void()> Open;
+
+    // Translates the caption and raises Open. Runs once, when the control is first polished
+    // (as its window is shown); later calls do nothing.
+    void Event_Open();
+    bool hasOpened() const { return m_opened; }
+
+protected:
+    bool event(QEvent* e) override;
+    // Raises Open; a subclass that handles the event overrides this.
+    virtual void raiseOpen();
+
+private:
+    bool m_opened = false;
+};

@@ -1,0 +1,34 @@
+#include "controls/LocalizedRadioButton.h"
+
+#include "app/App.h"
+#include "controls/LocalizedText.h"
+
+#include <QEvent>
+
+LocalizedRadioButton::LocalizedRadioButton(QWidget* parent) : QRadioButton(parent) {}
+
+LocalizedRadioButton::LocalizedRadioButton(const QString& caption, QWidget* parent) : QRadioButton(caption, parent) {}
+
+bool LocalizedRadioButton::event(QEvent* e)
+{
+    const bool result = QRadioButton::event(e);
+    if (e->type() == QEvent::Polish && !m_opened)
+        Event_Open();
+    return result;
+}
+
+void LocalizedRadioButton::Event_Open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    App().addcurrentmethod(QStringLiteral("0001194"));
+    setText(LocalizedText::lookup(text()));
+    raiseOpen();
+}
+
+void LocalizedRadioButton::raiseOpen()
+{
+    if (Open)
+        Open();
+}

@@ -1,0 +1,109 @@
+#include "controls/LocalizedWindow.h"
+
+#include "app/App.h"
+#include "controls/LocalizedKeys.h"
+#include "controls/LocalizedText.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <cmath>
+
+LocalizedWindow::LocalizedWindow(QWidget* parent, FrameKind frame) : QDialog(parent)
+{
+    setMouseTracking(true);
+    setFrameKind(frame);
+}
+
+void LocalizedWindow::setFrameKind(FrameKind frame)
+{
+    m_frame = frame;
+    switch (frame) {
+    case Document:
+        setWindowFlags(Qt::Window);
+        setWindowModality(Qt::NonModal);
+        break;
+    case Sheet:
+        setWindowFlags(Qt::Dialog);
+        setWindowModality(Qt::WindowModal);
+        break;
+    case MovableModal:
+    case ModalDialog:
+        setWindowFlags(Qt::Dialog);
+        setWindowModality(Qt::ApplicationModal);
+        break;
+    }
+}
+
+void LocalizedWindow::Event_Open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    App().addcurrentmethod(QStringLiteral("0001196"));
+    setWindowTitle(LocalizedText::lookup(windowTitle()));
+    Open();
+}
+
+bool LocalizedWindow::Event_KeyDown(const QString& key)
+{
+    App().addcurrentmethod(QStringLiteral("0001195"));
+    if (!key.isEmpty() && key.at(0).unicode() == 27 && isSheet()) {
+        close();
+        return true;
+    }
+    return KeyDown(key);
+}
+
+void LocalizedWindow::Event_MouseMove(qint64 x, qint64 y) { MouseMove(x, y); }
+
+QPoint LocalizedWindow::centredPosition(const QSize& screen, const QSize& window)
+{
+    const int left = static_cast<int>(std::trunc(screen.width() / 2.0 - window.width() / 2.0));
+    const int top = static_cast<int>(std::trunc(screen.height() / 2.0 - window.height() / 2.0));
+    return QPoint(left, top);
+}
+
+void LocalizedWindow::centerme()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return;
+    const QPoint p = centredPosition(screens.first()->geometry().size(), size());
+    setGeometry(QRect(p, size()));
+}
+
+void LocalizedWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_opened)
+        Event_Open();
+}
+
+void LocalizedWindow::keyPressEvent(QKeyEvent* event)
+{
+    const QString key = localizedKeyText(event);
+    if (key.isEmpty()) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (Event_KeyDown(key)) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        // only a sheet closes on Esc: the key is not handled here
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void LocalizedWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    Event_MouseMove(p.x(), p.y());
+    QDialog::mouseMoveEvent(event);
+}

@@ -1,0 +1,130 @@
+#include "controls/SelectAllEditField.h"
+
+#include "app/App.h"
+#include "controls/LocalizedKeys.h"
+#include "platform/MenuCommands.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+SelectAllEditField::SelectAllEditField(QWidget* parent) : QLineEdit(parent) {}
+
+SelectAllEditField::~SelectAllEditField() = default;
+
+bool SelectAllEditField::event(QEvent* e)
+{
+    const bool result = QLineEdit::event(e);
+    if (e->type() == QEvent::Polish && !m_opened)
+        Event_Open();
+    return result;
+}
+
+void SelectAllEditField::Event_Open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    App().addcurrentmethod(QStringLiteral("0001125"));
+    raiseOpen();
+}
+
+bool SelectAllEditField::Event_MouseDown(qint64 x, qint64 y) { return raiseMouseDown(x, y); }
+
+void SelectAllEditField::Event_EnableMenuItems()
+{
+    MenuCommands::enable(QStringLiteral("EditSelectAll"), true);
+    raiseEnableMenuItems();
+}
+
+bool SelectAllEditField::Event_KeyDown(const QString& key) { return raiseKeyDown(key); }
+
+void SelectAllEditField::Event_LostFocus()
+{
+    if (isdatefield)
+        figuremydate();
+    raiseLostFocus();
+}
+
+bool SelectAllEditField::_editselectAll_Action()
+{
+    App().addcurrentmethod(QStringLiteral("0001126"));
+    setSelection(0, static_cast<int>(text().size()));
+    return false;
+}
+
+void SelectAllEditField::figuremydate() {}
+
+int SelectAllEditField::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
+
+int SelectAllEditField::SelLength() const { return hasSelectedText() ? static_cast<int>(selectionLength()) : 0; }
+
+bool SelectAllEditField::handleMenuCommand(const QString& itemName)
+{
+    if (itemName.compare(QLatin1String("EditSelectAll"), Qt::CaseInsensitive) == 0)
+        return _editselectAll_Action();
+    return false;
+}
+
+void SelectAllEditField::enableMenuItems() { Event_EnableMenuItems(); }
+
+bool SelectAllEditField::raiseMouseDown(qint64 x, qint64 y) { return MouseDown ? MouseDown(x, y) : false; }
+
+void SelectAllEditField::raiseOpen()
+{
+    if (Open)
+        Open();
+}
+
+bool SelectAllEditField::raiseKeyDown(const QString& key) { return KeyDown ? KeyDown(key) : false; }
+
+void SelectAllEditField::raiseLostFocus()
+{
+    if (LostFocus)
+        LostFocus();
+}
+
+void SelectAllEditField::raiseEnableMenuItems()
+{
+    if (EnableMenuItems)
+        EnableMenuItems();
+}
+
+void SelectAllEditField::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (Event_MouseDown(p.x(), p.y())) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(event);
+}
+
+void SelectAllEditField::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::SelectAll)) {
+        // the menu command's shortcut, which the field receives while it has the focus
+        _editselectAll_Action();
+        event->accept();
+        return;
+    }
+    const bool editingShortcut = event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)
+        || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo)
+        || event->matches(QKeySequence::Redo);
+    const QString key = localizedKeyText(event);
+    if (!editingShortcut && !key.isEmpty() && Event_KeyDown(key)) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void SelectAllEditField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // a pop-up menu or another application taking the focus for a while is no loss of focus
+    // within the window
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    Event_LostFocus();
+}

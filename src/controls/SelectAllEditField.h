@@ -1,0 +1,73 @@
+#pragma once
+#include "platform/CommandHandler.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <functional>
+
+// The single-line text field the windows place for typed entry. While it has the focus it
+// enables Edit > Select All and carries the command out itself by selecting its whole text.
+// It passes its Open, MouseDown, KeyDown, LostFocus and EnableMenuItems on to its host
+// through the handlers below; a handler that answers true has handled the event, and a
+// missing handler answers false. A subclass handles these events by overriding the
+// raise...() hooks, so the field's own handling always runs first.
+class SelectAllEditField : public QLineEdit, public CommandHandler {
+    Q_OBJECT
+public:
+    explicit SelectAllEditField(QWidget* parent = nullptr);
+    ~SelectAllEditField() override;
+
+    // ---- properties ------------------------------------------------------------------------
+    bool dontdocm = false;
+    QPointer<QObject> mycmmhere;
+    bool doabbreviations = false;
+    QString lastkeydown;
+    // A date field runs figuremydate() each time it loses the focus, before its host hears
+    // of it.
+    bool isdatefield = false;
+
+    // ---- events relayed to the host ----------------------------------------------------------
+    std::function<bool(qint64 x, qint64 y)> MouseDown;
+    std::function<void()> Open;
+    std::function<bool(const QString& key)> KeyDown;
+    std::function<void()> LostFocus;
+    std::function<void()> EnableMenuItems;
+
+    // ---- handlers ----------------------------------------------------------------------------
+    // Runs once, when the field is first polished (as its window is shown).
+    void Event_Open();
+    bool hasOpened() const { return m_opened; }
+    bool Event_MouseDown(qint64 x, qint64 y);
+    void Event_EnableMenuItems();
+    bool Event_KeyDown(const QString& key);
+    void Event_LostFocus();
+    // Edit > Select All: selects the whole text. Answers false (the command goes on to be
+    // routed as usual).
+    bool _editselectAll_Action();
+    // Run when a date field loses the focus; does nothing here.
+    virtual void figuremydate();
+
+    // The selection as the windows read it: its start (the caret when nothing is selected)
+    // and its length in characters.
+    int SelStart() const;
+    int SelLength() const;
+
+    // ---- menu commands -------------------------------------------------------------------------
+    bool handleMenuCommand(const QString& itemName) override;
+    void enableMenuItems() override;
+
+protected:
+    virtual bool raiseMouseDown(qint64 x, qint64 y);
+    virtual void raiseOpen();
+    virtual bool raiseKeyDown(const QString& key);
+    virtual void raiseLostFocus();
+    virtual void raiseEnableMenuItems();
+
+    bool event(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool m_opened = false;
+};

@@ -1,0 +1,33 @@
+#include "entry/EntryWindows.h"
+
+#include "entry/WinNewTransaction.h"
+#include "entry/LBSplitEditor.h"
+#include "model/Globals.h"
+
+void registerEntryWindows()
+{
+    Globals::WindowOpeners& o = Globals::openers();
+    o.openTransaction = [](qint64 transactionID, qint64 presetAccount) {
+        auto* w = new WinNewTransaction;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->TransIDHere = transactionID;
+        w->LoadedTransaction = transactionID;
+        w->AccountToID = presetAccount;
+        w->LoadedAccount = presetAccount;
+        w->loadintransaction();
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+    o.openBlankTransaction = [](qint64 presetAccount) {
+        auto* w = new WinNewTransaction;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->loadblanktransaction(false);
+        if (presetAccount > 0)
+            w->LoadAccountToMenu(presetAccount);
+        w->ListBox1->UpdateTotalField();
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+}

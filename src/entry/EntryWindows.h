@@ -1,0 +1,3 @@
+#pragma once
+// Sets the openers of the transaction window (Globals::openers()).
+void registerEntryWindows();

@@ -1,0 +1,24 @@
+#pragma once
+#include "controls/SelectAllEditField.h"
+
+#include <QPointer>
+
+class LBSplitEditor;
+
+// The in-place text editor of the transaction lines (Amount, Num and Memo cells). Every
+// change of its text goes into the cell under it at once; Tab, Shift-Tab and the arrow keys
+// (by preference) move it from cell to cell, Return, Enter and Escape end the edit.
+class SPLTtexteditor : public SelectAllEditField {
+    Q_OBJECT
+public:
+    explicit SPLTtexteditor(QWidget* parent = nullptr);
+
+    QPointer<LBSplitEditor> mylisttrns;
+    bool loadingme = false;
+
+    bool handleMenuCommand(const QString& itemName) override;
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};

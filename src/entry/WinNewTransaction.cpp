@@ -1,0 +1,1127 @@
+#include "entry/WinNewTransaction.h"
+
+#include "accounts/WinNewAccount.h"
+#include "app/App.h"
+#include "app/MenuBar1.h"
+#include "controls/CanvCalendarOpener.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/SelectAllEditField.h"
+#include "controls/moneyfield.h"
+#include "entry/LBSplitEditor.h"
+#include "entry/SPLTcomboeditor.h"
+#include "entry/SPLTtexteditor.h"
+#include "entry/winviewImage.h"
+#include "model/AccountInfo.h"
+#include "model/Globals.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "model/ModYearSplit.h"
+#include "model/TransactionInfo.h"
+#include "model/localizations.h"
+#include "people/WinQuickAddPerson.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "platform/MenuCommands.h"
+#include "platform/Prompter.h"
+#include "prefs/ModPrefs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QString L(const char* text)
+{
+    return localizations::getlocalstring(QString::fromUtf8(text));
+}
+
+const QString kQuote = QStringLiteral("\"");
+
+// A failure inside the save that its own code has already shown to the user.
+struct ReportedFailure {};
+
+void appendOnce(QVector<qint64>& list, qint64 value)
+{
+    if (!list.contains(value))
+        list.append(value);
+}
+
+bool isPictureFile(const QString& path)
+{
+    static const QStringList suffixes{QStringLiteral("jfif"), QStringLiteral("jpe"), QStringLiteral("jpeg"),
+                                      QStringLiteral("jpg"),  QStringLiteral("gif"), QStringLiteral("pict"),
+                                      QStringLiteral("pic"),  QStringLiteral("pct"), QStringLiteral("png"),
+                                      QStringLiteral("jfx"),  QStringLiteral("tif"), QStringLiteral("tiff"),
+                                      QStringLiteral("bmp")};
+    return suffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+QString firstLocalFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return QString();
+    return urls.first().toLocalFile();
+}
+
+} // namespace
+
+std::function<qint64(const QString&)> WinNewTransaction::quickAddPerson = [](const QString& name) -> qint64 {
+    WinQuickAddPerson dialog(QApplication::activeWindow());
+    return dialog.ShowModal(name);
+};
+
+std::function<qint64(const QString&)> WinNewTransaction::createAccount = [](const QString& name) -> qint64 {
+    WinNewAccount editor(QApplication::activeWindow());
+    return editor.ShowModal(name);
+};
+
+std::function<void(qint64)> WinNewTransaction::printCheck;
+
+// ---- image well ----------------------------------------------------------------------------
+
+TransImageWell::TransImageWell(QWidget* parent) : QLabel(parent)
+{
+    setAcceptDrops(true);
+    setAlignment(Qt::AlignCenter);
+    setFrameShape(QFrame::StyledPanel);
+}
+
+bool TransImageWell::acceptsDrop(const QMimeData* data)
+{
+    if (!data)
+        return false;
+    const QString file = firstLocalFile(data);
+    if (!file.isEmpty())
+        return isPictureFile(file);
+    return data->hasImage();
+}
+
+void TransImageWell::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (acceptsDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TransImageWell::dropEvent(QDropEvent* event)
+{
+    if (!acceptsDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (DropObject)
+        DropObject(event->mimeData());
+}
+
+void TransImageWell::mousePressEvent(QMouseEvent* event)
+{
+    QLabel::mousePressEvent(event);
+    if (MouseDown)
+        MouseDown();
+}
+
+// ---- construction --------------------------------------------------------------------------
+
+WinNewTransaction::WinNewTransaction(QWidget* parent) : LocalizedWindow(parent, Document)
+{
+    Layout();
+    CreateControls();
+    // The controls' opening steps, done now so that a transaction can be loaded before the
+    // window is shown.
+    SPLTEXT->mylisttrns = ListBox1;
+    SPLCOMB->mylisttrns = ListBox1;
+    ListBox1->Open = [this] { ListBox1_Open(); };
+    ListBox1->Event_Open();
+    EDexchangerate->allowunlimited = true;
+    EDexchangerate->allowpositiveornegative = true;
+}
+
+WinNewTransaction::~WinNewTransaction() = default;
+
+void WinNewTransaction::Layout()
+{
+    setObjectName(QStringLiteral("WinNewTransaction"));
+    setWindowTitle(QStringLiteral("Edit Transaction"));
+    // a document window without a close box, with minimise and maximise buttons
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+    setModal(false);
+    setSizeGripEnabled(false);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->setMenuBar(MenuBar1::instance().createMenuBar(this));
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("ContentArea"));
+    m_content->setMinimumSize(600, 400);
+    m_content->setMaximumSize(32000, 32000);
+    m_content->resize(672, 455);
+    outer->addWidget(m_content);
+    m_layout = new AnchorLayout(m_content, QSize(672, 455));
+    const int menuHeight = outer->menuBar() ? outer->menuBar()->sizeHint().height() : 0;
+    resize(672, 455 + menuHeight);
+}
+
+void WinNewTransaction::CreateControls()
+{
+    auto place = [this](QWidget* w, const char* name, int l, int t, int wd, int h, const char* locks) {
+        w->setObjectName(QString::fromLatin1(name));
+        m_layout->place(w, l, t, wd, h, QString::fromLatin1(locks));
+    };
+    auto label = [&](QWidget* parent, const char* name, const char* text, int l, int t, int wd, int h,
+                     const char* locks, bool right) {
+        auto* s = new QLabel(QString::fromUtf8(text), parent);
+        s->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        place(s, name, l, t, wd, h, locks);
+        return s;
+    };
+
+    TabPanel1 = new QTabWidget(m_content);
+    TabPanel1->setFocusPolicy(Qt::NoFocus);
+    auto* basic = new QWidget;
+    auto* notes = new QWidget;
+    auto* picture = new QWidget;
+    TabPanel1->addTab(basic, QStringLiteral("Basic Info"));
+    TabPanel1->addTab(notes, QStringLiteral("Notes"));
+    TabPanel1->addTab(picture, QStringLiteral("Picture"));
+    place(TabPanel1, "TabPanel1", 12, 5, 648, 399, "LTRB");
+
+    DateField = new SelectAllEditField(basic);
+    place(DateField, "DateField", 429, 56, 102, 20, "LT");
+
+    ListBox1 = new LBSplitEditor(basic);
+    place(ListBox1, "ListBox1", 28, 123, 616, 251, "LTRB");
+
+    StaticText2 = label(basic, "StaticText2", "Date:", 374, 56, 46, 20, "LT", true);
+    StaticText4 = label(basic, "StaticText4", "To Account:", 25, 56, 78, 20, "LT", true);
+
+    CanvCalendarOpener1 = new CanvCalendarOpener(basic);
+    CanvCalendarOpener1->setFocusPolicy(Qt::NoFocus);
+    place(CanvCalendarOpener1, "CanvCalendarOpener1", 535, 60, 13, 13, "LT");
+
+    StaticText1 = label(basic, "StaticText1", "A total of 0.00 will be paid from \"Account\" to \"Account.\"", 30, 375,
+                        612, 20, "LRB", false);
+    QFont small = StaticText1->font();
+    small.setPointSize(std::max(6, small.pointSize() - 1));
+    StaticText1->setFont(small);
+
+    CombAccountTo = new QComboBox(basic);
+    CombAccountTo->setEditable(true);
+    CombAccountTo->setInsertPolicy(QComboBox::NoInsert);
+    installExactFirstCompletion(CombAccountTo);
+    place(CombAccountTo, "CombAccountTo", 114, 56, 248, 20, "LT");
+
+    StaticText3 = label(basic, "StaticText3", "Currency:", 25, 88, 78, 20, "LT", true);
+    PopCurrency = new LocalizedPopupMenu(basic);
+    PopCurrency->setFocusPolicy(Qt::ClickFocus);
+    place(PopCurrency, "PopCurrency", 114, 91, 168, 20, "LT");
+    StaticText8 = label(basic, "StaticText8", "Exchange Rate:", 303, 88, 117, 20, "LT", true);
+    EDexchangerate = new moneyfield(basic);
+    EDexchangerate->setEnabled(false);
+    EDexchangerate->setFocusPolicy(Qt::ClickFocus);
+    place(EDexchangerate, "EDexchangerate", 429, 88, 102, 20, "LT");
+
+    EDnotes = new QTextEdit(notes);
+    EDnotes->setAcceptRichText(true);
+    EDnotes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    place(EDnotes, "EDnotes", 39, 59, 601, 317, "LTRB");
+
+    ImageWell1 = new TransImageWell(picture);
+    place(ImageWell1, "ImageWell1", 32, 73, 608, 279, "LTRB");
+    StaticText6 = label(picture, "StaticText6", "Receipt Scan or Transaction Image", 32, 51, 608, 20, "LTR", false);
+    auto bevel = [&](const char* name, const char* text, int l, int t, int wd, const char* locks) {
+        auto* b = new QToolButton(picture);
+        b->setText(QString::fromUtf8(text));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        place(b, name, l, t, wd, 20, locks);
+        return b;
+    };
+    BevelButton1 = bevel("BevelButton1", "Remove", 44, 357, 60, "LB");
+    BevelButton2 = bevel("BevelButton2", "Choose...", 112, 357, 73, "LB");
+    BevelButton3 = bevel("BevelButton3", "View", 580, 364, 60, "RB");
+
+    auto push = [&](QPushButton* b, const char* name, int l, const char* locks) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        place(b, name, l, 415, 80, 20, locks);
+    };
+    PushButton1 = new LocalizedPushButton(QStringLiteral("OK"), m_content);
+    push(PushButton1, "PushButton1", 572, "RB");
+    PushButton1->setDefault(true);
+    PushButton2 = new LocalizedPushButton(QStringLiteral("Cancel"), m_content);
+    push(PushButton2, "PushButton2", 480, "RB");
+    PushButton3 = new QPushButton(QStringLiteral("Previous"), m_content);
+    push(PushButton3, "PushButton3", 20, "LB");
+    PushButton4 = new QPushButton(QStringLiteral("Next"), m_content);
+    push(PushButton4, "PushButton4", 112, "LB");
+
+    SPLCOMB = new SPLTcomboeditor(m_content);
+    place(SPLCOMB, "SPLCOMB", 1035, 178, 80, 20, "LT");
+    SPLCOMB->hide();
+    SPLTEXT = new SPLTtexteditor(m_content);
+    place(SPLTEXT, "SPLTEXT", 1028, 110, 80, 22, "LT");
+    SPLTEXT->hide();
+
+    StaticText5 = label(m_content, "StaticText5", "Account: Checking", 204, 415, 264, 20, "LRB", false);
+    StaticText5->hide();
+
+    // tab order on the first page: To account, date, lines
+    QWidget::setTabOrder(CombAccountTo, DateField);
+    QWidget::setTabOrder(DateField, ListBox1);
+
+    // ---- event bindings ----
+    connect(TabPanel1, &QTabWidget::currentChanged, this, [this](int) { TabPanel1_Change(); });
+    for (QWidget* w : {static_cast<QWidget*>(DateField), static_cast<QWidget*>(PopCurrency),
+                       static_cast<QWidget*>(EDexchangerate), static_cast<QWidget*>(CombAccountTo)})
+        w->installEventFilter(this);
+    if (CombAccountTo->lineEdit())
+        CombAccountTo->lineEdit()->installEventFilter(this);
+    ListBox1->DeletedRow = [this](qint64 id) { ListBox1_DeletedRow(id); };
+    ListBox1->TellingToGoToDateInputs = [this] { ListBox1_TellingToGoToDateInputs(); };
+    CanvCalendarOpener1->MouseDown = [this](qint64 x, qint64 y) { return CanvCalendarOpener1_MouseDown(x, y); };
+    PopCurrency->Change = [this] { PopCurrency_Change(); };
+    ImageWell1->MouseDown = [this] { ImageWell1_MouseDown(0, 0); };
+    ImageWell1->DropObject = [this](const QMimeData* item) { ImageWell1_DropObject(item); };
+    connect(BevelButton1, &QToolButton::clicked, this, [this] { BevelButton1_Action(); });
+    connect(BevelButton2, &QToolButton::clicked, this, [this] { BevelButton2_Action(); });
+    connect(BevelButton3, &QToolButton::clicked, this, [this] { BevelButton3_Action(); });
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
+    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Action(); });
+}
+
+bool WinNewTransaction::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool toBox = watched == CombAccountTo || (CombAccountTo && watched == CombAccountTo->lineEdit());
+    if (toBox && event->type() == QEvent::KeyPress) {
+        if (CombAccountTo_KeyDown(static_cast<QKeyEvent*>(event)->key()))
+            return true;
+    } else if (toBox && event->type() == QEvent::MouseButtonPress) {
+        CombAccountTo_MouseDown(0, 0);
+    } else if (event->type() == QEvent::FocusIn
+               && (watched == DateField || watched == PopCurrency || watched == EDexchangerate)) {
+        TabPanel1_Change();
+    }
+    return LocalizedWindow::eventFilter(watched, event);
+}
+
+// ---- handlers ------------------------------------------------------------------------------
+
+void WinNewTransaction::TabPanel1_Change()
+{
+    if (!ListBox1)
+        return;
+    ListBox1->IsEditing = false;
+    ListBox1->HideInputs();
+}
+
+void WinNewTransaction::ListBox1_Open()
+{
+    ListBox1->MyEditingField = SPLTEXT;
+    ListBox1->MYComboField = SPLCOMB;
+    ListBox1->MyAccountToBox = CombAccountTo;
+    ListBox1->MyTotalField = StaticText1;
+    if (QTreeWidgetItem* header = ListBox1->headerItem())
+        header->setTextAlignment(LBSplitEditor::ColAmount, Qt::AlignRight | Qt::AlignVCenter);
+    if (ListBox1->numberarray.size() > 1)
+        ListBox1->numberarray[1] = true;
+}
+
+void WinNewTransaction::ListBox1_DeletedRow(qint64 lineID)
+{
+    DeletedTransactions.append(lineID);
+}
+
+void WinNewTransaction::ListBox1_TellingToGoToDateInputs()
+{
+    DateField->setFocus(Qt::BacktabFocusReason);
+    DateField->setSelection(0, int(DateField->text().size()));
+}
+
+bool WinNewTransaction::CanvCalendarOpener1_MouseDown(qint64, qint64)
+{
+    CanvCalendarOpener1->opencalendar(DateField, DateField->text(), false);
+    return false;
+}
+
+bool WinNewTransaction::CombAccountTo_MouseDown(qint64, qint64)
+{
+    TabPanel1_Change();
+    return false;
+}
+
+bool WinNewTransaction::CombAccountTo_KeyDown(int key)
+{
+    if (key == Qt::Key_Escape) {
+        close(); // the plain close: nothing saved, position not stored
+        return true;
+    }
+    return false;
+}
+
+void WinNewTransaction::PopCurrency_Change()
+{
+    if (boolloading)
+        return;
+    const int index = PopCurrency->ListIndex();
+    if (index < 0)
+        return;
+    const qint64 spot = ModCurrency::findcurrencyspot(PopCurrency->RowTag(index).toString());
+    const ModCurrency::CurrencyTable table = ModCurrency::currencies();
+    if (spot < 0 || spot >= table.size() || table.at(spot).size() < 4)
+        return;
+    const double rate = ModDataDoers::FRMtodoublefromstdbl(table.at(spot).at(3));
+    EDexchangerate->setText(ModDataDoers::FRMmoney(rate, true));
+}
+
+bool WinNewTransaction::ImageWell1_MouseDown(qint64, qint64)
+{
+    if (!TempImage.isNull())
+        ViewLargerImage();
+    else
+        GetOpenMyImageFile(nullptr);
+    return false;
+}
+
+void WinNewTransaction::ImageWell1_DropObject(const QMimeData* item)
+{
+    GetOpenMyImageFile(item);
+}
+
+void WinNewTransaction::BevelButton1_Action()
+{
+    ImageWell1->clear();
+    TempImage.clear();
+}
+
+void WinNewTransaction::BevelButton2_Action()
+{
+    GetOpenMyImageFile(nullptr);
+}
+
+void WinNewTransaction::BevelButton3_Action()
+{
+    ViewLargerImage();
+}
+
+void WinNewTransaction::PushButton1_Action()
+{
+    if (DoSave(false))
+        DoCloseAndPosSave();
+}
+
+void WinNewTransaction::PushButton2_Action()
+{
+    DoCloseAndPosSave();
+}
+
+void WinNewTransaction::PushButton3_Action()
+{
+    makeDefault(PushButton3);
+    stepTo(QStringLiteral("previous"));
+}
+
+void WinNewTransaction::PushButton4_Action()
+{
+    makeDefault(PushButton4);
+    stepTo(QStringLiteral("next"));
+}
+
+void WinNewTransaction::makeDefault(QPushButton* button)
+{
+    for (QPushButton* b : {static_cast<QPushButton*>(PushButton1), PushButton3, PushButton4})
+        b->setDefault(b == button);
+}
+
+void WinNewTransaction::stepTo(const QString& direction)
+{
+    if (buttonmodes == 1) {
+        if (direction == QLatin1String("previous") && DoSave(false))
+            loadblanktransaction(true);
+        return;
+    }
+    if (!DoSave(false))
+        return;
+    const qint64 excluded = TransIDHere != LoadedTransaction ? TransIDHere : -10;
+    const qint64 found = Globals::findNextTransaction(direction, LoadedTransaction, LoadedAccount, excluded);
+    if (found == -1 || found == 0) {
+        DoCloseAndPosSave();
+        return;
+    }
+    ShowAccountString();
+    TransIDHere = found;
+    LoadedTransaction = found;
+    AccountToID = LoadedAccount;
+    loadintransaction();
+}
+
+void WinNewTransaction::Open()
+{
+    restorePosition(ModPrefs::TransWindowLocation);
+}
+
+void WinNewTransaction::restorePosition(const QString& stored)
+{
+    if (stored.isEmpty()) {
+        centerme();
+        return;
+    }
+    const QStringList fields = stored.split(QLatin1Char(','));
+    auto field = [&](int i) -> int {
+        if (i >= fields.size())
+            return 0;
+        bool ok = false;
+        const double v = fields.at(i).trimmed().toDouble(&ok);
+        return ok ? int(std::trunc(v)) : 0;
+    };
+    int left = field(0);
+    int top = field(1);
+    const int w = field(2);
+    const int h = field(3);
+    const QScreen* screen = QGuiApplication::screens().isEmpty() ? nullptr : QGuiApplication::screens().first();
+    if (screen) {
+        if (screen->geometry().width() < left)
+            left = 200;
+        if (screen->geometry().height() < top)
+            top = 200;
+    }
+    move(left, top);
+    resize(w, h);
+}
+
+bool WinNewTransaction::KeyDown(const QString& key)
+{
+    if (key == QString(QChar(27))) {
+        DoCloseAndPosSave();
+        return true;
+    }
+    return false;
+}
+
+void WinNewTransaction::resizeEvent(QResizeEvent* event)
+{
+    LocalizedWindow::resizeEvent(event);
+    // after the anchor layout has placed the list for the new size
+    QTimer::singleShot(0, this, [this] { Event_Resizing(); });
+}
+
+void WinNewTransaction::showEvent(QShowEvent* event)
+{
+    LocalizedWindow::showEvent(event);
+    // The pages of the tab panel have their places only now: place their controls again.
+    m_layout->apply();
+    Event_Resizing();
+}
+
+void WinNewTransaction::Event_Resizing()
+{
+    if (ListBox1)
+        ListBox1->EditSpot(ListBox1->CurrentEditRow, ListBox1->CurrentEditColumn, true);
+}
+
+bool WinNewTransaction::handleMenuCommand(const QString& itemName)
+{
+    if (itemName.compare(QLatin1String("FilePrintSelectedTransactionasCheck"), Qt::CaseInsensitive) == 0) {
+        _FilePrintSelectedTransactionasCheck_Action();
+        return true;
+    }
+    return false;
+}
+
+void WinNewTransaction::enableMenuItems()
+{
+    const int row = ListBox1->ListIndex();
+    const bool saved = row >= 0 && row < ListBox1->ListCount()
+                       && ListBox1->CellTag(row, ListBox1->ColumnCount() - 1).toLongLong() != -1;
+    MenuCommands::enable(QStringLiteral("FilePrintSelectedTransactionasCheck"), saved);
+}
+
+bool WinNewTransaction::_FilePrintSelectedTransactionasCheck_Action()
+{
+    const int row = ListBox1->ListIndex();
+    if (row < 0 || row >= ListBox1->ListCount())
+        return false;
+    const qint64 id = ListBox1->CellTag(row, ListBox1->ColumnCount() - 1).toLongLong();
+    if (printCheck)
+        printCheck(id);
+    return false;
+}
+
+// ---- loading ------------------------------------------------------------------------------
+
+void WinNewTransaction::ClearAllFields(bool keep)
+{
+    ListBox1->IsEditing = false;
+    ListBox1->HideInputs();
+    ListBox1->DeleteAllRows();
+    if (!keep)
+        DateField->setText(QString());
+}
+
+void WinNewTransaction::loadblanktransaction(bool keep)
+{
+    const QDateTime now = Clock::instance().now();
+    PushButton4->hide();
+    PushButton3->setText(L("Save and Create Another"));
+    if (AnchorLayout* layout = m_layout) {
+        QRect r = layout->currentRect(PushButton3);
+        r.setWidth(180);
+        layout->setRect(PushButton3, r);
+    }
+    buttonmodes = 1;
+    ClearAllFields(keep);
+    if (!keep)
+        DateField->setText(ModDataDoers::FRMDate(now));
+    EDnotes->clear();
+    ImageWell1->clear();
+    TempImage.clear();
+    if (!keep) {
+        Globals::LoadInfoToCombo(CombAccountTo, 0, -1, QString(), -2, -1);
+        loadcurrencies(QString());
+    }
+    ListBox1->AddBlank(false);
+    CombAccountTo->setFocus(Qt::OtherFocusReason);
+}
+
+void WinNewTransaction::loadintransaction()
+{
+    QSet<qint64> visited;
+    for (;;) {
+        if (TransIDHere == -1)
+            return;
+        ClearAllFields(false);
+        try {
+            SQLite::Statement first(Db::conn(), "SELECT * FROM Transactions WHERE ID = ?");
+            first.bind(1, static_cast<int64_t>(TransIDHere));
+            if (!first.executeStep())
+                return; // deleted meanwhile: nothing to show, no message
+            const qint64 attachedTo = first.getColumn("TransactionAttachedTo").getInt64();
+            if (attachedTo != 0 && attachedTo != -2) {
+                // a further line: load its first line instead (a damaged chain stops here)
+                if (visited.contains(TransIDHere))
+                    return;
+                visited.insert(TransIDHere);
+                TransIDHere = attachedTo;
+                continue;
+            }
+            SQLite::Statement further(Db::conn(), QStringLiteral("SELECT %1 FROM Transactions WHERE TransactionAttachedTo = ?")
+                                                      .arg(App().TransactionFieldsWithoutImage)
+                                                      .toStdString());
+            further.bind(1, static_cast<int64_t>(TransIDHere));
+            if (further.executeStep()) {
+                AccountToID = first.getColumn("AccountTo").getInt64();
+                accountnumberstoupdatebalances.append(AccountToID);
+                AddLine(&first);
+                do {
+                    AddLine(&further);
+                } while (further.executeStep());
+            } else {
+                AddLine(&first);
+            }
+            DateField->setText(QString());
+            const QDateTime date = Db::readDate(first.getColumn("DateCreated"));
+            if (date.isValid()) {
+                DateField->setText(ModDataDoers::FRMDate(date));
+                PreviousFiscalYear = ModYearSplit::GetFiscalYearForDate(date);
+            }
+            EDnotes->setPlainText(Db::readText(first.getColumn("ExtraNotes")));
+            TempImage = StoredPicture::fromBytes(Db::readBytes(first.getColumn("ImageData")));
+            if (!TempImage.isNull())
+                ImageWell1->setPixmap(QPixmap::fromImage(GetThumbnailForProduct(TempImage.image())));
+            else
+                ImageWell1->clear();
+            boolloading = true;
+            loadcurrencies(Db::readText(first.getColumn("Currency")));
+            QString rate = ModDataDoers::cstb(first.getColumn("ExchangeRate").getDouble(), true);
+            if (ModDataDoers::readNumber(rate) == 0)
+                rate = QStringLiteral("1");
+            EDexchangerate->setText(rate);
+            boolloading = false;
+        } catch (const SQLite::Exception& e) {
+            boolloading = false;
+            App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+            return;
+        }
+        LoadAccountToMenu(AccountToID);
+        ListBox1->UpdateTotalField();
+        return;
+    }
+}
+
+void WinNewTransaction::AddLine(SQLite::Statement* row)
+{
+    if (!row)
+        return;
+    ListBox1->IsEditing = false;
+    ListBox1->HideInputs();
+    const qint64 payee = row->getColumn("Payee").getInt64();
+    const qint64 to = row->getColumn("AccountTo").getInt64();
+    const qint64 from = row->getColumn("AccountFrom").getInt64();
+    double amount = row->getColumn("Amount").getDouble();
+    qint64 other = from;
+    if (to != AccountToID) {
+        amount = -amount;
+        other = to;
+    }
+    appendOnce(accountnumberstoupdatebalances, other);
+    const qint64 check = row->getColumn("CheckNumber").getInt64();
+    const int r = ListBox1->AddRow(Globals::GetPersonName(payee));
+    ListBox1->SetCellTag(r, LBSplitEditor::ColPayee, payee);
+    ListBox1->SetCell(r, LBSplitEditor::ColAmount, LBSplitEditor::moneyText(amount));
+    ListBox1->SetCell(r, LBSplitEditor::ColAccount, AccountInfo(other).GetMyName());
+    ListBox1->SetCellTag(r, LBSplitEditor::ColAccount, other);
+    ListBox1->SetCell(r, LBSplitEditor::ColNum, check != 0 ? QString::number(check) : QString());
+    ListBox1->SetCell(r, LBSplitEditor::ColMemo, Db::readText(row->getColumn("Memo")));
+    ListBox1->SetCell(r, LBSplitEditor::ColPmtMeth, Db::readText(row->getColumn("PaymentMethod")));
+    ListBox1->SetCellTag(r, ListBox1->ColumnCount() - 1, static_cast<qint64>(row->getColumn("ID").getInt64()));
+}
+
+void WinNewTransaction::LoadAccountToMenu(qint64 accountID)
+{
+    CombAccountTo->clear();
+    CombAccountTo->setEditText(QString());
+    Globals::LoadInfoToCombo(CombAccountTo, 0, accountID, QString(), -2, -1);
+    QString currency;
+    try {
+        currency = AccountInfo(accountID).GetMyCurrencyID();
+    } catch (...) {
+        currency.clear();
+    }
+    if (TransIDHere == 0 && !currency.isEmpty())
+        loadcurrencies(currency);
+}
+
+bool WinNewTransaction::checkaccountforto()
+{
+    const QString text = CombAccountTo->currentText();
+    int found = -1;
+    for (int i = 0; i < CombAccountTo->count(); ++i) {
+        if (CombAccountTo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            found = i;
+            break;
+        }
+    }
+    if (found >= 0) {
+        CombAccountTo->setCurrentIndex(found);
+    } else {
+        CombAccountTo->setCurrentIndex(-1);
+        CombAccountTo->setEditText(text);
+    }
+    if (found >= 0 && CombAccountTo->itemData(found).toLongLong() >= 1) {
+        m_checkedToAccount = CombAccountTo->itemData(found).toLongLong();
+        return true;
+    }
+    if (text.isEmpty()) {
+        prompter().msgBox(L("You must select an account for this transaction."),
+                          L("A transaction must move money from from one account to another. Please select an account "
+                            "for this transaction."),
+                          this);
+        CombAccountTo->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const QString yes = L("Yes");
+    const QString answer = prompter().askButtons(L("The Account named ") + kQuote + text + kQuote + L(" does not exist?"),
+                                                 L("Would you like to set up this account now?"), {yes, L("No")}, 1,
+                                                 Prompter::Icon::Caution, this);
+    if (answer != yes) {
+        CombAccountTo->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const qint64 id = createAccount ? createAccount(text) : -1;
+    if (id < 1)
+        return false;
+    CombAccountTo->addItem(AccountInfo(id).GetMyName(), id);
+    CombAccountTo->setCurrentIndex(CombAccountTo->count() - 1);
+    m_checkedToAccount = id;
+    return true;
+}
+
+// ---- saving -------------------------------------------------------------------------------
+
+qint64 WinNewTransaction::lineTag(int row, int column) const
+{
+    return ListBox1->CellTag(row, column).toLongLong();
+}
+
+bool WinNewTransaction::ClearBlanksAndCheckAccounts(qint64 row)
+{
+    const int last = ListBox1->ColumnCount() - 1;
+    for (int i = ListBox1->ListCount() - 1; i >= 0; --i) {
+        if (ListBox1->Cell(i, last) == QLatin1String("nochange"))
+            ListBox1->RemoveRow(i);
+    }
+    const qint64 to = m_checkedToAccount;
+    const qint64 toType = AccountInfo(to).GetMyAccountType();
+    QString accepted;
+    const int typeIndex = App().AccountTypeID.indexOf(toType);
+    if (typeIndex >= 0 && typeIndex < App().AccountAcceptableTransactions.size())
+        accepted = App().AccountAcceptableTransactions.at(typeIndex);
+    const int from = row == -1 ? 0 : int(row);
+    const int until = row == -1 ? ListBox1->ListCount() - 1 : int(row);
+    bool failed = false;
+    for (int i = from; i <= until && i < ListBox1->ListCount(); ++i) {
+        const qint64 a = lineTag(i, LBSplitEditor::ColAccount);
+        bool pass;
+        if (a == -1) {
+            // a typed name that is not on file has no type yet: the save offers to create it
+            pass = true;
+        } else {
+            const qint64 t = AccountInfo(a).GetMyAccountType();
+            pass = a > 0 && a != to && accepted.contains(QStringLiteral(",%1,").arg(t));
+        }
+        ListBox1->SetCell(i, last, pass ? QStringLiteral("change") : QStringLiteral("error"));
+        failed = failed || !pass;
+    }
+    if (failed) {
+        prompter().msgBox(L("This transaction cannot be saved!"),
+                          L("You must select Accounts for all parts of this transaction that are compatible with ") +
+                              kQuote + CombAccountTo->currentText() + QStringLiteral(".") + kQuote,
+                          this);
+        ListBox1->updateallcells();
+        return false;
+    }
+    return true;
+}
+
+bool WinNewTransaction::DoSave(bool)
+{
+    ListBox1->HideInputs();
+    // The date is read once, for every line and the fiscal year.
+    QDateTime date;
+    if (!ModDataDoers::parsedateb(DateField->text(), date, true) || !date.isValid()) {
+        prompter().msgBox(L("The date of this transaction cannot be read."),
+                          L("Please enter the date of this transaction, for example ") +
+                              ModDataDoers::FRMDate(Clock::instance().now()) + QStringLiteral("."),
+                          this);
+        TabPanel1->setCurrentIndex(0);
+        DateField->setFocus(Qt::OtherFocusReason);
+        DateField->selectAll();
+        return false;
+    }
+    if (!checkaccountforto())
+        return false;
+    if (!ClearBlanksAndCheckAccounts(-1))
+        return false;
+    const QString payeePlaceholder = LBSplitEditor::payeePlaceholder();
+    const QString accountPlaceholder = LBSplitEditor::accountPlaceholder();
+    for (int i = 0; i < ListBox1->ListCount(); ++i) {
+        // the payee
+        const QString payeeText = ListBox1->Cell(i, LBSplitEditor::ColPayee);
+        if (lineTag(i, LBSplitEditor::ColPayee) < 1 && !payeeText.isEmpty() && payeeText != payeePlaceholder) {
+            const QString quickAdd = L("Quick Add");
+            const QString answer = prompter().askButtons(L("The Payee named ") + kQuote + payeeText + kQuote + L(" does not exist?"),
+                                                         L("Would you like to set up this person now?"),
+                                                         {quickAdd, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+            if (answer != quickAdd)
+                return false;
+            const qint64 person = quickAddPerson ? quickAddPerson(payeeText) : -1;
+            if (person < 1)
+                return false;
+            ListBox1->putpersoninfoin(person, i);
+        }
+        // the account
+        if (lineTag(i, LBSplitEditor::ColAccount) < 1) {
+            const QString accountText = ListBox1->Cell(i, LBSplitEditor::ColAccount);
+            if (accountText.isEmpty() || accountText == accountPlaceholder) {
+                prompter().msgBox(L("You must select an account for this transaction."),
+                                  L("A transaction must move money from from one account to another. Please select an "
+                                    "account for this transaction."),
+                                  this);
+                return false;
+            }
+            const QString yes = L("Yes");
+            const QString answer = prompter().askButtons(L("The Account named ") + kQuote + accountText + kQuote + L(" does not exist?"),
+                                                         L("Would you like to set up this account now?"), {yes, L("No")}, 1,
+                                                         Prompter::Icon::Caution, this);
+            if (answer != yes)
+                return false;
+            const qint64 account = createAccount ? createAccount(accountText) : -1;
+            if (account < 1)
+                return false;
+            ListBox1->SetCellTag(i, LBSplitEditor::ColAccount, account);
+            ListBox1->SetCell(i, LBSplitEditor::ColAccount, AccountInfo(account).GetMyName());
+            if (!ClearBlanksAndCheckAccounts(i))
+                return false;
+        }
+        // the check number
+        const double number = ModDataDoers::readNumber(ListBox1->Cell(i, LBSplitEditor::ColNum));
+        if (number != 0) {
+            const double amount = ModDataDoers::readNumber(ListBox1->Cell(i, LBSplitEditor::ColAmount));
+            qint64 paying = 0;
+            if (amount > 0)
+                paying = lineTag(i, LBSplitEditor::ColAccount);
+            else if (amount < 0)
+                paying = m_checkedToAccount;
+            if (paying != 0
+                && !Globals::ConfirmCheckNumber(qint64(std::trunc(number)), paying,
+                                                lineTag(i, ListBox1->ColumnCount() - 1)))
+                return false;
+        }
+    }
+
+    // ---- writing: one group for every line and every removal ----
+    const int last = ListBox1->ColumnCount() - 1;
+    QVector<qint64> idsBefore;
+    for (int i = 0; i < ListBox1->ListCount(); ++i)
+        idsBefore.append(lineTag(i, last));
+    QVector<qint64> removedAccounts;
+    m_saveDate = date;
+    auto undo = [&] {
+        for (int i = 0; i < idsBefore.size() && i < ListBox1->ListCount(); ++i)
+            ListBox1->SetCellTag(i, last, idsBefore.at(i));
+    };
+    try {
+        Db::WriteGroup group;
+        for (int i = 0; i < ListBox1->ListCount(); ++i)
+            SaveLine(i);
+        for (int d = int(DeletedTransactions.size()) - 1; d >= 0; --d) {
+            const qint64 id = DeletedTransactions.at(d);
+            if (id == -1)
+                continue;
+            {
+                SQLite::Statement q(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE ID = ? OR TransactionAttachedTo = ?");
+                q.bind(1, static_cast<int64_t>(id));
+                q.bind(2, static_cast<int64_t>(id));
+                while (q.executeStep()) {
+                    appendOnce(removedAccounts, q.getColumn(0).getInt64());
+                    appendOnce(removedAccounts, q.getColumn(1).getInt64());
+                }
+            }
+            // joins this group; its recalculation waits for the commit below
+            if (!Globals::RemoveTransaction(id, true, true))
+                throw ReportedFailure{};
+        }
+        group.commit();
+    } catch (const ReportedFailure&) {
+        undo();
+        return false;
+    } catch (const SQLite::Exception& e) {
+        undo();
+        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        return false;
+    } catch (const std::exception& e) {
+        undo();
+        App().DisplayDatabaseError(false, -1, QString::fromUtf8(e.what()));
+        return false;
+    }
+    DeletedTransactions.clear();
+
+    // ---- after the commit: registers and balances follow ----
+    accountnumberstoupdatebalances.append(m_checkedToAccount);
+    for (int i = 0; i < ListBox1->ListCount(); ++i)
+        appendOnce(accountnumberstoupdatebalances, lineTag(i, LBSplitEditor::ColAccount));
+    for (qint64 a : removedAccounts)
+        appendOnce(accountnumberstoupdatebalances, a);
+    for (int i = 0; i < ListBox1->ListCount(); ++i)
+        Globals::BroadCastTransaction(lineTag(i, last));
+    const qint64 fiscalYear = ModYearSplit::GetFiscalYearForDate(date);
+    const qint64 argument = (PreviousFiscalYear != 0 && PreviousFiscalYear != fiscalYear) ? -2 : fiscalYear;
+    QVector<qint64> accounts;
+    for (qint64 a : std::as_const(accountnumberstoupdatebalances))
+        if (a > 0)
+            accounts.append(a);
+    for (int i = 0; i < accounts.size(); ++i)
+        Globals::UpdateAccountBalances(accounts.at(i), argument, i != accounts.size() - 1);
+    return true;
+}
+
+void WinNewTransaction::SaveLine(qint64 row)
+{
+    const int n = ListBox1->ListCount();
+    if (row < 0 || row >= n)
+        return;
+    const int r = int(row);
+    const int last = ListBox1->ColumnCount() - 1;
+    const qint64 id = lineTag(r, last);
+    const qint64 attachedTo = n > 1 ? (r == 0 ? -2 : lineTag(0, last)) : 0;
+    const double amount = ModDataDoers::readNumber(ListBox1->Cell(r, LBSplitEditor::ColAmount));
+    const qint64 from = lineTag(r, LBSplitEditor::ColAccount);
+    const int currencyIndex = PopCurrency->ListIndex();
+    const QString currency =
+        currencyIndex >= 0 ? PopCurrency->RowTag(currencyIndex).toString() : ModCurrency::defaultcurrency();
+    const double rate = ModDataDoers::readNumber(EDexchangerate->text());
+    const QString memo = ListBox1->Cell(r, LBSplitEditor::ColMemo);
+    const qint64 check = qint64(std::trunc(ModDataDoers::readNumber(ListBox1->Cell(r, LBSplitEditor::ColNum))));
+    const qint64 payee = std::max<qint64>(0, lineTag(r, LBSplitEditor::ColPayee));
+    const QString method = ListBox1->Cell(r, LBSplitEditor::ColPmtMeth);
+    const QString notes = EDnotes->toPlainText();
+    const qint64 fiscalYear = ModYearSplit::GetFiscalYearForDate(m_saveDate);
+    const bool withPicture = r == 0;
+    const QByteArray picture = withPicture ? TempImage.bytesForStore() : QByteArray();
+
+    auto bindCommon = [&](SQLite::Statement& st) {
+        Db::bindDate(st, 1, m_saveDate);
+        st.bind(2, static_cast<int64_t>(fiscalYear));
+        st.bind(3, amount);
+        st.bind(4, static_cast<int64_t>(m_checkedToAccount));
+        st.bind(5, static_cast<int64_t>(from));
+        Db::bindText(st, 6, currency);
+        st.bind(7, rate);
+        Db::bindText(st, 8, memo);
+        st.bind(9, static_cast<int64_t>(check));
+        st.bind(10, static_cast<int64_t>(payee));
+        Db::bindText(st, 11, method);
+        Db::bindText(st, 12, notes);
+        st.bind(13, static_cast<int64_t>(attachedTo));
+        if (withPicture) {
+            if (picture.isEmpty())
+                Db::bindText(st, 14, QString(""));
+            else
+                st.bind(14, picture.constData(), int(picture.size()));
+        }
+    };
+
+    if (id != -1) {
+        const std::string sql = withPicture
+                                    ? "UPDATE Transactions SET DateCreated = ?, FiscalYear = ?, Amount = ?, AccountTo = ?, "
+                                      "AccountFrom = ?, Currency = ?, ExchangeRate = ?, Memo = ?, CheckNumber = ?, Payee = ?, "
+                                      "PaymentMethod = ?, ExtraNotes = ?, TransactionAttachedTo = ?, ImageData = ? WHERE ID = ?"
+                                    : "UPDATE Transactions SET DateCreated = ?, FiscalYear = ?, Amount = ?, AccountTo = ?, "
+                                      "AccountFrom = ?, Currency = ?, ExchangeRate = ?, Memo = ?, CheckNumber = ?, Payee = ?, "
+                                      "PaymentMethod = ?, ExtraNotes = ?, TransactionAttachedTo = ? WHERE ID = ?";
+        SQLite::Statement update(Db::conn(), sql);
+        bindCommon(update);
+        update.bind(withPicture ? 15 : 14, static_cast<int64_t>(id));
+        if (update.exec() > 0)
+            return;
+        // The row was removed elsewhere while the window was open: it is stored anew.
+    }
+    const std::string sql = withPicture
+                                ? "INSERT INTO Transactions (DateCreated, FiscalYear, Amount, AccountTo, AccountFrom, Currency, "
+                                  "ExchangeRate, Memo, CheckNumber, Payee, PaymentMethod, ExtraNotes, TransactionAttachedTo, "
+                                  "ImageData) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                                : "INSERT INTO Transactions (DateCreated, FiscalYear, Amount, AccountTo, AccountFrom, Currency, "
+                                  "ExchangeRate, Memo, CheckNumber, Payee, PaymentMethod, ExtraNotes, TransactionAttachedTo) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    SQLite::Statement insert(Db::conn(), sql);
+    bindCommon(insert);
+    insert.exec();
+    ListBox1->SetCellTag(r, last, QVariant::fromValue(static_cast<qint64>(Db::conn().getLastInsertRowid())));
+}
+
+// ---- helpers ------------------------------------------------------------------------------
+
+void WinNewTransaction::ShowAccountString()
+{
+    QString name;
+    try {
+        name = AccountInfo(LoadedAccount).GetMyName();
+    } catch (...) {
+        name.clear();
+    }
+    if (name.isEmpty()) {
+        StaticText5->hide();
+        return;
+    }
+    StaticText5->setText(L("Account") + QStringLiteral(": ") + name);
+    StaticText5->show();
+}
+
+void WinNewTransaction::DoCloseAndPosSave()
+{
+    ModPrefs::TransWindowLocation = QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height());
+    ModPrefs::SavePreferences();
+    close();
+}
+
+void WinNewTransaction::loadcurrencies(const QString& currencyID)
+{
+    const QString wanted = currencyID.isEmpty() ? ModCurrency::defaultcurrency() : currencyID;
+    // looked up first: an empty table receives the built-in currency here
+    qint64 position = ModCurrency::findcurrencyspot(wanted);
+    const ModCurrency::CurrencyTable table = ModCurrency::currencies();
+    const QString defaultID = ModCurrency::defaultcurrency();
+    {
+        const QSignalBlocker block(PopCurrency);
+        PopCurrency->clear();
+        for (const QStringList& row : table) {
+            const QString id = row.value(0);
+            QString text = row.value(1) + QStringLiteral(" (") + row.value(2) + QStringLiteral(")");
+            if (id == defaultID)
+                text += QStringLiteral(" ") + L("DEFAULT");
+            PopCurrency->AddRow(text, id);
+        }
+        PopCurrency->SetListIndex(-1);
+    }
+    if (position < 0 || position >= PopCurrency->count())
+        position = ModCurrency::findcurrencyspot(QStringLiteral("none"));
+    if (position >= 0 && position < PopCurrency->count())
+        PopCurrency->SetListIndex(int(position)); // raises the change handling
+}
+
+QSize WinNewTransaction::thumbnailSize(const QSize& source, const QSize& well)
+{
+    const int W = source.width();
+    const int H = source.height();
+    const int w = well.width() - 30;
+    const int h = well.height() - 30;
+    if (W <= 0 || H <= 0)
+        return QSize();
+    if (H < W)
+        return QSize(w, std::max(1, int(std::trunc(double(H) / double(W) * w))));
+    return QSize(std::max(1, int(std::trunc(double(W) / double(H) * h))), h);
+}
+
+QImage WinNewTransaction::GetThumbnailForProduct(const QImage& source) const
+{
+    if (source.isNull())
+        return QImage();
+    const QSize size = thumbnailSize(source.size(), ImageWell1->size());
+    if (size.width() < 1 || size.height() < 1)
+        return QImage();
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+}
+
+void WinNewTransaction::GetOpenMyImageFile(const QMimeData* item)
+{
+    QImage picture;
+    if (!item) {
+        const QString path = prompter().openFileName(QString(), QString(), QString(), this);
+        if (path.isEmpty())
+            return;
+        picture = QImage(path);
+    } else {
+        const QString file = firstLocalFile(item);
+        if (!file.isEmpty())
+            picture = QImage(file);
+        else if (item->hasImage())
+            picture = qvariant_cast<QImage>(item->imageData());
+    }
+    if (picture.isNull())
+        return;
+    TempImage = StoredPicture::fromImage(picture);
+    ImageWell1->setPixmap(QPixmap::fromImage(GetThumbnailForProduct(TempImage.image())));
+}
+
+void WinNewTransaction::ViewLargerImage()
+{
+    if (TempImage.isNull())
+        return;
+    auto* viewer = new winviewImage;
+    viewer->ViewImage(TempImage.image());
+    viewer->show();
+}

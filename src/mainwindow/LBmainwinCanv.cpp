@@ -1,0 +1,662 @@
+#include "mainwindow/LBmainwinCanv.h"
+
+#include "app/App.h"
+#include "controls/GraphicsExtras.h"
+#include "mainwindow/SidebarPictures.h"
+#include "model/AccountInfo.h"
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/ModDataDoers.h"
+#include "model/localizations.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+// ---- tags ------------------------------------------------------------------------------------
+
+namespace SidebarTag {
+
+static bool isNumberTag(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint64 toNumber(const QVariant& tag)
+{
+    if (!tag.isValid())
+        return 0;
+    if (isNumberTag(tag))
+        return tag.toLongLong();
+    bool ok = false;
+    const qint64 n = tag.toString().trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+QString toText(const QVariant& tag)
+{
+    return tag.isValid() ? tag.toString() : QString();
+}
+
+bool equal(const QVariant& a, const QVariant& b)
+{
+    if (!a.isValid() || !b.isValid())
+        return !a.isValid() && !b.isValid();
+    if (isNumberTag(a) && isNumberTag(b))
+        return a.toLongLong() == b.toLongLong();
+    if (isNumberTag(a) || isNumberTag(b))
+        return false;
+    return a.toString() == b.toString();
+}
+
+} // namespace SidebarTag
+
+// ---- rows ------------------------------------------------------------------------------------
+
+void CanvRow::SetColumn(qint64 column, const QString& text)
+{
+    if (column >= 0 && column < Columns.size())
+        Columns[column] = text;
+}
+
+void CanvRow::SetupColumns(qint64 count)
+{
+    count = std::max<qint64>(0, count);
+    Columns.resize(count);
+    ColTags.resize(count);
+}
+
+QVariant CanvRow::GetCellTag(qint64 column) const
+{
+    return column >= 0 && column < ColTags.size() ? ColTags.at(column) : QVariant();
+}
+
+void CanvRow::SetColumnTag(qint64 column, const QVariant& tag)
+{
+    if (column >= 0 && column < ColTags.size())
+        ColTags[column] = tag;
+}
+
+QString CanvRow::GetCell(qint64 column) const
+{
+    return column >= 0 && column < Columns.size() ? Columns.at(column) : QString();
+}
+
+// ---- the control -----------------------------------------------------------------------------
+
+namespace {
+const QString kAssociation = QStringLiteral("association");
+const QStringList kSpecialKinds = {QStringLiteral("SEARCHROW"), QStringLiteral("RECURRING"),
+                                   QStringLiteral("OVERVIEW"), QStringLiteral("PEOPLE")};
+
+qint64 systemTicks()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer.elapsed() * 60 / 1000;
+}
+} // namespace
+
+LBmainwinCanv::LBmainwinCanv(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ListAccounts"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    tickSource = systemTicks;
+    doubleClickInterval = [] { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); };
+}
+
+qint64 LBmainwinCanv::DoubleClickLimitTicks() const
+{
+    const int ms = doubleClickInterval ? doubleClickInterval() : 0;
+    return ms >= 1 && ms <= 100 ? ms : 30;
+}
+
+void LBmainwinCanv::SetListIndex(qint64 value)
+{
+    if (value < ListCount())
+        SetSelectedRow(value);
+}
+
+qint64 LBmainwinCanv::MaxHeight()
+{
+    return mMaxHeight < 0 ? CalculateMaxHeight() : mMaxHeight;
+}
+
+bool LBmainwinCanv::ScrollBarVisible()
+{
+    return height() < MaxHeight();
+}
+
+void LBmainwinCanv::AddRow(const QString& caption, bool header)
+{
+    CanvRow row;
+    row.SetupColumns(ColumnCount);
+    row.SetColumn(0, caption);
+    row.Height = header ? 30 : 24;
+    MyRows.append(row);
+    LastIndex = ListCount() - 1;
+    mMaxHeight = -1;
+}
+
+void LBmainwinCanv::DeleteAllRows()
+{
+    MyRows.clear();
+    mMaxHeight = -1;
+}
+
+QString LBmainwinCanv::Cell(qint64 row, qint64 column) const
+{
+    return row >= 0 && row < ListCount() ? MyRows.at(row).GetCell(column) : QString();
+}
+
+void LBmainwinCanv::SetCell(qint64 row, qint64 column, const QString& text)
+{
+    if (row >= 0 && row < ListCount())
+        MyRows[row].SetColumn(column, text);
+}
+
+QVariant LBmainwinCanv::RowTag(qint64 row) const
+{
+    return row >= 0 && row < ListCount() ? MyRows.at(row).RowTag : QVariant();
+}
+
+void LBmainwinCanv::SetRowTag(qint64 row, const QVariant& tag)
+{
+    if (row >= 0 && row < ListCount())
+        MyRows[row].RowTag = tag;
+}
+
+QVariant LBmainwinCanv::CellTag(qint64 row, qint64 column) const
+{
+    return row >= 0 && row < ListCount() ? MyRows.at(row).GetCellTag(column) : QVariant();
+}
+
+void LBmainwinCanv::SetCellTag(qint64 row, qint64 column, const QVariant& tag)
+{
+    if (row >= 0 && row < ListCount())
+        MyRows[row].SetColumnTag(column, tag);
+}
+
+void LBmainwinCanv::SetSelectedRow(qint64 row)
+{
+    mListIndex = row;
+    update();
+    emit Change();
+}
+
+void LBmainwinCanv::InsertSpecialRow(const QString& caption, const QString& kind, bool select)
+{
+    const bool search = kind == QLatin1String("SEARCHROW");
+    const QString text = search ? QStringLiteral("Search \"%1\"").arg(caption) : caption;
+    for (qint64 i = 0; i < ListCount(); ++i) {
+        if (SidebarTag::toText(MyRows.at(i).RowTag) == kind) {
+            MyRows[i].SetColumn(0, text);
+            if (select)
+                SetSelectedRow(i);
+            return;
+        }
+    }
+    CanvRow row;
+    row.RowTag = kind;
+    row.SetupColumns(ColumnCount);
+    row.SetColumn(0, text);
+    row.Height = 36;
+    qint64 at;
+    if (search) {
+        MyRows.insert(0, row);
+        CachedBalances.insert(0, QString());
+        accounttypes.insert(0, -1);
+        additionalrowinfo.insert(0, QVariant(qint64(-1)));
+        at = 0;
+    } else {
+        MyRows.append(row);
+        CachedBalances.append(QString());
+        accounttypes.append(-1);
+        additionalrowinfo.append(QVariant(qint64(-1)));
+        at = ListCount() - 1;
+    }
+    CalculateMaxHeight();
+    if (select)
+        SetSelectedRow(at);
+}
+
+void LBmainwinCanv::RemoveSearchRow()
+{
+    const QVariant remembered = CellTag(mListIndex, 0);
+    for (qint64 i = 0; i < ListCount(); ++i) {
+        if (SidebarTag::toText(MyRows.at(i).RowTag) == QLatin1String("SEARCHROW")) {
+            MyRows.removeAt(i);
+            if (i < accounttypes.size())
+                accounttypes.removeAt(i);
+            if (i < additionalrowinfo.size())
+                additionalrowinfo.removeAt(i);
+            if (i < CachedBalances.size())
+                CachedBalances.removeAt(i);
+            break;
+        }
+    }
+    CalculateMaxHeight();
+    for (qint64 i = 0; i < ListCount(); ++i) {
+        if (SidebarTag::equal(MyRows.at(i).GetCellTag(0), remembered)) {
+            SetSelectedRow(i);
+            return;
+        }
+    }
+    if (ListCount() > 0)
+        SetSelectedRow(0);
+}
+
+qint64 LBmainwinCanv::CalculateMaxHeight()
+{
+    qint64 sum = 10;
+    for (const CanvRow& r : MyRows)
+        sum += r.Height;
+    mMaxHeight = sum;
+    return sum;
+}
+
+// ---- filling ---------------------------------------------------------------------------------
+
+static QString likeLiteral(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+void LBmainwinCanv::AddAssociation(const QString& name, bool /*flag*/, const QString& typeFilter)
+{
+    SQLite::Statement q(Db::conn(),
+                        "SELECT Type, ID, Name FROM Accounts WHERE Association LIKE ? ESCAPE '\\' "
+                        "AND AccountAttachedTo = -1 ORDER BY Type, Name COLLATE NOCASE");
+    Db::bindText(q, 1, likeLiteral(name));
+    bool headerAdded = false;
+    while (q.executeStep()) {
+        const qint64 type = q.getColumn(0).getInt64();
+        if (!Globals::checkAccountMatchTypeFilter(type, typeFilter))
+            continue;
+        if (!headerAdded) {
+            headerAdded = true;
+            const bool none = name.compare(localizations::getlocalstring(QStringLiteral("None")), Qt::CaseInsensitive) == 0;
+            AddRow(none ? localizations::getlocalstring(QStringLiteral("Accounts")) : name, true);
+            SetCellTag(LastIndex, 0, kAssociation);
+            additionalrowinfo.append(QVariant(qint64(0)));
+            accounttypes.append(-1);
+        }
+        AddAccount(q.getColumn(1).getInt64(), Db::readText(q.getColumn(2)), 1, true);
+    }
+}
+
+void LBmainwinCanv::AddAccount(qint64 accountID, const QString& name, qint64 level, bool withSubAccounts)
+{
+    AddRow(name, false);
+    SetCellTag(LastIndex, 0, QVariant(accountID));
+    additionalrowinfo.append(QVariant(level));
+    {
+        SQLite::Statement q(Db::conn(), "SELECT Type, TaxAccount FROM Accounts WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(accountID));
+        qint64 kind = -1;
+        try {
+            if (q.executeStep())
+                kind = q.getColumn(1).getInt() != 0 ? -1 : q.getColumn(0).getInt64();
+        } catch (const SQLite::Exception&) {
+            kind = -1;
+        }
+        accounttypes.append(kind);
+    }
+    if (!withSubAccounts)
+        return;
+    QVector<QPair<qint64, QString>> children;
+    {
+        SQLite::Statement q(Db::conn(), "SELECT ID, Name FROM Accounts WHERE AccountAttachedTo = ? ORDER BY Type, Name");
+        q.bind(1, static_cast<int64_t>(accountID));
+        while (q.executeStep())
+            children.append({q.getColumn(0).getInt64(), Db::readText(q.getColumn(1))});
+    }
+    for (const auto& child : children)
+        AddAccount(child.first, child.second, level + 1, true);
+}
+
+void LBmainwinCanv::UpdateBalances()
+{
+    AccountInfo info;
+    QStringList balances;
+    balances.reserve(ListCount());
+    for (qint64 i = 0; i < ListCount(); ++i) {
+        const QVariant tag = MyRows.at(i).GetCellTag(0);
+        if (!tag.isValid() || !SidebarTag::isNumberTag(tag)) {
+            balances.append(QString());
+            continue;
+        }
+        info.AccountNumber = tag.toLongLong();
+        balances.append(info.GetMyBalance(QDateTime(), QString()));
+    }
+    CachedBalances = balances;
+}
+
+QImage LBmainwinCanv::GetAccountIcon(qint64 row) const
+{
+    if (row < 0 || row >= accounttypes.size())
+        return {};
+    return SidebarPictures::accountTypePicture(accounttypes.at(row), Globals::ScalingFactor() > 1);
+}
+
+bool LBmainwinCanv::SelectAccount(qint64 accountID)
+{
+    for (qint64 i = 0; i < ListCount(); ++i) {
+        if (SidebarTag::toNumber(MyRows.at(i).GetCellTag(0)) == accountID) {
+            SetListIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LBmainwinCanv::FillAccounts(const QString& typeFilter)
+{
+    IsLoading = true;
+    const qint64 remembered = mListIndex >= 0 && mListIndex < ListCount() ? SidebarTag::toNumber(CellTag(mListIndex, 0)) : -1;
+    const QString rememberedKind = SidebarTag::toText(RowTag(mListIndex));
+    DeleteAllRows();
+    additionalrowinfo.clear();
+    accounttypes.clear();
+    CachedBalances.clear();
+    InsertSpecialRow(localizations::getlocalstring(QStringLiteral("Company Overview")), QStringLiteral("OVERVIEW"), false);
+    InsertSpecialRow(localizations::getlocalstring(QStringLiteral("Recurring Transactions")), QStringLiteral("RECURRING"), false);
+    InsertSpecialRow(localizations::getlocalstring(QStringLiteral("People")), QStringLiteral("PEOPLE"), false);
+    bool ok = true;
+    try {
+        for (const QString& association : Globals::GetAssociationsList())
+            AddAssociation(association, true, typeFilter);
+        AddAssociation(localizations::getlocalstring(QStringLiteral("None")), true, typeFilter);
+    } catch (const SQLite::Exception& e) {
+        ok = false;
+        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+    }
+    // Rows added after a failure still need their side entries.
+    while (additionalrowinfo.size() < ListCount())
+        additionalrowinfo.append(QVariant(qint64(1)));
+    while (accounttypes.size() < ListCount())
+        accounttypes.append(-1);
+    UpdateBalances();
+    bool selected = false;
+    if (!rememberedKind.isEmpty()) {
+        for (qint64 i = 0; i < ListCount() && !selected; ++i)
+            if (SidebarTag::toText(RowTag(i)) == rememberedKind) {
+                SetListIndex(i);
+                selected = true;
+            }
+    } else if (remembered != -1) {
+        selected = SelectAccount(remembered);
+    }
+    if (!selected && ListCount() > 0)
+        SetListIndex(0);
+    update();
+    IsLoading = false;
+    return ok;
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+void LBmainwinCanv::paintEvent(QPaintEvent*)
+{
+    QPainter g(this);
+    Paint(g);
+}
+
+void LBmainwinCanv::Paint(QPainter& g)
+{
+    qint64 y = 10 - ScrollAt;
+    for (qint64 i = 0; i < ListCount(); ++i) {
+        y += CellTextPaint(g, &MyRows[i], i, y);
+        if (height() < y)
+            break;
+    }
+    DrawScrollBar(g);
+}
+
+qint64 LBmainwinCanv::CellTextPaint(QPainter& g, CanvRow* row, qint64 index, qint64 y)
+{
+    const qint64 ws = ScrollBarVisible() ? 10 : 0;
+    QFont font = g.font();
+    font.setPointSize(12);
+    g.setFont(font);
+    if (!row)
+        return 0;
+    const qint64 width = g.device() ? g.device()->width() : this->width();
+    const QString colTag = SidebarTag::toText(row->GetCellTag(0));
+    const QString kind = SidebarTag::toText(row->RowTag);
+    const bool header = colTag == kAssociation;
+    const bool special = !header && kSpecialKinds.contains(kind);
+    const qint64 H = header || special ? 30 : 24;
+    const qint64 v = header ? 6 : special ? -3 : 1;
+    const QColor captionColour(50, 50, 50);
+
+    if (index == mListIndex)
+        g.fillRect(QRect(0, int(y), int(width), int(H)), QColor(170, 170, 170));
+
+    if (special) {
+        const QString caption = Formatters::getstringthatfits(&g, width - ws - 44, row->GetCell(0));
+        g.setPen(captionColour);
+        g.drawText(QPoint(44, int(y + v + 23)), caption);
+        static const QHash<QString, QString> pictures = {{QStringLiteral("SEARCHROW"), QStringLiteral("IMGSearch")},
+                                                         {QStringLiteral("RECURRING"), QStringLiteral("IMGReload")},
+                                                         {QStringLiteral("PEOPLE"), QStringLiteral("IMGPeople")},
+                                                         {QStringLiteral("OVERVIEW"), QStringLiteral("icon_32x32")}};
+        QString name = pictures.value(kind);
+        if (Globals::ScalingFactor() > 1)
+            name += QStringLiteral("2x");
+        const QImage pic = SidebarPictures::picture(name);
+        if (!pic.isNull())
+            g.drawImage(QRect(18, int(y + v + 8), 20, 20), pic);
+        if (kind == QLatin1String("RECURRING")) {
+            const qint64 n = WantsRecurAmount ? WantsRecurAmount() : 0;
+            if (n > 0)
+                GraphicsExtras::DrawCircleText(g, QString::number(n), width - 7 - ws, y + v + 8, index == mListIndex);
+        }
+    } else if (index < additionalrowinfo.size()) {
+        const qint64 level = additionalrowinfo.at(index).toLongLong();
+        qint64 r = 0;
+        if (!header) {
+            font.setBold(false);
+            g.setFont(font);
+            const QString b = CachedBalances.value(index);
+            const qint64 wb = QFontMetrics(g.font()).horizontalAdvance(b);
+            const bool negative = ModDataDoers::readNumber(b) < 0;
+            g.setPen(ModPrefs::GetColor(negative ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance")));
+            g.drawText(QPoint(int(width - 7 - ws - wb), int(y + v + 15)), b);
+            r = wb + 6;
+        }
+        qint64 indent = 6;
+        if (ModPrefs::ShowAccountIcons && !header) {
+            indent = 23;
+            const QImage pic = GetAccountIcon(index);
+            if (!pic.isNull()) {
+                if (pic.width() == 20)
+                    g.drawImage(QPoint(int(level * 18), int(y + v + 1)), pic);
+                else
+                    g.drawImage(QRect(int(level * 18), int(y + v + 1), 20, 20), pic);
+            }
+        }
+        font.setBold(header);
+        g.setFont(font);
+        const qint64 avail = width - r - ws - 4 - (level * 18 + indent);
+        const QString caption = Formatters::getstringthatfits(&g, avail, row->GetCell(0));
+        g.setPen(captionColour);
+        g.drawText(QPoint(int(level * 18 + indent + 2), int(y + v + 15)), caption);
+    }
+    row->Height = H;
+    row->Y = y;
+    return H;
+}
+
+void LBmainwinCanv::DrawScrollBar(QPainter& g)
+{
+    scrollBarY = 0;
+    scrollBarHeight = 0;
+    const qint64 hc = height();
+    const qint64 m = MaxHeight();
+    if (m < hc || m <= 0)
+        return;
+    scrollBarHeight = qint64(double(hc) * double(hc) / double(m));
+    MaxScrollAt = m - hc;
+    if (scrollBarHeight < 20)
+        scrollBarHeight = 20;
+    scrollBarY = qint64(double(ScrollAt) / double(m) * double(hc));
+    const qint64 width = g.device() ? g.device()->width() : this->width();
+    g.save();
+    g.setRenderHint(QPainter::Antialiasing, false);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(84, 84, 84));
+    g.drawRoundedRect(QRect(int(width - 10), int(scrollBarY + 2), 8, int(scrollBarHeight - 4)), 5, 5);
+    g.restore();
+}
+
+// ---- input -----------------------------------------------------------------------------------
+
+bool LBmainwinCanv::Event_MouseDown(qint64 x, qint64 y, bool contextual)
+{
+    DraggingScrollbar = false;
+    WasContextualClick = contextual;
+    if (ScrollBarVisible() && x > width() - 10 && x < width() && y >= scrollBarY && y <= scrollBarY + scrollBarHeight) {
+        DraggingScrollbar = true;
+        ScrollbarDragStartOffset = y - scrollBarY;
+    }
+    return true;
+}
+
+void LBmainwinCanv::clampScroll()
+{
+    if (ScrollAt < 0)
+        ScrollAt = 0;
+    if (ScrollAt > MaxScrollAt)
+        ScrollAt = MaxScrollAt;
+}
+
+void LBmainwinCanv::Event_MouseDrag(qint64 /*x*/, qint64 y)
+{
+    if (!DraggingScrollbar)
+        return;
+    const qint64 h = std::max(1, height());
+    ScrollAt = qint64(double(y - ScrollbarDragStartOffset) / double(h) * double(MaxHeight()));
+    clampScroll();
+    update();
+}
+
+bool LBmainwinCanv::Event_MouseWheel(qint64, qint64, qint64, qint64 deltaY)
+{
+    ScrollAt += 6 * deltaY;
+    clampScroll();
+    update();
+    return false;
+}
+
+void LBmainwinCanv::Event_MouseUp(qint64 x, qint64 y)
+{
+    if (DraggingScrollbar) {
+        DraggingScrollbar = false;
+        return;
+    }
+    const qint64 limit = DoubleClickLimitTicks();
+    qint64 under = -1;
+    if (y >= 0 && y < height() && x > 0 && x < width()) {
+        for (qint64 i = 0; i < ListCount(); ++i) {
+            const CanvRow& r = MyRows.at(i);
+            if (r.Y <= y && y <= r.Y + r.Height) {
+                under = i;
+                break;
+            }
+        }
+    }
+    const qint64 now = tickSource ? tickSource() : systemTicks();
+    if (now - lastClickTicks <= limit && mListIndex == lastclickrow && under == lastclickrow) {
+        emit WasDoubleClick();
+        return;
+    }
+    lastClickTicks = now;
+    SetSelectedRow(under);
+    lastclickrow = mListIndex;
+    if (under != -1 && WasContextualClick)
+        emit MakeContextualMenu();
+}
+
+bool LBmainwinCanv::Event_KeyDown(int code)
+{
+    if (code == 31) {
+        if (mListIndex < ListCount() - 1)
+            SetSelectedRow(mListIndex + 1);
+    } else if (code == 30) {
+        if (mListIndex > 0 && mListIndex < ListCount())
+            SetSelectedRow(mListIndex - 1);
+    }
+    return false;
+}
+
+void LBmainwinCanv::mousePressEvent(QMouseEvent* e)
+{
+    Event_MouseDown(qint64(e->position().x()), qint64(e->position().y()), e->button() == Qt::RightButton);
+    e->accept();
+}
+
+void LBmainwinCanv::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // The second press of a double click: timing is done at the release.
+    mousePressEvent(e);
+}
+
+void LBmainwinCanv::mouseReleaseEvent(QMouseEvent* e)
+{
+    Event_MouseUp(qint64(e->position().x()), qint64(e->position().y()));
+    e->accept();
+}
+
+void LBmainwinCanv::mouseMoveEvent(QMouseEvent* e)
+{
+    if (e->buttons() != Qt::NoButton)
+        Event_MouseDrag(qint64(e->position().x()), qint64(e->position().y()));
+}
+
+void LBmainwinCanv::wheelEvent(QWheelEvent* e)
+{
+    // Qt counts eighths of a degree, positive away from the user; a notch is 120.
+    m_wheelRemainder += -e->angleDelta().y();
+    const int notches = m_wheelRemainder / 120;
+    m_wheelRemainder -= notches * 120;
+    if (notches != 0)
+        Event_MouseWheel(qint64(e->position().x()), qint64(e->position().y()), 0, notches);
+    e->ignore();
+}
+
+void LBmainwinCanv::keyPressEvent(QKeyEvent* e)
+{
+    int code = 0;
+    if (e->key() == Qt::Key_Down)
+        code = 31;
+    else if (e->key() == Qt::Key_Up)
+        code = 30;
+    Event_KeyDown(code);
+    e->ignore();
+}

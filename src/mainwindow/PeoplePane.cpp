@@ -1,0 +1,124 @@
+#include "mainwindow/PeoplePane.h"
+
+#include "app/App.h"
+#include "controls/alternatelistbox.h"
+#include "model/Globals.h"
+#include "model/localizations.h"
+#include "people/PeopleWindows.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace {
+QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+} // namespace
+
+namespace PeoplePane {
+
+qint64 personTypeFilter(const QComboBox* filter)
+{
+    return filter ? qint64(filter->currentIndex()) - 1 : -1;
+}
+
+void POPPeopleFilter_Open(QComboBox* filter)
+{
+    if (!filter)
+        return;
+    if (filter->count() == 0) {
+        for (const char* item : {"All People Types", "Vendors", "Employees", "Customers", "Other"})
+            filter->addItem(tr(item));
+    }
+    filter->setCurrentIndex(0);
+}
+
+void LBPeople_Open(alternatelistbox* list)
+{
+    // Rows arrive from the search run in first-name order; the list itself does not sort.
+    if (list)
+        list->setSortingEnabled(false);
+}
+
+void LBPeople_Change(const Controls& c)
+{
+    const bool selected = c.LBPeople && c.LBPeople->ListIndex() != -1;
+    if (c.BTNPeopleMerge)
+        c.BTNPeopleMerge->setEnabled(selected);
+    if (c.BTNPeopleDelete)
+        c.BTNPeopleDelete->setEnabled(selected);
+}
+
+void LBPeople_DoubleClick(alternatelistbox* list)
+{
+    if (!list || list->ListIndex() == -1)
+        return;
+    Globals::EditPerson(list->CellTag(list->ListIndex(), 0), false);
+}
+
+QVector<qint64> selectedPeople(const alternatelistbox* list)
+{
+    QVector<qint64> ids;
+    if (!list)
+        return ids;
+    for (int i = 0; i < list->ListCount(); ++i) {
+        const QTreeWidgetItem* item = list->Row(i);
+        if (item && item->isSelected())
+            ids.append(list->CellTag(i, 0).toLongLong());
+    }
+    return ids;
+}
+
+bool TryDeletePeople(alternatelistbox* list)
+{
+    const QString del = tr("Delete");
+    const QString answer = prompter().askButtons(tr("Are you sure you want to delete the selected Person(s)?"),
+                                                 tr("This action cannot be undone."), {del, tr("Cancel")}, 1,
+                                                 Prompter::Icon::None);
+    if (answer != del)
+        return false;
+    const QVector<qint64> ids = selectedPeople(list);
+    if (!ids.isEmpty()) {
+        // All of them or none: a failure (shown by RemovePerson) rolls back the others.
+        try {
+            Db::WriteGroup group;
+            bool removedAll = true;
+            for (qint64 id : ids) {
+                if (!Globals::RemovePerson(id)) {
+                    removedAll = false;
+                    break;
+                }
+            }
+            if (removedAll)
+                group.commit();
+            else
+                group.rollback();
+        } catch (const SQLite::Exception& e) {
+            App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        }
+    }
+    return true;
+}
+
+bool LBPeople_KeyDown(alternatelistbox* list, const QString& key, bool* reload)
+{
+    if (reload)
+        *reload = false;
+    if (key.size() == 1 && (key.at(0).unicode() == 8 || key.at(0).unicode() == 127)) {
+        const bool r = TryDeletePeople(list);
+        if (reload)
+            *reload = r;
+        return true;
+    }
+    return false;
+}
+
+QWidget* BTNPeopleMerge_Action(alternatelistbox* list, QWidget* parent)
+{
+    return PeopleWindows::MergeSelectedPeople(selectedPeople(list), parent);
+}
+
+void BTNPeopleAdd_Action() { Globals::EditPerson(qint64(-1), false); }
+
+} // namespace PeoplePane

@@ -1,0 +1,77 @@
+#include "mainwindow/PictureButtons.h"
+
+#include "mainwindow/PaneArt.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+PictureButton::PictureButton(QWidget* parent) : QWidget(parent)
+{
+    resize(32, 24);
+}
+
+bool PictureButton::drawsDisabled() const
+{
+    return !isEnabled() || (enablelistener && !enablelistener->isEnabled());
+}
+
+void PictureButton::drawall(QPainter& g)
+{
+    const QString name = drawsDisabled() ? disabledPicture() : (medown ? pressedPicture() : normalPicture());
+    g.drawPixmap(0, 0, PaneArt::picture(name));
+    g.setPen(QColor(202, 202, 202));
+    g.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+void PictureButton::paintEvent(QPaintEvent*)
+{
+    QPainter g(this);
+    drawall(g);
+}
+
+void PictureButton::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    medown = true;
+    repaint();
+    const QPoint p = event->position().toPoint();
+    emit MouseDown(p.x(), p.y());
+}
+
+void PictureButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    medown = false;
+    repaint();
+    const QPoint p = event->position().toPoint();
+    if (p.x() >= 0 && p.x() <= width() && p.y() >= 0 && p.y() <= height())
+        emit Clicked();
+}
+
+void PictureButton::mouseMoveEvent(QMouseEvent* event)
+{
+    // While the button holds the pointer it gets no leave event: leaving shows as a move
+    // outside.
+    const QPoint p = event->position().toPoint();
+    if (medown && (p.x() < 0 || p.x() > width() || p.y() < 0 || p.y() > height()))
+        pointerLeft();
+}
+
+void PictureButton::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    pointerLeft();
+}
+
+void PictureButton::pointerLeft()
+{
+    medown = false;
+    repaint();
+}
+
+void PictureButton::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        update();
+}

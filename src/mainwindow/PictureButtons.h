@@ -1,0 +1,70 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+
+// The drawn push buttons that act on an account list or a register: a picture for the
+// normal, pressed and disabled states with a light line along the bottom edge. A press
+// reports MouseDown (after the pressed picture is on screen, so a menu opened from it shows
+// over the pressed button); a release inside the button, edges included, reports Clicked.
+class PictureButton : public QWidget {
+    Q_OBJECT
+public:
+    bool medown = false;
+    // While set and disabled, the button draws its disabled picture.
+    QPointer<QWidget> enablelistener;
+
+    // Draws the whole button into g.
+    void drawall(QPainter& g);
+    // The picture names of the three states.
+    virtual QString normalPicture() const = 0;
+    virtual QString pressedPicture() const = 0;
+    virtual QString disabledPicture() const = 0;
+    // Whether the disabled picture is drawn.
+    bool drawsDisabled() const;
+
+signals:
+    void MouseDown(int x, int y);
+    void Clicked();
+
+protected:
+    explicit PictureButton(QWidget* parent);
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void pointerLeft();
+};
+
+class CANVplusbutton : public PictureButton {
+    Q_OBJECT
+public:
+    explicit CANVplusbutton(QWidget* parent = nullptr) : PictureButton(parent) {}
+    QString normalPicture() const override { return QStringLiteral("PICTBIGplus"); }
+    QString pressedPicture() const override { return QStringLiteral("PICTBIGplus_Pressed"); }
+    QString disabledPicture() const override { return QStringLiteral("PICTBIGplusdisabled"); }
+};
+
+class CANVminusbutton : public PictureButton {
+    Q_OBJECT
+public:
+    explicit CANVminusbutton(QWidget* parent = nullptr) : PictureButton(parent) {}
+    QString normalPicture() const override { return QStringLiteral("PICTBIGminus"); }
+    QString pressedPicture() const override { return QStringLiteral("PICTBIGminus_Pressed"); }
+    QString disabledPicture() const override { return QStringLiteral("PICTBIGminusdisabled"); }
+};
+
+class CANVactions : public PictureButton {
+    Q_OBJECT
+public:
+    explicit CANVactions(QWidget* parent = nullptr) : PictureButton(parent) {}
+    QString normalPicture() const override { return QStringLiteral("PICTBIGAction"); }
+    QString pressedPicture() const override { return QStringLiteral("PICTBIGAction_Pressed"); }
+    QString disabledPicture() const override { return QStringLiteral("PICTBIGActiondisabled"); }
+};

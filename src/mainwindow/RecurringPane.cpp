@@ -1,0 +1,182 @@
+#include "mainwindow/RecurringPane.h"
+
+#include "controls/GraphicsExtras.h"
+#include "controls/alternatelistbox.h"
+#include "model/AccountInfo.h"
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/ModDataDoers.h"
+#include "model/PayeeInfo.h"
+#include "model/localizations.h"
+#include "platform/Db.h"
+#include "recurring/RecurringScan.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace {
+
+QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+
+const char* const kSortChosen = "qmSortChosen";
+
+} // namespace
+
+namespace RecurringPane {
+
+void LBRecurringItems_Open(alternatelistbox* list)
+{
+    if (!list)
+        return;
+    if (list->ColumnCount() < 6)
+        list->SetColumnCount(6);
+    list->opensequence();
+    if (QTreeWidgetItem* header = list->headerItem()) {
+        header->setTextAlignment(4, Qt::AlignHCenter | Qt::AlignVCenter);
+        header->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    list->numberarray[5] = true;
+    list->datearray[4] = true;
+    // A heading the user presses becomes the order every reload keeps.
+    auto previous = list->HeaderPressed;
+    list->HeaderPressed = [list, previous](qint64 column) {
+        list->setProperty(kSortChosen, true);
+        return previous ? previous(column) : false;
+    };
+}
+
+qint64 IRFLoadRecurringItems(const Controls& c)
+{
+    alternatelistbox* list = c.LBRecurringItems;
+    if (list) {
+        list->DeleteAllRows();
+        AccountInfo account;
+        PayeeInfo payee;
+        try {
+            SQLite::Statement q(Db::conn(), "SELECT ID, AccountFrom, AccountTo, Payee, LastRecur, RecurInterval, "
+                                            "RecurValue, Amount FROM RecurringTransactions");
+            while (q.executeStep()) {
+                account.AccountNumber = q.getColumn(1).getInt64();
+                const QString from = account.GetMyName();
+                account.AccountNumber = q.getColumn(2).getInt64();
+                const QString to = account.GetMyName();
+                payee.PayeeNumber = q.getColumn(3).getInt64();
+                const qint64 interval = q.getColumn(5).getInt64();
+                const qint64 value = q.getColumn(6).getInt64();
+                const QString amount = Formatters::formatmoney(
+                    ModDataDoers::cstb(q.getColumn(7).getDouble(), false), false, false, QString());
+                const int row = list->AddRow(QStringList{
+                    from, to, payee.GetMyName(), ModDataDoers::GetRecurInfoString(interval, value),
+                    ModDataDoers::GetNextRecurDate(interval, value, Db::readDate(q.getColumn(4))), amount});
+                list->SetCellTag(row, 0, QVariant(qlonglong(q.getColumn(0).getInt64())));
+                if (QTreeWidgetItem* item = list->Row(row)) {
+                    item->setTextAlignment(4, Qt::AlignHCenter | Qt::AlignVCenter);
+                    item->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
+                }
+            }
+        } catch (const std::exception&) {
+            // An unreadable table leaves the list as far as it got; the count still follows.
+        }
+    }
+
+    const qint64 n = ModDataDoers::CheckForRecurred(false, true);
+    if (c.STRecurExplain) {
+        QPalette pal = c.STRecurExplain->palette();
+        if (n > 0) {
+            c.STRecurExplain->setText(tr("There are ") + QString::number(n) + tr(" item(s) awaiting your review."));
+            pal.setColor(QPalette::WindowText, QColor(50, 50, 50));
+            c.STRecurExplain->setPalette(pal);
+            c.STRecurExplain->setVisible(true);
+        } else {
+            c.STRecurExplain->setText(tr("You have no recurring items awaiting review."));
+            pal.setColor(QPalette::WindowText, QColor(162, 162, 162));
+            c.STRecurExplain->setPalette(pal);
+            c.STRecurExplain->setVisible(false);
+        }
+    }
+    if (c.PBReviewPendingRecur) {
+        c.PBReviewPendingRecur->setEnabled(n > 0);
+        c.PBReviewPendingRecur->setText(tr("Review Recurred Items") + QStringLiteral(": ") + QString::number(n));
+    }
+
+    if (list) {
+        if (!list->property(kSortChosen).toBool() || list->sortColumn() < 0)
+            list->sortItems(4, Qt::AscendingOrder);
+        else
+            list->sortItems(list->sortColumn(), list->header()->sortIndicatorOrder());
+    }
+    return n;
+}
+
+void CanvRecurringBack_Paint(QPainter& g, int w, int h)
+{
+    g.fillRect(0, 0, w, h, QColor(255, 255, 255));
+    g.setPen(QColor(210, 210, 210));
+    g.drawLine(0, 0, 0, h);
+    g.fillRect(1, h - 34, w - 1, 34, QColor(239, 239, 239));
+    g.setPen(QColor(210, 210, 210));
+    g.drawLine(0, h - 34, w, h - 34);
+    QFont f = g.font();
+    f.setPointSizeF(14);
+    g.setFont(f);
+    g.setPen(QColor(145, 145, 145));
+    GraphicsExtras::DrawAlignedTextWithinBounds(g, QStringLiteral("Scheduled Recurring Items"), 6, h - 10, w - 12,
+                                                QStringLiteral("left"), QString(), false, 0);
+}
+
+void CanvRecurringBottom_Paint(QPainter& g, int w, int h)
+{
+    g.fillRect(0, 0, w, h, QColor(241, 240, 242));
+    g.setPen(QColor(184, 184, 184));
+    g.drawLine(0, 0, w, 0);
+    g.drawLine(0, 0, 0, h);
+}
+
+qint64 selectedItemID(const alternatelistbox* list)
+{
+    if (!list || list->ListIndex() < 0)
+        return -1;
+    const QVariant tag = list->CellTag(list->ListIndex(), 0);
+    return tag.isValid() ? tag.toLongLong() : -1;
+}
+
+void LBRecurringItems_DoubleClick(alternatelistbox* list)
+{
+    if (!list || list->ListIndex() <= -1)
+        return;
+    Globals::EditRecurringTransaction(list->CellTag(list->ListIndex(), 0));
+}
+
+bool BTNRecurDelete_Action(alternatelistbox* list)
+{
+    if (!list || list->ListIndex() == -1)
+        return false;
+    return Globals::TryDeleteRecurringTransaction(selectedItemID(list));
+}
+
+bool LBRecurringItems_KeyDown(alternatelistbox* list, const QString& key, bool* deleted)
+{
+    if (deleted)
+        *deleted = false;
+    if (key.size() == 1 && (key.at(0).unicode() == 127 || key.at(0).unicode() == 8)) {
+        const bool done = BTNRecurDelete_Action(list);
+        if (deleted)
+            *deleted = done;
+    }
+    return false;
+}
+
+void BTNRecurAdd_Action() { Globals::EditRecurringTransaction(qint64(-1)); }
+
+void PBReviewPendingRecur_Action() { ModDataDoers::CheckForRecurred(true, true); }
+
+void BTNRecurAdd_Open(QWidget* button)
+{
+    if (button)
+        button->move(button->x(), button->y() - 3);
+}
+
+} // namespace RecurringPane

@@ -1,0 +1,67 @@
+#pragma once
+#include "mainwindow/CanvasOverviewClass.h"
+
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+
+// Computes the overview's figures of the last DaysBack days on its own thread: the number of
+// transaction rows, and the change of every bank, cash, credit-card, income and expense
+// account (expense changes negated), sorted ascending. HasFinishedLoading is set after the
+// last figure, also when the run failed (ErrorMessage) or was stopped.
+class THROverview : public QThread {
+    Q_OBJECT
+public:
+    explicit THROverview(QObject* parent = nullptr);
+    ~THROverview() override;
+
+    std::atomic<bool> HasFinishedLoading{false};
+    std::atomic<bool> runningnow{false};
+    std::shared_ptr<OverviewBalances> MyAccountBalances;
+    qint64 DaysBack = 30;
+    qint64 NumberOfTransactions = 0;
+    QVector<qint64> balancedAccounts;
+    QVector<double> balancedAccountAmounts;
+    QVector<qint64> incomeAccounts;
+    QVector<double> incomeAccountAmounts;
+    double MaxExpenseAmount = 0;
+    double TotalIncome = 0;
+    double TotalExpense = 0;
+    double MaxAccountChange = 0;
+    QString ErrorMessage;
+    int ErrorCode = 0;
+
+    void SetupToStart();
+    // The computation itself (what the thread runs); callable directly in tests.
+    void Compute();
+
+    void requestStop() { m_stop = true; }
+    bool isBusy() const { return runningnow || isRunning(); }
+    // Lets go of a worker: asks it to stop and deletes it once its thread has ended.
+    static void release(THROverview* worker);
+
+protected:
+    void run() override;
+
+private:
+    std::atomic<bool> m_stop{false};
+};
+
+// Waits for the worker, then hands its figures to the pane, repaints it, hides the wheel and
+// stops. A failed run is reported (App().DisplayDatabaseError) and ends the same way.
+class TIMEROverview : public QTimer {
+    Q_OBJECT
+public:
+    explicit TIMEROverview(QObject* parent = nullptr);
+    QPointer<THROverview> MyThread;
+    QPointer<QWidget> MyProgressWheel;
+    QPointer<CanvasOverviewClass> MyCanvas;
+    void Event_Action();
+    Q_SIGNAL void finishedRun();
+};
+
+// The main window's start of an overview run (see StartSearchThread).
+void StartOverviewThread(THROverview*& worker, std::unique_ptr<TIMEROverview>& timer, CanvasOverviewClass* canvas,
+                         QWidget* progressWheel, QObject* owner);

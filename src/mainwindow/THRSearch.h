@@ -1,0 +1,113 @@
+#pragma once
+#include <QMutex>
+#include <QPointer>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <deque>
+#include <memory>
+
+class LocalizedListBox;
+
+// One row found by the search, handed from the worker to a list box.
+class ThreadedSearchRow {
+public:
+    QString itemType;          // "TypeHeader", "TypeAccount", "TypePerson", "TypeTransaction"
+    QStringList columns;
+    qint64 itemID = 0;         // tag of column 0
+    qint64 AssociatedAccountID = 0; // tag of column 1
+
+    // Appends a row with the columns; tags column 0 and 1 and the row.
+    void AddToListbox(LocalizedListBox* list) const;
+};
+
+// The background search over accounts, transactions and people (and the people pane's list).
+// Set the properties, call SetupToStart(), then start(). Records arrive in PendingRows and
+// PendingContactRows (oldest first, guarded by `mutex`); HasFinishedLoading is set after the
+// last record, also when the run failed (the failure is kept in ErrorMessage) or was stopped.
+class THRSearch : public QThread {
+    Q_OBJECT
+public:
+    explicit THRSearch(QObject* parent = nullptr);
+    ~THRSearch() override;
+
+    std::atomic<bool> runningnow{false};
+    QString MySearchString;
+    std::atomic<bool> HasFinishedLoading{false};
+    qint64 MySearchType = -1;  // -1 every person type, else People.Type
+    bool ContactsOnly = false;
+    // The viewed fiscal year for the transaction query (> 0 limits to it); taken from
+    // ModYearSplit::CurrentSelectedFiscalYear by SetupToStart.
+    qint64 FiscalYear = 0;
+
+    QMutex mutex;
+    std::deque<ThreadedSearchRow> PendingRows;
+    std::deque<ThreadedSearchRow> PendingContactRows;
+    QString ErrorMessage;      // set when a query failed (guarded by `mutex`)
+    int ErrorCode = 0;
+    // Copies taken by SetupToStart on the user-interface thread.
+    QStringList AccountTypeNames;
+    QStringList PersonTypeNames;
+
+    // Empties both pending lists, clears the error and reads the viewed fiscal year.
+    void SetupToStart();
+    void AddHeaderRow(const QString& caption);
+    void LoadAccounts();
+    void LoadTransactions();
+    void LoadPeople();
+
+    // Asks a running worker to stop at its next record; what it found is never shown.
+    void requestStop() { m_stop = true; }
+    bool isBusy() const { return runningnow || isRunning(); }
+
+    // Lets go of a worker: asks it to stop and deletes it once its thread has ended.
+    static void release(THRSearch* worker);
+
+protected:
+    void run() override;
+
+private:
+    void append(ThreadedSearchRow&& row, bool contact);
+    std::atomic<bool> m_stop{false};
+};
+
+// Moves the worker's records into the lists on the user-interface thread: every 250 ms, in
+// slices of a few milliseconds (continuing at once while records wait), first in first out.
+// The run ends, hiding the wheel, showing the no-results label when the results list is
+// empty and stopping the timer, only once the worker has finished and nothing is pending.
+class TIMERSearch : public QTimer {
+    Q_OBJECT
+public:
+    explicit TIMERSearch(QObject* parent = nullptr);
+
+    QPointer<LocalizedListBox> MyLB;
+    QPointer<THRSearch> MyThread;
+    QPointer<QWidget> MyProgressWheel;
+    QPointer<QWidget> myNoResultsLabel;
+    QPointer<LocalizedListBox> myContactLB;
+    // Longest time one tick spends moving rows before it lets the window run.
+    int SliceMilliseconds = 12;
+
+    void Event_Action();
+    // Emitted once when the run has ended (after the last row was moved).
+    Q_SIGNAL void finishedRun();
+};
+
+// What the main window gives a search run.
+struct SearchStart {
+    QString text;
+    bool peopleOnly = false;
+    qint64 personType = -1;               // the people filter's index minus one
+    LocalizedListBox* results = nullptr;  // LBSearch
+    LocalizedListBox* people = nullptr;   // LBPeople
+    QWidget* progressWheel = nullptr;     // ProgressWheel2
+    QWidget* noResultsLabel = nullptr;    // STNoResultsContacts (people only) or STNoResults
+    QWidget* otherNoResultsLabel = nullptr; // the other of the two, hidden at the start
+};
+
+// The main window's start of a search run: keeps `worker` when it is idle, else lets go of
+// it and makes a new one; empties both lists, shows the wheel, hides the label, puts a new
+// timer into `timer` (the previous one stops) and starts the worker.
+void StartSearchThread(THRSearch*& worker, std::unique_ptr<TIMERSearch>& timer, const SearchStart& start,
+                       QObject* owner);

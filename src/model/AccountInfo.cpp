@@ -1,0 +1,752 @@
+#include "model/AccountInfo.h"
+
+#include "app/App.h"
+#include "model/CompanySettings.h"
+#include "model/Formatters.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "model/ModFiscalDates.h"
+#include "model/ModYearSplit.h"
+#include "model/localizations.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+
+#include <QSet>
+#include <sqlite3.h>
+#include <cstring>
+#include <memory>
+#include <QThread>
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+bool sameID(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool isTrans(const QString& currency) { return sameID(currency, QStringLiteral("trans")); }
+
+// The money text of a balance: rounded to cents, grouped by thousands, "-" before a negative value.
+QString moneyText(double value) { return Formatters::formatmoney(ModDataDoers::cstb(value)); }
+
+// The value a money text of `value` stands for.
+double centsOf(double value) { return ModDataDoers::roundHalfAway(value, 2); }
+
+// The exchange rate of a row: stored as a number, or as locale-independent number text.
+double readRate(const SQLite::Column& c)
+{
+    if (c.isNull())
+        return 0.0;
+    if (c.isInteger() || c.isFloat())
+        return c.getDouble();
+    return ModDataDoers::FRMtodoublefromstdbl(Db::readText(c));
+}
+
+// The leading number of a text, cut to a whole number ("2024" -> 2024, "3x" -> 3, "x" -> 0).
+int leadingWholeNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        ++i;
+    while (i < t.size() && (t[i].isDigit() || t[i] == QLatin1Char('.')))
+        ++i;
+    return int(t.left(i).toDouble());
+}
+
+QDateTime dayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+
+// Reads columns of the account's row. nullopt when the query fails or finds no row; throws
+// when no company file is open.
+template <typename F>
+auto readAccountColumn(qint64 id, const char* columns, F read) -> std::optional<decltype(read(std::declval<SQLite::Statement&>()))>
+{
+    SQLite::Database& db = Db::conn();
+    try {
+        SQLite::Statement st(db, std::string("SELECT ") + columns + " FROM Accounts WHERE ID = ?");
+        st.bind(1, static_cast<int64_t>(id));
+        if (!st.executeStep())
+            return std::nullopt;
+        return read(st);
+    } catch (const SQLite::Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<qint64> readType(qint64 id)
+{
+    return readAccountColumn(id, "Type", [](SQLite::Statement& st) { return qint64(st.getColumn(0).getInt64()); });
+}
+
+// One transaction row of an account, ready to be added up in date order. The DateCreated
+// texts of all rows are kept one after the other in one buffer.
+struct BalanceRow {
+    quint32 dateOffset = 0;
+    qint32 dateLength = -1; // -1: NULL
+    qint64 id = 0;
+    qint64 accountTo = 0;
+    qint64 fiscalYear = 0;
+    double amount = 0.0; // in the target currency
+};
+
+// The same order as ORDER BY DateCreated, ID (NULL dates first, then the byte order of the text).
+struct RowOrder {
+    const std::string* dates;
+    bool operator()(const BalanceRow& a, const BalanceRow& b) const
+    {
+        if ((a.dateLength < 0) != (b.dateLength < 0))
+            return a.dateLength < 0;
+        if (a.dateLength >= 0) {
+            const int n = std::min(a.dateLength, b.dateLength);
+            const int c = std::memcmp(dates->data() + a.dateOffset, dates->data() + b.dateOffset, size_t(n));
+            if (c != 0)
+                return c < 0;
+            if (a.dateLength != b.dateLength)
+                return a.dateLength < b.dateLength;
+        }
+        return a.id < b.id;
+    }
+};
+
+struct StatementCloser {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using RawStatement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+
+double rawRate(sqlite3_stmt* st, int col)
+{
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL: return 0.0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return sqlite3_column_double(st, col);
+    default:
+        return ModDataDoers::FRMtodoublefromstdbl(QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
+    }
+}
+
+// The cached columns of the account's row, written in one short group. A failure rolls the
+// group back; it is shown when it happens on the user-interface thread (a worker cannot show
+// a window; the balance it computed stays right, only the cache is not refreshed).
+void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalances,
+                       std::optional<double> currentBalance)
+{
+    if (!yearStartBalances && !currentBalance)
+        return;
+    // Values that are already stored are not written again (no write lock, no commit).
+    try {
+        SQLite::Statement st(Db::conn(), "SELECT CurrentBalance, YearStartBalances FROM Accounts WHERE ID = ?");
+        st.bind(1, static_cast<int64_t>(accountID));
+        if (st.executeStep()) {
+            const SQLite::Column cb = st.getColumn(0);
+            if (currentBalance && !cb.isNull() && (cb.isFloat() || cb.isInteger()) && cb.getDouble() == *currentBalance)
+                currentBalance.reset();
+            const SQLite::Column ys = st.getColumn(1);
+            if (yearStartBalances && !ys.isNull() && Db::readText(ys) == *yearStartBalances)
+                yearStartBalances.reset();
+        }
+    } catch (const SQLite::Exception&) {
+        // read nothing: write both
+    }
+    if (!yearStartBalances && !currentBalance)
+        return;
+    int code = 0;
+    QString message;
+    try {
+        Db::WriteGroup group;
+        if (yearStartBalances) {
+            SQLite::Statement up(Db::conn(), "UPDATE Accounts SET YearStartBalances = ? WHERE ID = ?");
+            Db::bindText(up, 1, *yearStartBalances);
+            up.bind(2, static_cast<int64_t>(accountID));
+            up.exec();
+        }
+        if (currentBalance) {
+            SQLite::Statement up(Db::conn(), "UPDATE Accounts SET CurrentBalance = ? WHERE ID = ?");
+            up.bind(1, *currentBalance);
+            up.bind(2, static_cast<int64_t>(accountID));
+            up.exec();
+        }
+        group.commit();
+        return;
+    } catch (const SQLite::Exception& e) {
+        code = e.getErrorCode();
+        message = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        code = -1;
+        message = QString::fromUtf8(e.what());
+    }
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        App().DisplayDatabaseError(false, code, message);
+}
+
+// The balance computation. Returns the value the money text stands for before it is rounded,
+// or nullopt for the empty text. `visited` holds the accounts of this computation already
+// counted, so a cycle in AccountAttachedTo ends.
+std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode, const QDateTime& asOf,
+                                     const QDateTime& fromDate, const QDateTime& toDate, bool includeSubAccounts,
+                                     QString currency, qint64 fiscalYear, QSet<qint64>& visited)
+{
+    const qint64 id = acct.AccountNumber;
+    visited.insert(id);
+
+    // 1. Today at 00:00:00 and now.
+    const QDateTime now = Clock::instance().now();
+    const QDate today = now.date();
+
+    // 2. Currency.
+    const QString ownCurrency = acct.GetMyCurrencyID();
+    if (isTrans(currency))
+        currency = ownCurrency;
+    const QString target = currency.isEmpty() ? ownCurrency : currency;
+    const bool ownCurrencyAsked = currency.isEmpty() || sameID(currency, ownCurrency);
+
+    // 3. Fiscal-year argument.
+    bool currentFiscalYear = false;
+    if (fiscalYear >= 1) {
+        if (periodCode == 0 && ModYearSplit::MaxFiscalYear() == fiscalYear)
+            currentFiscalYear = true;
+        else
+            fiscalYear = -2;
+    }
+    const bool rebuild = fiscalYear == -2;
+    QVector<qint64> years;
+    QVector<double> yearBalances;
+    int yi = 0;
+    if (rebuild) {
+        years = ModYearSplit::GetListOfFiscalYears(true);
+        yearBalances = QVector<double>(years.size(), 0.0);
+    }
+
+    // 4. Type and sign.
+    const qint64 type = acct.GetMyAccountType();
+    const int s = AccountInfo::BalanceSign(type);
+    const bool incomeOrExpense = type == 3 || type == 4;
+
+    // 5. and 6. Starting value and window.
+    double total = 0.0;
+    QDateTime windowStart, windowEnd;
+    switch (periodCode) {
+    case 0:
+    case 2:
+    case 3:
+        if (incomeOrExpense) {
+            if (currentFiscalYear)
+                return std::nullopt;
+        } else {
+            windowStart = acct.GetStartDate();
+            if (currentFiscalYear) {
+                QDateTime fyStart, fyEnd;
+                ModYearSplit::GetFiscalYearDateRange(fiscalYear, fyStart, fyEnd);
+                windowStart = fyStart;
+                windowEnd = fyEnd;
+            }
+        }
+        total = acct.GetStartingBalance(currency, fiscalYear);
+        break;
+    case 1: break;
+    case 4:
+        windowStart = windowEnd = dayStart(today);
+        break;
+    case 5:
+    case 6:
+    case 16: {
+        QDate sunday = today;
+        while (sunday.dayOfWeek() != Qt::Sunday)
+            sunday = sunday.addDays(-1);
+        if (periodCode == 16)
+            sunday = sunday.addDays(-7);
+        windowStart = dayStart(sunday);
+        windowEnd = periodCode == 6 ? now : dayStart(sunday.addDays(6));
+        break;
+    }
+    case 7:
+    case 8: {
+        const QDate first(today.year(), today.month(), 1);
+        windowStart = dayStart(first);
+        windowEnd = periodCode == 8 ? now : dayStart(first.addMonths(1).addDays(-1));
+        break;
+    }
+    case 9:
+        windowStart = ModFiscalDates::ThisFiscalQuarterStart();
+        windowEnd = ModFiscalDates::ThisFiscalQuarterStop();
+        break;
+    case 10:
+        windowStart = ModFiscalDates::ThisFiscalQuarterStart();
+        windowEnd = now;
+        break;
+    case 11:
+        windowStart = ModFiscalDates::ThisFiscalYearStart();
+        windowEnd = ModFiscalDates::ThisFiscalYearStop();
+        break;
+    case 12:
+        windowStart = ModFiscalDates::ThisFiscalYearStart();
+        windowEnd = now;
+        break;
+    case 13:
+    case 14: {
+        const QDate first(today.year(), 1, 1);
+        windowStart = dayStart(first);
+        windowEnd = periodCode == 14 ? now : dayStart(first.addYears(1).addDays(-1));
+        break;
+    }
+    case 15:
+        windowStart = windowEnd = dayStart(today.addDays(-1));
+        break;
+    case 17: {
+        const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
+        windowStart = dayStart(first);
+        windowEnd = dayStart(first.addMonths(1).addDays(-1));
+        break;
+    }
+    case 18:
+        windowStart = ModFiscalDates::LastFiscalQuarterStart();
+        windowEnd = ModFiscalDates::LastFiscalQuarterStop();
+        break;
+    case 19:
+        windowStart = ModFiscalDates::LastFiscalYearStart();
+        windowEnd = ModFiscalDates::LastFiscalYearStop();
+        break;
+    case 20: {
+        const QDate first(today.year() - 1, 1, 1);
+        windowStart = dayStart(first);
+        windowEnd = dayStart(first.addYears(1).addDays(-1));
+        break;
+    }
+    case 55:
+        windowStart = dayStart(fromDate.isValid() ? fromDate.date() : today);
+        windowEnd = QDateTime(toDate.isValid() ? toDate.date() : today, QTime(23, 59, 59));
+        break;
+    default: break;
+    }
+
+    // 7. As-of date.
+    if (asOf.isValid()) {
+        windowStart = dayStart(QDate(1904, 1, 1));
+        windowEnd = asOf;
+    }
+
+    // 8. High, low and the first opening balance.
+    double high = total, low = total;
+    if (rebuild && !years.isEmpty())
+        yearBalances[0] = total;
+
+    // 9. The account's rows. They are read unsorted (so the shared connection is never held
+    // for a whole sort) and put in date order here.
+    // The hot loop reads through the C interface of the shared connection (serialised per
+    // call, as every statement on it).
+    bool rowsRead = false;
+    std::vector<BalanceRow> rows;
+    std::string dates;
+    {
+        // The date window is applied here, not in the statement: a window that holds few of the
+        // account's rows would make one step scan them all while holding the shared connection.
+        // Rows compare as SQLite compares them (NULL never inside, numbers before text, text
+        // by its bytes, BLOBs after text).
+        const std::string sql =
+            "SELECT ID, AccountTo, Amount, DateCreated, Currency, ExchangeRate, FiscalYear FROM Transactions "
+            "WHERE (AccountTo = ? OR AccountFrom = ?)";
+        const QByteArray windowStartText =
+            windowStart.isValid() ? windowStart.date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8() : QByteArray();
+        const QByteArray windowEndText = windowEnd.isValid() ? Db::dateText(windowEnd).toUtf8() : QByteArray();
+        const auto insideWindow = [&](sqlite3_stmt* st) {
+            if (!windowStart.isValid() && !windowEnd.isValid())
+                return true;
+            switch (sqlite3_column_type(st, 3)) {
+            case SQLITE_NULL: return false;
+            case SQLITE_TEXT: {
+                const std::string_view d(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)),
+                                         size_t(sqlite3_column_bytes(st, 3)));
+                if (windowStart.isValid() &&
+                    d < std::string_view(windowStartText.constData(), size_t(windowStartText.size())))
+                    return false;
+                if (windowEnd.isValid() && d > std::string_view(windowEndText.constData(), size_t(windowEndText.size())))
+                    return false;
+                return true;
+            }
+            case SQLITE_BLOB: return !windowEnd.isValid();
+            default: return !windowStart.isValid(); // a number sorts before any text
+            }
+        };
+        sqlite3* handle = Db::conn().getHandle();
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &prepared, nullptr) == SQLITE_OK && prepared) {
+            RawStatement q(prepared);
+            int bindAt = 1;
+            sqlite3_bind_int64(q.get(), bindAt++, id);
+            sqlite3_bind_int64(q.get(), bindAt++, id);
+
+            const ModCurrency::Snapshot rates;
+            const QString effectiveTarget = target.isEmpty() ? rates.defaultcurrency() : target;
+            // Whether the stored currency text of the last row is the target's (most rows
+            // share one currency and need no conversion).
+            std::string lastCurrency;
+            bool lastKnown = false, lastSame = true;
+            rows.reserve(4096);
+            int rc;
+            while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+                sqlite3_stmt* st = q.get();
+                if (!insideWindow(st))
+                    continue;
+                BalanceRow r;
+                r.id = sqlite3_column_int64(st, 0);
+                r.accountTo = sqlite3_column_int64(st, 1);
+                const double amount = sqlite3_column_double(st, 2);
+                if (sqlite3_column_type(st, 3) != SQLITE_NULL) {
+                    const char* d = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+                    const int n = sqlite3_column_bytes(st, 3);
+                    r.dateOffset = quint32(dates.size());
+                    r.dateLength = n;
+                    dates.append(d, size_t(n));
+                }
+                const char* c = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+                const int cn = c ? sqlite3_column_bytes(st, 4) : 0;
+                if (!lastKnown || size_t(cn) != lastCurrency.size() ||
+                    (cn > 0 && std::memcmp(c, lastCurrency.data(), size_t(cn)) != 0)) {
+                    lastCurrency.assign(c ? c : "", size_t(cn));
+                    const QString cur = QString::fromUtf8(lastCurrency.data(), cn);
+                    lastSame = cur.isEmpty() || (!effectiveTarget.isEmpty() && sameID(cur, effectiveTarget));
+                    lastKnown = true;
+                }
+                r.amount = lastSame ? amount
+                                    : rates.recordtotalincurrency(amount, rawRate(st, 5),
+                                                                  QString::fromUtf8(lastCurrency.data(), cn), target);
+                r.fiscalYear = sqlite3_column_int64(st, 6);
+                rows.push_back(r);
+            }
+            if (rc == SQLITE_DONE)
+                rowsRead = true;
+            else if (!rows.empty()) // broken off part-way (a rollback on the connection): no figure
+                throw SQLite::Exception(handle, rc);
+        } else if (prepared) {
+            sqlite3_finalize(prepared);
+        }
+    }
+
+    if (rowsRead) {
+        std::sort(rows.begin(), rows.end(), RowOrder{&dates});
+        // 10. Add the rows up in date order.
+        for (const BalanceRow& r : rows) {
+            if (rebuild && yi < years.size() && years[yi] != r.fiscalYear) {
+                while (yi < years.size() && years[yi] < r.fiscalYear) {
+                    ++yi;
+                    if (yi < yearBalances.size())
+                        yearBalances[yi] = total;
+                }
+            }
+            if (r.accountTo == id)
+                total += s * r.amount;
+            else
+                total -= s * r.amount;
+            if (total > high)
+                high = total;
+            if (low > total)
+                low = total;
+        }
+
+        // 11. The cached balances, before historical figures and sub-accounts. They are kept
+        // in the account's own currency only.
+        std::optional<QString> yearText;
+        std::optional<double> current;
+        if (ownCurrencyAsked) {
+            if (rebuild) {
+                for (int k = yi + 1; k < yearBalances.size(); ++k)
+                    yearBalances[k] = total;
+                yearText = ModYearSplit::GetCombinedYearStartBalanceString(years, yearBalances);
+            }
+            if (periodCode == 0 && !asOf.isValid())
+                current = total;
+        }
+        writeBalanceCache(id, yearText, current);
+    }
+
+    // 12. Historical figures.
+    try {
+        SQLite::Statement h(Db::conn(), "SELECT Amount, DateInfo FROM HistoricalData WHERE AccountFor = ? ORDER BY DateInfo");
+        h.bind(1, static_cast<int64_t>(id));
+        bool modeRead = false;
+        qint64 mode = 0;
+        while (h.executeStep()) {
+            if (!modeRead) {
+                mode = qint64(Globals::GetCompanySetting(QStringLiteral("HistoricalDataMode"), QStringLiteral("number"), 4)
+                                  .toDouble());
+                modeRead = true;
+            }
+            const double stored = h.getColumn(0).getDouble();
+            const QString info = Db::readText(h.getColumn(1));
+            const QDateTime current = Clock::instance().now();
+            int year = current.date().year(), month = current.date().month();
+            if (mode == 0) {
+                const QStringList parts = info.split(QLatin1Char('-'));
+                year = leadingWholeNumber(parts.value(0));
+                month = leadingWholeNumber(parts.value(1));
+            } else if (mode == 1) {
+                year = leadingWholeNumber(info);
+                month = 1;
+            }
+            const QDateTime when(ModFiscalDates::SetFields(year, month, 1), current.time());
+            bool inside;
+            if (!windowStart.isValid() && !windowEnd.isValid())
+                inside = true;
+            else if (!when.isValid())
+                inside = false;
+            else
+                inside = (!windowStart.isValid() || windowStart <= when) && (!windowEnd.isValid() || when <= windowEnd);
+            if (inside) {
+                const double amount = ModDataDoers::readNumber(Formatters::formatmoney(ModDataDoers::cstb(stored)));
+                if (type == 3)
+                    total -= amount;
+                else if (type == 4)
+                    total += amount;
+            }
+            if (total > high)
+                high = total;
+            if (low > total)
+                low = total;
+        }
+    } catch (const SQLite::Exception&) {
+        if (!Db::isOpen())
+            throw;
+    }
+
+    // 13. Sub-accounts.
+    if (includeSubAccounts && ModPrefs::IncludeSubAccountTotalsinTicker) {
+        QVector<qint64> subs;
+        try {
+            SQLite::Statement q(Db::conn(), "SELECT ID FROM Accounts WHERE AccountAttachedTo = ? ORDER BY Type, Name");
+            q.bind(1, static_cast<int64_t>(id));
+            while (q.executeStep())
+                subs << q.getColumn(0).getInt64();
+        } catch (const SQLite::Exception&) {
+            if (!Db::isOpen())
+                throw;
+            subs.clear();
+        }
+        for (qint64 sub : subs) {
+            if (visited.contains(sub))
+                continue; // a damaged tree: each account is counted once
+            std::optional<double> v;
+            try {
+                v = computeBalance(AccountInfo(sub), periodCode, asOf, fromDate, toDate, includeSubAccounts, currency,
+                                   fiscalYear, visited);
+            } catch (...) {
+                v.reset();
+            }
+            const double value = v ? centsOf(*v) : 0.0;
+            if (type == 3)
+                total -= value;
+            else
+                total += value;
+        }
+    }
+
+    // 14. Result.
+    if (periodCode == 2)
+        return high;
+    if (periodCode == 3)
+        return low;
+    return type == 3 ? -total : total;
+}
+
+} // namespace
+
+int AccountInfo::BalanceSign(qint64 accountType)
+{
+    return (accountType == 2 || accountType == 8 || accountType == 9) ? -1 : 1;
+}
+
+QString AccountInfo::GetAssociation() const
+{
+    return readAccountColumn(AccountNumber, "Association", [](SQLite::Statement& st) {
+               return Db::readText(st.getColumn(0));
+           }).value_or(QString());
+}
+
+bool AccountInfo::UpdateNestedAssociations(const QString& association) const
+{
+    const qint64 id = AccountNumber;
+    return Db::runWrite([&] {
+        SQLite::Statement up(Db::conn(), "UPDATE Accounts SET Association = ? WHERE AccountAttachedTo = ?");
+        Db::bindText(up, 1, association);
+        up.bind(2, static_cast<int64_t>(id));
+        up.exec();
+    });
+}
+
+QString AccountInfo::GetColumnWidths() const
+{
+    const auto type = readType(AccountNumber);
+    if (!type)
+        return {};
+    switch (*type) {
+    case 0:
+    case 1:
+    case 2:
+    case 7:
+    case 8:
+    case 9: return QStringLiteral("0,80,50,*,*,80,28,80,40,100");
+    case 3:
+    case 4:
+    case 5:
+    case 6: return QStringLiteral("0,80,50,*,*,80,0,0,40,0");
+    default: return {};
+    }
+}
+
+QString AccountInfo::GetMyName() const
+{
+    return readAccountColumn(AccountNumber, "Name", [](SQLite::Statement& st) {
+               return Db::readText(st.getColumn(0));
+           }).value_or(QString());
+}
+
+double AccountInfo::GetStartingBalance(const QString& currencyID, qint64 fiscalYear) const
+{
+    try {
+        double balance = 0.0;
+        {
+            SQLite::Statement st(Db::conn(), "SELECT StartingBalance, YearStartBalances FROM Accounts WHERE ID = ?");
+            st.bind(1, static_cast<int64_t>(AccountNumber));
+            if (st.executeStep()) {
+                if (fiscalYear == 0 || fiscalYear == -1 || fiscalYear == -2)
+                    balance = st.getColumn(0).getDouble();
+                else
+                    balance = ModYearSplit::GetYearStartBalanceFromString(Db::readText(st.getColumn(1)), fiscalYear);
+            }
+        }
+        if (currencyID.isEmpty())
+            return balance;
+        const QString own = GetMyCurrencyID();
+        if (!sameID(own, currencyID))
+            balance = ModCurrency::totalincurrency(balance, own, currencyID, 0.0);
+        return balance;
+    } catch (...) {
+        return 0.0;
+    }
+}
+
+qint64 AccountInfo::GetMyType() const { return readType(AccountNumber).value_or(0); }
+
+qint64 AccountInfo::GetMyAccountType() const
+{
+    try {
+        return readType(AccountNumber).value_or(0);
+    } catch (...) {
+        return 0;
+    }
+}
+
+QString AccountInfo::GetColumnFiveName() const
+{
+    const auto type = readType(AccountNumber);
+    if (!type)
+        return {};
+    const char* caption = nullptr;
+    switch (*type) {
+    case 0:
+    case 1: caption = "Payment"; break;
+    case 2: caption = "Charge"; break;
+    case 3: caption = "Income"; break;
+    case 4: caption = "Expense"; break;
+    case 5: caption = "You're Owed"; break;
+    case 6: caption = "You Owe"; break;
+    case 7:
+    case 8:
+    case 9: caption = "Decrease"; break;
+    default: return {};
+    }
+    return localizations::getlocalstring(QString::fromUtf8(caption));
+}
+
+QString AccountInfo::GetColumnSevenName() const
+{
+    const auto type = readType(AccountNumber);
+    if (!type)
+        return {};
+    const char* caption = nullptr;
+    switch (*type) {
+    case 0:
+    case 1: caption = "Deposit"; break;
+    case 2: caption = "Payment"; break;
+    case 7:
+    case 8:
+    case 9: caption = "Increase"; break;
+    default: caption = ""; break;
+    }
+    return localizations::getlocalstring(QString::fromUtf8(caption));
+}
+
+qint64 AccountInfo::GetNextCheckNumber() const
+{
+    try {
+        const qint64 type = GetMyAccountType();
+        if (type == 3 || type == 4)
+            return -1;
+        SQLite::Statement st(Db::conn(),
+                             "SELECT CheckNumber FROM Transactions WHERE CheckNumber > 0 AND "
+                             "((AccountTo = ? AND Amount < 0) OR (AccountFrom = ? AND Amount > 0)) "
+                             "ORDER BY CheckNumber DESC LIMIT 1");
+        st.bind(1, static_cast<int64_t>(AccountNumber));
+        st.bind(2, static_cast<int64_t>(AccountNumber));
+        qint64 number = 0;
+        if (st.executeStep())
+            number = st.getColumn(0).getInt64();
+        return number > 0 ? number + 1 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+QString AccountInfo::GetMyCurrencyID() const
+{
+    // A failed query (a file without the Currency column) gives the empty text.
+    return readAccountColumn(AccountNumber, "Currency", [](SQLite::Statement& st) {
+               return Db::readText(st.getColumn(0));
+           }).value_or(QString());
+}
+
+QDateTime AccountInfo::GetStartDate() const
+{
+    return readAccountColumn(AccountNumber, "StartDate", [](SQLite::Statement& st) {
+               return Db::readDate(st.getColumn(0));
+           }).value_or(QDateTime());
+}
+
+QString AccountInfo::CalculateMyBalance(qint64 periodCode, const QDateTime& asOf, const QDateTime& fromDate,
+                                        const QDateTime& toDate, bool includeSubAccounts, const QString& currency,
+                                        qint64 fiscalYear) const
+{
+    try {
+        QSet<qint64> visited;
+        const std::optional<double> value =
+            computeBalance(*this, periodCode, asOf, fromDate, toDate, includeSubAccounts, currency, fiscalYear, visited);
+        if (!value)
+            return {};
+        return moneyText(*value);
+    } catch (...) {
+        return {};
+    }
+}
+
+QString AccountInfo::GetMyBalance(const QDateTime& asOf, const QString& currency) const
+{
+    QString cur = currency;
+    if (isTrans(cur))
+        cur = GetMyCurrencyID();
+    const qint64 type = GetMyAccountType();
+    if (type == 3 || type == 4)
+        return {};
+    if (asOf.isValid())
+        return CalculateMyBalance(0, asOf, QDateTime(), QDateTime(), false, cur, -1);
+
+    const QString own = GetMyCurrencyID();
+    const std::optional<double> cached = readAccountColumn(
+        AccountNumber, "CurrentBalance", [](SQLite::Statement& st) { return st.getColumn(0).getDouble(); });
+    if (!cached)
+        return {};
+    // An empty currency is the account's own, as the computation reads it.
+    const bool ownAsked = cur.isEmpty() || sameID(cur, own);
+    if (centsOf(*cached) == 0.0 || !ownAsked)
+        return CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, cur, -1);
+    return moneyText(*cached);
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+// The record of one account: holds only the row ID of the account in Accounts and reads
+// every value from the company file when asked, so it may be made freely on any thread.
+class AccountInfo {
+public:
+    AccountInfo() = default;
+    explicit AccountInfo(qint64 id) : AccountNumber(id) {}
+
+    qint64 AccountNumber = 0;
+
+    QString GetAssociation() const;
+    // Gives the account's direct sub-accounts the association (one group of writes; joins
+    // the caller's group when one is open). Returns false when the write failed (reported).
+    bool UpdateNestedAssociations(const QString& association) const;
+    // The register's ten column widths for the account's type ("" for an unknown type).
+    QString GetColumnWidths() const;
+    QString GetMyName() const;
+    // The opening balance: StartingBalance for fiscal year 0, -1 or -2, else that year's entry
+    // of YearStartBalances; converted into `currencyID` when it is not empty.
+    double GetStartingBalance(const QString& currencyID, qint64 fiscalYear) const;
+    // Throws when no company file is open.
+    qint64 GetMyType() const;
+    QString GetColumnFiveName() const;  // caption of the decrease column
+    // As GetMyType, but 0 on any failure.
+    qint64 GetMyAccountType() const;
+
+    // The account's balance over a period as money text ("" after any failure, and for an
+    // Income or Expense account in the current-fiscal-year case).
+    //  periodCode: 0 balance, 1 filtered balance, 2 all-time high, 3 all-time low, 4..20 the
+    //    named periods, 55 the range fromDate..toDate; other codes have no window.
+    //  asOf (when valid): everything up to that moment, whatever the code.
+    //  currency: "" the account's own, "trans" likewise, else a currency ID.
+    //  fiscalYear: <1 plain; -2 rebuilds YearStartBalances; the last fiscal year with code 0:
+    //    that year only; any other year >= 1 acts as -2.
+    // With code 0 and no as-of date it stores the running total in CurrentBalance (only when
+    // the currency is the account's own).
+    QString CalculateMyBalance(qint64 periodCode, const QDateTime& asOf, const QDateTime& fromDate,
+                               const QDateTime& toDate, bool includeSubAccounts, const QString& currency,
+                               qint64 fiscalYear) const;
+    // The account's balance as money text, from the cached CurrentBalance when it can ("" for
+    // Income and Expense accounts). An empty currency means the account's own.
+    QString GetMyBalance(const QDateTime& asOf, const QString& currency) const;
+
+    // The number to propose for the next check from this account, or -1.
+    qint64 GetNextCheckNumber() const;
+    QString GetColumnSevenName() const; // caption of the increase column
+    QString GetMyCurrencyID() const;
+    QDateTime GetStartDate() const;     // invalid when none
+
+    // The sign of transaction rows in the balance of an account of this type (+1 or -1).
+    static int BalanceSign(qint64 accountType);
+};

@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+
+// Settings that belong to one company and travel with its company file (table
+// CompanySettings, one row per setting, the value in the column of its kind).
+namespace Globals {
+
+// Reads the named setting as "date" (QDateTime), "number" (double), "string" (QString) or
+// "boolean" (bool). While the company file has no row for the name, returns the element of
+// App().CompanySettingDefaults at `defaultIndex` unchanged; any other kind word with a row
+// gives an empty QVariant. Never shows a message; when nothing can be read (no open file, an
+// index outside the defaults) the result is the integer 0.
+QVariant GetCompanySetting(const QString& name, const QString& kind, qint64 defaultIndex);
+
+// Stores the value under the name in the column of the value's kind (a date or date-time,
+// a text, a Boolean, or a number stored as double), creating the row when missing; the
+// other value columns keep what they held. A value of no known kind stores nothing but the
+// row. Runs as one group of writes: on failure it rolls back, reports the error with
+// App().DisplayDatabaseError and returns false.
+bool SaveCompanySetting(const QString& name, const QVariant& value);
+
+} // namespace Globals

@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+
+class QPainter;
+class QFontMetrics;
+
+namespace Formatters {
+
+// Money text: reads `value` with the locale number reader, rounds it to cents (halves
+// away from zero) and writes it grouped with two decimals, a sign ("-" before a negative
+// amount; with showPlus "+" before any other) and the first character of `symbol` after
+// the sign: "-$1,234.50". With `raw`, `value` comes back unchanged.
+QString formatmoney(const QString& value, bool raw = false, bool showPlus = false,
+                    const QString& symbol = QString());
+// Four decimals: "-#.0000".
+QString formattimevalue(const QString& value);
+// Removes every "$", "£" and "€" from `text`.
+void RemoveCurrencyInfo(QString& text);
+// "January".."December" (or "Jan".."Dec"); the empty text for any other number.
+QString getmonthtext(qint64 month, bool shortForm);
+
+// Shortens `text` with a trailing "..." until it is narrower than maxWidth in the
+// painter's font. Without a painter the text comes back unchanged; when even "..." does
+// not fit, "..." alone comes back.
+QString getstringthatfits(QPainter* g, qint64 maxWidth, const QString& text);
+QString getstringthatfits(const QFontMetrics& metrics, qint64 maxWidth, const QString& text);
+
+} // namespace Formatters

@@ -1,0 +1,181 @@
+#pragma once
+// The shared operations every window uses: balance recalculation and the change broadcast
+// to open registers, name lookups, list fillers, menu builders, transaction checks,
+// deleting and duplicating records, editor openers and transaction navigation.
+// Company settings live in CompanySettings.h (the same namespace).
+#include "model/CompanySettings.h"
+
+#include <QDateTime>
+#include <QPixmap>
+#include <QRunnable>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <QVector>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QMenu;
+
+namespace SQLite {
+class Statement;
+}
+
+namespace Globals {
+
+// ---- open registers ------------------------------------------------------------------
+// A window that shows one account's register (the main window, an account window). It
+// registers itself while it exists, so changes reach it.
+class RegisterView {
+public:
+    virtual ~RegisterView();
+    // The account whose transactions the register lists (0 or less: none).
+    virtual qint64 registerAccount() const = 0;
+    // Reloads the row of the transaction and the running balances; a register that does
+    // not list the ID reloads its whole account.
+    virtual void reloadTransaction(qint64 transactionID) = 0;
+    // Reloads the register, the balance texts shown beside it and its totals bar.
+    virtual void reloadTotals() = 0;
+};
+
+// The main window registers with `mainWindow` true; it is served before every other view.
+void registerView(RegisterView* view, bool mainWindow = false);
+void unregisterView(RegisterView* view);
+QVector<RegisterView*> registeredViews(); // main window first, then in registration order
+
+// ---- recalculation and broadcast -------------------------------------------------------
+// Recalculates the account's balance on a worker (the cache columns of its Accounts row)
+// and, unless skipReload, reloads the open views at once through UpdateAllTotals. When the
+// worker has stored the balance, the account is queued for the main window's timer.
+void UpdateAccountBalances(qint64 accountID, qint64 fiscalYearSelection, bool skipReload);
+// Reloads the main window's register, balance texts and totals bar, then every other view.
+void UpdateAllTotals();
+// Every open register showing one of the row's two accounts reloads the row.
+void BroadCastTransaction(qint64 transactionID);
+// The sum of the balances of every bank and cash account at `date`, each converted into the
+// default currency first; 0 for an invalid date or on any failure.
+double GetCashTotalAtDate(const QDateTime& date);
+
+// The worker of one recalculation.
+class THRcalculateAccountBalance : public QRunnable {
+public:
+    qint64 MyAccountForID = 0;
+    qint64 FiscalYearSelectionToDealWith = -2;
+    void run() override;
+};
+
+// The accounts whose recalculation has finished and not been shown yet (a copy).
+QVector<qint64> AccountBalanceUpdatedID();
+// The main window's one-second timer: when accounts are queued, takes them all in one step,
+// calls `refreshTexts` with their IDs (so the balance texts are read again after the new
+// balances were stored), then `repaint`. Returns the IDs taken (empty: nothing was done).
+QVector<qint64> DrainAccountBalanceUpdates(const std::function<void(const QVector<qint64>&)>& refreshTexts,
+                                           const std::function<void()>& repaint);
+// Waits until every started recalculation has finished (-1: no limit). Must not be called
+// while a write group is open. True when none is left running.
+bool WaitForBalanceThreads(int msecs = -1);
+
+// ---- name lookups ----------------------------------------------------------------------
+// The account whose Name is the name (exact, then ignoring the case of A-Z; "%" and "_" are
+// plain characters). Not found: 0, or with `ask` the account the user picks instead (-1: none).
+qint64 FindAccountFromName(const QString& name, bool ask);
+// The person whose first name, last name or "first last" equals the name ignoring case, or
+// a new person (type Other) created for it inside the caller's group. 0 for an empty or
+// blank name, and when the lookup or the insert failed.
+qint64 FindPayeeFromName(const QString& name);
+// True when the name may be saved for the account (-1: an account not saved yet).
+bool CheckSaveAccount(const QString& name, qint64 accountID, bool showMessage);
+// "first" (any case) gives the first name, any other word the last name.
+QString SplitNameFromString(const QString& name, const QString& part);
+QString GetAccountName(qint64 accountID);
+QString GetPersonName(qint64 personID);
+
+// ---- list fillers ----------------------------------------------------------------------
+// Fills `combo` with accounts (kind 0) or people (any other kind), each row's data the ID.
+// relatedAccountID -2: every account; otherwise that account is left out and only partners
+// of relatedType (-1: the related account's type) are listed.
+void LoadInfoToCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QString& currentText,
+                     qint64 relatedAccountID, qint64 relatedType);
+// Fills a pop-up with every account (kinds 0 and 3) and selects `selectedID` or the first row.
+void LoadInfoToPopUp(QComboBox* popup, qint64 kind, qint64 selectedID);
+// Sorted distinct values; with a combo box, also fills it under "None" and a separator.
+QStringList GetAssociationsList(QComboBox* combo = nullptr);
+QStringList GetCompaniesList(QComboBox* combo = nullptr);
+QStringList GetCardTypeList(QComboBox* combo = nullptr);
+
+// ---- menu builders ---------------------------------------------------------------------
+// Opens the one-account report of the account (set by the reports window's module).
+extern std::function<void(qint64 accountID)> OpenAccountReport;
+// Refills the "Specific Account Report" submenu of the application's Reports menu.
+void BuildAccountsMenu();
+void BuildAccountsMenu(QMenu* submenu);
+QAction* QuickMakeMenuItem(const QString& caption, const QPixmap& icon, const QPixmap& icon2x, qint64 tag,
+                           bool enabled, bool finalCaption, bool last);
+QAction* QuickMakeMenuSeparator();
+float ScalingFactor();
+
+// ---- transaction checks ----------------------------------------------------------------
+// May money move between account A and account B (typeOfB used only when B is -1)?
+bool CheckAccountToAccount(qint64 accountA, qint64 accountB, qint64 typeOfB);
+// "" every type; "bank" 0-2; "bankinc" 0-3; "expense" 3-4; anything else none.
+bool checkAccountMatchTypeFilter(qint64 accountType, const QString& filter);
+// Asks whether to go on when the check number was already used for a payment out of the
+// account by another row; true to go on.
+bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, qint64 transactionID);
+// A record prepared for Transactions (column name -> value; nullptr: none): true when both
+// accounts are set and may exchange money.
+bool checkTransactionRecAccounts(const QVariantMap* record);
+
+// ---- deleting --------------------------------------------------------------------------
+// Each remover is one group of writes (joining the caller's group when one is open): on
+// failure it rolls back, reports the error and returns false.
+bool TryDeleteTransaction(qint64 transactionID);
+bool RemoveTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpdate);
+bool TryDeleteAccount(qint64 accountID);
+bool RemoveAccount(qint64 accountID);
+bool RemovePerson(qint64 personID);
+
+// ---- duplicating -----------------------------------------------------------------------
+bool TryDuplicateTransaction(qint64 transactionID);
+bool DuplicateTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpdate);
+// Inserts a copy of the row the statement stands on (all Transactions columns); an attached
+// line points to `newFirstLineID`. Returns the copy's ID, or -1 when the insert failed
+// (rolled back and reported).
+qint64 DuplicateActualRow(SQLite::Statement& row, qint64 newFirstLineID);
+
+// ---- editor openers and navigation -----------------------------------------------------
+// The windows the openers create. Each window's module sets its entry when it exists; an
+// opener whose window is not there yet does nothing.
+struct WindowOpeners {
+    // A new transaction window for an existing transaction (id, preset account).
+    std::function<void(qint64 transactionID, qint64 presetAccount)> openTransaction;
+    // A new blank transaction window; presetAccount -1: no To account chosen.
+    std::function<void(qint64 presetAccount)> openBlankTransaction;
+    std::function<void(qint64 personID, bool fromCompanySettings)> openPerson;       // -1: new
+    std::function<void(qint64 accountID, bool fromCompanySettings)> openAccount;     // -1: new
+    std::function<void(qint64 recurringID)> openRecurringItem;                       // -1: new
+    std::function<void(const QString& association)> openAssociation;
+    std::function<void(qint64 accountID, const QString& title)> openAccountWindow;
+    // The account picker for a missing account name: the chosen ID, or -1.
+    std::function<qint64(const QString& name)> pickAccountForName;
+    // The sidebar's selection: the tag of the selected row's first cell (invalid: none).
+    std::function<QVariant()> sidebarSelectedTag;
+};
+WindowOpeners& openers();
+
+void EditTransaction(const QVariant& transactionID, qint64 presetAccount);
+void EditPerson(const QVariant& personID, bool fromCompanySettings);
+void EditAccount(const QVariant& accountID, bool fromCompanySettings);
+void EditRecurringTransaction(const QVariant& recurringID);
+void EditAssociation(const QString& association);
+void ViewAccountInNewWindow(qint64 accountID);
+// The transaction before ("previous") or after ("next") the given one in the account's
+// register order, or -1.
+qint64 findNextTransaction(const QString& direction, qint64 transactionID, qint64 accountID,
+                           qint64 splitParentID);
+// Opens the folder that holds the file in the system's file browser.
+void RevealInFinder(const QString& filePath);
+
+} // namespace Globals

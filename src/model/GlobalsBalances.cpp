@@ -1,0 +1,206 @@
+// Balance recalculation on workers, the queue the main window drains, the change broadcast
+// to open registers and the cash total at a date.
+#include "model/Globals.h"
+#include "model/GlobalsInternal.h"
+
+#include "model/AccountInfo.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "model/TransactionInfo.h"
+#include "platform/Db.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThreadPool>
+
+#include <exception>
+
+namespace Globals {
+
+namespace {
+
+// ---- open registers ----
+QMutex g_viewsMutex;
+RegisterView* g_mainView = nullptr;
+QVector<RegisterView*> g_views; // other views, in registration order
+
+// ---- the queue of finished recalculations ----
+QMutex g_queueMutex;
+QVector<qint64> g_updatedIDs;
+
+QThreadPool& balancePool()
+{
+    // Lives until the process ends; its destructor waits for running recalculations.
+    static QThreadPool pool;
+    return pool;
+}
+
+bool stillRegistered(RegisterView* view)
+{
+    QMutexLocker lock(&g_viewsMutex);
+    return view == g_mainView || g_views.contains(view);
+}
+
+// Reads a money text back into a number: the sign, the digits and the decimal separator
+// count; the currency symbol and the digit grouping are left out.
+double moneyTextToNumber(const QString& text)
+{
+    const QString decimal = ModDataDoers::decimalSeparator();
+    QString kept;
+    for (const QChar c : text) {
+        if (c.isDigit() || c == QLatin1Char('-') || decimal.contains(c))
+            kept.append(c);
+    }
+    return ModDataDoers::readNumber(kept);
+}
+
+} // namespace
+
+RegisterView::~RegisterView() { unregisterView(this); }
+
+void registerView(RegisterView* view, bool mainWindow)
+{
+    if (!view)
+        return;
+    QMutexLocker lock(&g_viewsMutex);
+    if (mainWindow) {
+        g_views.removeAll(view);
+        g_mainView = view;
+    } else if (view != g_mainView && !g_views.contains(view)) {
+        g_views.append(view);
+    }
+}
+
+void unregisterView(RegisterView* view)
+{
+    QMutexLocker lock(&g_viewsMutex);
+    if (g_mainView == view)
+        g_mainView = nullptr;
+    g_views.removeAll(view);
+}
+
+QVector<RegisterView*> registeredViews()
+{
+    QMutexLocker lock(&g_viewsMutex);
+    QVector<RegisterView*> all;
+    if (g_mainView)
+        all.append(g_mainView);
+    all += g_views;
+    return all;
+}
+
+// ---- recalculation ----
+
+void THRcalculateAccountBalance::run()
+{
+    try {
+        if (!Db::isOpen())
+            return;
+        // A recalculation asked for inside an open group of writes reads the file once that
+        // group has ended, so it never stores a balance of writes that were rolled back.
+        { std::lock_guard<std::recursive_mutex> wait(Db::writeLock()); }
+        AccountInfo account(MyAccountForID);
+        account.CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(),
+                                   FiscalYearSelectionToDealWith);
+    } catch (...) {
+        // A failed recalculation queues nothing; the cache keeps what it held.
+        return;
+    }
+    QMutexLocker lock(&g_queueMutex);
+    if (!g_updatedIDs.contains(MyAccountForID))
+        g_updatedIDs.append(MyAccountForID);
+}
+
+void UpdateAccountBalances(qint64 accountID, qint64 fiscalYearSelection, bool skipReload)
+{
+    auto* worker = new THRcalculateAccountBalance;
+    worker->MyAccountForID = accountID;
+    worker->FiscalYearSelectionToDealWith = fiscalYearSelection;
+    worker->setAutoDelete(true);
+    balancePool().start(worker);
+    if (!skipReload)
+        UpdateAllTotals();
+}
+
+void recalculateAccounts(const QVector<qint64>& accounts, qint64 fiscalYearSelection)
+{
+    // A side left without an account (0 or less) has no balance to recalculate.
+    QVector<qint64> real;
+    for (qint64 id : accounts) {
+        if (id > 0)
+            real.append(id);
+    }
+    for (int i = 0; i < real.size(); ++i)
+        UpdateAccountBalances(real.at(i), fiscalYearSelection, i + 1 < real.size());
+}
+
+bool WaitForBalanceThreads(int msecs) { return balancePool().waitForDone(msecs); }
+
+QVector<qint64> AccountBalanceUpdatedID()
+{
+    QMutexLocker lock(&g_queueMutex);
+    return g_updatedIDs;
+}
+
+QVector<qint64> DrainAccountBalanceUpdates(const std::function<void(const QVector<qint64>&)>& refreshTexts,
+                                           const std::function<void()>& repaint)
+{
+    QVector<qint64> taken;
+    {
+        // Test and empty in one step: an account queued after this is kept for the next tick.
+        QMutexLocker lock(&g_queueMutex);
+        if (g_updatedIDs.isEmpty())
+            return taken;
+        taken.swap(g_updatedIDs);
+    }
+    if (refreshTexts)
+        refreshTexts(taken);
+    if (repaint)
+        repaint();
+    return taken;
+}
+
+void UpdateAllTotals()
+{
+    for (RegisterView* view : registeredViews()) {
+        if (stillRegistered(view))
+            view->reloadTotals();
+    }
+}
+
+void BroadCastTransaction(qint64 transactionID)
+{
+    const TransactionInfo info(transactionID);
+    for (RegisterView* view : registeredViews()) {
+        if (!stillRegistered(view))
+            continue;
+        if (info.IsAttachedToAccount(view->registerAccount()))
+            view->reloadTransaction(transactionID);
+    }
+}
+
+double GetCashTotalAtDate(const QDateTime& date)
+{
+    if (!date.isValid())
+        return 0;
+    try {
+        QVector<qint64> ids;
+        {
+            SQLite::Statement q(Db::conn(),
+                                "SELECT ID, Type FROM Accounts WHERE Type = 0 OR Type = 1 ORDER BY Name COLLATE NOCASE");
+            while (q.executeStep())
+                ids.append(q.getColumn(0).getInt64());
+        }
+        // Every balance is taken in the default currency, so accounts kept in other
+        // currencies add up to one figure.
+        const QString target = ModCurrency::defaultcurrency();
+        double sum = 0;
+        for (qint64 id : ids)
+            sum += moneyTextToNumber(AccountInfo(id).GetMyBalance(date, target));
+        return sum;
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace Globals

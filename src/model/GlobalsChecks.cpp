@@ -1,0 +1,177 @@
+// Menu builders and the checks made before transactions are saved.
+#include "model/Globals.h"
+#include "model/GlobalsInternal.h"
+
+#include "app/App.h"
+#include "app/MenuBar1.h"
+#include "model/AccountInfo.h"
+#include "model/localizations.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+
+namespace Globals {
+
+std::function<void(qint64 accountID)> OpenAccountReport;
+
+namespace {
+QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString escapeAmpersands(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+} // namespace
+
+// ---- menu builders ----
+
+void BuildAccountsMenu()
+{
+    App().addcurrentmethod(QStringLiteral("00506-0006R"));
+    BuildAccountsMenu(menuBar1().menu(QStringLiteral("ReportsSpecificAccountReport")));
+}
+
+void BuildAccountsMenu(QMenu* submenu)
+{
+    if (!submenu)
+        return;
+    const QList<QAction*> old = submenu->actions();
+    for (int i = old.size() - 1; i >= 0; --i) {
+        QAction* a = old.at(i);
+        submenu->removeAction(a);
+        if (a->parent() == submenu)
+            delete a;
+    }
+    int added = 0;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT Name, ID FROM Accounts ORDER BY Name COLLATE NOCASE");
+        while (q.executeStep()) {
+            const qint64 id = q.getColumn(1).getInt64();
+            // A "&" in the name is shown, not taken as the mark of a keyboard accelerator.
+            auto* a = new QAction(escapeAmpersands(Db::readText(q.getColumn(0))), submenu);
+            a->setObjectName(QStringLiteral("SummariesMenuPresetItem"));
+            a->setData(QVariant(id));
+            a->setEnabled(true);
+            QObject::connect(a, &QAction::triggered, a, [id] {
+                if (OpenAccountReport)
+                    OpenAccountReport(id);
+            });
+            submenu->addAction(a);
+            ++added;
+        }
+    } catch (...) {
+        // an unreadable list leaves the placeholder alone
+    }
+    if (added == 0) {
+        auto* a = new QAction(QStringLiteral("    ") + tr("No Available Accounts"), submenu);
+        a->setObjectName(QStringLiteral("noavailablepresets"));
+        a->setEnabled(false);
+        submenu->addAction(a);
+    }
+}
+
+QAction* QuickMakeMenuItem(const QString& caption, const QPixmap& icon, const QPixmap& /*icon2x*/, qint64 tag,
+                           bool enabled, bool finalCaption, bool /*last*/)
+{
+    auto* item = new QAction;
+    item->setText(escapeAmpersands(finalCaption ? caption : localizations::getlocalstring(caption)));
+    if (!icon.isNull()) {
+        if (icon.height() > 20)
+            item->setIcon(QIcon(icon.scaled(20, 20, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        else
+            item->setIcon(QIcon(icon));
+    }
+    item->setData(QVariant(tag));
+    item->setEnabled(enabled);
+    return item;
+}
+
+QAction* QuickMakeMenuSeparator()
+{
+    auto* item = new QAction;
+    item->setText(QStringLiteral("-"));
+    item->setSeparator(true);
+    return item;
+}
+
+float ScalingFactor() { return 1.0f; }
+
+// ---- transaction checks ----
+
+bool CheckAccountToAccount(qint64 accountA, qint64 accountB, qint64 typeOfB)
+{
+    try {
+        const QString partners = partnerListForType(AccountInfo(accountA).GetMyType());
+        const qint64 bType = (accountB == -1 && typeOfB != -1) ? typeOfB : AccountInfo(accountB).GetMyType();
+        return typeInPartnerList(partners, bType);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool checkAccountMatchTypeFilter(qint64 accountType, const QString& filter)
+{
+    if (filter.isEmpty())
+        return true;
+    auto is = [&filter](const char* word) { return filter.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; };
+    if (accountType >= 0 && accountType <= 2)
+        return is("bank") || is("bankinc");
+    if (accountType == 3)
+        return is("expense") || is("bankinc");
+    if (accountType == 4)
+        return is("expense");
+    return false;
+}
+
+bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, qint64 transactionID)
+{
+    try {
+        const qint64 type = AccountInfo(accountID).GetMyType();
+        if (type == 3 || type == 4)
+            return true;
+        bool used = false;
+        try {
+            SQLite::Statement q(Db::conn(),
+                                "SELECT AccountTo, AccountFrom, Amount, ID FROM Transactions WHERE CheckNumber = ?");
+            q.bind(1, static_cast<int64_t>(checkNumber));
+            while (q.executeStep()) {
+                const qint64 to = q.getColumn(0).getInt64();
+                const qint64 from = q.getColumn(1).getInt64();
+                const double amount = q.getColumn(2).getDouble();
+                if (q.getColumn(3).getInt64() == transactionID)
+                    continue;
+                if (to != accountID && from != accountID)
+                    continue;
+                // Money leaves the account: it pays a positive amount out, or receives a negative one.
+                if ((amount < 0 && to == accountID) || (amount >= 0 && from == accountID)) {
+                    used = true;
+                    break;
+                }
+            }
+        } catch (const SQLite::Exception&) {
+            return true;
+        }
+        if (!used)
+            return true;
+        const QString message = tr("The check number ") + QLatin1Char('"') + QString::number(checkNumber)
+                                + QLatin1Char('"') + tr(" has already been used for this Account.");
+        const QString ok = tr("OK");
+        const QString answer = prompter().askButtons(message, tr("Would you like to continue and use this check number?"),
+                                                     {ok, tr("Cancel")}, 1);
+        return answer == ok;
+    } catch (...) {
+        return true;
+    }
+}
+
+bool checkTransactionRecAccounts(const QVariantMap* record)
+{
+    if (!record)
+        return false;
+    const qint64 to = record->value(QStringLiteral("AccountTo")).toLongLong();
+    const qint64 from = record->value(QStringLiteral("AccountFrom")).toLongLong();
+    if (to <= 0 || from <= 0)
+        return false;
+    return CheckAccountToAccount(to, from, -1);
+}
+
+} // namespace Globals

@@ -1,0 +1,315 @@
+// Deleting and duplicating records with the rows that depend on them. Each operation is one
+// group of writes: it joins the caller's group when one is open, rolls back and reports on
+// any failure, and starts the balance recalculations only after its writes are stored.
+#include "model/Globals.h"
+#include "model/GlobalsInternal.h"
+
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+#include "model/localizations.h"
+
+#include <sqlite3.h>
+
+namespace Globals {
+
+namespace {
+
+QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+
+void appendOnce(QVector<qint64>& list, qint64 id)
+{
+    if (!list.contains(id))
+        list.append(id);
+}
+
+struct RowHead {
+    bool found = false;
+    qint64 attachedTo = 0;
+    qint64 from = 0;
+    qint64 to = 0;
+    qint64 fiscalYear = 0;
+};
+
+RowHead readHead(qint64 id)
+{
+    RowHead h;
+    SQLite::Statement q(Db::conn(),
+                        "SELECT TransactionAttachedTo, AccountFrom, AccountTo, FiscalYear FROM Transactions WHERE ID = ?");
+    q.bind(1, static_cast<int64_t>(id));
+    if (q.executeStep()) {
+        h.found = true;
+        h.attachedTo = q.getColumn(0).getInt64();
+        h.from = q.getColumn(1).getInt64();
+        h.to = q.getColumn(2).getInt64();
+        h.fiscalYear = q.getColumn(3).getInt64();
+    }
+    return h;
+}
+
+// Deletes the row and the lines attached to it (the whole transaction unless thisRowOnly),
+// adding the accounts they name to `accounts`. Throws on any failure; writes inside the
+// caller's group. Returns false when the row is not on file (nothing changed).
+bool removeTransactionRows(qint64 id, bool thisRowOnly, QVector<qint64>& accounts, qint64& fiscalYear)
+{
+    if (id < 1)
+        return false;
+    RowHead head = readHead(id);
+    if (!head.found)
+        return false;
+    if (!thisRowOnly && head.attachedTo > 0) {
+        id = head.attachedTo;
+        head = readHead(id);
+        if (!head.found)
+            return false;
+    }
+    accounts.append(head.from);
+    accounts.append(head.to);
+    fiscalYear = head.fiscalYear;
+    {
+        SQLite::Statement q(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE TransactionAttachedTo = ?");
+        q.bind(1, static_cast<int64_t>(id));
+        while (q.executeStep()) {
+            appendOnce(accounts, q.getColumn(0).getInt64());
+            appendOnce(accounts, q.getColumn(1).getInt64());
+        }
+    }
+    SQLite::Statement delLines(Db::conn(), "DELETE FROM Transactions WHERE TransactionAttachedTo = ?");
+    delLines.bind(1, static_cast<int64_t>(id));
+    delLines.exec();
+    SQLite::Statement delRow(Db::conn(), "DELETE FROM Transactions WHERE ID = ?");
+    delRow.bind(1, static_cast<int64_t>(id));
+    delRow.exec();
+    return true;
+}
+
+// Inserts a copy of the row `row` stands on; every column but ID is copied with its stored
+// value unchanged, TransactionAttachedTo as the Part of the copy requires. Throws on failure.
+qint64 insertCopy(SQLite::Statement& row, qint64 newFirstLineID)
+{
+    QStringList names;
+    QStringList marks;
+    const int n = row.getColumnCount();
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(row.getColumnName(i));
+        if (name.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0)
+            continue;
+        names.append(QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'));
+        marks.append(QStringLiteral("?"));
+    }
+    const QString sql = QStringLiteral("INSERT INTO Transactions (%1) VALUES (%2)")
+                            .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    SQLite::Statement ins(Db::conn(), sql.toStdString());
+    int index = 1;
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(row.getColumnName(i));
+        if (name.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0)
+            continue;
+        const SQLite::Column c = row.getColumn(i);
+        if (name.compare(QStringLiteral("TransactionAttachedTo"), Qt::CaseInsensitive) == 0) {
+            const qint64 v = c.getInt64();
+            ins.bind(index++, static_cast<int64_t>(v == -2 || v == 0 ? v : newFirstLineID));
+            continue;
+        }
+        switch (c.getType()) {
+        case SQLITE_INTEGER: ins.bind(index++, static_cast<int64_t>(c.getInt64())); break;
+        case SQLITE_FLOAT: ins.bind(index++, c.getDouble()); break;
+        case SQLITE_TEXT: ins.bind(index++, std::string(c.getText(), static_cast<size_t>(c.getBytes()))); break;
+        case SQLITE_BLOB: ins.bind(index++, c.getBlob(), c.getBytes()); break;
+        default: ins.bind(index++); break;
+        }
+    }
+    ins.exec();
+    return Db::conn().getLastInsertRowid();
+}
+
+// Copies the transaction `id` (the row and the lines attached to it). Throws on failure.
+// Returns false when the row is not on file.
+bool duplicateRows(qint64 id, bool thisRowOnly, QVector<qint64>& accounts, qint64& fiscalYear)
+{
+    if (id < 1)
+        return false;
+    RowHead head = readHead(id);
+    if (!head.found)
+        return false;
+    if (!thisRowOnly && head.attachedTo > 0) {
+        id = head.attachedTo;
+        head = readHead(id);
+        if (!head.found)
+            return false;
+    }
+    accounts.append(head.from);
+    accounts.append(head.to);
+    fiscalYear = head.fiscalYear;
+    qint64 newFirst = 0;
+    {
+        SQLite::Statement q(Db::conn(), "SELECT * FROM Transactions WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(id));
+        if (!q.executeStep())
+            return false;
+        // An attached line copied by itself stays a line of the same transaction.
+        newFirst = insertCopy(q, head.attachedTo > 0 ? head.attachedTo : 0);
+    }
+    if (head.attachedTo > 0)
+        return true; // an attached line has no lines of its own
+    SQLite::Statement q(Db::conn(), "SELECT * FROM Transactions WHERE TransactionAttachedTo = ?");
+    q.bind(1, static_cast<int64_t>(id));
+    while (q.executeStep()) {
+        int toCol = -1;
+        int fromCol = -1;
+        for (int i = 0; i < q.getColumnCount(); ++i) {
+            const QString name = QString::fromUtf8(q.getColumnName(i));
+            if (name == QLatin1String("AccountTo"))
+                toCol = i;
+            else if (name == QLatin1String("AccountFrom"))
+                fromCol = i;
+        }
+        if (toCol >= 0)
+            appendOnce(accounts, q.getColumn(toCol).getInt64());
+        if (fromCol >= 0)
+            appendOnce(accounts, q.getColumn(fromCol).getInt64());
+        insertCopy(q, newFirst);
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- deleting ----
+
+bool TryDeleteTransaction(qint64 transactionID)
+{
+    if (transactionID == -1)
+        return false;
+    const QString del = tr("Delete");
+    const QString answer = prompter().askButtons(
+        tr("Are you sure you want to delete this Transaction?"),
+        tr("This action cannot be undone. If you are deleting a split transaction, all other parts of the "
+           "transaction will be deleted as well."),
+        {del, tr("Cancel")}, 1, Prompter::Icon::None);
+    if (answer != del)
+        return false;
+    return RemoveTransaction(transactionID, false, false);
+}
+
+bool RemoveTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpdate)
+{
+    QVector<qint64> accounts;
+    qint64 fiscalYear = 0;
+    bool removed = false;
+    const bool ok = Db::runWrite([&] { removed = removeTransactionRows(transactionID, thisRowOnly, accounts, fiscalYear); });
+    if (!ok)
+        return false;
+    if (removed && !noBalanceUpdate)
+        recalculateAccounts(accounts, fiscalYear);
+    return true;
+}
+
+bool TryDeleteAccount(qint64 accountID)
+{
+    if (accountID == -1)
+        return false;
+    const QString del = tr("Delete");
+    const QString answer = prompter().askButtons(
+        tr("Are you sure you want to delete this Account"),
+        tr("This action cannot be undone. This will also delete all transactions associated with this account. "
+           "Nested accounts will become independant if their parent Account is deleted."),
+        {del, tr("Cancel")}, 1, Prompter::Icon::None);
+    if (answer != del)
+        return false;
+    return RemoveAccount(accountID);
+}
+
+bool RemoveAccount(qint64 accountID)
+{
+    QVector<qint64> accounts;
+    const bool ok = Db::runWrite([&] {
+        QVector<qint64> rows;
+        {
+            SQLite::Statement q(Db::conn(), "SELECT ID FROM Transactions WHERE AccountTo = ? OR AccountFrom = ?");
+            q.bind(1, static_cast<int64_t>(accountID));
+            q.bind(2, static_cast<int64_t>(accountID));
+            while (q.executeStep())
+                rows.append(q.getColumn(0).getInt64());
+        }
+        // A row removed with an earlier row's transaction is no longer on file and changes nothing.
+        for (qint64 row : rows) {
+            QVector<qint64> touched;
+            qint64 fy = 0;
+            if (removeTransactionRows(row, false, touched, fy)) {
+                for (qint64 a : touched)
+                    appendOnce(accounts, a);
+            }
+        }
+        auto run = [accountID](const char* sql, int binds) {
+            SQLite::Statement st(Db::conn(), sql);
+            for (int i = 1; i <= binds; ++i)
+                st.bind(i, static_cast<int64_t>(accountID));
+            st.exec();
+        };
+        run("DELETE FROM Accounts WHERE ID = ?", 1);
+        // Direct sub-accounts become top-level accounts.
+        run("UPDATE Accounts SET AccountAttachedTo = -1 WHERE AccountAttachedTo = ?", 1);
+        // IDs are given again after a delete, so nothing may keep pointing at this account.
+        run("DELETE FROM HistoricalData WHERE AccountFor = ?", 1);
+        run("DELETE FROM RecurringTransactions WHERE AccountFrom = ? OR AccountTo = ?", 2);
+    });
+    if (!ok)
+        return false;
+    accounts.removeAll(accountID); // the account itself is gone
+    recalculateAccounts(accounts, -2);
+    return true;
+}
+
+bool RemovePerson(qint64 personID)
+{
+    return Db::runWrite([personID] {
+        const char* statements[] = {
+            "DELETE FROM People WHERE ID = ?",
+            "UPDATE Transactions SET Payee = 0 WHERE Payee = ?",
+            // IDs are given again after a delete, so recurring items must not keep the old one.
+            "UPDATE RecurringTransactions SET Payee = 0 WHERE Payee = ?",
+        };
+        for (const char* sql : statements) {
+            SQLite::Statement st(Db::conn(), sql);
+            st.bind(1, static_cast<int64_t>(personID));
+            st.exec();
+        }
+    });
+}
+
+// ---- duplicating ----
+
+bool TryDuplicateTransaction(qint64 transactionID)
+{
+    if (transactionID == -1)
+        return false;
+    const QString dup = tr("Duplicate");
+    const QString answer = prompter().askButtons(tr("Are you sure you want to duplicate this Transaction?"), QString(),
+                                                 {dup, tr("Cancel")}, 1, Prompter::Icon::None);
+    if (answer != dup)
+        return false;
+    return DuplicateTransaction(transactionID, false, false);
+}
+
+bool DuplicateTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpdate)
+{
+    QVector<qint64> accounts;
+    qint64 fiscalYear = 0;
+    bool copied = false;
+    const bool ok = Db::runWrite([&] { copied = duplicateRows(transactionID, thisRowOnly, accounts, fiscalYear); });
+    if (!ok || !copied)
+        return false;
+    if (!noBalanceUpdate)
+        recalculateAccounts(accounts, fiscalYear);
+    return true;
+}
+
+qint64 DuplicateActualRow(SQLite::Statement& row, qint64 newFirstLineID)
+{
+    qint64 id = -1;
+    if (!Db::runWrite([&] { id = insertCopy(row, newFirstLineID); }))
+        return -1;
+    return id;
+}
+
+} // namespace Globals

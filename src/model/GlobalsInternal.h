@@ -1,0 +1,16 @@
+#pragma once
+// Helpers shared by the Globals source files; not for use elsewhere.
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+namespace Globals {
+
+// True when `type` is one of the comma-separated numbers of a partner list.
+bool typeInPartnerList(const QString& list, qint64 type);
+// The partner list of an account type ("" when the type is unknown).
+QString partnerListForType(qint64 type);
+// Starts the recalculation of each account in order; the views reload once, with the last.
+void recalculateAccounts(const QVector<qint64>& accounts, qint64 fiscalYearSelection);
+
+} // namespace Globals

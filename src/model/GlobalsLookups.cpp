@@ -1,0 +1,352 @@
+// Name lookups and the fillers of combo boxes and pop-up menus.
+#include "model/Globals.h"
+#include "model/GlobalsInternal.h"
+
+#include "app/App.h"
+#include "model/AccountInfo.h"
+#include "model/PayeeInfo.h"
+#include "model/localizations.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+
+#include <QComboBox>
+
+#include <algorithm>
+
+namespace Globals {
+
+namespace {
+
+QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+
+// The name as a LIKE pattern that matches only itself (letter case of A-Z aside).
+QString likeLiteral(const QString& name)
+{
+    QString out;
+    out.reserve(name.size() + 4);
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out.append(QLatin1Char('\\'));
+        out.append(c);
+    }
+    return out;
+}
+
+qint64 firstID(const char* sql, const QString& value)
+{
+    SQLite::Statement q(Db::conn(), sql);
+    Db::bindText(q, 1, value);
+    if (q.executeStep())
+        return q.getColumn(0).getInt64();
+    return 0;
+}
+
+} // namespace
+
+// The partner list of an account type: true when `type` is one of its numbers.
+bool typeInPartnerList(const QString& list, qint64 type)
+{
+    const QStringList parts = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& p : parts) {
+        bool ok = false;
+        const qint64 n = p.trimmed().toLongLong(&ok);
+        if (ok && n == type)
+            return true;
+    }
+    return false;
+}
+
+// The partner list of the given account type ("" when the type is unknown).
+QString partnerListForType(qint64 type)
+{
+    const QuillmarkApp& app = App();
+    for (int i = 0; i < app.AccountTypeID.size(); ++i) {
+        if (app.AccountTypeID.at(i) == type)
+            return i < app.AccountAcceptableTransactions.size() ? app.AccountAcceptableTransactions.at(i) : QString();
+    }
+    return QString();
+}
+
+// ---- name lookups ----
+
+qint64 FindAccountFromName(const QString& name, bool ask)
+{
+    qint64 id = 0;
+    try {
+        id = firstID("SELECT ID FROM Accounts WHERE Name = ? ORDER BY ID LIMIT 1", name);
+    } catch (...) {
+        id = 0;
+    }
+    if (id == 0) {
+        try {
+            id = firstID("SELECT ID FROM Accounts WHERE Name LIKE ? ESCAPE '\\' ORDER BY ID LIMIT 1",
+                         likeLiteral(name));
+        } catch (...) {
+            id = 0;
+        }
+    }
+    if (id != 0 || !ask)
+        return id;
+    if (openers().pickAccountForName)
+        return openers().pickAccountForName(name);
+    return -1;
+}
+
+qint64 FindPayeeFromName(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return 0;
+    try {
+        {
+            SQLite::Statement q(Db::conn(), "SELECT ID, FirstName, LastName FROM People ORDER BY ID");
+            while (q.executeStep()) {
+                const QString first = Db::readText(q.getColumn(1));
+                const QString last = Db::readText(q.getColumn(2));
+                if (first.compare(name, Qt::CaseInsensitive) == 0 || last.compare(name, Qt::CaseInsensitive) == 0
+                    || (first + QLatin1Char(' ') + last).compare(name, Qt::CaseInsensitive) == 0)
+                    return q.getColumn(0).getInt64();
+            }
+        }
+        qint64 newID = 0;
+        const bool ok = Db::runWrite([&] {
+            SQLite::Statement ins(Db::conn(), "INSERT INTO People (Type, FirstName, LastName) VALUES (3, ?, ?)");
+            Db::bindText(ins, 1, SplitNameFromString(name, QStringLiteral("first")));
+            Db::bindText(ins, 2, SplitNameFromString(name, QStringLiteral("last")));
+            ins.exec();
+            newID = Db::conn().getLastInsertRowid();
+        });
+        return ok ? newID : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool CheckSaveAccount(const QString& name, qint64 accountID, bool showMessage)
+{
+    try {
+        qint64 found = 0;
+        bool any = false;
+        try {
+            SQLite::Statement q(Db::conn(), "SELECT Name, ID FROM Accounts WHERE Name = ? ORDER BY ID LIMIT 1");
+            Db::bindText(q, 1, name);
+            if (q.executeStep()) {
+                any = true;
+                found = q.getColumn(1).getInt64();
+            }
+        } catch (const SQLite::Exception&) {
+            return true; // a failed query counts as no conflict
+        }
+        if (!any || found == accountID)
+            return true;
+        if (showMessage) {
+            const QString text = tr("That name is already in use!") + QString(QChar(13)) + QString(QChar(13))
+                                 + tr("Another Account in this file already has the name") + QStringLiteral(" \"")
+                                 + name + QStringLiteral(".\" ")
+                                 + tr("Please choose a different name for this Account.");
+            prompter().msgBox(text);
+        }
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString SplitNameFromString(const QString& name, const QString& part)
+{
+    const bool first = part.compare(QStringLiteral("first"), Qt::CaseInsensitive) == 0;
+    const QString commaBlank = QStringLiteral(", ");
+    QStringList fields;
+    if (name.count(commaBlank) == 1)
+        fields = name.split(commaBlank);
+    else if (name.count(QLatin1Char(' ')) == 1)
+        fields = name.split(QLatin1Char(' '));
+    if (fields.size() == 2)
+        return first ? fields.at(0) : fields.at(1);
+    return first ? name : QString();
+}
+
+QString GetAccountName(qint64 accountID)
+{
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT Name FROM Accounts WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(accountID));
+        if (q.executeStep())
+            return Db::readText(q.getColumn(0));
+    } catch (...) {
+    }
+    return QString();
+}
+
+QString GetPersonName(qint64 personID)
+{
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT FirstName, LastName, Company FROM People WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(personID));
+        if (q.executeStep())
+            return PayeeInfo::GetNameFrom(Db::readText(q.getColumn(0)), Db::readText(q.getColumn(1)),
+                                          Db::readText(q.getColumn(2)));
+    } catch (...) {
+    }
+    return QString();
+}
+
+// ---- list fillers ----
+
+namespace {
+
+void putBackText(QComboBox* combo, bool selected, const QString& currentText, const QString& placeholder)
+{
+    if (selected)
+        return;
+    combo->setCurrentIndex(-1);
+    if (combo->isEditable()) {
+        if (!currentText.isEmpty() && currentText != placeholder)
+            combo->setEditText(currentText);
+        else
+            combo->setEditText(QString());
+    }
+}
+
+} // namespace
+
+void LoadInfoToCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QString& currentText,
+                     qint64 relatedAccountID, qint64 relatedType)
+{
+    if (!combo)
+        return;
+    combo->clear();
+    if (combo->isEditable())
+        combo->setEditText(QString());
+    bool selected = false;
+    try {
+        if (kind != 0) {
+            SQLite::Statement q(Db::conn(),
+                                "SELECT FirstName, LastName, Company, ID FROM People ORDER BY FirstName COLLATE NOCASE");
+            while (q.executeStep()) {
+                const qint64 id = q.getColumn(3).getInt64();
+                combo->addItem(PayeeInfo::GetNameFrom(Db::readText(q.getColumn(0)), Db::readText(q.getColumn(1)),
+                                                      Db::readText(q.getColumn(2))),
+                               QVariant(id));
+                if (id == selectedID) {
+                    combo->setCurrentIndex(combo->count() - 1);
+                    selected = true;
+                }
+            }
+            putBackText(combo, selected, currentText, tr("Payee..."));
+            return;
+        }
+        QString partners;
+        const bool filtered = relatedAccountID != -2;
+        if (filtered) {
+            const qint64 filterType = relatedType == -1 ? AccountInfo(relatedAccountID).GetMyType() : relatedType;
+            partners = partnerListForType(filterType);
+        }
+        SQLite::Statement q(Db::conn(), "SELECT Name, ID, Type FROM Accounts ORDER BY Name COLLATE NOCASE");
+        while (q.executeStep()) {
+            const qint64 id = q.getColumn(1).getInt64();
+            if (id == relatedAccountID)
+                continue;
+            if (filtered && !typeInPartnerList(partners, q.getColumn(2).getInt64()))
+                continue;
+            combo->addItem(Db::readText(q.getColumn(0)), QVariant(id));
+            if (id == selectedID && !selected) {
+                combo->setCurrentIndex(combo->count() - 1);
+                selected = true;
+            }
+        }
+        putBackText(combo, selected, currentText, tr("Account..."));
+    } catch (...) {
+        // An unreadable list leaves the field empty; the caller goes on with it.
+        combo->clear();
+        if (combo->isEditable())
+            combo->setEditText(QString());
+    }
+}
+
+void LoadInfoToPopUp(QComboBox* popup, qint64 kind, qint64 selectedID)
+{
+    if (!popup)
+        return;
+    popup->clear();
+    if (kind != 0 && kind != 3)
+        return;
+    try {
+        bool selected = false;
+        SQLite::Statement q(Db::conn(), "SELECT Name, ID, Type FROM Accounts ORDER BY Name COLLATE NOCASE");
+        while (q.executeStep()) {
+            const qint64 id = q.getColumn(1).getInt64();
+            popup->addItem(Db::readText(q.getColumn(0)), QVariant(id));
+            if (id == selectedID && !selected) {
+                popup->setCurrentIndex(popup->count() - 1);
+                selected = true;
+            }
+        }
+        if (!selected)
+            popup->setCurrentIndex(popup->count() > 0 ? 0 : -1);
+    } catch (...) {
+    }
+}
+
+namespace {
+
+QStringList distinctSortedList(const char* sql, QStringList start, const QString& noneText, QComboBox* combo)
+{
+    QStringList list = std::move(start);
+    auto holds = [&list](const QString& v) {
+        return std::any_of(list.cbegin(), list.cend(),
+                           [&v](const QString& e) { return e.compare(v, Qt::CaseInsensitive) == 0; });
+    };
+    try {
+        SQLite::Statement q(Db::conn(), sql);
+        while (q.executeStep()) {
+            const QString v = Db::readText(q.getColumn(0));
+            if (!holds(v))
+                list.append(v);
+        }
+    } catch (...) {
+        // a failed query reads as an empty table
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).compare(noneText, Qt::CaseInsensitive) == 0) {
+            list.removeAt(i);
+            break;
+        }
+    }
+    std::stable_sort(list.begin(), list.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    if (combo) {
+        combo->clear();
+        combo->addItem(noneText);
+        combo->insertSeparator(combo->count());
+        for (const QString& v : list) {
+            if (!v.isEmpty() && v.compare(noneText, Qt::CaseInsensitive) != 0)
+                combo->addItem(v);
+        }
+    }
+    return list;
+}
+
+} // namespace
+
+QStringList GetAssociationsList(QComboBox* combo)
+{
+    // Accounts store "None" for no group, untranslated.
+    return distinctSortedList("SELECT Association FROM Accounts", {}, QStringLiteral("None"), combo);
+}
+
+QStringList GetCompaniesList(QComboBox* combo)
+{
+    return distinctSortedList("SELECT Company FROM People", {}, tr("None"), combo);
+}
+
+QStringList GetCardTypeList(QComboBox* combo)
+{
+    return distinctSortedList("SELECT CreditCardType FROM People",
+                              {QStringLiteral("Mastercard"), QStringLiteral("Visa"), QStringLiteral("American Express"),
+                               QStringLiteral("Discover")},
+                              tr("None"), combo);
+}
+
+} // namespace Globals

@@ -1,0 +1,95 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Text forms of numbers, money and dates, the locale-independent number text of stored
+// exchange rates, the Boolean words of stored settings and the stored form of pictures.
+// Nothing here holds state but the short-date field order (worked out once, guarded), so
+// every function may be called from the user-interface thread and from workers alike.
+//
+// A missing date is an invalid QDateTime.
+namespace ModDataDoers {
+
+// ---- numbers -----------------------------------------------------------------------
+// Writes `value` with a number pattern over the default locale's separators:
+//   '#' digit where the value has one (no leading zero: an integer part of 0 writes no
+//       digit; after the point a '#' drops trailing zeros of the value),
+//   '0' digit or padding zero, '.' the locale decimal separator, ',' in the integer part
+//   asks for grouping in threes, leading '-' writes a minus before a negative value,
+//   leading '+' writes '+' or '-', '\x' writes x unchanged.
+// Rounding takes halves away from zero; a value that rounds to zero has no sign.
+QString formatNumber(double value, const QString& pattern);
+// The lenient locale number reader: skips the grouping separator, reads the locale decimal
+// separator (a lone ".50" included), a leading '-' (or '+') and one currency sign after it
+// ("-$1,234.50", as the money text writes it); empty text is 0. Text that is
+// no number reads as far as it is a number (nothing readable gives 0); `ok` tells whether
+// the whole text was a number.
+double readNumber(const QString& text, bool* ok = nullptr);
+// The locale decimal separator that formatNumber writes.
+QString decimalSeparator();
+// Rounds half away from zero to `decimals` places.
+double roundHalfAway(double value, int decimals);
+
+// Grouped text with two decimals ("-###,###,###,###,###.00"); with `full`, up to fourteen
+// decimals.
+QString cstb(double value, bool full = false);
+// With longDecimals: two to eight decimals; otherwise the money text of cstb(value).
+QString FRMmoney(double value, bool longDecimals);
+
+// Locale-independent number text: "stdbl/\<integer>/\<fraction>" (8 decimals at most).
+QString FRMtostdblfromdouble(double value);
+// Reads the text above under any locale; any other text is read with readNumber.
+double FRMtodoublefromstdbl(const QString& text);
+
+// Boolean words of stored texts: "true" / "false"; only "true" (any case) reads as true.
+QString BooleanToString(bool value);
+bool StringToBoolean(const QString& text);
+
+void CopyArray(const QStringList& source, QStringList& destination);
+void CopyArray(const QVector<double>& source, QVector<double>& destination);
+
+// ---- dates -------------------------------------------------------------------------
+// The format of the short date shown in lists and fields: the locale's short date with
+// a four-digit year (so a shown date reads back in the right century).
+QString shortDateFormat();
+// The start-up probe: writes February 1, 2010 as the short date and reads it back with
+// the locale's reader; returns 0 when it reads back to the same moment, otherwise 2.
+// App's Open event stores the result in App().DATEFORMATUSED.
+qint64 ProbeShortDateFormat();
+// Forgets the short-date field order so that it is worked out again from the current
+// default locale (used when the locale changes).
+void ResetDateFieldOrder();
+
+// Reads a typed date. Numeric dates are always read tolerantly (two-digit years, "/", "-"
+// or "." as separator, in the locale's field order); the locale's own short date is read
+// too. With addYear, a text without year gets the current year. Years below 1500 move
+// into the present era (+2000). On success `date` holds the day at 00:00:00.
+bool parsedateb(const QString& text, QDateTime& date, bool addYear);
+// The tolerant numeric reader (see parsedateb). The field order comes from the locale's
+// short date of December 31, 2005; when that is not numeric, month/day/year is used.
+bool validDate(const QString& text, QDateTime& date);
+// The text with a separator ("/", "-" or "." as the text uses, else none) and the
+// current year appended.
+QString TryToInsertCurrentYear(const QString& text);
+// A day at midnight: of `date` when present, else of `text` read with parsedateb, else
+// of today.
+QDateTime FRMstrippeddate(const QDateTime& date, const QString& text = QString());
+// The short date of `date` (four-digit year); the empty text for a missing date.
+QString FRMDate(const QDateTime& date);
+QString FRMDate(const QDate& date);
+// Calendar-day comparisons; false when a date is missing.
+bool DateIsOnOrAfter(const QDateTime& a, const QDateTime& b);
+bool IsSameDayAs(const QDateTime& a, const QDateTime& b);
+
+// ---- pictures ------------------------------------------------------------------------
+// The JPEG bytes of `image` (encoded in memory); empty for a null image.
+QByteArray ImageToString(const QImage& image);
+// Decodes stored picture bytes (JPEG or any format Qt reads); a null image for empty
+// bytes or bytes that are no picture.
+QImage StringToImage(const QByteArray& bytes);
+
+} // namespace ModDataDoers

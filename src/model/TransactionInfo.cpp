@@ -1,0 +1,164 @@
+#include "model/TransactionInfo.h"
+
+#include "model/AccountInfo.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "model/localizations.h"
+#include "platform/Db.h"
+
+namespace {
+
+// The exchange rate of a row: stored as a number, or as locale-independent number text.
+double readRate(const SQLite::Column& c)
+{
+    if (c.isNull())
+        return 0.0;
+    if (c.isInteger() || c.isFloat())
+        return c.getDouble();
+    return ModDataDoers::FRMtodoublefromstdbl(Db::readText(c));
+}
+
+// Reads one integer column of the Transactions row. 0 when there is no row or the query failed,
+// -1 when nothing could be read at all.
+qint64 readOneInt(qint64 id, const char* column)
+{
+    try {
+        SQLite::Statement st(Db::conn(), std::string("SELECT ") + column + " FROM Transactions WHERE ID = ?");
+        st.bind(1, static_cast<int64_t>(id));
+        if (!st.executeStep())
+            return 0;
+        return st.getColumn(0).getInt64();
+    } catch (const SQLite::Exception&) {
+        return Db::isOpen() ? 0 : -1; // a failed query gives 0, no company file -1
+    } catch (...) {
+        return -1;
+    }
+}
+
+} // namespace
+
+bool TransactionInfo::IsAttachedToAccount(qint64 accountID) const
+{
+    try {
+        SQLite::Statement st(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE ID = ?");
+        st.bind(1, static_cast<int64_t>(TransactionID));
+        if (!st.executeStep())
+            return false;
+        return st.getColumn(0).getInt64() == accountID || st.getColumn(1).getInt64() == accountID;
+    } catch (...) {
+        return false;
+    }
+}
+
+qint64 TransactionInfo::AccountTo() const { return readOneInt(TransactionID, "AccountTo"); }
+qint64 TransactionInfo::AccountFrom() const { return readOneInt(TransactionID, "AccountFrom"); }
+qint64 TransactionInfo::TransactionAttachedTo() const { return readOneInt(TransactionID, "TransactionAttachedTo"); }
+
+QString TransactionInfo::GetMemo() const
+{
+    try {
+        SQLite::Statement st(Db::conn(), "SELECT Memo FROM Transactions WHERE ID = ?");
+        st.bind(1, static_cast<int64_t>(TransactionID));
+        if (!st.executeStep())
+            return {};
+        return Db::readText(st.getColumn(0));
+    } catch (...) {
+        return {};
+    }
+}
+
+double TransactionInfo::ValueForAccount(qint64 accountID, bool& counted, QString& otherSide) const
+{
+    try {
+        qint64 rowTo = 0, rowFrom = 0, attachedTo = 0;
+        double amount = 0.0, rate = 0.0;
+        QString currency;
+        {
+            SQLite::Statement st(Db::conn(),
+                                 "SELECT AccountTo, AccountFrom, TransactionAttachedTo, Amount, Currency, "
+                                 "ExchangeRate FROM Transactions WHERE ID = ?");
+            st.bind(1, static_cast<int64_t>(TransactionID));
+            if (!st.executeStep()) {
+                counted = false;
+                return 0.0;
+            }
+            rowTo = st.getColumn(0).getInt64();
+            rowFrom = st.getColumn(1).getInt64();
+            attachedTo = st.getColumn(2).getInt64();
+            amount = st.getColumn(3).getDouble();
+            currency = Db::readText(st.getColumn(4));
+            rate = readRate(st.getColumn(5));
+        }
+
+        bool toSide = false, fromSide = false;
+        QString accountCurrency;
+        qint64 accountType = 0;
+        if (rowTo == accountID) {
+            toSide = true;
+            otherSide = AccountInfo(rowFrom).GetMyName();
+            const AccountInfo acct(rowTo);
+            accountCurrency = acct.GetMyCurrencyID();
+            accountType = acct.GetMyType();
+        }
+        if (rowFrom == accountID) {
+            fromSide = true;
+            otherSide = AccountInfo(rowTo).GetMyName();
+            const AccountInfo acct(rowFrom);
+            accountCurrency = acct.GetMyCurrencyID();
+            accountType = acct.GetMyType();
+        }
+        if (!toSide && !fromSide) {
+            counted = false;
+            return 0.0;
+        }
+
+        const int s = (accountType == 3 || accountType == 4 || accountType == 8 || accountType == 9) ? -1 : 1;
+        const double a = ModCurrency::recordtotalincurrency(amount, rate, currency, accountCurrency);
+        const double v = toSide ? s * a : -s * a;
+
+        if (attachedTo == 0)
+            return v;
+
+        if (attachedTo == -2) {
+            SQLite::Statement lines(Db::conn(),
+                                    "SELECT Amount, AccountTo, Currency, ExchangeRate FROM Transactions "
+                                    "WHERE TransactionAttachedTo = ?");
+            lines.bind(1, static_cast<int64_t>(TransactionID));
+            struct Line {
+                double amount;
+                qint64 to;
+                QString currency;
+                double rate;
+            };
+            QVector<Line> attached;
+            while (lines.executeStep())
+                attached.push_back({lines.getColumn(0).getDouble(), lines.getColumn(1).getInt64(),
+                                    Db::readText(lines.getColumn(2)), readRate(lines.getColumn(3))});
+            if (attached.isEmpty() || rowTo != accountID)
+                return v;
+            otherSide = localizations::getlocalstring(QStringLiteral("- split -"));
+            // The attached lines take the account's sign as the first line does, so that an
+            // account of any type reads the whole transaction in one direction.
+            double result = v;
+            for (const Line& line : attached) {
+                const double la = s * ModCurrency::recordtotalincurrency(line.amount, line.rate, line.currency,
+                                                                         accountCurrency);
+                if (line.to == rowTo)
+                    result += la;
+                else
+                    result -= la;
+            }
+            return result;
+        }
+
+        otherSide = localizations::getlocalstring(QStringLiteral("- split -"));
+        if (TransactionInfo(attachedTo).IsAttachedToAccount(accountID)) {
+            counted = false;
+            return 0.0;
+        }
+        return v;
+    } catch (...) {
+        counted = false;
+        return 0.0;
+    }
+}

@@ -1,0 +1,58 @@
+#include "people/PeopleWindows.h"
+
+#include "model/Globals.h"
+#include "model/localizations.h"
+#include "people/WinMergePeople.h"
+#include "people/WinNewPerson.h"
+#include "people/WinQuickAddPerson.h"
+#include "platform/Prompter.h"
+
+namespace PeopleWindows {
+
+ListHooks& listHooks()
+{
+    static ListHooks hooks;
+    return hooks;
+}
+
+void registerPeopleWindows()
+{
+    Globals::openers().openPerson = [](qint64 personID, bool fromCompanySettings) {
+        auto* w = new WinNewPerson;
+        w->IsFromCompanySetup = fromCompanySettings;
+        if (personID == -1) {
+            w->loadblankperson();
+        } else {
+            w->mypersonid = personID;
+            w->loadinperson();
+        }
+        w->show();
+    };
+}
+
+QWidget* MergeSelectedPeople(const QVector<qint64>& selectedIDs, QWidget* parent)
+{
+    QVector<qint64> people;
+    for (qint64 id : selectedIDs) {
+        if (id > 0)
+            people.append(id);
+    }
+    if (people.size() < 2) {
+        prompter().msgBox(localizations::getlocalstring(QStringLiteral("Please select two or more people to merge.")),
+                          QString(), parent);
+        return nullptr;
+    }
+    auto* w = new WinMergePeople(parent);
+    w->PeopleToMerge = people;
+    w->LoadMergees();
+    w->show();
+    return w;
+}
+
+qint64 QuickAddPerson(const QString& typedName, QWidget* parent)
+{
+    WinQuickAddPerson dialog(parent);
+    return dialog.ShowModal(typedName);
+}
+
+} // namespace PeopleWindows

@@ -1,0 +1,215 @@
+#include "platform/MenuCommands.h"
+
+#include "platform/CommandHandler.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSet>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace MenuCommands {
+namespace {
+
+struct Registry {
+    QList<QPointer<QAction>> actions;
+    QHash<QString, QPointer<QAction>> byName; // lower-cased item name
+    CommandHandler* app = nullptr;
+    QSet<QString> appBound;                   // lower-cased
+    QSet<QString> alwaysDisabled;             // lower-cased
+    bool inPass = false;
+    bool hookInstalled = false;
+};
+
+Registry& reg()
+{
+    static Registry r;
+    return r;
+}
+
+const QStringList& editItems()
+{
+    static const QStringList items = {QStringLiteral("editundo"), QStringLiteral("editcut"),
+                                      QStringLiteral("editcopy"), QStringLiteral("editpaste"),
+                                      QStringLiteral("editselectall")};
+    return items;
+}
+
+// The focused widget when it is a text field the editing items act on.
+QWidget* focusedTextField()
+{
+    QWidget* w = QApplication::focusWidget();
+    if (!w)
+        return nullptr;
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+        return w;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+        return spin;
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->isEditable() ? combo->lineEdit() : nullptr;
+    return nullptr;
+}
+
+// The receivers in routing order: the focused control and its parents, then the front window.
+QList<CommandHandler*> receivers()
+{
+    QList<CommandHandler*> out;
+    QSet<QObject*> seen;
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* w = focus; w; w = w->parentWidget()) {
+        seen.insert(w);
+        if (auto* h = dynamic_cast<CommandHandler*>(w))
+            out.append(h);
+    }
+    QWidget* front = QApplication::activeWindow();
+    if (!front && focus)
+        front = focus->window();
+    if (front && !seen.contains(front))
+        if (auto* h = dynamic_cast<CommandHandler*>(front))
+            out.append(h);
+    return out;
+}
+
+bool platformServes(const QString& lower)
+{
+    if (lower == QStringLiteral("filequit")) {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return true;
+    }
+    const int edit = editItems().indexOf(lower);
+    if (edit < 0)
+        return false;
+    QWidget* field = focusedTextField();
+    if (!field)
+        return false;
+    static const char* const methods[] = {"undo", "cut", "copy", "paste", "selectAll"};
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) {
+        if (edit == 4) {
+            spin->selectAll();
+            return true;
+        }
+        return false;
+    }
+    return QMetaObject::invokeMethod(field, methods[edit]);
+}
+
+// Runs the enabling pass before a menu shortcut is matched: Qt matches shortcuts right after
+// the ShortcutOverride event, and only enabled actions answer.
+class ShortcutHook : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            if (ke->modifiers() & Qt::ControlModifier)
+                runEnablingPass();
+        }
+        return false;
+    }
+};
+
+void installHook()
+{
+    if (reg().hookInstalled || !qApp)
+        return;
+    reg().hookInstalled = true;
+    qApp->installEventFilter(new ShortcutHook(qApp));
+}
+
+} // namespace
+
+void registerAction(QAction* action)
+{
+    if (!action)
+        return;
+    Registry& r = reg();
+    r.actions.append(action);
+    r.byName.insert(action->objectName().toLower(), action);
+    installHook();
+}
+
+QAction* action(const QString& itemName) { return reg().byName.value(itemName.toLower()); }
+
+QList<QAction*> actions()
+{
+    QList<QAction*> out;
+    for (const QPointer<QAction>& a : reg().actions)
+        if (a)
+            out.append(a);
+    return out;
+}
+
+void setAppHandler(CommandHandler* handler, const QStringList& boundNames)
+{
+    Registry& r = reg();
+    r.app = handler;
+    r.appBound.clear();
+    for (const QString& n : boundNames)
+        r.appBound.insert(n.toLower());
+}
+
+bool isAppBound(const QString& itemName) { return reg().appBound.contains(itemName.toLower()); }
+
+void setAlwaysDisabled(const QString& itemName) { reg().alwaysDisabled.insert(itemName.toLower()); }
+
+bool dispatch(const QString& itemName)
+{
+    const QString lower = itemName.toLower();
+    if (reg().alwaysDisabled.contains(lower))
+        return false;
+    for (CommandHandler* h : receivers())
+        if (h->handleMenuCommand(itemName))
+            return true;
+    if (reg().app && reg().appBound.contains(lower) && reg().app->handleMenuCommand(itemName))
+        return true;
+    return platformServes(lower);
+}
+
+void enable(const QString& itemName, bool on)
+{
+    const QString lower = itemName.toLower();
+    QAction* a = reg().byName.value(lower);
+    if (!a)
+        return;
+    a->setEnabled(on && !reg().alwaysDisabled.contains(lower));
+}
+
+void runEnablingPass()
+{
+    Registry& r = reg();
+    if (r.inPass)
+        return;
+    r.inPass = true;
+    const bool textFocus = focusedTextField() != nullptr;
+    for (const QPointer<QAction>& a : r.actions) {
+        if (!a || a->isSeparator() || a->menu())
+            continue;
+        const QString lower = a->objectName().toLower();
+        bool on = false;
+        if (r.alwaysDisabled.contains(lower))
+            on = false;
+        else if (r.appBound.contains(lower) || lower == QStringLiteral("filequit"))
+            on = true;
+        else if (editItems().contains(lower))
+            on = textFocus;
+        a->setEnabled(on);
+    }
+    if (r.app)
+        r.app->enableMenuItems();
+    QList<CommandHandler*> chain = receivers();
+    // Outermost first, so the focused control has the last word.
+    for (auto it = chain.crbegin(); it != chain.crend(); ++it)
+        (*it)->enableMenuItems();
+    r.inPass = false;
+}
+
+} // namespace MenuCommands

@@ -1,0 +1,197 @@
+#include "recurring/RecurringScan.h"
+
+#include "model/CompanySettings.h"
+#include "model/ModDataDoers.h"
+#include "model/localizations.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace {
+
+QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+
+QDateTime g_lastRecurCheck;
+
+// Floor division for carrying months into years.
+qint64 floorDiv(qint64 a, qint64 b) { return (a >= 0) ? a / b : -((-a + b - 1) / b); }
+
+// A day count past the end of its month carries into the following months.
+QDate carriedDate(qint64 year, qint64 month, qint64 day)
+{
+    const qint64 monthIndex = year * 12 + (month - 1);
+    const qint64 y = floorDiv(monthIndex, 12);
+    const qint64 m = monthIndex - y * 12 + 1;
+    const QDate first(static_cast<int>(y), static_cast<int>(m), 1);
+    if (!first.isValid())
+        return {};
+    return first.addDays(day - 1);
+}
+
+qint64 remindSeconds()
+{
+    const qint64 setting = Globals::GetCompanySetting(QStringLiteral("RecurRemindTime"), QStringLiteral("number"), 3)
+                               .toLongLong();
+    switch (setting) {
+    case 0: return 86400;
+    case 1: return 3600;
+    case 2: return 1800;
+    default: return setting;
+    }
+}
+
+} // namespace
+
+namespace ModDataDoers {
+
+QDateTime StepRecurDate(const QDateTime& date, qint64 interval, qint64 value, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    if (!date.isValid())
+        return date;
+    const QDate d = date.date();
+    QDate stepped;
+    switch (interval) {
+    case 0: stepped = carriedDate(d.year() + value, d.month(), d.day()); break;
+    case 1: stepped = carriedDate(d.year(), d.month() + value, d.day()); break;
+    case 2: stepped = d.addDays(value); break;
+    default: return date;
+    }
+    if (!stepped.isValid())
+        return date;
+    if (ok)
+        *ok = true;
+    return QDateTime(stepped, date.time(), date.timeSpec());
+}
+
+QDateTime lastRecurCheck() { return g_lastRecurCheck; }
+void resetLastRecurCheck() { g_lastRecurCheck = QDateTime(); }
+
+RecurReminderHooks& recurReminderHooks()
+{
+    static RecurReminderHooks hooks;
+    return hooks;
+}
+
+void ShowRecurred(const QDateTime& date, qint64 itemID)
+{
+    if (recurReminderHooks().addItem)
+        recurReminderHooks().addItem(date, itemID);
+}
+
+qint64 CheckForRecurred(bool show, bool force)
+{
+    const QDateTime now = Clock::instance().now();
+    if (g_lastRecurCheck.isValid() && !force) {
+        if (remindSeconds() > g_lastRecurCheck.secsTo(now))
+            return 0;
+    }
+    g_lastRecurCheck = now;
+    const QDateTime today(now.date(), QTime(0, 0));
+
+    struct Item {
+        qint64 id;
+        QDateTime last;
+        qint64 interval;
+        qint64 value;
+    };
+    QVector<Item> items;
+    try {
+        SQLite::Statement q(Db::conn(),
+                            "SELECT ID, LastRecur, RecurInterval, RecurValue FROM RecurringTransactions");
+        while (q.executeStep()) {
+            items.append({q.getColumn(0).getInt64(), Db::readDate(q.getColumn(1)), q.getColumn(2).getInt64(),
+                          q.getColumn(3).getInt64()});
+        }
+    } catch (const std::exception&) {
+        return 0;
+    }
+
+    qint64 count = 0;
+    qint64 shown = 0;
+    for (const Item& item : items) {
+        if (!item.last.isValid() || !(item.last < today))
+            continue;
+        if (item.value <= 0)
+            continue;
+        QDateTime d = item.last;
+        while (d <= today) {
+            bool ok = false;
+            d = StepRecurDate(d, item.interval, item.value, &ok);
+            if (!ok)
+                break;
+            if (d <= today) {
+                ++count;
+                if (show) {
+                    ShowRecurred(d, item.id);
+                    ++shown;
+                }
+            }
+        }
+    }
+    if (show && shown > 0 && recurReminderHooks().endSort)
+        recurReminderHooks().endSort();
+    return count;
+}
+
+QString GetNextRecurDate(qint64 interval, qint64 value, const QDateTime& lastRecur)
+{
+    if (!lastRecur.isValid())
+        return tr("None");
+    const QDateTime today(Clock::instance().today(), QTime(0, 0));
+    if (lastRecur > today)
+        return FRMDate(lastRecur);
+    bool ok = false;
+    const QDateTime next = StepRecurDate(lastRecur, interval, value, &ok);
+    if (!ok && interval >= 0 && interval <= 2)
+        return QStringLiteral("Error");
+    // Another unit leaves the date where it is.
+    const QString text = FRMDate(next);
+    return text.isEmpty() ? QStringLiteral("Error") : text;
+}
+
+QString GetRecurInfoString(qint64 interval, qint64 value)
+{
+    const QString ending = (value == 0 || value >= 2) ? QStringLiteral("s") : QString();
+    QString word;
+    switch (interval) {
+    case 0: word = tr("Year"); break;
+    case 1: word = tr("Month"); break;
+    case 2: word = tr("Day"); break;
+    default: break;
+    }
+    return QString::number(value) + QLatin1Char(' ') + word + ending;
+}
+
+} // namespace ModDataDoers
+
+namespace Globals {
+
+bool RemoveRecurringTransaction(qint64 itemID)
+{
+    return Db::runWrite([itemID] {
+        SQLite::Statement del(Db::conn(), "DELETE FROM RecurringTransactions WHERE ID = ?");
+        del.bind(1, static_cast<int64_t>(itemID));
+        del.exec();
+    });
+}
+
+bool TryDeleteRecurringTransaction(qint64 itemID)
+{
+    if (itemID == -1)
+        return false;
+    const QString del = tr("Delete");
+    const QString answer = prompter().askButtons(
+        tr("Are you sure you want to delete this Recurring Transaction?"),
+        tr("This action cannot be undone. This will only delete the Recurring Transaction, and will not delete any "
+           "Transactions created from this Recurring Transaction."),
+        {del, tr("Cancel")}, 1, Prompter::Icon::None);
+    if (answer != del)
+        return false;
+    return RemoveRecurringTransaction(itemID);
+}
+
+} // namespace Globals

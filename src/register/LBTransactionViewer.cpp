@@ -1,0 +1,1408 @@
+#include "register/LBTransactionViewer.h"
+
+#include "app/App.h"
+#include "model/AccountInfo.h"
+#include "model/Formatters.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "model/ModYearSplit.h"
+#include "model/PayeeInfo.h"
+#include "model/TransactionInfo.h"
+#include "model/localizations.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "platform/MenuCommands.h"
+#include "platform/Prompter.h"
+#include "prefs/ModPrefs.h"
+#include "register/TRNSComboEditor.h"
+#include "register/TRNSTextEditor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QStyledItemDelegate>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+using namespace RegisterColumns;
+
+RegisterServices& registerServices()
+{
+    static RegisterServices services;
+    return services;
+}
+
+namespace {
+
+QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+
+qint64 viewedFiscalYear()
+{
+    return std::atomic_ref<qint64>(ModYearSplit::CurrentSelectedFiscalYear).load();
+}
+
+// Paints the register's cells: the marked rows, the column separators, the current-date line,
+// the row colours, the grey placeholders of the untouched blank row and the balance colours.
+class RegisterDelegate : public QStyledItemDelegate {
+public:
+    explicit RegisterDelegate(LBTransactionViewer* view) : QStyledItemDelegate(view), m_view(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const RegisterModel* m = m_view->model();
+        const int row = index.row();
+        const int column = index.column();
+        const RegisterRow& r = m->Row(row);
+        const qint64 id = r.id();
+        const bool marked = id == m_view->CurrentlyEditingRecord || row == m_view->ListIndex();
+        const QRect rect = option.rect;
+        painter->save();
+        painter->fillRect(rect, marked ? QColor(225, 225, 225) : QColor(255, 255, 255));
+
+        QColor pen(0, 0, 0);
+        bool italic = false;
+        if (id == -1) {
+            const bool untouched = r.text[Number].isEmpty()
+                                   && r.text[Payee] == LBTransactionViewer::PayeePlaceholder()
+                                   && r.text[Account] == LBTransactionViewer::AccountPlaceholder()
+                                   && r.text[Amount5].isEmpty() && r.text[Amount7].isEmpty();
+            if (untouched) {
+                pen = QColor(150, 150, 150);
+                italic = true;
+            }
+        } else if (column == Balance) {
+            const double value = ModDataDoers::readNumber(r.text[Balance]);
+            pen = ModPrefs::GetColor(value < 0 ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance"));
+        } else {
+            const QVariant c = r.tag[Reconciled];
+            pen = c.canConvert<QColor>() ? c.value<QColor>() : QColor(0, 0, 0);
+            if (!pen.isValid())
+                pen = QColor(0, 0, 0);
+        }
+
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        opt.backgroundBrush = Qt::NoBrush;
+        opt.palette.setColor(QPalette::Text, pen);
+        opt.palette.setColor(QPalette::HighlightedText, pen);
+        opt.font.setItalic(italic);
+        opt.font.setBold(column == Balance && r.balanceBold);
+        const QWidget* w = opt.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+
+        if (column != Count - 1) {
+            painter->setPen(QColor(220, 220, 240));
+            painter->drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+        }
+        if (row == m_view->AddedFuturesLine) {
+            const QColor line = marked ? QColor(240, 0, 0) : ModPrefs::GetColor(QStringLiteral("currentdateline"));
+            if (marked || line != QColor(255, 255, 255))
+                painter->fillRect(QRect(rect.left(), rect.bottom() - 2, rect.width(), 3), line);
+        }
+        painter->restore();
+    }
+
+private:
+    LBTransactionViewer* m_view;
+};
+
+} // namespace
+
+int LBTransactionViewer::ThreadedBalanceThreshold = 5000;
+
+LBTransactionViewer::LBTransactionViewer(QWidget* parent) : QTableView(parent)
+{
+    setObjectName(QStringLiteral("ListTransactions"));
+    m_model = new RegisterModel(this);
+    setModel(m_model);
+    setItemDelegate(new RegisterDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setSortingEnabled(false);
+    setTabKeyNavigation(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(25);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(0);
+
+    MyEditingField = new TRNSTextEditor(viewport());
+    MyEditingField->setObjectName(QStringLiteral("EditingField"));
+    MyEditingField->mylisttrns = this;
+    MyEditingField->hide();
+    MYComboField = new TRNSComboEditor(viewport());
+    MYComboField->setObjectName(QStringLiteral("ComboingField"));
+    MYComboField->mylisttrns = this;
+    MYComboField->hide();
+
+    mythr = new MyTransLoadThread(this);
+    SetColumnWidths(QStringLiteral("0,80,50,*,*,80,28,80,40,100"));
+}
+
+LBTransactionViewer::~LBTransactionViewer()
+{
+    StopWork();
+    if (m_registered)
+        Globals::unregisterView(this);
+}
+
+QString LBTransactionViewer::PayeePlaceholder() { return tr("Payee..."); }
+QString LBTransactionViewer::AccountPlaceholder() { return tr("Account..."); }
+
+// ---- set-up ------------------------------------------------------------------------------------------
+
+void LBTransactionViewer::SetColumnWidths(const QString& widths)
+{
+    m_columnWidths = widths;
+    applyWidths();
+}
+
+void LBTransactionViewer::applyWidths()
+{
+    const QStringList fields = m_columnWidths.split(QLatin1Char(','));
+    QHeaderView* h = horizontalHeader();
+    for (int c = 0; c < Count; ++c) {
+        const QString f = fields.value(c).trimmed();
+        if (f == QLatin1String("*")) {
+            setColumnHidden(c, false);
+            h->setSectionResizeMode(c, QHeaderView::Stretch);
+            continue;
+        }
+        const int w = f.toInt();
+        h->setSectionResizeMode(c, QHeaderView::Fixed);
+        if (w <= 0) {
+            setColumnHidden(c, true);
+        } else {
+            setColumnHidden(c, false);
+            h->resizeSection(c, w);
+        }
+    }
+}
+
+void LBTransactionViewer::SetupForAccount(qint64 accountID)
+{
+    const AccountInfo account(accountID);
+    SetColumnWidths(account.GetColumnWidths());
+    m_model->SetHeading(Amount5, account.GetColumnFiveName());
+    m_model->SetHeading(Amount7, account.GetColumnSevenName());
+    MYAccountType = account.GetMyAccountType();
+}
+
+void LBTransactionViewer::IRFLoadTransactions(qint64 accountID)
+{
+    InputCancelled(true);
+    DeleteAllRows();
+    AddedFuturesLine = -1;
+    if (accountID <= 0) {
+        ++m_generation; // nothing of an earlier load may arrive any more
+        if (MyThreadedLoadTimer)
+            MyThreadedLoadTimer->stop();
+        if (MyThreadedBalanceLoadTimer)
+            MyThreadedBalanceLoadTimer->stop();
+        MyAccountFrom = 0;
+        emit noAccountShown();
+        return;
+    }
+    SetupForAccount(accountID);
+    LoadAccount(accountID, true, false);
+}
+
+void LBTransactionViewer::registerAsView(bool mainWindow)
+{
+    Globals::registerView(this, mainWindow);
+    m_registered = true;
+}
+
+void LBTransactionViewer::reloadTotals()
+{
+    if (reloadHook)
+        reloadHook();
+    else if (MyAccountFrom > 0)
+        IRFLoadTransactions(MyAccountFrom);
+}
+
+// ---- list accessors -----------------------------------------------------------------------------------
+
+int LBTransactionViewer::ListIndex() const
+{
+    const QModelIndex i = currentIndex();
+    if (!i.isValid() || !selectionModel() || !selectionModel()->isRowSelected(i.row(), QModelIndex()))
+        return -1;
+    return i.row();
+}
+
+void LBTransactionViewer::SetListIndex(int row)
+{
+    if (row < 0 || row >= ListCount()) {
+        clearSelection();
+        setCurrentIndex(QModelIndex());
+        return;
+    }
+    const QModelIndex i = m_model->index(row, 1);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    viewport()->update();
+}
+
+qint64 LBTransactionViewer::SelectedTransactionID() const
+{
+    const int row = ListIndex();
+    return row < 0 ? -2 : RowID(row);
+}
+
+void LBTransactionViewer::DeleteAllRows()
+{
+    m_model->DeleteAllRows();
+}
+
+// ---- loading ------------------------------------------------------------------------------------------
+
+void LBTransactionViewer::retire(QThread* thread)
+{
+    if (!thread)
+        return;
+    if (thread->isFinished() || !thread->isRunning()) {
+        thread->deleteLater();
+        return;
+    }
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+}
+
+void LBTransactionViewer::StopWork()
+{
+    ++m_generation;
+    if (MyThreadedLoadTimer) {
+        MyThreadedLoadTimer->stop();
+        MyThreadedLoadTimer->deleteLater();
+        MyThreadedLoadTimer = nullptr;
+    }
+    if (MyThreadedBalanceLoadTimer) {
+        MyThreadedBalanceLoadTimer->stop();
+        MyThreadedBalanceLoadTimer->deleteLater();
+        MyThreadedBalanceLoadTimer = nullptr;
+    }
+    if (MyFixerTimerHere)
+        MyFixerTimerHere->stop();
+    if (mythr) {
+        mythr->cancel();
+        mythr->wait();
+    }
+    if (MBalThr) {
+        MBalThr->cancel();
+        MBalThr->wait();
+    }
+}
+
+bool LBTransactionViewer::IsLoading() const
+{
+    return (MyThreadedLoadTimer && MyThreadedLoadTimer->isActive())
+           || (MyThreadedBalanceLoadTimer && MyThreadedBalanceLoadTimer->isActive());
+}
+
+void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool editBlankRow)
+{
+    // A new load supersedes everything of the previous one: its loader and balance worker are
+    // told to stop, and their timers go.
+    ++m_generation;
+    if (mythr && mythr->isRunning()) {
+        mythr->cancel();
+        retire(mythr);
+        mythr = nullptr;
+    }
+    if (!mythr)
+        mythr = new MyTransLoadThread(this);
+    if (MyThreadedBalanceLoadTimer) {
+        MyThreadedBalanceLoadTimer->stop();
+        MyThreadedBalanceLoadTimer->deleteLater();
+        MyThreadedBalanceLoadTimer = nullptr;
+    }
+    if (MBalThr && MBalThr->isRunning()) {
+        MBalThr->cancel();
+        retire(MBalThr);
+        MBalThr = nullptr;
+    }
+
+    if (clearFirst) {
+        InputCancelled(true);
+        DeleteAllRows();
+    }
+    AddedFuturesLine = -1;
+    MyAccountFrom = accountID;
+
+    mythr->mylbfor = this;
+    mythr->MyAccountFrom = accountID;
+    mythr->loadblank = clearFirst;
+    mythr->editthatblank = editBlankRow;
+    mythr->MyAccountType = MYAccountType;
+    mythr->MyColumnCount = Count;
+    mythr->DisplayOrder = ModPrefs::DisplayOrder;
+    mythr->FiscalYear = viewedFiscalYear();
+    mythr->ReferenceMoment = QDateTime(Clock::instance().today(), QTime(1, 0));
+    mythr->Generation = m_generation;
+
+    if (MyThreadedLoadTimer) {
+        MyThreadedLoadTimer->stop();
+        MyThreadedLoadTimer->deleteLater();
+    }
+    MyThreadedLoadTimer = new ThreadedLoadTimer(this, mythr);
+    MyThreadedLoadTimer->Generation = m_generation;
+    MyThreadedLoadTimer->start();
+
+    mythr->SetupToStart();
+    emit loadStarted(accountID);
+    mythr->start(QThread::LowPriority);
+}
+
+void LBTransactionViewer::finishLoad(MyTransLoadThread* thread)
+{
+    if (!thread || thread != mythr)
+        return;
+    thread->HasFinishedLoading.store(false);
+    const qint64 futureID = thread->AddedFuturesLineID.load();
+    if (futureID >= 0) {
+        const int row = m_model->FindRowByID(futureID);
+        if (row >= 0)
+            AddedFuturesLine = row;
+    }
+    if (thread->AbortedByRollback()) {
+        // A rollback on the shared connection cut the read short: read the account again.
+        const qint64 account = MyAccountFrom;
+        QTimer::singleShot(0, this, [this, account] {
+            if (MyAccountFrom == account)
+                LoadAccount(account, true, false);
+        });
+        return;
+    }
+    if (thread->ErrorCode() != 0)
+        App().DisplayDatabaseError(false, thread->ErrorCode(), thread->ErrorMessage());
+    PutInBalancesThreaded(thread->TakeBalanceRows());
+    viewport()->update();
+    emit rowsLoaded();
+}
+
+void LBTransactionViewer::AddBlankLine()
+{
+    RegisterRow row;
+    row.text[Date] = ModDataDoers::FRMDate(Clock::instance().today());
+    row.tag[ID] = qint64(-1);
+    row.tag[Date] = true;
+    row.text[Payee] = PayeePlaceholder();
+    row.text[Account] = AccountPlaceholder();
+    const int at = m_model->AddRow(row);
+    SetListIndex(at);
+}
+
+void LBTransactionViewer::LoadRecordBack(qint64 transactionID, bool recalculate)
+{
+    if (transactionID == -10)
+        transactionID = CurrentlyEditingRecord;
+    const int row = m_model->FindRowByID(transactionID);
+    if (row < 0) {
+        LoadAccount(MyAccountFrom, true, false);
+        return;
+    }
+    if (transactionID == -1) {
+        // The blank entry row has nothing on file: it goes back to its placeholders.
+        RegisterRow blank;
+        blank.text[Date] = ModDataDoers::FRMDate(Clock::instance().today());
+        blank.tag[ID] = qint64(-1);
+        blank.tag[Date] = true;
+        blank.text[Payee] = PayeePlaceholder();
+        blank.text[Account] = AccountPlaceholder();
+        m_model->ReplaceRow(row, blank);
+    } else {
+        DoActualAccountLoad(-1, transactionID, row);
+    }
+    if (recalculate)
+        PutInBalances();
+}
+
+void LBTransactionViewer::DoActualAccountLoad(qint64, qint64 transactionID, int row)
+{
+    if (row < 0 || row >= ListCount())
+        return;
+    try {
+        SQLite::Database& db = Db::conn();
+        RegisterRows::RowContext ctx(db, MyAccountFrom, MYAccountType);
+        SQLite::Statement q(db, "SELECT ID, TransactionAttachedTo, AccountTo, AccountFrom, Payee, CheckNumber, "
+                                "FiscalYear, DateCreated, Amount, ExchangeRate, Currency, Reconciled "
+                                "FROM Transactions WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(transactionID));
+        if (!q.executeStep())
+            return; // deleted meanwhile: the row keeps its cells
+        TransRecord r;
+        r.id = q.getColumn(0).getInt64();
+        r.attachedTo = q.getColumn(1).getInt64();
+        r.accountTo = q.getColumn(2).getInt64();
+        r.accountFrom = q.getColumn(3).getInt64();
+        r.payee = q.getColumn(4).getInt64();
+        r.checkNumber = q.getColumn(5).getInt64();
+        r.fiscalYear = q.getColumn(6).getInt64();
+        r.date = RegisterRows::wallClock(Db::readDate(q.getColumn(7)));
+        r.sortKey = RegisterRows::sortKeyOf(r.date);
+        r.amount = q.getColumn(8).getDouble();
+        r.exchangeRate = q.getColumn(9).getDouble();
+        r.currency = Db::readText(q.getColumn(10));
+        r.reconciled = q.getColumn(11).getInt64() != 0;
+
+        RegisterRows::RowShape shape;
+        if (r.attachedTo == -2) {
+            shape.severalLines = true;
+            // The further lines of this one transaction.
+            std::vector<SplitLine> lines;
+            SQLite::Statement l(db, "SELECT Amount, AccountTo, AccountFrom, Currency, ExchangeRate FROM Transactions "
+                                    "WHERE TransactionAttachedTo = ?");
+            l.bind(1, static_cast<int64_t>(r.id));
+            while (l.executeStep()) {
+                SplitLine line;
+                line.attachedTo = r.id;
+                line.amount = l.getColumn(0).getDouble();
+                line.accountTo = l.getColumn(1).getInt64();
+                line.accountFrom = l.getColumn(2).getInt64();
+                line.currency = Db::readText(l.getColumn(3));
+                line.exchangeRate = l.getColumn(4).getDouble();
+                lines.push_back(line);
+            }
+            if (!lines.empty()) {
+                QVector<const SplitLine*> own;
+                for (const SplitLine& line : lines)
+                    own.append(&line);
+                shape.editable = false;
+                shape.splitMark = true;
+                RegisterRows::totalSplit(r, own, ctx, shape);
+            }
+        } else if (r.attachedTo != 0) {
+            shape.severalLines = true;
+            if (TransactionInfo(r.attachedTo).IsAttachedToAccount(MyAccountFrom))
+                return; // carried by its first line's row
+            shape.editable = false;
+            shape.splitMark = true;
+        }
+        m_model->ReplaceRow(row, RegisterRows::buildRow(r, shape, ctx));
+
+        if (AddedFuturesLine == -1 && ModPrefs::DisplayOrder == 0 && r.sortKey >= 0
+            && r.sortKey > RegisterRows::sortKeyOf(QDateTime(Clock::instance().today(), QTime(1, 0))))
+            AddedFuturesLine = row - 1;
+    } catch (const SQLite::Exception& e) {
+        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- balances ------------------------------------------------------------------------------------------
+
+void LBTransactionViewer::PutInBalances()
+{
+    const AccountInfo account(MyAccountFrom);
+    QDateTime start;
+    double opening = 0;
+    qint64 type = 0;
+    try {
+        start = account.GetStartDate();
+        opening = account.GetStartingBalance(QString(), viewedFiscalYear());
+        type = account.GetMyType();
+    } catch (...) {
+        return;
+    }
+    const qint64 order = ModPrefs::DisplayOrder;
+    const bool useCurrencies = ModCurrency::enablecurrencies();
+    const int n = ListCount();
+    if (n > ThreadedBalanceThreshold) {
+        // A large register: the cells are handed over and summed on the balance worker. Only
+        // the light copy of the amount cells is made here.
+        std::vector<THRLoadBalancesForListbox::CellInput> cells;
+        cells.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const RegisterRow& r = m_model->Row(i);
+            THRLoadBalancesForListbox::CellInput c;
+            c.id = r.id();
+            c.date = r.tag[Number].toDateTime();
+            c.text5 = r.text[Amount5];
+            c.text7 = r.text[Amount7];
+            c.tag5 = r.tag[Amount5].toDouble();
+            c.tag7 = r.tag[Amount7].toDouble();
+            cells.push_back(std::move(c));
+        }
+        if (MyThreadedBalanceLoadTimer) {
+            MyThreadedBalanceLoadTimer->stop();
+            MyThreadedBalanceLoadTimer->deleteLater();
+            MyThreadedBalanceLoadTimer = nullptr;
+        }
+        if (MBalThr && MBalThr->isRunning()) {
+            MBalThr->cancel();
+            retire(MBalThr);
+            MBalThr = nullptr;
+        }
+        if (!MBalThr)
+            MBalThr = new THRLoadBalancesForListbox(this);
+        MBalThr->MyAccountFrom = MyAccountFrom;
+        MBalThr->DisplayOrder = order;
+        MBalThr->FiscalYear = viewedFiscalYear();
+        MBalThr->Generation = m_generation;
+        MBalThr->setCells(std::move(cells), start, useCurrencies, type);
+        MyThreadedBalanceLoadTimer = new ThreadedBalanceLoadTimer(this, MBalThr);
+        MyThreadedBalanceLoadTimer->Generation = m_generation;
+        MyThreadedBalanceLoadTimer->start();
+        MBalThr->start(QThread::LowPriority);
+        return;
+    }
+    std::vector<ThreadedBalanceRow> rows;
+    std::vector<int> rowOf;
+    for (int i = 0; i < n; ++i) {
+        const RegisterRow& r = m_model->Row(i);
+        if (r.id() == -1 || !ModDataDoers::DateIsOnOrAfter(r.tag[Number].toDateTime(), start))
+            continue;
+        ThreadedBalanceRow b;
+        b.forID = r.id();
+        b.valueToAdd = RegisterRows::balanceChange(r, useCurrencies, type);
+        rows.push_back(b);
+        rowOf.push_back(i);
+    }
+    RegisterBalances::sum(rows, opening, order);
+    std::vector<std::pair<int, QString>> texts;
+    int boldRow = -1;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (!rows[k].isReadyToDisplay)
+            continue;
+        m_model->SetCellBold(rowOf[k], Balance, false);
+        texts.emplace_back(rowOf[k], rows[k].calculatedBalance);
+        if (rows[k].isBold)
+            boldRow = rowOf[k];
+    }
+    m_model->SetBalances(texts, boldRow);
+}
+
+void LBTransactionViewer::PutInBalancesThreaded(std::vector<ThreadedBalanceRow>&& rows)
+{
+    if (MBalThr && MBalThr->isRunning()) {
+        MBalThr->cancel();
+        retire(MBalThr);
+        MBalThr = nullptr;
+    }
+    if (!MBalThr)
+        MBalThr = new THRLoadBalancesForListbox(this);
+    MBalThr->MyAccountFrom = MyAccountFrom;
+    MBalThr->DisplayOrder = ModPrefs::DisplayOrder;
+    MBalThr->FiscalYear = viewedFiscalYear();
+    MBalThr->Generation = m_generation;
+    MBalThr->setRows(std::move(rows));
+    if (MyThreadedBalanceLoadTimer) {
+        MyThreadedBalanceLoadTimer->stop();
+        MyThreadedBalanceLoadTimer->deleteLater();
+    }
+    MyThreadedBalanceLoadTimer = new ThreadedBalanceLoadTimer(this, MBalThr);
+    MyThreadedBalanceLoadTimer->Generation = m_generation;
+    MyThreadedBalanceLoadTimer->start();
+    MBalThr->start(QThread::LowPriority);
+}
+
+int LBTransactionViewer::WriteBalances(const QHash<qint64, std::pair<QString, bool>>& results)
+{
+    std::vector<std::pair<int, QString>> texts;
+    texts.reserve(size_t(results.size()));
+    int boldRow = -1;
+    const int n = ListCount();
+    for (int i = 0; i < n; ++i) {
+        const auto it = results.constFind(m_model->Row(i).id());
+        if (it == results.constEnd())
+            continue;
+        if (m_model->Row(i).balanceBold)
+            m_model->SetCellBold(i, Balance, false);
+        texts.emplace_back(i, it->first);
+        if (it->second)
+            boldRow = i;
+    }
+    m_model->SetBalances(texts, boldRow);
+    return int(texts.size());
+}
+
+void LBTransactionViewer::finishBalances()
+{
+    viewport()->update();
+    emit balancesShown();
+}
+
+// ---- editing -------------------------------------------------------------------------------------------
+
+bool LBTransactionViewer::rowEditable(int row) const
+{
+    return row >= 0 && row < ListCount() && CellTag(row, Date).toBool();
+}
+
+qint64 LBTransactionViewer::rowFiscalYear(int row) const
+{
+    QDateTime date;
+    if (ModDataDoers::parsedateb(Cell(row, Date), date, false))
+        return ModYearSplit::GetFiscalYearForDate(date);
+    return 0;
+}
+
+void LBTransactionViewer::EditRecord(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly)
+{
+    if (row == -2 || row < 0 || row > ListCount() - 1)
+        return;
+    const bool newRecord = !IsEditing || transactionID != CurrentlyEditingRecord;
+    CurrentlyEditingRecord = transactionID;
+    // What the row stood for before the edit, for the save's recalculations: taken when the
+    // edit opens on a record (and again after each save), never from half-typed cells.
+    if (newRecord && !repositionOnly) {
+        PreviousFiscalYear = rowFiscalYear(int(row));
+        PreviousAccountFrom = CellTag(int(row), Account).toLongLong();
+        m_dateChanged = false;
+        m_amountChanged = false;
+    }
+    IsEditing = true;
+    CurrentEditColumn = column;
+    CurrentEditRow = row;
+    const qint64 now = Ticks();
+    MyEditingField->lastClickTicks = now;
+    MYComboField->lastClickTicks = now;
+    const bool editable = rowEditable(int(row));
+    MyEditingField->Editable = editable;
+    MyEditingField->setReadOnly(!editable);
+    MYComboField->Editable = editable;
+    if (QLineEdit* le = MYComboField->lineEdit())
+        le->setReadOnly(!editable);
+
+    QWidget* used = nullptr;
+    switch (column) {
+    case Date:
+    case Number:
+    case Amount5:
+    case Amount7:
+        used = MyEditingField;
+        MYComboField->hide();
+        break;
+    case Payee:
+    case Account:
+        used = MYComboField;
+        MyEditingField->hide();
+        break;
+    case Currency:
+    case Balance:
+        MyEditingField->hide();
+        MYComboField->hide();
+        break;
+    default:
+        return;
+    }
+    if (!used) {
+        viewport()->update();
+        return;
+    }
+    const QRect cell = visualRect(m_model->index(int(row), int(column)));
+    used->setGeometry(cell.adjusted(0, 0, 0, 0));
+    const bool inView = cell.isValid() && cell.bottom() > 0 && cell.top() < viewport()->height();
+    used->setVisible(inView);
+    if (inView)
+        used->raise();
+
+    if (!repositionOnly) {
+        if (used == MyEditingField) {
+            QString text = Cell(int(row), int(column));
+            if (column == Number && text.isEmpty() && CurrentlyEditingRecord == -1) {
+                const qint64 next = AccountInfo(MyAccountFrom).GetNextCheckNumber();
+                if (next != -1) {
+                    text = QString::number(next);
+                    SetCell(int(row), Number, text);
+                }
+            }
+            MyEditingField->loadingme = true;
+            MyEditingField->setText(text);
+            MyEditingField->loadingme = false;
+            MyEditingField->setAlignment(column == Date || column == Number ? Qt::AlignCenter
+                                                                            : (Qt::AlignRight | Qt::AlignVCenter));
+            MyEditingField->setFocus(Qt::OtherFocusReason);
+            MyEditingField->selectAll();
+        } else {
+            MYComboField->loadingme = true;
+            MYComboField->itemtype = column == Payee ? 1 : 0;
+            Globals::LoadInfoToCombo(MYComboField, column == Payee ? 1 : 0, CellTag(int(row), int(column)).toLongLong(),
+                                     Cell(int(row), int(column)), MyAccountFrom, -1);
+            MYComboField->loadingme = false;
+            MYComboField->setFocus(Qt::OtherFocusReason);
+            if (QLineEdit* le = MYComboField->lineEdit())
+                le->selectAll();
+        }
+    }
+    viewport()->update();
+}
+
+void LBTransactionViewer::InputConfirmed()
+{
+    const qint64 noted = CurrentlyEditingRecord;
+    if (ChangedCurrent) {
+        if (!SaveRecord(true, true))
+            return;
+        if (noted == -1)
+            return;
+    }
+    HideInputs();
+    CurrentlyEditingRecord = -2;
+    IsEditing = false;
+    ChangedCurrent = false;
+}
+
+void LBTransactionViewer::InputCancelled(bool keepRow)
+{
+    if (ChangedCurrent && !keepRow)
+        LoadRecordBack(-10, false);
+    CurrentlyEditingRecord = -2;
+    IsEditing = false;
+    ChangedCurrent = false;
+    HideInputs();
+}
+
+void LBTransactionViewer::HideInputs()
+{
+    const bool hadFocus = (MyEditingField && MyEditingField->hasFocus())
+                          || (MYComboField && (MYComboField->hasFocus() || (MYComboField->lineEdit()
+                                                                             && MYComboField->lineEdit()->hasFocus())));
+    MyEditingField->hide();
+    MYComboField->hide();
+    CurrentEditRow = -2;
+    CurrentEditColumn = -2;
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+    viewport()->update();
+}
+
+void LBTransactionViewer::UpdateFromInput(const QString& text, qint64 id)
+{
+    const int row = int(CurrentEditRow);
+    if (row < 0 || row >= ListCount())
+        return;
+    // A row of a transaction of several lines takes nothing typed.
+    if (!rowEditable(row))
+        return;
+    switch (CurrentEditColumn) {
+    case Date: {
+        QDateTime date;
+        if (!ModDataDoers::parsedateb(text, date, true))
+            return;
+        SetCell(row, Date, ModDataDoers::FRMDate(date));
+        m_dateChanged = true;
+        ChangedCurrent = true;
+        break;
+    }
+    case Number:
+        SetCell(row, Number, text);
+        ChangedCurrent = true;
+        break;
+    case Payee:
+    case Account:
+        SetCell(row, int(CurrentEditColumn), text);
+        SetCellTag(row, int(CurrentEditColumn), id);
+        ChangedCurrent = true;
+        break;
+    case Amount5:
+    case Amount7: {
+        const int other = CurrentEditColumn == Amount5 ? Amount7 : Amount5;
+        SetCell(row, int(CurrentEditColumn), Formatters::formatmoney(text, false, false, QString()));
+        SetCell(row, other, QString());
+        m_amountChanged = true;
+        ChangedCurrent = true;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void LBTransactionViewer::PutPersonInfoIn(qint64 personID)
+{
+    const int row = int(CurrentEditRow);
+    SetCell(row, Payee, PayeeInfo(personID).GetMyName());
+    SetCellTag(row, Payee, personID);
+}
+
+void LBTransactionViewer::PutAccountInfoIn(qint64 accountID)
+{
+    const int row = int(CurrentEditRow);
+    SetCell(row, Account, AccountInfo(accountID).GetMyName());
+    SetCellTag(row, Account, accountID);
+}
+
+void LBTransactionViewer::refuseSplitEdit()
+{
+    prompter().msgBox(tr("You cannot edit split transactions here!"),
+                      tr("Double click the transaction to edit it in a separate window."), window());
+}
+
+bool LBTransactionViewer::SaveRecord(bool ask, bool restoreOnDecline)
+{
+    const int row = int(CurrentEditRow);
+    if (row < 0 || row >= ListCount())
+        return false;
+    if (!rowEditable(row)) {
+        refuseSplitEdit();
+        return false;
+    }
+    // 1. The payee.
+    if (CellTag(row, Payee).toLongLong() < 1) {
+        const QString name = Cell(row, Payee);
+        if (!name.isEmpty() && name != PayeePlaceholder()) {
+            const QString answer =
+                prompter().askButtons(tr("The Payee named ") + QLatin1Char('"') + name + QLatin1Char('"') + tr(" does not exist?"),
+                                      tr("Would you like to set up this person now?"),
+                                      {tr("Quick Add"), tr("Cancel")}, 1, Prompter::Icon::Caution, window());
+            if (answer != tr("Quick Add"))
+                return false;
+            const auto& add = registerServices().quickAddPerson;
+            const qint64 id = add ? add(name, window()) : -1;
+            if (id < 1)
+                return false;
+            PutPersonInfoIn(id);
+        }
+    }
+    // 2. The account.
+    if (CellTag(row, Account).toLongLong() < 1) {
+        const QString name = Cell(row, Account);
+        if (name.isEmpty() || name == AccountPlaceholder()) {
+            prompter().msgBox(tr("You must select an account for this transaction."),
+                              tr("A transaction must move money from from one account to another. Please select an "
+                                 "account for this transaction."),
+                              window());
+            return false;
+        }
+        const QString answer =
+            prompter().askButtons(tr("The Account named ") + QLatin1Char('"') + name + QLatin1Char('"') + tr(" does not exist?"),
+                                  tr("Would you like to set up this account now?"), {tr("Yes"), tr("No")}, 1,
+                                  Prompter::Icon::Caution, window());
+        if (answer != tr("Yes"))
+            return false;
+        const auto& create = registerServices().createAccount;
+        const qint64 id = create ? create(name, window()) : -1;
+        if (id < 1)
+            return false;
+        PutAccountInfoIn(id);
+    }
+    // 3. May the two accounts exchange money?
+    if (!Globals::CheckAccountToAccount(CellTag(row, Account).toLongLong(), MyAccountFrom, -1)) {
+        prompter().msgBox(tr("These account types are not compatible!"),
+                          tr("You cannot create a transaction between these two account types. Check the help "
+                             "documentation for more information."),
+                          window());
+        return false;
+    }
+    // 4. A check number used twice.
+    const double number = ModDataDoers::readNumber(Cell(row, Number));
+    if (number != 0) {
+        qint64 payer = 0;
+        if (ModDataDoers::readNumber(Cell(row, Amount5)) > 0)
+            payer = MyAccountFrom;
+        else if (ModDataDoers::readNumber(Cell(row, Amount7)) > 0)
+            payer = CellTag(row, Account).toLongLong();
+        if (payer != 0
+            && !Globals::ConfirmCheckNumber(qint64(std::trunc(number)), payer, CurrentlyEditingRecord))
+            return false;
+    }
+    // 5. The user's confirmation.
+    if (!ModPrefs::ConfirmSavingChanges || !ask)
+        return DoActualSave();
+    const QString answer = prompter().askButtons(
+        tr("Would you like to save the changes to this Transaction?"),
+        tr("If you would like to always save changes to Transaction lists without confirmation, this notification "
+           "can be turned off in the Preferences window."),
+        {tr("Save"), tr("Don't Save"), tr("Cancel")}, 2, Prompter::Icon::Caution, window());
+    if (answer == tr("Save"))
+        return DoActualSave();
+    if (answer == tr("Don't Save")) {
+        if (restoreOnDecline)
+            LoadRecordBack(-10, false);
+        return true;
+    }
+    return false;
+}
+
+bool LBTransactionViewer::DoActualSave()
+{
+    if (!IsEditing)
+        return false;
+    const int row = int(CurrentEditRow);
+    if (row < 0 || row >= ListCount())
+        return false;
+    if (!rowEditable(row)) {
+        refuseSplitEdit();
+        return false;
+    }
+    const qint64 type = MYAccountType;
+    const qint64 accountTo = CellTag(row, Account).toLongLong();
+    qint64 payee = CellTag(row, Payee).toLongLong();
+    if (payee < 1)
+        payee = 0; // no payee
+    const qint64 checkNumber = qint64(std::trunc(ModDataDoers::readNumber(Cell(row, Number))));
+    QDateTime date;
+    const bool dateRead = ModDataDoers::parsedateb(Cell(row, Date), date, false);
+    const bool isNew = CurrentlyEditingRecord == -1;
+    if (isNew && !dateRead) {
+        prompter().msgBox(tr("The date of this transaction cannot be read."),
+                          tr("Please type the date again before saving."), window());
+        return false;
+    }
+
+    auto amountByRule = [&]() -> double {
+        const QString t5 = Cell(row, Amount5);
+        const QString t7 = Cell(row, Amount7);
+        const double v5 = ModDataDoers::readNumber(t5);
+        const double v7 = ModDataDoers::readNumber(t7);
+        switch (type) {
+        case 0:
+        case 1:
+        case 2:
+        case 7:
+            return !t5.isEmpty() ? v5 : (!t7.isEmpty() ? -v7 : 0.0);
+        case 8:
+        case 9:
+            return !t7.isEmpty() ? v7 : (!t5.isEmpty() ? -v5 : 0.0);
+        case 3:
+        case 6:
+            return v5;
+        case 4:
+        case 5:
+            return -v5;
+        default:
+            return 0.0;
+        }
+    };
+
+    qint64 rowYear = 0;
+    bool vanished = false;
+    qint64 newID = -1;
+    const bool ok = Db::runWrite([&] {
+        SQLite::Database& db = Db::conn();
+        if (isNew) {
+            QString currency = AccountInfo(MyAccountFrom).GetMyCurrencyID();
+            double rate = 1;
+            const QString def = ModCurrency::defaultcurrency();
+            if (currency.isEmpty() || currency.compare(def, Qt::CaseInsensitive) == 0) {
+                currency = def;
+            } else {
+                const qint64 spot = ModCurrency::findcurrencyspot(currency);
+                const ModCurrency::CurrencyTable table = ModCurrency::currencies();
+                if (spot >= 0 && spot < table.size())
+                    rate = ModDataDoers::FRMtodoublefromstdbl(table.at(int(spot)).value(3));
+            }
+            rowYear = ModYearSplit::GetFiscalYearForDate(date);
+            SQLite::Statement ins(db, "INSERT INTO Transactions (AccountFrom, AccountTo, Payee, CheckNumber, Amount, "
+                                      "Currency, ExchangeRate, DateCreated, FiscalYear) VALUES (?,?,?,?,?,?,?,?,?)");
+            ins.bind(1, static_cast<int64_t>(MyAccountFrom));
+            ins.bind(2, static_cast<int64_t>(accountTo));
+            ins.bind(3, static_cast<int64_t>(payee));
+            ins.bind(4, static_cast<int64_t>(checkNumber));
+            ins.bind(5, amountByRule());
+            Db::bindText(ins, 6, currency);
+            ins.bind(7, rate);
+            Db::bindDate(ins, 8, date);
+            ins.bind(9, static_cast<int64_t>(rowYear));
+            ins.exec();
+            newID = db.getLastInsertRowid();
+            return;
+        }
+        SQLite::Statement sel(db, "SELECT AccountTo, AccountFrom, Amount, FiscalYear FROM Transactions WHERE ID = ?");
+        sel.bind(1, static_cast<int64_t>(CurrentlyEditingRecord));
+        if (!sel.executeStep()) {
+            vanished = true;
+            return;
+        }
+        const qint64 storedFrom = sel.getColumn(1).getInt64();
+        const double storedAmount = sel.getColumn(2).getDouble();
+        const qint64 storedYear = sel.getColumn(3).getInt64();
+        sel.reset();
+
+        double amount;
+        if (m_amountChanged) {
+            // A negative figure moves to the other column as a positive one.
+            if (type == 0 || type == 1 || type == 2 || type == 7 || type == 8 || type == 9) {
+                const RegisterRows::TextCache texts;
+                if (ModDataDoers::readNumber(Cell(row, Amount5)) < 0) {
+                    SetCell(row, Amount7, texts.money(-ModDataDoers::readNumber(Cell(row, Amount5))));
+                    SetCell(row, Amount5, QString());
+                }
+                if (ModDataDoers::readNumber(Cell(row, Amount7)) < 0) {
+                    SetCell(row, Amount5, texts.money(-ModDataDoers::readNumber(Cell(row, Amount7))));
+                    SetCell(row, Amount7, QString());
+                }
+            }
+            amount = amountByRule();
+        } else {
+            // The stored figure is kept exactly; written from the viewed account's side, a row
+            // stored from the other side turns its sign so the money still moves the same way.
+            amount = storedFrom == MyAccountFrom ? storedAmount : -storedAmount;
+        }
+        const bool writeDate = m_dateChanged && dateRead;
+        rowYear = writeDate ? ModYearSplit::GetFiscalYearForDate(date) : storedYear;
+        QString sql = QStringLiteral("UPDATE Transactions SET AccountFrom = ?, AccountTo = ?, Payee = ?, "
+                                     "CheckNumber = ?, Amount = ?, Reconciled = ?");
+        if (writeDate)
+            sql += QStringLiteral(", DateCreated = ?, FiscalYear = ?");
+        sql += QStringLiteral(" WHERE ID = ?");
+        SQLite::Statement up(db, sql.toStdString());
+        int k = 1;
+        up.bind(k++, static_cast<int64_t>(MyAccountFrom));
+        up.bind(k++, static_cast<int64_t>(accountTo));
+        up.bind(k++, static_cast<int64_t>(payee));
+        up.bind(k++, static_cast<int64_t>(checkNumber));
+        up.bind(k++, amount);
+        Db::bindBool(up, k++, CellCheck(row, Reconciled));
+        if (writeDate) {
+            Db::bindDate(up, k++, date);
+            up.bind(k++, static_cast<int64_t>(rowYear));
+        }
+        up.bind(k++, static_cast<int64_t>(CurrentlyEditingRecord));
+        if (up.exec() == 0)
+            vanished = true;
+    });
+    if (!ok)
+        return false;
+    if (vanished) {
+        prompter().msgBox(tr("This transaction is no longer on file."),
+                          tr("It was deleted in another window. The register is loaded again."), window());
+        LoadAccount(MyAccountFrom, true, false);
+        return false;
+    }
+
+    const qint64 year = (rowYear != PreviousFiscalYear && PreviousFiscalYear != 0) ? -2 : rowYear;
+    const qint64 previous = PreviousAccountFrom;
+    // What the row stands for now, for the next save of the same edit.
+    PreviousFiscalYear = rowYear;
+    PreviousAccountFrom = accountTo;
+    m_dateChanged = false;
+    m_amountChanged = false;
+    const qint64 viewed = MyAccountFrom;
+    if (previous > 0 && previous != accountTo)
+        Globals::UpdateAccountBalances(previous, year, true);
+    Globals::UpdateAccountBalances(viewed, year, true);
+    Globals::UpdateAccountBalances(accountTo, year, false);
+    if (isNew) {
+        Q_UNUSED(newID);
+        LoadAccount(viewed, true, true);
+    } else {
+        PutInBalances();
+    }
+    return true;
+}
+
+bool LBTransactionViewer::DoSaveRec(qint64 transactionID, bool reconciled)
+{
+    if (transactionID <= 0)
+        return false;
+    bool vanished = false;
+    const bool ok = Db::runWrite([&] {
+        SQLite::Statement up(Db::conn(), "UPDATE Transactions SET Reconciled = ? WHERE ID = ?");
+        Db::bindBool(up, 1, reconciled);
+        up.bind(2, static_cast<int64_t>(transactionID));
+        if (up.exec() == 0)
+            vanished = true;
+    });
+    if (!ok) {
+        const int row = m_model->FindRowByID(transactionID);
+        if (row >= 0)
+            SetCellCheck(row, Reconciled, !reconciled);
+        return false;
+    }
+    if (vanished) {
+        prompter().msgBox(tr("This transaction is no longer on file."),
+                          tr("It was deleted in another window. The register is loaded again."), window());
+        LoadAccount(MyAccountFrom, true, false);
+        return false;
+    }
+    return true;
+}
+
+bool LBTransactionViewer::MoveEdit(const QString& direction)
+{
+    const int row = int(CurrentEditRow);
+    if (direction == QLatin1String("left") || direction == QLatin1String("right")) {
+        if (row < 0 || row >= ListCount())
+            return false;
+        const bool right = direction == QLatin1String("right");
+        const bool incomeExpense = MYAccountType == 3 || MYAccountType == 4;
+        auto filled = [&](int c) { return ModDataDoers::readNumber(Cell(row, c)) != 0; };
+        int next = 0;
+        switch (CurrentEditColumn) {
+        case Date:
+            next = right ? Number : (incomeExpense ? Amount5 : (filled(Amount5) ? Amount5 : Amount7));
+            break;
+        case Number:
+            next = right ? Payee : Date;
+            break;
+        case Payee:
+            next = right ? Account : Number;
+            break;
+        case Account:
+            next = right ? (incomeExpense ? Amount5 : (filled(Amount7) ? Amount7 : Amount5)) : Payee;
+            break;
+        case Amount5:
+            next = right ? (incomeExpense ? Date : (!filled(Amount5) ? Amount7 : Date)) : Account;
+            break;
+        case Amount7:
+            next = right ? Date : (filled(Amount7) ? Account : Amount5);
+            break;
+        default:
+            next = 0;
+            break;
+        }
+        EditRecord(RowID(row), row, next, false);
+        return true;
+    }
+    if (direction != QLatin1String("up") && direction != QLatin1String("down"))
+        return false;
+    if (ChangedCurrent && !SaveRecord(true, true))
+        return false;
+    ChangedCurrent = false;
+    const int count = ListCount();
+    if (count == 0 || CurrentEditRow < 0)
+        return false;
+    int target;
+    if (direction == QLatin1String("down"))
+        target = CurrentEditRow >= count - 1 ? 0 : int(CurrentEditRow) + 1;
+    else
+        target = CurrentEditRow <= 0 ? count - 1 : int(CurrentEditRow) - 1;
+    if (target >= count)
+        return false;
+    SetListIndex(target);
+    EditRecord(RowID(target), target, CurrentEditColumn, false);
+    return true;
+}
+
+// ---- commands ------------------------------------------------------------------------------------------
+
+void LBTransactionViewer::EditSelectedTransactionInSeparateWindow()
+{
+    if (IsEditing && ChangedCurrent && !SaveRecord(true, false))
+        return;
+    HideInputs();
+    IsEditing = false;
+    CurrentEditRow = CurrentEditColumn = CurrentlyEditingRecord = -2;
+    ChangedCurrent = false;
+    const int row = ListIndex();
+    if (row < 0)
+        return;
+    Globals::EditTransaction(QVariant(RowID(row)), MyAccountFrom);
+}
+
+void LBTransactionViewer::TellDeleteTransaction()
+{
+    const int row = ListIndex();
+    if (row < 0)
+        return;
+    if (!Globals::TryDeleteTransaction(RowID(row)))
+        return;
+    InputCancelled(false);
+    const int now = ListIndex();
+    if (now >= 0 && now < ListCount())
+        m_model->RemoveRow(now);
+    PutInBalances();
+}
+
+void LBTransactionViewer::DoDuplicate()
+{
+    const int row = ListIndex();
+    if (row < 0)
+        return;
+    if (!Globals::TryDuplicateTransaction(RowID(row)))
+        return;
+    InputCancelled(false);
+    PutInBalances();
+}
+
+// ---- events ----------------------------------------------------------------------------------------------
+
+qint64 LBTransactionViewer::Ticks()
+{
+    static QElapsedTimer clock;
+    static std::once_flag started;
+    std::call_once(started, [] { clock.start(); });
+    return clock.elapsed() * 60 / 1000 + 1000;
+}
+
+qint64 LBTransactionViewer::DoubleClickLimitTicksFor(qint64 systemValue)
+{
+    return systemValue >= 1 && systemValue <= 100 ? systemValue : 30;
+}
+
+qint64 LBTransactionViewer::DoubleClickLimitTicks()
+{
+    return DoubleClickLimitTicksFor(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
+bool LBTransactionViewer::Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers)
+{
+    const QChar c = key.isEmpty() ? QChar() : key.at(0);
+    if ((c == QChar(127) || c == QChar(8)) && (modifiers & Qt::ControlModifier)) {
+        TellDeleteTransaction();
+        return true;
+    }
+    return false;
+}
+
+bool LBTransactionViewer::Event_MouseDown(int x, int y)
+{
+    const int row = rowAt(y);
+    const int column = columnAt(x);
+    if (column == Reconciled) {
+        // The check box toggles and is stored at once; an open editor stays where it is.
+        if (row >= 0 && row < ListCount()) {
+            SetCellCheck(row, Reconciled, !CellCheck(row, Reconciled));
+            Event_CellAction(row, Reconciled);
+        }
+        return false;
+    }
+    if (row < 0 || row >= ListCount()) {
+        if (!IsEditing)
+            return false;
+        if (ChangedCurrent && !SaveRecord(true, true))
+            return true;
+        CurrentlyEditingRecord = -2;
+        IsEditing = false;
+        ChangedCurrent = false;
+        HideInputs();
+        return false;
+    }
+    const qint64 id = RowID(row);
+    if (IsEditing && ChangedCurrent) {
+        if (id == CurrentlyEditingRecord) {
+            SetListIndex(row);
+            EditRecord(id, row, column, false);
+            return true;
+        }
+        if (SaveRecord(true, true)) {
+            ChangedCurrent = false;
+            SetListIndex(row);
+        }
+        return true;
+    }
+    SetListIndex(row);
+    EditRecord(id, row, column, false);
+    return true;
+}
+
+void LBTransactionViewer::Event_MouseUp(int x, int)
+{
+    const qint64 now = Ticks();
+    const int column = columnAt(x);
+    if (now - lastClickTicks <= DoubleClickLimitTicks() && ListIndex() == LastClickRow && column == LastClickColumn)
+        EditSelectedTransactionInSeparateWindow();
+    lastClickTicks = now;
+    LastClickRow = ListIndex();
+    LastClickColumn = column;
+}
+
+void LBTransactionViewer::Event_CellAction(int row, int column)
+{
+    if (column != Reconciled || row < 0 || row >= ListCount())
+        return;
+    const qint64 id = RowID(row);
+    if (id == -1) {
+        if (CellCheck(row, Reconciled))
+            SetCellCheck(row, Reconciled, false);
+        return;
+    }
+    DoSaveRec(id, CellCheck(row, Reconciled));
+}
+
+void LBTransactionViewer::Event_DoubleClick() { EditSelectedTransactionInSeparateWindow(); }
+
+void LBTransactionViewer::Event_MouseWheel()
+{
+    if (!IsEditing)
+        return;
+    if (!MyFixerTimerHere) {
+        MyFixerTimerHere = new QTimer(this);
+        MyFixerTimerHere->setSingleShot(true);
+        MyFixerTimerHere->setInterval(75);
+        connect(MyFixerTimerHere, &QTimer::timeout, this, [this] {
+            EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, true);
+        });
+    }
+    MyFixerTimerHere->start();
+}
+
+bool LBTransactionViewer::_EditDuplicate_Action()
+{
+    DoDuplicate();
+    return true;
+}
+
+bool LBTransactionViewer::handleMenuCommand(const QString& itemName)
+{
+    if (itemName.compare(QLatin1String("EditDuplicate"), Qt::CaseInsensitive) == 0)
+        return _EditDuplicate_Action();
+    return false;
+}
+
+void LBTransactionViewer::enableMenuItems() { MenuCommands::enable(QStringLiteral("EditDuplicate")); }
+
+void LBTransactionViewer::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    m_pressConsumed = Event_MouseDown(p.x(), p.y());
+    setFocus(Qt::MouseFocusReason);
+    if (MyEditingField->isVisible() && MyEditingField->hasFocus())
+        MyEditingField->setFocus();
+    event->accept();
+}
+
+void LBTransactionViewer::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pressConsumed) {
+        const QPoint p = event->position().toPoint();
+        Event_MouseUp(p.x(), p.y());
+    }
+    m_pressConsumed = false;
+    event->accept();
+}
+
+void LBTransactionViewer::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click: handled as a press; the release recognises it.
+    mousePressEvent(event);
+}
+
+void LBTransactionViewer::keyPressEvent(QKeyEvent* event)
+{
+    QString key = event->text();
+    if (event->key() == Qt::Key_Delete)
+        key = QString(QChar(127));
+    else if (event->key() == Qt::Key_Backspace)
+        key = QString(QChar(8));
+    if (Event_KeyDown(key, event->modifiers())) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void LBTransactionViewer::wheelEvent(QWheelEvent* event)
+{
+    Event_MouseWheel();
+    QTableView::wheelEvent(event);
+}
+
+void LBTransactionViewer::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    if (IsEditing)
+        EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, true);
+}
+
+void LBTransactionViewer::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+}

@@ -1,0 +1,201 @@
+#pragma once
+#include "model/Globals.h"
+#include "platform/CommandHandler.h"
+#include "register/MyTransLoadThread.h"
+#include "register/RegisterModel.h"
+#include "register/THRLoadBalancesForListbox.h"
+
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class TRNSTextEditor;
+class TRNSComboEditor;
+
+// What the register asks of other windows: the quick-add window for a typed payee that is not
+// on file, and the account editor for a typed account name. Each returns the ID of the row it
+// created, or -1 when the user cancelled. The people and accounts modules set them; while one
+// is missing, the register cannot create that record and the row stays in editing.
+struct RegisterServices {
+    std::function<qint64(const QString& name, QWidget* parent)> quickAddPerson;
+    std::function<qint64(const QString& name, QWidget* parent)> createAccount;
+};
+RegisterServices& registerServices();
+
+// The register: the editable list of one account's transactions. A QTableView over a
+// RegisterModel whose rows carry the cell tags (column 0 the transaction ID, column 1 the
+// editable flag, column 2 the date, 3 the person's ID, 4 the other account's ID, 5 and 7 the
+// converted amounts while currencies are on, 6 the row colour, 8 the currency ID).
+//
+// A host window (the main window, an account window) sets the columns for the account with
+// SetupForAccount and loads it with LoadAccount; rows arrive from the background loader, the
+// running balances from the balance worker. Cells are edited in place through the register's
+// own two editors (EditingField, ComboingField), which lie over the edited cell.
+class LBTransactionViewer : public QTableView, public Globals::RegisterView, public CommandHandler {
+    Q_OBJECT
+public:
+    explicit LBTransactionViewer(QWidget* parent = nullptr);
+    ~LBTransactionViewer() override;
+
+    RegisterModel* model() const { return m_model; }
+
+    // ---- state ---------------------------------------------------------------------------
+    qint64 CurrentlyEditingRecord = -2; // -1 the blank entry row, -2 no edit
+    bool IsEditing = false;
+    bool ChangedCurrent = false;
+    qint64 CurrentEditColumn = -2;
+    qint64 CurrentEditRow = -2;
+    qint64 MyAccountFrom = 0;
+    qint64 MYAccountType = 0;
+    qint64 lastClickTicks = 0;
+    qint64 LastClickRow = 0;
+    qint64 LastClickColumn = 0;
+    qint64 AddedFuturesLine = -1;
+    qint64 PreviousFiscalYear = 0;
+    qint64 PreviousAccountFrom = 0;
+
+    TRNSTextEditor* MyEditingField = nullptr;
+    TRNSComboEditor* MYComboField = nullptr;
+
+    // ---- host set-up -----------------------------------------------------------------------
+    // Column widths as ten comma-separated fields, each pixels or "*" (shares the rest).
+    void SetColumnWidths(const QString& widths);
+    QString ColumnWidths() const { return m_columnWidths; }
+    // Widths, headings of columns 5 and 7 and MYAccountType from the account.
+    void SetupForAccount(qint64 accountID);
+    // The host's whole reload: empties the list; with an account (> 0) sets it up and loads
+    // it, otherwise ends any edit and announces that no account is shown.
+    void IRFLoadTransactions(qint64 accountID);
+    // Registers with the shared broadcast (the main window's register with mainWindow true).
+    void registerAsView(bool mainWindow);
+    // Run by a totals refresh (Globals::UpdateAllTotals). When unset the register reloads its
+    // own account.
+    std::function<void()> reloadHook;
+
+    // ---- list accessors --------------------------------------------------------------------
+    int ListCount() const { return m_model->ListCount(); }
+    int ListIndex() const;
+    void SetListIndex(int row);
+    QString Cell(int row, int column) const { return m_model->Cell(row, column); }
+    void SetCell(int row, int column, const QString& text) { m_model->SetCell(row, column, text); }
+    QVariant CellTag(int row, int column) const { return m_model->CellTag(row, column); }
+    void SetCellTag(int row, int column, const QVariant& tag) { m_model->SetCellTag(row, column, tag); }
+    bool CellCheck(int row, int column) const { return m_model->CellCheck(row, column); }
+    void SetCellCheck(int row, int column, bool on) { m_model->SetCellCheck(row, column, on); }
+    qint64 RowID(int row) const { return CellTag(row, 0).toLongLong(); }
+    // The transaction ID of the selected row (-1 the blank entry row, -2 no selection).
+    qint64 SelectedTransactionID() const;
+    void DeleteAllRows();
+
+    // ---- loading -------------------------------------------------------------------------------
+    void LoadAccount(qint64 accountID, bool clearFirst, bool editBlankRow);
+    // True while rows or balances of the current load are still to come.
+    bool IsLoading() const;
+    void AddBlankLine();
+    void LoadRecordBack(qint64 transactionID, bool recalculate);
+    void DoActualAccountLoad(qint64 account, qint64 transactionID, int row);
+    // Stops the loader, the balance worker and both timers (the window closes).
+    void StopWork();
+    MyTransLoadThread* loader() const { return mythr; }
+
+    // ---- balances -------------------------------------------------------------------------------
+    // On a large register the immediate recalculation hands the work to the balance worker.
+    static int ThreadedBalanceThreshold;
+    void PutInBalances();
+    void PutInBalancesThreaded(std::vector<ThreadedBalanceRow>&& rows);
+    // Writes finished balances into the rows (the balance timer's pass); returns rows written.
+    int WriteBalances(const QHash<qint64, std::pair<QString, bool>>& results);
+
+    // ---- editing ---------------------------------------------------------------------------
+    void EditRecord(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly);
+    void InputConfirmed();
+    void InputCancelled(bool keepRow);
+    void HideInputs();
+    void UpdateFromInput(const QString& text, qint64 id);
+    bool SaveRecord(bool ask, bool restoreOnDecline);
+    // Writes the edited row; false (reported, rolled back) when the write failed.
+    bool DoActualSave();
+    bool DoSaveRec(qint64 transactionID, bool reconciled);
+    bool MoveEdit(const QString& direction);
+    void PutPersonInfoIn(qint64 personID);
+    void PutAccountInfoIn(qint64 accountID);
+
+    // ---- commands --------------------------------------------------------------------------
+    void EditSelectedTransactionInSeparateWindow();
+    void TellDeleteTransaction();
+    void DoDuplicate();
+
+    // ---- events ------------------------------------------------------------------------------
+    bool Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers);
+    bool Event_MouseDown(int x, int y);
+    void Event_MouseUp(int x, int y);
+    void Event_CellAction(int row, int column);
+    void Event_DoubleClick();
+    void Event_MouseWheel();
+    bool _EditDuplicate_Action();
+
+    // Ticks (1/60 s) of a monotonic clock, and the double-click limit in ticks.
+    static qint64 Ticks();
+    static qint64 DoubleClickLimitTicks();
+    static qint64 DoubleClickLimitTicksFor(qint64 systemValue);
+
+    // ---- Globals::RegisterView -----------------------------------------------------------------
+    qint64 registerAccount() const override { return MyAccountFrom; }
+    void reloadTransaction(qint64 transactionID) override { LoadRecordBack(transactionID, true); }
+    void reloadTotals() override;
+
+    // ---- menu commands -------------------------------------------------------------------------
+    bool handleMenuCommand(const QString& itemName) override;
+    void enableMenuItems() override;
+
+    // Placeholder texts of the blank entry row.
+    static QString PayeePlaceholder();
+    static QString AccountPlaceholder();
+
+signals:
+    // A load starts for the account (the totals bar follows the account).
+    void loadStarted(qint64 accountID);
+    // Every row of the load is in the list.
+    void rowsLoaded();
+    // Every running balance of the load is in the list: the totals bar recomputes.
+    void balancesShown();
+    // The register shows no account (the totals bar clears).
+    void noAccountShown();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    friend class ThreadedLoadTimer;
+    friend class ThreadedBalanceLoadTimer;
+    void finishLoad(MyTransLoadThread* thread);
+    void finishBalances();
+    void applyWidths();
+    bool rowEditable(int row) const;
+    void refuseSplitEdit();
+    qint64 rowFiscalYear(int row) const;
+
+    RegisterModel* m_model = nullptr;
+    QString m_columnWidths;
+    MyTransLoadThread* mythr = nullptr;
+    QPointer<ThreadedLoadTimer> MyThreadedLoadTimer;
+    THRLoadBalancesForListbox* MBalThr = nullptr;
+    QPointer<ThreadedBalanceLoadTimer> MyThreadedBalanceLoadTimer;
+    QPointer<QTimer> MyFixerTimerHere;
+    quint64 m_generation = 0;
+    bool m_registered = false;
+    bool m_pressConsumed = false;
+    // Which cells the open edit changed (a date or an amount is written only when typed).
+    bool m_dateChanged = false;
+    bool m_amountChanged = false;
+    // Old workers still running are kept until they end, then deleted.
+    void retire(QThread* thread);
+};

@@ -1,0 +1,137 @@
+#pragma once
+#include "register/RegisterRows.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class LBTransactionViewer;
+
+// The running-balance input of one row: its transaction ID and the signed change it brings.
+// The balance worker fills in the text.
+struct ThreadedBalanceRow {
+    QString calculatedBalance;
+    bool isBold = false;
+    double valueToAdd = 0;
+    bool isReadyToDisplay = false;
+    qint64 forID = 0;
+};
+
+// One register row built off the user-interface thread, or the blank entry row.
+class ThreadedRow {
+public:
+    RegisterRow cells;
+    int ColumnCount = 0;
+    bool IsBlankRow = false;
+    bool EditThatBlank = false;
+
+    void SetupColumns(int count) { ColumnCount = count; }
+    void PutCell(int column, const QString& text);
+    void PutCellTag(int column, const QVariant& tag);
+    void PutCellCheck(int column, bool checked);
+};
+
+// The register's loader. Each run reads the account's rows on its own thread (unsorted, then
+// sorted here), builds one ThreadedRow per shown row and files them for the register's load
+// timer. A run belongs to one load: when the register starts another load, the generation
+// changes and the run stops at its next check without filing anything more.
+class MyTransLoadThread : public QThread {
+    Q_OBJECT
+public:
+    explicit MyTransLoadThread(LBTransactionViewer* owner);
+    ~MyTransLoadThread() override;
+
+    // ---- the load (set on the user-interface thread before start) ---------------------------
+    LBTransactionViewer* mylbfor = nullptr;
+    qint64 MyAccountFrom = 0;
+    bool loadblank = false;
+    bool editthatblank = false;
+    qint64 MyAccountType = 0;
+    qint64 MyColumnCount = RegisterColumns::Count;
+    QDateTime MyAccountStartDate;
+    qint64 DisplayOrder = 0;        // copy of the preference at load start
+    qint64 FiscalYear = 0;          // the viewed fiscal year (0 or less: all)
+    QDateTime ReferenceMoment;      // today at 01:00:00
+    quint64 Generation = 0;         // the load this run belongs to
+
+    std::atomic<bool> runningnow{false};
+    std::atomic<bool> HasFinishedLoading{false};
+    std::atomic<qint64> AddedFuturesLineID{-1};
+
+    // Prepares a load on the user-interface thread: start date, empty hand-over lists.
+    void SetupToStart();
+
+    // Takes up to `max` filed rows (oldest first).
+    std::vector<ThreadedRow> TakePendingRows(size_t max);
+    bool HasPendingRows() const;
+    // The balance inputs of the finished run (moved out once).
+    std::vector<ThreadedBalanceRow> TakeBalanceRows();
+
+    // A failed statement of the run: its code and message (code 0: none).
+    int ErrorCode() const { return m_errorCode; }
+    QString ErrorMessage() const { return m_errorMessage; }
+    // The run was aborted by a rollback on the shared connection; the register loads again.
+    bool AbortedByRollback() const { return m_abortedByRollback; }
+
+    // Asks the run to stop at its next check (the register's generation moved on).
+    void cancel() { m_cancelled.store(true); }
+    bool isCancelled() const { return m_cancelled.load(); }
+
+    // Timing marks of the last run (milliseconds since the run started): rows read and
+    // sorted, every row built. For measurements.
+    qint64 lastReadMs = 0;
+    qint64 lastBuiltMs = 0;
+    // The monotonic clock's reading (QElapsedTimer::msecsSinceReference) when every row of the
+    // last run was built and filed.
+    std::atomic<qint64> readyAtMs{0};
+
+    // Builds the rows of an account on the calling thread (the body of a run). Used by the
+    // run and by tests.
+    void DoActualAccountLoad();
+
+    // The balance record of a built row when it counts (on or after the start date).
+    static bool CreateBalanceRow(const ThreadedRow& row, const QDateTime& startDate, bool useCurrencies,
+                                 qint64 accountType, ThreadedBalanceRow& out);
+
+protected:
+    void run() override;
+
+private:
+    void file(std::vector<ThreadedRow>& batch);
+    void AddBlankLine();
+
+    mutable QMutex m_mutex;
+    std::deque<ThreadedRow> m_pending;
+    std::vector<ThreadedBalanceRow> m_balanceRows;
+    std::atomic<bool> m_cancelled{false};
+    int m_errorCode = 0;
+    QString m_errorMessage;
+    bool m_abortedByRollback = false;
+};
+
+// The register's load timer (250 ms): moves filed rows into the register in slices.
+class ThreadedLoadTimer : public QTimer {
+    Q_OBJECT
+public:
+    ThreadedLoadTimer(LBTransactionViewer* list, MyTransLoadThread* thread);
+    QPointer<LBTransactionViewer> MyLB;
+    MyTransLoadThread* MyThread = nullptr;
+    quint64 Generation = 0;
+    // Rows moved in one slice; the rest of a tick's rows follow in later slices, each on a
+    // fresh turn of the event loop.
+    static int SliceRows;
+    // The tick period (250 ms; tests shorten it).
+    static int Interval;
+
+    void Event_Action();
+
+private:
+    void slice();
+    bool m_draining = false;
+};

@@ -1,0 +1,363 @@
+#include "register/RegisterRows.h"
+
+#include "model/ModDataDoers.h"
+#include "model/PayeeInfo.h"
+#include "model/localizations.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+
+#include <QLocale>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace RegisterRows {
+
+// ---- text forms -----------------------------------------------------------------------------
+
+TextCache::TextCache()
+{
+    const QLocale loc;
+    m_decimal = loc.decimalPoint();
+    m_group = loc.groupSeparator();
+}
+
+QString TextCache::money(double value) const
+{
+    // The text of Formatters::formatmoney(ModDataDoers::cstb(value)): the value rounded to
+    // cents (halves away from zero, on its shortest decimal digits), grouped in threes, no
+    // leading zero, two decimals, "-" only before a figure that is not zero.
+    if (!std::isfinite(value))
+        value = 0;
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    if (res.ec != std::errc())
+        return ModDataDoers::cstb(value);
+    const char* end = res.ptr;
+    const char* dot = static_cast<const char*>(std::memchr(buf, '.', size_t(end - buf)));
+    std::string intDigits(static_cast<const char*>(buf), dot ? dot : end);
+    std::string frac = dot ? std::string(dot + 1, end) : std::string();
+    if (frac.size() > 2) {
+        const bool up = frac[2] >= '5';
+        frac.resize(2);
+        if (up) {
+            std::string all = intDigits + frac;
+            int k = int(all.size()) - 1;
+            while (k >= 0 && all[size_t(k)] == '9') {
+                all[size_t(k)] = '0';
+                --k;
+            }
+            if (k >= 0)
+                ++all[size_t(k)];
+            else
+                all.insert(all.begin(), '1');
+            intDigits = all.substr(0, all.size() - 2);
+            frac = all.substr(all.size() - 2);
+        }
+    }
+    while (frac.size() < 2)
+        frac.push_back('0');
+    const auto nz = intDigits.find_first_not_of('0');
+    intDigits = nz == std::string::npos ? std::string() : intDigits.substr(nz);
+    const bool negative = value < 0 && (!intDigits.empty() || frac != "00");
+    QString out;
+    out.reserve(int(intDigits.size()) + 8);
+    if (negative)
+        out += u'-';
+    const int n = int(intDigits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += m_group;
+        out += QChar::fromLatin1(intDigits[size_t(i)]);
+    }
+    out += m_decimal;
+    out += QChar::fromLatin1(frac[0]);
+    out += QChar::fromLatin1(frac[1]);
+    return out;
+}
+
+QString TextCache::date(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return QString();
+    const qint64 day = dt.date().toJulianDay();
+    auto it = m_dates.constFind(day);
+    if (it != m_dates.constEnd())
+        return it.value();
+    const QString text = ModDataDoers::FRMDate(dt.date());
+    m_dates.insert(day, text);
+    return text;
+}
+
+QDateTime readStoredDate(const char* s, int n)
+{
+    if (!s || n <= 0)
+        return {};
+    auto digits = [&](int at, int count, int& out) {
+        out = 0;
+        for (int i = 0; i < count; ++i) {
+            const char c = s[at + i];
+            if (c < '0' || c > '9')
+                return false;
+            out = out * 10 + (c - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if ((n == 19 || n == 10) && s[4] == '-' && s[7] == '-' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d)
+        && (n == 10 || (s[10] == ' ' && s[13] == ':' && s[16] == ':' && digits(11, 2, h) && digits(14, 2, mi)
+                        && digits(17, 2, sec)))) {
+        const QDate date(y, mo, d);
+        const QTime time(h, mi, sec);
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time, Qt::UTC);
+    }
+    return wallClock(Db::parseStoredDate(QString::fromUtf8(s, n)));
+}
+
+QDateTime wallClock(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return {};
+    return QDateTime(dt.date(), dt.time(), Qt::UTC);
+}
+
+qint64 sortKeyOf(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return -1;
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    return ((qint64(d.year()) * 100 + d.month()) * 100 + d.day()) * 1000000LL + t.hour() * 10000 + t.minute() * 100
+           + t.second();
+}
+
+// ---- per-load context ---------------------------------------------------------------------------
+
+RowContext::RowContext(SQLite::Database& db, qint64 account, qint64 type)
+    : viewedAccount(account), viewedType(type), m_db(db)
+{
+    useCurrencies = ModCurrency::enablecurrencies();
+    colorMode = ModPrefs::ColorMode;
+    accountColors = ModPrefs::AccountColors;
+    otherColors = ModPrefs::OtherColors;
+    splitMark = QStringLiteral(" [") + localizations::getlocalstring(QStringLiteral("split")) + QStringLiteral("]");
+    {
+        SQLite::Statement q(m_db, "SELECT Type, Currency FROM Accounts WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(account));
+        if (q.executeStep()) {
+            viewedTypeOnFile = q.getColumn(0).getInt64();
+            viewedCurrency = Db::readText(q.getColumn(1));
+        }
+    }
+}
+
+RowContext::~RowContext() = default;
+
+const RowContext::AccountFacts& RowContext::account(qint64 id)
+{
+    auto it = m_accounts.find(id);
+    if (it != m_accounts.end())
+        return it.value();
+    if (!m_accountQuery)
+        m_accountQuery = std::make_unique<SQLite::Statement>(m_db, "SELECT Name, Type FROM Accounts WHERE ID = ?");
+    AccountFacts facts;
+    m_accountQuery->reset();
+    m_accountQuery->bind(1, static_cast<int64_t>(id));
+    if (m_accountQuery->executeStep()) {
+        facts.name = Db::readText(m_accountQuery->getColumn(0));
+        facts.type = m_accountQuery->getColumn(1).getInt64();
+    }
+    m_accountQuery->reset();
+    return m_accounts.insert(id, facts).value();
+}
+
+QString RowContext::accountName(qint64 id) { return account(id).name; }
+qint64 RowContext::accountType(qint64 id) { return account(id).type; }
+
+QString RowContext::personName(qint64 id)
+{
+    auto it = m_people.constFind(id);
+    if (it != m_people.constEnd())
+        return it.value();
+    if (!m_personQuery)
+        m_personQuery =
+            std::make_unique<SQLite::Statement>(m_db, "SELECT FirstName, LastName, Company FROM People WHERE ID = ?");
+    QString name;
+    m_personQuery->reset();
+    m_personQuery->bind(1, static_cast<int64_t>(id));
+    if (m_personQuery->executeStep())
+        name = PayeeInfo::GetNameFrom(Db::readText(m_personQuery->getColumn(0)),
+                                      Db::readText(m_personQuery->getColumn(1)),
+                                      Db::readText(m_personQuery->getColumn(2)));
+    m_personQuery->reset();
+    m_people.insert(id, name);
+    return name;
+}
+
+QString RowContext::currencyText(const QString& id)
+{
+    auto it = m_currencyTexts.constFind(id);
+    if (it != m_currencyTexts.constEnd())
+        return it.value();
+    const QString text = ModCurrency::getcurrencydescriptivestring(id);
+    m_currencyTexts.insert(id, text);
+    return text;
+}
+
+double RowContext::converted(double amount, double rate, const QString& currency) const
+{
+    return currencies.recordtotalincurrency(amount, rate, currency, viewedCurrency);
+}
+
+// ---- rows ------------------------------------------------------------------------------------------
+
+void totalSplit(const TransRecord& first, const QVector<const SplitLine*>& lines, RowContext& ctx, RowShape& shape)
+{
+    const qint64 viewed = ctx.viewedAccount;
+    const bool receives = first.accountTo == viewed && first.accountFrom != viewed;
+    double s = first.amount;
+    double c = ctx.useCurrencies ? ctx.converted(first.amount, first.exchangeRate, first.currency) : 0;
+    for (const SplitLine* line : lines) {
+        double sign = 0;
+        if (receives) {
+            if (line->accountTo == viewed)
+                sign = 1;
+            else if (line->accountFrom == viewed)
+                sign = -1;
+        } else {
+            if (line->accountTo == viewed)
+                sign = -1;
+            else if (line->accountFrom == viewed)
+                sign = 1;
+        }
+        if (sign == 0)
+            continue;
+        s += sign * line->amount;
+        if (ctx.useCurrencies)
+            c += sign * ctx.converted(line->amount, line->exchangeRate, line->currency);
+    }
+    shape.totalled = true;
+    shape.total = s;
+    shape.convertedTotal = c;
+}
+
+Placement placeAmount(qint64 type, double s, bool inflowing)
+{
+    Placement p;
+    const bool moneyIn = (inflowing && s >= 0) || (!inflowing && s < 0);
+    switch (type) {
+    case 0:
+    case 1:
+    case 2:
+    case 7:
+        p.column = moneyIn ? 7 : 5;
+        p.factor = s >= 0 ? 1 : -1;
+        p.clearOther = true;
+        p.payment = !moneyIn;
+        break;
+    case 8:
+    case 9:
+        p.column = moneyIn ? 5 : 7;
+        p.factor = s >= 0 ? 1 : -1;
+        p.clearOther = true;
+        p.payment = !moneyIn;
+        break;
+    case 3:
+    case 6:
+        p.column = 5;
+        p.factor = inflowing ? -1 : 1;
+        p.payment = type == 3 ? moneyIn : !moneyIn;
+        break;
+    case 4:
+    case 5:
+        p.column = 5;
+        p.factor = inflowing ? 1 : -1;
+        p.payment = type == 4 ? moneyIn : !moneyIn;
+        break;
+    default:
+        p.column = -1;
+        break;
+    }
+    p.shown = s * p.factor;
+    return p;
+}
+
+RegisterRow buildRow(const TransRecord& rec, const RowShape& shape, RowContext& ctx)
+{
+    using namespace RegisterColumns;
+    RegisterRow row;
+    row.tag[ID] = rec.id;
+    row.tag[Date] = shape.editable;
+    row.text[Date] = ctx.texts.date(rec.date);
+    row.tag[Number] = rec.date;
+    if (rec.checkNumber != 0)
+        row.text[Number] = QString::number(rec.checkNumber);
+    row.text[Payee] = ctx.personName(rec.payee);
+    row.tag[Payee] = rec.payee;
+    row.text[Currency] = ctx.currencyText(rec.currency);
+    row.tag[Currency] = rec.currency;
+    row.check[Reconciled] = rec.reconciled;
+
+    const bool inflowing = rec.accountTo == ctx.viewedAccount;
+    const qint64 other = inflowing ? rec.accountFrom : rec.accountTo;
+    row.tag[Account] = other;
+    const QString name = ctx.accountName(other);
+    row.text[Account] = shape.splitMark ? name + ctx.splitMark : name;
+
+    const double s = shape.totalled ? shape.total : rec.amount;
+    const double c = shape.totalled ? shape.convertedTotal
+                                    : (ctx.useCurrencies ? ctx.converted(rec.amount, rec.exchangeRate, rec.currency) : 0);
+    const Placement p = placeAmount(ctx.viewedType, s, inflowing);
+    if (p.column > 0) {
+        row.text[p.column] = ctx.texts.money(p.shown);
+        if (p.clearOther)
+            row.text[p.column == 5 ? 7 : 5].clear();
+        if (ctx.useCurrencies)
+            row.tag[p.column] = c * p.factor;
+    }
+
+    switch (ctx.colorMode) {
+    case 0:
+    case 1:
+        row.tag[Reconciled] = QColor(0, 0, 0);
+        break;
+    case 2:
+        if (shape.severalLines)
+            row.tag[Reconciled] = ctx.otherColors.value(0, QColor(0, 0, 0));
+        else
+            row.tag[Reconciled] = ctx.accountColors.value(int(ctx.accountType(other)), QColor(0, 0, 0));
+        break;
+    case 3: {
+        const qint64 viewedT = ctx.viewedTypeOnFile;
+        const qint64 otherT = ctx.accountType(other);
+        const bool transfer = !shape.severalLines && viewedT != 3 && viewedT != 4 && otherT != 3 && otherT != 4;
+        if (transfer)
+            row.tag[Reconciled] = ctx.otherColors.value(3, QColor(0, 0, 0));
+        else
+            row.tag[Reconciled] = ctx.otherColors.value(p.payment ? 1 : 2, QColor(0, 0, 0));
+        break;
+    }
+    default:
+        break;
+    }
+    return row;
+}
+
+double readAmountText(const QString& text) { return ModDataDoers::readNumber(text); }
+
+double balanceChange(const RegisterRow& row, bool useCurrencies, qint64 viewedType)
+{
+    using namespace RegisterColumns;
+    double amount = 0;
+    if (!row.text[Amount5].isEmpty())
+        amount = -(useCurrencies ? row.tag[Amount5].toDouble() : readAmountText(row.text[Amount5]));
+    else if (!row.text[Amount7].isEmpty())
+        amount = useCurrencies ? row.tag[Amount7].toDouble() : readAmountText(row.text[Amount7]);
+    if (viewedType == 2)
+        amount = -amount;
+    return amount;
+}
+
+} // namespace RegisterRows

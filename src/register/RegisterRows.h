@@ -1,0 +1,179 @@
+#pragma once
+// The content of one register row, worked out from a Transactions row as the viewed account
+// sees it. The background loader and the one-row reload of the register both build rows here,
+// so a row looks the same whichever of them made it.
+#include "model/ModCurrency.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace SQLite {
+class Database;
+class Statement;
+}
+
+namespace RegisterColumns {
+// Column 0 is hidden and carries the transaction ID in its tag.
+enum : int {
+    ID = 0,
+    Date = 1,
+    Number = 2,
+    Payee = 3,
+    Account = 4,
+    Amount5 = 5,
+    Reconciled = 6,
+    Amount7 = 7,
+    Currency = 8,
+    Balance = 9,
+    Count = 10
+};
+}
+
+// The cells of one register row: a text, a tag and a check mark per column, plus the bold
+// mark of the balance cell.
+struct RegisterRow {
+    std::array<QString, RegisterColumns::Count> text;
+    std::array<QVariant, RegisterColumns::Count> tag;
+    std::array<bool, RegisterColumns::Count> check{};
+    bool balanceBold = false;
+
+    qint64 id() const { return tag[RegisterColumns::ID].toLongLong(); }
+};
+
+// One Transactions row as the loader reads it (no picture).
+struct TransRecord {
+    qint64 id = 0;
+    qint64 attachedTo = 0;
+    qint64 accountTo = 0;
+    qint64 accountFrom = 0;
+    qint64 payee = 0;
+    qint64 checkNumber = 0;
+    qint64 fiscalYear = 0;
+    QDateTime date;
+    double amount = 0;
+    double exchangeRate = 0;
+    QString currency;
+    bool reconciled = false;
+    qint64 sortKey = -1; // the stored date as yyyyMMddHHmmss (-1: none); orders like the text
+};
+
+// A further line of a transaction of several lines: what its first line's total needs.
+struct SplitLine {
+    qint64 attachedTo = 0;
+    qint64 accountTo = 0;
+    qint64 accountFrom = 0;
+    double amount = 0;
+    double exchangeRate = 0;
+    QString currency;
+};
+
+namespace RegisterRows {
+
+// Fast text forms used for every row. Both give exactly what the model's helpers give
+// (Formatters::formatmoney of ModDataDoers::cstb, and ModDataDoers::FRMDate), without
+// their per-call cost; the caches are per load and per thread.
+class TextCache {
+public:
+    TextCache();
+    QString money(double value) const;
+    QString date(const QDateTime& dt);
+
+private:
+    QString m_decimal;
+    QString m_group;
+    QHash<qint64, QString> m_dates; // by Julian day
+};
+
+// Register rows keep DateCreated as its wall-clock date and time, in a QDateTime without a
+// time zone (UTC spec): reading it needs no time-zone lookup per row, and every use in the
+// register (calendar-day tests, ordering by the stored fields) reads date() and time() only.
+QDateTime wallClock(const QDateTime& dt);
+// Reads the stored date text "yyyy-MM-dd HH:mm:ss" quickly (as wallClock); any other form goes
+// through the general reader. Invalid for NULL or unreadable text.
+QDateTime readStoredDate(const char* text, int length);
+// The sort key of a date (see TransRecord::sortKey).
+qint64 sortKeyOf(const QDateTime& dt);
+
+// Everything the row builder needs that stays the same for a whole load. Names and types of
+// accounts and people are read through prepared statements once per ID and kept.
+class RowContext {
+public:
+    RowContext(SQLite::Database& db, qint64 viewedAccount, qint64 viewedType);
+    ~RowContext();
+
+    qint64 viewedAccount = 0;
+    qint64 viewedType = 0;         // the register's account type (MYAccountType)
+    qint64 viewedTypeOnFile = 0;   // the account's Type as stored
+    QString viewedCurrency;        // the viewed account's currency ID ("" for none)
+    bool useCurrencies = false;
+    qint64 colorMode = 0;
+    QVector<QColor> accountColors;
+    QVector<QColor> otherColors;
+    QString splitMark;             // " [split]"
+    ModCurrency::Snapshot currencies;
+    TextCache texts;
+
+    QString accountName(qint64 id);
+    qint64 accountType(qint64 id);
+    QString personName(qint64 id);
+    QString currencyText(const QString& id);
+    double converted(double amount, double rate, const QString& currency) const;
+
+private:
+    struct AccountFacts {
+        QString name;
+        qint64 type = 0;
+    };
+    const AccountFacts& account(qint64 id);
+    SQLite::Database& m_db;
+    std::unique_ptr<SQLite::Statement> m_accountQuery;
+    std::unique_ptr<SQLite::Statement> m_personQuery;
+    QHash<qint64, AccountFacts> m_accounts;
+    QHash<qint64, QString> m_people;
+    QHash<QString, QString> m_currencyTexts;
+};
+
+// How a shown row stands to its transaction.
+struct RowShape {
+    bool editable = true;    // may be edited in place
+    bool severalLines = false; // belongs to a transaction of several lines (colours)
+    bool splitMark = false;  // the other account's name carries " [split]"
+    bool totalled = false;   // amount and converted amount below replace the record's
+    double total = 0;
+    double convertedTotal = 0;
+};
+
+// Sums a first line with its further lines from the viewed account's side. `lines` are all
+// further lines of the transaction.
+void totalSplit(const TransRecord& first, const QVector<const SplitLine*>& lines, RowContext& ctx, RowShape& shape);
+
+// Builds the cells of a shown row. `payment` receives whether the row counts as a payment
+// (only the colours use it).
+RegisterRow buildRow(const TransRecord& rec, const RowShape& shape, RowContext& ctx);
+
+// Amount placement on its own (also used by tests): the two amount cells of a row with the
+// amount `s` (converted `c`) of a record that flows into the viewed account or not.
+struct Placement {
+    int column = -1;          // 5 or 7; -1 for an unknown account type
+    double shown = 0;         // the figure written (amount text of it)
+    double factor = 1;        // sign applied to s and c
+    bool clearOther = false;  // the other amount cell is emptied
+    bool payment = false;     // money counts as a payment for the colours
+};
+Placement placeAmount(qint64 viewedType, double s, bool inflowing);
+
+// Column 5 or 7 read back as a number (amount texts are written by TextCache::money).
+double readAmountText(const QString& text);
+
+// The signed change a row brings to the balance, from its cells (as the balance records
+// and the immediate recalculation both read it).
+double balanceChange(const RegisterRow& row, bool useCurrencies, qint64 viewedType);
+
+} // namespace RegisterRows

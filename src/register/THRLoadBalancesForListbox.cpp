@@ -1,0 +1,147 @@
+#include "register/THRLoadBalancesForListbox.h"
+
+#include "model/AccountInfo.h"
+#include "model/ModDataDoers.h"
+#include "register/LBTransactionViewer.h"
+
+#include <QMutexLocker>
+
+namespace RegisterBalances {
+
+void sum(std::vector<ThreadedBalanceRow>& rows, double opening, qint64 displayOrder, const std::atomic<bool>* stop)
+{
+    if (displayOrder != 0 && displayOrder != 1)
+        return;
+    const RegisterRows::TextCache texts;
+    double balance = opening;
+    ThreadedBalanceRow* last = nullptr;
+    const long n = long(rows.size());
+    for (long k = 0; k < n; ++k) {
+        if (stop && (k & 4095) == 0 && stop->load())
+            return;
+        ThreadedBalanceRow& r = rows[size_t(displayOrder == 0 ? k : n - 1 - k)];
+        if (r.forID <= 0)
+            continue;
+        balance += r.valueToAdd;
+        r.calculatedBalance = texts.money(balance);
+        r.isReadyToDisplay = true;
+        r.isBold = false;
+        last = &r;
+    }
+    if (last)
+        last->isBold = true;
+}
+
+} // namespace RegisterBalances
+
+THRLoadBalancesForListbox::THRLoadBalancesForListbox(QObject* parent) : QThread(parent) {}
+
+THRLoadBalancesForListbox::~THRLoadBalancesForListbox()
+{
+    cancel();
+    wait();
+}
+
+void THRLoadBalancesForListbox::setRows(std::vector<ThreadedBalanceRow>&& rows)
+{
+    QMutexLocker lock(&m_mutex);
+    m_rows = std::move(rows);
+    m_output.clear();
+    m_cancelled.store(false);
+    hasFinishedLoading.store(false);
+}
+
+void THRLoadBalancesForListbox::setCells(std::vector<CellInput>&& cells, const QDateTime& startDate, bool useCurrencies,
+                                         qint64 accountType)
+{
+    QMutexLocker lock(&m_mutex);
+    m_rows.clear();
+    m_cells = std::move(cells);
+    m_startDate = startDate;
+    m_useCurrencies = useCurrencies;
+    m_accountType = accountType;
+    m_output.clear();
+    m_cancelled.store(false);
+    hasFinishedLoading.store(false);
+}
+
+QHash<qint64, std::pair<QString, bool>> THRLoadBalancesForListbox::results() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_output;
+}
+
+void THRLoadBalancesForListbox::run()
+{
+    runningnow.store(true);
+    try {
+        const double opening = AccountInfo(MyAccountFrom).GetStartingBalance(QString(), FiscalYear);
+        std::vector<ThreadedBalanceRow> rows;
+        std::vector<CellInput> cells;
+        {
+            QMutexLocker lock(&m_mutex);
+            rows = m_rows;
+            cells.swap(m_cells);
+        }
+        if (!cells.empty()) {
+            // Rows already in a list: each counts as its cells say, as the immediate
+            // recalculation reads them.
+            rows.reserve(cells.size());
+            for (const CellInput& c : cells) {
+                if (c.id == -1 || !ModDataDoers::DateIsOnOrAfter(c.date, m_startDate))
+                    continue;
+                RegisterRow cellsRow;
+                cellsRow.text[RegisterColumns::Amount5] = c.text5;
+                cellsRow.text[RegisterColumns::Amount7] = c.text7;
+                cellsRow.tag[RegisterColumns::Amount5] = c.tag5;
+                cellsRow.tag[RegisterColumns::Amount7] = c.tag7;
+                ThreadedBalanceRow b;
+                b.forID = c.id;
+                b.valueToAdd = RegisterRows::balanceChange(cellsRow, m_useCurrencies, m_accountType);
+                rows.push_back(b);
+            }
+        }
+        RegisterBalances::sum(rows, opening, DisplayOrder, &m_cancelled);
+        QHash<qint64, std::pair<QString, bool>> out;
+        out.reserve(qsizetype(rows.size()));
+        for (const ThreadedBalanceRow& r : rows) {
+            if (r.isReadyToDisplay)
+                out.insert(r.forID, {r.calculatedBalance, r.isBold});
+        }
+        QMutexLocker lock(&m_mutex);
+        m_output = std::move(out);
+    } catch (...) {
+        // An unreadable opening balance leaves the balances empty; the run still ends.
+    }
+    hasFinishedLoading.store(true);
+    runningnow.store(false);
+}
+
+// ---- the balance timer -----------------------------------------------------------------------------
+
+int ThreadedBalanceLoadTimer::Interval = 1250;
+
+ThreadedBalanceLoadTimer::ThreadedBalanceLoadTimer(LBTransactionViewer* list, THRLoadBalancesForListbox* thread)
+    : QTimer(list), MyLB(list), MyThread(thread)
+{
+    setInterval(Interval);
+    setSingleShot(false);
+    connect(this, &QTimer::timeout, this, &ThreadedBalanceLoadTimer::Event_Action);
+}
+
+void ThreadedBalanceLoadTimer::Event_Action()
+{
+    if (!MyLB || !MyThread)
+        return;
+    if (MyLB->m_generation != Generation) {
+        stop();
+        return;
+    }
+    // Read before the pass: when the run had ended by now, this pass writes everything.
+    const bool finished = MyThread->hasFinishedLoading.load();
+    if (!finished)
+        return;
+    MyLB->WriteBalances(MyThread->results());
+    stop();
+    MyLB->finishBalances();
+}

@@ -1,0 +1,82 @@
+#pragma once
+#include "register/MyTransLoadThread.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <vector>
+
+class LBTransactionViewer;
+
+namespace RegisterBalances {
+// Sums the records from the oldest row to the newest (order 0: first to last, 1: last to
+// first, other: none) starting at `opening`; fills calculatedBalance and isReadyToDisplay,
+// marks the last counted record bold. `stop` (may be null) ends the walk early. Both the
+// immediate and the background recalculation sum through here.
+void sum(std::vector<ThreadedBalanceRow>& rows, double opening, qint64 displayOrder,
+         const std::atomic<bool>* stop = nullptr);
+}
+
+// The running-balance worker of a register: sums one load's balance records on its own
+// thread. Results are read by the balance timer under the worker's lock.
+class THRLoadBalancesForListbox : public QThread {
+    Q_OBJECT
+public:
+    explicit THRLoadBalancesForListbox(QObject* parent = nullptr);
+    ~THRLoadBalancesForListbox() override;
+
+    qint64 MyAccountFrom = 0;
+    qint64 DisplayOrder = 0;
+    qint64 FiscalYear = 0;
+    quint64 Generation = 0;
+    std::atomic<bool> runningnow{false};
+    std::atomic<bool> hasFinishedLoading{false};
+
+    // Hands a load's records over (before start).
+    void setRows(std::vector<ThreadedBalanceRow>&& rows);
+    // The cells of a register's rows, for a recalculation of rows already in the list: the
+    // run turns them into records itself (rows dated before `startDate` count for nothing).
+    struct CellInput {
+        qint64 id = 0;
+        QDateTime date;
+        QString text5, text7;
+        double tag5 = 0, tag7 = 0;
+    };
+    void setCells(std::vector<CellInput>&& cells, const QDateTime& startDate, bool useCurrencies, qint64 accountType);
+    // The finished texts: transaction ID -> (text, bold). Empty until the run has finished.
+    QHash<qint64, std::pair<QString, bool>> results() const;
+
+    void cancel() { m_cancelled.store(true); }
+
+protected:
+    void run() override;
+
+private:
+    mutable QMutex m_mutex;
+    std::vector<ThreadedBalanceRow> m_rows;
+    std::vector<CellInput> m_cells;
+    QDateTime m_startDate;
+    bool m_useCurrencies = false;
+    qint64 m_accountType = 0;
+    QHash<qint64, std::pair<QString, bool>> m_output;
+    std::atomic<bool> m_cancelled{false};
+};
+
+// The register's balance timer (1250 ms): writes the finished balances into the register,
+// then has the totals refreshed and switches itself off. It stops only after a pass that
+// began with the worker finished, so every balance and the bold mark are in.
+class ThreadedBalanceLoadTimer : public QTimer {
+    Q_OBJECT
+public:
+    ThreadedBalanceLoadTimer(LBTransactionViewer* list, THRLoadBalancesForListbox* thread);
+    QPointer<LBTransactionViewer> MyLB;
+    THRLoadBalancesForListbox* MyThread = nullptr;
+    quint64 Generation = 0;
+    // The tick period (1250 ms; tests shorten it).
+    static int Interval;
+
+    void Event_Action();
+};

@@ -1,0 +1,33 @@
+#pragma once
+#include "controls/SelectAllEditField.h"
+
+class LBTransactionViewer;
+
+// The register's in-place text editor (date, number and amount cells). Every change of its
+// text goes to the register's cell at once; its keys drive the register's editing.
+class TRNSTextEditor : public SelectAllEditField {
+    Q_OBJECT
+public:
+    explicit TRNSTextEditor(QWidget* parent = nullptr);
+
+    LBTransactionViewer* mylisttrns = nullptr;
+    bool loadingme = false;
+    bool Editable = true;
+    qint64 lastClickTicks = 0;
+
+    // Handles a key press; true when the key was used up.
+    bool Event_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void Event_TextChange();
+    bool _EditDuplicate_Action();
+    void DoubleClick();
+    void TellDeleteTransaction();
+
+    bool handleMenuCommand(const QString& itemName) override;
+    void enableMenuItems() override;
+
+protected:
+    bool raiseMouseDown(qint64 x, qint64 y) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool event(QEvent* e) override;
+};

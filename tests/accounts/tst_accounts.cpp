@@ -1,0 +1,778 @@
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "accounts/AccountPickerList.h"
+#include "accounts/AccountWindows.h"
+#include "accounts/WinEditAssociation.h"
+#include "accounts/WinEditHistoricalData.h"
+#include "accounts/WinNewAccount.h"
+#include "accounts/WinSelectAccountByName.h"
+#include "app/AppCommands.h"
+#include "controls/CanvCalendarOpener.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/SelectAllEditField.h"
+#include "controls/alternatelistbox.h"
+#include "controls/moneyfield.h"
+#include "model/CompanySettings.h"
+#include "model/Globals.h"
+#include "model/ModDataDoers.h"
+#include "platform/Db.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+// The account editor, the account picker, the association rename and the historical data
+// window, each over a fresh company file.
+class TestAccounts : public QObject {
+    Q_OBJECT
+private:
+    static qint64 addAccount(const QString& name, int type, const QString& association = QStringLiteral("None"),
+                             qint64 parent = -1)
+    {
+        SQLite::Statement ins(Db::conn(), "INSERT INTO Accounts (Name, Type, Association, AccountAttachedTo, "
+                                          "StartingBalance, TotalsFields, Inactive) VALUES (?, ?, ?, ?, 0, 'x', 0)");
+        Db::bindText(ins, 1, name);
+        ins.bind(2, type);
+        Db::bindText(ins, 3, association);
+        ins.bind(4, static_cast<int64_t>(parent));
+        ins.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+    static QVariant column(qint64 id, const char* name)
+    {
+        SQLite::Statement q(Db::conn(), std::string("SELECT ") + name + " FROM Accounts WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(id));
+        if (!q.executeStep())
+            return {};
+        const SQLite::Column c = q.getColumn(0);
+        if (c.isNull())
+            return {};
+        if (c.isInteger())
+            return QVariant(qint64(c.getInt64()));
+        if (c.isFloat())
+            return QVariant(c.getDouble());
+        return QVariant(Db::readText(c));
+    }
+    static int count(const char* sql)
+    {
+        SQLite::Statement q(Db::conn(), sql);
+        q.executeStep();
+        return q.getColumn(0).getInt();
+    }
+    static QVariant setting(const char* name)
+    {
+        SQLite::Statement q(Db::conn(), "SELECT SettingNumberValue FROM CompanySettings WHERE SettingName = ?");
+        q.bind(1, name);
+        return q.executeStep() ? QVariant(q.getColumn(0).getDouble()) : QVariant();
+    }
+    static qint64 newestAccount() { return count("SELECT MAX(ID) FROM Accounts"); }
+    // A blank editor as Globals::EditAccount prepares it.
+    static std::unique_ptr<WinNewAccount> blankEditor()
+    {
+        auto w = std::make_unique<WinNewAccount>();
+        w->LoadAccountTypes();
+        w->loadblankaccount();
+        return w;
+    }
+    static std::unique_ptr<WinNewAccount> editorFor(qint64 id)
+    {
+        auto w = std::make_unique<WinNewAccount>();
+        w->LoadAccountTypes();
+        w->myaccountid = id;
+        w->loadinaccount();
+        return w;
+    }
+    static bool shown(QWidget* w) { return !w->isHidden(); }
+
+private slots:
+    void initTestCase() { registerAccountWindows(); }
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        TestEnv::beeper().count = 0;
+    }
+    void cleanup()
+    {
+        if (auto* h = WinEditHistoricalData::existing())
+            delete h;
+        if (auto* a = WinEditAssociation::existing())
+            delete a;
+        TestEnv::closeCompany();
+    }
+
+    // ---- account editor: loading and field rules ---------------------------------------------
+
+    void blankAccountOpensAsBank()
+    {
+        addAccount(QStringLiteral("Checking"), 0, QStringLiteral("Home"));
+        auto w = blankEditor();
+        QCOMPARE(w->POPAccountType()->ListIndex(), 0);
+        QCOMPARE(w->EDOpeningDate()->text(), ModDataDoers::FRMDate(TestEnv::clock().today()));
+        QVERIFY(shown(w->EDOpeningDate()) && shown(w->CanvCalendarOpener1()));
+        QVERIFY(!shown(w->CHtaxable()));
+        QVERIFY(shown(w->CHtaxaccount()));
+        QCOMPARE(w->POPSubAccountOf()->currentText(), QStringLiteral("None"));
+        QCOMPARE(w->PopCurrency()->currentText(), QStringLiteral("None Specified"));
+        QCOMPARE(w->PopCurrency()->currentData().toString(), QStringLiteral("none"));
+        QCOMPARE(w->CombAssociation()->currentText(), QString());
+        QVERIFY(w->CombAssociation()->isEnabled());
+        QVERIFY(w->CombAssociation()->findText(QStringLiteral("Home")) >= 0);
+        QCOMPARE(w->currenthelptitle, QStringLiteral("Control Help"));
+    }
+
+    void typeRules_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("opening");
+        QTest::addColumn<bool>("taxable");
+        QTest::newRow("bank") << 0 << true << false;
+        QTest::newRow("cash") << 1 << true << false;
+        QTest::newRow("credit card") << 2 << true << false;
+        QTest::newRow("income") << 3 << false << true;
+        QTest::newRow("expense") << 4 << false << true;
+        QTest::newRow("receivable") << 5 << false << false;
+        QTest::newRow("payable") << 6 << false << false;
+        QTest::newRow("asset") << 7 << false << false;
+        QTest::newRow("liability") << 8 << true << false;
+        QTest::newRow("equity") << 9 << true << false;
+    }
+    void typeRules()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, opening);
+        QFETCH(bool, taxable);
+        // one top-level account of every type, and a sub-account that is never offered
+        QVector<qint64> ids;
+        for (int t = 0; t < 10; ++t)
+            ids << addAccount(QStringLiteral("Top %1").arg(t), t);
+        addAccount(QStringLiteral("Sub"), type, QStringLiteral("None"), ids.at(type));
+
+        auto w = blankEditor();
+        w->CHtaxaccount()->setChecked(true);
+        w->POPAccountType()->SetListIndex(3); // income: the taxable box shows, keep it checked
+        w->CHtaxable()->setChecked(true);
+        w->POPAccountType()->SetListIndex(type);
+
+        QCOMPARE(shown(w->StaDate()), opening);
+        QCOMPARE(shown(w->StaBal()), opening);
+        QCOMPARE(shown(w->EDOpeningDate()), opening);
+        QCOMPARE(shown(w->EDOpeningBalance()), opening);
+        QCOMPARE(shown(w->CanvCalendarOpener1()), opening);
+        QCOMPARE(shown(w->CHtaxable()), taxable);
+        QCOMPARE(w->CHtaxable()->isChecked(), taxable); // kept between income/expense, cleared otherwise
+        QVERIFY(shown(w->CHtaxaccount()) && w->CHtaxaccount()->isChecked());
+        // the hidden date keeps its text
+        QCOMPARE(w->EDOpeningDate()->text(), ModDataDoers::FRMDate(TestEnv::clock().today()));
+        // parents: "None", a separator, the one top-level account of this type
+        LocalizedPopupMenu* parents = w->POPSubAccountOf();
+        QCOMPARE(parents->ListCount(), 3);
+        QCOMPARE(parents->RowTag(2).toLongLong(), ids.at(type));
+        QCOMPARE(parents->ListIndex(), 0);
+    }
+
+    void parentRuleCopiesAssociation()
+    {
+        const qint64 parent = addAccount(QStringLiteral("Main"), 0, QStringLiteral("Business"));
+        auto w = blankEditor();
+        w->CombAssociation()->setEditText(QStringLiteral("Typed"));
+        w->LoadSubAccountMenu(parent);
+        QVERIFY(!w->CombAssociation()->isEnabled());
+        QCOMPARE(w->CombAssociation()->currentText(), QStringLiteral("Business"));
+        w->POPSubAccountOf()->SetListIndex(0);
+        QVERIFY(w->CombAssociation()->isEnabled());
+        QCOMPARE(w->CombAssociation()->currentText(), QStringLiteral("Business"));
+        // a type change offers other parents and falls back to "None"
+        w->LoadSubAccountMenu(parent);
+        w->POPAccountType()->SetListIndex(1);
+        QCOMPARE(w->POPSubAccountOf()->ListIndex(), 0);
+        QVERIFY(w->CombAssociation()->isEnabled());
+    }
+
+    void loadExistingAccount()
+    {
+        const qint64 parent = addAccount(QStringLiteral("Salary"), 3, QStringLiteral("Work"));
+        const qint64 id = addAccount(QStringLiteral("Bonus"), 3, QStringLiteral("Own"), parent);
+        SQLite::Statement up(Db::conn(), "UPDATE Accounts SET Taxable = 1, TaxAccount = 1, StartingBalance = -20, "
+                                         "Currency = 'CU-gone', Notes = 'n', BankNo = '12' WHERE ID = ?");
+        up.bind(1, static_cast<int64_t>(id));
+        up.exec();
+        auto w = editorFor(id);
+        QCOMPARE(w->EDAccountName()->text(), QStringLiteral("Bonus"));
+        QCOMPARE(w->POPAccountType()->ListIndex(), 3);
+        QVERIFY(shown(w->CHtaxable()) && w->CHtaxable()->isChecked());
+        QVERIFY(w->CHtaxaccount()->isChecked());
+        QCOMPARE(w->POPSubAccountOf()->currentData().toLongLong(), parent);
+        QVERIFY(!w->CombAssociation()->isEnabled());
+        QCOMPARE(w->CombAssociation()->currentText(), QStringLiteral("Work")); // the parent's, not its own
+        QCOMPARE(w->EDOpeningBalance()->text(), QStringLiteral("-20.00"));
+        QCOMPARE(w->PopCurrency()->currentData().toString(), QStringLiteral("none")); // unknown currency
+        QCOMPARE(w->EDNotes()->toPlainText(), QStringLiteral("n"));
+        QCOMPARE(w->EDBankNumber()->text(), QStringLiteral("12"));
+        // the account is never its own parent
+        auto top = editorFor(parent);
+        for (int i = 0; i < top->POPSubAccountOf()->ListCount(); ++i)
+            QVERIFY(top->POPSubAccountOf()->RowTag(i).toLongLong() != parent);
+    }
+
+    void hoverHelpAndPaint()
+    {
+        auto w = blankEditor();
+        w->showHelpFor(w->POPAccountType());
+        QCOMPARE(w->currenthelptitle, QStringLiteral("Account Type"));
+        QVERIFY(w->currenthelpstring.startsWith(QStringLiteral("The type of the Account")));
+        w->showHelpFor(w->PushButton1()); // no help: the last help stays
+        QCOMPARE(w->currenthelptitle, QStringLiteral("Account Type"));
+        QEvent enter(QEvent::Enter); // the pointer entering a control shows its help
+        QApplication::sendEvent(w->EDNotes(), &enter);
+        QCOMPARE(w->currenthelptitle, QStringLiteral("Notes"));
+        QImage img(585, 104, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter g(&img);
+        w->Canvas1_Paint(g, 585, 104);
+        g.end();
+        QCOMPARE(QColor(img.pixel(100, 2)), QColor(150, 150, 150));
+    }
+
+    // ---- account editor: saving --------------------------------------------------------------
+
+    void insertStoresColumns_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("totals");
+        QTest::newRow("bank") << 0 << QStringLiteral("0,2,3,5,7,4,");
+        QTest::newRow("income") << 3 << QStringLiteral("7,17,13,20,9,18,");
+        QTest::newRow("expense") << 4 << QStringLiteral("7,17,13,20,9,18,");
+        QTest::newRow("liability") << 8 << QStringLiteral("0,2,3,5,7,4,");
+    }
+    void insertStoresColumns()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, totals);
+        auto w = blankEditor();
+        w->EDAccountName()->setText(QStringLiteral("New One"));
+        w->POPAccountType()->SetListIndex(type);
+        w->EDDescription()->setText(QStringLiteral("desc"));
+        w->EDOpeningDate()->setText(QStringLiteral("3/4/2025"));
+        w->EDOpeningBalance()->setText(QStringLiteral("1,234.50"));
+        w->PushButton1_Action();
+        QCOMPARE(w->CombAssociation()->currentText(), QStringLiteral("None"));
+        const qint64 id = newestAccount();
+        QVERIFY(id > 0);
+        QCOMPARE(w->myreturnid, id);
+        QCOMPARE(column(id, "Name").toString(), QStringLiteral("New One"));
+        QCOMPARE(column(id, "Type").toInt(), type);
+        QCOMPARE(column(id, "TotalsFields").toString(), totals);
+        QCOMPARE(column(id, "Association").toString(), QStringLiteral("None"));
+        QCOMPARE(column(id, "AccountAttachedTo").toLongLong(), qint64(-1));
+        QCOMPARE(column(id, "Inactive").toInt(), 0);
+        QCOMPARE(column(id, "Currency").toString(), QStringLiteral("none"));
+        QCOMPARE(column(id, "Description").toString(), QStringLiteral("desc"));
+        QCOMPARE(column(id, "StartingBalance").toDouble(), 1234.5);
+        QCOMPARE(column(id, "StartDate").toString(), QStringLiteral("2025-03-04 00:00:00"));
+        QVERIFY(column(id, "YearStartBalances").isValid()); // the cache was computed
+    }
+
+    void undatedOpeningDateIsIgnored()
+    {
+        auto w = blankEditor();
+        w->EDAccountName()->setText(QStringLiteral("No Date"));
+        w->EDOpeningDate()->setText(QStringLiteral("soon"));
+        QVERIFY(w->DoSave());
+        QVERIFY(!column(newestAccount(), "StartDate").isValid());
+    }
+
+    void savedFromCompanySettingsReloadsItsList()
+    {
+        int reloads = 0;
+        WinNewAccount::reloadCompanySettingsAccounts = [&reloads] { ++reloads; };
+        auto w = blankEditor();
+        w->IsInCompanySetup = true;
+        w->EDAccountName()->setText(QStringLiteral("From Setup"));
+        QVERIFY(w->DoSave());
+        WinNewAccount::reloadCompanySettingsAccounts = nullptr;
+        QCOMPARE(reloads, 1);
+    }
+
+    void updateExistingAccount()
+    {
+        const qint64 id = addAccount(QStringLiteral("Wallet"), 1, QStringLiteral("Old"));
+        const qint64 sub = addAccount(QStringLiteral("Coins"), 1, QStringLiteral("Other"), id);
+        const qint64 subsub = addAccount(QStringLiteral("Pennies"), 1, QStringLiteral("Deep"), sub);
+        Db::conn().exec("UPDATE Accounts SET Inactive = 1, CurrentBalance = 999, StartDate = '2024-01-01 00:00:00' "
+                        "WHERE Name = 'Wallet'");
+        auto w = editorFor(id);
+        w->EDAccountName()->setText(QStringLiteral("Wallet")); // its own name passes the check
+        w->CombAssociation()->setEditText(QStringLiteral("New"));
+        w->POPAccountType()->SetListIndex(7); // the type changes, TotalsFields does not
+        QVERIFY(w->DoSave());
+        QCOMPARE(column(id, "Type").toInt(), 7);
+        QCOMPARE(column(id, "TotalsFields").toString(), QStringLiteral("x"));
+        QCOMPARE(column(id, "Inactive").toInt(), 0);
+        QCOMPARE(column(id, "Association").toString(), QStringLiteral("New"));
+        QCOMPARE(column(sub, "Association").toString(), QStringLiteral("New"));
+        QCOMPARE(column(subsub, "Association").toString(), QStringLiteral("Deep"));
+        // same day and balance: the cache is left alone
+        QCOMPARE(column(id, "CurrentBalance").toDouble(), 999.0);
+        QCOMPARE(column(id, "StartDate").toString(), QStringLiteral("2024-01-01 00:00:00"));
+
+        // a new opening balance recomputes the cache
+        auto again = editorFor(id);
+        again->EDOpeningBalance()->setText(QStringLiteral("50.00"));
+        QVERIFY(again->DoSave());
+        QVERIFY(column(id, "CurrentBalance").toDouble() != 999.0);
+        QCOMPARE(column(id, "StartingBalance").toDouble(), 50.0);
+    }
+
+    void openingDateChangeRecomputesCache_data()
+    {
+        QTest::addColumn<QString>("storedDate");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("recomputed");
+        QTest::newRow("another day") << QStringLiteral("2024-01-01 00:00:00") << QStringLiteral("2/1/2024") << true;
+        QTest::newRow("same day") << QStringLiteral("2024-01-01 00:00:00") << QStringLiteral("1/1/2024") << false;
+        QTest::newRow("no date stored before") << QString() << QStringLiteral("2/1/2024") << false;
+    }
+    void openingDateChangeRecomputesCache()
+    {
+        QFETCH(QString, storedDate);
+        QFETCH(QString, typed);
+        QFETCH(bool, recomputed);
+        const qint64 id = addAccount(QStringLiteral("Dated"), 0);
+        SQLite::Statement up(Db::conn(), "UPDATE Accounts SET CurrentBalance = 999, StartDate = ? WHERE ID = ?");
+        if (storedDate.isEmpty())
+            up.bind(1);
+        else
+            Db::bindText(up, 1, storedDate);
+        up.bind(2, static_cast<int64_t>(id));
+        up.exec();
+        auto w = editorFor(id);
+        w->EDOpeningDate()->setText(typed);
+        QVERIFY(w->DoSave());
+        QCOMPARE(column(id, "CurrentBalance").toDouble() != 999.0, recomputed);
+        QVERIFY(column(id, "StartDate").toString().startsWith(QStringLiteral("2024-0")));
+    }
+
+    void nameChecks()
+    {
+        const qint64 taken = addAccount(QStringLiteral("Taken"), 0);
+        const int before = count("SELECT COUNT(*) FROM Accounts");
+        auto w = blankEditor();
+        w->EDAccountName()->setText(QStringLiteral("Account..."));
+        QVERIFY(!w->DoSave());
+        QCOMPARE(TestEnv::beeper().count, 1);
+        w->EDAccountName()->setText(QStringLiteral("Taken"));
+        QVERIFY(!w->DoSave());
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("That name is already in use!")));
+        QCOMPARE(count("SELECT COUNT(*) FROM Accounts"), before);
+        w->EDAccountName()->setText(QStringLiteral("taken")); // names differ by letter case
+        QVERIFY(w->DoSave());
+        // renaming another account to a used name is refused
+        auto other = editorFor(newestAccount());
+        other->EDAccountName()->setText(QStringLiteral("Taken"));
+        QVERIFY(!other->DoSave());
+        QCOMPARE(column(newestAccount(), "Name").toString(), QStringLiteral("taken"));
+        Q_UNUSED(taken);
+    }
+
+    void showModalReturnsNewID()
+    {
+        WinNewAccount w;
+        QTimer::singleShot(0, &w, [&w] { w.PushButton1()->click(); });
+        const qint64 id = w.ShowModal(QStringLiteral("Typed Name"));
+        QVERIFY(id > 0);
+        QCOMPARE(column(id, "Name").toString(), QStringLiteral("Typed Name"));
+
+        WinNewAccount cancelled;
+        QTimer::singleShot(0, &cancelled, [&cancelled] { cancelled.PushButton2()->click(); });
+        QCOMPARE(cancelled.ShowModal(QStringLiteral("Other")), qint64(-1));
+
+        WinNewAccount escaped;
+        QTimer::singleShot(0, &escaped, [&escaped] { QTest::keyClick(&escaped, Qt::Key_Escape); });
+        QCOMPARE(escaped.ShowModal(QStringLiteral("Other")), qint64(-1));
+        QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Other'"), 0);
+    }
+
+    void failedSaveKeepsWindowAndReturnsMinusOne()
+    {
+        Db::conn().exec("CREATE TRIGGER refuse BEFORE INSERT ON Accounts BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        WinNewAccount w;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, &w, [&] {
+            w.PushButton1()->click();
+            stayedOpen = w.isVisible();
+            w.PushButton2()->click();
+        });
+        QCOMPARE(w.ShowModal(QStringLiteral("Never Stored")), qint64(-1));
+        QVERIFY(stayedOpen);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QCOMPARE(count("SELECT COUNT(*) FROM Accounts"), 0);
+    }
+
+    void failedNestedAssociationRollsBackUpdate()
+    {
+        const qint64 id = addAccount(QStringLiteral("Parent"), 0, QStringLiteral("A"));
+        addAccount(QStringLiteral("Child"), 0, QStringLiteral("A"), id);
+        Db::conn().exec("CREATE TRIGGER refuse BEFORE UPDATE OF Association ON Accounts WHEN NEW.Name = 'Child' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        auto w = editorFor(id);
+        w->EDAccountName()->setText(QStringLiteral("Renamed"));
+        w->CombAssociation()->setEditText(QStringLiteral("B"));
+        QVERIFY(!w->DoSave());
+        QCOMPARE(TestEnv::prompter().messages().size(), 1);
+        QCOMPARE(column(id, "Name").toString(), QStringLiteral("Parent"));
+        QCOMPARE(column(id, "Association").toString(), QStringLiteral("A"));
+    }
+
+    void editAccountOpenerShowsEditor()
+    {
+        const qint64 id = addAccount(QStringLiteral("Opened"), 4);
+        Globals::EditAccount(QVariant(id), false);
+        WinNewAccount* w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<WinNewAccount*>(top); a && a->isVisible())
+                w = a;
+        QVERIFY(w);
+        QCOMPARE(w->EDAccountName()->text(), QStringLiteral("Opened"));
+        w->PushButton2()->click();
+    }
+
+    // ---- account picker ----------------------------------------------------------------------
+
+    void pickerTreeAndChoice()
+    {
+        const qint64 loose = addAccount(QStringLiteral("Loose"), 4);
+        const qint64 top = addAccount(QStringLiteral("Top"), 0, QStringLiteral("Biz"));
+        const qint64 sub = addAccount(QStringLiteral("Sub"), 0, QStringLiteral("Other"), top);
+        addAccount(QStringLiteral("Lower"), 0, QStringLiteral("biz")); // same group, other letter case
+        WinSelectAccountByName d;
+        bool headerKeptOpen = false;
+        QTimer::singleShot(0, &d, [&] {
+            AccountPickerList* list = d.ListAccounts();
+            QCOMPARE(list->ListIndex(), 0);
+            QCOMPARE(list->CellTag(0, 0).toString(), QStringLiteral("association"));
+            d.PushButton1()->click(); // a header: nothing happens
+            headerKeptOpen = d.isVisible();
+            QStringList names;
+            for (int r = 0; r < list->ListCount(); ++r)
+                names << list->Cell(r, 0);
+            QCOMPARE(names, (QStringList{QStringLiteral("Biz"), QStringLiteral("Lower"), QStringLiteral("Top"),
+                                         QStringLiteral("Sub"), QStringLiteral("Loose")}));
+            QCOMPARE(list->depthAt(3), qint64(2));
+            QCOMPARE(list->Cell(4, 1), QStringLiteral("Expense"));
+            list->SetListIndex(3);
+            d.PushButton1()->click();
+        });
+        QCOMPARE(d.ShowModal(QStringLiteral("Missing")), sub);
+        QVERIFY(headerKeptOpen);
+        QCOMPARE(d.StaticText1()->text(),
+                 QStringLiteral("The Account named \"Missing\" could not be found. Which Account would you like to "
+                                "use instead?"));
+        Q_UNUSED(loose);
+    }
+
+    void pickerPrompts_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not found, empty name")
+            << -1 << QStringLiteral("The Account named \"\" could not be found. Which Account would you like to use instead?");
+        QTest::newRow("from") << 1 << QStringLiteral("Please select an Account From for this import.");
+        QTest::newRow("to") << 2 << QStringLiteral("Please select an Account To for this import.");
+        QTest::newRow("default") << 3 << QStringLiteral("Please select the default Account for this import.");
+    }
+    void pickerPrompts()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, text);
+        QCOMPARE(WinSelectAccountByName::promptText(mode, QString()), text);
+    }
+
+    void pickerCancelAndHook()
+    {
+        addAccount(QStringLiteral("Only"), 0);
+        WinSelectAccountByName d;
+        QTimer::singleShot(0, &d, [&d] { d.PushButton2()->click(); });
+        QCOMPARE(d.ShowModal(QString()), qint64(-1));
+        QVERIFY(bool(Globals::openers().pickAccountForName));
+    }
+
+    // ---- association rename ------------------------------------------------------------------
+
+    void rename_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("oldName");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("letter case") << QStringList{"Home", "home", "HOME", "Work"} << QStringLiteral("Home")
+                                     << QStringList{"New", "New", "New", "Work"};
+        QTest::newRow("underscore is plain") << QStringList{"A_B", "a_b", "AxB"} << QStringLiteral("A_B")
+                                             << QStringList{"New", "New", "AxB"};
+        QTest::newRow("percent is plain") << QStringList{"50%", "50% off", "500"} << QStringLiteral("50%")
+                                          << QStringList{"New", "50% off", "500"};
+        QTest::newRow("backslash") << QStringList{"a\\b", "ab"} << QStringLiteral("a\\b") << QStringList{"New", "ab"};
+        QTest::newRow("letters outside A-Z keep their case")
+            << QStringList{"Café", "CAFÉ"} << QStringLiteral("Café") << QStringList{"New", "CAFÉ"};
+        QTest::newRow("the group without association")
+            << QStringList{"None", "Accounts", "Home"} << QStringLiteral("None") << QStringList{"New", "Accounts", "Home"};
+        QTest::newRow("a real association named Accounts")
+            << QStringList{"None", "Accounts"} << QStringLiteral("Accounts") << QStringList{"None", "New"};
+    }
+    void rename()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, oldName);
+        QFETCH(QStringList, after);
+        QVector<qint64> ids;
+        for (const QString& a : stored)
+            ids << addAccount(QStringLiteral("Acct %1").arg(ids.size()), 0, a);
+        Globals::EditAssociation(oldName);
+        WinEditAssociation* w = WinEditAssociation::existing();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->StaticText211()->text(), oldName == QLatin1String("None") ? QStringLiteral("Accounts") : oldName);
+        w->EditField1()->setText(QStringLiteral("New"));
+        QVERIFY(w->PushButton1_Action());
+        for (int i = 0; i < ids.size(); ++i)
+            QCOMPARE(column(ids.at(i), "Association").toString(), after.at(i));
+    }
+
+    void renameFailureWritesNothing()
+    {
+        const qint64 a = addAccount(QStringLiteral("One"), 0, QStringLiteral("Group"));
+        const qint64 b = addAccount(QStringLiteral("Two"), 0, QStringLiteral("Group"));
+        Db::conn().exec("CREATE TRIGGER refuse BEFORE UPDATE ON Accounts WHEN OLD.Name = 'Two' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        Globals::EditAssociation(QStringLiteral("Group"));
+        WinEditAssociation* w = WinEditAssociation::existing();
+        w->EditField1()->setText(QStringLiteral("Other"));
+        QVERIFY(!w->PushButton1_Action());
+        QVERIFY(w->isVisible());
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QCOMPARE(column(a, "Association").toString(), QStringLiteral("Group"));
+        QCOMPARE(column(b, "Association").toString(), QStringLiteral("Group"));
+    }
+
+    void renameUnchangedNoneGroupKeepsIt()
+    {
+        const qint64 a = addAccount(QStringLiteral("One"), 0);
+        Globals::EditAssociation(QStringLiteral("None"));
+        WinEditAssociation* w = WinEditAssociation::existing();
+        QCOMPARE(w->EditField1()->text(), QStringLiteral("Accounts"));
+        QVERIFY(w->PushButton1_Action());
+        QCOMPARE(column(a, "Association").toString(), QStringLiteral("None"));
+    }
+
+    // ---- historical data -----------------------------------------------------------------------
+
+    void periods_data()
+    {
+        QTest::addColumn<bool>("years");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("months up to last month") << false << QDate(2024, 3, 1) << QDate(2026, 5, 20) << 26
+                                                 << QStringLiteral("2024-3") << QStringLiteral("2026-4");
+        QTest::newRow("december into january") << false << QDate(2025, 12, 1) << QDate(2026, 1, 2) << 1
+                                               << QStringLiteral("2025-12") << QStringLiteral("2025-12");
+        QTest::newRow("years up to last year") << true << QDate(2021, 7, 1) << QDate(2026, 6, 15) << 5
+                                               << QStringLiteral("2021") << QStringLiteral("2025");
+        QTest::newRow("start in the present") << false << QDate(2026, 6, 1) << QDate(2026, 6, 15) << 0 << QString()
+                                              << QString();
+    }
+    void periods()
+    {
+        QFETCH(bool, years);
+        QFETCH(QDate, start);
+        QFETCH(QDate, today);
+        QFETCH(int, rows);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        const auto list = WinEditHistoricalData::periods(years, start.year(), start.month(), today);
+        QCOMPARE(list.size(), rows);
+        auto text = [years](const WinEditHistoricalData::Period& p) {
+            return years ? QString::number(p.year) : QStringLiteral("%1-%2").arg(p.year).arg(p.month);
+        };
+        if (rows > 0) {
+            QCOMPARE(text(list.first()), first);
+            QCOMPARE(text(list.last()), last);
+        }
+    }
+
+    void historicalDefaultsAndGrid()
+    {
+        const qint64 income = addAccount(QStringLiteral("Sales"), 3);
+        const qint64 expense = addAccount(QStringLiteral("Rent"), 4, QStringLiteral("Shop"));
+        addAccount(QStringLiteral("Bank"), 0);
+        WinEditHistoricalData* w = WinEditHistoricalData::instance();
+        w->show();
+        QCOMPARE(w->PopupMenu1()->currentIndex(), 0);
+        QCOMPARE(w->PopYearSelect()->currentText(), QStringLiteral("2005"));
+        QCOMPARE(w->PopYearSelect()->RowTag(w->PopYearSelect()->ListCount() - 1).toInt(), 2025);
+        QCOMPARE(w->PopMonthSelect()->currentText(), QStringLiteral("January"));
+        AccountPickerList* list = w->ListAccounts();
+        QCOMPARE(list->ListCount(), 3); // Shop header, Rent, Sales; no bank account
+        QCOMPARE(list->accountAt(1), expense);
+        QCOMPARE(list->accountAt(2), income);
+
+        w->PopYearSelect()->SetListIndex(w->PopYearSelect()->ListCount() - 2); // 2024
+        list->SetListIndex(1);
+        QCOMPARE(w->StaticText22()->text(),
+                 QStringLiteral("A positive amount for an Expense account is adding to the total expenses."));
+        alternatelistbox* grid = w->ListBox2();
+        QCOMPARE(grid->ListCount(), 29); // January 2024 up to May 2026
+        QCOMPARE(grid->Cell(0, 0), QStringLiteral("January 2024"));
+        QCOMPARE(grid->CellTag(2, 0).toString(), QStringLiteral("2024-3-%1").arg(expense));
+
+        grid->SetCell(2, 1, QStringLiteral("1234.5"));
+        QCOMPARE(grid->Cell(2, 1), QStringLiteral("1,234.50"));
+        QCOMPARE(w->TempHistoricalDataValue.value(0), 1234.5);
+        QVERIFY(list->Row(1)->font(0).bold());
+        grid->SetCell(3, 1, QStringLiteral("-20"));
+        QCOMPARE(grid->Cell(3, 1), QStringLiteral("-20.00"));
+        grid->SetCell(3, 1, QStringLiteral("abc")); // no number: cleared
+        QCOMPARE(grid->Cell(3, 1), QString());
+        QCOMPARE(w->TempHistoricalDataValue.value(1), 0.0);
+
+        list->SetListIndex(0); // a header: empty grid, no explanation
+        QCOMPARE(grid->ListCount(), 0);
+        QVERIFY(w->StaticText22()->isHidden());
+        list->SetListIndex(2);
+        QCOMPARE(w->StaticText22()->text(),
+                 QStringLiteral("A positive amount for an Income account is adding to the total income."));
+    }
+
+    void gridEditingMovesOn()
+    {
+        addAccount(QStringLiteral("Sales"), 3);
+        WinEditHistoricalData* w = WinEditHistoricalData::instance();
+        w->show();
+        w->PopYearSelect()->SetListIndex(w->PopYearSelect()->ListCount() - 1); // 2025: 17 months
+        w->ListAccounts()->SetListIndex(0);
+        alternatelistbox* grid = w->ListBox2();
+        QVERIFY(!w->ListBox2_CellClick(0, 0)); // the Interval column is never edited
+        QVERIFY(!grid->findChild<QLineEdit*>());
+        w->ListBox2_CellClick(0, 1);
+        QLineEdit* editor = grid->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("12"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(grid->Cell(0, 1), QStringLiteral("12.00"));
+        QCOMPARE(grid->ListIndex(), 1); // editing went on to the next row
+        // on the last row Return starts no edit
+        grid->SetListIndex(grid->ListCount() - 1);
+        QVERIFY(!w->ListBox2_KeyDown(QString(QChar(13))));
+        QVERIFY(w->ListBox2_KeyDown(QString(QChar(9))) == false);
+    }
+
+    void historicalYearGridAndSaveRoundTrip()
+    {
+        const qint64 income = addAccount(QStringLiteral("Sales"), 3);
+        {
+            WinEditHistoricalData* w = WinEditHistoricalData::instance();
+            w->show();
+            w->PopupMenu1()->setCurrentIndex(1); // empty store: no question
+            QVERIFY(TestEnv::prompter().asked.isEmpty());
+            QVERIFY(w->PopMonthSelect()->isHidden());
+            w->PopYearSelect()->SetListIndex(w->PopYearSelect()->ListCount() - 3); // 2023
+            w->ListAccounts()->SetListIndex(0);
+            alternatelistbox* grid = w->ListBox2();
+            QCOMPARE(grid->ListCount(), 3);
+            QCOMPARE(grid->Cell(0, 0), QStringLiteral("2023"));
+            QCOMPARE(grid->CellTag(2, 0).toString(), QStringLiteral("2025-%1").arg(income));
+            grid->SetCell(0, 1, QStringLiteral("100"));
+            grid->SetCell(2, 1, QStringLiteral("2,500.25"));
+            grid->SetCell(1, 1, QStringLiteral("0")); // no figure: not written
+            // an entry of an account that no longer exists survives
+            w->TempHistoricalDataInfo.append(QStringLiteral("1999-77"));
+            w->TempHistoricalDataValue.append(5);
+            w->PushButton1_Action();
+            QVERIFY(!WinEditHistoricalData::existing() || !WinEditHistoricalData::existing()->isVisible());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData"), 3);
+        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData WHERE DateInfo = '2025' AND Amount = 2500.25"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData WHERE DateInfo = '1999' AND AccountFor = 77"), 1);
+        QCOMPARE(setting("HistoricalDataMode").toInt(), 1);
+        QCOMPARE(setting("HistoricalDataStartYear").toInt(), 2023);
+        QCOMPARE(setting("HistoricalDataStartMonth").toInt(), 1);
+
+        // reopened: the settings and the figures come back
+        WinEditHistoricalData* again = WinEditHistoricalData::instance();
+        again->show();
+        QCOMPARE(again->PopupMenu1()->currentIndex(), 1);
+        QCOMPARE(again->TempHistoricalDataInfo.size(), 3);
+        QVERIFY(again->ListAccounts()->Row(0)->font(0).bold());
+        again->ListAccounts()->SetListIndex(0);
+        QCOMPARE(again->ListBox2()->Cell(2, 1), QStringLiteral("2,500.25"));
+        QVERIFY(again->ListBox2()->Row(2)->font(1).bold());
+        QCOMPARE(again->ListBox2()->Cell(1, 1), QString());
+        // saving again unchanged keeps the same rows
+        QVERIFY(again->dosave());
+        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData"), 3);
+    }
+
+    void historicalModeChangeAsks()
+    {
+        addAccount(QStringLiteral("Sales"), 3);
+        Db::conn().exec("INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (1, 10, '2020-1')");
+        WinEditHistoricalData* w = WinEditHistoricalData::instance();
+        w->show();
+        w->ListAccounts()->SetListIndex(0);
+        TestEnv::prompter().answers = QStringList{QStringLiteral("Cancel")};
+        w->PopupMenu1()->setCurrentIndex(1);
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        QCOMPARE(w->PopupMenu1()->currentIndex(), 0);
+        QCOMPARE(w->TempHistoricalDataInfo.size(), 1);
+        TestEnv::prompter().answers = QStringList{QStringLiteral("Continue")};
+        w->PopupMenu1()->setCurrentIndex(1);
+        QCOMPARE(TestEnv::prompter().asked.size(), 2);
+        QVERIFY(w->TempHistoricalDataInfo.isEmpty());
+        QCOMPARE(w->ListAccounts()->ListIndex(), -1);
+        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData"), 1); // the file follows only on OK
+    }
+
+    void historicalFailedSaveChangesNothing()
+    {
+        const qint64 income = addAccount(QStringLiteral("Sales"), 3);
+        Db::conn().exec("INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (1, 10, '2020-1')");
+        Db::conn().exec("CREATE TRIGGER refuse BEFORE INSERT ON HistoricalData WHEN NEW.Amount = 66 "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        WinEditHistoricalData* w = WinEditHistoricalData::instance();
+        w->show();
+        TestEnv::prompter().answers = QStringList{QStringLiteral("Continue")};
+        w->PopupMenu1()->setCurrentIndex(1);
+        w->TempHistoricalDataInfo.append(QStringLiteral("2024-%1").arg(income));
+        w->TempHistoricalDataValue.append(66);
+        w->PushButton1_Action();
+        QVERIFY(w->isVisible());
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData WHERE DateInfo = '2020-1' AND Amount = 10"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData"), 1);
+        QVERIFY(!setting("HistoricalDataMode").isValid());
+        QCOMPARE(w->TempHistoricalDataInfo.size(), 1); // the entries stay for another try
+    }
+
+    void historicalMenuCommandOpensSharedWindow()
+    {
+        QVERIFY(AppCommands::run(QStringLiteral("CompanyEditHistoricalData")) || WinEditHistoricalData::existing());
+        WinEditHistoricalData* first = WinEditHistoricalData::existing();
+        QVERIFY(first && first->isVisible());
+        first->TempHistoricalDataInfo.append(QStringLiteral("2020-1"));
+        first->TempHistoricalDataValue.append(1);
+        AppCommands::run(QStringLiteral("CompanyEditHistoricalData"));
+        QCOMPARE(WinEditHistoricalData::existing(), first); // the same window, edits kept
+        QCOMPARE(first->TempHistoricalDataInfo.size(), 1);
+    }
+};
+
+QM_TEST_MAIN(TestAccounts)
+#include "tst_accounts.moc"

@@ -1,0 +1,763 @@
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "app/CompanyFile.h"
+#include "app/CompanySchema.h"
+#include "app/PasswordHash.h"
+#include "company/WinPasswordEntry.h"
+#include "company/WinSetCompanyPassword.h"
+#include "mainwindow/WinMain.h"
+#include "model/CompanySettings.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+SQLite::Database& db() { return Db::conn(); }
+
+// The column definitions of a table as declared in its stored CREATE statement, in order.
+QStringList columnsOf(SQLite::Database& d, const QString& table)
+{
+    SQLite::Statement q(d, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?");
+    Db::bindText(q, 1, table);
+    if (!q.executeStep())
+        return {};
+    const QString sql = Db::readText(q.getColumn(0));
+    const qsizetype open = sql.indexOf(QLatin1Char('('));
+    const qsizetype close = sql.lastIndexOf(QLatin1Char(')'));
+    QStringList out;
+    for (const QString& c : sql.mid(open + 1, close - open - 1).split(QLatin1Char(',')))
+        out << c.simplified();
+    return out;
+}
+
+qint64 scalar(SQLite::Database& d, const std::string& sql)
+{
+    SQLite::Statement q(d, sql);
+    return q.executeStep() ? q.getColumn(0).getInt64() : -1;
+}
+
+QStringList texts(SQLite::Database& d, const std::string& sql)
+{
+    QStringList out;
+    SQLite::Statement q(d, sql);
+    while (q.executeStep()) {
+        QStringList row;
+        for (int i = 0; i < q.getColumnCount(); ++i)
+            row << (q.getColumn(i).isNull() ? QStringLiteral("NULL") : Db::readText(q.getColumn(i)));
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// Every row of every table plus the schema text, to compare a file before and after an open.
+QStringList dump(SQLite::Database& d)
+{
+    QStringList out = texts(d, "SELECT type, name, sql FROM sqlite_master ORDER BY name");
+    for (const QString& t : CompanySchema::tableNames())
+        out += texts(d, ("SELECT * FROM " + t + " ORDER BY ID").toStdString());
+    return out;
+}
+
+// Answers the password prompt when it shows: each entry in turn is typed and OK pressed;
+// after the last entry Cancel is pressed when `cancelAtEnd`.
+struct PromptDriver {
+    QStringList entries;
+    bool cancelAtEnd = false;
+    bool sawLock = false;
+    int shown = 0;
+    QTimer timer;
+
+    PromptDriver(QStringList e, bool cancel) : entries(std::move(e)), cancelAtEnd(cancel)
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+        timer.start();
+    }
+    void tick()
+    {
+        auto* w = qobject_cast<WinPasswordEntry*>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible())
+            return;
+        ++shown;
+        sawLock = sawLock || App().ISLOCKED;
+        if (!entries.isEmpty()) {
+            w->TextField1->setText(entries.takeFirst());
+            w->PushButton1->click();
+            if (w->isVisible() && entries.isEmpty() && cancelAtEnd)
+                w->PushButton2->click();
+        } else {
+            w->PushButton2->click();
+        }
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A company file made by an earlier version: the columns and tables that later versions
+// added are missing. `versionSql` sets up DatabaseVersion (empty: no such table).
+QString makeOldFile(const QStringList& versionSql)
+{
+    const QString path = TestEnv::newPath();
+    SQLite::Database d(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    d.exec("CREATE TABLE Organizations (Name varchar, ID integer NOT NULL PRIMARY KEY)");
+    d.exec("CREATE TABLE Accounts (TotalsFields varchar, Type integer, CurrentBalance double, StartDate date, "
+           "StartingBalance double, BrackenwellID varchar, Association varchar, Name varchar, "
+           "AccountAttachedTo integer, Description varchar, Notes varchar, BankNo varchar, "
+           "LastCheckNumber integer, Inactive boolean, Taxable boolean, ID integer NOT NULL PRIMARY KEY)");
+    d.exec("CREATE TABLE People (ID integer NOT NULL PRIMARY KEY, Company varchar, Type integer)");
+    d.exec("CREATE TABLE Transactions (ID integer NOT NULL PRIMARY KEY, TransactionAttachedTo integer, "
+           "AccountFrom integer, AccountTo integer, Payee integer, DateCreated date, Amount double, "
+           "Currency varchar, Reconciled boolean, CheckNumber integer, Memo varchar, PaymentMethod varchar, "
+           "BrackenwellID varchar, BrackenwellType varchar, ExtraNotes varchar, ImageData blob)");
+    d.exec("CREATE TABLE RecurringTransactions (ID integer NOT NULL PRIMARY KEY, AccountFrom integer)");
+    d.exec("CREATE TABLE CompanySettings (ID integer NOT NULL PRIMARY KEY, SettingName varchar, "
+           "SettingStringValue varchar, SettingBooleanValue boolean, SettingDateValue date, "
+           "SettingNumberValue double)");
+    d.exec("CREATE TABLE HistoricalData (ID integer NOT NULL PRIMARY KEY, AccountFor integer, Amount double, "
+           "DateInfo varchar)");
+    d.exec("CREATE TABLE CheckPrintFormats (ID integer NOT NULL PRIMARY KEY, ActualType Integer, Name varchar, "
+           "LayoutText varchar, PageSetupString blob)");
+    d.exec("INSERT INTO Accounts (Type, Name, AccountAttachedTo, Association, StartingBalance) "
+           "VALUES (0, 'Checking', -1, 'None', 100)");
+    d.exec("INSERT INTO Accounts (Type, Name, AccountAttachedTo, Association) VALUES (4, 'Rent', -1, 'None')");
+    d.exec("INSERT INTO Transactions (TransactionAttachedTo, AccountFrom, AccountTo, Payee, DateCreated, Amount) "
+           "VALUES (0, 1, 2, 0, '2024-03-05 00:00:00', 40)");
+    d.exec("INSERT INTO Transactions (TransactionAttachedTo, AccountFrom, AccountTo, Payee, DateCreated, Amount) "
+           "VALUES (0, 1, 2, 0, '2025-12-31 00:00:00', 10)");
+    for (const QString& s : versionSql)
+        d.exec(s.toStdString());
+    return path;
+}
+
+bool verifiesStored(const QString& typed)
+{
+    const QStringList pws = texts(db(), "SELECT PWS FROM LoginInfo");
+    return pws.size() == 1 && PasswordHash::isRecord(pws.first()) && PasswordHash::verify(typed, pws.first());
+}
+
+} // namespace
+
+// Creating, upgrading, opening and switching company files; the password gate; backups.
+class TestAppCore : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        TestEnv::prompter().reset();
+        TestEnv::beeper().count = 0;
+        App().QuitRequested = false;
+        App().ISLOCKED = false;
+        ModPrefs::ResetToDefaults();
+    }
+    void cleanup()
+    {
+        CompanyFile::CloseAllWindows();
+        CompanyFile::CloseConnection();
+    }
+
+    // ---- schema ------------------------------------------------------------------------
+    void newFileSchema_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("Organizations") << "Organizations" << QStringList{"Name varchar", "ID integer NOT NULL PRIMARY KEY"};
+        QTest::newRow("Accounts") << "Accounts"
+                                  << QStringList{"TotalsFields varchar", "Type integer", "CurrentBalance double",
+                                                 "YearStartBalances varchar", "StartDate date",
+                                                 "StartingBalance double", "BrackenwellID varchar",
+                                                 "CheckPrintFormat integer", "Association varchar", "Name varchar",
+                                                 "AccountAttachedTo integer", "Description varchar",
+                                                 "Notes varchar", "BankNo varchar", "LastCheckNumber integer",
+                                                 "Inactive boolean", "Taxable boolean", "TaxAccount boolean",
+                                                 "TaxPercentage double", "DefaultAppliedTaxes varchar",
+                                                 "ID integer NOT NULL PRIMARY KEY", "Currency varchar"};
+        QTest::newRow("People") << "People"
+                                << QStringList{"ID integer NOT NULL PRIMARY KEY", "Company varchar", "Type integer",
+                                               "Address1 varchar", "Address2 varchar", "AddressBookID varchar",
+                                               "BrackenwellID varchar", "City varchar", "Country varchar",
+                                               "CreditCard varchar", "CreditCardExpire varchar",
+                                               "CreditCardSecurityCode varchar", "CreditCardType varchar",
+                                               "Email varchar", "Fax varchar", "FirstName varchar",
+                                               "LastName varchar", "Mobile varchar", "Notes varchar",
+                                               "Other1 varchar", "Other2 varchar", "Phone1 varchar",
+                                               "Phone2 varchar", "State varchar", "SyncingMode integer",
+                                               "Title varchar", "Zip varchar"};
+        QTest::newRow("Transactions") << "Transactions"
+                                      << QStringList{"ID integer NOT NULL PRIMARY KEY", "TransactionAttachedTo integer",
+                                                     "FiscalYear integer", "AccountFrom integer",
+                                                     "AccountTo integer", "Payee integer", "DateCreated date",
+                                                     "Amount double", "ExchangeRate double", "Currency varchar",
+                                                     "Reconciled boolean", "CheckNumber integer", "Memo varchar",
+                                                     "PaymentMethod varchar", "BrackenwellID varchar",
+                                                     "BrackenwellType varchar", "ExtraNotes varchar",
+                                                     "ImageData blob"};
+        QTest::newRow("RecurringTransactions")
+            << "RecurringTransactions"
+            << QStringList{"ID integer NOT NULL PRIMARY KEY", "AccountFrom integer", "AccountTo integer", "Payee integer",
+                           "LastRecur date", "RecurInterval integer", "RecurValue integer", "Amount double",
+                           "Currency varchar", "Memo varchar", "PaymentMethod varchar"};
+        QTest::newRow("CompanySettings")
+            << "CompanySettings"
+            << QStringList{"ID integer NOT NULL PRIMARY KEY", "SettingName varchar", "SettingStringValue varchar",
+                           "SettingBooleanValue boolean", "SettingDateValue date", "SettingNumberValue double"};
+        QTest::newRow("FiscalYears") << "FiscalYears" << QStringList{"ID integer NOT NULL PRIMARY KEY", "YearNumber integer"};
+        QTest::newRow("HistoricalData") << "HistoricalData"
+                                        << QStringList{"ID integer NOT NULL PRIMARY KEY", "AccountFor integer", "Amount double",
+                                                       "DateInfo varchar"};
+        QTest::newRow("LoginInfo") << "LoginInfo" << QStringList{"ID integer NOT NULL PRIMARY KEY", "PWS varchar"};
+        QTest::newRow("DatabaseVersion") << "DatabaseVersion" << QStringList{"ID integer NOT NULL PRIMARY KEY", "dbVers integer"};
+        QTest::newRow("CheckPrintFormats") << "CheckPrintFormats"
+                                           << QStringList{"ID integer NOT NULL PRIMARY KEY", "ActualType Integer", "Name varchar",
+                                                          "LayoutText varchar", "PageSetupString blob"};
+    }
+
+    // A file created by opening a path that does not exist, and the test fixture's file, have
+    // exactly the tables and columns of the format.
+    void newFileSchema()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, columns);
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().LoadDataBase(path, false, false));
+        QCOMPARE(columnsOf(db(), table), columns);
+        TestEnv::openNewCompany();
+        QCOMPARE(columnsOf(db(), table), columns);
+        TestEnv::closeCompany();
+    }
+
+    void newFileContent()
+    {
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().LoadDataBase(path, false, false));
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 11);
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('index', 'trigger', 'view')"), 0);
+        const QString layout = QString::fromLatin1(CompanySchema::DefaultCheckLayout);
+        QCOMPARE(layout.size(), 138);
+        QCOMPARE(texts(db(), "SELECT ID, ActualType, Name, LayoutText, PageSetupString FROM CheckPrintFormats ORDER BY ID"),
+                 (QStringList{"1|0|Full Check|NULL|NULL", "2|1|Onto Preprinted Check Type 1|" + layout + "|NULL",
+                              "3|2|Onto Preprinted Check Type 2|" + layout + "|NULL",
+                              "4|3|Onto Preprinted Check Type 3|" + layout + "|NULL",
+                              "5|4|Onto Preprinted Check Type 4|" + layout + "|NULL"}));
+        QCOMPARE(texts(db(), "SELECT dbVers FROM DatabaseVersion"), QStringList{"2"});
+        QCOMPARE(texts(db(), "SELECT YearNumber FROM FiscalYears"), QStringList{"2026"});
+        for (const char* t : {"Accounts", "People", "Transactions", "RecurringTransactions", "CompanySettings",
+                              "HistoricalData", "LoginInfo", "Organizations"})
+            QCOMPARE(scalar(db(), std::string("SELECT COUNT(*) FROM ") + t), 0);
+        QCOMPARE(ModPrefs::LastLoadedFilePath, QFileInfo(path).absoluteFilePath());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
+    void reopeningCurrentFileChangesNothing()
+    {
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().LoadDataBase(path, false, false));
+        db().exec("INSERT INTO Accounts (Type, Name, AccountAttachedTo, Association, Currency) "
+                  "VALUES (0, 'Checking', -1, 'None', 'CU-1111')");
+        const QStringList before = dump(db());
+        CompanyFile::CloseConnection();
+        QVERIFY(App().LoadDataBase(path, false, false));
+        QCOMPARE(dump(db()), before);
+    }
+
+    // ---- upgrade -----------------------------------------------------------------------
+    void upgradeOlderFile_data()
+    {
+        QTest::addColumn<QStringList>("versionSql");
+        QTest::addColumn<bool>("numbered");
+        QTest::addColumn<QStringList>("versionsAfter");
+        const QString create = QStringLiteral("CREATE TABLE DatabaseVersion (ID integer NOT NULL PRIMARY KEY, dbVers integer)");
+        QTest::newRow("no version table") << QStringList{} << true << QStringList{"2"};
+        QTest::newRow("no version row") << QStringList{create} << true << QStringList{"2"};
+        QTest::newRow("NULL version")
+            << QStringList{create, "INSERT INTO DatabaseVersion (dbVers) VALUES (NULL)"} << true << QStringList{"2"};
+        QTest::newRow("version 1 of two rows")
+            << QStringList{create, "INSERT INTO DatabaseVersion (dbVers) VALUES (1)",
+                           "INSERT INTO DatabaseVersion (dbVers) VALUES (2)"}
+            << true << QStringList{"2"};
+        QTest::newRow("version 3")
+            << QStringList{create, "INSERT INTO DatabaseVersion (dbVers) VALUES (3)"} << false << QStringList{"2"};
+        QTest::newRow("version 2 of two rows")
+            << QStringList{create, "INSERT INTO DatabaseVersion (dbVers) VALUES (2)",
+                           "INSERT INTO DatabaseVersion (dbVers) VALUES (1)"}
+            << false << QStringList{"2", "1"};
+    }
+
+    void upgradeOlderFile()
+    {
+        QFETCH(QStringList, versionSql);
+        QFETCH(bool, numbered);
+        QFETCH(QStringList, versionsAfter);
+        const QString path = makeOldFile(versionSql);
+        QVERIFY(App().LoadDataBase(path, false, false));
+
+        // added columns stand at the end of their tables, in the order of the upgrade
+        const QStringList accounts = columnsOf(db(), QStringLiteral("Accounts"));
+        QCOMPARE(accounts.mid(accounts.size() - 7),
+                 (QStringList{"ID integer NOT NULL PRIMARY KEY", "CheckPrintFormat integer", "TaxAccount boolean",
+                              "TaxPercentage double", "DefaultAppliedTaxes varchar", "YearStartBalances varchar",
+                              "Currency varchar"}));
+        const QStringList trans = columnsOf(db(), QStringLiteral("Transactions"));
+        QCOMPARE(trans.mid(trans.size() - 2), (QStringList{"ExchangeRate double", "FiscalYear integer"}));
+        QCOMPARE(columnsOf(db(), QStringLiteral("LoginInfo")), (QStringList{"ID integer NOT NULL PRIMARY KEY", "PWS varchar"}));
+        QCOMPARE(columnsOf(db(), QStringLiteral("FiscalYears")), (QStringList{"ID integer NOT NULL PRIMARY KEY", "YearNumber integer"}));
+
+        QCOMPARE(texts(db(), "SELECT dbVers FROM DatabaseVersion ORDER BY ID"), versionsAfter);
+        if (numbered) {
+            QCOMPARE(texts(db(), "SELECT FiscalYear FROM Transactions ORDER BY ID"), (QStringList{"2024", "2025"}));
+            QCOMPARE(texts(db(), "SELECT YearNumber FROM FiscalYears ORDER BY YearNumber"),
+                     (QStringList{"2024", "2025", "2026"}));
+        } else {
+            QCOMPARE(texts(db(), "SELECT FiscalYear FROM Transactions ORDER BY ID"), (QStringList{"NULL", "NULL"}));
+            QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM FiscalYears"), 0);
+        }
+        // the rows of the old file are untouched
+        QCOMPARE(texts(db(), "SELECT Name, StartingBalance FROM Accounts WHERE ID = 1"), QStringList{"Checking|100.0"});
+    }
+
+    // ---- open failures -----------------------------------------------------------------
+    // A file that is not a SQLite database is refused (reason 3) and never remembered;
+    // "Open Another File..." then opens the chosen file.
+    void notADatabaseThenOpenAnother()
+    {
+        const QString good = TestEnv::newPath();
+        QVERIFY(App().LoadDataBase(good, false, false));
+        CompanyFile::CloseConnection();
+        ModPrefs::LastLoadedFilePath = QStringLiteral("-1");
+
+        const QString bad = TestEnv::newPath();
+        writeFile(bad, QByteArray("This is plain text, not a company file.\n").repeated(50));
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("OK"), QStringLiteral("Open Another File...")};
+        p.files = {good};
+        QVERIFY(!App().LoadDataBase(bad, true, false));
+        QCOMPARE(p.asked.size(), 2);
+        QVERIFY(p.asked[0].message.startsWith(QStringLiteral("Database Error: 26")));
+        QCOMPARE(p.asked[1].message, QStringLiteral("Quillmark was unable to load the selected file!"));
+        QCOMPARE(p.asked[1].explanation, QStringLiteral("It seems Quillmark does not have permission to access that file."));
+        QCOMPARE(p.asked[1].buttons, (QStringList{"Open Another File...", "Create New File", "Quit Quillmark"}));
+        QCOMPARE(App().OrdersDBPath, QFileInfo(good).absoluteFilePath());
+        QCOMPARE(ModPrefs::LastLoadedFilePath, QFileInfo(good).absoluteFilePath());
+        QVERIFY(WinMain::existing());
+        QCOMPARE(WinMain::existing()->windowTitle(), QStringLiteral("Quillmark"));
+    }
+
+    // The cancelled password prompt gives reason 1; "Create New File" creates the default file
+    // in Documents; a cancelled open dialog gives reason 2; quitting ends the loop.
+    void openFailureLoop()
+    {
+        const QString path = TestEnv::openNewCompany();
+        db().exec("INSERT INTO LoginInfo (PWS) VALUES ('" + PasswordHash::makeRecord(QStringLiteral("pw"), 1000).toStdString() + "')");
+        TestEnv::closeCompany();
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString defaultFile = QDir(docs).filePath(QStringLiteral("New Quillmark Company.qmkd"));
+        QFile::remove(defaultFile);
+
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("Create New File")};
+        {
+            PromptDriver driver({}, true);
+            QVERIFY(!App().LoadDataBase(path, true, false));
+            QCOMPARE(driver.shown, 1);
+        }
+        QCOMPARE(p.asked.first().explanation,
+                 QStringLiteral("You did not provide the correct password to open the selected file. What would you "
+                                "like to do now?"));
+        QVERIFY(QFileInfo::exists(defaultFile));
+        QCOMPARE(App().OrdersDBPath, QFileInfo(defaultFile).absoluteFilePath());
+        QCOMPARE(ModPrefs::LastLoadedFilePath, QFileInfo(defaultFile).absoluteFilePath());
+        QVERIFY(App().HASOPENEDMAINWIN);
+        QVERIFY(WinMain::existing());
+
+        // Open, Cancel in the dialog from the choices: reason 2, then quit.
+        p.reset();
+        p.answers = {QStringLiteral("Open Another File..."), QStringLiteral("Quit Quillmark")};
+        App().DoWhatNow(3);
+        QCOMPARE(p.asked.size(), 2);
+        QCOMPARE(p.asked[1].explanation, QStringLiteral("It seems that a file was not selected. What would you like to do now?"));
+        QVERIFY(App().QuitRequested);
+        // the open file stayed open: a cancelled dialog closes nothing
+        QCOMPARE(App().OrdersDBPath, QFileInfo(defaultFile).absoluteFilePath());
+        QFile::remove(defaultFile);
+    }
+
+    // With no remembered file and no usable default, the welcome message and save dialog
+    // run; cancelling them offers the choices with reason 2.
+    void firstStartWithoutDocumentsFolder()
+    {
+        const QString blocker = TestEnv::newPath(QStringLiteral(".file"));
+        writeFile(blocker, "x");
+        const QString userDirs = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                 QStringLiteral("/user-dirs.dirs");
+        writeFile(userDirs, "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(blocker) + "/Documents\"\n");
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("OK"), QStringLiteral("Quit Quillmark")};
+        QVERIFY(!App().LoadDataBase(QString(), true, true));
+        QFile::remove(userDirs);
+        QCOMPARE(p.asked.size(), 2);
+        QCOMPARE(p.asked[0].message, QStringLiteral("Welcome to Quillmark!\r\rPlease select where you would like to "
+                                                    "save your new company file."));
+        QCOMPARE(p.fileCaptions.size(), 1);
+        QCOMPARE(p.asked[1].explanation, QStringLiteral("It seems that a file was not selected. What would you like to do now?"));
+        QVERIFY(App().QuitRequested);
+        QCOMPARE(ModPrefs::LastLoadedFilePath, QStringLiteral("-1"));
+    }
+
+    void rememberedFileOpensAtStart()
+    {
+        const QString path = TestEnv::openNewCompany();
+        Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Bits & Bobs"));
+        TestEnv::closeCompany();
+        ModPrefs::LastLoadedFilePath = path;
+        QVERIFY(App().LoadDataBase(QString(), true, true));
+        QCOMPARE(App().OrdersDBPath, path);
+        QCOMPARE(WinMain::existing()->windowTitle(), QStringLiteral("Quillmark (Bits & Bobs)"));
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
+    // A file that cannot be created: one message, then the choices of reason 3; nothing made.
+    void creationRefused()
+    {
+        const QString blocker = TestEnv::newPath(QStringLiteral(".file"));
+        writeFile(blocker, "x");
+        const QString path = blocker + QStringLiteral("/Company.qmkd");
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("OK"), QStringLiteral("Quit Quillmark")};
+        QVERIFY(!App().LoadDataBase(path, true, false));
+        QCOMPARE(p.messages(), (QStringList{"Database Error\n\nThere was an error when creating the database.",
+                                            "Quillmark was unable to load the selected file!"}));
+        QCOMPARE(p.asked[1].explanation, QStringLiteral("It seems Quillmark does not have permission to access that file."));
+        QVERIFY(!Db::isOpen());
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(App().QuitRequested);
+    }
+
+    // An existing file with no tables at all gets the whole schema, not a partial one.
+    void emptyFileGetsFullSchema()
+    {
+        const QString path = TestEnv::newPath();
+        writeFile(path, QByteArray());
+        QVERIFY(App().LoadDataBase(path, false, false));
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 11);
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM CheckPrintFormats"), 5);
+        QCOMPARE(texts(db(), "SELECT dbVers FROM DatabaseVersion"), QStringList{"2"});
+    }
+
+    void showDataFile()
+    {
+        TestEnv::urlOpener().opened.clear();
+        ModPrefs::LastLoadedFilePath = QStringLiteral("-1");
+        App().ShowDataFileInFinder();
+        QVERIFY(TestEnv::urlOpener().opened.isEmpty());
+        ModPrefs::LastLoadedFilePath = QStringLiteral("/gone/folder/Company.qmkd");
+        App().ShowDataFileInFinder();
+        QCOMPARE(TestEnv::urlOpener().opened, QStringList{"file:///gone/folder"});
+    }
+
+    // ---- password ----------------------------------------------------------------------
+    void passwordRule_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("ok");
+        const QString rec = PasswordHash::makeRecord(QStringLiteral("Émile Pw"), 1000);
+        QTest::newRow("record, same") << rec << "Émile Pw" << true;
+        QTest::newRow("record, other case") << rec << "éMILE pW" << true;
+        QTest::newRow("record, trailing space") << rec << "Émile Pw " << false;
+        QTest::newRow("record, wrong") << rec << "Emile Pw" << false;
+        QTest::newRow("record, empty entry") << rec << "" << false;
+        QTest::newRow("clear, other case") << "Secret" << "sECRET" << true;
+        QTest::newRow("clear, leading space") << "Secret" << " Secret" << false;
+        QTest::newRow("empty stored") << "" << "" << false;
+        QString tampered = rec;
+        tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        QTest::newRow("tampered record") << tampered << "Émile Pw" << false;
+        QTest::newRow("unreadable record") << "qmpw$pbkdf2-sha256$zero$$" << "" << false;
+    }
+
+    void passwordRule()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, ok);
+        QCOMPARE(PasswordHash::verify(typed, stored), ok);
+    }
+
+    void passwordRecordIsSalted()
+    {
+        const QString a = PasswordHash::makeRecord(QStringLiteral("same"));
+        const QString b = PasswordHash::makeRecord(QStringLiteral("same"));
+        QVERIFY(PasswordHash::isRecord(a));
+        QVERIFY(a != b);
+        QVERIFY(!a.contains(QStringLiteral("same")));
+        QVERIFY(a.contains(QStringLiteral("$%1$").arg(PasswordHash::DefaultIterations)));
+        QVERIFY(PasswordHash::verify(QStringLiteral("SAME"), a));
+    }
+
+    // Wrong entries beep and keep the prompt; the commands are locked while it is open.
+    void promptRefusesWrongEntry()
+    {
+        const QString path = TestEnv::openNewCompany();
+        db().exec("INSERT INTO LoginInfo (PWS) VALUES ('" + PasswordHash::makeRecord(QStringLiteral("Open Up"), 1000).toStdString() + "')");
+        TestEnv::closeCompany();
+        PromptDriver driver({QStringLiteral("open up "), QStringLiteral("nope"), QStringLiteral("OPEN UP")}, false);
+        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(driver.sawLock);
+        QVERIFY(!App().ISLOCKED);
+        QCOMPARE(TestEnv::beeper().count, 2);
+        QCOMPARE(TestEnv::prompter().messages(),
+                 (QStringList{"You've entered an incorrect password.", "You've entered an incorrect password."}));
+        QVERIFY(verifiesStored(QStringLiteral("open up")));
+    }
+
+    // A clear password from an earlier version opens in any case and is replaced by a record.
+    void legacyClearPasswordIsReplaced()
+    {
+        const QString path = TestEnv::openNewCompany();
+        db().exec("INSERT INTO LoginInfo (PWS) VALUES ('Secret')");
+        db().exec("INSERT INTO LoginInfo (PWS) VALUES ('other')");
+        TestEnv::closeCompany();
+        PromptDriver driver({QStringLiteral("SECRET")}, false);
+        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(verifiesStored(QStringLiteral("secret")));
+        QVERIFY(!texts(db(), "SELECT PWS FROM LoginInfo").first().contains(QStringLiteral("Secret")));
+    }
+
+    // A password table that cannot be read keeps the file shut.
+    void gateFailsClosed()
+    {
+        const QString path = TestEnv::openNewCompany();
+        db().exec("DROP TABLE LoginInfo");
+        db().exec("CREATE TABLE LoginInfo (ID integer NOT NULL PRIMARY KEY, Other varchar)");
+        TestEnv::closeCompany();
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("OK"), QStringLiteral("Quit Quillmark")};
+        PromptDriver driver({}, true);
+        QVERIFY(!App().LoadDataBase(path, true, false));
+        QCOMPARE(driver.shown, 0);
+        QVERIFY(p.asked[0].message.startsWith(QStringLiteral("Database Error: ")));
+        QCOMPARE(p.asked[1].explanation, QStringLiteral("It seems Quillmark does not have permission to access that file."));
+        QVERIFY(!Db::isOpen());
+        QVERIFY(!WinMain::existing());
+        QCOMPARE(ModPrefs::LastLoadedFilePath, QStringLiteral("-1"));
+    }
+
+    void setPasswordDialog()
+    {
+        TestEnv::openNewCompany();
+        ScriptedPrompter& p = TestEnv::prompter();
+        auto open = [] {
+            WinSetCompanyPassword* w = WinSetCompanyPassword::instance();
+            w->show();
+            return w;
+        };
+        auto finish = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+
+        // no password yet: the current field is disabled; mismatching entries store nothing
+        WinSetCompanyPassword* w = open();
+        QVERIFY(!w->TextField1->isEnabled());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Set Company Password - "));
+        w->TextField2->setText(QStringLiteral("Alpha"));
+        w->TextField3->setText(QStringLiteral("Beta"));
+        w->PushButton1->click();
+        QCOMPARE(p.lastMessage(), QStringLiteral("The New Password and Repeat New Password fields must match. Please try again."));
+        QVERIFY(w->TextField2->text().isEmpty());
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM LoginInfo"), 0);
+        // entries differing only in case match; the New Password text is stored
+        w->TextField2->setText(QStringLiteral("Alpha"));
+        w->TextField3->setText(QStringLiteral("ALPHA"));
+        w->PushButton1->click();
+        QCOMPARE(p.lastMessage(), QStringLiteral("Your password has been successfully updated!"));
+        finish();
+        QVERIFY(!WinSetCompanyPassword::existing());
+        QVERIFY(verifiesStored(QStringLiteral("alpha")));
+
+        // a wrong current password stores nothing and keeps the new fields
+        w = open();
+        QVERIFY(w->TextField1->isEnabled());
+        w->TextField1->setText(QStringLiteral("wrong"));
+        w->TextField2->setText(QStringLiteral("x"));
+        w->TextField3->setText(QStringLiteral("y"));
+        w->PushButton1->click();
+        QVERIFY(p.lastMessage().startsWith(QStringLiteral("You've entered an incorrect Current Password.")));
+        QCOMPARE(w->TextField2->text(), QStringLiteral("x"));
+        QVERIFY(verifiesStored(QStringLiteral("alpha")));
+        // the right current password and blank new fields remove the protection
+        w->TextField1->setText(QStringLiteral("aLpHa"));
+        w->TextField2->clear();
+        w->TextField3->clear();
+        w->PushButton1->click();
+        QCOMPARE(p.lastMessage(), QStringLiteral("Your password has been successfully removed!"));
+        finish();
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM LoginInfo"), 0);
+
+        // the stored password cannot be read: nothing can be changed
+        db().exec("DROP TABLE LoginInfo");
+        db().exec("CREATE TABLE LoginInfo (ID integer NOT NULL PRIMARY KEY, Other varchar)");
+        p.reset();
+        w = open();
+        QVERIFY(p.lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(!w->PushButton1->isEnabled());
+        w->PushButton1_Action();
+        QCOMPARE(p.asked.size(), 1);
+        w->PushButton2->click();
+        finish();
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM LoginInfo"), 0);
+    }
+
+    // A failed write of a new password leaves the old one in place.
+    void setPasswordWriteFailureKeepsOld()
+    {
+        TestEnv::openNewCompany();
+        db().exec("INSERT INTO LoginInfo (PWS) VALUES ('" + PasswordHash::makeRecord(QStringLiteral("old"), 1000).toStdString() + "')");
+        db().exec("CREATE TRIGGER refuse BEFORE INSERT ON LoginInfo BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        WinSetCompanyPassword* w = WinSetCompanyPassword::instance();
+        w->show();
+        w->TextField1->setText(QStringLiteral("old"));
+        w->TextField2->setText(QStringLiteral("new"));
+        w->TextField3->setText(QStringLiteral("new"));
+        w->PushButton1->click();
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(w->isVisible());
+        QVERIFY(verifiesStored(QStringLiteral("old")));
+        w->PushButton2->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // ---- switching ---------------------------------------------------------------------
+    void switchCommitsPendingWork()
+    {
+        const QString first = TestEnv::openNewCompany();
+        App().OrdersDBPath = first;
+        WinMain::instance();
+        db().exec("BEGIN");
+        db().exec("INSERT INTO Organizations (Name) VALUES ('pending')");
+        const QString second = TestEnv::newPath();
+        QVERIFY(App().SwitchToCompanyFile(second));
+        QCOMPARE(App().OrdersDBPath, QFileInfo(second).absoluteFilePath());
+        SQLite::Database old(first.toStdString(), SQLite::OPEN_READONLY);
+        QCOMPARE(scalar(old, "SELECT COUNT(*) FROM Organizations"), 1);
+    }
+
+    // A pending commit that fails cancels the switch before anything is closed.
+    void switchCancelledWhenCommitFails()
+    {
+        const QString first = TestEnv::openNewCompany();
+        App().OrdersDBPath = first;
+        WinMain* main = WinMain::instance();
+        SQLite::Database reader(first.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement hold(reader, "SELECT * FROM CheckPrintFormats");
+        QVERIFY(hold.executeStep()); // a read lock that keeps the commit from finishing
+        db().exec("BEGIN");
+        db().exec("INSERT INTO Organizations (Name) VALUES ('pending')");
+        TestEnv::prompter().answers = {QStringLiteral("OK")};
+        QVERIFY(!App().SwitchToCompanyFile(TestEnv::newPath()));
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: 5")));
+        QCOMPARE(WinMain::existing(), main);
+        QVERIFY(main->isVisible());
+        QCOMPARE(App().OrdersDBPath, first);
+        hold.reset();
+        db().exec("ROLLBACK");
+    }
+
+    // New Company from the menu: Cancel changes nothing; an existing file chosen in the save
+    // dialog is opened as it is, not emptied.
+    void newCompanyFromMenu()
+    {
+        const QString existing = TestEnv::openNewCompany();
+        db().exec("INSERT INTO Organizations (Name) VALUES ('keep me')");
+        TestEnv::closeCompany();
+        const QString current = TestEnv::newPath();
+        QVERIFY(App().LoadDataBase(current, true, false));
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.reset();
+        App().DoNewCompany(false, false);
+        QCOMPARE(p.fileCaptions.size(), 1);
+        QCOMPARE(App().OrdersDBPath, QFileInfo(current).absoluteFilePath());
+        QVERIFY(WinMain::existing());
+
+        p.files = {existing};
+        App().DoNewCompany(false, false);
+        QCOMPARE(App().OrdersDBPath, existing);
+        QCOMPARE(texts(db(), "SELECT Name FROM Organizations"), QStringList{"keep me"});
+        QVERIFY(App().HASOPENEDMAINWIN);
+        QVERIFY(WinMain::existing());
+    }
+
+    // ---- backup ------------------------------------------------------------------------
+    void backupWritesConsistentCopy()
+    {
+        TestEnv::openNewCompany();
+        db().exec("INSERT INTO Organizations (Name) VALUES ('kept')");
+        const QString target = TestEnv::tempDir() + QStringLiteral("/backups/new folder/Co Backup.qmkb");
+        QVERIFY(CompanyFile::BackupCompanyFile(target));
+        {
+            SQLite::Database copy(target.toStdString(), SQLite::OPEN_READONLY);
+            QCOMPARE(dump(copy), dump(db()));
+        }
+        // a second backup replaces the first; no temporary file stays behind
+        db().exec("INSERT INTO Organizations (Name) VALUES ('second')");
+        QVERIFY(CompanyFile::BackupCompanyFile(target));
+        SQLite::Database copy(target.toStdString(), SQLite::OPEN_READONLY);
+        QCOMPARE(scalar(copy, "SELECT COUNT(*) FROM Organizations"), 2);
+        QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"Co Backup.qmkb"});
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
+    void backupFailureIsReported()
+    {
+        TestEnv::openNewCompany();
+        const QString blocker = TestEnv::newPath(QStringLiteral(".file"));
+        writeFile(blocker, "not a folder");
+        QVERIFY(!CompanyFile::BackupCompanyFile(blocker + QStringLiteral("/Co Backup.qmkb")));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The backup could not be saved."));
+        // an existing target that cannot be replaced stays as it was
+        const QString dirTarget = TestEnv::newPath(QStringLiteral(".qmkb"));
+        QVERIFY(QDir().mkpath(dirTarget + QStringLiteral("/inside")));
+        QVERIFY(!CompanyFile::WriteBackup(dirTarget));
+        QVERIFY(QFileInfo(dirTarget + QStringLiteral("/inside")).isDir());
+        QCOMPARE(QDir(QFileInfo(dirTarget).absolutePath()).entryList({QStringLiteral(".*.qmkb.*")}, QDir::Files | QDir::Hidden),
+                 QStringList{});
+    }
+
+    void proposedBackupName()
+    {
+        TestEnv::openNewCompany();
+        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("Quillmark Backup.qmkb"));
+        Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("A/B Traders"));
+        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("A-B Traders Backup.qmkb"));
+    }
+
+    // Start-up reads the preferences file and opens the file it remembers. (Runs last: the
+    // Open event fills the application's tables a second time in this process.)
+    void startupOpensRememberedFile()
+    {
+        const QString path = TestEnv::openNewCompany();
+        TestEnv::closeCompany();
+        ModPrefs::LastLoadedFilePath = path;
+        QVERIFY(ModPrefs::SavePreferences());
+        ModPrefs::ResetToDefaults();
+        App().Event_Open();
+        QCOMPARE(App().OrdersDBPath, path);
+        QVERIFY(App().HASOPENEDMAINWIN);
+        QVERIFY(App().GlobalPageSetup);
+        QVERIFY(WinMain::existing() && WinMain::existing()->isVisible());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+};
+
+QM_TEST_MAIN(TestAppCore)
+#include "tst_appcore.moc"

@@ -1,0 +1,891 @@
+#include "TestSupport.h"
+
+#include "controls/CanvCalendarOpener.h"
+#include "controls/LocalizedBevelButton.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedGroupBox.h"
+#include "controls/LocalizedListBox.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/LocalizedRadioButton.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/LocalizedText.h"
+#include "controls/LocalizedWindow.h"
+#include "controls/RoundedEditFieldCanvas.h"
+#include "controls/RoundedEditFieldField.h"
+#include "controls/SelectAllEditField.h"
+#include "controls/WindowsNewCalendarSelector.h"
+#include "controls/alternatelistbox.h"
+#include "platform/AnchorLayout.h"
+#include "platform/MenuCommands.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+// A lookup that marks every text it translates, so a test sees which key was looked up.
+QString bracket(const QString& key) { return QLatin1Char('<') + key + QLatin1Char('>'); }
+
+struct BracketLookup {
+    QStringList keys;
+    BracketLookup()
+    {
+        LocalizedText::replaceLookup([this](const QString& k) {
+            keys.append(k);
+            return bracket(k);
+        });
+    }
+    ~BracketLookup() { LocalizedText::replaceLookup({}); }
+};
+
+bool trailHas(const QString& code) { return App().methodTrail().contains(code); }
+
+void clearTrail()
+{
+    for (int i = 0; i < 12; ++i)
+        App().addcurrentmethod(QStringLiteral("-"));
+}
+
+// A window that records the keys it is given.
+class KeyWindow : public LocalizedWindow {
+public:
+    using LocalizedWindow::LocalizedWindow;
+    QStringList keys;
+    QList<QPoint> moves;
+    int opens = 0;
+    bool answer = false;
+    bool handles = true;
+    QString titleAtOpen;
+
+protected:
+    void Open() override
+    {
+        ++opens;
+        titleAtOpen = windowTitle();
+    }
+    void MouseMove(qint64 x, qint64 y) override { moves << QPoint(int(x), int(y)); }
+    bool KeyDown(const QString& key) override
+    {
+        if (!handles)
+            return LocalizedWindow::KeyDown(key);
+        keys.append(key);
+        return answer;
+    }
+};
+
+class DateField : public SelectAllEditField {
+public:
+    using SelectAllEditField::SelectAllEditField;
+    int figured = 0;
+    void figuremydate() override { ++figured; }
+};
+
+QString renderDir()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/controls-renders");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QColor pixel(const QImage& img, int x, int y) { return QColor(img.pixel(x, y)); }
+
+} // namespace
+
+class TestControls : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TestEnv::prompter().reset(); }
+
+    // ---- self-translating controls -----------------------------------------------------------
+
+    void colonRule_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("trailing colon") << "Name:" << "<Name>:";
+        QTest::newRow("colon only") << ":" << "<>:";
+        QTest::newRow("two colons lose one") << "Total::" << "<Total:>:";
+        QTest::newRow("colon then blank") << "Name: " << "<Name: >";
+        QTest::newRow("inner colon") << "a:b" << "<a:b>";
+        QTest::newRow("empty") << "" << "<>";
+    }
+    void colonRule()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        BracketLookup lookup;
+        LocalizedStaticText label(text);
+        label.ensurePolished();
+        QCOMPARE(label.text(), shown);
+        LocalizedStaticText manual;
+        manual.DoManual = true;
+        manual.SetText(text);
+        QCOMPARE(manual.text(), shown);
+    }
+
+    void labelOpensBeforeTranslating()
+    {
+        BracketLookup lookup;
+        LocalizedStaticText label(QStringLiteral("Old"));
+        int opens = 0;
+        label.Open = [&] {
+            ++opens;
+            label.setText(QStringLiteral("Amount:"));
+        };
+        label.ensurePolished();
+        QCOMPARE(opens, 1);
+        QCOMPARE(label.text(), QStringLiteral("<Amount>:"));
+        label.Event_Open(); // once only
+        QCOMPARE(opens, 1);
+        QCOMPARE(label.text(), QStringLiteral("<Amount>:"));
+
+        LocalizedStaticText manual(QStringLiteral("Kept:"));
+        manual.DoManual = true;
+        int manualOpens = 0;
+        manual.Open = [&] { ++manualOpens; };
+        manual.ensurePolished();
+        QCOMPARE(manualOpens, 1);
+        QCOMPARE(manual.text(), QStringLiteral("Kept:"));
+    }
+
+    void buttonsTranslateBeforeTheirOpen()
+    {
+        BracketLookup lookup;
+        QWidget window;
+        auto* push = new LocalizedPushButton(QStringLiteral("OK"), &window);
+        auto* check = new LocalizedCheckBox(QStringLiteral("Taxable"), &window);
+        auto* radio = new LocalizedRadioButton(QStringLiteral("Monthly"), &window);
+        auto* group = new LocalizedGroupBox(QStringLiteral("Options"), &window);
+        auto* bevel = new LocalizedBevelButton(QStringLiteral("Actions"), &window);
+        auto* menu = new QMenu(bevel);
+        menu->addAction(QStringLiteral("Row one"));
+        bevel->setMenu(menu);
+        QStringList seen;
+        push->Open = [&] { seen << push->text(); push->setText(QStringLiteral("Later")); };
+        check->open = [&] { seen << check->text(); };
+        radio->Open = [&] { seen << radio->text(); };
+        group->Open = [&] { seen << group->title(); };
+        bevel->Open = [&] { seen << bevel->text(); };
+        window.show();
+        QCOMPARE(seen, (QStringList{"<OK>", "<Taxable>", "<Monthly>", "<Options>", "<Actions>"}));
+        QCOMPARE(push->text(), QStringLiteral("Later")); // set by the handler: shown as set
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Row one"));
+        QVERIFY(!push->autoDefault());
+        int chosen = 0;
+        connect(menu->actions().first(), &QAction::triggered, this, [&] { ++chosen; });
+        TestEnv::prompter().menuChoices = {QStringLiteral("Row one")};
+        QTest::mouseClick(bevel, Qt::LeftButton);
+        QCOMPARE(chosen, 1);
+        QCOMPARE(TestEnv::prompter().menusShown, QStringList{"Row one"});
+        QVERIFY(trailHas(QStringLiteral("0001183")));
+    }
+
+    void popupRewriteFiresNoChange()
+    {
+        BracketLookup lookup;
+        LocalizedPopupMenu pop;
+        pop.AddRow(QStringLiteral("One"), 11);
+        pop.AddRow(QStringLiteral("Two"), 22);
+        pop.AddRow(QStringLiteral("Three"), 33);
+        pop.SetListIndex(1);
+        int changes = 0, opens = 0, indexAtOpen = -2;
+        pop.Change = [&] { ++changes; };
+        pop.Open = [&] {
+            ++opens;
+            indexAtOpen = pop.ListIndex();
+        };
+        pop.ensurePolished();
+        QCOMPARE(changes, 0);
+        QCOMPARE(opens, 1);
+        QCOMPARE(indexAtOpen, 1);
+        QCOMPARE(pop.List(0), QStringLiteral("<One>"));
+        QCOMPARE(pop.List(2), QStringLiteral("<Three>"));
+        QCOMPARE(pop.RowTag(1).toInt(), 22); // tags set before the window opened stay
+        pop.SetListIndex(2);
+        QCOMPARE(changes, 1);
+
+        LocalizedPopupMenu none;
+        none.AddRow(QStringLiteral("A"));
+        none.SetListIndex(-1);
+        none.ensurePolished();
+        QCOMPARE(none.ListIndex(), -1);
+
+        lookup.keys.clear();
+        LocalizedPopupMenu empty;
+        int emptyOpens = 0;
+        empty.Open = [&] { ++emptyOpens; };
+        empty.ensurePolished();
+        QCOMPARE(emptyOpens, 1);
+        QVERIFY(lookup.keys.isEmpty());
+    }
+
+    void listHeadingsMadeInOpenAreTranslated()
+    {
+        BracketLookup lookup;
+        alternatelistbox list;
+        list.SetHeadings({QStringLiteral("Date"), QStringLiteral("Payee")});
+        int arraysAtOpen = -1;
+        list.Open = [&] {
+            arraysAtOpen = list.datearray.size();
+            list.datearray[0] = true;
+            list.SetHeading(2, QStringLiteral("Amount"));
+        };
+        list.ensurePolished();
+        QCOMPARE(arraysAtOpen, 2);
+        QCOMPARE(list.Heading(0), QStringLiteral("<Date>"));
+        QCOMPARE(list.Heading(2), QStringLiteral("<Amount>"));
+        list.opensequence();
+        QCOMPARE(list.datearray, (QVector<bool>{true, false, false}));
+        QCOMPARE(list.numberarray, (QVector<bool>{false, false, false}));
+
+        LocalizedListBox manual;
+        manual.domanual = true;
+        manual.SetHeadings({QStringLiteral("Kept")});
+        manual.SetColumnCount(3);
+        manual.ensurePolished();
+        QCOMPARE(manual.Heading(0), QStringLiteral("Kept"));
+        QCOMPARE(manual.Heading(2), QString()); // new columns have no heading
+    }
+
+    // ---- window base -------------------------------------------------------------------------
+
+    void escapeClosesOnlySheets_data()
+    {
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("sheet") << int(LocalizedWindow::Sheet) << true;
+        QTest::newRow("document") << int(LocalizedWindow::Document) << false;
+        QTest::newRow("movable modal") << int(LocalizedWindow::MovableModal) << false;
+        QTest::newRow("modal dialog") << int(LocalizedWindow::ModalDialog) << false;
+    }
+    void escapeClosesOnlySheets()
+    {
+        QFETCH(int, frame);
+        QFETCH(bool, closes);
+        BracketLookup lookup;
+        KeyWindow win(nullptr, LocalizedWindow::FrameKind(frame));
+        win.setWindowTitle(QStringLiteral("Edit Account"));
+        auto* field = new SelectAllEditField(&win);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowActive(&win));
+        QCOMPARE(win.opens, 1);
+        QCOMPARE(win.titleAtOpen, QStringLiteral("<Edit Account>"));
+        field->setFocus();
+        clearTrail();
+        QTest::keyClick(field, Qt::Key_Escape); // the field passes Esc on to its window
+        QVERIFY(trailHas(QStringLiteral("0001195")));
+        QCOMPARE(win.isVisible(), !closes);
+        QCOMPARE(win.keys, closes ? QStringList() : QStringList{QString(QChar(27))});
+        if (!closes) {
+            QTest::keyClick(&win, Qt::Key_A);
+            QCOMPARE(win.keys.last(), QStringLiteral("a"));
+        }
+    }
+
+    void keyWithoutHandlerIsNotHandled()
+    {
+        KeyWindow win;
+        win.handles = false;
+        QVERIFY(!win.Event_KeyDown(QString(QChar(27))));
+        QVERIFY(!win.Event_KeyDown(QStringLiteral("x")));
+        win.handles = true;
+        win.answer = true;
+        QVERIFY(win.Event_KeyDown(QStringLiteral("x")));
+
+        win.resize(200, 100);
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        QTest::mouseMove(&win, QPoint(40, 30));
+        QVERIFY(!win.moves.isEmpty());
+        QCOMPARE(win.moves.last(), QPoint(40, 30));
+    }
+
+    void centredPosition_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("odd width truncates") << QSize(1366, 768) << QSize(501, 300) << QPoint(432, 234);
+        QTest::newRow("wider than screen") << QSize(800, 600) << QSize(1001, 601) << QPoint(-100, -0);
+        QTest::newRow("exact") << QSize(1000, 800) << QSize(200, 100) << QPoint(400, 350);
+    }
+    void centredPosition()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QSize, window);
+        QFETCH(QPoint, expected);
+        QCOMPARE(LocalizedWindow::centredPosition(screen, window), expected);
+    }
+
+    void centermeUsesFirstScreen()
+    {
+        KeyWindow win;
+        win.resize(301, 201);
+        win.centerme();
+        const QSize screen = QGuiApplication::screens().first()->geometry().size();
+        QCOMPARE(win.geometry().topLeft(), LocalizedWindow::centredPosition(screen, QSize(301, 201)));
+    }
+
+    // ---- anchor layout -----------------------------------------------------------------------
+
+    void anchorAfterResize_data()
+    {
+        QTest::addColumn<QString>("locks");
+        QTest::addColumn<QRect>("expected");
+        // designed at 400 x 300, control at (10, 20, 100, 30); window grows to 450 x 320
+        QTest::newRow("left top") << "LT" << QRect(10, 20, 100, 30);
+        QTest::newRow("left right") << "LTR" << QRect(10, 20, 150, 30);
+        QTest::newRow("right only") << "TR" << QRect(60, 20, 100, 30);
+        QTest::newRow("bottom only") << "LB" << QRect(10, 40, 100, 30);
+        QTest::newRow("all four") << "LTRB" << QRect(10, 20, 150, 50);
+        QTest::newRow("no locks") << "" << QRect(10, 20, 100, 30);
+        QTest::newRow("right bottom") << "RB" << QRect(60, 40, 100, 30);
+    }
+    void anchorAfterResize()
+    {
+        QFETCH(QString, locks);
+        QFETCH(QRect, expected);
+        QWidget window;
+        window.resize(400, 300);
+        auto* layout = new AnchorLayout(&window);
+        auto* control = new QWidget(&window);
+        layout->place(control, 10, 20, 100, 30, locks);
+        QCOMPARE(control->geometry(), QRect(10, 20, 100, 30));
+        window.resize(450, 320);
+        window.show();
+        QCOMPARE(control->geometry(), expected);
+        window.resize(400, 300); // and back
+        QCOMPARE(control->geometry(), QRect(10, 20, 100, 30));
+    }
+
+    void anchorKeepsMovesByCodeAndNestedControls()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        AnchorLayout layout(&window, QSize(400, 300));
+        auto* panel = new QWidget(&window);
+        auto* inner = new QWidget(panel);
+        auto* moved = new QWidget(&window);
+        layout.place(panel, 100, 50, 300, 250, QStringLiteral("LTRB"));
+        layout.place(inner, 120, 60, 50, 20, QStringLiteral("TR")); // window coordinates
+        layout.place(moved, 10, 10, 50, 20, QStringLiteral("TR"));
+        QCOMPARE(inner->geometry(), QRect(20, 10, 50, 20));
+        QCOMPARE(AnchorLayout::of(inner), &layout);
+
+        moved->move(30, 15); // code moves it: the new place is its base
+        window.resize(420, 310);
+        QCOMPARE(panel->geometry(), QRect(100, 50, 320, 260));
+        QCOMPARE(inner->geometry(), QRect(40, 10, 50, 20)); // 140 in window coordinates
+        QCOMPARE(moved->geometry(), QRect(50, 15, 50, 20));
+    }
+
+    void anchorKeepsMoveMadeWhileHidden()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        AnchorLayout layout(&window);
+        auto* control = new QWidget(&window);
+        layout.place(control, 10, 20, 100, 30, QStringLiteral("LTR"));
+        window.resize(500, 300); // not applied before the window shows
+        control->move(30, 25);   // moved by code in the meantime
+        window.show();
+        QCOMPARE(control->geometry(), QRect(30, 25, 200, 30));
+        layout.rebaseAll();
+        window.resize(450, 300);
+        QCOMPARE(control->geometry(), QRect(30, 25, 150, 30));
+    }
+
+    // ---- typed sorting -----------------------------------------------------------------------
+
+    void typedSorting_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QStringList>("ascending");
+        QTest::newRow("dates, empties first")
+            << "date" << QStringList{"3/1/2026", "", "12/31/2025", "not a date", "1/15/2026"}
+            << QStringList{"", "not a date", "12/31/2025", "1/15/2026", "3/1/2026"};
+        QTest::newRow("date without year is this year's")
+            << "date" << QStringList{"2/1/2026", "1/5", "1/1/2026"} << QStringList{"1/1/2026", "1/5", "2/1/2026"};
+        QTest::newRow("numbers, empty is zero")
+            << "number" << QStringList{"1,234.50", "999.00", "", "-5.00", ".50"}
+            << QStringList{"-5.00", "", ".50", "999.00", "1,234.50"};
+        QTest::newRow("date wins over number")
+            << "both" << QStringList{"10/2/2025", "9/30/2025"} << QStringList{"9/30/2025", "10/2/2025"};
+        QTest::newRow("plain text ignores case")
+            << "text" << QStringList{"b", "A", "10", "9"} << QStringList{"10", "9", "A", "b"};
+    }
+    void typedSorting()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, cells);
+        QFETCH(QStringList, ascending);
+        alternatelistbox list;
+        list.SetHeadings({QStringLiteral("Key"), QStringLiteral("Other")});
+        list.ensurePolished();
+        list.datearray[0] = kind == QLatin1String("date") || kind == QLatin1String("both");
+        list.numberarray[0] = kind == QLatin1String("number") || kind == QLatin1String("both");
+        for (const QString& c : cells)
+            list.AddRow({c, QString()});
+        list.sortItems(0, Qt::AscendingOrder);
+        QStringList got;
+        for (int i = 0; i < list.ListCount(); ++i)
+            got << list.Cell(i, 0);
+        QCOMPARE(got, ascending);
+        list.sortItems(0, Qt::DescendingOrder);
+        QCOMPARE(list.Cell(0, 0), ascending.last());
+    }
+
+    void compareRowsAnswers()
+    {
+        alternatelistbox list;
+        list.SetHeadings({QStringLiteral("Date"), QStringLiteral("Amount"), QStringLiteral("Memo")});
+        list.ensurePolished();
+        list.datearray[0] = true;
+        list.numberarray[1] = true;
+        list.AddRow({QString(), QStringLiteral("0.00"), QStringLiteral("x")});
+        list.AddRow({QStringLiteral("5/1/2026"), QString(), QStringLiteral("y")});
+        list.AddRow({QStringLiteral("5/1/2026"), QStringLiteral("1,234.50"), QStringLiteral("z")});
+        qint64 result = 99;
+        QVERIFY(list.Event_CompareRows(0, 1, 0, result));
+        QCOMPARE(result, -1); // the empty date comes first
+        QVERIFY(list.Event_CompareRows(1, 2, 0, result));
+        QCOMPARE(result, 0);
+        QVERIFY(list.Event_CompareRows(0, 1, 1, result));
+        QCOMPARE(result, 0); // an empty cell equals 0.00
+        QVERIFY(list.Event_CompareRows(2, 1, 1, result));
+        QCOMPARE(result, 1);
+        list.SetCell(0, 0, QStringLiteral("1/1/2030")); // a changed cell is read again
+        QVERIFY(list.Event_CompareRows(0, 1, 0, result));
+        QCOMPARE(result, 1);
+        result = 99;
+        QVERIFY(!list.Event_CompareRows(0, 1, 2, result)); // a text column is the list's
+        QVERIFY(!list.Event_CompareRows(0, 1, 3, result));
+        QVERIFY(!list.Event_CompareRows(0, 3, 0, result));
+        QVERIFY(!list.Event_CompareRows(-1, 0, 0, result));
+        QCOMPARE(result, 99);
+    }
+
+    void headingPressSortsUnlessHandled()
+    {
+        alternatelistbox list;
+        list.SetHeadings({QStringLiteral("Amount"), QStringLiteral("Memo")});
+        list.resize(300, 200);
+        list.ensurePolished();
+        list.numberarray[0] = true;
+        for (const QString& a : {QStringLiteral("10.00"), QStringLiteral("9.00"), QStringLiteral("100.00")})
+            list.AddRow({a, QString()});
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const QPoint heading(list.header()->sectionViewportPosition(0) + 5, list.header()->height() / 2);
+        bool handled = true;
+        list.HeaderPressed = [&](qint64) { return handled; };
+        QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, heading);
+        QCOMPARE(list.Cell(0, 0), QStringLiteral("10.00"));
+        handled = false;
+        QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, heading);
+        QCOMPARE(list.Cell(0, 0), QStringLiteral("9.00"));
+        QCOMPARE(list.Cell(2, 0), QStringLiteral("100.00"));
+        QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, heading);
+        QCOMPARE(list.Cell(0, 0), QStringLiteral("100.00"));
+    }
+
+    void columnHighlightingChoosesColumns()
+    {
+        alternatelistbox list;
+        list.SetHeadings({"A", "B", "C", "D", "E"});
+        list.resize(400, 200);
+        list.ensurePolished();
+        list.docolumnhighlighting = true;
+        for (int i = 0; i < 5; ++i)
+            list.AddRow({"a", "b", "c", "d", "e"});
+        list.SetListIndex(1);
+        qint64 announced = -1;
+        int cellClicks = 0, headerPresses = 0;
+        list.ColumnSelectionChanged = [&](qint64 c) { announced = c; };
+        list.CellClick = [&](qint64, qint64, qint64, qint64) { ++cellClicks; return false; };
+        list.HeaderPressed = [&](qint64) { ++headerPresses; return false; };
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCOMPARE(list.highlightedcolumn, 0);
+        const QRect cell = list.visualRect(list.model()->index(3, 2));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(list.highlightedcolumn, 2);
+        QCOMPARE(announced, 2);
+        QCOMPARE(list.ListIndex(), -1);
+        QCOMPARE(cellClicks, 0);
+
+        list.SetListIndex(1);
+        QVERIFY(list.Event_HeaderPressed(4));
+        QCOMPARE(list.highlightedcolumn, 4);
+        QCOMPARE(announced, 4);
+        QCOMPARE(list.ListIndex(), 1);
+        QCOMPARE(headerPresses, 0);
+
+        list.docolumnhighlighting = false;
+        QVERIFY(!list.Event_HeaderPressed(1));
+        QCOMPARE(headerPresses, 1);
+    }
+
+    void hoverFollowsThePointer()
+    {
+        alternatelistbox list;
+        list.SetHeadings({"A", "B"});
+        list.resize(200, 200);
+        for (int i = 0; i < 3; ++i)
+            list.AddRow({"a", "b"});
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QList<int> changes;
+        connect(&list, &alternatelistbox::hoverRowChanged, this, [&](int row) { changes << row; });
+        QTest::mouseMove(list.viewport(), list.visualItemRect(list.Row(2)).center());
+        QCOMPARE(list.hoverrow(), 2);
+        QTest::mouseMove(list.viewport(), QPoint(5, list.viewport()->height() - 3)); // an empty row
+        QCOMPARE(list.hoverrow(), -1);
+        QCOMPARE(changes, (QList<int>{2, -1}));
+    }
+
+    void listEventsWithoutHandlersAnswerFalse()
+    {
+        alternatelistbox list;
+        QVERIFY(!list.Event_KeyDown(QStringLiteral("a")));
+        QVERIFY(!list.Event_MouseDown(1, 1));
+        QVERIFY(!list.Event_CellClick(0, 0, 1, 1));
+        list.KeyDown = [](const QString& k) { return k == QLatin1String("x"); };
+        QVERIFY(list.Event_KeyDown(QStringLiteral("x")));
+    }
+
+    // ---- shading -----------------------------------------------------------------------------
+
+    void shadingColours_data()
+    {
+        QTest::addColumn<bool>("alternate");
+        QTest::addColumn<bool>("highlight");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QColor>("expected");
+        const QColor white(255, 255, 255), gray(230, 230, 230), base(20, 40, 60), tint(245, 210, 210);
+        QTest::newRow("row 0 white") << false << false << 0 << 1 << white;
+        QTest::newRow("row 1 not filled") << false << false << 1 << 0 << base;
+        QTest::newRow("alternate cell (1,0)") << true << false << 1 << 0 << gray;
+        QTest::newRow("alternate cell (1,1)") << true << false << 1 << 1 << base;
+        QTest::newRow("empty row 4 white") << false << false << 4 << 1 << white;
+        QTest::newRow("empty row 5 not filled") << false << false << 5 << 1 << base;
+        QTest::newRow("empty row 5 alternate") << true << false << 5 << 0 << gray;
+        QTest::newRow("highlight column 0") << false << true << 1 << 0 << tint;
+        QTest::newRow("highlight over white") << true << true << 2 << 0 << tint;
+        QTest::newRow("highlight elsewhere") << false << true << 2 << 1 << white;
+    }
+    void shadingColours()
+    {
+        QFETCH(bool, alternate);
+        QFETCH(bool, highlight);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QColor, expected);
+        alternatelistbox list;
+        list.setFocusPolicy(Qt::NoFocus); // no current-row mark
+        QPalette pal = list.palette();
+        pal.setColor(QPalette::Base, QColor(20, 40, 60));
+        list.setPalette(pal);
+        list.SetHeadings({"A", "B", "C"});
+        list.resize(300, 240);
+        list.ensurePolished();
+        list.alternatecolumncolors = alternate;
+        list.docolumnhighlighting = highlight;
+        for (int i = 0; i < 3; ++i)
+            list.AddRow({QString(), QString(), QString()});
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const QImage img = list.viewport()->grab().toImage();
+        const int rowHeight = list.visualItemRect(list.Row(0)).height();
+        const int x = list.header()->sectionViewportPosition(column) + list.header()->sectionSize(column) / 2;
+        const int y = row * rowHeight + rowHeight / 2;
+        QVERIFY(y < img.height());
+        QCOMPARE(pixel(img, x, y), expected);
+        if (alternate && !highlight) { // the gray line at the right edge of every cell
+            const int edge = list.header()->sectionViewportPosition(column) + list.header()->sectionSize(column) - 1;
+            QCOMPARE(pixel(img, edge, y), QColor(210, 210, 210));
+        }
+    }
+
+    void backgroundHandlerDrawsOver()
+    {
+        alternatelistbox list;
+        list.SetHeadings({"A"});
+        list.ensurePolished();
+        QImage img(40, 20, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        list.CellBackgroundPaint = [](QPainter& g, int w, int h, qint64, qint64) {
+            g.fillRect(0, 0, w / 2, h, QColor(1, 2, 3));
+            return true;
+        };
+        QVERIFY(list.Event_CellBackgroundPaint(p, 40, 20, 0, 0));
+        p.end();
+        QCOMPARE(pixel(img, 5, 5), QColor(1, 2, 3));
+        QCOMPARE(pixel(img, 30, 5), QColor(255, 255, 255));
+    }
+
+    // ---- select-all field --------------------------------------------------------------------
+
+    void selectAll_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("length");
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("accented") << QStringLiteral("caf\u00e9s1") << 6;
+        QTest::newRow("plain") << "Quillmark" << 9;
+    }
+    void selectAll()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, length);
+        SelectAllEditField field;
+        field.setText(text);
+        field.setCursorPosition(qMin(2, int(text.size())));
+        clearTrail();
+        QVERIFY(!field.handleMenuCommand(QStringLiteral("editselectall")));
+        QVERIFY(trailHas(QStringLiteral("0001126")));
+        QCOMPARE(field.SelStart(), 0);
+        QCOMPARE(field.SelLength(), length);
+        QCOMPARE(field.selectedText(), text);
+        QVERIFY(!field.handleMenuCommand(QStringLiteral("EditCopy")));
+    }
+
+    void selectAllShortcutAndMenuEnabling()
+    {
+        QAction* item = MenuCommands::action(QStringLiteral("EditSelectAll"));
+        if (!item) {
+            item = new QAction(QStringLiteral("Select &All"), qApp);
+            item->setObjectName(QStringLiteral("EditSelectAll"));
+            MenuCommands::registerAction(item);
+        }
+        SelectAllEditField field;
+        field.setText(QStringLiteral("abc"));
+        item->setEnabled(false);
+        field.Event_EnableMenuItems();
+        QVERIFY(item->isEnabled());
+        field.EnableMenuItems = [] { MenuCommands::enable(QStringLiteral("EditSelectAll"), false); };
+        field.Event_EnableMenuItems();
+        QVERIFY(!item->isEnabled());
+
+        field.show();
+        field.setFocus();
+        field.setCursorPosition(1);
+        clearTrail();
+        QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(field.SelLength(), 3);
+        QVERIFY(trailHas(QStringLiteral("0001126")));
+    }
+
+    void fieldRelaysAnswers()
+    {
+        SelectAllEditField field;
+        QVERIFY(!field.Event_MouseDown(3, 4));
+        QVERIFY(!field.Event_KeyDown(QStringLiteral("a")));
+        field.show();
+        field.setFocus();
+        QTest::keyClick(&field, Qt::Key_B);
+        QCOMPARE(field.text(), QStringLiteral("b"));
+        QStringList keys;
+        field.KeyDown = [&](const QString& k) {
+            keys << k;
+            return k == QLatin1String("x");
+        };
+        QTest::keyClick(&field, Qt::Key_X);
+        QTest::keyClick(&field, Qt::Key_C);
+        QTest::keyClick(&field, Qt::Key_Return);
+        QCOMPARE(field.text(), QStringLiteral("bc")); // the handled key typed nothing
+        QCOMPARE(keys, (QStringList{"x", "c", QString(QChar(13))}));
+        field.MouseDown = [](qint64 x, qint64 y) { return x == 3 && y == 4; };
+        QVERIFY(field.Event_MouseDown(3, 4));
+    }
+
+    void dateFieldRunsHookBeforeLostFocus()
+    {
+        QWidget window;
+        auto* field = new DateField(&window);
+        auto* other = new SelectAllEditField(&window);
+        other->move(0, 40);
+        field->isdatefield = true;
+        field->setText(QStringLiteral("6/15/2026"));
+        QStringList order;
+        field->LostFocus = [&] { order << QStringLiteral("lost:%1").arg(field->figured); };
+        clearTrail();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(trailHas(QStringLiteral("0001125")));
+        field->setFocus();
+        other->setFocus();
+        QCOMPARE(order, QStringList{"lost:1"});
+        QCOMPARE(field->text(), QStringLiteral("6/15/2026"));
+    }
+
+    // ---- rounded field -----------------------------------------------------------------------
+
+    void roundedFieldPlacement()
+    {
+        QWidget window;
+        window.resize(700, 400);
+        window.show();
+        AnchorLayout layout(&window, QSize(700, 400));
+        auto* canvas = new RoundedEditFieldCanvas(&window);
+        layout.place(canvas, 439, 14, 167, 22, QStringLiteral("TR"));
+        auto* field = new RoundedEditFieldField(canvas);
+        canvas->SetEditField(field);
+        field->SetCanvas(canvas);
+        QCOMPARE(canvas->geometry(), QRect(439, 14, 167, 20));
+        QCOMPARE(QRect(field->mapTo(&window, QPoint(0, 0)), field->size()), QRect(449, 16, 127, 17));
+        {
+            QWidget plain; // the same without an anchor layout
+            auto* frame = new RoundedEditFieldCanvas(&plain);
+            frame->setGeometry(439, 14, 167, 22);
+            auto* inner = new RoundedEditFieldField(frame);
+            frame->SetEditField(inner);
+            QCOMPARE(frame->geometry(), QRect(439, 14, 167, 20));
+            QCOMPARE(inner->geometry(), QRect(10, 2, 127, 17));
+        }
+        QCOMPARE(layout.locks(field), layout.locks(canvas));
+        window.resize(750, 400);
+        QCOMPARE(canvas->geometry(), QRect(489, 14, 167, 20));
+        QCOMPARE(field->mapTo(&window, QPoint(0, 0)), QPoint(499, 16));
+
+        auto* other = new QLineEdit(&window);
+        other->move(0, 100);
+        other->show();
+        int refreshed = 0;
+        canvas->hasrefreshed = [&] { ++refreshed; };
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QVERIFY(field->HasFocus);
+        other->setFocus();
+        QVERIFY(!field->HasFocus);
+        canvas->repaint();
+        QCOMPARE(refreshed, 0); // painting raises nothing
+        QImage img(167, 20, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        canvas->DrawTheField(p, true);
+        p.end();
+        QCOMPARE(refreshed, 1);
+        QCOMPARE(qAlpha(img.pixel(80, 10)), 255); // the frame's inside is opaque white
+        QCOMPARE(QColor(img.pixel(80, 10)), QColor(255, 255, 255));
+        QCOMPARE(qAlpha(img.pixel(0, 0)), 0);     // the rounded corner is clear
+    }
+
+    // ---- calendar button ---------------------------------------------------------------------
+
+    void calendarOpensOnFieldDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("empty: today") << "" << QDate(2026, 6, 15);
+        QTest::newRow("full date") << "3/5/2025" << QDate(2025, 3, 5);
+        QTest::newRow("no year: this year") << "3/5" << QDate(2026, 3, 5);
+        QTest::newRow("no date: today") << "soon" << QDate(2026, 6, 15);
+        QTest::newRow("impossible day: today") << "2/30/2026" << QDate(2026, 6, 15);
+    }
+    void calendarOpensOnFieldDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, day);
+        QWidget window;
+        auto* field = new SelectAllEditField(&window);
+        auto* button = new CanvCalendarOpener(&window);
+        field->setText(text);
+        QPointer<WindowsNewCalendarSelector> popup = button->opencalendar(field, field->text(), false, QPoint(100, 100));
+        QVERIFY(popup);
+        QCOMPARE(popup->dateat.date(), day);
+        QCOMPARE(popup->selecteddate.date(), day);
+        if (!text.isEmpty() && day != QDate(2026, 6, 15))
+            QCOMPARE(popup->dateat.time(), QTime(0, 0));
+        QCOMPARE(popup->fieldtogoto.data(), static_cast<QLineEdit*>(field));
+        QCOMPARE(popup->geometry().topLeft(), QPoint(95, 95));
+        QVERIFY(popup->isVisible());
+        popup->close();
+    }
+
+    void calendarHeldInsideFirstScreen()
+    {
+        const QSize screen = QGuiApplication::screens().first()->geometry().size();
+        QWidget window;
+        auto* field = new SelectAllEditField(&window);
+        auto* button = new CanvCalendarOpener(&window);
+        QPointer<WindowsNewCalendarSelector> popup =
+            button->opencalendar(field, QString(), false, QPoint(screen.width() - 3, screen.height() - 3));
+        QVERIFY(popup);
+        const QSize size = popup->size();
+        QCOMPARE(popup->geometry().right() + 1, screen.width());
+        QVERIFY(size.height() > 0);
+        popup->close();
+        popup = button->opencalendar(field, QString(), false, QPoint(2, 3)); // left and top are not corrected
+        QCOMPARE(popup->geometry().topLeft(), QPoint(-3, -2));
+        popup->close();
+
+        clearTrail();
+        button->setEnabled(false);
+        QVERIFY(!button->opencalendar(field, QString(), false, QPoint(100, 100)));
+        QVERIFY(trailHas(QStringLiteral("0001080")));
+    }
+
+    // ---- pictures for a person to look at ----------------------------------------------------
+
+    void renderControls()
+    {
+        QWidget window;
+        window.resize(520, 420);
+        window.setAutoFillBackground(true);
+        AnchorLayout layout(&window);
+        auto* label = new LocalizedStaticText(QStringLiteral("Payee:"), &window);
+        auto* push = new LocalizedPushButton(QStringLiteral("Save"), &window);
+        auto* check = new LocalizedCheckBox(QStringLiteral("Taxable"), &window);
+        auto* radio = new LocalizedRadioButton(QStringLiteral("Monthly"), &window);
+        auto* group = new LocalizedGroupBox(QStringLiteral("Options"), &window);
+        auto* pop = new LocalizedPopupMenu(&window);
+        pop->AddRow(QStringLiteral("This Fiscal Year"));
+        pop->SetListIndex(0);
+        auto* field = new SelectAllEditField(&window);
+        field->setText(QStringLiteral("6/15/2026"));
+        auto* cal = new CanvCalendarOpener(&window);
+        auto* canvas = new RoundedEditFieldCanvas(&window);
+        auto* rounded = new RoundedEditFieldField(canvas);
+        rounded->setPlaceholderText(QStringLiteral("Search"));
+        auto* list = new alternatelistbox(&window);
+        list->SetHeadings({"Date", "Payee", "Amount", "Memo"});
+        list->alternatecolumncolors = true;
+        for (int i = 0; i < 4; ++i)
+            list->AddRow({QStringLiteral("6/%1/2026").arg(i + 1), QStringLiteral("Payee %1").arg(i),
+                          QStringLiteral("%1.00").arg(i * 125), QString()});
+        layout.place(label, 10, 10, 80, 20, QStringLiteral("LT"));
+        layout.place(field, 90, 10, 100, 22, QStringLiteral("LT"));
+        layout.place(cal, 194, 14, 13, 13, QStringLiteral("LT"));
+        layout.place(pop, 220, 10, 160, 24, QStringLiteral("LT"));
+        layout.place(canvas, 390, 10, 120, 22, QStringLiteral("TR"));
+        layout.place(group, 10, 40, 200, 80, QStringLiteral("LT"));
+        layout.place(check, 20, 60, 150, 20, QStringLiteral("LT"));
+        layout.place(radio, 20, 85, 150, 20, QStringLiteral("LT"));
+        layout.place(push, 420, 380, 90, 28, QStringLiteral("RB"));
+        layout.place(list, 10, 130, 500, 240, QStringLiteral("LTRB"));
+        canvas->SetEditField(rounded);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString dir = renderDir();
+        QVERIFY(window.grab().save(dir + QStringLiteral("/controls.png")));
+        list->docolumnhighlighting = true;
+        list->highlightedcolumn = 2;
+        list->updateallcells();
+        QVERIFY(list->grab().save(dir + QStringLiteral("/alternatelistbox-highlight.png")));
+        QVERIFY(canvas->grab().save(dir + QStringLiteral("/roundedfield.png")));
+        QVERIFY(cal->grab().save(dir + QStringLiteral("/calendarbutton.png")));
+    }
+};
+
+QM_TEST_MAIN(TestControls)
+#include "tst_controls.moc"

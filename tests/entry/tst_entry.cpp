@@ -1,0 +1,753 @@
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/moneyfield.h"
+#include "entry/EntryWindows.h"
+#include "entry/LBSplitEditor.h"
+#include "entry/SPLTcomboeditor.h"
+#include "entry/SPLTtexteditor.h"
+#include "entry/WinNewTransaction.h"
+#include "entry/winviewImage.h"
+#include "model/Globals.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "model/ModYearSplit.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QHeaderView>
+#include <QScreen>
+#include <memory>
+
+// The transaction window and its line list on a fresh company file: saving (checks, line
+// structure, one group of writes), loading, navigation, key handling, the summary sentence,
+// delete marks, type-ahead and the picture helpers.
+class TestEntry : public QObject {
+    Q_OBJECT
+private:
+    qint64 checking = 0, savings = 0, office = 0, travel = 0, receivable = 0, payable = 0;
+
+    static qint64 exec(const std::string& sql, const QVariantList& values = {})
+    {
+        SQLite::Statement st(Db::conn(), sql);
+        for (int i = 0; i < values.size(); ++i)
+            Db::bindValue(st, i + 1, values.at(i));
+        st.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+    static qint64 scalar(const std::string& sql, const QVariantList& values = {})
+    {
+        SQLite::Statement q(Db::conn(), sql);
+        for (int i = 0; i < values.size(); ++i)
+            Db::bindValue(q, i + 1, values.at(i));
+        return q.executeStep() ? q.getColumn(0).getInt64() : -1;
+    }
+    static qint64 addAccount(const QString& name, qint64 type)
+    {
+        return exec("INSERT INTO Accounts (Name, Type, AccountAttachedTo, StartingBalance, Association, CurrentBalance) "
+                    "VALUES (?, ?, -1, 0, 'None', 0)",
+                    {name, type});
+    }
+    static qint64 addTx(qint64 from, qint64 to, double amount, qint64 attachedTo = 0,
+                        const QString& date = QStringLiteral("2026-03-01 00:00:00"), qint64 fiscalYear = 2026)
+    {
+        return exec("INSERT INTO Transactions (TransactionAttachedTo, FiscalYear, AccountFrom, AccountTo, Payee, "
+                    "DateCreated, Amount, ExchangeRate, Currency, CheckNumber, Memo, ImageData) "
+                    "VALUES (?, ?, ?, ?, 0, ?, ?, 1, 'CU-1111', 0, 'memo', '')",
+                    {attachedTo, fiscalYear, from, to, date, amount});
+    }
+    static qint64 rowCount() { return scalar("SELECT COUNT(*) FROM Transactions"); }
+
+    static std::unique_ptr<WinNewTransaction> blankWindow(qint64 to)
+    {
+        auto w = std::make_unique<WinNewTransaction>();
+        w->loadblanktransaction(false);
+        if (to > 0)
+            w->LoadAccountToMenu(to);
+        return w;
+    }
+    static std::unique_ptr<WinNewTransaction> storedWindow(qint64 id, qint64 account)
+    {
+        auto w = std::make_unique<WinNewTransaction>();
+        w->TransIDHere = w->LoadedTransaction = id;
+        w->AccountToID = w->LoadedAccount = account;
+        w->loadintransaction();
+        return w;
+    }
+    // Writes a cell the way the in-place editors do.
+    static void type(WinNewTransaction& w, int row, int column, const QString& text, qint64 id = -1)
+    {
+        while (w.ListBox1->ListCount() <= row)
+            w.ListBox1->AddBlank(true);
+        w.ListBox1->CurrentEditRow = row;
+        w.ListBox1->CurrentEditColumn = column;
+        w.ListBox1->UpdateFromInput(text, id);
+    }
+    void line(WinNewTransaction& w, int row, qint64 account, const QString& amount, const QString& memo = QString())
+    {
+        type(w, row, LBSplitEditor::ColAccount, QStringLiteral("x"), account);
+        w.ListBox1->SetCell(row, LBSplitEditor::ColAccount, Globals::GetAccountName(account));
+        type(w, row, LBSplitEditor::ColAmount, amount);
+        if (!memo.isEmpty())
+            type(w, row, LBSplitEditor::ColMemo, memo);
+    }
+    static qint64 lineID(WinNewTransaction& w, int row)
+    {
+        return w.ListBox1->CellTag(row, LBSplitEditor::ColState).toLongLong();
+    }
+    static QImage picture(int width, int height)
+    {
+        QImage img(width, height, QImage::Format_RGB32);
+        img.fill(QColor(20, 120, 200));
+        return img;
+    }
+
+private slots:
+    void initTestCase() { registerEntryWindows(); }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        ModPrefs::ArrowKeyFunction = 0;
+        ModPrefs::SplitTabEndofLineBehavior = 0;
+        checking = addAccount(QStringLiteral("Checking"), 0);
+        savings = addAccount(QStringLiteral("Savings"), 0);
+        office = addAccount(QStringLiteral("Office Supplies"), 4);
+        travel = addAccount(QStringLiteral("Travel"), 4);
+        receivable = addAccount(QStringLiteral("Accounts Receivable"), 5);
+        payable = addAccount(QStringLiteral("Accounts Payable"), 6);
+    }
+    void cleanup()
+    {
+        Globals::WaitForBalanceThreads();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("winviewImage"))
+                delete w;
+        TestEnv::closeCompany();
+    }
+
+    // ---- saving ---------------------------------------------------------------------------------
+
+    void saveOneLineThenCreateAnother()
+    {
+        auto w = blankWindow(checking);
+        QCOMPARE(w->PushButton3->text(), QStringLiteral("Save and Create Another"));
+        QVERIFY(w->PushButton4->isHidden());
+        QCOMPARE(w->PushButton3->width(), 180);
+        line(*w, 0, office, QStringLiteral("-50"), QStringLiteral("paper"));
+        w->PushButton3->click();
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QCOMPARE(rowCount(), 1);
+        SQLite::Statement q(Db::conn(), "SELECT TransactionAttachedTo, AccountTo, AccountFrom, Amount, Memo, DateCreated, "
+                                        "FiscalYear, ExchangeRate FROM Transactions");
+        QVERIFY(q.executeStep());
+        QCOMPARE(q.getColumn(0).getInt64(), 0);
+        QCOMPARE(q.getColumn(1).getInt64(), checking);
+        QCOMPARE(q.getColumn(2).getInt64(), office);
+        QCOMPARE(q.getColumn(3).getDouble(), -50.0);
+        QCOMPARE(Db::readText(q.getColumn(4)), QStringLiteral("paper"));
+        QCOMPARE(Db::readText(q.getColumn(5)), QStringLiteral("2026-06-15 00:00:00"));
+        QCOMPARE(q.getColumn(6).getInt64(), 2026);
+        QCOMPARE(q.getColumn(7).getDouble(), 1.0);
+        // the next transaction starts with the same To account and date and one blank line
+        QCOMPARE(w->ListBox1->ListCount(), 1);
+        QVERIFY(w->ListBox1->isUntouchedBlank(0));
+        QCOMPARE(w->CombAccountTo->currentText(), QStringLiteral("Checking"));
+        QCOMPARE(w->DateField->text(), ModDataDoers::FRMDate(QDate(2026, 6, 15)));
+        QVERIFY(w->PushButton3->isDefault());
+        QVERIFY(w->accountsToUpdate().contains(checking) && w->accountsToUpdate().contains(office));
+    }
+
+    void saveThreeLinesAsOneTransaction()
+    {
+        auto w = blankWindow(checking);
+        line(*w, 0, office, QStringLiteral("10"));
+        line(*w, 1, travel, QStringLiteral("20.50"));
+        line(*w, 2, savings, QStringLiteral("-5"));
+        w->TempImage = StoredPicture::fromImage(picture(40, 30));
+        QVERIFY(w->DoSave(false));
+        const qint64 first = lineID(*w, 0);
+        QVERIFY(first > 0);
+        QCOMPARE(scalar("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {first}), -2);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {first}), 2);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE length(ImageData) > 0"), 1);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE length(ImageData) > 0 AND ID = ?", {first}), 1);
+        // saving again updates the same rows
+        QVERIFY(w->DoSave(false));
+        QCOMPARE(rowCount(), 3);
+
+        // opened from its second line, it loads whole from the side of the first line's To account
+        auto again = storedWindow(lineID(*w, 1), savings);
+        QCOMPARE(again->TransIDHere, first);
+        QCOMPARE(again->LoadedTransaction, lineID(*w, 1));
+        QCOMPARE(again->AccountToID, checking);
+        QCOMPARE(again->ListBox1->ListCount(), 3);
+        QCOMPARE(again->ListBox1->Cell(1, LBSplitEditor::ColAmount), QStringLiteral("20.50"));
+        QCOMPARE(again->ListBox1->Cell(2, LBSplitEditor::ColAccount), QStringLiteral("Savings"));
+        QVERIFY(!again->TempImage.isNull());
+    }
+
+    void oneDateForEveryLine()
+    {
+        // a stored line and a new line get the same date, the missing year completed
+        const qint64 id = addTx(office, checking, 30, 0, QStringLiteral("2025-05-01 00:00:00"), 2025);
+        auto w = storedWindow(id, checking);
+        line(*w, 1, travel, QStringLiteral("4"));
+        w->DateField->setText(QStringLiteral("3/4"));
+        QVERIFY(w->DoSave(false));
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE DateCreated = '2026-03-04 00:00:00' AND FiscalYear = 2026"), 2);
+        QCOMPARE(scalar("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {id}), -2);
+        QCOMPARE(scalar("SELECT TransactionAttachedTo FROM Transactions WHERE ID <> ?", {id}), id);
+    }
+
+    void removingALineDeletesItsRow()
+    {
+        const qint64 first = addTx(office, checking, 30, -2);
+        const qint64 second = addTx(travel, checking, 20, first);
+        auto w = storedWindow(first, checking);
+        QCOMPARE(w->ListBox1->ListCount(), 2);
+        QVERIFY(!w->ListBox1->CheckDelete(5));
+        QVERIFY(w->ListBox1->CheckDelete(1));
+        w->ListBox1->RemoveRow(1);
+        QCOMPARE(w->DeletedTransactions, QVector<qint64>{second});
+        QVERIFY(w->DoSave(false));
+        QCOMPARE(rowCount(), 1);
+        QCOMPARE(scalar("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {first}), 0);
+        QVERIFY(w->DeletedTransactions.isEmpty());
+        QVERIFY(w->accountsToUpdate().contains(travel));
+    }
+
+    void checksRefuseWithNothingWritten_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no To account") << 0 << "You must select an account for this transaction.";
+        QTest::newRow("To account not on file") << 1 << "The Account named \"Nowhere\" does not exist?";
+        QTest::newRow("line of a refused type") << 2 << "This transaction cannot be saved!";
+        QTest::newRow("line on the To account") << 3 << "This transaction cannot be saved!";
+        QTest::newRow("payee not on file") << 4 << "The Payee named \"Zed\" does not exist?";
+        QTest::newRow("new line account under A/P") << 5 << "The Account named \"Newacc\" does not exist?";
+        QTest::newRow("check number used") << 6 << "The check number \"101\" has already been used for this Account.";
+        QTest::newRow("unreadable date") << 7 << "The date of this transaction cannot be read.";
+        QTest::newRow("line without account") << 8 << "This transaction cannot be saved!";
+    }
+    void checksRefuseWithNothingWritten()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        if (kind == 6) {
+            const qint64 id = addTx(checking, office, 10);
+            exec("UPDATE Transactions SET CheckNumber = 101 WHERE ID = ?", {id});
+        }
+        const qint64 before = rowCount();
+        auto w = blankWindow(kind == 5 ? payable : kind == 2 ? receivable : checking);
+        line(*w, 0, office, QStringLiteral("25"));
+        switch (kind) {
+        case 0: w->CombAccountTo->setEditText(QString()); break;
+        case 1: w->CombAccountTo->setEditText(QStringLiteral("Nowhere")); break;
+        case 2: line(*w, 0, savings, QStringLiteral("25")); break;
+        case 3: line(*w, 0, checking, QStringLiteral("25")); break;
+        case 4: type(*w, 0, LBSplitEditor::ColPayee, QStringLiteral("Zed"), -1); break;
+        case 5: type(*w, 0, LBSplitEditor::ColAccount, QStringLiteral("Newacc"), -1); break;
+        case 6: line(*w, 0, checking, QStringLiteral("25")); w->LoadAccountToMenu(office); type(*w, 0, LBSplitEditor::ColNum, QStringLiteral("101.9")); break;
+        case 7: w->DateField->setText(QStringLiteral("not a date")); break;
+        case 8: type(*w, 0, LBSplitEditor::ColAccount, QStringLiteral("Account..."), 0); break;
+        }
+        QVERIFY(!w->DoSave(false));
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        QCOMPARE(TestEnv::prompter().asked.first().message, message);
+        QCOMPARE(rowCount(), before);
+        QCOMPARE(lineID(*w, 0), -1);
+        if (message.startsWith(QLatin1String("This transaction")))
+            QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColState), QStringLiteral("error"));
+    }
+
+    void createdAccountsAreTheOnesWritten()
+    {
+        // "Ban" is created while "Bank" exists: the new account is written, not the prefix match.
+        addAccount(QStringLiteral("Bank"), 0);
+        QStringList proposed;
+        WinNewTransaction::createAccount = [&](const QString& name) {
+            proposed << name;
+            return addAccount(name, name == QLatin1String("Ban") ? 0 : 4);
+        };
+        auto w = blankWindow(-1);
+        type(*w, 0, LBSplitEditor::ColAccount, QStringLiteral("Stationery"), -1);
+        type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("12"));
+        w->CombAccountTo->setEditText(QStringLiteral("Ban"));
+        TestEnv::prompter().answers = {QStringLiteral("Yes"), QStringLiteral("Yes")};
+        QVERIFY(w->DoSave(false));
+        WinNewTransaction::createAccount = nullptr;
+        QCOMPARE(proposed, (QStringList{QStringLiteral("Ban"), QStringLiteral("Stationery")}));
+        QCOMPARE(scalar("SELECT AccountTo FROM Transactions"), scalar("SELECT ID FROM Accounts WHERE Name = 'Ban'"));
+        QCOMPARE(scalar("SELECT AccountFrom FROM Transactions"), scalar("SELECT ID FROM Accounts WHERE Name = 'Stationery'"));
+    }
+
+    void quickAddedPayeeIsStored()
+    {
+        const qint64 person = exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Zed', 'Zane')");
+        WinNewTransaction::quickAddPerson = [&](const QString&) { return person; };
+        auto w = blankWindow(checking);
+        line(*w, 0, office, QStringLiteral("5"));
+        type(*w, 0, LBSplitEditor::ColPayee, QStringLiteral("Zed Z"), -1);
+        TestEnv::prompter().answers = {QStringLiteral("Quick Add")};
+        QVERIFY(w->DoSave(false));
+        WinNewTransaction::quickAddPerson = nullptr;
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPayee), QStringLiteral("Zed Zane"));
+        QCOMPARE(scalar("SELECT Payee FROM Transactions"), person);
+    }
+
+    void failedLineRollsBackEverythingAndRetrySucceeds()
+    {
+        const qint64 first = addTx(office, checking, 30, -2);
+        const qint64 second = addTx(travel, checking, 20, first);
+        const qint64 third = addTx(savings, checking, 10, first);
+        auto w = storedWindow(first, checking);
+        w->ListBox1->CheckDelete(2);
+        w->ListBox1->RemoveRow(2);
+        type(*w, 1, LBSplitEditor::ColMemo, QStringLiteral("boom"));
+        line(*w, 2, travel, QStringLiteral("7"));
+        line(*w, 3, office, QStringLiteral("8"), QStringLiteral("boom"));
+        exec("CREATE TRIGGER failing BEFORE INSERT ON Transactions WHEN NEW.Memo = 'boom' "
+             "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+        QVERIFY(!w->DoSave(false));
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        // nothing stored: the update of line 1 and the insert of line 2 are gone, line 3 still there
+        QCOMPARE(rowCount(), 3);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE Memo = 'boom'"), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {third}), 1);
+        // and the window is as typed: new lines unsaved again, the removal still pending
+        QCOMPARE(lineID(*w, 2), -1);
+        QCOMPARE(lineID(*w, 3), -1);
+        QCOMPARE(w->DeletedTransactions, QVector<qint64>{third});
+        QCOMPARE(w->ListBox1->ListCount(), 4);
+
+        exec("DROP TRIGGER failing");
+        QVERIFY(w->DoSave(false));
+        QCOMPARE(rowCount(), 4);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {third}), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {first}), 3);
+        QCOMPARE(scalar("SELECT Memo = 'boom' FROM Transactions WHERE ID = ?", {second}), 1);
+    }
+
+    void untouchedPictureKeepsItsBytes()
+    {
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture(64, 48).save(&buffer, "PNG");
+        }
+        const qint64 id = addTx(office, checking, 30);
+        {
+            SQLite::Statement st(Db::conn(), "UPDATE Transactions SET ImageData = ? WHERE ID = ?");
+            st.bind(1, png.constData(), int(png.size()));
+            st.bind(2, static_cast<int64_t>(id));
+            st.exec();
+        }
+        for (int i = 0; i < 3; ++i) {
+            auto w = storedWindow(id, checking);
+            QVERIFY(!w->TempImage.isNull());
+            QVERIFY(!w->ImageWell1->pixmap().isNull());
+            QVERIFY(w->DoSave(false));
+        }
+        SQLite::Statement q(Db::conn(), "SELECT ImageData FROM Transactions WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(id));
+        QVERIFY(q.executeStep());
+        QCOMPARE(Db::readBytes(q.getColumn(0)), png);
+
+        // "Remove" then save stores no picture
+        auto w = storedWindow(id, checking);
+        w->BevelButton1->click();
+        QVERIFY(w->DoSave(false));
+        QCOMPARE(scalar("SELECT length(ImageData) FROM Transactions WHERE ID = ?", {id}), 0);
+    }
+
+    void previousAndNextCrossFiscalYears()
+    {
+        ModPrefs::TransWindowLocation.clear();
+        const qint64 older = addTx(office, checking, 10, 0, QStringLiteral("2025-12-20 00:00:00"), 2025);
+        const qint64 newer = addTx(travel, checking, 20, 0, QStringLiteral("2026-02-03 00:00:00"), 2026);
+        ModYearSplit::CurrentSelectedFiscalYear = 2026;
+        auto w = storedWindow(newer, checking);
+        QCOMPARE(w->PreviousFiscalYear, 2026);
+        w->show();
+        w->PushButton3->click(); // Previous: saves, then shows the transaction of the year before
+        QCOMPARE(w->TransIDHere, older);
+        QCOMPARE(w->PreviousFiscalYear, 2025);
+        QVERIFY(w->StaticText5->isVisible());
+        QCOMPARE(w->StaticText5->text(), QStringLiteral("Account: Checking"));
+        QVERIFY(w->PushButton3->isDefault() && !w->PushButton1->isDefault());
+        // moved into the next fiscal year and saved by Next, which then finds the other one
+        w->DateField->setText(QStringLiteral("1/15/2026"));
+        w->PushButton4->click();
+        QCOMPARE(scalar("SELECT FiscalYear FROM Transactions WHERE ID = ?", {older}), 2026);
+        QCOMPARE(w->TransIDHere, newer);
+        w->PushButton4->click(); // nothing after it: saved and closed, position stored
+        QVERIFY(!w->isVisible());
+        QCOMPARE(ModPrefs::TransWindowLocation.split(',').size(), 4);
+        ModYearSplit::CurrentSelectedFiscalYear = 0;
+    }
+
+    void loadingAndCurrency()
+    {
+        const qint64 id = addTx(office, checking, 1234.5);
+        exec("UPDATE Transactions SET ExchangeRate = 1.25, CheckNumber = 0 WHERE ID = ?", {id});
+        auto w = storedWindow(id, office); // seen from the other side: amount negated
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("-1,234.50"));
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAccount), QStringLiteral("Checking"));
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColNum), QString());
+        QCOMPARE(w->EDexchangerate->text(), QStringLiteral("1.25"));
+        QVERIFY(w->PopCurrency->currentText().contains(QStringLiteral("DEFAULT")));
+        auto blank = blankWindow(-1);
+        QCOMPARE(blank->EDexchangerate->text(), QStringLiteral("1.00"));
+        // an account's own currency switches a new transaction, not a stored one
+        ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+                                     ModDataDoers::FRMtostdblfromdouble(1), {}, {}, {}},
+                                    {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
+                                     ModDataDoers::FRMtostdblfromdouble(1.5), {}, {}, {}}});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        exec("UPDATE Accounts SET Currency = 'CU-2' WHERE ID = ?", {savings});
+        auto euro = blankWindow(savings);
+        QCOMPARE(euro->PopCurrency->currentText(), QStringLiteral("E (EUR)"));
+        QCOMPARE(euro->EDexchangerate->text(), QStringLiteral("1.50"));
+        auto stored = storedWindow(id, savings);
+        QVERIFY(stored->PopCurrency->currentText().contains(QStringLiteral("DEFAULT")));
+        QCOMPARE(stored->EDexchangerate->text(), QStringLiteral("1.25"));
+        ModCurrency::reset();
+        auto gone = storedWindow(9999, checking);
+        QCOMPARE(gone->ListBox1->ListCount(), 0);
+        QVERIFY(gone->DateField->text().isEmpty());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
+    void openersCreateOrBringForward()
+    {
+        const qint64 id = addTx(office, checking, 30);
+        auto windows = [] {
+            QList<WinNewTransaction*> found;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* w = qobject_cast<WinNewTransaction*>(top); w && w->isVisible())
+                    found << w;
+            return found;
+        };
+        Globals::EditTransaction(QVariant(qint64(-1)), checking);
+        Globals::EditTransaction(QVariant(id), checking);
+        Globals::EditTransaction(QVariant(id), checking); // brought forward, not opened twice
+        const QList<WinNewTransaction*> open = windows();
+        QCOMPARE(open.size(), 2);
+        int blank = 0;
+        for (WinNewTransaction* w : open) {
+            QCOMPARE(w->CombAccountTo->currentText(), QStringLiteral("Checking"));
+            if (w->buttonMode() == 1) {
+                ++blank;
+                QCOMPARE(w->StaticText1->text(), QStringLiteral("A total of .00 will be paid from \"Checking\" to \"Account....\""));
+            } else {
+                QCOMPARE(w->TransIDHere, id);
+                QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAccount), QStringLiteral("Office Supplies"));
+            }
+            w->close();
+        }
+        QCOMPARE(blank, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(windows().isEmpty());
+    }
+
+    // ---- the line list ----------------------------------------------------------------------
+
+    void keyNavigation_data()
+    {
+        QTest::addColumn<int>("arrows");
+        QTest::addColumn<int>("tabEnd");
+        QTest::addColumn<int>("startColumn");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("tab to next cell") << 0 << 0 << 0 << int(Qt::Key_Tab) << false << 0 << 1 << 2 << true;
+        QTest::newRow("tab at end of last line adds a line") << 0 << 0 << 5 << int(Qt::Key_Tab) << false << 0 << 5 << 3 << true;
+        QTest::newRow("tab at end, same row") << 0 << 1 << 5 << int(Qt::Key_Tab) << false << 0 << 0 << 2 << true;
+        QTest::newRow("shift-tab from first cell to date") << 0 << 0 << 0 << int(Qt::Key_Tab) << true << 0 << 0 << 2 << false;
+        QTest::newRow("shift-tab from first cell, same row") << 0 << 1 << 0 << int(Qt::Key_Tab) << true << 0 << 5 << 2 << true;
+        QTest::newRow("right stays in cell, mode 0") << 0 << 0 << 1 << int(Qt::Key_Right) << false << 0 << 1 << 2 << true;
+        QTest::newRow("right stays in cell, mode 1") << 1 << 0 << 1 << int(Qt::Key_Right) << false << 0 << 1 << 2 << true;
+        QTest::newRow("right changes cell, mode 2") << 2 << 0 << 1 << int(Qt::Key_Right) << false << 0 << 2 << 2 << true;
+        QTest::newRow("down stays, mode 0") << 0 << 0 << 1 << int(Qt::Key_Down) << false << 0 << 1 << 2 << true;
+        QTest::newRow("down changes row, mode 1") << 1 << 0 << 1 << int(Qt::Key_Down) << false << 1 << 1 << 2 << true;
+        QTest::newRow("down in combo stays, mode 2") << 2 << 0 << 0 << int(Qt::Key_Down) << false << 0 << 0 << 2 << true;
+        QTest::newRow("down in combo moves, mode 3") << 3 << 0 << 0 << int(Qt::Key_Down) << false << 1 << 0 << 2 << true;
+        QTest::newRow("up from first line wraps, mode 1") << 1 << 0 << 3 << int(Qt::Key_Up) << false << 1 << 3 << 2 << true;
+        QTest::newRow("escape ends the edit") << 3 << 0 << 4 << int(Qt::Key_Escape) << false << 0 << 4 << 2 << false;
+    }
+    void keyNavigation()
+    {
+        QFETCH(int, arrows);
+        QFETCH(int, tabEnd);
+        QFETCH(int, startColumn);
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(int, lines);
+        QFETCH(bool, editing);
+        ModPrefs::ArrowKeyFunction = arrows;
+        ModPrefs::SplitTabEndofLineBehavior = tabEnd;
+        auto w = blankWindow(checking);
+        line(*w, 0, office, QStringLiteral("1"));
+        line(*w, 1, travel, QStringLiteral("2"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        LBSplitEditor* list = w->ListBox1;
+        // the last line when the move starts from the end of a line
+        const int startRow = (startColumn == 5 && tabEnd == 0) ? 1 : 0;
+        list->EditSpot(startRow, startColumn, false);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor == w->SPLTEXT || editor == w->SPLCOMB || w->SPLCOMB->isAncestorOf(editor));
+        QTest::keyClick(editor, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(list->ListCount(), lines);
+        QCOMPARE(list->IsEditing, editing);
+        QVERIFY(w->isVisible());
+        if (editing) {
+            QCOMPARE(list->CurrentEditRow, qint64(startRow == 1 && lines == 3 ? 1 : row));
+            QCOMPARE(list->CurrentEditColumn, qint64(column));
+        } else if (key == Qt::Key_Tab) {
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->DateField));
+            QCOMPARE(w->DateField->selectedText(), w->DateField->text());
+        }
+        if (lines == 3)
+            QVERIFY(list->isUntouchedBlank(2));
+    }
+
+    void typingWritesIntoTheCell()
+    {
+        auto w = blankWindow(checking);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->ListBox1->EditSpot(0, LBSplitEditor::ColAmount, false);
+        QTest::keyClicks(w->SPLTEXT, QStringLiteral("12.5"));
+        QCOMPARE(w->SPLTEXT->text(), QStringLiteral("12.5"));
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("12.50"));
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColState), QStringLiteral("change"));
+        QVERIFY(w->StaticText1->text().startsWith(QStringLiteral("A total of 12.50 will be paid to \"Checking\"")));
+        // payment methods complete to the first that begins so
+        w->ListBox1->EditSpot(0, LBSplitEditor::ColPmtMeth, false);
+        QCOMPARE(w->SPLCOMB->count(), 10);
+        QTest::keyClicks(w->SPLCOMB->lineEdit(), QStringLiteral("ca"));
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPmtMeth), QStringLiteral("Cash"));
+        // the From Account combo never offers the To account
+        w->ListBox1->EditSpot(0, LBSplitEditor::ColAccount, false);
+        QCOMPARE(w->SPLCOMB->findText(QStringLiteral("Checking")), -1);
+        QVERIFY(w->SPLCOMB->findText(QStringLiteral("Office Supplies")) >= 0);
+        QVERIFY(w->SPLCOMB->findText(QStringLiteral("Accounts Receivable")) < 0);
+        // resizing keeps the editor over its cell
+        w->ListBox1->EditSpot(0, LBSplitEditor::ColAmount, false);
+        const int before = w->SPLTEXT->x();
+        w->resize(w->width() + 90, w->height());
+        QTest::qWait(20);
+        QVERIFY(w->SPLTEXT->isVisible());
+        QCOMPARE(w->SPLTEXT->x(), before + 30);
+        // switching to the Notes page puts the editor away and keeps the cell
+        w->TabPanel1->setCurrentIndex(1);
+        QVERIFY(!w->SPLTEXT->isVisible());
+        QVERIFY(!w->ListBox1->IsEditing);
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("12.50"));
+    }
+
+    void typeAheadPrefersExactName()
+    {
+        auto w = blankWindow(checking);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->ListBox1->EditSpot(0, LBSplitEditor::ColPayee, false);
+        SPLTcomboeditor* combo = w->SPLCOMB;
+        combo->loadingme = true;
+        combo->clear();
+        combo->addItem(QStringLiteral("Ann Lee"), qint64(7));
+        combo->addItem(QStringLiteral("Ann"), qint64(8));
+        combo->setEditText(QString());
+        combo->loadingme = false;
+        QTest::keyClicks(combo->lineEdit(), QStringLiteral("An"));
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPayee), QStringLiteral("Ann Lee"));
+        QCOMPARE(w->ListBox1->CellTag(0, LBSplitEditor::ColPayee).toLongLong(), 7);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_N);
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPayee), QStringLiteral("Ann"));
+        QCOMPARE(w->ListBox1->CellTag(0, LBSplitEditor::ColPayee).toLongLong(), 8);
+        QCOMPARE(SPLTcomboeditor::findRow({QStringLiteral("Ann Lee"), QStringLiteral("ANN")}, QStringLiteral("ann")), 1);
+        QCOMPARE(SPLTcomboeditor::findRow({QStringLiteral("Ann Lee"), QStringLiteral("Bo")}, QStringLiteral("Zed")), -1);
+        // a typed name that matches nothing stays as typed with the tag -1
+        combo->setEditText(QString());
+        QTest::keyClicks(combo->lineEdit(), QStringLiteral("Zed"));
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPayee), QStringLiteral("Zed"));
+        QCOMPARE(w->ListBox1->CellTag(0, LBSplitEditor::ColPayee).toLongLong(), -1);
+    }
+
+    void summarySentences_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("no To account") << QString() << QStringList{"50"}
+                                       << "Please select an Account to associate the transaction(s) with.";
+        QTest::newRow("paid to") << "Office Supplies" << QStringList{"50"}
+                                 << "A total of 50.00 will be paid to \"Office Supplies\" from \"Checking.\"";
+        QTest::newRow("paid from, several accounts") << "Checking" << QStringList{"-20", "-30"}
+                                                     << "A total of 50.00 will be paid from \"Checking\" to multiple accounts.";
+        QTest::newRow("zero total") << "Checking" << QStringList{"0"} << "A total of .00 will be paid from \"Checking\" to \"Savings.\"";
+        QTest::newRow("prefix completes") << "off" << QStringList{"5"}
+                                          << "A total of 5.00 will be paid to \"Office Supplies\" from \"Checking.\"";
+        QTest::newRow("not on file") << "Nowh" << QStringList{"5"}
+                                     << "A total of 5.00 will be paid to new account named \"Nowh\" from \"Checking.\"";
+    }
+    void summarySentences()
+    {
+        QFETCH(QString, to);
+        QFETCH(QStringList, amounts);
+        QFETCH(QString, sentence);
+        auto w = blankWindow(-1);
+        const qint64 accounts[] = {to == QLatin1String("Checking") ? savings : checking, travel};
+        for (int i = 0; i < amounts.size(); ++i)
+            line(*w, i, accounts[i], amounts.at(i));
+        w->CombAccountTo->setEditText(to);
+        w->ListBox1->UpdateTotalField();
+        QCOMPARE(w->StaticText1->text(), sentence);
+    }
+
+    void deleteMarksAndBlankLines()
+    {
+        auto w = blankWindow(checking);
+        line(*w, 0, office, QStringLiteral("1"));
+        line(*w, 1, travel, QStringLiteral("2"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        LBSplitEditor* list = w->ListBox1;
+        auto markOf = [&](int row) {
+            const QRect r = list->visualItemRect(list->Row(row));
+            return QPoint(list->header()->sectionViewportPosition(LBSplitEditor::ColState) + 8, r.center().y());
+        };
+        // the first line has no delete mark: a press there edits the cell
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, markOf(0));
+        QCOMPARE(list->ListCount(), 2);
+        QVERIFY(list->IsEditing);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, markOf(1));
+        QCOMPARE(list->ListCount(), 1);
+        QCOMPARE(w->DeletedTransactions, QVector<qint64>{-1});
+        // below the last line: the first press ends an edit, the next adds a blank line
+        list->EditSpot(0, 1, false);
+        const QPoint below(40, list->visualItemRect(list->Row(0)).bottom() + 30);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(list->ListCount(), 1);
+        QVERIFY(!list->IsEditing);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(list->ListCount(), 2);
+        QVERIFY(list->isUntouchedBlank(1));
+        // untouched blank lines are dropped by the save
+        QVERIFY(w->DoSave(false));
+        QCOMPARE(rowCount(), 1);
+        QCOMPARE(list->ListCount(), 1);
+    }
+
+    // ---- pictures and position ----------------------------------------------------------------
+
+    void thumbnailSizes_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("thumbnail");
+        QTest::newRow("wide") << QSize(1200, 800) << QSize(578, 385);
+        QTest::newRow("tall") << QSize(800, 1200) << QSize(166, 249);
+        QTest::newRow("square") << QSize(1000, 1000) << QSize(249, 249);
+        QTest::newRow("enlarged") << QSize(640, 480) << QSize(578, 433);
+        QTest::newRow("strip") << QSize(3000, 100) << QSize(578, 19);
+    }
+    void thumbnailSizes()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QSize, thumbnail);
+        QCOMPARE(WinNewTransaction::thumbnailSize(source, QSize(608, 279)), thumbnail);
+    }
+
+    void pictureIsChosenViewedAndRefused()
+    {
+        const QString png = TestEnv::newPath(QStringLiteral(".png"));
+        QVERIFY(picture(1200, 800).save(png));
+        auto w = blankWindow(checking);
+        TestEnv::prompter().files = {png};
+        w->BevelButton3->click(); // View with no picture: nothing
+        QVERIFY(TestEnv::prompter().fileCaptions.isEmpty());
+        w->ImageWell1_MouseDown(0, 0); // empty well: the file dialog
+        QCOMPARE(TestEnv::prompter().fileCaptions.size(), 1);
+        QCOMPARE(w->TempImage.image().size(), QSize(1200, 800));
+        w->ImageWell1_MouseDown(0, 0); // with a picture: a viewer at the picture's size
+        winviewImage* viewer = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<winviewImage*>(top))
+                viewer = v;
+        QVERIFY(viewer);
+        QCOMPARE(viewer->size(), QSize(1200, 800));
+        QCOMPARE(TestEnv::prompter().fileCaptions.size(), 1);
+        // a dropped text file is refused; a picture is taken
+        QMimeData text;
+        text.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt"))});
+        QVERIFY(!TransImageWell::acceptsDrop(&text));
+        QMimeData image;
+        image.setImageData(picture(30, 20));
+        QVERIFY(TransImageWell::acceptsDrop(&image));
+        w->ImageWell1_DropObject(&image);
+        QCOMPARE(w->TempImage.image().size(), QSize(30, 20));
+
+        winviewImage small;
+        small.ViewImage(picture(40, 30));
+        QCOMPARE(small.size(), QSize(64, 64));
+        winviewImage none;
+        none.ViewImage(QImage());
+        QCOMPARE(none.size(), QSize(600, 400));
+    }
+
+    void positionIsStoredAndRestored()
+    {
+        auto w = blankWindow(checking);
+        const QRect screen = QGuiApplication::screens().first()->geometry();
+        w->restorePosition(QStringLiteral("%1,100,700,500").arg(screen.width() + 100));
+        QCOMPARE(w->pos(), QPoint(200, 100));
+        QCOMPARE(w->size(), QSize(700, 500));
+        w->restorePosition(QStringLiteral("100,-50,720,510"));
+        QCOMPARE(w->pos(), QPoint(100, -50));
+        // Escape in the date field closes the window and stores its position
+        auto dated = blankWindow(checking);
+        dated->show();
+        QVERIFY(QTest::qWaitForWindowActive(dated.get()));
+        dated->DateField->setFocus();
+        QTest::keyClick(dated->DateField, Qt::Key_Escape);
+        QVERIFY(!dated->isVisible());
+        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("%1,%2,%3,%4").arg(dated->x()).arg(dated->y()).arg(dated->width()).arg(dated->height()));
+        ModPrefs::TransWindowLocation = QStringLiteral("unchanged");
+        w->show();
+        // Escape in the To-account field closes without storing the position
+        w->CombAccountTo->setFocus();
+        QTest::keyClick(w->CombAccountTo, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("unchanged"));
+        // Cancel stores it
+        auto other = blankWindow(checking);
+        other->show();
+        other->PushButton2->click();
+        QVERIFY(!other->isVisible());
+        QCOMPARE(ModPrefs::TransWindowLocation,
+                 QStringLiteral("%1,%2,%3,%4").arg(other->x()).arg(other->y()).arg(other->width()).arg(other->height()));
+    }
+};
+
+QM_TEST_MAIN(TestEntry)
+#include "tst_entry.moc"

@@ -1,0 +1,648 @@
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "model/AccountInfo.h"
+#include "model/CompanySettings.h"
+#include "model/ModCurrency.h"
+#include "model/ModFiscalDates.h"
+#include "model/ModYearSplit.h"
+#include "model/WinProcessYears.h"
+#include "platform/Db.h"
+
+#include <QRandomGenerator>
+#include <QTimer>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+// Fiscal and tax period dates, fiscal-year numbering, the year table, the year-start
+// balances and the window that runs the renumbering.
+class TestFiscal : public QObject {
+    Q_OBJECT
+private:
+    static QDateTime day(const QString& ymd) { return QDateTime(QDate::fromString(ymd, Qt::ISODate), QTime(0, 0)); }
+
+    // Stores the fiscal-year (and tax-year) start; an empty text removes both settings.
+    static void setStart(const QString& monthDay)
+    {
+        if (monthDay.isEmpty()) {
+            Db::conn().exec("DELETE FROM CompanySettings");
+            return;
+        }
+        // 2000 is a leap year, so February 29 can be stored; the year is not used.
+        const QDateTime stored(QDate::fromString(QStringLiteral("2000-") + monthDay, Qt::ISODate), QTime(0, 0));
+        QVERIFY(stored.isValid());
+        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("FiscalYearStartDate"), stored));
+        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("TaxYearStartDate"), stored));
+    }
+
+    static void addAccount(qint64 id, int type, double startingBalance, const QString& startDate,
+                           const QString& currency = QString(), const QString& yearStart = QString())
+    {
+        SQLite::Statement st(Db::conn(),
+                             "INSERT INTO Accounts (ID, Type, Name, StartingBalance, StartDate, Currency, "
+                             "YearStartBalances, AccountAttachedTo) VALUES (?, ?, ?, ?, ?, ?, ?, -1)");
+        st.bind(1, static_cast<int64_t>(id));
+        st.bind(2, type);
+        Db::bindText(st, 3, QStringLiteral("Account %1").arg(id));
+        st.bind(4, startingBalance);
+        if (startDate.isEmpty())
+            st.bind(5);
+        else
+            Db::bindText(st, 5, startDate);
+        Db::bindText(st, 6, currency);
+        Db::bindText(st, 7, yearStart);
+        st.exec();
+    }
+
+    // dateText empty: NULL date.
+    static void addTransaction(qint64 id, qint64 from, qint64 to, const QString& dateText, double amount,
+                               const QString& currency = QStringLiteral("CU-1111"), double rate = 0.0,
+                               qint64 fiscalYear = 2020)
+    {
+        SQLite::Statement st(Db::conn(),
+                             "INSERT INTO Transactions (ID, TransactionAttachedTo, AccountFrom, AccountTo, DateCreated, "
+                             "Amount, Currency, ExchangeRate, FiscalYear) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?)");
+        st.bind(1, static_cast<int64_t>(id));
+        st.bind(2, static_cast<int64_t>(from));
+        st.bind(3, static_cast<int64_t>(to));
+        if (dateText.isEmpty())
+            st.bind(4);
+        else
+            Db::bindText(st, 4, dateText);
+        st.bind(5, amount);
+        Db::bindText(st, 6, currency);
+        st.bind(7, rate);
+        st.bind(8, static_cast<int64_t>(fiscalYear));
+        st.exec();
+    }
+
+    static qint64 fiscalYearOf(qint64 id)
+    {
+        SQLite::Statement q(Db::conn(), "SELECT FiscalYear FROM Transactions WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(id));
+        return q.executeStep() ? q.getColumn(0).getInt64() : -999;
+    }
+
+    static QVector<qint64> yearTable()
+    {
+        QVector<qint64> years;
+        SQLite::Statement q(Db::conn(), "SELECT YearNumber FROM FiscalYears ORDER BY ID");
+        while (q.executeStep())
+            years.append(q.getColumn(0).getInt64());
+        return years;
+    }
+
+    struct Cached {
+        QString yearStart;
+        double current = 0;
+        bool currentNull = true;
+    };
+    static QHash<qint64, Cached> cachedBalances()
+    {
+        QHash<qint64, Cached> out;
+        SQLite::Statement q(Db::conn(), "SELECT ID, YearStartBalances, CurrentBalance FROM Accounts");
+        while (q.executeStep()) {
+            Cached c;
+            c.yearStart = Db::readText(q.getColumn(1));
+            c.currentNull = q.getColumn(2).isNull();
+            c.current = q.getColumn(2).getDouble();
+            out.insert(q.getColumn(0).getInt64(), c);
+        }
+        return out;
+    }
+
+    static void useTwoCurrencies()
+    {
+        ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+                                     QStringLiteral("1"), QString(), QString(), QString()},
+                                    {QStringLiteral("CU-2222"), QStringLiteral("E"), QStringLiteral("EUR"),
+                                     QStringLiteral("1.25"), QString(), QString(), QString()}});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        ModCurrency::setuseindividualexchangerates(true);
+    }
+
+private slots:
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
+        ModYearSplit::CurrentSelectedFiscalYear = 0;
+        ModCurrency::reset();
+        WinProcessYears::setRefreshAfterDelayedRun({});
+    }
+    void cleanup()
+    {
+        if (WinProcessYears* w = WinProcessYears::Existing())
+            delete w;
+        TestEnv::closeCompany();
+    }
+
+    // ---- period dates -------------------------------------------------------------------
+
+    void periodTable_data()
+    {
+        QTest::addColumn<QString>("start"); // MM-dd, empty for unset
+        QTest::addColumn<QString>("today");
+        QTest::addColumn<QStringList>("expected"); // this quarter, last quarter, this year, last year (8 dates)
+        auto row = [](const char* name, const char* start, const char* today, const char* dates) {
+            QTest::newRow(name) << QString::fromLatin1(start) << QString::fromLatin1(today)
+                                << QString::fromLatin1(dates).split(QLatin1Char(' '));
+        };
+        row("unset", "", "2024-05-10", "2024-04-01 2024-06-30 2024-01-01 2024-03-31 2024-01-01 2024-12-31 2023-01-01 2023-12-31");
+        row("jan1 first day", "01-01", "2024-01-01", "2024-01-01 2024-03-31 2023-10-01 2023-12-31 2024-01-01 2024-12-31 2023-01-01 2023-12-31");
+        row("jan1 last day", "01-01", "2024-12-31", "2024-10-01 2024-12-31 2024-07-01 2024-09-30 2024-01-01 2024-12-31 2023-01-01 2023-12-31");
+        row("jul1 day before", "07-01", "2024-06-30", "2024-04-01 2024-06-30 2024-01-01 2024-03-31 2023-07-01 2024-06-30 2022-07-01 2023-06-30");
+        row("jul1 first day", "07-01", "2024-07-01", "2024-07-01 2024-09-30 2024-04-01 2024-06-30 2024-07-01 2025-06-30 2023-07-01 2024-06-30");
+        row("jul1 november", "07-01", "2024-11-15", "2024-10-01 2024-12-31 2024-07-01 2024-09-30 2024-07-01 2025-06-30 2023-07-01 2024-06-30");
+        row("jul15", "07-15", "2024-07-10", "2024-04-15 2024-07-14 2024-01-15 2024-04-14 2023-07-15 2024-07-14 2022-07-15 2023-07-14");
+        row("jan31 march", "01-31", "2024-03-10", "2024-01-31 2024-04-30 2023-10-31 2024-01-30 2024-01-31 2025-01-30 2023-01-31 2024-01-30");
+        row("jan31 may", "01-31", "2024-05-10", "2024-05-01 2024-07-31 2024-02-01 2024-04-30 2024-01-31 2025-01-30 2023-01-31 2024-01-30");
+        row("jan31 year end", "01-31", "2025-01-30", "2024-11-01 2025-01-31 2024-08-01 2024-10-31 2024-01-31 2025-01-30 2023-01-31 2024-01-30");
+        row("feb29 leap", "02-29", "2024-03-10", "2024-02-29 2024-05-28 2023-11-29 2024-02-28 2024-02-29 2025-02-28 2023-03-01 2024-02-29");
+        row("feb29 common", "02-29", "2025-03-10", "2025-03-01 2025-05-31 2024-12-01 2025-02-28 2025-03-01 2026-02-28 2024-03-01 2025-02-28");
+        // A stored day 29-31 is placed with the stored month at once, so the year start does
+        // not depend on the length of today's month.
+        row("jan31 in february", "01-31", "2023-02-10", "2023-01-31 2023-04-30 2022-10-31 2023-01-30 2023-01-31 2024-01-30 2022-01-31 2023-01-30");
+        row("jan31 in april", "01-31", "2023-04-10", "2023-01-31 2023-04-30 2022-10-31 2023-01-30 2023-01-31 2024-01-30 2022-01-31 2023-01-30");
+    }
+    void periodTable()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, today);
+        QFETCH(QStringList, expected);
+        setStart(start);
+        const QDate d = QDate::fromString(today, Qt::ISODate);
+        // The time of the call does not matter: late in the evening and just after midnight.
+        for (const QTime t : {QTime(23, 59, 59), QTime(0, 1)}) {
+            TestEnv::clock().set(QDateTime(d, t));
+            const QList<QDateTime> got = {
+                ModFiscalDates::ThisFiscalQuarterStart(), ModFiscalDates::ThisFiscalQuarterStop(),
+                ModFiscalDates::LastFiscalQuarterStart(), ModFiscalDates::LastFiscalQuarterStop(),
+                ModFiscalDates::ThisFiscalYearStart(),    ModFiscalDates::ThisFiscalYearStop(),
+                ModFiscalDates::LastFiscalYearStart(),    ModFiscalDates::LastFiscalYearStop()};
+            for (int i = 0; i < 8; ++i)
+                QCOMPARE(got[i], day(expected[i]));
+            // The tax routines give the same years for the same start.
+            QCOMPARE(ModFiscalDates::ThisTaxYearStart(), day(expected[4]));
+            QCOMPARE(ModFiscalDates::ThisTaxYearStop(), day(expected[5]));
+            QCOMPARE(ModFiscalDates::LastTaxYearStart(), day(expected[6]));
+            QCOMPARE(ModFiscalDates::LastTaxYearStop(), day(expected[7]));
+        }
+    }
+
+    void taxYearReadsItsOwnSetting()
+    {
+        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("TaxYearStartDate"), day(QStringLiteral("2000-04-06"))));
+        TestEnv::clock().set(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+        QCOMPARE(ModFiscalDates::ThisTaxYearStart(), day(QStringLiteral("2024-04-06")));
+        QCOMPARE(ModFiscalDates::ThisTaxYearStop(), day(QStringLiteral("2025-04-05")));
+        QCOMPARE(ModFiscalDates::ThisFiscalYearStart(), day(QStringLiteral("2024-01-01")));
+    }
+
+    void unreadableSettingMeansJanuaryFirst()
+    {
+        Db::conn().exec("INSERT INTO CompanySettings (SettingName, SettingDateValue) VALUES ('FiscalYearStartDate', 'not a date')");
+        TestEnv::clock().set(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
+        QCOMPARE(ModFiscalDates::ThisFiscalYearStart(), day(QStringLiteral("2024-01-01")));
+        QCOMPARE(ModYearSplit::GetFiscalYearForDate(QDate(2024, 12, 31)), qint64(2024));
+    }
+
+    void carryOverFields_data()
+    {
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("d");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("month 13") << 2024 << 13 << 5 << QDate(2025, 1, 5);
+        QTest::newRow("month 0") << 2024 << 0 << 5 << QDate(2023, 12, 5);
+        QTest::newRow("month -2") << 2024 << -2 << 5 << QDate(2023, 10, 5);
+        QTest::newRow("day 0") << 2024 << 3 << 0 << QDate(2024, 2, 29);
+        QTest::newRow("feb 29 common") << 2023 << 2 << 29 << QDate(2023, 3, 1);
+        QTest::newRow("april 31") << 2024 << 4 << 31 << QDate(2024, 5, 1);
+        QTest::newRow("month 15 day 31") << 2024 << 15 << 31 << QDate(2025, 3, 31);
+    }
+    void carryOverFields()
+    {
+        QFETCH(int, y);
+        QFETCH(int, m);
+        QFETCH(int, d);
+        QFETCH(QDate, expected);
+        QCOMPARE(ModFiscalDates::SetFields(y, m, d), expected);
+    }
+
+    void quarterAndYear_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<qint64>("year");
+        QTest::addColumn<qint64>("quarter");
+        QTest::newRow("jul march") << "07-01" << day("2024-03-15") << qint64(2023) << qint64(3);
+        QTest::newRow("jul august") << "07-01" << day("2024-08-10") << qint64(2024) << qint64(1);
+        QTest::newRow("jul june") << "07-01" << day("2024-06-30") << qint64(2023) << qint64(4);
+        QTest::newRow("jul15 months only") << "07-15" << day("2024-07-10") << qint64(2024) << qint64(1);
+        QTest::newRow("unset feb29") << "" << day("2024-02-29") << qint64(2024) << qint64(1);
+        QTest::newRow("jan1 dec31") << "01-01" << day("2024-12-31") << qint64(2024) << qint64(4);
+        QTest::newRow("late in the day")
+            << "01-01" << QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59)) << qint64(2024) << qint64(1);
+        QTest::newRow("no date keeps outputs") << "07-01" << QDateTime() << qint64(-5) << qint64(-6);
+    }
+    void quarterAndYear()
+    {
+        QFETCH(QString, start);
+        QFETCH(QDateTime, date);
+        QFETCH(qint64, year);
+        QFETCH(qint64, quarter);
+        setStart(start);
+        qint64 y = -5, q = -6;
+        ModFiscalDates::GetFiscalQuarterAndYear(y, q, date);
+        QCOMPARE(y, year);
+        QCOMPARE(q, quarter);
+    }
+
+    // ---- fiscal-year numbers ----------------------------------------------------------
+
+    void fiscalYearForDate_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<qint64>("year");
+        QTest::newRow("jul last moment") << "07-01" << QDateTime(QDate(2015, 6, 30), QTime(23, 59, 59)) << qint64(2015);
+        QTest::newRow("jul first moment") << "07-01" << day("2015-07-01") << qint64(2016);
+        QTest::newRow("unset jan 1") << "" << day("2015-01-01") << qint64(2015);
+        QTest::newRow("unset dec 31") << "" << day("2015-12-31") << qint64(2015);
+        QTest::newRow("jan1 dec 31") << "01-01" << day("2015-12-31") << qint64(2015);
+        QTest::newRow("mar1 feb28") << "03-01" << day("2023-02-28") << qint64(2023);
+        QTest::newRow("mar1 mar1") << "03-01" << day("2023-03-01") << qint64(2024);
+        QTest::newRow("mar1 feb29") << "03-01" << day("2024-02-29") << qint64(2024);
+        QTest::newRow("mar1 mar1 leap") << "03-01" << day("2024-03-01") << qint64(2025);
+        QTest::newRow("feb29 start, common year") << "02-29" << day("2023-03-01") << qint64(2024);
+        QTest::newRow("feb29 start, day before") << "02-29" << day("2023-02-28") << qint64(2023);
+        QTest::newRow("feb29 start, leap day") << "02-29" << day("2024-02-29") << qint64(2025);
+        QTest::newRow("feb29 start, feb28 leap") << "02-29" << day("2024-02-28") << qint64(2024);
+        QTest::newRow("dec31 start") << "12-31" << day("2015-12-31") << qint64(2016);
+        QTest::newRow("no date") << "07-01" << QDateTime() << qint64(0);
+    }
+    void fiscalYearForDate()
+    {
+        QFETCH(QString, start);
+        QFETCH(QDateTime, date);
+        QFETCH(qint64, year);
+        setStart(start);
+        // The result does not depend on today.
+        for (const QDate today : {QDate(2010, 1, 1), QDate(2030, 8, 1)}) {
+            TestEnv::clock().setDate(today);
+            QCOMPARE(ModYearSplit::GetFiscalYearForDate(date), year);
+        }
+    }
+
+    void fiscalYearDateRange_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<qint64>("year");
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::newRow("jul 2016") << "07-01" << qint64(2016) << QDate(2015, 7, 1) << QDate(2016, 6, 30);
+        QTest::newRow("jan 2016") << "01-01" << qint64(2016) << QDate(2016, 1, 1) << QDate(2016, 12, 31);
+        QTest::newRow("mar 2024") << "03-01" << qint64(2024) << QDate(2023, 3, 1) << QDate(2024, 2, 29);
+        QTest::newRow("mar 2025") << "03-01" << qint64(2025) << QDate(2024, 3, 1) << QDate(2025, 2, 28);
+    }
+    void fiscalYearDateRange()
+    {
+        QFETCH(QString, start);
+        QFETCH(qint64, year);
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        setStart(start);
+        QDateTime a, b;
+        ModYearSplit::GetFiscalYearDateRange(year, a, b);
+        QCOMPARE(a, QDateTime(first, QTime(0, 0)));
+        QCOMPARE(b, QDateTime(last, QTime(23, 59, 59)));
+    }
+
+    // Every day belongs to exactly one fiscal year, and the ranges agree with the numbering.
+    void yearsMeetWithoutGapOrOverlap()
+    {
+        const QList<QPair<int, int>> starts = {{1, 1}, {1, 2}, {2, 29}, {3, 1}, {7, 1}, {1, 31}, {4, 30}, {12, 31}};
+        for (const auto& [m, d] : starts) {
+            QDate prevLast;
+            for (qint64 n = 2019; n <= 2027; ++n) {
+                QDate first, last;
+                ModYearSplit::FiscalYearDays(n, m, d, first, last);
+                QVERIFY2(last.year() == n, qPrintable(QStringLiteral("start %1-%2 year %3").arg(m).arg(d).arg(n)));
+                if (prevLast.isValid())
+                    QCOMPARE(first, prevLast.addDays(1));
+                QCOMPARE(ModYearSplit::FiscalYearOf(first, m, d), n);
+                QCOMPARE(ModYearSplit::FiscalYearOf(last, m, d), n);
+                QCOMPARE(ModYearSplit::FiscalYearOf(first.addDays(-1), m, d), n - 1);
+                prevLast = last;
+            }
+        }
+    }
+
+    // ---- year-start balance text --------------------------------------------------------
+
+    void balanceText()
+    {
+        QVector<qint64> years = {2014, 2015};
+        QVector<double> balances = {0, 1250.5};
+        const QString text = ModYearSplit::GetCombinedYearStartBalanceString(years, balances);
+        QCOMPARE(text, QStringLiteral("2014<colSep>0<rowsep>2015<colSep>1250.5"));
+        QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(text, 2015), 1250.5);
+        QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(text, 2016), 0.0);
+        QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(QStringLiteral("2015<colsep>7.25<ROWSEP>2016<COLSEP>-3"), 2016), -3.0);
+        QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(QStringLiteral("2015<colSep>abc"), 2015), 0.0);
+        QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(QStringLiteral("2015<colSep>12.5xyz<colSep>9"), 2015), 12.5);
+        QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(QString(), 2015), 0.0);
+
+        QVector<double> one = {5};
+        QVector<qint64> two = {2020, 2021};
+        QCOMPARE(ModYearSplit::GetCombinedYearStartBalanceString(two, one), QStringLiteral("2020<colSep>5<rowsep>2021<colSep>0"));
+        QCOMPARE(one.size(), 2); // the caller sees the resized list
+        QVector<double> some = {1, 2, 3};
+        QCOMPARE(ModYearSplit::GetCombinedYearStartBalanceString({}, some), QString());
+        QVERIFY(some.isEmpty());
+    }
+
+    // Balances read back exactly, whatever the locale.
+    void balanceTextRoundTrip()
+    {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const QVector<double> values = {0.1, -1234567.89, 1e-9, 123456789012.34, -0.0, 0.30000000000000004};
+        QVector<qint64> years;
+        for (int i = 0; i < values.size(); ++i)
+            years.append(2000 + i);
+        QVector<double> balances = values;
+        const QString text = ModYearSplit::GetCombinedYearStartBalanceString(years, balances);
+        QLocale::setDefault(saved);
+        QVERIFY(!text.contains(QLatin1Char(',')));
+        for (int i = 0; i < values.size(); ++i)
+            QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(text, years[i]), values[i]);
+    }
+
+    // ---- the year table and the renumbering -----------------------------------------------
+
+    void yearTableKeepsGapsAndAddsCurrentYear()
+    {
+        addTransaction(1, 0, 0, QStringLiteral("2014-05-01 00:00:00"), 1, QStringLiteral("CU-1111"), 0, 2014);
+        addTransaction(2, 0, 0, QStringLiteral("2016-05-01 00:00:00"), 1, QStringLiteral("CU-1111"), 0, 2016);
+        TestEnv::clock().set(QDateTime(QDate(2017, 3, 1), QTime(8, 0)));
+        QVERIFY(ModYearSplit::ProcessAndSplitYears(true));
+        QCOMPARE(yearTable(), (QVector<qint64>{2014, 2016, 2017}));
+        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(2017));
+        QCOMPARE(ModYearSplit::GetListOfFiscalYears(false), (QVector<qint64>{2014, 2016, 2017}));
+        QCOMPARE(ModYearSplit::GetListOfFiscalYears(true), (QVector<qint64>{2014, 2015, 2016, 2017}));
+        QCOMPARE(ModYearSplit::MaxFiscalYear(), qint64(2017));
+    }
+
+    void yearListEdges()
+    {
+        Db::conn().exec("DELETE FROM FiscalYears");
+        QVERIFY(ModYearSplit::GetListOfFiscalYears(true).isEmpty());
+        QCOMPARE(ModYearSplit::MaxFiscalYear(), qint64(0));
+        Db::conn().exec("INSERT INTO FiscalYears (YearNumber) VALUES (2020)");
+        QCOMPARE(ModYearSplit::GetListOfFiscalYears(true), QVector<qint64>{2020});
+        QCOMPARE(ModYearSplit::GetFiscalYearFromTransactionID(4242), qint64(0));
+        // A damaged year far away is not spread into billions of years.
+        Db::conn().exec("INSERT INTO FiscalYears (YearNumber) VALUES (-9000000000000)");
+        QCOMPARE(ModYearSplit::GetListOfFiscalYears(true), (QVector<qint64>{-9000000000000LL, 2020}));
+    }
+
+    void emptyFileKeepsCurrentYearOnly()
+    {
+        setStart(QStringLiteral("07-01"));
+        QVERIFY(ModYearSplit::RenumberFiscalYears());
+        QCOMPARE(yearTable(), QVector<qint64>{2026}); // June 15, 2026 lies in July 2025 - June 2026
+    }
+
+    void renumberAcrossJulyStart()
+    {
+        setStart(QStringLiteral("07-01"));
+        addTransaction(1, 0, 0, QStringLiteral("2015-06-30 23:59:59"), 1);
+        addTransaction(2, 0, 0, QStringLiteral("2015-07-01 00:00:00"), 1);
+        addTransaction(3, 0, 0, QStringLiteral("2024-02-29"), 1);  // date without time
+        addTransaction(4, 0, 0, QString(), 1, QStringLiteral("CU-1111"), 0, 1999); // no date: kept
+        addTransaction(5, 0, 0, QStringLiteral("garbage"), 1, QStringLiteral("CU-1111"), 0, 1998);
+        addTransaction(6, 0, 0, QStringLiteral("2016-07-01T10:00:00"), 1); // an older stored form
+        QVERIFY(ModYearSplit::RenumberFiscalYears());
+        QCOMPARE(fiscalYearOf(1), qint64(2015));
+        QCOMPARE(fiscalYearOf(2), qint64(2016));
+        QCOMPARE(fiscalYearOf(3), qint64(2024));
+        QCOMPARE(fiscalYearOf(4), qint64(1999));
+        QCOMPARE(fiscalYearOf(5), qint64(1998));
+        QCOMPARE(fiscalYearOf(6), qint64(2017));
+        QCOMPARE(yearTable(), (QVector<qint64>{1998, 1999, 2015, 2016, 2017, 2024, 2026}));
+        QCOMPARE(ModYearSplit::GetFiscalYearFromTransactionID(2), qint64(2016));
+
+        // Moving the start to March renumbers the leap day into the year that ends on it.
+        setStart(QStringLiteral("03-01"));
+        QVERIFY(ModYearSplit::RenumberFiscalYears());
+        QCOMPARE(fiscalYearOf(3), qint64(2024));
+        QCOMPARE(fiscalYearOf(1), qint64(2016));
+        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(2027));
+    }
+
+    void missingYearCountsAsZero()
+    {
+        Db::conn().exec("INSERT INTO Transactions (ID, AccountFrom, AccountTo, Amount) VALUES (1, 0, 0, 5)");
+        QVERIFY(ModYearSplit::RenumberFiscalYears());
+        QCOMPARE(yearTable(), (QVector<qint64>{0, 2026}));
+        QCOMPARE(ModYearSplit::GetListOfFiscalYears(true).size(), 2027);
+    }
+
+    // The example of the cached balances: years 2022-2024, rows in 2022 and 2024.
+    void yearStartBalancesExample()
+    {
+        addAccount(10, 0, 100, QString());
+        addAccount(20, 4, 0, QString(), QString(), QStringLiteral("untouched"));
+        addTransaction(1, 20, 10, QStringLiteral("2022-05-01 00:00:00"), 50);
+        addTransaction(2, 10, 20, QStringLiteral("2024-05-01 00:00:00"), 30);
+        TestEnv::clock().set(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
+        QVERIFY(ModYearSplit::RenumberFiscalYears());
+        const auto cache = cachedBalances();
+        QCOMPARE(cache[10].yearStart, QStringLiteral("2022<colSep>100<rowsep>2023<colSep>150<rowsep>2024<colSep>150"));
+        QCOMPARE(cache[10].current, 120.0);
+        QCOMPARE(cache[20].yearStart, QStringLiteral("untouched"));
+        QVERIFY(cache[20].currentNull);
+    }
+
+    // The single pass over the transactions gives exactly the figures of one balance
+    // computation per account.
+    void yearStartBalancesMatchPerAccountComputation()
+    {
+        useTwoCurrencies();
+        setStart(QStringLiteral("07-01"));
+        addAccount(1, 0, 1000.10, QStringLiteral("2019-01-01 00:00:00"));      // bank with a start date
+        addAccount(2, 2, 0, QString());                                         // credit card
+        addAccount(3, 8, 250.33, QString());                                    // liability
+        addAccount(4, 9, 0, QStringLiteral("2021-03-15 00:00:00"));             // equity
+        addAccount(5, 5, 0, QString());                                         // receivable
+        addAccount(6, 7, 12.5, QString(), QStringLiteral("CU-2222"));           // asset kept in euros
+        addAccount(7, 1, 0, QString(), QStringLiteral("none"));                 // cash, currency "none"
+        addAccount(8, 3, 0, QString(), QString(), QStringLiteral("keep"));      // income
+        addAccount(9, 4, 0, QString(), QString(), QStringLiteral("keep"));      // expense
+        const QVector<qint64> ids = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+        QRandomGenerator rng(20260615);
+        const QDate base(2018, 1, 1);
+        Db::WriteGroup fixture;
+        for (qint64 id = 400; id > 0; --id) { // inserted newest ID first: the order comes from the dates
+            const qint64 from = ids[rng.bounded(int(ids.size()))];
+            qint64 to = ids[rng.bounded(int(ids.size()))];
+            if (id % 37 == 0)
+                to = from; // both sides the same account
+            QString date;
+            const int pick = rng.bounded(40);
+            if (pick == 0)
+                date = QString(); // no date
+            else if (pick == 1)
+                date = base.addDays(rng.bounded(2500)).toString(Qt::ISODate); // date without time
+            else
+                date = QDateTime(base.addDays(rng.bounded(2500)), QTime(rng.bounded(24), 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (id % 11 == 0)
+                date = QStringLiteral("2020-02-29 12:00:00"); // many rows on one moment: ID decides
+            const double amount = double(rng.bounded(1, 2000000)) / 100.0 + 0.001 * (id % 3);
+            const bool euro = rng.bounded(5) == 0;
+            const double rate = euro && rng.bounded(2) ? 1.1 + rng.bounded(100) / 1000.0 : 0.0;
+            addTransaction(id, from, to, date, amount, euro ? QStringLiteral("CU-2222") : QStringLiteral("CU-1111"), rate);
+        }
+        // An undated row that keeps a year after every other: it moves the year walk past the end.
+        addTransaction(401, 1, 2, QString(), 10.01, QStringLiteral("CU-1111"), 0, 2030);
+        fixture.commit();
+        TestEnv::clock().set(QDateTime(QDate(2025, 8, 1), QTime(9, 0)));
+        QVERIFY(ModYearSplit::RenumberFiscalYears());
+        const auto pass = cachedBalances();
+        QCOMPARE(pass[8].yearStart, QStringLiteral("keep"));
+        QCOMPARE(pass[9].yearStart, QStringLiteral("keep"));
+        QVERIFY(pass[1].yearStart.count(QStringLiteral("<rowsep>")) >= 6);
+
+        // Wipe the cache, then let the balance routine rebuild each account on its own.
+        Db::conn().exec("UPDATE Accounts SET YearStartBalances = NULL, CurrentBalance = NULL WHERE Type NOT IN (3, 4)");
+        for (qint64 id : {1, 2, 3, 4, 5, 6, 7})
+            AccountInfo(id).CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -2);
+        const auto single = cachedBalances();
+        for (qint64 id : {1, 2, 3, 4, 5, 6, 7}) {
+            QCOMPARE(pass[id].yearStart, single[id].yearStart);
+            QCOMPARE(pass[id].currentNull, single[id].currentNull);
+            QCOMPARE(pass[id].current, single[id].current); // exact: same rows in the same order
+        }
+    }
+
+    // ---- the viewed-year condition ------------------------------------------------------------
+
+    void sqlFilterIsBound()
+    {
+        addTransaction(1, 0, 0, QStringLiteral("2015-05-01 00:00:00"), 1, QStringLiteral("CU-1111"), 0, 2015);
+        addTransaction(2, 0, 0, QStringLiteral("2016-05-01 00:00:00"), 1, QStringLiteral("CU-1111"), 0, 2016);
+        auto idsFor = [](qint64 selected) {
+            ModYearSplit::CurrentSelectedFiscalYear = selected;
+            const ModYearSplit::FiscalYearSQLFilter f = ModYearSplit::GetFiscalYearSQLFilter();
+            SQLite::Statement q(Db::conn(), ("SELECT ID FROM Transactions WHERE Amount > ?" + f.sql + " ORDER BY ID").toStdString());
+            q.bind(1, 0.5);
+            f.bind(q);
+            QList<qint64> ids;
+            while (q.executeStep())
+                ids.append(q.getColumn(0).getInt64());
+            return ids;
+        };
+        QCOMPARE(idsFor(2015), QList<qint64>{1});
+        QCOMPARE(idsFor(2016), QList<qint64>{2});
+        QCOMPARE(idsFor(0), (QList<qint64>{1, 2}));
+        QCOMPARE(idsFor(-1), (QList<qint64>{1, 2}));
+
+        const ModYearSplit::FiscalYearSQLFilter f = ModYearSplit::GetFiscalYearSQLFilter(2015);
+        QVERIFY(!f.sql.contains(QStringLiteral("2015"))); // the year is a parameter, never SQL text
+        QVERIFY(ModYearSplit::GetFiscalYearSQLFilter(0).isEmpty());
+    }
+
+    // ---- the progress window -----------------------------------------------------------------
+
+    void windowRunsWorkAndCloses()
+    {
+        addTransaction(1, 0, 0, QStringLiteral("2015-07-01 00:00:00"), 1);
+        setStart(QStringLiteral("07-01"));
+
+        // The write lock is held here, so the worker must wait while this thread goes on
+        // handling events: the window is on screen and the caller's loop runs.
+        Db::writeLock().lock();
+        bool visibleWhileWaiting = false;
+        QTimer::singleShot(50, [&] {
+            WinProcessYears* w = WinProcessYears::Existing();
+            visibleWhileWaiting = w && w->isVisible() && w->isRunning();
+            Db::writeLock().unlock();
+        });
+        QVERIFY(WinProcessYears::RunRenumbering());
+        QVERIFY(visibleWhileWaiting);
+        QVERIFY(!WinProcessYears::Existing());
+        QCOMPARE(fiscalYearOf(1), qint64(2016));
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
+    // A caller inside its own group of writes: the renumbering joins that group.
+    void windowJoinsCallersGroup()
+    {
+        addTransaction(1, 0, 0, QStringLiteral("2015-07-01 00:00:00"), 1);
+        {
+            Db::WriteGroup caller;
+            setStart(QStringLiteral("07-01"));
+            QVERIFY(WinProcessYears::RunRenumbering());
+            QVERIFY(!WinProcessYears::Existing());
+            QCOMPARE(fiscalYearOf(1), qint64(2016));
+            // not committed: the caller's rollback takes the renumbering with it
+        }
+        QCOMPARE(fiscalYearOf(1), qint64(2020));
+    }
+
+    void windowClosesAndReportsOnError()
+    {
+        addTransaction(1, 0, 0, QStringLiteral("2015-07-01 00:00:00"), 1, QStringLiteral("CU-1111"), 0, 1234);
+        setStart(QStringLiteral("07-01"));
+        // Fails after the transactions were renumbered: nothing of the group may stay.
+        Db::conn().exec("CREATE TRIGGER t_fail BEFORE INSERT ON FiscalYears BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        const QVector<qint64> before = yearTable();
+        QVERIFY(!WinProcessYears::RunRenumbering());
+        QVERIFY(!WinProcessYears::Existing());
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("disk full")));
+        QCOMPARE(fiscalYearOf(1), qint64(1234));
+        QCOMPARE(yearTable(), before);
+        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(0));
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    void delayedStartRunsOnceAndRefreshes()
+    {
+        addTransaction(1, 0, 0, QStringLiteral("2015-07-01 00:00:00"), 1);
+        setStart(QStringLiteral("07-01"));
+        int refreshed = 0;
+        WinProcessYears::setRefreshAfterDelayedRun([&] { ++refreshed; });
+        WinProcessYears* w = WinProcessYears::Instance();
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->DoDelayedStart);
+        w->DoDelayedStart = true;
+        WinProcessYears::Instance()->DoDelayedStart = true; // picked twice before the tick
+        QCOMPARE(WinProcessYears::Instance(), w);
+        QTRY_VERIFY_WITH_TIMEOUT(!WinProcessYears::Existing(), 5000);
+        QCOMPARE(refreshed, 1);
+        QCOMPARE(fiscalYearOf(1), qint64(2016));
+        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(2026));
+        // A new window starts without a pending run.
+        WinProcessYears* again = WinProcessYears::Instance();
+        QVERIFY(!again->DoDelayedStart);
+    }
+
+    void delayedStartFailureClosesWindow()
+    {
+        Db::conn().exec("CREATE TRIGGER t_fail BEFORE INSERT ON FiscalYears BEGIN SELECT RAISE(ABORT, 'no room'); END");
+        int refreshed = 0;
+        WinProcessYears::setRefreshAfterDelayedRun([&] { ++refreshed; });
+        WinProcessYears::Instance()->DoDelayedStart = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!WinProcessYears::Existing(), 5000);
+        QCOMPARE(refreshed, 0);
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("no room")));
+    }
+};
+
+QM_TEST_MAIN(TestFiscal)
+#include "tst_fiscal.moc"

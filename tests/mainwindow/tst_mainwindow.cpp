@@ -1,0 +1,835 @@
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "app/AppCommands.h"
+#include "controls/NewContMenu.h"
+#include "controls/alternatelistbox.h"
+#include "mainwindow/CANVtotalsbar.h"
+#include "mainwindow/CanvasOverviewClass.h"
+#include "mainwindow/LBmainwinCanv.h"
+#include "mainwindow/PictureButtons.h"
+#include "mainwindow/Toolbar2.h"
+#include "mainwindow/WinMain.h"
+#include "mainwindow/WinMainControls.h"
+#include "model/Globals.h"
+#include "model/ModYearSplit.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Db.h"
+#include "platform/MenuCommands.h"
+#include "prefs/ModPrefs.h"
+#include "register/LBTransactionViewer.h"
+#include "register/TRNSComboEditor.h"
+#include "register/TRNSTextEditor.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+
+// The main window over a small company file: its controls and their places, the panes chosen
+// by the sidebar, the fiscal-year pop-up, the saved rectangle and the command codes.
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    // ---- fixture ----
+    static qint64 exec(const std::string& sql, const QVariantList& values = {})
+    {
+        SQLite::Statement st(Db::conn(), sql);
+        for (int i = 0; i < values.size(); ++i)
+            Db::bindValue(st, i + 1, values.at(i));
+        st.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+    static qint64 addAccount(const QString& name, qint64 type, const QString& association = QStringLiteral("None"),
+                             qint64 parent = -1)
+    {
+        return exec("INSERT INTO Accounts (Name, Type, AccountAttachedTo, StartingBalance, Association, "
+                    "CurrentBalance) VALUES (?, ?, ?, 0, ?, 0)",
+                    {name, type, parent, association});
+    }
+    static qint64 addTx(qint64 from, qint64 to, double amount, qint64 check = 0)
+    {
+        return exec("INSERT INTO Transactions (TransactionAttachedTo, FiscalYear, AccountFrom, AccountTo, Payee, "
+                    "DateCreated, Amount, ExchangeRate, Currency, Reconciled, CheckNumber, Memo) "
+                    "VALUES (0, 2026, ?, ?, 0, '2026-03-01 00:00:00', ?, 1, 'CU-1111', 0, ?, 'memo')",
+                    {from, to, amount, check});
+    }
+    static void setFiscalYears(const QList<qint64>& years)
+    {
+        exec("DELETE FROM FiscalYears");
+        for (qint64 y : years)
+            exec("INSERT INTO FiscalYears (YearNumber) VALUES (?)", {y});
+    }
+
+    static void closeWindow()
+    {
+        if (WinMain* w = WinMain::existing())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A new main window opened with the rectangle text, filled like the opener does.
+    static WinMain* freshWindow(const QString& location = QString())
+    {
+        closeWindow();
+        ModPrefs::MainWinLocation = location;
+        ModPrefs::AccountFilterMode = 0;
+        ModPrefs::WasFullScreen = false;
+        ModPrefs::AutoCheckForUpdates = false;
+        ModYearSplit::CurrentSelectedFiscalYear = 0;
+        WinMain* w = WinMain::instance();
+        w->IRFLoadAccounts();
+        return w;
+    }
+    // Where a control lies in the window's content area.
+    static QRect rectOf(WinMain* w, const QString& name)
+    {
+        auto* c = w->contentArea()->findChild<QWidget*>(name);
+        if (!c)
+            return QRect(-9999, -9999, 0, 0);
+        return QRect(c->mapTo(w->contentArea(), QPoint(0, 0)), c->size());
+    }
+    static qint64 rowOfTag(LBmainwinCanv* list, const QString& kind)
+    {
+        for (qint64 r = 0; r < list->ListCount(); ++r)
+            if (SidebarTag::toText(list->RowTag(r)) == kind)
+                return r;
+        return -1;
+    }
+    static qint64 rowOfAccount(LBmainwinCanv* list, qint64 id)
+    {
+        for (qint64 r = 0; r < list->ListCount(); ++r)
+            if (SidebarTag::toText(list->CellTag(r, 0)) != QLatin1String("association")
+                && SidebarTag::toNumber(list->CellTag(r, 0)) == id && list->RowTag(r).toString().isEmpty())
+                return r;
+        return -1;
+    }
+    static QStringList sidebarTexts(LBmainwinCanv* list)
+    {
+        QStringList out;
+        for (qint64 r = 0; r < list->ListCount(); ++r)
+            out << list->Cell(r, 0);
+        return out;
+    }
+
+    qint64 m_bank = 0, m_card = 0, m_expense = 0, m_income = 0, m_asset = 0, m_sub = 0;
+    Globals::WindowOpeners m_savedOpeners;
+    AppCommandHooks m_savedHooks;
+
+private slots:
+    void initTestCase()
+    {
+        TestEnv::openNewCompany();
+        m_bank = addAccount(QStringLiteral("Checking"), 0);
+        m_card = addAccount(QStringLiteral("Visa"), 2);
+        m_expense = addAccount(QStringLiteral("Rent"), 4);
+        m_income = addAccount(QStringLiteral("Sales"), 3, QStringLiteral("Shop"));
+        m_asset = addAccount(QStringLiteral("Van"), 7, QStringLiteral("Shop"));
+        m_sub = addAccount(QStringLiteral("Fuel"), 4, QStringLiteral("None"), m_bank);
+        m_savedOpeners = Globals::openers();
+        m_savedHooks = AppCommands::hooks();
+    }
+    void init()
+    {
+        TestEnv::prompter().reset();
+        Globals::openers() = m_savedOpeners;
+        AppCommands::hooks() = m_savedHooks;
+    }
+    void cleanupTestCase()
+    {
+        closeWindow();
+        TestEnv::closeCompany();
+    }
+
+    // ---- one shared window ----
+    void sharedInstanceIsBuiltOnceAndAgainAfterClose()
+    {
+        WinMain* w = freshWindow();
+        QCOMPARE(WinMain::instance(), w);
+        QVERIFY(w->HasFinishedInitialOpen);
+        QVERIFY(!w->OpenedBefore);
+        QCOMPARE(w->CachedRecurringCount(), qint64(0));
+        closeWindow();
+        QVERIFY(!WinMain::existing());
+        WinMain* again = WinMain::instance();
+        QVERIFY(again);
+        QCOMPARE(WinMain::existing(), again);
+        QVERIFY(again->HasFinishedInitialOpen);
+        QVERIFY(again->bottomwas.isEmpty());
+    }
+
+    // ---- every control with its class ----
+    void controlCensus_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("className");
+        const QList<std::pair<const char*, const char*>> rows = {
+            {"ListAccountsBackdropNotTransparent", "QWidget"},
+            {"CanvToolbarBackground", "CanvasToolbarBackgroundClass"},
+            {"EDSearchField", "QLineEdit"},
+            {"BTNOther", "QPushButton"},
+            {"BTNNew", "QPushButton"},
+            {"POPYear", "QComboBox"},
+            {"TCPSocket1", "QNetworkAccessManager"},
+            {"CANVminusbutton1", "CANVminusbutton"},
+            {"CANVactions1", "CANVactions"},
+            {"canvplusbutton1", "CANVplusbutton"},
+            {"ContextualMenuPLActions", "NewContMenu"},
+            {"ContextualMenuNewPL", "NewContMenu"},
+            {"PGAccountTop", "QStackedWidget"},
+            {"StaticText1", "QLabel"},
+            {"StaticText2", "QLabel"},
+            {"CANVminusbutton2", "CANVminusbutton"},
+            {"CANVactions2", "CANVactions"},
+            {"canvplusbutton2", "CANVplusbutton"},
+            {"TMrecurringtrans", "QTimer"},
+            {"Timer2", "QTimer"},
+            {"ListAccounts", "LBmainwinCanv"},
+            {"NSSearchFieldControlMBS1", "QWidget"},
+            {"TimerCheckUpdateAccountListBalances", "QTimer"},
+            {"PagePanel1", "QStackedWidget"},
+            {"CanvTotals", "CANVtotalsbar"},
+            {"ProgressWheel1", "ProgressWheel"},
+            {"ListTransactions", "LBTransactionViewer"},
+            {"ComboingField", "TRNSComboEditor"},
+            {"EditingField", "TRNSTextEditor"},
+            {"LBSearch", "LocalizedListBox"},
+            {"STNoResults", "QLabel"},
+            {"ProgressWheel2", "ProgressWheel"},
+            {"LBRecurringItems", "alternatelistbox"},
+            {"CanvRecurringBack", "WinMainCanvas"},
+            {"PBReviewPendingRecur", "QPushButton"},
+            {"STRecurExplain", "QLabel"},
+            {"CanvRecurringBottom", "WinMainCanvas"},
+            {"BTNRecurAdd", "QPushButton"},
+            {"BTNRecurDelete", "QPushButton"},
+            {"LBPeople", "alternatelistbox"},
+            {"CanvRecurringBottom1", "WinMainCanvas"},
+            {"BTNPeopleAdd", "QPushButton"},
+            {"BTNPeopleDelete", "QPushButton"},
+            {"POPPeopleFilter", "QComboBox"},
+            {"BTNPeopleMerge", "QPushButton"},
+            {"STNoResultsContacts", "QLabel"},
+            {"CanvOverview", "CanvasOverviewClass"},
+            {"ProgressWheelOverview", "ProgressWheel"},
+        };
+        for (const auto& [name, cls] : rows)
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls);
+    }
+    void controlCensus()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, className);
+        WinMain* w = WinMain::existing() ? WinMain::existing() : freshWindow();
+        const QList<QObject*> found = w->findChildren<QObject*>(name);
+        QCOMPARE(found.size(), 1);
+        QVERIFY2(found.first()->inherits(className.toLatin1().constData()), found.first()->metaObject()->className());
+    }
+
+    void filterButtonsTimersAndTexts()
+    {
+        WinMain* w = freshWindow();
+        const QList<WinMain::AccountFilter*> filters = w->findChildren<WinMain::AccountFilter*>(QStringLiteral("AccountFilter"));
+        QCOMPARE(filters.size(), 4);
+        const QStringList captions = {"All Accounts", "Bank/Cash", "Income/Expense", "Bank Cash Income"};
+        for (int i = 0; i < 4; ++i) {
+            WinMain::AccountFilter* f = w->accountFilter(i);
+            QVERIFY(f);
+            QCOMPARE(f->property("index").toLongLong(), qint64(i));
+            QCOMPARE(f->text(), captions[i]);
+            QVERIFY(f->isCheckable());
+            QCOMPARE(f->isChecked(), i == 0);
+            QVERIFY(!f->isVisible());
+        }
+        QVERIFY(!w->accountFilter(4));
+        QCOMPARE(w->TMrecurringtrans->interval(), 600000);
+        QVERIFY(!w->TMrecurringtrans->isSingleShot());
+        QVERIFY(w->TMrecurringtrans->isActive());
+        QCOMPARE(w->Timer2->interval(), 1000);
+        QVERIFY(w->Timer2->isSingleShot());
+        QCOMPARE(w->TimerCheckUpdateAccountListBalances->interval(), 1000);
+        QVERIFY(!w->TimerCheckUpdateAccountListBalances->isSingleShot());
+        QCOMPARE(w->EDSearchField->placeholderText(), QStringLiteral("Search..."));
+        QCOMPARE(w->BTNOther->text(), QStringLiteral("..."));
+        QCOMPARE(w->BTNNew->text(), QStringLiteral("+"));
+        QCOMPARE(w->PagePanel1->count(), 5);
+        QCOMPARE(w->PGAccountTop->count(), 11);
+        QVERIFY(!w->PGAccountTop->isVisible());
+        QCOMPARE(w->POPPeopleFilter->count(), 5);
+        QCOMPARE(w->POPPeopleFilter->currentText(), QStringLiteral("All People Types"));
+        QCOMPARE(w->PBReviewPendingRecur->isEnabled(), false);
+        QVERIFY(w->PBReviewPendingRecur->isDefault());
+        QVERIFY(!w->CANVminusbutton1->isEnabled() || w->ListAccounts->ListIndex() != -1);
+        QVERIFY(w->CANVactions1->isEnabled());
+        QVERIFY(w->canvplusbutton1->isEnabled());
+        QVERIFY(w->canvplusbutton2->isEnabled());
+        QCOMPARE(w->LBRecurringItems->columnCount(), 6);
+        QCOMPARE(w->LBPeople->columnCount(), 5);
+        QCOMPARE(w->LBPeople->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(w->LBSearch->columnCount(), 2);
+        QVERIFY(w->LBSearch->isHeaderHidden());
+        QVERIFY(!w->findChild<QToolBar*>()); // removed as the window opened
+    }
+
+    // ---- places at the design size and after a resize ----
+    void geometryAfterOpen()
+    {
+        WinMain* w = freshWindow();
+        QCOMPARE(w->contentArea()->size(), QSize(854, 530));
+        QCOMPARE(rectOf(w, "CanvToolbarBackground"), QRect(0, 0, 854, 41));
+        QCOMPARE(rectOf(w, "EDSearchField"), QRect(11, 10, 268, 22));
+        QCOMPARE(rectOf(w, "POPYear"), QRect(291, 10, 131, 20));
+        QCOMPARE(rectOf(w, "BTNOther"), QRect(746, 10, 41, 20));
+        QCOMPARE(rectOf(w, "BTNNew"), QRect(798, 10, 41, 20));
+        QCOMPARE(rectOf(w, "ListAccounts"), QRect(0, 40, 288, 490));
+        QCOMPARE(rectOf(w, "ListAccountsBackdropNotTransparent"), QRect(0, 76, 288, 454));
+        QCOMPARE(rectOf(w, "PagePanel1"), QRect(287, 40, 567, 490));
+        QCOMPARE(rectOf(w, "ListTransactions"), QRect(287, 40, 567, 467));
+        QCOMPARE(rectOf(w, "CanvTotals"), QRect(287, 506, 567, 24));
+        QCOMPARE(rectOf(w, "ProgressWheel1"), QRect(833, 510, 16, 16));
+        QCOMPARE(rectOf(w, "CanvRecurringBottom"), QRect(287, 500, 567, 30));
+        QCOMPARE(rectOf(w, "BTNRecurAdd"), QRect(293, 508, 24, 16));
+        QCOMPARE(rectOf(w, "BTNPeopleMerge"), QRect(356, 508, 100, 16));
+        QCOMPARE(rectOf(w, "POPPeopleFilter"), QRect(713, 504, 135, 20));
+        QCOMPARE(rectOf(w, "CanvOverview"), QRect(287, 42, 567, 488));
+        QCOMPARE(rectOf(w, "ProgressWheelOverview"), QRect(813, 490, 30, 30));
+        QCOMPARE(rectOf(w, "CANVminusbutton1"), QRect(570, -104, 32, 24));
+        QCOMPARE(rectOf(w, "canvplusbutton2"), QRect(692, -104, 32, 24));
+        QCOMPARE(rectOf(w, "AccountFilter"), QRect(-1, -49, 78, 22));
+        QCOMPARE(rectOf(w, "PGAccountTop"), QRect(180, 923, 566, 75));
+    }
+
+    void geometryAfterResize()
+    {
+        WinMain* w = freshWindow();
+        w->resize(w->width() + 100, w->height() + 50);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->contentArea()->size(), QSize(954, 580));
+        QCOMPARE(rectOf(w, "CanvToolbarBackground"), QRect(0, 0, 954, 41));
+        QCOMPARE(rectOf(w, "EDSearchField"), QRect(11, 10, 268, 22));
+        QCOMPARE(rectOf(w, "POPYear"), QRect(291, 10, 131, 20));
+        QCOMPARE(rectOf(w, "BTNOther"), QRect(846, 10, 41, 20));
+        QCOMPARE(rectOf(w, "BTNNew"), QRect(898, 10, 41, 20));
+        QCOMPARE(rectOf(w, "ListAccounts"), QRect(0, 40, 288, 540));
+        QCOMPARE(rectOf(w, "ListAccountsBackdropNotTransparent"), QRect(0, 76, 288, 504));
+        QCOMPARE(rectOf(w, "ListTransactions"), QRect(287, 40, 667, 517));
+        QCOMPARE(rectOf(w, "CanvTotals"), QRect(287, 556, 667, 24));
+        QCOMPARE(rectOf(w, "ProgressWheel1"), QRect(933, 560, 16, 16));
+        QCOMPARE(rectOf(w, "BTNRecurAdd"), QRect(293, 558, 24, 16));
+        QCOMPARE(rectOf(w, "POPPeopleFilter"), QRect(813, 554, 135, 20));
+        QCOMPARE(rectOf(w, "PBReviewPendingRecur"), QRect(694, 58, 240, 20));
+        QCOMPARE(rectOf(w, "CANVminusbutton1"), QRect(670, -104, 32, 24));
+        // the window cannot be made smaller than 850 x 400 of content
+        w->resize(100, 100);
+        QCoreApplication::processEvents();
+        QVERIFY(w->contentArea()->width() >= 850);
+        QVERIFY(w->contentArea()->height() >= 400);
+    }
+
+    // ---- the sidebar and the panes ----
+    void sidebarRowsAndFilters_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList special = {"Company Overview", "Recurring Transactions", "People"};
+        QTest::newRow("all") << 0
+                             << (special + QStringList{"Shop", "Sales", "Van", "Accounts", "Checking", "Fuel", "Visa", "Rent"});
+        QTest::newRow("bank") << 1 << (special + QStringList{"Accounts", "Checking", "Fuel", "Visa"});
+        QTest::newRow("income/expense") << 2 << (special + QStringList{"Shop", "Sales", "Accounts", "Rent"});
+        QTest::newRow("bank and income")
+            << 3 << (special + QStringList{"Shop", "Sales", "Accounts", "Checking", "Fuel", "Visa"});
+    }
+    void sidebarRowsAndFilters()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, rows);
+        WinMain* w = freshWindow();
+        w->SelectFilterMode(mode);
+        QCOMPARE(ModPrefs::AccountFilterMode, qint64(mode));
+        QCOMPARE(sidebarTexts(w->ListAccounts), rows);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(w->accountFilter(i)->isChecked(), i == mode);
+        // a reopened window presses the stored filter again
+        closeWindow();
+        WinMain* again = WinMain::instance();
+        QCOMPARE(again->accountFilter(mode)->isChecked(), true);
+        ModPrefs::AccountFilterMode = 0;
+    }
+
+    void filterButtonPressedAgainStaysDown()
+    {
+        WinMain* w = freshWindow();
+        ModPrefs::AccountFilterMode = 0;
+        WinMain::AccountFilter* f0 = w->accountFilter(0);
+        f0->click(); // releases it by the toggle; the handler presses it again
+        QVERIFY(f0->isChecked());
+        QCOMPARE(ModPrefs::AccountFilterMode, qint64(0));
+        w->accountFilter(2)->click();
+        QVERIFY(w->accountFilter(2)->isChecked());
+        QVERIFY(!f0->isChecked());
+        QCOMPARE(ModPrefs::AccountFilterMode, qint64(2));
+        QFile prefs(ModPrefs::prefsFilePath());
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(prefs.readAll()).contains(QStringLiteral("AccountFilterMode>2<")));
+        ModPrefs::AccountFilterMode = 7; // out of range: button 0
+        closeWindow();
+        WinMain* again = WinMain::instance();
+        QVERIFY(again->accountFilter(0)->isChecked());
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(!again->accountFilter(i)->isChecked());
+        ModPrefs::AccountFilterMode = 0;
+    }
+
+    void firstFillSelectsOverview()
+    {
+        WinMain* w = freshWindow();
+        QCOMPARE(w->ListAccounts->ListIndex(), qint64(0));
+        QCOMPARE(SidebarTag::toText(w->ListAccounts->RowTag(0)), QStringLiteral("OVERVIEW"));
+        QCOMPARE(w->PagePanel1->currentIndex(), 4);
+        QVERIFY(!w->ListAccounts->IsLoading);
+    }
+
+    void panePerRowKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("page");
+        QTest::newRow("overview") << "OVERVIEW" << 4;
+        QTest::newRow("recurring") << "RECURRING" << 2;
+        QTest::newRow("people") << "PEOPLE" << 3;
+        QTest::newRow("account") << "account" << 0;
+        QTest::newRow("association") << "association" << 0;
+        QTest::newRow("none") << "none" << 0;
+    }
+    void panePerRowKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, page);
+        WinMain* w = freshWindow();
+        LBmainwinCanv* list = w->ListAccounts;
+        qint64 row = -1;
+        if (kind == QLatin1String("account"))
+            row = rowOfAccount(list, m_card);
+        else if (kind == QLatin1String("association"))
+            row = 3; // the first group header
+        else if (kind != QLatin1String("none"))
+            row = rowOfTag(list, kind);
+        if (kind != QLatin1String("none"))
+            QVERIFY(row >= 0);
+        w->PagePanel1->setCurrentIndex(1);
+        list->SetListIndex(row);
+        QCOMPARE(w->PagePanel1->currentIndex(), page);
+        if (page == 0) {
+            const bool selected = row != -1;
+            QCOMPARE(w->CANVminusbutton1->isEnabled(), selected);
+            QCOMPARE(w->CANVminusbutton2->isEnabled(), selected);
+            QCOMPARE(w->CANVactions2->isEnabled(), selected);
+            QCOMPARE(w->ListTransactions->MyAccountFrom, kind == QLatin1String("account") ? m_card : qint64(0));
+        }
+    }
+
+    void registerCaptionsAndWidthsPerType_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("five");
+        QTest::addColumn<QString>("seven");
+        QTest::addColumn<QString>("widths");
+        QTest::addColumn<int>("panel");
+        QTest::newRow("bank") << 0 << "Payment" << "Deposit" << "0,80,50,*,*,80,28,80,40,100" << 0;
+        QTest::newRow("credit card") << 1 << "Charge" << "Payment" << "0,80,50,*,*,80,28,80,40,100" << 2;
+        QTest::newRow("expense") << 2 << "Expense" << "" << "0,80,50,*,*,80,0,0,40,0" << 4;
+        QTest::newRow("income") << 3 << "Income" << "" << "0,80,50,*,*,80,0,0,40,0" << 3;
+        QTest::newRow("asset") << 4 << "Decrease" << "Increase" << "0,80,50,*,*,80,28,80,40,100" << 7;
+    }
+    void registerCaptionsAndWidthsPerType()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, five);
+        QFETCH(QString, seven);
+        QFETCH(QString, widths);
+        QFETCH(int, panel);
+        const qint64 ids[5] = {m_bank, m_card, m_expense, m_income, m_asset};
+        WinMain* w = freshWindow();
+        w->SelectAccount(ids[which]);
+        QCOMPARE(w->PagePanel1->currentIndex(), 0);
+        QCOMPARE(w->ListTransactions->MyAccountFrom, ids[which]);
+        QCOMPARE(w->ListTransactions->model()->headerData(5, Qt::Horizontal).toString(), five);
+        QCOMPARE(w->ListTransactions->model()->headerData(7, Qt::Horizontal).toString(), seven);
+        QCOMPARE(w->ListTransactions->ColumnWidths(), widths);
+        QCOMPARE(w->PGAccountTop->currentIndex(), panel);
+    }
+
+    void refillKeepsAccountAndFallsBackToOverview()
+    {
+        WinMain* w = freshWindow();
+        w->SelectAccount(m_expense);
+        const qint64 row = w->ListAccounts->ListIndex();
+        w->IRFLoadAccounts();
+        QCOMPARE(w->ListAccounts->ListIndex(), row);
+        QCOMPARE(SidebarTag::toNumber(w->ListAccounts->CellTag(row, 0)), m_expense);
+        QCOMPARE(w->PagePanel1->currentIndex(), 0);
+        // from the people row a refill ends on the overview
+        w->ListAccounts->SetListIndex(rowOfTag(w->ListAccounts, QStringLiteral("PEOPLE")));
+        QCOMPARE(w->PagePanel1->currentIndex(), 3);
+        w->IRFLoadAccounts();
+        QCOMPARE(w->ListAccounts->ListIndex(), qint64(0));
+        QCOMPARE(w->PagePanel1->currentIndex(), 4);
+    }
+
+    void failedRefillClearsLoadingFlag()
+    {
+        WinMain* w = freshWindow();
+        exec("ALTER TABLE Accounts RENAME TO AccountsAway");
+        w->IRFLoadAccounts();
+        exec("ALTER TABLE AccountsAway RENAME TO Accounts");
+        QVERIFY(!w->ListAccounts->IsLoading);
+        QVERIFY(TestEnv::prompter().messages().join(QLatin1Char('\n')).contains(QStringLiteral("Database Error")));
+        w->IRFLoadAccounts();
+        QVERIFY(sidebarTexts(w->ListAccounts).contains(QStringLiteral("Checking")));
+    }
+
+    void doubleClickOpensEditors()
+    {
+        WinMain* w = freshWindow();
+        QStringList opened;
+        Globals::openers().openAccount = [&](qint64 id, bool fromSettings) {
+            opened << QStringLiteral("account %1 %2").arg(id).arg(fromSettings);
+        };
+        Globals::openers().openAssociation = [&](const QString& name) { opened << QStringLiteral("association ") + name; };
+        LBmainwinCanv* list = w->ListAccounts;
+        list->SetListIndex(0);
+        w->ListAccounts_WasDoubleClick();
+        list->SetListIndex(3);
+        w->ListAccounts_WasDoubleClick();
+        list->SetListIndex(rowOfAccount(list, m_bank));
+        w->ListAccounts_WasDoubleClick();
+        QCOMPARE(opened, (QStringList{"association Shop", QStringLiteral("account %1 0").arg(m_bank)}));
+    }
+
+    // ---- fiscal-year pop-up ----
+    void yearPopupRows_data()
+    {
+        QTest::addColumn<QList<qint64>>("years");
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<qint64>("after");
+        QTest::newRow("none") << QList<qint64>{} << qint64(0)
+                              << QStringList{"What is this?", "Refresh Year List", "", "All Time"} << "All Time"
+                              << qint64(0);
+        QTest::newRow("three years")
+            << QList<qint64>{2012, 2013, 2014} << qint64(2013)
+            << QStringList{"What is this?", "Refresh Year List", "", "2012", "2013", "2014", "", "All Time"} << "2013"
+            << qint64(2013);
+        QTest::newRow("gone year") << QList<qint64>{2012, 2013} << qint64(2009)
+                                   << QStringList{"What is this?", "Refresh Year List", "", "2012", "2013", "", "All Time"}
+                                   << "All Time" << qint64(0);
+        QTest::newRow("all time") << QList<qint64>{2012} << qint64(-1)
+                                  << QStringList{"What is this?", "Refresh Year List", "", "2012", "", "All Time"}
+                                  << "All Time" << qint64(-1);
+    }
+    void yearPopupRows()
+    {
+        QFETCH(QList<qint64>, years);
+        QFETCH(qint64, stored);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, selected);
+        QFETCH(qint64, after);
+        WinMain* w = freshWindow();
+        setFiscalYears(years);
+        ModYearSplit::CurrentSelectedFiscalYear = stored;
+        w->IRFLoadAccounts();
+        QStringList texts;
+        for (int i = 0; i < w->POPYear->count(); ++i)
+            texts << w->POPYear->itemText(i);
+        QCOMPARE(texts, rows);
+        QCOMPARE(w->POPYear->itemData(0).toLongLong(), qint64(-10));
+        QCOMPARE(w->POPYear->itemData(1).toLongLong(), qint64(-11));
+        QCOMPARE(w->POPYear->itemData(w->POPYear->count() - 1).toLongLong(), qint64(-1));
+        QCOMPARE(w->POPYear->currentText(), selected);
+        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, after);
+        setFiscalYears({2026});
+        ModYearSplit::CurrentSelectedFiscalYear = 0;
+    }
+
+    void yearChoiceStoresAndWhatIsThisKeepsYear()
+    {
+        WinMain* w = freshWindow();
+        setFiscalYears({2025, 2026});
+        w->IRFLoadAccounts();
+        TestEnv::urlOpener().opened.clear();
+        w->POPYear->setCurrentIndex(w->POPYear->findText(QStringLiteral("2025")));
+        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(2025));
+        w->POPYear->setCurrentIndex(0); // "What is this?"
+        QCOMPARE(TestEnv::urlOpener().opened.size(), 1);
+        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(2025));
+        QCOMPARE(w->POPYear->currentText(), QStringLiteral("2025"));
+        // the band's menu chooses a row of the pop-up
+        TestEnv::prompter().menuChoices = {QStringLiteral("All Time")};
+        w->CanvToolbarBackground_WantsPopup();
+        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(-1));
+        QCOMPARE(TestEnv::prompter().menusShown.last(),
+                 QStringLiteral("What is this?|Refresh Year List|2025|2026|All Time"));
+        QVERIFY(!w->CanvToolbarBackground->IsPushed);
+        setFiscalYears({2026});
+        ModYearSplit::CurrentSelectedFiscalYear = 0;
+    }
+
+    // ---- geometry saved and restored ----
+    void goToPosition_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QRect>("expected"); // (-1,-1): the designed place stays
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QTest::newRow("plain") << "100,60,900,600" << QRect(100, 60, 900, 600);
+        QTest::newRow("decimals cut") << "100.9,50.7,900,600" << QRect(100, 50, 900, 600);
+        QTest::newRow("beyond the right") << QStringLiteral("%1,100,900,600").arg(screen.width() + 4000)
+                                          << QRect(200, 100, 900, 600);
+        QTest::newRow("beyond the bottom") << QStringLiteral("10,%1,900,600").arg(screen.height() + 10)
+                                           << QRect(10, 200, 900, 600);
+        QTest::newRow("off every screen") << "-3000,-3000,900,600" << QRect(200, 200, 900, 600);
+    }
+    void goToPosition()
+    {
+        QFETCH(QString, location);
+        QFETCH(QRect, expected);
+        WinMain* w = freshWindow(location);
+        QCOMPARE(w->geometry().topLeft(), expected.topLeft());
+        QCOMPARE(w->geometry().width(), expected.width());
+        QCOMPARE(w->geometry().height(), expected.height());
+    }
+
+    void emptyLocationKeepsDesignAndMovesAreRecorded()
+    {
+        WinMain* w = freshWindow(QString());
+        QCOMPARE(w->contentArea()->size(), QSize(854, 530));
+        QCOMPARE(ModPrefs::MainWinLocation, QString()); // the opening records nothing
+        w->setGeometry(150, 120, 900, 640);
+        QCoreApplication::processEvents();
+        QCOMPARE(ModPrefs::MainWinLocation, QStringLiteral("150,120,900,640"));
+        QFile prefs(ModPrefs::prefsFilePath());
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(prefs.readAll()).contains(QStringLiteral("150,120,900,640")));
+        // and a new window comes back there
+        closeWindow();
+        WinMain* again = WinMain::instance();
+        QCOMPARE(again->geometry(), QRect(150, 120, 900, 640));
+    }
+
+    // ---- commands ----
+    void commandCodes_data()
+    {
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("0 new transaction") << qint64(0) << "blank transaction -1";
+        QTest::newRow("1 new account") << qint64(1) << "account -1 0";
+        QTest::newRow("2 new person") << qint64(2) << "person -1 0";
+        QTest::newRow("3 payable bill") << qint64(3) << "new bill 6";
+        QTest::newRow("4 receivable payment") << qint64(4) << "new bill 5";
+        QTest::newRow("5 nothing") << qint64(5) << "";
+        QTest::newRow("6 charts") << qint64(6) << "charts";
+        QTest::newRow("7 nothing") << qint64(7) << "";
+        QTest::newRow("8 pay bills") << qint64(8) << "pay 6";
+        QTest::newRow("9 receive payments") << qint64(9) << "pay 5";
+        QTest::newRow("10 brackenwell") << qint64(10) << "brackenwell";
+        QTest::newRow("11 preferences") << qint64(11) << "preferences";
+        QTest::newRow("12 nothing") << qint64(12) << "";
+        QTest::newRow("-1 nothing") << qint64(-1) << "";
+    }
+    void commandCodes()
+    {
+        QFETCH(qint64, code);
+        QFETCH(QString, expected);
+        WinMain* w = freshWindow(); // the overview row is selected: no preset account
+        QStringList calls;
+        Globals::openers().openBlankTransaction = [&](qint64 preset) {
+            calls << QStringLiteral("blank transaction %1").arg(preset);
+        };
+        Globals::openers().openAccount = [&](qint64 id, bool s) { calls << QStringLiteral("account %1 %2").arg(id).arg(s); };
+        Globals::openers().openPerson = [&](qint64 id, bool s) { calls << QStringLiteral("person %1 %2").arg(id).arg(s); };
+        AppCommandHooks& app = AppCommands::hooks();
+        app.newBillOrPayment = [&](int kind) { calls << QStringLiteral("new bill %1").arg(kind); };
+        app.payBillsOrPayments = [&](int kind) { calls << QStringLiteral("pay %1").arg(kind); };
+        app.showCharts = [&] { calls << QStringLiteral("charts"); };
+        app.brackenwellTransactions = [&] { calls << QStringLiteral("brackenwell"); };
+        app.showPreferences = [&] { calls << QStringLiteral("preferences"); };
+        w->PerformMenuAction(code);
+        QCOMPARE(calls, expected.isEmpty() ? QStringList() : QStringList{expected});
+    }
+
+    void newTransactionPresetsSelectedAccount()
+    {
+        WinMain* w = freshWindow();
+        QList<qint64> presets;
+        Globals::openers().openBlankTransaction = [&](qint64 preset) { presets << preset; };
+        w->SelectAccount(m_card);
+        w->PerformMenuAction(0);
+        w->ListAccounts->SetListIndex(3); // a group header: no preset
+        w->ContextualMenuNewPL_Action(QStringLiteral("New Transaction"), QString());
+        QCOMPARE(presets, (QList<qint64>{m_card, -1}));
+    }
+
+    void menusOfSidebarAndRegister()
+    {
+        WinMain* w = freshWindow();
+        ScriptedPrompter& p = TestEnv::prompter();
+        w->SelectAccount(m_bank);
+        w->ListAccounts_MakeContextualMenu();
+        QCOMPARE(p.menusShown.last(), QStringLiteral("View Account In New Window|Edit Account...|Delete Account...|"
+                                                     "All Accounts|Bank/Cash Accounts|Income/Expense Accounts"));
+        w->ListAccounts->SetListIndex(rowOfTag(w->ListAccounts, QStringLiteral("PEOPLE")));
+        w->ListAccounts_MakeContextualMenu();
+        QCOMPARE(p.menusShown.last(), QStringLiteral("All Accounts|Bank/Cash Accounts|Income/Expense Accounts"));
+        w->CANVactions1_MouseDown();
+        QVERIFY(p.menusShown.last().endsWith(QStringLiteral("Bank/Cash and Income Accounts")));
+        QVERIFY(p.menusShown.last().startsWith(QStringLiteral("View Account In New Window")));
+        w->CANVactions2_MouseDown();
+        QCOMPARE(p.menusShown.last(), QStringLiteral("Edit Transaction...|Delete Transaction..."));
+        // an account row chosen while the people row is selected does nothing
+        QStringList opened;
+        Globals::openers().openAccount = [&](qint64 id, bool) { opened << QString::number(id); };
+        w->ContextualMenuPLActions_Action(QStringLiteral("Edit Account..."), QString());
+        QVERIFY(opened.isEmpty());
+        w->SelectAccount(m_income);
+        p.menuChoices = {QStringLiteral("Edit Account...")};
+        w->ListAccounts_MakeContextualMenu();
+        QCOMPARE(opened, QStringList{QString::number(m_income)});
+    }
+
+    void deleteAccountAsksAndRefills()
+    {
+        WinMain* w = freshWindow();
+        const qint64 doomed = addAccount(QStringLiteral("Petty Cash"), 1);
+        w->IRFLoadAccounts();
+        w->SelectAccount(doomed);
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("Cancel")};
+        w->CANVminusbutton1_Clicked();
+        QVERIFY(sidebarTexts(w->ListAccounts).contains(QStringLiteral("Petty Cash")));
+        p.answers = {QStringLiteral("Delete")};
+        w->CANVminusbutton1_Clicked();
+        QVERIFY(!sidebarTexts(w->ListAccounts).contains(QStringLiteral("Petty Cash")));
+        // the minus button on a special row asks nothing
+        const int asked = p.asked.size();
+        w->ListAccounts->SetListIndex(0);
+        w->CANVminusbutton1_Clicked();
+        QCOMPARE(p.asked.size(), asked);
+    }
+
+    void deletedTransactionRowRemovedOnlyWhenItStillHoldsTheID()
+    {
+        WinMain* w = freshWindow();
+        const qint64 account = addAccount(QStringLiteral("Savings"), 0);
+        const qint64 first = addTx(m_income, account, 10);
+        const qint64 second = addTx(m_income, account, 20);
+        w->IRFLoadAccounts();
+        w->SelectAccount(account);
+        LBTransactionViewer* reg = w->ListTransactions;
+        QTRY_VERIFY(reg->model()->FindRowByID(first) >= 0 && reg->model()->FindRowByID(second) >= 0);
+        QTRY_VERIFY(!reg->IsLoading());
+        reg->SetListIndex(reg->model()->FindRowByID(first));
+        TestEnv::prompter().answers = {QStringLiteral("Delete")};
+        w->CANVminusbutton2_Clicked();
+        Globals::WaitForBalanceThreads(5000);
+        QTRY_VERIFY(!reg->IsLoading());
+        QCOMPARE(reg->model()->FindRowByID(first), -1);
+        QVERIFY(reg->model()->FindRowByID(second) >= 0);
+        SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Transactions WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(first));
+        QVERIFY(q.executeStep());
+        QCOMPARE(q.getColumn(0).getInt64(), int64_t(0));
+    }
+
+    void printAsCheckEnablingAndFind()
+    {
+        WinMain* w = freshWindow();
+        const qint64 account = addAccount(QStringLiteral("Operating"), 0);
+        const qint64 withCheck = addTx(account, m_expense, 12, 1001);
+        const qint64 without = addTx(account, m_expense, 13, 0);
+        w->IRFLoadAccounts();
+        w->SelectAccount(account);
+        LBTransactionViewer* reg = w->ListTransactions;
+        QTRY_VERIFY(!reg->IsLoading() && reg->model()->FindRowByID(without) >= 0);
+        QAction* item = MenuCommands::action(QStringLiteral("FilePrintSelectedTransactionasCheck"));
+        QVERIFY(item);
+        reg->SetListIndex(-1);
+        w->Event_EnableMenuItems();
+        QVERIFY(!item->isEnabled());
+        reg->SetListIndex(reg->model()->FindRowByID(withCheck));
+        w->Event_EnableMenuItems();
+        QVERIFY(item->isEnabled());
+        QList<qint64> printed;
+        WinMain::hooks().PrintCheckForTransaction = [&](qint64 id) { printed << id; };
+        w->handleMenuCommand(QStringLiteral("FilePrintSelectedTransactionasCheck"));
+        QCOMPARE(printed, QList<qint64>{withCheck});
+        reg->SetListIndex(reg->model()->FindRowByID(without));
+        w->Event_EnableMenuItems();
+        QVERIFY(!item->isEnabled());
+        WinMain::hooks().PrintCheckForTransaction = nullptr;
+
+        w->EDSearchField->blockSignals(true);
+        w->EDSearchField->setText(QStringLiteral("rent"));
+        w->EDSearchField->blockSignals(false);
+        w->activateWindow();
+        QVERIFY(w->handleMenuCommand(QStringLiteral("EditFind")));
+        QCOMPARE(w->EDSearchField->selectedText(), QStringLiteral("rent"));
+        w->EDSearchField->blockSignals(true);
+        w->EDSearchField->clear();
+        w->EDSearchField->blockSignals(false);
+    }
+
+    void searchRowComesAndGoes()
+    {
+        WinMain* w = freshWindow();
+        w->SelectAccount(m_bank);
+        w->EDSearchField->setText(QStringLiteral("O'Neil"));
+        QCOMPARE(SidebarTag::toText(w->ListAccounts->RowTag(0)), QStringLiteral("SEARCHROW"));
+        QCOMPARE(w->ListAccounts->ListIndex(), qint64(0));
+        QCOMPARE(w->PagePanel1->currentIndex(), 1);
+        QTRY_VERIFY(!w->ProgressWheel2->isVisible());
+        w->EDSearchField->clear();
+        QVERIFY(rowOfTag(w->ListAccounts, QStringLiteral("SEARCHROW")) < 0);
+        QCOMPARE(w->PagePanel1->currentIndex(), 4); // back on the overview
+        // in the people pane the search row is added without leaving the pane
+        w->ListAccounts->SetListIndex(rowOfTag(w->ListAccounts, QStringLiteral("PEOPLE")));
+        w->EDSearchField->setText(QStringLiteral("x"));
+        QCOMPARE(w->PagePanel1->currentIndex(), 3);
+        QVERIFY(rowOfTag(w->ListAccounts, QStringLiteral("SEARCHROW")) == 0);
+        w->EDSearchField->clear();
+    }
+
+    void timersCallTheirWork()
+    {
+        WinMain* w = freshWindow();
+        int backups = 0, checks = 0;
+        WinMain::hooks().CheckDoBackup = [&] { ++backups; };
+        WinMain::hooks().checkforupdates = [&] { ++checks; };
+        w->TMrecurringtrans_Action();
+        QCOMPARE(backups, 1);
+        ModPrefs::AutoCheckForUpdates = true;
+        w->Timer2_Action();
+        w->Timer2_Action();
+        QCOMPARE(checks, 1);
+        QVERIFY(w->OpenedBefore);
+        WinMain::hooks().CheckDoBackup = nullptr;
+        WinMain::hooks().checkforupdates = nullptr;
+        ModPrefs::AutoCheckForUpdates = false;
+    }
+
+    void recurringBadgeRepaintsOnlyOnChange()
+    {
+        WinMain* w = freshWindow();
+        w->setCachedRecurringCount(3);
+        QCOMPARE(w->ListAccounts_WantsRecurAmount(), qint64(3));
+        QCOMPARE(w->ListAccounts->WantsRecurAmount(), qint64(3));
+        w->setCachedRecurringCount(3);
+        QCOMPARE(w->CachedRecurringCount(), qint64(3));
+    }
+};
+
+QM_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,778 @@
+#include "TestSupport.h"
+#include "model/Formatters.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "model/Pictures.h"
+#include "model/localizations.h"
+#include "platform/Db.h"
+
+#include <QBuffer>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QtConcurrent>
+#include <atomic>
+
+namespace {
+
+const QLocale kUS(QLocale::English, QLocale::UnitedStates);
+const QLocale kDE(QLocale::German, QLocale::Germany);
+
+QLocale localeNamed(const QString& name)
+{
+    if (name == QLatin1String("de"))
+        return kDE;
+    if (name == QLatin1String("C"))
+        return QLocale::c();
+    return kUS;
+}
+
+void useLocale(const QLocale& locale)
+{
+    QLocale::setDefault(locale);
+    ModDataDoers::ResetDateFieldOrder();
+}
+
+QStringList row(const QString& id, const QString& symbol, const QString& tag, const QString& rate)
+{
+    return {id, symbol, tag, rate, QString(), QString(), QString()};
+}
+
+// Default D at rate 1, E at 2, F at 4.
+void loadDEF(bool itemRates)
+{
+    ModCurrency::reset();
+    ModCurrency::setcurrencies({row("D", "$", "USD", "1"), row("E", "E", "EUR", ModDataDoers::FRMtostdblfromdouble(2)),
+                                row("F", "F", "GBP", "4")});
+    ModCurrency::setdefaultcurrency("D");
+    ModCurrency::setuseindividualexchangerates(itemRates);
+}
+
+} // namespace
+
+// Money and number text, dates, fitted text, pictures and currencies.
+class TestMoney : public QObject {
+    Q_OBJECT
+private:
+    void openCompanyFile()
+    {
+        App().OrdersDB = std::make_unique<SQLite::Database>(
+            TestEnv::newPath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
+        App().OrdersDB->exec("CREATE TABLE CompanySettings (ID INTEGER PRIMARY KEY, SettingName varchar, "
+                             "SettingStringValue varchar, SettingBooleanValue boolean, SettingDateValue date, "
+                             "SettingNumberValue double)");
+    }
+    QString storedSetting(const char* name)
+    {
+        SQLite::Statement q(Db::conn(), "SELECT SettingStringValue FROM CompanySettings WHERE SettingName = ?");
+        q.bind(1, name);
+        return q.executeStep() ? Db::readText(q.getColumn(0)) : QStringLiteral("<none>");
+    }
+
+private slots:
+    void init()
+    {
+        useLocale(kUS);
+        TestEnv::prompter().reset();
+    }
+    void cleanup()
+    {
+        useLocale(kUS);
+        App().OrdersDB.reset();
+        App().DATEFORMATUSED = 0;
+        ModCurrency::reset();
+    }
+
+    // ---- number patterns and money text ------------------------------------------------
+
+    void numberPatterns_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected");
+        const QString money = QStringLiteral("-###,###,###,###,###.00");
+        QTest::newRow("grouped") << "us" << 1234.5 << money << "1,234.50";
+        QTest::newRow("negative") << "us" << -1234.5 << money << "-1,234.50";
+        QTest::newRow("zero writes no integer digit") << "us" << 0.0 << money << ".00";
+        QTest::newRow("half") << "us" << 0.5 << money << ".50";
+        QTest::newRow("million") << "us" << 1234567.0 << money << "1,234,567.00";
+        QTest::newRow("german") << "de" << 1234.5 << money << "1.234,50";
+        QTest::newRow("german negative small") << "de" << -0.5 << money << "-,50";
+        QTest::newRow("optional decimals") << "us" << 1.5 << "#.##" << "1.5";
+        QTest::newRow("padding zeros") << "us" << 5.0 << "0000" << "0005";
+        QTest::newRow("no point writes whole") << "us" << 2.5 << "#" << "3";
+        QTest::newRow("plus before zero") << "us" << 0.0 << "+#.00" << "+.00";
+        QTest::newRow("plus before negative") << "us" << -2.0 << "+#.00" << "-2.00";
+        QTest::newRow("negative zero has no sign") << "us" << -0.0 << "-#.00" << ".00";
+        QTest::newRow("rounds to zero, no sign") << "us" << -0.004 << "-#.00" << ".00";
+        QTest::newRow("halves away from zero") << "us" << 2.675 << "-#.00" << "2.68";
+        QTest::newRow("carry into integer") << "us" << 999.995 << "-#,###.00" << "1,000.00";
+        QTest::newRow("escaped literal") << "us" << -3.0 << "-\\$#.00" << "-$3.00";
+        QTest::newRow("huge value all digits") << "us" << 1e15 << money << "1,000,000,000,000,000.00";
+        QTest::newRow("not a number as zero") << "us" << std::nan("") << money << ".00";
+    }
+    void numberPatterns()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, value);
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        useLocale(localeNamed(locale));
+        QCOMPARE(ModDataDoers::formatNumber(value, pattern), expected);
+    }
+
+    void moneyText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("showPlus");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("rounded") << "us" << "1234.567" << false << "" << "1,234.57";
+        QTest::newRow("negative") << "us" << "-1234.5" << false << "" << "-1,234.50";
+        QTest::newRow("zero") << "us" << "0" << false << "" << ".00";
+        QTest::newRow("empty reads as zero") << "us" << "" << false << "" << ".00";
+        QTest::newRow("half") << "us" << "0.5" << false << "" << ".50";
+        QTest::newRow("negative rounding to zero") << "us" << "-0.004" << false << "" << ".00";
+        QTest::newRow("trillion") << "us" << "1000000000000" << false << "" << "1,000,000,000,000.00";
+        QTest::newRow("symbol") << "us" << "1234.5" << false << "$" << "$1,234.50";
+        QTest::newRow("symbol after sign") << "us" << "-1234.5" << false << "$" << "-$1,234.50";
+        QTest::newRow("plus and symbol") << "us" << "1234.5" << true << "$" << "+$1,234.50";
+        QTest::newRow("plus zero") << "us" << "0" << true << "" << "+.00";
+        QTest::newRow("first symbol letter only") << "us" << "2" << false << "EUR" << "E2.00";
+        QTest::newRow("half cent up") << "us" << ".125" << false << "" << ".13";
+        QTest::newRow("negative half cent") << "us" << "-.125" << false << "" << "-.13";
+        QTest::newRow("reads grouped text") << "us" << "1,234.5" << false << "" << "1,234.50";
+        QTest::newRow("german") << "de" << "1234,5" << false << "" << "1.234,50";
+        QTest::newRow("german grouped") << "de" << "-1.234,567" << false << "\xE2\x82\xAC" << "-\xE2\x82\xAC" "1.234,57";
+        QTest::newRow("german half cent") << "de" << ",125" << false << "" << ",13";
+    }
+    void moneyText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, value);
+        QFETCH(bool, showPlus);
+        QFETCH(QString, symbol);
+        QFETCH(QString, expected);
+        useLocale(localeNamed(locale));
+        QCOMPARE(Formatters::formatmoney(value, false, showPlus, symbol), expected);
+    }
+
+    void moneyTextRawAndHelpers()
+    {
+        QCOMPARE(Formatters::formatmoney(QStringLiteral("abc 12"), true, true, "$"), QStringLiteral("abc 12"));
+        QCOMPARE(ModDataDoers::cstb(1234.5), QStringLiteral("1,234.50"));
+        QCOMPARE(ModDataDoers::cstb(1.23456789, true), QStringLiteral("1.23456789"));
+        QCOMPARE(ModDataDoers::FRMmoney(0.123456789, true), QStringLiteral(".12345679"));
+        QCOMPARE(ModDataDoers::FRMmoney(-0.004, false), QStringLiteral(".00"));
+        QCOMPARE(Formatters::formattimevalue(QStringLiteral("1.5")), QStringLiteral("1.5000"));
+        QString text = QString::fromUtf8("$ 1,2\xC2\xA3" "3\xE2\x82\xAC$");
+        Formatters::RemoveCurrencyInfo(text);
+        QCOMPARE(text, QStringLiteral(" 1,23"));
+        QCOMPARE(ModDataDoers::BooleanToString(true), QStringLiteral("true"));
+        QVERIFY(ModDataDoers::StringToBoolean(QStringLiteral("True")));
+        QVERIFY(!ModDataDoers::StringToBoolean(QStringLiteral("1")));
+        QVERIFY(!ModDataDoers::StringToBoolean(QStringLiteral("yes")));
+        QVERIFY(!ModDataDoers::StringToBoolean(QString()));
+    }
+
+    // The reader takes back everything the money text writes, in both locales.
+    void readerReadsWhatIsWritten_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("value");
+        for (const char* loc : {"us", "de"})
+            for (double v : {0.0, 0.5, -0.13, 12.0, -1234.5, 1234567.89, -1000000000.01})
+                QTest::addRow("%s %g", loc, v) << QString::fromLatin1(loc) << v;
+    }
+    void readerReadsWhatIsWritten()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, value);
+        useLocale(localeNamed(locale));
+        for (bool plus : {false, true}) {
+            const QString text = Formatters::formatmoney(ModDataDoers::cstb(value), false, plus, "$");
+            bool ok = false;
+            QCOMPARE(ModDataDoers::readNumber(text, &ok), value);
+            QVERIFY2(ok, qPrintable(text));
+        }
+        bool ok = false;
+        QCOMPARE(ModDataDoers::readNumber(ModDataDoers::cstb(value), &ok), value);
+        QVERIFY(ok);
+    }
+
+    void readerLeniency_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("empty") << "" << 0.0 << true;
+        QTest::newRow("lone decimals") << ".50" << 0.5 << true;
+        QTest::newRow("negative lone decimals") << "-.13" << -0.13 << true;
+        QTest::newRow("spaces around") << "  42.1 " << 42.1 << true;
+        QTest::newRow("plus sign") << "+7" << 7.0 << true;
+        QTest::newRow("letters") << "abc" << 0.0 << false;
+        QTest::newRow("trailing letters read as far as a number") << "12abc" << 12.0 << false;
+        QTest::newRow("second point stops") << "1.2.3" << 1.2 << false;
+    }
+    void readerLeniency()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, expected);
+        QFETCH(bool, whole);
+        bool ok = !whole;
+        QCOMPARE(ModDataDoers::readNumber(text, &ok), expected);
+        QCOMPARE(ok, whole);
+    }
+
+    // ---- locale-independent number text -----------------------------------------------------
+
+    void stdblText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("1.5") << 1.5 << "stdbl/\\1/\\50";
+        QTest::newRow("1") << 1.0 << "stdbl/\\1/\\00";
+        QTest::newRow("0") << 0.0 << "stdbl/\\/\\00";
+        QTest::newRow("long fraction") << 1234.56789 << "stdbl/\\1234/\\56789";
+        QTest::newRow("0.8") << 0.8 << "stdbl/\\/\\80";
+        QTest::newRow("eight places") << 0.123456789 << "stdbl/\\/\\12345679";
+        QTest::newRow("-2.25") << -2.25 << "stdbl/\\-2/\\25";
+        QTest::newRow("-0.25") << -0.25 << "stdbl/\\-/\\25";
+        QTest::newRow("no grouping") << 1234567.0 << "stdbl/\\1234567/\\00";
+    }
+    void stdblText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, stored);
+        // written the same under every locale, read back the same under every locale
+        for (const QLocale& writer : {kUS, kDE, QLocale::c()}) {
+            useLocale(writer);
+            QCOMPARE(ModDataDoers::FRMtostdblfromdouble(value), stored);
+        }
+        for (const QLocale& reader : {kUS, kDE, QLocale::c()}) {
+            useLocale(reader);
+            QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(stored), ModDataDoers::roundHalfAway(value, 8));
+        }
+    }
+
+    void stdblReading_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("capital prefix") << "us" << "STDBL/\\-/\\25" << -0.25;
+        QTest::newRow("missing pieces") << "de" << "stdbl/\\5" << 5.0;
+        QTest::newRow("prefix alone") << "us" << "stdbl/" << 0.0;
+        QTest::newRow("empty") << "de" << "" << 0.0;
+        QTest::newRow("plain locale text us") << "us" << "1.00" << 1.0;
+        QTest::newRow("plain locale text de") << "de" << "1,25" << 1.25;
+        QTest::newRow("not a number") << "us" << "n/a" << 0.0;
+    }
+    void stdblReading()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(double, expected);
+        useLocale(localeNamed(locale));
+        QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(text), expected);
+    }
+
+    // ---- dates -----------------------------------------------------------------------------
+
+    void datesRead_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("addYear");
+        QTest::addColumn<QDate>("expected"); // invalid: no date
+        for (const char* loc : {"us", "C"}) {
+            const QString l = QString::fromLatin1(loc);
+            auto add = [&](const char* name, const char* text, bool addYear, QDate d) {
+                QTest::addRow("%s: %s", loc, name) << l << QString::fromUtf8(text) << addYear << d;
+            };
+            add("two-digit year", "12/31/05", false, QDate(2005, 12, 31));
+            add("dashes", "12-31-2005", false, QDate(2005, 12, 31));
+            add("points", "12.31.2005", false, QDate(2005, 12, 31));
+            add("no year", "3/15", false, QDate(2026, 3, 15));
+            add("no year, addYear", "3/15", true, QDate(2026, 3, 15));
+            add("four-digit 1999", "1/5/1999", false, QDate(1999, 1, 5));
+            add("Feb 30", "2/30/2021", false, QDate());
+            add("month 13", "13/1/2021", false, QDate());
+            add("leap day", "2/29/2024", false, QDate(2024, 2, 29));
+            add("no leap day", "2/29/2023", false, QDate());
+            add("empty year field", "12/31/", false, QDate(2000, 12, 31));
+            add("year 1499 moves on", "12/31/1499", false, QDate(3499, 12, 31));
+            add("year 1500 stays", "12/31/1500", false, QDate(1500, 12, 31));
+            add("time of day", "12/31/05 10:30", false, QDate());
+            add("spaces", "12 / 31 / 05", false, QDate());
+            add("mixed separators", "12/31-05", false, QDate());
+            add("no separator", "123105", false, QDate());
+            add("letters", "12a31a05", false, QDate());
+            add("empty", "", true, QDate());
+            add("four fields", "1/2/3/4", true, QDate());
+            add("iso", "2005-12-31", false, QDate(2005, 12, 31));
+        }
+        QTest::newRow("C: its own short date") << "C" << "31 Dec 2005" << false << QDate(2005, 12, 31);
+        QTest::newRow("de: day first") << "de" << "31.12.05" << false << QDate(2005, 12, 31);
+        QTest::newRow("de: slashes") << "de" << "1/2/2024" << false << QDate(2024, 2, 1);
+        QTest::newRow("de: no year") << "de" << "15.3" << true << QDate(2026, 3, 15);
+    }
+    void datesRead()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(bool, addYear);
+        QFETCH(QDate, expected);
+        useLocale(localeNamed(locale));
+        for (qint64 probe : {0, 2}) { // whichever reader the start-up probe chose
+            App().DATEFORMATUSED = probe;
+            QDateTime read(QDate(1990, 1, 1), QTime(5, 5));
+            const bool ok = ModDataDoers::parsedateb(text, read, addYear);
+            QCOMPARE(ok, expected.isValid());
+            if (ok)
+                QCOMPARE(read, QDateTime(expected, QTime(0, 0)));
+        }
+    }
+
+    void shownDatesReadBack_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDate>("date");
+        for (const char* loc : {"us", "de", "C"})
+            for (QDate d : {QDate(1999, 12, 31), QDate(2005, 1, 2), QDate(2026, 6, 15), QDate(1875, 7, 4)})
+                QTest::addRow("%s %s", loc, qPrintable(d.toString(Qt::ISODate))) << QString::fromLatin1(loc) << d;
+    }
+    void shownDatesReadBack()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDate, date);
+        useLocale(localeNamed(locale));
+        App().DATEFORMATUSED = ModDataDoers::ProbeShortDateFormat();
+        QCOMPARE(App().DATEFORMATUSED, qint64(0));
+        const QString shown = ModDataDoers::FRMDate(QDateTime(date, QTime(15, 45)));
+        QVERIFY2(shown.contains(QString::number(date.year())), qPrintable(shown));
+        QDateTime back;
+        QVERIFY(ModDataDoers::parsedateb(shown, back, false));
+        QCOMPARE(back.date(), date);
+    }
+
+    void dateHelpers()
+    {
+        QCOMPARE(ModDataDoers::FRMDate(QDateTime()), QString());
+        QCOMPARE(ModDataDoers::FRMDate(QDate(2005, 12, 31)), QStringLiteral("12/31/2005"));
+        QCOMPARE(ModDataDoers::TryToInsertCurrentYear("3/15"), QStringLiteral("3/15/2026"));
+        QCOMPARE(ModDataDoers::TryToInsertCurrentYear("3-15"), QStringLiteral("3-15-2026"));
+        QCOMPARE(ModDataDoers::TryToInsertCurrentYear("3.15"), QStringLiteral("3.15.2026"));
+        QCOMPARE(ModDataDoers::TryToInsertCurrentYear("315"), QStringLiteral("3152026"));
+
+        const QDateTime afternoon(QDate(2024, 3, 9), QTime(15, 45));
+        const QDateTime today(QDate(2026, 6, 15), QTime(0, 0));
+        QCOMPARE(ModDataDoers::FRMstrippeddate(afternoon), QDateTime(QDate(2024, 3, 9), QTime(0, 0)));
+        QCOMPARE(ModDataDoers::FRMstrippeddate(QDateTime(), QString()), today);
+        QCOMPARE(ModDataDoers::FRMstrippeddate(QDateTime(), "not a date"), today);
+        QCOMPARE(ModDataDoers::FRMstrippeddate(QDateTime(), "7/4/2020"), QDateTime(QDate(2020, 7, 4), QTime(0, 0)));
+
+        const QDateTime morning(QDate(2024, 3, 9), QTime(8, 0));
+        QVERIFY(ModDataDoers::DateIsOnOrAfter(morning, afternoon));
+        QVERIFY(ModDataDoers::DateIsOnOrAfter(afternoon, morning));
+        QVERIFY(!ModDataDoers::DateIsOnOrAfter(morning, QDateTime(QDate(2024, 3, 10), QTime(0, 0))));
+        QVERIFY(!ModDataDoers::DateIsOnOrAfter(QDateTime(), morning));
+        QVERIFY(!ModDataDoers::DateIsOnOrAfter(morning, QDateTime()));
+        QVERIFY(ModDataDoers::IsSameDayAs(morning, afternoon));
+        QVERIFY(!ModDataDoers::IsSameDayAs(morning, QDateTime()));
+
+        QCOMPARE(Formatters::getmonthtext(0, false), QString());
+        QCOMPARE(Formatters::getmonthtext(13, true), QString());
+        QCOMPARE(Formatters::getmonthtext(5, false), QStringLiteral("May"));
+        QCOMPARE(Formatters::getmonthtext(5, true), QStringLiteral("May"));
+        QCOMPARE(Formatters::getmonthtext(9, true), QStringLiteral("Sep"));
+        QCOMPARE(Formatters::getmonthtext(12, false), QStringLiteral("December"));
+    }
+
+    // ---- interface texts and fitted text ---------------------------------------------------------
+
+    void fittedText()
+    {
+        QCOMPARE(localizations::getlocalstring(QString()), QString());
+        QCOMPARE(localizations::getlocalstring("Save"), QStringLiteral("Save"));
+
+        QFont font(QStringLiteral("DejaVu Sans"), 10);
+        const QFontMetrics fm(font);
+        const QString name = QStringLiteral("Accounts Receivable");
+        const int w = fm.horizontalAdvance(name);
+        if (w <= fm.horizontalAdvance("..."))
+            QSKIP("no usable font on this machine");
+
+        QCOMPARE(Formatters::getstringthatfits(nullptr, 1, name), name);
+        QCOMPARE(Formatters::getstringthatfits(fm, w + 1, name), name);
+
+        // exactly as wide does not fit: the longest beginning that fits with "..."
+        const QString cut = Formatters::getstringthatfits(fm, w, name);
+        QVERIFY(cut.endsWith("..."));
+        QVERIFY(fm.horizontalAdvance(cut) < w);
+        const QString kept = cut.chopped(3);
+        QVERIFY(name.startsWith(kept));
+        QVERIFY(fm.horizontalAdvance(name.left(kept.size() + 1) + "...") >= w);
+
+        // narrower than the ellipsis: ends, with the ellipsis alone
+        QCOMPARE(Formatters::getstringthatfits(fm, 2, name), QStringLiteral("..."));
+        QCOMPARE(Formatters::getstringthatfits(fm, 0, name), QStringLiteral("..."));
+        QCOMPARE(Formatters::getstringthatfits(fm, -5, QString()), QStringLiteral("..."));
+
+        QImage canvas(200, 50, QImage::Format_RGB32);
+        QPainter p(&canvas);
+        p.setFont(font);
+        QCOMPARE(Formatters::getstringthatfits(&p, w, name), cut);
+    }
+
+    // ---- pictures --------------------------------------------------------------------------------
+
+    void pictures()
+    {
+        QCOMPARE(ModDataDoers::ImageToString(QImage()), QByteArray());
+        QVERIFY(ModDataDoers::StringToImage(QByteArray()).isNull());
+        QVERIFY(ModDataDoers::StringToImage("no picture at all").isNull());
+
+        QImage transparent(40, 30, QImage::Format_ARGB32);
+        transparent.fill(Qt::transparent);
+        QPainter(&transparent).fillRect(0, 0, 20, 30, Qt::red);
+        const QByteArray jpeg = ModDataDoers::ImageToString(transparent);
+        QVERIFY(jpeg.startsWith("\xFF\xD8"));
+        const QImage decoded = ModDataDoers::StringToImage(jpeg);
+        QCOMPARE(decoded.size(), transparent.size());
+        QVERIFY(!decoded.hasAlphaChannel());
+
+        // a picture loaded and not changed is stored back byte for byte, however it was encoded
+        QByteArray original;
+        {
+            QBuffer b(&original);
+            b.open(QIODevice::WriteOnly);
+            QVERIFY(decoded.save(&b, "JPEG", 95));
+        }
+        StoredPicture pic = StoredPicture::fromBytes(original);
+        QVERIFY(!pic.isNull());
+        QVERIFY(pic.isUnchanged());
+        QCOMPARE(pic.bytesForStore(), original);
+        QCOMPARE(StoredPicture::fromBytes(pic.bytesForStore()).bytesForStore(), original);
+
+        pic.setImage(transparent);
+        QVERIFY(!pic.isUnchanged());
+        const QByteArray replaced = pic.bytesForStore();
+        QVERIFY(replaced.startsWith("\xFF\xD8"));
+        QVERIFY(replaced != original);
+
+        pic.clear();
+        QCOMPARE(pic.bytesForStore(), QByteArray());
+        QCOMPARE(StoredPicture::fromBytes("garbage").bytesForStore(), QByteArray());
+
+        // no temporary files are involved
+        const QString tmp = QDir::tempPath();
+        QVERIFY(!QFile::exists(tmp + "/Qmkd_Temp_Image.jpg"));
+        QVERIFY(!QFile::exists(tmp + "/Quillmark_Temp_Image.jpg"));
+    }
+
+    // ---- currency table ---------------------------------------------------------------------------
+
+    void tableText()
+    {
+        const QString builtIn = QStringLiteral(
+            "<CURRENCYINFO><INFOITEM0>CU-1111<INFOITEM0><INFOITEM1>$<INFOITEM1><INFOITEM2>USD<INFOITEM2>"
+            "<INFOITEM3>1<INFOITEM3><INFOITEM4><INFOITEM4><INFOITEM5><INFOITEM5><INFOITEM6><INFOITEM6><CURRENCYINFO>");
+        QCOMPARE(ModCurrency::toorfromstring(builtIn), QString());
+        QCOMPARE(ModCurrency::currencies(), ModCurrency::CurrencyTable({row("CU-1111", "$", "USD", "1")}));
+        QCOMPARE(ModCurrency::toorfromstring(QString()), builtIn);
+
+        const ModCurrency::CurrencyTable two = {{"CU-1111", "$", "USD", "1", "", "", ""},
+                                                {"482913", QString::fromUtf8("\xE2\x82\xAC"), "EUR", "stdbl/\\1/\\08", "0", "x", "y"}};
+        ModCurrency::setcurrencies(two);
+        const QString text = ModCurrency::toorfromstring(QString());
+        ModCurrency::setcurrencies({});
+        QCOMPARE(ModCurrency::toorfromstring(QString()), QString());
+        ModCurrency::toorfromstring(text);
+        QCOMPARE(ModCurrency::currencies(), two);
+
+        // columns whose tags are missing are empty; a tag seen once runs to the end of the piece
+        ModCurrency::toorfromstring("<CURRENCYINFO><INFOITEM0>A<INFOITEM0><INFOITEM2>TAG<INFOITEM2><CURRENCYINFO>"
+                                    "<CURRENCYINFO><INFOITEM1>rest<CURRENCYINFO>");
+        QCOMPARE(ModCurrency::currencies(),
+                 ModCurrency::CurrencyTable({row("A", "", "TAG", ""), row("", "rest", "", "")}));
+    }
+
+    void options_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("def");
+        QTest::addColumn<qint64>("source");
+        QTest::addColumn<bool>("itemRates");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("savedAs");
+        QTest::newRow("built-in") << "CU-1111////2////true////true" << "CU-1111" << qint64(2) << true << true
+                                  << "CU-1111////2////true////true";
+        QTest::newRow("two fields, fraction") << "X////1.9" << "X" << qint64(1) << false << false
+                                              << "X////1////false////false";
+        QTest::newRow("empty") << "" << "" << qint64(0) << false << false << "////0////false////false";
+        QTest::newRow("odd words") << "X////0////TRUE////yes" << "X" << qint64(0) << true << false
+                                   << "X////0////true////false";
+    }
+    void options()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, def);
+        QFETCH(qint64, source);
+        QFETCH(bool, itemRates);
+        QFETCH(bool, enabled);
+        QFETCH(QString, savedAs);
+        ModCurrency::loadsettings(text);
+        QCOMPARE(ModCurrency::defaultcurrency(), def);
+        QCOMPARE(ModCurrency::updatecurrenciesfrom(), source);
+        QCOMPARE(ModCurrency::useindividualexchangerates(), itemRates);
+        QCOMPARE(ModCurrency::enablecurrencies(), enabled);
+        QCOMPARE(ModCurrency::settingsstring(), savedAs);
+    }
+
+    void lookup()
+    {
+        // an empty table gets the built-in row
+        QCOMPARE(ModCurrency::findcurrencyspot("anything"), qint64(0));
+        QCOMPARE(ModCurrency::currencies(), ModCurrency::CurrencyTable({row("CU-1111", "$", "USD", "1")}));
+        QCOMPARE(ModCurrency::defaultcurrency(), QStringLiteral("CU-1111"));
+
+        ModCurrency::setcurrencies({row("CU-1111", "$", "USD", "1"), row("200000", "E", "EUR", "2"),
+                                    row("200000", "X", "XXX", "9")});
+        QCOMPARE(ModCurrency::findcurrencyspot("cu-1111"), qint64(0));
+        QCOMPARE(ModCurrency::findcurrencyspot("200000"), qint64(1)); // the first of two
+        QCOMPARE(ModCurrency::findcurrencyspot("gone"), qint64(0));
+        QCOMPARE(ModCurrency::grabexchangerate("200000"), 2.0);
+        QCOMPARE(ModCurrency::getcurrencysymbol("200000"), QStringLiteral("E"));
+
+        // a table without the default currency's row: row 0 becomes the default
+        ModCurrency::setcurrencies({row("200000", "E", "EUR", "2")});
+        ModCurrency::setdefaultcurrency("CU-1111");
+        QCOMPARE(ModCurrency::findcurrencyspot("gone"), qint64(0));
+        QCOMPARE(ModCurrency::defaultcurrency(), QStringLiteral("200000"));
+    }
+
+    void descriptiveText()
+    {
+        ModCurrency::setcurrencies({row("CU-1111", "$", "USD", "1"), row("2", "E", "", "2")});
+        ModCurrency::setdefaultcurrency("CU-1111");
+        QCOMPARE(ModCurrency::getcurrencydescriptivestring("CU-1111"), QStringLiteral("USD"));
+        QCOMPARE(ModCurrency::getcurrencydescriptivestring("2"), QStringLiteral("E"));
+        QCOMPARE(ModCurrency::updatecurrenciesfrom(), qint64(0));
+
+        ModCurrency::setcurrencies({row("CU-1111", "$", "none", "1"), row("2", "", "EUR", "2")});
+        QCOMPARE(ModCurrency::getcurrencydescriptivestring("CU-1111"), QStringLiteral("$"));
+        QCOMPARE(ModCurrency::getcurrencydescriptivestring("2"), QStringLiteral("EUR"));
+        QCOMPARE(ModCurrency::updatecurrenciesfrom(), qint64(2));
+    }
+
+    void conversion_data()
+    {
+        QTest::addColumn<bool>("itemRates");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<double>("itemRate");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("E to D") << false << "E" << "D" << 0.0 << 20.0;
+        QTest::newRow("D to E") << false << "D" << "E" << 0.0 << 5.0;
+        QTest::newRow("E to F") << false << "E" << "F" << 0.0 << 5.0;
+        QTest::newRow("E to E") << false << "E" << "e" << 3.0 << 10.0;
+        QTest::newRow("unknown source is default") << false << "gone" << "D" << 0.0 << 10.0;
+        QTest::newRow("item rate off") << false << "E" << "D" << 3.0 << 20.0;
+        QTest::newRow("item rate E to D") << true << "E" << "D" << 3.0 << 30.0;
+        QTest::newRow("item rate E to F") << true << "E" << "F" << 3.0 << 7.5;
+        QTest::newRow("item rate plays no part D to E") << true << "D" << "E" << 3.0 << 5.0;
+        QTest::newRow("item rate 0 uses table") << true << "E" << "D" << 0.0 << 20.0;
+        QTest::newRow("negative item rate uses table") << true << "E" << "D" << -3.0 << 20.0;
+        // rates of 0 or less are never used: the amount stays as it is
+        QTest::newRow("zero target rate") << false << "D" << "Z" << 0.0 << 10.0;
+        QTest::newRow("zero target rate, cross") << false << "E" << "Z" << 0.0 << 10.0;
+        QTest::newRow("zero source rate") << false << "Z" << "D" << 0.0 << 10.0;
+        QTest::newRow("negative target rate") << false << "D" << "N" << 0.0 << 10.0;
+        QTest::newRow("item rate into zero target") << true << "E" << "Z" << 3.0 << 10.0;
+    }
+    void conversion()
+    {
+        QFETCH(bool, itemRates);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(double, itemRate);
+        QFETCH(double, expected);
+        loadDEF(itemRates);
+        auto table = ModCurrency::currencies();
+        table.append(row("Z", "Z", "ZZZ", "0"));
+        table.append(row("N", "N", "NNN", "stdbl/\\-2/\\00"));
+        ModCurrency::setcurrencies(table);
+        QCOMPARE(ModCurrency::totalincurrency(10, from, to, itemRate), expected);
+        QCOMPARE(ModCurrency::Snapshot().totalincurrency(10, from, to, itemRate), expected);
+    }
+
+    void recordConversion()
+    {
+        loadDEF(true);
+        SQLite::Database db(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE Transactions (ID INTEGER PRIMARY KEY, Amount double, ExchangeRate double, Currency varchar)");
+        db.exec("INSERT INTO Transactions VALUES (1, 10, 3, 'E'), (2, 10, 0, ''), (3, 10, 0, 'gone'), (4, 10, 0, 'E')");
+        auto amountOf = [&db](const char* columns, int id, const QString& target) {
+            SQLite::Statement q(db, std::string("SELECT ") + columns + " FROM Transactions WHERE ID = ?");
+            q.bind(1, id);
+            q.executeStep();
+            return ModCurrency::recordtotalincurrency(&q, target);
+        };
+        const char* all = "ID, Amount, ExchangeRate, Currency";
+        QCOMPARE(amountOf(all, 1, QString()), 30.0);             // default currency, item rate
+        QCOMPARE(amountOf(all, 1, "F"), 7.5);
+        QCOMPARE(amountOf(all, 1, "trans"), 10.0);
+        QCOMPARE(amountOf(all, 1, "TRANS"), 10.0);
+        QCOMPARE(amountOf(all, 1, "e"), 10.0);
+        QCOMPARE(amountOf(all, 2, "F"), 10.0);                   // no currency: as stored
+        QCOMPARE(amountOf(all, 3, "D"), 10.0);                   // unknown currency: default's rate
+        QCOMPARE(amountOf(all, 4, "D"), 20.0);                   // item rate 0: table rate
+        QCOMPARE(amountOf("Amount, Currency", 1, "D"), 20.0);    // no ExchangeRate column: table rate
+        QCOMPARE(amountOf("Amount, ExchangeRate", 1, "D"), 10.0); // no Currency column: as stored
+        QCOMPARE(ModCurrency::recordtotalincurrency(nullptr, "D"), 0.0);
+        QVERIFY_THROWS_EXCEPTION(std::exception, amountOf("ID, Currency", 1, "D"));
+        QCOMPARE(ModCurrency::recordtotalincurrency(10, 3, "E", QString()), 30.0);
+    }
+
+    // Workers convert while the table is replaced: they never see a half-replaced table.
+    void conversionWhileTableChanges()
+    {
+        loadDEF(false);
+        const QString a = ModCurrency::toorfromstring(QString());
+        ModCurrency::setcurrencies({row("X", "", "", "7"), row("D", "$", "USD", "1"), row("E", "E", "EUR", "2")});
+        const QString b = ModCurrency::toorfromstring(QString());
+        std::atomic<bool> stop{false};
+        std::atomic<int> wrong{0};
+        QList<QFuture<void>> workers;
+        for (int t = 0; t < 3; ++t)
+            workers << QtConcurrent::run([&] {
+                while (!stop)
+                    if (ModCurrency::totalincurrency(10, "E", "D", 0) != 20.0)
+                        ++wrong;
+            });
+        for (int i = 0; i < 2000; ++i)
+            ModCurrency::toorfromstring(i % 2 ? a : b);
+        stop = true;
+        for (auto& w : workers)
+            w.waitForFinished();
+        QCOMPARE(wrong.load(), 0);
+    }
+
+    // ---- exchange-rate page -------------------------------------------------------------------------
+
+    void ratePage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("flat"); // name|tag|rate per entry
+        QTest::newRow("three entries, blank lines") << "us" << "EUR::Euro::0.9\n\nGBP::Pound::1.2\n \nJPY::Yen::0.007\n"
+                                                    << QStringList{"Euro|EUR|0.9", "Pound|GBP|1.2", "Yen|JPY|0.007"};
+        QTest::newRow("CR LF line ends") << "us" << "EUR::Euro::0.9\r\nGBP::Pound::1.2\r\n\r\n"
+                                         << QStringList{"Euro|EUR|0.9", "Pound|GBP|1.2"};
+        QTest::newRow("two spaces is an entry") << "us" << "  \nEUR" << QStringList{"|  |", "|EUR|"};
+        QTest::newRow("extra fields ignored") << "us" << "EUR::Euro::0.9::x::y" << QStringList{"Euro|EUR|0.9"};
+        QTest::newRow("decimal comma") << "de" << "EUR::Euro::1.25" << QStringList{"Euro|EUR|1,25"};
+        QTest::newRow("empty page") << "us" << "" << QStringList{};
+    }
+    void ratePage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, page);
+        QFETCH(QStringList, flat);
+        useLocale(localeNamed(locale));
+        ModCurrency::parsepageintocurrencies("OLD::Old::1");
+        ModCurrency::parsepageintocurrencies(page);
+        QStringList got;
+        for (const QStringList& e : ModCurrency::onlinecurrencydata())
+            got << e.join('|');
+        QCOMPARE(got, flat);
+    }
+
+    void rateUpdate_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("eurRate"); // stored rate of the EUR row afterwards
+        const QString old = QStringLiteral("stdbl/\\1/\\10");
+        QTest::newRow("new rate") << "us" << "EUR::Euro::0.92\r\n" << "stdbl/\\/\\92";
+        QTest::newRow("decimal comma stores the same text") << "de" << "EUR::Euro::0.92\n" << "stdbl/\\/\\92";
+        QTest::newRow("later entry wins") << "us" << "EUR::Euro::0.5\neur::Euro::0.75" << "stdbl/\\/\\75";
+        QTest::newRow("missing rate keeps old") << "us" << "EUR" << old;
+        QTest::newRow("unreadable rate keeps old") << "us" << "EUR::Euro::n/a" << old;
+        QTest::newRow("zero rate keeps old") << "us" << "EUR::Euro::0" << old;
+        QTest::newRow("negative rate keeps old") << "us" << "EUR::Euro::-1.5" << old;
+        QTest::newRow("not on the page keeps old") << "us" << "GBP::Pound::1.3" << old;
+        QTest::newRow("error page keeps old") << "us" << "<html>Not found</html>" << old;
+    }
+    void rateUpdate()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, page);
+        QFETCH(QString, eurRate);
+        useLocale(localeNamed(locale));
+        openCompanyFile();
+        ModCurrency::setcurrencies({row("CU-1111", "$", "USD", "1.00"), row("2", "E", "EUR", "stdbl/\\1/\\10"),
+                                    row("3", "U", "usd", "5")});
+        ModCurrency::loadsettings("CU-1111////0////true////true");
+        ModCurrency::parsepageintocurrencies(page + "\nUSD::Dollar::3");
+        QVERIFY(ModCurrency::updateallexchangerates());
+        const auto table = ModCurrency::currencies();
+        const QString one = QStringLiteral("stdbl/\\1/\\00");
+        QCOMPARE(table[0][3], one); // the default currency, whatever the page says
+        QCOMPARE(table[2][3], one); // another row carrying the default's tag
+        QCOMPARE(table[1][3], eurRate);
+        QCOMPARE(storedSetting("CURRENCIESSTRING"), ModCurrency::toorfromstring(QString()));
+        QCOMPARE(storedSetting("CURRENCYSETTINGS"), QStringLiteral("CU-1111////0////true////true"));
+
+        // read back under the other locale, the rate is the same number
+        const double rate = ModCurrency::grabexchangerate("2");
+        useLocale(locale == "de" ? kUS : kDE);
+        QCOMPARE(ModCurrency::grabexchangerate("2"), rate);
+    }
+
+    void rateUpdateOnlyFromInternet()
+    {
+        openCompanyFile();
+        for (qint64 source : {1, 2}) {
+            ModCurrency::setcurrencies({row("CU-1111", "$", "USD", "1"), row("2", "E", "EUR", "3")});
+            ModCurrency::setdefaultcurrency("CU-1111");
+            ModCurrency::setupdatecurrenciesfrom(source);
+            ModCurrency::parsepageintocurrencies("EUR::Euro::0.9\nUSD::Dollar::2");
+            QCOMPARE(ModCurrency::onlinecurrencydata().size(), 2);
+            QVERIFY(ModCurrency::updateallexchangerates());
+            QCOMPARE(ModCurrency::currencies()[0][3], QStringLiteral("1"));
+            QCOMPARE(ModCurrency::currencies()[1][3], QStringLiteral("3"));
+            QCOMPARE(storedSetting("CURRENCIESSTRING"), QStringLiteral("<none>"));
+        }
+    }
+
+    void saveAndLoadCompanySettings()
+    {
+        openCompanyFile();
+        const ModCurrency::CurrencyTable table = {row("CU-1111", "$", "USD", "1"), row("2", "E", "EUR", "stdbl/\\2/\\00")};
+        ModCurrency::setcurrencies(table);
+        ModCurrency::loadsettings("CU-1111////1////false////true");
+        QVERIFY(ModCurrency::savecurrenciestodb());
+
+        ModCurrency::reset();
+        ModCurrency::LoadFromCompanySettings();
+        QCOMPARE(ModCurrency::currencies(), table);
+        QCOMPARE(ModCurrency::settingsstring(), QStringLiteral("CU-1111////1////false////true"));
+
+        // stored empty text keeps the table that is loaded
+        App().OrdersDB->exec("UPDATE CompanySettings SET SettingStringValue = '' WHERE SettingName = 'CURRENCIESSTRING'");
+        ModCurrency::setcurrencies({row("K", "k", "KKK", "1")});
+        ModCurrency::LoadFromCompanySettings();
+        QCOMPARE(ModCurrency::currencies(), ModCurrency::CurrencyTable({row("K", "k", "KKK", "1")}));
+
+        // a failed write is reported and leaves nothing half stored
+        App().OrdersDB->exec("DROP TABLE CompanySettings");
+        QVERIFY(!ModCurrency::savecurrenciestodb());
+        QVERIFY(TestEnv::prompter().lastMessage().contains("Database Error"));
+    }
+};
+
+QM_TEST_MAIN(TestMoney)
+#include "tst_money.moc"

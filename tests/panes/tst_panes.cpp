@@ -1,0 +1,731 @@
+#include "TestCompany.h"
+#include "TestSupport.h"
+#include "controls/alternatelistbox.h"
+#include "mainwindow/CANVtotalsbar.h"
+#include "mainwindow/LBmainwin.h"
+#include "mainwindow/PeoplePane.h"
+#include "mainwindow/PictureButtons.h"
+#include "mainwindow/RecurringPane.h"
+#include "model/CompanySettings.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+#include "recurring/RecurringScan.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+// The main window's panes: recurring items and their due scan, the people pane's commands,
+// the totals bar with its worker, the account-tree list and the picture buttons.
+class TestPanes : public QObject {
+    Q_OBJECT
+private:
+    static QDateTime at(int y, int m, int d, int h = 0, int mi = 0) { return QDateTime(QDate(y, m, d), QTime(h, mi)); }
+
+    static qint64 addAccount(const QString& name, int type, const QString& association = QStringLiteral("None"),
+                             qint64 attachedTo = -1, double startingBalance = 0,
+                             const QDateTime& startDate = QDateTime(), bool taxAccount = false)
+    {
+        SQLite::Statement st(Db::conn(),
+                             "INSERT INTO Accounts (Name, Type, StartingBalance, StartDate, AccountAttachedTo, Currency, "
+                             "CurrentBalance, Association, TaxAccount) VALUES (?, ?, ?, ?, ?, 'CU-1111', 0, ?, ?)");
+        Db::bindText(st, 1, name);
+        st.bind(2, type);
+        st.bind(3, startingBalance);
+        Db::bindDate(st, 4, startDate);
+        st.bind(5, static_cast<int64_t>(attachedTo));
+        Db::bindText(st, 6, association);
+        Db::bindBool(st, 7, taxAccount);
+        st.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+
+    static void addTx(qint64 from, qint64 to, double amount, const QDateTime& when)
+    {
+        SQLite::Statement st(Db::conn(), "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, "
+                                         "FiscalYear, TransactionAttachedTo, Currency, ExchangeRate, Payee) "
+                                         "VALUES (?, ?, ?, ?, 2026, 0, 'CU-1111', 0, 0)");
+        st.bind(1, static_cast<int64_t>(from));
+        st.bind(2, static_cast<int64_t>(to));
+        st.bind(3, amount);
+        Db::bindDate(st, 4, when);
+        st.exec();
+    }
+
+    static qint64 addRecurring(const QDateTime& lastRecur, qint64 interval, qint64 value, double amount = 10,
+                               qint64 from = 0, qint64 to = 0)
+    {
+        SQLite::Statement st(Db::conn(), "INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Payee, LastRecur, "
+                                         "RecurInterval, RecurValue, Amount) VALUES (?, ?, 0, ?, ?, ?, ?)");
+        st.bind(1, static_cast<int64_t>(from));
+        st.bind(2, static_cast<int64_t>(to));
+        Db::bindDate(st, 3, lastRecur);
+        st.bind(4, static_cast<int64_t>(interval));
+        st.bind(5, static_cast<int64_t>(value));
+        st.bind(6, amount);
+        st.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+
+    static qint64 countRows(const char* sql)
+    {
+        SQLite::Statement q(Db::conn(), sql);
+        return q.executeStep() ? q.getColumn(0).getInt64() : -1;
+    }
+
+    static QString totalsFieldsOf(qint64 account)
+    {
+        SQLite::Statement q(Db::conn(), "SELECT TotalsFields FROM Accounts WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(account));
+        return q.executeStep() ? Db::readText(q.getColumn(0)) : QString();
+    }
+
+    static void setTotalsFields(qint64 account, const QString& text)
+    {
+        SQLite::Statement st(Db::conn(), "UPDATE Accounts SET TotalsFields = ? WHERE ID = ?");
+        Db::bindText(st, 1, text);
+        st.bind(2, static_cast<int64_t>(account));
+        st.exec();
+    }
+
+    // Figures of the worker for the kinds, computed the way a bar asks for them.
+    static QStringList workerFigures(qint64 account, const QVector<qint64>& kinds)
+    {
+        THRCanvTotalsBar worker;
+        worker.MyAccountFor = account;
+        for (int i = 0; i < kinds.size(); ++i)
+            worker.MyTotalTypes[i] = kinds.at(i);
+        worker.fieldsvishere = kinds.size() - 1;
+        worker.start();
+        worker.wait();
+        return worker.MyCalculatedTotals.mid(0, kinds.size());
+    }
+
+    // Bank, income and credit-card accounts with transactions (dated at midnight, as entered)
+    // around "now" (Monday, 2026-06-15 10:30; the week runs from Sunday the 14th). A zero
+    // amount reads ".00" in the program's money text.
+    struct Fixture {
+        qint64 bank, salary, food, visa;
+    };
+    static Fixture makeFixture()
+    {
+        Fixture f;
+        f.bank = addAccount(QStringLiteral("Checking"), 0, QStringLiteral("None"), -1, 1000, at(2026, 1, 1));
+        f.salary = addAccount(QStringLiteral("Salary"), 3);
+        f.food = addAccount(QStringLiteral("Food"), 4);
+        f.visa = addAccount(QStringLiteral("Visa"), 2);
+        addTx(f.salary, f.bank, 500, at(2026, 5, 10));        // last month
+        addTx(f.salary, f.bank, 500, at(2026, 6, 1));         // this month
+        addTx(f.bank, f.food, 60, at(2026, 6, 14));           // yesterday (Sunday, this week)
+        addTx(f.visa, f.food, 100, at(2026, 6, 10));          // last week, on the card
+        addTx(f.bank, f.visa, 30, at(2026, 6, 15));           // today: card payment
+        addTx(f.bank, f.food, 40, at(2026, 6, 15));           // today
+        return f;
+    }
+
+private slots:
+    void init()
+    {
+        TestEnv::openNewCompany();
+        Db::conn().exec("PRAGMA synchronous = OFF");
+        TestEnv::prompter().reset();
+        TestEnv::clock().set(at(2026, 6, 15, 10, 30));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ModDataDoers::ResetDateFieldOrder();
+        ModDataDoers::resetLastRecurCheck();
+        ModPrefs::IncludeSubAccountTotalsinTicker = true;
+        ModPrefs::ShowAccountIcons = true;
+        ModCurrency::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        App().HASOPENEDMAINWIN = true;
+    }
+    void cleanup()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ModDataDoers::ResetDateFieldOrder();
+        TestEnv::closeCompany();
+    }
+
+    // ---- recurring items -------------------------------------------------------------------
+
+    void stepRecurDate_data()
+    {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<qint64>("interval");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("Jan 31 + 1 month carries to Mar 3") << at(2025, 1, 31) << qint64(1) << qint64(1) << at(2025, 3, 3);
+        QTest::newRow("leap year: Mar 2") << at(2024, 1, 31) << qint64(1) << qint64(1) << at(2024, 3, 2);
+        QTest::newRow("Feb 29 + 1 year is Mar 1") << at(2024, 2, 29) << qint64(0) << qint64(1) << at(2025, 3, 1);
+        QTest::newRow("months carry into the year") << at(2025, 11, 15) << qint64(1) << qint64(3) << at(2026, 2, 15);
+        QTest::newRow("negative months") << at(2025, 1, 15) << qint64(1) << qint64(-2) << at(2024, 11, 15);
+        QTest::newRow("days keep the time") << at(2025, 12, 31, 17, 45) << qint64(2) << qint64(1) << at(2026, 1, 1, 17, 45);
+        QTest::newRow("unknown unit unchanged") << at(2025, 5, 5) << qint64(7) << qint64(1) << at(2025, 5, 5);
+    }
+    void stepRecurDate()
+    {
+        QFETCH(QDateTime, from);
+        QFETCH(qint64, interval);
+        QFETCH(qint64, value);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(ModDataDoers::StepRecurDate(from, interval, value), expected);
+    }
+
+    void dueCount_data()
+    {
+        QTest::addColumn<QDateTime>("lastRecur");
+        QTest::addColumn<qint64>("interval");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<qint64>("due");
+        QTest::newRow("daily from yesterday") << at(2026, 6, 14) << qint64(2) << qint64(1) << qint64(1);
+        QTest::newRow("daily from today") << at(2026, 6, 15) << qint64(2) << qint64(1) << qint64(0);
+        QTest::newRow("daily from three days ago") << at(2026, 6, 12) << qint64(2) << qint64(1) << qint64(3);
+        QTest::newRow("later time of day is due tomorrow") << at(2026, 6, 14, 9, 0) << qint64(2) << qint64(1) << qint64(0);
+        // Jan 31, Mar 3, Apr 3, May 3, Jun 3: the carried day stays carried
+        QTest::newRow("monthly from Dec 31") << at(2025, 12, 31) << qint64(1) << qint64(1) << qint64(5);
+        QTest::newRow("monthly, exactly one interval") << at(2026, 5, 15) << qint64(1) << qint64(1) << qint64(1);
+        QTest::newRow("value 0 never due") << at(2026, 1, 1) << qint64(1) << qint64(0) << qint64(0);
+        QTest::newRow("negative value never due") << at(2026, 1, 1) << qint64(2) << qint64(-1) << qint64(0);
+        QTest::newRow("unknown unit never due") << at(2026, 1, 1) << qint64(3) << qint64(1) << qint64(0);
+        QTest::newRow("no date") << QDateTime() << qint64(2) << qint64(1) << qint64(0);
+        QTest::newRow("future base date") << at(2026, 6, 16) << qint64(2) << qint64(1) << qint64(0);
+    }
+    void dueCount()
+    {
+        QFETCH(QDateTime, lastRecur);
+        QFETCH(qint64, interval);
+        QFETCH(qint64, value);
+        QFETCH(qint64, due);
+        const qint64 id = addRecurring(lastRecur, interval, value);
+        QList<QPair<QDateTime, qint64>> shown;
+        int sorts = 0;
+        ModDataDoers::recurReminderHooks().addItem = [&](const QDateTime& d, qint64 item) { shown.append({d, item}); };
+        ModDataDoers::recurReminderHooks().endSort = [&] { ++sorts; };
+        QCOMPARE(ModDataDoers::CheckForRecurred(true, true), due);
+        ModDataDoers::recurReminderHooks() = {};
+        QCOMPARE(qint64(shown.size()), due);
+        QCOMPARE(sorts, due > 0 ? 1 : 0);
+        for (const auto& s : shown) {
+            QCOMPARE(s.second, id);
+            QVERIFY(s.first > lastRecur && s.first <= at(2026, 6, 15));
+        }
+    }
+
+    void scanIntervalGate()
+    {
+        addRecurring(at(2026, 6, 14), 2, 1);
+        // the first scan of the process is never held back
+        QCOMPARE(ModDataDoers::CheckForRecurred(false, false), qint64(1));
+        TestEnv::clock().set(at(2026, 6, 15, 10, 40));
+        QCOMPARE(ModDataDoers::CheckForRecurred(false, false), qint64(0)); // default: an hour
+        QCOMPARE(ModDataDoers::CheckForRecurred(false, true), qint64(1));  // forced: runs, restarts the hour
+        TestEnv::clock().set(at(2026, 6, 15, 11, 39));
+        QCOMPARE(ModDataDoers::CheckForRecurred(false, false), qint64(0));
+        TestEnv::clock().set(at(2026, 6, 15, 11, 40));
+        QCOMPARE(ModDataDoers::CheckForRecurred(false, false), qint64(1)); // exactly an hour: runs
+
+        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), qint64(600)));
+        TestEnv::clock().set(at(2026, 6, 15, 11, 49));
+        QCOMPARE(ModDataDoers::CheckForRecurred(false, false), qint64(0));
+        TestEnv::clock().set(at(2026, 6, 15, 11, 50));
+        QCOMPARE(ModDataDoers::CheckForRecurred(false, false), qint64(1));
+    }
+
+    void recurTexts()
+    {
+        QCOMPARE(ModDataDoers::GetRecurInfoString(1, 1), QStringLiteral("1 Month"));
+        QCOMPARE(ModDataDoers::GetRecurInfoString(2, 0), QStringLiteral("0 Days"));
+        QCOMPARE(ModDataDoers::GetRecurInfoString(0, 12), QStringLiteral("12 Years"));
+        QCOMPARE(ModDataDoers::GetRecurInfoString(2, -1), QStringLiteral("-1 Day"));
+
+        QCOMPARE(ModDataDoers::GetNextRecurDate(1, 1, QDateTime()), QStringLiteral("None"));
+        QCOMPARE(ModDataDoers::GetNextRecurDate(2, 1, at(2026, 6, 16)), ModDataDoers::FRMDate(at(2026, 6, 16)));
+        QCOMPARE(ModDataDoers::GetNextRecurDate(2, 1, at(2026, 6, 15)), ModDataDoers::FRMDate(at(2026, 6, 16)));
+        QCOMPARE(ModDataDoers::GetNextRecurDate(1, 1, at(2026, 1, 31)), ModDataDoers::FRMDate(at(2026, 3, 3)));
+        QCOMPARE(ModDataDoers::GetNextRecurDate(1, 0, at(2026, 2, 1)), ModDataDoers::FRMDate(at(2026, 2, 1)));
+        QCOMPARE(ModDataDoers::GetNextRecurDate(2, -1, at(2026, 2, 1)), ModDataDoers::FRMDate(at(2026, 1, 31)));
+    }
+
+    void deleteRecurringItem()
+    {
+        const qint64 id = addRecurring(at(2026, 6, 1), 2, 1);
+        addTx(0, 0, 5, at(2026, 6, 2));
+        ScriptedPrompter& p = TestEnv::prompter();
+
+        QVERIFY(!Globals::TryDeleteRecurringTransaction(-1));
+        QCOMPARE(p.asked.size(), 0);
+
+        p.answers = QStringList{QStringLiteral("Cancel")};
+        QVERIFY(!Globals::TryDeleteRecurringTransaction(id));
+        QCOMPARE(p.lastMessage(), QStringLiteral("Are you sure you want to delete this Recurring Transaction?"));
+        QCOMPARE(countRows("SELECT COUNT(*) FROM RecurringTransactions"), qint64(1));
+
+        // a delete that fails is shown and never reported as done
+        Db::conn().exec("CREATE TRIGGER keep BEFORE DELETE ON RecurringTransactions BEGIN SELECT RAISE(ABORT, 'kept'); END");
+        p.reset();
+        p.answers = QStringList{QStringLiteral("Delete")};
+        QVERIFY(!Globals::TryDeleteRecurringTransaction(id));
+        QVERIFY(p.lastMessage().startsWith(QStringLiteral("Database Error")));
+        QCOMPARE(countRows("SELECT COUNT(*) FROM RecurringTransactions"), qint64(1));
+        Db::conn().exec("DROP TRIGGER keep");
+
+        p.answers = QStringList{QStringLiteral("Delete")};
+        QVERIFY(Globals::TryDeleteRecurringTransaction(id));
+        QCOMPARE(countRows("SELECT COUNT(*) FROM RecurringTransactions"), qint64(0));
+        QCOMPARE(countRows("SELECT COUNT(*) FROM Transactions"), qint64(1)); // created transactions stay
+    }
+
+    void recurringPaneLoadAndDelete()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 monthly = addRecurring(at(2026, 3, 14), 1, 1, -1234.5, bank, rent); // 3 due
+        addRecurring(at(2026, 6, 16), 2, 1, 10, rent, bank);                             // future: 0
+        addRecurring(at(2026, 1, 1), 1, 0, 7, bank, rent);                               // never due
+
+        alternatelistbox list;
+        list.SetHeadings({"From", "To", "Payee", "Recur Every", "Next Recur", "Amount"});
+        QLabel label;
+        QPushButton button;
+        RecurringPane::LBRecurringItems_Open(&list);
+        const RecurringPane::Controls c{&list, &label, &button};
+
+        QCOMPARE(RecurringPane::IRFLoadRecurringItems(c), qint64(3));
+        QCOMPARE(list.ListCount(), 3);
+        QVERIFY(!label.isHidden());
+        QCOMPARE(label.text(), QStringLiteral("There are 3 item(s) awaiting your review."));
+        QVERIFY(button.isEnabled());
+        QCOMPARE(button.text(), QStringLiteral("Review Recurred Items: 3"));
+        // earliest next occurrence first
+        QCOMPARE(list.Cell(0, 4), ModDataDoers::FRMDate(at(2026, 1, 1)));
+        QCOMPARE(list.Cell(1, 4), ModDataDoers::FRMDate(at(2026, 4, 14)));
+        QCOMPARE(list.Cell(2, 4), ModDataDoers::FRMDate(at(2026, 6, 16)));
+        QCOMPARE(list.CellTag(1, 0).toLongLong(), monthly);
+        QCOMPARE(list.Cell(1, 0), QStringLiteral("Checking"));
+        QCOMPARE(list.Cell(1, 1), QStringLiteral("Rent"));
+        QCOMPARE(list.Cell(1, 3), QStringLiteral("1 Month"));
+        QCOMPARE(list.Cell(1, 5), QStringLiteral("-1,234.50"));
+
+        // no selection: nothing asked
+        list.SetListIndex(-1);
+        bool deleted = true;
+        QVERIFY(!RecurringPane::LBRecurringItems_KeyDown(&list, QString(QChar(127)), &deleted));
+        QVERIFY(!deleted);
+        QCOMPARE(TestEnv::prompter().asked.size(), 0);
+
+        list.SetListIndex(1);
+        TestEnv::prompter().answers = QStringList{QStringLiteral("Delete")};
+        QVERIFY(!RecurringPane::LBRecurringItems_KeyDown(&list, QString(QChar(8)), &deleted)); // the list sees it too
+        QVERIFY(deleted);
+        QCOMPARE(RecurringPane::IRFLoadRecurringItems(c), qint64(0));
+        QCOMPARE(list.ListCount(), 2);
+        QVERIFY(label.isHidden());
+        QVERIFY(!button.isEnabled());
+        QCOMPARE(button.text(), QStringLiteral("Review Recurred Items: 0"));
+    }
+
+    // ---- totals bar ----------------------------------------------------------------------------
+
+    void slotsByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<qint64>("visible");
+        QTest::newRow("79") << 79 << qint64(0);
+        QTest::newRow("80") << 80 << qint64(1);
+        QTest::newRow("229") << 229 << qint64(1);
+        QTest::newRow("230") << 230 << qint64(2);
+        QTest::newRow("379") << 379 << qint64(2);
+        QTest::newRow("567") << 567 << qint64(4);
+        QTest::newRow("clamped to the stored slots") << 20000 << qint64(101);
+    }
+    void slotsByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(qint64, visible);
+        QCOMPARE(CANVtotalsbar::FieldsVisibleForWidth(width), visible);
+    }
+
+    void separatorsAndCaptionsDrawn()
+    {
+        CANVtotalsbar bar;
+        bar.resize(567, 24);
+        bar.HasUpdated = true; // no computation from painting
+        bar.MyAccountFor = 1;
+        QImage img(567, 24, QImage::Format_RGB32);
+        QPainter g(&img);
+        bar.CreateMyDrawPict(g);
+        g.end();
+        const QColor line(184, 184, 184), back(241, 240, 242);
+        for (int x : {149, 299, 449})
+            QCOMPARE(img.pixelColor(x, 23), line);
+        QCOMPARE(img.pixelColor(599 < 567 ? 599 : 566, 23), back); // no separator after the last slot
+        QCOMPARE(img.pixelColor(148, 23), back);
+
+        bar.resize(229, 24);
+        QImage one(229, 24, QImage::Format_RGB32);
+        QPainter g2(&one);
+        bar.CreateMyDrawPict(g2);
+        g2.end();
+        QCOMPARE(one.pixelColor(149, 23), back);
+    }
+
+    void storedKindsReadBothForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qint64>>("first");
+        QTest::newRow("plain") << "7,17,13," << QList<qint64>{7, 17, 13, 0};
+        QTest::newRow("two decimals") << "0.00,2.00,3.00,5.00," << QList<qint64>{0, 2, 3, 5, 0};
+        QTest::newRow("bare decimals and junk") << ".00,x,7.9,-1.5,," << QList<qint64>{0, 0, 7, -1, 0, 0};
+        QTest::newRow("empty") << "" << QList<qint64>{0, 0};
+    }
+    void storedKindsReadBothForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<qint64>, first);
+        const QVector<qint64> kinds = CANVtotalsbar::ParseTotalsFields(text);
+        QCOMPARE(kinds.size(), 101);
+        for (int i = 0; i < first.size(); ++i)
+            QCOMPARE(kinds.at(i), first.at(i));
+        QCOMPARE(kinds.at(100), qint64(0));
+    }
+
+    void storedKindsUnderCommaLocale()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        setTotalsFields(bank, QStringLiteral("0,2,3,5,7,4,"));
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+        CANVtotalsbar bar;
+        bar.resize(300, 24);
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(10, 10)); // no account: no menu
+        QVERIFY(TestEnv::prompter().menusShown.isEmpty());
+        bar.MyAccountFor = bank;
+        bar.LoadFieldsFromAccount();
+        QCOMPARE(bar.MyTotalTypes.mid(0, 7), (QVector<qint64>{0, 2, 3, 5, 7, 4, 0}));
+
+        // choosing "Last Month" for slot 1 (x 299 is still slot 1)
+        TestEnv::prompter().menuChoices = QStringList{QStringLiteral("Last Month")};
+        bar.resize(100, 24); // the worker it starts computes slot 0 and 1
+        bar.showpopupfor(299, QPoint());
+        QCOMPARE(bar.MyTotalTypes.at(1), qint64(17));
+        const QString stored = totalsFieldsOf(bank);
+        QCOMPARE(stored, QStringLiteral("0.00,17.00,3.00,5.00,7.00,4.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,"
+                                        "0.00,0.00,0.00,0.00,0.00,0.00,0.00,"));
+        CANVtotalsbar again;
+        again.MyAccountFor = bank;
+        again.LoadFieldsFromAccount();
+        QCOMPARE(again.MyTotalTypes, bar.MyTotalTypes);
+
+        // dismissing the menu changes nothing
+        TestEnv::prompter().menuChoices.clear();
+        bar.showpopupfor(0, QPoint());
+        QCOMPARE(totalsFieldsOf(bank), stored);
+        QTRY_VERIFY(!bar.myThr || !bar.myThr->isBusy());
+    }
+
+    void figuresOfTheKinds_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QList<qint64>>("kinds");
+        QTest::addColumn<QStringList>("figures");
+        // bank: starting balance 1000 from Jan 1
+        QTest::newRow("bank") << 0 << QList<qint64>{0, 1, 2, 3, 4, 5, 7, 15, 17, 16}
+                              << QStringList{"1,870.00", "870.00", "2,000.00", "1,000.00", "-70.00",
+                                             "-130.00", "370.00", "-60.00", "500.00", ".00"};
+        // income: sign reversed except for high and low
+        QTest::newRow("income") << 1 << QList<qint64>{0, 7, 17, 13, 4}
+                                << QStringList{"1,000.00", "500.00", "500.00", "1,000.00", ".00"};
+        // credit card: charges raise what is owed, payments lower it
+        QTest::newRow("credit card") << 3 << QList<qint64>{0, 16, 4, 2, 3}
+                                     << QStringList{"70.00", "100.00", "-30.00", "100.00", ".00"};
+    }
+    void figuresOfTheKinds()
+    {
+        QFETCH(int, which);
+        QFETCH(QList<qint64>, kinds);
+        QFETCH(QStringList, figures);
+        const Fixture f = makeFixture();
+        const qint64 ids[] = {f.bank, f.salary, f.food, f.visa};
+        QCOMPARE(workerFigures(ids[which], QVector<qint64>(kinds.begin(), kinds.end())), figures);
+    }
+
+    void barComputesOneSlotMoreAndHandsOver()
+    {
+        const Fixture f = makeFixture();
+        setTotalsFields(f.bank, QStringLiteral("0,2,3,5,7,4,"));
+        QWidget wheel;
+        wheel.show();
+        CANVtotalsbar bar;
+        bar.resize(567, 24); // four slots shown
+        bar.myProgressWheel = &wheel;
+        bar.MyAccountFor = f.bank;
+        bar.LoadFieldsFromAccount();
+        bar.LoadTotals(true);
+        QVERIFY(bar.IsLoading);
+        QCOMPARE(bar.totalsloaded, qint64(4));
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.IsLoading, 5000);
+        QCOMPARE(bar.MyCalculatedTotals.mid(0, 6),
+                 (QStringList{"1,870.00", "2,000.00", "1,000.00", "-130.00", "370.00", QString()}));
+        QVERIFY(wheel.isHidden());
+        // the stored balance follows the Balance slot
+        QCOMPARE(countRows("SELECT CAST(CurrentBalance AS INTEGER) FROM Accounts WHERE ID = (SELECT MIN(ID) FROM Accounts WHERE Name = 'Checking')"),
+                 qint64(1870));
+
+        // an unforced load with nothing newly visible starts nothing
+        QThread* worker = bar.myThr.data();
+        bar.LoadTotals(false);
+        QVERIFY(bar.IsLoading);
+        QCOMPARE(bar.myThr.data(), worker);
+        QVERIFY(!worker->isRunning());
+
+        // no work and no hand-over while the main window is not open
+        bar.StartThreadedLoad(4);
+        App().HASOPENEDMAINWIN = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.MyTimer->isActive(), 5000);
+        QVERIFY(bar.IsLoading);
+        QPointer<TIMERCanvTotalsBar> stoppedTimer = bar.MyTimer;
+        QTRY_VERIFY(!bar.myThr->isBusy());
+        bar.LoadTotals(true);
+        QCOMPARE(bar.MyTimer, stoppedTimer); // nothing new started
+        QVERIFY(!bar.myThr->isRunning());
+        QVERIFY(bar.IsLoading);
+
+        bar.ClearStuff();
+        QCOMPARE(bar.MyAccountFor, qint64(0));
+        QVERIFY(bar.MyCalculatedTotals.at(0).isEmpty());
+        QTRY_VERIFY(!bar.myThr || !bar.myThr->isBusy());
+    }
+
+    void restartAbandonsRunningWorker()
+    {
+        const Fixture f = makeFixture();
+        CANVtotalsbar bar;
+        bar.resize(80, 24);
+        bar.MyAccountFor = f.bank;
+        bar.LoadFieldsFromAccount();
+        bar.IsLoading = true;
+        bar.StartThreadedLoad(0);
+        QPointer<THRCanvTotalsBar> first = bar.myThr;
+        QPointer<TIMERCanvTotalsBar> firstTimer = bar.MyTimer;
+        const bool firstBusy = first->isBusy();
+        bar.StartThreadedLoad(0);
+        if (firstBusy) {
+            QVERIFY(bar.myThr != first);
+            QVERIFY(!first || first->parent() == nullptr); // let go; it frees itself when done
+        } else {
+            QCOMPARE(bar.myThr, first); // a finished worker is reused
+        }
+        QVERIFY(bar.MyTimer != firstTimer);
+        QTRY_VERIFY(!firstTimer); // the previous timer is gone
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.IsLoading, 5000);
+        QCOMPARE(bar.MyCalculatedTotals.at(0), QStringLiteral("1,870.00"));
+        QTRY_VERIFY(!first || !first->isBusy());
+    }
+
+    // ---- account-tree list ---------------------------------------------------------------------
+
+    void treeOrder()
+    {
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4, QStringLiteral("Home"));
+        const qint64 checking = addAccount(QStringLiteral("Checking"), 0, QStringLiteral("Home"));
+        const qint64 jar = addAccount(QStringLiteral("Jar"), 1, QStringLiteral("Home"), checking);
+        const qint64 coins = addAccount(QStringLiteral("Coins"), 1, QStringLiteral("Home"), jar);
+        const qint64 bills = addAccount(QStringLiteral("Bills"), 4, QStringLiteral("Home"), checking);
+        const qint64 payroll = addAccount(QStringLiteral("Payroll"), 3, QStringLiteral("Work"));
+        const qint64 cash = addAccount(QStringLiteral("Cash"), 1);
+        const qint64 tax = addAccount(QStringLiteral("Sales Tax"), 8, QStringLiteral("None"), -1, 0, {}, true);
+        addAccount(QStringLiteral("Only Banks"), 0, QStringLiteral("Banks"));
+
+        LBmainwin list;
+        list.SetColumnCount(2);
+        list.isforsetup = true;
+        list.LoadAccountTree(QString());
+        QStringList names;
+        for (int r = 0; r < list.ListCount(); ++r)
+            names << list.Cell(r, 0);
+        QCOMPARE(names, (QStringList{"Banks", "Only Banks", "Home", "Checking", "Jar", "Coins", "Bills", "Rent",
+                                     "Work", "Payroll", "Cash", "Sales Tax"}));
+        QCOMPARE(list.additionalrowinfo, (QVector<qint64>{0, 1, 0, 1, 2, 3, 2, 1, 0, 1, 0, 0}));
+        QCOMPARE(list.accounttypes, (QVector<qint64>{-1, 0, -1, 0, 1, 1, 4, 4, -1, 3, 1, -1}));
+        QCOMPARE(list.CellTag(2, 0).toString(), QStringLiteral("association"));
+        QCOMPARE(list.CellTag(3, 0).toLongLong(), checking);
+        QCOMPARE(list.CellTag(5, 0).toLongLong(), coins);
+        QCOMPARE(list.CellTag(6, 0).toLongLong(), bills);
+        QCOMPARE(list.CellTag(7, 0).toLongLong(), rent);
+        QCOMPARE(list.CellTag(9, 0).toLongLong(), payroll);
+        QCOMPARE(list.CellTag(10, 0).toLongLong(), cash);
+        QCOMPARE(list.CellTag(11, 0).toLongLong(), tax);
+        QCOMPARE(list.Cell(11, 1), App().AccountTypeNames.value(App().AccountTypeID.value(8))); // tax: type name kept
+        QCOMPARE(list.Cell(2, 1), QString());
+
+        // icons: text after the icon, indented by depth; a tax account gets the tax marker
+        ModPrefs::ShowAccountIcons = true;
+        QCOMPARE(list.textLeft(2), 1);   // association header
+        QCOMPARE(list.textLeft(3), 41);  // depth 1
+        QCOMPARE(list.textLeft(10), 23); // depth 0
+        QCOMPARE(list.GetAccountIcon(11).width(), 32);
+        QCOMPARE(list.GetAccountIcon(3).width(), 20);
+        QVERIFY(list.GetAccountIcon(99).isNull());
+        ModPrefs::ShowAccountIcons = false;
+        QCOMPARE(list.textLeft(3), 19);
+        QCOMPARE(list.textLeft(5), 55);
+        QCOMPARE(list.textLeft(10), 1);
+
+        // "expense": groups without a passing top-level account disappear; sub-accounts are kept
+        list.LoadAccountTree(QStringLiteral("expense"));
+        names.clear();
+        for (int r = 0; r < list.ListCount(); ++r)
+            names << list.Cell(r, 0);
+        QCOMPARE(names, (QStringList{"Home", "Rent", "Work", "Payroll"}));
+        QCOMPARE(list.additionalrowinfo.size(), list.ListCount());
+        QCOMPARE(list.accounttypes.size(), list.ListCount());
+    }
+
+    void treeSelectionModeAndLoops()
+    {
+        const qint64 a = addAccount(QStringLiteral("Loop A"), 7, QStringLiteral("Group"));
+        const qint64 b = addAccount(QStringLiteral("Loop B"), 7, QStringLiteral("Group"), a);
+        const qint64 self = addAccount(QStringLiteral("Self"), 7, QStringLiteral("Group"));
+        // a damaged file: A and B attached to each other, Self to itself
+        Db::conn().exec(QStringLiteral("UPDATE Accounts SET AccountAttachedTo = %1 WHERE ID = %2").arg(b).arg(a).toStdString());
+        Db::conn().exec(QStringLiteral("UPDATE Accounts SET AccountAttachedTo = %1 WHERE ID = %1").arg(self).toStdString());
+
+        LBmainwin list;
+        list.SetColumnCount(2);
+        list.isforselection = true;
+        list.AddAccount(a, QStringLiteral("Loop A"), 0, true);
+        list.AddAccount(self, QStringLiteral("Self"), 0, true);
+        QCOMPARE(list.ListCount(), 3);
+        QCOMPARE(list.Cell(0, 1), QStringLiteral("Loop A"));
+        QCOMPARE(list.Cell(1, 1), QStringLiteral("Loop B"));
+        QCOMPARE(list.Cell(2, 1), QStringLiteral("Self"));
+        QCOMPARE(list.RowTag(1).toLongLong(), b);
+        QVERIFY(list.isCheckBoxCell(0));
+
+        addAccount(QStringLiteral("Top"), 0, QStringLiteral("Group"));
+        list.DeleteAllRows();
+        list.clearRowInfo();
+        list.AddAssociation(QStringLiteral("Group"), true, QString());
+        QCOMPARE(list.Cell(0, 0), QStringLiteral(" "));
+        QCOMPARE(list.Cell(0, 1), QStringLiteral("Group"));
+        QCOMPARE(list.RowTag(0).toString(), QStringLiteral("association"));
+        QVERIFY(!list.isCheckBoxCell(0));
+        QVERIFY(list.isCheckBoxCell(1));
+    }
+
+    void treePaintsPlainModeWithBalances()
+    {
+        const qint64 bank = addAccount(QStringLiteral("A checking account with a very long name indeed"), 0,
+                                       QStringLiteral("Home"), -1, -25, at(2026, 1, 1));
+        addAccount(QStringLiteral("Food"), 4, QStringLiteral("Home"));
+        LBmainwin list;
+        list.SetColumnCount(1);
+        list.resize(220, 120);
+        list.LoadAccountTree(QString());
+        list.UpdateBalances();
+        QCOMPARE(list.CachedBalances.size(), list.ListCount());
+        QCOMPARE(list.CachedBalances.at(1), QStringLiteral("-25.00"));
+        QCOMPARE(list.CellTag(1, 0).toLongLong(), bank);
+        QVERIFY(list.CachedBalances.at(2).isEmpty()); // expense accounts show no balance
+        list.SetListIndex(1);
+        list.show();
+        const QImage shot = list.viewport()->grab().toImage();
+        QVERIFY(!shot.isNull());
+        // the background colour of an unselected row
+        const QRect r = list.visualItemRect(list.Row(0));
+        QCOMPARE(shot.pixelColor(r.right() - 2, r.top() + 1), QColor(219, 223, 230));
+    }
+
+    // ---- picture buttons -----------------------------------------------------------------------
+
+    void pictureButtonClicks()
+    {
+        CANVminusbutton b;
+        b.resize(32, 24);
+        int clicks = 0, presses = 0;
+        connect(&b, &PictureButton::Clicked, [&] { ++clicks; });
+        connect(&b, &PictureButton::MouseDown, [&](int, int) { ++presses; });
+        b.show();
+        QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(b.medown);
+        QCOMPARE(presses, 1);
+        QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(32, 5)); // the right edge counts
+        QCOMPARE(clicks, 1);
+        QVERIFY(!b.medown);
+        QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(33, 5));
+        QCOMPARE(clicks, 1);
+        QVERIFY(!b.medown);
+        // leaving while pressed shows the normal picture again
+        QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(b.medown);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&b, &leave);
+        QVERIFY(!b.medown);
+        QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(5, 5));
+
+        b.setEnabled(false);
+        QVERIFY(b.drawsDisabled());
+        QImage img(32, 24, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter g(&img);
+        b.medown = true;
+        b.drawall(g);
+        g.end();
+        QCOMPARE(img.pixelColor(10, 23), QColor(202, 202, 202)); // the bottom line over the picture
+    }
+
+    // ---- people pane ---------------------------------------------------------------------------
+
+    void peopleDeleteSetsPayeesToZero()
+    {
+        QList<qint64> ids;
+        for (const char* name : {"Ann", "Bob", "Cid"}) {
+            SQLite::Statement st(Db::conn(), "INSERT INTO People (FirstName, LastName, Type) VALUES (?, 'X', 0)");
+            Db::bindText(st, 1, QString::fromLatin1(name));
+            st.exec();
+            ids << Db::conn().getLastInsertRowid();
+        }
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        for (qint64 id : ids) {
+            SQLite::Statement st(Db::conn(), "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, Payee) VALUES (?, 0, 1, ?)");
+            st.bind(1, static_cast<int64_t>(bank));
+            st.bind(2, static_cast<int64_t>(id));
+            st.exec();
+        }
+        alternatelistbox list;
+        list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        for (int i = 0; i < ids.size(); ++i) {
+            const int row = list.AddRow(QStringList{QStringLiteral("p")});
+            list.SetCellTag(row, 0, ids.at(i));
+        }
+        list.Row(0)->setSelected(true);
+        list.Row(2)->setSelected(true);
+        QCOMPARE(PeoplePane::selectedPeople(&list), (QVector<qint64>{ids.at(0), ids.at(2)}));
+
+        TestEnv::prompter().answers = QStringList{QStringLiteral("Cancel")};
+        bool reload = true;
+        QVERIFY(PeoplePane::LBPeople_KeyDown(&list, QString(QChar(8)), &reload));
+        QVERIFY(!reload);
+        QCOMPARE(countRows("SELECT COUNT(*) FROM People"), qint64(3));
+
+        TestEnv::prompter().answers = QStringList{QStringLiteral("Delete")};
+        QVERIFY(PeoplePane::LBPeople_KeyDown(&list, QString(QChar(127)), &reload));
+        QVERIFY(reload);
+        QCOMPARE(countRows("SELECT COUNT(*) FROM People"), qint64(1));
+        QCOMPARE(countRows("SELECT COUNT(*) FROM Transactions WHERE Payee = 0"), qint64(2));
+        QCOMPARE(countRows("SELECT COUNT(*) FROM Transactions"), qint64(3));
+        QVERIFY(!PeoplePane::LBPeople_KeyDown(&list, QStringLiteral("a"), &reload));
+
+        QComboBox filter;
+        PeoplePane::POPPeopleFilter_Open(&filter);
+        QCOMPARE(PeoplePane::personTypeFilter(&filter), qint64(-1));
+        filter.setCurrentIndex(4);
+        QCOMPARE(PeoplePane::personTypeFilter(&filter), qint64(3));
+    }
+};
+
+QM_TEST_MAIN(TestPanes)
+#include "tst_panes.moc"

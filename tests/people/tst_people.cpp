@@ -1,0 +1,732 @@
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "app/AppCommands.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/SelectAllEditField.h"
+#include "controls/alternatelistbox.h"
+#include "model/Globals.h"
+#include "model/ModCurrency.h"
+#include "people/PeopleWindows.h"
+#include "people/WinMergePeople.h"
+#include "people/WinNewPerson.h"
+#include "people/WinQuickAddPerson.h"
+#include "platform/Db.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextEdit>
+#include <QTimer>
+
+// The person editor, the person's transaction list and its printout, the quick add and the
+// merge, on a fresh company file each.
+class TestPeople : public QObject {
+    Q_OBJECT
+
+    // ---- fixture ----
+    int m_mainReloads = 0;
+    int m_settingsReloads = 0;
+
+    static qint64 exec(const std::string& sql, const QVariantList& values = {})
+    {
+        SQLite::Statement st(Db::conn(), sql);
+        for (int i = 0; i < values.size(); ++i)
+            Db::bindValue(st, i + 1, values.at(i));
+        st.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+    static QVariant value(const std::string& sql, const QVariantList& values = {})
+    {
+        SQLite::Statement q(Db::conn(), sql);
+        for (int i = 0; i < values.size(); ++i)
+            Db::bindValue(q, i + 1, values.at(i));
+        if (!q.executeStep())
+            return QVariant();
+        const SQLite::Column c = q.getColumn(0);
+        if (c.isNull())
+            return QVariant();
+        if (c.isInteger())
+            return QVariant::fromValue<qint64>(c.getInt64());
+        return Db::readText(c);
+    }
+    static qint64 count(const std::string& sql, const QVariantList& values = {})
+    {
+        return value(sql, values).toLongLong();
+    }
+    static qint64 addPerson(const QString& first, const QString& last, const QString& company = QString())
+    {
+        return exec("INSERT INTO People (Type, FirstName, LastName, Company) VALUES (0, ?, ?, ?)", {first, last, company});
+    }
+    static qint64 addAccount(const QString& name, qint64 type)
+    {
+        return exec("INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association) VALUES (?, ?, -1, 'None')",
+                    {name, type});
+    }
+    static qint64 addTx(qint64 payee, qint64 from, qint64 to, double amount, const QVariant& date,
+                        qint64 fiscalYear = 2026, const QString& currency = QStringLiteral("CU-1111"),
+                        qint64 attachedTo = 0)
+    {
+        return exec("INSERT INTO Transactions (TransactionAttachedTo, FiscalYear, AccountFrom, AccountTo, Payee, "
+                    "DateCreated, Amount, ExchangeRate, Currency) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)",
+                    {attachedTo, fiscalYear, from, to, payee, date, amount, currency});
+    }
+    static qint64 addRecurring(qint64 payee)
+    {
+        return exec("INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Payee, Amount) VALUES (1, 2, ?, 5)",
+                    {payee});
+    }
+    // Every row of the tables a merge touches.
+    static QString snapshot()
+    {
+        QString out;
+        for (const char* t : {"Transactions", "People", "RecurringTransactions"}) {
+            SQLite::Statement q(Db::conn(), std::string("SELECT * FROM ") + t + " ORDER BY ID");
+            while (q.executeStep()) {
+                for (int i = 0; i < q.getColumnCount(); ++i)
+                    out += Db::readText(q.getColumn(i)) + QLatin1Char('|');
+                out += QLatin1Char('\n');
+            }
+        }
+        return out;
+    }
+    static int pdfPages(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QString pdf = QString::fromLatin1(f.readAll());
+        return int(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))));
+    }
+    // A letter page with no margins: a drawing surface 612 x 792 points, printed to PDF.
+    static QString preparePdfPrinter()
+    {
+        const QString path = TestEnv::newPath(QStringLiteral(".pdf"));
+        App().GlobalPageSetup = std::make_unique<QPrinter>();
+        QPrinter& p = *App().GlobalPageSetup;
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(path);
+        p.setPageSize(QPageSize(QPageSize::Letter));
+        p.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PeopleWindows::registerPeopleWindows();
+        PeopleWindows::listHooks().reloadMainWindowPeople = [this] { ++m_mainReloads; };
+        PeopleWindows::listHooks().reloadCompanySettingsPeople = [this] { ++m_settingsReloads; };
+    }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        m_mainReloads = m_settingsReloads = 0;
+    }
+
+    void cleanup()
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("WinNewPerson") || w->inherits("WinMergePeople"))
+                windows.append(w);
+        }
+        qDeleteAll(windows);
+        ModCurrency::reset();
+        TestEnv::closeCompany();
+    }
+
+    // ---- the person editor ----
+
+    void editorSavesAndLoadsEveryColumn()
+    {
+        QPointer<WinNewPerson> w = new WinNewPerson;
+        w->loadblankperson();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Edit Person"));
+        QCOMPARE(w->PopupMenu1->currentIndex(), 0);
+        QCOMPARE(w->CombCompany->currentText(), QString());
+        QCOMPARE(w->combcardtype->count(), 0); // a new person has no card-type list
+
+        w->PopupMenu1->setCurrentIndex(2);
+        QCOMPARE(w->StaticText2->text(),
+                 QStringLiteral("A person or company who generally purchases goods or services from you."));
+        w->CombCompany->setEditText(QStringLiteral("Acme's \"Tools\""));
+        w->clientfirstnamefield->setText(QStringLiteral(" Ann "));
+        w->clientlastnamefield->setText(QStringLiteral("O'Neil"));
+        w->titlefield->setText(QStringLiteral("Dr"));
+        w->emailfield->setText(QStringLiteral("ann@example.org"));
+        w->addressonefield->setText(QStringLiteral("1 Main St"));
+        w->addresstwofield->setText(QStringLiteral("Suite 2"));
+        w->cityfield->setText(QStringLiteral("Springfield"));
+        w->statefield->setText(QStringLiteral("IL"));
+        w->zipfield->setText(QStringLiteral("62701"));
+        w->countryfield->setText(QStringLiteral("USA"));
+        w->workphonefield->setText(QStringLiteral("555-0101"));
+        w->homephonefield->setText(QStringLiteral("555-0102"));
+        w->mobilephonefield->setText(QStringLiteral("555-0103"));
+        w->faxfield->setText(QStringLiteral("555-0104"));
+        w->notesfield->setPlainText(QStringLiteral("line one\n\tline two"));
+        w->cardnumberfield->setText(QStringLiteral("4111 1111 1111 1111"));
+        w->expfield->setText(QStringLiteral("12/29"));
+        w->combcardtype->setEditText(QStringLiteral("Diners"));
+        w->securityfield->setText(QStringLiteral("123"));
+        w->otheronefield->setPlainText(QStringLiteral("other one"));
+        w->othertwofield->setPlainText(QStringLiteral("other two"));
+
+        QVERIFY(w->PushButton1_Action());
+        const qint64 id = w->mypersonid;
+        QVERIFY(id > 0);
+        QCOMPARE(m_mainReloads, 1);
+        QCOMPARE(m_settingsReloads, 0);
+        QVERIFY(!w->isVisible());
+
+        const QList<QPair<const char*, QVariant>> expected = {
+            {"Type", qint64(2)},
+            {"Company", QStringLiteral("Acme's \"Tools\"")},
+            {"FirstName", QStringLiteral(" Ann ")},
+            {"LastName", QStringLiteral("O'Neil")},
+            {"Title", QStringLiteral("Dr")},
+            {"Email", QStringLiteral("ann@example.org")},
+            {"Address1", QStringLiteral("1 Main St")},
+            {"Address2", QStringLiteral("Suite 2")},
+            {"City", QStringLiteral("Springfield")},
+            {"State", QStringLiteral("IL")},
+            {"Zip", QStringLiteral("62701")},
+            {"Country", QStringLiteral("USA")},
+            {"Phone1", QStringLiteral("555-0101")},
+            {"Phone2", QStringLiteral("555-0102")},
+            {"Mobile", QStringLiteral("555-0103")},
+            {"Fax", QStringLiteral("555-0104")},
+            {"Notes", QStringLiteral("line one\n\tline two")},
+            {"CreditCard", QStringLiteral("4111 1111 1111 1111")},
+            {"CreditCardExpire", QStringLiteral("12/29")},
+            {"CreditCardType", QStringLiteral("Diners")},
+            {"CreditCardSecurityCode", QStringLiteral("123")},
+            {"Other1", QStringLiteral("other one")},
+            {"Other2", QStringLiteral("other two")},
+            {"AddressBookID", QVariant()},
+            {"BrackenwellID", QVariant()},
+            {"SyncingMode", QVariant()},
+        };
+        for (const auto& [column, want] : expected)
+            QVERIFY2(value(std::string("SELECT ") + column + " FROM People WHERE ID = ?", {id}) == want, column);
+
+        // columns the editor never writes keep their values through an update
+        exec("UPDATE People SET AddressBookID = 'ab-7', BrackenwellID = 'bw-9', SyncingMode = 3 WHERE ID = ?", {id});
+
+        QPointer<WinNewPerson> again = new WinNewPerson;
+        again->mypersonid = id;
+        again->loadinperson();
+        QCOMPARE(again->PopupMenu1->currentIndex(), 2);
+        QCOMPARE(again->CombCompany->currentText(), QStringLiteral("Acme's \"Tools\""));
+        QCOMPARE(again->clientfirstnamefield->text(), QStringLiteral(" Ann "));
+        QCOMPARE(again->clientlastnamefield->text(), QStringLiteral("O'Neil"));
+        QCOMPARE(again->faxfield->text(), QStringLiteral("555-0104"));
+        QCOMPARE(again->notesfield->toPlainText(), QStringLiteral("line one\n\tline two"));
+        QCOMPARE(again->cardnumberfield->text(), QStringLiteral("4111 1111 1111 1111"));
+        QCOMPARE(again->securityfield->text(), QStringLiteral("123"));
+        QCOMPARE(again->combcardtype->currentText(), QStringLiteral("Diners"));
+        QVERIFY(again->combcardtype->findText(QStringLiteral("Diners")) >= 0); // the typed type is offered now
+        QCOMPARE(again->othertwofield->toPlainText(), QStringLiteral("other two"));
+
+        again->cityfield->setText(QStringLiteral("Shelbyville"));
+        QVERIFY(again->PushButton1_Action());
+        QCOMPARE(again->mypersonid, id);
+        QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
+        QCOMPARE(value("SELECT City FROM People WHERE ID = ?", {id}).toString(), QStringLiteral("Shelbyville"));
+        QCOMPARE(value("SELECT AddressBookID || BrackenwellID || SyncingMode FROM People WHERE ID = ?", {id}).toString(),
+                 QStringLiteral("ab-7bw-93"));
+    }
+
+    void editorNameAndCompanyRules_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("storedCompany");
+        QTest::newRow("nothing named") << "" << "" << "" << false << "";
+        QTest::newRow("first name only") << "Ann" << "" << "" << true << "None";
+        QTest::newRow("separator as company") << "" << "Lee" << "-" << true << "None";
+        QTest::newRow("company only") << "" << "" << "Acme" << true << "Acme";
+        QTest::newRow("a blank is a name") << " " << "" << "" << true << "None";
+    }
+
+    void editorNameAndCompanyRules()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QString, company);
+        QFETCH(bool, saved);
+        QFETCH(QString, storedCompany);
+
+        QPointer<WinNewPerson> w = new WinNewPerson;
+        w->loadblankperson();
+        w->show();
+        w->clientfirstnamefield->setText(first);
+        w->clientlastnamefield->setText(last);
+        w->CombCompany->setEditText(company);
+        QCOMPARE(w->PushButton1_Action(), saved);
+        if (!saved) {
+            QCOMPARE(TestEnv::prompter().lastMessage(),
+                     QStringLiteral("Please enter a first name, last name, or company name for this Person."));
+            QCOMPARE(count("SELECT COUNT(*) FROM People"), 0);
+            QVERIFY(w->isVisible());
+            return;
+        }
+        QCOMPARE(TestEnv::prompter().asked.size(), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
+        QCOMPARE(value("SELECT Company FROM People").toString(), storedCompany);
+        QCOMPARE(value("SELECT FirstName FROM People").toString(), first);
+        QCOMPARE(value("SELECT LastName FROM People").toString(), last);
+    }
+
+    void editorTypeOutOfRangeAndRefreshTarget_data()
+    {
+        QTest::addColumn<bool>("fromSetup");
+        QTest::newRow("main window") << false;
+        QTest::newRow("company settings") << true;
+    }
+
+    void editorTypeOutOfRangeAndRefreshTarget()
+    {
+        QFETCH(bool, fromSetup);
+        const qint64 id = exec("INSERT INTO People (Type, FirstName) VALUES (7, 'Zed')");
+        QPointer<WinNewPerson> w = new WinNewPerson;
+        w->IsFromCompanySetup = fromSetup;
+        w->mypersonid = id;
+        w->loadinperson();
+        QCOMPARE(w->PopupMenu1->currentIndex(), 0);
+        QVERIFY(w->PushButton1_Action());
+        QCOMPARE(count("SELECT Type FROM People WHERE ID = ?", {id}), 0);
+        QCOMPARE(m_settingsReloads, fromSetup ? 1 : 0);
+        QCOMPARE(m_mainReloads, fromSetup ? 0 : 1);
+    }
+
+    void editorSaveAfterRowWasDeletedKeepsWhatWasTyped()
+    {
+        const qint64 id = addPerson(QStringLiteral("Gone"), QStringLiteral("Soon"));
+        QPointer<WinNewPerson> w = new WinNewPerson;
+        w->mypersonid = id;
+        w->loadinperson();
+        exec("DELETE FROM People WHERE ID = ?", {id});
+        w->emailfield->setText(QStringLiteral("kept@example.org"));
+        QVERIFY(w->PushButton1_Action());
+        QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
+        QCOMPARE(value("SELECT FirstName || Email FROM People").toString(), QStringLiteral("Gonekept@example.org"));
+        QCOMPARE(count("SELECT ID FROM People"), w->mypersonid);
+    }
+
+    void editorFailedSaveStoresNothingAndStaysOpen_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new person") << false;
+        QTest::newRow("existing person") << true;
+    }
+
+    void editorFailedSaveStoresNothingAndStaysOpen()
+    {
+        QFETCH(bool, existing);
+        const qint64 id = existing ? addPerson(QStringLiteral("Old"), QStringLiteral("Name")) : -1;
+        const QString before = snapshot();
+        exec("CREATE TEMP TRIGGER failins BEFORE INSERT ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
+        exec("CREATE TEMP TRIGGER failupd BEFORE UPDATE ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
+
+        QPointer<WinNewPerson> w = new WinNewPerson;
+        w->mypersonid = id;
+        existing ? w->loadinperson() : w->loadblankperson();
+        w->show();
+        w->clientfirstnamefield->setText(QStringLiteral("New"));
+        QVERIFY(!w->PushButton1_Action());
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->clientfirstnamefield->text(), QStringLiteral("New"));
+        QCOMPARE(w->mypersonid, id);
+        QCOMPARE(m_mainReloads, 0);
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+
+        // OK again once the file accepts the write
+        exec("DROP TRIGGER failins");
+        exec("DROP TRIGGER failupd");
+        QVERIFY(w->PushButton1_Action());
+        QCOMPARE(count("SELECT COUNT(*) FROM People WHERE FirstName = 'New'"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
+    }
+
+    void editorMasksCardDataUntilShown()
+    {
+        QPointer<WinNewPerson> w = new WinNewPerson;
+        QCOMPARE(w->cardnumberfield->echoMode(), QLineEdit::Password);
+        QCOMPARE(w->securityfield->echoMode(), QLineEdit::Password);
+        QCOMPARE(w->expfield->echoMode(), QLineEdit::Normal);
+        w->CHKShowCardData->setChecked(true);
+        QCOMPARE(w->cardnumberfield->echoMode(), QLineEdit::Normal);
+        QCOMPARE(w->securityfield->echoMode(), QLineEdit::Normal);
+        w->CHKShowCardData->setChecked(false);
+        QCOMPARE(w->cardnumberfield->echoMode(), QLineEdit::Password);
+        QCOMPARE(w->securityfield->echoMode(), QLineEdit::Password);
+    }
+
+    void editorOpensThroughGlobals()
+    {
+        const qint64 id = addPerson(QStringLiteral("Kim"), QStringLiteral("Park"));
+        Globals::EditPerson(QVariant::fromValue<qint64>(id), true);
+        Globals::EditPerson(QVariant::fromValue<qint64>(-1), false);
+        AppCommands::run(QStringLiteral("FileNewPerson")); // the File menu's "New Person..."
+        QList<WinNewPerson*> open;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* p = qobject_cast<WinNewPerson*>(w); p && p->isVisible())
+                open.append(p);
+        }
+        QCOMPARE(open.size(), 3);
+        int loaded = 0;
+        for (WinNewPerson* p : open) {
+            if (p->mypersonid == id) {
+                ++loaded;
+                QVERIFY(p->IsFromCompanySetup);
+                QCOMPARE(p->clientlastnamefield->text(), QStringLiteral("Park"));
+            } else {
+                QCOMPARE(p->mypersonid, -1);
+                QVERIFY(!p->IsFromCompanySetup);
+            }
+        }
+        QCOMPARE(loaded, 1);
+    }
+
+    void editorEscapeClosesWithoutSaving()
+    {
+        QPointer<WinNewPerson> w = new WinNewPerson;
+        w->loadblankperson();
+        w->show();
+        w->clientfirstnamefield->setText(QStringLiteral("Typed"));
+        QTest::keyClick(w->clientfirstnamefield, Qt::Key_Escape);
+        QVERIFY(!w || !w->isVisible());
+        QCOMPARE(count("SELECT COUNT(*) FROM People"), 0);
+    }
+
+    // ---- the transactions page ----
+
+    void transactionsListAllYearsConverted()
+    {
+        ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+                                     QStringLiteral("1")},
+                                    {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
+                                     QStringLiteral("2")}});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 food = addAccount(QStringLiteral("Food"), 4);
+        const qint64 person = addPerson(QStringLiteral("Pat"), QStringLiteral("Doe"));
+        const qint64 other = addPerson(QStringLiteral("Someone"), QStringLiteral("Else"));
+        const qint64 t2024 = addTx(person, bank, food, 1234.5, QStringLiteral("2024-02-03 00:00:00"), 2024);
+        const qint64 t2026 = addTx(person, food, bank, -20, QStringLiteral("2026-05-06 00:00:00"), 2026);
+        const qint64 euro = addTx(person, bank, food, 10, QStringLiteral("2025-07-08 00:00:00"), 2025,
+                                  QStringLiteral("CU-2"));
+        const qint64 first = addTx(person, bank, food, 7, QStringLiteral("2026-01-01 00:00:00"), 2026,
+                                   QStringLiteral("CU-1111"), -2);
+        const qint64 line = addTx(person, bank, bank, 3, QStringLiteral("2026-01-01 00:00:00"), 2026,
+                                  QStringLiteral("CU-1111"), first);
+        addTx(person, bank, food, 99, QVariant(), 2026);              // no date: not listed
+        addTx(other, bank, food, 55, QStringLiteral("2026-01-01 00:00:00")); // someone else's
+
+        QPointer<WinNewPerson> w = new WinNewPerson;
+        w->mypersonid = person;
+        w->loadinperson();
+        w->irfloadtransactions();
+        QCOMPARE(w->ListBox1->ListCount(), 5);
+        QHash<qint64, QStringList> rows;
+        for (int r = 0; r < w->ListBox1->ListCount(); ++r)
+            rows.insert(w->ListBox1->CellTag(r, 0).toLongLong(),
+                        {w->ListBox1->Cell(r, 0), w->ListBox1->Cell(r, 1), w->ListBox1->Cell(r, 2),
+                         w->ListBox1->Cell(r, 3)});
+        QCOMPARE(rows.value(t2024), (QStringList{QStringLiteral("2/3/2024"), QStringLiteral("Checking"),
+                                                 QStringLiteral("Food"), QStringLiteral("1,234.50")}));
+        QCOMPARE(rows.value(t2026).value(3), QStringLiteral("-20.00"));
+        QCOMPARE(rows.value(t2026).value(1), QStringLiteral("Food"));
+        QCOMPARE(rows.value(euro).value(3), QStringLiteral("20.00"));
+        QCOMPARE(rows.value(first).value(3), QStringLiteral("7.00"));
+        QCOMPARE(rows.value(line).value(3), QStringLiteral("3.00"));
+
+        // each activation of the window reads the list again
+        addTx(person, food, bank, 1, QStringLiteral("2026-06-01 00:00:00"), 2026);
+        QCOMPARE(w->ListBox1->ListCount(), 5);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(w, &activate);
+        QCOMPARE(w->ListBox1->ListCount(), 6);
+
+        // a new person lists nothing, and printing says so without a print dialog
+        QPointer<WinNewPerson> blank = new WinNewPerson;
+        blank->loadblankperson();
+        blank->irfloadtransactions();
+        QCOMPARE(blank->ListBox1->ListCount(), 0);
+        QVERIFY(blank->handleMenuCommand(QStringLiteral("FilePrint")));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("There are not transactions for this Person."));
+    }
+
+    void printBreaksPagesOnlyBeforeARow_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("one row") << 1 << 1;
+        QTest::newRow("first page exactly full") << 45 << 1;
+        QTest::newRow("one row over") << 46 << 2;
+        QTest::newRow("second page exactly full") << 91 << 2;
+        QTest::newRow("one row over the second") << 92 << 3;
+    }
+
+    void printBreaksPagesOnlyBeforeARow()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, pages);
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 food = addAccount(QStringLiteral("Food"), 4);
+        const qint64 person = addPerson(QStringLiteral("Pat"), QStringLiteral("Doe"));
+        {
+            Db::WriteGroup group;
+            for (int i = 0; i < rows; ++i)
+                addTx(person, bank, food, i + 1, QStringLiteral("2026-01-01 00:00:00"));
+            group.commit();
+        }
+        const QString pdf = preparePdfPrinter();
+        QPointer<WinNewPerson> w = new WinNewPerson;
+        w->mypersonid = person;
+        w->loadinperson();
+        w->irfloadtransactions();
+        QCOMPARE(w->ListBox1->ListCount(), rows);
+        QCOMPARE(w->_FilePrint_Action(), false);
+        QCOMPARE(pdfPages(pdf), pages);
+    }
+
+    void printCancelledPrintsNothing()
+    {
+        const qint64 person = addPerson(QStringLiteral("Pat"), QString());
+        addTx(person, 1, 2, 5, QStringLiteral("2026-01-01 00:00:00"));
+        const QString pdf = preparePdfPrinter();
+        TestEnv::prompter().printAccepted = false;
+        QPointer<WinNewPerson> w = new WinNewPerson;
+        w->mypersonid = person;
+        w->irfloadtransactions();
+        QCOMPARE(w->_FilePrint_Action(), false);
+        TestEnv::prompter().printAccepted = true;
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(TestEnv::prompter().asked.size(), 0);
+    }
+
+    // ---- quick add ----
+
+    void quickAddSplitsAtFirstBlank_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("three words") << "Mary Ann Smith" << "Mary" << "Ann Smith";
+        QTest::newRow("one word") << "Cher" << "Cher" << "";
+        QTest::newRow("leading blank") << " Lee" << "" << "Lee";
+        QTest::newRow("trailing blank") << "Bob " << "Bob" << "";
+        QTest::newRow("two blanks") << "Ann  Lee" << "Ann" << " Lee";
+        QTest::newRow("tab only") << "Ann\tLee" << "Ann\tLee" << "";
+        QTest::newRow("empty") << "" << "" << "";
+    }
+
+    void quickAddSplitsAtFirstBlank()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        WinQuickAddPerson d;
+        d.PrepareFromName(name);
+        QCOMPARE(d.EDfirstname->text(), first);
+        QCOMPARE(d.EDlastname->text(), last);
+        QCOMPARE(d.EDcompany->text(), QString());
+        QCOMPARE(d.ListBox1->currentRow(), 0);
+        QCOMPARE(d.StaticText2->text(),
+                 QStringLiteral("A person or company from whom you generally purchase goods or services."));
+        QCOMPARE(d.myreturnid, -1);
+    }
+
+    void quickAddShowModal_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<qint64>("type");
+        QTest::newRow("OK as customer") << "ok-customer" << true << qint64(2);
+        QTest::newRow("double click employee") << "doubleclick-employee" << true << qint64(1);
+        QTest::newRow("OK as vendor with company") << "ok-company" << true << qint64(0);
+        QTest::newRow("cancel") << "cancel" << false << qint64(0);
+        QTest::newRow("escape") << "escape" << false << qint64(0);
+        QTest::newRow("close box") << "close" << false << qint64(0);
+        QTest::newRow("insert fails") << "fail" << false << qint64(0);
+    }
+
+    void quickAddShowModal()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, created);
+        QFETCH(qint64, type);
+        addPerson(QStringLiteral("Jo"), QStringLiteral("Ray")); // the same name is added again beside it
+        if (action == QLatin1String("fail"))
+            exec("CREATE TEMP TRIGGER failins BEFORE INSERT ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
+
+        WinQuickAddPerson d;
+        bool acted = false;
+        QTimer::singleShot(0, &d, [&] {
+            acted = true;
+            if (action == QLatin1String("ok-customer")) {
+                d.ListBox1->setCurrentRow(2);
+                d.PushButton1->click();
+            } else if (action == QLatin1String("doubleclick-employee")) {
+                d.ListBox1->setCurrentRow(1);
+                emit d.ListBox1->itemDoubleClicked(d.ListBox1->item(1));
+            } else if (action == QLatin1String("ok-company")) {
+                d.EDcompany->setText(QStringLiteral("Ray Co"));
+                d.PushButton1->click();
+            } else if (action == QLatin1String("cancel")) {
+                d.PushButton2->click();
+            } else if (action == QLatin1String("escape")) {
+                QTest::keyClick(&d, Qt::Key_Escape);
+            } else if (action == QLatin1String("close")) {
+                d.close();
+            } else {
+                d.PushButton1->click();
+            }
+            // a dialog still open here would hang the test
+            if (d.isVisible())
+                d.reject();
+        });
+        const qint64 result = d.ShowModal(QStringLiteral("Jo Ray"));
+        QVERIFY(acted);
+        QVERIFY(!d.isVisible());
+        if (!created) {
+            QCOMPARE(result, -1);
+            QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
+            if (action == QLatin1String("fail"))
+                QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
+            return;
+        }
+        QVERIFY(result > 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM People"), 2);
+        QCOMPARE(count("SELECT Type FROM People WHERE ID = ?", {result}), type);
+        QCOMPARE(value("SELECT FirstName || '|' || LastName || '|' || Company FROM People WHERE ID = ?", {result})
+                     .toString(),
+                 action == QLatin1String("ok-company") ? QStringLiteral("Jo|Ray|Ray Co") : QStringLiteral("Jo|Ray|"));
+        QVERIFY(value("SELECT Email FROM People WHERE ID = ?", {result}).isNull());
+    }
+
+    // ---- merging ----
+
+    void mergeMovesTransactionsAndRecurringItems()
+    {
+        const qint64 a = addPerson(QStringLiteral("Ann"), QStringLiteral("A"));
+        const qint64 b = addPerson(QStringLiteral("Ben"), QStringLiteral("B"));
+        const qint64 c = addPerson(QString(), QString(), QStringLiteral("Cee Corp"));
+        const qint64 d = addPerson(QStringLiteral("Dee"), QStringLiteral("D"));
+        const qint64 ta = addTx(a, 1, 2, 1, QStringLiteral("2026-01-01 00:00:00"));
+        const qint64 tb = addTx(b, 1, 2, 2, QStringLiteral("2026-01-01 00:00:00"));
+        const qint64 tc = addTx(c, 1, 2, 3, QStringLiteral("2026-01-01 00:00:00"));
+        const qint64 td = addTx(d, 1, 2, 4, QStringLiteral("2026-01-01 00:00:00"));
+        const qint64 none = addTx(0, 1, 2, 5, QStringLiteral("2026-01-01 00:00:00"));
+        const qint64 ra = addRecurring(a);
+        const qint64 rc = addRecurring(c);
+        const qint64 rd = addRecurring(d);
+        const QString targetRow = value("SELECT Company || Phone1 FROM People WHERE ID = ?", {b}).toString();
+
+        QWidget* opened = PeopleWindows::MergeSelectedPeople({a, b, 0, c});
+        auto* w = qobject_cast<WinMergePeople*>(opened);
+        QVERIFY(w);
+        QCOMPARE(w->PopupMenu1->count(), 3); // no row for "no person"
+        QCOMPARE(w->PopupMenu1->itemText(0), QStringLiteral("Ann A"));
+        QCOMPARE(w->PopupMenu1->itemText(2), QStringLiteral("Cee Corp (*)"));
+        QCOMPARE(w->PopupMenu1->currentIndex(), 0);
+        w->PopupMenu1->setCurrentIndex(1); // keep Ben, in the middle
+        QVERIFY(w->PushButton1_Action());
+
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The selected people have been successfully merged!"));
+        QCOMPARE(m_mainReloads, 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM People WHERE ID IN (?, ?)", {a, c}), 0);
+        QCOMPARE(value("SELECT Company || Phone1 FROM People WHERE ID = ?", {b}).toString(), targetRow);
+        for (qint64 t : {ta, tb, tc})
+            QCOMPARE(count("SELECT Payee FROM Transactions WHERE ID = ?", {t}), b);
+        QCOMPARE(count("SELECT Payee FROM Transactions WHERE ID = ?", {td}), d);
+        QCOMPARE(count("SELECT Payee FROM Transactions WHERE ID = ?", {none}), 0);
+        QCOMPARE(count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {ra}), b);
+        QCOMPARE(count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {rc}), b);
+        QCOMPARE(count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {rd}), d);
+    }
+
+    void mergeFailureLeavesEveryoneInPlace_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("deleting the second person") << "CREATE TEMP TRIGGER f BEFORE DELETE ON main.People WHEN "
+                                                       "OLD.FirstName = 'Cal' BEGIN SELECT RAISE(ABORT, 'injected'); END";
+        QTest::newRow("moving transactions") << "CREATE TEMP TRIGGER f BEFORE UPDATE ON main.Transactions WHEN "
+                                                "OLD.Payee > 0 BEGIN SELECT RAISE(ABORT, 'injected'); END";
+        QTest::newRow("moving recurring items") << "CREATE TEMP TRIGGER f BEFORE UPDATE ON main.RecurringTransactions "
+                                                   "BEGIN SELECT RAISE(ABORT, 'injected'); END";
+    }
+
+    void mergeFailureLeavesEveryoneInPlace()
+    {
+        QFETCH(QString, trigger);
+        const qint64 a = addPerson(QStringLiteral("Ann"), QStringLiteral("A"));
+        const qint64 b = addPerson(QStringLiteral("Ben"), QStringLiteral("B"));
+        const qint64 c = addPerson(QStringLiteral("Cal"), QStringLiteral("C"));
+        for (qint64 p : {a, b, c}) {
+            addTx(p, 1, 2, 1, QStringLiteral("2026-01-01 00:00:00"));
+            addRecurring(p);
+        }
+        const QString before = snapshot();
+        exec(trigger.toStdString());
+
+        QPointer<WinMergePeople> w = qobject_cast<WinMergePeople*>(PeopleWindows::MergeSelectedPeople({a, b, c}));
+        QVERIFY(w);
+        QVERIFY(!w->PushButton1_Action());
+        QCOMPARE(snapshot(), before);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(!TestEnv::prompter().messages().contains(QStringLiteral("The selected people have been successfully merged!")));
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(m_mainReloads, 0);
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    void mergeNeedsTwoRealPeople()
+    {
+        const qint64 a = addPerson(QStringLiteral("Ann"), QString());
+        const qint64 unnamed = addTx(0, 1, 2, 5, QStringLiteral("2026-01-01 00:00:00"));
+        QVERIFY(!PeopleWindows::MergeSelectedPeople({a}));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Please select two or more people to merge."));
+        QVERIFY(!PeopleWindows::MergeSelectedPeople({a, 0, -1}));
+        // the payee 0 ("no person") is never merged, so transactions without payee stay so
+        QVERIFY(WinMergePeople::MergeInto(a, {0, -1, a}));
+        QCOMPARE(count("SELECT Payee FROM Transactions WHERE ID = ?", {unnamed}), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
+        QVERIFY(!WinMergePeople::MergeInto(0, {a}));
+        QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
+    }
+
+    void mergeCancelAndEscapeWriteNothing()
+    {
+        const qint64 a = addPerson(QStringLiteral("Ann"), QString());
+        const qint64 b = addPerson(QStringLiteral("Ben"), QString());
+        const QString before = snapshot();
+        QPointer<WinMergePeople> w = qobject_cast<WinMergePeople*>(PeopleWindows::MergeSelectedPeople({a, b}));
+        QVERIFY(w);
+        w->PushButton2_Action();
+        QVERIFY(!w || !w->isVisible());
+        w = qobject_cast<WinMergePeople*>(PeopleWindows::MergeSelectedPeople({a, b}));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(!w || !w->isVisible());
+        QCOMPARE(snapshot(), before);
+    }
+};
+
+QM_TEST_MAIN(TestPeople)
+#include "tst_people.moc"

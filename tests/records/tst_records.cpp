@@ -1,0 +1,797 @@
+#include "TestCompany.h"
+#include "TestSupport.h"
+#include "model/AccountInfo.h"
+#include "model/CompanySettings.h"
+#include "model/ModCurrency.h"
+#include "model/ModYearSplit.h"
+#include "model/PayeeInfo.h"
+#include "model/TransactionInfo.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+
+#include <QThread>
+#include <sqlite3.h>
+
+// Company settings, the account, person and transaction records, account balances over
+// periods and the balance caches of the Accounts row.
+class TestRecords : public QObject {
+    Q_OBJECT
+private:
+    static QDateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
+    {
+        return QDateTime(QDate(y, m, d), QTime(h, mi, s));
+    }
+
+    static qint64 addAccount(const QString& name, int type, double startingBalance = 0,
+                             const QDateTime& startDate = QDateTime(), qint64 attachedTo = -1,
+                             const QString& currency = QStringLiteral("CU-1111"))
+    {
+        SQLite::Statement st(Db::conn(),
+                             "INSERT INTO Accounts (Name, Type, StartingBalance, StartDate, AccountAttachedTo, "
+                             "Currency, CurrentBalance, Association) VALUES (?, ?, ?, ?, ?, ?, 0, '')");
+        Db::bindText(st, 1, name);
+        st.bind(2, type);
+        st.bind(3, startingBalance);
+        Db::bindDate(st, 4, startDate);
+        st.bind(5, static_cast<int64_t>(attachedTo));
+        Db::bindText(st, 6, currency);
+        st.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+
+    static qint64 addTx(qint64 from, qint64 to, double amount, const QString& dateText, qint64 fiscalYear = 0,
+                        qint64 attachedTo = 0, const QString& currency = QStringLiteral("CU-1111"),
+                        qint64 checkNumber = 0, const QString& memo = QString())
+    {
+        SQLite::Statement st(Db::conn(),
+                             "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, "
+                             "TransactionAttachedTo, Currency, ExchangeRate, CheckNumber, Memo) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)");
+        st.bind(1, static_cast<int64_t>(from));
+        st.bind(2, static_cast<int64_t>(to));
+        st.bind(3, amount);
+        Db::bindText(st, 4, dateText);
+        st.bind(5, static_cast<int64_t>(fiscalYear));
+        st.bind(6, static_cast<int64_t>(attachedTo));
+        Db::bindText(st, 7, currency);
+        st.bind(8, static_cast<int64_t>(checkNumber));
+        Db::bindText(st, 9, memo);
+        st.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+
+    static void addHistory(qint64 account, double amount, const QString& dateInfo)
+    {
+        SQLite::Statement st(Db::conn(), "INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (?, ?, ?)");
+        st.bind(1, static_cast<int64_t>(account));
+        st.bind(2, amount);
+        Db::bindText(st, 3, dateInfo);
+        st.exec();
+    }
+
+    static void setFiscalYears(const QList<int>& years)
+    {
+        Db::conn().exec("DELETE FROM FiscalYears");
+        for (int y : years) {
+            SQLite::Statement st(Db::conn(), "INSERT INTO FiscalYears (YearNumber) VALUES (?)");
+            st.bind(1, y);
+            st.exec();
+        }
+    }
+
+    static QVariant accountColumn(qint64 id, const char* column)
+    {
+        SQLite::Statement st(Db::conn(), std::string("SELECT ") + column + " FROM Accounts WHERE ID = ?");
+        st.bind(1, static_cast<int64_t>(id));
+        if (!st.executeStep() || st.getColumn(0).isNull())
+            return {};
+        if (st.getColumn(0).isText())
+            return Db::readText(st.getColumn(0));
+        return st.getColumn(0).getDouble();
+    }
+
+    static void setCurrentBalance(qint64 id, double v)
+    {
+        SQLite::Statement st(Db::conn(), "UPDATE Accounts SET CurrentBalance = ? WHERE ID = ?");
+        st.bind(1, v);
+        st.bind(2, static_cast<int64_t>(id));
+        st.exec();
+    }
+
+    static QString bal(qint64 id, qint64 code, const QDateTime& asOf = {}, const QDateTime& from = {},
+                       const QDateTime& to = {}, bool subs = false, const QString& currency = QString(),
+                       qint64 fy = -1)
+    {
+        return AccountInfo(id).CalculateMyBalance(code, asOf, from, to, subs, currency, fy);
+    }
+
+    // A second currency "CU-EUR" worth 2 units of the default currency.
+    static void installEuro()
+    {
+        ModCurrency::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-EUR", "E", "EUR", "2", "", "", ""}});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        ModCurrency::setuseindividualexchangerates(false);
+    }
+
+    // The bank account of the worked example: starting balance 100 from 2024-01-01.
+    qint64 exampleBank()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100, at(2024, 1, 1));
+        const qint64 other = addAccount(QStringLiteral("Other"), 7);
+        addTx(other, bank, 50, QStringLiteral("2023-12-31 00:00:00"), 2023);
+        addTx(other, bank, 30, QStringLiteral("2024-02-01 00:00:00"), 2024);
+        addTx(bank, other, 20, QStringLiteral("2024-03-01 00:00:00"), 2024);
+        return bank;
+    }
+
+private slots:
+    void init()
+    {
+        TestEnv::openNewCompany();
+        Db::conn().exec("PRAGMA synchronous = OFF"); // this connection only: no waiting for the disk
+        TestEnv::prompter().reset();
+        TestEnv::clock().set(at(2026, 6, 15, 10, 30));
+        ModPrefs::IncludeSubAccountTotalsinTicker = true;
+        installEuro();
+    }
+    void cleanup() { TestEnv::closeCompany(); }
+
+    // ---- company settings ---------------------------------------------------------------
+
+    void settingDefaultsWhenNoRow()
+    {
+        QCOMPARE(Globals::GetCompanySetting("Missing", "date", 0).toDateTime(), at(2026, 1, 1));
+        const QVariant n = Globals::GetCompanySetting("Missing", "number", 5);
+        QCOMPARE(n.typeId(), int(QMetaType::LongLong));
+        QCOMPARE(n.toLongLong(), 2005);
+        QCOMPARE(Globals::GetCompanySetting("Missing", "string", 7).toString(), QStringLiteral("DOLLARS"));
+        QCOMPARE(Globals::GetCompanySetting("Missing", "odd", 9).toBool(), true);  // no row: the default
+        const QVariant outside = Globals::GetCompanySetting("Missing", "number", 15);
+        QCOMPARE(outside.toLongLong(), 0);
+        QVERIFY(outside.isValid());
+        // a failed query counts as a missing row; no open file gives 0
+        Db::conn().exec("DROP TABLE CompanySettings");
+        QCOMPARE(Globals::GetCompanySetting("Missing", "number", 5).toLongLong(), 2005);
+        TestEnv::closeCompany();
+        QCOMPARE(Globals::GetCompanySetting("Missing", "number", 5).toLongLong(), 0);
+    }
+
+    void settingTypedColumns()
+    {
+        QVERIFY(Globals::SaveCompanySetting("CompanyName", QStringLiteral("Acme")));
+        QCOMPARE(Globals::GetCompanySetting("CompanyName", "string", 1).toString(), QStringLiteral("Acme"));
+        // the row exists: other kinds read their own empty column, never the default
+        QCOMPARE(Globals::GetCompanySetting("CompanyName", "number", 5).toDouble(), 0.0);
+        QCOMPARE(Globals::GetCompanySetting("CompanyName", "boolean", 9).toBool(), false);
+        QVERIFY(!Globals::GetCompanySetting("CompanyName", "date", 0).toDateTime().isValid());
+        QVERIFY(!Globals::GetCompanySetting("CompanyName", "odd", 1).isValid());
+
+        // saving another kind changes only that column
+        QVERIFY(Globals::SaveCompanySetting("CompanyName", qint64(7)));
+        QCOMPARE(Globals::GetCompanySetting("CompanyName", "number", 5).toDouble(), 7.0);
+        QCOMPARE(Globals::GetCompanySetting("CompanyName", "string", 1).toString(), QStringLiteral("Acme"));
+        QVERIFY(Globals::SaveCompanySetting("CompanyName", true));
+        QVERIFY(Globals::SaveCompanySetting("CompanyName", at(2025, 7, 1)));
+        QCOMPARE(Globals::GetCompanySetting("CompanyName", "boolean", 2).toBool(), true);
+        QCOMPARE(Globals::GetCompanySetting("CompanyName", "date", 0).toDateTime(), at(2025, 7, 1));
+        QCOMPARE(Globals::GetCompanySetting("CompanyName", "number", 5).toDouble(), 7.0);
+
+        SQLite::Statement count(Db::conn(), "SELECT COUNT(*) FROM CompanySettings WHERE SettingName = 'CompanyName'");
+        QVERIFY(count.executeStep());
+        QCOMPARE(count.getColumn(0).getInt(), 1);
+
+        // names are exact: another case is another setting
+        QCOMPARE(Globals::GetCompanySetting("companyname", "string", 8).toString(), QStringLiteral("$"));
+    }
+
+    void settingEmptyValueCreatesBareRow()
+    {
+        QVERIFY(Globals::SaveCompanySetting("Bare", QVariant()));
+        QCOMPARE(Globals::GetCompanySetting("Bare", "number", 5).toDouble(), 0.0);
+        QCOMPARE(Globals::GetCompanySetting("Bare", "string", 7).toString(), QString());
+        QCOMPARE(Globals::GetCompanySetting("Bare", "boolean", 9).toBool(), false);
+        QVERIFY(!Globals::GetCompanySetting("Bare", "date", 0).toDateTime().isValid());
+    }
+
+    void settingSaveFailureIsReported()
+    {
+        Db::conn().exec("DROP TABLE CompanySettings");
+        QVERIFY(!Globals::SaveCompanySetting("CompanyName", QStringLiteral("Acme")));
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0);
+        TestEnv::closeCompany();
+        QVERIFY(!Globals::SaveCompanySetting("CompanyName", QStringLiteral("Acme")));
+    }
+
+    void settingSaveJoinsOpenGroup()
+    {
+        {
+            Db::WriteGroup outer;
+            QVERIFY(Globals::SaveCompanySetting("CompanyName", QStringLiteral("Acme")));
+            outer.rollback();
+        }
+        QCOMPARE(Globals::GetCompanySetting("CompanyName", "string", 8).toString(), QStringLiteral("$"));
+    }
+
+    // ---- account record -----------------------------------------------------------------
+
+    void accountCaptionsAndWidths_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("widths");
+        QTest::addColumn<QString>("five");
+        QTest::addColumn<QString>("seven");
+        const QString wide = QStringLiteral("0,80,50,*,*,80,28,80,40,100");
+        const QString narrow = QStringLiteral("0,80,50,*,*,80,0,0,40,0");
+        QTest::newRow("bank") << 0 << wide << "Payment" << "Deposit";
+        QTest::newRow("credit card") << 2 << wide << "Charge" << "Payment";
+        QTest::newRow("income") << 3 << narrow << "Income" << "";
+        QTest::newRow("receivable") << 5 << narrow << "You're Owed" << "";
+        QTest::newRow("payable") << 6 << narrow << "You Owe" << "";
+        QTest::newRow("equity") << 9 << wide << "Decrease" << "Increase";
+        QTest::newRow("unknown") << 12 << "" << "" << "";
+    }
+    void accountCaptionsAndWidths()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, widths);
+        QFETCH(QString, five);
+        QFETCH(QString, seven);
+        const AccountInfo a(addAccount(QStringLiteral("A"), type));
+        QCOMPARE(a.GetColumnWidths(), widths);
+        QCOMPARE(a.GetColumnFiveName(), five);
+        QCOMPARE(a.GetColumnSevenName(), seven);
+    }
+
+    void nextCheckNumber()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 exp = addAccount(QStringLiteral("Rent"), 4);
+        QCOMPARE(AccountInfo(bank).GetNextCheckNumber(), -1);
+        addTx(bank, exp, 10, QStringLiteral("2026-01-01 00:00:00"), 2026, 0, "CU-1111", 1001);
+        addTx(bank, exp, 10, QStringLiteral("2026-01-02 00:00:00"), 2026, 0, "CU-1111", 1005);
+        QCOMPARE(AccountInfo(bank).GetNextCheckNumber(), 1006);
+        addTx(exp, bank, 10, QStringLiteral("2026-01-03 00:00:00"), 2026, 0, "CU-1111", 2000); // a deposit
+        QCOMPARE(AccountInfo(bank).GetNextCheckNumber(), 1006);
+        addTx(exp, bank, -10, QStringLiteral("2026-01-04 00:00:00"), 2026, 0, "CU-1111", 3000); // money out
+        QCOMPARE(AccountInfo(bank).GetNextCheckNumber(), 3001);
+        QCOMPARE(AccountInfo(exp).GetNextCheckNumber(), -1);
+    }
+
+    void startingBalanceAndStartDate()
+    {
+        const qint64 a = addAccount(QStringLiteral("Euro bank"), 0, 100, QDateTime(), -1, QStringLiteral("CU-EUR"));
+        SQLite::Statement st(Db::conn(), "UPDATE Accounts SET YearStartBalances = ? WHERE ID = ?");
+        Db::bindText(st, 1, QStringLiteral("2025<colSep>40<rowsep>2026<colSep>55.5"));
+        st.bind(2, static_cast<int64_t>(a));
+        st.exec();
+        const AccountInfo acct(a);
+        for (qint64 fy : {0, -1, -2})
+            QCOMPARE(acct.GetStartingBalance(QString(), fy), 100.0);
+        QCOMPARE(acct.GetStartingBalance(QString(), 2026), 55.5);
+        QCOMPARE(acct.GetStartingBalance(QString(), 2020), 0.0);
+        QCOMPARE(acct.GetStartingBalance(QStringLiteral("cu-eur"), 0), 100.0);
+        QCOMPARE(acct.GetStartingBalance(QStringLiteral("CU-1111"), 0), 200.0); // 1 EUR = 2 USD
+        QVERIFY(!acct.GetStartDate().isValid());
+        QCOMPARE(AccountInfo(addAccount("Dated", 0, 0, at(2024, 3, 5, 8, 1, 2))).GetStartDate(), at(2024, 3, 5, 8, 1, 2));
+    }
+
+    void nestedAssociationsOneLevel()
+    {
+        const qint64 top = addAccount(QStringLiteral("Top"), 0);
+        const qint64 child = addAccount(QStringLiteral("Child"), 0, 0, {}, top);
+        const qint64 grandchild = addAccount(QStringLiteral("Grandchild"), 0, 0, {}, child);
+        QVERIFY(AccountInfo(top).UpdateNestedAssociations(QStringLiteral("Home")));
+        QCOMPARE(AccountInfo(child).GetAssociation(), QStringLiteral("Home"));
+        QCOMPARE(AccountInfo(grandchild).GetAssociation(), QString());
+    }
+
+    void noCompanyFile()
+    {
+        const qint64 bank = exampleBank();
+        TestEnv::closeCompany();
+        const AccountInfo a(bank);
+        QCOMPARE(a.GetMyAccountType(), 0);
+        QVERIFY_THROWS_EXCEPTION(SQLite::Exception, a.GetMyType());
+        QCOMPARE(a.GetNextCheckNumber(), -1);
+        QCOMPARE(a.GetStartingBalance(QString(), 0), 0.0);
+        QCOMPARE(bal(bank, 0), QString());
+    }
+
+    // ---- balances -------------------------------------------------------------------------
+
+    void bankBalanceCodes()
+    {
+        const qint64 bank = exampleBank();
+        QCOMPARE(bal(bank, 0), QStringLiteral("110.00"));
+        QCOMPARE(bal(bank, 1), QStringLiteral("60.00"));
+        QCOMPARE(bal(bank, 2), QStringLiteral("130.00"));
+        QCOMPARE(bal(bank, 3), QStringLiteral("100.00"));
+        // the as-of date counts rows before the start date and none after the moment
+        QCOMPARE(bal(bank, 0, at(2024, 2, 15)), QStringLiteral("180.00"));
+        QCOMPARE(bal(bank, 0, {}, {}, {}, false, QStringLiteral("trans")), QStringLiteral("110.00"));
+        QCOMPARE(bal(bank, 99), QStringLiteral("60.00")); // unknown code: no window, no start
+    }
+
+    void periodWindows_data()
+    {
+        QTest::addColumn<QDateTime>("today");
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<QString>("inside");   // row dates counted (each row 1.00)
+        QTest::addColumn<QString>("outside");  // row dates not counted
+        QTest::newRow("today") << at(2026, 6, 15, 10, 30) << qint64(4)
+                               << "2026-06-15 00:00:00|2026-06-15" << "2026-06-15 09:30:00|2026-06-14 00:00:00";
+        QTest::newRow("this week on a Sunday") << at(2026, 6, 14, 9) << qint64(5)
+                                               << "2026-06-14|2026-06-20 00:00:00" << "2026-06-13|2026-06-20 00:00:01";
+        QTest::newRow("this week on a Saturday") << at(2026, 6, 20, 9) << qint64(5)
+                                                 << "2026-06-14|2026-06-20" << "2026-06-13 23:59:59|2026-06-21";
+        QTest::newRow("week to date") << at(2026, 6, 17, 9) << qint64(6)
+                                      << "2026-06-14|2026-06-17 08:59:59" << "2026-06-17 09:00:01";
+        QTest::newRow("this month") << at(2026, 2, 10) << qint64(7) << "2026-02-01|2026-02-28"
+                                    << "2026-01-31|2026-02-28 12:00:00|2026-03-01";
+        QTest::newRow("calendar year") << at(2026, 6, 15) << qint64(13) << "2026-01-01|2026-12-31"
+                                       << "2025-12-31 23:59:59|2027-01-01";
+        QTest::newRow("yesterday") << at(2026, 3, 1, 9) << qint64(15) << "2026-02-28" << "2026-03-01|2026-02-27";
+        QTest::newRow("last week") << at(2026, 6, 17) << qint64(16) << "2026-06-07|2026-06-13"
+                                   << "2026-06-06|2026-06-14";
+        QTest::newRow("last month in January") << at(2026, 1, 10) << qint64(17) << "2025-12-01|2025-12-31"
+                                               << "2025-11-30|2026-01-01";
+        QTest::newRow("last calendar year") << at(2026, 6, 15) << qint64(20) << "2025-01-01|2025-12-31"
+                                            << "2024-12-31|2026-01-01";
+        QTest::newRow("this fiscal year") << at(2026, 6, 15) << qint64(11) << "2026-01-01|2026-12-31"
+                                          << "2025-12-31";
+        QTest::newRow("last fiscal quarter") << at(2026, 6, 15) << qint64(18) << "2026-01-01|2026-03-31"
+                                             << "2025-12-31|2026-04-01";
+    }
+    void periodWindows()
+    {
+        QFETCH(QDateTime, today);
+        QFETCH(qint64, code);
+        QFETCH(QString, inside);
+        QFETCH(QString, outside);
+        TestEnv::clock().set(today);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 1000, at(2000, 1, 1));
+        const qint64 other = addAccount(QStringLiteral("Other"), 7);
+        const QStringList in = inside.split('|', Qt::SkipEmptyParts);
+        for (const QString& d : in)
+            addTx(other, bank, 1, d);
+        for (const QString& d : outside.split('|', Qt::SkipEmptyParts))
+            addTx(other, bank, 100, d);
+        QCOMPARE(bal(bank, code), QString::number(in.size()) + QStringLiteral(".00"));
+    }
+
+    void givenRange()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 other = addAccount(QStringLiteral("Other"), 7);
+        addTx(other, bank, 1, QStringLiteral("2024-03-01 00:00:00"));
+        addTx(other, bank, 2, QStringLiteral("2024-03-31 23:00:00"));
+        addTx(other, bank, 4, QStringLiteral("2024-04-01 00:00:00"));
+        addTx(other, bank, 8, QStringLiteral("2026-06-15 18:00:00"));
+        QCOMPARE(bal(bank, 55, {}, at(2024, 3, 1, 15), at(2024, 3, 31)), QStringLiteral("3.00"));
+        QCOMPARE(bal(bank, 55), QStringLiteral("8.00")); // no dates: today
+    }
+
+    void creditCardAndBothSides()
+    {
+        const qint64 card = addAccount(QStringLiteral("Card"), 2);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 exp = addAccount(QStringLiteral("Food"), 4);
+        addTx(card, exp, 40, QStringLiteral("2026-01-01 00:00:00"));
+        QCOMPARE(bal(card, 0), QStringLiteral("40.00"));
+        addTx(bank, card, 25, QStringLiteral("2026-01-02 00:00:00"));
+        QCOMPARE(bal(card, 0), QStringLiteral("15.00"));
+        // a row with the account on both sides counts once, as money in
+        addTx(bank, bank, 5, QStringLiteral("2026-01-03 00:00:00"));
+        QCOMPARE(bal(bank, 1), QStringLiteral("-20.00"));
+    }
+
+    void incomeWithHistoryAndSubAccounts()
+    {
+        const qint64 income = addAccount(QStringLiteral("Sales"), 3);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        addTx(income, bank, 200, QStringLiteral("2026-02-01 00:00:00"));
+        QCOMPARE(bal(income, 0), QStringLiteral("200.00"));
+        addHistory(income, 50, QStringLiteral("2026-3"));
+        QCOMPARE(bal(income, 0), QStringLiteral("250.00"));
+        // high and low are not negated
+        QCOMPARE(bal(income, 2), QStringLiteral(".00"));
+        QCOMPARE(bal(income, 3), QStringLiteral("-250.00"));
+
+        const qint64 sub = addAccount(QStringLiteral("Online sales"), 3, 0, {}, income);
+        addTx(sub, bank, 50, QStringLiteral("2026-02-02 00:00:00"));
+        QCOMPARE(bal(income, 0, {}, {}, {}, true), QStringLiteral("300.00"));
+        QCOMPARE(bal(income, 0, {}, {}, {}, false), QStringLiteral("250.00"));
+        ModPrefs::IncludeSubAccountTotalsinTicker = false;
+        QCOMPARE(bal(income, 0, {}, {}, {}, true), QStringLiteral("250.00"));
+        ModPrefs::IncludeSubAccountTotalsinTicker = true;
+
+        // a bank account adds its sub-account's balance
+        const qint64 savings = addAccount(QStringLiteral("Savings"), 0, 10, {}, bank);
+        QCOMPARE(bal(bank, 0, {}, {}, {}, true), QStringLiteral("260.00"));
+        QCOMPARE(bal(savings, 0), QStringLiteral("10.00"));
+    }
+
+    void historicalWindowByMode()
+    {
+        const qint64 exp = addAccount(QStringLiteral("Rent"), 4);
+        addHistory(exp, 12.345, QStringLiteral("2024-3"));
+        QCOMPARE(bal(exp, 55, {}, at(2024, 3, 1), at(2024, 3, 31)), QStringLiteral("12.35"));
+        QCOMPARE(bal(exp, 55, {}, at(2024, 4, 1), at(2024, 4, 30)), QStringLiteral(".00"));
+        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("HistoricalDataMode"), qint64(1)));
+        Db::conn().exec("DELETE FROM HistoricalData");
+        addHistory(exp, 7, QStringLiteral("2023"));
+        QCOMPARE(bal(exp, 55, {}, at(2023, 1, 1), at(2023, 12, 31)), QStringLiteral("7.00"));
+        QCOMPARE(bal(exp, 55, {}, at(2024, 1, 1), at(2024, 12, 31)), QStringLiteral(".00"));
+        // a bank account ignores historical figures
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 5);
+        addHistory(bank, 100, QStringLiteral("2023"));
+        QCOMPARE(bal(bank, 0), QStringLiteral("5.00"));
+    }
+
+    void currencyConversion()
+    {
+        // a euro account (1 EUR = 2 USD) with a dollar row and a euro row
+        const qint64 eur = addAccount(QStringLiteral("Euro"), 0, 10, {}, -1, QStringLiteral("CU-EUR"));
+        const qint64 other = addAccount(QStringLiteral("Other"), 7);
+        addTx(other, eur, 20, QStringLiteral("2026-01-01"), 2026, 0, QStringLiteral("CU-1111"));
+        addTx(other, eur, 5, QStringLiteral("2026-01-02"), 2026, 0, QStringLiteral("cu-eur"));
+        QCOMPARE(bal(eur, 0), QStringLiteral("25.00"));                             // 10 + 10 + 5 EUR
+        QCOMPARE(bal(eur, 0, {}, {}, {}, false, QStringLiteral("trans")), QStringLiteral("25.00"));
+        QCOMPARE(accountColumn(eur, "CurrentBalance").toDouble(), 25.0);
+        // in dollars: the figure is converted, and the cache keeps the account's own currency
+        QCOMPARE(bal(eur, 0, {}, {}, {}, false, QStringLiteral("CU-1111")), QStringLiteral("50.00"));
+        QCOMPARE(accountColumn(eur, "CurrentBalance").toDouble(), 25.0);
+        QCOMPARE(AccountInfo(eur).GetMyBalance({}, QStringLiteral("CU-1111")), QStringLiteral("50.00"));
+        QCOMPARE(accountColumn(eur, "CurrentBalance").toDouble(), 25.0);
+    }
+
+    void subAccountCycleEnds()
+    {
+        const qint64 a = addAccount(QStringLiteral("A"), 0, 1);
+        const qint64 b = addAccount(QStringLiteral("B"), 0, 2, {}, a);
+        const qint64 c = addAccount(QStringLiteral("C"), 0, 4, {}, b);
+        SQLite::Statement st(Db::conn(), "UPDATE Accounts SET AccountAttachedTo = ? WHERE ID = ?");
+        st.bind(1, static_cast<int64_t>(c));
+        st.bind(2, static_cast<int64_t>(a));
+        st.exec();
+        QCOMPARE(bal(a, 0, {}, {}, {}, true), QStringLiteral("7.00"));
+        QCOMPARE(bal(b, 0, {}, {}, {}, true), QStringLiteral("7.00"));
+        // an account attached to itself
+        const qint64 self = addAccount(QStringLiteral("Self"), 0, 3);
+        SQLite::Statement st2(Db::conn(), "UPDATE Accounts SET AccountAttachedTo = ID WHERE ID = ?");
+        st2.bind(1, static_cast<int64_t>(self));
+        st2.exec();
+        QCOMPARE(bal(self, 0, {}, {}, {}, true), QStringLiteral("3.00"));
+    }
+
+    // ---- cached balances -------------------------------------------------------------------
+
+    void yearStartRebuild_data()
+    {
+        QTest::addColumn<QList<int>>("years");
+        QTest::addColumn<QStringList>("rows");         // "fiscalYear:amount" (positive: in)
+        QTest::addColumn<QList<double>>("expected");   // opening balance per listed year
+        QTest::addColumn<double>("current");
+        QTest::newRow("rows in 2022 and 2024") << QList<int>{2022, 2023, 2024} << QStringList{"2022:50", "2024:-30"}
+                                               << QList<double>{100, 150, 150} << 120.0;
+        QTest::newRow("rows in 2022 only") << QList<int>{2022, 2023, 2024} << QStringList{"2022:50"}
+                                           << QList<double>{100, 150, 150} << 150.0;
+        QTest::newRow("no rows") << QList<int>{2022, 2024} << QStringList{} << QList<double>{100, 100, 100} << 100.0;
+        QTest::newRow("row past the last year") << QList<int>{2022, 2023} << QStringList{"2022:5", "2030:7", "2031:11"}
+                                                << QList<double>{100, 105} << 123.0;
+        QTest::newRow("row before the first year") << QList<int>{2022, 2023} << QStringList{"2020:5", "2022:1"}
+                                                   << QList<double>{100, 106} << 106.0;
+        QTest::newRow("no fiscal years") << QList<int>{} << QStringList{"2022:5"} << QList<double>{} << 105.0;
+    }
+    void yearStartRebuild()
+    {
+        QFETCH(QList<int>, years);
+        QFETCH(QStringList, rows);
+        QFETCH(QList<double>, expected);
+        QFETCH(double, current);
+        setFiscalYears(years);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100);
+        const qint64 other = addAccount(QStringLiteral("Other"), 7);
+        int day = 1;
+        for (const QString& r : rows) {
+            const qint64 fy = r.section(':', 0, 0).toLongLong();
+            const double amount = r.section(':', 1).toDouble();
+            const QString date = QStringLiteral("%1-06-%2").arg(fy).arg(day++, 2, 10, QLatin1Char('0'));
+            if (amount >= 0)
+                addTx(other, bank, amount, date, fy);
+            else
+                addTx(bank, other, -amount, date, fy);
+        }
+        QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), -2), QString::number(current, 'f', 2));
+        const QString text = accountColumn(bank, "YearStartBalances").toString();
+        const QVector<qint64> listed = ModYearSplit::GetListOfFiscalYears(true);
+        QCOMPARE(listed.size(), expected.size());
+        for (int i = 0; i < listed.size(); ++i)
+            QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(text, listed[i]), expected[i]);
+        if (listed.isEmpty())
+            QCOMPARE(text, QString());
+        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), current);
+    }
+
+    void currentFiscalYearCase()
+    {
+        setFiscalYears({2025, 2026});
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100, at(2024, 1, 1));
+        const qint64 other = addAccount(QStringLiteral("Other"), 7);
+        addTx(other, bank, 50, QStringLiteral("2025-05-01 00:00:00"), 2025);
+        addTx(other, bank, 7, QStringLiteral("2026-05-01 00:00:00"), 2026);
+        QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), 2025), QStringLiteral("157.00")); // 2025 is not the last: rebuild
+        QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(accountColumn(bank, "YearStartBalances").toString(), 2026),
+                 150.0);
+        // the last year: that year's opening balance and that year's rows only
+        setCurrentBalance(bank, 0);
+        Db::conn().exec("UPDATE Accounts SET YearStartBalances = '2025<colSep>100<rowsep>2026<colSep>1000'");
+        QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), 2026), QStringLiteral("1,007.00"));
+        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 1007.0);
+        // income and expense accounts give nothing and write nothing in that case
+        const qint64 income = addAccount(QStringLiteral("Sales"), 3);
+        addTx(income, bank, 5, QStringLiteral("2026-05-02 00:00:00"), 2026);
+        setCurrentBalance(income, 42);
+        QCOMPARE(bal(income, 0, {}, {}, {}, false, QString(), 2026), QString());
+        QCOMPARE(accountColumn(income, "CurrentBalance").toDouble(), 42.0);
+    }
+
+    void getMyBalanceUsesCache()
+    {
+        const qint64 bank = exampleBank();
+        const AccountInfo acct(bank);
+        // a cache of 0 is recomputed (and stored)
+        QCOMPARE(acct.GetMyBalance({}, QString()), QStringLiteral("110.00"));
+        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
+        // a non-zero cache serves the own currency in all three spellings
+        setCurrentBalance(bank, 999.5);
+        QCOMPARE(acct.GetMyBalance({}, QString()), QStringLiteral("999.50"));
+        QCOMPARE(acct.GetMyBalance({}, QStringLiteral("trans")), QStringLiteral("999.50"));
+        QCOMPARE(acct.GetMyBalance({}, QStringLiteral("CU-1111")), QStringLiteral("999.50"));
+        // with a date: the balance at that moment, the cache untouched
+        QCOMPARE(acct.GetMyBalance(at(2024, 2, 15), QString()), QStringLiteral("180.00"));
+        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 999.5);
+        // income and expense accounts have no balance here
+        const qint64 income = addAccount(QStringLiteral("Sales"), 3);
+        QCOMPARE(AccountInfo(income).GetMyBalance({}, QString()), QString());
+        QCOMPARE(AccountInfo(income).GetMyBalance(at(2024, 2, 15), QString()), QString());
+    }
+
+    // The balance thread computes outside the write lock and writes its cache in a short
+    // group of its own: while the user interface holds an open group the cache write waits,
+    // and neither group commits or rolls back the other's writes.
+    void workerCacheWriteBesideOpenGroup_data()
+    {
+        QTest::addColumn<bool>("uiCommits");
+        QTest::newRow("ui rolls back") << false;
+        QTest::newRow("ui commits") << true;
+    }
+    void workerCacheWriteBesideOpenGroup()
+    {
+        QFETCH(bool, uiCommits);
+        const qint64 bank = exampleBank();
+        std::atomic<bool> done{false};
+        QString result;
+        std::unique_ptr<QThread> worker;
+        {
+            Db::WriteGroup ui;
+            Db::conn().exec("INSERT INTO People (FirstName) VALUES ('Pending')");
+            worker.reset(QThread::create([&] {
+                result = AccountInfo(bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1);
+                done = true;
+            }));
+            worker->start();
+            QTest::qWait(300);
+            QVERIFY(!done); // waiting for the write lock
+            QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
+            if (uiCommits)
+                ui.commit();
+            else
+                ui.rollback();
+        }
+        QVERIFY(worker->wait(10000));
+        QCOMPARE(result, QStringLiteral("110.00"));
+        QVERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0);
+        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
+        SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM People WHERE FirstName = 'Pending'");
+        QVERIFY(q.executeStep());
+        QCOMPARE(q.getColumn(0).getInt(), uiCommits ? 1 : 0);
+    }
+
+    void cacheWriteFailure()
+    {
+        const qint64 bank = exampleBank();
+        const qint64 child = addAccount(QStringLiteral("Child"), 0, 0, {}, bank);
+        Db::conn().exec("CREATE TRIGGER refuse BEFORE UPDATE ON Accounts BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        // on the user-interface thread: reported, rolled back, the figure still given
+        QCOMPARE(bal(bank, 0), QStringLiteral("110.00"));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("refused")));
+        QVERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0);
+        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
+        QVERIFY(!AccountInfo(bank).UpdateNestedAssociations(QStringLiteral("Home")));
+        QCOMPARE(AccountInfo(child).GetAssociation(), QString());
+        // on a worker: nothing is shown
+        TestEnv::prompter().reset();
+        QString result;
+        std::unique_ptr<QThread> worker(QThread::create([&] { result = bal(bank, 0); }));
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        QCOMPARE(result, QStringLiteral("110.00"));
+        QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().messages().join("/")));
+        QVERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0);
+    }
+
+    void cacheWriteJoinsCallerGroup()
+    {
+        const qint64 bank = exampleBank();
+        {
+            Db::WriteGroup outer;
+            QCOMPARE(bal(bank, 0), QStringLiteral("110.00"));
+            QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
+            outer.rollback();
+        }
+        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
+    }
+
+    // ---- person record ---------------------------------------------------------------------
+
+    void personName_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both names") << "John" << "Smith" << "Acme" << "John Smith";
+        QTest::newRow("first only") << "John" << "" << "Acme" << "John";
+        QTest::newRow("last only") << "" << "Smith" << "Acme" << "Smith";
+        QTest::newRow("company") << "" << "" << "Acme" << "Acme (*)";
+        QTest::newRow("nothing") << "" << "" << "" << "";
+        QTest::newRow("blank first name") << " " << "" << "Acme" << " ";
+    }
+    void personName()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QString, company);
+        QFETCH(QString, expected);
+        QCOMPARE(PayeeInfo::GetNameFrom(first, last, company), expected);
+        SQLite::Statement st(Db::conn(), "INSERT INTO People (FirstName, LastName, Company) VALUES (?, ?, ?)");
+        Db::bindText(st, 1, first);
+        Db::bindText(st, 2, last);
+        Db::bindText(st, 3, company);
+        st.exec();
+        QCOMPARE(PayeeInfo(Db::conn().getLastInsertRowid()).GetMyName(), expected);
+    }
+
+    void personAddress_data()
+    {
+        QTest::addColumn<QStringList>("fields"); // Address1, Address2, City, State, Zip, Country
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("full") << QStringList{"12 Oak St", "", "Springfield", "IL", "62704", "USA"}
+                              << "12 Oak St\nSpringfield, IL 62704\nUSA";
+        QTest::newRow("no country") << QStringList{"12 Oak St", "Suite 4", "Springfield", "", "", ""}
+                                    << "12 Oak St\nSuite 4\nSpringfield\n";
+        QTest::newRow("state and zip") << QStringList{"", "", "", "IL", "62704", ""} << "IL 62704\n";
+        QTest::newRow("zip alone") << QStringList{"", "", "", "", "62704", ""} << "62704\n";
+        QTest::newRow("country alone") << QStringList{"", "", "", "", "", "USA"} << "USA";
+        QTest::newRow("nothing") << QStringList{"", "", "", "", "", ""} << "";
+    }
+    void personAddress()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, expected);
+        SQLite::Statement st(Db::conn(), "INSERT INTO People (Address1, Address2, City, State, Zip, Country) "
+                                         "VALUES (?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < 6; ++i)
+            Db::bindText(st, i + 1, fields[i]);
+        st.exec();
+        QCOMPARE(PayeeInfo(Db::conn().getLastInsertRowid()).GetMyFormattedAddress(), expected);
+    }
+
+    void personPhoneAndMissingRow()
+    {
+        Db::conn().exec("INSERT INTO People (Mobile, Fax) VALUES ('555-1', '555-2')");
+        PayeeInfo p(Db::conn().getLastInsertRowid());
+        QCOMPARE(p.GetMyDefaultPhone(), QStringLiteral("555-1"));
+        Db::conn().exec("INSERT INTO People (Phone1, Mobile) VALUES ('  ', '555-3')");
+        p.PayeeNumber = Db::conn().getLastInsertRowid();
+        QCOMPARE(p.GetMyDefaultPhone(), QStringLiteral("  "));
+        // a quickly created person: NULL columns read as empty text
+        Db::conn().exec("INSERT INTO People (Company) VALUES ('Acme')");
+        p.PayeeNumber = Db::conn().getLastInsertRowid();
+        QCOMPARE(p.GetMyName(), QStringLiteral("Acme (*)"));
+        QCOMPARE(p.GetMyFormattedAddress(), QString());
+        for (qint64 id : {0, -1, 9999}) {
+            p.PayeeNumber = id;
+            QCOMPARE(p.GetMyName(), QString());
+            QCOMPARE(p.GetMyDefaultPhone(), QString());
+            QCOMPARE(p.GetMyFormattedAddress(), QString());
+        }
+    }
+
+    // ---- transaction record ------------------------------------------------------------------
+
+    void transactionPlainRow()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 exp = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 third = addAccount(QStringLiteral("Third"), 0);
+        const TransactionInfo t(addTx(bank, exp, 100, QStringLiteral("2026-01-01"), 2026, 0, "CU-1111", 0, "June rent"));
+        QCOMPARE(t.AccountFrom(), bank);
+        QCOMPARE(t.AccountTo(), exp);
+        QCOMPARE(t.TransactionAttachedTo(), 0);
+        QCOMPARE(t.GetMemo(), QStringLiteral("June rent"));
+        QVERIFY(t.IsAttachedToAccount(bank));
+        QVERIFY(t.IsAttachedToAccount(exp));
+        QVERIFY(!t.IsAttachedToAccount(third));
+
+        bool counted = true;
+        QString other;
+        QCOMPARE(t.ValueForAccount(bank, counted, other), -100.0);
+        QCOMPARE(other, QStringLiteral("Rent"));
+        QVERIFY(counted);
+        QCOMPARE(t.ValueForAccount(exp, counted, other), -100.0); // to side, s = -1
+        QCOMPARE(other, QStringLiteral("Bank"));
+        other = QStringLiteral("kept");
+        QCOMPARE(t.ValueForAccount(third, counted, other), 0.0);
+        QVERIFY(!counted);
+        QCOMPARE(other, QStringLiteral("kept"));
+
+        // in another currency than the account's: converted before the sign
+        const TransactionInfo e(addTx(bank, exp, 10, QStringLiteral("2026-01-02"), 2026, 0, QStringLiteral("CU-EUR")));
+        counted = true;
+        QCOMPARE(e.ValueForAccount(bank, counted, other), -20.0);
+        // both sides: to side, and the account's own name
+        const TransactionInfo both(addTx(bank, bank, 7, QStringLiteral("2026-01-03")));
+        QCOMPARE(both.ValueForAccount(bank, counted, other), 7.0);
+        QCOMPARE(other, QStringLiteral("Bank"));
+
+        const TransactionInfo none(424242);
+        QVERIFY(!none.IsAttachedToAccount(bank));
+        QCOMPARE(none.GetMemo(), QString());
+        QCOMPARE(none.TransactionAttachedTo(), 0);
+        counted = true;
+        QCOMPARE(none.ValueForAccount(bank, counted, other), 0.0);
+        QVERIFY(!counted);
+    }
+
+    void transactionOfSeveralLines()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 a = addAccount(QStringLiteral("Sales"), 3);
+        const qint64 b = addAccount(QStringLiteral("Fees"), 3);
+        const qint64 first = addTx(a, bank, 50, QStringLiteral("2026-01-01"), 2026, -2);
+        const qint64 l2 = addTx(b, bank, 20, QStringLiteral("2026-01-01"), 2026, first);
+        addTx(a, bank, 30, QStringLiteral("2026-01-01"), 2026, first);
+        bool counted = true;
+        QString other;
+        QCOMPARE(TransactionInfo(first).ValueForAccount(bank, counted, other), 100.0);
+        QCOMPARE(other, QStringLiteral("- split -"));
+        QVERIFY(counted);
+        // from the From side only: the first line's own value and the To account's name
+        QCOMPARE(TransactionInfo(first).ValueForAccount(a, counted, other), 50.0); // income, from side
+        QCOMPARE(other, QStringLiteral("Bank"));
+        // an attached line counted through its first line
+        QCOMPARE(TransactionInfo(l2).ValueForAccount(bank, counted, other), 0.0);
+        QVERIFY(!counted);
+        QCOMPARE(other, QStringLiteral("- split -"));
+        // its own From account, which the first line does not touch: its plain value
+        counted = true;
+        QCOMPARE(TransactionInfo(l2).ValueForAccount(b, counted, other), 20.0);
+        QCOMPARE(other, QStringLiteral("- split -"));
+        QVERIFY(counted);
+        // a first line whose attached lines are gone: its plain value
+        const qint64 lonely = addTx(a, bank, 9, QStringLiteral("2026-01-02"), 2026, -2);
+        QCOMPARE(TransactionInfo(lonely).ValueForAccount(bank, counted, other), 9.0);
+        QCOMPARE(other, QStringLiteral("Sales"));
+        // an expense account on the To side of every line reads the whole transaction one way
+        const qint64 exp = addAccount(QStringLiteral("Supplies"), 4);
+        const qint64 p = addTx(bank, exp, 5, QStringLiteral("2026-01-03"), 2026, -2);
+        addTx(a, exp, 6, QStringLiteral("2026-01-03"), 2026, p);
+        QCOMPARE(TransactionInfo(p).ValueForAccount(exp, counted, other), -11.0);
+    }
+};
+
+QM_TEST_MAIN(TestRecords)
+#include "tst_records.moc"

@@ -1,0 +1,895 @@
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "model/Globals.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "model/ModYearSplit.h"
+#include "model/Formatters.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+#include "register/LBTransactionViewer.h"
+#include "register/TRNSComboEditor.h"
+#include "register/TRNSTextEditor.h"
+#include "register/WinViewAccountSeparate.h"
+
+#include <QSignalSpy>
+#include <QTableView>
+#include <memory>
+
+using namespace RegisterColumns;
+
+// The register: rows and their tags, amount placement and the inverse write rule, running
+// balances on both paths, loading (order, fiscal year, split rows, current-date line, a
+// superseded load), in-place editing through real key events, the save checks and their
+// failures, split-row protection and the account window.
+class TestRegister : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LBTransactionViewer> list;
+
+    static qint64 addAccount(const QString& name, int type, const QDate& start = QDate(2020, 1, 1),
+                             double opening = 0)
+    {
+        SQLite::Statement q(Db::conn(), "INSERT INTO Accounts (Name, Type, StartDate, StartingBalance, "
+                                        "AccountAttachedTo, Currency) VALUES (?, ?, ?, ?, -1, '')");
+        Db::bindText(q, 1, name);
+        q.bind(2, type);
+        Db::bindDate(q, 3, QDateTime(start, QTime(0, 0)));
+        q.bind(4, opening);
+        q.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+    static qint64 addPerson(const QString& first, const QString& last = QString())
+    {
+        SQLite::Statement q(Db::conn(), "INSERT INTO People (FirstName, LastName, Company, Type) VALUES (?, ?, '', 0)");
+        Db::bindText(q, 1, first);
+        Db::bindText(q, 2, last);
+        q.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+    static qint64 addTx(qint64 from, qint64 to, double amount, const QDateTime& date, qint64 attachedTo = 0,
+                        qint64 payee = 0, qint64 check = 0)
+    {
+        SQLite::Statement q(Db::conn(),
+                            "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, "
+                            "TransactionAttachedTo, Payee, CheckNumber, Currency, ExchangeRate, Reconciled) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'CU-1111', 1, 0)");
+        q.bind(1, static_cast<int64_t>(from));
+        q.bind(2, static_cast<int64_t>(to));
+        q.bind(3, amount);
+        Db::bindDate(q, 4, date);
+        q.bind(5, static_cast<int64_t>(ModYearSplit::GetFiscalYearForDate(date)));
+        q.bind(6, static_cast<int64_t>(attachedTo));
+        q.bind(7, static_cast<int64_t>(payee));
+        q.bind(8, static_cast<int64_t>(check));
+        q.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+    static QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(12, 0)); }
+    static QString money(double v) { return Formatters::formatmoney(ModDataDoers::cstb(v)); }
+
+    static QVariant stored(const char* column, qint64 id)
+    {
+        SQLite::Statement q(Db::conn(), std::string("SELECT ") + column + " FROM Transactions WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(id));
+        if (!q.executeStep())
+            return {};
+        const SQLite::Column c = q.getColumn(0);
+        if (c.isNull())
+            return {};
+        if (c.isInteger())
+            return QVariant(qint64(c.getInt64()));
+        if (c.isFloat())
+            return QVariant(c.getDouble());
+        return QVariant(Db::readText(c));
+    }
+
+    // Loads the account and waits until its rows and balances are in.
+    void load(qint64 account, bool editBlank = false)
+    {
+        QSignalSpy balances(list.get(), &LBTransactionViewer::balancesShown);
+        list->SetupForAccount(account);
+        list->LoadAccount(account, true, editBlank);
+        QVERIFY(balances.wait(5000));
+    }
+    int rowOf(qint64 id) const { return list->model()->FindRowByID(id); }
+    int blankRow() const { return rowOf(-1); }
+
+    void openEdit(int row, int column)
+    {
+        list->SetListIndex(row);
+        list->EditRecord(list->RowID(row), row, column, false);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ThreadedLoadTimer::Interval = 10;
+        ThreadedBalanceLoadTimer::Interval = 20;
+        registerRegisterWindows();
+    }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        ModCurrency::reset();
+        ModPrefs::ResetToDefaults();
+        ModPrefs::ConfirmSavingChanges = false;
+        ModPrefs::DisplayOrder = 0;
+        ModYearSplit::CurrentSelectedFiscalYear = 0;
+        TestEnv::prompter().reset();
+        list = std::make_unique<LBTransactionViewer>();
+        list->resize(900, 500);
+        list->show();
+    }
+
+    void cleanup()
+    {
+        list.reset();
+        Globals::WaitForBalanceThreads();
+        TestEnv::closeCompany();
+    }
+
+    // ---- rows -----------------------------------------------------------------------------
+
+    void amountPlacement_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<bool>("inflowing");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<double>("shown");
+        QTest::newRow("bank deposit") << 0 << 25.0 << true << 7 << 25.0;
+        QTest::newRow("bank payment") << 0 << 25.0 << false << 5 << 25.0;
+        QTest::newRow("bank negative in") << 0 << -25.0 << true << 5 << 25.0;
+        QTest::newRow("credit card charge") << 2 << 40.0 << false << 5 << 40.0;
+        QTest::newRow("asset negative out") << 7 << -3.0 << false << 7 << 3.0;
+        QTest::newRow("liability in") << 8 << 100.0 << true << 5 << 100.0;
+        QTest::newRow("equity out") << 9 << 100.0 << false << 7 << 100.0;
+        QTest::newRow("income in") << 3 << 30.0 << true << 5 << -30.0;
+        QTest::newRow("income out") << 3 << 50.0 << false << 5 << 50.0;
+        QTest::newRow("payable in") << 6 << 10.0 << true << 5 << -10.0;
+        QTest::newRow("expense negative out") << 4 << -10.0 << false << 5 << 10.0;
+        QTest::newRow("receivable in") << 5 << 10.0 << true << 5 << 10.0;
+        QTest::newRow("zero counts as positive") << 0 << 0.0 << false << 5 << 0.0;
+        QTest::newRow("unknown type") << 12 << 5.0 << true << -1 << 5.0;
+    }
+    void amountPlacement()
+    {
+        QFETCH(int, type);
+        QFETCH(double, amount);
+        QFETCH(bool, inflowing);
+        QFETCH(int, column);
+        QFETCH(double, shown);
+        const RegisterRows::Placement p = RegisterRows::placeAmount(type, amount, inflowing);
+        QCOMPARE(p.column, column);
+        if (column > 0)
+            QCOMPARE(p.shown, shown);
+    }
+
+    // The fast money text is the program's money text, figure for figure.
+    void moneyTextMatchesFormatter()
+    {
+        const RegisterRows::TextCache texts;
+        const double values[] = {0,       0.5,      -0.5,    1.005,       2.675,     -2.675,  0.004,  -0.004,
+                                 0.005,   1234.5,   -12,     999999.995,  1e9 + .5,  123456789.125, 0.1 + 0.2,
+                                 -0.0049, 100.0,    7.999,   -1234567.891};
+        for (double v : values)
+            QCOMPARE(texts.money(v), money(v));
+    }
+
+    // Whatever is typed into an amount column is stored so that it reads back in that column,
+    // for every account type; and a payee-only edit of a row stored from the other side keeps
+    // its exact amount, its date and the direction of the money.
+    void inverseWriteRule_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("otherType");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<double>("expectedAmount");
+        QTest::newRow("bank payment") << 0 << 4 << 5 << 25.0;
+        QTest::newRow("bank deposit") << 0 << 3 << 7 << -25.0;
+        QTest::newRow("cash deposit") << 1 << 3 << 7 << -25.0;
+        QTest::newRow("card charge") << 2 << 4 << 5 << 25.0;
+        QTest::newRow("card payment") << 2 << 0 << 7 << -25.0;
+        QTest::newRow("income") << 3 << 0 << 5 << 25.0;
+        QTest::newRow("expense") << 4 << 0 << 5 << -25.0;
+        QTest::newRow("receivable") << 5 << 3 << 5 << -25.0;
+        QTest::newRow("payable") << 6 << 4 << 5 << 25.0;
+        QTest::newRow("asset increase") << 7 << 0 << 7 << -25.0;
+        QTest::newRow("liability increase") << 8 << 0 << 7 << 25.0;
+        QTest::newRow("equity decrease") << 9 << 0 << 5 << -25.0;
+    }
+    void inverseWriteRule()
+    {
+        QFETCH(int, type);
+        QFETCH(int, otherType);
+        QFETCH(int, column);
+        QFETCH(double, expectedAmount);
+        const qint64 viewed = addAccount(QStringLiteral("Viewed"), type);
+        const qint64 other = addAccount(QStringLiteral("Other"), otherType);
+        const qint64 ann = addPerson(QStringLiteral("Ann"));
+        load(viewed);
+        const int blank = blankRow();
+        QVERIFY(blank >= 0);
+        openEdit(blank, column);
+        list->UpdateFromInput(QStringLiteral("25"), -1);
+        openEdit(blank, Account);
+        list->UpdateFromInput(QStringLiteral("Other"), other);
+        QSignalSpy loaded(list.get(), &LBTransactionViewer::balancesShown);
+        list->InputConfirmed();
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QVERIFY(loaded.wait(5000));
+        qint64 id = 0;
+        {
+            SQLite::Statement q(Db::conn(), "SELECT ID, Amount, AccountFrom, AccountTo FROM Transactions");
+            QVERIFY(q.executeStep());
+            id = q.getColumn(0).getInt64();
+            QCOMPARE(q.getColumn(1).getDouble(), expectedAmount);
+            QCOMPARE(q.getColumn(2).getInt64(), viewed);
+            QCOMPARE(q.getColumn(3).getInt64(), other);
+        }
+        const int row = rowOf(id);
+        QVERIFY(row >= 0);
+        QCOMPARE(list->Cell(row, column), money(25));
+        if (column == 7 || type <= 2 || type >= 7)
+            QCOMPARE(list->Cell(row, column == 5 ? 7 : 5), QString());
+
+        // A row stored from the other side, with a fraction of a cent and a date that a
+        // two-digit year would move: only its payee is changed here.
+        const QDateTime old(QDate(1999, 12, 31), QTime(9, 30));
+        const qint64 fromOther = addTx(other, viewed, 12.345, old);
+        const qint64 oldYear = stored("FiscalYear", fromOther).toLongLong();
+        load(viewed);
+        const int r2 = rowOf(fromOther);
+        QVERIFY(r2 >= 0);
+        const QString shown5 = list->Cell(r2, 5);
+        const QString shown7 = list->Cell(r2, 7);
+        openEdit(r2, Payee);
+        list->UpdateFromInput(QStringLiteral("Ann"), ann);
+        QVERIFY(list->ChangedCurrent);
+        list->InputConfirmed();
+        QCOMPARE(stored("AccountFrom", fromOther).toLongLong(), viewed);
+        QCOMPARE(stored("AccountTo", fromOther).toLongLong(), other);
+        QCOMPARE(stored("Amount", fromOther).toDouble(), -12.345);
+        QCOMPARE(stored("DateCreated", fromOther).toString(), QStringLiteral("1999-12-31 09:30:00"));
+        QCOMPARE(stored("FiscalYear", fromOther).toLongLong(), oldYear);
+        QCOMPARE(stored("Payee", fromOther).toLongLong(), ann);
+        load(viewed);
+        const int r3 = rowOf(fromOther);
+        QCOMPARE(list->Cell(r3, 5), shown5);
+        QCOMPARE(list->Cell(r3, 7), shown7);
+    }
+
+    void rowCellsAndTags()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 bob = addPerson(QStringLiteral("Bob"), QStringLiteral("Stone"));
+        const qint64 id = addTx(bank, rent, 1234.5, day(2024, 3, 2), 0, bob, 1041);
+        load(bank);
+        QCOMPARE(list->ListCount(), 2);
+        const int r = rowOf(id);
+        QCOMPARE(r, 0);
+        QCOMPARE(list->Cell(r, Date), ModDataDoers::FRMDate(QDate(2024, 3, 2)));
+        QCOMPARE(list->CellTag(r, Date).toBool(), true);
+        QCOMPARE(list->CellTag(r, Number).toDateTime().date(), QDate(2024, 3, 2));
+        QCOMPARE(list->Cell(r, Number), QStringLiteral("1041"));
+        QCOMPARE(list->Cell(r, Payee), QStringLiteral("Bob Stone"));
+        QCOMPARE(list->CellTag(r, Payee).toLongLong(), bob);
+        QCOMPARE(list->Cell(r, Account), QStringLiteral("Rent"));
+        QCOMPARE(list->CellTag(r, Account).toLongLong(), rent);
+        QCOMPARE(list->Cell(r, Amount5), money(1234.5));
+        QCOMPARE(list->Cell(r, Amount7), QString());
+        QCOMPARE(list->CellTag(r, Currency).toString(), QStringLiteral("CU-1111"));
+        // The blank entry row: last, selected, today's date and the placeholders.
+        const int b = blankRow();
+        QCOMPARE(b, 1);
+        QCOMPARE(list->ListIndex(), 1);
+        QCOMPARE(list->Cell(b, Date), ModDataDoers::FRMDate(TestEnv::clock().today()));
+        QCOMPARE(list->Cell(b, Payee), QStringLiteral("Payee..."));
+        QCOMPARE(list->Cell(b, Account), QStringLiteral("Account..."));
+        QCOMPARE(list->model()->Heading(5), QStringLiteral("Payment"));
+        QCOMPARE(list->model()->Heading(7), QStringLiteral("Deposit"));
+        QVERIFY(!list->isColumnHidden(Balance));
+    }
+
+    void rowColours_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("otherType");
+        QTest::addColumn<bool>("outgoing");
+        QTest::addColumn<QString>("expected"); // a colour name or "account"
+        QTest::newRow("none") << 0 << 4 << true << QStringLiteral("black");
+        QTest::newRow("separator") << 1 << 4 << true << QStringLiteral("black");
+        QTest::newRow("by account") << 2 << 4 << true << QStringLiteral("account");
+        QTest::newRow("transfer") << 3 << 2 << true << QStringLiteral("transfer");
+        QTest::newRow("payment") << 3 << 4 << true << QStringLiteral("payment");
+        QTest::newRow("deposit") << 3 << 3 << false << QStringLiteral("deposit");
+    }
+    void rowColours()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, otherType);
+        QFETCH(bool, outgoing);
+        QFETCH(QString, expected);
+        ModPrefs::ColorMode = mode;
+        ModPrefs::AccountColors = QVector<QColor>(10, QColor(1, 2, 3));
+        ModPrefs::AccountColors[otherType] = QColor(10, 20, 30);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 other = addAccount(QStringLiteral("Other"), otherType);
+        const qint64 id = outgoing ? addTx(bank, other, 5, day(2024, 1, 2)) : addTx(other, bank, 5, day(2024, 1, 2));
+        load(bank);
+        const QColor got = list->CellTag(rowOf(id), Reconciled).value<QColor>();
+        QColor want(0, 0, 0);
+        if (expected == QLatin1String("account"))
+            want = QColor(10, 20, 30);
+        else if (expected != QLatin1String("black"))
+            want = ModPrefs::GetColor(expected);
+        QCOMPARE(got, want);
+    }
+
+    // ---- loading --------------------------------------------------------------------------------
+
+    void orderAndFiscalYear()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        const qint64 a = addTx(inc, bank, 1, day(2024, 5, 1));
+        const qint64 b = addTx(inc, bank, 2, day(2023, 5, 1));
+        const qint64 c = addTx(inc, bank, 3, day(2024, 5, 1)); // same day as a: ID decides
+        const qint64 d = addTx(inc, bank, 4, day(2025, 1, 1));
+        load(bank);
+        QCOMPARE(list->ListCount(), 5);
+        QCOMPARE(list->RowID(0), b);
+        QCOMPARE(list->RowID(1), a);
+        QCOMPARE(list->RowID(2), c);
+        QCOMPARE(list->RowID(3), d);
+        QCOMPARE(list->RowID(4), qint64(-1));
+
+        ModPrefs::DisplayOrder = 1;
+        load(bank);
+        QCOMPARE(list->RowID(0), qint64(-1));
+        QCOMPARE(list->RowID(1), d);
+        QCOMPARE(list->RowID(2), c);
+        QCOMPARE(list->RowID(3), a);
+        QCOMPARE(list->RowID(4), b);
+        QCOMPARE(list->ListIndex(), 0);
+
+        ModYearSplit::CurrentSelectedFiscalYear = 2024;
+        load(bank);
+        QCOMPARE(list->ListCount(), 3);
+        QCOMPARE(list->RowID(1), c);
+        QCOMPARE(list->RowID(2), a);
+    }
+
+    void splitRows()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        const qint64 fees = addAccount(QStringLiteral("Fees"), 4);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        // Three lines into the bank: one row with the total.
+        const qint64 first = addTx(sales, bank, 10, day(2024, 2, 1), -2);
+        addTx(sales, bank, 20, day(2024, 2, 1), first);
+        addTx(fees, bank, 30, day(2024, 2, 1), first);
+        // A first line out of Rent whose other line touches Fees only.
+        const qint64 first2 = addTx(bank, rent, 7, day(2024, 2, 2), -2);
+        const qint64 line2 = addTx(bank, fees, 8, day(2024, 2, 2), first2);
+        // A first line whose lines were deleted: a plain, editable row.
+        const qint64 lonely = addTx(sales, bank, 5, day(2024, 2, 3), -2);
+        load(bank);
+        QCOMPARE(list->ListCount(), 4); // the attached lines give no rows of their own
+        const int r = rowOf(first);
+        QCOMPARE(list->Cell(r, Amount7), money(60));
+        QCOMPARE(list->Cell(r, Account), QStringLiteral("Sales [split]"));
+        QCOMPARE(list->CellTag(r, Date).toBool(), false);
+        QCOMPARE(list->Cell(rowOf(first2), Amount5), money(15));
+        QCOMPARE(list->CellTag(rowOf(lonely), Date).toBool(), true);
+        QCOMPARE(list->Cell(rowOf(lonely), Account), QStringLiteral("Sales"));
+
+        // From Fees: the further line of a first line that does not touch Fees shows on its own.
+        load(fees);
+        const int own = rowOf(line2);
+        QVERIFY(own >= 0);
+        QCOMPARE(list->Cell(own, Account), QStringLiteral("Bank [split]"));
+        QCOMPARE(list->Cell(own, Amount5), money(8));
+        QCOMPARE(list->CellTag(own, Date).toBool(), false);
+        QCOMPARE(rowOf(first), -1);
+        // From Rent: the first line with a further line elsewhere is a split row, its own amount.
+        load(rent);
+        QCOMPARE(list->Cell(rowOf(first2), Account), QStringLiteral("Bank [split]"));
+        QCOMPARE(list->CellTag(rowOf(first2), Date).toBool(), false);
+        QCOMPARE(list->Cell(rowOf(first2), Amount5), money(7));
+
+        // The one-row reload reads the same total.
+        load(bank);
+        list->model()->SetCell(rowOf(first), Amount7, QStringLiteral("x"));
+        list->LoadRecordBack(first, false);
+        QCOMPARE(list->Cell(rowOf(first), Amount7), money(60));
+    }
+
+    void currentDateLine_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<int>("expectedIndex");
+        // Rows: yesterday, today 00:30, tomorrow 00:00, next week; clock 2026-06-15.
+        QTest::newRow("oldest first") << 0 << 1;
+        QTest::newRow("newest first") << 1 << 2;
+    }
+    void currentDateLine()
+    {
+        QFETCH(int, order);
+        QFETCH(int, expectedIndex);
+        ModPrefs::DisplayOrder = order;
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        const QDate today = TestEnv::clock().today();
+        addTx(inc, bank, 1, QDateTime(today.addDays(-1), QTime(12, 0)));
+        addTx(inc, bank, 1, QDateTime(today, QTime(0, 30)));
+        addTx(inc, bank, 1, QDateTime(today.addDays(1), QTime(0, 0)));
+        addTx(inc, bank, 1, QDateTime(today.addDays(7), QTime(0, 0)));
+        load(bank);
+        QCOMPARE(list->AddedFuturesLine, qint64(expectedIndex));
+    }
+
+    void supersededLoad()
+    {
+        const qint64 a = addAccount(QStringLiteral("A"), 0);
+        const qint64 b = addAccount(QStringLiteral("B"), 0);
+        const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        for (int i = 0; i < 3000; ++i)
+            addTx(inc, a, 1, day(2024, 1, 1).addSecs(i));
+        const qint64 onlyB = addTx(inc, b, 2, day(2024, 1, 1));
+        QSignalSpy done(list.get(), &LBTransactionViewer::balancesShown);
+        list->SetupForAccount(a);
+        list->LoadAccount(a, true, false);
+        list->SetupForAccount(b);
+        list->LoadAccount(b, true, false);
+        QVERIFY(done.wait(5000));
+        QTest::qWait(100);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(list->ListCount(), 2);
+        QCOMPARE(list->RowID(0), onlyB);
+        QCOMPARE(list->Cell(0, Balance), money(2));
+    }
+
+    void failedLoadIsShown()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        Db::conn().exec("ALTER TABLE Transactions RENAME TO Gone");
+        QSignalSpy rows(list.get(), &LBTransactionViewer::rowsLoaded);
+        list->SetupForAccount(bank);
+        list->LoadAccount(bank, true, false);
+        QVERIFY(rows.wait(5000));
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QCOMPARE(list->ListCount(), 1); // the blank entry row
+        QVERIFY(!list->loader()->isRunning());
+    }
+
+    // ---- balances ---------------------------------------------------------------------------------
+
+    void balances_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("expected"); // oldest first
+        QTest::newRow("bank oldest first") << 0 << 0 << QStringList{money(1100), money(1070), money(1075)};
+        QTest::newRow("bank newest first") << 0 << 1 << QStringList{money(1100), money(1070), money(1075)};
+        QTest::newRow("credit card") << 2 << 0 << QStringList{money(900), money(930), money(925)};
+    }
+    void balances()
+    {
+        QFETCH(int, type);
+        QFETCH(int, order);
+        QFETCH(QStringList, expected);
+        ModPrefs::DisplayOrder = order;
+        const qint64 acct = addAccount(QStringLiteral("Acct"), type, QDate(2024, 1, 1), 1000);
+        const qint64 other = addAccount(QStringLiteral("Other"), 7);
+        const qint64 early = addTx(other, acct, 500, day(2023, 12, 31)); // before the start date
+        const qint64 d1 = addTx(other, acct, 100, day(2024, 1, 1));
+        const qint64 p1 = addTx(acct, other, 30, day(2024, 1, 2));
+        const qint64 d2 = addTx(other, acct, 5, day(2024, 1, 3));
+        load(acct);
+        auto check = [&] {
+            QCOMPARE(list->Cell(rowOf(early), Balance), QString());
+            QCOMPARE(list->Cell(rowOf(d1), Balance), expected.at(0));
+            QCOMPARE(list->Cell(rowOf(p1), Balance), expected.at(1));
+            QCOMPARE(list->Cell(rowOf(d2), Balance), expected.at(2));
+            QCOMPARE(list->Cell(blankRow(), Balance), QString());
+            int bold = 0;
+            for (int i = 0; i < list->ListCount(); ++i)
+                bold += list->model()->CellBold(i, Balance) ? 1 : 0;
+            QCOMPARE(bold, 1);
+            QVERIFY(list->model()->CellBold(rowOf(d2), Balance));
+        };
+        check();
+        // The immediate path gives the same figures.
+        for (int i = 0; i < list->ListCount(); ++i)
+            list->model()->SetCell(i, Balance, QString());
+        list->PutInBalances();
+        check();
+        // And so does the worker path taken on large registers.
+        const int threshold = LBTransactionViewer::ThreadedBalanceThreshold;
+        LBTransactionViewer::ThreadedBalanceThreshold = 0;
+        for (int i = 0; i < list->ListCount(); ++i)
+            list->model()->SetCell(i, Balance, QString());
+        QSignalSpy shown(list.get(), &LBTransactionViewer::balancesShown);
+        list->PutInBalances();
+        LBTransactionViewer::ThreadedBalanceThreshold = threshold;
+        QVERIFY(shown.wait(5000));
+        check();
+    }
+
+    // ---- editing ---------------------------------------------------------------------------------
+
+    void typingThroughKeys()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        load(bank);
+        const int blank = blankRow();
+        // A press on the payment cell opens the text editor there.
+        const QRect cell = list->visualRect(list->model()->index(blank, Amount5));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(list->IsEditing);
+        QCOMPARE(list->CurrentEditColumn, qint64(Amount5));
+        QVERIFY(list->MyEditingField->isVisible());
+        QTest::keyClicks(list->MyEditingField, QStringLiteral("12"));
+        QCOMPARE(list->Cell(blank, Amount5), money(12));
+        QVERIFY(list->ChangedCurrent);
+        // Tab moves to the date (the row's amount lies in the payment column).
+        QTest::keyClick(list->MyEditingField, Qt::Key_Tab);
+        QCOMPARE(list->CurrentEditColumn, qint64(Date));
+        QTest::keyClick(list->MyEditingField, Qt::Key_Backtab);
+        QCOMPARE(list->CurrentEditColumn, qint64(Amount5));
+        // Typing in the deposit column empties the payment column.
+        list->EditRecord(-1, blank, Amount7, false);
+        QTest::keyClicks(list->MyEditingField, QStringLiteral("3"));
+        QCOMPARE(list->Cell(blank, Amount5), QString());
+        QCOMPARE(list->Cell(blank, Amount7), money(3));
+        // The account through the combo editor, then Enter stores the row.
+        list->EditRecord(-1, blank, Account, false);
+        QVERIFY(list->MYComboField->isVisible());
+        QTest::keyClicks(list->MYComboField->lineEdit(), QStringLiteral("Re"));
+        QCOMPARE(list->CellTag(blank, Account).toLongLong(), rent);
+        QCOMPARE(list->Cell(blank, Account), QStringLiteral("Rent"));
+        QSignalSpy reloaded(list.get(), &LBTransactionViewer::balancesShown);
+        QTest::keyClick(list->MYComboField->lineEdit(), Qt::Key_Return);
+        QVERIFY(reloaded.wait(5000));
+        SQLite::Statement q(Db::conn(), "SELECT Amount, AccountFrom, AccountTo, DateCreated FROM Transactions");
+        QVERIFY(q.executeStep());
+        QCOMPARE(q.getColumn(0).getDouble(), -3.0);
+        QCOMPARE(q.getColumn(1).getInt64(), bank);
+        QCOMPARE(q.getColumn(2).getInt64(), rent);
+        QVERIFY(!q.getColumn(3).isNull());
+        // After storing a new row the register is loaded again with the date of the new blank
+        // entry row open.
+        QVERIFY(list->IsEditing);
+        QCOMPARE(list->CurrentlyEditingRecord, qint64(-1));
+        QCOMPARE(list->CurrentEditColumn, qint64(Date));
+    }
+
+    void escapeRestoresBlankRow()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        load(bank);
+        const int blank = blankRow();
+        openEdit(blank, Number);
+        QTest::keyClicks(list->MyEditingField, QStringLiteral("77"));
+        QCOMPARE(list->Cell(blank, Number), QStringLiteral("77"));
+        QTest::keyClick(list->MyEditingField, Qt::Key_Escape);
+        QVERIFY(!list->IsEditing);
+        QVERIFY(!list->ChangedCurrent);
+        QCOMPARE(list->Cell(blank, Number), QString());
+        QCOMPARE(list->Cell(blank, Payee), QStringLiteral("Payee..."));
+    }
+
+    void arrowKeysFollowPreference_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<bool>("textDownMoves");
+        QTest::addColumn<bool>("comboDownMoves");
+        QTest::newRow("within cell") << 0 << false << false;
+        QTest::newRow("up/down change cell") << 1 << true << true;
+        QTest::newRow("down unless combo") << 2 << true << false;
+        QTest::newRow("always") << 3 << true << true;
+    }
+    void arrowKeysFollowPreference()
+    {
+        QFETCH(int, setting);
+        QFETCH(bool, textDownMoves);
+        QFETCH(bool, comboDownMoves);
+        ModPrefs::ArrowKeyFunction = setting;
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        addTx(inc, bank, 1, day(2024, 1, 1));
+        addTx(inc, bank, 2, day(2024, 1, 2));
+        load(bank);
+        openEdit(0, Date);
+        QTest::keyClick(list->MyEditingField, Qt::Key_Down);
+        QCOMPARE(list->CurrentEditRow, qint64(textDownMoves ? 1 : 0));
+        openEdit(0, Payee);
+        QTest::keyClick(list->MYComboField->lineEdit(), Qt::Key_Down);
+        QCOMPARE(list->CurrentEditRow, qint64(comboDownMoves ? 1 : 0));
+    }
+
+    void typeAheadPrefersExactName()
+    {
+        const QStringList names{QStringLiteral("Ann Lee"), QStringLiteral("Ann"), QStringLiteral("Smithers"),
+                                QStringLiteral("Small Shop"), QStringLiteral("smith")};
+        QCOMPARE(TRNSComboEditor::findRow(names, QStringLiteral("ann")), 1);
+        QCOMPARE(TRNSComboEditor::findRow(names, QStringLiteral("An")), 0);
+        QCOMPARE(TRNSComboEditor::findRow(names, QStringLiteral("sm")), 2);
+        QCOMPARE(TRNSComboEditor::findRow(names, QStringLiteral("SMALL")), 3);
+        QCOMPARE(TRNSComboEditor::findRow(names, QStringLiteral("Smithersons")), -1);
+        QCOMPARE(TRNSComboEditor::findRow(names, QString()), -1);
+
+        // Typed into the payee editor, "Ann" picks Ann although "Ann Lee" sorts first.
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        addPerson(QStringLiteral("Ann"), QStringLiteral("Lee"));
+        const qint64 ann = addPerson(QStringLiteral("Ann"));
+        load(bank);
+        openEdit(blankRow(), Payee);
+        QTest::keyClicks(list->MYComboField->lineEdit(), QStringLiteral("Ann"));
+        QCOMPARE(list->CellTag(blankRow(), Payee).toLongLong(), ann);
+        QCOMPARE(list->MYComboField->lineEdit()->text(), QStringLiteral("Ann"));
+    }
+
+    // ---- saving ------------------------------------------------------------------------------------
+
+    void saveChecks()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        const qint64 ar = addAccount(QStringLiteral("Receivable"), 5);
+        load(bank);
+        const int blank = blankRow();
+        ScriptedPrompter& p = TestEnv::prompter();
+
+        // No account: a message, the edit stays.
+        openEdit(blank, Amount5);
+        list->UpdateFromInput(QStringLiteral("5"), -1);
+        QVERIFY(!list->SaveRecord(true, true));
+        QCOMPARE(p.lastMessage(), QStringLiteral("You must select an account for this transaction."));
+        QVERIFY(list->IsEditing);
+
+        // A payee not on file: asked; Cancel keeps the edit and writes nothing.
+        openEdit(blank, Payee);
+        list->UpdateFromInput(QStringLiteral("Nobody"), -1);
+        p.answers = {QStringLiteral("Cancel")};
+        QVERIFY(!list->SaveRecord(true, true));
+        QCOMPARE(p.lastMessage(), QStringLiteral("The Payee named \"Nobody\" does not exist?"));
+        // Quick Add with no person created (the window was cancelled) also keeps the edit.
+        registerServices().quickAddPerson = [](const QString&, QWidget*) { return qint64(-1); };
+        p.answers = {QStringLiteral("Quick Add")};
+        QVERIFY(!list->SaveRecord(true, true));
+        // Quick Add that creates the person puts it into the row and goes on.
+        qint64 created = 0;
+        registerServices().quickAddPerson = [&](const QString& name, QWidget*) {
+            created = addPerson(name);
+            return created;
+        };
+        openEdit(blank, Account);
+        list->UpdateFromInput(QStringLiteral("Receivable"), ar);
+        p.answers = {QStringLiteral("Quick Add")};
+        // Incompatible account types: refused after the person was created.
+        QVERIFY(!list->SaveRecord(true, true));
+        QVERIFY(created > 0);
+        QCOMPARE(list->CellTag(blank, Payee).toLongLong(), created);
+        QCOMPARE(p.lastMessage(), QStringLiteral("These account types are not compatible!"));
+        registerServices().quickAddPerson = nullptr;
+
+        // An account name not on file: asked; the account editor closed without saving keeps
+        // the edit, one that saves puts the new account into the row.
+        const auto editor = registerServices().createAccount;
+        registerServices().createAccount = [](const QString&, QWidget*) { return qint64(-1); };
+        list->UpdateFromInput(QStringLiteral("Nowhere"), -1);
+        p.answers = {QStringLiteral("Yes")};
+        QVERIFY(!list->SaveRecord(true, true));
+        QCOMPARE(p.lastMessage(), QStringLiteral("The Account named \"Nowhere\" does not exist?"));
+        QString askedName;
+        registerServices().createAccount = [&](const QString& name, QWidget*) {
+            askedName = name;
+            return addAccount(name, 4);
+        };
+        p.answers = {QStringLiteral("Yes")};
+        ModPrefs::ConfirmSavingChanges = true;
+        p.answers << QStringLiteral("Cancel");
+        QVERIFY(!list->SaveRecord(true, true));
+        QCOMPARE(askedName, QStringLiteral("Nowhere"));
+        QCOMPARE(list->Cell(blank, Account), QStringLiteral("Nowhere"));
+        QVERIFY(list->CellTag(blank, Account).toLongLong() > 0);
+        registerServices().createAccount = editor;
+
+        // The confirmation: Cancel keeps everything, Don't Save puts the row back.
+        list->UpdateFromInput(QStringLiteral("Rent"), rent);
+        ModPrefs::ConfirmSavingChanges = true;
+        p.answers = {QStringLiteral("Cancel")};
+        QVERIFY(!list->SaveRecord(true, true));
+        QCOMPARE(p.lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
+        p.answers = {QStringLiteral("Don't Save")};
+        QVERIFY(list->SaveRecord(true, true));
+        QCOMPARE(list->Cell(blank, Account), QStringLiteral("Account..."));
+        QCOMPARE(list->Cell(blank, Amount5), QString());
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
+        Q_UNUSED(sales);
+    }
+
+    void checkNumberUsedTwice()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        addTx(bank, rent, 10, day(2024, 1, 1), 0, 0, 1001);
+        load(bank);
+        const int blank = blankRow();
+        // The next check number is proposed without counting as a change.
+        openEdit(blank, Number);
+        QCOMPARE(list->MyEditingField->text(), QStringLiteral("1002"));
+        QVERIFY(!list->ChangedCurrent);
+        list->UpdateFromInput(QStringLiteral("1001.9"), -1);
+        openEdit(blank, Amount5);
+        list->UpdateFromInput(QStringLiteral("4"), -1);
+        openEdit(blank, Account);
+        list->UpdateFromInput(QStringLiteral("Rent"), rent);
+        TestEnv::prompter().answers = {QStringLiteral("Cancel")};
+        QVERIFY(!list->SaveRecord(true, true));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("\"1001\" has already been used")));
+    }
+
+    void writeFailureKeepsEdit()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 1));
+        load(bank);
+        // The company file becomes read-only underneath the register.
+        const std::string path = Db::conn().getFilename();
+        App().OrdersDB = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_FULLMUTEX);
+        const int r = rowOf(id);
+        openEdit(r, Amount5);
+        QTest::keyClicks(list->MyEditingField, QStringLiteral("99"));
+        QTest::keyClick(list->MyEditingField, Qt::Key_Return);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(list->IsEditing);
+        QVERIFY(list->ChangedCurrent);
+        QCOMPARE(list->Cell(r, Amount5), money(99));
+        QCOMPARE(stored("Amount", id).toDouble(), 10.0);
+        // The reconciled mark fails the same way and goes back.
+        list->InputCancelled(true);
+        QVERIFY(!list->DoSaveRec(id, true));
+    }
+
+    void vanishedRowIsReported()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 1));
+        load(bank);
+        openEdit(rowOf(id), Amount5);
+        list->UpdateFromInput(QStringLiteral("20"), -1);
+        Db::conn().exec("DELETE FROM Transactions");
+        QSignalSpy reloaded(list.get(), &LBTransactionViewer::rowsLoaded);
+        QVERIFY(!list->DoActualSave());
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This transaction is no longer on file."));
+        QVERIFY(reloaded.wait(5000));
+        QCOMPARE(list->ListCount(), 1);
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
+    }
+
+    void reconciledBox()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 1));
+        load(bank);
+        const QRect box = list->visualRect(list->model()->index(rowOf(id), Reconciled));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+        QCOMPARE(stored("Reconciled", id).toLongLong(), qint64(1));
+        QVERIFY(!list->IsEditing);
+        // The blank entry row takes no tick.
+        const QRect blankBox = list->visualRect(list->model()->index(blankRow(), Reconciled));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, blankBox.center());
+        QVERIFY(!list->CellCheck(blankRow(), Reconciled));
+    }
+
+    void splitRowIsProtected()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 first = addTx(sales, bank, 10, day(2024, 2, 1), -2);
+        addTx(sales, bank, 20, day(2024, 2, 1), first);
+        load(bank);
+        const int r = rowOf(first);
+        ScriptedPrompter& p = TestEnv::prompter();
+        openEdit(r, Amount7);
+        QVERIFY(list->MyEditingField->isReadOnly());
+        QTest::keyClicks(list->MyEditingField, QStringLiteral("5"));
+        QCOMPARE(p.lastMessage(), QStringLiteral("You cannot edit split transactions here!"));
+        QCOMPARE(list->Cell(r, Amount7), money(30));
+        QVERIFY(!list->ChangedCurrent);
+        // The combo's arrows pick nothing on such a row, and a paste reaches no cell.
+        openEdit(r, Account);
+        QTest::keyClick(list->MYComboField->lineEdit(), Qt::Key_Down);
+        QCOMPARE(list->Cell(r, Account), QStringLiteral("Sales [split]"));
+        list->MYComboField->Event_TextChanged(QStringLiteral("Rent"));
+        QCOMPARE(list->CellTag(r, Account).toLongLong(), sales);
+        // Even when a change is forced, the save refuses the row and writes nothing.
+        list->ChangedCurrent = true;
+        list->model()->SetCellTag(r, Account, rent);
+        QVERIFY(!list->SaveRecord(false, true));
+        QCOMPARE(stored("AccountFrom", first).toLongLong(), sales);
+        QCOMPARE(stored("Amount", first).toDouble(), 10.0);
+        list->ChangedCurrent = false;
+    }
+
+    void deleteAndDuplicate()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 1));
+        load(bank);
+        ScriptedPrompter& p = TestEnv::prompter();
+        // Nothing happens for the blank entry row.
+        list->SetListIndex(blankRow());
+        list->TellDeleteTransaction();
+        list->DoDuplicate();
+        QVERIFY(p.asked.isEmpty());
+        list->SetListIndex(rowOf(id));
+        p.answers = {QStringLiteral("Duplicate")};
+        list->DoDuplicate();
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 2);
+        list->SetListIndex(rowOf(id));
+        p.answers = {QStringLiteral("Delete")};
+        QTest::keyClick(list.get(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(stored("ID", id), QVariant());
+        QCOMPARE(rowOf(id), -1);
+    }
+
+    // ---- the account window --------------------------------------------------------------------------
+
+    void accountWindowSingleInstanceAndClose()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        for (int i = 0; i < 2000; ++i)
+            addTx(inc, bank, 1, day(2024, 1, 1).addSecs(i * 60));
+        Globals::ViewAccountInNewWindow(bank);
+        WinViewAccountSeparate* win = WinViewAccountSeparate::find(bank);
+        QVERIFY(win);
+        QCOMPARE(win->windowTitle(), QStringLiteral("Bank"));
+        Globals::ViewAccountInNewWindow(bank);
+        int windows = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            windows += qobject_cast<WinViewAccountSeparate*>(w) && w->isVisible() ? 1 : 0;
+        QCOMPARE(windows, 1);
+        // Closed during its load: nothing more reaches the list afterwards.
+        QPointer<LBTransactionViewer> reg = win->ListTransactions;
+        QVERIFY(reg->IsLoading());
+        QSignalSpy rows(reg.data(), &LBTransactionViewer::rowsLoaded);
+        win->close();
+        QTest::qWait(300);
+        QVERIFY(!reg);
+        QCOMPARE(rows.count(), 0);
+        QVERIFY(!WinViewAccountSeparate::find(bank));
+    }
+
+    void broadcastReloadsRow()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 1));
+        load(bank);
+        list->registerAsView(false);
+        Db::conn().exec("UPDATE Transactions SET Amount = 15");
+        Globals::BroadCastTransaction(id);
+        QCOMPARE(list->Cell(rowOf(id), Amount5), money(15));
+        QCOMPARE(list->Cell(rowOf(id), Balance), money(-15));
+    }
+};
+
+QM_TEST_MAIN(TestRegister)
+#include "tst_register.moc"

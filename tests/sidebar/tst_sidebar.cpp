@@ -1,0 +1,881 @@
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "controls/LocalizedListBox.h"
+#include "mainwindow/CanvasOverviewClass.h"
+#include "mainwindow/LBmainwinCanv.h"
+#include "mainwindow/MyMenuItem.h"
+#include "mainwindow/THROverview.h"
+#include "mainwindow/THRSearch.h"
+#include "mainwindow/Toolbar2.h"
+#include "model/AccountInfo.h"
+#include "model/CompanySettings.h"
+#include "model/ModDataDoers.h"
+#include "model/ModCurrency.h"
+#include "model/ModYearSplit.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QSignalSpy>
+#include <sqlite3.h>
+
+// The account sidebar (rows, filling, painting, input), the toolbar menus and strip, the
+// background search with its hand-over, and the overview figures and bars.
+class TestSidebar : public QObject {
+    Q_OBJECT
+
+    static qint64 addAccount(const QString& name, int type, const QString& association = QStringLiteral("None"),
+                             qint64 parent = -1, bool tax = false, double currentBalance = 0)
+    {
+        SQLite::Statement q(Db::conn(), "INSERT INTO Accounts (Name, Type, Association, AccountAttachedTo, TaxAccount, "
+                                        "CurrentBalance, StartDate, StartingBalance, Currency) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, '2020-01-01 00:00:00', 0, '')");
+        Db::bindText(q, 1, name);
+        q.bind(2, type);
+        Db::bindText(q, 3, association);
+        q.bind(4, static_cast<int64_t>(parent));
+        q.bind(5, tax ? 1 : 0);
+        q.bind(6, currentBalance);
+        q.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+    static qint64 addPerson(const QString& first, const QString& last, const QString& company, int type,
+                            const QString& fax = QString())
+    {
+        SQLite::Statement q(Db::conn(), "INSERT INTO People (FirstName, LastName, Company, Type, Fax, CreditCard) "
+                                        "VALUES (?, ?, ?, ?, ?, '4111111111111111')");
+        Db::bindText(q, 1, first);
+        Db::bindText(q, 2, last);
+        Db::bindText(q, 3, company);
+        q.bind(4, type);
+        Db::bindText(q, 5, fax);
+        q.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+    static qint64 addTx(qint64 from, qint64 to, double amount, const QDateTime& date, const QString& memo = QString(),
+                        const QString& notes = QString(), const QString& method = QString(), qint64 payee = 0)
+    {
+        SQLite::Statement q(Db::conn(),
+                            "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, "
+                            "TransactionAttachedTo, Payee, Memo, ExtraNotes, PaymentMethod, Currency, ExchangeRate, "
+                            "Reconciled) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?, 'CU-1111', 1, 0)");
+        q.bind(1, static_cast<int64_t>(from));
+        q.bind(2, static_cast<int64_t>(to));
+        q.bind(3, amount);
+        Db::bindDate(q, 4, date);
+        q.bind(5, static_cast<int64_t>(date.date().year()));
+        q.bind(6, static_cast<int64_t>(payee));
+        Db::bindText(q, 7, memo);
+        Db::bindText(q, 8, notes);
+        Db::bindText(q, 9, method);
+        q.exec();
+        return Db::conn().getLastInsertRowid();
+    }
+    static QDateTime daysAgo(int days, int hour = 12)
+    {
+        return QDateTime(TestEnv::clock().today().addDays(-days), QTime(hour, 0));
+    }
+
+    // A sidebar of `count` plain rows (header then accounts), with side entries.
+    static void fillPlain(LBmainwinCanv& s, int count)
+    {
+        s.ColumnCount = 1;
+        for (int i = 0; i < count; ++i) {
+            s.AddRow(QStringLiteral("Row %1").arg(i), i == 0);
+            s.SetCellTag(s.LastIndex, 0, i == 0 ? QVariant(QStringLiteral("association")) : QVariant(qint64(100 + i)));
+            s.additionalrowinfo.append(QVariant(qint64(i == 0 ? 0 : 1)));
+            s.accounttypes.append(0);
+            s.CachedBalances.append(QString());
+        }
+    }
+    static QImage render(LBmainwinCanv& s)
+    {
+        QImage img(s.size(), QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter g(&img);
+        s.Paint(g);
+        return img;
+    }
+    static QStringList listRows(LocalizedListBox& lb)
+    {
+        QStringList out;
+        for (int i = 0; i < lb.ListCount(); ++i)
+            out.append(lb.RowTag(i).toString() + QLatin1Char(':') + lb.Cell(i, 0));
+        return out;
+    }
+    // Runs the worker to its end and lets the timer move everything.
+    static void finishSearch(THRSearch* worker, TIMERSearch* timer)
+    {
+        QVERIFY(worker->wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 10000);
+    }
+
+private slots:
+    void initTestCase() { TestEnv::openNewCompany(); }
+    void init()
+    {
+        TestEnv::prompter().reset();
+        Db::conn().exec("DELETE FROM Accounts");
+        Db::conn().exec("DELETE FROM People");
+        Db::conn().exec("DELETE FROM Transactions");
+        Db::conn().exec("DELETE FROM CompanySettings WHERE SettingName = 'CompanyName'");
+        std::atomic_ref<qint64>(ModYearSplit::CurrentSelectedFiscalYear).store(0);
+        ModPrefs::ShowAccountIcons = true;
+    }
+
+    // ---- rows and selection --------------------------------------------------------------
+
+    void emptyListAndSelectionRules()
+    {
+        LBmainwinCanv s;
+        QSignalSpy change(&s, &LBmainwinCanv::Change);
+        QCOMPARE(s.ListCount(), 0);
+        QCOMPARE(s.ListIndex(), -1);
+        QCOMPARE(s.MaxHeight(), 10);
+        s.SetListIndex(0); // beyond the rows: ignored
+        QCOMPARE(change.count(), 0);
+        s.SetListIndex(-1);
+        QCOMPARE(change.count(), 1);
+
+        s.ColumnCount = 1;
+        s.AddRow(QStringLiteral("Head"), true);
+        s.AddRow(QStringLiteral("Acct"), false);
+        QCOMPARE(s.MyRows[0].Height, 30);
+        QCOMPARE(s.MyRows[1].Height, 24);
+        QCOMPARE(s.LastIndex, 1);
+        QCOMPARE(s.MaxHeight(), 64);
+        s.SetCell(1, 1, QStringLiteral("x"));
+        QCOMPARE(s.Cell(1, 1), QString());
+        QVERIFY(!s.CellTag(7, 0).isValid());
+        s.SetListIndex(1);
+        s.SetListIndex(1); // the same row again raises Change again
+        QCOMPARE(change.count(), 3);
+        s.SetListIndex(2);
+        QCOMPARE(change.count(), 3);
+
+        // Clearing keeps the selection number and the scroll position.
+        s.ScrollAt = 5;
+        s.DeleteAllRows();
+        QCOMPARE(s.ListIndex(), 1);
+        QCOMPARE(s.ScrollAt, 5);
+        QCOMPARE(s.MaxHeight(), 10);
+
+        LBmainwinCanv none;
+        none.AddRow(QStringLiteral("dropped"), false);
+        QCOMPARE(none.Cell(0, 0), QString());
+    }
+
+    void specialRowsAndSearchRow()
+    {
+        LBmainwinCanv s;
+        fillPlain(s, 5);
+        QSignalSpy change(&s, &LBmainwinCanv::Change);
+        const qint64 before = s.MaxHeight();
+        s.InsertSpecialRow(QStringLiteral("rent"), QStringLiteral("SEARCHROW"), true);
+        QCOMPARE(s.ListCount(), 6);
+        QCOMPARE(s.Cell(0, 0), QStringLiteral("Search \"rent\""));
+        QCOMPARE(s.ListIndex(), 0);
+        QCOMPARE(change.count(), 1);
+        QCOMPARE(s.MaxHeight(), before + 36);
+        QCOMPARE(s.additionalrowinfo.size(), 6);
+        QCOMPARE(s.additionalrowinfo.at(0).toLongLong(), -1);
+        s.InsertSpecialRow(QStringLiteral("rent2"), QStringLiteral("SEARCHROW"), true);
+        QCOMPARE(s.ListCount(), 6);
+        QCOMPARE(s.Cell(0, 0), QStringLiteral("Search \"rent2\""));
+        QCOMPARE(change.count(), 2);
+
+        s.InsertSpecialRow(QStringLiteral("People"), QStringLiteral("PEOPLE"), false);
+        s.InsertSpecialRow(QStringLiteral("Folk"), QStringLiteral("PEOPLE"), false);
+        QCOMPARE(s.ListCount(), 7);
+        QCOMPARE(s.Cell(6, 0), QStringLiteral("Folk"));
+        QCOMPARE(change.count(), 2);
+
+        // Removing the search row keeps a selected account selected at its new place.
+        s.SetListIndex(3); // account tag 102
+        s.RemoveSearchRow();
+        QCOMPARE(s.ListCount(), 6);
+        QCOMPARE(s.ListIndex(), 2);
+        QCOMPARE(SidebarTag::toNumber(s.CellTag(2, 0)), 102);
+        QCOMPARE(s.additionalrowinfo.size(), 6);
+
+        // Inserting above the selection does not move the stored number.
+        s.SetListIndex(4);
+        s.InsertSpecialRow(QStringLiteral("x"), QStringLiteral("SEARCHROW"), false);
+        QCOMPARE(s.ListIndex(), 4);
+        // With the search row selected, removal selects the first row without a column-0 tag.
+        s.SetListIndex(0);
+        const int changesBefore = change.count();
+        s.RemoveSearchRow();
+        QCOMPARE(change.count(), changesBefore + 1);
+        QCOMPARE(s.RowTag(s.ListIndex()).toString(), QStringLiteral("PEOPLE"));
+
+        LBmainwinCanv empty;
+        QSignalSpy none(&empty, &LBmainwinCanv::Change);
+        empty.RemoveSearchRow();
+        QCOMPARE(none.count(), 0);
+    }
+
+    void tagsCompareByKind()
+    {
+        QCOMPARE(SidebarTag::toNumber(QVariant(QStringLiteral("association"))), 0);
+        QCOMPARE(SidebarTag::toNumber(QVariant()), 0);
+        QCOMPARE(SidebarTag::toNumber(QVariant(qint64(42))), 42);
+        QVERIFY(SidebarTag::equal(QVariant(), QVariant()));
+        QVERIFY(SidebarTag::equal(QVariant(qint64(3)), QVariant(int(3))));
+        QVERIFY(!SidebarTag::equal(QVariant(qint64(0)), QVariant()));
+        QVERIFY(!SidebarTag::equal(QVariant(QStringLiteral("3")), QVariant(qint64(3))));
+    }
+
+    // ---- filling -------------------------------------------------------------------------
+
+    void fillOrderAssociationsAndSubAccounts()
+    {
+        const qint64 checking = addAccount(QStringLiteral("Checking"), 0, QStringLiteral("A_B"), -1, false, -1234.5);
+        addAccount(QStringLiteral("Other Bank"), 0, QStringLiteral("AxB"));
+        const qint64 alpha = addAccount(QStringLiteral("alpha"), 4);
+        addAccount(QStringLiteral("Beta"), 4);
+        const qint64 sa = addAccount(QStringLiteral("alpha"), 4, QStringLiteral("None"), alpha);
+        const qint64 sb = addAccount(QStringLiteral("Beta"), 4, QStringLiteral("None"), alpha);
+        addAccount(QStringLiteral("Deep"), 0, QStringLiteral("None"), sb);
+        addAccount(QStringLiteral("Taxes"), 8, QStringLiteral("none"), -1, true);
+        Q_UNUSED(sa);
+
+        LBmainwinCanv s;
+        s.ColumnCount = 1;
+        QVERIFY(s.FillAccounts(QString()));
+        QStringList captions;
+        QList<qint64> levels;
+        for (qint64 i = 0; i < s.ListCount(); ++i) {
+            captions << s.Cell(i, 0);
+            levels << s.additionalrowinfo.at(i).toLongLong();
+        }
+        // "%" and "_" in an association name are plain characters: A_B lists only its own.
+        const QStringList expected = {"Company Overview", "Recurring Transactions", "People",
+                                      "A_B", "Checking", "AxB", "Other Bank",
+                                      "Accounts", "alpha", "Beta", "Deep", "alpha", "Beta", "Taxes"};
+        QCOMPARE(captions, expected);
+        QCOMPARE(levels, (QList<qint64>{-1, -1, -1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 1, 1}));
+        QCOMPARE(s.accounttypes.at(13), -1); // tax account
+        QCOMPARE(s.accounttypes.at(4), 0);
+        QCOMPARE(SidebarTag::toText(s.CellTag(3, 0)), QStringLiteral("association"));
+        QCOMPARE(SidebarTag::toNumber(s.CellTag(4, 0)), checking);
+        QCOMPARE(s.CachedBalances.size(), s.ListCount());
+        QCOMPARE(s.CachedBalances.at(4), QStringLiteral("-1,234.50"));
+        QCOMPARE(s.CachedBalances.at(8), QString()); // expense
+        QVERIFY(!s.GetAccountIcon(s.ListCount() - 1).isNull());
+        QVERIFY(s.GetAccountIcon(s.ListCount()).isNull());
+        QCOMPARE(s.ListIndex(), 0);
+
+        // The type filter judges top-level accounts only; sub-accounts follow their parent.
+        s.SetListIndex(8); // alpha (expense)
+        QVERIFY(s.FillAccounts(QStringLiteral("expense")));
+        captions.clear();
+        for (qint64 i = 0; i < s.ListCount(); ++i)
+            captions << s.Cell(i, 0);
+        QCOMPARE(captions, (QStringList{"Company Overview", "Recurring Transactions", "People", "Accounts", "alpha", "Beta",
+                                        "Deep", "alpha", "Beta"}));
+        QCOMPARE(SidebarTag::toNumber(s.CellTag(s.ListIndex(), 0)), alpha);
+    }
+
+    // ---- painting ------------------------------------------------------------------------
+
+    void paintRowsHighlightAndThumb()
+    {
+        LBmainwinCanv s;
+        s.resize(288, 200);
+        fillPlain(s, 12); // 10 + 30 + 11 * 24 = 304 > 200: a thumb
+        s.CachedBalances[2] = QStringLiteral("-5.00");
+        s.SetListIndex(1);
+        const QImage img = render(s);
+        QCOMPARE(s.MyRows[0].Y, 10);
+        QCOMPARE(s.MyRows[1].Y, 40);
+        QCOMPARE(s.MyRows[1].Height, 24);
+        // Highlight over the full width of row 1 (left edge, and under the thumb column).
+        QCOMPARE(img.pixelColor(1, 50), QColor(170, 170, 170));
+        QCOMPARE(img.pixelColor(286, 50).rgb() == QColor(170, 170, 170).rgb() ||
+                     img.pixelColor(286, 50).rgb() == QColor(84, 84, 84).rgb(),
+                 true);
+        QCOMPARE(img.pixelColor(1, 70), QColor(Qt::white));
+        // Thumb: height 200*200/304 = 131, at the right edge, grey.
+        QCOMPARE(s.scrollBarHeight, 131);
+        QCOMPARE(s.scrollBarY, 0);
+        QCOMPARE(s.MaxScrollAt, 104);
+        QCOMPARE(img.pixelColor(283, 60), QColor(84, 84, 84));
+        // The negative balance is drawn in the negative colour somewhere on row 2.
+        bool red = false;
+        for (int x = 200; x < 278 && !red; ++x)
+            for (int y = 64; y < 88 && !red; ++y)
+                red = img.pixelColor(x, y) == ModPrefs::GetColor(QStringLiteral("negativebalance"));
+        QVERIFY(red);
+        // Rows below the bottom are not reached.
+        QCOMPARE(s.MyRows[11].Y, 0);
+
+        // Recurring badge: white on the selected row, none for a count of 0.
+        LBmainwinCanv r;
+        r.resize(288, 200);
+        r.ColumnCount = 1;
+        r.InsertSpecialRow(QStringLiteral("Recurring Transactions"), QStringLiteral("RECURRING"), true);
+        qint64 count = 0;
+        r.WantsRecurAmount = [&] { return count; };
+        auto badgeWhite = [&] {
+            const QImage i = render(r);
+            for (int x = 230; x < 282; ++x)
+                for (int y = 10; y < 40; ++y)
+                    if (i.pixelColor(x, y) == QColor(Qt::white))
+                        return true;
+            return false;
+        };
+        QVERIFY(!badgeWhite());
+        count = 3;
+        QVERIFY(badgeWhite());
+        QCOMPARE(r.MyRows[0].Height, 30);
+    }
+
+    // ---- mouse and keys --------------------------------------------------------------------
+
+    void clicksDoubleClicksAndContextualClicks_data()
+    {
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<int>("gapTicks");
+        QTest::addColumn<bool>("isDouble");
+        QTest::newRow("500ms, 10 ticks") << 500 << 10 << true;
+        QTest::newRow("500ms, 30 ticks") << 500 << 30 << true;
+        QTest::newRow("500ms, 31 ticks") << 500 << 31 << false;
+        QTest::newRow("400ms, 30 ticks") << 400 << 30 << true;
+        QTest::newRow("20ms, 20 ticks") << 20 << 20 << true;
+        QTest::newRow("20ms, 21 ticks") << 20 << 21 << false;
+    }
+    void clicksDoubleClicksAndContextualClicks()
+    {
+        QFETCH(int, intervalMs);
+        QFETCH(int, gapTicks);
+        QFETCH(bool, isDouble);
+        LBmainwinCanv s;
+        s.resize(288, 300);
+        fillPlain(s, 4);
+        render(s);
+        qint64 ticks = 1000;
+        s.tickSource = [&] { return ticks; };
+        s.doubleClickInterval = [&] { return intervalMs; };
+        QSignalSpy change(&s, &LBmainwinCanv::Change);
+        QSignalSpy dbl(&s, &LBmainwinCanv::WasDoubleClick);
+        QSignalSpy menu(&s, &LBmainwinCanv::MakeContextualMenu);
+        s.Event_MouseDown(50, 45, false);
+        s.Event_MouseUp(50, 45); // row 1 (40..64)
+        QCOMPARE(s.ListIndex(), 1);
+        ticks += gapTicks;
+        s.Event_MouseDown(50, 45, false);
+        s.Event_MouseUp(50, 45);
+        QCOMPARE(dbl.count(), isDouble ? 1 : 0);
+        QCOMPARE(change.count(), isDouble ? 1 : 2);
+        QCOMPARE(menu.count(), 0);
+    }
+
+    void clickRulesAndScrolling()
+    {
+        LBmainwinCanv s;
+        s.resize(288, 200);
+        fillPlain(s, 12);
+        render(s);
+        qint64 ticks = 1000;
+        s.tickSource = [&] { return ticks; };
+        s.doubleClickInterval = [] { return 500; };
+        QSignalSpy change(&s, &LBmainwinCanv::Change);
+        QSignalSpy menu(&s, &LBmainwinCanv::MakeContextualMenu);
+        QSignalSpy dbl(&s, &LBmainwinCanv::WasDoubleClick);
+
+        // A quick release on another row is a single click on that row.
+        s.Event_MouseDown(50, 45, false);
+        s.Event_MouseUp(50, 45);
+        ticks += 5;
+        s.Event_MouseDown(50, 70, false);
+        s.Event_MouseUp(50, 70);
+        QCOMPARE(s.ListIndex(), 2);
+        QCOMPARE(dbl.count(), 0);
+        // A boundary pixel belongs to the upper row.
+        ticks += 100;
+        s.Event_MouseUp(50, 64);
+        QCOMPARE(s.ListIndex(), 1);
+        // Contextual click: select, then the menu event.
+        ticks += 100;
+        s.Event_MouseDown(50, 12, true);
+        s.Event_MouseUp(50, 12);
+        QCOMPARE(s.ListIndex(), 0);
+        QCOMPARE(menu.count(), 1);
+        // The leftmost column clears the selection; no menu without a row.
+        ticks += 100;
+        s.Event_MouseDown(0, 12, true);
+        s.Event_MouseUp(0, 12);
+        QCOMPARE(s.ListIndex(), -1);
+        QCOMPARE(menu.count(), 1);
+
+        // Thumb drag: press on the thumb, drag, release changes no selection.
+        ticks += 100;
+        s.SetListIndex(3);
+        const int changes = change.count();
+        s.Event_MouseDown(283, 10, false);
+        QVERIFY(s.DraggingScrollbar);
+        s.Event_MouseDrag(283, 100 + s.ScrollbarDragStartOffset); // half the height
+        QCOMPARE(s.ScrollAt, std::min<qint64>(304 / 2, s.MaxScrollAt));
+        s.Event_MouseUp(283, 110);
+        QCOMPARE(s.ListIndex(), 3);
+        QCOMPARE(change.count(), changes);
+        // A press in the thumb column below the thumb is no drag.
+        s.ScrollAt = 0;
+        render(s);
+        s.Event_MouseDown(283, 199, false);
+        QVERIFY(!s.DraggingScrollbar);
+
+        // Wheel: 6 pixels a notch, clamped.
+        s.ScrollAt = 0;
+        s.Event_MouseWheel(0, 0, 0, 1);
+        QCOMPARE(s.ScrollAt, 6);
+        s.Event_MouseWheel(0, 0, 0, -5);
+        QCOMPARE(s.ScrollAt, 0);
+        s.Event_MouseWheel(0, 0, 0, 1000);
+        QCOMPARE(s.ScrollAt, s.MaxScrollAt);
+
+        // Arrow keys.
+        s.SetListIndex(-1);
+        s.Event_KeyDown(31);
+        QCOMPARE(s.ListIndex(), 0);
+        s.Event_KeyDown(30);
+        QCOMPARE(s.ListIndex(), 0);
+        s.SetListIndex(11);
+        const int c2 = change.count();
+        s.Event_KeyDown(31);
+        QCOMPARE(change.count(), c2);
+        s.Event_KeyDown(30);
+        QCOMPARE(s.ListIndex(), 10);
+    }
+
+    // ---- toolbar and menus -----------------------------------------------------------------
+
+    void menusCarryTheirActionCodes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<qint64>("code");
+        QTest::newRow("new bill") << "MenuTypeAdd" << "New Payable Bill"
+                                  << "New Transaction|New Account|New Person|New Payable Bill|New Receivable Payment"
+                                  << qint64(3);
+        QTest::newRow("preferences") << "MenuTypeOther" << "Preferences"
+                                     << "Charts|-|Pay Bills|Receive Payments|Import Brackenwell Transactions|-|Preferences"
+                                     << qint64(11);
+        QTest::newRow("dismissed") << "MenuTypeAdd" << "" << "" << qint64(-1);
+        QTest::newRow("other kind") << "Nothing" << "" << "" << qint64(-1);
+    }
+    void menusCarryTheirActionCodes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, choice);
+        QFETCH(QString, shown);
+        QFETCH(qint64, code);
+        QList<qint64> performed;
+        MyMenuItem::PerformMenuAction() = [&](qint64 c) { performed << c; };
+        if (!choice.isEmpty())
+            TestEnv::prompter().menuChoices << choice;
+        MyMenuItem m;
+        QCOMPARE(m.GetAction(kind, nullptr), code);
+        if (!shown.isEmpty()) {
+            QStringList texts;
+            for (QAction* a : m.actions())
+                texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            QCOMPARE(texts.join(QLatin1Char('|')), shown);
+            for (QAction* a : m.actions())
+                QVERIFY(a->isEnabled());
+        } else if (kind != QLatin1String("MenuTypeAdd")) {
+            QVERIFY(m.actions().isEmpty());
+        }
+        QCOMPARE(performed, code < 0 ? QList<qint64>{} : QList<qint64>{code});
+        MyMenuItem::PerformMenuAction() = nullptr;
+        m.AddItem(nullptr);
+        m.AddItem(&m);
+    }
+
+    void toolbarStripAndToolbar()
+    {
+        CanvasToolbarBackgroundClass strip;
+        QSignalSpy wants(&strip, &CanvasToolbarBackgroundClass::WantsPopup);
+        QVERIFY(!strip.Event_MouseDown(1, 0));
+        QVERIFY(strip.Event_MouseDown(0, 0));
+        QVERIFY(strip.IsPushed);
+        QCOMPARE(wants.count(), 1);
+        strip.HasSelectedItem();
+        QVERIFY(!strip.IsPushed);
+        strip.PopupLeft = 10, strip.PopupRight = 20, strip.PopupTop = 5, strip.PopupBottom = 15;
+        QVERIFY(strip.Event_MouseDown(20, 15));
+        QVERIFY(!strip.Event_MouseDown(20, 16));
+
+        QImage img(900, 41, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        {
+            QPainter g(&img);
+            strip.Paint(g);
+        }
+        QCOMPARE(img.pixelColor(450, 40), QColor(100, 100, 100));
+        QCOMPARE(img.pixelColor(450, 39), QColor(Qt::white));
+
+        Toolbar2 bar;
+        QCOMPARE(bar.actions().size(), 1);
+        QCOMPARE(bar.ToolItem1->objectName(), QStringLiteral("ToolItem1"));
+        QVERIFY(!bar.ToolItem1->isEnabled());
+    }
+
+    // ---- search ----------------------------------------------------------------------------
+
+    void searchFindsAccountsTransactionsAndPeople()
+    {
+        const qint64 checking = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 obrien = addPerson(QStringLiteral("Pat"), QStringLiteral("O'Brien"), QString(), 2);
+        addPerson(QString(), QString(), QStringLiteral("Rentco"), 0, QStringLiteral("555-FAX"));
+        addTx(checking, rent, 25, QDateTime(QDate(2014, 3, 15), QTime(9, 0)), QStringLiteral("Rent"), QStringLiteral("March"));
+        addTx(checking, rent, -25, QDateTime(QDate(2013, 3, 15), QTime(9, 0)), QStringLiteral("x"), QString(), QString(), obrien);
+        addTx(checking, rent, 7, QDateTime(QDate(2012, 1, 1), QTime(9, 0)), QStringLiteral("O'Brien's lunch"));
+
+        LocalizedListBox results, people;
+        QLabel none;
+        THRSearch* worker = nullptr;
+        std::unique_ptr<TIMERSearch> timer;
+        auto run = [&](const QString& text, bool peopleOnly, qint64 type) {
+            SearchStart st;
+            st.text = text;
+            st.peopleOnly = peopleOnly;
+            st.personType = type;
+            st.results = &results;
+            st.people = &people;
+            st.noResultsLabel = &none;
+            StartSearchThread(worker, timer, st, this);
+            finishSearch(worker, timer.get());
+        };
+
+        // Every statement is traced: the typed text never enters one, and the people
+        // query reads only the columns it shows.
+        static QMutex traceGuard;
+        static QStringList traced;
+        sqlite3_trace_v2(
+            Db::conn().getHandle(), SQLITE_TRACE_STMT,
+            [](unsigned, void*, void* stmt, void*) -> int {
+                QMutexLocker lock(&traceGuard);
+                traced << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+                return 0;
+            },
+            nullptr);
+        run(QStringLiteral("rent"), false, -1);
+        sqlite3_trace_v2(Db::conn().getHandle(), 0, nullptr, nullptr);
+        {
+            QMutexLocker lock(&traceGuard);
+            const QStringList peopleQueries = traced.filter(QStringLiteral("FROM People"));
+            QVERIFY(!peopleQueries.isEmpty());
+            for (const QString& sql : peopleQueries) {
+                QVERIFY2(!sql.contains(QLatin1Char('*')) && !sql.contains(QLatin1String("CreditCard")), qPrintable(sql));
+            }
+            QVERIFY(traced.filter(QStringLiteral("rent"), Qt::CaseSensitive).isEmpty());
+        }
+        QCOMPARE(listRows(results),
+                 (QStringList{"TypeHeader:Accounts", "TypeAccount:Rent", "TypeHeader:Transactions",
+                              "TypeTransaction:3/15/2014 - Checking > Rent", "TypeHeader:People", "TypePerson:Rentco (*)"}));
+        QCOMPARE(results.Cell(3, 1), QStringLiteral("Rent. March"));
+        QCOMPARE(results.CellTag(3, 1).toLongLong(), checking);
+        QCOMPARE(results.CellTag(1, 0).toLongLong(), rent);
+        QCOMPARE(people.Cell(0, 0), QString());
+        QCOMPARE(people.Cell(0, 3), QStringLiteral("555-FAX"));
+        QVERIFY(none.isHidden());
+
+        // An apostrophe is matched as typed.
+        run(QStringLiteral("O'Brien"), false, -1);
+        QCOMPARE(listRows(results), (QStringList{"TypeHeader:Transactions", "TypeTransaction:1/1/2012 - Checking > Rent",
+                                                 "TypeHeader:People", "TypePerson:Pat O'Brien"}));
+
+        // An amount finds both signs, in date order.
+        run(QStringLiteral("25"), false, -1);
+        QCOMPARE(listRows(results), (QStringList{"TypeHeader:Transactions",
+                                                 "TypeTransaction:3/15/2013 - Checking > Rent (Pat O'Brien)",
+                                                 "TypeTransaction:3/15/2014 - Checking > Rent"}));
+
+        // The viewed fiscal year limits every condition, the amount ones included.
+        std::atomic_ref<qint64>(ModYearSplit::CurrentSelectedFiscalYear).store(2014);
+        run(QStringLiteral("25"), false, -1);
+        QCOMPARE(listRows(results), (QStringList{"TypeHeader:Transactions", "TypeTransaction:3/15/2014 - Checking > Rent"}));
+        std::atomic_ref<qint64>(ModYearSplit::CurrentSelectedFiscalYear).store(0);
+
+        // People only, by type; nothing found shows the label.
+        run(QString(), true, 2);
+        QCOMPARE(listRows(people), (QStringList{"TypePerson:Pat O'Brien"}));
+        run(QStringLiteral("zzz"), false, -1);
+        QCOMPARE(results.ListCount(), 0);
+        QVERIFY(!none.isHidden());
+        timer.reset();
+        delete worker;
+    }
+
+    void newSearchSupersedesAndEveryRowArrives()
+    {
+        const qint64 a = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 b = addAccount(QStringLiteral("Food"), 4);
+        {
+            Db::WriteGroup g;
+            for (int i = 0; i < 3000; ++i)
+                addTx(a, b, 1 + i, QDateTime(QDate(2020, 1, 1).addDays(i % 300), QTime(8, 0)),
+                      i % 2 ? QStringLiteral("apple %1").arg(i) : QStringLiteral("pear %1").arg(i));
+            g.commit();
+        }
+        LocalizedListBox results, people;
+        THRSearch* worker = nullptr;
+        std::unique_ptr<TIMERSearch> timer;
+        SearchStart st;
+        st.results = &results;
+        st.people = &people;
+        st.text = QStringLiteral("pear");
+        StartSearchThread(worker, timer, st, this);
+        THRSearch* first = worker;
+        st.text = QStringLiteral("apple");
+        StartSearchThread(worker, timer, st, this); // the first run is let go while busy (or reused when done)
+        QPointer<THRSearch> firstAlive = first;
+        finishSearch(worker, timer.get());
+        QCOMPARE(results.ListCount(), 1 + 1500);
+        for (int i = 1; i < results.ListCount(); ++i)
+            QVERIFY2(results.Cell(i, 1).startsWith(QLatin1String("apple")), qPrintable(results.Cell(i, 1)));
+        if (first != worker)
+            QTRY_VERIFY(firstAlive.isNull());
+        timer.reset();
+        delete worker;
+    }
+
+    void failingSearchEnds()
+    {
+        // A run whose query fails still finishes: the wheel stops and the failure is shown.
+        Db::conn().exec("ALTER TABLE People RENAME TO PeopleAway");
+        LocalizedListBox results;
+        QLabel wheel;
+        wheel.show();
+        THRSearch* worker = nullptr;
+        std::unique_ptr<TIMERSearch> timer;
+        SearchStart st;
+        st.results = &results;
+        st.progressWheel = &wheel;
+        st.text = QString();
+        st.peopleOnly = true;
+        StartSearchThread(worker, timer, st, this);
+        finishSearch(worker, timer.get());
+        Db::conn().exec("ALTER TABLE PeopleAway RENAME TO People");
+        QVERIFY(wheel.isHidden());
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QLatin1String("Database Error")));
+        timer.reset();
+        delete worker;
+    }
+
+    // ---- overview ------------------------------------------------------------------------
+
+    void overviewFiguresOfTheExample()
+    {
+        const qint64 card = addAccount(QStringLiteral("Card"), 2);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 expense = addAccount(QStringLiteral("Supplies"), 4);
+        const qint64 income = addAccount(QStringLiteral("Sales"), 3);
+        addTx(card, expense, 100, daysAgo(1));
+        addTx(bank, card, 40, daysAgo(30, 0));
+        addTx(income, bank, 250, daysAgo(2));
+        addTx(income, bank, 999, daysAgo(31, 23)); // outside the period
+
+        CanvasOverviewClass pane;
+        QLabel wheel;
+        THROverview* worker = nullptr;
+        std::unique_ptr<TIMEROverview> timer;
+        StartOverviewThread(worker, timer, &pane, &wheel, this);
+        QVERIFY(worker->wait(10000));
+        QTRY_VERIFY(!timer->isActive());
+        QVERIFY(wheel.isHidden());
+        QCOMPARE(pane.NumberOfTransactions, 3);
+        QCOMPARE(pane.SortedBalanceAccounts, (QVector<qint64>{card, bank}));
+        QCOMPARE(pane.SortedExpenseAccounts, (QVector<qint64>{expense, income}));
+        QCOMPARE(pane.MyAccountBalances->value(card).balance, 60.0);
+        QCOMPARE(pane.MyAccountBalances->value(bank).balance, 210.0);
+        QCOMPARE(pane.MyAccountBalances->value(expense).balance, -100.0);
+        QCOMPARE(pane.TotalIncome, 250.0);
+        QCOMPARE(pane.TotalExpense, -100.0);
+        QCOMPARE(pane.MyMaxExpenseAmount, 250.0);
+        QCOMPARE(pane.MyMaxAccountChange, 210.0);
+        timer.reset();
+        delete worker;
+    }
+
+    void overviewMatchesTheBalanceComputation()
+    {
+        // The overview sums the period in one pass; each figure must be what the account's own
+        // balance computation gives for the period (foreign currency, transfers to itself,
+        // today's later rows, historical figures).
+        ModCurrency::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "2", "", "", ""}});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 card = addAccount(QStringLiteral("Card"), 2);
+        const qint64 food = addAccount(QStringLiteral("Food"), 4);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        addTx(bank, food, 10.005, daysAgo(3));
+        const qint64 foreign = addTx(card, food, 40, daysAgo(5));
+        Db::conn().exec(QStringLiteral("UPDATE Transactions SET Currency = 'CU-2', ExchangeRate = 2 WHERE ID = %1")
+                            .arg(foreign).toStdString());
+        addTx(bank, bank, 70, daysAgo(4));
+        addTx(sales, bank, 300, QDateTime(TestEnv::clock().today(), QTime(23, 0))); // later today
+        addTx(sales, card, 12.34, daysAgo(30, 0));
+        addTx(food, sales, 8, daysAgo(2)); // an income refund
+        const qint64 fees = addAccount(QStringLiteral("Fees"), 3);
+        addTx(fees, bank, 20, daysAgo(1));
+        addTx(bank, fees, 5, daysAgo(1));
+        Db::conn().exec(QStringLiteral("INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (%1, 55, '%2')")
+                            .arg(sales)
+                            .arg(TestEnv::clock().today().toString(QStringLiteral("yyyy-MM")))
+                            .toStdString());
+
+        THROverview worker;
+        worker.SetupToStart();
+        worker.Compute();
+        QVERIFY(worker.HasFinishedLoading);
+        QVERIFY(worker.ErrorMessage.isEmpty());
+        QCOMPARE(worker.NumberOfTransactions, 7); // the row later today is not counted
+        const QDateTime end = TestEnv::clock().now();
+        for (qint64 id : {bank, card, food, sales, fees}) {
+            AccountInfo info(id);
+            double expected = ModDataDoers::readNumber(
+                info.CalculateMyBalance(55, QDateTime(), end.addDays(-30), end, false, ModCurrency::defaultcurrency(), -1));
+            if (id == food)
+                expected = -expected;
+            QCOMPARE(worker.MyAccountBalances->value(id).balance, expected);
+        }
+        QCOMPARE(worker.MyAccountBalances->value(bank).balance, 375.0); // 300 + 70 (to itself) - 10.005 + 20 - 5
+        QCOMPARE(worker.MyAccountBalances->value(fees).balance, 15.0);
+        ModCurrency::LoadFromCompanySettings();
+    }
+
+    void overviewOtherTakesEveryAccountBeyondTheSlots()
+    {
+        // Nine expense accounts and six slots (800 wide): five bars, and Other holds the
+        // sixth to the ninth.
+        CanvasOverviewClass pane;
+        auto balances = std::make_shared<OverviewBalances>();
+        const double amounts[] = {-900, -800, -700, -600, -500, -400, -300, -200, -100};
+        for (int i = 0; i < 9; ++i) {
+            balances->insert(i + 1, OverviewAccountEntry{QStringLiteral("E%1").arg(i + 1), 4, amounts[i]});
+            pane.SortedExpenseAccounts.append(i + 1);
+        }
+        pane.MyAccountBalances = balances;
+        pane.MyMaxExpenseAmount = 900;
+        const CanvasOverviewClass::SideCounts c = pane.CountSides(800);
+        QCOMPARE(c.slotCount, 6);
+        QCOMPARE(c.expenseCount, 9);
+        QCOMPARE(c.expenseOther, 400.0 + 300 + 200 + 100);
+        QCOMPARE(c.incomeOther, 0.0);
+
+        QImage img(800, 530, QImage::Format_ARGB32);
+        {
+            QPainter g(&img);
+            pane.Paint(g);
+        }
+        QStringList bars;
+        for (const ChartRegion& r : pane.MyRegions)
+            bars << r.name;
+        // The Other bar (1000) stands before the first account smaller than it: all of them.
+        QCOMPARE(bars, (QStringList{"Other", "E1", "E2", "E3", "E4", "E5"}));
+        QCOMPARE(pane.MyMaxExpenseAmount, 1000.0);
+        // The last bar ends 5 pixels left of the centre line; bars stand on 85 + 200 - 19.
+        QCOMPARE(pane.MyRegions.last().Right, 400 - 5);
+        QCOMPARE(pane.MyRegions.first().Left, 400 - 5 - 35 * 6 - 18 * 5);
+        QCOMPARE(pane.MyRegions.first().Bottom, 266);
+        QCOMPARE(pane.MyRegions.first().Top, 85); // Other at the maximum fills the space
+        QCOMPARE(img.pixelColor(pane.MyRegions.first().Left + 10, 200), QColor(206, 47, 47));
+
+        // The hover box near the top right corner stays 10 pixels inside and below y 25,
+        // and is not covered by the header band.
+        pane.WithinRegionID = pane.MyRegions.at(1).ID;
+        pane.MousePosition = QPoint(795, 20);
+        {
+            QPainter g(&img);
+            pane.Paint(g);
+        }
+        QCOMPARE(img.pixelColor(787, 37), QColor(170, 170, 170));
+        QCOMPARE(img.pixelColor(791, 37), QColor(255, 255, 255));
+        QCOMPARE(img.pixelColor(787, 23), QColor(255, 255, 255));
+
+        // Three accounts take the three slots next to the centre line; no Other.
+        CanvasOverviewClass small;
+        small.MyAccountBalances = balances;
+        small.SortedExpenseAccounts = {1, 2, 3};
+        small.MyMaxExpenseAmount = 900;
+        {
+            QPainter g(&img);
+            small.Paint(g);
+        }
+        QCOMPARE(small.MyRegions.size(), 3);
+        QCOMPARE(small.MyRegions.at(0).name, QStringLiteral("E1"));
+        QCOMPARE(small.MyRegions.at(2).Right, 395);
+    }
+
+    void overviewBarsRegionsAndHover()
+    {
+        CanvasOverviewClass pane;
+        pane.resize(800, 530);
+        QImage img(800, 530, QImage::Format_ARGB32);
+        QPainter g(&img);
+        pane.DrawBar(g, 100, 85, 35, 266, 0, 0, QStringLiteral("red"), QStringLiteral("Zero"));
+        QCOMPARE(pane.MyRegions.last().Top, 262);
+        pane.DrawHorizontalBar(g, 720, 400, 5, 339, 18, -50, 100, QStringLiteral("Down"));
+        const ChartRegion down = pane.MyRegions.last();
+        QCOMPARE(down.Right, 395);
+        QCOMPARE(down.Left, 395 - 177);
+        QVERIFY(down.amount.startsWith(QLatin1Char('-')));
+        pane.DrawHorizontalBar(g, 720, 400, 5, 339, 18, 50, 100, QStringLiteral("Up"));
+        QVERIFY(pane.MyRegions.last().amount.startsWith(QLatin1Char('+')));
+        QCOMPARE(pane.MyRegions.last().Left, 405);
+        QVERIFY(!pane.MyRegions.at(0).amount.startsWith(QLatin1Char('+')));
+        g.end();
+
+        // Captions turn along the bars: a red bar's on its left, a green bar's on its right.
+        auto inkIn = [](const QImage& i, int x0, int x1, int y0, int y1) {
+            for (int x = x0; x <= x1; ++x)
+                for (int y = y0; y <= y1; ++y)
+                    if (i.pixelColor(x, y).red() < 200)
+                        return true;
+            return false;
+        };
+        QImage bars(800, 530, QImage::Format_ARGB32);
+        bars.fill(Qt::white);
+        {
+            QPainter b(&bars);
+            pane.DrawBar(b, 300, 85, 35, 266, 10, 100, QStringLiteral("red"), QStringLiteral("Long caption text"));
+            pane.DrawBar(b, 500, 85, 35, 266, 10, 100, QStringLiteral("green"), QStringLiteral("Long caption text"));
+        }
+        QVERIFY(inkIn(bars, 280, 297, 160, 266));
+        QVERIFY(!inkIn(bars, 280, 297, 0, 150));
+        QVERIFY(inkIn(bars, 538, 556, 160, 266));
+        QVERIFY(!inkIn(bars, 336, 360, 85, 266));
+
+        QVERIFY(down.IsWithinRegion(down.Left, down.Bottom));
+        QVERIFY(!down.IsWithinRegion(down.Left - 1, down.Bottom));
+        pane.Event_MouseMove(down.Left + 1, down.Top + 1);
+        QCOMPARE(pane.WithinRegionID, down.ID);
+        pane.Event_MouseMove(5, 5);
+        QVERIFY(pane.WithinRegionID.isEmpty());
+    }
+
+    void overviewTitleAndCount()
+    {
+        // A repaint with figures in place draws the title band and keeps regions per bar.
+        Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Acme"));
+        CanvasOverviewClass pane;
+        pane.NumberOfTransactions = 1;
+        QImage img(800, 530, QImage::Format_ARGB32);
+        QPainter g(&img);
+        pane.Paint(g);
+        QVERIFY(pane.MyRegions.isEmpty());
+        QCOMPARE(img.pixelColor(400, 85 + 200 - 14), QColor(190, 190, 190)); // expense axis
+        QCOMPARE(img.pixelColor(0, 300), QColor(210, 210, 210));
+    }
+};
+
+QM_TEST_MAIN(TestSidebar)
+#include "tst_sidebar.moc"

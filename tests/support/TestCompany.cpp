@@ -1,0 +1,29 @@
+#include "TestCompany.h"
+
+#include "TestSupport.h"
+#include "app/App.h"
+#include "app/CompanySchema.h"
+#include "platform/Db.h"
+
+namespace TestEnv {
+
+QString openNewCompany()
+{
+    closeCompany();
+    const QString path = newPath(QStringLiteral(".qmkd"));
+    App().OrdersDB = std::make_unique<SQLite::Database>(
+        path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
+    App().OrdersDBPath = path;
+    CompanySchema::createComplete(*App().OrdersDB, Clock::instance().today().year());
+    return path;
+}
+
+void closeCompany()
+{
+    if (App().OrdersDB)
+        Db::rollbackOpenTransaction();
+    App().OrdersDB.reset();
+    App().OrdersDBPath.clear();
+}
+
+} // namespace TestEnv
