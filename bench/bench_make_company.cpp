@@ -184,7 +184,7 @@ int main(int argc, char** argv)
                 const bool main = rng() % 1000 < 115; // a tenth of the rows, split lines counted
                 const int kind = int(rng() % 100);
                 if (main) {
-                    if (kind < 45) {
+                    if (kind < 40) {
                         from = mainBank;
                         to = any(4);
                     } else if (kind < 90) {

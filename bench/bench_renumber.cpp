@@ -88,6 +88,7 @@ int main(int argc, char** argv)
             rc = 1;
         }
         const double totalMs = double(t.nsecsElapsed()) / 1e6;
+        const double renumberPeak = peakRssMB();
 
         // Its parts, run again on the renumbered file inside a group that is rolled back.
         double putMs = 0, balancesMs = 0;
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
 
         figure("transactions", double(rows), "rows");
         figure("renumber_total_ms", totalMs, "ms");
+        figure("renumber_peak_rss_mb", renumberPeak, "MB");
         figure("renumber_transactions_ms", putMs, "ms");
         figure("year_start_balances_ms", balancesMs, "ms");
         figure("balance_accounts", double(accounts), "accounts");

@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "controls/GraphicsExtras.h"
-#include "mainwindow/PaneArt.h"
+#include "mainwindow/InterfacePictures.h"
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -222,8 +222,8 @@ QPixmap LBmainwin::GetAccountIcon(qint64 row) const
 {
     if (row < 0 || row >= accounttypes.size())
         return {};
-    const QString name = PaneArt::accountIconName(accounttypes.at(row));
-    return name.isEmpty() ? QPixmap() : PaneArt::picture(name);
+    const QString name = InterfacePictures::accountIconName(accounttypes.at(row));
+    return name.isEmpty() ? QPixmap() : InterfacePictures::pixmap(name);
 }
 
 bool LBmainwin::isCheckBoxCell(int row) const
@@ -244,7 +244,7 @@ bool LBmainwin::CellBackgroundPaint(QPainter& g, int width, int height, qint64 r
 {
     g.fillRect(0, 0, width, height, QColor(219, 223, 230));
     if (row == ListIndex())
-        g.drawPixmap(QRect(0, 0, width, height), PaneArt::picture(QStringLiteral("GraySelected20")), QRect(0, 0, 1, 20));
+        g.drawPixmap(QRect(0, 0, width, height), InterfacePictures::pixmap(QStringLiteral("GraySelected20")), QRect(0, 0, 1, 20));
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "controls/GraphicsExtras.h"
-#include "mainwindow/SidebarPictures.h"
+#include "mainwindow/InterfacePictures.h"
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -162,6 +162,11 @@ void LBmainwinCanv::DeleteAllRows()
     mMaxHeight = -1;
 }
 
+QString LBmainwinCanv::HeaderAssociation(qint64 row) const
+{
+    return row >= 0 && row < ListCount() ? MyRows.at(row).Association : QString();
+}
+
 QString LBmainwinCanv::Cell(qint64 row, qint64 column) const
 {
     return row >= 0 && row < ListCount() ? MyRows.at(row).GetCell(column) : QString();
@@ -303,6 +308,7 @@ void LBmainwinCanv::AddAssociation(const QString& name, bool /*flag*/, const QSt
             const bool none = name.compare(localizations::getlocalstring(QStringLiteral("None")), Qt::CaseInsensitive) == 0;
             AddRow(none ? localizations::getlocalstring(QStringLiteral("Accounts")) : name, true);
             SetCellTag(LastIndex, 0, kAssociation);
+            MyRows[LastIndex].Association = none ? QStringLiteral("None") : name;
             additionalrowinfo.append(QVariant(qint64(0)));
             accounttypes.append(-1);
         }
@@ -361,7 +367,7 @@ QImage LBmainwinCanv::GetAccountIcon(qint64 row) const
 {
     if (row < 0 || row >= accounttypes.size())
         return {};
-    return SidebarPictures::accountTypePicture(accounttypes.at(row), Globals::ScalingFactor() > 1);
+    return InterfacePictures::accountTypePicture(accounttypes.at(row), Globals::ScalingFactor() > 1);
 }
 
 bool LBmainwinCanv::SelectAccount(qint64 accountID)
@@ -469,7 +475,7 @@ qint64 LBmainwinCanv::CellTextPaint(QPainter& g, CanvRow* row, qint64 index, qin
         QString name = pictures.value(kind);
         if (Globals::ScalingFactor() > 1)
             name += QStringLiteral("2x");
-        const QImage pic = SidebarPictures::picture(name);
+        const QImage pic = InterfacePictures::picture(name);
         if (!pic.isNull())
             g.drawImage(QRect(18, int(y + v + 8), 20, 20), pic);
         if (kind == QLatin1String("RECURRING")) {

@@ -24,6 +24,7 @@ class CanvRow {
 public:
     QStringList Columns;
     QVariant RowTag;        // the kind of a special row, else empty
+    QString Association;    // on a header row: the association it heads ("None" for "Accounts")
     QVector<QVariant> ColTags;
     qint64 Y = 0;           // top as last painted
     qint64 Height = 0;
@@ -99,6 +100,9 @@ public:
     void SetRowTag(qint64 row, const QVariant& tag);
     QVariant CellTag(qint64 row, qint64 column) const;
     void SetCellTag(qint64 row, qint64 column, const QVariant& tag);
+    // The association a header row stands for: its name as stored in the company file, which
+    // for the group headed "Accounts" is "None". Empty for any other row.
+    QString HeaderAssociation(qint64 row) const;
     void SetSelectedRow(qint64 row);
     void InsertSpecialRow(const QString& caption, const QString& kind, bool select);
     void RemoveSearchRow();
@@ -113,9 +117,10 @@ public:
     void AddAccount(qint64 accountID, const QString& name, qint64 level, bool withSubAccounts);
     void UpdateBalances();
     QImage GetAccountIcon(qint64 row) const;
-    // The whole refill as the main window does it (see above), keeping the selected account.
-    // False (reported with App().DisplayDatabaseError) when reading the company file failed;
-    // the rows read until then stay.
+    // The whole refill as the main window does it (see above): the selected account, or the
+    // selected special row, stays selected; otherwise row 0 is selected. False (reported with
+    // App().DisplayDatabaseError) when reading the company file failed; the rows read until
+    // then stay.
     bool FillAccounts(const QString& typeFilter);
     // Selects the first row whose column-0 tag reads as the ID; false when none has it.
     bool SelectAccount(qint64 accountID);

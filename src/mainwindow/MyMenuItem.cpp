@@ -1,6 +1,6 @@
 #include "mainwindow/MyMenuItem.h"
 
-#include "mainwindow/SidebarPictures.h"
+#include "mainwindow/InterfacePictures.h"
 #include "model/Globals.h"
 #include "platform/Prompter.h"
 
@@ -61,8 +61,8 @@ void MyMenuItem::Fill(const QString& kind)
                 AddSeparator();
                 continue;
             }
-            const QPixmap icon = QPixmap::fromImage(SidebarPictures::picture(QString::fromLatin1(e->icon)));
-            const QPixmap icon2x = QPixmap::fromImage(SidebarPictures::picture(QString::fromLatin1(e->icon2x)));
+            const QPixmap icon = QPixmap::fromImage(InterfacePictures::picture(QString::fromLatin1(e->icon)));
+            const QPixmap icon2x = QPixmap::fromImage(InterfacePictures::picture(QString::fromLatin1(e->icon2x)));
             AddItem(Globals::QuickMakeMenuItem(QString::fromLatin1(e->caption), icon, icon2x, e->code, true, false, false));
         }
     };

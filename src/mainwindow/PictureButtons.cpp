@@ -1,6 +1,6 @@
 #include "mainwindow/PictureButtons.h"
 
-#include "mainwindow/PaneArt.h"
+#include "mainwindow/InterfacePictures.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,7 +18,7 @@ bool PictureButton::drawsDisabled() const
 void PictureButton::drawall(QPainter& g)
 {
     const QString name = drawsDisabled() ? disabledPicture() : (medown ? pressedPicture() : normalPicture());
-    g.drawPixmap(0, 0, PaneArt::picture(name));
+    g.drawPixmap(0, 0, InterfacePictures::pixmap(name));
     g.setPen(QColor(202, 202, 202));
     g.drawLine(0, height() - 1, width(), height() - 1);
 }

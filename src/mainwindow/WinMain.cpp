@@ -21,6 +21,7 @@
 #include "model/ModYearSplit.h"
 #include "model/WinProcessYears.h"
 #include "model/localizations.h"
+#include "people/PeopleWindows.h"
 #include "recurring/RecurringScan.h"
 #include "platform/AnchorLayout.h"
 #include "platform/MenuCommands.h"
@@ -57,7 +58,7 @@ namespace {
 
 QPointer<WinMain> g_instance;
 
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString loc(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 
 bool sameText(const QVariant& tag, const char* text)
 {
@@ -153,6 +154,15 @@ WinMain::WinMain() : QMainWindow(nullptr)
     AddMenuHandlers();
     openControls();
     Globals::registerView(this, true);
+    WinProcessYears::setRefreshAfterDelayedRun([] {
+        if (WinMain* w = WinMain::existing())
+            w->IRFLoadAccounts();
+    });
+    // The person editor and the merge window refill the people pane after a change.
+    PeopleWindows::listHooks().reloadMainWindowPeople = [] {
+        if (WinMain* w = WinMain::existing())
+            w->IRFLoadPeople();
+    };
     Globals::openers().sidebarSelectedTag = [] {
         WinMain* w = WinMain::existing();
         if (!w || !w->ListAccounts)
@@ -246,6 +256,10 @@ void WinMain::_CreateControls0()
     POPYear->setVisible(false);
     a.place(POPYear, 291, 35, 131, 20, QStringLiteral("LT"));
     connect(POPYear, &QComboBox::currentIndexChanged, this, [this] { POPYear_Change(); });
+
+    QWidget::setTabOrder(EDSearchField, BTNOther);
+    QWidget::setTabOrder(BTNOther, BTNNew);
+    QWidget::setTabOrder(BTNNew, POPYear);
 
     TCPSocket1 = new QNetworkAccessManager(this);
     TCPSocket1->setObjectName(QStringLiteral("TCPSocket1"));
@@ -437,7 +451,7 @@ void WinMain::_CreateControls1()
     connect(ListTransactions, &LBTransactionViewer::noAccountShown, this, [this] { ProgressWheel1->hide(); });
 
     // Search page.
-    LBSearch = new LocalizedListBox(page1);
+    LBSearch = new SearchResultsList(page1);
     LBSearch->setObjectName(QStringLiteral("LBSearch"));
     LBSearch->domanual = true;
     LBSearch->SetColumnCount(2);
@@ -480,6 +494,9 @@ void WinMain::_CreateControls1()
                                    QStringLiteral("Amount")});
     setFontSize(LBRecurringItems, 11);
     LBRecurringItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    LBRecurringItems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LBRecurringItems->setStyleSheet(QStringLiteral("QTreeView::item { height: 24px; }"));
+    LBRecurringItems->setRootIsDecorated(false);
     applyListWidths(LBRecurringItems, QStringLiteral("*,*,130,100,80,80"));
     a.place(LBRecurringItems, 287, 166, 567, 335, QStringLiteral("LTRB"));
     connect(LBRecurringItems, &QTreeWidget::itemDoubleClicked, this, [this] { LBRecurringItems_DoubleClick(); });
@@ -539,6 +556,9 @@ void WinMain::_CreateControls1()
                            QStringLiteral("Phone"), QStringLiteral("Email")});
     setFontSize(LBPeople, 11);
     LBPeople->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LBPeople->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LBPeople->setStyleSheet(QStringLiteral("QTreeView::item { height: 20px; }"));
+    LBPeople->setRootIsDecorated(false);
     applyListWidths(LBPeople, QStringLiteral("*,*,90,100,*"));
     a.place(LBPeople, 287, 76, 567, 425, QStringLiteral("LTRB"));
     connect(LBPeople, &QTreeWidget::itemDoubleClicked, this, [this] { LBPeople_DoubleClick(); });
@@ -631,7 +651,8 @@ void WinMain::Event_Open()
 
 void WinMain::Event_Resizing()
 {
-    if (ListTransactions && ListTransactions->CurrentEditRow >= 0)
+    // The edit place is read only while an edit is open: the layout's zeros name no edit.
+    if (ListTransactions && ListTransactions->IsEditing && ListTransactions->CurrentEditRow >= 0)
         ListTransactions->EditRecord(ListTransactions->CurrentlyEditingRecord, ListTransactions->CurrentEditRow,
                                      ListTransactions->CurrentEditColumn, true);
 }
@@ -882,7 +903,7 @@ void WinMain::updatecompanyname()
 {
     const QString name =
         Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
-    const QString title = tr("Quillmark");
+    const QString title = loc("Quillmark");
     setWindowTitle(name.isEmpty() ? title : title + QStringLiteral(" (") + name + QStringLiteral(")"));
 }
 
@@ -905,8 +926,8 @@ void WinMain::IRFLoadAccounts()
 
     // The fiscal-year pop-up.
     POPYear->clear();
-    POPYear->addItem(tr("What is this?"), QVariant(qint64(-10)));
-    POPYear->addItem(tr("Refresh Year List"), QVariant(qint64(-11)));
+    POPYear->addItem(loc("What is this?"), QVariant(qint64(-10)));
+    POPYear->addItem(loc("Refresh Year List"), QVariant(qint64(-11)));
     POPYear->insertSeparator(POPYear->count());
     const QVector<qint64> years = ModYearSplit::GetListOfFiscalYears(false);
     if (!years.contains(ModYearSplit::CurrentSelectedFiscalYear) && ModYearSplit::CurrentSelectedFiscalYear != -1)
@@ -938,7 +959,7 @@ void WinMain::IRFLoadAccounts()
         const QStringList associations = Globals::GetAssociationsList();
         for (const QString& name : associations)
             ListAccounts->AddAssociation(name, true, filter);
-        ListAccounts->AddAssociation(tr("None"), true, filter);
+        ListAccounts->AddAssociation(loc("None"), true, filter);
         ListAccounts->UpdateBalances();
     } catch (const SQLite::Exception& e) {
         App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
@@ -1018,7 +1039,10 @@ void WinMain::ListAccounts_WasDoubleClick()
         return;
     const QVariant tag = ListAccounts->CellTag(row, 0);
     if (sameText(tag, "association")) {
-        Globals::EditAssociation(ListAccounts->Cell(row, 0));
+        // The header's caption is a display text ("Accounts" heads the accounts stored with
+        // no association); the editor gets the association's stored name.
+        const QString stored = ListAccounts->HeaderAssociation(row);
+        Globals::EditAssociation(stored.isEmpty() ? ListAccounts->Cell(row, 0) : stored);
         return;
     }
     if (sidebarRowIsSpecial(row))
@@ -1044,15 +1068,15 @@ void WinMain::ListAccounts_MakeContextualMenu()
     const qint64 row = ListAccounts->ListIndex();
     if (row >= 0 && row < ListAccounts->ListCount() && !sidebarRowIsSpecial(row)
         && !sameText(ListAccounts->CellTag(row, 0), "association")) {
-        ContextualMenuPLActions->AddRow(tr("View Account In New Window"), QString());
+        ContextualMenuPLActions->AddRow(loc("View Account In New Window"), QString());
         ContextualMenuPLActions->AddSeparator();
-        ContextualMenuPLActions->AddRow(tr("Edit Account..."), QString());
-        ContextualMenuPLActions->AddRow(tr("Delete Account..."), QString());
+        ContextualMenuPLActions->AddRow(loc("Edit Account..."), QString());
+        ContextualMenuPLActions->AddRow(loc("Delete Account..."), QString());
     }
     ContextualMenuPLActions->AddSeparator();
-    ContextualMenuPLActions->AddRow(tr("All Accounts"), QString());
-    ContextualMenuPLActions->AddRow(tr("Bank/Cash Accounts"), QString());
-    ContextualMenuPLActions->AddRow(tr("Income/Expense Accounts"), QString());
+    ContextualMenuPLActions->AddRow(loc("All Accounts"), QString());
+    ContextualMenuPLActions->AddRow(loc("Bank/Cash Accounts"), QString());
+    ContextualMenuPLActions->AddRow(loc("Income/Expense Accounts"), QString());
     ContextualMenuPLActions->Open();
 }
 
@@ -1144,71 +1168,71 @@ void WinMain::CANVactions1_MouseDown()
 {
     ContextualMenuPLActions->DeleteAllRows();
     if (ListAccounts->ListIndex() != -1) {
-        ContextualMenuPLActions->AddRow(tr("View Account In New Window"), QString());
+        ContextualMenuPLActions->AddRow(loc("View Account In New Window"), QString());
         ContextualMenuPLActions->AddSeparator();
-        ContextualMenuPLActions->AddRow(tr("Edit Account..."), QString());
-        ContextualMenuPLActions->AddRow(tr("Delete Account..."), QString());
+        ContextualMenuPLActions->AddRow(loc("Edit Account..."), QString());
+        ContextualMenuPLActions->AddRow(loc("Delete Account..."), QString());
         ContextualMenuPLActions->AddSeparator();
     }
-    ContextualMenuPLActions->AddRow(tr("All Accounts"), QString());
-    ContextualMenuPLActions->AddRow(tr("Bank/Cash Accounts"), QString());
-    ContextualMenuPLActions->AddRow(tr("Income/Expense Accounts"), QString());
-    ContextualMenuPLActions->AddRow(tr("Bank/Cash and Income Accounts"), QString());
+    ContextualMenuPLActions->AddRow(loc("All Accounts"), QString());
+    ContextualMenuPLActions->AddRow(loc("Bank/Cash Accounts"), QString());
+    ContextualMenuPLActions->AddRow(loc("Income/Expense Accounts"), QString());
+    ContextualMenuPLActions->AddRow(loc("Bank/Cash and Income Accounts"), QString());
     ContextualMenuPLActions->Open();
 }
 
 void WinMain::canvplusbutton1_MouseDown()
 {
     ContextualMenuNewPL->DeleteAllRows();
-    ContextualMenuNewPL->AddRow(tr("New Account"), QString());
+    ContextualMenuNewPL->AddRow(loc("New Account"), QString());
     ContextualMenuNewPL->Open();
 }
 
 void WinMain::CANVactions2_MouseDown()
 {
     ContextualMenuPLActions->DeleteAllRows();
-    ContextualMenuPLActions->AddRow(tr("Edit Transaction..."), QString());
-    ContextualMenuPLActions->AddRow(tr("Delete Transaction..."), QString());
+    ContextualMenuPLActions->AddRow(loc("Edit Transaction..."), QString());
+    ContextualMenuPLActions->AddRow(loc("Delete Transaction..."), QString());
     ContextualMenuPLActions->Open();
 }
 
 void WinMain::canvplusbutton2_MouseDown()
 {
     ContextualMenuNewPL->DeleteAllRows();
-    ContextualMenuNewPL->AddRow(tr("New Transaction"), QString());
+    ContextualMenuNewPL->AddRow(loc("New Transaction"), QString());
     ContextualMenuNewPL->Open();
 }
 
 void WinMain::ContextualMenuPLActions_Action(const QString& text, const QString&)
 {
-    if (text == tr("View Account In New Window")) {
+    if (text == loc("View Account In New Window")) {
         if (const qint64 id = selectedSidebarAccount(); id > 0)
             Globals::ViewAccountInNewWindow(id);
-    } else if (text == tr("Edit Account...")) {
+    } else if (text == loc("Edit Account...")) {
         if (const qint64 id = selectedSidebarAccount(); id > 0)
             Globals::EditAccount(QVariant(id), false);
-    } else if (text == tr("Delete Account...")) {
+    } else if (text == loc("Delete Account...")) {
         deleteSelectedAccount();
-    } else if (text == tr("All Accounts")) {
+    } else if (text == loc("All Accounts")) {
         SelectFilterMode(0);
-    } else if (text == tr("Bank/Cash Accounts")) {
+    } else if (text == loc("Bank/Cash Accounts")) {
         SelectFilterMode(1);
-    } else if (text == tr("Income/Expense Accounts")) {
+    } else if (text == loc("Income/Expense Accounts")) {
         SelectFilterMode(2);
-    } else if (text == tr("Bank/Cash and Income Accounts")) {
+    } else if (text == loc("Bank/Cash and Income Accounts")) {
         SelectFilterMode(3);
-    } else if (text == tr("Edit Transaction...")) {
+    } else if (text == loc("Edit Transaction...")) {
         ListTransactions->EditSelectedTransactionInSeparateWindow();
-    } else if (text == tr("Delete Transaction...")) {
+    } else if (text == loc("Delete Transaction...")) {
         deleteSelectedTransaction();
     }
 }
 
 void WinMain::ContextualMenuNewPL_Action(const QString& text, const QString&)
 {
-    if (text == tr("New Transaction"))
+    if (text == loc("New Transaction"))
         Globals::EditTransaction(QVariant(qint64(-1)), -1);
-    else if (text == tr("New Account"))
+    else if (text == loc("New Account"))
         Globals::EditAccount(QVariant(qint64(-1)), false);
 }
 

@@ -270,5 +270,4 @@ private:
     AnchorLayout* m_anchors = nullptr;
     QVector<AccountFilter*> m_filters;
     qint64 mCachedRecurringCount = 0;
-    bool m_loadingYears = false;
 };

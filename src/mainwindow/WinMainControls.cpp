@@ -82,3 +82,23 @@ void SearchResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     }
     QStyledItemDelegate::paint(painter, opt, index);
 }
+
+SearchResultsList::SearchResultsList(QWidget* parent) : LocalizedListBox(parent) {}
+
+void SearchResultsList::paintEvent(QPaintEvent* event)
+{
+    LocalizedListBox::paintEvent(event);
+    const int rows = ListCount();
+    int top = 0;
+    if (rows > 0) {
+        const QRect last = visualRect(model()->index(rows - 1, 0));
+        top = last.bottom() + 1;
+    }
+    const int height = viewport()->height();
+    if (top >= height)
+        return;
+    QPainter g(viewport());
+    for (int row = rows, y = top; y < height; ++row, y += kRowHeight)
+        if (row % 2 == 0)
+            g.fillRect(0, y, viewport()->width(), kRowHeight, QColor(242, 242, 242));
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include "controls/LocalizedListBox.h"
+
 #include <QLabel>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -43,4 +45,16 @@ class SearchResultsDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The search results list: its rows alternate from a shaded row 0, and the empty rows below
+// the last result go on alternating down to the bottom of the list.
+class SearchResultsList : public LocalizedListBox {
+    Q_OBJECT
+public:
+    explicit SearchResultsList(QWidget* parent = nullptr);
+    static constexpr int kRowHeight = 24;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -118,6 +118,7 @@ private:
 } // namespace
 
 int LBTransactionViewer::ThreadedBalanceThreshold = 5000;
+int LBTransactionViewer::BalanceSliceRows = 20000;
 
 LBTransactionViewer::LBTransactionViewer(QWidget* parent) : QTableView(parent)
 {
@@ -136,7 +137,6 @@ LBTransactionViewer::LBTransactionViewer(QWidget* parent) : QTableView(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(25);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setSectionsMovable(false);
@@ -287,6 +287,7 @@ void LBTransactionViewer::retire(QThread* thread)
 void LBTransactionViewer::StopWork()
 {
     ++m_generation;
+    ++m_balanceGeneration;
     if (MyThreadedLoadTimer) {
         MyThreadedLoadTimer->stop();
         MyThreadedLoadTimer->deleteLater();
@@ -320,6 +321,7 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
     // A new load supersedes everything of the previous one: its loader and balance worker are
     // told to stop, and their timers go.
     ++m_generation;
+    ++m_balanceGeneration;
     if (mythr && mythr->isRunning()) {
         mythr->cancel();
         retire(mythr);
@@ -355,6 +357,7 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
     mythr->FiscalYear = viewedFiscalYear();
     mythr->ReferenceMoment = QDateTime(Clock::instance().today(), QTime(1, 0));
     mythr->Generation = m_generation;
+    mythr->Prefs = RegisterRows::RowPrefs::current();
 
     if (MyThreadedLoadTimer) {
         MyThreadedLoadTimer->stop();
@@ -363,6 +366,9 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
     MyThreadedLoadTimer = new ThreadedLoadTimer(this, mythr);
     MyThreadedLoadTimer->Generation = m_generation;
     MyThreadedLoadTimer->start();
+    // The end of the run is taken at once rather than at the next tick.
+    connect(mythr, &QThread::finished, MyThreadedLoadTimer.data(), &ThreadedLoadTimer::Event_Action,
+            Qt::QueuedConnection);
 
     mythr->SetupToStart();
     emit loadStarted(accountID);
@@ -439,7 +445,7 @@ void LBTransactionViewer::DoActualAccountLoad(qint64, qint64 transactionID, int 
         return;
     try {
         SQLite::Database& db = Db::conn();
-        RegisterRows::RowContext ctx(db, MyAccountFrom, MYAccountType);
+        RegisterRows::RowContext ctx(db, MyAccountFrom, MYAccountType, RegisterRows::RowPrefs::current());
         SQLite::Statement q(db, "SELECT ID, TransactionAttachedTo, AccountTo, AccountFrom, Payee, CheckNumber, "
                                 "FiscalYear, DateCreated, Amount, ExchangeRate, Currency, Reconciled "
                                 "FROM Transactions WHERE ID = ?");
@@ -523,44 +529,19 @@ void LBTransactionViewer::PutInBalances()
     const bool useCurrencies = ModCurrency::enablecurrencies();
     const int n = ListCount();
     if (n > ThreadedBalanceThreshold) {
-        // A large register: the cells are handed over and summed on the balance worker. Only
-        // the light copy of the amount cells is made here.
-        std::vector<THRLoadBalancesForListbox::CellInput> cells;
-        cells.reserve(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            const RegisterRow& r = m_model->Row(i);
-            THRLoadBalancesForListbox::CellInput c;
-            c.id = r.id();
-            c.date = r.tag[Number].toDateTime();
-            c.text5 = r.text[Amount5];
-            c.text7 = r.text[Amount7];
-            c.tag5 = r.tag[Amount5].toDouble();
-            c.tag7 = r.tag[Amount7].toDouble();
-            cells.push_back(std::move(c));
-        }
-        if (MyThreadedBalanceLoadTimer) {
-            MyThreadedBalanceLoadTimer->stop();
-            MyThreadedBalanceLoadTimer->deleteLater();
-            MyThreadedBalanceLoadTimer = nullptr;
-        }
-        if (MBalThr && MBalThr->isRunning()) {
-            MBalThr->cancel();
-            retire(MBalThr);
-            MBalThr = nullptr;
-        }
-        if (!MBalThr)
-            MBalThr = new THRLoadBalancesForListbox(this);
-        MBalThr->MyAccountFrom = MyAccountFrom;
-        MBalThr->DisplayOrder = order;
-        MBalThr->FiscalYear = viewedFiscalYear();
-        MBalThr->Generation = m_generation;
-        MBalThr->setCells(std::move(cells), start, useCurrencies, type);
-        MyThreadedBalanceLoadTimer = new ThreadedBalanceLoadTimer(this, MBalThr);
-        MyThreadedBalanceLoadTimer->Generation = m_generation;
-        MyThreadedBalanceLoadTimer->start();
-        MBalThr->start(QThread::LowPriority);
+        // A large register: the amount cells are copied in slices, one slice per turn of the
+        // event loop, and summed on the balance worker.
+        m_gather = {};
+        m_gather.cells.reserve(size_t(n));
+        m_gather.generation = ++m_balanceGeneration;
+        m_gather.start = start;
+        m_gather.useCurrencies = useCurrencies;
+        m_gather.type = type;
+        m_gather.order = order;
+        gatherBalanceSlice(m_gather.generation);
         return;
     }
+    ++m_balanceGeneration;
     std::vector<ThreadedBalanceRow> rows;
     std::vector<int> rowOf;
     for (int i = 0; i < n; ++i) {
@@ -585,6 +566,54 @@ void LBTransactionViewer::PutInBalances()
             boldRow = rowOf[k];
     }
     m_model->SetBalances(texts, boldRow);
+}
+
+void LBTransactionViewer::gatherBalanceSlice(quint64 generation)
+{
+    if (generation != m_balanceGeneration)
+        return; // a newer recalculation or load took over
+    auto& cells = m_gather.cells;
+    const int count = ListCount();
+    if (int(cells.size()) > count)
+        cells.clear(); // rows went away meanwhile: start again
+    const int end = std::min(count, int(cells.size()) + BalanceSliceRows);
+    for (int i = int(cells.size()); i < end; ++i) {
+        const RegisterRow& r = m_model->Row(i);
+        THRLoadBalancesForListbox::CellInput c;
+        c.id = r.id();
+        c.date = r.tag[Number].toDateTime();
+        c.text5 = r.text[Amount5];
+        c.text7 = r.text[Amount7];
+        c.tag5 = r.tag[Amount5].toDouble();
+        c.tag7 = r.tag[Amount7].toDouble();
+        cells.push_back(std::move(c));
+    }
+    if (int(cells.size()) < count) {
+        QTimer::singleShot(0, this, [this, generation] { gatherBalanceSlice(generation); });
+        return;
+    }
+    if (MyThreadedBalanceLoadTimer) {
+        MyThreadedBalanceLoadTimer->stop();
+        MyThreadedBalanceLoadTimer->deleteLater();
+        MyThreadedBalanceLoadTimer = nullptr;
+    }
+    if (MBalThr && MBalThr->isRunning()) {
+        MBalThr->cancel();
+        retire(MBalThr);
+        MBalThr = nullptr;
+    }
+    if (!MBalThr)
+        MBalThr = new THRLoadBalancesForListbox(this);
+    MBalThr->MyAccountFrom = MyAccountFrom;
+    MBalThr->DisplayOrder = m_gather.order;
+    MBalThr->FiscalYear = viewedFiscalYear();
+    MBalThr->Generation = m_generation;
+    MBalThr->setCells(std::move(cells), m_gather.start, m_gather.useCurrencies, m_gather.type);
+    m_gather = {};
+    MyThreadedBalanceLoadTimer = new ThreadedBalanceLoadTimer(this, MBalThr);
+    MyThreadedBalanceLoadTimer->Generation = m_generation;
+    MyThreadedBalanceLoadTimer->start();
+    MBalThr->start(QThread::LowPriority);
 }
 
 void LBTransactionViewer::PutInBalancesThreaded(std::vector<ThreadedBalanceRow>&& rows)
@@ -1353,9 +1382,9 @@ void LBTransactionViewer::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
     m_pressConsumed = Event_MouseDown(p.x(), p.y());
-    setFocus(Qt::MouseFocusReason);
-    if (MyEditingField->isVisible() && MyEditingField->hasFocus())
-        MyEditingField->setFocus();
+    // An editor laid over the pressed cell keeps the focus it was given.
+    if (!MyEditingField->isVisible() && !MYComboField->isVisible())
+        setFocus(Qt::MouseFocusReason);
     event->accept();
 }
 
@@ -1400,9 +1429,4 @@ void LBTransactionViewer::resizeEvent(QResizeEvent* event)
     QTableView::resizeEvent(event);
     if (IsEditing)
         EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, true);
-}
-
-void LBTransactionViewer::scrollContentsBy(int dx, int dy)
-{
-    QTableView::scrollContentsBy(dx, dy);
 }

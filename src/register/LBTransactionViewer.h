@@ -103,6 +103,8 @@ public:
     // ---- balances -------------------------------------------------------------------------------
     // On a large register the immediate recalculation hands the work to the balance worker.
     static int ThreadedBalanceThreshold;
+    // Rows whose cells the recalculation copies per turn of the event loop on that path.
+    static int BalanceSliceRows;
     void PutInBalances();
     void PutInBalancesThreaded(std::vector<ThreadedBalanceRow>&& rows);
     // Writes finished balances into the rows (the balance timer's pass); returns rows written.
@@ -171,7 +173,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
 
 private:
     friend class ThreadedLoadTimer;
@@ -191,6 +192,17 @@ private:
     QPointer<ThreadedBalanceLoadTimer> MyThreadedBalanceLoadTimer;
     QPointer<QTimer> MyFixerTimerHere;
     quint64 m_generation = 0;
+    quint64 m_balanceGeneration = 0;
+    // The recalculation of a large register being copied slice by slice.
+    struct BalanceGather {
+        std::vector<THRLoadBalancesForListbox::CellInput> cells;
+        quint64 generation = 0;
+        QDateTime start;
+        bool useCurrencies = false;
+        qint64 type = 0;
+        qint64 order = 0;
+    } m_gather;
+    void gatherBalanceSlice(quint64 generation);
     bool m_registered = false;
     bool m_pressConsumed = false;
     // Which cells the open edit changed (a date or an amount is written only when typed).

@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -59,6 +60,7 @@ void MyTransLoadThread::SetupToStart()
     m_errorMessage.clear();
     m_abortedByRollback = false;
     m_cancelled.store(false);
+    TotalRows.store(-1);
     HasFinishedLoading.store(false);
     AddedFuturesLineID.store(-1);
 }
@@ -178,79 +180,6 @@ BuiltRow makeRow(const TransRecord& r, const RegisterRows::RowShape& shape, Regi
     return b;
 }
 
-// Builds plain rows on a thread of its own, with its own lookups, while the loader is still
-// reading: batches of records go in, built rows come out when it is finished.
-class RowBuilder {
-public:
-    RowBuilder(qint64 account, qint64 type, const std::atomic<bool>& cancelled)
-        : m_account(account), m_type(type), m_cancelled(cancelled), m_thread([this] { loop(); })
-    {
-    }
-    ~RowBuilder()
-    {
-        close();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    void push(std::vector<TransRecord>&& batch)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(std::move(batch));
-        m_wake.notify_one();
-    }
-    std::vector<BuiltRow> finish()
-    {
-        close();
-        m_thread.join();
-        if (m_error)
-            std::rethrow_exception(m_error);
-        return std::move(m_out);
-    }
-
-private:
-    void close()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = true;
-        m_wake.notify_one();
-    }
-    void loop()
-    {
-        try {
-            RegisterRows::RowContext ctx(Db::conn(), m_account, m_type);
-            RegisterRows::RowShape plain;
-            while (true) {
-                std::vector<TransRecord> batch;
-                {
-                    std::unique_lock<std::mutex> lock(m_mutex);
-                    m_wake.wait(lock, [this] { return m_closed || !m_queue.empty(); });
-                    if (m_queue.empty())
-                        return;
-                    batch = std::move(m_queue.front());
-                    m_queue.pop_front();
-                }
-                if (m_cancelled.load())
-                    continue;
-                for (const TransRecord& r : batch)
-                    m_out.push_back(makeRow(r, plain, ctx));
-            }
-        } catch (...) {
-            m_error = std::current_exception();
-        }
-    }
-
-    qint64 m_account;
-    qint64 m_type;
-    const std::atomic<bool>& m_cancelled;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::vector<TransRecord>> m_queue;
-    bool m_closed = false;
-    std::vector<BuiltRow> m_out;
-    std::exception_ptr m_error;
-    std::thread m_thread; // last: starts once everything above exists
-};
-
 } // namespace
 
 void MyTransLoadThread::DoActualAccountLoad()
@@ -260,20 +189,14 @@ void MyTransLoadThread::DoActualAccountLoad()
     const bool timing = qEnvironmentVariableIsSet("QM_REGISTER_TIMING");
     const qint64 account = MyAccountFrom;
     SQLite::Database& db = Db::conn();
-    RegisterRows::RowContext ctx(db, account, MyAccountType);
+    RegisterRows::RowContext ctx(db, account, MyAccountType, Prefs);
     const qint64 year = FiscalYear;
-
-    // Plain rows are built on helper threads while the table is still being read.
-    const int helpers = qEnvironmentVariableIntValue("QM_REGISTER_HELPERS") > 0 ? qEnvironmentVariableIntValue("QM_REGISTER_HELPERS") : 1;
-    std::vector<std::unique_ptr<RowBuilder>> builders;
-    for (int i = 0; i < helpers; ++i)
-        builders.push_back(std::make_unique<RowBuilder>(account, MyAccountType, m_cancelled));
 
     // One unsorted pass over the table: the account's rows (every fiscal year, so the first
     // lines of further lines can be recognised) and every further line of a transaction of
     // several lines (for the totals of first lines and to know which first lines have lines).
     // Sorting happens below, so the shared connection is never held for a sort.
-    std::vector<TransRecord> deferred; // rows of transactions of several lines
+    std::vector<TransRecord> records;
     std::vector<SplitLine> lines;
     std::vector<qint64> touching; // IDs of every row of the account, any fiscal year
     {
@@ -291,21 +214,24 @@ void MyTransLoadThread::DoActualAccountLoad()
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
         sqlite3_bind_int64(st, 1, account);
         QHash<QByteArray, QString> currencies;
+        QByteArray lastKey;
+        QString lastValue;
         auto currencyOf = [&](int column) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
             if (!text)
                 return QString();
-            const QByteArray key = QByteArray::fromRawData(text, sqlite3_column_bytes(st, column));
+            const int size = sqlite3_column_bytes(st, column);
+            // Most rows share one currency: the last one is compared before any lookup.
+            if (size == lastKey.size() && std::memcmp(text, lastKey.constData(), size_t(size)) == 0)
+                return lastValue;
+            const QByteArray key = QByteArray::fromRawData(text, size);
             auto it = currencies.constFind(key);
-            if (it != currencies.constEnd())
-                return it.value();
-            const QString value = QString::fromUtf8(key);
-            currencies.insert(QByteArray(key.constData(), key.size()), value);
-            return value;
+            if (it == currencies.constEnd())
+                it = currencies.insert(QByteArray(key.constData(), key.size()), QString::fromUtf8(key));
+            lastKey = it.key();
+            lastValue = it.value();
+            return lastValue;
         };
-        std::vector<TransRecord> batch;
-        batch.reserve(2048);
-        size_t next = 0;
         int n = 0;
         while (true) {
             rc = sqlite3_step(st);
@@ -354,28 +280,24 @@ void MyTransLoadThread::DoActualAccountLoad()
             r.exchangeRate = sqlite3_column_double(st, 9);
             r.currency = currencyOf(10);
             r.reconciled = sqlite3_column_int64(st, 11) != 0;
-            if (attached != 0) {
-                deferred.push_back(std::move(r));
-                continue;
-            }
-            batch.push_back(std::move(r));
-            if (batch.size() >= 2048) {
-                builders[next++ % builders.size()]->push(std::move(batch));
-                batch = std::vector<TransRecord>();
-                batch.reserve(2048);
-            }
+            records.push_back(std::move(r));
         }
-        if (!batch.empty())
-            builders[next % builders.size()]->push(std::move(batch));
     }
     const qint64 readMs = clock.elapsed();
     if (isCancelled())
         return;
 
-    // Rows of transactions of several lines, now that every line is known.
+    // The display order: by date, then ID (newest first reverses both).
+    const bool oldestFirst = DisplayOrder == 0;
+    std::sort(records.begin(), records.end(), [oldestFirst](const TransRecord& x, const TransRecord& y) {
+        if (x.sortKey != y.sortKey)
+            return oldestFirst ? x.sortKey < y.sortKey : x.sortKey > y.sortKey;
+        return oldestFirst ? x.id < y.id : x.id > y.id;
+    });
+    // The further lines of each first line in the load, now that every line is known.
     std::sort(touching.begin(), touching.end());
     QHash<qint64, QVector<const SplitLine*>> linesOf;
-    for (const TransRecord& r : deferred) {
+    for (const TransRecord& r : records) {
         if (r.attachedTo == -2)
             linesOf.insert(r.id, {});
     }
@@ -386,67 +308,81 @@ void MyTransLoadThread::DoActualAccountLoad()
                 it->append(&line);
         }
     }
-    std::vector<BuiltRow> built;
-    for (const TransRecord& r : deferred) {
-        RegisterRows::RowShape shape;
-        shape.severalLines = true;
-        if (r.attachedTo == -2) {
-            const QVector<const SplitLine*> own = linesOf.value(r.id);
-            if (!own.isEmpty()) {
+    lastReadMs = clock.elapsed();
+
+    // The rows are built in parts on several threads (each with its own lookups), then taken in
+    // display order for the current-date line, the balance records and filing.
+    TotalRows.store(qint64(records.size()));
+    std::vector<BuiltRow> built(records.size());
+    std::vector<char> shown(records.size(), 0);
+    auto buildPart = [&](size_t from, size_t to, RegisterRows::RowContext& c) {
+        for (size_t i = from; i < to; ++i) {
+            if ((i & 1023) == 0 && isCancelled())
+                return;
+            const TransRecord& r = records[i];
+            RegisterRows::RowShape shape;
+            if (r.attachedTo == -2) {
+                shape.severalLines = true;
+                const QVector<const SplitLine*> own = linesOf.value(r.id);
+                if (!own.isEmpty()) {
+                    shape.editable = false;
+                    shape.splitMark = true;
+                    RegisterRows::totalSplit(r, own, c, shape);
+                }
+            } else if (r.attachedTo != 0) {
+                shape.severalLines = true;
+                // A further line whose first line is in this account's register is carried by
+                // that first line's total.
+                if (std::binary_search(touching.begin(), touching.end(), r.attachedTo))
+                    continue;
                 shape.editable = false;
                 shape.splitMark = true;
-                RegisterRows::totalSplit(r, own, ctx, shape);
             }
-        } else {
-            // A further line whose first line is in this account's register is carried by
-            // that first line's total.
-            if (std::binary_search(touching.begin(), touching.end(), r.attachedTo))
-                continue;
-            shape.editable = false;
-            shape.splitMark = true;
+            built[i] = makeRow(r, shape, c);
+            shown[i] = 1;
         }
-        built.push_back(makeRow(r, shape, ctx));
+    };
+    const size_t parts = records.size() < 4096 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
+    const size_t per = (records.size() + parts - 1) / std::max<size_t>(parts, 1);
+    std::vector<std::thread> helpers;
+    std::vector<std::exception_ptr> errors(parts);
+    for (size_t p = 1; p < parts; ++p) {
+        helpers.emplace_back([&, p] {
+            try {
+                RegisterRows::RowContext own(db, account, MyAccountType, Prefs);
+                buildPart(std::min(records.size(), p * per), std::min(records.size(), (p + 1) * per), own);
+            } catch (...) {
+                errors[p] = std::current_exception();
+            }
+        });
     }
-    for (auto& b : builders) {
-        std::vector<BuiltRow> part = b->finish();
-        if (built.empty()) {
-            built = std::move(part);
-        } else {
-            built.reserve(built.size() + part.size());
-            for (BuiltRow& row : part)
-                built.push_back(std::move(row));
-        }
+    try {
+        buildPart(0, std::min(records.size(), per), ctx);
+    } catch (...) {
+        errors[0] = std::current_exception();
     }
-    builders.clear();
+    for (std::thread& t : helpers)
+        t.join();
+    for (const std::exception_ptr& e : errors) {
+        if (e)
+            std::rethrow_exception(e);
+    }
     if (isCancelled())
         return;
 
-    // The display order: by date, then ID (newest first reverses both).
-    std::vector<uint32_t> order(built.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = uint32_t(i);
-    const bool oldestFirst = DisplayOrder == 0;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const BuiltRow& x = built[a];
-        const BuiltRow& y = built[b];
-        if (x.sortKey != y.sortKey)
-            return oldestFirst ? x.sortKey < y.sortKey : x.sortKey > y.sortKey;
-        return oldestFirst ? x.id < y.id : x.id > y.id;
-    });
-    lastReadMs = clock.elapsed();
-
-    // In display order: the current-date line, the balance records, and filing.
     const qint64 referenceKey = RegisterRows::sortKeyOf(ReferenceMoment);
     const QDateTime start = MyAccountStartDate;
     const qint64 startKey = start.isValid() ? RegisterRows::sortKeyOf(QDateTime(start.date(), QTime(0, 0))) : -1;
     qint64 lastShown = 0;
     bool seenLater = false;
     std::vector<ThreadedBalanceRow> balances;
-    balances.reserve(built.size());
+    balances.reserve(records.size());
     std::vector<ThreadedRow> out;
-    out.reserve(4096);
-    for (uint32_t k : order) {
-        BuiltRow& b = built[k];
+    out.reserve(2048);
+    for (size_t i = 0; i < built.size(); ++i) {
+        if (!shown[i])
+            continue;
+        BuiltRow& b = built[i];
         if (AddedFuturesLineID.load() == -1 && b.sortKey >= 0) {
             const bool later = b.sortKey > referenceKey;
             const bool earlier = b.sortKey < referenceKey;
@@ -471,9 +407,11 @@ void MyTransLoadThread::DoActualAccountLoad()
         row.SetupColumns(int(MyColumnCount));
         row.cells = std::move(b.cells);
         out.push_back(std::move(row));
-        if (out.size() >= 4096)
+        if (out.size() >= 2048)
             file(out);
     }
+    if (isCancelled())
+        return;
     {
         QMutexLocker lock(&m_mutex);
         m_balanceRows = std::move(balances);
@@ -519,6 +457,14 @@ void ThreadedLoadTimer::slice()
     const bool finished = MyThread->HasFinishedLoading.load();
     std::vector<ThreadedRow> rows = MyThread->TakePendingRows(size_t(std::max(1, SliceRows)));
     if (!rows.empty()) {
+        QElapsedTimer sliceClock;
+        sliceClock.start();
+        const qint64 total = MyThread->TotalRows.load();
+        if (total > 0 && !m_reserved) {
+            // Room for the whole load at once, so appending never moves the rows again.
+            MyLB->model()->Reserve(size_t(MyLB->ListCount()) + size_t(total) + 1);
+            m_reserved = true;
+        }
         std::vector<RegisterRow> plain;
         plain.reserve(rows.size());
         auto flush = [&] {
@@ -541,6 +487,8 @@ void ThreadedLoadTimer::slice()
             }
         }
         flush();
+        if (qEnvironmentVariableIsSet("QM_REGISTER_TIMING"))
+            std::fprintf(stderr, "slice: %zu rows in %lld ms\n", rows.size(), sliceClock.elapsed());
         // The rest of this tick's rows follow on the next turn of the event loop, so painting
         // and input go on in between.
         QTimer::singleShot(0, this, &ThreadedLoadTimer::slice);

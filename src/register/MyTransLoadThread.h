@@ -59,6 +59,7 @@ public:
     qint64 FiscalYear = 0;          // the viewed fiscal year (0 or less: all)
     QDateTime ReferenceMoment;      // today at 01:00:00
     quint64 Generation = 0;         // the load this run belongs to
+    RegisterRows::RowPrefs Prefs;   // colour preferences, copied at load start
 
     std::atomic<bool> runningnow{false};
     std::atomic<bool> HasFinishedLoading{false};
@@ -90,6 +91,8 @@ public:
     // The monotonic clock's reading (QElapsedTimer::msecsSinceReference) when every row of the
     // last run was built and filed.
     std::atomic<qint64> readyAtMs{0};
+    // Transaction rows the run files (known once they are built; -1 before).
+    std::atomic<qint64> TotalRows{-1};
 
     // Builds the rows of an account on the calling thread (the body of a run). Used by the
     // run and by tests.
@@ -134,4 +137,5 @@ public:
 private:
     void slice();
     bool m_draining = false;
+    bool m_reserved = false;
 };

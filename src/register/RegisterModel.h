@@ -39,6 +39,12 @@ public:
     // Appends rows at the end; returns the index of the first.
     int AppendRows(std::vector<RegisterRow>&& rows);
     int AddRow(const RegisterRow& row);
+    // Makes room for `rows` rows in all (a load that knows its size).
+    void Reserve(size_t rows)
+    {
+        if (rows > m_rows.capacity())
+            m_rows.reserve(rows);
+    }
     void RemoveRow(int row);
     void DeleteAllRows();
     // Index of the first row whose transaction ID (tag of column 0) is `id`, or -1.

@@ -31,50 +31,70 @@ QString TextCache::money(double value) const
     if (!std::isfinite(value))
         value = 0;
     char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    const auto res = std::to_chars(buf + 1, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
     if (res.ec != std::errc())
         return ModDataDoers::cstb(value);
-    const char* end = res.ptr;
-    const char* dot = static_cast<const char*>(std::memchr(buf, '.', size_t(end - buf)));
-    std::string intDigits(static_cast<const char*>(buf), dot ? dot : end);
-    std::string frac = dot ? std::string(dot + 1, end) : std::string();
-    if (frac.size() > 2) {
-        const bool up = frac[2] >= '5';
-        frac.resize(2);
-        if (up) {
-            std::string all = intDigits + frac;
-            int k = int(all.size()) - 1;
-            while (k >= 0 && all[size_t(k)] == '9') {
-                all[size_t(k)] = '0';
+    // buf[0] is a spare leading digit for a carry out of the rounding.
+    buf[0] = '0';
+    char* end = res.ptr;
+    char* dot = static_cast<char*>(std::memchr(buf + 1, '.', size_t(end - buf - 1)));
+    if (!dot) {
+        dot = end;
+        *end++ = '.';
+    }
+    while (end - dot < 4)
+        *end++ = '0';
+    // Round to two decimals on the written digits.
+    const bool up = dot[3] >= '5';
+    end = dot + 3;
+    if (up) {
+        char* k = end - 1;
+        while (true) {
+            if (k == dot) {
                 --k;
+                continue;
             }
-            if (k >= 0)
-                ++all[size_t(k)];
-            else
-                all.insert(all.begin(), '1');
-            intDigits = all.substr(0, all.size() - 2);
-            frac = all.substr(all.size() - 2);
+            if (*k == '9') {
+                *k = '0';
+                --k;
+                continue;
+            }
+            ++*k;
+            break;
         }
     }
-    while (frac.size() < 2)
-        frac.push_back('0');
-    const auto nz = intDigits.find_first_not_of('0');
-    intDigits = nz == std::string::npos ? std::string() : intDigits.substr(nz);
-    const bool negative = value < 0 && (!intDigits.empty() || frac != "00");
-    QString out;
-    out.reserve(int(intDigits.size()) + 8);
+    const char* first = buf;
+    while (first < dot && *first == '0')
+        ++first;
+    const bool negative = value < 0 && (first < dot || dot[1] != '0' || dot[2] != '0');
+    char out[480];
+    int n = 0;
     if (negative)
-        out += u'-';
-    const int n = int(intDigits.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += m_group;
-        out += QChar::fromLatin1(intDigits[size_t(i)]);
+        out[n++] = '-';
+    const int digits = int(dot - first);
+    const bool plainGroup = m_group.size() == 1 && m_group.at(0).unicode() < 128;
+    const bool plainDecimal = m_decimal.size() == 1 && m_decimal.at(0).unicode() < 128;
+    if (plainGroup && plainDecimal) {
+        for (int i = 0; i < digits; ++i) {
+            if (i > 0 && (digits - i) % 3 == 0)
+                out[n++] = char(m_group.at(0).unicode());
+            out[n++] = first[i];
+        }
+        out[n++] = char(m_decimal.at(0).unicode());
+        out[n++] = dot[1];
+        out[n++] = dot[2];
+        return QString::fromLatin1(out, n);
     }
-    out += m_decimal;
-    out += QChar::fromLatin1(frac[0]);
-    out += QChar::fromLatin1(frac[1]);
-    return out;
+    QString text = QString::fromLatin1(out, n);
+    for (int i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0)
+            text += m_group;
+        text += QChar::fromLatin1(first[i]);
+    }
+    text += m_decimal;
+    text += QChar::fromLatin1(dot[1]);
+    text += QChar::fromLatin1(dot[2]);
+    return text;
 }
 
 QString TextCache::date(const QDateTime& dt)
@@ -135,13 +155,22 @@ qint64 sortKeyOf(const QDateTime& dt)
 
 // ---- per-load context ---------------------------------------------------------------------------
 
-RowContext::RowContext(SQLite::Database& db, qint64 account, qint64 type)
+RowPrefs RowPrefs::current()
+{
+    RowPrefs p;
+    p.colorMode = ModPrefs::ColorMode;
+    p.accountColors = ModPrefs::AccountColors;
+    p.otherColors = ModPrefs::OtherColors;
+    return p;
+}
+
+RowContext::RowContext(SQLite::Database& db, qint64 account, qint64 type, const RowPrefs& prefs)
     : viewedAccount(account), viewedType(type), m_db(db)
 {
     useCurrencies = ModCurrency::enablecurrencies();
-    colorMode = ModPrefs::ColorMode;
-    accountColors = ModPrefs::AccountColors;
-    otherColors = ModPrefs::OtherColors;
+    colorMode = prefs.colorMode;
+    accountColors = prefs.accountColors;
+    otherColors = prefs.otherColors;
     splitMark = QStringLiteral(" [") + localizations::getlocalstring(QStringLiteral("split")) + QStringLiteral("]");
     {
         SQLite::Statement q(m_db, "SELECT Type, Currency FROM Accounts WHERE ID = ?");
@@ -197,6 +226,16 @@ QString RowContext::personName(qint64 id)
 }
 
 QString RowContext::currencyText(const QString& id)
+{
+    if (m_lastCurrencyValid && id == m_lastCurrency)
+        return m_lastCurrencyText;
+    m_lastCurrencyValid = true;
+    m_lastCurrency = id;
+    m_lastCurrencyText = currencyTextLookup(id);
+    return m_lastCurrencyText;
+}
+
+QString RowContext::currencyTextLookup(const QString& id)
 {
     auto it = m_currencyTexts.constFind(id);
     if (it != m_currencyTexts.constEnd())

@@ -92,7 +92,7 @@ private:
 };
 
 // Register rows keep DateCreated as its wall-clock date and time, in a QDateTime without a
-// time zone (UTC spec): reading it needs no time-zone lookup per row, and every use in the
+// time zone (Qt::UTC): reading it needs no time-zone lookup per row, and every use in the
 // register (calendar-day tests, ordering by the stored fields) reads date() and time() only.
 QDateTime wallClock(const QDateTime& dt);
 // Reads the stored date text "yyyy-MM-dd HH:mm:ss" quickly (as wallClock); any other form goes
@@ -101,11 +101,19 @@ QDateTime readStoredDate(const char* text, int length);
 // The sort key of a date (see TransRecord::sortKey).
 qint64 sortKeyOf(const QDateTime& dt);
 
+// The preferences a row is coloured by, copied on the user-interface thread for a worker.
+struct RowPrefs {
+    qint64 colorMode = 0;
+    QVector<QColor> accountColors;
+    QVector<QColor> otherColors;
+    static RowPrefs current(); // from ModPrefs (user-interface thread)
+};
+
 // Everything the row builder needs that stays the same for a whole load. Names and types of
 // accounts and people are read through prepared statements once per ID and kept.
 class RowContext {
 public:
-    RowContext(SQLite::Database& db, qint64 viewedAccount, qint64 viewedType);
+    RowContext(SQLite::Database& db, qint64 viewedAccount, qint64 viewedType, const RowPrefs& prefs);
     ~RowContext();
 
     qint64 viewedAccount = 0;
@@ -138,6 +146,10 @@ private:
     QHash<qint64, AccountFacts> m_accounts;
     QHash<qint64, QString> m_people;
     QHash<QString, QString> m_currencyTexts;
+    QString currencyTextLookup(const QString& id);
+    bool m_lastCurrencyValid = false;
+    QString m_lastCurrency;
+    QString m_lastCurrencyText;
 };
 
 // How a shown row stands to its transaction.

@@ -15,10 +15,12 @@
 #include "model/ModDataDoers.h"
 #include "model/ModYearSplit.h"
 #include "platform/Db.h"
+#include "platform/MenuCommands.h"
 #include "prefs/ModPrefs.h"
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QAction>
 #include <QLabel>
 #include <QMimeData>
 #include <QTextEdit>
@@ -278,6 +280,7 @@ private slots:
         // "Ban" is created while "Bank" exists: the new account is written, not the prefix match.
         addAccount(QStringLiteral("Bank"), 0);
         QStringList proposed;
+        const auto original = WinNewTransaction::createAccount;
         WinNewTransaction::createAccount = [&](const QString& name) {
             proposed << name;
             return addAccount(name, name == QLatin1String("Ban") ? 0 : 4);
@@ -288,7 +291,7 @@ private slots:
         w->CombAccountTo->setEditText(QStringLiteral("Ban"));
         TestEnv::prompter().answers = {QStringLiteral("Yes"), QStringLiteral("Yes")};
         QVERIFY(w->DoSave(false));
-        WinNewTransaction::createAccount = nullptr;
+        WinNewTransaction::createAccount = original;
         QCOMPARE(proposed, (QStringList{QStringLiteral("Ban"), QStringLiteral("Stationery")}));
         QCOMPARE(scalar("SELECT AccountTo FROM Transactions"), scalar("SELECT ID FROM Accounts WHERE Name = 'Ban'"));
         QCOMPARE(scalar("SELECT AccountFrom FROM Transactions"), scalar("SELECT ID FROM Accounts WHERE Name = 'Stationery'"));
@@ -297,13 +300,14 @@ private slots:
     void quickAddedPayeeIsStored()
     {
         const qint64 person = exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Zed', 'Zane')");
+        const auto original = WinNewTransaction::quickAddPerson;
         WinNewTransaction::quickAddPerson = [&](const QString&) { return person; };
         auto w = blankWindow(checking);
         line(*w, 0, office, QStringLiteral("5"));
         type(*w, 0, LBSplitEditor::ColPayee, QStringLiteral("Zed Z"), -1);
         TestEnv::prompter().answers = {QStringLiteral("Quick Add")};
         QVERIFY(w->DoSave(false));
-        WinNewTransaction::quickAddPerson = nullptr;
+        WinNewTransaction::quickAddPerson = original;
         QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPayee), QStringLiteral("Zed Zane"));
         QCOMPARE(scalar("SELECT Payee FROM Transactions"), person);
     }
@@ -536,7 +540,15 @@ private slots:
         auto w = blankWindow(checking);
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        // Tab from the date field into the lines edits the first line's payee
+        w->DateField->setFocus();
+        QTest::keyClick(w->DateField, Qt::Key_Tab);
+        QVERIFY(w->ListBox1->IsEditing);
+        QCOMPARE(w->ListBox1->CurrentEditColumn, qint64(LBSplitEditor::ColPayee));
+        QVERIFY(w->SPLCOMB->isVisible());
+        QVERIFY(w->SPLCOMB->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->SPLCOMB);
         w->ListBox1->EditSpot(0, LBSplitEditor::ColAmount, false);
+        QVERIFY(!w->SPLCOMB->isVisible());
         QTest::keyClicks(w->SPLTEXT, QStringLiteral("12.5"));
         QCOMPARE(w->SPLTEXT->text(), QStringLiteral("12.5"));
         QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("12.50"));
@@ -657,6 +669,45 @@ private slots:
         QVERIFY(w->DoSave(false));
         QCOMPARE(rowCount(), 1);
         QCOMPARE(list->ListCount(), 1);
+    }
+
+    void errorLinesStayRedAndPrintNeedsASavedLine()
+    {
+        auto w = blankWindow(receivable);
+        line(*w, 0, savings, QStringLiteral("3"));
+        line(*w, 1, office, QStringLiteral("4"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(!w->DoSave(false)); // savings cannot pay into accounts receivable
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColState), QStringLiteral("error"));
+        QCOMPARE(w->ListBox1->Cell(1, LBSplitEditor::ColState), QStringLiteral("change"));
+        w->ListBox1->SetListIndex(0);
+        const QImage shown = w->ListBox1->viewport()->grab().toImage();
+        auto colourAt = [&](int row) {
+            const QRect r = w->ListBox1->visualItemRect(w->ListBox1->Row(row));
+            return shown.pixelColor(w->ListBox1->header()->sectionViewportPosition(LBSplitEditor::ColNum) + 5, r.center().y());
+        };
+        QCOMPARE(colourAt(0), QColor(255, 200, 200)); // selected, still red
+        QVERIFY(colourAt(1) != QColor(255, 200, 200));
+
+        QAction* print = MenuCommands::action(QStringLiteral("FilePrintSelectedTransactionasCheck"));
+        QVERIFY(print);
+        w->enableMenuItems();
+        QVERIFY(!print->isEnabled()); // a line not stored yet
+        const qint64 id = addTx(office, checking, 5);
+        auto stored = storedWindow(id, checking);
+        qint64 printed = 0;
+        const auto original = WinNewTransaction::printCheck;
+        WinNewTransaction::printCheck = [&](qint64 transaction) { printed = transaction; };
+        stored->ListBox1->SetListIndex(-1);
+        stored->enableMenuItems();
+        QVERIFY(!print->isEnabled());
+        stored->ListBox1->SetListIndex(0);
+        stored->enableMenuItems();
+        QVERIFY(print->isEnabled());
+        QVERIFY(stored->handleMenuCommand(QStringLiteral("FilePrintSelectedTransactionasCheck")));
+        WinNewTransaction::printCheck = original;
+        QCOMPARE(printed, id);
     }
 
     // ---- pictures and position ----------------------------------------------------------------

@@ -11,8 +11,10 @@
 #include "mainwindow/Toolbar2.h"
 #include "mainwindow/WinMain.h"
 #include "mainwindow/WinMainControls.h"
+#include "model/AccountInfo.h"
 #include "model/Globals.h"
 #include "model/ModYearSplit.h"
+#include "model/WinProcessYears.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
@@ -271,6 +273,12 @@ private slots:
         QCOMPARE(w->LBRecurringItems->columnCount(), 6);
         QCOMPARE(w->LBPeople->columnCount(), 5);
         QCOMPARE(w->LBPeople->selectionMode(), QAbstractItemView::ExtendedSelection);
+        w->LBPeople->AddRow(QStringList{QStringLiteral("Pat")});
+        w->LBRecurringItems->AddRow(QStringList{QStringLiteral("Checking")});
+        QCOMPARE(w->LBPeople->visualItemRect(w->LBPeople->Row(0)).height(), 20);
+        QCOMPARE(w->LBRecurringItems->visualItemRect(w->LBRecurringItems->Row(0)).height(), 24);
+        w->LBPeople->DeleteAllRows();
+        w->LBRecurringItems->DeleteAllRows();
         QCOMPARE(w->LBSearch->columnCount(), 2);
         QVERIFY(w->LBSearch->isHeaderHidden());
         QVERIFY(!w->findChild<QToolBar*>()); // removed as the window opened
@@ -507,7 +515,13 @@ private slots:
         w->ListAccounts_WasDoubleClick();
         list->SetListIndex(rowOfAccount(list, m_bank));
         w->ListAccounts_WasDoubleClick();
-        QCOMPARE(opened, (QStringList{"association Shop", QStringLiteral("account %1 0").arg(m_bank)}));
+        // The "Accounts" header heads the accounts stored with the association "None".
+        const qint64 accountsHeader = sidebarTexts(list).indexOf(QStringLiteral("Accounts"));
+        QVERIFY(accountsHeader > 3);
+        list->SetListIndex(accountsHeader);
+        w->ListAccounts_WasDoubleClick();
+        QCOMPARE(opened, (QStringList{"association Shop", QStringLiteral("account %1 0").arg(m_bank),
+                                      "association None"}));
     }
 
     // ---- fiscal-year pop-up ----
@@ -575,6 +589,16 @@ private slots:
         QCOMPARE(TestEnv::prompter().menusShown.last(),
                  QStringLiteral("What is this?|Refresh Year List|2025|2026|All Time"));
         QVERIFY(!w->CanvToolbarBackground->IsPushed);
+        // "Refresh Year List" shows the progress window for a delayed renumbering and keeps
+        // the year
+        w->POPYear->setCurrentIndex(1);
+        QPointer<WinProcessYears> progress = WinProcessYears::Existing();
+        QVERIFY(progress);
+        QVERIFY(progress->isVisible());
+        QVERIFY(progress->DoDelayedStart);
+        progress->DoDelayedStart = false;
+        delete progress.data();
+        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(-1));
         setFiscalYears({2026});
         ModYearSplit::CurrentSelectedFiscalYear = 0;
     }
@@ -620,6 +644,39 @@ private slots:
         QCOMPARE(again->geometry(), QRect(150, 120, 900, 640));
     }
 
+    void fullScreenOpensAndRecordsNothing()
+    {
+        closeWindow();
+        ModPrefs::MainWinLocation = QStringLiteral("120,90,900,600");
+        ModPrefs::WasFullScreen = true;
+        WinMain* w = WinMain::instance();
+        ModPrefs::WasFullScreen = false;
+        QVERIFY(w->isFullScreen());
+        QVERIFY(w->HasFinishedInitialOpen);
+        QCOMPARE(rectOf(w, "ListAccounts").top(), 40);
+        QCoreApplication::processEvents();
+        ModPrefs::MainWinLocation = QStringLiteral("120,90,900,600");
+        w->Event_Moved();
+        w->Event_Resized();
+        QCOMPARE(ModPrefs::MainWinLocation, QStringLiteral("120,90,900,600"));
+        w->showNormal();
+        QCoreApplication::processEvents();
+        w->setGeometry(310, 320, 900, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(ModPrefs::MainWinLocation, QStringLiteral("310,320,900,600"));
+    }
+
+    void activationFollowsTheWindow()
+    {
+        WinMain* w = freshWindow();
+        w->Event_Deactivate();
+        QVERIFY(!w->HasFocus);
+        w->Event_Activate();
+        QVERIFY(w->HasFocus);
+        QVERIFY(!w->Event_KeyDown(QStringLiteral("a")));
+        QVERIFY(!w->Event_CancelClose(true));
+    }
+
     // ---- commands ----
     void commandCodes_data()
     {
@@ -659,6 +716,27 @@ private slots:
         app.showPreferences = [&] { calls << QStringLiteral("preferences"); };
         w->PerformMenuAction(code);
         QCOMPARE(calls, expected.isEmpty() ? QStringList() : QStringList{expected});
+    }
+
+    void toolbarMenusRunTheChosenCode()
+    {
+        WinMain* w = freshWindow();
+        QStringList calls;
+        Globals::openers().openPerson = [&](qint64 id, bool) { calls << QStringLiteral("person %1").arg(id); };
+        AppCommands::hooks().showPreferences = [&] { calls << QStringLiteral("preferences"); };
+        ScriptedPrompter& p = TestEnv::prompter();
+        w->BTNNew->click(); // dismissed: nothing runs
+        QCOMPARE(p.menusShown.last(),
+                 QStringLiteral("New Transaction|New Account|New Person|New Payable Bill|New Receivable Payment"));
+        w->BTNOther->click();
+        QCOMPARE(p.menusShown.last(),
+                 QStringLiteral("Charts|Pay Bills|Receive Payments|Import Brackenwell Transactions|Preferences"));
+        QVERIFY(calls.isEmpty());
+        p.menuChoices = {QStringLiteral("New Person")};
+        w->BTNNew->click();
+        p.menuChoices = {QStringLiteral("Preferences")};
+        w->BTNOther->click();
+        QCOMPARE(calls, (QStringList{"person -1", "preferences"}));
     }
 
     void newTransactionPresetsSelectedAccount()
@@ -737,6 +815,11 @@ private slots:
         Globals::WaitForBalanceThreads(5000);
         QTRY_VERIFY(!reg->IsLoading());
         QCOMPARE(reg->model()->FindRowByID(first), -1);
+        // resizing with no edit open shows no cell editor
+        w->resize(w->width() + 20, w->height() + 20);
+        QCoreApplication::processEvents();
+        QVERIFY(!w->EditingField->isVisible());
+        QVERIFY(!w->ComboingField->isVisible());
         QVERIFY(reg->model()->FindRowByID(second) >= 0);
         SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Transactions WHERE ID = ?");
         q.bind(1, static_cast<int64_t>(first));
@@ -818,6 +901,62 @@ private slots:
         WinMain::hooks().CheckDoBackup = nullptr;
         WinMain::hooks().checkforupdates = nullptr;
         ModPrefs::AutoCheckForUpdates = false;
+    }
+
+    void balanceTimerRefreshesSidebarTexts()
+    {
+        WinMain* w = freshWindow();
+        const qint64 row = rowOfAccount(w->ListAccounts, m_bank);
+        const QString before = w->ListAccounts->CachedBalances.value(int(row));
+        addTx(m_income, m_bank, 55);
+        Globals::UpdateAccountBalances(m_bank, -2, true);
+        QVERIFY(Globals::WaitForBalanceThreads(5000));
+        QCOMPARE(w->ListAccounts->CachedBalances.value(int(row)), before);
+        w->TimerCheckUpdateAccountListBalances_Action();
+        const QString after = w->ListAccounts->CachedBalances.value(int(row));
+        QVERIFY(after != before);
+        QCOMPARE(after, AccountInfo(m_bank).GetMyBalance(QDateTime(), QString()));
+        QVERIFY(Globals::AccountBalanceUpdatedID().isEmpty());
+    }
+
+    void searchFindsTextAsTyped()
+    {
+        WinMain* w = freshWindow();
+        const qint64 person = exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Pat', 'O''Neil')");
+        exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Kim', 'ONeil')");
+        w->EDSearchField->setText(QStringLiteral("O'Neil"));
+        QTRY_VERIFY(!w->ProgressWheel2->isVisible());
+        QList<qint64> people;
+        for (int r = 0; r < w->LBSearch->ListCount(); ++r)
+            if (w->LBSearch->RowTag(r).toString() == QLatin1String("TypePerson"))
+                people << w->LBSearch->CellTag(r, 0).toLongLong();
+        QCOMPARE(people, QList<qint64>{person});
+        w->EDSearchField->clear();
+    }
+
+    void searchResultsPaintHeadingsAndStripes()
+    {
+        WinMain* w = freshWindow();
+        w->EDSearchField->blockSignals(true); // no search: the rows below stay as put
+        LocalizedListBox* list = w->LBSearch;
+        list->DeleteAllRows();
+        list->AddRow(QStringList{QStringLiteral("Accounts")});
+        list->SetRowTag(0, QStringLiteral("TypeHeader"));
+        list->AddRow(QStringList{QStringLiteral("Checking"), QStringLiteral("Bank")});
+        list->SetRowTag(1, QStringLiteral("TypeAccount"));
+        list->AddRow(QStringList{QStringLiteral("Visa"), QStringLiteral("Credit Card")});
+        list->SetRowTag(2, QStringLiteral("TypeAccount"));
+        w->PagePanel1->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(list->visualItemRect(list->Row(1)).height(), 24);
+        const QImage shot = list->viewport()->grab().toImage();
+        auto colourAt = [&](int row) { return QColor(shot.pixel(shot.width() - 5, row * 24 + 12)); };
+        QCOMPARE(colourAt(0), QColor(236, 242, 254)); // heading band
+        QCOMPARE(colourAt(2), QColor(242, 242, 242)); // even row
+        QVERIFY(colourAt(1) != QColor(242, 242, 242)); // odd row left as it is
+        QCOMPARE(colourAt(4), QColor(242, 242, 242)); // empty even row below the last
+        QVERIFY(colourAt(5) != QColor(242, 242, 242));
+        w->EDSearchField->blockSignals(false);
     }
 
     void recurringBadgeRepaintsOnlyOnChange()

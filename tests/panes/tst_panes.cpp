@@ -711,6 +711,16 @@ private slots:
         QVERIFY(!reload);
         QCOMPARE(countRows("SELECT COUNT(*) FROM People"), qint64(3));
 
+        // a failure on the second person keeps the first as well, and is shown
+        Db::conn().exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON People WHEN OLD.ID = %1 "
+                                       "BEGIN SELECT RAISE(ABORT, 'kept'); END").arg(ids.at(2)).toStdString());
+        TestEnv::prompter().answers = QStringList{QStringLiteral("Delete")};
+        QVERIFY(PeoplePane::TryDeletePeople(&list));
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
+        QCOMPARE(countRows("SELECT COUNT(*) FROM People"), qint64(3));
+        QCOMPARE(countRows("SELECT COUNT(*) FROM Transactions WHERE Payee = 0"), qint64(0));
+        Db::conn().exec("DROP TRIGGER keep");
+
         TestEnv::prompter().answers = QStringList{QStringLiteral("Delete")};
         QVERIFY(PeoplePane::LBPeople_KeyDown(&list, QString(QChar(127)), &reload));
         QVERIFY(reload);

@@ -439,8 +439,10 @@ private slots:
         const qint64 a = addAccount(QStringLiteral("A"), 0);
         const qint64 b = addAccount(QStringLiteral("B"), 0);
         const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        Db::conn().exec("BEGIN");
         for (int i = 0; i < 3000; ++i)
             addTx(inc, a, 1, day(2024, 1, 1).addSecs(i));
+        Db::conn().exec("COMMIT");
         const qint64 onlyB = addTx(inc, b, 2, day(2024, 1, 1));
         QSignalSpy done(list.get(), &LBTransactionViewer::balancesShown);
         list->SetupForAccount(a);
@@ -512,14 +514,42 @@ private slots:
         check();
         // And so does the worker path taken on large registers.
         const int threshold = LBTransactionViewer::ThreadedBalanceThreshold;
+        const int slice = LBTransactionViewer::BalanceSliceRows;
         LBTransactionViewer::ThreadedBalanceThreshold = 0;
+        LBTransactionViewer::BalanceSliceRows = 2; // the cells are copied over several turns
         for (int i = 0; i < list->ListCount(); ++i)
             list->model()->SetCell(i, Balance, QString());
         QSignalSpy shown(list.get(), &LBTransactionViewer::balancesShown);
         list->PutInBalances();
         LBTransactionViewer::ThreadedBalanceThreshold = threshold;
+        LBTransactionViewer::BalanceSliceRows = slice;
         QVERIFY(shown.wait(5000));
         check();
+    }
+
+    // With currencies on, a row in another currency shows its own figure and counts with the
+    // figure converted into the account's currency, on both paths.
+    void convertedBalances()
+    {
+        ModCurrency::setcurrencies(
+            {{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), ModDataDoers::FRMtostdblfromdouble(1)},
+             {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"), ModDataDoers::FRMtostdblfromdouble(2)}});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        ModCurrency::setenablecurrencies(true);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        const qint64 id = addTx(inc, bank, 10, day(2024, 1, 1));
+        Db::conn().exec("UPDATE Transactions SET Currency = 'CU-2', ExchangeRate = 2");
+        load(bank);
+        const int r = rowOf(id);
+        QCOMPARE(list->Cell(r, Amount7), money(10));
+        QCOMPARE(list->CellTag(r, Amount7).toDouble(), 20.0);
+        QCOMPARE(list->Cell(r, Currency), QStringLiteral("EUR"));
+        QCOMPARE(list->Cell(r, Balance), money(20));
+        list->model()->SetCell(r, Balance, QString());
+        list->PutInBalances();
+        QCOMPARE(list->Cell(r, Balance), money(20));
+        ModCurrency::reset();
     }
 
     // ---- editing ---------------------------------------------------------------------------------
@@ -739,6 +769,26 @@ private slots:
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("\"1001\" has already been used")));
     }
 
+    void unreadableDateIsRefused()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        load(bank);
+        const int blank = blankRow();
+        openEdit(blank, Account);
+        list->UpdateFromInput(QStringLiteral("Rent"), rent);
+        list->model()->SetCell(blank, Date, QStringLiteral("soon"));
+        QVERIFY(!list->SaveRecord(false, true));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The date of this transaction cannot be read."));
+        QVERIFY(list->IsEditing);
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
+        // A date that reads is stored, the row without a payee with Payee 0.
+        list->model()->SetCell(blank, Date, ModDataDoers::FRMDate(QDate(2024, 4, 5)));
+        QVERIFY(list->SaveRecord(false, true));
+        QCOMPARE(Db::conn().execAndGet("SELECT Payee FROM Transactions").getInt64(), int64_t(0));
+        QCOMPARE(Db::conn().execAndGet("SELECT FiscalYear FROM Transactions").getInt64(), int64_t(2024));
+    }
+
     void writeFailureKeepsEdit()
     {
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
@@ -849,14 +899,72 @@ private slots:
         QCOMPARE(rowOf(id), -1);
     }
 
+    void doubleClickOpensTransaction()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 1));
+        load(bank);
+        QVector<QPair<qint64, qint64>> opened;
+        const auto saved = Globals::openers().openTransaction;
+        Globals::openers().openTransaction = [&](qint64 t, qint64 a) { opened.append({t, a}); };
+        // On a cell without an editor the register recognises the double click on release.
+        const QRect balance = list->visualRect(list->model()->index(rowOf(id), Balance));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, balance.center());
+        QVERIFY(opened.isEmpty());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, balance.center());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0), qMakePair(id, bank));
+        QVERIFY(!list->IsEditing);
+        // Over a cell with an editor, the second press lands on the editor, which recognises it.
+        list->lastClickTicks = 0;
+        const QRect date = list->visualRect(list->model()->index(rowOf(id), Date));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, date.center());
+        QVERIFY(list->MyEditingField->isVisible());
+        QVERIFY(list->MyEditingField->hasFocus() || !list->isActiveWindow());
+        QTest::mouseClick(list->MyEditingField, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(opened.size(), 2);
+        Globals::openers().openTransaction = saved;
+        QCOMPARE(LBTransactionViewer::DoubleClickLimitTicksFor(500), qint64(30));
+        QCOMPARE(LBTransactionViewer::DoubleClickLimitTicksFor(50), qint64(50));
+        QCOMPARE(LBTransactionViewer::DoubleClickLimitTicksFor(0), qint64(30));
+    }
+
+    // What a save recalculates comes from the row as it stood when the edit opened, not from
+    // cells typed meanwhile; after a save it is the row as stored.
+    void previousValuesFromOpenedEdit()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 food = addAccount(QStringLiteral("Food"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 1));
+        load(bank);
+        const int r = rowOf(id);
+        openEdit(r, Account);
+        list->UpdateFromInput(QStringLiteral("Food"), food);
+        list->EditRecord(id, r, Date, false); // another cell of the same row
+        list->UpdateFromInput(ModDataDoers::FRMDate(QDate(2025, 3, 1)), -1);
+        list->EditRecord(id, r, Payee, false);
+        QCOMPARE(list->PreviousAccountFrom, rent);
+        QCOMPARE(list->PreviousFiscalYear, qint64(2024));
+        QVERIFY(list->SaveRecord(false, true));
+        QCOMPARE(list->PreviousAccountFrom, food);
+        QCOMPARE(list->PreviousFiscalYear, qint64(2025));
+        QCOMPARE(stored("AccountTo", id).toLongLong(), food);
+        QCOMPARE(stored("FiscalYear", id).toLongLong(), qint64(2025));
+        QCOMPARE(stored("Amount", id).toDouble(), 10.0);
+    }
+
     // ---- the account window --------------------------------------------------------------------------
 
     void accountWindowSingleInstanceAndClose()
     {
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        Db::conn().exec("BEGIN");
         for (int i = 0; i < 2000; ++i)
             addTx(inc, bank, 1, day(2024, 1, 1).addSecs(i * 60));
+        Db::conn().exec("COMMIT");
         Globals::ViewAccountInNewWindow(bank);
         WinViewAccountSeparate* win = WinViewAccountSeparate::find(bank);
         QVERIFY(win);

@@ -5,6 +5,7 @@
 #include "mainwindow/CanvasOverviewClass.h"
 #include "mainwindow/LBmainwinCanv.h"
 #include "mainwindow/MyMenuItem.h"
+#include "mainwindow/InterfacePictures.h"
 #include "mainwindow/THROverview.h"
 #include "mainwindow/THRSearch.h"
 #include "mainwindow/Toolbar2.h"
@@ -312,6 +313,11 @@ private slots:
         QVERIFY(red);
         // Rows below the bottom are not reached.
         QCOMPARE(s.MyRows[11].Y, 0);
+        // A level-1 account's type icon stands at x 18; with icons off the place stays empty.
+        QCOMPARE(img.pixelColor(22, 69), InterfacePictures::accountTypePicture(0, false).pixelColor(4, 4));
+        ModPrefs::ShowAccountIcons = false;
+        QCOMPARE(render(s).pixelColor(22, 69), QColor(Qt::white));
+        ModPrefs::ShowAccountIcons = true;
 
         // Recurring badge: white on the selected row, none for a count of 0.
         LBmainwinCanv r;
