@@ -2,66 +2,35 @@
 // account, against the plain query of its rows, and the sidebar's reading of every
 // account's balance once the caches are valid.
 //
-//   bench_balances COMPANY_FILE
-#include "app/App.h"
+//   bench_balances COMPANY_FILE      (works on a copy; the file itself is not changed)
+#include "BenchSupport.h"
 #include "model/AccountInfo.h"
-#include "model/ModCurrency.h"
 #include "platform/Db.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-void figure(const char* name, double value, const char* unit) { std::printf("%s %.3f %s\n", name, value, unit); }
-
-} // namespace
+using Bench::figure;
+using Bench::median;
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s COMPANY_FILE\n", argv[0]);
+    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuillmarkApp app(argc, argv);
-    app.LoadAccountTypes();
-    app.LoadCompanySettingDefaults();
-    try {
-        app.OrdersDB = std::make_unique<SQLite::Database>(argv[1], SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "cannot open %s: %s\n", argv[1], e.what());
+    const auto app = Bench::startApp(argc, argv);
+    // The balance caches are written: work on a copy.
+    const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
+    if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
-    }
-    ModCurrency::LoadFromCompanySettings();
     SQLite::Database& db = Db::conn();
 
     // The bank account with the most rows.
-    qint64 largest = 0, largestRows = -1;
-    {
-        SQLite::Statement q(db, "SELECT acc, COUNT(*) FROM (SELECT AccountTo AS acc FROM Transactions "
-                                "UNION ALL SELECT AccountFrom FROM Transactions WHERE AccountFrom <> AccountTo) "
-                                "WHERE acc IN (SELECT ID FROM Accounts WHERE Type = 0) GROUP BY acc");
-        while (q.executeStep()) {
-            if (q.getColumn(1).getInt64() > largestRows) {
-                largest = q.getColumn(0).getInt64();
-                largestRows = q.getColumn(1).getInt64();
-            }
-        }
-    }
-    if (largest == 0) {
-        std::fprintf(stderr, "no bank account with transactions\n");
+    const Bench::LargestAccount account = Bench::largestBankAccount();
+    const qint64 largest = account.id;
+    if (largest == 0)
         return 1;
-    }
-    figure("largest_bank_rows", double(largestRows), "rows");
+    figure("largest_bank_rows", double(account.rows), "rows", 3);
 
     // The plain query of the same rows, in date order, read to the end.
     std::vector<double> plain;
@@ -80,7 +49,7 @@ int main(int argc, char** argv)
             std::printf("-\n");
     }
     const double plainMs = median(plain);
-    figure("plain_query_ms", plainMs, "ms");
+    figure("plain_query_ms", plainMs, "ms", 3);
 
     std::vector<double> calc;
     QString text;
@@ -91,8 +60,8 @@ int main(int argc, char** argv)
         calc.push_back(t.nsecsElapsed() / 1e6);
     }
     const double calcMs = median(calc);
-    figure("calculate_balance_ms", calcMs, "ms");
-    figure("calculate_balance_vs_plain_query", plainMs > 0 ? calcMs / plainMs : 0.0, "ratio");
+    figure("calculate_balance_ms", calcMs, "ms", 3);
+    figure("calculate_balance_vs_plain_query", plainMs > 0 ? calcMs / plainMs : 0.0, "ratio", 3);
     if (text.isEmpty())
         std::fprintf(stderr, "the computation failed\n");
 
@@ -107,7 +76,7 @@ int main(int argc, char** argv)
         AccountInfo(largest).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1);
         written.push_back(t.nsecsElapsed() / 1e6);
     }
-    figure("calculate_balance_with_cache_write_ms", median(written), "ms");
+    figure("calculate_balance_with_cache_write_ms", median(written), "ms", 3);
 
     // The sidebar: GetMyBalance (no date, own currency) for every account.
     std::vector<qint64> ids;
@@ -116,13 +85,13 @@ int main(int argc, char** argv)
         while (q.executeStep())
             ids.push_back(q.getColumn(0).getInt64());
     }
-    figure("accounts", double(ids.size()), "accounts");
+    figure("accounts", double(ids.size()), "accounts", 3);
     {
         QElapsedTimer t;
         t.start();
         for (qint64 id : ids)
             AccountInfo(id).GetMyBalance(QDateTime(), QString());
-        figure("sidebar_first_fill_ms", t.nsecsElapsed() / 1e6, "ms");
+        figure("sidebar_first_fill_ms", t.nsecsElapsed() / 1e6, "ms", 3);
     }
     std::vector<double> fills;
     for (int run = 0; run < 5; ++run) {
@@ -132,8 +101,8 @@ int main(int argc, char** argv)
             AccountInfo(id).GetMyBalance(QDateTime(), QString());
         fills.push_back(t.nsecsElapsed() / 1e6);
     }
-    figure("sidebar_cached_fill_ms", median(fills), "ms");
+    figure("sidebar_cached_fill_ms", median(fills), "ms", 3);
 
-    app.OrdersDB.reset();
+    app->OrdersDB.reset();
     return 0;
 }

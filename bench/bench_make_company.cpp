@@ -8,7 +8,7 @@
 // all rows. Every row carries its fiscal year (fiscal years start January 1), the FiscalYears
 // table lists them and the accounts' cached balances are computed. The same arguments always
 // give the same file.
-#include "app/App.h"
+#include "BenchSupport.h"
 #include "app/CompanySchema.h"
 #include "model/ModCurrency.h"
 #include "model/ModYearSplit.h"
@@ -52,10 +52,8 @@ template <size_t N> const char* pick(std::mt19937_64& rng, const char* const (&l
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PATH TRANSACTIONS [ACCOUNTS]\n", argv[0]);
+    if (!Bench::checkArguments(argc, argv, 2, "PATH TRANSACTIONS [ACCOUNTS]"))
         return 2;
-    }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const qint64 transactionCount = std::atoll(argv[2]);
     const int accountCount = argc > 3 ? std::max(20, std::atoi(argv[3])) : 200;
@@ -63,17 +61,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "TRANSACTIONS must be 0 or more\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuillmarkApp app(argc, argv);
-    app.LoadCompanySettingDefaults();
+    const auto app = Bench::startApp(argc, argv);
 
     QFile::remove(path);
     QElapsedTimer timer;
     timer.start();
     try {
-        app.OrdersDB = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
+        app->OrdersDB = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
                                                                                   | SQLite::OPEN_FULLMUTEX);
-        SQLite::Database& db = *app.OrdersDB;
+        SQLite::Database& db = *app->OrdersDB;
         CompanySchema::createComplete(db, ModYearSplit::FiscalYearOf(Clock::instance().today(), 1, 1));
         // Connection settings only (nothing stored in the file): a faster bulk write.
         db.exec("PRAGMA synchronous = OFF");
@@ -268,8 +264,8 @@ int main(int argc, char** argv)
             }
         }
         group.commit();
-        std::printf("rows_written %lld rows\n", static_cast<long long>(transactionCount));
-        std::printf("write_ms %.1f ms\n", double(timer.elapsed()));
+        Bench::figure("rows_written", double(transactionCount), "rows", 0);
+        Bench::figure("write_ms", double(timer.elapsed()), "ms");
 
         // The year table and the accounts' cached balances, as after a renumbering.
         ModCurrency::LoadFromCompanySettings();
@@ -279,14 +275,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "computing the year table and balances failed\n");
             return 1;
         }
-        std::printf("year_table_and_balances_ms %.1f ms\n", double(t2.elapsed()));
-        std::printf("accounts %d count\n", int(accounts.size()));
-        std::printf("people %d count\n", peopleCount);
+        Bench::figure("year_table_and_balances_ms", double(t2.elapsed()), "ms");
+        Bench::figure("accounts", double(accounts.size()), "count", 0);
+        Bench::figure("people", double(peopleCount), "count", 0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;
     }
-    app.OrdersDB.reset();
-    std::printf("total_ms %.1f ms\n", double(timer.elapsed()));
+    app->OrdersDB.reset();
+    Bench::figure("total_ms", double(timer.elapsed()), "ms");
     return 0;
 }

@@ -5,79 +5,46 @@
 // change year.
 //
 //   bench_renumber PATH
-#include "app/App.h"
+#include "BenchSupport.h"
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
-#include "model/ModCurrency.h"
 #include "model/ModFiscalDates.h"
 #include "model/ModYearSplit.h"
 #include "platform/Db.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <cstdio>
-#include <fstream>
-#include <string>
 
-namespace {
-
-double peakRssMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
-}
-
-double rssMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0.0;
-}
-
-void figure(const char* name, double value, const char* unit) { std::printf("%s %.1f %s\n", name, value, unit); }
-
-} // namespace
+using Bench::figure;
+using Bench::peakRssMb;
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PATH\n", argv[0]);
+    if (!Bench::checkArguments(argc, argv, 1, "PATH"))
         return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuillmarkApp app(argc, argv);
-    app.LoadCompanySettingDefaults();
+    const auto app = Bench::startApp(argc, argv);
 
-    const QString source = QString::fromLocal8Bit(argv[1]);
-    const QString copy = source + QStringLiteral(".renumber-bench");
-    QFile::remove(copy);
-    if (!QFile::copy(source, copy)) {
-        std::fprintf(stderr, "cannot copy %s\n", argv[1]);
+    const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
+    if (!copy.ok())
         return 1;
-    }
     int rc = 0;
     try {
-        app.OrdersDB = std::make_unique<SQLite::Database>(copy.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
-        ModCurrency::LoadFromCompanySettings();
+        if (!Bench::openCompany(copy.path()))
+            return 1;
         const ModFiscalDates::YearStartDay was = ModFiscalDates::ReadYearStartSetting("FiscalYearStartDate");
         const int month = was.month == 7 ? 1 : 7;
-        Globals::SaveCompanySetting(QStringLiteral("FiscalYearStartDate"), QDateTime(QDate(2024, month, 1), QTime(0, 0)));
+        if (!Globals::SaveCompanySetting(QStringLiteral("FiscalYearStartDate"), QDateTime(QDate(2024, month, 1), QTime(0, 0)))) {
+            std::fprintf(stderr, "cannot move the fiscal-year start\n");
+            return 1;
+        }
         qint64 rows = 0;
         {
             SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Transactions");
             q.executeStep();
             rows = q.getColumn(0).getInt64();
         }
-        const double baseRss = rssMB();
+        const double baseRss = Bench::rssMb();
 
         // The renumbering itself, timed as a whole (one group of writes, committed).
         QElapsedTimer t;
@@ -88,7 +55,7 @@ int main(int argc, char** argv)
             rc = 1;
         }
         const double totalMs = double(t.nsecsElapsed()) / 1e6;
-        const double renumberPeak = peakRssMB();
+        const double renumberPeak = peakRssMb();
 
         // Its parts, run again on the renumbered file inside a group that is rolled back.
         double putMs = 0, balancesMs = 0;
@@ -136,12 +103,11 @@ int main(int argc, char** argv)
         if (balancesMs > 0)
             figure("per_account_vs_single_pass_ratio", oneAccountMs * double(accounts) / balancesMs, "x");
         figure("rss_at_start_mb", baseRss, "MB");
-        figure("peak_rss_mb", peakRssMB(), "MB");
+        figure("peak_rss_mb", peakRssMb(), "MB");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         rc = 1;
     }
-    app.OrdersDB.reset();
-    QFile::remove(copy);
+    app->OrdersDB.reset();
     return rc;
 }

@@ -5,91 +5,36 @@
 // time the window could not run while each one worked.
 //
 //   bench_sidebar COMPANY_FILE      (works on a copy; the file itself is not changed)
-#include "app/App.h"
+#include "BenchSupport.h"
 #include "controls/LocalizedListBox.h"
 #include "mainwindow/CanvasOverviewClass.h"
 #include "mainwindow/LBmainwinCanv.h"
 #include "mainwindow/THROverview.h"
 #include "mainwindow/THRSearch.h"
-#include "model/ModCurrency.h"
 #include "model/ModYearSplit.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "prefs/ModPrefs.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
 
-namespace {
-
-void figure(const char* name, double value, const char* unit) { std::printf("%s %.1f %s\n", name, value, unit); }
-
-// Measures the longest gap between two firings of a 5 ms timer while it runs.
-class Probe {
-public:
-    Probe()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
-                m_worst = std::max(m_worst, double(now - m_last) / 1e6 - 5.0);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_worst = 0;
-        m_last = -1;
-        m_clock.start();
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        return std::max(0.0, m_worst);
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    double m_worst = 0;
-};
-
-} // namespace
+using Bench::figure;
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s COMPANY_FILE\n", argv[0]);
+    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuillmarkApp app(argc, argv);
-    app.LoadAccountTypes();
-    app.LoadCompanySettingDefaults();
+    const auto app = Bench::startApp(argc, argv);
     ModPrefs::ResetToDefaults();
 
-    const QString copy = QDir::temp().filePath(QStringLiteral("bench_sidebar_copy.qmkd"));
-    QFile::remove(copy);
-    if (!QFile::copy(QString::fromLocal8Bit(argv[1]), copy)) {
-        std::fprintf(stderr, "cannot copy %s\n", argv[1]);
+    const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
+    if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
-    }
-    try {
-        app.OrdersDB = std::make_unique<SQLite::Database>(copy.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "cannot open %s: %s\n", argv[1], e.what());
-        return 1;
-    }
-    ModCurrency::LoadFromCompanySettings();
 
     // The overview period ends on the file's last transaction day.
     QDateTime last;
@@ -100,7 +45,7 @@ int main(int argc, char** argv)
     }
     FixedClock clock(last.isValid() ? QDateTime(last.date(), QTime(23, 0)) : QDateTime::currentDateTime());
     Clock::install(&clock);
-    Probe probe;
+    Bench::StallProbe probe(5);
 
     // 1. Filling the sidebar (on the user-interface thread, as the window does).
     LBmainwinCanv sidebar;
@@ -136,7 +81,7 @@ int main(int argc, char** argv)
     QEventLoop loop;
     probe.start();
     t.restart();
-    StartSearchThread(worker, timer, st, &app);
+    StartSearchThread(worker, timer, st, app.get());
     QObject::connect(timer.get(), &TIMERSearch::finishedRun, &loop, &QEventLoop::quit);
     loop.exec();
     figure("search_ms", double(t.nsecsElapsed()) / 1e6, "ms");
@@ -162,7 +107,7 @@ int main(int argc, char** argv)
     std::unique_ptr<TIMEROverview> otimer;
     probe.start();
     t.restart();
-    StartOverviewThread(oworker, otimer, &pane, nullptr, &app);
+    StartOverviewThread(oworker, otimer, &pane, nullptr, app.get());
     QObject::connect(otimer.get(), &TIMEROverview::finishedRun, &loop, &QEventLoop::quit);
     loop.exec();
     figure("overview_ms", double(t.nsecsElapsed()) / 1e6, "ms");
@@ -181,7 +126,6 @@ int main(int argc, char** argv)
     delete worker;
     delete oworker;
     Clock::install(nullptr);
-    app.OrdersDB.reset();
-    QFile::remove(copy);
+    app->OrdersDB.reset();
     return 0;
 }

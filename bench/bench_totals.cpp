@@ -3,62 +3,38 @@
 // worker and handed over by its timer, while a 10 ms probe timer on the user-interface thread
 // reads an account name through the shared connection and measures how long it ever waits.
 //
-//   bench_totals COMPANY_FILE
-#include "app/App.h"
+//   bench_totals COMPANY_FILE      (works on a copy; the file itself is not changed)
+#include "BenchSupport.h"
 #include "mainwindow/CANVtotalsbar.h"
-#include "model/ModCurrency.h"
 #include "platform/Db.h"
 #include "prefs/ModPrefs.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 
-namespace {
-void figure(const char* name, double value, const char* unit) { std::printf("%s %.1f %s\n", name, value, unit); }
-}
+using Bench::figure;
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s COMPANY_FILE\n", argv[0]);
+    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuillmarkApp app(argc, argv);
-    app.LoadAccountTypes();
-    app.LoadCompanySettingDefaults();
+    const auto app = Bench::startApp(argc, argv);
     ModPrefs::ResetToDefaults();
     ModPrefs::IncludeSubAccountTotalsinTicker = true;
-    try {
-        app.OrdersDB = std::make_unique<SQLite::Database>(argv[1], SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "cannot open %s: %s\n", argv[1], e.what());
+    // The bar may write balance caches and its fields: work on a copy.
+    const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
+    if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
-    }
-    ModCurrency::LoadFromCompanySettings();
-    app.HASOPENEDMAINWIN = true;
+    app->HASOPENEDMAINWIN = true;
     SQLite::Database& db = Db::conn();
 
-    qint64 largest = 0, largestRows = -1;
-    {
-        SQLite::Statement q(db, "SELECT acc, COUNT(*) FROM (SELECT AccountTo AS acc FROM Transactions "
-                                "UNION ALL SELECT AccountFrom FROM Transactions WHERE AccountFrom <> AccountTo) "
-                                "WHERE acc IN (SELECT ID FROM Accounts WHERE Type = 0) GROUP BY acc");
-        while (q.executeStep()) {
-            if (q.getColumn(1).getInt64() > largestRows) {
-                largest = q.getColumn(0).getInt64();
-                largestRows = q.getColumn(1).getInt64();
-            }
-        }
-    }
-    if (largest == 0) {
-        std::fprintf(stderr, "no bank account with transactions\n");
+    const Bench::LargestAccount account = Bench::largestBankAccount();
+    const qint64 largest = account.id;
+    if (largest == 0)
         return 1;
-    }
-    figure("account_rows", double(largestRows), "rows");
+    figure("account_rows", double(account.rows), "rows");
 
     // The plain query of one figure: the sum over the account's rows.
     QElapsedTimer plain;
@@ -80,23 +56,11 @@ int main(int argc, char** argv)
 
     QElapsedTimer total;
     // The probe: every 10 ms, one small read through the shared connection.
-    double longestStall = 0;
-    QElapsedTimer sinceTick;
-    QTimer probe;
-    probe.setInterval(10);
     SQLite::Statement nameQuery(db, "SELECT Name FROM Accounts WHERE ID = ?");
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const double gap = sinceTick.nsecsElapsed() / 1e6 - 10.0;
-        QElapsedTimer t;
-        t.start();
+    Bench::StallProbe probe(10, [&] {
         nameQuery.reset();
         nameQuery.bind(1, static_cast<int64_t>(largest));
         nameQuery.executeStep();
-        const double read = t.nsecsElapsed() / 1e6;
-        longestStall = std::max({longestStall, gap, read});
-        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE") && (gap > 20 || read > 20))
-            std::fprintf(stderr, "stall at %.0f ms: gap %.1f read %.1f\n", total.nsecsElapsed() / 1e6, gap, read);
-        sinceTick.restart();
     });
 
     double computedMs = -1;
@@ -111,7 +75,6 @@ int main(int argc, char** argv)
     });
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
 
-    sinceTick.start();
     probe.start();
     check.start();
     total.start();
@@ -119,7 +82,7 @@ int main(int argc, char** argv)
     const double startMs = total.nsecsElapsed() / 1e6;
     loop.exec();
     const double allMs = total.nsecsElapsed() / 1e6;
-    probe.stop();
+    const double longestStall = probe.stop();
 
     if (bar.IsLoading) {
         std::fprintf(stderr, "figures did not arrive\n");

@@ -1,11 +1,11 @@
 #include "accounts/WinEditHistoricalData.h"
 
-#include "accounts/AccountPickerList.h"
 #include "app/App.h"
 #include "controls/LocalizedKeys.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/alternatelistbox.h"
+#include "mainwindow/LBmainwin.h"
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,8 +145,18 @@ void WinEditHistoricalData::buildControls()
     startCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(startCaption, "StaticText21", 355, 100, 74, 20);
 
-    auto* accounts = new AccountPickerList(this);
+    auto* accounts = new LBmainwin(this);
     place(accounts, "ListAccounts", 20, 147, 346, 368);
+    accounts->SetColumnCount(2);
+    accounts->DefaultRowHeight = 22;
+    accounts->setHeaderHidden(true);
+    accounts->setSelectionMode(QAbstractItemView::SingleSelection);
+    accounts->header()->setStretchLastSection(false);
+    accounts->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    accounts->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // The list opens with the window: the setup form is on before the first fill.
+    ListAccounts_Open();
+    accounts->Open = [this] { ListAccounts_Open(); };
     accounts->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(accounts, &QTreeWidget::itemSelectionChanged, this, [this] { ListAccounts_Change(); });
 
@@ -203,9 +214,9 @@ void WinEditHistoricalData::buildControls()
 QPushButton* WinEditHistoricalData::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
 QPushButton* WinEditHistoricalData::PushButton2() const { return findChild<QPushButton*>(QStringLiteral("PushButton2")); }
 QComboBox* WinEditHistoricalData::PopupMenu1() const { return findChild<QComboBox*>(QStringLiteral("PopupMenu1")); }
-AccountPickerList* WinEditHistoricalData::ListAccounts() const
+LBmainwin* WinEditHistoricalData::ListAccounts() const
 {
-    return findChild<AccountPickerList*>(QStringLiteral("ListAccounts"));
+    return findChild<LBmainwin*>(QStringLiteral("ListAccounts"));
 }
 alternatelistbox* WinEditHistoricalData::ListBox2() const { return findChild<alternatelistbox*>(QStringLiteral("ListBox2")); }
 LocalizedPopupMenu* WinEditHistoricalData::PopYearSelect() const
@@ -285,14 +296,24 @@ void WinEditHistoricalData::LOADanysavedHD()
 void WinEditHistoricalData::IRFloadaccounts()
 {
     App().addcurrentmethod(QStringLiteral("1320403"));
-    ListAccounts()->loadTree(QStringLiteral("expense"));
+    try {
+        ListAccounts()->LoadAccountTree(QStringLiteral("expense"));
+    } catch (const SQLite::Exception& e) {
+        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+    }
+}
+
+void WinEditHistoricalData::ListAccounts_Open()
+{
+    if (LBmainwin* list = ListAccounts())
+        list->isforsetup = true;
 }
 
 void WinEditHistoricalData::doaccountbolding()
 {
-    AccountPickerList* list = ListAccounts();
+    LBmainwin* list = ListAccounts();
     for (int row = 0; row < list->ListCount(); ++row) {
-        const qint64 id = list->accountAt(row);
+        const qint64 id = list->accountIDAt(row);
         if (id < 0)
             continue;
         const QString idText = QString::number(id);
@@ -363,7 +384,7 @@ void WinEditHistoricalData::LoadRightBox()
     g_fillingGrid = true;
     grid->DeleteAllRows();
     const int selected = ListAccounts()->ListIndex();
-    const qint64 account = ListAccounts()->accountAt(selected);
+    const qint64 account = ListAccounts()->accountIDAt(selected);
     if (selected < 0 || account < 0) {
         g_fillingGrid = false;
         return;
@@ -380,6 +401,7 @@ void WinEditHistoricalData::LoadRightBox()
         const QString key = keyFor(years, p, account);
         grid->SetCellTag(row, 0, key);
         grid->Row(row)->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        grid->Row(row)->setSizeHint(0, QSize(grid->columnWidth(0), 20)); // rows 20 pixels high
         const int at = TempHistoricalDataInfo.indexOf(key);
         if (at >= 0 && TempHistoricalDataValue.value(at) != 0) {
             grid->SetCell(row, 1, Formatters::formatmoney(ModDataDoers::cstb(TempHistoricalDataValue.at(at)), false,
@@ -503,9 +525,9 @@ void WinEditHistoricalData::PopMonthSelect_Change() { PopYearSelect_Change(); }
 void WinEditHistoricalData::ListAccounts_Change()
 {
     LoadRightBox();
-    AccountPickerList* list = ListAccounts();
+    LBmainwin* list = ListAccounts();
     const int row = list->ListIndex();
-    if (row < 0 || list->accountAt(row) < 0) {
+    if (row < 0 || list->accountIDAt(row) < 0) {
         StaticText22()->setVisible(false);
         return;
     }

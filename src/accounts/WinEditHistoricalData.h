@@ -12,7 +12,7 @@ class QPushButton;
 class LocalizedPopupMenu;
 class LocalizedStaticText;
 class alternatelistbox;
-class AccountPickerList;
+class LBmainwin;
 
 // The "Edit Historical Data" window: totals of income and expense accounts per month or per
 // year for the time before the company file was started. The entries of every account are
@@ -37,7 +37,7 @@ public:
     QPushButton* PushButton1() const;
     QPushButton* PushButton2() const;
     QComboBox* PopupMenu1() const;
-    AccountPickerList* ListAccounts() const;
+    LBmainwin* ListAccounts() const;
     alternatelistbox* ListBox2() const;
     LocalizedPopupMenu* PopYearSelect() const;
     LocalizedPopupMenu* PopMonthSelect() const;
@@ -47,6 +47,8 @@ public:
     void PushButton1_Action();
     void PushButton2_Action();
     void PopupMenu1_Change();
+    // Puts the account list in its setup form (type names in column 1, no balances).
+    void ListAccounts_Open();
     void ListAccounts_Change();
     bool ListBox2_CellClick(qint64 row, qint64 column);
     // Takes the edited amount of the row into the store.

@@ -1,10 +1,11 @@
 #include "accounts/WinSelectAccountByName.h"
 
-#include "accounts/AccountPickerList.h"
 #include "app/App.h"
+#include "mainwindow/LBmainwin.h"
 #include "model/localizations.h"
 #include "platform/AnchorLayout.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 
@@ -23,8 +24,18 @@ WinSelectAccountByName::WinSelectAccountByName(QWidget* parent) : LocalizedWindo
     prompt->setAlignment(Qt::AlignCenter);
     layout->place(prompt, 20, 14, 591, 20, QStringLiteral("LTR"));
 
-    auto* list = new AccountPickerList(this);
+    auto* list = new LBmainwin(this);
     list->setObjectName(QStringLiteral("ListAccounts"));
+    list->SetColumnCount(2);
+    list->DefaultRowHeight = 18;
+    list->setHeaderHidden(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // The list opens with the window: the setup form is on before ShowModal fills it.
+    ListAccounts_Open();
+    list->Open = [this] { ListAccounts_Open(); };
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->place(list, 20, 44, 591, 297, QStringLiteral("LTRB"));
@@ -48,9 +59,9 @@ WinSelectAccountByName::WinSelectAccountByName(QWidget* parent) : LocalizedWindo
 }
 
 QLabel* WinSelectAccountByName::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
-AccountPickerList* WinSelectAccountByName::ListAccounts() const
+LBmainwin* WinSelectAccountByName::ListAccounts() const
 {
-    return findChild<AccountPickerList*>(QStringLiteral("ListAccounts"));
+    return findChild<LBmainwin*>(QStringLiteral("ListAccounts"));
 }
 QPushButton* WinSelectAccountByName::PushButton1() const
 {
@@ -78,14 +89,24 @@ QString WinSelectAccountByName::promptText(qint64 mode, const QString& name)
 void WinSelectAccountByName::IRFloadaccounts()
 {
     App().addcurrentmethod(QStringLiteral("1320101"));
-    ListAccounts()->loadTree(QString());
+    try {
+        ListAccounts()->LoadAccountTree(QString());
+    } catch (const std::exception&) {
+        // A failed read leaves the rows read so far; the user can still choose or cancel.
+    }
+}
+
+void WinSelectAccountByName::ListAccounts_Open()
+{
+    if (LBmainwin* list = ListAccounts())
+        list->isforsetup = true;
 }
 
 qint64 WinSelectAccountByName::ShowModal(const QString& name)
 {
     App().addcurrentmethod(QStringLiteral("1320102"));
     IRFloadaccounts();
-    AccountPickerList* list = ListAccounts();
+    LBmainwin* list = ListAccounts();
     if (list->ListCount() > 0) {
         list->SetListIndex(0);
         list->setFocus();
@@ -101,7 +122,7 @@ void WinSelectAccountByName::PushButton1_Action()
     const int row = ListAccounts()->ListIndex();
     if (row < 0)
         return;
-    const qint64 id = ListAccounts()->accountAt(row);
+    const qint64 id = ListAccounts()->accountIDAt(row);
     if (id < 0)
         return; // an association header
     myreturnid = id;

@@ -5,7 +5,7 @@
 
 class QLabel;
 class QPushButton;
-class AccountPickerList;
+class LBmainwin;
 
 // The "Select Account" dialog: the user chooses the account an import needs (a name read
 // from a file that matches no account, or the one account of a whole import). A new dialog
@@ -21,7 +21,7 @@ public:
     qint64 modein = -1;
 
     QLabel* StaticText1() const;
-    AccountPickerList* ListAccounts() const;
+    LBmainwin* ListAccounts() const;
     QPushButton* PushButton1() const;
     QPushButton* PushButton2() const;
 
@@ -30,6 +30,8 @@ public:
     void PushButton1_Action();
     void PushButton2_Action();
     void ListAccounts_DoubleClick();
+    // Puts the list in its setup form (type names in column 1, no balances).
+    void ListAccounts_Open();
     qint64 ShowModal(const QString& name);
     void IRFloadaccounts();
 

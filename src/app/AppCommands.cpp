@@ -13,6 +13,7 @@
 #include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
 #include "platform/UrlOpener.h"
+#include "register/LBTransactionViewer.h"
 #include "prefs/ModPrefs.h"
 
 #include <QAction>
@@ -51,6 +52,14 @@ QToolBar* mainToolBar()
 {
     WinMain* w = WinMain::existing();
     return w ? w->findChild<QToolBar*>() : nullptr;
+}
+
+// The main window's register: the Edit menu's Delete and Duplicate act on its selection,
+// whichever window is in front.
+LBTransactionViewer* mainRegister()
+{
+    WinMain* w = WinMain::existing();
+    return w ? w->ListTransactions : nullptr;
 }
 
 bool showMainWindow()
@@ -146,6 +155,8 @@ bool pickFileAndImport(const QString& mode, bool qif)
 bool backupCommand()
 {
     QString name = Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
+    // A company name is not a path: a slash in it must not point the dialog into another folder.
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
     const QString suggested = name + QStringLiteral(" Backup.qmkb");
     const QString folder = QFileInfo(App().OrdersDBPath).absolutePath();
     const QString target = prompter().saveFileName(getlocalstring(QStringLiteral("Backup Data")),
@@ -340,12 +351,18 @@ const QList<Command>& commands()
                 return true;
             },
             false);
-        add("EditClear", hookSet(&H::deleteSelectedTransaction), [] {
-            g_hooks.deleteSelectedTransaction();
+        add("EditClear", [] { return g_hooks.deleteSelectedTransaction || mainRegister(); }, [] {
+            if (g_hooks.deleteSelectedTransaction)
+                g_hooks.deleteSelectedTransaction();
+            else if (LBTransactionViewer* r = mainRegister())
+                r->TellDeleteTransaction();
             return true;
         });
-        add("EditDuplicate", hookSet(&H::duplicateSelectedTransaction), [] {
-            g_hooks.duplicateSelectedTransaction();
+        add("EditDuplicate", [] { return g_hooks.duplicateSelectedTransaction || mainRegister(); }, [] {
+            if (g_hooks.duplicateSelectedTransaction)
+                g_hooks.duplicateSelectedTransaction();
+            else if (LBTransactionViewer* r = mainRegister())
+                r->DoDuplicate();
             return true;
         });
         add(

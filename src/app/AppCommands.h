@@ -4,8 +4,9 @@
 #include <functional>
 
 // The windows and operations that the application's menu commands open. Each subsystem sets
-// its entries when its module is built (usually from a static initialiser or at start-up); a
-// command whose entry is empty stays in the menu, disabled.
+// its entries from its registration function, called at start-up (QuillmarkApp::Event_Open)
+// and by the test set-up; static initialisers of the library do not run. A command whose
+// entry is empty stays in the menu, disabled.
 struct AppCommandHooks {
     std::function<void()> showPreferences;                 // WinPrefs
     std::function<void()> showCompanySettings;             // WinCompanySettings, IsCreation false
@@ -26,7 +27,9 @@ struct AppCommandHooks {
     std::function<void()> brackenwellTransactions;         // Globals.DoBrackenwellImport("")
     // A manual update check: sets ManualUpdateCheck, then Globals.checkforupdates.
     std::function<void()> checkForUpdates;
-    std::function<void()> deleteSelectedTransaction;       // the main register's selection
+    // Delete and Duplicate of the Edit menu; when unset, the main window's register
+    // (WinMain::ListTransactions) deletes or duplicates its selected row.
+    std::function<void()> deleteSelectedTransaction;
     std::function<void()> duplicateSelectedTransaction;
     std::function<void()> reloadMainRegister;              // after a transaction import
 };

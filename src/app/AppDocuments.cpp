@@ -6,6 +6,7 @@
 #include "mainwindow/WinMain.h"
 #include "platform/Beeper.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -177,6 +178,12 @@ void QuillmarkApp::Event_OpenDocument(const QString& path)
         return;
     }
     if (FileTypes::QuillmarkBackupFile().matches(name) || FileTypes::QuillmarkData().matches(name)) {
+        // A modal window (an editor, the password dialog) works on the open file and waits for
+        // the user: switching files under it would leave it writing to the next file.
+        if (QApplication::activeModalWidget()) {
+            Beeper::beep();
+            return;
+        }
         SwitchToCompanyFile(path);
         return;
     }

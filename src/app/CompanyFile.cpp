@@ -144,6 +144,8 @@ void CloseConnection()
     if (!App().OrdersDB)
         return;
     Globals::WaitForBalanceThreads(-1);
+    // The workers of the closed windows may still be reading: the connection must outlive them.
+    Db::waitForWorkers();
     std::lock_guard<std::recursive_mutex> lock(Db::writeLock());
     App().OrdersDB.reset();
     App().OrdersDBPath.clear();

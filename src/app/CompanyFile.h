@@ -27,7 +27,8 @@ bool CommitPending();
 // whose close check refuses stays open.
 void CloseAllWindows();
 
-// Stops the balance workers and closes the connection (App().OrdersDB is left empty).
+// Stops the balance workers and every other worker still reading, then closes the connection
+// (App().OrdersDB is left empty).
 void CloseConnection();
 
 } // namespace CompanyFile

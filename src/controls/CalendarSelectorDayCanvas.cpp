@@ -52,7 +52,7 @@ void CalendarSelectorDayCanvas::Event_Paint(QPainter& g)
         g.setPen(QColor(150, 150, 150));
 
     QFont f = g.font();
-    f.setPointSize(14);
+    f.setPixelSize(14); // a design point is one pixel of the 37 x 35 cell
     f.setBold(true);
     g.setFont(f);
 

@@ -23,13 +23,24 @@ qreal textWidth(QPainter& g, const QString& text)
     return QFontMetricsF(g.font(), g.device()).horizontalAdvance(text);
 }
 
+// The painter's text size, in the unit its font is given in: points, or pixels for a font
+// sized in pixels (the canvases that take the layout's design points as pixels).
+qreal textSize(const QPainter& g)
+{
+    const QFont& f = g.font();
+    return f.pixelSize() > 0 ? qreal(f.pixelSize()) : f.pointSizeF();
+}
+
 void setTextSize(QPainter& g, qreal size)
 {
     // A size of zero or below means "the default size" and leaves the font as it is.
     if (size <= 0)
         return;
     QFont f = g.font();
-    f.setPointSizeF(size);
+    if (f.pixelSize() > 0)
+        f.setPixelSize(qMax(1, int(size)));
+    else
+        f.setPointSizeF(size);
     g.setFont(f);
 }
 
@@ -53,14 +64,14 @@ void DrawAlignedTextWithinBounds(QPainter& g, const QString& text, qint64 x, qin
     if (text.isEmpty())
         return;
     const QStringList lines = text.split(QChar(13));
-    const qreal baseSize = std::trunc(g.font().pointSizeF());
+    const qreal baseSize = std::trunc(textSize(g));
     const QString align = alignment.toLower();
 
     for (QString line : lines) {
         setTextSize(g, baseSize);
         if (textWidth(g, line) > width) {
             if (shrink) {
-                qreal size = g.font().pointSizeF();
+                qreal size = textSize(g);
                 while (size > 4 && textWidth(g, line) > width) {
                     size -= 1;
                     setTextSize(g, size);

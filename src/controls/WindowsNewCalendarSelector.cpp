@@ -251,8 +251,9 @@ void WindowsNewCalendarSelector::Canvas1_Paint(QPainter& g)
     g.drawPixmap(0, 0, CalendarSelectorDayCanvas::picture(QStringLiteral("topbar")));
 
     g.setPen(QColor(50, 50, 50));
+    // Text sizes are design points of the pixel-exact layout, where one point is one pixel.
     QFont f = g.font();
-    f.setPointSize(14);
+    f.setPixelSize(14);
     f.setBold(true);
     g.setFont(f);
     const QDate shown = dateat.date();
@@ -267,7 +268,7 @@ void WindowsNewCalendarSelector::Canvas1_Paint(QPainter& g)
     g.drawPixmap(W - 15 - right.width(), 8, right);
 
     f.setBold(false);
-    f.setPointSize(11);
+    f.setPixelSize(11);
     g.setFont(f);
     g.setPen(QColor(150, 150, 150));
     for (int n = 1; n <= 7; ++n) {
@@ -316,13 +317,13 @@ void WindowsNewCalendarSelector::CanvClearButton_Paint(QPainter& g)
 {
     const int W = m_clearButton->width();
     g.fillRect(QRect(0, 0, 400, 400), QColor(70, 70, 70));
-    if (!ShowTodayButton)
-        return;
     QFont f = g.font();
-    f.setPointSize(11);
+    f.setPixelSize(11); // one design point is one pixel: the caption fits its 16-pixel label
     f.setBold(true);
     g.setFont(f);
-    const QString caption = localizations::getlocalstring(QStringLiteral("Today"));
+    // until ShowMonth has run the bar clears the date instead of picking today
+    const QString caption = localizations::getlocalstring(ShowTodayButton ? QStringLiteral("Today")
+                                                                          : QStringLiteral("Clear Date Selection"));
     const qreal t = std::trunc(QFontMetricsF(g.font(), g.device()).horizontalAdvance(caption));
     const int boxLeft = static_cast<int>(std::trunc(W / 2.0 - (t + 10) / 2.0));
     const QRect box(boxLeft, 3, static_cast<int>(t) + 10, 16);
@@ -336,8 +337,7 @@ void WindowsNewCalendarSelector::CanvClearButton_Paint(QPainter& g)
 
 bool WindowsNewCalendarSelector::CanvClearButton_MouseDown(int, int)
 {
-    if (ShowTodayButton)
-        DidSelectDate(Clock::instance().now());
+    DidSelectDate(ShowTodayButton ? Clock::instance().now() : QDateTime());
     return false;
 }
 

@@ -59,7 +59,7 @@ public:
     QPointer<SelectAllEditField> fieldtogoto; // the date field that receives the choice (may be unset)
     QDateTime selecteddate;         // the day marked as selected
     qint64 TimetoClose = 0;         // the close countdown, in timer ticks
-    bool ShowTodayButton = false;   // set by ShowMonth; the bar shows and picks today
+    bool ShowTodayButton = false;   // set by ShowMonth: the bar picks today (else it clears the date)
 
     // ---- construction ------------------------------------------------------------------
     void Layout();

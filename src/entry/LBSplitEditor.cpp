@@ -1,6 +1,7 @@
 #include "entry/LBSplitEditor.h"
 
 #include "app/App.h"
+#include "controls/TypeAhead.h"
 #include "entry/SPLTcomboeditor.h"
 #include "entry/SPLTtexteditor.h"
 #include "model/Formatters.h"
@@ -295,6 +296,8 @@ void LBSplitEditor::EditSpot(qint64 row, qint64 column, bool onlyMove)
         } else {
             SPLTcomboeditor* combo = MYComboField;
             combo->loadingme = true;
+            combo->editRow = row;
+            combo->editColumn = column;
             if (column == ColPmtMeth) {
                 combo->itemtype = 3;
                 combo->clear();
@@ -467,11 +470,8 @@ qint64 LBSplitEditor::MyAccountTo()
     const QString typed = MyAccountToBox->currentText();
     if (typed.isEmpty())
         return -1;
-    QStringList names;
-    names.reserve(MyAccountToBox->count());
-    for (int i = 0; i < MyAccountToBox->count(); ++i)
-        names.append(MyAccountToBox->itemText(i));
-    const int row = SPLTcomboeditor::findRow(names, typed);
+    const QStringList names = TypeAhead::rowNames(MyAccountToBox);
+    const int row = TypeAhead::findRow(names, typed);
     if (row < 0)
         return -2;
     if (MyAccountToBox->currentIndex() != row || MyAccountToBox->currentText() != names.at(row))

@@ -1,63 +1,16 @@
 #include "entry/SPLTcomboeditor.h"
 
+#include "controls/TypeAhead.h"
 #include "entry/LBSplitEditor.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace {
-
-// The typed part of an editable combo's text: the text before an inline completion's
-// selection.
-QString typedPart(const QComboBox* combo)
-{
-    const QLineEdit* edit = combo->lineEdit();
-    if (!edit)
-        return combo->currentText();
-    QString typed = edit->text();
-    if (edit->hasSelectedText() && edit->selectionStart() + edit->selectedText().size() == typed.size())
-        typed = typed.left(edit->selectionStart());
-    return typed;
-}
-
-QStringList rowNames(const QComboBox* combo)
-{
-    QStringList names;
-    names.reserve(combo->count());
-    for (int i = 0; i < combo->count(); ++i)
-        names.append(combo->itemText(i));
-    return names;
-}
-
-// Completes the typed text inline to the row it stands for, the added part selected.
-// Deleting never completes. Returns the text now in the field.
-QString completeInline(QComboBox* combo, const QString& typed, QString& lastTyped)
-{
-    const bool deleting = typed.size() < lastTyped.size() && lastTyped.startsWith(typed, Qt::CaseInsensitive);
-    lastTyped = typed;
-    QLineEdit* edit = combo->lineEdit();
-    if (!edit || deleting || typed.isEmpty())
-        return typed;
-    const QStringList names = rowNames(combo);
-    const int row = SPLTcomboeditor::findRow(names, typed);
-    if (row < 0)
-        return typed;
-    const QString& name = names.at(row);
-    if (name.size() > typed.size() && name.startsWith(typed, Qt::CaseInsensitive)) {
-        const QSignalBlocker block(edit);
-        edit->setText(typed + name.mid(typed.size()));
-        edit->setSelection(int(typed.size()), int(name.size() - typed.size()));
-    }
-    return edit->text();
-}
-
-} // namespace
-
 SPLTcomboeditor::SPLTcomboeditor(QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
     setFixedHeight(20);
-    // Completion follows findRow (an exact name first), not the completer's own order.
+    // Completion follows TypeAhead (an exact name first), not the completer's own order.
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(15);
@@ -65,7 +18,7 @@ SPLTcomboeditor::SPLTcomboeditor(QWidget* parent) : QComboBox(parent)
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         if (loadingme)
             return;
-        Event_TextChanged(completeInline(this, text, m_lastTyped));
+        Event_TextChanged(TypeAhead::completeInline(this, text, m_lastTyped));
     });
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
         if (loadingme)
@@ -75,25 +28,10 @@ SPLTcomboeditor::SPLTcomboeditor(QWidget* parent) : QComboBox(parent)
     });
 }
 
-int SPLTcomboeditor::findRow(const QStringList& names, const QString& typed)
-{
-    if (typed.isEmpty())
-        return -1;
-    for (int i = 0; i < names.size(); ++i) {
-        if (names.at(i).compare(typed, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    for (int i = 0; i < names.size(); ++i) {
-        if (names.at(i).startsWith(typed, Qt::CaseInsensitive))
-            return i;
-    }
-    return -1;
-}
-
 bool SPLTcomboeditor::findrowfromname(qint64& id, QString& name) const
 {
-    const QStringList names = rowNames(this);
-    const int row = findRow(names, typedPart(this));
+    const QStringList names = TypeAhead::rowNames(this);
+    const int row = TypeAhead::findRow(names, TypeAhead::typedPart(this));
     if (row < 0)
         return false;
     id = itemData(row).toLongLong();
@@ -104,6 +42,8 @@ bool SPLTcomboeditor::findrowfromname(qint64& id, QString& name) const
 void SPLTcomboeditor::Event_TextChanged(const QString& text)
 {
     if (loadingme || !mylisttrns)
+        return;
+    if (mylisttrns->CurrentEditRow != editRow || mylisttrns->CurrentEditColumn != editColumn)
         return;
     qint64 id = -1;
     QString name;
@@ -154,14 +94,4 @@ void SPLTcomboeditor::keyPressEvent(QKeyEvent* event)
     if (handleKey(event))
         return;
     QComboBox::keyPressEvent(event);
-}
-
-void installExactFirstCompletion(QComboBox* combo)
-{
-    if (!combo || !combo->lineEdit())
-        return;
-    combo->setCompleter(nullptr);
-    auto lastTyped = std::make_shared<QString>();
-    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
-                     [combo, lastTyped](const QString& text) { completeInline(combo, text, *lastTyped); });
 }

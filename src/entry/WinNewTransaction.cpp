@@ -7,6 +7,7 @@
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/SelectAllEditField.h"
+#include "controls/TypeAhead.h"
 #include "controls/moneyfield.h"
 #include "entry/LBSplitEditor.h"
 #include "entry/SPLTcomboeditor.h"
@@ -230,7 +231,7 @@ void WinNewTransaction::CreateControls()
     CombAccountTo = new QComboBox(basic);
     CombAccountTo->setEditable(true);
     CombAccountTo->setInsertPolicy(QComboBox::NoInsert);
-    installExactFirstCompletion(CombAccountTo);
+    TypeAhead::install(CombAccountTo);
     place(CombAccountTo, "CombAccountTo", 114, 56, 248, 20, "LT");
 
     StaticText3 = label(basic, "StaticText3", "Currency:", 25, 88, 78, 20, "LT", true);
@@ -557,7 +558,8 @@ void WinNewTransaction::enableMenuItems()
     const int row = ListBox1->ListIndex();
     const bool saved = row >= 0 && row < ListBox1->ListCount()
                        && ListBox1->CellTag(row, ListBox1->ColumnCount() - 1).toLongLong() != -1;
-    MenuCommands::enable(QStringLiteral("FilePrintSelectedTransactionasCheck"), saved);
+    // disabled as long as no check printing is installed
+    MenuCommands::enable(QStringLiteral("FilePrintSelectedTransactionasCheck"), saved && bool(printCheck));
 }
 
 bool WinNewTransaction::_FilePrintSelectedTransactionasCheck_Action()
@@ -640,6 +642,12 @@ void WinNewTransaction::loadintransaction()
                     AddLine(&further);
                 } while (further.executeStep());
             } else {
+                // A window account that is neither side of the row (an opener that gave none)
+                // would show the row as a move from that account, and saving would rewrite
+                // it so: the row is shown from its own To account instead.
+                const qint64 to = first.getColumn("AccountTo").getInt64();
+                if (AccountToID != to && AccountToID != first.getColumn("AccountFrom").getInt64())
+                    AccountToID = to;
                 AddLine(&first);
             }
             DateField->setText(QString());

@@ -147,7 +147,8 @@ public:
     // Tests replace them.
     static std::function<qint64(const QString& name)> quickAddPerson;
     static std::function<qint64(const QString& name)> createAccount;
-    // Prints the transaction of a line as a check (set when check printing is there).
+    // Prints the transaction of a line as a check. Empty until check printing installs it;
+    // while empty the print command stays disabled.
     static std::function<void(qint64 transactionID)> printCheck;
 
     bool handleMenuCommand(const QString& itemName) override;

@@ -73,10 +73,8 @@ void THRCanvTotalsBar::run()
                                            QString(), -1);
         }
     } catch (const std::exception&) {
-        // A failed computation leaves the bar loading until its next computation, which takes
-        // a new worker because this one never finished.
-        runningnow.store(false);
-        return;
+        // A failed computation still ends: the figures it could not compute stay empty, so
+        // the bar leaves its loading look instead of waiting for good.
     }
     hasFinished.store(true, std::memory_order_release);
     runningnow.store(false);
@@ -245,10 +243,12 @@ void CANVtotalsbar::CreateMyDrawPict(QPainter& g)
     g.drawLine(0, 0, 0, h);
     if (MyAccountFor == 0 || IsLoading)
         return;
+    // Text sizes are the design's pixel sizes, so the caption fits above its baseline at 10 and
+    // the figure's descent stays inside the 24-pixel strip.
     QFont captionFont = font();
-    captionFont.setPointSizeF(9);
+    captionFont.setPixelSize(9);
     QFont figureFont = font();
-    figureFont.setPointSizeF(11);
+    figureFont.setPixelSize(11);
     for (int i = 0; i < kSlots; ++i) {
         const int x = kSlotWidth * i;
         if (w < x + 80)

@@ -19,7 +19,9 @@
 // Every 20-pixel picture of the first and third group has a double-size form whose name ends
 // in "2x". An unknown name gives a null picture.
 namespace InterfacePictures {
+// Safe from any thread.
 QImage picture(const QString& name);
+// The same picture for drawing on widgets; user-interface thread only.
 QPixmap pixmap(const QString& name);
 // The sidebar's account-type picture for an icon kind (0..9 the account types, -1 a tax
 // account, which has no double-size form); null for any other kind.

@@ -47,6 +47,14 @@ public:
         }
     }
 
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (m_list->DefaultRowHeight > 0)
+            size.setHeight(m_list->DefaultRowHeight);
+        return size;
+    }
+
 private:
     LBmainwin* m_list;
 };
@@ -79,11 +87,17 @@ void LBmainwin::AddAssociation(const QString& association, bool, const QString& 
         QString name;
     };
     QVector<Row> rows;
-    SQLite::Statement q(Db::conn(), "SELECT Type, ID, Name FROM Accounts WHERE Association = ? AND "
-                                    "AccountAttachedTo = -1 ORDER BY Type, Name");
+    // The association list merges names that differ only in letter case ("Biz", "biz"), so
+    // the group gathers every spelling; otherwise the accounts of the other spellings would
+    // be listed nowhere.
+    SQLite::Statement q(Db::conn(), "SELECT Type, ID, Name, Association FROM Accounts WHERE "
+                                    "AccountAttachedTo = -1 AND length(coalesce(Association, '')) = length(?) "
+                                    "ORDER BY Type, Name");
     Db::bindText(q, 1, association);
-    while (q.executeStep())
-        rows.append({q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), Db::readText(q.getColumn(2))});
+    while (q.executeStep()) {
+        if (Db::readText(q.getColumn(3)).compare(association, Qt::CaseInsensitive) == 0)
+            rows.append({q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), Db::readText(q.getColumn(2))});
+    }
     q.reset();
 
     bool headerAdded = false;
@@ -184,11 +198,13 @@ void LBmainwin::LoadAccountTree(const QString& typeFilter)
         };
         QVector<Top> tops;
         {
-            SQLite::Statement q(Db::conn(), "SELECT ID, Name, Type FROM Accounts WHERE Association = ? AND "
-                                            "AccountAttachedTo = -1 ORDER BY Type, Name");
-            Db::bindText(q, 1, QStringLiteral("None"));
-            while (q.executeStep())
-                tops.append({q.getColumn(0).getInt64(), q.getColumn(2).getInt64(), Db::readText(q.getColumn(1))});
+            // "None" in any letter case: the association list leaves out every spelling of it.
+            SQLite::Statement q(Db::conn(), "SELECT ID, Name, Type, Association FROM Accounts WHERE "
+                                            "AccountAttachedTo = -1 AND length(Association) = 4 ORDER BY Type, Name");
+            while (q.executeStep()) {
+                if (Db::readText(q.getColumn(3)).compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
+                    tops.append({q.getColumn(0).getInt64(), q.getColumn(2).getInt64(), Db::readText(q.getColumn(1))});
+            }
         }
         for (const Top& t : tops) {
             if (Globals::checkAccountMatchTypeFilter(t.type, typeFilter))
@@ -224,6 +240,18 @@ QPixmap LBmainwin::GetAccountIcon(qint64 row) const
         return {};
     const QString name = InterfacePictures::accountIconName(accounttypes.at(row));
     return name.isEmpty() ? QPixmap() : InterfacePictures::pixmap(name);
+}
+
+qint64 LBmainwin::accountIDAt(int row) const
+{
+    if (row < 0 || row >= ListCount())
+        return -1;
+    const QVariant tag = CellTag(row, 0);
+    if (!tag.isValid() || isAssociationTag(tag))
+        return -1;
+    bool ok = false;
+    const qint64 id = tag.toLongLong(&ok);
+    return ok ? id : -1;
 }
 
 bool LBmainwin::isCheckBoxCell(int row) const

@@ -34,8 +34,11 @@ public:
     bool isforsetup = false;
     QVector<qint64> accounttypes;      // icon entry of each row: the type, or -1
     bool isforselection = false;
+    // Height of every row in pixels; 0 or less: the height the font asks for.
+    int DefaultRowHeight = 0;
 
-    // Appends the association's header and its top-level accounts that pass the type filter
+    // Appends the association's header and its top-level accounts (stored with the name in
+    // any letter case, as Globals::GetAssociationsList merges them) that pass the type filter
     // ("" every type, "bank", "bankinc", "expense"), each with its sub-accounts; nothing at
     // all when none passes. `expanded` has no effect.
     void AddAssociation(const QString& association, bool expanded, const QString& typeFilter);
@@ -52,6 +55,9 @@ public:
     void clearRowInfo();
     // The whole fill protocol with the type filter.
     void LoadAccountTree(const QString& typeFilter);
+
+    // The account ID of the row; -1 for an association header, a row without an ID or no row.
+    qint64 accountIDAt(int row) const;
 
     // Whether column 0 of the row is a check box (selection mode account rows).
     bool isCheckBoxCell(int row) const;

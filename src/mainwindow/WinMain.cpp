@@ -977,6 +977,17 @@ void WinMain::IRFLoadAccounts()
         IRFLoadTransactions();
     if (ListAccounts->ListIndex() == -1 && ListAccounts->ListCount() > 0)
         ListAccounts->SetListIndex(0);
+    // Selecting the remembered account during the refill put the totals bar into its loading
+    // look without reloading the register, so no load would end it: the bar computes its
+    // figures again (or, with a load of the register under way, that load's end does).
+    if (CANVtotalsbar* bar = totalsBar(); bar && bar->IsLoading && !ListTransactions->IsLoading()) {
+        if (bar->MyAccountFor != 0 && bar->MyAccountFor == ListTransactions->MyAccountFrom) {
+            bar->LoadTotals(true);
+        } else {
+            bar->IsLoading = false;
+            bar->update();
+        }
+    }
     IRFLoadRecurringItems();
     ListAccounts->repaint();
 }

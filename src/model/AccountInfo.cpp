@@ -33,16 +33,6 @@ QString moneyText(double value) { return Formatters::formatmoney(ModDataDoers::c
 // The value a money text of `value` stands for.
 double centsOf(double value) { return ModDataDoers::roundHalfAway(value, 2); }
 
-// The exchange rate of a row: stored as a number, or as locale-independent number text.
-double readRate(const SQLite::Column& c)
-{
-    if (c.isNull())
-        return 0.0;
-    if (c.isInteger() || c.isFloat())
-        return c.getDouble();
-    return ModDataDoers::FRMtodoublefromstdbl(Db::readText(c));
-}
-
 // The leading number of a text, cut to a whole number ("2024" -> 2024, "3x" -> 3, "x" -> 0).
 int leadingWholeNumber(const QString& text)
 {
@@ -80,26 +70,34 @@ std::optional<qint64> readType(qint64 id)
 }
 
 // One transaction row of an account, ready to be added up in date order. The DateCreated
-// texts of all rows are kept one after the other in one buffer.
+// texts (and bytes) of all rows are kept one after the other in one buffer.
 struct BalanceRow {
+    // The storage class of DateCreated, in the order SQLite sorts them.
+    enum DateKind : quint8 { Null = 0, Number = 1, Text = 2, Blob = 3 };
+    quint8 dateKind = Null;
     quint32 dateOffset = 0;
-    qint32 dateLength = -1; // -1: NULL
+    qint32 dateLength = 0;
+    double dateNumber = 0.0; // a date stored as a number
     qint64 id = 0;
     qint64 accountTo = 0;
     qint64 fiscalYear = 0;
     double amount = 0.0; // in the target currency
 };
 
-// The same order as ORDER BY DateCreated, ID (NULL dates first, then the byte order of the text).
+// The same order as ORDER BY DateCreated, ID: NULL first, then numbers by value, then texts
+// by their bytes (BINARY), then BLOBs by their bytes; equal dates by ID.
 struct RowOrder {
     const std::string* dates;
     bool operator()(const BalanceRow& a, const BalanceRow& b) const
     {
-        if ((a.dateLength < 0) != (b.dateLength < 0))
-            return a.dateLength < 0;
-        if (a.dateLength >= 0) {
+        if (a.dateKind != b.dateKind)
+            return a.dateKind < b.dateKind;
+        if (a.dateKind == BalanceRow::Number) {
+            if (a.dateNumber != b.dateNumber)
+                return a.dateNumber < b.dateNumber;
+        } else if (a.dateKind != BalanceRow::Null) {
             const int n = std::min(a.dateLength, b.dateLength);
-            const int c = std::memcmp(dates->data() + a.dateOffset, dates->data() + b.dateOffset, size_t(n));
+            const int c = n > 0 ? std::memcmp(dates->data() + a.dateOffset, dates->data() + b.dateOffset, size_t(n)) : 0;
             if (c != 0)
                 return c < 0;
             if (a.dateLength != b.dateLength)
@@ -130,7 +128,7 @@ double rawRate(sqlite3_stmt* st, int col)
 // group back; it is shown when it happens on the user-interface thread (a worker cannot show
 // a window; the balance it computed stays right, only the cache is not refreshed).
 void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalances,
-                       std::optional<double> currentBalance)
+                       std::optional<double> currentBalance, quint64 rollbacksBeforeReading)
 {
     if (!yearStartBalances && !currentBalance)
         return;
@@ -155,6 +153,12 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
     QString message;
     try {
         Db::WriteGroup group;
+        // A rollback since the rows were read may have taken some of them away (they were read
+        // through the shared connection while another group was open): store nothing then.
+        if (Db::rollbackCount() != rollbacksBeforeReading) {
+            group.commit(); // nothing written
+            return;
+        }
         if (yearStartBalances) {
             SQLite::Statement up(Db::conn(), "UPDATE Accounts SET YearStartBalances = ? WHERE ID = ?");
             Db::bindText(up, 1, *yearStartBalances);
@@ -189,6 +193,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
 {
     const qint64 id = acct.AccountNumber;
     visited.insert(id);
+    const quint64 rollbacksBeforeReading = Db::rollbackCount();
 
     // 1. Today at 00:00:00 and now.
     const QDateTime now = Clock::instance().now();
@@ -384,20 +389,35 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             bool lastKnown = false, lastSame = true;
             rows.reserve(4096);
             int rc;
+            bool anyRow = false;
             while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
                 sqlite3_stmt* st = q.get();
+                anyRow = true;
                 if (!insideWindow(st))
                     continue;
                 BalanceRow r;
                 r.id = sqlite3_column_int64(st, 0);
                 r.accountTo = sqlite3_column_int64(st, 1);
                 const double amount = sqlite3_column_double(st, 2);
-                if (sqlite3_column_type(st, 3) != SQLITE_NULL) {
-                    const char* d = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+                switch (sqlite3_column_type(st, 3)) {
+                case SQLITE_NULL: break;
+                case SQLITE_INTEGER:
+                case SQLITE_FLOAT:
+                    r.dateKind = BalanceRow::Number;
+                    r.dateNumber = sqlite3_column_double(st, 3);
+                    break;
+                default: {
+                    const bool blob = sqlite3_column_type(st, 3) == SQLITE_BLOB;
+                    const char* d = blob ? static_cast<const char*>(sqlite3_column_blob(st, 3))
+                                         : reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
                     const int n = sqlite3_column_bytes(st, 3);
+                    r.dateKind = blob ? BalanceRow::Blob : BalanceRow::Text;
                     r.dateOffset = quint32(dates.size());
                     r.dateLength = n;
-                    dates.append(d, size_t(n));
+                    if (d && n > 0)
+                        dates.append(d, size_t(n));
+                    break;
+                }
                 }
                 const char* c = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
                 const int cn = c ? sqlite3_column_bytes(st, 4) : 0;
@@ -416,7 +436,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             }
             if (rc == SQLITE_DONE)
                 rowsRead = true;
-            else if (!rows.empty()) // broken off part-way (a rollback on the connection): no figure
+            else if (anyRow) // broken off part-way (a rollback on the connection): no figure
                 throw SQLite::Exception(handle, rc);
         } else if (prepared) {
             sqlite3_finalize(prepared);
@@ -457,7 +477,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             if (periodCode == 0 && !asOf.isValid())
                 current = total;
         }
-        writeBalanceCache(id, yearText, current);
+        writeBalanceCache(id, yearText, current, rollbacksBeforeReading);
     }
 
     // 12. Historical figures.
@@ -717,9 +737,18 @@ QString AccountInfo::CalculateMyBalance(qint64 periodCode, const QDateTime& asOf
                                         qint64 fiscalYear) const
 {
     try {
-        QSet<qint64> visited;
-        const std::optional<double> value =
-            computeBalance(*this, periodCode, asOf, fromDate, toDate, includeSubAccounts, currency, fiscalYear, visited);
+        // Rows are read through the shared connection, so a group open elsewhere shows its
+        // uncommitted rows. When that group rolls back while this computation runs, the figure
+        // may count rows that are gone: compute again (the cache is not stored from such a run).
+        std::optional<double> value;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const quint64 rollbacks = Db::rollbackCount();
+            QSet<qint64> visited;
+            value = computeBalance(*this, periodCode, asOf, fromDate, toDate, includeSubAccounts, currency,
+                                   fiscalYear, visited);
+            if (Db::rollbackCount() == rollbacks)
+                break;
+        }
         if (!value)
             return {};
         return moneyText(*value);

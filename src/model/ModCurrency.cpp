@@ -346,8 +346,15 @@ double recordtotalincurrency(SQLite::Statement* row, const QString& target)
     double rate = 0;
     QString currency;
     try {
-        if (rateCol >= 0)
-            rate = row->getColumn(rateCol).getDouble();
+        if (rateCol >= 0) {
+            // a number, or a rate kept as text (the locale-independent form), read as the
+            // balance routines read it
+            const SQLite::Column c = row->getColumn(rateCol);
+            if (c.isText())
+                rate = ModDataDoers::FRMtodoublefromstdbl(Db::readText(c));
+            else if (!c.isNull())
+                rate = c.getDouble();
+        }
         if (currencyCol >= 0)
             currency = Db::readText(row->getColumn(currencyCol));
     } catch (...) {

@@ -31,6 +31,14 @@ qint64 updatecurrenciesfrom(); // 0 Internet, 1 Brackenwell, 2 none
 void setupdatecurrenciesfrom(qint64 source);
 bool useindividualexchangerates();
 void setuseindividualexchangerates(bool on);
+// The same state under the names other windows know it by: the default currency's ID,
+// the "Enable Currencies" switch and the per-item exchange-rate option.
+inline QString defaultcurrencyid() { return defaultcurrency(); }
+inline void setdefaultcurrencyid(const QString& id) { setdefaultcurrency(id); }
+inline bool usecurrencies() { return enablecurrencies(); }
+inline void setusecurrencies(bool on) { setenablecurrencies(on); }
+inline bool saveperitem() { return useindividualexchangerates(); }
+inline void setsaveperitem(bool on) { setuseindividualexchangerates(on); }
 // Entries of the last exchange-rate page: name, online tag, rate text.
 CurrencyTable onlinecurrencydata();
 // Back to the state before any company file was opened (empty table, empty default).

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -215,16 +216,28 @@ struct PassRow {
     double amount = 0.0;
     double rate = 0.0;
     // DateCreated: for the stored forms "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd" a number that
-    // sorts as the text does; for any other text its place in the text pool.
+    // sorts as the text does; for any other text (or BLOB) its place in the text pool; for a
+    // date stored as a number the bits of its double value.
     qint64 dateKey = 0;
     uint32_t dateLength = 0;
-    uint8_t dateKind = 0;    // DateNull, DatePacked, DatePooled, DateNumber
+    uint8_t dateKind = 0;    // DateNull, DatePacked, DatePooled, DateNumber, DateBlob
     int32_t currency = 0;    // index into the currency pool
     int32_t toIndex = -1;    // account indexes (-1: not a balance-carrying account)
     int32_t fromIndex = -1;
 };
 
-enum : uint8_t { DateNull = 0, DatePacked = 1, DatePooled = 2, DateNumber = 3 };
+enum : uint8_t { DateNull = 0, DatePacked = 1, DatePooled = 2, DateNumber = 3, DateBlob = 4 };
+
+// The storage classes in the order SQLite sorts them: NULL, numbers, texts, BLOBs.
+int storageRank(uint8_t kind)
+{
+    switch (kind) {
+    case DateNull: return 0;
+    case DateNumber: return 1;
+    case DateBlob: return 3;
+    default: return 2;
+    }
+}
 
 // The packed key of a stored date text, or -1 when the text has another form.
 qint64 packedDateKey(const char* p, size_t n)
@@ -331,17 +344,20 @@ void grabAllBalances()
             if (!dc.isNull()) {
                 const char* p = static_cast<const char*>(dc.getBlob());
                 const size_t n = size_t(dc.getBytes());
-                const qint64 key = (dc.isText() || dc.isBlob()) ? packedDateKey(p, n) : -1;
+                const qint64 key = dc.isText() ? packedDateKey(p, n) : -1;
                 if (key >= 0) {
                     r.dateKind = DatePacked;
                     r.dateKey = key;
+                } else if (dc.isInteger() || dc.isFloat()) {
+                    // Numbers sort by value, before every text, as the balance routine sorts them.
+                    r.dateKind = DateNumber;
+                    r.dateKey = std::bit_cast<qint64>(dc.getDouble());
                 } else {
-                    // Numbers never pass a date-text window but sort by their text, like the
-                    // balance routine sorts them.
-                    r.dateKind = (dc.isText() || dc.isBlob()) ? DatePooled : DateNumber;
+                    r.dateKind = dc.isBlob() ? DateBlob : DatePooled;
                     r.dateKey = qint64(datePool.size());
                     r.dateLength = uint32_t(n);
-                    datePool.append(p, n);
+                    if (p && n > 0)
+                        datePool.append(p, n);
                 }
             }
             const SQLite::Column cc = q.getColumn(5);
@@ -370,8 +386,8 @@ void grabAllBalances()
         }
     }
 
-    // Date order: NULL dates first, then the stored text, then ID (as ORDER BY DateCreated, ID
-    // in the balance routine).
+    // Date order as ORDER BY DateCreated, ID in the balance routine: NULL dates first, then
+    // numbers by value, then texts by their bytes, then BLOBs by their bytes; then ID.
     std::vector<uint32_t> order(rows.size());
     for (uint32_t k = 0; k < order.size(); ++k)
         order[k] = k;
@@ -393,10 +409,14 @@ void grabAllBalances()
     std::sort(order.begin(), order.end(), [&](uint32_t ia, uint32_t ib) {
         const PassRow& a = rows[ia];
         const PassRow& b = rows[ib];
-        const bool aNull = a.dateKind == DateNull, bNull = b.dateKind == DateNull;
-        if (aNull != bNull)
-            return aNull;
-        if (!aNull) {
+        const int aRank = storageRank(a.dateKind), bRank = storageRank(b.dateKind);
+        if (aRank != bRank)
+            return aRank < bRank;
+        if (aRank == 1) {
+            const double an = std::bit_cast<double>(a.dateKey), bn = std::bit_cast<double>(b.dateKey);
+            if (an != bn)
+                return an < bn;
+        } else if (aRank != 0) {
             if (a.dateKind == DatePacked && b.dateKind == DatePacked) {
                 if (a.dateKey != b.dateKey)
                     return a.dateKey < b.dateKey;
@@ -432,9 +452,12 @@ void grabAllBalances()
     auto inWindow = [&](const PassRow& r, const AccountPass& a) {
         if (!a.hasStart)
             return true;
-        // DateCreated >= the start text: NULL and numbers compare below any text.
+        // DateCreated >= the start text: NULL is never inside, numbers compare below any
+        // text and BLOBs above it.
         if (r.dateKind == DateNull || r.dateKind == DateNumber)
             return false;
+        if (r.dateKind == DateBlob)
+            return true;
         if (r.dateKind == DatePacked && a.startKey >= 0)
             return r.dateKey >= a.startKey;
         char buf[24];

@@ -2,18 +2,63 @@
 
 #include "app/App.h"
 
+#include <QCoreApplication>
+#include <QList>
+#include <QPointer>
+#include <QThread>
+#include <algorithm>
 #include <sqlite3.h>
+
+#include <atomic>
 
 namespace Db {
 
 namespace {
 std::recursive_mutex g_writeLock;
 int g_depth = 0; // touched only by the holder of g_writeLock
+std::atomic<quint64> g_rollbacks{0};
+
+// A group ends. The depth never drops below zero, also after rollbackOpenTransaction reset it
+// under a group that was still alive.
+void leaveDepth(int n) { g_depth = std::max(0, g_depth - n); }
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+} // namespace
+
+namespace {
+// The worker threads that have used the connection (see waitForWorkers).
+std::mutex g_workersMutex;
+QList<QPointer<QThread>> g_workers;
+
+bool isQtThreadClass(const QThread* t)
+{
+    const char* name = t->metaObject()->className();
+    return t->metaObject() == &QThread::staticMetaObject || qstrcmp(name, "QThreadPoolThread") == 0 ||
+           qstrcmp(name, "QAdoptedThread") == 0;
+}
+
+void noteWorker()
+{
+    QThread* t = QThread::currentThread();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || t == app->thread())
+        return;
+    // Only the program's own worker classes count. Thread-pool threads live on after their
+    // task and are waited for by the task's owner (the balance pool:
+    // Globals::WaitForBalanceThreads); adopted threads belong to a worker that joins them.
+    if (isQtThreadClass(t))
+        return;
+    std::lock_guard<std::mutex> lock(g_workersMutex);
+    for (const QPointer<QThread>& w : g_workers)
+        if (w == t)
+            return;
+    g_workers.removeIf([](const QPointer<QThread>& w) { return w.isNull() || w->isFinished(); });
+    g_workers.append(QPointer<QThread>(t));
+}
 } // namespace
 
 SQLite::Database& conn()
 {
+    noteWorker();
     SQLite::Database* db = App().OrdersDB.get();
     if (!db)
         throw SQLite::Exception("No company file is open.", SQLITE_MISUSE);
@@ -110,18 +155,28 @@ QByteArray readBytes(const SQLite::Column& c)
 
 std::recursive_mutex& writeLock() { return g_writeLock; }
 
+quint64 rollbackCount() { return g_rollbacks.load(); }
+
 int WriteGroup::openDepth() { return g_depth; }
 
 WriteGroup::WriteGroup(SQLite::Database& db) : m_db(db), m_lock(g_writeLock)
 {
     // A transaction may be open without a group (a caller that issued BEGIN itself): join it.
-    if (g_depth == 0 && sqlite3_get_autocommit(m_db.getHandle()) == 0)
+    if (g_depth == 0 && sqlite3_get_autocommit(m_db.getHandle()) == 0) {
         ++g_depth;
+        m_joinedForeign = true;
+    }
     m_depth = g_depth;
-    if (m_depth == 0)
-        m_db.exec("BEGIN");
-    else
-        m_db.exec("SAVEPOINT qm_group_" + std::to_string(m_depth));
+    try {
+        if (m_depth == 0)
+            m_db.exec("BEGIN");
+        else
+            m_db.exec("SAVEPOINT qm_group_" + std::to_string(m_depth));
+    } catch (...) {
+        if (m_joinedForeign)
+            --g_depth;
+        throw;
+    }
     ++g_depth;
 }
 
@@ -147,7 +202,8 @@ void WriteGroup::commit()
         throw;
     }
     m_done = true;
-    --g_depth;
+    // The transaction this group joined is not a group's: the depth it stood for ends here too.
+    leaveDepth(m_joinedForeign ? 2 : 1);
 }
 
 void WriteGroup::rollback() noexcept
@@ -155,14 +211,16 @@ void WriteGroup::rollback() noexcept
     if (m_done)
         return;
     m_done = true;
-    --g_depth;
+    leaveDepth(m_joinedForeign ? 2 : 1);
     try {
         if (sqlite3_get_autocommit(m_db.getHandle()) != 0)
             return; // nothing open (SQLite may already have rolled back on an error)
         if (m_depth == 0) {
+            ++g_rollbacks;
             m_db.exec("ROLLBACK");
         } else {
             const std::string sp = "qm_group_" + std::to_string(m_depth);
+            ++g_rollbacks;
             m_db.exec("ROLLBACK TO SAVEPOINT " + sp);
             m_db.exec("RELEASE SAVEPOINT " + sp);
         }
@@ -201,12 +259,42 @@ void rollbackOpenTransaction() noexcept
     if (!db)
         return;
     if (sqlite3_get_autocommit(db->getHandle()) == 0) {
+        ++g_rollbacks;
         try {
             db->exec("ROLLBACK");
         } catch (...) {
         }
     }
     g_depth = 0;
+}
+
+void waitForWorkers()
+{
+    QList<QPointer<QThread>> running;
+    {
+        std::lock_guard<std::mutex> lock(g_workersMutex);
+        g_workers.removeIf([](const QPointer<QThread>& w) { return w.isNull() || w->isFinished(); });
+        running = g_workers;
+    }
+    if (running.isEmpty())
+        return;
+    for (const QPointer<QThread>& w : running)
+        if (w)
+            w->requestInterruption();
+    // A statement in progress ends at once with SQLITE_INTERRUPT; the worker counts that as
+    // cancelled and finishes. A worker between two statements may start another, so the
+    // interruption is repeated while it runs.
+    SQLite::Database* db = App().OrdersDB.get();
+    for (const QPointer<QThread>& w : running) {
+        if (!w || w == QThread::currentThread())
+            continue;
+        do {
+            if (db)
+                sqlite3_interrupt(db->getHandle());
+        } while (!w->wait(50));
+    }
+    std::lock_guard<std::mutex> lock(g_workersMutex);
+    g_workers.removeIf([](const QPointer<QThread>& w) { return w.isNull() || w->isFinished(); });
 }
 
 } // namespace Db

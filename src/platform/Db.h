@@ -65,12 +65,25 @@ private:
     std::unique_lock<std::recursive_mutex> m_lock;
     int m_depth = 0;
     bool m_done = false;
+    bool m_joinedForeign = false; // joined a transaction that no group had opened
 };
 
 // Runs `body` as one group of writes. On success commits and returns true. On any failure
 // rolls the group back, reports the error with App().DisplayDatabaseError (when `report`)
 // and returns false. Nested calls join the caller's group.
 bool runWrite(const std::function<void()>& body, bool report = true);
+
+// How many times a transaction on the connection has been rolled back. A worker that read
+// through the shared connection while a group was open takes this before reading and compares
+// it before it stores anything derived from what it read: a change means it may have seen
+// rows that are gone, so it stores nothing.
+quint64 rollbackCount();
+
+// Before the connection is closed: asks every worker thread that has read through it (a
+// QThread subclass that called conn()) to stop, interrupts the statements in progress and
+// waits until those threads have finished. Call on the user-interface thread, with no write
+// lock held, after the windows that own the workers have let them go.
+void waitForWorkers();
 
 // Rolls back whatever transaction is open on the connection (used after an unhandled
 // error, so a later commit cannot store half of an abandoned group).

@@ -41,7 +41,7 @@ RegisterServices& registerServices()
 
 namespace {
 
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString loc(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 
 qint64 viewedFiscalYear()
 {
@@ -163,8 +163,8 @@ LBTransactionViewer::~LBTransactionViewer()
         Globals::unregisterView(this);
 }
 
-QString LBTransactionViewer::PayeePlaceholder() { return tr("Payee..."); }
-QString LBTransactionViewer::AccountPlaceholder() { return tr("Account..."); }
+QString LBTransactionViewer::PayeePlaceholder() { return loc("Payee..."); }
+QString LBTransactionViewer::AccountPlaceholder() { return loc("Account..."); }
 
 // ---- set-up ------------------------------------------------------------------------------------------
 
@@ -640,13 +640,14 @@ void LBTransactionViewer::PutInBalancesThreaded(std::vector<ThreadedBalanceRow>&
     MBalThr->start(QThread::LowPriority);
 }
 
-int LBTransactionViewer::WriteBalances(const QHash<qint64, std::pair<QString, bool>>& results)
+int LBTransactionViewer::WriteBalances(const QHash<qint64, std::pair<QString, bool>>& results, int from, int count)
 {
     std::vector<std::pair<int, QString>> texts;
-    texts.reserve(size_t(results.size()));
     int boldRow = -1;
     const int n = ListCount();
-    for (int i = 0; i < n; ++i) {
+    const int end = count >= n - from ? n : from + count;
+    texts.reserve(size_t(std::max(0, end - from)));
+    for (int i = std::max(0, from); i < end; ++i) {
         const auto it = results.constFind(m_model->Row(i).id());
         if (it == results.constEnd())
             continue;
@@ -657,7 +658,7 @@ int LBTransactionViewer::WriteBalances(const QHash<qint64, std::pair<QString, bo
             boldRow = i;
     }
     m_model->SetBalances(texts, boldRow);
-    return int(texts.size());
+    return end;
 }
 
 void LBTransactionViewer::finishBalances()
@@ -675,6 +676,10 @@ bool LBTransactionViewer::rowEditable(int row) const
 
 qint64 LBTransactionViewer::rowFiscalYear(int row) const
 {
+    // The stored date of a loaded row is exact; its text may carry a two-digit year.
+    const QDateTime stored = CellTag(row, Number).toDateTime();
+    if (stored.isValid())
+        return ModYearSplit::GetFiscalYearForDate(stored);
     QDateTime date;
     if (ModDataDoers::parsedateb(Cell(row, Date), date, false))
         return ModYearSplit::GetFiscalYearForDate(date);
@@ -869,8 +874,8 @@ void LBTransactionViewer::PutAccountInfoIn(qint64 accountID)
 
 void LBTransactionViewer::refuseSplitEdit()
 {
-    prompter().msgBox(tr("You cannot edit split transactions here!"),
-                      tr("Double click the transaction to edit it in a separate window."), window());
+    prompter().msgBox(loc("You cannot edit split transactions here!"),
+                      loc("Double click the transaction to edit it in a separate window."), window());
 }
 
 bool LBTransactionViewer::SaveRecord(bool ask, bool restoreOnDecline)
@@ -887,10 +892,10 @@ bool LBTransactionViewer::SaveRecord(bool ask, bool restoreOnDecline)
         const QString name = Cell(row, Payee);
         if (!name.isEmpty() && name != PayeePlaceholder()) {
             const QString answer =
-                prompter().askButtons(tr("The Payee named ") + QLatin1Char('"') + name + QLatin1Char('"') + tr(" does not exist?"),
-                                      tr("Would you like to set up this person now?"),
-                                      {tr("Quick Add"), tr("Cancel")}, 1, Prompter::Icon::Caution, window());
-            if (answer != tr("Quick Add"))
+                prompter().askButtons(loc("The Payee named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
+                                      loc("Would you like to set up this person now?"),
+                                      {loc("Quick Add"), loc("Cancel")}, 1, Prompter::Icon::Caution, window());
+            if (answer != loc("Quick Add"))
                 return false;
             const auto& add = registerServices().quickAddPerson;
             const qint64 id = add ? add(name, window()) : -1;
@@ -903,17 +908,17 @@ bool LBTransactionViewer::SaveRecord(bool ask, bool restoreOnDecline)
     if (CellTag(row, Account).toLongLong() < 1) {
         const QString name = Cell(row, Account);
         if (name.isEmpty() || name == AccountPlaceholder()) {
-            prompter().msgBox(tr("You must select an account for this transaction."),
-                              tr("A transaction must move money from from one account to another. Please select an "
+            prompter().msgBox(loc("You must select an account for this transaction."),
+                              loc("A transaction must move money from from one account to another. Please select an "
                                  "account for this transaction."),
                               window());
             return false;
         }
         const QString answer =
-            prompter().askButtons(tr("The Account named ") + QLatin1Char('"') + name + QLatin1Char('"') + tr(" does not exist?"),
-                                  tr("Would you like to set up this account now?"), {tr("Yes"), tr("No")}, 1,
+            prompter().askButtons(loc("The Account named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
+                                  loc("Would you like to set up this account now?"), {loc("Yes"), loc("No")}, 1,
                                   Prompter::Icon::Caution, window());
-        if (answer != tr("Yes"))
+        if (answer != loc("Yes"))
             return false;
         const auto& create = registerServices().createAccount;
         const qint64 id = create ? create(name, window()) : -1;
@@ -923,8 +928,8 @@ bool LBTransactionViewer::SaveRecord(bool ask, bool restoreOnDecline)
     }
     // 3. May the two accounts exchange money?
     if (!Globals::CheckAccountToAccount(CellTag(row, Account).toLongLong(), MyAccountFrom, -1)) {
-        prompter().msgBox(tr("These account types are not compatible!"),
-                          tr("You cannot create a transaction between these two account types. Check the help "
+        prompter().msgBox(loc("These account types are not compatible!"),
+                          loc("You cannot create a transaction between these two account types. Check the help "
                              "documentation for more information."),
                           window());
         return false;
@@ -945,13 +950,13 @@ bool LBTransactionViewer::SaveRecord(bool ask, bool restoreOnDecline)
     if (!ModPrefs::ConfirmSavingChanges || !ask)
         return DoActualSave();
     const QString answer = prompter().askButtons(
-        tr("Would you like to save the changes to this Transaction?"),
-        tr("If you would like to always save changes to Transaction lists without confirmation, this notification "
+        loc("Would you like to save the changes to this Transaction?"),
+        loc("If you would like to always save changes to Transaction lists without confirmation, this notification "
            "can be turned off in the Preferences window."),
-        {tr("Save"), tr("Don't Save"), tr("Cancel")}, 2, Prompter::Icon::Caution, window());
-    if (answer == tr("Save"))
+        {loc("Save"), loc("Don't Save"), loc("Cancel")}, 2, Prompter::Icon::Caution, window());
+    if (answer == loc("Save"))
         return DoActualSave();
-    if (answer == tr("Don't Save")) {
+    if (answer == loc("Don't Save")) {
         if (restoreOnDecline)
             LoadRecordBack(-10, false);
         return true;
@@ -980,8 +985,8 @@ bool LBTransactionViewer::DoActualSave()
     const bool dateRead = ModDataDoers::parsedateb(Cell(row, Date), date, false);
     const bool isNew = CurrentlyEditingRecord == -1;
     if (isNew && !dateRead) {
-        prompter().msgBox(tr("The date of this transaction cannot be read."),
-                          tr("Please type the date again before saving."), window());
+        prompter().msgBox(loc("The date of this transaction cannot be read."),
+                          loc("Please type the date again before saving."), window());
         return false;
     }
 
@@ -1100,8 +1105,8 @@ bool LBTransactionViewer::DoActualSave()
     if (!ok)
         return false;
     if (vanished) {
-        prompter().msgBox(tr("This transaction is no longer on file."),
-                          tr("It was deleted in another window. The register is loaded again."), window());
+        prompter().msgBox(loc("This transaction is no longer on file."),
+                          loc("It was deleted in another window. The register is loaded again."), window());
         LoadAccount(MyAccountFrom, true, false);
         return false;
     }
@@ -1146,8 +1151,8 @@ bool LBTransactionViewer::DoSaveRec(qint64 transactionID, bool reconciled)
         return false;
     }
     if (vanished) {
-        prompter().msgBox(tr("This transaction is no longer on file."),
-                          tr("It was deleted in another window. The register is loaded again."), window());
+        prompter().msgBox(loc("This transaction is no longer on file."),
+                          loc("It was deleted in another window. The register is loaded again."), window());
         LoadAccount(MyAccountFrom, true, false);
         return false;
     }

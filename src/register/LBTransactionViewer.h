@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QTableView>
+#include <climits>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -107,8 +108,9 @@ public:
     static int BalanceSliceRows;
     void PutInBalances();
     void PutInBalancesThreaded(std::vector<ThreadedBalanceRow>&& rows);
-    // Writes finished balances into the rows (the balance timer's pass); returns rows written.
-    int WriteBalances(const QHash<qint64, std::pair<QString, bool>>& results);
+    // Writes finished balances into `count` rows from row `from` on (the balance timer's pass);
+    // returns the row after the last one looked at.
+    int WriteBalances(const QHash<qint64, std::pair<QString, bool>>& results, int from = 0, int count = INT_MAX);
 
     // ---- editing ---------------------------------------------------------------------------
     void EditRecord(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly);

@@ -13,9 +13,12 @@
 #include <cstring>
 #include <condition_variable>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <cstdio>
+#include <ctime>
 #include <sqlite3.h>
 
 using namespace RegisterColumns;
@@ -92,16 +95,6 @@ std::vector<ThreadedBalanceRow> MyTransLoadThread::TakeBalanceRows()
     return out;
 }
 
-void MyTransLoadThread::file(std::vector<ThreadedRow>& batch)
-{
-    if (batch.empty())
-        return;
-    QMutexLocker lock(&m_mutex);
-    for (ThreadedRow& r : batch)
-        m_pending.push_back(std::move(r));
-    batch.clear();
-}
-
 void MyTransLoadThread::AddBlankLine()
 {
     ThreadedRow blank;
@@ -153,26 +146,34 @@ void MyTransLoadThread::run()
 
 namespace {
 
-// A built row with what the ordering and the balance records need.
-struct BuiltRow {
+// The process's processor time so far (for the timing line).
+double processCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+// What the ordering and the balance records need of a built row.
+struct BuiltMeta {
     qint64 sortKey = -1;
     qint64 id = 0;
-    RegisterRow cells;
     double balanceValue = 0; // the row's change to the balance, as its cells read back
 };
 
-BuiltRow makeRow(const TransRecord& r, const RegisterRows::RowShape& shape, RegisterRows::RowContext& ctx)
+BuiltMeta makeRow(const TransRecord& r, const RegisterRows::RowShape& shape, RegisterRows::RowContext& ctx,
+                  RegisterRow& cells)
 {
-    BuiltRow b;
+    BuiltMeta b;
     b.sortKey = r.sortKey;
     b.id = r.id;
-    b.cells = RegisterRows::buildRow(r, shape, ctx);
+    cells = RegisterRows::buildRow(r, shape, ctx);
     const RegisterRows::Placement p = RegisterRows::placeAmount(ctx.viewedType, shape.totalled ? shape.total : r.amount,
                                                                 r.accountTo == ctx.viewedAccount);
     double v = 0;
     if (p.column == Amount5 || p.column == Amount7) {
         // The amount text read back is the figure rounded to cents; with currencies the tag.
-        const double figure = ctx.useCurrencies ? b.cells.tag[size_t(p.column)].toDouble()
+        const double figure = ctx.useCurrencies ? cells.tag[size_t(p.column)].toDouble()
                                                 : ModDataDoers::roundHalfAway(p.shown, 2);
         v = p.column == Amount5 ? -figure : figure;
     }
@@ -187,16 +188,91 @@ void MyTransLoadThread::DoActualAccountLoad()
     QElapsedTimer clock;
     clock.start();
     const bool timing = qEnvironmentVariableIsSet("QM_REGISTER_TIMING");
+    const double cpuStart = processCpuMs();
     const qint64 account = MyAccountFrom;
     SQLite::Database& db = Db::conn();
     RegisterRows::RowContext ctx(db, account, MyAccountType, Prefs);
     const qint64 year = FiscalYear;
+    const int columnCount = int(MyColumnCount);
+    const qint64 viewedType = MyAccountType;
+    const RegisterRows::RowPrefs prefs = Prefs;
+
+    // Rows built so far, batch by batch in the order they were read (a batch never grows past
+    // its first reservation, so no row moves until it is filed); put in display order at the end.
+    struct BuiltBatch {
+        std::vector<ThreadedRow> rows;
+        std::vector<BuiltMeta> meta;
+    };
+    std::vector<BuiltBatch> built;
+    auto buildBatch = [columnCount](const std::vector<TransRecord>& records, const RegisterRows::RowShape* shapes,
+                                    RegisterRows::RowContext& c, BuiltBatch& into) {
+        into.rows.resize(records.size());
+        into.meta.resize(records.size());
+        const RegisterRows::RowShape single;
+        for (size_t i = 0; i < records.size(); ++i) {
+            into.rows[i].SetupColumns(columnCount);
+            into.meta[i] = makeRow(records[i], shapes ? shapes[i] : single, c, into.rows[i].cells);
+        }
+    };
+
+    // Rows of a single line need nothing but their own record, so a builder thread makes their
+    // cells while the read goes on; the reader hands them over in batches.
+    struct Feed {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<std::vector<TransRecord>> batches;
+        bool done = false;
+    } feed;
+    std::exception_ptr builderFailure;
+    std::atomic<bool> abandon{false}; // the read failed: the builder stops at once
+    std::thread builder([&] {
+        try {
+            RegisterRows::RowContext own(db, account, viewedType, prefs);
+            while (true) {
+                std::vector<TransRecord> batch;
+                {
+                    std::unique_lock<std::mutex> lock(feed.mutex);
+                    feed.ready.wait(lock, [&] { return feed.done || !feed.batches.empty(); });
+                    if (feed.batches.empty())
+                        return;
+                    batch = std::move(feed.batches.front());
+                    feed.batches.pop_front();
+                }
+                if (isCancelled() || abandon.load())
+                    return;
+                BuiltBatch b;
+                buildBatch(batch, nullptr, own, b);
+                built.push_back(std::move(b));
+            }
+        } catch (...) {
+            builderFailure = std::current_exception();
+        }
+    });
+    auto finishBuilder = [&] {
+        {
+            std::lock_guard<std::mutex> lock(feed.mutex);
+            feed.done = true;
+        }
+        feed.ready.notify_all();
+        if (builder.joinable())
+            builder.join();
+    };
+    // On every way out (a failed or cancelled read too) the builder is stopped and joined.
+    struct Finish {
+        std::atomic<bool>& abandon;
+        std::function<void()> run;
+        ~Finish()
+        {
+            abandon.store(true);
+            run();
+        }
+    } finishOnExit{abandon, finishBuilder};
 
     // One unsorted pass over the table: the account's rows (every fiscal year, so the first
     // lines of further lines can be recognised) and every further line of a transaction of
     // several lines (for the totals of first lines and to know which first lines have lines).
     // Sorting happens below, so the shared connection is never held for a sort.
-    std::vector<TransRecord> records;
+    std::vector<TransRecord> severalLines; // the account's rows that belong to several lines
     std::vector<SplitLine> lines;
     std::vector<qint64> touching; // IDs of every row of the account, any fiscal year
     {
@@ -231,6 +307,20 @@ void MyTransLoadThread::DoActualAccountLoad()
             lastKey = it.key();
             lastValue = it.value();
             return lastValue;
+        };
+        constexpr size_t BatchRows = 1024;
+        std::vector<TransRecord> batch;
+        batch.reserve(BatchRows);
+        auto handOver = [&] {
+            if (batch.empty())
+                return;
+            {
+                std::lock_guard<std::mutex> lock(feed.mutex);
+                feed.batches.push_back(std::move(batch));
+            }
+            feed.ready.notify_one();
+            batch = std::vector<TransRecord>();
+            batch.reserve(BatchRows);
         };
         int n = 0;
         while (true) {
@@ -280,24 +370,27 @@ void MyTransLoadThread::DoActualAccountLoad()
             r.exchangeRate = sqlite3_column_double(st, 9);
             r.currency = currencyOf(10);
             r.reconciled = sqlite3_column_int64(st, 11) != 0;
-            records.push_back(std::move(r));
+            if (attached == 0) {
+                batch.push_back(std::move(r));
+                if (batch.size() >= BatchRows)
+                    handOver();
+            } else {
+                severalLines.push_back(std::move(r));
+            }
         }
+        handOver();
     }
     const qint64 readMs = clock.elapsed();
+    finishBuilder();
+    if (builderFailure)
+        std::rethrow_exception(builderFailure);
     if (isCancelled())
         return;
 
-    // The display order: by date, then ID (newest first reverses both).
-    const bool oldestFirst = DisplayOrder == 0;
-    std::sort(records.begin(), records.end(), [oldestFirst](const TransRecord& x, const TransRecord& y) {
-        if (x.sortKey != y.sortKey)
-            return oldestFirst ? x.sortKey < y.sortKey : x.sortKey > y.sortKey;
-        return oldestFirst ? x.id < y.id : x.id > y.id;
-    });
-    // The further lines of each first line in the load, now that every line is known.
+    // The rows of transactions of several lines, now that every further line is known.
     std::sort(touching.begin(), touching.end());
     QHash<qint64, QVector<const SplitLine*>> linesOf;
-    for (const TransRecord& r : records) {
+    for (const TransRecord& r : severalLines) {
         if (r.attachedTo == -2)
             linesOf.insert(r.id, {});
     }
@@ -308,29 +401,20 @@ void MyTransLoadThread::DoActualAccountLoad()
                 it->append(&line);
         }
     }
-    lastReadMs = clock.elapsed();
-
-    // The rows are built in parts on several threads (each with its own lookups), then taken in
-    // display order for the current-date line, the balance records and filing.
-    TotalRows.store(qint64(records.size()));
-    std::vector<BuiltRow> built(records.size());
-    std::vector<char> shown(records.size(), 0);
-    auto buildPart = [&](size_t from, size_t to, RegisterRows::RowContext& c) {
-        for (size_t i = from; i < to; ++i) {
-            if ((i & 1023) == 0 && isCancelled())
-                return;
-            const TransRecord& r = records[i];
+    {
+        std::vector<TransRecord> shownLines;
+        std::vector<RegisterRows::RowShape> shapes;
+        for (TransRecord& r : severalLines) {
             RegisterRows::RowShape shape;
+            shape.severalLines = true;
             if (r.attachedTo == -2) {
-                shape.severalLines = true;
-                const QVector<const SplitLine*> own = linesOf.value(r.id);
-                if (!own.isEmpty()) {
+                const auto it = linesOf.constFind(r.id);
+                if (it != linesOf.constEnd() && !it->isEmpty()) {
                     shape.editable = false;
                     shape.splitMark = true;
-                    RegisterRows::totalSplit(r, own, c, shape);
+                    RegisterRows::totalSplit(r, *it, ctx, shape);
                 }
-            } else if (r.attachedTo != 0) {
-                shape.severalLines = true;
+            } else {
                 // A further line whose first line is in this account's register is carried by
                 // that first line's total.
                 if (std::binary_search(touching.begin(), touching.end(), r.attachedTo))
@@ -338,51 +422,69 @@ void MyTransLoadThread::DoActualAccountLoad()
                 shape.editable = false;
                 shape.splitMark = true;
             }
-            built[i] = makeRow(r, shape, c);
-            shown[i] = 1;
+            shownLines.push_back(std::move(r));
+            shapes.push_back(shape);
         }
-    };
-    const size_t parts = records.size() < 4096 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
-    const size_t per = (records.size() + parts - 1) / std::max<size_t>(parts, 1);
-    std::vector<std::thread> helpers;
-    std::vector<std::exception_ptr> errors(parts);
-    for (size_t p = 1; p < parts; ++p) {
-        helpers.emplace_back([&, p] {
-            try {
-                RegisterRows::RowContext own(db, account, MyAccountType, Prefs);
-                buildPart(std::min(records.size(), p * per), std::min(records.size(), (p + 1) * per), own);
-            } catch (...) {
-                errors[p] = std::current_exception();
-            }
-        });
+        BuiltBatch b;
+        buildBatch(shownLines, shapes.data(), ctx, b);
+        built.push_back(std::move(b));
     }
-    try {
-        buildPart(0, std::min(records.size(), per), ctx);
-    } catch (...) {
-        errors[0] = std::current_exception();
-    }
-    for (std::thread& t : helpers)
-        t.join();
-    for (const std::exception_ptr& e : errors) {
-        if (e)
-            std::rethrow_exception(e);
-    }
-    if (isCancelled())
-        return;
 
+    // The display order: by date, then ID (newest first reverses both).
+    const bool oldestFirst = DisplayOrder == 0;
+    struct Key {
+        qint64 sortKey;
+        qint64 id;
+        quint32 batch;
+        quint32 at;
+    };
+    std::vector<Key> order;
+    {
+        size_t count = 0;
+        for (const BuiltBatch& b : built)
+            count += b.meta.size();
+        order.reserve(count);
+    }
+    for (size_t k = 0; k < built.size(); ++k)
+        for (size_t i = 0; i < built[k].meta.size(); ++i)
+            order.push_back({built[k].meta[i].sortKey, built[k].meta[i].id, quint32(k), quint32(i)});
+    std::sort(order.begin(), order.end(), [oldestFirst](const Key& x, const Key& y) {
+        if (x.sortKey != y.sortKey)
+            return oldestFirst ? x.sortKey < y.sortKey : x.sortKey > y.sortKey;
+        return oldestFirst ? x.id < y.id : x.id > y.id;
+    });
+    lastReadMs = clock.elapsed();
+
+    // Rows filed in display order, with the current-date line and the balance records decided
+    // on the way.
+    TotalRows.store(qint64(order.size()));
     const qint64 referenceKey = RegisterRows::sortKeyOf(ReferenceMoment);
     const QDateTime start = MyAccountStartDate;
     const qint64 startKey = start.isValid() ? RegisterRows::sortKeyOf(QDateTime(start.date(), QTime(0, 0))) : -1;
     qint64 lastShown = 0;
     bool seenLater = false;
     std::vector<ThreadedBalanceRow> balances;
-    balances.reserve(records.size());
-    std::vector<ThreadedRow> out;
-    out.reserve(2048);
-    for (size_t i = 0; i < built.size(); ++i) {
-        if (!shown[i])
-            continue;
-        BuiltRow& b = built[i];
+    balances.reserve(order.size());
+    // Rows go to the hand-over list straight from their batch, a slice at a time.
+    size_t filedUpTo = 0;
+    auto fileUpTo = [&](size_t end) {
+        QMutexLocker lock(&m_mutex);
+        for (; filedUpTo < end; ++filedUpTo) {
+            // Rows sit in the order they were read: the ones a few places ahead are fetched
+            // into the cache while this one moves.
+            if (filedUpTo + 8 < order.size()) {
+                const Key& ahead = order[filedUpTo + 8];
+                const char* p = reinterpret_cast<const char*>(&built[ahead.batch].rows[ahead.at]);
+                for (size_t line = 0; line < sizeof(ThreadedRow); line += 64)
+                    __builtin_prefetch(p + line);
+            }
+            const Key& k = order[filedUpTo];
+            m_pending.push_back(std::move(built[k.batch].rows[k.at]));
+        }
+    };
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Key& k = order[i];
+        const BuiltMeta& b = built[k.batch].meta[k.at];
         if (AddedFuturesLineID.load() == -1 && b.sortKey >= 0) {
             const bool later = b.sortKey > referenceKey;
             const bool earlier = b.sortKey < referenceKey;
@@ -403,12 +505,11 @@ void MyTransLoadThread::DoActualAccountLoad()
             bal.valueToAdd = b.balanceValue;
             balances.push_back(bal);
         }
-        ThreadedRow row;
-        row.SetupColumns(int(MyColumnCount));
-        row.cells = std::move(b.cells);
-        out.push_back(std::move(row));
-        if (out.size() >= 2048)
-            file(out);
+        if (i + 1 - filedUpTo >= 2048) {
+            if (isCancelled())
+                return;
+            fileUpTo(i + 1);
+        }
     }
     if (isCancelled())
         return;
@@ -416,12 +517,12 @@ void MyTransLoadThread::DoActualAccountLoad()
         QMutexLocker lock(&m_mutex);
         m_balanceRows = std::move(balances);
     }
-    file(out);
+    fileUpTo(order.size());
     lastBuiltMs = clock.elapsed();
     readyAtMs.store(clock.msecsSinceReference() + clock.elapsed());
     if (timing)
-        std::fprintf(stderr, "loader: read %lld ms (%zu lines), built and sorted %lld ms, filed %lld ms\n", readMs,
-                     lines.size(), lastReadMs, lastBuiltMs);
+        std::fprintf(stderr, "loader: read %lld ms (%zu lines), built and sorted %lld ms, filed %lld ms, cpu %.0f ms\n",
+                     readMs, lines.size(), lastReadMs, lastBuiltMs, processCpuMs() - cpuStart);
 }
 
 // ---- the load timer ---------------------------------------------------------------------------------

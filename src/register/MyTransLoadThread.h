@@ -106,7 +106,6 @@ protected:
     void run() override;
 
 private:
-    void file(std::vector<ThreadedRow>& batch);
     void AddBlankLine();
 
     mutable QMutex m_mutex;

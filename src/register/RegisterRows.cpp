@@ -102,11 +102,18 @@ QString TextCache::date(const QDateTime& dt)
     if (!dt.isValid())
         return QString();
     const qint64 day = dt.date().toJulianDay();
+    // Rows come mostly in date order: the day of the row before is tried first.
+    if (day == m_lastDay)
+        return m_lastDate;
+    m_lastDay = day;
     auto it = m_dates.constFind(day);
-    if (it != m_dates.constEnd())
-        return it.value();
+    if (it != m_dates.constEnd()) {
+        m_lastDate = it.value();
+        return m_lastDate;
+    }
     const QString text = ModDataDoers::FRMDate(dt.date());
     m_dates.insert(day, text);
+    m_lastDate = text;
     return text;
 }
 

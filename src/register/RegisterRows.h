@@ -12,6 +12,7 @@
 #include <QVector>
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace SQLite {
@@ -89,6 +90,8 @@ private:
     QString m_decimal;
     QString m_group;
     QHash<qint64, QString> m_dates; // by Julian day
+    qint64 m_lastDay = std::numeric_limits<qint64>::min();
+    QString m_lastDate;
 };
 
 // Register rows keep DateCreated as its wall-clock date and time, in a QDateTime without a

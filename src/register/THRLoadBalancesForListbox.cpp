@@ -120,6 +120,7 @@ void THRLoadBalancesForListbox::run()
 // ---- the balance timer -----------------------------------------------------------------------------
 
 int ThreadedBalanceLoadTimer::Interval = 1250;
+int ThreadedBalanceLoadTimer::SliceRows = 20000;
 
 ThreadedBalanceLoadTimer::ThreadedBalanceLoadTimer(LBTransactionViewer* list, THRLoadBalancesForListbox* thread)
     : QTimer(list), MyLB(list), MyThread(thread)
@@ -131,17 +132,35 @@ ThreadedBalanceLoadTimer::ThreadedBalanceLoadTimer(LBTransactionViewer* list, TH
 
 void ThreadedBalanceLoadTimer::Event_Action()
 {
-    if (!MyLB || !MyThread)
+    if (!MyLB || !MyThread || m_writing)
         return;
     if (MyLB->m_generation != Generation) {
         stop();
         return;
     }
     // Read before the pass: when the run had ended by now, this pass writes everything.
-    const bool finished = MyThread->hasFinishedLoading.load();
-    if (!finished)
+    if (!MyThread->hasFinishedLoading.load())
         return;
-    MyLB->WriteBalances(MyThread->results());
     stop();
+    m_results = MyThread->results();
+    m_next = 0;
+    m_writing = true;
+    writeSlice();
+}
+
+void ThreadedBalanceLoadTimer::writeSlice()
+{
+    if (!MyLB || MyLB->m_generation != Generation) {
+        m_writing = false;
+        return;
+    }
+    // A slice of rows per turn of the event loop, so painting and input go on in between.
+    m_next = MyLB->WriteBalances(m_results, m_next, SliceRows);
+    if (m_next < MyLB->ListCount()) {
+        QTimer::singleShot(0, this, &ThreadedBalanceLoadTimer::writeSlice);
+        return;
+    }
+    m_writing = false;
+    m_results.clear();
     MyLB->finishBalances();
 }

@@ -77,6 +77,14 @@ public:
     quint64 Generation = 0;
     // The tick period (1250 ms; tests shorten it).
     static int Interval;
+    // Rows written per turn of the event loop.
+    static int SliceRows;
 
     void Event_Action();
+
+private:
+    void writeSlice();
+    QHash<qint64, std::pair<QString, bool>> m_results;
+    int m_next = 0;
+    bool m_writing = false;
 };

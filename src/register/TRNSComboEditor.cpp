@@ -13,7 +13,7 @@
 #include <QMouseEvent>
 
 namespace {
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString loc(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 }
 
 TRNSComboEditor::TRNSComboEditor(QWidget* parent) : QComboBox(parent)
@@ -143,8 +143,8 @@ bool TRNSComboEditor::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down
         || key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End)
         return true;
-    prompter().msgBox(tr("You cannot edit split transactions here!"),
-                      tr("Double click the transaction to edit it in a separate window."), window());
+    prompter().msgBox(loc("You cannot edit split transactions here!"),
+                      loc("Double click the transaction to edit it in a separate window."), window());
     return true;
 }
 

@@ -9,7 +9,7 @@
 #include <QKeyEvent>
 
 namespace {
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString loc(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 }
 
 TRNSTextEditor::TRNSTextEditor(QWidget* parent) : SelectAllEditField(parent)
@@ -63,8 +63,8 @@ bool TRNSTextEditor::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers)
     // Modifier keys alone change nothing.
     if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
         return false;
-    prompter().msgBox(tr("You cannot edit split transactions here!"),
-                      tr("Double click the transaction to edit it in a separate window."), window());
+    prompter().msgBox(loc("You cannot edit split transactions here!"),
+                      loc("Double click the transaction to edit it in a separate window."), window());
     return true;
 }
 

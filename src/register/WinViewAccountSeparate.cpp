@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString loc(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 }
 
 std::function<QWidget*(LBTransactionViewer*, QWidget*)> WinViewAccountSeparate::makeTotalsBar;
@@ -138,29 +138,29 @@ void WinViewAccountSeparate::CANVminusbutton1_Clicked()
 void WinViewAccountSeparate::CANVactions1_MouseDown()
 {
     ContextualMenuPLActions->DeleteAllRows();
-    ContextualMenuPLActions->AddRow(tr("Edit Transaction..."), QString());
-    ContextualMenuPLActions->AddRow(tr("Delete Transaction..."), QString());
+    ContextualMenuPLActions->AddRow(loc("Edit Transaction..."), QString());
+    ContextualMenuPLActions->AddRow(loc("Delete Transaction..."), QString());
     ContextualMenuPLActions->Open();
 }
 
 void WinViewAccountSeparate::canvplusbutton1_MouseDown()
 {
     ContextualMenuNewPL->DeleteAllRows();
-    ContextualMenuNewPL->AddRow(tr("New Transaction"), QString());
+    ContextualMenuNewPL->AddRow(loc("New Transaction"), QString());
     ContextualMenuNewPL->Open();
 }
 
 void WinViewAccountSeparate::ContextualMenuPLActions_Action(const QString& text, const QString&)
 {
-    if (text == tr("Edit Transaction..."))
+    if (text == loc("Edit Transaction..."))
         ListTransactions->EditSelectedTransactionInSeparateWindow();
-    else if (text == tr("Delete Transaction..."))
+    else if (text == loc("Delete Transaction..."))
         CANVminusbutton1_Clicked();
 }
 
 void WinViewAccountSeparate::ContextualMenuNewPL_Action(const QString& text, const QString&)
 {
-    if (text == tr("New Transaction"))
+    if (text == loc("New Transaction"))
         Globals::EditTransaction(QVariant(qint64(-1)), -1);
 }
 

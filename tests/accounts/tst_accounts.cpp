@@ -1,7 +1,7 @@
+#include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
-#include "accounts/AccountPickerList.h"
 #include "accounts/AccountWindows.h"
 #include "accounts/WinEditAssociation.h"
 #include "accounts/WinEditHistoricalData.h"
@@ -16,8 +16,10 @@
 #include "controls/SelectAllEditField.h"
 #include "controls/alternatelistbox.h"
 #include "controls/moneyfield.h"
+#include "mainwindow/LBmainwin.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
+#include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
 #include "platform/Db.h"
 
@@ -33,46 +35,19 @@
 class TestAccounts : public QObject {
     Q_OBJECT
 private:
+    // An account with totals fields, as the editor stores one.
     static qint64 addAccount(const QString& name, int type, const QString& association = QStringLiteral("None"),
                              qint64 parent = -1)
     {
-        SQLite::Statement ins(Db::conn(), "INSERT INTO Accounts (Name, Type, Association, AccountAttachedTo, "
-                                          "StartingBalance, TotalsFields, Inactive) VALUES (?, ?, ?, ?, 0, 'x', 0)");
-        Db::bindText(ins, 1, name);
-        ins.bind(2, type);
-        Db::bindText(ins, 3, association);
-        ins.bind(4, static_cast<int64_t>(parent));
-        ins.exec();
-        return Db::conn().getLastInsertRowid();
-    }
-    static QVariant column(qint64 id, const char* name)
-    {
-        SQLite::Statement q(Db::conn(), std::string("SELECT ") + name + " FROM Accounts WHERE ID = ?");
-        q.bind(1, static_cast<int64_t>(id));
-        if (!q.executeStep())
-            return {};
-        const SQLite::Column c = q.getColumn(0);
-        if (c.isNull())
-            return {};
-        if (c.isInteger())
-            return QVariant(qint64(c.getInt64()));
-        if (c.isFloat())
-            return QVariant(c.getDouble());
-        return QVariant(Db::readText(c));
-    }
-    static int count(const char* sql)
-    {
-        SQLite::Statement q(Db::conn(), sql);
-        q.executeStep();
-        return q.getColumn(0).getInt();
+        return Fixture::addAccount(name, type,
+                                   {{"Association", association}, {"AccountAttachedTo", parent},
+                                    {"TotalsFields", QStringLiteral("x")}, {"Inactive", 0}});
     }
     static QVariant setting(const char* name)
     {
-        SQLite::Statement q(Db::conn(), "SELECT SettingNumberValue FROM CompanySettings WHERE SettingName = ?");
-        q.bind(1, name);
-        return q.executeStep() ? QVariant(q.getColumn(0).getDouble()) : QVariant();
+        return Fixture::companySetting(QLatin1String(name), "SettingNumberValue");
     }
-    static qint64 newestAccount() { return count("SELECT MAX(ID) FROM Accounts"); }
+    static qint64 newestAccount() { return Fixture::count("SELECT MAX(ID) FROM Accounts"); }
     // A blank editor as Globals::EditAccount prepares it.
     static std::unique_ptr<WinNewAccount> blankEditor()
     {
@@ -122,6 +97,18 @@ private slots:
         QCOMPARE(w->POPSubAccountOf()->currentText(), QStringLiteral("None"));
         QCOMPARE(w->PopCurrency()->currentText(), QStringLiteral("None Specified"));
         QCOMPARE(w->PopCurrency()->currentData().toString(), QStringLiteral("none"));
+        // "None Specified", a separator, one row per currency, the default one marked
+        const ModCurrency::CurrencyTable before = ModCurrency::currencies();
+        const QString beforeDefault = ModCurrency::defaultcurrency();
+        ModCurrency::setcurrencies({{"CU1", "$", "USD"}, {"CU2", "€", "EUR"}});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU1"));
+        w->loadcurrencies(QStringLiteral("CU2"));
+        const QStringList rows{w->PopCurrency()->itemText(2), w->PopCurrency()->itemText(3)};
+        const QString chosen = w->PopCurrency()->currentData().toString();
+        ModCurrency::setcurrencies(before);
+        ModCurrency::setdefaultcurrency(beforeDefault);
+        QCOMPARE(rows, (QStringList{"$ (USD) DEFAULT", "€ (EUR)"}));
+        QCOMPARE(chosen, QStringLiteral("CU2"));
         QCOMPARE(w->CombAssociation()->currentText(), QString());
         QVERIFY(w->CombAssociation()->isEnabled());
         QVERIFY(w->CombAssociation()->findText(QStringLiteral("Home")) >= 0);
@@ -200,10 +187,9 @@ private slots:
     {
         const qint64 parent = addAccount(QStringLiteral("Salary"), 3, QStringLiteral("Work"));
         const qint64 id = addAccount(QStringLiteral("Bonus"), 3, QStringLiteral("Own"), parent);
-        SQLite::Statement up(Db::conn(), "UPDATE Accounts SET Taxable = 1, TaxAccount = 1, StartingBalance = -20, "
-                                         "Currency = 'CU-gone', Notes = 'n', BankNo = '12' WHERE ID = ?");
-        up.bind(1, static_cast<int64_t>(id));
-        up.exec();
+        Fixture::exec("UPDATE Accounts SET Taxable = 1, TaxAccount = 1, StartingBalance = -20, "
+                      "Currency = 'CU-gone', Notes = 'n', BankNo = '12' WHERE ID = ?",
+                      {id});
         auto w = editorFor(id);
         QCOMPARE(w->EDAccountName()->text(), QStringLiteral("Bonus"));
         QCOMPARE(w->POPAccountType()->ListIndex(), 3);
@@ -267,17 +253,17 @@ private slots:
         const qint64 id = newestAccount();
         QVERIFY(id > 0);
         QCOMPARE(w->myreturnid, id);
-        QCOMPARE(column(id, "Name").toString(), QStringLiteral("New One"));
-        QCOMPARE(column(id, "Type").toInt(), type);
-        QCOMPARE(column(id, "TotalsFields").toString(), totals);
-        QCOMPARE(column(id, "Association").toString(), QStringLiteral("None"));
-        QCOMPARE(column(id, "AccountAttachedTo").toLongLong(), qint64(-1));
-        QCOMPARE(column(id, "Inactive").toInt(), 0);
-        QCOMPARE(column(id, "Currency").toString(), QStringLiteral("none"));
-        QCOMPARE(column(id, "Description").toString(), QStringLiteral("desc"));
-        QCOMPARE(column(id, "StartingBalance").toDouble(), 1234.5);
-        QCOMPARE(column(id, "StartDate").toString(), QStringLiteral("2025-03-04 00:00:00"));
-        QVERIFY(column(id, "YearStartBalances").isValid()); // the cache was computed
+        QCOMPARE(Fixture::accountColumn(id, "Name").toString(), QStringLiteral("New One"));
+        QCOMPARE(Fixture::accountColumn(id, "Type").toInt(), type);
+        QCOMPARE(Fixture::accountColumn(id, "TotalsFields").toString(), totals);
+        QCOMPARE(Fixture::accountColumn(id, "Association").toString(), QStringLiteral("None"));
+        QCOMPARE(Fixture::accountColumn(id, "AccountAttachedTo").toLongLong(), qint64(-1));
+        QCOMPARE(Fixture::accountColumn(id, "Inactive").toInt(), 0);
+        QCOMPARE(Fixture::accountColumn(id, "Currency").toString(), QStringLiteral("none"));
+        QCOMPARE(Fixture::accountColumn(id, "Description").toString(), QStringLiteral("desc"));
+        QCOMPARE(Fixture::accountColumn(id, "StartingBalance").toDouble(), 1234.5);
+        QCOMPARE(Fixture::accountColumn(id, "StartDate").toString(), QStringLiteral("2025-03-04 00:00:00"));
+        QVERIFY(Fixture::accountColumn(id, "YearStartBalances").isValid()); // the cache was computed
     }
 
     void undatedOpeningDateIsIgnored()
@@ -286,7 +272,7 @@ private slots:
         w->EDAccountName()->setText(QStringLiteral("No Date"));
         w->EDOpeningDate()->setText(QStringLiteral("soon"));
         QVERIFY(w->DoSave());
-        QVERIFY(!column(newestAccount(), "StartDate").isValid());
+        QVERIFY(!Fixture::accountColumn(newestAccount(), "StartDate").isValid());
     }
 
     void savedFromCompanySettingsReloadsItsList()
@@ -313,22 +299,22 @@ private slots:
         w->CombAssociation()->setEditText(QStringLiteral("New"));
         w->POPAccountType()->SetListIndex(7); // the type changes, TotalsFields does not
         QVERIFY(w->DoSave());
-        QCOMPARE(column(id, "Type").toInt(), 7);
-        QCOMPARE(column(id, "TotalsFields").toString(), QStringLiteral("x"));
-        QCOMPARE(column(id, "Inactive").toInt(), 0);
-        QCOMPARE(column(id, "Association").toString(), QStringLiteral("New"));
-        QCOMPARE(column(sub, "Association").toString(), QStringLiteral("New"));
-        QCOMPARE(column(subsub, "Association").toString(), QStringLiteral("Deep"));
+        QCOMPARE(Fixture::accountColumn(id, "Type").toInt(), 7);
+        QCOMPARE(Fixture::accountColumn(id, "TotalsFields").toString(), QStringLiteral("x"));
+        QCOMPARE(Fixture::accountColumn(id, "Inactive").toInt(), 0);
+        QCOMPARE(Fixture::accountColumn(id, "Association").toString(), QStringLiteral("New"));
+        QCOMPARE(Fixture::accountColumn(sub, "Association").toString(), QStringLiteral("New"));
+        QCOMPARE(Fixture::accountColumn(subsub, "Association").toString(), QStringLiteral("Deep"));
         // same day and balance: the cache is left alone
-        QCOMPARE(column(id, "CurrentBalance").toDouble(), 999.0);
-        QCOMPARE(column(id, "StartDate").toString(), QStringLiteral("2024-01-01 00:00:00"));
+        QCOMPARE(Fixture::accountColumn(id, "CurrentBalance").toDouble(), 999.0);
+        QCOMPARE(Fixture::accountColumn(id, "StartDate").toString(), QStringLiteral("2024-01-01 00:00:00"));
 
         // a new opening balance recomputes the cache
         auto again = editorFor(id);
         again->EDOpeningBalance()->setText(QStringLiteral("50.00"));
         QVERIFY(again->DoSave());
-        QVERIFY(column(id, "CurrentBalance").toDouble() != 999.0);
-        QCOMPARE(column(id, "StartingBalance").toDouble(), 50.0);
+        QVERIFY(Fixture::accountColumn(id, "CurrentBalance").toDouble() != 999.0);
+        QCOMPARE(Fixture::accountColumn(id, "StartingBalance").toDouble(), 50.0);
     }
 
     void openingDateChangeRecomputesCache_data()
@@ -346,24 +332,19 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, recomputed);
         const qint64 id = addAccount(QStringLiteral("Dated"), 0);
-        SQLite::Statement up(Db::conn(), "UPDATE Accounts SET CurrentBalance = 999, StartDate = ? WHERE ID = ?");
-        if (storedDate.isEmpty())
-            up.bind(1);
-        else
-            Db::bindText(up, 1, storedDate);
-        up.bind(2, static_cast<int64_t>(id));
-        up.exec();
+        Fixture::exec("UPDATE Accounts SET CurrentBalance = 999, StartDate = ? WHERE ID = ?",
+                      {storedDate.isEmpty() ? QVariant() : QVariant(storedDate), id});
         auto w = editorFor(id);
         w->EDOpeningDate()->setText(typed);
         QVERIFY(w->DoSave());
-        QCOMPARE(column(id, "CurrentBalance").toDouble() != 999.0, recomputed);
-        QVERIFY(column(id, "StartDate").toString().startsWith(QStringLiteral("2024-0")));
+        QCOMPARE(Fixture::accountColumn(id, "CurrentBalance").toDouble() != 999.0, recomputed);
+        QVERIFY(Fixture::accountColumn(id, "StartDate").toString().startsWith(QStringLiteral("2024-0")));
     }
 
     void nameChecks()
     {
         const qint64 taken = addAccount(QStringLiteral("Taken"), 0);
-        const int before = count("SELECT COUNT(*) FROM Accounts");
+        const qint64 before = Fixture::count("SELECT COUNT(*) FROM Accounts");
         auto w = blankEditor();
         w->EDAccountName()->setText(QStringLiteral("Account..."));
         QVERIFY(!w->DoSave());
@@ -371,14 +352,14 @@ private slots:
         w->EDAccountName()->setText(QStringLiteral("Taken"));
         QVERIFY(!w->DoSave());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("That name is already in use!")));
-        QCOMPARE(count("SELECT COUNT(*) FROM Accounts"), before);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), before);
         w->EDAccountName()->setText(QStringLiteral("taken")); // names differ by letter case
         QVERIFY(w->DoSave());
         // renaming another account to a used name is refused
         auto other = editorFor(newestAccount());
         other->EDAccountName()->setText(QStringLiteral("Taken"));
         QVERIFY(!other->DoSave());
-        QCOMPARE(column(newestAccount(), "Name").toString(), QStringLiteral("taken"));
+        QCOMPARE(Fixture::accountColumn(newestAccount(), "Name").toString(), QStringLiteral("taken"));
         Q_UNUSED(taken);
     }
 
@@ -388,7 +369,7 @@ private slots:
         QTimer::singleShot(0, &w, [&w] { w.PushButton1()->click(); });
         const qint64 id = w.ShowModal(QStringLiteral("Typed Name"));
         QVERIFY(id > 0);
-        QCOMPARE(column(id, "Name").toString(), QStringLiteral("Typed Name"));
+        QCOMPARE(Fixture::accountColumn(id, "Name").toString(), QStringLiteral("Typed Name"));
 
         WinNewAccount cancelled;
         QTimer::singleShot(0, &cancelled, [&cancelled] { cancelled.PushButton2()->click(); });
@@ -397,12 +378,26 @@ private slots:
         WinNewAccount escaped;
         QTimer::singleShot(0, &escaped, [&escaped] { QTest::keyClick(&escaped, Qt::Key_Escape); });
         QCOMPARE(escaped.ShowModal(QStringLiteral("Other")), qint64(-1));
-        QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Other'"), 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Other'"), 0);
     }
 
+    void failedSaveKeepsWindowAndReturnsMinusOne_data()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::newRow("insert refused")
+            << QStringList{"CREATE TRIGGER refuse BEFORE INSERT ON Accounts BEGIN SELECT RAISE(ABORT, 'refused'); END"};
+        // the row and the balance cache are written, then the commit itself fails
+        QTest::newRow("commit refused")
+            << QStringList{"CREATE TABLE Owner (ID INTEGER PRIMARY KEY)",
+                           "CREATE TABLE Owned (OwnerID INTEGER REFERENCES Owner(ID) DEFERRABLE INITIALLY DEFERRED)",
+                           "CREATE TRIGGER dangling AFTER INSERT ON Accounts BEGIN INSERT INTO Owned VALUES (999); END",
+                           "PRAGMA foreign_keys = ON"};
+    }
     void failedSaveKeepsWindowAndReturnsMinusOne()
     {
-        Db::conn().exec("CREATE TRIGGER refuse BEFORE INSERT ON Accounts BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        QFETCH(QStringList, setup);
+        for (const QString& sql : setup)
+            Db::conn().exec(sql.toStdString());
         WinNewAccount w;
         bool stayedOpen = false;
         QTimer::singleShot(0, &w, [&] {
@@ -413,7 +408,7 @@ private slots:
         QCOMPARE(w.ShowModal(QStringLiteral("Never Stored")), qint64(-1));
         QVERIFY(stayedOpen);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
-        QCOMPARE(count("SELECT COUNT(*) FROM Accounts"), 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), 0);
     }
 
     void failedNestedAssociationRollsBackUpdate()
@@ -427,8 +422,8 @@ private slots:
         w->CombAssociation()->setEditText(QStringLiteral("B"));
         QVERIFY(!w->DoSave());
         QCOMPARE(TestEnv::prompter().messages().size(), 1);
-        QCOMPARE(column(id, "Name").toString(), QStringLiteral("Parent"));
-        QCOMPARE(column(id, "Association").toString(), QStringLiteral("A"));
+        QCOMPARE(Fixture::accountColumn(id, "Name").toString(), QStringLiteral("Parent"));
+        QCOMPARE(Fixture::accountColumn(id, "Association").toString(), QStringLiteral("A"));
     }
 
     void editAccountOpenerShowsEditor()
@@ -455,7 +450,7 @@ private slots:
         WinSelectAccountByName d;
         bool headerKeptOpen = false;
         QTimer::singleShot(0, &d, [&] {
-            AccountPickerList* list = d.ListAccounts();
+            LBmainwin* list = d.ListAccounts();
             QCOMPARE(list->ListIndex(), 0);
             QCOMPARE(list->CellTag(0, 0).toString(), QStringLiteral("association"));
             d.PushButton1()->click(); // a header: nothing happens
@@ -465,7 +460,7 @@ private slots:
                 names << list->Cell(r, 0);
             QCOMPARE(names, (QStringList{QStringLiteral("Biz"), QStringLiteral("Lower"), QStringLiteral("Top"),
                                          QStringLiteral("Sub"), QStringLiteral("Loose")}));
-            QCOMPARE(list->depthAt(3), qint64(2));
+            QCOMPARE(list->additionalrowinfo.value(3), qint64(2));
             QCOMPARE(list->Cell(4, 1), QStringLiteral("Expense"));
             list->SetListIndex(3);
             d.PushButton1()->click();
@@ -476,6 +471,28 @@ private slots:
                  QStringLiteral("The Account named \"Missing\" could not be found. Which Account would you like to "
                                 "use instead?"));
         Q_UNUSED(loose);
+    }
+
+    void pickerListsNoneInAnyLetterCase()
+    {
+        // the association list leaves out "None" in every spelling, so those accounts belong
+        // to the group without association
+        const qint64 upper = addAccount(QStringLiteral("Upper"), 0, QStringLiteral("NONE"));
+        const qint64 plain = addAccount(QStringLiteral("Plain"), 1);
+        // an account without any association text is listed too, under an empty header
+        const qint64 bare = addAccount(QStringLiteral("Bare"), 4);
+        Db::conn().exec("UPDATE Accounts SET Association = NULL WHERE Name = 'Bare'");
+        WinSelectAccountByName d;
+        d.IRFloadaccounts();
+        LBmainwin* list = d.ListAccounts();
+        QVERIFY(list->isforsetup);
+        QCOMPARE(list->ListCount(), 4);
+        QCOMPARE(list->accountIDAt(0), qint64(-1));
+        QCOMPARE(list->accountIDAt(1), bare);
+        QCOMPARE(list->accountIDAt(2), upper);
+        QCOMPARE(list->accountIDAt(3), plain);
+        QCOMPARE(list->additionalrowinfo, (QVector<qint64>{0, 1, 0, 0}));
+        QCOMPARE(list->Cell(3, 1), QStringLiteral("Cash"));
     }
 
     void pickerPrompts_data()
@@ -540,7 +557,7 @@ private slots:
         w->EditField1()->setText(QStringLiteral("New"));
         QVERIFY(w->PushButton1_Action());
         for (int i = 0; i < ids.size(); ++i)
-            QCOMPARE(column(ids.at(i), "Association").toString(), after.at(i));
+            QCOMPARE(Fixture::accountColumn(ids.at(i), "Association").toString(), after.at(i));
     }
 
     void renameFailureWritesNothing()
@@ -555,8 +572,8 @@ private slots:
         QVERIFY(!w->PushButton1_Action());
         QVERIFY(w->isVisible());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
-        QCOMPARE(column(a, "Association").toString(), QStringLiteral("Group"));
-        QCOMPARE(column(b, "Association").toString(), QStringLiteral("Group"));
+        QCOMPARE(Fixture::accountColumn(a, "Association").toString(), QStringLiteral("Group"));
+        QCOMPARE(Fixture::accountColumn(b, "Association").toString(), QStringLiteral("Group"));
     }
 
     void renameUnchangedNoneGroupKeepsIt()
@@ -566,7 +583,7 @@ private slots:
         WinEditAssociation* w = WinEditAssociation::existing();
         QCOMPARE(w->EditField1()->text(), QStringLiteral("Accounts"));
         QVERIFY(w->PushButton1_Action());
-        QCOMPARE(column(a, "Association").toString(), QStringLiteral("None"));
+        QCOMPARE(Fixture::accountColumn(a, "Association").toString(), QStringLiteral("None"));
     }
 
     // ---- historical data -----------------------------------------------------------------------
@@ -618,10 +635,10 @@ private slots:
         QCOMPARE(w->PopYearSelect()->currentText(), QStringLiteral("2005"));
         QCOMPARE(w->PopYearSelect()->RowTag(w->PopYearSelect()->ListCount() - 1).toInt(), 2025);
         QCOMPARE(w->PopMonthSelect()->currentText(), QStringLiteral("January"));
-        AccountPickerList* list = w->ListAccounts();
+        LBmainwin* list = w->ListAccounts();
         QCOMPARE(list->ListCount(), 3); // Shop header, Rent, Sales; no bank account
-        QCOMPARE(list->accountAt(1), expense);
-        QCOMPARE(list->accountAt(2), income);
+        QCOMPARE(list->accountIDAt(1), expense);
+        QCOMPARE(list->accountIDAt(2), income);
 
         w->PopYearSelect()->SetListIndex(w->PopYearSelect()->ListCount() - 2); // 2024
         list->SetListIndex(1);
@@ -648,6 +665,18 @@ private slots:
         list->SetListIndex(2);
         QCOMPARE(w->StaticText22()->text(),
                  QStringLiteral("A positive amount for an Income account is adding to the total income."));
+
+        // month mode stores "year-month" with the account; the cleared figure is not written
+        QVERIFY(w->dosave());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 1);
+        SQLite::Statement q(Db::conn(), "SELECT DateInfo, AccountFor, Amount FROM HistoricalData");
+        QVERIFY(q.executeStep());
+        QCOMPARE(Db::readText(q.getColumn(0)), QStringLiteral("2024-3"));
+        QCOMPARE(q.getColumn(1).getInt64(), expense);
+        QCOMPARE(q.getColumn(2).getDouble(), 1234.5);
+        QCOMPARE(setting("HistoricalDataMode").toInt(), 0);
+        QCOMPARE(setting("HistoricalDataStartYear").toInt(), 2024);
+        QCOMPARE(setting("HistoricalDataStartMonth").toInt(), 1);
     }
 
     void gridEditingMovesOn()
@@ -698,9 +727,9 @@ private slots:
             QVERIFY(!WinEditHistoricalData::existing() || !WinEditHistoricalData::existing()->isVisible());
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData"), 3);
-        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData WHERE DateInfo = '2025' AND Amount = 2500.25"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData WHERE DateInfo = '1999' AND AccountFor = 77"), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 3);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData WHERE DateInfo = '2025' AND Amount = 2500.25"), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData WHERE DateInfo = '1999' AND AccountFor = 77"), 1);
         QCOMPARE(setting("HistoricalDataMode").toInt(), 1);
         QCOMPARE(setting("HistoricalDataStartYear").toInt(), 2023);
         QCOMPARE(setting("HistoricalDataStartMonth").toInt(), 1);
@@ -717,7 +746,7 @@ private slots:
         QCOMPARE(again->ListBox2()->Cell(1, 1), QString());
         // saving again unchanged keeps the same rows
         QVERIFY(again->dosave());
-        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData"), 3);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 3);
     }
 
     void historicalModeChangeAsks()
@@ -737,15 +766,25 @@ private slots:
         QCOMPARE(TestEnv::prompter().asked.size(), 2);
         QVERIFY(w->TempHistoricalDataInfo.isEmpty());
         QCOMPARE(w->ListAccounts()->ListIndex(), -1);
-        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData"), 1); // the file follows only on OK
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 1); // the file follows only on OK
     }
 
+    void historicalFailedSaveChangesNothing_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("a row refused") << QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON HistoricalData WHEN "
+                                                         "NEW.Amount = 66 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        // the rows and the mode are written, the last setting fails: all of it rolls back
+        QTest::newRow("a setting refused")
+            << QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON CompanySettings WHEN NEW.SettingName = "
+                              "'HistoricalDataStartYear' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
     void historicalFailedSaveChangesNothing()
     {
+        QFETCH(QString, trigger);
         const qint64 income = addAccount(QStringLiteral("Sales"), 3);
         Db::conn().exec("INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (1, 10, '2020-1')");
-        Db::conn().exec("CREATE TRIGGER refuse BEFORE INSERT ON HistoricalData WHEN NEW.Amount = 66 "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        Db::conn().exec(trigger.toStdString());
         WinEditHistoricalData* w = WinEditHistoricalData::instance();
         w->show();
         TestEnv::prompter().answers = QStringList{QStringLiteral("Continue")};
@@ -755,8 +794,8 @@ private slots:
         w->PushButton1_Action();
         QVERIFY(w->isVisible());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
-        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData WHERE DateInfo = '2020-1' AND Amount = 10"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData"), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData WHERE DateInfo = '2020-1' AND Amount = 10"), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 1);
         QVERIFY(!setting("HistoricalDataMode").isValid());
         QCOMPARE(w->TempHistoricalDataInfo.size(), 1); // the entries stay for another try
     }

@@ -3,6 +3,7 @@
 
 #include "app/CompanyFile.h"
 #include "app/CompanySchema.h"
+#include "app/MenuBar1.h"
 #include "app/PasswordHash.h"
 #include "company/WinPasswordEntry.h"
 #include "company/WinSetCompanyPassword.h"
@@ -14,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -650,6 +654,36 @@ private slots:
         QCOMPARE(App().OrdersDBPath, QFileInfo(second).absoluteFilePath());
         SQLite::Database old(first.toStdString(), SQLite::OPEN_READONLY);
         QCOMPARE(scalar(old, "SELECT COUNT(*) FROM Organizations"), 1);
+    }
+
+    // File > Open chosen in the main window's own menu bar replaces that window while its menu
+    // is still handling the click.
+    void openFromMainWindowMenu()
+    {
+        App().InstallMenuBar(false);
+        const QString current = TestEnv::newPath();
+        QVERIFY(App().LoadDataBase(current, true, false));
+        QPointer<WinMain> before = WinMain::existing();
+        QVERIFY(before);
+        before->show();
+        QVERIFY(QTest::qWaitForWindowExposed(before));
+        QMenuBar* bar = before->menuBar();
+        QMenu* file = MenuBar1::instance().menu(QStringLiteral("FileMenu"));
+        QAction* open = MenuBar1::instance().item(QStringLiteral("FileOpen"));
+        QVERIFY(bar && file && open);
+
+        const QString other = TestEnv::newPath();
+        TestEnv::prompter().reset();
+        TestEnv::prompter().files = {other};
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        QTRY_VERIFY(file->isVisible());
+        file->setActiveAction(open);
+        QVERIFY(open->isEnabled());
+        QTest::keyClick(file, Qt::Key_Return);
+        QTRY_COMPARE(App().OrdersDBPath, QFileInfo(other).absoluteFilePath());
+        QTRY_VERIFY(before.isNull());
+        QVERIFY(WinMain::existing());
+        QVERIFY(!file->isVisible());
     }
 
     // A pending commit that fails cancels the switch before anything is closed.

@@ -7,12 +7,17 @@
 #include "app/MenuBar1.h"
 #include "mainwindow/WinMain.h"
 #include "model/CompanySettings.h"
+#include "model/Globals.h"
 #include "platform/CommandHandler.h"
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
+#include "register/LBTransactionViewer.h"
+#include "register/RegisterModel.h"
 #include "prefs/ModPrefs.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -529,6 +534,14 @@ private slots:
             QCOMPARE(q.getColumn(0).getString(), std::string("Kept"));
         }
         QVERIFY(TestEnv::prompter().asked.isEmpty());
+        // The proposed name is the company's name and " Backup.qmkb", beside the company file.
+        const QString folder = QFileInfo(App().OrdersDBPath).absolutePath();
+        QCOMPARE(TestEnv::prompter().suggestedPaths.value(0), QDir(folder).filePath(QStringLiteral(" Backup.qmkb")));
+        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("A/B Traders")));
+        QVERIFY(!AppCommands::run(QStringLiteral("FileBackupData"))); // cancelled: nothing happens
+        QCOMPARE(TestEnv::prompter().suggestedPaths.value(1),
+                 QDir(folder).filePath(QStringLiteral("A-B Traders Backup.qmkb")));
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
 
         // A target that cannot be written is reported, not passed over.
         const QString blocker = TestEnv::newPath(QStringLiteral(".file"));
@@ -538,6 +551,45 @@ private slots:
         TestEnv::prompter().files = {blocker + QStringLiteral("/x.qmkb")};
         AppCommands::run(QStringLiteral("FileBackupData"));
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
+    }
+
+    // Delete and Duplicate of the Edit menu act on the main window's register selection.
+    void editCommandsActOnMainRegister()
+    {
+        SQLite::Database& db = Db::conn();
+        db.exec("INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association, Inactive) "
+                "VALUES ('Bank', 0, -1, 'None', 0), ('Sales', 3, -1, 'None', 0)");
+        db.exec("INSERT INTO Transactions (TransactionAttachedTo, AccountFrom, AccountTo, Payee, DateCreated, Amount, "
+                "Currency, Reconciled) VALUES (0, 2, 1, 0, '2026-06-01 00:00:00', 40, 'CU-1111', 0)");
+        QVERIFY(!AppCommands::isAvailable(QStringLiteral("EditDuplicate"))); // no main window yet
+        WinMain* w = WinMain::instance();
+        w->IRFLoadAccounts();
+        w->SelectAccount(1);
+        LBTransactionViewer* reg = w->ListTransactions;
+        QTRY_VERIFY(!reg->IsLoading() && reg->model()->FindRowByID(1) >= 0);
+        QVERIFY(AppCommands::isAvailable(QStringLiteral("EditClear")));
+
+        reg->SetListIndex(reg->model()->FindRowByID(1));
+        TestEnv::prompter().answers = {QStringLiteral("Duplicate")};
+        QVERIFY(AppCommands::run(QStringLiteral("EditDuplicate")));
+        Globals::WaitForBalanceThreads(5000);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions"), 2);
+
+        QTRY_VERIFY(!reg->IsLoading());
+        reg->SetListIndex(reg->model()->FindRowByID(1));
+        TestEnv::prompter().answers = {QStringLiteral("Delete")};
+        QVERIFY(AppCommands::run(QStringLiteral("EditClear")));
+        Globals::WaitForBalanceThreads(5000);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE ID = 1"), 0);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions"), 1);
+
+        // Nothing selected: nothing is asked or changed.
+        QTRY_VERIFY(!reg->IsLoading());
+        reg->SetListIndex(-1);
+        const qsizetype asked = TestEnv::prompter().asked.size();
+        QVERIFY(AppCommands::run(QStringLiteral("EditClear")));
+        QCOMPARE(TestEnv::prompter().asked.size(), asked);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions"), 1);
     }
 
     // ---- errors ------------------------------------------------------------------------
@@ -866,6 +918,25 @@ private slots:
         SQLite::Statement q(old, "SELECT COUNT(*) FROM Accounts WHERE Name = 'Pending'");
         QVERIFY(q.executeStep());
         QCOMPARE(q.getColumn(0).getInt(), 1); // the pending group was committed before the switch
+    }
+
+    // While a modal window works on the open file, a company file handed over only beeps.
+    void openDocumentRefusedUnderModalWindow()
+    {
+        const QString other = TestEnv::openNewCompany();
+        TestEnv::openNewCompany();
+        const QString current = App().OrdersDBPath;
+        QDialog editor;
+        editor.setModal(true);
+        editor.show();
+        QVERIFY(QApplication::activeModalWidget() == &editor);
+        App().Event_OpenDocument(other);
+        QCOMPARE(App().OrdersDBPath, current);
+        QCOMPARE(TestEnv::beeper().count, 1);
+        QVERIFY(editor.isVisible());
+        editor.hide();
+        App().Event_OpenDocument(other);
+        QCOMPARE(App().OrdersDBPath, other);
     }
 
     void reopenRequest()

@@ -835,6 +835,42 @@ private slots:
         QVERIFY(trailHas(QStringLiteral("0001080")));
     }
 
+    void pressingTheButtonFillsTheField()
+    {
+        // the whole path a window wires up: a press opens the calendar on the field's month,
+        // a click on a day writes it into the field and the calendar goes away
+        QWidget window;
+        window.resize(300, 100);
+        auto* field = new SelectAllEditField(&window);
+        field->setGeometry(10, 10, 100, 22);
+        field->setText(QStringLiteral("3/5/2025"));
+        auto* button = new CanvCalendarOpener(&window);
+        button->move(120, 14);
+        button->MouseDown = [&](qint64, qint64) {
+            button->opencalendar(field, field->text(), false);
+            return false;
+        };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, 6));
+        QPointer<WindowsNewCalendarSelector> popup = window.findChild<WindowsNewCalendarSelector*>();
+        QVERIFY(popup);
+        QVERIFY(popup->isVisible());
+        // March 2025 starts on a Saturday: cell 6 is the 1st, cell 10 the 5th
+        QCOMPARE(popup->Cday(6)->mydaynumber, QStringLiteral("1"));
+        QCOMPARE(popup->Cday(10)->state, 1);
+        QTest::mouseClick(popup->Cday(13), Qt::LeftButton, {}, QPoint(8, 8)); // March 8
+        QCOMPARE(field->text(), QStringLiteral("3/8/2025"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(popup.isNull()); // a closed calendar is gone
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, 6)); // a new one each time
+        popup = window.findChild<WindowsNewCalendarSelector*>();
+        QVERIFY(popup);
+        QCOMPARE(popup->Cday(13)->state, 1);
+        QTest::mouseClick(popup->CanvClearButton(), Qt::LeftButton, {}, QPoint(125, 10)); // Today
+        QCOMPARE(field->text(), QStringLiteral("6/15/2026"));
+    }
+
     // ---- pictures for a person to look at ----------------------------------------------------
 
     void renderControls()
@@ -848,6 +884,7 @@ private slots:
         auto* check = new LocalizedCheckBox(QStringLiteral("Taxable"), &window);
         auto* radio = new LocalizedRadioButton(QStringLiteral("Monthly"), &window);
         auto* group = new LocalizedGroupBox(QStringLiteral("Options"), &window);
+        auto* bevel = new LocalizedBevelButton(QStringLiteral("Actions"), &window);
         auto* pop = new LocalizedPopupMenu(&window);
         pop->AddRow(QStringLiteral("This Fiscal Year"));
         pop->SetListIndex(0);
@@ -872,8 +909,10 @@ private slots:
         layout.place(check, 20, 60, 150, 20, QStringLiteral("LT"));
         layout.place(radio, 20, 85, 150, 20, QStringLiteral("LT"));
         layout.place(push, 420, 380, 90, 28, QStringLiteral("RB"));
+        layout.place(bevel, 10, 380, 90, 28, QStringLiteral("LB"));
         layout.place(list, 10, 130, 500, 240, QStringLiteral("LTRB"));
         canvas->SetEditField(rounded);
+        list->SetListIndex(2); // a selected row keeps the list's highlight over the shading
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString dir = renderDir();

@@ -296,6 +296,16 @@ private slots:
         flushDeletes();
         QVERIFY(w.isNull());
         QCOMPARE(field.text(), ModDataDoers::FRMDate(QDate(2026, 6, 15)));
+
+        // before any month is shown the bar clears the date instead
+        field.setText(QStringLiteral("3/4/2019"));
+        w = new WindowsNewCalendarSelector;
+        w->fieldtogoto = &field;
+        QVERIFY(!w->ShowTodayButton);
+        QCOMPARE(w->CanvClearButton_MouseDown(10, 10), false);
+        flushDeletes();
+        QVERIFY(w.isNull());
+        QCOMPARE(field.text(), QString());
     }
 
     void closeCountdown()
@@ -559,6 +569,29 @@ private slots:
         QVERIFY(inkRight(90, 110) > 40);
         g.end();
         saveRender(img, QStringLiteral("aligned-text"));
+    }
+
+    void alignedTextWithPixelSizedFont()
+    {
+        // canvases that size their text in pixels shrink and keep their size the same way
+        QImage img(400, 40, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter g(&img);
+        QFont f = g.font();
+        f.setPixelSize(18);
+        g.setFont(f);
+        g.setPen(Qt::black);
+        GraphicsExtras::DrawAlignedTextWithinBounds(g, QStringLiteral("MMMMMMMMMMMMMMMM"), 0, 25, 100,
+                                                    QStringLiteral("left"), {}, true, 0);
+        QCOMPARE(g.font().pixelSize(), 18);
+        g.end();
+        int maxX = -1;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (qGray(img.pixel(x, y)) < 128)
+                    maxX = std::max(maxX, x);
+        QVERIFY(maxX >= 0);
+        QVERIFY(maxX < 100);
     }
 
     void alignedTextLineSpacing()

@@ -3,6 +3,7 @@
 
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedPushButton.h"
+#include "controls/TypeAhead.h"
 #include "controls/moneyfield.h"
 #include "entry/EntryWindows.h"
 #include "entry/LBSplitEditor.h"
@@ -10,7 +11,11 @@
 #include "entry/SPLTtexteditor.h"
 #include "entry/WinNewTransaction.h"
 #include "entry/winviewImage.h"
+#include "mainwindow/PictureButtons.h"
+#include "mainwindow/WinMain.h"
+#include "model/AccountInfo.h"
 #include "model/Globals.h"
+#include "register/LBTransactionViewer.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
 #include "model/ModYearSplit.h"
@@ -28,6 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QHeaderView>
+#include <QProcess>
 #include <QScreen>
 #include <memory>
 
@@ -430,6 +436,16 @@ private slots:
         QVERIFY(stored->PopCurrency->currentText().contains(QStringLiteral("DEFAULT")));
         QCOMPARE(stored->EDexchangerate->text(), QStringLiteral("1.25"));
         ModCurrency::reset();
+        // opened without a window account (from a person's list): shown from its To account,
+        // and saving it unchanged leaves the row as it was
+        auto plain = storedWindow(id, -1);
+        QCOMPARE(plain->CombAccountTo->currentText(), QStringLiteral("Checking"));
+        QCOMPARE(plain->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("1,234.50"));
+        QCOMPARE(plain->ListBox1->Cell(0, LBSplitEditor::ColAccount), QStringLiteral("Office Supplies"));
+        QVERIFY(plain->DoSave(false));
+        QCOMPARE(scalar("SELECT AccountTo = ? AND AccountFrom = ? AND Amount = 1234.5 FROM Transactions WHERE ID = ?",
+                        {checking, office, id}),
+                 1);
         auto gone = storedWindow(9999, checking);
         QCOMPARE(gone->ListBox1->ListCount(), 0);
         QVERIFY(gone->DateField->text().isEmpty());
@@ -597,13 +613,27 @@ private slots:
         QTest::keyClick(combo->lineEdit(), Qt::Key_N);
         QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPayee), QStringLiteral("Ann"));
         QCOMPARE(w->ListBox1->CellTag(0, LBSplitEditor::ColPayee).toLongLong(), 8);
-        QCOMPARE(SPLTcomboeditor::findRow({QStringLiteral("Ann Lee"), QStringLiteral("ANN")}, QStringLiteral("ann")), 1);
-        QCOMPARE(SPLTcomboeditor::findRow({QStringLiteral("Ann Lee"), QStringLiteral("Bo")}, QStringLiteral("Zed")), -1);
+        QCOMPARE(TypeAhead::findRow({QStringLiteral("Ann Lee"), QStringLiteral("ANN")}, QStringLiteral("ann")), 1);
+        QCOMPARE(TypeAhead::findRow({QStringLiteral("Ann Lee"), QStringLiteral("Bo")}, QStringLiteral("Zed")), -1);
         // a typed name that matches nothing stays as typed with the tag -1
         combo->setEditText(QString());
         QTest::keyClicks(combo->lineEdit(), QStringLiteral("Zed"));
         QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPayee), QStringLiteral("Zed"));
         QCOMPARE(w->ListBox1->CellTag(0, LBSplitEditor::ColPayee).toLongLong(), -1);
+
+        // the To field completes inline by the same rule, the added part selected
+        QComboBox* to = w->CombAccountTo;
+        to->clear();
+        to->addItem(QStringLiteral("Ann Lee"), qint64(7));
+        to->addItem(QStringLiteral("Ann"), qint64(8));
+        to->setEditText(QString());
+        to->setFocus();
+        QTest::keyClicks(to->lineEdit(), QStringLiteral("an"));
+        QCOMPARE(to->lineEdit()->text(), QStringLiteral("ann Lee"));
+        QCOMPARE(to->lineEdit()->selectedText(), QStringLiteral("n Lee"));
+        QTest::keyClick(to->lineEdit(), Qt::Key_N);
+        QCOMPARE(to->lineEdit()->text(), QStringLiteral("ann"));
+        QCOMPARE(w->ListBox1->MyAccountTo(), 8);
     }
 
     void summarySentences_data()
@@ -698,6 +728,10 @@ private slots:
         auto stored = storedWindow(id, checking);
         qint64 printed = 0;
         const auto original = WinNewTransaction::printCheck;
+        WinNewTransaction::printCheck = nullptr; // no check printing: the command stays off
+        stored->ListBox1->SetListIndex(0);
+        stored->enableMenuItems();
+        QVERIFY(!print->isEnabled());
         WinNewTransaction::printCheck = [&](qint64 transaction) { printed = transaction; };
         stored->ListBox1->SetListIndex(-1);
         stored->enableMenuItems();
@@ -797,6 +831,117 @@ private slots:
         QVERIFY(!other->isVisible());
         QCOMPARE(ModPrefs::TransWindowLocation,
                  QStringLiteral("%1,%2,%3,%4").arg(other->x()).arg(other->y()).arg(other->width()).arg(other->height()));
+    }
+
+    // ---- from the register's "+" to the register's new balances --------------------------------
+
+    // Types into whichever editor has the focus now.
+    static void typeKeys(const QString& text)
+    {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClicks(focused, text);
+    }
+    static void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, key, modifiers);
+    }
+    // With QM_SCREENSHOT_DIR set (a run on a real X display), the screen is saved there.
+    static void screenshot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(300);
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"), dir + QLatin1Char('/') + name});
+    }
+
+    void twoLineTransactionFromTheRegister()
+    {
+        exec("UPDATE Accounts SET StartDate = ?, StartingBalance = 100 WHERE ID = ?",
+             {QStringLiteral("2026-01-01 00:00:00"), checking});
+        QVERIFY(ModYearSplit::ProcessAndSplitYears(false)); // the year's opening balances
+        ModPrefs::MainWinLocation.clear();
+        ModPrefs::TransWindowLocation.clear();
+        WinMain* main = WinMain::instance();
+        main->IRFLoadAccounts();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        main->SelectAccount(checking);
+        LBTransactionViewer* reg = main->ListTransactions;
+        QTRY_VERIFY(!reg->IsLoading());
+
+        // "+" under the register, "New Transaction"
+        TestEnv::prompter().menuChoices = {QStringLiteral("New Transaction")};
+        QTest::mouseClick(main->canvplusbutton2, Qt::LeftButton);
+        WinNewTransaction* w = nullptr;
+        QTRY_VERIFY((w = qobject_cast<WinNewTransaction*>(QApplication::activeWindow())) != nullptr);
+        QCOMPARE(w->CombAccountTo->currentText(), QStringLiteral("Checking"));
+        QVERIFY(w->CombAccountTo->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->CombAccountTo);
+
+        pressKey(Qt::Key_Tab); // to the date
+        QCOMPARE(QApplication::focusWidget(), w->DateField);
+        pressKey(Qt::Key_Tab); // into the first line's Payee cell
+        QVERIFY(w->SPLCOMB->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->SPLCOMB);
+        QCOMPARE(w->ListBox1->CurrentEditColumn, qint64(LBSplitEditor::ColPayee));
+        pressKey(Qt::Key_Tab);
+        typeKeys(QStringLiteral("-40"));
+        pressKey(Qt::Key_Tab);
+        typeKeys(QStringLiteral("Off")); // completed to "Office Supplies"
+        pressKey(Qt::Key_Tab);
+        pressKey(Qt::Key_Tab);
+        typeKeys(QStringLiteral("paper"));
+        pressKey(Qt::Key_Tab);
+        pressKey(Qt::Key_Tab); // appends the second line
+        pressKey(Qt::Key_Tab); // its Payee cell
+        pressKey(Qt::Key_Tab);
+        typeKeys(QStringLiteral("-15.50"));
+        pressKey(Qt::Key_Tab);
+        typeKeys(QStringLiteral("tra"));
+        pressKey(Qt::Key_Return);
+        QCOMPARE(w->ListBox1->ListCount(), 2);
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAccount), QStringLiteral("Office Supplies"));
+        QCOMPARE(w->ListBox1->CellTag(0, LBSplitEditor::ColAccount).toLongLong(), office);
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColMemo), QStringLiteral("paper"));
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColNum), QString());
+        QCOMPARE(w->ListBox1->Cell(1, LBSplitEditor::ColAccount), QStringLiteral("Travel"));
+        QCOMPARE(w->ListBox1->Cell(1, LBSplitEditor::ColAmount), QStringLiteral("-15.50"));
+        QCOMPARE(w->StaticText1->text(),
+                 QStringLiteral("A total of 55.50 will be paid from \"Checking\" to multiple accounts."));
+        screenshot(QStringLiteral("transaction-window.png"));
+
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::topLevelWidgets().contains(w) || !w->isVisible());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QCOMPARE(rowCount(), 2);
+        Globals::WaitForBalanceThreads(5000);
+        QTRY_VERIFY(!reg->IsLoading());
+        // the register shows both lines, and the balance after them
+        SQLite::Statement q(Db::conn(), "SELECT ID FROM Transactions ORDER BY ID");
+        QList<qint64> ids;
+        while (q.executeStep())
+            ids << q.getColumn(0).getInt64();
+        QTRY_VERIFY(reg->model()->FindRowByID(ids.at(0)) >= 0);
+        QStringList shown;
+        for (int r = 0; r < reg->ListCount(); ++r)
+            for (int c = 0; c < reg->model()->columnCount(); ++c)
+                shown << reg->Cell(r, c);
+        QTRY_VERIFY2([&] {
+            QStringList texts;
+            for (int r = 0; r < reg->ListCount(); ++r)
+                for (int c = 0; c < reg->model()->columnCount(); ++c)
+                    texts << reg->Cell(r, c);
+            return texts.contains(QStringLiteral("44.50"));
+        }(), qPrintable(shown.join(QLatin1Char('|'))));
+        // and the account's balance follows
+        QTRY_COMPARE(double(scalar("SELECT CAST(CurrentBalance * 100 AS INTEGER) FROM Accounts WHERE ID = ?", {checking})),
+                     4450.0);
+        screenshot(QStringLiteral("register-after-save.png"));
+        main->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -34,23 +35,16 @@ private:
         QVERIFY(Globals::SaveCompanySetting(QStringLiteral("TaxYearStartDate"), stored));
     }
 
+    // Empty text stands for NULL.
+    static QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+    // An account with a fixed ID and no association.
     static void addAccount(qint64 id, int type, double startingBalance, const QString& startDate,
                            const QString& currency = QString(), const QString& yearStart = QString())
     {
-        SQLite::Statement st(Db::conn(),
-                             "INSERT INTO Accounts (ID, Type, Name, StartingBalance, StartDate, Currency, "
-                             "YearStartBalances, AccountAttachedTo) VALUES (?, ?, ?, ?, ?, ?, ?, -1)");
-        st.bind(1, static_cast<int64_t>(id));
-        st.bind(2, type);
-        Db::bindText(st, 3, QStringLiteral("Account %1").arg(id));
-        st.bind(4, startingBalance);
-        if (startDate.isEmpty())
-            st.bind(5);
-        else
-            Db::bindText(st, 5, startDate);
-        Db::bindText(st, 6, currency);
-        Db::bindText(st, 7, yearStart);
-        st.exec();
+        Fixture::addAccount(QStringLiteral("Account %1").arg(id), type,
+                            {{"ID", id}, {"StartingBalance", startingBalance}, {"StartDate", textOrNull(startDate)},
+                             {"Currency", currency}, {"YearStartBalances", yearStart}, {"Association", QVariant()}});
     }
 
     // dateText empty: NULL date.
@@ -58,37 +52,14 @@ private:
                                const QString& currency = QStringLiteral("CU-1111"), double rate = 0.0,
                                qint64 fiscalYear = 2020)
     {
-        SQLite::Statement st(Db::conn(),
-                             "INSERT INTO Transactions (ID, TransactionAttachedTo, AccountFrom, AccountTo, DateCreated, "
-                             "Amount, Currency, ExchangeRate, FiscalYear) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?)");
-        st.bind(1, static_cast<int64_t>(id));
-        st.bind(2, static_cast<int64_t>(from));
-        st.bind(3, static_cast<int64_t>(to));
-        if (dateText.isEmpty())
-            st.bind(4);
-        else
-            Db::bindText(st, 4, dateText);
-        st.bind(5, amount);
-        Db::bindText(st, 6, currency);
-        st.bind(7, rate);
-        st.bind(8, static_cast<int64_t>(fiscalYear));
-        st.exec();
+        Fixture::addTransaction(from, to, amount, textOrNull(dateText),
+                                {{"ID", id}, {"Currency", currency}, {"ExchangeRate", rate}, {"FiscalYear", fiscalYear}});
     }
 
     static qint64 fiscalYearOf(qint64 id)
     {
-        SQLite::Statement q(Db::conn(), "SELECT FiscalYear FROM Transactions WHERE ID = ?");
-        q.bind(1, static_cast<int64_t>(id));
-        return q.executeStep() ? q.getColumn(0).getInt64() : -999;
-    }
-
-    static QVector<qint64> yearTable()
-    {
-        QVector<qint64> years;
-        SQLite::Statement q(Db::conn(), "SELECT YearNumber FROM FiscalYears ORDER BY ID");
-        while (q.executeStep())
-            years.append(q.getColumn(0).getInt64());
-        return years;
+        const QVariant year = Fixture::transactionColumn(id, "FiscalYear");
+        return year.isValid() ? year.toLongLong() : -999;
     }
 
     struct Cached {
@@ -388,7 +359,7 @@ private slots:
         addTransaction(2, 0, 0, QStringLiteral("2016-05-01 00:00:00"), 1, QStringLiteral("CU-1111"), 0, 2016);
         TestEnv::clock().set(QDateTime(QDate(2017, 3, 1), QTime(8, 0)));
         QVERIFY(ModYearSplit::ProcessAndSplitYears(true));
-        QCOMPARE(yearTable(), (QVector<qint64>{2014, 2016, 2017}));
+        QCOMPARE(Fixture::fiscalYears(), (QVector<qint64>{2014, 2016, 2017}));
         QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(2017));
         QCOMPARE(ModYearSplit::GetListOfFiscalYears(false), (QVector<qint64>{2014, 2016, 2017}));
         QCOMPARE(ModYearSplit::GetListOfFiscalYears(true), (QVector<qint64>{2014, 2015, 2016, 2017}));
@@ -412,7 +383,7 @@ private slots:
     {
         setStart(QStringLiteral("07-01"));
         QVERIFY(ModYearSplit::RenumberFiscalYears());
-        QCOMPARE(yearTable(), QVector<qint64>{2026}); // June 15, 2026 lies in July 2025 - June 2026
+        QCOMPARE(Fixture::fiscalYears(), QVector<qint64>{2026}); // June 15, 2026 lies in July 2025 - June 2026
     }
 
     void renumberAcrossJulyStart()
@@ -431,7 +402,7 @@ private slots:
         QCOMPARE(fiscalYearOf(4), qint64(1999));
         QCOMPARE(fiscalYearOf(5), qint64(1998));
         QCOMPARE(fiscalYearOf(6), qint64(2017));
-        QCOMPARE(yearTable(), (QVector<qint64>{1998, 1999, 2015, 2016, 2017, 2024, 2026}));
+        QCOMPARE(Fixture::fiscalYears(), (QVector<qint64>{1998, 1999, 2015, 2016, 2017, 2024, 2026}));
         QCOMPARE(ModYearSplit::GetFiscalYearFromTransactionID(2), qint64(2016));
 
         // Moving the start to March renumbers the leap day into the year that ends on it.
@@ -446,7 +417,7 @@ private slots:
     {
         Db::conn().exec("INSERT INTO Transactions (ID, AccountFrom, AccountTo, Amount) VALUES (1, 0, 0, 5)");
         QVERIFY(ModYearSplit::RenumberFiscalYears());
-        QCOMPARE(yearTable(), (QVector<qint64>{0, 2026}));
+        QCOMPARE(Fixture::fiscalYears(), (QVector<qint64>{0, 2026}));
         QCOMPARE(ModYearSplit::GetListOfFiscalYears(true).size(), 2027);
     }
 
@@ -508,6 +479,17 @@ private slots:
         }
         // An undated row that keeps a year after every other: it moves the year walk past the end.
         addTransaction(401, 1, 2, QString(), 10.01, QStringLiteral("CU-1111"), 0, 2030);
+        // Dates kept in other storage classes (older or damaged files) sort as SQLite sorts
+        // them: numbers by value before every text, BLOBs after every text.
+        {
+            auto insert = [](qint64 id, qint64 from, qint64 to, const QVariant& date, double amount) {
+                Fixture::addTransaction(from, to, amount, date, {{"ID", id}, {"FiscalYear", 2021}});
+            };
+            insert(402, 2, 1, qint64(20200101), 7.77);
+            insert(403, 1, 3, 1.5, 3.33);
+            insert(404, 4, 1, QByteArray("2019-06-01 00:00:00"), 5.55);
+            insert(405, 1, 6, QByteArray("0"), 1.11);
+        }
         fixture.commit();
         TestEnv::clock().set(QDateTime(QDate(2025, 8, 1), QTime(9, 0)));
         QVERIFY(ModYearSplit::RenumberFiscalYears());
@@ -599,14 +581,14 @@ private slots:
         setStart(QStringLiteral("07-01"));
         // Fails after the transactions were renumbered: nothing of the group may stay.
         Db::conn().exec("CREATE TRIGGER t_fail BEFORE INSERT ON FiscalYears BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-        const QVector<qint64> before = yearTable();
+        const QVector<qint64> before = Fixture::fiscalYears();
         QVERIFY(!WinProcessYears::RunRenumbering());
         QVERIFY(!WinProcessYears::Existing());
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("disk full")));
         QCOMPARE(fiscalYearOf(1), qint64(1234));
-        QCOMPARE(yearTable(), before);
+        QCOMPARE(Fixture::fiscalYears(), before);
         QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(0));
         QCOMPARE(Db::WriteGroup::openDepth(), 0);
     }

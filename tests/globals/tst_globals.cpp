@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -17,55 +18,32 @@ class TestGlobals : public QObject {
     Q_OBJECT
 
     // ---- fixture ----
-    static qint64 exec(const std::string& sql, const QVariantList& values = {})
-    {
-        SQLite::Statement st(Db::conn(), sql);
-        for (int i = 0; i < values.size(); ++i)
-            Db::bindValue(st, i + 1, values.at(i));
-        st.exec();
-        return Db::conn().getLastInsertRowid();
-    }
     static qint64 addAccount(const QString& name, qint64 type, qint64 parent = -1, double start = 0,
                              const QString& currency = QString())
     {
-        return exec("INSERT INTO Accounts (Name, Type, AccountAttachedTo, StartingBalance, Association, Currency, "
-                    "CurrentBalance) VALUES (?, ?, ?, ?, 'None', ?, 0)",
-                    {name, type, parent, start, currency.isEmpty() ? QVariant() : QVariant(currency)});
+        return Fixture::addAccount(name, type,
+                                   {{"AccountAttachedTo", parent}, {"StartingBalance", start},
+                                    {"Currency", currency.isEmpty() ? QVariant() : QVariant(currency)},
+                                    {"CurrentBalance", 0.0}});
     }
     static qint64 addPerson(const QString& first, const QString& last, const QString& company = QString(),
                             const QString& card = QString())
     {
-        return exec("INSERT INTO People (Type, FirstName, LastName, Company, CreditCardType) VALUES (0, ?, ?, ?, ?)",
-                    {first, last, company, card});
+        return Fixture::addPerson(first, last, {{"Company", company}, {"CreditCardType", card}});
     }
+    // A reconciled line of 2026 with a memo and a small picture.
     static qint64 addTx(qint64 from, qint64 to, double amount, qint64 attachedTo = 0,
                         const QString& date = QStringLiteral("2026-03-01 00:00:00"), qint64 check = 0, qint64 payee = 0)
     {
-        return exec("INSERT INTO Transactions (TransactionAttachedTo, FiscalYear, AccountFrom, AccountTo, Payee, "
-                    "DateCreated, Amount, ExchangeRate, Currency, Reconciled, CheckNumber, Memo, ImageData) "
-                    "VALUES (?, 2026, ?, ?, ?, ?, ?, 0, 'CU-1111', 1, ?, 'memo', x'00FF10')",
-                    {attachedTo, from, to, payee, date, amount, check});
-    }
-    static qint64 count(const std::string& sql, const QVariantList& values = {})
-    {
-        SQLite::Statement q(Db::conn(), sql);
-        for (int i = 0; i < values.size(); ++i)
-            Db::bindValue(q, i + 1, values.at(i));
-        return q.executeStep() ? q.getColumn(0).getInt64() : -1;
+        return Fixture::addTransaction(from, to, amount, date,
+                                       {{"TransactionAttachedTo", attachedTo}, {"FiscalYear", 2026}, {"Payee", payee},
+                                        {"Reconciled", 1}, {"CheckNumber", check}, {"Memo", QStringLiteral("memo")},
+                                        {"ImageData", QByteArray("\x00\xFF\x10", 3)}});
     }
     // A fingerprint of every row of the tables the removers touch.
     static QString snapshot()
     {
-        QString out;
-        for (const char* t : {"Accounts", "Transactions", "People", "HistoricalData", "RecurringTransactions"}) {
-            SQLite::Statement q(Db::conn(), std::string("SELECT * FROM ") + t + " ORDER BY ID");
-            while (q.executeStep()) {
-                for (int i = 0; i < q.getColumnCount(); ++i)
-                    out += Db::readText(q.getColumn(i)) + QLatin1Char('|');
-                out += QLatin1Char('\n');
-            }
-        }
-        return out;
+        return Fixture::snapshot({"Accounts", "Transactions", "People", "HistoricalData", "RecurringTransactions"});
     }
     static QStringList comboTexts(const QComboBox& c)
     {
@@ -165,16 +143,16 @@ private slots:
         const qint64 john = addPerson(QStringLiteral("John"), QStringLiteral("Smith"));
         const qint64 oneil = addPerson(QStringLiteral("Mary"), QStringLiteral("O'Neil"));
         addPerson(QString(), QString(), QStringLiteral("Acme"));
-        const qint64 before = count("SELECT COUNT(*) FROM People");
+        const qint64 before = Fixture::count("SELECT COUNT(*) FROM People");
         const qint64 id = Globals::FindPayeeFromName(name);
         if (existing) {
             QCOMPARE(id, name.contains(QLatin1Char('\'')) ? oneil : john);
-            QCOMPARE(count("SELECT COUNT(*) FROM People"), before);
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), before);
             return;
         }
         QVERIFY(id > 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM People"), before + 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM People WHERE ID = ? AND Type = 3 AND FirstName = ? AND LastName = ?",
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), before + 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE ID = ? AND Type = 3 AND FirstName = ? AND LastName = ?",
                        {id, newFirst, newLast}),
                  qint64(1));
     }
@@ -184,14 +162,14 @@ private slots:
         addPerson(QString(), QString(), QStringLiteral("Acme")); // a person with empty names
         for (const QString& blank : {QString(), QStringLiteral("   ")})
             QCOMPARE(Globals::FindPayeeFromName(blank), qint64(0));
-        QCOMPARE(count("SELECT COUNT(*) FROM People"), qint64(1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(1));
     }
 
     void findPayeeFromNameFailedInsert()
     {
-        exec("CREATE TEMP TRIGGER failpeople BEFORE INSERT ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
+        Fixture::exec("CREATE TEMP TRIGGER failpeople BEFORE INSERT ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
         QCOMPARE(Globals::FindPayeeFromName(QStringLiteral("Nobody")), qint64(0));
-        QCOMPARE(count("SELECT COUNT(*) FROM People"), qint64(0));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(0));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
     }
 
@@ -202,7 +180,7 @@ private slots:
             QVERIFY(Globals::FindPayeeFromName(QStringLiteral("Ann Lee")) > 0);
             group.rollback();
         }
-        QCOMPARE(count("SELECT COUNT(*) FROM People"), qint64(0));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(0));
     }
 
     void splitNameFromString_data()
@@ -367,7 +345,7 @@ private slots:
         QCOMPARE(Globals::GetAssociationsList(&combo), QStringList{});
         QCOMPARE(combo.count(), 2);
         addAccount(QStringLiteral("x"), 0);
-        exec("UPDATE Accounts SET Association = NULL");
+        Fixture::exec("UPDATE Accounts SET Association = NULL");
         QCOMPARE(Globals::GetAssociationsList(nullptr), QStringList{QString()});
     }
 
@@ -526,15 +504,15 @@ private slots:
         QVERIFY(!Globals::TryDeleteTransaction(-1));
         QVERIFY(p.asked.isEmpty());
         QVERIFY(!Globals::TryDeleteTransaction(line)); // the script's default: Cancel
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions"), qint64(3));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(3));
         QCOMPARE(p.asked.last().buttons, (QStringList{"Delete", "Cancel"}));
 
         FakeView view;
         Globals::registerView(&view, true);
         p.answers = QStringList{QStringLiteral("Delete")};
         QVERIFY(Globals::TryDeleteTransaction(line)); // an attached line takes its whole transaction
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions"), qint64(1));
-        QCOMPARE(count("SELECT ID FROM Transactions"), keep);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(1));
+        QCOMPARE(Fixture::count("SELECT ID FROM Transactions"), keep);
         QCOMPARE(view.totalsReloads, 1); // the views reload once
         Globals::WaitForBalanceThreads();
         QVector<qint64> queued = Globals::AccountBalanceUpdatedID();
@@ -551,13 +529,13 @@ private slots:
         const qint64 line = addTx(bank, rent, 20, first);
         const qint64 plain = addTx(bank, rent, 5);
         QVERIFY(Globals::RemoveTransaction(line, true, true));
-        QCOMPARE(count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {first}), qint64(-2));
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions"), qint64(2));
+        QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {first}), qint64(-2));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(2));
         // IDs below 1 name no row: nothing is removed (not every plain row).
         QVERIFY(Globals::RemoveTransaction(0, true, true));
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {plain}), qint64(1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {plain}), qint64(1));
         QVERIFY(Globals::RemoveTransaction(first, true, true));
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions"), qint64(1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(1));
         QVERIFY(Globals::AccountBalanceUpdatedID().isEmpty());
     }
 
@@ -569,10 +547,10 @@ private slots:
         {
             Db::WriteGroup group;
             QVERIFY(Globals::RemoveTransaction(tx, false, true));
-            QCOMPARE(count("SELECT COUNT(*) FROM Transactions"), qint64(0));
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(0));
             group.rollback();
         }
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions"), qint64(1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(1));
     }
 
     void removeAccount()
@@ -585,19 +563,19 @@ private slots:
         addTx(bank, rent, 20, first);
         addTx(rent, bank, 7);
         const qint64 unrelated = addTx(bank, food, 3);
-        exec("INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (?, 100, '2025-1')", {rent});
-        exec("INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (?, 100, '2025-1')", {food});
-        exec("INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Amount) VALUES (?, ?, 5)", {bank, rent});
-        exec("INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Amount) VALUES (?, ?, 5)", {bank, food});
+        Fixture::addHistory(rent, 100, QStringLiteral("2025-1"));
+        Fixture::addHistory(food, 100, QStringLiteral("2025-1"));
+        Fixture::exec("INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Amount) VALUES (?, ?, 5)", {bank, rent});
+        Fixture::exec("INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Amount) VALUES (?, ?, 5)", {bank, food});
 
         QVERIFY(Globals::RemoveAccount(rent));
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions"), qint64(1));
-        QCOMPARE(count("SELECT ID FROM Transactions"), unrelated);
-        QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE ID = ?", {rent}), qint64(0));
-        QCOMPARE(count("SELECT AccountAttachedTo FROM Accounts WHERE ID = ?", {sub}), qint64(-1));
-        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData WHERE AccountFor = ?", {rent}), qint64(0));
-        QCOMPARE(count("SELECT COUNT(*) FROM HistoricalData"), qint64(1));
-        QCOMPARE(count("SELECT COUNT(*) FROM RecurringTransactions"), qint64(1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(1));
+        QCOMPARE(Fixture::count("SELECT ID FROM Transactions"), unrelated);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE ID = ?", {rent}), qint64(0));
+        QCOMPARE(Fixture::count("SELECT AccountAttachedTo FROM Accounts WHERE ID = ?", {sub}), qint64(-1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData WHERE AccountFor = ?", {rent}), qint64(0));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), qint64(1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), qint64(1));
         Globals::WaitForBalanceThreads();
         QVector<qint64> queued = Globals::AccountBalanceUpdatedID();
         std::sort(queued.begin(), queued.end());
@@ -612,12 +590,12 @@ private slots:
         const qint64 bob = addPerson(QStringLiteral("Bob"), QStringLiteral("Ray"));
         addTx(bank, rent, 1, 0, QStringLiteral("2026-03-01 00:00:00"), 0, ann);
         addTx(bank, rent, 1, 0, QStringLiteral("2026-03-01 00:00:00"), 0, bob);
-        exec("INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Payee) VALUES (?, ?, ?)", {bank, rent, ann});
+        Fixture::exec("INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Payee) VALUES (?, ?, ?)", {bank, rent, ann});
         QVERIFY(Globals::RemovePerson(ann));
-        QCOMPARE(count("SELECT COUNT(*) FROM People"), qint64(1));
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE Payee = 0"), qint64(1));
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE Payee = ?", {bob}), qint64(1));
-        QCOMPARE(count("SELECT Payee FROM RecurringTransactions"), qint64(0));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Payee = 0"), qint64(1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Payee = ?", {bob}), qint64(1));
+        QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions"), qint64(0));
     }
 
     // A statement that fails part-way leaves the file as it was, reports and returns false.
@@ -646,9 +624,9 @@ private slots:
         const qint64 first = addTx(bank, rent, 30, -2, QStringLiteral("2026-03-01 00:00:00"), 0, ann);
         const qint64 line = addTx(bank, rent, 20, first);
         addTx(rent, bank, 7);
-        exec("INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Payee) VALUES (?, ?, ?)", {bank, rent, ann});
+        Fixture::exec("INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Payee) VALUES (?, ?, ?)", {bank, rent, ann});
         const QString before = snapshot();
-        exec(("CREATE TEMP TRIGGER injected " + trigger + " BEGIN SELECT RAISE(ABORT, 'injected'); END").toStdString());
+        Fixture::exec(("CREATE TEMP TRIGGER injected " + trigger + " BEGIN SELECT RAISE(ABORT, 'injected'); END").toStdString());
 
         bool ok = true;
         switch (operation) {
@@ -675,28 +653,28 @@ private slots:
         const qint64 first = addTx(bank, rent, 30, -2, QStringLiteral("2025-12-31 08:09:10"), 77);
         const qint64 line1 = addTx(bank, food, 20, first);
         addTx(bank, rent, 10, first);
-        exec("UPDATE Transactions SET DateCreated = NULL WHERE ID = ?", {line1});
+        Fixture::exec("UPDATE Transactions SET DateCreated = NULL WHERE ID = ?", {line1});
         auto& p = TestEnv::prompter();
 
         QVERIFY(!Globals::TryDuplicateTransaction(-1));
         QVERIFY(p.asked.isEmpty());
         QVERIFY(!Globals::TryDuplicateTransaction(first));
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions"), qint64(3));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(3));
         p.answers = QStringList{QStringLiteral("Duplicate")};
         QVERIFY(Globals::TryDuplicateTransaction(line1)); // an attached line copies its whole transaction
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions"), qint64(6));
-        const qint64 copy = count("SELECT MAX(ID) FROM Transactions WHERE TransactionAttachedTo = -2");
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(6));
+        const qint64 copy = Fixture::count("SELECT MAX(ID) FROM Transactions WHERE TransactionAttachedTo = -2");
         QVERIFY(copy > first);
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {copy}), qint64(2));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {copy}), qint64(2));
         // Every other column is the source's, the picture and the missing date included.
         const char* cols = "FiscalYear, AccountFrom, AccountTo, Payee, DateCreated, Amount, ExchangeRate, Currency, "
                            "Reconciled, CheckNumber, Memo, PaymentMethod, ExtraNotes, ImageData";
-        QCOMPARE(count(std::string("SELECT COUNT(*) FROM (SELECT ") + cols + " FROM Transactions WHERE ID IN (?, ?) "
+        QCOMPARE(Fixture::count(std::string("SELECT COUNT(*) FROM (SELECT ") + cols + " FROM Transactions WHERE ID IN (?, ?) "
                        "INTERSECT SELECT " + cols + " FROM Transactions WHERE ID = ?)",
                        {first, copy, copy}),
                  qint64(1));
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE DateCreated IS NULL"), qint64(2));
-        QCOMPARE(count("SELECT typeof(ImageData) = 'blob' FROM Transactions WHERE ID = ?", {copy}), qint64(1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated IS NULL"), qint64(2));
+        QCOMPARE(Fixture::count("SELECT typeof(ImageData) = 'blob' FROM Transactions WHERE ID = ?", {copy}), qint64(1));
         Globals::WaitForBalanceThreads();
         QVector<qint64> queued = Globals::AccountBalanceUpdatedID();
         std::sort(queued.begin(), queued.end());
@@ -712,12 +690,12 @@ private slots:
         const qint64 plain = addTx(bank, rent, 5);
         // A line copied alone stays a line of the same transaction.
         QVERIFY(Globals::DuplicateTransaction(line, true, true));
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {first}), qint64(2));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {first}), qint64(2));
         QVERIFY(Globals::DuplicateTransaction(plain, false, true));
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = 0"), qint64(2));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = 0"), qint64(2));
         QVERIFY(!Globals::DuplicateTransaction(0, false, true)); // no such row: nothing copied
         QVERIFY(!Globals::DuplicateTransaction(999, false, true));
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions"), qint64(5));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(5));
         Globals::WaitForBalanceThreads();
         QVERIFY(Globals::AccountBalanceUpdatedID().isEmpty());
 
@@ -726,11 +704,11 @@ private slots:
         row.bind(1, static_cast<int64_t>(line));
         QVERIFY(row.executeStep());
         const qint64 copy = Globals::DuplicateActualRow(row, plain);
-        QCOMPARE(count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {copy}), plain);
-        exec("CREATE TEMP TRIGGER injected BEFORE INSERT ON main.Transactions BEGIN SELECT RAISE(ABORT, 'x'); END");
+        QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {copy}), plain);
+        Fixture::exec("CREATE TEMP TRIGGER injected BEFORE INSERT ON main.Transactions BEGIN SELECT RAISE(ABORT, 'x'); END");
         QCOMPARE(Globals::DuplicateActualRow(row, plain), qint64(-1));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions"), qint64(6));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(6));
     }
 
     // ---------------------------------------------------------------- recalculation and broadcast
@@ -754,7 +732,7 @@ private slots:
         QCOMPARE(mainView.totalsReloads, 1);
         QCOMPARE(other.totalsReloads, 1);
         QVERIFY(Globals::WaitForBalanceThreads(10000));
-        QCOMPARE(count("SELECT CAST(CurrentBalance AS INTEGER) FROM Accounts WHERE ID = ?", {a}), qint64(125));
+        QCOMPARE(Fixture::count("SELECT CAST(CurrentBalance AS INTEGER) FROM Accounts WHERE ID = ?", {a}), qint64(125));
         QVector<qint64> queued = Globals::AccountBalanceUpdatedID();
         QCOMPARE(queued.size(), 3);
         QCOMPARE(queued.count(a), 1);
@@ -791,8 +769,8 @@ private slots:
             group.rollback();
         }
         QVERIFY(Globals::WaitForBalanceThreads(10000));
-        QCOMPARE(count("SELECT CAST(CurrentBalance AS INTEGER) FROM Accounts WHERE ID = ?", {a}), qint64(100));
-        QCOMPARE(count("SELECT COUNT(*) FROM Transactions"), qint64(0));
+        QCOMPARE(Fixture::count("SELECT CAST(CurrentBalance AS INTEGER) FROM Accounts WHERE ID = ?", {a}), qint64(100));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(0));
     }
 
     void broadcastTransaction()
@@ -834,7 +812,7 @@ private slots:
         const qint64 euro = addAccount(QStringLiteral("Euro bank"), 0, -1, 100, QStringLiteral("CU-2"));
         const qint64 income = addAccount(QStringLiteral("Income"), 3, -1, 5000);
         addAccount(QStringLiteral("Asset"), 7, -1, 7000);
-        exec("UPDATE Accounts SET StartDate = '2026-01-01 00:00:00'");
+        Fixture::exec("UPDATE Accounts SET StartDate = '2026-01-01 00:00:00'");
         addTx(income, bank, 200, 0, QStringLiteral("2026-05-01 00:00:00"));
         addTx(income, cash, 30, 0, QStringLiteral("2026-07-01 00:00:00")); // after the date
         Q_UNUSED(euro);
@@ -884,7 +862,7 @@ private slots:
         k["p3"] = addTx(bank, rent, 1, 0, "2026-01-03 00:00:00");
         k["p2"] = addTx(bank, rent, 1, 0, "2026-01-03 00:00:00");
         // p2 was inserted after p3 on the same day: give it the lower ID by swapping.
-        exec("UPDATE Transactions SET ID = 1000 WHERE ID = ?", {k["p3"]});
+        Fixture::exec("UPDATE Transactions SET ID = 1000 WHERE ID = ?", {k["p3"]});
         k["p3"] = 1000;
         k["p9"] = addTx(food, rent, 1, 0, "2026-02-01 00:00:00");
         ModPrefs::DisplayOrder = order;
@@ -922,6 +900,21 @@ private slots:
         Globals::EditAccount(QStringLiteral("association"), false);
         Globals::EditAccount(QVariant(qint64(-1)), true);
         QCOMPARE(accounts, QList<qint64>{-1});
+
+        // The other openers hand their arguments to the window's entry unchanged; the account
+        // window gets the account's name as its title.
+        QStringList calls;
+        o.openPerson = [&](qint64 id, bool s) { calls << QStringLiteral("person %1 %2").arg(id).arg(s); };
+        o.openRecurringItem = [&](qint64 id) { calls << QStringLiteral("recurring %1").arg(id); };
+        o.openAssociation = [&](const QString& n) { calls << QStringLiteral("association ") + n; };
+        o.openAccountWindow = [&](qint64 id, const QString& t) { calls << QStringLiteral("window %1 %2").arg(id).arg(t); };
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        Globals::EditPerson(QVariant(qint64(8)), true);
+        Globals::EditRecurringTransaction(QVariant(qint64(-1)));
+        Globals::EditAssociation(QStringLiteral("Home"));
+        Globals::ViewAccountInNewWindow(rent);
+        QCOMPARE(calls, (QStringList{"person 8 1", "recurring -1", "association Home",
+                                     QStringLiteral("window %1 Rent").arg(rent)}));
 
         Globals::RevealInFinder(QString());
         QVERIFY(TestEnv::urlOpener().opened.isEmpty());

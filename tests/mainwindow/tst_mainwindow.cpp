@@ -1,6 +1,7 @@
 #include "TestCompany.h"
 #include "TestSupport.h"
 
+#include "app/App.h"
 #include "app/AppCommands.h"
 #include "controls/NewContMenu.h"
 #include "controls/alternatelistbox.h"
@@ -17,9 +18,11 @@
 #include "model/WinProcessYears.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Db.h"
+#include "people/PeopleWindows.h"
 #include "platform/MenuCommands.h"
 #include "prefs/ModPrefs.h"
 #include "register/LBTransactionViewer.h"
+#include "register/RegisterRows.h"
 #include "register/TRNSComboEditor.h"
 #include "register/TRNSTextEditor.h"
 
@@ -917,6 +920,80 @@ private slots:
         QVERIFY(after != before);
         QCOMPARE(after, AccountInfo(m_bank).GetMyBalance(QDateTime(), QString()));
         QVERIFY(Globals::AccountBalanceUpdatedID().isEmpty());
+    }
+
+    // Selecting an account loads the register, its running balances and then the totals bar;
+    // a later sidebar refill that keeps the account selected leaves no bar loading for good.
+    void registerBalancesThenTotalsAndRefill()
+    {
+        const bool wasOpen = App().HASOPENEDMAINWIN;
+        App().HASOPENEDMAINWIN = true;
+        WinMain* w = freshWindow();
+        w->show();
+        // Running balances count the transactions from the account's start date on.
+        exec("UPDATE Accounts SET StartDate = '2026-01-01 00:00:00' WHERE ID = ?", {m_bank});
+        addTx(m_income, m_bank, 40);
+        w->SelectAccount(m_bank);
+        QCOMPARE(w->PagePanel1->currentIndex(), 0);
+        LBTransactionViewer* reg = w->ListTransactions;
+        CANVtotalsbar* bar = w->totalsBar();
+        QVERIFY(bar);
+        auto balancesIn = [reg] {
+            bool any = false;
+            for (int r = 0; r < reg->ListCount(); ++r) {
+                if (reg->RowID(r) <= 0)
+                    continue;
+                if (reg->Cell(r, RegisterColumns::Balance).isEmpty())
+                    return false;
+                any = true;
+            }
+            return any;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(balancesIn(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->IsLoading, 10000);
+        QCOMPARE(bar->MyAccountFor, m_bank);
+        QVERIFY(!bar->MyCalculatedTotals.value(0).isEmpty());
+        QVERIFY(!w->ProgressWheel1->isVisible());
+
+        w->IRFLoadAccounts();
+        QCOMPARE(w->ListAccounts->ListIndex(), rowOfAccount(w->ListAccounts, m_bank));
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->IsLoading, 10000);
+        QVERIFY(!bar->MyCalculatedTotals.value(0).isEmpty());
+        QVERIFY(balancesIn());
+        App().HASOPENEDMAINWIN = wasOpen;
+    }
+
+    // "Merge Selected" goes to the people windows' merge command, and the person editor's and
+    // merge window's refill hook reloads the people pane.
+    void peopleMergeAndRefillHook()
+    {
+        WinMain* w = freshWindow();
+        exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Mia', 'Stone')");
+        exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Mia', 'Stones')");
+        w->ListAccounts->SetListIndex(rowOfTag(w->ListAccounts, QStringLiteral("PEOPLE")));
+        QTRY_VERIFY(w->LBPeople->ListCount() >= 2);
+        const int before = w->LBPeople->ListCount();
+        exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Lou', 'Reed')");
+        QVERIFY(PeopleWindows::listHooks().reloadMainWindowPeople);
+        PeopleWindows::listHooks().reloadMainWindowPeople();
+        QTRY_COMPARE(w->LBPeople->ListCount(), before + 1);
+
+        w->LBPeople->clearSelection();
+        w->LBPeople->SetListIndex(0);
+        QVERIFY(w->BTNPeopleMerge->isEnabled());
+        w->BTNPeopleMerge->click();
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Please select two or more people to merge."));
+        w->LBPeople->Row(1)->setSelected(true);
+        const QWidgetList windowsBefore = QApplication::topLevelWidgets();
+        const QSet<QWidget*> open(windowsBefore.cbegin(), windowsBefore.cend());
+        w->BTNPeopleMerge->click();
+        QWidget* merge = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (!open.contains(t) && t->isVisible())
+                merge = t;
+        QVERIFY(merge);
+        QCOMPARE(merge->metaObject()->className(), "WinMergePeople");
+        merge->close();
     }
 
     void searchFindsTextAsTyped()

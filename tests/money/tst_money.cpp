@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "TestSupport.h"
 #include "model/Formatters.h"
 #include "model/ModCurrency.h"
@@ -61,11 +62,12 @@ private:
                              "SettingStringValue varchar, SettingBooleanValue boolean, SettingDateValue date, "
                              "SettingNumberValue double)");
     }
-    QString storedSetting(const char* name)
+    // The stored text of a setting, "<none>" when no row holds it.
+    static QString storedSetting(const char* name)
     {
-        SQLite::Statement q(Db::conn(), "SELECT SettingStringValue FROM CompanySettings WHERE SettingName = ?");
-        q.bind(1, name);
-        return q.executeStep() ? Db::readText(q.getColumn(0)) : QStringLiteral("<none>");
+        if (Fixture::count("SELECT COUNT(*) FROM CompanySettings WHERE SettingName = ?", {name}) == 0)
+            return QStringLiteral("<none>");
+        return Fixture::companySetting(QLatin1String(name), "SettingStringValue").toString();
     }
 
 private slots:
@@ -144,6 +146,28 @@ private slots:
         QTest::newRow("negative half cent") << "us" << "-.125" << false << "" << "-.13";
         QTest::newRow("reads grouped text") << "us" << "1,234.5" << false << "" << "1,234.50";
         QTest::newRow("german") << "de" << "1234,5" << false << "" << "1.234,50";
+        // Every example again under a locale with a decimal comma and a grouping point.
+        const auto toGerman = [](QString t) {
+            for (QChar& c : t)
+                c = c == u'.' ? u',' : (c == u',' ? u'.' : c);
+            return t;
+        };
+        struct Example { const char* name; const char* value; bool plus; const char* symbol; const char* text; };
+        for (const Example& e : {Example{"rounded", "1234.567", false, "", "1,234.57"},
+                                 Example{"negative", "-1234.5", false, "", "-1,234.50"},
+                                 Example{"zero", "0", false, "", ".00"},
+                                 Example{"half", "0.5", false, "", ".50"},
+                                 Example{"negative rounding to zero", "-0.004", false, "", ".00"},
+                                 Example{"trillion", "1000000000000", false, "", "1,000,000,000,000.00"},
+                                 Example{"symbol", "1234.5", false, "$", "$1,234.50"},
+                                 Example{"symbol after sign", "-1234.5", false, "$", "-$1,234.50"},
+                                 Example{"plus and symbol", "1234.5", true, "$", "+$1,234.50"},
+                                 Example{"plus zero", "0", true, "", "+.00"},
+                                 Example{"half cent up", ".125", false, "", ".13"},
+                                 Example{"negative half cent", "-.125", false, "", "-.13"},
+                                 Example{"reads grouped text", "1,234.5", false, "", "1,234.50"}})
+            QTest::addRow("de: %s", e.name) << "de" << toGerman(QString::fromLatin1(e.value)) << e.plus
+                                           << QString::fromLatin1(e.symbol) << toGerman(QString::fromLatin1(e.text));
         QTest::newRow("german grouped") << "de" << "-1.234,567" << false << "\xE2\x82\xAC" << "-\xE2\x82\xAC" "1.234,57";
         QTest::newRow("german half cent") << "de" << ",125" << false << "" << ",13";
     }
@@ -614,6 +638,7 @@ private slots:
         SQLite::Database db(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("CREATE TABLE Transactions (ID INTEGER PRIMARY KEY, Amount double, ExchangeRate double, Currency varchar)");
         db.exec("INSERT INTO Transactions VALUES (1, 10, 3, 'E'), (2, 10, 0, ''), (3, 10, 0, 'gone'), (4, 10, 0, 'E')");
+        db.exec("INSERT INTO Transactions VALUES (5, 10, 'stdbl/\\2/\\50', 'E')"); // a rate kept as text
         auto amountOf = [&db](const char* columns, int id, const QString& target) {
             SQLite::Statement q(db, std::string("SELECT ") + columns + " FROM Transactions WHERE ID = ?");
             q.bind(1, id);
@@ -629,6 +654,9 @@ private slots:
         QCOMPARE(amountOf(all, 2, "F"), 10.0);                   // no currency: as stored
         QCOMPARE(amountOf(all, 3, "D"), 10.0);                   // unknown currency: default's rate
         QCOMPARE(amountOf(all, 4, "D"), 20.0);                   // item rate 0: table rate
+        useLocale(kDE);
+        QCOMPARE(amountOf(all, 5, "D"), 25.0);                   // read the same under any locale
+        useLocale(kUS);
         QCOMPARE(amountOf("Amount, Currency", 1, "D"), 20.0);    // no ExchangeRate column: table rate
         QCOMPARE(amountOf("Amount, ExchangeRate", 1, "D"), 10.0); // no Currency column: as stored
         QCOMPARE(ModCurrency::recordtotalincurrency(nullptr, "D"), 0.0);

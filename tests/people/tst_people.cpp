@@ -1,7 +1,12 @@
+#include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
 #include "app/AppCommands.h"
+#include "entry/WinNewTransaction.h"
+#include "mainwindow/PeoplePane.h"
+#include "register/LBTransactionViewer.h"
+#include "register/WinViewAccountSeparate.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/SelectAllEditField.h"
@@ -34,68 +39,21 @@ class TestPeople : public QObject {
     int m_mainReloads = 0;
     int m_settingsReloads = 0;
 
-    static qint64 exec(const std::string& sql, const QVariantList& values = {})
-    {
-        SQLite::Statement st(Db::conn(), sql);
-        for (int i = 0; i < values.size(); ++i)
-            Db::bindValue(st, i + 1, values.at(i));
-        st.exec();
-        return Db::conn().getLastInsertRowid();
-    }
-    static QVariant value(const std::string& sql, const QVariantList& values = {})
-    {
-        SQLite::Statement q(Db::conn(), sql);
-        for (int i = 0; i < values.size(); ++i)
-            Db::bindValue(q, i + 1, values.at(i));
-        if (!q.executeStep())
-            return QVariant();
-        const SQLite::Column c = q.getColumn(0);
-        if (c.isNull())
-            return QVariant();
-        if (c.isInteger())
-            return QVariant::fromValue<qint64>(c.getInt64());
-        return Db::readText(c);
-    }
-    static qint64 count(const std::string& sql, const QVariantList& values = {})
-    {
-        return value(sql, values).toLongLong();
-    }
-    static qint64 addPerson(const QString& first, const QString& last, const QString& company = QString())
-    {
-        return exec("INSERT INTO People (Type, FirstName, LastName, Company) VALUES (0, ?, ?, ?)", {first, last, company});
-    }
-    static qint64 addAccount(const QString& name, qint64 type)
-    {
-        return exec("INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association) VALUES (?, ?, -1, 'None')",
-                    {name, type});
-    }
     static qint64 addTx(qint64 payee, qint64 from, qint64 to, double amount, const QVariant& date,
                         qint64 fiscalYear = 2026, const QString& currency = QStringLiteral("CU-1111"),
                         qint64 attachedTo = 0)
     {
-        return exec("INSERT INTO Transactions (TransactionAttachedTo, FiscalYear, AccountFrom, AccountTo, Payee, "
-                    "DateCreated, Amount, ExchangeRate, Currency) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)",
-                    {attachedTo, fiscalYear, from, to, payee, date, amount, currency});
+        return Fixture::addTransaction(from, to, amount, date,
+                                       {{"Payee", payee}, {"FiscalYear", fiscalYear}, {"Currency", currency},
+                                        {"TransactionAttachedTo", attachedTo}});
     }
     static qint64 addRecurring(qint64 payee)
     {
-        return exec("INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Payee, Amount) VALUES (1, 2, ?, 5)",
-                    {payee});
+        return Fixture::insert("RecurringTransactions",
+                               {{"AccountFrom", 1}, {"AccountTo", 2}, {"Payee", payee}, {"Amount", 5}});
     }
     // Every row of the tables a merge touches.
-    static QString snapshot()
-    {
-        QString out;
-        for (const char* t : {"Transactions", "People", "RecurringTransactions"}) {
-            SQLite::Statement q(Db::conn(), std::string("SELECT * FROM ") + t + " ORDER BY ID");
-            while (q.executeStep()) {
-                for (int i = 0; i < q.getColumnCount(); ++i)
-                    out += Db::readText(q.getColumn(i)) + QLatin1Char('|');
-                out += QLatin1Char('\n');
-            }
-        }
-        return out;
-    }
+    static QString snapshot() { return Fixture::snapshot({"Transactions", "People", "RecurringTransactions"}); }
     static int pdfPages(const QString& path)
     {
         QFile f(path);
@@ -217,10 +175,10 @@ private slots:
             {"SyncingMode", QVariant()},
         };
         for (const auto& [column, want] : expected)
-            QVERIFY2(value(std::string("SELECT ") + column + " FROM People WHERE ID = ?", {id}) == want, column);
+            QVERIFY2(Fixture::value(std::string("SELECT ") + column + " FROM People WHERE ID = ?", {id}) == want, column);
 
         // columns the editor never writes keep their values through an update
-        exec("UPDATE People SET AddressBookID = 'ab-7', BrackenwellID = 'bw-9', SyncingMode = 3 WHERE ID = ?", {id});
+        Fixture::exec("UPDATE People SET AddressBookID = 'ab-7', BrackenwellID = 'bw-9', SyncingMode = 3 WHERE ID = ?", {id});
 
         QPointer<WinNewPerson> again = new WinNewPerson;
         again->mypersonid = id;
@@ -240,9 +198,9 @@ private slots:
         again->cityfield->setText(QStringLiteral("Shelbyville"));
         QVERIFY(again->PushButton1_Action());
         QCOMPARE(again->mypersonid, id);
-        QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
-        QCOMPARE(value("SELECT City FROM People WHERE ID = ?", {id}).toString(), QStringLiteral("Shelbyville"));
-        QCOMPARE(value("SELECT AddressBookID || BrackenwellID || SyncingMode FROM People WHERE ID = ?", {id}).toString(),
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
+        QCOMPARE(Fixture::value("SELECT City FROM People WHERE ID = ?", {id}).toString(), QStringLiteral("Shelbyville"));
+        QCOMPARE(Fixture::value("SELECT AddressBookID || BrackenwellID || SyncingMode FROM People WHERE ID = ?", {id}).toString(),
                  QStringLiteral("ab-7bw-93"));
     }
 
@@ -278,15 +236,15 @@ private slots:
         if (!saved) {
             QCOMPARE(TestEnv::prompter().lastMessage(),
                      QStringLiteral("Please enter a first name, last name, or company name for this Person."));
-            QCOMPARE(count("SELECT COUNT(*) FROM People"), 0);
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 0);
             QVERIFY(w->isVisible());
             return;
         }
         QCOMPARE(TestEnv::prompter().asked.size(), 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
-        QCOMPARE(value("SELECT Company FROM People").toString(), storedCompany);
-        QCOMPARE(value("SELECT FirstName FROM People").toString(), first);
-        QCOMPARE(value("SELECT LastName FROM People").toString(), last);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
+        QCOMPARE(Fixture::value("SELECT Company FROM People").toString(), storedCompany);
+        QCOMPARE(Fixture::value("SELECT FirstName FROM People").toString(), first);
+        QCOMPARE(Fixture::value("SELECT LastName FROM People").toString(), last);
     }
 
     void editorTypeOutOfRangeAndRefreshTarget_data()
@@ -299,30 +257,30 @@ private slots:
     void editorTypeOutOfRangeAndRefreshTarget()
     {
         QFETCH(bool, fromSetup);
-        const qint64 id = exec("INSERT INTO People (Type, FirstName) VALUES (7, 'Zed')");
+        const qint64 id = Fixture::exec("INSERT INTO People (Type, FirstName) VALUES (7, 'Zed')");
         QPointer<WinNewPerson> w = new WinNewPerson;
         w->IsFromCompanySetup = fromSetup;
         w->mypersonid = id;
         w->loadinperson();
         QCOMPARE(w->PopupMenu1->currentIndex(), 0);
         QVERIFY(w->PushButton1_Action());
-        QCOMPARE(count("SELECT Type FROM People WHERE ID = ?", {id}), 0);
+        QCOMPARE(Fixture::count("SELECT Type FROM People WHERE ID = ?", {id}), 0);
         QCOMPARE(m_settingsReloads, fromSetup ? 1 : 0);
         QCOMPARE(m_mainReloads, fromSetup ? 0 : 1);
     }
 
     void editorSaveAfterRowWasDeletedKeepsWhatWasTyped()
     {
-        const qint64 id = addPerson(QStringLiteral("Gone"), QStringLiteral("Soon"));
+        const qint64 id = Fixture::addPerson(QStringLiteral("Gone"), QStringLiteral("Soon"));
         QPointer<WinNewPerson> w = new WinNewPerson;
         w->mypersonid = id;
         w->loadinperson();
-        exec("DELETE FROM People WHERE ID = ?", {id});
+        Fixture::exec("DELETE FROM People WHERE ID = ?", {id});
         w->emailfield->setText(QStringLiteral("kept@example.org"));
         QVERIFY(w->PushButton1_Action());
-        QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
-        QCOMPARE(value("SELECT FirstName || Email FROM People").toString(), QStringLiteral("Gonekept@example.org"));
-        QCOMPARE(count("SELECT ID FROM People"), w->mypersonid);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
+        QCOMPARE(Fixture::value("SELECT FirstName || Email FROM People").toString(), QStringLiteral("Gonekept@example.org"));
+        QCOMPARE(Fixture::count("SELECT ID FROM People"), w->mypersonid);
     }
 
     void editorFailedSaveStoresNothingAndStaysOpen_data()
@@ -335,10 +293,10 @@ private slots:
     void editorFailedSaveStoresNothingAndStaysOpen()
     {
         QFETCH(bool, existing);
-        const qint64 id = existing ? addPerson(QStringLiteral("Old"), QStringLiteral("Name")) : -1;
+        const qint64 id = existing ? Fixture::addPerson(QStringLiteral("Old"), QStringLiteral("Name")) : -1;
         const QString before = snapshot();
-        exec("CREATE TEMP TRIGGER failins BEFORE INSERT ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
-        exec("CREATE TEMP TRIGGER failupd BEFORE UPDATE ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
+        Fixture::exec("CREATE TEMP TRIGGER failins BEFORE INSERT ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
+        Fixture::exec("CREATE TEMP TRIGGER failupd BEFORE UPDATE ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
 
         QPointer<WinNewPerson> w = new WinNewPerson;
         w->mypersonid = id;
@@ -356,11 +314,11 @@ private slots:
         QCOMPARE(Db::WriteGroup::openDepth(), 0);
 
         // OK again once the file accepts the write
-        exec("DROP TRIGGER failins");
-        exec("DROP TRIGGER failupd");
+        Fixture::exec("DROP TRIGGER failins");
+        Fixture::exec("DROP TRIGGER failupd");
         QVERIFY(w->PushButton1_Action());
-        QCOMPARE(count("SELECT COUNT(*) FROM People WHERE FirstName = 'New'"), 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'New'"), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
     }
 
     void editorMasksCardDataUntilShown()
@@ -379,7 +337,7 @@ private slots:
 
     void editorOpensThroughGlobals()
     {
-        const qint64 id = addPerson(QStringLiteral("Kim"), QStringLiteral("Park"));
+        const qint64 id = Fixture::addPerson(QStringLiteral("Kim"), QStringLiteral("Park"));
         Globals::EditPerson(QVariant::fromValue<qint64>(id), true);
         Globals::EditPerson(QVariant::fromValue<qint64>(-1), false);
         AppCommands::run(QStringLiteral("FileNewPerson")); // the File menu's "New Person..."
@@ -411,7 +369,7 @@ private slots:
         w->clientfirstnamefield->setText(QStringLiteral("Typed"));
         QTest::keyClick(w->clientfirstnamefield, Qt::Key_Escape);
         QVERIFY(!w || !w->isVisible());
-        QCOMPARE(count("SELECT COUNT(*) FROM People"), 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 0);
     }
 
     // ---- the transactions page ----
@@ -423,10 +381,10 @@ private slots:
                                     {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
                                      QStringLiteral("2")}});
         ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
-        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
-        const qint64 food = addAccount(QStringLiteral("Food"), 4);
-        const qint64 person = addPerson(QStringLiteral("Pat"), QStringLiteral("Doe"));
-        const qint64 other = addPerson(QStringLiteral("Someone"), QStringLiteral("Else"));
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
+        const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
+        const qint64 person = Fixture::addPerson(QStringLiteral("Pat"), QStringLiteral("Doe"));
+        const qint64 other = Fixture::addPerson(QStringLiteral("Someone"), QStringLiteral("Else"));
         const qint64 t2024 = addTx(person, bank, food, 1234.5, QStringLiteral("2024-02-03 00:00:00"), 2024);
         const qint64 t2026 = addTx(person, food, bank, -20, QStringLiteral("2026-05-06 00:00:00"), 2026);
         const qint64 euro = addTx(person, bank, food, 10, QStringLiteral("2025-07-08 00:00:00"), 2025,
@@ -472,6 +430,29 @@ private slots:
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("There are not transactions for this Person."));
     }
 
+    void transactionsSortByDateAndAmount()
+    {
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
+        const qint64 person = Fixture::addPerson(QStringLiteral("Pat"), QString());
+        addTx(person, bank, bank, 1234.5, QStringLiteral("2024-02-03 00:00:00"), 2024);
+        addTx(person, bank, bank, -20, QStringLiteral("2023-12-01 00:00:00"), 2023);
+        addTx(person, bank, bank, 300, QStringLiteral("2026-01-05 00:00:00"), 2026);
+        QPointer<WinNewPerson> w = new WinNewPerson;
+        w->mypersonid = person;
+        w->show(); // the list sets itself up as it opens
+        w->irfloadtransactions();
+        auto column = [&w](int c) {
+            QStringList cells;
+            for (int r = 0; r < w->ListBox1->ListCount(); ++r)
+                cells << w->ListBox1->Cell(r, c);
+            return cells;
+        };
+        w->ListBox1->sortItems(3, Qt::AscendingOrder);
+        QCOMPARE(column(3), (QStringList{QStringLiteral("-20.00"), QStringLiteral("300.00"), QStringLiteral("1,234.50")}));
+        w->ListBox1->sortItems(0, Qt::AscendingOrder);
+        QCOMPARE(column(0), (QStringList{QStringLiteral("12/1/2023"), QStringLiteral("2/3/2024"), QStringLiteral("1/5/2026")}));
+    }
+
     void printBreaksPagesOnlyBeforeARow_data()
     {
         QTest::addColumn<int>("rows");
@@ -487,9 +468,9 @@ private slots:
     {
         QFETCH(int, rows);
         QFETCH(int, pages);
-        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
-        const qint64 food = addAccount(QStringLiteral("Food"), 4);
-        const qint64 person = addPerson(QStringLiteral("Pat"), QStringLiteral("Doe"));
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
+        const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
+        const qint64 person = Fixture::addPerson(QStringLiteral("Pat"), QStringLiteral("Doe"));
         {
             Db::WriteGroup group;
             for (int i = 0; i < rows; ++i)
@@ -508,7 +489,7 @@ private slots:
 
     void printCancelledPrintsNothing()
     {
-        const qint64 person = addPerson(QStringLiteral("Pat"), QString());
+        const qint64 person = Fixture::addPerson(QStringLiteral("Pat"), QString());
         addTx(person, 1, 2, 5, QStringLiteral("2026-01-01 00:00:00"));
         const QString pdf = preparePdfPrinter();
         TestEnv::prompter().printAccepted = false;
@@ -572,9 +553,9 @@ private slots:
         QFETCH(QString, action);
         QFETCH(bool, created);
         QFETCH(qint64, type);
-        addPerson(QStringLiteral("Jo"), QStringLiteral("Ray")); // the same name is added again beside it
+        Fixture::addPerson(QStringLiteral("Jo"), QStringLiteral("Ray")); // the same name is added again beside it
         if (action == QLatin1String("fail"))
-            exec("CREATE TEMP TRIGGER failins BEFORE INSERT ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
+            Fixture::exec("CREATE TEMP TRIGGER failins BEFORE INSERT ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
 
         WinQuickAddPerson d;
         bool acted = false;
@@ -607,28 +588,28 @@ private slots:
         QVERIFY(!d.isVisible());
         if (!created) {
             QCOMPARE(result, -1);
-            QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
             if (action == QLatin1String("fail"))
                 QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
             return;
         }
         QVERIFY(result > 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM People"), 2);
-        QCOMPARE(count("SELECT Type FROM People WHERE ID = ?", {result}), type);
-        QCOMPARE(value("SELECT FirstName || '|' || LastName || '|' || Company FROM People WHERE ID = ?", {result})
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 2);
+        QCOMPARE(Fixture::count("SELECT Type FROM People WHERE ID = ?", {result}), type);
+        QCOMPARE(Fixture::value("SELECT FirstName || '|' || LastName || '|' || Company FROM People WHERE ID = ?", {result})
                      .toString(),
                  action == QLatin1String("ok-company") ? QStringLiteral("Jo|Ray|Ray Co") : QStringLiteral("Jo|Ray|"));
-        QVERIFY(value("SELECT Email FROM People WHERE ID = ?", {result}).isNull());
+        QVERIFY(Fixture::value("SELECT Email FROM People WHERE ID = ?", {result}).isNull());
     }
 
     // ---- merging ----
 
     void mergeMovesTransactionsAndRecurringItems()
     {
-        const qint64 a = addPerson(QStringLiteral("Ann"), QStringLiteral("A"));
-        const qint64 b = addPerson(QStringLiteral("Ben"), QStringLiteral("B"));
-        const qint64 c = addPerson(QString(), QString(), QStringLiteral("Cee Corp"));
-        const qint64 d = addPerson(QStringLiteral("Dee"), QStringLiteral("D"));
+        const qint64 a = Fixture::addPerson(QStringLiteral("Ann"), QStringLiteral("A"));
+        const qint64 b = Fixture::addPerson(QStringLiteral("Ben"), QStringLiteral("B"));
+        const qint64 c = Fixture::addPerson(QString(), QString(), {{"Company", QStringLiteral("Cee Corp")}});
+        const qint64 d = Fixture::addPerson(QStringLiteral("Dee"), QStringLiteral("D"));
         const qint64 ta = addTx(a, 1, 2, 1, QStringLiteral("2026-01-01 00:00:00"));
         const qint64 tb = addTx(b, 1, 2, 2, QStringLiteral("2026-01-01 00:00:00"));
         const qint64 tc = addTx(c, 1, 2, 3, QStringLiteral("2026-01-01 00:00:00"));
@@ -637,7 +618,7 @@ private slots:
         const qint64 ra = addRecurring(a);
         const qint64 rc = addRecurring(c);
         const qint64 rd = addRecurring(d);
-        const QString targetRow = value("SELECT Company || Phone1 FROM People WHERE ID = ?", {b}).toString();
+        const QString targetRow = Fixture::value("SELECT Company || Phone1 FROM People WHERE ID = ?", {b}).toString();
 
         QWidget* opened = PeopleWindows::MergeSelectedPeople({a, b, 0, c});
         auto* w = qobject_cast<WinMergePeople*>(opened);
@@ -651,15 +632,15 @@ private slots:
 
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The selected people have been successfully merged!"));
         QCOMPARE(m_mainReloads, 1);
-        QCOMPARE(count("SELECT COUNT(*) FROM People WHERE ID IN (?, ?)", {a, c}), 0);
-        QCOMPARE(value("SELECT Company || Phone1 FROM People WHERE ID = ?", {b}).toString(), targetRow);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE ID IN (?, ?)", {a, c}), 0);
+        QCOMPARE(Fixture::value("SELECT Company || Phone1 FROM People WHERE ID = ?", {b}).toString(), targetRow);
         for (qint64 t : {ta, tb, tc})
-            QCOMPARE(count("SELECT Payee FROM Transactions WHERE ID = ?", {t}), b);
-        QCOMPARE(count("SELECT Payee FROM Transactions WHERE ID = ?", {td}), d);
-        QCOMPARE(count("SELECT Payee FROM Transactions WHERE ID = ?", {none}), 0);
-        QCOMPARE(count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {ra}), b);
-        QCOMPARE(count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {rc}), b);
-        QCOMPARE(count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {rd}), d);
+            QCOMPARE(Fixture::count("SELECT Payee FROM Transactions WHERE ID = ?", {t}), b);
+        QCOMPARE(Fixture::count("SELECT Payee FROM Transactions WHERE ID = ?", {td}), d);
+        QCOMPARE(Fixture::count("SELECT Payee FROM Transactions WHERE ID = ?", {none}), 0);
+        QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {ra}), b);
+        QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {rc}), b);
+        QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {rd}), d);
     }
 
     void mergeFailureLeavesEveryoneInPlace_data()
@@ -676,15 +657,15 @@ private slots:
     void mergeFailureLeavesEveryoneInPlace()
     {
         QFETCH(QString, trigger);
-        const qint64 a = addPerson(QStringLiteral("Ann"), QStringLiteral("A"));
-        const qint64 b = addPerson(QStringLiteral("Ben"), QStringLiteral("B"));
-        const qint64 c = addPerson(QStringLiteral("Cal"), QStringLiteral("C"));
+        const qint64 a = Fixture::addPerson(QStringLiteral("Ann"), QStringLiteral("A"));
+        const qint64 b = Fixture::addPerson(QStringLiteral("Ben"), QStringLiteral("B"));
+        const qint64 c = Fixture::addPerson(QStringLiteral("Cal"), QStringLiteral("C"));
         for (qint64 p : {a, b, c}) {
             addTx(p, 1, 2, 1, QStringLiteral("2026-01-01 00:00:00"));
             addRecurring(p);
         }
         const QString before = snapshot();
-        exec(trigger.toStdString());
+        Fixture::exec(trigger.toStdString());
 
         QPointer<WinMergePeople> w = qobject_cast<WinMergePeople*>(PeopleWindows::MergeSelectedPeople({a, b, c}));
         QVERIFY(w);
@@ -699,23 +680,93 @@ private slots:
 
     void mergeNeedsTwoRealPeople()
     {
-        const qint64 a = addPerson(QStringLiteral("Ann"), QString());
+        const qint64 a = Fixture::addPerson(QStringLiteral("Ann"), QString());
         const qint64 unnamed = addTx(0, 1, 2, 5, QStringLiteral("2026-01-01 00:00:00"));
         QVERIFY(!PeopleWindows::MergeSelectedPeople({a}));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Please select two or more people to merge."));
         QVERIFY(!PeopleWindows::MergeSelectedPeople({a, 0, -1}));
         // the payee 0 ("no person") is never merged, so transactions without payee stay so
         QVERIFY(WinMergePeople::MergeInto(a, {0, -1, a}));
-        QCOMPARE(count("SELECT Payee FROM Transactions WHERE ID = ?", {unnamed}), 0);
-        QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
+        QCOMPARE(Fixture::count("SELECT Payee FROM Transactions WHERE ID = ?", {unnamed}), 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
         QVERIFY(!WinMergePeople::MergeInto(0, {a}));
-        QCOMPARE(count("SELECT COUNT(*) FROM People"), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
+    }
+
+    // The people pane's commands and the quick adds of the register and the transaction
+    // window reach these windows.
+    void peoplePaneCommandsOpenPeopleWindows()
+    {
+        QVector<qint64> ids;
+        for (const char* name : {"Ann", "Bob", "Cid"})
+            ids << Fixture::addPerson(QString::fromLatin1(name), QStringLiteral("X"));
+        alternatelistbox list;
+        list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        for (qint64 id : ids)
+            list.SetCellTag(list.AddRow(QStringList{QStringLiteral("p")}), 0, id);
+        auto openEditors = [] {
+            QList<WinNewPerson*> open;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* p = qobject_cast<WinNewPerson*>(w); p && p->isVisible())
+                    open.append(p);
+            }
+            return open;
+        };
+
+        list.Row(1)->setSelected(true);
+        QVERIFY(!PeoplePane::BTNPeopleMerge_Action(&list));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Please select two or more people to merge."));
+        list.Row(2)->setSelected(true);
+        auto* merge = qobject_cast<WinMergePeople*>(PeoplePane::BTNPeopleMerge_Action(&list));
+        QVERIFY(merge);
+        QCOMPARE(merge->PeopleToMerge, (QVector<qint64>{ids.at(1), ids.at(2)}));
+        QCOMPARE(merge->PopupMenu1->itemText(0), QStringLiteral("Bob X"));
+
+        list.setCurrentItem(list.Row(1));
+        PeoplePane::LBPeople_DoubleClick(&list);
+        PeoplePane::BTNPeopleAdd_Action();
+        const QList<WinNewPerson*> editors = openEditors();
+        QCOMPARE(editors.size(), 2);
+        QSet<qint64> shown;
+        for (WinNewPerson* e : editors)
+            shown.insert(e->mypersonid);
+        QCOMPARE(shown, (QSet<qint64>{ids.at(1), -1}));
+    }
+
+    void quickAddOfRegisterAndTransactionWindow_data()
+    {
+        QTest::addColumn<bool>("fromRegister");
+        QTest::newRow("register row") << true;
+        QTest::newRow("transaction window") << false;
+    }
+
+    void quickAddOfRegisterAndTransactionWindow()
+    {
+        QFETCH(bool, fromRegister);
+        registerRegisterWindows();
+        QVERIFY(registerServices().quickAddPerson);
+        QVERIFY(WinNewTransaction::quickAddPerson);
+        QString shownFirst;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<WinQuickAddPerson*>(w); d && d->isVisible()) {
+                    shownFirst = d->EDfirstname->text();
+                    d->PushButton1->click();
+                }
+            }
+        });
+        const qint64 id = fromRegister ? registerServices().quickAddPerson(QStringLiteral("Jo Ray"), nullptr)
+                                       : WinNewTransaction::quickAddPerson(QStringLiteral("Jo Ray"));
+        QCOMPARE(shownFirst, QStringLiteral("Jo"));
+        QVERIFY(id > 0);
+        QCOMPARE(Fixture::value("SELECT FirstName || '|' || LastName FROM People WHERE ID = ?", {id}).toString(),
+                 QStringLiteral("Jo|Ray"));
     }
 
     void mergeCancelAndEscapeWriteNothing()
     {
-        const qint64 a = addPerson(QStringLiteral("Ann"), QString());
-        const qint64 b = addPerson(QStringLiteral("Ben"), QString());
+        const qint64 a = Fixture::addPerson(QStringLiteral("Ann"), QString());
+        const qint64 b = Fixture::addPerson(QStringLiteral("Ben"), QString());
         const QString before = snapshot();
         QPointer<WinMergePeople> w = qobject_cast<WinMergePeople*>(PeopleWindows::MergeSelectedPeople({a, b}));
         QVERIFY(w);

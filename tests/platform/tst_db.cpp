@@ -2,7 +2,29 @@
 #include "platform/Db.h"
 
 #include <QtConcurrent>
+#include <sqlite3.h>
 #include <atomic>
+
+// A worker reading through the shared connection until it is stopped.
+class EndlessReader : public QThread {
+    Q_OBJECT
+public:
+    std::atomic<bool> started{false};
+    std::atomic<int> errorCode{0};
+
+protected:
+    void run() override
+    {
+        try {
+            SQLite::Statement q(Db::conn(), "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                            "SELECT COUNT(*) FROM c");
+            started = true;
+            q.executeStep();
+        } catch (const SQLite::Exception& e) {
+            errorCode = e.getErrorCode();
+        }
+    }
+};
 
 // The write group: nesting joins the outer group, failure rolls back, and a worker's short
 // write waits for the user interface's open group instead of mixing with it.
@@ -40,6 +62,62 @@ private slots:
             // the inner commit did not end the transaction: rolling back the outer drops both
         }
         QCOMPARE(count(), 0);
+    }
+
+    // A transaction opened without a group is joined as a savepoint; once the joining group
+    // ends, the next group after that transaction is the outermost again.
+    void groupJoiningForeignTransactionLeavesNoDepth()
+    {
+        Db::conn().exec("BEGIN");
+        {
+            Db::WriteGroup joined;
+            QVERIFY(!joined.isOutermost());
+            Db::conn().exec("INSERT INTO T VALUES (1, 'a')");
+            joined.commit();
+        }
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        {
+            Db::WriteGroup dropped;
+            Db::conn().exec("INSERT INTO T VALUES (2, 'b')");
+        }
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        Db::conn().exec("ROLLBACK");
+        QCOMPARE(count(), 0);
+
+        Db::WriteGroup next;
+        QVERIFY(next.isOutermost());
+        Db::conn().exec("INSERT INTO T VALUES (3, 'c')");
+        next.commit();
+        QCOMPARE(count(), 1);
+    }
+
+    // Before the connection closes, a worker still reading is interrupted and waited for.
+    void workersStopBeforeConnectionCloses()
+    {
+        EndlessReader reader;
+        reader.start();
+        QTRY_VERIFY(reader.started);
+        QTest::qWait(50);
+        QVERIFY(reader.isRunning());
+        Db::waitForWorkers();
+        QVERIFY(reader.isFinished());
+        QCOMPARE(reader.errorCode.load(), SQLITE_INTERRUPT);
+        // the connection still works for the user interface afterwards
+        QCOMPARE(count(), 0);
+
+        // A pool thread that has read through the connection stays idle in its pool and is
+        // not waited for.
+        QThreadPool pool;
+        pool.setExpiryTimeout(-1);
+        QFuture<int> f = QtConcurrent::run(&pool, [] {
+            SQLite::Statement q(Db::conn(), "SELECT 1");
+            return q.executeStep() ? q.getColumn(0).getInt() : 0;
+        });
+        QCOMPARE(f.result(), 1);
+        QElapsedTimer t;
+        t.start();
+        Db::waitForWorkers();
+        QVERIFY(t.elapsed() < 5000);
     }
 
     void innerRollbackKeepsOuter()
@@ -87,6 +165,15 @@ private slots:
         QVERIFY(workerDone);
         QCOMPARE(count("V = 'ui'"), 0);
         QCOMPARE(count("V = 'worker'"), 1);
+    }
+
+    void rollbackCountMovesOnlyOnRollback()
+    {
+        const quint64 before = Db::rollbackCount();
+        QVERIFY(Db::runWrite([] { Db::conn().exec("INSERT INTO T VALUES (1, 'a')"); }));
+        QCOMPARE(Db::rollbackCount(), before);
+        QVERIFY(!Db::runWrite([] { Db::conn().exec("INSERT INTO Missing VALUES (1)"); }, false));
+        QVERIFY(Db::rollbackCount() > before);
     }
 
     void datesRoundTrip()

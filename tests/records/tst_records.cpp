@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 #include "model/AccountInfo.h"
@@ -22,80 +23,29 @@ private:
         return QDateTime(QDate(y, m, d), QTime(h, mi, s));
     }
 
+    // Accounts of these tests carry an empty association and a zero balance cache.
     static qint64 addAccount(const QString& name, int type, double startingBalance = 0,
                              const QDateTime& startDate = QDateTime(), qint64 attachedTo = -1,
                              const QString& currency = QStringLiteral("CU-1111"))
     {
-        SQLite::Statement st(Db::conn(),
-                             "INSERT INTO Accounts (Name, Type, StartingBalance, StartDate, AccountAttachedTo, "
-                             "Currency, CurrentBalance, Association) VALUES (?, ?, ?, ?, ?, ?, 0, '')");
-        Db::bindText(st, 1, name);
-        st.bind(2, type);
-        st.bind(3, startingBalance);
-        Db::bindDate(st, 4, startDate);
-        st.bind(5, static_cast<int64_t>(attachedTo));
-        Db::bindText(st, 6, currency);
-        st.exec();
-        return Db::conn().getLastInsertRowid();
+        return Fixture::addAccount(name, type,
+                                   {{"StartingBalance", startingBalance}, {"StartDate", startDate},
+                                    {"AccountAttachedTo", attachedTo}, {"Currency", currency},
+                                    {"CurrentBalance", 0.0}, {"Association", QString("")}});
     }
 
     static qint64 addTx(qint64 from, qint64 to, double amount, const QString& dateText, qint64 fiscalYear = 0,
                         qint64 attachedTo = 0, const QString& currency = QStringLiteral("CU-1111"),
                         qint64 checkNumber = 0, const QString& memo = QString())
     {
-        SQLite::Statement st(Db::conn(),
-                             "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, "
-                             "TransactionAttachedTo, Currency, ExchangeRate, CheckNumber, Memo) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)");
-        st.bind(1, static_cast<int64_t>(from));
-        st.bind(2, static_cast<int64_t>(to));
-        st.bind(3, amount);
-        Db::bindText(st, 4, dateText);
-        st.bind(5, static_cast<int64_t>(fiscalYear));
-        st.bind(6, static_cast<int64_t>(attachedTo));
-        Db::bindText(st, 7, currency);
-        st.bind(8, static_cast<int64_t>(checkNumber));
-        Db::bindText(st, 9, memo);
-        st.exec();
-        return Db::conn().getLastInsertRowid();
-    }
-
-    static void addHistory(qint64 account, double amount, const QString& dateInfo)
-    {
-        SQLite::Statement st(Db::conn(), "INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (?, ?, ?)");
-        st.bind(1, static_cast<int64_t>(account));
-        st.bind(2, amount);
-        Db::bindText(st, 3, dateInfo);
-        st.exec();
-    }
-
-    static void setFiscalYears(const QList<int>& years)
-    {
-        Db::conn().exec("DELETE FROM FiscalYears");
-        for (int y : years) {
-            SQLite::Statement st(Db::conn(), "INSERT INTO FiscalYears (YearNumber) VALUES (?)");
-            st.bind(1, y);
-            st.exec();
-        }
-    }
-
-    static QVariant accountColumn(qint64 id, const char* column)
-    {
-        SQLite::Statement st(Db::conn(), std::string("SELECT ") + column + " FROM Accounts WHERE ID = ?");
-        st.bind(1, static_cast<int64_t>(id));
-        if (!st.executeStep() || st.getColumn(0).isNull())
-            return {};
-        if (st.getColumn(0).isText())
-            return Db::readText(st.getColumn(0));
-        return st.getColumn(0).getDouble();
+        return Fixture::addTransaction(from, to, amount, dateText,
+                                       {{"FiscalYear", fiscalYear}, {"TransactionAttachedTo", attachedTo},
+                                        {"Currency", currency}, {"CheckNumber", checkNumber}, {"Memo", memo}});
     }
 
     static void setCurrentBalance(qint64 id, double v)
     {
-        SQLite::Statement st(Db::conn(), "UPDATE Accounts SET CurrentBalance = ? WHERE ID = ?");
-        st.bind(1, v);
-        st.bind(2, static_cast<int64_t>(id));
-        st.exec();
+        Fixture::exec("UPDATE Accounts SET CurrentBalance = ? WHERE ID = ?", {v, id});
     }
 
     static QString bal(qint64 id, qint64 code, const QDateTime& asOf = {}, const QDateTime& from = {},
@@ -176,9 +126,7 @@ private slots:
         QCOMPARE(Globals::GetCompanySetting("CompanyName", "date", 0).toDateTime(), at(2025, 7, 1));
         QCOMPARE(Globals::GetCompanySetting("CompanyName", "number", 5).toDouble(), 7.0);
 
-        SQLite::Statement count(Db::conn(), "SELECT COUNT(*) FROM CompanySettings WHERE SettingName = 'CompanyName'");
-        QVERIFY(count.executeStep());
-        QCOMPARE(count.getColumn(0).getInt(), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM CompanySettings WHERE SettingName = 'CompanyName'"), 1);
 
         // names are exact: another case is another setting
         QCOMPARE(Globals::GetCompanySetting("companyname", "string", 8).toString(), QStringLiteral("$"));
@@ -261,10 +209,8 @@ private slots:
     void startingBalanceAndStartDate()
     {
         const qint64 a = addAccount(QStringLiteral("Euro bank"), 0, 100, QDateTime(), -1, QStringLiteral("CU-EUR"));
-        SQLite::Statement st(Db::conn(), "UPDATE Accounts SET YearStartBalances = ? WHERE ID = ?");
-        Db::bindText(st, 1, QStringLiteral("2025<colSep>40<rowsep>2026<colSep>55.5"));
-        st.bind(2, static_cast<int64_t>(a));
-        st.exec();
+        Fixture::exec("UPDATE Accounts SET YearStartBalances = ? WHERE ID = ?",
+                      {QStringLiteral("2025<colSep>40<rowsep>2026<colSep>55.5"), a});
         const AccountInfo acct(a);
         for (qint64 fy : {0, -1, -2})
             QCOMPARE(acct.GetStartingBalance(QString(), fy), 100.0);
@@ -392,7 +338,7 @@ private slots:
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         addTx(income, bank, 200, QStringLiteral("2026-02-01 00:00:00"));
         QCOMPARE(bal(income, 0), QStringLiteral("200.00"));
-        addHistory(income, 50, QStringLiteral("2026-3"));
+        Fixture::addHistory(income, 50, QStringLiteral("2026-3"));
         QCOMPARE(bal(income, 0), QStringLiteral("250.00"));
         // high and low are not negated
         QCOMPARE(bal(income, 2), QStringLiteral(".00"));
@@ -415,17 +361,17 @@ private slots:
     void historicalWindowByMode()
     {
         const qint64 exp = addAccount(QStringLiteral("Rent"), 4);
-        addHistory(exp, 12.345, QStringLiteral("2024-3"));
+        Fixture::addHistory(exp, 12.345, QStringLiteral("2024-3"));
         QCOMPARE(bal(exp, 55, {}, at(2024, 3, 1), at(2024, 3, 31)), QStringLiteral("12.35"));
         QCOMPARE(bal(exp, 55, {}, at(2024, 4, 1), at(2024, 4, 30)), QStringLiteral(".00"));
         QVERIFY(Globals::SaveCompanySetting(QStringLiteral("HistoricalDataMode"), qint64(1)));
         Db::conn().exec("DELETE FROM HistoricalData");
-        addHistory(exp, 7, QStringLiteral("2023"));
+        Fixture::addHistory(exp, 7, QStringLiteral("2023"));
         QCOMPARE(bal(exp, 55, {}, at(2023, 1, 1), at(2023, 12, 31)), QStringLiteral("7.00"));
         QCOMPARE(bal(exp, 55, {}, at(2024, 1, 1), at(2024, 12, 31)), QStringLiteral(".00"));
         // a bank account ignores historical figures
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 5);
-        addHistory(bank, 100, QStringLiteral("2023"));
+        Fixture::addHistory(bank, 100, QStringLiteral("2023"));
         QCOMPARE(bal(bank, 0), QStringLiteral("5.00"));
     }
 
@@ -438,12 +384,12 @@ private slots:
         addTx(other, eur, 5, QStringLiteral("2026-01-02"), 2026, 0, QStringLiteral("cu-eur"));
         QCOMPARE(bal(eur, 0), QStringLiteral("25.00"));                             // 10 + 10 + 5 EUR
         QCOMPARE(bal(eur, 0, {}, {}, {}, false, QStringLiteral("trans")), QStringLiteral("25.00"));
-        QCOMPARE(accountColumn(eur, "CurrentBalance").toDouble(), 25.0);
+        QCOMPARE(Fixture::accountColumn(eur, "CurrentBalance").toDouble(), 25.0);
         // in dollars: the figure is converted, and the cache keeps the account's own currency
         QCOMPARE(bal(eur, 0, {}, {}, {}, false, QStringLiteral("CU-1111")), QStringLiteral("50.00"));
-        QCOMPARE(accountColumn(eur, "CurrentBalance").toDouble(), 25.0);
+        QCOMPARE(Fixture::accountColumn(eur, "CurrentBalance").toDouble(), 25.0);
         QCOMPARE(AccountInfo(eur).GetMyBalance({}, QStringLiteral("CU-1111")), QStringLiteral("50.00"));
-        QCOMPARE(accountColumn(eur, "CurrentBalance").toDouble(), 25.0);
+        QCOMPARE(Fixture::accountColumn(eur, "CurrentBalance").toDouble(), 25.0);
     }
 
     void subAccountCycleEnds()
@@ -451,18 +397,48 @@ private slots:
         const qint64 a = addAccount(QStringLiteral("A"), 0, 1);
         const qint64 b = addAccount(QStringLiteral("B"), 0, 2, {}, a);
         const qint64 c = addAccount(QStringLiteral("C"), 0, 4, {}, b);
-        SQLite::Statement st(Db::conn(), "UPDATE Accounts SET AccountAttachedTo = ? WHERE ID = ?");
-        st.bind(1, static_cast<int64_t>(c));
-        st.bind(2, static_cast<int64_t>(a));
-        st.exec();
+        Fixture::exec("UPDATE Accounts SET AccountAttachedTo = ? WHERE ID = ?", {c, a});
         QCOMPARE(bal(a, 0, {}, {}, {}, true), QStringLiteral("7.00"));
         QCOMPARE(bal(b, 0, {}, {}, {}, true), QStringLiteral("7.00"));
         // an account attached to itself
         const qint64 self = addAccount(QStringLiteral("Self"), 0, 3);
-        SQLite::Statement st2(Db::conn(), "UPDATE Accounts SET AccountAttachedTo = ID WHERE ID = ?");
-        st2.bind(1, static_cast<int64_t>(self));
-        st2.exec();
+        Fixture::exec("UPDATE Accounts SET AccountAttachedTo = ID WHERE ID = ?", {self});
         QCOMPARE(bal(self, 0, {}, {}, {}, true), QStringLiteral("3.00"));
+    }
+
+    // Rows are put in date order in the program; a damaged file whose DateCreated holds
+    // numbers, NULL or bytes must still be ordered and windowed as the database orders and
+    // compares them (NULL, numbers, texts, bytes).
+    void oddDateStorageKeepsDatabaseOrder()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 other = addAccount(QStringLiteral("Other"), 7);
+        auto add = [&](const QVariant& date, double amount) {
+            const qint64 id = addTx(amount >= 0 ? other : bank, amount >= 0 ? bank : other, qAbs(amount), "x");
+            SQLite::Statement st(Db::conn(), "UPDATE Transactions SET DateCreated = ? WHERE ID = ?");
+            if (date.typeId() == QMetaType::QByteArray) {
+                const QByteArray b = date.toByteArray();
+                st.bind(1, b.constData(), int(b.size()));
+            } else {
+                Db::bindValue(st, 1, date);
+            }
+            st.bind(2, static_cast<int64_t>(id));
+            st.exec();
+        };
+        add(QStringLiteral("2024-01-02 00:00:00"), 100);
+        add(qint64(5), -50);
+        add(QVariant(), 10);
+        add(QByteArray("2024"), 7);
+        add(QStringLiteral("2024-01-01"), -30);
+        add(3.5, 2);
+        // In the database's order the running total is 10, 12, -38, -68, 32, 39.
+        QCOMPARE(bal(bank, 0), QStringLiteral("39.00"));
+        QCOMPARE(bal(bank, 2), QStringLiteral("39.00"));
+        QCOMPARE(bal(bank, 3), QStringLiteral("-68.00"));
+        // A window takes texts only (a number sorts before any text, bytes after it).
+        QCOMPARE(bal(bank, 0, at(2024, 1, 1, 12)), QStringLiteral("-30.00"));
+        QCOMPARE(bal(bank, 55, {}, at(2024, 1, 2), at(2024, 1, 2)), QStringLiteral("100.00"));
+        QCOMPARE(bal(bank, 55, {}, at(2024, 1, 3), at(2024, 1, 3)), QStringLiteral(".00"));
     }
 
     // ---- cached balances -------------------------------------------------------------------
@@ -490,7 +466,7 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QList<double>, expected);
         QFETCH(double, current);
-        setFiscalYears(years);
+        Fixture::setFiscalYears(years);
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100);
         const qint64 other = addAccount(QStringLiteral("Other"), 7);
         int day = 1;
@@ -504,37 +480,37 @@ private slots:
                 addTx(bank, other, -amount, date, fy);
         }
         QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), -2), QString::number(current, 'f', 2));
-        const QString text = accountColumn(bank, "YearStartBalances").toString();
+        const QString text = Fixture::accountColumn(bank, "YearStartBalances").toString();
         const QVector<qint64> listed = ModYearSplit::GetListOfFiscalYears(true);
         QCOMPARE(listed.size(), expected.size());
         for (int i = 0; i < listed.size(); ++i)
             QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(text, listed[i]), expected[i]);
         if (listed.isEmpty())
             QCOMPARE(text, QString());
-        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), current);
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), current);
     }
 
     void currentFiscalYearCase()
     {
-        setFiscalYears({2025, 2026});
+        Fixture::setFiscalYears({2025, 2026});
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100, at(2024, 1, 1));
         const qint64 other = addAccount(QStringLiteral("Other"), 7);
         addTx(other, bank, 50, QStringLiteral("2025-05-01 00:00:00"), 2025);
         addTx(other, bank, 7, QStringLiteral("2026-05-01 00:00:00"), 2026);
         QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), 2025), QStringLiteral("157.00")); // 2025 is not the last: rebuild
-        QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(accountColumn(bank, "YearStartBalances").toString(), 2026),
+        QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(Fixture::accountColumn(bank, "YearStartBalances").toString(), 2026),
                  150.0);
         // the last year: that year's opening balance and that year's rows only
         setCurrentBalance(bank, 0);
         Db::conn().exec("UPDATE Accounts SET YearStartBalances = '2025<colSep>100<rowsep>2026<colSep>1000'");
         QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), 2026), QStringLiteral("1,007.00"));
-        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 1007.0);
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 1007.0);
         // income and expense accounts give nothing and write nothing in that case
         const qint64 income = addAccount(QStringLiteral("Sales"), 3);
         addTx(income, bank, 5, QStringLiteral("2026-05-02 00:00:00"), 2026);
         setCurrentBalance(income, 42);
         QCOMPARE(bal(income, 0, {}, {}, {}, false, QString(), 2026), QString());
-        QCOMPARE(accountColumn(income, "CurrentBalance").toDouble(), 42.0);
+        QCOMPARE(Fixture::accountColumn(income, "CurrentBalance").toDouble(), 42.0);
     }
 
     void getMyBalanceUsesCache()
@@ -543,7 +519,7 @@ private slots:
         const AccountInfo acct(bank);
         // a cache of 0 is recomputed (and stored)
         QCOMPARE(acct.GetMyBalance({}, QString()), QStringLiteral("110.00"));
-        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
         // a non-zero cache serves the own currency in all three spellings
         setCurrentBalance(bank, 999.5);
         QCOMPARE(acct.GetMyBalance({}, QString()), QStringLiteral("999.50"));
@@ -551,7 +527,7 @@ private slots:
         QCOMPARE(acct.GetMyBalance({}, QStringLiteral("CU-1111")), QStringLiteral("999.50"));
         // with a date: the balance at that moment, the cache untouched
         QCOMPARE(acct.GetMyBalance(at(2024, 2, 15), QString()), QStringLiteral("180.00"));
-        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 999.5);
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 999.5);
         // income and expense accounts have no balance here
         const qint64 income = addAccount(QStringLiteral("Sales"), 3);
         QCOMPARE(AccountInfo(income).GetMyBalance({}, QString()), QString());
@@ -584,7 +560,7 @@ private slots:
             worker->start();
             QTest::qWait(300);
             QVERIFY(!done); // waiting for the write lock
-            QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
+            QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
             if (uiCommits)
                 ui.commit();
             else
@@ -593,10 +569,8 @@ private slots:
         QVERIFY(worker->wait(10000));
         QCOMPARE(result, QStringLiteral("110.00"));
         QVERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0);
-        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
-        SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM People WHERE FirstName = 'Pending'");
-        QVERIFY(q.executeStep());
-        QCOMPARE(q.getColumn(0).getInt(), uiCommits ? 1 : 0);
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Pending'"), uiCommits ? 1 : 0);
     }
 
     void cacheWriteFailure()
@@ -608,7 +582,7 @@ private slots:
         QCOMPARE(bal(bank, 0), QStringLiteral("110.00"));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("refused")));
         QVERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0);
-        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
         QVERIFY(!AccountInfo(bank).UpdateNestedAssociations(QStringLiteral("Home")));
         QCOMPARE(AccountInfo(child).GetAssociation(), QString());
         // on a worker: nothing is shown
@@ -628,10 +602,10 @@ private slots:
         {
             Db::WriteGroup outer;
             QCOMPARE(bal(bank, 0), QStringLiteral("110.00"));
-            QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
+            QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
             outer.rollback();
         }
-        QCOMPARE(accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
     }
 
     // ---- person record ---------------------------------------------------------------------
@@ -656,12 +630,8 @@ private slots:
         QFETCH(QString, company);
         QFETCH(QString, expected);
         QCOMPARE(PayeeInfo::GetNameFrom(first, last, company), expected);
-        SQLite::Statement st(Db::conn(), "INSERT INTO People (FirstName, LastName, Company) VALUES (?, ?, ?)");
-        Db::bindText(st, 1, first);
-        Db::bindText(st, 2, last);
-        Db::bindText(st, 3, company);
-        st.exec();
-        QCOMPARE(PayeeInfo(Db::conn().getLastInsertRowid()).GetMyName(), expected);
+        const qint64 id = Fixture::insert("People", {{"FirstName", first}, {"LastName", last}, {"Company", company}});
+        QCOMPARE(PayeeInfo(id).GetMyName(), expected);
     }
 
     void personAddress_data()
@@ -681,12 +651,9 @@ private slots:
     {
         QFETCH(QStringList, fields);
         QFETCH(QString, expected);
-        SQLite::Statement st(Db::conn(), "INSERT INTO People (Address1, Address2, City, State, Zip, Country) "
-                                         "VALUES (?, ?, ?, ?, ?, ?)");
-        for (int i = 0; i < 6; ++i)
-            Db::bindText(st, i + 1, fields[i]);
-        st.exec();
-        QCOMPARE(PayeeInfo(Db::conn().getLastInsertRowid()).GetMyFormattedAddress(), expected);
+        const qint64 id = Fixture::insert("People", {{"Address1", fields[0]}, {"Address2", fields[1]}, {"City", fields[2]},
+                                                      {"State", fields[3]}, {"Zip", fields[4]}, {"Country", fields[5]}});
+        QCOMPARE(PayeeInfo(id).GetMyFormattedAddress(), expected);
     }
 
     void personPhoneAndMissingRow()

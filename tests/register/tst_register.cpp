@@ -13,7 +13,11 @@
 #include "register/TRNSTextEditor.h"
 #include "register/WinViewAccountSeparate.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
+#include <atomic>
+#include <sqlite3.h>
 #include <QTableView>
 #include <memory>
 
@@ -408,6 +412,14 @@ private slots:
         list->model()->SetCell(rowOf(first), Amount7, QStringLiteral("x"));
         list->LoadRecordBack(first, false);
         QCOMPARE(list->Cell(rowOf(first), Amount7), money(60));
+
+        // Rows of one line and rows of several lines take their places by date together.
+        const qint64 plain = addTx(sales, bank, 1, day(2024, 2, 1).addSecs(3600));
+        load(bank);
+        QCOMPARE(list->RowID(0), first);
+        QCOMPARE(list->RowID(1), plain);
+        QCOMPARE(list->RowID(2), first2);
+        QCOMPARE(list->RowID(3), lonely);
     }
 
     void currentDateLine_data()
@@ -468,6 +480,76 @@ private slots:
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QCOMPARE(list->ListCount(), 1); // the blank entry row
         QVERIFY(!list->loader()->isRunning());
+    }
+
+    // A rollback on the shared connection in the middle of the loader's read aborts it; the
+    // register reads the account again, says nothing, and ends with every row.
+    void rollbackDuringLoadReloads()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        const int rows = 40000;
+        Db::conn().exec("BEGIN");
+        for (int i = 0; i < rows; ++i)
+            addTx(inc, bank, 1, day(2024, 1, 1).addSecs(i));
+        Db::conn().exec("COMMIT");
+        list->SetupForAccount(bank);
+
+        // The progress handler tells when the loader's thread is inside its read.
+        static std::atomic<bool> loaderReading;
+        static Qt::HANDLE mainThread;
+        loaderReading = false;
+        mainThread = QThread::currentThreadId();
+        sqlite3* handle = Db::conn().getHandle();
+        bool aborted = false;
+        for (int attempt = 0; attempt < 5 && !aborted; ++attempt) {
+            loaderReading = false;
+            // Only a rolled-back change of the schema aborts statements that only read.
+            Db::conn().exec("BEGIN");
+            Db::conn().exec("CREATE TABLE Scratch (a INTEGER)");
+            sqlite3_progress_handler(
+                handle, 200,
+                [](void*) {
+                    if (QThread::currentThreadId() != mainThread)
+                        loaderReading = true;
+                    return 0;
+                },
+                nullptr);
+            QSignalSpy started(list.get(), &LBTransactionViewer::loadStarted);
+            QSignalSpy shown(list.get(), &LBTransactionViewer::balancesShown);
+            list->LoadAccount(bank, true, false);
+            QElapsedTimer wait;
+            wait.start();
+            while (!loaderReading && wait.elapsed() < 5000)
+                QThread::yieldCurrentThread();
+            sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+            Db::conn().exec("ROLLBACK");
+            QVERIFY(shown.wait(10000));
+            QCOMPARE(list->ListCount(), rows + 1);
+            QCOMPARE(TestEnv::prompter().messages().size(), 0);
+            aborted = started.count() == 2;
+        }
+        QVERIFY2(aborted, "the rollback never came while the loader was reading");
+        QVERIFY(!list->IsLoading());
+        // Rows built batch by batch still come in display order.
+        for (int r = 1; r < rows; ++r)
+            QVERIFY(list->RowID(r - 1) < list->RowID(r));
+    }
+
+    // An account without a start date shows no running balances, and the register still
+    // says that its balance pass is over, so a totals bar waiting for it recomputes.
+    void noStartDateEndsBalancePass()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        Db::conn().exec("UPDATE Accounts SET StartDate = NULL");
+        const qint64 id = addTx(inc, bank, 5, day(2024, 1, 1));
+        QSignalSpy rowsIn(list.get(), &LBTransactionViewer::rowsLoaded);
+        load(bank);
+        QCOMPARE(rowsIn.count(), 1);
+        QCOMPARE(list->Cell(rowOf(id), Amount7), money(5));
+        QCOMPARE(list->Cell(rowOf(id), Balance), QString());
+        QVERIFY(!list->IsLoading());
     }
 
     // ---- balances ---------------------------------------------------------------------------------

@@ -283,6 +283,45 @@ private slots:
 
     // ---- painting ------------------------------------------------------------------------
 
+    // One table of named pictures serves the sidebar, the menus, the lists and the buttons:
+    // every name has its size, and the sidebar's and the lists' names of a type are one picture.
+    void namedPictures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("sidebar type") << "IMGReceivable" << QSize(20, 20);
+        QTest::newRow("double size") << "IMGReceivable2x" << QSize(40, 40);
+        QTest::newRow("list type") << "a20Equity" << QSize(20, 20);
+        QTest::newRow("tax marker") << "bicontaxes32" << QSize(32, 32);
+        QTest::newRow("special row") << "icon_32x322x" << QSize(40, 40);
+        QTest::newRow("own large name") << "Brackenwell64" << QSize(40, 40);
+        QTest::newRow("selection strip") << "GraySelected20" << QSize(1, 20);
+        QTest::newRow("button face") << "PICTBIGActiondisabled" << QSize(32, 24);
+        QTest::newRow("unknown") << "IMGNothing" << QSize();
+        QTest::newRow("no double of the tax marker") << "bicontaxes322x" << QSize();
+    }
+    void namedPictures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        const QImage img = InterfacePictures::picture(name);
+        QCOMPARE(img.isNull() ? QSize() : img.size(), size);
+        const QPixmap pm = InterfacePictures::pixmap(name);
+        QCOMPARE(pm.isNull(), img.isNull());
+        if (!pm.isNull())
+            QCOMPARE(pm.size(), size);
+    }
+    void typePicturesAreShared()
+    {
+        for (qint64 type = 0; type <= 9; ++type)
+            QCOMPARE(InterfacePictures::accountTypePicture(type, false),
+                     InterfacePictures::picture(InterfacePictures::accountIconName(type)));
+        QCOMPARE(InterfacePictures::accountTypePicture(-1, true), InterfacePictures::picture("bicontaxes32"));
+        QCOMPARE(InterfacePictures::accountIconName(-1), QStringLiteral("bicontaxes32"));
+        QVERIFY(InterfacePictures::accountTypePicture(10, false).isNull());
+        QVERIFY(InterfacePictures::accountIconName(-2).isEmpty());
+    }
+
     void paintRowsHighlightAndThumb()
     {
         LBmainwinCanv s;

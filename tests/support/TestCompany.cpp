@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "app/App.h"
 #include "app/CompanySchema.h"
+#include "model/Globals.h"
 #include "platform/Db.h"
 
 namespace TestEnv {
@@ -20,8 +21,12 @@ QString openNewCompany()
 
 void closeCompany()
 {
-    if (App().OrdersDB)
+    if (App().OrdersDB) {
+        // Workers of windows still open read through the connection: it must outlive them.
+        Globals::WaitForBalanceThreads(-1);
+        Db::waitForWorkers();
         Db::rollbackOpenTransaction();
+    }
     App().OrdersDB.reset();
     App().OrdersDBPath.clear();
 }

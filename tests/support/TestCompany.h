@@ -9,7 +9,8 @@ namespace TestEnv {
 // SQLITE_OPEN_FULLMUTEX into App().OrdersDB (replacing any open connection) and returns the path.
 QString openNewCompany();
 
-// Closes App().OrdersDB (rolling back anything left open).
+// Closes App().OrdersDB (rolling back anything left open), after the workers still reading
+// through it have stopped.
 void closeCompany();
 
 } // namespace TestEnv

@@ -15,15 +15,17 @@ QString ScriptedPrompter::ask(const Request& request)
     return request.buttons.isEmpty() ? QString() : request.buttons.last();
 }
 
-QString ScriptedPrompter::openFileName(const QString& caption, const QString&, const QString&, QWidget*)
+QString ScriptedPrompter::openFileName(const QString& caption, const QString& suggested, const QString&, QWidget*)
 {
     fileCaptions.append(caption);
+    suggestedPaths.append(suggested);
     return files.isEmpty() ? QString() : files.takeFirst();
 }
 
-QString ScriptedPrompter::saveFileName(const QString& caption, const QString&, const QString&, QWidget*)
+QString ScriptedPrompter::saveFileName(const QString& caption, const QString& suggested, const QString&, QWidget*)
 {
     fileCaptions.append(caption);
+    suggestedPaths.append(suggested);
     return files.isEmpty() ? QString() : files.takeFirst();
 }
 
@@ -93,6 +95,7 @@ void ScriptedPrompter::reset()
     menuChoices.clear();
     asked.clear();
     fileCaptions.clear();
+    suggestedPaths.clear();
     menusShown.clear();
     printAccepted = true;
 }

@@ -30,11 +30,12 @@ public:
 
     QList<Request> asked;                     // every ask(), msgBox() and askButtons()
     QStringList fileCaptions;                 // captions of the choosers shown
+    QStringList suggestedPaths;               // the path each open or save chooser proposed
     QStringList menusShown;                   // the action texts of every menu shown, joined by '|'
 
     QString ask(const Request& request) override;
-    QString openFileName(const QString& caption, const QString&, const QString&, QWidget*) override;
-    QString saveFileName(const QString& caption, const QString&, const QString&, QWidget*) override;
+    QString openFileName(const QString& caption, const QString& suggested, const QString&, QWidget*) override;
+    QString saveFileName(const QString& caption, const QString& suggested, const QString&, QWidget*) override;
     QString folder(const QString& caption, const QString&, QWidget*) override;
     std::optional<QColor> color(const QColor&, const QString&, QWidget*) override;
     std::optional<QString> text(const QString&, const QString&, const QString&, bool, QWidget*) override;

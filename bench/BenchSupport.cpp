@@ -1,0 +1,148 @@
+#include "BenchSupport.h"
+
+#include "model/ModCurrency.h"
+#include "platform/Db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+
+namespace Bench {
+namespace {
+
+// A "Name:   1234 kB" line of /proc/self/status, in MB.
+double statusMb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+} // namespace
+
+void figure(const char* name, double value, const char* unit, int decimals)
+{
+    std::printf("%s %.*f %s\n", name, decimals, value, unit);
+    std::fflush(stdout);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+double rssMb() { return statusMb("VmRSS:"); }
+double peakRssMb() { return statusMb("VmHWM:"); }
+
+bool checkArguments(int argc, char** argv, int needed, const char* arguments)
+{
+    if (argc > needed)
+        return true;
+    std::fprintf(stderr, "usage: %s %s\n", argc > 0 ? argv[0] : "bench", arguments);
+    return false;
+}
+
+std::unique_ptr<QuillmarkApp> startApp(int& argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto app = std::make_unique<QuillmarkApp>(argc, argv);
+    app->LoadAccountTypes();
+    app->LoadCompanySettingDefaults();
+    return app;
+}
+
+CompanyCopy::CompanyCopy(const QString& source)
+{
+    const QFileInfo info(source);
+    if (!info.isFile()) {
+        std::fprintf(stderr, "no company file at %s\n", qPrintable(source));
+        return;
+    }
+    m_dir = std::make_unique<QTemporaryDir>(info.absoluteDir().filePath(QStringLiteral("bench-XXXXXX")));
+    if (!m_dir->isValid()) {
+        std::fprintf(stderr, "cannot make a folder beside %s: %s\n", qPrintable(source), qPrintable(m_dir->errorString()));
+        return;
+    }
+    const QString copy = m_dir->filePath(info.fileName());
+    if (!QFile::copy(source, copy)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(source));
+        return;
+    }
+    // A copy of a read-only file is read-only too; the benchmarks write to theirs.
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    m_path = copy;
+}
+
+bool openCompany(const QString& path)
+{
+    try {
+        App().OrdersDB =
+            std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), e.what());
+        return false;
+    }
+    ModCurrency::LoadFromCompanySettings();
+    return true;
+}
+
+LargestAccount largestBankAccount()
+{
+    LargestAccount found;
+    SQLite::Statement q(Db::conn(), "SELECT acc, COUNT(*) FROM (SELECT AccountTo AS acc FROM Transactions "
+                                    "UNION ALL SELECT AccountFrom FROM Transactions WHERE AccountFrom <> AccountTo) "
+                                    "WHERE acc IN (SELECT ID FROM Accounts WHERE Type = 0) GROUP BY acc");
+    while (q.executeStep()) {
+        if (q.getColumn(1).getInt64() > found.rows) {
+            found.id = q.getColumn(0).getInt64();
+            found.rows = q.getColumn(1).getInt64();
+        }
+    }
+    if (found.id == 0) {
+        found.rows = -1;
+        std::fprintf(stderr, "no bank account with transactions\n");
+    }
+    return found;
+}
+
+StallProbe::StallProbe(int intervalMs, std::function<void()> onTick)
+    : m_onTick(std::move(onTick)), m_interval(intervalMs)
+{
+    m_timer.setInterval(intervalMs);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        const double late = m_sinceTick.nsecsElapsed() / 1e6 - m_interval;
+        QElapsedTimer t;
+        t.start();
+        if (m_onTick)
+            m_onTick();
+        const double took = t.nsecsElapsed() / 1e6;
+        m_longest = std::max({m_longest, late, took});
+        if ((late > 20 || took > 20) && qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
+            std::fprintf(stderr, "stall at %.0f ms: late %.1f, tick %.1f\n", m_clock.nsecsElapsed() / 1e6, late, took);
+        m_sinceTick.restart();
+    });
+}
+
+void StallProbe::start()
+{
+    m_longest = 0;
+    m_clock.start();
+    m_sinceTick.start();
+    m_timer.start();
+}
+
+double StallProbe::stop()
+{
+    m_timer.stop();
+    return m_longest;
+}
+
+} // namespace Bench

@@ -1,0 +1,82 @@
+#pragma once
+// What the benchmark programs share: the offscreen application, a working copy of the
+// company file they measure, the largest bank account, a probe of how long the
+// user-interface thread could not run, memory figures and the printed figure lines.
+#include "app/App.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Bench {
+
+// Prints one figure line: "<name> <value> <unit>", the value with `decimals` digits.
+void figure(const char* name, double value, const char* unit, int decimals = 1);
+
+// The middle value (the upper one of an even count); 0 for none.
+double median(std::vector<double> values);
+
+// Resident memory of this process now and at its peak, in MB (0 where unknown).
+double rssMb();
+double peakRssMb();
+
+// Prints "usage: PROGRAM ARGUMENTS" and returns false when fewer than `needed` arguments
+// follow the program's name.
+bool checkArguments(int argc, char** argv, int needed, const char* arguments);
+
+// The application object of a benchmark, offscreen, with the account types and the company
+// setting defaults loaded.
+std::unique_ptr<QuillmarkApp> startApp(int& argc, char** argv);
+
+// A copy of a company file in a new folder beside it, so that a benchmark that writes
+// (balance caches, renumbering) leaves the file it was given as it was. The folder and the
+// copy are removed when this goes out of scope.
+class CompanyCopy {
+public:
+    explicit CompanyCopy(const QString& source);
+    // False (after printing why) when the copy could not be made.
+    bool ok() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+// Opens `path` as App().OrdersDB (read-write, shared by every thread) and loads its
+// currencies. Prints the error and returns false on failure.
+bool openCompany(const QString& path);
+
+// The bank account with the most transaction rows (either side), and that count;
+// id 0 (after printing so) when no bank account has any.
+struct LargestAccount {
+    qint64 id = 0;
+    qint64 rows = -1;
+};
+LargestAccount largestBankAccount();
+
+// Measures the longest time the user-interface thread could not run: a timer fires every
+// `intervalMs`, and each firing counts how late it came (from start() or the firing before)
+// and how long `onTick` took. With QM_BENCH_TRACE set, stalls over 20 ms are printed to stderr.
+class StallProbe {
+public:
+    explicit StallProbe(int intervalMs, std::function<void()> onTick = {});
+    void start();
+    // Stops the timer and returns the longest stall in ms (0 when none).
+    double stop();
+    double longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_sinceTick;
+    std::function<void()> m_onTick;
+    int m_interval;
+    double m_longest = 0;
+};
+
+} // namespace Bench
