@@ -2,90 +2,46 @@
 // offscreen: the plain query alone, then the background load until rows and balances show,
 // while a 10 ms probe timer on the user-interface thread measures how long it ever waits.
 //
-//   bench_register_load COMPANY_FILE
-#include "app/App.h"
-#include "model/ModCurrency.h"
+//   bench_register_load COMPANY_FILE      (works on a copy; the file itself is not changed)
+#include "BenchSupport.h"
 #include "platform/Db.h"
 #include "prefs/ModPrefs.h"
 #include "register/LBTransactionViewer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-void figure(const char* name, double value, const char* unit) { std::printf("%s %.1f %s\n", name, value, unit); }
-
-double peakRssMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-} // namespace
+using Bench::figure;
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s COMPANY_FILE\n", argv[0]);
+    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QuillmarkApp app(argc, argv);
-    app.LoadAccountTypes();
-    app.LoadCompanySettingDefaults();
+    const auto app = Bench::startApp(argc, argv);
     ModPrefs::ResetToDefaults();
     ModPrefs::DisplayOrder = 0;
-    try {
-        app.OrdersDB = std::make_unique<SQLite::Database>(argv[1], SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "cannot open %s: %s\n", argv[1], e.what());
+
+    // Loading writes the balance caches, so the load works on a copy.
+    const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
+    if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
-    }
-    ModCurrency::LoadFromCompanySettings();
     SQLite::Database& db = Db::conn();
 
-    qint64 largest = 0, largestRows = -1;
-    {
-        SQLite::Statement q(db, "SELECT acc, COUNT(*) FROM (SELECT AccountTo AS acc FROM Transactions "
-                                "UNION ALL SELECT AccountFrom FROM Transactions WHERE AccountFrom <> AccountTo) "
-                                "WHERE acc IN (SELECT ID FROM Accounts WHERE Type = 0) GROUP BY acc");
-        while (q.executeStep()) {
-            if (q.getColumn(1).getInt64() > largestRows) {
-                largest = q.getColumn(0).getInt64();
-                largestRows = q.getColumn(1).getInt64();
-            }
-        }
-    }
-    if (largest == 0) {
-        std::fprintf(stderr, "no bank account with transactions\n");
+    const Bench::LargestAccount account = Bench::largestBankAccount();
+    if (account.id == 0)
         return 1;
-    }
-    figure("account_rows", double(largestRows), "rows");
+    const qint64 largest = account.id;
+    figure("account_rows", double(account.rows), "rows");
 
     // The register query without ORDER BY, read to the end through the shared connection.
     std::vector<double> plain;
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer t;
         t.start();
-        SQLite::Statement q(db, ("SELECT " + app.TransactionFieldsWithoutImage
+        SQLite::Statement q(db, ("SELECT " + app->TransactionFieldsWithoutImage
                                  + " from Transactions WHERE ( AccountTo = ? OR AccountFrom = ? )")
                                     .toStdString());
         q.bind(1, static_cast<int64_t>(largest));
@@ -97,7 +53,7 @@ int main(int argc, char** argv)
         if (n < 0)
             std::printf("-\n");
     }
-    const double selectMs = median(plain);
+    const double selectMs = Bench::median(plain);
     figure("select_ms", selectMs, "ms");
 
     LBTransactionViewer list;
@@ -106,17 +62,7 @@ int main(int argc, char** argv)
     list.SetupForAccount(largest);
     QCoreApplication::processEvents();
 
-    double maxStall = 0;
-    QElapsedTimer probeClock;
-    QTimer probe;
-    probe.setInterval(10);
-    qint64 lastProbe = -1;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = probeClock.elapsed();
-        if (lastProbe >= 0)
-            maxStall = std::max(maxStall, double(now - lastProbe - 10));
-        lastProbe = now;
-    });
+    Bench::StallProbe probe(10);
 
     QElapsedTimer clock;
     double shownMs = -1, balancesMs = -1;
@@ -127,13 +73,12 @@ int main(int argc, char** argv)
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
     });
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    probeClock.start();
     probe.start();
     clock.start();
     const qint64 startRef = clock.msecsSinceReference();
     list.LoadAccount(largest, true, false);
     loop.exec();
-    probe.stop();
+    const double maxStall = probe.stop();
     const double readyMs = double(list.loader()->readyAtMs.load() - startRef);
 
     figure("rows_ready_ms", readyMs, "ms");
@@ -155,7 +100,7 @@ int main(int argc, char** argv)
         QTimer::singleShot(20000, &wait, &QEventLoop::quit);
         wait.exec();
     }
-    figure("peak_rss_mb", peakRssMb(), "MB");
+    figure("peak_rss_mb", Bench::peakRssMb(), "MB");
     list.StopWork();
     return 0;
 }

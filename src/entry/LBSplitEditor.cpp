@@ -296,8 +296,7 @@ void LBSplitEditor::EditSpot(qint64 row, qint64 column, bool onlyMove)
         } else {
             SPLTcomboeditor* combo = MYComboField;
             combo->loadingme = true;
-            combo->editRow = row;
-            combo->editColumn = column;
+            combo->setEditCell(row, column);
             if (column == ColPmtMeth) {
                 combo->itemtype = 3;
                 combo->clear();

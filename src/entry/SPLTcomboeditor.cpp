@@ -95,3 +95,10 @@ void SPLTcomboeditor::keyPressEvent(QKeyEvent* event)
         return;
     QComboBox::keyPressEvent(event);
 }
+
+void SPLTcomboeditor::setEditCell(qint64 row, qint64 column)
+{
+    editRow = row;
+    editColumn = column;
+    m_lastTyped.clear();
+}

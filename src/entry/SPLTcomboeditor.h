@@ -22,6 +22,9 @@ public:
     // the next cell.
     qint64 editRow = -1;
     qint64 editColumn = -1;
+    // Loads the editor for a cell: remembers it and forgets the text typed in the last cell,
+    // so the first letter typed here completes instead of counting as a deletion.
+    void setEditCell(qint64 row, qint64 column);
 
     // The row the typed text stands for (see the class comment); false for an empty text or
     // when no row matches. The combo's own text is not changed.

@@ -765,6 +765,7 @@ void LBTransactionViewer::EditRecord(qint64 transactionID, qint64 row, qint64 co
             MyEditingField->selectAll();
         } else {
             MYComboField->loadingme = true;
+            MYComboField->setEditCell(row, column);
             MYComboField->itemtype = column == Payee ? 1 : 0;
             Globals::LoadInfoToCombo(MYComboField, column == Payee ? 1 : 0, CellTag(int(row), int(column)).toLongLong(),
                                      Cell(int(row), int(column)), MyAccountFrom, -1);

@@ -1,5 +1,6 @@
 #include "register/TRNSComboEditor.h"
 
+#include "controls/TypeAhead.h"
 #include "model/Globals.h"
 #include "model/localizations.h"
 #include "platform/MenuCommands.h"
@@ -20,64 +21,27 @@ TRNSComboEditor::TRNSComboEditor(QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    // Completion follows findrowfromname (an exact name first), not the completer's own order.
+    // Completion follows TypeAhead (an exact name first), not the completer's own order.
     setCompleter(nullptr);
     setMaxVisibleItems(15);
     lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         if (loadingme || !Editable)
             return;
-        // Inline completion: a typed prefix is completed to the row it stands for, the added
-        // part selected so that further typing replaces it. Deleting never completes.
-        const QString typed = text;
-        const bool deleting = typed.size() < m_lastTyped.size() && m_lastTyped.startsWith(typed, Qt::CaseInsensitive);
-        m_lastTyped = typed;
-        if (!deleting && !typed.isEmpty()) {
-            qint64 tag = 0;
-            QString name;
-            if (findrowfromname(tag, name) && name.size() > typed.size()
-                && name.startsWith(typed, Qt::CaseInsensitive)) {
-                m_completing = true;
-                lineEdit()->setText(typed + name.mid(typed.size()));
-                lineEdit()->setSelection(int(typed.size()), int(name.size() - typed.size()));
-                m_completing = false;
-            }
-        }
-        Event_TextChanged(lineEdit()->text());
+        Event_TextChanged(TypeAhead::completeInline(this, text, m_lastTyped));
     });
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
         if (loadingme || !Editable)
             return;
+        m_lastTyped = currentText();
         Event_TextChanged(currentText());
     });
 }
 
-int TRNSComboEditor::findRow(const QStringList& names, const QString& typed)
-{
-    if (typed.isEmpty())
-        return -1;
-    for (int i = 0; i < names.size(); ++i) {
-        if (names.at(i).compare(typed, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    for (int i = 0; i < names.size(); ++i) {
-        if (names.at(i).startsWith(typed, Qt::CaseInsensitive))
-            return i;
-    }
-    return -1;
-}
-
 bool TRNSComboEditor::findrowfromname(qint64& tag, QString& name) const
 {
-    // The typed part: the text before an inline completion's selection.
-    QString typed = lineEdit()->text();
-    if (lineEdit()->hasSelectedText() && lineEdit()->selectionStart() + lineEdit()->selectedText().size() == typed.size())
-        typed = typed.left(lineEdit()->selectionStart());
-    QStringList names;
-    names.reserve(count());
-    for (int i = 0; i < count(); ++i)
-        names.append(itemText(i));
-    const int row = findRow(names, typed);
+    const QStringList names = TypeAhead::rowNames(this);
+    const int row = TypeAhead::findRow(names, TypeAhead::typedPart(this));
     if (row < 0)
         return false;
     tag = itemData(row).toLongLong();
@@ -85,9 +49,18 @@ bool TRNSComboEditor::findrowfromname(qint64& tag, QString& name) const
     return true;
 }
 
+void TRNSComboEditor::setEditCell(qint64 row, qint64 column)
+{
+    editRow = row;
+    editColumn = column;
+    m_lastTyped.clear();
+}
+
 void TRNSComboEditor::Event_TextChanged(const QString& text)
 {
     if (loadingme || !mylisttrns || !Editable)
+        return;
+    if (mylisttrns->CurrentEditRow != editRow || mylisttrns->CurrentEditColumn != editColumn)
         return;
     qint64 tag = -1;
     QString name;

@@ -6,7 +6,7 @@
 class LBTransactionViewer;
 
 // The register's in-place combo editor (payee and account cells): an editable text with the
-// list of people or accounts. Typing completes to the list by findrowfromname, and every
+// list of people or accounts. Typing completes to the list by the TypeAhead rule, and every
 // change goes to the register's cell with the matched record's ID (-1: none).
 class TRNSComboEditor : public QComboBox, public CommandHandler {
     Q_OBJECT
@@ -18,14 +18,21 @@ public:
     qint64 itemtype = 0; // 0 accounts, 1 people
     bool Editable = true;
     qint64 lastClickTicks = 0;
+    // The register cell the editor was loaded for. Qt confirms an editable combo's text when
+    // its line edit loses the focus, which can be after the edit has moved to another cell:
+    // a change is only passed on while the register still edits this cell.
+    qint64 editRow = -1;
+    qint64 editColumn = -1;
+    // Binds the editor to the cell it is being loaded for; what was typed in the cell before
+    // no longer counts for the completion.
+    void setEditCell(qint64 row, qint64 column);
 
     bool Event_KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void Event_TextChanged(const QString& text);
     bool _EditDuplicate_Action();
-    // The list row the typed text stands for: an exact name (letter case ignored) wins, else
-    // the first row that begins with the text. False when none does or the text is empty.
+    // The list row the typed text stands for, by the TypeAhead rule. False when none does or
+    // the text is empty.
     bool findrowfromname(qint64& tag, QString& name) const;
-    static int findRow(const QStringList& names, const QString& typed);
     void DoConfirmInput();
     void TellDeleteTransaction();
     void DoubleClick();
@@ -41,6 +48,5 @@ protected:
 
 private:
     bool mouseDown();
-    bool m_completing = false;
     QString m_lastTyped;
 };

@@ -161,7 +161,7 @@ void WinViewAccountSeparate::ContextualMenuPLActions_Action(const QString& text,
 void WinViewAccountSeparate::ContextualMenuNewPL_Action(const QString& text, const QString&)
 {
     if (text == loc("New Transaction"))
-        Globals::EditTransaction(QVariant(qint64(-1)), -1);
+        Globals::EditTransaction(QVariant(qint64(-1)), myaccountviewing);
 }
 
 void WinViewAccountSeparate::closeEvent(QCloseEvent* event)

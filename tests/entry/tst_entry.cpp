@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -45,36 +46,23 @@ class TestEntry : public QObject {
 private:
     qint64 checking = 0, savings = 0, office = 0, travel = 0, receivable = 0, payable = 0;
 
-    static qint64 exec(const std::string& sql, const QVariantList& values = {})
-    {
-        SQLite::Statement st(Db::conn(), sql);
-        for (int i = 0; i < values.size(); ++i)
-            Db::bindValue(st, i + 1, values.at(i));
-        st.exec();
-        return Db::conn().getLastInsertRowid();
-    }
-    static qint64 scalar(const std::string& sql, const QVariantList& values = {})
-    {
-        SQLite::Statement q(Db::conn(), sql);
-        for (int i = 0; i < values.size(); ++i)
-            Db::bindValue(q, i + 1, values.at(i));
-        return q.executeStep() ? q.getColumn(0).getInt64() : -1;
-    }
     static qint64 addAccount(const QString& name, qint64 type)
     {
-        return exec("INSERT INTO Accounts (Name, Type, AccountAttachedTo, StartingBalance, Association, CurrentBalance) "
-                    "VALUES (?, ?, -1, 0, 'None', 0)",
-                    {name, type});
+        return Fixture::addAccount(name, type, {{"CurrentBalance", 0.0}});
     }
     static qint64 addTx(qint64 from, qint64 to, double amount, qint64 attachedTo = 0,
                         const QString& date = QStringLiteral("2026-03-01 00:00:00"), qint64 fiscalYear = 2026)
     {
-        return exec("INSERT INTO Transactions (TransactionAttachedTo, FiscalYear, AccountFrom, AccountTo, Payee, "
-                    "DateCreated, Amount, ExchangeRate, Currency, CheckNumber, Memo, ImageData) "
-                    "VALUES (?, ?, ?, ?, 0, ?, ?, 1, 'CU-1111', 0, 'memo', '')",
-                    {attachedTo, fiscalYear, from, to, date, amount});
+        return Fixture::addTransaction(from, to, amount, date,
+                                       {{"TransactionAttachedTo", attachedTo},
+                                        {"FiscalYear", fiscalYear},
+                                        {"Payee", 0},
+                                        {"ExchangeRate", 1},
+                                        {"CheckNumber", 0},
+                                        {"Memo", "memo"},
+                                        {"ImageData", ""}});
     }
-    static qint64 rowCount() { return scalar("SELECT COUNT(*) FROM Transactions"); }
+    static qint64 rowCount() { return Fixture::count("SELECT COUNT(*) FROM Transactions"); }
 
     static std::unique_ptr<WinNewTransaction> blankWindow(qint64 to)
     {
@@ -82,6 +70,18 @@ private:
         w->loadblanktransaction(false);
         if (to > 0)
             w->LoadAccountToMenu(to);
+        return w;
+    }
+    // A blank window on `to` with `lines` (account, amount) typed in, shown and active; null when
+    // it never became active.
+    std::unique_ptr<WinNewTransaction> shownWindow(qint64 to, const QList<QPair<qint64, QString>>& lines = {})
+    {
+        auto w = blankWindow(to);
+        for (int i = 0; i < lines.size(); ++i)
+            line(*w, i, lines.at(i).first, lines.at(i).second);
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            return nullptr;
         return w;
     }
     static std::unique_ptr<WinNewTransaction> storedWindow(qint64 id, qint64 account)
@@ -187,10 +187,10 @@ private slots:
         QVERIFY(w->DoSave(false));
         const qint64 first = lineID(*w, 0);
         QVERIFY(first > 0);
-        QCOMPARE(scalar("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {first}), -2);
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {first}), 2);
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE length(ImageData) > 0"), 1);
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE length(ImageData) > 0 AND ID = ?", {first}), 1);
+        QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {first}), -2);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {first}), 2);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE length(ImageData) > 0"), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE length(ImageData) > 0 AND ID = ?", {first}), 1);
         // saving again updates the same rows
         QVERIFY(w->DoSave(false));
         QCOMPARE(rowCount(), 3);
@@ -214,9 +214,9 @@ private slots:
         line(*w, 1, travel, QStringLiteral("4"));
         w->DateField->setText(QStringLiteral("3/4"));
         QVERIFY(w->DoSave(false));
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE DateCreated = '2026-03-04 00:00:00' AND FiscalYear = 2026"), 2);
-        QCOMPARE(scalar("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {id}), -2);
-        QCOMPARE(scalar("SELECT TransactionAttachedTo FROM Transactions WHERE ID <> ?", {id}), id);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated = '2026-03-04 00:00:00' AND FiscalYear = 2026"), 2);
+        QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {id}), -2);
+        QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID <> ?", {id}), id);
     }
 
     void removingALineDeletesItsRow()
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(w->DeletedTransactions, QVector<qint64>{second});
         QVERIFY(w->DoSave(false));
         QCOMPARE(rowCount(), 1);
-        QCOMPARE(scalar("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {first}), 0);
+        QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {first}), 0);
         QVERIFY(w->DeletedTransactions.isEmpty());
         QVERIFY(w->accountsToUpdate().contains(travel));
     }
@@ -256,7 +256,7 @@ private slots:
         QFETCH(QString, message);
         if (kind == 6) {
             const qint64 id = addTx(checking, office, 10);
-            exec("UPDATE Transactions SET CheckNumber = 101 WHERE ID = ?", {id});
+            Fixture::exec("UPDATE Transactions SET CheckNumber = 101 WHERE ID = ?", {id});
         }
         const qint64 before = rowCount();
         auto w = blankWindow(kind == 5 ? payable : kind == 2 ? receivable : checking);
@@ -299,13 +299,13 @@ private slots:
         QVERIFY(w->DoSave(false));
         WinNewTransaction::createAccount = original;
         QCOMPARE(proposed, (QStringList{QStringLiteral("Ban"), QStringLiteral("Stationery")}));
-        QCOMPARE(scalar("SELECT AccountTo FROM Transactions"), scalar("SELECT ID FROM Accounts WHERE Name = 'Ban'"));
-        QCOMPARE(scalar("SELECT AccountFrom FROM Transactions"), scalar("SELECT ID FROM Accounts WHERE Name = 'Stationery'"));
+        QCOMPARE(Fixture::count("SELECT AccountTo FROM Transactions"), Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Ban'"));
+        QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Stationery'"));
     }
 
     void quickAddedPayeeIsStored()
     {
-        const qint64 person = exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Zed', 'Zane')");
+        const qint64 person = Fixture::exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Zed', 'Zane')");
         const auto original = WinNewTransaction::quickAddPerson;
         WinNewTransaction::quickAddPerson = [&](const QString&) { return person; };
         auto w = blankWindow(checking);
@@ -315,7 +315,7 @@ private slots:
         QVERIFY(w->DoSave(false));
         WinNewTransaction::quickAddPerson = original;
         QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPayee), QStringLiteral("Zed Zane"));
-        QCOMPARE(scalar("SELECT Payee FROM Transactions"), person);
+        QCOMPARE(Fixture::count("SELECT Payee FROM Transactions"), person);
     }
 
     void failedLineRollsBackEverythingAndRetrySucceeds()
@@ -329,26 +329,26 @@ private slots:
         type(*w, 1, LBSplitEditor::ColMemo, QStringLiteral("boom"));
         line(*w, 2, travel, QStringLiteral("7"));
         line(*w, 3, office, QStringLiteral("8"), QStringLiteral("boom"));
-        exec("CREATE TRIGGER failing BEFORE INSERT ON Transactions WHEN NEW.Memo = 'boom' "
+        Fixture::exec("CREATE TRIGGER failing BEFORE INSERT ON Transactions WHEN NEW.Memo = 'boom' "
              "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
         QVERIFY(!w->DoSave(false));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         // nothing stored: the update of line 1 and the insert of line 2 are gone, line 3 still there
         QCOMPARE(rowCount(), 3);
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE Memo = 'boom'"), 0);
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {third}), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Memo = 'boom'"), 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {third}), 1);
         // and the window is as typed: new lines unsaved again, the removal still pending
         QCOMPARE(lineID(*w, 2), -1);
         QCOMPARE(lineID(*w, 3), -1);
         QCOMPARE(w->DeletedTransactions, QVector<qint64>{third});
         QCOMPARE(w->ListBox1->ListCount(), 4);
 
-        exec("DROP TRIGGER failing");
+        Fixture::exec("DROP TRIGGER failing");
         QVERIFY(w->DoSave(false));
         QCOMPARE(rowCount(), 4);
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {third}), 0);
-        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {first}), 3);
-        QCOMPARE(scalar("SELECT Memo = 'boom' FROM Transactions WHERE ID = ?", {second}), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {third}), 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {first}), 3);
+        QCOMPARE(Fixture::count("SELECT Memo = 'boom' FROM Transactions WHERE ID = ?", {second}), 1);
     }
 
     void untouchedPictureKeepsItsBytes()
@@ -360,12 +360,7 @@ private slots:
             picture(64, 48).save(&buffer, "PNG");
         }
         const qint64 id = addTx(office, checking, 30);
-        {
-            SQLite::Statement st(Db::conn(), "UPDATE Transactions SET ImageData = ? WHERE ID = ?");
-            st.bind(1, png.constData(), int(png.size()));
-            st.bind(2, static_cast<int64_t>(id));
-            st.exec();
-        }
+        Fixture::exec("UPDATE Transactions SET ImageData = ? WHERE ID = ?", {png, id});
         for (int i = 0; i < 3; ++i) {
             auto w = storedWindow(id, checking);
             QVERIFY(!w->TempImage.isNull());
@@ -381,7 +376,7 @@ private slots:
         auto w = storedWindow(id, checking);
         w->BevelButton1->click();
         QVERIFY(w->DoSave(false));
-        QCOMPARE(scalar("SELECT length(ImageData) FROM Transactions WHERE ID = ?", {id}), 0);
+        QCOMPARE(Fixture::count("SELECT length(ImageData) FROM Transactions WHERE ID = ?", {id}), 0);
     }
 
     void previousAndNextCrossFiscalYears()
@@ -402,7 +397,7 @@ private slots:
         // moved into the next fiscal year and saved by Next, which then finds the other one
         w->DateField->setText(QStringLiteral("1/15/2026"));
         w->PushButton4->click();
-        QCOMPARE(scalar("SELECT FiscalYear FROM Transactions WHERE ID = ?", {older}), 2026);
+        QCOMPARE(Fixture::count("SELECT FiscalYear FROM Transactions WHERE ID = ?", {older}), 2026);
         QCOMPARE(w->TransIDHere, newer);
         w->PushButton4->click(); // nothing after it: saved and closed, position stored
         QVERIFY(!w->isVisible());
@@ -413,7 +408,7 @@ private slots:
     void loadingAndCurrency()
     {
         const qint64 id = addTx(office, checking, 1234.5);
-        exec("UPDATE Transactions SET ExchangeRate = 1.25, CheckNumber = 0 WHERE ID = ?", {id});
+        Fixture::exec("UPDATE Transactions SET ExchangeRate = 1.25, CheckNumber = 0 WHERE ID = ?", {id});
         auto w = storedWindow(id, office); // seen from the other side: amount negated
         QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("-1,234.50"));
         QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAccount), QStringLiteral("Checking"));
@@ -428,7 +423,7 @@ private slots:
                                     {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
                                      ModDataDoers::FRMtostdblfromdouble(1.5), {}, {}, {}}});
         ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
-        exec("UPDATE Accounts SET Currency = 'CU-2' WHERE ID = ?", {savings});
+        Fixture::exec("UPDATE Accounts SET Currency = 'CU-2' WHERE ID = ?", {savings});
         auto euro = blankWindow(savings);
         QCOMPARE(euro->PopCurrency->currentText(), QStringLiteral("E (EUR)"));
         QCOMPARE(euro->EDexchangerate->text(), QStringLiteral("1.50"));
@@ -443,7 +438,7 @@ private slots:
         QCOMPARE(plain->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("1,234.50"));
         QCOMPARE(plain->ListBox1->Cell(0, LBSplitEditor::ColAccount), QStringLiteral("Office Supplies"));
         QVERIFY(plain->DoSave(false));
-        QCOMPARE(scalar("SELECT AccountTo = ? AND AccountFrom = ? AND Amount = 1234.5 FROM Transactions WHERE ID = ?",
+        QCOMPARE(Fixture::count("SELECT AccountTo = ? AND AccountFrom = ? AND Amount = 1234.5 FROM Transactions WHERE ID = ?",
                         {checking, office, id}),
                  1);
         auto gone = storedWindow(9999, checking);
@@ -525,11 +520,8 @@ private slots:
         QFETCH(bool, editing);
         ModPrefs::ArrowKeyFunction = arrows;
         ModPrefs::SplitTabEndofLineBehavior = tabEnd;
-        auto w = blankWindow(checking);
-        line(*w, 0, office, QStringLiteral("1"));
-        line(*w, 1, travel, QStringLiteral("2"));
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = shownWindow(checking, {{office, QStringLiteral("1")}, {travel, QStringLiteral("2")}});
+        QVERIFY(w);
         LBSplitEditor* list = w->ListBox1;
         // the last line when the move starts from the end of a line
         const int startRow = (startColumn == 5 && tabEnd == 0) ? 1 : 0;
@@ -553,9 +545,8 @@ private slots:
 
     void typingWritesIntoTheCell()
     {
-        auto w = blankWindow(checking);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = shownWindow(checking);
+        QVERIFY(w);
         // Tab from the date field into the lines edits the first line's payee
         w->DateField->setFocus();
         QTest::keyClick(w->DateField, Qt::Key_Tab);
@@ -596,9 +587,8 @@ private slots:
 
     void typeAheadPrefersExactName()
     {
-        auto w = blankWindow(checking);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = shownWindow(checking);
+        QVERIFY(w);
         w->ListBox1->EditSpot(0, LBSplitEditor::ColPayee, false);
         SPLTcomboeditor* combo = w->SPLCOMB;
         combo->loadingme = true;
@@ -669,11 +659,8 @@ private slots:
 
     void deleteMarksAndBlankLines()
     {
-        auto w = blankWindow(checking);
-        line(*w, 0, office, QStringLiteral("1"));
-        line(*w, 1, travel, QStringLiteral("2"));
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = shownWindow(checking, {{office, QStringLiteral("1")}, {travel, QStringLiteral("2")}});
+        QVERIFY(w);
         LBSplitEditor* list = w->ListBox1;
         auto markOf = [&](int row) {
             const QRect r = list->visualItemRect(list->Row(row));
@@ -703,11 +690,8 @@ private slots:
 
     void errorLinesStayRedAndPrintNeedsASavedLine()
     {
-        auto w = blankWindow(receivable);
-        line(*w, 0, savings, QStringLiteral("3"));
-        line(*w, 1, office, QStringLiteral("4"));
-        w->show();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto w = shownWindow(receivable, {{savings, QStringLiteral("3")}, {office, QStringLiteral("4")}});
+        QVERIFY(w);
         QVERIFY(!w->DoSave(false)); // savings cannot pay into accounts receivable
         QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColState), QStringLiteral("error"));
         QCOMPARE(w->ListBox1->Cell(1, LBSplitEditor::ColState), QStringLiteral("change"));
@@ -861,7 +845,7 @@ private slots:
 
     void twoLineTransactionFromTheRegister()
     {
-        exec("UPDATE Accounts SET StartDate = ?, StartingBalance = 100 WHERE ID = ?",
+        Fixture::exec("UPDATE Accounts SET StartDate = ?, StartingBalance = 100 WHERE ID = ?",
              {QStringLiteral("2026-01-01 00:00:00"), checking});
         QVERIFY(ModYearSplit::ProcessAndSplitYears(false)); // the year's opening balances
         ModPrefs::MainWinLocation.clear();
@@ -937,7 +921,7 @@ private slots:
             return texts.contains(QStringLiteral("44.50"));
         }(), qPrintable(shown.join(QLatin1Char('|'))));
         // and the account's balance follows
-        QTRY_COMPARE(double(scalar("SELECT CAST(CurrentBalance * 100 AS INTEGER) FROM Accounts WHERE ID = ?", {checking})),
+        QTRY_COMPARE(double(Fixture::count("SELECT CAST(CurrentBalance * 100 AS INTEGER) FROM Accounts WHERE ID = ?", {checking})),
                      4450.0);
         screenshot(QStringLiteral("register-after-save.png"));
         main->close();

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -43,33 +44,21 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
     // ---- fixture ----
-    static qint64 exec(const std::string& sql, const QVariantList& values = {})
-    {
-        SQLite::Statement st(Db::conn(), sql);
-        for (int i = 0; i < values.size(); ++i)
-            Db::bindValue(st, i + 1, values.at(i));
-        st.exec();
-        return Db::conn().getLastInsertRowid();
-    }
     static qint64 addAccount(const QString& name, qint64 type, const QString& association = QStringLiteral("None"),
                              qint64 parent = -1)
     {
-        return exec("INSERT INTO Accounts (Name, Type, AccountAttachedTo, StartingBalance, Association, "
-                    "CurrentBalance) VALUES (?, ?, ?, 0, ?, 0)",
-                    {name, type, parent, association});
+        return Fixture::addAccount(name, type,
+                                   {{"Association", association}, {"AccountAttachedTo", parent}, {"CurrentBalance", 0}});
     }
     static qint64 addTx(qint64 from, qint64 to, double amount, qint64 check = 0)
     {
-        return exec("INSERT INTO Transactions (TransactionAttachedTo, FiscalYear, AccountFrom, AccountTo, Payee, "
-                    "DateCreated, Amount, ExchangeRate, Currency, Reconciled, CheckNumber, Memo) "
-                    "VALUES (0, 2026, ?, ?, 0, '2026-03-01 00:00:00', ?, 1, 'CU-1111', 0, ?, 'memo')",
-                    {from, to, amount, check});
-    }
-    static void setFiscalYears(const QList<qint64>& years)
-    {
-        exec("DELETE FROM FiscalYears");
-        for (qint64 y : years)
-            exec("INSERT INTO FiscalYears (YearNumber) VALUES (?)", {y});
+        return Fixture::addTransaction(from, to, amount, QStringLiteral("2026-03-01 00:00:00"),
+                                       {{"FiscalYear", 2026},
+                                        {"Payee", 0},
+                                        {"ExchangeRate", 1},
+                                        {"Reconciled", 0},
+                                        {"CheckNumber", check},
+                                        {"Memo", "memo"}});
     }
 
     static void closeWindow()
@@ -494,9 +483,9 @@ private slots:
     void failedRefillClearsLoadingFlag()
     {
         WinMain* w = freshWindow();
-        exec("ALTER TABLE Accounts RENAME TO AccountsAway");
+        Fixture::exec("ALTER TABLE Accounts RENAME TO AccountsAway");
         w->IRFLoadAccounts();
-        exec("ALTER TABLE AccountsAway RENAME TO Accounts");
+        Fixture::exec("ALTER TABLE AccountsAway RENAME TO Accounts");
         QVERIFY(!w->ListAccounts->IsLoading);
         QVERIFY(TestEnv::prompter().messages().join(QLatin1Char('\n')).contains(QStringLiteral("Database Error")));
         w->IRFLoadAccounts();
@@ -557,7 +546,7 @@ private slots:
         QFETCH(QString, selected);
         QFETCH(qint64, after);
         WinMain* w = freshWindow();
-        setFiscalYears(years);
+        Fixture::setFiscalYears(years);
         ModYearSplit::CurrentSelectedFiscalYear = stored;
         w->IRFLoadAccounts();
         QStringList texts;
@@ -569,14 +558,14 @@ private slots:
         QCOMPARE(w->POPYear->itemData(w->POPYear->count() - 1).toLongLong(), qint64(-1));
         QCOMPARE(w->POPYear->currentText(), selected);
         QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, after);
-        setFiscalYears({2026});
+        Fixture::setFiscalYears({2026});
         ModYearSplit::CurrentSelectedFiscalYear = 0;
     }
 
     void yearChoiceStoresAndWhatIsThisKeepsYear()
     {
         WinMain* w = freshWindow();
-        setFiscalYears({2025, 2026});
+        Fixture::setFiscalYears({2025, 2026});
         w->IRFLoadAccounts();
         TestEnv::urlOpener().opened.clear();
         w->POPYear->setCurrentIndex(w->POPYear->findText(QStringLiteral("2025")));
@@ -602,7 +591,7 @@ private slots:
         progress->DoDelayedStart = false;
         delete progress.data();
         QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(-1));
-        setFiscalYears({2026});
+        Fixture::setFiscalYears({2026});
         ModYearSplit::CurrentSelectedFiscalYear = 0;
     }
 
@@ -824,10 +813,7 @@ private slots:
         QVERIFY(!w->EditingField->isVisible());
         QVERIFY(!w->ComboingField->isVisible());
         QVERIFY(reg->model()->FindRowByID(second) >= 0);
-        SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Transactions WHERE ID = ?");
-        q.bind(1, static_cast<int64_t>(first));
-        QVERIFY(q.executeStep());
-        QCOMPARE(q.getColumn(0).getInt64(), int64_t(0));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {first}), qint64(0));
     }
 
     void printAsCheckEnablingAndFind()
@@ -931,7 +917,7 @@ private slots:
         WinMain* w = freshWindow();
         w->show();
         // Running balances count the transactions from the account's start date on.
-        exec("UPDATE Accounts SET StartDate = '2026-01-01 00:00:00' WHERE ID = ?", {m_bank});
+        Fixture::exec("UPDATE Accounts SET StartDate = '2026-01-01 00:00:00' WHERE ID = ?", {m_bank});
         addTx(m_income, m_bank, 40);
         w->SelectAccount(m_bank);
         QCOMPARE(w->PagePanel1->currentIndex(), 0);
@@ -968,12 +954,12 @@ private slots:
     void peopleMergeAndRefillHook()
     {
         WinMain* w = freshWindow();
-        exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Mia', 'Stone')");
-        exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Mia', 'Stones')");
+        Fixture::addPerson(QStringLiteral("Mia"), QStringLiteral("Stone"));
+        Fixture::addPerson(QStringLiteral("Mia"), QStringLiteral("Stones"));
         w->ListAccounts->SetListIndex(rowOfTag(w->ListAccounts, QStringLiteral("PEOPLE")));
         QTRY_VERIFY(w->LBPeople->ListCount() >= 2);
         const int before = w->LBPeople->ListCount();
-        exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Lou', 'Reed')");
+        Fixture::addPerson(QStringLiteral("Lou"), QStringLiteral("Reed"));
         QVERIFY(PeopleWindows::listHooks().reloadMainWindowPeople);
         PeopleWindows::listHooks().reloadMainWindowPeople();
         QTRY_COMPARE(w->LBPeople->ListCount(), before + 1);
@@ -999,8 +985,8 @@ private slots:
     void searchFindsTextAsTyped()
     {
         WinMain* w = freshWindow();
-        const qint64 person = exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Pat', 'O''Neil')");
-        exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Kim', 'ONeil')");
+        const qint64 person = Fixture::addPerson(QStringLiteral("Pat"), QStringLiteral("O'Neil"));
+        Fixture::addPerson(QStringLiteral("Kim"), QStringLiteral("ONeil"));
         w->EDSearchField->setText(QStringLiteral("O'Neil"));
         QTRY_VERIFY(!w->ProgressWheel2->isVisible());
         QList<qint64> people;

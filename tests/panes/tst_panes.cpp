@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 #include "controls/alternatelistbox.h"
@@ -28,66 +29,31 @@ private:
                              qint64 attachedTo = -1, double startingBalance = 0,
                              const QDateTime& startDate = QDateTime(), bool taxAccount = false)
     {
-        SQLite::Statement st(Db::conn(),
-                             "INSERT INTO Accounts (Name, Type, StartingBalance, StartDate, AccountAttachedTo, Currency, "
-                             "CurrentBalance, Association, TaxAccount) VALUES (?, ?, ?, ?, ?, 'CU-1111', 0, ?, ?)");
-        Db::bindText(st, 1, name);
-        st.bind(2, type);
-        st.bind(3, startingBalance);
-        Db::bindDate(st, 4, startDate);
-        st.bind(5, static_cast<int64_t>(attachedTo));
-        Db::bindText(st, 6, association);
-        Db::bindBool(st, 7, taxAccount);
-        st.exec();
-        return Db::conn().getLastInsertRowid();
+        return Fixture::addAccount(name, type,
+                                   {{"StartingBalance", startingBalance},
+                                    {"StartDate", startDate},
+                                    {"AccountAttachedTo", attachedTo},
+                                    {"Currency", QStringLiteral("CU-1111")},
+                                    {"CurrentBalance", 0},
+                                    {"Association", association},
+                                    {"TaxAccount", taxAccount}});
     }
 
     static void addTx(qint64 from, qint64 to, double amount, const QDateTime& when)
     {
-        SQLite::Statement st(Db::conn(), "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, "
-                                         "FiscalYear, TransactionAttachedTo, Currency, ExchangeRate, Payee) "
-                                         "VALUES (?, ?, ?, ?, 2026, 0, 'CU-1111', 0, 0)");
-        st.bind(1, static_cast<int64_t>(from));
-        st.bind(2, static_cast<int64_t>(to));
-        st.bind(3, amount);
-        Db::bindDate(st, 4, when);
-        st.exec();
+        Fixture::addTransaction(from, to, amount, when, {{"FiscalYear", 2026}, {"Payee", 0}});
     }
 
     static qint64 addRecurring(const QDateTime& lastRecur, qint64 interval, qint64 value, double amount = 10,
                                qint64 from = 0, qint64 to = 0)
     {
-        SQLite::Statement st(Db::conn(), "INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Payee, LastRecur, "
-                                         "RecurInterval, RecurValue, Amount) VALUES (?, ?, 0, ?, ?, ?, ?)");
-        st.bind(1, static_cast<int64_t>(from));
-        st.bind(2, static_cast<int64_t>(to));
-        Db::bindDate(st, 3, lastRecur);
-        st.bind(4, static_cast<int64_t>(interval));
-        st.bind(5, static_cast<int64_t>(value));
-        st.bind(6, amount);
-        st.exec();
-        return Db::conn().getLastInsertRowid();
-    }
-
-    static qint64 countRows(const char* sql)
-    {
-        SQLite::Statement q(Db::conn(), sql);
-        return q.executeStep() ? q.getColumn(0).getInt64() : -1;
-    }
-
-    static QString totalsFieldsOf(qint64 account)
-    {
-        SQLite::Statement q(Db::conn(), "SELECT TotalsFields FROM Accounts WHERE ID = ?");
-        q.bind(1, static_cast<int64_t>(account));
-        return q.executeStep() ? Db::readText(q.getColumn(0)) : QString();
-    }
-
-    static void setTotalsFields(qint64 account, const QString& text)
-    {
-        SQLite::Statement st(Db::conn(), "UPDATE Accounts SET TotalsFields = ? WHERE ID = ?");
-        Db::bindText(st, 1, text);
-        st.bind(2, static_cast<int64_t>(account));
-        st.exec();
+        return Fixture::insert("RecurringTransactions", {{"AccountFrom", from},
+                                                         {"AccountTo", to},
+                                                         {"Payee", 0},
+                                                         {"LastRecur", lastRecur},
+                                                         {"RecurInterval", interval},
+                                                         {"RecurValue", value},
+                                                         {"Amount", amount}});
     }
 
     // Figures of the worker for the kinds, computed the way a bar asks for them.
@@ -106,12 +72,12 @@ private:
     // Bank, income and credit-card accounts with transactions (dated at midnight, as entered)
     // around "now" (Monday, 2026-06-15 10:30; the week runs from Sunday the 14th). A zero
     // amount reads ".00" in the program's money text.
-    struct Fixture {
+    struct Sample {
         qint64 bank, salary, food, visa;
     };
-    static Fixture makeFixture()
+    static Sample makeSample()
     {
-        Fixture f;
+        Sample f;
         f.bank = addAccount(QStringLiteral("Checking"), 0, QStringLiteral("None"), -1, 1000, at(2026, 1, 1));
         f.salary = addAccount(QStringLiteral("Salary"), 3);
         f.food = addAccount(QStringLiteral("Food"), 4);
@@ -260,7 +226,7 @@ private slots:
         p.answers = QStringList{QStringLiteral("Cancel")};
         QVERIFY(!Globals::TryDeleteRecurringTransaction(id));
         QCOMPARE(p.lastMessage(), QStringLiteral("Are you sure you want to delete this Recurring Transaction?"));
-        QCOMPARE(countRows("SELECT COUNT(*) FROM RecurringTransactions"), qint64(1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), qint64(1));
 
         // a delete that fails is shown and never reported as done
         Db::conn().exec("CREATE TRIGGER keep BEFORE DELETE ON RecurringTransactions BEGIN SELECT RAISE(ABORT, 'kept'); END");
@@ -268,13 +234,13 @@ private slots:
         p.answers = QStringList{QStringLiteral("Delete")};
         QVERIFY(!Globals::TryDeleteRecurringTransaction(id));
         QVERIFY(p.lastMessage().startsWith(QStringLiteral("Database Error")));
-        QCOMPARE(countRows("SELECT COUNT(*) FROM RecurringTransactions"), qint64(1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), qint64(1));
         Db::conn().exec("DROP TRIGGER keep");
 
         p.answers = QStringList{QStringLiteral("Delete")};
         QVERIFY(Globals::TryDeleteRecurringTransaction(id));
-        QCOMPARE(countRows("SELECT COUNT(*) FROM RecurringTransactions"), qint64(0));
-        QCOMPARE(countRows("SELECT COUNT(*) FROM Transactions"), qint64(1)); // created transactions stay
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), qint64(0));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(1)); // created transactions stay
     }
 
     void recurringPaneLoadAndDelete()
@@ -394,7 +360,7 @@ private slots:
     void storedKindsUnderCommaLocale()
     {
         const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
-        setTotalsFields(bank, QStringLiteral("0,2,3,5,7,4,"));
+        Fixture::exec("UPDATE Accounts SET TotalsFields = ? WHERE ID = ?", {QStringLiteral("0,2,3,5,7,4,"), bank});
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
         CANVtotalsbar bar;
@@ -410,7 +376,7 @@ private slots:
         bar.resize(100, 24); // the worker it starts computes slot 0 and 1
         bar.showpopupfor(299, QPoint());
         QCOMPARE(bar.MyTotalTypes.at(1), qint64(17));
-        const QString stored = totalsFieldsOf(bank);
+        const QString stored = Fixture::accountColumn(bank, "TotalsFields").toString();
         QCOMPARE(stored, QStringLiteral("0.00,17.00,3.00,5.00,7.00,4.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,"
                                         "0.00,0.00,0.00,0.00,0.00,0.00,0.00,"));
         CANVtotalsbar again;
@@ -421,7 +387,7 @@ private slots:
         // dismissing the menu changes nothing
         TestEnv::prompter().menuChoices.clear();
         bar.showpopupfor(0, QPoint());
-        QCOMPARE(totalsFieldsOf(bank), stored);
+        QCOMPARE(Fixture::accountColumn(bank, "TotalsFields").toString(), stored);
         QTRY_VERIFY(!bar.myThr || !bar.myThr->isBusy());
     }
 
@@ -446,15 +412,15 @@ private slots:
         QFETCH(int, which);
         QFETCH(QList<qint64>, kinds);
         QFETCH(QStringList, figures);
-        const Fixture f = makeFixture();
+        const Sample f = makeSample();
         const qint64 ids[] = {f.bank, f.salary, f.food, f.visa};
         QCOMPARE(workerFigures(ids[which], QVector<qint64>(kinds.begin(), kinds.end())), figures);
     }
 
     void barComputesOneSlotMoreAndHandsOver()
     {
-        const Fixture f = makeFixture();
-        setTotalsFields(f.bank, QStringLiteral("0,2,3,5,7,4,"));
+        const Sample f = makeSample();
+        Fixture::exec("UPDATE Accounts SET TotalsFields = ? WHERE ID = ?", {QStringLiteral("0,2,3,5,7,4,"), f.bank});
         QWidget wheel;
         wheel.show();
         CANVtotalsbar bar;
@@ -470,7 +436,7 @@ private slots:
                  (QStringList{"1,870.00", "2,000.00", "1,000.00", "-130.00", "370.00", QString()}));
         QVERIFY(wheel.isHidden());
         // the stored balance follows the Balance slot
-        QCOMPARE(countRows("SELECT CAST(CurrentBalance AS INTEGER) FROM Accounts WHERE ID = (SELECT MIN(ID) FROM Accounts WHERE Name = 'Checking')"),
+        QCOMPARE(Fixture::count("SELECT CAST(CurrentBalance AS INTEGER) FROM Accounts WHERE ID = (SELECT MIN(ID) FROM Accounts WHERE Name = 'Checking')"),
                  qint64(1870));
 
         // an unforced load with nothing newly visible starts nothing
@@ -500,7 +466,7 @@ private slots:
 
     void restartAbandonsRunningWorker()
     {
-        const Fixture f = makeFixture();
+        const Sample f = makeSample();
         CANVtotalsbar bar;
         bar.resize(80, 24);
         bar.MyAccountFor = f.bank;
@@ -589,8 +555,8 @@ private slots:
         const qint64 b = addAccount(QStringLiteral("Loop B"), 7, QStringLiteral("Group"), a);
         const qint64 self = addAccount(QStringLiteral("Self"), 7, QStringLiteral("Group"));
         // a damaged file: A and B attached to each other, Self to itself
-        Db::conn().exec(QStringLiteral("UPDATE Accounts SET AccountAttachedTo = %1 WHERE ID = %2").arg(b).arg(a).toStdString());
-        Db::conn().exec(QStringLiteral("UPDATE Accounts SET AccountAttachedTo = %1 WHERE ID = %1").arg(self).toStdString());
+        Fixture::exec("UPDATE Accounts SET AccountAttachedTo = ? WHERE ID = ?", {b, a});
+        Fixture::exec("UPDATE Accounts SET AccountAttachedTo = ID WHERE ID = ?", {self});
 
         LBmainwin list;
         list.SetColumnCount(2);
@@ -682,19 +648,11 @@ private slots:
     void peopleDeleteSetsPayeesToZero()
     {
         QList<qint64> ids;
-        for (const char* name : {"Ann", "Bob", "Cid"}) {
-            SQLite::Statement st(Db::conn(), "INSERT INTO People (FirstName, LastName, Type) VALUES (?, 'X', 0)");
-            Db::bindText(st, 1, QString::fromLatin1(name));
-            st.exec();
-            ids << Db::conn().getLastInsertRowid();
-        }
+        for (const char* name : {"Ann", "Bob", "Cid"})
+            ids << Fixture::insert("People", {{"FirstName", QString::fromLatin1(name)}, {"LastName", "X"}, {"Type", 0}});
         const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
-        for (qint64 id : ids) {
-            SQLite::Statement st(Db::conn(), "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, Payee) VALUES (?, 0, 1, ?)");
-            st.bind(1, static_cast<int64_t>(bank));
-            st.bind(2, static_cast<int64_t>(id));
-            st.exec();
-        }
+        for (qint64 id : ids)
+            Fixture::insert("Transactions", {{"AccountFrom", bank}, {"AccountTo", 0}, {"Amount", 1}, {"Payee", id}});
         alternatelistbox list;
         list.setSelectionMode(QAbstractItemView::ExtendedSelection);
         for (int i = 0; i < ids.size(); ++i) {
@@ -709,24 +667,24 @@ private slots:
         bool reload = true;
         QVERIFY(PeoplePane::LBPeople_KeyDown(&list, QString(QChar(8)), &reload));
         QVERIFY(!reload);
-        QCOMPARE(countRows("SELECT COUNT(*) FROM People"), qint64(3));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(3));
 
         // a failure on the second person keeps the first as well, and is shown
-        Db::conn().exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON People WHEN OLD.ID = %1 "
-                                       "BEGIN SELECT RAISE(ABORT, 'kept'); END").arg(ids.at(2)).toStdString());
+        Fixture::exec("CREATE TRIGGER keep BEFORE DELETE ON People WHEN OLD.FirstName = 'Cid' "
+                      "BEGIN SELECT RAISE(ABORT, 'kept'); END");
         TestEnv::prompter().answers = QStringList{QStringLiteral("Delete")};
         QVERIFY(PeoplePane::TryDeletePeople(&list));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
-        QCOMPARE(countRows("SELECT COUNT(*) FROM People"), qint64(3));
-        QCOMPARE(countRows("SELECT COUNT(*) FROM Transactions WHERE Payee = 0"), qint64(0));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(3));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Payee = 0"), qint64(0));
         Db::conn().exec("DROP TRIGGER keep");
 
         TestEnv::prompter().answers = QStringList{QStringLiteral("Delete")};
         QVERIFY(PeoplePane::LBPeople_KeyDown(&list, QString(QChar(127)), &reload));
         QVERIFY(reload);
-        QCOMPARE(countRows("SELECT COUNT(*) FROM People"), qint64(1));
-        QCOMPARE(countRows("SELECT COUNT(*) FROM Transactions WHERE Payee = 0"), qint64(2));
-        QCOMPARE(countRows("SELECT COUNT(*) FROM Transactions"), qint64(3));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Payee = 0"), qint64(2));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(3));
         QVERIFY(!PeoplePane::LBPeople_KeyDown(&list, QStringLiteral("a"), &reload));
 
         QComboBox filter;

@@ -1,6 +1,8 @@
+#include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
+#include "controls/TypeAhead.h"
 #include "model/Globals.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
@@ -14,6 +16,7 @@
 #include "register/WinViewAccountSeparate.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QThread>
 #include <atomic>
@@ -35,59 +38,31 @@ class TestRegister : public QObject {
     static qint64 addAccount(const QString& name, int type, const QDate& start = QDate(2020, 1, 1),
                              double opening = 0)
     {
-        SQLite::Statement q(Db::conn(), "INSERT INTO Accounts (Name, Type, StartDate, StartingBalance, "
-                                        "AccountAttachedTo, Currency) VALUES (?, ?, ?, ?, -1, '')");
-        Db::bindText(q, 1, name);
-        q.bind(2, type);
-        Db::bindDate(q, 3, QDateTime(start, QTime(0, 0)));
-        q.bind(4, opening);
-        q.exec();
-        return Db::conn().getLastInsertRowid();
+        return Fixture::addAccount(name, type,
+                                   {{"StartDate", QDateTime(start, {})},
+                                    {"StartingBalance", opening},
+                                    {"Currency", QStringLiteral("")},
+                                    {"Association", QVariant()}});
     }
     static qint64 addPerson(const QString& first, const QString& last = QString())
     {
-        SQLite::Statement q(Db::conn(), "INSERT INTO People (FirstName, LastName, Company, Type) VALUES (?, ?, '', 0)");
-        Db::bindText(q, 1, first);
-        Db::bindText(q, 2, last);
-        q.exec();
-        return Db::conn().getLastInsertRowid();
+        return Fixture::addPerson(first, last);
     }
     static qint64 addTx(qint64 from, qint64 to, double amount, const QDateTime& date, qint64 attachedTo = 0,
                         qint64 payee = 0, qint64 check = 0)
     {
-        SQLite::Statement q(Db::conn(),
-                            "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, "
-                            "TransactionAttachedTo, Payee, CheckNumber, Currency, ExchangeRate, Reconciled) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'CU-1111', 1, 0)");
-        q.bind(1, static_cast<int64_t>(from));
-        q.bind(2, static_cast<int64_t>(to));
-        q.bind(3, amount);
-        Db::bindDate(q, 4, date);
-        q.bind(5, static_cast<int64_t>(ModYearSplit::GetFiscalYearForDate(date)));
-        q.bind(6, static_cast<int64_t>(attachedTo));
-        q.bind(7, static_cast<int64_t>(payee));
-        q.bind(8, static_cast<int64_t>(check));
-        q.exec();
-        return Db::conn().getLastInsertRowid();
+        return Fixture::addTransaction(from, to, amount, date,
+                                       {{"FiscalYear", ModYearSplit::GetFiscalYearForDate(date)},
+                                        {"TransactionAttachedTo", attachedTo},
+                                        {"Payee", payee},
+                                        {"CheckNumber", check},
+                                        {"ExchangeRate", 1},
+                                        {"Reconciled", 0}});
     }
     static QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(12, 0)); }
     static QString money(double v) { return Formatters::formatmoney(ModDataDoers::cstb(v)); }
 
-    static QVariant stored(const char* column, qint64 id)
-    {
-        SQLite::Statement q(Db::conn(), std::string("SELECT ") + column + " FROM Transactions WHERE ID = ?");
-        q.bind(1, static_cast<int64_t>(id));
-        if (!q.executeStep())
-            return {};
-        const SQLite::Column c = q.getColumn(0);
-        if (c.isNull())
-            return {};
-        if (c.isInteger())
-            return QVariant(qint64(c.getInt64()));
-        if (c.isFloat())
-            return QVariant(c.getDouble());
-        return QVariant(Db::readText(c));
-    }
+    static QVariant stored(const char* column, qint64 id) { return Fixture::transactionColumn(id, column); }
 
     // Loads the account and waits until its rows and balances are in.
     void load(qint64 account, bool editBlank = false)
@@ -731,12 +706,12 @@ private slots:
     {
         const QStringList names{QStringLiteral("Ann Lee"), QStringLiteral("Ann"), QStringLiteral("Smithers"),
                                 QStringLiteral("Small Shop"), QStringLiteral("smith")};
-        QCOMPARE(TRNSComboEditor::findRow(names, QStringLiteral("ann")), 1);
-        QCOMPARE(TRNSComboEditor::findRow(names, QStringLiteral("An")), 0);
-        QCOMPARE(TRNSComboEditor::findRow(names, QStringLiteral("sm")), 2);
-        QCOMPARE(TRNSComboEditor::findRow(names, QStringLiteral("SMALL")), 3);
-        QCOMPARE(TRNSComboEditor::findRow(names, QStringLiteral("Smithersons")), -1);
-        QCOMPARE(TRNSComboEditor::findRow(names, QString()), -1);
+        QCOMPARE(TypeAhead::findRow(names, QStringLiteral("ann")), 1);
+        QCOMPARE(TypeAhead::findRow(names, QStringLiteral("An")), 0);
+        QCOMPARE(TypeAhead::findRow(names, QStringLiteral("sm")), 2);
+        QCOMPARE(TypeAhead::findRow(names, QStringLiteral("SMALL")), 3);
+        QCOMPARE(TypeAhead::findRow(names, QStringLiteral("Smithersons")), -1);
+        QCOMPARE(TypeAhead::findRow(names, QString()), -1);
 
         // Typed into the payee editor, "Ann" picks Ann although "Ann Lee" sorts first.
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
@@ -747,6 +722,51 @@ private slots:
         QTest::keyClicks(list->MYComboField->lineEdit(), QStringLiteral("Ann"));
         QCOMPARE(list->CellTag(blankRow(), Payee).toLongLong(), ann);
         QCOMPARE(list->MYComboField->lineEdit()->text(), QStringLiteral("Ann"));
+    }
+
+    // A name typed into the combo editor stays in its own cell when Tab moves on, also when
+    // the combo box confirms its text late (on losing the focus to the next cell's editor).
+    void comboTextStaysInItsCellOnTab()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        addAccount(QStringLiteral("Food"), 4);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 rob = addPerson(QStringLiteral("Rob"));
+        addPerson(QStringLiteral("Ann"));
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        const int blank = blankRow();
+        openEdit(blank, Payee);
+        QLineEdit* edit = list->MYComboField->lineEdit();
+        QTest::keyClicks(edit, QStringLiteral("ro"));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(list->CurrentEditColumn, qint64(Account));
+        QCoreApplication::processEvents();
+        QCOMPARE(list->Cell(blank, Account), QStringLiteral("Account..."));
+        QCOMPARE(list->CellTag(blank, Payee).toLongLong(), rob);
+
+        // The next cell's first letter completes, whatever was typed in the cell before.
+        QTest::keyClicks(edit, QStringLiteral("r"));
+        QCOMPARE(edit->text(), QStringLiteral("rent"));
+        QCOMPARE(edit->selectedText(), QStringLiteral("ent"));
+        QTest::keyClicks(edit, QStringLiteral("ent"));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(list->CurrentEditColumn, qint64(Amount5));
+        QCoreApplication::processEvents();
+        QCOMPARE(list->Cell(blank, Amount5), QString());
+        QCOMPARE(list->Cell(blank, Payee), QStringLiteral("Rob"));
+        QCOMPARE(list->CellTag(blank, Account).toLongLong(), rent);
+
+        QTest::keyClicks(list->MyEditingField, QStringLiteral("12"));
+        QSignalSpy reloaded(list.get(), &LBTransactionViewer::balancesShown);
+        QTest::keyClick(list->MyEditingField, Qt::Key_Return);
+        QVERIFY(reloaded.wait(5000));
+        const qint64 id = Db::conn().execAndGet("SELECT MAX(ID) FROM Transactions").getInt64();
+        QCOMPARE(stored("Payee", id).toLongLong(), rob);
+        QCOMPARE(stored("AccountTo", id).toLongLong(), rent);
+        QCOMPARE(stored("AccountFrom", id).toLongLong(), bank);
+        QCOMPARE(stored("Amount", id).toDouble(), 12.0);
     }
 
     // ---- saving ------------------------------------------------------------------------------------
@@ -1065,6 +1085,28 @@ private slots:
         QVERIFY(!reg);
         QCOMPARE(rows.count(), 0);
         QVERIFY(!WinViewAccountSeparate::find(bank));
+    }
+
+    // "New Transaction" in an account window presets that account, not the sidebar's.
+    void accountWindowNewTransactionPresetsItsAccount()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 other = addAccount(QStringLiteral("Savings"), 0);
+        auto& openers = Globals::openers();
+        const auto savedBlank = openers.openBlankTransaction;
+        const auto savedSidebar = openers.sidebarSelectedTag;
+        QList<qint64> presets;
+        openers.openBlankTransaction = [&](qint64 preset) { presets.append(preset); };
+        openers.sidebarSelectedTag = [&] { return QVariant(other); };
+        Globals::ViewAccountInNewWindow(bank);
+        QPointer<WinViewAccountSeparate> win = WinViewAccountSeparate::find(bank);
+        QVERIFY(win);
+        win->ContextualMenuNewPL_Action(QStringLiteral("New Transaction"), QString());
+        openers.openBlankTransaction = savedBlank;
+        openers.sidebarSelectedTag = savedSidebar;
+        win->close();
+        QTRY_VERIFY(!win);
+        QCOMPARE(presets, QList<qint64>{bank});
     }
 
     void broadcastReloadsRow()

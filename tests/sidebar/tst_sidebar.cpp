@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -31,49 +32,34 @@ class TestSidebar : public QObject {
     static qint64 addAccount(const QString& name, int type, const QString& association = QStringLiteral("None"),
                              qint64 parent = -1, bool tax = false, double currentBalance = 0)
     {
-        SQLite::Statement q(Db::conn(), "INSERT INTO Accounts (Name, Type, Association, AccountAttachedTo, TaxAccount, "
-                                        "CurrentBalance, StartDate, StartingBalance, Currency) "
-                                        "VALUES (?, ?, ?, ?, ?, ?, '2020-01-01 00:00:00', 0, '')");
-        Db::bindText(q, 1, name);
-        q.bind(2, type);
-        Db::bindText(q, 3, association);
-        q.bind(4, static_cast<int64_t>(parent));
-        q.bind(5, tax ? 1 : 0);
-        q.bind(6, currentBalance);
-        q.exec();
-        return Db::conn().getLastInsertRowid();
+        return Fixture::addAccount(name, type,
+                                   {{"Association", association},
+                                    {"AccountAttachedTo", parent},
+                                    {"TaxAccount", tax ? 1 : 0},
+                                    {"CurrentBalance", currentBalance},
+                                    {"StartDate", QStringLiteral("2020-01-01 00:00:00")},
+                                    {"Currency", QStringLiteral("")}});
     }
     static qint64 addPerson(const QString& first, const QString& last, const QString& company, int type,
                             const QString& fax = QString())
     {
-        SQLite::Statement q(Db::conn(), "INSERT INTO People (FirstName, LastName, Company, Type, Fax, CreditCard) "
-                                        "VALUES (?, ?, ?, ?, ?, '4111111111111111')");
-        Db::bindText(q, 1, first);
-        Db::bindText(q, 2, last);
-        Db::bindText(q, 3, company);
-        q.bind(4, type);
-        Db::bindText(q, 5, fax);
-        q.exec();
-        return Db::conn().getLastInsertRowid();
+        return Fixture::addPerson(first, last,
+                                  {{"Company", company},
+                                   {"Type", type},
+                                   {"Fax", fax},
+                                   {"CreditCard", QStringLiteral("4111111111111111")}});
     }
     static qint64 addTx(qint64 from, qint64 to, double amount, const QDateTime& date, const QString& memo = QString(),
                         const QString& notes = QString(), const QString& method = QString(), qint64 payee = 0)
     {
-        SQLite::Statement q(Db::conn(),
-                            "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, "
-                            "TransactionAttachedTo, Payee, Memo, ExtraNotes, PaymentMethod, Currency, ExchangeRate, "
-                            "Reconciled) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?, 'CU-1111', 1, 0)");
-        q.bind(1, static_cast<int64_t>(from));
-        q.bind(2, static_cast<int64_t>(to));
-        q.bind(3, amount);
-        Db::bindDate(q, 4, date);
-        q.bind(5, static_cast<int64_t>(date.date().year()));
-        q.bind(6, static_cast<int64_t>(payee));
-        Db::bindText(q, 7, memo);
-        Db::bindText(q, 8, notes);
-        Db::bindText(q, 9, method);
-        q.exec();
-        return Db::conn().getLastInsertRowid();
+        return Fixture::addTransaction(from, to, amount, date,
+                                       {{"FiscalYear", date.date().year()},
+                                        {"Payee", payee},
+                                        {"Memo", memo},
+                                        {"ExtraNotes", notes},
+                                        {"PaymentMethod", method},
+                                        {"ExchangeRate", 1},
+                                        {"Reconciled", 0}});
     }
     static QDateTime daysAgo(int days, int hour = 12)
     {
@@ -91,6 +77,12 @@ class TestSidebar : public QObject {
             s.accounttypes.append(0);
             s.CachedBalances.append(QString());
         }
+    }
+    // A press and release at one spot.
+    static void click(LBmainwinCanv& s, int x, int y, bool contextual = false)
+    {
+        s.Event_MouseDown(x, y, contextual);
+        s.Event_MouseUp(x, y);
     }
     static QImage render(LBmainwinCanv& s)
     {
@@ -408,12 +400,10 @@ private slots:
         QSignalSpy change(&s, &LBmainwinCanv::Change);
         QSignalSpy dbl(&s, &LBmainwinCanv::WasDoubleClick);
         QSignalSpy menu(&s, &LBmainwinCanv::MakeContextualMenu);
-        s.Event_MouseDown(50, 45, false);
-        s.Event_MouseUp(50, 45); // row 1 (40..64)
+        click(s, 50, 45); // row 1 (40..64)
         QCOMPARE(s.ListIndex(), 1);
         ticks += gapTicks;
-        s.Event_MouseDown(50, 45, false);
-        s.Event_MouseUp(50, 45);
+        click(s, 50, 45);
         QCOMPARE(dbl.count(), isDouble ? 1 : 0);
         QCOMPARE(change.count(), isDouble ? 1 : 2);
         QCOMPARE(menu.count(), 0);
@@ -433,11 +423,9 @@ private slots:
         QSignalSpy dbl(&s, &LBmainwinCanv::WasDoubleClick);
 
         // A quick release on another row is a single click on that row.
-        s.Event_MouseDown(50, 45, false);
-        s.Event_MouseUp(50, 45);
+        click(s, 50, 45);
         ticks += 5;
-        s.Event_MouseDown(50, 70, false);
-        s.Event_MouseUp(50, 70);
+        click(s, 50, 70);
         QCOMPARE(s.ListIndex(), 2);
         QCOMPARE(dbl.count(), 0);
         // A boundary pixel belongs to the upper row.
@@ -446,14 +434,12 @@ private slots:
         QCOMPARE(s.ListIndex(), 1);
         // Contextual click: select, then the menu event.
         ticks += 100;
-        s.Event_MouseDown(50, 12, true);
-        s.Event_MouseUp(50, 12);
+        click(s, 50, 12, true);
         QCOMPARE(s.ListIndex(), 0);
         QCOMPARE(menu.count(), 1);
         // The leftmost column clears the selection; no menu without a row.
         ticks += 100;
-        s.Event_MouseDown(0, 12, true);
-        s.Event_MouseUp(0, 12);
+        click(s, 0, 12, true);
         QCOMPARE(s.ListIndex(), -1);
         QCOMPARE(menu.count(), 1);
 
@@ -763,8 +749,7 @@ private slots:
         const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
         addTx(bank, food, 10.005, daysAgo(3));
         const qint64 foreign = addTx(card, food, 40, daysAgo(5));
-        Db::conn().exec(QStringLiteral("UPDATE Transactions SET Currency = 'CU-2', ExchangeRate = 2 WHERE ID = %1")
-                            .arg(foreign).toStdString());
+        Fixture::exec("UPDATE Transactions SET Currency = 'CU-2', ExchangeRate = 2 WHERE ID = ?", {foreign});
         addTx(bank, bank, 70, daysAgo(4));
         addTx(sales, bank, 300, QDateTime(TestEnv::clock().today(), QTime(23, 0))); // later today
         addTx(sales, card, 12.34, daysAgo(30, 0));
@@ -772,10 +757,7 @@ private slots:
         const qint64 fees = addAccount(QStringLiteral("Fees"), 3);
         addTx(fees, bank, 20, daysAgo(1));
         addTx(bank, fees, 5, daysAgo(1));
-        Db::conn().exec(QStringLiteral("INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (%1, 55, '%2')")
-                            .arg(sales)
-                            .arg(TestEnv::clock().today().toString(QStringLiteral("yyyy-MM")))
-                            .toStdString());
+        Fixture::addHistory(sales, 55, TestEnv::clock().today().toString(QStringLiteral("yyyy-MM")));
 
         THROverview worker;
         worker.SetupToStart();
