@@ -130,7 +130,10 @@ void MyTransLoadThread::run()
     } catch (const SQLite::Exception& e) {
         m_errorCode = e.getErrorCode();
         m_errorMessage = QString::fromUtf8(e.what());
-        m_abortedByRollback = e.getExtendedErrorCode() == SQLITE_ABORT_ROLLBACK;
+        // A read statement ends with SQLITE_ABORT only when a rollback on the shared
+        // connection cut it short. The step's own result code says so; the connection's
+        // extended error code may already belong to another thread's next statement.
+        m_abortedByRollback = (e.getErrorCode() & 0xff) == SQLITE_ABORT;
         if (loadblank && DisplayOrder != 1)
             AddBlankLine();
     } catch (const std::exception& e) {
