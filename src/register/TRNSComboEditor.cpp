@@ -208,16 +208,9 @@ void TRNSComboEditor::DoConfirmInput()
 
 void TRNSComboEditor::TellDeleteTransaction()
 {
-    LBTransactionViewer* list = mylisttrns;
-    if (!list)
-        return;
-    const int row = list->ListIndex();
-    if (row < 0)
-        return;
-    if (!Globals::TryDeleteTransaction(list->RowID(row)))
-        return;
-    list->InputCancelled(false);
-    list->PutInBalances();
+    // The register deletes its selected transaction (asking first) and drops the row.
+    if (mylisttrns)
+        mylisttrns->TellDeleteTransaction();
 }
 
 void TRNSComboEditor::DoubleClick()

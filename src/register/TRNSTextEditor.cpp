@@ -131,19 +131,9 @@ void TRNSTextEditor::DoubleClick()
 
 void TRNSTextEditor::TellDeleteTransaction()
 {
-    LBTransactionViewer* list = mylisttrns;
-    if (!list)
-        return;
-    const int row = list->ListIndex();
-    if (row < 0)
-        return;
-    if (!Globals::TryDeleteTransaction(list->RowID(row)))
-        return;
-    list->InputCancelled(false);
-    const int now = list->ListIndex();
-    if (now >= 0 && now < list->ListCount())
-        list->model()->RemoveRow(now);
-    list->PutInBalances();
+    // The register deletes its selected transaction (asking first) and drops the row.
+    if (mylisttrns)
+        mylisttrns->TellDeleteTransaction();
 }
 
 bool TRNSTextEditor::handleMenuCommand(const QString& itemName)
