@@ -46,14 +46,14 @@ RowHead readHead(qint64 id)
     return h;
 }
 
-// Deletes the row and the lines attached to it (the whole transaction unless thisRowOnly),
-// adding the accounts they name to `accounts`. Throws on any failure; writes inside the
-// caller's group. Returns false when the row is not on file (nothing changed).
-bool removeTransactionRows(qint64 id, bool thisRowOnly, QVector<qint64>& accounts, qint64& fiscalYear)
+// Finds the row the operation works on: `id` itself, or, for the whole transaction, the first
+// line `id` is attached to. Adds its two accounts and gives its fiscal year. False when the
+// row is not on file (or the ID is below 1, which names no row).
+bool resolveHead(qint64& id, bool thisRowOnly, RowHead& head, QVector<qint64>& accounts, qint64& fiscalYear)
 {
     if (id < 1)
         return false;
-    RowHead head = readHead(id);
+    head = readHead(id);
     if (!head.found)
         return false;
     if (!thisRowOnly && head.attachedTo > 0) {
@@ -65,6 +65,17 @@ bool removeTransactionRows(qint64 id, bool thisRowOnly, QVector<qint64>& account
     accounts.append(head.from);
     accounts.append(head.to);
     fiscalYear = head.fiscalYear;
+    return true;
+}
+
+// Deletes the row and the lines attached to it (the whole transaction unless thisRowOnly),
+// adding the accounts they name to `accounts`. Throws on any failure; writes inside the
+// caller's group. Returns false when the row is not on file (nothing changed).
+bool removeTransactionRows(qint64 id, bool thisRowOnly, QVector<qint64>& accounts, qint64& fiscalYear)
+{
+    RowHead head;
+    if (!resolveHead(id, thisRowOnly, head, accounts, fiscalYear))
+        return false;
     {
         SQLite::Statement q(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE TransactionAttachedTo = ?");
         q.bind(1, static_cast<int64_t>(id));
@@ -126,20 +137,9 @@ qint64 insertCopy(SQLite::Statement& row, qint64 newFirstLineID)
 // Returns false when the row is not on file.
 bool duplicateRows(qint64 id, bool thisRowOnly, QVector<qint64>& accounts, qint64& fiscalYear)
 {
-    if (id < 1)
+    RowHead head;
+    if (!resolveHead(id, thisRowOnly, head, accounts, fiscalYear))
         return false;
-    RowHead head = readHead(id);
-    if (!head.found)
-        return false;
-    if (!thisRowOnly && head.attachedTo > 0) {
-        id = head.attachedTo;
-        head = readHead(id);
-        if (!head.found)
-            return false;
-    }
-    accounts.append(head.from);
-    accounts.append(head.to);
-    fiscalYear = head.fiscalYear;
     qint64 newFirst = 0;
     {
         SQLite::Statement q(Db::conn(), "SELECT * FROM Transactions WHERE ID = ?");

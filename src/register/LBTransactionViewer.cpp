@@ -293,11 +293,7 @@ void LBTransactionViewer::StopWork()
         MyThreadedLoadTimer->deleteLater();
         MyThreadedLoadTimer = nullptr;
     }
-    if (MyThreadedBalanceLoadTimer) {
-        MyThreadedBalanceLoadTimer->stop();
-        MyThreadedBalanceLoadTimer->deleteLater();
-        MyThreadedBalanceLoadTimer = nullptr;
-    }
+    stopBalanceTimer();
     if (MyFixerTimerHere)
         MyFixerTimerHere->stop();
     if (mythr) {
@@ -308,6 +304,30 @@ void LBTransactionViewer::StopWork()
         MBalThr->cancel();
         MBalThr->wait();
     }
+}
+
+void LBTransactionViewer::stopBalanceTimer()
+{
+    if (MyThreadedBalanceLoadTimer) {
+        MyThreadedBalanceLoadTimer->stop();
+        MyThreadedBalanceLoadTimer->deleteLater();
+        MyThreadedBalanceLoadTimer = nullptr;
+    }
+}
+
+void LBTransactionViewer::retireBalanceWorker()
+{
+    if (MBalThr && MBalThr->isRunning()) {
+        MBalThr->cancel();
+        retire(MBalThr);
+        MBalThr = nullptr;
+    }
+}
+
+void LBTransactionViewer::stopBalanceWork()
+{
+    stopBalanceTimer();
+    retireBalanceWorker();
 }
 
 bool LBTransactionViewer::IsLoading() const
@@ -329,16 +349,7 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
     }
     if (!mythr)
         mythr = new MyTransLoadThread(this);
-    if (MyThreadedBalanceLoadTimer) {
-        MyThreadedBalanceLoadTimer->stop();
-        MyThreadedBalanceLoadTimer->deleteLater();
-        MyThreadedBalanceLoadTimer = nullptr;
-    }
-    if (MBalThr && MBalThr->isRunning()) {
-        MBalThr->cancel();
-        retire(MBalThr);
-        MBalThr = nullptr;
-    }
+    stopBalanceWork();
 
     if (clearFirst) {
         InputCancelled(true);
@@ -592,16 +603,7 @@ void LBTransactionViewer::gatherBalanceSlice(quint64 generation)
         QTimer::singleShot(0, this, [this, generation] { gatherBalanceSlice(generation); });
         return;
     }
-    if (MyThreadedBalanceLoadTimer) {
-        MyThreadedBalanceLoadTimer->stop();
-        MyThreadedBalanceLoadTimer->deleteLater();
-        MyThreadedBalanceLoadTimer = nullptr;
-    }
-    if (MBalThr && MBalThr->isRunning()) {
-        MBalThr->cancel();
-        retire(MBalThr);
-        MBalThr = nullptr;
-    }
+    stopBalanceWork();
     if (!MBalThr)
         MBalThr = new THRLoadBalancesForListbox(this);
     MBalThr->MyAccountFrom = MyAccountFrom;
@@ -618,11 +620,7 @@ void LBTransactionViewer::gatherBalanceSlice(quint64 generation)
 
 void LBTransactionViewer::PutInBalancesThreaded(std::vector<ThreadedBalanceRow>&& rows)
 {
-    if (MBalThr && MBalThr->isRunning()) {
-        MBalThr->cancel();
-        retire(MBalThr);
-        MBalThr = nullptr;
-    }
+    retireBalanceWorker();
     if (!MBalThr)
         MBalThr = new THRLoadBalancesForListbox(this);
     MBalThr->MyAccountFrom = MyAccountFrom;
@@ -630,10 +628,7 @@ void LBTransactionViewer::PutInBalancesThreaded(std::vector<ThreadedBalanceRow>&
     MBalThr->FiscalYear = viewedFiscalYear();
     MBalThr->Generation = m_generation;
     MBalThr->setRows(std::move(rows));
-    if (MyThreadedBalanceLoadTimer) {
-        MyThreadedBalanceLoadTimer->stop();
-        MyThreadedBalanceLoadTimer->deleteLater();
-    }
+    stopBalanceTimer();
     MyThreadedBalanceLoadTimer = new ThreadedBalanceLoadTimer(this, MBalThr);
     MyThreadedBalanceLoadTimer->Generation = m_generation;
     MyThreadedBalanceLoadTimer->start();

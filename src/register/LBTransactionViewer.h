@@ -212,4 +212,8 @@ private:
     bool m_amountChanged = false;
     // Old workers still running are kept until they end, then deleted.
     void retire(QThread* thread);
+    // The balance timer stopped and dropped; a running balance worker cancelled and retired.
+    void stopBalanceTimer();
+    void retireBalanceWorker();
+    void stopBalanceWork();
 };
