@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QMimeData>
 #include <QVector>
 #include <functional>
 

@@ -167,7 +167,7 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
         }
         if (currentBalance) {
             SQLite::Statement up(Db::conn(), "UPDATE Accounts SET CurrentBalance = ? WHERE ID = ?");
-            up.bind(1, *currentBalance);
+            up.bind(1, currentBalance.value_or(0.0));
             up.bind(2, static_cast<int64_t>(accountID));
             up.exec();
         }

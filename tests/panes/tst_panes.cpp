@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 // The main window's panes: recurring items and their due scan, the people pane's commands,
