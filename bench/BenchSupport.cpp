@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "app/CompanySchema.h"
 
 #include "model/ModCurrency.h"
 #include "platform/Db.h"
@@ -90,6 +91,8 @@ bool openCompany(const QString& path)
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), e.what());
         return false;
     }
+    // As the program's own open: missing columns and indexes are added first.
+    CompanySchema::applyUpgrades(*App().OrdersDB);
     ModCurrency::LoadFromCompanySettings();
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -37,8 +38,7 @@ int main(int argc, char** argv)
     figure("account_rows", double(account.rows), "rows");
 
     // The register query without ORDER BY, read to the end through the shared connection.
-    std::vector<double> plain;
-    for (int run = 0; run < 3; ++run) {
+    auto plainSelect = [&] {
         QElapsedTimer t;
         t.start();
         SQLite::Statement q(db, ("SELECT " + app->TransactionFieldsWithoutImage
@@ -49,12 +49,10 @@ int main(int argc, char** argv)
         qint64 n = 0;
         while (q.executeStep())
             n += q.getColumn(2).getInt64() > 0 ? 1 : 0;
-        plain.push_back(t.nsecsElapsed() / 1e6);
         if (n < 0)
             std::printf("-\n");
-    }
-    const double selectMs = Bench::median(plain);
-    figure("select_ms", selectMs, "ms");
+        return t.nsecsElapsed() / 1e6;
+    };
 
     LBTransactionViewer list;
     list.resize(900, 600);
@@ -62,31 +60,45 @@ int main(int argc, char** argv)
     list.SetupForAccount(largest);
     QCoreApplication::processEvents();
 
-    Bench::StallProbe probe(10);
+    // This machine's speed drifts from one second to the next, so the plain query and the
+    // load run by turns, five times each, and every figure is the median of its runs.
+    std::vector<double> plain, ready, shown, balances, stalls, readSort;
+    for (int run = 0; run < 5; ++run) {
+        plain.push_back(plainSelect());
 
-    QElapsedTimer clock;
-    double shownMs = -1, balancesMs = -1;
-    QEventLoop loop;
-    QObject::connect(&list, &LBTransactionViewer::rowsLoaded, [&] { shownMs = clock.nsecsElapsed() / 1e6; });
-    QObject::connect(&list, &LBTransactionViewer::balancesShown, [&] {
-        balancesMs = clock.nsecsElapsed() / 1e6;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-    });
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    probe.start();
-    clock.start();
-    const qint64 startRef = clock.msecsSinceReference();
-    list.LoadAccount(largest, true, false);
-    loop.exec();
-    const double maxStall = probe.stop();
-    const double readyMs = double(list.loader()->readyAtMs.load() - startRef);
-
+        Bench::StallProbe probe(10);
+        QElapsedTimer clock;
+        double shownMs = -1, balancesMs = -1;
+        QEventLoop loop;
+        const auto c1 = QObject::connect(&list, &LBTransactionViewer::rowsLoaded,
+                                         [&] { shownMs = clock.nsecsElapsed() / 1e6; });
+        const auto c2 = QObject::connect(&list, &LBTransactionViewer::balancesShown, [&] {
+            balancesMs = clock.nsecsElapsed() / 1e6;
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        probe.start();
+        clock.start();
+        const qint64 startRef = clock.msecsSinceReference();
+        list.LoadAccount(largest, true, false);
+        loop.exec();
+        stalls.push_back(probe.stop());
+        QObject::disconnect(c1);
+        QObject::disconnect(c2);
+        ready.push_back(double(list.loader()->readyAtMs.load() - startRef));
+        shown.push_back(shownMs);
+        balances.push_back(balancesMs);
+        readSort.push_back(double(list.loader()->lastReadMs));
+    }
+    const double selectMs = Bench::median(plain);
+    const double readyMs = Bench::median(ready);
+    figure("select_ms", selectMs, "ms");
     figure("rows_ready_ms", readyMs, "ms");
-    figure("rows_shown_ms", shownMs, "ms");
-    figure("balances_shown_ms", balancesMs, "ms");
-    figure("max_stall_ms", maxStall, "ms");
+    figure("rows_shown_ms", Bench::median(shown), "ms");
+    figure("balances_shown_ms", Bench::median(balances), "ms");
+    figure("max_stall_ms", *std::max_element(stalls.begin(), stalls.end()), "ms");
     figure("ready_vs_select", selectMs > 0 ? readyMs / selectMs : 0, "x");
-    figure("loader_read_sort_ms", double(list.loader()->lastReadMs), "ms");
+    figure("loader_read_sort_ms", Bench::median(readSort), "ms");
     figure("shown_rows", double(list.ListCount()), "rows");
 
     // The recalculation after a save or delete on this register: the user-interface share.

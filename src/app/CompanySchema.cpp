@@ -110,6 +110,13 @@ void createTablesAndSeeds(SQLite::Database& db)
     group.commit();
 }
 
+QStringList indexStatements()
+{
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByAttachedTo ON Transactions (TransactionAttachedTo)"),
+    };
+}
+
 void applyUpgrades(SQLite::Database& db)
 {
     for (const QString& sql : upgradeStatements()) {
@@ -117,6 +124,13 @@ void applyUpgrades(SQLite::Database& db)
             db.exec(sql.toStdString());
         } catch (const SQLite::Exception&) {
             // the column or table is already there
+        }
+    }
+    for (const QString& sql : indexStatements()) {
+        try {
+            db.exec(sql.toStdString());
+        } catch (const SQLite::Exception&) {
+            // an index only makes lookups faster: without it every query still works
         }
     }
 }

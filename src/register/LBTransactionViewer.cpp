@@ -351,10 +351,8 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
         mythr = new MyTransLoadThread(this);
     stopBalanceWork();
 
-    if (clearFirst) {
+    if (clearFirst)
         InputCancelled(true);
-        DeleteAllRows();
-    }
     AddedFuturesLine = -1;
     MyAccountFrom = accountID;
 
@@ -384,6 +382,10 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
     mythr->SetupToStart();
     emit loadStarted(accountID);
     mythr->start(QThread::LowPriority);
+    // The old rows go while the loader reads: it never touches the list, and its rows reach
+    // the list only through the load timer, on this thread, after this.
+    if (clearFirst)
+        DeleteAllRows();
 }
 
 void LBTransactionViewer::finishLoad(MyTransLoadThread* thread)

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutexLocker>
+#include <QSet>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <cstring>
@@ -57,7 +58,14 @@ void MyTransLoadThread::SetupToStart()
 {
     MyAccountStartDate = AccountInfo(MyAccountFrom).GetStartDate();
     QMutexLocker lock(&m_mutex);
-    m_pending.clear();
+    m_pendingBefore.clear();
+    m_builtRows.clear();
+    m_displayOrder.clear();
+    m_nextShown = 0;
+    m_filedUpTo = 0;
+    m_builtPublished = false;
+    m_builtComplete = false;
+    m_pendingAfter.clear();
     m_balanceRows.clear();
     m_errorCode = 0;
     m_errorMessage.clear();
@@ -72,11 +80,28 @@ std::vector<ThreadedRow> MyTransLoadThread::TakePendingRows(size_t max)
 {
     std::vector<ThreadedRow> out;
     QMutexLocker lock(&m_mutex);
-    const size_t n = std::min(max, m_pending.size());
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        out.push_back(std::move(m_pending.front()));
-        m_pending.pop_front();
+    out.reserve(std::min(max, m_pendingBefore.size() + (m_filedUpTo - m_nextShown) + m_pendingAfter.size()));
+    while (out.size() < max && !m_pendingBefore.empty()) {
+        out.push_back(std::move(m_pendingBefore.front()));
+        m_pendingBefore.pop_front();
+    }
+    while (out.size() < max && m_nextShown < m_filedUpTo) {
+        const auto [batch, at] = m_displayOrder[m_nextShown++];
+        out.push_back(std::move(m_builtRows[batch][at]));
+    }
+    if (m_nextShown == m_filedUpTo && m_builtComplete) {
+        // Every row of the account is taken: their storage goes.
+        m_builtRows.clear();
+        m_builtRows.shrink_to_fit();
+        m_displayOrder.clear();
+        m_displayOrder.shrink_to_fit();
+        m_nextShown = m_filedUpTo = 0;
+    }
+    if (m_nextShown == m_filedUpTo && (m_builtComplete || !m_builtPublished)) {
+        while (out.size() < max && !m_pendingAfter.empty()) {
+            out.push_back(std::move(m_pendingAfter.front()));
+            m_pendingAfter.pop_front();
+        }
     }
     return out;
 }
@@ -84,7 +109,7 @@ std::vector<ThreadedRow> MyTransLoadThread::TakePendingRows(size_t max)
 bool MyTransLoadThread::HasPendingRows() const
 {
     QMutexLocker lock(&m_mutex);
-    return !m_pending.empty();
+    return !m_pendingBefore.empty() || m_nextShown < m_filedUpTo || !m_pendingAfter.empty();
 }
 
 std::vector<ThreadedBalanceRow> MyTransLoadThread::TakeBalanceRows()
@@ -101,7 +126,10 @@ void MyTransLoadThread::AddBlankLine()
     blank.IsBlankRow = true;
     blank.EditThatBlank = editthatblank;
     QMutexLocker lock(&m_mutex);
-    m_pending.push_back(std::move(blank));
+    if (m_builtPublished)
+        m_pendingAfter.push_back(std::move(blank));
+    else
+        m_pendingBefore.push_back(std::move(blank));
 }
 
 bool MyTransLoadThread::CreateBalanceRow(const ThreadedRow& row, const QDateTime& startDate, bool useCurrencies,
@@ -164,6 +192,26 @@ struct BuiltMeta {
     double balanceValue = 0; // the row's change to the balance, as its cells read back
 };
 
+// The first lines among `ids` that have at least one further line, in any account. The IDs go
+// to the statement as one bound JSON array.
+QSet<qint64> firstLinesWithFurtherLines(SQLite::Database& db, const QList<qint64>& ids)
+{
+    QByteArray list = "[";
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            list += ',';
+        list += QByteArray::number(ids[i]);
+    }
+    list += ']';
+    SQLite::Statement q(db, "SELECT DISTINCT TransactionAttachedTo FROM Transactions "
+                            "WHERE TransactionAttachedTo IN (SELECT value FROM json_each(?1))");
+    q.bind(1, list.constData(), int(list.size()));
+    QSet<qint64> out;
+    while (q.executeStep())
+        out.insert(q.getColumn(0).getInt64());
+    return out;
+}
+
 BuiltMeta makeRow(const TransRecord& r, const RegisterRows::RowShape& shape, RegisterRows::RowContext& ctx,
                   RegisterRow& cells)
 {
@@ -207,12 +255,15 @@ void MyTransLoadThread::DoActualAccountLoad()
         std::vector<BuiltMeta> meta;
     };
     std::vector<BuiltBatch> built;
-    auto buildBatch = [columnCount](const std::vector<TransRecord>& records, const RegisterRows::RowShape* shapes,
+    auto buildBatch = [columnCount](std::vector<TransRecord>& records, const RegisterRows::RowShape* shapes,
                                     RegisterRows::RowContext& c, BuiltBatch& into) {
         into.rows.resize(records.size());
         into.meta.resize(records.size());
         const RegisterRows::RowShape single;
         for (size_t i = 0; i < records.size(); ++i) {
+            // A date read by its key alone is made now, on the builder's thread.
+            if (!records[i].date.isValid() && records[i].sortKey >= 0)
+                records[i].date = RegisterRows::dateOfKey(records[i].sortKey);
             into.rows[i].SetupColumns(columnCount);
             into.meta[i] = makeRow(records[i], shapes ? shapes[i] : single, c, into.rows[i].cells);
         }
@@ -271,12 +322,13 @@ void MyTransLoadThread::DoActualAccountLoad()
         }
     } finishOnExit{abandon, finishBuilder};
 
-    // One unsorted pass over the table: the account's rows (every fiscal year, so the first
-    // lines of further lines can be recognised) and every further line of a transaction of
-    // several lines (for the totals of first lines and to know which first lines have lines).
+    // One unsorted pass over the account's rows (every fiscal year, so the first lines of
+    // further lines can be recognised). The further lines among them are all a first line's
+    // total needs: a further line that does not touch the account adds nothing to it.
     // Sorting happens below, so the shared connection is never held for a sort.
     std::vector<TransRecord> severalLines; // the account's rows that belong to several lines
-    std::vector<SplitLine> lines;
+    BuiltBatch severalBatch;               // their rows, once built
+    std::vector<SplitLine> lines;          // the account's further lines, every fiscal year
     std::vector<qint64> touching; // IDs of every row of the account, any fiscal year
     {
         // The raw statement: the loop reads a quarter of a million rows, so columns are read
@@ -286,7 +338,7 @@ void MyTransLoadThread::DoActualAccountLoad()
         int rc = sqlite3_prepare_v2(handle,
                                     "SELECT ID, TransactionAttachedTo, AccountTo, AccountFrom, Payee, CheckNumber, "
                                     "FiscalYear, DateCreated, Amount, ExchangeRate, Currency, Reconciled "
-                                    "FROM Transactions WHERE AccountTo = ?1 OR AccountFrom = ?1 OR TransactionAttachedTo > 0",
+                                    "FROM Transactions WHERE AccountTo = ?1 OR AccountFrom = ?1",
                                     -1, &st, nullptr);
         if (rc != SQLITE_OK)
             throw SQLite::Exception(handle, rc);
@@ -337,7 +389,6 @@ void MyTransLoadThread::DoActualAccountLoad()
             const qint64 attached = sqlite3_column_int64(st, 1);
             const qint64 to = sqlite3_column_int64(st, 2);
             const qint64 from = sqlite3_column_int64(st, 3);
-            const bool touches = to == account || from == account;
             if (attached > 0) {
                 SplitLine line;
                 line.attachedTo = attached;
@@ -350,8 +401,6 @@ void MyTransLoadThread::DoActualAccountLoad()
                 }
                 lines.push_back(std::move(line));
             }
-            if (!touches)
-                continue;
             const qint64 id = sqlite3_column_int64(st, 0);
             touching.push_back(id);
             const qint64 fy = sqlite3_column_int64(st, 6);
@@ -366,8 +415,13 @@ void MyTransLoadThread::DoActualAccountLoad()
             r.checkNumber = sqlite3_column_int64(st, 5);
             r.fiscalYear = fy;
             if (const auto* dt = reinterpret_cast<const char*>(sqlite3_column_text(st, 7))) {
-                r.date = RegisterRows::readStoredDate(dt, sqlite3_column_bytes(st, 7));
-                r.sortKey = RegisterRows::sortKeyOf(r.date);
+                // The usual stored form gives its sort key at once; the date itself is made
+                // where the row is built (see buildBatch). Other forms are read in full here.
+                const int size = sqlite3_column_bytes(st, 7);
+                if (!RegisterRows::storedDateKey(dt, size, r.sortKey)) {
+                    r.date = RegisterRows::readStoredDate(dt, size);
+                    r.sortKey = RegisterRows::sortKeyOf(r.date);
+                }
             }
             r.amount = sqlite3_column_double(st, 8);
             r.exchangeRate = sqlite3_column_double(st, 9);
@@ -384,14 +438,14 @@ void MyTransLoadThread::DoActualAccountLoad()
         handOver();
     }
     const qint64 readMs = clock.elapsed();
-    finishBuilder();
-    if (builderFailure)
-        std::rethrow_exception(builderFailure);
     if (isCancelled())
         return;
 
-    // The rows of transactions of several lines, now that every further line is known.
-    std::sort(touching.begin(), touching.end());
+    // The rows of transactions of several lines, now that every further line is known. They
+    // are built here while the builder finishes the rows of one line.
+    // (The whole-table pass reads in ID order, so the IDs are normally sorted already.)
+    if (!std::is_sorted(touching.begin(), touching.end()))
+        std::sort(touching.begin(), touching.end());
     QHash<qint64, QVector<const SplitLine*>> linesOf;
     for (const TransRecord& r : severalLines) {
         if (r.attachedTo == -2)
@@ -403,6 +457,17 @@ void MyTransLoadThread::DoActualAccountLoad()
             if (it != linesOf.end())
                 it->append(&line);
         }
+        // Which first lines still have further lines at all, also in other accounts only:
+        // one query for the whole load, through the index on TransactionAttachedTo.
+        const QSet<qint64> withLines = firstLinesWithFurtherLines(db, linesOf.keys());
+        if (isCancelled())
+            return;
+        for (auto it = linesOf.begin(); it != linesOf.end();) {
+            if (withLines.contains(it.key()))
+                ++it;
+            else
+                it = linesOf.erase(it);
+        }
     }
     {
         std::vector<TransRecord> shownLines;
@@ -412,7 +477,7 @@ void MyTransLoadThread::DoActualAccountLoad()
             shape.severalLines = true;
             if (r.attachedTo == -2) {
                 const auto it = linesOf.constFind(r.id);
-                if (it != linesOf.constEnd() && !it->isEmpty()) {
+                if (it != linesOf.constEnd()) {
                     shape.editable = false;
                     shape.splitMark = true;
                     RegisterRows::totalSplit(r, *it, ctx, shape);
@@ -428,10 +493,16 @@ void MyTransLoadThread::DoActualAccountLoad()
             shownLines.push_back(std::move(r));
             shapes.push_back(shape);
         }
-        BuiltBatch b;
-        buildBatch(shownLines, shapes.data(), ctx, b);
-        built.push_back(std::move(b));
+        buildBatch(shownLines, shapes.data(), ctx, severalBatch);
     }
+    const qint64 severalMs = clock.elapsed();
+    finishBuilder();
+    if (builderFailure)
+        std::rethrow_exception(builderFailure);
+    if (isCancelled())
+        return;
+    built.push_back(std::move(severalBatch));
+    const qint64 joinedMs = clock.elapsed();
 
     // The display order: by date, then ID (newest first reverses both).
     const bool oldestFirst = DisplayOrder == 0;
@@ -468,22 +539,30 @@ void MyTransLoadThread::DoActualAccountLoad()
     bool seenLater = false;
     std::vector<ThreadedBalanceRow> balances;
     balances.reserve(order.size());
-    // Rows go to the hand-over list straight from their batch, a slice at a time.
+    // The rows go to the hand-over list where they were built, with their display order; the
+    // list's share grows a slice at a time, so the load timer can start on the first ones.
+    {
+        std::vector<std::pair<quint32, quint32>> displayOrder;
+        displayOrder.reserve(order.size());
+        for (const Key& k : order)
+            displayOrder.emplace_back(k.batch, k.at);
+        std::vector<std::vector<ThreadedRow>> rows;
+        rows.reserve(built.size());
+        for (BuiltBatch& b : built)
+            rows.push_back(std::move(b.rows));
+        QMutexLocker lock(&m_mutex);
+        m_builtRows = std::move(rows);
+        m_displayOrder = std::move(displayOrder);
+        m_nextShown = m_filedUpTo = 0;
+        m_builtPublished = true;
+        m_builtComplete = false;
+    }
     size_t filedUpTo = 0;
     auto fileUpTo = [&](size_t end) {
         QMutexLocker lock(&m_mutex);
-        for (; filedUpTo < end; ++filedUpTo) {
-            // Rows sit in the order they were read: the ones a few places ahead are fetched
-            // into the cache while this one moves.
-            if (filedUpTo + 8 < order.size()) {
-                const Key& ahead = order[filedUpTo + 8];
-                const char* p = reinterpret_cast<const char*>(&built[ahead.batch].rows[ahead.at]);
-                for (size_t line = 0; line < sizeof(ThreadedRow); line += 64)
-                    __builtin_prefetch(p + line);
-            }
-            const Key& k = order[filedUpTo];
-            m_pending.push_back(std::move(built[k.batch].rows[k.at]));
-        }
+        filedUpTo = end;
+        m_filedUpTo = end;
+        m_builtComplete = end == order.size();
     };
     for (size_t i = 0; i < order.size(); ++i) {
         const Key& k = order[i];
@@ -524,8 +603,10 @@ void MyTransLoadThread::DoActualAccountLoad()
     lastBuiltMs = clock.elapsed();
     readyAtMs.store(clock.msecsSinceReference() + clock.elapsed());
     if (timing)
-        std::fprintf(stderr, "loader: read %lld ms (%zu lines), built and sorted %lld ms, filed %lld ms, cpu %.0f ms\n",
-                     readMs, lines.size(), lastReadMs, lastBuiltMs, processCpuMs() - cpuStart);
+        std::fprintf(stderr,
+                     "loader: read %lld ms (%zu lines), several lines %lld ms, builder joined %lld ms, sorted %lld ms, "
+                     "filed %lld ms, cpu %.0f ms\n",
+                     readMs, lines.size(), severalMs, joinedMs, lastReadMs, lastBuiltMs, processCpuMs() - cpuStart);
 }
 
 // ---- the load timer ---------------------------------------------------------------------------------

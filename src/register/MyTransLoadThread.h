@@ -108,8 +108,18 @@ protected:
 private:
     void AddBlankLine();
 
+    // Rows waiting for the load timer, in hand-over order: blank rows filed before the
+    // account's rows, then the account's rows (built in read order, handed over in display
+    // order straight from where they were built), then blank rows filed after them.
     mutable QMutex m_mutex;
-    std::deque<ThreadedRow> m_pending;
+    std::deque<ThreadedRow> m_pendingBefore;
+    std::vector<std::vector<ThreadedRow>> m_builtRows; // by batch, as built
+    std::vector<std::pair<quint32, quint32>> m_displayOrder; // (batch, row) in display order
+    size_t m_nextShown = 0; // first row of m_displayOrder not yet taken
+    size_t m_filedUpTo = 0; // rows of m_displayOrder filed so far
+    bool m_builtPublished = false;
+    bool m_builtComplete = false;
+    std::deque<ThreadedRow> m_pendingAfter;
     std::vector<ThreadedBalanceRow> m_balanceRows;
     std::atomic<bool> m_cancelled{false};
     int m_errorCode = 0;

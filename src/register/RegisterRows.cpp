@@ -117,10 +117,10 @@ QString TextCache::date(const QDateTime& dt)
     return text;
 }
 
-QDateTime readStoredDate(const char* s, int n)
+bool storedDateKey(const char* s, int n, qint64& key)
 {
-    if (!s || n <= 0)
-        return {};
+    if (!s || (n != 19 && n != 10))
+        return false;
     auto digits = [&](int at, int count, int& out) {
         out = 0;
         for (int i = 0; i < count; ++i) {
@@ -132,14 +132,33 @@ QDateTime readStoredDate(const char* s, int n)
         return true;
     };
     int y, mo, d, h = 0, mi = 0, sec = 0;
-    if ((n == 19 || n == 10) && s[4] == '-' && s[7] == '-' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d)
+    if (s[4] == '-' && s[7] == '-' && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d)
         && (n == 10 || (s[10] == ' ' && s[13] == ':' && s[16] == ':' && digits(11, 2, h) && digits(14, 2, mi)
-                        && digits(17, 2, sec)))) {
-        const QDate date(y, mo, d);
-        const QTime time(h, mi, sec);
-        if (date.isValid() && time.isValid())
-            return QDateTime(date, time, Qt::UTC);
+                        && digits(17, 2, sec)))
+        && QDate::isValid(y, mo, d) && QTime::isValid(h, mi, sec)) {
+        key = ((qint64(y) * 100 + mo) * 100 + d) * 1000000LL + h * 10000 + mi * 100 + sec;
+        return true;
     }
+    return false;
+}
+
+QDateTime dateOfKey(qint64 key)
+{
+    if (key < 0)
+        return {};
+    const int time = int(key % 1000000);
+    const qint64 day = key / 1000000;
+    return QDateTime(QDate(int(day / 10000), int(day / 100 % 100), int(day % 100)),
+                     QTime(time / 10000, time / 100 % 100, time % 100), Qt::UTC);
+}
+
+QDateTime readStoredDate(const char* s, int n)
+{
+    if (!s || n <= 0)
+        return {};
+    qint64 key = -1;
+    if (storedDateKey(s, n, key))
+        return dateOfKey(key);
     return wallClock(Db::parseStoredDate(QString::fromUtf8(s, n)));
 }
 

@@ -103,6 +103,11 @@ QDateTime wallClock(const QDateTime& dt);
 QDateTime readStoredDate(const char* text, int length);
 // The sort key of a date (see TransRecord::sortKey).
 qint64 sortKeyOf(const QDateTime& dt);
+// The sort key straight from stored text of the form "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd"
+// holding a real date and time, without making the date; false for any other text.
+bool storedDateKey(const char* text, int length, qint64& key);
+// The date and time a sort key stands for (as wallClock); invalid for -1.
+QDateTime dateOfKey(qint64 key);
 
 // The preferences a row is coloured by, copied on the user-interface thread for a worker.
 struct RowPrefs {

@@ -248,7 +248,9 @@ private slots:
         const QString path = TestEnv::newPath();
         QVERIFY(App().LoadDataBase(path, false, false));
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 11);
-        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('index', 'trigger', 'view')"), 0);
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), 0);
+        QCOMPARE(texts(db(), "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'"),
+                 QStringList{"TransactionsByAttachedTo|Transactions"});
         const QString layout = QString::fromLatin1(CompanySchema::DefaultCheckLayout);
         QCOMPARE(layout.size(), 138);
         QCOMPARE(texts(db(), "SELECT ID, ActualType, Name, LayoutText, PageSetupString FROM CheckPrintFormats ORDER BY ID"),
@@ -328,8 +330,12 @@ private slots:
             QCOMPARE(texts(db(), "SELECT FiscalYear FROM Transactions ORDER BY ID"), (QStringList{"NULL", "NULL"}));
             QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM FiscalYears"), 0);
         }
-        // the rows of the old file are untouched
+        // the rows of the old file are untouched; further lines are found through the index
         QCOMPARE(texts(db(), "SELECT Name, StartingBalance FROM Accounts WHERE ID = 1"), QStringList{"Checking|100.0"});
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
+                              "AND name = 'TransactionsByAttachedTo'"), 1);
+        QVERIFY(texts(db(), "EXPLAIN QUERY PLAN SELECT ID FROM Transactions WHERE TransactionAttachedTo = 5")
+                    .join(QLatin1Char(' ')).contains(QStringLiteral("USING COVERING INDEX TransactionsByAttachedTo")));
     }
 
     // ---- open failures -----------------------------------------------------------------
