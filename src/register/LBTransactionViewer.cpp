@@ -158,6 +158,16 @@ LBTransactionViewer::LBTransactionViewer(QWidget* parent) : QTableView(parent)
 
 LBTransactionViewer::~LBTransactionViewer()
 {
+    // The cell editors outlive this body (they are children): closing the window takes their
+    // focus, and a focus change must not reach a register that is half gone.
+    for (QWidget* editor : {static_cast<QWidget*>(MyEditingField), static_cast<QWidget*>(MYComboField)}) {
+        if (editor)
+            editor->blockSignals(true);
+    }
+    if (MyEditingField)
+        MyEditingField->mylisttrns = nullptr;
+    if (MYComboField)
+        MYComboField->mylisttrns = nullptr;
     StopWork();
     if (m_registered)
         Globals::unregisterView(this);
