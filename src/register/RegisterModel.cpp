@@ -1,5 +1,7 @@
 #include "register/RegisterModel.h"
 
+#include <QThreadPool>
+
 #include "model/localizations.h"
 
 #include <QColor>
@@ -178,8 +180,13 @@ void RegisterModel::DeleteAllRows()
     if (m_rows.empty())
         return;
     beginResetModel();
-    std::vector<RegisterRow>().swap(m_rows);
+    std::vector<RegisterRow> old;
+    old.swap(m_rows);
     endResetModel();
+    // Freeing a large register's texts takes tens of milliseconds: a worker of the shared
+    // pool does it, so the window stays responsive. The rows are nobody else's any more.
+    if (old.size() >= 5000)
+        QThreadPool::globalInstance()->start([rows = std::move(old)]() mutable { std::vector<RegisterRow>().swap(rows); });
 }
 
 int RegisterModel::FindRowByID(qint64 id) const
