@@ -243,8 +243,13 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             if (currentFiscalYear) {
                 QDateTime fyStart, fyEnd;
                 ModYearSplit::GetFiscalYearDateRange(fiscalYear, fyStart, fyEnd);
-                windowStart = fyStart;
-                windowEnd = fyEnd;
+                // The year's opening balance counts no row dated before the start date, so
+                // neither do the year's rows: an account that starts inside the year gets the
+                // same balance here as from a full computation.
+                if (!windowStart.isValid() || windowStart.date() < fyStart.date())
+                    windowStart = fyStart;
+                // No end: this is the last listed year, and rows dated after it (post-dated, or
+                // of a year not yet listed) belong to the balance stored as CurrentBalance too.
             }
         }
         total = acct.GetStartingBalance(currency, fiscalYear);
@@ -542,13 +547,16 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                 throw;
             subs.clear();
         }
+        // A sub-account may keep another currency: its figure is asked for in the currency of
+        // this one (the own currency when none was named), so both add up in one currency.
+        const QString subCurrency = currency.isEmpty() ? target : currency;
         for (qint64 sub : subs) {
             if (visited.contains(sub))
                 continue; // a damaged tree: each account is counted once
             std::optional<double> v;
             try {
-                v = computeBalance(AccountInfo(sub), periodCode, asOf, fromDate, toDate, includeSubAccounts, currency,
-                                   fiscalYear, visited);
+                v = computeBalance(AccountInfo(sub), periodCode, asOf, fromDate, toDate, includeSubAccounts,
+                                   subCurrency, fiscalYear, visited);
             } catch (...) {
                 v.reset();
             }

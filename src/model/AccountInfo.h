@@ -33,9 +33,11 @@ public:
     //  periodCode: 0 balance, 1 filtered balance, 2 all-time high, 3 all-time low, 4..20 the
     //    named periods, 55 the range fromDate..toDate; other codes have no window.
     //  asOf (when valid): everything up to that moment, whatever the code.
-    //  currency: "" the account's own, "trans" likewise, else a currency ID.
+    //  currency: "" the account's own, "trans" likewise, else a currency ID. Sub-accounts are
+    //    counted in that same currency, whatever currency they keep themselves.
     //  fiscalYear: <1 plain; -2 rebuilds YearStartBalances; the last fiscal year with code 0:
-    //    that year only; any other year >= 1 acts as -2.
+    //    that year's opening balance plus the rows from that year's start (or the account's
+    //    start date, when later) on; any other year >= 1 acts as -2.
     // With code 0 and no as-of date it stores the running total in CurrentBalance (only when
     // the currency is the account's own).
     QString CalculateMyBalance(qint64 periodCode, const QDateTime& asOf, const QDateTime& fromDate,

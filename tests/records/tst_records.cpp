@@ -4,6 +4,7 @@
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
 #include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
 #include "model/ModYearSplit.h"
 #include "model/PayeeInfo.h"
 #include "model/TransactionInfo.h"
@@ -392,6 +393,36 @@ private slots:
         QCOMPARE(Fixture::accountColumn(eur, "CurrentBalance").toDouble(), 25.0);
     }
 
+    // A sub-account kept in another currency than its parent adds its balance converted into
+    // the currency the parent's figure is in, never its own units.
+    void subAccountInOtherCurrency_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("own currency") << QString() << QStringLiteral("120.00");        // 100 USD + 10 EUR
+        QTest::newRow("trans") << QStringLiteral("trans") << QStringLiteral("120.00");
+        QTest::newRow("own ID") << QStringLiteral("CU-1111") << QStringLiteral("120.00");
+        QTest::newRow("in euros") << QStringLiteral("CU-EUR") << QStringLiteral("60.00"); // 50 EUR + 10 EUR
+    }
+    void subAccountInOtherCurrency()
+    {
+        QFETCH(QString, currency);
+        QFETCH(QString, expected);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100);
+        const qint64 euros = addAccount(QStringLiteral("Euro savings"), 0, 10, {}, bank, QStringLiteral("CU-EUR"));
+        QCOMPARE(bal(bank, 0, {}, {}, {}, true, currency), expected);
+        QCOMPARE(bal(bank, 1, {}, {}, {}, true, currency), QStringLiteral(".00")); // no rows
+        // the sub-account's own cache stays in euros
+        QCOMPARE(bal(euros, 0), QStringLiteral("10.00"));
+        QCOMPARE(Fixture::accountColumn(euros, "CurrentBalance").toDouble(), 10.0);
+        // an income parent takes its income sub-account's figure converted as well
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        const qint64 euroSales = addAccount(QStringLiteral("Euro sales"), 3, 0, {}, sales, QStringLiteral("CU-EUR"));
+        addTx(euroSales, euros, 5, QStringLiteral("2026-02-02 00:00:00"), 2026, 0, QStringLiteral("CU-EUR"));
+        if (currency.isEmpty())
+            QCOMPARE(bal(sales, 0, {}, {}, {}, true, currency), QStringLiteral("10.00")); // 5 EUR = 10 USD
+    }
+
     void subAccountCycleEnds()
     {
         const qint64 a = addAccount(QStringLiteral("A"), 0, 1);
@@ -511,6 +542,51 @@ private slots:
         setCurrentBalance(income, 42);
         QCOMPARE(bal(income, 0, {}, {}, {}, false, QString(), 2026), QString());
         QCOMPARE(Fixture::accountColumn(income, "CurrentBalance").toDouble(), 42.0);
+    }
+
+    // The balance thread of the year on view (the last listed fiscal year) and every full
+    // computation must store the same CurrentBalance, which the sidebar shows: rows dated
+    // before the account's start date count in neither, rows dated after that year (a
+    // post-dated cheque, or a new year not yet listed) count in both.
+    void currentFiscalYearAgreesWithFullComputation_data()
+    {
+        QTest::addColumn<QDateTime>("startDate");
+        QTest::addColumn<QStringList>("rows"); // "yyyy-MM-dd:fiscalYear:amount in"
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("rows inside the year") << at(2020, 1, 1) << QStringList{"2026-02-01:2026:50", "2026-04-01:2026:7"}
+                                              << QStringLiteral("157.00");
+        QTest::newRow("start date inside the year")
+            << at(2026, 3, 1) << QStringList{"2026-02-01:2026:50", "2026-04-01:2026:7"} << QStringLiteral("107.00");
+        QTest::newRow("row after the last listed year")
+            << at(2020, 1, 1) << QStringList{"2026-04-01:2026:7", "2027-01-10:2027:20"} << QStringLiteral("127.00");
+        QTest::newRow("start date inside, row after")
+            << at(2026, 3, 1) << QStringList{"2026-02-01:2026:50", "2027-01-10:2027:20"} << QStringLiteral("120.00");
+        QTest::newRow("rows of earlier years") << at(2020, 1, 1) << QStringList{"2025-06-01:2025:30", "2026-06-01:2026:-8"}
+                                               << QStringLiteral("122.00");
+    }
+    void currentFiscalYearAgreesWithFullComputation()
+    {
+        QFETCH(QDateTime, startDate);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, expected);
+        Fixture::setFiscalYears({2025, 2026});
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100, startDate);
+        const qint64 other = addAccount(QStringLiteral("Other"), 7);
+        for (const QString& r : rows) {
+            const double amount = r.section(':', 2).toDouble();
+            const QString date = r.section(':', 0, 0) + QStringLiteral(" 00:00:00");
+            const qint64 fy = r.section(':', 1, 1).toLongLong();
+            if (amount >= 0)
+                addTx(other, bank, amount, date, fy);
+            else
+                addTx(bank, other, -amount, date, fy);
+        }
+        QCOMPARE(bal(bank, 0), expected);
+        QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), -2), expected); // also stores the opening balances
+        setCurrentBalance(bank, 0);
+        QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), 2026), expected);
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), ModDataDoers::readNumber(expected));
+        QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), expected);
     }
 
     void getMyBalanceUsesCache()
