@@ -96,6 +96,12 @@ void TIMERCanvTotalsBar::Event_Action()
     if (!MyThread || !MyCanvas || !MyThread->hasFinished.load(std::memory_order_acquire))
         return;
     MyThread->hasFinished.store(false);
+    if (MyThread->MyAccountFor != MyCanvas->MyAccountFor) {
+        // The bar moved on to another account while these figures were computed: they are not
+        // its figures. The bar keeps its loading look until its own account's figures come.
+        stop();
+        return;
+    }
     MyCanvas->IsLoading = false;
     for (int i = 0; i < CANVtotalsbar::kSlots; ++i)
         MyCanvas->MyCalculatedTotals[i] = MyThread->MyCalculatedTotals.value(i);

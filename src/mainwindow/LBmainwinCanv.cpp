@@ -280,26 +280,21 @@ qint64 LBmainwinCanv::CalculateMaxHeight()
 
 // ---- filling ---------------------------------------------------------------------------------
 
-static QString likeLiteral(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + 4);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
-
 void LBmainwinCanv::AddAssociation(const QString& name, bool /*flag*/, const QString& typeFilter)
 {
+    // The list of associations takes names that differ only in letter case ("Büro", "BÜRO")
+    // as one, so the group gathers the accounts of every spelling; an account stored without
+    // an association belongs to the unnamed one. Every other character matches itself. (SQL's
+    // LIKE ignores the case of ASCII letters only and never matches a missing name, so the
+    // accounts of the other spellings would be listed nowhere.)
     SQLite::Statement q(Db::conn(),
-                        "SELECT Type, ID, Name FROM Accounts WHERE Association LIKE ? ESCAPE '\\' "
-                        "AND AccountAttachedTo = -1 ORDER BY Type, Name COLLATE NOCASE");
-    Db::bindText(q, 1, likeLiteral(name));
+                        "SELECT Type, ID, Name, Association FROM Accounts WHERE AccountAttachedTo = -1 "
+                        "AND length(coalesce(Association, '')) = length(?) ORDER BY Type, Name COLLATE NOCASE");
+    Db::bindText(q, 1, name);
     bool headerAdded = false;
     while (q.executeStep()) {
+        if (Db::readText(q.getColumn(3)).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
         const qint64 type = q.getColumn(0).getInt64();
         if (!Globals::checkAccountMatchTypeFilter(type, typeFilter))
             continue;

@@ -706,6 +706,7 @@ void LBTransactionViewer::EditRecord(qint64 transactionID, qint64 row, qint64 co
         PreviousAccountFrom = CellTag(int(row), Account).toLongLong();
         m_dateChanged = false;
         m_amountChanged = false;
+        m_dateUnreadable = false;
     }
     IsEditing = true;
     CurrentEditColumn = column;
@@ -766,6 +767,8 @@ void LBTransactionViewer::EditRecord(qint64 transactionID, qint64 row, qint64 co
             MyEditingField->loadingme = true;
             MyEditingField->setText(text);
             MyEditingField->loadingme = false;
+            if (column == Date)
+                m_dateUnreadable = false; // the editor shows the cell's date again
             MyEditingField->setAlignment(column == Date || column == Number ? Qt::AlignCenter
                                                                             : (Qt::AlignRight | Qt::AlignVCenter));
             MyEditingField->setFocus(Qt::OtherFocusReason);
@@ -802,6 +805,7 @@ void LBTransactionViewer::InputConfirmed()
 
 void LBTransactionViewer::InputCancelled(bool keepRow)
 {
+    m_dateUnreadable = false;
     if (ChangedCurrent && !keepRow)
         LoadRecordBack(-10, false);
     CurrentlyEditingRecord = -2;
@@ -835,8 +839,11 @@ void LBTransactionViewer::UpdateFromInput(const QString& text, qint64 id)
     switch (CurrentEditColumn) {
     case Date: {
         QDateTime date;
-        if (!ModDataDoers::parsedateb(text, date, true))
+        if (!ModDataDoers::parsedateb(text, date, true)) {
+            m_dateUnreadable = true;
             return;
+        }
+        m_dateUnreadable = false;
         SetCell(row, Date, ModDataDoers::FRMDate(date));
         m_dateChanged = true;
         ChangedCurrent = true;
@@ -893,6 +900,13 @@ bool LBTransactionViewer::SaveRecord(bool ask, bool restoreOnDecline)
         return false;
     if (!rowEditable(row)) {
         refuseSplitEdit();
+        return false;
+    }
+    // The date as typed: a text that does not read is never stored as the date that the cell
+    // took from part of it on the way ("2/3" of "2/30/2024").
+    if (m_dateUnreadable) {
+        prompter().msgBox(loc("The date of this transaction cannot be read."),
+                          loc("Please type the date again before saving."), window());
         return false;
     }
     // 1. The payee.

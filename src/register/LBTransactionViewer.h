@@ -210,6 +210,9 @@ private:
     // Which cells the open edit changed (a date or an amount is written only when typed).
     bool m_dateChanged = false;
     bool m_amountChanged = false;
+    // The text last typed into the date cell does not read as a date (the cell still shows the
+    // last one that did): the row is not saved until a date that reads is typed or shown again.
+    bool m_dateUnreadable = false;
     // Old workers still running are kept until they end, then deleted.
     void retire(QThread* thread);
     // The balance timer stopped and dropped; a running balance worker cancelled and retired.

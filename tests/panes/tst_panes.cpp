@@ -13,6 +13,7 @@
 #include "platform/Db.h"
 #include "prefs/ModPrefs.h"
 #include "recurring/RecurringScan.h"
+#include "register/LBTransactionViewer.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -489,6 +490,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!bar.IsLoading, 5000);
         QCOMPARE(bar.MyCalculatedTotals.at(0), QStringLiteral("1,870.00"));
         QTRY_VERIFY(!first || !first->isBusy());
+    }
+
+    // Moving the register to another account while the bar still computes the figures of the
+    // account before: those figures never show under the new account's captions; the bar
+    // waits for the new account's own figures.
+    void figuresOfThePreviousAccountNeverShow()
+    {
+        const Sample f = makeSample();
+        LBTransactionViewer list;
+        CANVtotalsbar bar;
+        bar.resize(567, 24);
+        bar.attachToRegister(&list);
+        bar.MyAccountFor = f.bank;
+        bar.LoadFieldsFromAccount();
+        bar.LoadTotals(true); // the bank's figures are on their way
+        // The user picks the card: the bar goes to its loading look and the register loads it.
+        bar.IsLoading = true;
+        list.SetupForAccount(f.visa);
+        list.LoadAccount(f.visa, true, false);
+        QCOMPARE(bar.MyAccountFor, f.visa);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.IsLoading, 5000);
+        QCOMPARE(bar.MyCalculatedTotals.at(0), QStringLiteral("70.00"));
+        QTRY_VERIFY(!bar.myThr || !bar.myThr->isBusy());
     }
 
     // ---- account-tree list ---------------------------------------------------------------------

@@ -16,6 +16,9 @@
 #include "register/WinViewAccountSeparate.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include "model/AccountInfo.h"
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QThread>
@@ -891,6 +894,32 @@ private slots:
         QCOMPARE(Db::conn().execAndGet("SELECT FiscalYear FROM Transactions").getInt64(), int64_t(2024));
     }
 
+    // While a date is typed, each text that reads as a date goes into the cell ("2/3" reads as
+    // February 3 of this year). A finished text that does not read as a date is refused with a
+    // message, instead of storing the last date that happened to read on the way.
+    void typedDateThatNeverReadsIsRefused()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 10));
+        const QVariant storedDate = stored("DateCreated", id);
+        load(bank);
+        openEdit(rowOf(id), Date);
+        QTest::keyClicks(list->MyEditingField, QStringLiteral("2/30/2024"));
+        QTest::keyClick(list->MyEditingField, Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The date of this transaction cannot be read."));
+        QVERIFY(list->IsEditing);
+        QCOMPARE(stored("DateCreated", id), storedDate);
+        // Moving on to another cell of the row does not save it either.
+        QVERIFY(!list->MoveEdit(QStringLiteral("down")));
+        QCOMPARE(stored("DateCreated", id), storedDate);
+        // A date that reads is stored.
+        list->EditRecord(id, rowOf(id), Date, false);
+        QTest::keyClicks(list->MyEditingField, QStringLiteral("3/1/2024"));
+        QTest::keyClick(list->MyEditingField, Qt::Key_Return);
+        QCOMPARE(Db::parseStoredDate(stored("DateCreated", id).toString()).date(), QDate(2024, 3, 1));
+    }
+
     void writeFailureKeepsEdit()
     {
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
@@ -1107,6 +1136,202 @@ private slots:
         win->close();
         QTRY_VERIFY(!win);
         QCOMPARE(presets, QList<qint64>{bank});
+    }
+
+    // ---- the loader against a row-by-row reading ---------------------------------------------------
+
+private:
+    // What a register row must show, read the plain way: the account's rows in the display
+    // order with one statement, each further line's first line and each first line's further
+    // lines asked for one by one.
+    struct ExpectedRow {
+        qint64 id = 0;
+        QString account;
+        QString amount5, amount7;
+        bool editable = true;
+        double change = 0; // the row's change to the balance
+        bool counts = false; // on or after the start date
+    };
+    static QList<ExpectedRow> expectedRows(qint64 account, qint64 type, qint64 year, int order, const QDate& start)
+    {
+        auto name = [](qint64 id) { return Fixture::accountColumn(id, "Name").toString(); };
+        std::string sql = "SELECT ID, TransactionAttachedTo, AccountTo, AccountFrom, Amount, DateCreated FROM "
+                          "Transactions WHERE (AccountTo = ?1 OR AccountFrom = ?1)";
+        if (year > 0)
+            sql += " AND FiscalYear = ?2";
+        sql += order == 0 ? " ORDER BY DateCreated, ID" : " ORDER BY DateCreated DESC, ID DESC";
+        SQLite::Statement q(Db::conn(), sql);
+        q.bind(1, static_cast<int64_t>(account));
+        if (year > 0)
+            q.bind(2, static_cast<int64_t>(year));
+        QList<ExpectedRow> out;
+        while (q.executeStep()) {
+            ExpectedRow e;
+            e.id = q.getColumn(0).getInt64();
+            const qint64 attached = q.getColumn(1).getInt64();
+            const qint64 to = q.getColumn(2).getInt64();
+            const qint64 from = q.getColumn(3).getInt64();
+            double a = q.getColumn(4).getDouble();
+            const QDateTime date = Db::parseStoredDate(QString::fromStdString(q.getColumn(5).getString()));
+            bool mark = false;
+            if (attached == -2) {
+                SQLite::Statement l(Db::conn(), "SELECT Amount, AccountTo, AccountFrom FROM Transactions "
+                                                "WHERE TransactionAttachedTo = ?");
+                l.bind(1, static_cast<int64_t>(e.id));
+                const bool receives = to == account && from != account;
+                bool any = false;
+                while (l.executeStep()) {
+                    any = true;
+                    const double amt = l.getColumn(0).getDouble();
+                    const qint64 lt = l.getColumn(1).getInt64();
+                    const qint64 lf = l.getColumn(2).getInt64();
+                    if (lt == account)
+                        a += receives ? amt : -amt;
+                    else if (lf == account)
+                        a += receives ? -amt : amt;
+                }
+                if (any) {
+                    mark = true;
+                    e.editable = false;
+                }
+            } else if (attached != 0) {
+                const QVariant ft = Fixture::transactionColumn(attached, "AccountTo");
+                const QVariant ff = Fixture::transactionColumn(attached, "AccountFrom");
+                if ((ft.isValid() && ft.toLongLong() == account) || (ff.isValid() && ff.toLongLong() == account))
+                    continue; // carried by its first line
+                mark = true;
+                e.editable = false;
+            }
+            const bool inflowing = to == account;
+            e.account = name(inflowing ? from : to) + (mark ? QStringLiteral(" [split]") : QString());
+            const bool moneyIn = (inflowing && a >= 0) || (!inflowing && a < 0);
+            const double shown = std::fabs(a);
+            double v5 = 0, v7 = 0;
+            bool has5 = false, has7 = false;
+            switch (type) {
+            case 0: case 1: case 2: case 7:
+                (moneyIn ? has7 : has5) = true;
+                (moneyIn ? v7 : v5) = shown;
+                break;
+            case 8: case 9:
+                (moneyIn ? has5 : has7) = true;
+                (moneyIn ? v5 : v7) = shown;
+                break;
+            case 3: case 6:
+                has5 = true;
+                v5 = inflowing ? -a : a;
+                break;
+            default:
+                has5 = true;
+                v5 = inflowing ? a : -a;
+                break;
+            }
+            if (has5)
+                e.amount5 = money(v5);
+            if (has7)
+                e.amount7 = money(v7);
+            const double r5 = ModDataDoers::readNumber(e.amount5), r7 = ModDataDoers::readNumber(e.amount7);
+            e.change = has5 ? -r5 : (has7 ? r7 : 0);
+            if (type == 2)
+                e.change = -e.change;
+            e.counts = date.isValid() && date.date() >= start;
+            out.append(e);
+        }
+        return out;
+    }
+
+private slots:
+    void loaderMatchesRowByRowReading()
+    {
+        // Accounts of every group, transactions of one line and of several lines across them,
+        // further lines in other fiscal years than their first line, first lines whose lines
+        // are gone, lines whose first line is gone, and rows sharing a date.
+        const QDate start(2024, 3, 1);
+        QList<QPair<qint64, qint64>> accounts; // (ID, type)
+        for (int type : {0, 2, 3, 4, 5, 6, 8})
+            accounts.append({addAccount(QStringLiteral("A%1").arg(type), type, start, 250), type});
+        QRandomGenerator rng(20261214);
+        auto pick = [&] { return accounts.at(int(rng.bounded(accounts.size()))).first; };
+        auto when = [&] {
+            return QDateTime(QDate(2023, 1, 1).addDays(rng.bounded(3 * 365)), QTime(int(rng.bounded(3)) * 8, 0));
+        };
+        auto amount = [&] { return double(rng.bounded(-20000, 50000)) / 100.0; };
+        auto add = [&](qint64 from, qint64 to, double amt, const QDateTime& d, qint64 attached, qint64 fy) {
+            return Fixture::addTransaction(from, to, amt, d,
+                                           {{"FiscalYear", fy}, {"TransactionAttachedTo", attached},
+                                            {"ExchangeRate", 1}, {"Reconciled", 0}});
+        };
+        Db::conn().exec("BEGIN");
+        for (int i = 0; i < 400; ++i) {
+            const QDateTime d = when();
+            const qint64 from = pick(), to = pick();
+            const int kind = int(rng.bounded(10));
+            if (kind < 6) {
+                add(from, to, amount(), d, 0, d.date().year());
+            } else if (kind < 9) {
+                const qint64 first = add(from, to, amount(), d, -2, d.date().year());
+                const int more = int(rng.bounded(4));
+                for (int k = 0; k < more; ++k) {
+                    // Now and then a further line is filed under another fiscal year.
+                    const qint64 fy = rng.bounded(5) == 0 ? d.date().year() + 1 : d.date().year();
+                    add(rng.bounded(2) ? from : pick(), rng.bounded(2) ? to : pick(), amount(), d, first, fy);
+                }
+            } else {
+                add(from, to, amount(), d, 100000 + i, d.date().year()); // its first line is gone
+            }
+        }
+        Db::conn().exec("COMMIT");
+
+        for (int order : {0, 1}) {
+            ModPrefs::DisplayOrder = order;
+            for (qint64 year : {0, 2024}) {
+                ModYearSplit::CurrentSelectedFiscalYear = year;
+                for (const auto& [account, type] : accounts) {
+                    const QString where = QStringLiteral("account type %1, order %2, year %3").arg(type).arg(order).arg(year);
+                    load(account);
+                    const QList<ExpectedRow> expected = expectedRows(account, type, year, order, start);
+                    QList<qint64> shownIDs, expectedIDs;
+                    for (int i = 0; i < list->ListCount(); ++i)
+                        if (list->RowID(i) != -1)
+                            shownIDs.append(list->RowID(i));
+                    for (const ExpectedRow& e : expected)
+                        expectedIDs.append(e.id);
+                    QVERIFY2(shownIDs == expectedIDs, qPrintable(where));
+                    double balance = year > 0 ? AccountInfo(account).GetStartingBalance(QString(), year) : 250;
+                    QList<QString> balances;
+                    const int n = int(expected.size());
+                    for (int k = 0; k < n; ++k) {
+                        const ExpectedRow& e = expected.at(order == 0 ? k : n - 1 - k);
+                        if (e.counts)
+                            balance += e.change;
+                        balances.append(e.counts ? money(balance) : QString());
+                    }
+                    if (order == 1)
+                        std::reverse(balances.begin(), balances.end());
+                    for (int k = 0; k < n; ++k) {
+                        const ExpectedRow& e = expected.at(k);
+                        const int r = rowOf(e.id);
+                        const QString at = where + QStringLiteral(", row %1").arg(e.id);
+                        QVERIFY2(list->Cell(r, Account) == e.account, qPrintable(at + " account " + list->Cell(r, Account) + " vs " + e.account));
+                        QVERIFY2(list->Cell(r, Amount5) == e.amount5, qPrintable(at + " col5 " + list->Cell(r, Amount5) + " vs " + e.amount5));
+                        QVERIFY2(list->Cell(r, Amount7) == e.amount7, qPrintable(at + " col7 " + list->Cell(r, Amount7) + " vs " + e.amount7));
+                        QVERIFY2(list->CellTag(r, Date).toBool() == e.editable, qPrintable(at + " editable"));
+                        QVERIFY2(list->Cell(r, Balance) == balances.at(k), qPrintable(at + " balance " + list->Cell(r, Balance) + " vs " + balances.at(k)));
+                    }
+                    // The one-row reload builds every row exactly as the load did.
+                    for (const ExpectedRow& e : expected) {
+                        const int r = rowOf(e.id);
+                        const RegisterRow before = list->model()->Row(r);
+                        list->LoadRecordBack(e.id, false);
+                        const RegisterRow after = list->model()->Row(r);
+                        for (int c = 0; c < Count; ++c) {
+                            QVERIFY2(before.text[c] == after.text[c], qPrintable(QStringLiteral("reload, row %1, column %2").arg(e.id).arg(c)));
+                            QVERIFY2(before.tag[c] == after.tag[c], qPrintable(QStringLiteral("reload, row %1, tag %2").arg(e.id).arg(c)));
+                        }
+                    }
+                }
+            }
+        }
     }
 
     void broadcastReloadsRow()

@@ -273,6 +273,39 @@ private slots:
         QCOMPARE(SidebarTag::toNumber(s.CellTag(s.ListIndex(), 0)), alpha);
     }
 
+    // Association names that differ only in letter case are one group in the list of
+    // associations, beyond ASCII as well: the group lists the accounts of every spelling, so
+    // every top-level account shows exactly once.
+    void everyAccountListedOnceWhateverTheCaseOfItsAssociation()
+    {
+        const QList<qint64> accounts = {
+            addAccount(QStringLiteral("Desk"), 0, QStringLiteral("Büro")),
+            addAccount(QStringLiteral("Lamp"), 4, QStringLiteral("büro")),
+            addAccount(QStringLiteral("Chair"), 4, QStringLiteral("BÜRO")),
+            addAccount(QStringLiteral("Rent"), 4, QStringLiteral("Home")),
+            addAccount(QStringLiteral("Food"), 4, QStringLiteral("home")),
+            addAccount(QStringLiteral("Cash"), 1),
+            addAccount(QStringLiteral("Loose"), 1, QString()),
+        };
+        Fixture::exec("UPDATE Accounts SET Association = NULL WHERE Name = 'Loose'");
+        LBmainwinCanv s;
+        s.ColumnCount = 1;
+        QVERIFY(s.FillAccounts(QString()));
+        QList<qint64> listed;
+        int headers = 0;
+        for (qint64 i = 0; i < s.ListCount(); ++i) {
+            const QVariant tag = s.CellTag(i, 0);
+            if (SidebarTag::toNumber(tag) > 0)
+                listed << SidebarTag::toNumber(tag);
+            else if (SidebarTag::toText(tag) == QLatin1String("association"))
+                ++headers;
+        }
+        std::sort(listed.begin(), listed.end());
+        QCOMPARE(listed, accounts);
+        QCOMPARE(headers, 4); // Büro, Home, the unnamed group and Accounts
+        QCOMPARE(qint64(s.CachedBalances.size()), s.ListCount());
+    }
+
     // ---- painting ------------------------------------------------------------------------
 
     // One table of named pictures serves the sidebar, the menus, the lists and the buttons:
