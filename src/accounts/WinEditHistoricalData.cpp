@@ -289,6 +289,7 @@ void WinEditHistoricalData::LOADanysavedHD()
             TempHistoricalDataValue.append(q.getColumn(2).getDouble());
         }
     } catch (const SQLite::Exception& e) {
+        m_loadFailed = true;
         App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 }
@@ -553,6 +554,12 @@ void WinEditHistoricalData::PushButton2_Action() { close(); }
 bool WinEditHistoricalData::dosave()
 {
     App().addcurrentmethod(QStringLiteral("1320405"));
+    if (m_loadFailed) {
+        prompter().msgBox(getlocalstring(QStringLiteral("The Historical Data could not be read from the company file, "
+                                                        "so it cannot be saved.")),
+                          getlocalstring(QStringLiteral("Please close this window and open it again.")), this);
+        return false;
+    }
     const int mode = PopupMenu1()->currentIndex();
     const QVariant month = PopMonthSelect()->ListIndex() >= 0 ? PopMonthSelect()->RowTag(PopMonthSelect()->ListIndex())
                                                               : QVariant(1);

@@ -86,4 +86,7 @@ private:
     void startEdit(int row);
     void setRowBold(int row, bool bold);
     void selectPopupByTag(LocalizedPopupMenu* popup, int tag);
+
+    // The stored figures could not be read: saving would delete them from the file.
+    bool m_loadFailed = false;
 };

@@ -108,6 +108,20 @@ const QHash<QString, Help>& helpTable()
     return table;
 }
 
+// The currency an account's figures are computed in, for telling whether a save changes it:
+// no currency, "none" and a currency the table no longer holds all stand for the default one
+// (the empty text here).
+QString effectiveCurrency(const QString& id)
+{
+    if (id.isEmpty() || id.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        return {};
+    for (const QStringList& row : ModCurrency::currencies()) {
+        if (row.value(0).compare(id, Qt::CaseInsensitive) == 0)
+            return row.value(0).toLower();
+    }
+    return {};
+}
+
 // A failure that has already been shown to the user; the group only rolls back.
 struct AlreadyShown {};
 
@@ -531,6 +545,7 @@ void WinNewAccount::loadinaccount()
         else
             loadcurrencies(QString());
     } catch (const SQLite::Exception& e) {
+        m_loadFailed = true;
         App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 }
@@ -629,6 +644,12 @@ void WinNewAccount::PushButton1_Action()
 bool WinNewAccount::DoSave()
 {
     App().addcurrentmethod(QStringLiteral("1310302"));
+    if (m_loadFailed) {
+        prompter().msgBox(getlocalstring(QStringLiteral("This Account could not be read from the company file, so it "
+                                                        "cannot be saved.")),
+                          getlocalstring(QStringLiteral("Please close this window and open the Account again.")), this);
+        return false;
+    }
     const QString name = EDAccountName()->text();
     if (name.compare(getlocalstring(QStringLiteral("Account...")), Qt::CaseInsensitive) == 0) {
         Beeper::beep();
@@ -707,7 +728,7 @@ bool WinNewAccount::writeAccount()
     return runGroup([&] {
         bool changed = false;
         {
-            SQLite::Statement q(Db::conn(), "SELECT StartDate, StartingBalance FROM Accounts WHERE ID = ?");
+            SQLite::Statement q(Db::conn(), "SELECT StartDate, StartingBalance, Currency FROM Accounts WHERE ID = ?");
             q.bind(1, static_cast<int64_t>(myaccountid));
             if (!q.executeStep())
                 throw std::runtime_error("The Account being edited is no longer in the company file.");
@@ -715,6 +736,9 @@ bool WinNewAccount::writeAccount()
             if (hasDate && stored.isValid() && !ModDataDoers::IsSameDayAs(stored, startDate))
                 changed = true;
             if (q.getColumn(1).getDouble() != startingBalance)
+                changed = true;
+            // The cached balances are figures in the account's currency.
+            if (effectiveCurrency(Db::readText(q.getColumn(2))) != effectiveCurrency(currency))
                 changed = true;
         }
         SQLite::Statement up(Db::conn(),

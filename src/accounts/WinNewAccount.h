@@ -125,4 +125,7 @@ private:
 
     AnchorLayout* m_layout = nullptr;
     bool m_loadingTypes = false;
+    // The stored account could not be read: its fields are not what is on file, and saving
+    // them would overwrite it.
+    bool m_loadFailed = false;
 };

@@ -32,6 +32,14 @@ bool WriteBackup(const QString& targetPath, QString* errorText)
         return fail(QStringLiteral("No file was named for the backup."));
     if (!QDir().mkpath(target.absolutePath()))
         return fail(QStringLiteral("The folder %1 cannot be created.").arg(target.absolutePath()));
+    // Renaming the copy over the open company file would leave the connection writing into a
+    // file that no longer has a name: every later change would be lost.
+    if (const char* open = sqlite3_db_filename(App().OrdersDB->getHandle(), "main"); open && *open) {
+        std::error_code sameEc;
+        if (std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(target.absoluteFilePath()).toStdString()),
+                                        std::filesystem::path(open), sameEc))
+            return fail(QStringLiteral("The backup cannot replace the open company file. Please choose another name."));
+    }
 
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     temp.setAutoRemove(true);

@@ -17,11 +17,23 @@ namespace {
 std::recursive_mutex g_writeLock;
 int g_depth = 0; // touched only by the holder of g_writeLock
 std::atomic<quint64> g_rollbacks{0};
+// Groups alive on this thread, and whether one of them is issuing its own COMMIT.
+thread_local int t_groups = 0;
+thread_local bool t_committing = false;
+
+// The connection's commit hook. SQLite rolls a whole transaction back by itself on some errors
+// (a full disk, an I/O error, no memory, an interrupt). A group whose transaction went that
+// way must not go on with its statements committed one by one: while a group is alive on
+// this thread, only its own COMMIT may commit (any other commit turns into a rollback and its
+// statement fails).
+int refuseStrayCommit(void*) { return t_groups > 0 && !t_committing ? 1 : 0; }
 
 // A group ends. The depth never drops below zero, also after rollbackOpenTransaction reset it
 // under a group that was still alive.
 void leaveDepth(int n) { g_depth = std::max(0, g_depth - n); }
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const char* const kRolledBackUnderneath =
+    "The database rolled these changes back after an earlier error; none of them was saved.";
 } // namespace
 
 namespace {
@@ -178,6 +190,8 @@ WriteGroup::WriteGroup(SQLite::Database& db) : m_db(db), m_lock(g_writeLock)
         throw;
     }
     ++g_depth;
+    ++t_groups;
+    sqlite3_commit_hook(m_db.getHandle(), &refuseStrayCommit, nullptr);
 }
 
 WriteGroup::~WriteGroup()
@@ -192,8 +206,18 @@ void WriteGroup::commit()
         return;
     try {
         if (m_depth == 0) {
-            if (sqlite3_get_autocommit(m_db.getHandle()) == 0)
+            // No transaction open here means it was rolled back under the group: nothing of
+            // the group is stored, and that is a failure, not a success.
+            if (sqlite3_get_autocommit(m_db.getHandle()) != 0)
+                throw SQLite::Exception(kRolledBackUnderneath, SQLITE_ABORT);
+            t_committing = true;
+            try {
                 m_db.exec("COMMIT");
+            } catch (...) {
+                t_committing = false;
+                throw;
+            }
+            t_committing = false;
         } else {
             m_db.exec("RELEASE SAVEPOINT qm_group_" + std::to_string(m_depth));
         }
@@ -202,6 +226,7 @@ void WriteGroup::commit()
         throw;
     }
     m_done = true;
+    --t_groups;
     // The transaction this group joined is not a group's: the depth it stood for ends here too.
     leaveDepth(m_joinedForeign ? 2 : 1);
 }
@@ -211,6 +236,7 @@ void WriteGroup::rollback() noexcept
     if (m_done)
         return;
     m_done = true;
+    --t_groups;
     leaveDepth(m_joinedForeign ? 2 : 1);
     try {
         if (sqlite3_get_autocommit(m_db.getHandle()) != 0)
@@ -240,6 +266,8 @@ bool runWrite(const std::function<void()>& body, bool report)
     } catch (const SQLite::Exception& e) {
         code = e.getErrorCode();
         message = QString::fromUtf8(e.what());
+        if (e.getExtendedErrorCode() == SQLITE_CONSTRAINT_COMMITHOOK)
+            message = QString::fromUtf8(kRolledBackUnderneath);
     } catch (const std::exception& e) {
         code = -1;
         message = QString::fromUtf8(e.what());

@@ -50,7 +50,9 @@ public:
     WriteGroup& operator=(const WriteGroup&) = delete;
 
     // Commits (outermost) or releases the savepoint (nested). Throws SQLite::Exception on failure,
-    // after rolling back.
+    // after rolling back; also when SQLite itself rolled the transaction back under the group
+    // (a full disk, an I/O error): none of the group is stored then. While a group is alive on
+    // a thread, a statement of that thread that would commit on its own fails instead.
     void commit();
     // Rolls back this group's writes (the whole transaction when outermost).
     void rollback() noexcept;

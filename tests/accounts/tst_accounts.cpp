@@ -17,6 +17,7 @@
 #include "controls/alternatelistbox.h"
 #include "controls/moneyfield.h"
 #include "mainwindow/LBmainwin.h"
+#include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
 #include "model/ModCurrency.h"
@@ -342,6 +343,40 @@ private slots:
         QVERIFY(Fixture::accountColumn(id, "StartDate").toString().startsWith(QStringLiteral("2024-0")));
     }
 
+    // The cached balances are kept in the account's own currency: a new currency makes them
+    // figures of another currency, so they are computed again.
+    void currencyChangeRecomputesCache()
+    {
+        const ModCurrency::CurrencyTable before = ModCurrency::currencies();
+        const QString beforeDefault = ModCurrency::defaultcurrency();
+        ModCurrency::setcurrencies({{ModCurrency::BuiltInID, "$", "USD", "1"}, {"CU2", "E", "EUR", "0.5"}});
+        ModCurrency::setdefaultcurrency(ModCurrency::BuiltInID);
+        const qint64 income = addAccount(QStringLiteral("Sales"), 3);
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        Fixture::exec("UPDATE Accounts SET Currency = ?, StartDate = '2024-01-01 00:00:00' WHERE ID = ?",
+                      {ModCurrency::BuiltInID, bank});
+        Fixture::addTransaction(income, bank, 100, QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+        AccountInfo(bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
+        const double inDollars = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
+
+        auto w = editorFor(bank);
+        w->loadcurrencies(QStringLiteral("CU2"));
+        const bool saved = w->DoSave();
+        const double cached = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
+        const QString cachedYears = Fixture::accountColumn(bank, "YearStartBalances").toString();
+        AccountInfo(bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
+        const double fresh = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
+        const QString freshYears = Fixture::accountColumn(bank, "YearStartBalances").toString();
+        ModCurrency::setcurrencies(before);
+        ModCurrency::setdefaultcurrency(beforeDefault);
+
+        QVERIFY(saved);
+        QCOMPARE(Fixture::accountColumn(bank, "Currency").toString(), QStringLiteral("CU2"));
+        QVERIFY(fresh != inDollars); // the figure does depend on the currency
+        QCOMPARE(cached, fresh);
+        QCOMPARE(cachedYears, freshYears);
+    }
+
     void nameChecks()
     {
         const qint64 taken = addAccount(QStringLiteral("Taken"), 0);
@@ -362,6 +397,32 @@ private slots:
         QVERIFY(!other->DoSave());
         QCOMPARE(Fixture::accountColumn(newestAccount(), "Name").toString(), QStringLiteral("taken"));
         Q_UNUSED(taken);
+    }
+
+    // An account that could not be read shows empty fields: saving them would overwrite the
+    // stored account with blanks, so the save is refused and the row stays as it was.
+    void unreadAccountIsNeverOverwritten()
+    {
+        const qint64 id = addAccount(QStringLiteral("Savings"), 0, QStringLiteral("Home"));
+        Fixture::exec("UPDATE Accounts SET StartingBalance = 250, Description = 'kept', Currency = 'CU-1111' "
+                      "WHERE ID = ?",
+                      {id});
+        const QString before = Fixture::snapshot({"Accounts"});
+        std::unique_ptr<WinNewAccount> w;
+        {
+            // another program holds the file while the editor reads it
+            SQLite::Database other(App().OrdersDBPath.toStdString(), SQLite::OPEN_READWRITE);
+            other.exec("BEGIN EXCLUSIVE");
+            w = editorFor(id);
+            other.exec("ROLLBACK");
+        }
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QCOMPARE(w->EDAccountName()->text(), QString());
+        w->POPAccountType()->SetListIndex(0);
+        TestEnv::prompter().reset();
+        QVERIFY(!w->DoSave());
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        QCOMPARE(Fixture::snapshot({"Accounts"}), before);
     }
 
     void showModalReturnsNewID()
@@ -748,6 +809,31 @@ private slots:
         // saving again unchanged keeps the same rows
         QVERIFY(again->dosave());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 3);
+    }
+
+    // Historical figures that could not be read are not in the window: saving would delete
+    // them from the file, so the save is refused and the rows stay.
+    void unreadHistoricalDataIsNeverDeleted()
+    {
+        const qint64 income = addAccount(QStringLiteral("Sales"), 3);
+        Fixture::addHistory(income, 10, QStringLiteral("2020-1"));
+        Fixture::addHistory(income, 20, QStringLiteral("2020-2"));
+        const QString before = Fixture::snapshot({"HistoricalData", "CompanySettings"});
+        WinEditHistoricalData* w = nullptr;
+        {
+            SQLite::Database other(App().OrdersDBPath.toStdString(), SQLite::OPEN_READWRITE);
+            other.exec("BEGIN EXCLUSIVE");
+            w = WinEditHistoricalData::instance();
+            w->show();
+            other.exec("ROLLBACK");
+        }
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(w->TempHistoricalDataInfo.isEmpty());
+        TestEnv::prompter().reset();
+        w->PushButton1_Action();
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        QVERIFY(w->isVisible());
+        QCOMPARE(Fixture::snapshot({"HistoricalData", "CompanySettings"}), before);
     }
 
     void historicalModeChangeAsks()

@@ -773,6 +773,43 @@ private slots:
                  QStringList{});
     }
 
+    // A backup named like the open company file (a backup opened as a document and backed up
+    // under its proposed name, or any other spelling of the same file) must not replace it:
+    // the connection would go on writing into the replaced file, and every later change
+    // would be gone with it.
+    void backupNeverReplacesOpenFile_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("same path") << QStringLiteral("same");
+        QTest::newRow("path through ./") << QStringLiteral("dotted");
+        QTest::newRow("folder reached through a link") << QStringLiteral("link");
+    }
+    void backupNeverReplacesOpenFile()
+    {
+        QFETCH(QString, spelling);
+        const QString path = TestEnv::openNewCompany();
+        db().exec("INSERT INTO Organizations (Name) VALUES ('before')");
+        const QFileInfo info(path);
+        QString target = path;
+        if (spelling == QLatin1String("dotted")) {
+            target = info.absolutePath() + QStringLiteral("/./") + info.fileName();
+        } else if (spelling == QLatin1String("link")) {
+            const QString folderLink = TestEnv::newPath(QStringLiteral(".folder"));
+            QVERIFY(QFile::link(info.absolutePath(), folderLink));
+            target = folderLink + QLatin1Char('/') + info.fileName();
+        }
+        QVERIFY(!CompanyFile::BackupCompanyFile(target));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The backup could not be saved."));
+        QVERIFY(!TestEnv::prompter().asked.last().explanation.isEmpty());
+
+        // what is written afterwards reaches the file on disk
+        db().exec("INSERT INTO Organizations (Name) VALUES ('after')");
+        SQLite::Database onDisk(path.toStdString(), SQLite::OPEN_READONLY);
+        QCOMPARE(texts(onDisk, "SELECT Name FROM Organizations ORDER BY ID"), (QStringList{"before", "after"}));
+        QCOMPARE(QDir(info.absolutePath()).entryList({QStringLiteral(".*.qmk*.*")}, QDir::Files | QDir::Hidden),
+                 QStringList{});
+    }
+
     void proposedBackupName()
     {
         TestEnv::openNewCompany();

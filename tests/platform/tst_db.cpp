@@ -146,6 +146,70 @@ private slots:
         QCOMPARE(count(), 1);
     }
 
+    // SQLite rolls a whole transaction back by itself on some errors (a full disk, an I/O
+    // error, a trigger's rollback). When a part of the group handles that failure and lets the
+    // group go on, the group's later statements must not be committed one by one, and the
+    // group must not report success: nothing of it is stored.
+    void groupRolledBackUnderneathFails_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("rollback, handled in the group") << QStringLiteral("rollback") << false;
+        QTest::newRow("rollback, in a nested group") << QStringLiteral("rollback") << true;
+        QTest::newRow("disk full, handled in the group") << QStringLiteral("full") << false;
+        QTest::newRow("disk full, in a nested group") << QStringLiteral("full") << true;
+    }
+    void groupRolledBackUnderneathFails()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, nested);
+        Db::conn().exec("INSERT INTO T VALUES (0, 'before')");
+        std::string failing;
+        if (failure == QLatin1String("rollback")) {
+            Db::conn().exec("CREATE TABLE Doomed (V TEXT)");
+            Db::conn().exec("CREATE TRIGGER doom BEFORE INSERT ON Doomed BEGIN SELECT RAISE(ROLLBACK, 'gone'); END");
+            failing = "INSERT INTO Doomed VALUES ('x')";
+        } else {
+            // no room for one page more: the next write that needs pages finds the disk full
+            SQLite::Statement pages(Db::conn(), "PRAGMA page_count");
+            QVERIFY(pages.executeStep());
+            Db::conn().exec("PRAGMA max_page_count = " + std::to_string(pages.getColumn(0).getInt()));
+            failing = "INSERT INTO T VALUES (9, zeroblob(200000))";
+        }
+        int failedWith = 0;
+        auto failingPart = [&] {
+            try {
+                Db::conn().exec(failing);
+            } catch (const SQLite::Exception& e) {
+                failedWith = e.getErrorCode();
+                throw;
+            }
+        };
+        const bool ok = Db::runWrite([&] {
+            Db::conn().exec("INSERT INTO T VALUES (1, 'first')");
+            if (nested) {
+                Db::runWrite(failingPart); // reported there; its caller goes on
+            } else {
+                try {
+                    failingPart();
+                } catch (const SQLite::Exception&) {
+                }
+            }
+            Db::conn().exec("INSERT INTO T VALUES (2, 'second')");
+        });
+        QVERIFY(failedWith != 0);
+        QVERIFY(!ok);
+        QCOMPARE(count(), 1);
+        QCOMPARE(count("V = 'before'"), 1);
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+
+        // the next group runs as usual
+        Db::conn().exec("PRAGMA max_page_count = 1000000");
+        QVERIFY(Db::runWrite([] { Db::conn().exec("INSERT INTO T VALUES (3, 'next')"); }));
+        QCOMPARE(count(), 2);
+    }
+
     void workerWriteWaitsForOpenGroup()
     {
         std::atomic<bool> workerDone{false};
