@@ -45,8 +45,15 @@ bool connectExisting(const QString& path)
                                                      SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
         // Connecting succeeds for any file; reading the schema fails for one that is not a
         // SQLite database.
-        SQLite::Statement probe(*db, "SELECT COUNT(*) FROM sqlite_master");
+        SQLite::Statement probe(*db, "SELECT COUNT(*), "
+                                     "COUNT(CASE WHEN type = 'table' AND name IN ('Accounts', 'Transactions') "
+                                     "THEN 1 END) FROM sqlite_master");
         probe.executeStep();
+        // Another program's database is not brought up to date (that would add this program's
+        // tables to it): only an empty database or one holding the company tables is opened.
+        if (probe.getColumn(0).getInt() > 0 && probe.getColumn(1).getInt() < 2)
+            throw SQLite::Exception("the file is a database of another kind, not a Quillmark company file",
+                                    SQLITE_NOTADB);
         // A file that can only be read would fail at every later write.
         if (sqlite3_db_readonly(db->getHandle(), "main") == 1)
             throw SQLite::Exception("attempt to write a readonly database", SQLITE_READONLY);

@@ -111,6 +111,12 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // A company file made by an earlier version: the columns and tables that later versions
 // added are missing. `versionSql` sets up DatabaseVersion (empty: no such table).
 QString makeOldFile(const QStringList& versionSql)
@@ -339,6 +345,29 @@ private slots:
     }
 
     // ---- open failures -----------------------------------------------------------------
+    // Another program's SQLite database is refused like any other file that is not a company
+    // file, and is left exactly as it was.
+    void foreignDatabaseIsLeftAlone()
+    {
+        const QString path = TestEnv::newPath();
+        {
+            SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            other.exec("CREATE TABLE Accounts (ID integer PRIMARY KEY, Name varchar)");
+            other.exec("INSERT INTO Accounts (Name) VALUES ('kept')");
+        }
+        const QByteArray before = readFile(path);
+        ModPrefs::LastLoadedFilePath = QStringLiteral("-1");
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("OK"), QStringLiteral("Quit Quillmark")};
+        QVERIFY(!App().LoadDataBase(path, true, false));
+        QCOMPARE(p.asked.size(), 2);
+        QVERIFY(p.asked[0].message.startsWith(QStringLiteral("Database Error: 26")));
+        QCOMPARE(p.asked[1].message, QStringLiteral("Quillmark was unable to load the selected file!"));
+        QVERIFY(!Db::isOpen());
+        QCOMPARE(ModPrefs::LastLoadedFilePath, QStringLiteral("-1"));
+        QCOMPARE(readFile(path), before);
+    }
+
     // A file that is not a SQLite database is refused (reason 3) and never remembered;
     // "Open Another File..." then opens the chosen file.
     void notADatabaseThenOpenAnother()
