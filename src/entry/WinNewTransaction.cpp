@@ -56,6 +56,9 @@ QString L(const char* text)
 
 const QString kQuote = QStringLiteral("\"");
 
+// Check numbers are stored as 64-bit integers; larger ones cannot be kept.
+constexpr double kLargestCheckNumber = 9.0e18;
+
 // A failure inside the save that its own code has already shown to the user.
 struct ReportedFailure {};
 
@@ -63,6 +66,62 @@ void appendOnce(QVector<qint64>& list, qint64 value)
 {
     if (!list.contains(value))
         list.append(value);
+}
+
+// Whether the account `id` is on file (it may have been deleted while a window showed it).
+// When that cannot be read it is taken to be there, as before the question.
+bool accountOnFile(qint64 id)
+{
+    if (id < 1)
+        return false;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT 1 FROM Accounts WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(id));
+        return q.executeStep();
+    } catch (const SQLite::Exception&) {
+        return true;
+    }
+}
+
+// The account whose name is `name` (letter case ignored; the first by name order when several
+// are), or -1 when none is on file.
+qint64 accountNamed(const QString& name)
+{
+    if (name.isEmpty())
+        return -1;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT ID, Name FROM Accounts ORDER BY Name COLLATE NOCASE");
+        while (q.executeStep()) {
+            if (Db::readText(q.getColumn(1)).compare(name, Qt::CaseInsensitive) == 0)
+                return q.getColumn(0).getInt64();
+        }
+    } catch (const SQLite::Exception&) {
+    }
+    return -1;
+}
+
+// Whether another transaction than the one of `ownLines` already pays from `account` with the
+// check `number` (its money leaves the account), as the duplicate-number warning counts it.
+// When that cannot be read, the warning's own test decides.
+bool checkNumberUsedElsewhere(qint64 number, qint64 account, const QSet<qint64>& ownLines)
+try {
+    SQLite::Statement q(Db::conn(), "SELECT ID, AccountTo, AccountFrom, Amount FROM Transactions "
+                                    "WHERE CheckNumber = ? AND (AccountTo = ? OR AccountFrom = ?)");
+    q.bind(1, static_cast<int64_t>(number));
+    q.bind(2, static_cast<int64_t>(account));
+    q.bind(3, static_cast<int64_t>(account));
+    while (q.executeStep()) {
+        if (ownLines.contains(q.getColumn(0).getInt64()))
+            continue;
+        const qint64 to = q.getColumn(1).getInt64();
+        const qint64 from = q.getColumn(2).getInt64();
+        const double amount = q.getColumn(3).getDouble();
+        if ((amount < 0 && to == account) || (amount >= 0 && from == account))
+            return true;
+    }
+    return false;
+} catch (const SQLite::Exception&) {
+    return true;
 }
 
 bool isPictureFile(const QString& path)
@@ -729,6 +788,13 @@ bool WinNewTransaction::checkaccountforto()
     int found = -1;
     for (int i = 0; i < CombAccountTo->count(); ++i) {
         if (CombAccountTo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            const qint64 id = CombAccountTo->itemData(i).toLongLong();
+            if (id >= 1 && !accountOnFile(id)) {
+                // deleted since the list was filled: the entry goes, the typed text stays
+                CombAccountTo->removeItem(i--);
+                CombAccountTo->setEditText(text);
+                continue;
+            }
             found = i;
             break;
         }
@@ -792,7 +858,23 @@ bool WinNewTransaction::ClearBlanksAndCheckAccounts(qint64 row)
     const int until = row == -1 ? ListBox1->ListCount() - 1 : int(row);
     bool failed = false;
     for (int i = from; i <= until && i < ListBox1->ListCount(); ++i) {
-        const qint64 a = lineTag(i, LBSplitEditor::ColAccount);
+        qint64 a = lineTag(i, LBSplitEditor::ColAccount);
+        if (a > 0 && !accountOnFile(a)) {
+            // deleted since it was chosen: the line names an account that is not on file
+            a = -1;
+            ListBox1->SetCellTag(i, LBSplitEditor::ColAccount, a);
+        }
+        if (a == -1) {
+            // A name typed that the editor did not offer (the To account itself, a type the To
+            // account refuses, an account made since the list was filled) still names that
+            // account: it is checked as such, never offered for creation a second time.
+            const qint64 onFile = accountNamed(ListBox1->Cell(i, LBSplitEditor::ColAccount));
+            if (onFile > 0) {
+                a = onFile;
+                ListBox1->SetCellTag(i, LBSplitEditor::ColAccount, a);
+                ListBox1->SetCell(i, LBSplitEditor::ColAccount, AccountInfo(a).GetMyName());
+            }
+        }
         bool pass;
         if (a == -1) {
             // a typed name that is not on file has no type yet: the save offers to create it
@@ -819,8 +901,10 @@ bool WinNewTransaction::DoSave(bool)
 {
     ListBox1->HideInputs();
     // The date is read once, for every line and the fiscal year.
+    // A year beyond 9999 has no stored date text that reads back: it is refused like any
+    // other unreadable date.
     QDateTime date;
-    if (!ModDataDoers::parsedateb(DateField->text(), date, true) || !date.isValid()) {
+    if (!ModDataDoers::parsedateb(DateField->text(), date, true) || !date.isValid() || date.date().year() > 9999) {
         prompter().msgBox(L("The date of this transaction cannot be read."),
                           L("Please enter the date of this transaction, for example ") +
                               ModDataDoers::FRMDate(Clock::instance().now()) + QStringLiteral("."),
@@ -836,6 +920,11 @@ bool WinNewTransaction::DoSave(bool)
         return false;
     const QString payeePlaceholder = LBSplitEditor::payeePlaceholder();
     const QString accountPlaceholder = LBSplitEditor::accountPlaceholder();
+    // the stored rows of this transaction: the lines shown and the lines taken out
+    QSet<qint64> ownLines(DeletedTransactions.cbegin(), DeletedTransactions.cend());
+    for (int i = 0; i < ListBox1->ListCount(); ++i)
+        ownLines.insert(lineTag(i, ListBox1->ColumnCount() - 1));
+    ownLines.remove(-1);
     for (int i = 0; i < ListBox1->ListCount(); ++i) {
         // the payee
         const QString payeeText = ListBox1->Cell(i, LBSplitEditor::ColPayee);
@@ -876,7 +965,13 @@ bool WinNewTransaction::DoSave(bool)
                 return false;
         }
         // the check number
-        const double number = ModDataDoers::readNumber(ListBox1->Cell(i, LBSplitEditor::ColNum));
+        const QString numberText = ListBox1->Cell(i, LBSplitEditor::ColNum);
+        const double number = ModDataDoers::readNumber(numberText);
+        if (!std::isfinite(number) || std::fabs(number) >= kLargestCheckNumber) {
+            prompter().msgBox(L("The check number ") + kQuote + numberText + kQuote + L(" is too large."),
+                              L("Please enter a check number of at most 18 digits."), this);
+            return false;
+        }
         if (number != 0) {
             const double amount = ModDataDoers::readNumber(ListBox1->Cell(i, LBSplitEditor::ColAmount));
             qint64 paying = 0;
@@ -884,7 +979,8 @@ bool WinNewTransaction::DoSave(bool)
                 paying = lineTag(i, LBSplitEditor::ColAccount);
             else if (amount < 0)
                 paying = m_checkedToAccount;
-            if (paying != 0
+            // the lines of this transaction (one check paying several accounts) are no second use
+            if (paying != 0 && checkNumberUsedElsewhere(qint64(std::trunc(number)), paying, ownLines)
                 && !Globals::ConfirmCheckNumber(qint64(std::trunc(number)), paying,
                                                 lineTag(i, ListBox1->ColumnCount() - 1)))
                 return false;

@@ -249,6 +249,8 @@ private slots:
         QTest::newRow("check number used") << 6 << "The check number \"101\" has already been used for this Account.";
         QTest::newRow("unreadable date") << 7 << "The date of this transaction cannot be read.";
         QTest::newRow("line without account") << 8 << "This transaction cannot be saved!";
+        QTest::newRow("check number too large") << 9 << "The check number \"12345678901234567890\" is too large.";
+        QTest::newRow("date beyond the year 9999") << 10 << "The date of this transaction cannot be read.";
     }
     void checksRefuseWithNothingWritten()
     {
@@ -271,6 +273,8 @@ private slots:
         case 6: line(*w, 0, checking, QStringLiteral("25")); w->LoadAccountToMenu(office); type(*w, 0, LBSplitEditor::ColNum, QStringLiteral("101.9")); break;
         case 7: w->DateField->setText(QStringLiteral("not a date")); break;
         case 8: type(*w, 0, LBSplitEditor::ColAccount, QStringLiteral("Account..."), 0); break;
+        case 9: type(*w, 0, LBSplitEditor::ColNum, QStringLiteral("12345678901234567890")); break;
+        case 10: w->DateField->setText(QStringLiteral("1/1/20266")); break; // stored, it would never read back
         }
         QVERIFY(!w->DoSave(false));
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
@@ -279,6 +283,126 @@ private slots:
         QCOMPARE(lineID(*w, 0), -1);
         if (message.startsWith(QLatin1String("This transaction")))
             QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColState), QStringLiteral("error"));
+    }
+
+    // One check paying several accounts carries its number on each of its lines: they are not
+    // a second use of the number, so saving the transaction again warns of nothing; another
+    // transaction with that number still does.
+    void splitCheckKeepsItsNumberWithoutWarning()
+    {
+        auto w = blankWindow(checking);
+        line(*w, 0, office, QStringLiteral("-30"));
+        type(*w, 0, LBSplitEditor::ColNum, QStringLiteral("555"));
+        line(*w, 1, travel, QStringLiteral("-20"));
+        type(*w, 1, LBSplitEditor::ColNum, QStringLiteral("555"));
+        QVERIFY(w->DoSave(false));
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        const qint64 first = lineID(*w, 0);
+        for (int i = 0; i < 2; ++i) {
+            auto again = storedWindow(first, checking);
+            QCOMPARE(again->ListBox1->ListCount(), 2);
+            QVERIFY(again->DoSave(false));
+            QCOMPARE(TestEnv::prompter().messages(), QStringList());
+        }
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE CheckNumber = 555"), 2);
+
+        // a real second use of the number is still reported, for a new and for a stored transaction
+        const QString warning = QStringLiteral("The check number \"555\" has already been used for this Account.");
+        const qint64 other = addTx(checking, savings, 10);
+        Fixture::exec("UPDATE Transactions SET CheckNumber = 555 WHERE ID = ?", {other});
+        auto stored = storedWindow(first, checking);
+        TestEnv::prompter().answers = {QStringLiteral("Cancel")};
+        QVERIFY(!stored->DoSave(false));
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{warning});
+        TestEnv::prompter().reset();
+        auto fresh = blankWindow(checking);
+        line(*fresh, 0, office, QStringLiteral("-5"));
+        type(*fresh, 0, LBSplitEditor::ColNum, QStringLiteral("555"));
+        TestEnv::prompter().answers = {QStringLiteral("Cancel")};
+        QVERIFY(!fresh->DoSave(false));
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{warning});
+    }
+
+    // An account deleted while the window is open (from the main window, say) is no longer on
+    // file: the save says so and offers to set it up instead of writing rows that name it.
+    void accountDeletedWhileOpenIsNotWritten_data()
+    {
+        QTest::addColumn<bool>("toAccount");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the To account") << true << "The Account named \"Savings\" does not exist?";
+        QTest::newRow("a line's account") << false << "The Account named \"Travel\" does not exist?";
+    }
+    void accountDeletedWhileOpenIsNotWritten()
+    {
+        QFETCH(bool, toAccount);
+        QFETCH(QString, message);
+        auto w = blankWindow(savings);
+        line(*w, 0, travel, QStringLiteral("25"));
+        QVERIFY(Globals::RemoveAccount(toAccount ? savings : travel));
+        for (int attempt = 0; attempt < 2; ++attempt) { // asked again: the stale entry is not taken later
+            TestEnv::prompter().reset();
+            TestEnv::prompter().answers = {QStringLiteral("No")};
+            QVERIFY(!w->DoSave(false));
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{message});
+            QCOMPARE(rowCount(), 0);
+        }
+        // set up anew, it is the account written
+        qint64 created = 0;
+        const auto original = WinNewTransaction::createAccount;
+        WinNewTransaction::createAccount = [&](const QString& name) { return created = addAccount(name, toAccount ? 0 : 4); };
+        TestEnv::prompter().answers = {QStringLiteral("Yes")};
+        const bool saved = w->DoSave(false);
+        WinNewTransaction::createAccount = original;
+        QVERIFY(saved);
+        QCOMPARE(Fixture::count(toAccount ? "SELECT AccountTo FROM Transactions" : "SELECT AccountFrom FROM Transactions"), created);
+    }
+
+    // A line account typed by the name of an account on file that the editor did not offer (the
+    // To account itself, a type the To account refuses, or one made after the list was filled) is
+    // that account: it is checked as such and never offered for creation as a second account of
+    // the same name.
+    void typedAccountOnFileIsNotCreatedAgain_data()
+    {
+        QTest::addColumn<QString>("toName");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("the To account's own name") << "Checking" << "checking" << false;
+        QTest::newRow("a type the To account refuses") << "Accounts Receivable" << "Savings" << false;
+        QTest::newRow("made after the list was filled") << "Checking" << "Bank Fees" << true;
+    }
+    void typedAccountOnFileIsNotCreatedAgain()
+    {
+        QFETCH(QString, toName);
+        QFETCH(QString, typed);
+        QFETCH(bool, saved);
+        auto w = shownWindow(Fixture::count("SELECT ID FROM Accounts WHERE Name = ?", {toName}));
+        QVERIFY(w);
+        QStringList proposed;
+        const auto original = WinNewTransaction::createAccount;
+        WinNewTransaction::createAccount = [&](const QString& name) {
+            proposed << name;
+            return addAccount(name, 0);
+        };
+        TestEnv::prompter().answers = {QStringLiteral("Yes")};
+        w->ListBox1->EditSpot(0, LBSplitEditor::ColAccount, false);
+        const qint64 fees = addAccount(QStringLiteral("Bank Fees"), 4);
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        QTest::keyClicks(w->SPLCOMB->lineEdit(), typed);
+        QCOMPARE(w->ListBox1->CellTag(0, LBSplitEditor::ColAccount).toLongLong(), -1); // not offered
+        type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("25"));
+        const bool result = w->DoSave(false);
+        WinNewTransaction::createAccount = original;
+        QCOMPARE(result, saved);
+        QCOMPARE(proposed, QStringList());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
+        if (saved) {
+            QVERIFY(TestEnv::prompter().asked.isEmpty());
+            QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), fees);
+        } else {
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("This transaction cannot be saved!")});
+            QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColState), QStringLiteral("error"));
+            QCOMPARE(rowCount(), 0);
+        }
     }
 
     void createdAccountsAreTheOnesWritten()
