@@ -450,7 +450,9 @@ bool parsedateb(const QString& input, QDateTime& date, bool addYear)
         return false;
     if (d.year() < 1500)
         d = QDate(d.year() + 2000, d.month(), d.day());
-    if (!d.isValid())
+    // A year of five digits is a slip of the keyboard, and a date the company file could not
+    // keep in order (dates are stored as text "yyyy-MM-dd HH:mm:ss").
+    if (!d.isValid() || d.year() > 9999)
         return false;
     date = QDateTime(d, QTime(0, 0));
     return true;

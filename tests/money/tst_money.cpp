@@ -328,6 +328,8 @@ private slots:
             add("empty year field", "12/31/", false, QDate(2000, 12, 31));
             add("year 1499 moves on", "12/31/1499", false, QDate(3499, 12, 31));
             add("year 1500 stays", "12/31/1500", false, QDate(1500, 12, 31));
+            add("year 9999", "12/31/9999", false, QDate(9999, 12, 31));
+            add("five-digit year", "1/1/20266", false, QDate());
             add("time of day", "12/31/05 10:30", false, QDate());
             add("spaces", "12 / 31 / 05", false, QDate());
             add("mixed separators", "12/31-05", false, QDate());
