@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -61,6 +62,41 @@ constexpr double kLargestCheckNumber = 9.0e18;
 
 // A failure inside the save that its own code has already shown to the user.
 struct ReportedFailure {};
+// The transaction shown is no longer on file as this window knows it; nothing may be written.
+struct StaleTransaction {};
+
+// What the stored line `id` holds of what this window shows and writes, condensed, to tell
+// whether it is still the line the window read or wrote last: empty when the line is not on
+// file. Row IDs are given again after a delete, so the ID alone does not tell. The fiscal
+// year (it follows the date and is renumbered elsewhere) and the reconciled mark (not this
+// window's) are left out. Throws on a read failure.
+QByteArray storedLineFingerprint(qint64 id)
+{
+    SQLite::Statement q(Db::conn(), "SELECT TransactionAttachedTo, DateCreated, Amount, AccountTo, AccountFrom, "
+                                    "Currency, ExchangeRate, Memo, CheckNumber, Payee, PaymentMethod, ExtraNotes, "
+                                    "ImageData FROM Transactions WHERE ID = ?");
+    q.bind(1, static_cast<int64_t>(id));
+    if (!q.executeStep())
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int i = 0; i < q.getColumnCount(); ++i) {
+        const SQLite::Column c = q.getColumn(i);
+        if (c.isInteger()) {
+            hash.addData(QByteArrayView("i:" + QByteArray::number(qint64(c.getInt64()))));
+        } else if (c.isFloat()) {
+            hash.addData(QByteArrayView("f:" + QByteArray::number(c.getDouble(), 'g', 17)));
+        } else if (c.isText() || c.isBlob()) {
+            const int size = c.getBytes();
+            hash.addData(QByteArrayView((c.isText() ? "t:" : "b:") + QByteArray::number(size) + ':'));
+            if (size > 0)
+                hash.addData(QByteArrayView(static_cast<const char*>(c.getBlob()), size));
+        } else {
+            hash.addData(QByteArrayView("n:"));
+        }
+        hash.addData(QByteArrayView("|"));
+    }
+    return hash.result();
+}
 
 void appendOnce(QVector<qint64>& list, qint64 value)
 {
@@ -655,6 +691,8 @@ void WinNewTransaction::loadblanktransaction(bool keep)
     }
     buttonmodes = 1;
     ClearAllFields(keep);
+    m_storedLines.clear();
+    m_firstStoredLine = -1;
     if (!keep)
         DateField->setText(ModDataDoers::FRMDate(now));
     EDnotes->clear();
@@ -670,6 +708,8 @@ void WinNewTransaction::loadblanktransaction(bool keep)
 
 void WinNewTransaction::loadintransaction()
 {
+    m_storedLines.clear();
+    m_firstStoredLine = -1;
     QSet<qint64> visited;
     for (;;) {
         if (TransIDHere == -1)
@@ -728,6 +768,8 @@ void WinNewTransaction::loadintransaction()
                 rate = QStringLiteral("1");
             EDexchangerate->setText(rate);
             boolloading = false;
+            m_storedLines = storedLinesNow();
+            m_firstStoredLine = TransIDHere;
         } catch (const SQLite::Exception& e) {
             boolloading = false;
             App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
@@ -998,14 +1040,27 @@ bool WinNewTransaction::DoSave(bool)
         for (int i = 0; i < idsBefore.size() && i < ListBox1->ListCount(); ++i)
             ListBox1->SetCellTag(i, last, idsBefore.at(i));
     };
+    QHash<qint64, QByteArray> storedAfter;
     try {
         Db::WriteGroup group;
+        // Nothing is written over a transaction deleted, replaced or changed elsewhere.
+        if (!storedLinesAsKnown())
+            throw StaleTransaction{};
         for (int i = 0; i < ListBox1->ListCount(); ++i)
             SaveLine(i);
         for (int d = int(DeletedTransactions.size()) - 1; d >= 0; --d) {
             const qint64 id = DeletedTransactions.at(d);
             if (id == -1)
                 continue;
+            {
+                // A line gone meanwhile is skipped; its ID may belong to another transaction now.
+                SQLite::Statement q(Db::conn(), "SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?");
+                q.bind(1, static_cast<int64_t>(id));
+                if (!q.executeStep())
+                    continue;
+                if (id != m_firstStoredLine && q.getColumn(0).getInt64() != m_firstStoredLine)
+                    continue;
+            }
             {
                 SQLite::Statement q(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE ID = ? OR TransactionAttachedTo = ?");
                 q.bind(1, static_cast<int64_t>(id));
@@ -1019,7 +1074,16 @@ bool WinNewTransaction::DoSave(bool)
             if (!Globals::RemoveTransaction(id, true, true))
                 throw ReportedFailure{};
         }
+        storedAfter = storedLinesNow();
         group.commit();
+    } catch (const StaleTransaction&) {
+        undo();
+        prompter().msgBox(L("This transaction is no longer on file."),
+                          L("It was deleted or replaced in another window, or changed there after this window "
+                            "opened it. Nothing was saved: copy what you typed if you need it, then close this "
+                            "window and open the transaction again."),
+                          this);
+        return false;
     } catch (const ReportedFailure&) {
         undo();
         return false;
@@ -1033,6 +1097,8 @@ bool WinNewTransaction::DoSave(bool)
         return false;
     }
     DeletedTransactions.clear();
+    m_storedLines = storedAfter;
+    m_firstStoredLine = ListBox1->ListCount() > 0 ? lineTag(0, last) : -1;
 
     // ---- after the commit: registers and balances follow ----
     accountnumberstoupdatebalances.append(m_checkedToAccount);
@@ -1051,6 +1117,38 @@ bool WinNewTransaction::DoSave(bool)
     for (int i = 0; i < accounts.size(); ++i)
         Globals::UpdateAccountBalances(accounts.at(i), argument, i != accounts.size() - 1);
     return true;
+}
+
+bool WinNewTransaction::storedLinesAsKnown() const
+{
+    auto asKnown = [this](qint64 id) {
+        const auto known = m_storedLines.constFind(id);
+        if (known == m_storedLines.cend())
+            return false;
+        const QByteArray now = storedLineFingerprint(id);
+        return !now.isEmpty() && now == known.value();
+    };
+    if (m_firstStoredLine != -1 && !asKnown(m_firstStoredLine))
+        return false;
+    const int last = ListBox1->ColumnCount() - 1;
+    for (int i = 0; i < ListBox1->ListCount(); ++i) {
+        const qint64 id = lineTag(i, last);
+        if (id != -1 && !asKnown(id))
+            return false;
+    }
+    return true;
+}
+
+QHash<qint64, QByteArray> WinNewTransaction::storedLinesNow() const
+{
+    QHash<qint64, QByteArray> lines;
+    const int last = ListBox1->ColumnCount() - 1;
+    for (int i = 0; i < ListBox1->ListCount(); ++i) {
+        const qint64 id = lineTag(i, last);
+        if (id != -1)
+            lines.insert(id, storedLineFingerprint(id));
+    }
+    return lines;
 }
 
 void WinNewTransaction::SaveLine(qint64 row)
@@ -1112,7 +1210,8 @@ void WinNewTransaction::SaveLine(qint64 row)
         update.bind(withPicture ? 15 : 14, static_cast<int64_t>(id));
         if (update.exec() > 0)
             return;
-        // The row was removed elsewhere while the window was open: it is stored anew.
+        // Removed elsewhere although the save found it on file: it is not stored anew.
+        throw StaleTransaction{};
     }
     const std::string sql = withPicture
                                 ? "INSERT INTO Transactions (DateCreated, FiscalYear, Amount, AccountTo, AccountFrom, Currency, "

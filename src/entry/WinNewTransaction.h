@@ -2,7 +2,9 @@
 #include "controls/LocalizedWindow.h"
 #include "model/Pictures.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QLabel>
 #include <QMimeData>
 #include <QVector>
@@ -51,6 +53,12 @@ protected:
 // numbers, then writes every line and removes the lines taken out of the list in ONE group
 // of writes: a failure rolls everything back, undoes what the attempt changed in the window
 // and leaves the window as typed. Registers and balances follow after the commit.
+//
+// The window remembers each stored line as it read or wrote it. Inside the save's group it
+// first makes sure those lines are still on file as they were: a transaction deleted in
+// another window (whose row IDs a later transaction may have been given) or changed there is
+// neither brought back nor overwritten; the save writes nothing, says so and keeps the window
+// as typed.
 class WinNewTransaction : public LocalizedWindow {
     Q_OBJECT
     Q_PROPERTY(qint64 TransIDHere MEMBER TransIDHere)
@@ -167,6 +175,11 @@ private:
     void CreateControls();
     
     void SaveLine(qint64 row);
+    // Whether the first line loaded and every stored line in the list are on file as this
+    // window last read or wrote them. Reads inside the caller's group; throws on a read failure.
+    bool storedLinesAsKnown() const;
+    // The stored lines now in the list as they are on file, by ID. Throws on a read failure.
+    QHash<qint64, QByteArray> storedLinesNow() const;
     void stepTo(const QString& direction);
     void makeDefault(QPushButton* button);
     qint64 lineTag(int row, int column) const;
@@ -175,6 +188,9 @@ private:
     QVector<qint64> accountnumberstoupdatebalances;
     qint64 m_checkedToAccount = -1; // the To account checkaccountforto found or created
     QDateTime m_saveDate;           // the date of the save in progress
+    // the stored lines as this window last read or wrote them, by ID (see storedLinesAsKnown)
+    QHash<qint64, QByteArray> m_storedLines;
+    qint64 m_firstStoredLine = -1;  // the first line of the transaction shown (-1: none stored)
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
 };

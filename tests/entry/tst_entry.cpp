@@ -475,6 +475,168 @@ private slots:
         QCOMPARE(Fixture::count("SELECT Memo = 'boom' FROM Transactions WHERE ID = ?", {second}), 1);
     }
 
+    // ---- a transaction deleted or changed in another window while this one shows it ----------
+
+    // The shown transaction was deleted elsewhere (the shared delete the register and the main
+    // window use), its row IDs possibly given to a transaction entered since, or its line changed
+    // there: the save writes nothing (no deleted row comes back, no other transaction is
+    // overwritten), says so, and the window stays open as typed.
+    void staleTransactionIsNotWritten_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("via");
+        QTest::newRow("one line deleted, OK") << 0 << "ok";
+        QTest::newRow("one line deleted, Next") << 0 << "next";
+        QTest::newRow("one line deleted, its ID taken by a new transaction") << 1 << "save";
+        QTest::newRow("one line deleted, its ID taken, OK") << 1 << "ok";
+        QTest::newRow("further line deleted") << 2 << "save";
+        QTest::newRow("split deleted, both IDs taken by a new split") << 3 << "ok";
+        QTest::newRow("line changed in another window") << 4 << "save";
+    }
+    void staleTransactionIsNotWritten()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, via);
+        const bool split = kind == 2 || kind == 3;
+        const qint64 first = addTx(office, checking, 30, split ? -2 : 0);
+        const qint64 second = split ? addTx(travel, checking, 20, first) : -1;
+        const qint64 third = kind == 2 ? addTx(savings, checking, 10, first) : -1;
+        auto w = storedWindow(first, checking);
+        QCOMPARE(w->ListBox1->ListCount(), kind == 2 ? 3 : split ? 2 : 1);
+        type(*w, 0, LBSplitEditor::ColMemo, QStringLiteral("typed"));
+
+        switch (kind) {
+        case 0:
+            QVERIFY(Globals::RemoveTransaction(first, false, false));
+            break;
+        case 1:
+            QVERIFY(Globals::RemoveTransaction(first, false, false));
+            QCOMPARE(addTx(savings, travel, 77), first); // the new transaction is given the old ID
+            break;
+        case 2:
+            QVERIFY(Globals::RemoveTransaction(second, true, false));
+            break;
+        case 3: {
+            QVERIFY(Globals::RemoveTransaction(first, false, false));
+            const qint64 taken = addTx(savings, travel, 5, -2);
+            QCOMPARE(taken, first);
+            QCOMPARE(addTx(office, savings, 6, taken), second); // shaped like the deleted one
+            break;
+        }
+        case 4:
+            Fixture::exec("UPDATE Transactions SET Amount = 45 WHERE ID = ?", {first});
+            break;
+        }
+        Globals::WaitForBalanceThreads();
+        const QString before = Fixture::snapshot({"Transactions"});
+        const qint64 countBefore = rowCount();
+        QVector<qint64> idsBefore;
+        for (int i = 0; i < w->ListBox1->ListCount(); ++i)
+            idsBefore << lineID(*w, i);
+        TestEnv::prompter().reset();
+
+        if (via == QLatin1String("save")) {
+            QVERIFY(!w->DoSave(false));
+        } else {
+            w->show();
+            (via == QLatin1String("ok") ? w->PushButton1 : w->PushButton4)->click();
+            QVERIFY(w->isVisible());
+        }
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("This transaction is no longer on file.")});
+        QCOMPARE(rowCount(), countBefore);
+        QCOMPARE(Fixture::snapshot({"Transactions"}), before);
+        // the window still shows the transaction as typed
+        QCOMPARE(w->TransIDHere, first);
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColMemo), QStringLiteral("typed"));
+        QVector<qint64> idsAfter;
+        for (int i = 0; i < w->ListBox1->ListCount(); ++i)
+            idsAfter << lineID(*w, i);
+        QCOMPARE(idsAfter, idsBefore);
+        // and a second attempt is refused the same way
+        TestEnv::prompter().reset();
+        QVERIFY(!w->DoSave(false));
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("This transaction is no longer on file.")});
+        QCOMPARE(Fixture::snapshot({"Transactions"}), before);
+    }
+
+    // A line taken out in this window that is gone from the file meanwhile is simply skipped; when
+    // its ID was given to a transaction entered since, that transaction is not deleted in its place.
+    void removedLineGoneElsewhereIsSkipped_data()
+    {
+        QTest::addColumn<bool>("idTaken");
+        QTest::newRow("deleted elsewhere") << false;
+        QTest::newRow("deleted elsewhere, its ID taken") << true;
+    }
+    void removedLineGoneElsewhereIsSkipped()
+    {
+        QFETCH(bool, idTaken);
+        const qint64 first = addTx(office, checking, 30, -2);
+        const qint64 second = addTx(travel, checking, 20, first);
+        const qint64 third = addTx(savings, checking, 10, first);
+        auto w = storedWindow(first, checking);
+        QVERIFY(w->ListBox1->CheckDelete(2));
+        w->ListBox1->RemoveRow(2);
+        type(*w, 1, LBSplitEditor::ColMemo, QStringLiteral("kept"));
+        QVERIFY(Globals::RemoveTransaction(third, true, false));
+        qint64 taken = -1;
+        if (idTaken)
+            QCOMPARE(taken = addTx(receivable, payable, 77), third);
+        Globals::WaitForBalanceThreads();
+        const QString takenBefore = idTaken ? Fixture::snapshot({"Transactions"}).section(QLatin1Char('\n'), 2, 2) : QString();
+        QVERIFY(w->DoSave(false));
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QVERIFY(w->DeletedTransactions.isEmpty());
+        QCOMPARE(rowCount(), idTaken ? 3 : 2);
+        QCOMPARE(Fixture::count("SELECT Memo = 'kept' AND TransactionAttachedTo = ? FROM Transactions WHERE ID = ?", {first, second}), 1);
+        if (idTaken) {
+            QCOMPARE(Fixture::snapshot({"Transactions"}).section(QLatin1Char('\n'), 2, 2), takenBefore);
+            QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions WHERE ID = ?", {taken}), receivable);
+        }
+    }
+
+    // Saving a stored transaction that nothing else touched keeps working, again and again, also
+    // after a save that changed its shape, and after changes elsewhere that the window does not
+    // write (the reconciled mark, the fiscal year renumbered).
+    void storedTransactionSavesAgain()
+    {
+        const qint64 one = addTx(office, checking, 30);
+        const qint64 first = addTx(office, checking, 30, -2);
+        const qint64 second = addTx(travel, checking, 20, first);
+        const QString before = Fixture::snapshot({"Transactions"});
+        for (qint64 id : {one, first, second}) {
+            auto w = storedWindow(id, checking);
+            QVERIFY(w->DoSave(false));
+            QVERIFY(w->DoSave(false));
+        }
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QCOMPARE(Fixture::snapshot({"Transactions"}), before);
+
+        // changed elsewhere in what this window does not write: still saved, that change kept
+        auto w = storedWindow(first, checking);
+        Fixture::exec("UPDATE Transactions SET Reconciled = 1, FiscalYear = 2025 WHERE ID = ?", {first});
+        type(*w, 1, LBSplitEditor::ColMemo, QStringLiteral("second memo"));
+        QVERIFY(w->DoSave(false));
+        QCOMPARE(Fixture::count("SELECT Reconciled FROM Transactions WHERE ID = ?", {first}), 1);
+        QCOMPARE(Fixture::count("SELECT Memo = 'second memo' FROM Transactions WHERE ID = ?", {second}), 1);
+
+        // one line made two, then saved again: the same rows are updated
+        auto grown = storedWindow(one, checking);
+        line(*grown, 1, travel, QStringLiteral("4"));
+        QVERIFY(grown->DoSave(false));
+        const qint64 added = lineID(*grown, 1);
+        QVERIFY(added > 0);
+        type(*grown, 1, LBSplitEditor::ColMemo, QStringLiteral("added"));
+        QVERIFY(grown->DoSave(false));
+        QCOMPARE(rowCount(), 4);
+        QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {one}), -2);
+        QCOMPARE(Fixture::count("SELECT Memo = 'added' AND TransactionAttachedTo = ? FROM Transactions WHERE ID = ?", {one, added}), 1);
+        // and the Next button, saving it unchanged, goes on to the next transaction
+        grown->show();
+        grown->PushButton4->click();
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QCOMPARE(rowCount(), 4);
+    }
+
     void untouchedPictureKeepsItsBytes()
     {
         QByteArray png;
