@@ -136,30 +136,6 @@ qint64 accountNamed(const QString& name)
     return -1;
 }
 
-// Whether another transaction than the one of `ownLines` already pays from `account` with the
-// check `number` (its money leaves the account), as the duplicate-number warning counts it.
-// When that cannot be read, the warning's own test decides.
-bool checkNumberUsedElsewhere(qint64 number, qint64 account, const QSet<qint64>& ownLines)
-try {
-    SQLite::Statement q(Db::conn(), "SELECT ID, AccountTo, AccountFrom, Amount FROM Transactions "
-                                    "WHERE CheckNumber = ? AND (AccountTo = ? OR AccountFrom = ?)");
-    q.bind(1, static_cast<int64_t>(number));
-    q.bind(2, static_cast<int64_t>(account));
-    q.bind(3, static_cast<int64_t>(account));
-    while (q.executeStep()) {
-        if (ownLines.contains(q.getColumn(0).getInt64()))
-            continue;
-        const qint64 to = q.getColumn(1).getInt64();
-        const qint64 from = q.getColumn(2).getInt64();
-        const double amount = q.getColumn(3).getDouble();
-        if ((amount < 0 && to == account) || (amount >= 0 && from == account))
-            return true;
-    }
-    return false;
-} catch (const SQLite::Exception&) {
-    return true;
-}
-
 bool isPictureFile(const QString& path)
 {
     static const QStringList suffixes{QStringLiteral("jfif"), QStringLiteral("jpe"), QStringLiteral("jpeg"),
@@ -1022,9 +998,9 @@ bool WinNewTransaction::DoSave(bool)
             else if (amount < 0)
                 paying = m_checkedToAccount;
             // the lines of this transaction (one check paying several accounts) are no second use
-            if (paying != 0 && checkNumberUsedElsewhere(qint64(std::trunc(number)), paying, ownLines)
-                && !Globals::ConfirmCheckNumber(qint64(std::trunc(number)), paying,
-                                                lineTag(i, ListBox1->ColumnCount() - 1)))
+            QSet<qint64> ownRows = ownLines;
+            ownRows.insert(lineTag(i, ListBox1->ColumnCount() - 1));
+            if (paying != 0 && !Globals::ConfirmCheckNumber(qint64(std::trunc(number)), paying, ownRows))
                 return false;
         }
     }

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QPixmap>
 #include <QRunnable>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -124,6 +125,9 @@ bool checkAccountMatchTypeFilter(qint64 accountType, const QString& filter);
 // Asks whether to go on when the check number was already used for a payment out of the
 // account by another row; true to go on.
 bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, qint64 transactionID);
+// The same, where every row in `ownRows` is no second use (the lines of one transaction paid
+// with one check).
+bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows);
 // A record prepared for Transactions (column name -> value; nullptr: none): true when both
 // accounts are set and may exchange money.
 bool checkTransactionRecAccounts(const QVariantMap* record);

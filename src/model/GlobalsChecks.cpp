@@ -124,6 +124,11 @@ bool checkAccountMatchTypeFilter(qint64 accountType, const QString& filter)
 
 bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, qint64 transactionID)
 {
+    return ConfirmCheckNumber(checkNumber, accountID, QSet<qint64>{transactionID});
+}
+
+bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows)
+{
     try {
         const qint64 type = AccountInfo(accountID).GetMyType();
         if (type == 3 || type == 4)
@@ -137,7 +142,7 @@ bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, qint64 transaction
                 const qint64 to = q.getColumn(0).getInt64();
                 const qint64 from = q.getColumn(1).getInt64();
                 const double amount = q.getColumn(2).getDouble();
-                if (q.getColumn(3).getInt64() == transactionID)
+                if (ownRows.contains(q.getColumn(3).getInt64()))
                     continue;
                 if (to != accountID && from != accountID)
                     continue;
