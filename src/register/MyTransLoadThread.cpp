@@ -106,12 +106,6 @@ std::vector<ThreadedRow> MyTransLoadThread::TakePendingRows(size_t max)
     return out;
 }
 
-bool MyTransLoadThread::HasPendingRows() const
-{
-    QMutexLocker lock(&m_mutex);
-    return !m_pendingBefore.empty() || m_nextShown < m_filedUpTo || !m_pendingAfter.empty();
-}
-
 std::vector<ThreadedBalanceRow> MyTransLoadThread::TakeBalanceRows()
 {
     QMutexLocker lock(&m_mutex);

@@ -70,7 +70,6 @@ public:
 
     // Takes up to `max` filed rows (oldest first).
     std::vector<ThreadedRow> TakePendingRows(size_t max);
-    bool HasPendingRows() const;
     // The balance inputs of the finished run (moved out once).
     std::vector<ThreadedBalanceRow> TakeBalanceRows();
 
