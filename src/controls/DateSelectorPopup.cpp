@@ -50,6 +50,25 @@ QStringList DateSelectorPopup::PresetRows()
             QStringLiteral("Last Fiscal Year")};
 }
 
+void DateSelectorPopup::BindDateFields(SelectAllEditField* from, SelectAllEditField* to)
+{
+    disconnect(m_fromWatch);
+    disconnect(m_toWatch);
+    mydatefromfield = from;
+    mydatetofield = to;
+    if (from)
+        m_fromWatch = connect(from, &SelectAllEditField::keyReported, this, &DateSelectorPopup::fieldKeyTyped);
+    if (to && to != from)
+        m_toWatch = connect(to, &SelectAllEditField::keyReported, this, &DateSelectorPopup::fieldKeyTyped);
+}
+
+void DateSelectorPopup::fieldKeyTyped()
+{
+    // "Custom" keeps what the fields hold, so selecting it never touches the typed text.
+    if (ListIndex() != 1 && ListCount() > 1)
+        SetListIndex(1);
+}
+
 void DateSelectorPopup::raiseChange()
 {
     Event_Change(); // handled here; the window gets no Change

@@ -37,7 +37,11 @@ void SelectAllEditField::Event_EnableMenuItems()
     raiseEnableMenuItems();
 }
 
-bool SelectAllEditField::Event_KeyDown(const QString& key) { return raiseKeyDown(key); }
+bool SelectAllEditField::Event_KeyDown(const QString& key)
+{
+    emit keyReported(key);
+    return raiseKeyDown(key);
+}
 
 void SelectAllEditField::Event_LostFocus()
 {

@@ -47,6 +47,12 @@ public:
     // Run when a date field loses the focus; does nothing here.
     virtual void figuremydate();
 
+signals:
+    // A key the field reports through KeyDown, sent before the host's handler hears of it.
+    void keyReported(const QString& key);
+
+public:
+
     // The selection as the windows read it: its start (the caret when nothing is selected)
     // and its length in characters.
     int SelStart() const;

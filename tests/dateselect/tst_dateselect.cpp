@@ -800,6 +800,76 @@ private slots:
         QCOMPARE(toField.text(), ModDataDoers::FRMDate(QDate(2026, 6, 15)));
     }
 
+    // A window binding its date fields: a key typed in either turns the preset to Custom.
+    void typedKeyTurnsPresetToCustom_data()
+    {
+        QTest::addColumn<bool>("inToField");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed"); // what the field then holds
+        QTest::addColumn<bool>("custom");
+        QTest::newRow("digit in from field") << false << int(Qt::Key_7) << "7" << true;
+        QTest::newRow("digit in to field") << true << int(Qt::Key_7) << "7" << true;
+        QTest::newRow("backspace") << false << int(Qt::Key_Backspace) << "" << true;
+        QTest::newRow("tab moves on") << false << int(Qt::Key_Tab) << "" << false;
+    }
+    void typedKeyTurnsPresetToCustom()
+    {
+        QFETCH(bool, inToField);
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        QFETCH(bool, custom);
+        QWidget window;
+        auto* popup = new DateSelectorPopup(&window);
+        auto* fromField = new SelectAllEditField(&window);
+        auto* toField = new SelectAllEditField(&window);
+        popup->Open = [&] { popup->BindDateFields(fromField, toField); };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(popup->hasOpened());
+        popup->SetListIndex(4); // This Month
+        QCOMPARE(fromField->text(), ModDataDoers::FRMDate(QDate(2026, 6, 1)));
+        SelectAllEditField* field = inToField ? toField : fromField;
+        SelectAllEditField* other = inToField ? fromField : toField;
+        const QString otherBefore = other->text();
+        const QString fieldBefore = field->text();
+        field->setFocus();
+        field->selectAll();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(other->text(), otherBefore);
+        if (!custom) { // Tab is no key of the field: the focus moves on, the preset stays
+            QCOMPARE(popup->ListIndex(), 4);
+            QCOMPARE(field->text(), fieldBefore);
+            QCOMPARE(QApplication::focusWidget(), other);
+            return;
+        }
+        QCOMPARE(popup->ListIndex(), 1);
+        QCOMPARE(field->text(), typed); // the key went on into the field
+        // typing while Custom is shown changes nothing else
+        int changes = 0;
+        QObject::connect(popup, &QComboBox::currentIndexChanged, popup, [&] { ++changes; });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+        QCOMPARE(popup->ListIndex(), 1);
+        QCOMPARE(changes, 0);
+        QCOMPARE(field->text(), typed + QStringLiteral("1"));
+        QCOMPARE(other->text(), otherBefore);
+    }
+
+    void rebindingMovesTheWatch()
+    {
+        SelectAllEditField a, b, c, d;
+        DateSelectorPopup popup;
+        popup.BindDateFields(&a, &b);
+        popup.BindDateFields(&c, &d);
+        popup.SetListIndex(0);
+        QTest::keyClick(&a, Qt::Key_5); // no longer bound
+        QCOMPARE(popup.ListIndex(), 0);
+        QCOMPARE(popup.mydatefromfield.data(), &c);
+        QTest::keyClick(&d, Qt::Key_5);
+        QCOMPARE(popup.ListIndex(), 1);
+        QCOMPARE(d.text(), QStringLiteral("5")); // "Custom" leaves the typed key in place
+    }
+
     // ---- amount field ----------------------------------------------------------------------
 
     void moneyRewrite_data()
