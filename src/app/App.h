@@ -37,6 +37,8 @@ public:
     QStringList DefaultPaymentMethods;
     std::unique_ptr<QPrinter> GlobalPageSetup;   // page setup of every print job
     bool ISLOCKED = false;                       // the password prompt is open
+    QString ShortVersion = QStringLiteral("4.1.1"); // the running version ("b": a beta build)
+    qint64 NonReleaseVersion = 2182;             // the build number
     bool HASOPENEDMAINWIN = false;
     qint64 DATEFORMATUSED = 0;                   // 0: Qt's short-date reader, 2: ModDataDoers::validDate
     const QString TransactionFieldsWithoutImage = QStringLiteral(

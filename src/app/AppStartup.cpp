@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "accounts/AccountWindows.h"
 #include "entry/EntryWindows.h"
+#include "export/ExportWindows.h"
 #include "mainwindow/CANVtotalsbar.h"
 #include "model/ModDataDoers.h"
 #include "people/PeopleWindows.h"
@@ -31,5 +32,6 @@ void QuillmarkApp::Event_Open()
     registerRegisterWindows();
     registerEntryWindows();
     registerTotalsBar();
+    registerExportWindows();
     LoadDataBase(QString(), true, true);
 }

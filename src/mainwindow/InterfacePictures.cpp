@@ -142,8 +142,39 @@ QImage drawButtonFace(const QString& glyph, int state) // 0 normal, 1 pressed, 2
     return img;
 }
 
+// The link arrow of the about box (16 x 16): a right-pointing arrow in a blue disc.
+QImage drawLinkArrow()
+{
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 110, 190));
+    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    QPainterPath arrow;
+    arrow.moveTo(4, 6.5);
+    arrow.lineTo(8, 6.5);
+    arrow.lineTo(8, 3.5);
+    arrow.lineTo(12.5, 8);
+    arrow.lineTo(8, 12.5);
+    arrow.lineTo(8, 9.5);
+    arrow.lineTo(4, 9.5);
+    arrow.closeSubpath();
+    p.setBrush(Qt::white);
+    p.drawPath(arrow);
+    return img;
+}
+
 QImage make(const QString& name)
 {
+    // The program icon: 128 x 128, and its double-size form.
+    if (name == QLatin1String("icon_128x128"))
+        return drawTile(*tileOf(QStringLiteral("icon_32x32")), 128);
+    if (name == QLatin1String("icon_128x128@2x"))
+        return drawTile(*tileOf(QStringLiteral("icon_32x32")), 256);
+    if (name == QLatin1String("I8Arrow"))
+        return drawLinkArrow();
     if (name == QLatin1String("bicontaxes32"))
         return drawTaxMarker();
     if (name == QLatin1String("GraySelected20"))

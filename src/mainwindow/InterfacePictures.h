@@ -15,7 +15,9 @@
 //     "IMGCharts", "Brackenwell32" / "Brackenwell64", "ICNPrefs20" / "ICNPrefs40";
 //   - the selection strip "GraySelected20" (1 x 20);
 //   - the button faces "PICTBIGplus", "PICTBIGplus_Pressed", "PICTBIGplusdisabled" and the
-//     same for "minus" and "Action" (32 x 24).
+//     same for "minus" and "Action" (32 x 24);
+//   - the program icon "icon_128x128" (128 x 128) and "icon_128x128@2x" (256 x 256), and the
+//     link arrow "I8Arrow" (16 x 16).
 // Every 20-pixel picture of the first and third group has a double-size form whose name ends
 // in "2x". An unknown name gives a null picture.
 namespace InterfacePictures {

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "export/UpdateCheck.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -151,6 +153,11 @@ void installFakes()
     Clock::install(g_clock);
     Beeper::install(g_beeper);
     UrlOpener::install(g_opener);
+    // No test talks to the real update service: its addresses start empty (nothing is sent).
+    UpdateCheck::ServiceURL.clear();
+    UpdateCheck::ReleaseNotesURL.clear();
+    UpdateCheck::DownloadURL.clear();
+    UpdateCheck::WebSiteURL.clear();
     // The built-in tables every part reads (account types, setting defaults, payment methods).
     App().LoadAccountTypes();
     App().LoadCompanySettingDefaults();

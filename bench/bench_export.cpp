@@ -1,0 +1,116 @@
+// Exporting the account "Main Checking" (else the largest bank account) of a large company
+// file to a text file through the export window's worker, while a 10 ms probe timer on the
+// user-interface thread measures how long it ever waits; the plain SQL read of the same rows
+// is the baseline.
+//
+//   bench_export COMPANY_FILE      (works on a copy; the file itself is not changed)
+#include "BenchSupport.h"
+#include "export/AccountExport.h"
+#include "platform/Db.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+using Bench::figure;
+
+int main(int argc, char** argv)
+{
+    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
+        return 2;
+    const auto app = Bench::startApp(argc, argv);
+    const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
+    if (!copy.ok() || !Bench::openCompany(copy.path()))
+        return 1;
+    SQLite::Database& db = Db::conn();
+
+    qint64 account = 0;
+    {
+        SQLite::Statement q(db, "SELECT ID FROM Accounts WHERE Name = 'Main Checking' ORDER BY ID LIMIT 1");
+        if (q.executeStep())
+            account = q.getColumn(0).getInt64();
+    }
+    if (account == 0)
+        account = Bench::largestBankAccount().id;
+    if (account == 0)
+        return 1;
+
+    auto plainSelect = [&] {
+        QElapsedTimer t;
+        t.start();
+        SQLite::Statement q(db, ("SELECT " + app->TransactionFieldsWithoutImage
+                                 + " FROM Transactions WHERE AccountTo = ? OR AccountFrom = ?")
+                                    .toStdString());
+        q.bind(1, static_cast<int64_t>(account));
+        q.bind(2, static_cast<int64_t>(account));
+        qint64 n = 0;
+        while (q.executeStep())
+            ++n;
+        return std::make_pair(t.nsecsElapsed() / 1e6, n);
+    };
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("export.txt"));
+    std::vector<double> plain, exports, stalls;
+    qint64 rows = 0, written = 0;
+    for (int run = 0; run < 5; ++run) {
+        const auto [ms, n] = plainSelect();
+        plain.push_back(ms);
+        rows = n;
+
+        Bench::StallProbe probe(10);
+        QElapsedTimer clock;
+        THRExportAccount worker;
+        worker.AccountID = account;
+        worker.Path = path;
+        QEventLoop loop;
+        QTimer poll; // as the window polls its export
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (worker.hasFinished())
+                loop.quit();
+        });
+        probe.start();
+        clock.start();
+        worker.start();
+        poll.start();
+        loop.exec();
+        exports.push_back(clock.nsecsElapsed() / 1e6);
+        stalls.push_back(probe.stop());
+        const THRExportAccount::Result r = worker.result();
+        if (r.outcome != THRExportAccount::Outcome::Written) {
+            std::printf("export failed: %s\n", qPrintable(r.message));
+            return 1;
+        }
+        written = r.rows;
+    }
+    const double selectMs = Bench::median(plain), exportMs = Bench::median(exports);
+    figure("account_rows", double(rows), "rows");
+    figure("written_rows", double(written), "rows");
+    figure("file_mb", QFileInfo(path).size() / 1e6, "MB", 2);
+    figure("select_ms", selectMs, "ms");
+    figure("export_ms", exportMs, "ms");
+    figure("export_vs_select", selectMs > 0 ? exportMs / selectMs : 0, "x", 2);
+    // The export's steps on their own (this thread, no probe).
+    {
+        QElapsedTimer t;
+        t.start();
+        std::vector<AccountExport::Row> parts;
+        const ModCurrency::Snapshot currencies;
+        AccountExport::readRows(account, QDateTime(), QDateTime(), currencies, parts);
+        figure("read_rows_ms", t.nsecsElapsed() / 1e6, "ms");
+        t.restart();
+        const QByteArray text = AccountExport::buildText(parts);
+        figure("build_text_ms", t.nsecsElapsed() / 1e6, "ms");
+        t.restart();
+        QString error;
+        AccountExport::writeFile(path, text, error);
+        figure("write_file_ms", t.nsecsElapsed() / 1e6, "ms");
+    }
+    figure("max_stall_ms", *std::max_element(stalls.begin(), stalls.end()), "ms");
+    return 0;
+}

@@ -1,0 +1,832 @@
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "app/AppCommands.h"
+#include "controls/DateSelectorPopup.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/SelectAllEditField.h"
+#include "export/AccountExport.h"
+#include "export/ExportWindows.h"
+#include "export/GoInternet.h"
+#include "export/UpdateCheck.h"
+#include "export/WinAbout.h"
+#include "export/WinExportAccountToText.h"
+#include "export/winupdate.h"
+#include "mainwindow/LBmainwinCanv.h"
+#include "mainwindow/WinMain.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "model/PayeeInfo.h"
+#include "model/TransactionInfo.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+#include <unistd.h>
+
+namespace {
+
+// A web server on 127.0.0.1 that answers every request from its script: a status and a
+// body per path (a missing path gets 404), or no answer at all when `silent`.
+class ScriptedServer : public QObject {
+public:
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+    };
+    QHash<QString, Reply> replies; // by path
+    bool silent = false;
+    QList<QUrl> requests;          // every request's path and query, in order
+
+    bool start() { return m_server.listen(QHostAddress::LocalHost); }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+    ScriptedServer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] { serve(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    void serve(QTcpSocket* s)
+    {
+        QByteArray& buffer = m_buffers[s];
+        buffer += s->readAll();
+        if (!buffer.contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> first = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        m_buffers.remove(s);
+        const QUrl target(QString::fromLatin1(first.value(1)));
+        requests.append(target);
+        if (silent)
+            return;
+        const Reply r = replies.value(target.path(), Reply{404, "<html>not found</html>"});
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Type: text/html\r\n"
+                         "Content-Length: " + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n" + r.body;
+        s->write(out);
+        s->disconnectFromHost();
+    }
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString d(int y, int m, int day) { return ModDataDoers::FRMDate(QDate(y, m, day)); }
+
+} // namespace
+
+// The account export, the version check with its notice, and the about box.
+class TestExport : public QObject {
+    Q_OBJECT
+
+    qint64 m_bank = 0, m_office = 0, m_consulting = 0;
+
+    // The example of the export file: a payment to Office Supplies and a deposit of two lines.
+    void addExample()
+    {
+        m_bank = Fixture::addAccount(QStringLiteral("Main Checking"), 0);
+        m_office = Fixture::addAccount(QStringLiteral("Office Supplies"), 4);
+        m_consulting = Fixture::addAccount(QStringLiteral("Consulting"), 3);
+        const qint64 depot = Fixture::addPerson(QString(), QString(), {{"Company", QStringLiteral("Paper Depot")}});
+        const qint64 cafe = Fixture::addPerson(QString(), QString(), {{"Company", QStringLiteral("Riverside Cafe")}});
+        Fixture::addTransaction(m_bank, m_office, 45.10, QDateTime(QDate(2015, 3, 2), QTime(9, 0)),
+                                {{"Payee", depot}, {"Memo", QStringLiteral("Printer paper")}});
+        const qint64 first = Fixture::addTransaction(m_consulting, m_bank, 1000, QDateTime(QDate(2015, 3, 5), QTime(9, 0)),
+                                                     {{"Payee", cafe}, {"Memo", QStringLiteral("March")},
+                                                      {"TransactionAttachedTo", -2}});
+        Fixture::addTransaction(m_consulting, m_bank, 200, QDateTime(QDate(2015, 3, 5), QTime(9, 0)),
+                                {{"Payee", cafe}, {"TransactionAttachedTo", first}});
+    }
+
+    std::vector<AccountExport::Row> rowsOf(qint64 account, const QDateTime& from = {}, const QDateTime& to = {})
+    {
+        std::vector<AccountExport::Row> rows;
+        const ModCurrency::Snapshot currencies;
+        AccountExport::readRows(account, from, to, currencies, rows);
+        return rows;
+    }
+
+    // The export window, shown and active, with its accounts loaded.
+    WinExportAccountToText* openExportWindow()
+    {
+        AppCommands::run(QStringLiteral("ExportAccounttoTextFile"));
+        WinExportAccountToText* w = WinExportAccountToText::existing();
+        if (w && QTest::qWaitForWindowActive(w))
+            w->loadaccounts();
+        return w;
+    }
+    // Presses Export and waits for the export to end.
+    static void exportNow(WinExportAccountToText* w)
+    {
+        QPointer<WinExportAccountToText> guard(w);
+        w->PushButton1()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isExporting(), 20000);
+    }
+
+    // The update service at `server`; the running version `version`.
+    static void useServer(const ScriptedServer& server, const QString& version = QStringLiteral("4.1.1"))
+    {
+        UpdateCheck::ServiceURL = server.url(QStringLiteral("/qmupdate.php"));
+        UpdateCheck::ReleaseNotesURL = server.url(QStringLiteral("/qmupdate.php"));
+        App().ShortVersion = version;
+    }
+    static void waitForCheck() { QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::isPending(), 20000); }
+
+private slots:
+    void initTestCase()
+    {
+        registerExportWindows();
+        WinExportAccountToText::PollInterval = 10;
+    }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        TestEnv::urlOpener().opened.clear();
+        TestEnv::beeper().count = 0;
+        App().ISLOCKED = false;
+        App().ShortVersion = QStringLiteral("4.1.1");
+        App().NonReleaseVersion = 2182;
+        Globals::ManualUpdateCheck = false;
+        UpdateCheck::TimeoutMs = 15000;
+    }
+
+    void cleanup()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("WinExportAccountToText") || w->inherits("winupdate") || w->inherits("WinAbout")
+                || w->inherits("WinMain"))
+                w->close();
+        flushDeletes();
+        UpdateCheck::ServiceURL.clear();
+        UpdateCheck::ReleaseNotesURL.clear();
+        UpdateCheck::DownloadURL.clear();
+        UpdateCheck::WebSiteURL.clear();
+        ModCurrency::reset();
+        TestEnv::closeCompany();
+    }
+
+    // ---- the export file ---------------------------------------------------------------------
+
+    void exampleFileByteForByte()
+    {
+        addExample();
+        WinExportAccountToText* w = openExportWindow();
+        QVERIFY(w);
+        QCOMPARE(w->PopupMenu1()->currentText(), QStringLiteral("Consulting")); // first by name
+        w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findText(QStringLiteral("Main Checking")));
+        const QString path = TestEnv::newPath(QStringLiteral(".txt"));
+        TestEnv::prompter().files = {path};
+        QPointer<WinExportAccountToText> guard(w);
+        exportNow(w);
+        QVERIFY(QFileInfo(TestEnv::prompter().suggestedPaths.value(0)).fileName() == QStringLiteral("Main Checking Report"));
+        const QByteArray expected = (QStringLiteral("Date\tPayee\tAccount\tAmount\tMemo\r") + d(2015, 3, 2)
+                                     + QStringLiteral("\tPaper Depot (*)\tOffice Supplies\t-45.10\tPrinter paper\r")
+                                     + d(2015, 3, 5) + QStringLiteral("\tRiverside Cafe (*)\t- split -\t1,200.00\tMarch\r")
+                                     + QStringLiteral("\r\t\tTotal\t1,154.90"))
+                                        .toUtf8();
+        QCOMPARE(readFile(path), expected);
+        QTRY_VERIFY(!guard); // closed after the export
+        QVERIFY(TestEnv::prompter().messages().isEmpty());
+    }
+
+    void totalIsTheUnroundedSum()
+    {
+        const qint64 cash = Fixture::addAccount(QStringLiteral("Cash"), 1);
+        const qint64 other = Fixture::addAccount(QStringLiteral("Other"), 7);
+        Fixture::addTransaction(other, cash, 10.004, QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
+        Fixture::addTransaction(other, cash, 10.004, QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
+        const QString text = QString::fromUtf8(AccountExport::buildText(rowsOf(cash)));
+        const QStringList lines = text.split(QLatin1Char('\r'));
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[1].endsWith(QStringLiteral("\t10.00\t")));
+        QVERIFY(lines[2].endsWith(QStringLiteral("\t10.00\t")));
+        QCOMPARE(lines[3], QString());
+        QCOMPARE(lines[4], QStringLiteral("\t\tTotal\t20.01"));
+        // an account without rows: header, empty line, zero total
+        QCOMPARE(AccountExport::buildText(rowsOf(Fixture::addAccount(QStringLiteral("Empty"), 0))),
+                 QByteArray("Date\tPayee\tAccount\tAmount\tMemo\r\r\t\tTotal\t.00"));
+    }
+
+    void fieldsNeverBreakColumnsOrLines()
+    {
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        const qint64 other = Fixture::addAccount(QStringLiteral("Odd\tName"), 4);
+        const qint64 payee = Fixture::addPerson(QStringLiteral("Ann\nMarie"), QStringLiteral("Lee"));
+        Fixture::addTransaction(bank, other, 5, QDateTime(QDate(2026, 2, 3), QTime(0, 0)),
+                                {{"Payee", payee}, {"Memo", QStringLiteral("one\ttwo\r\nthree")}});
+        const QStringList lines = QString::fromUtf8(AccountExport::buildText(rowsOf(bank))).split(QLatin1Char('\r'));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[1], d(2026, 2, 3) + QStringLiteral("\tAnn Marie Lee\tOdd Name\t-5.00\tone two  three"));
+    }
+
+    void datesBoundWholeDays()
+    {
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        const qint64 inc = Fixture::addAccount(QStringLiteral("Sales"), 3);
+        auto add = [&](QDate day, QTime time, const char* memo) {
+            Fixture::addTransaction(inc, bank, 1, QDateTime(day, time), {{"Memo", QString::fromLatin1(memo)}});
+        };
+        add({2026, 5, 31}, {23, 59, 59}, "before");
+        add({2026, 6, 1}, {0, 0}, "first");
+        add({2026, 6, 30}, {18, 30}, "late on last day");
+        add({2026, 7, 1}, {0, 0}, "after");
+        Fixture::addTransaction(inc, bank, 1, QVariant(), {{"Memo", QStringLiteral("no date")}});
+
+        WinExportAccountToText* w = openExportWindow();
+        QVERIFY(w);
+        w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findText(QStringLiteral("Bank")));
+        w->PopupDateSelector()->SetListIndex(4); // This Month (June 2026)
+        QCOMPARE(w->datetofield()->text(), d(2026, 6, 30));
+        const QString path = TestEnv::newPath(QStringLiteral(".txt"));
+        TestEnv::prompter().files = {path};
+        exportNow(w);
+        const QString text = QString::fromUtf8(readFile(path));
+        QVERIFY2(text.contains(QStringLiteral("\tfirst\r")) && text.contains(QStringLiteral("\tlate on last day\r")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("before")) && !text.contains(QStringLiteral("after"))
+                && !text.contains(QStringLiteral("no date")));
+
+        // without bounds the dateless row is written, with an empty date, first
+        const QStringList all = QString::fromUtf8(AccountExport::buildText(rowsOf(bank))).split(QLatin1Char('\r'));
+        QCOMPARE(all.size(), 8);
+        QVERIFY(all[1].startsWith(QStringLiteral("\t\tSales\t1.00\tno date")));
+    }
+
+    void badDatesAreRefused_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("focusFrom");
+        QTest::newRow("letters in From") << "abc" << "" << "Please enter a valid date, or leave the field empty." << true;
+        QTest::newRow("no such day in To") << d(2026, 6, 1) << "13/45/2026"
+                                           << "Please enter a valid date, or leave the field empty." << false;
+        QTest::newRow("From after To") << d(2026, 7, 1) << d(2026, 6, 1) << "The From date is after the To date." << true;
+    }
+    void badDatesAreRefused()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, message);
+        QFETCH(bool, focusFrom);
+        Fixture::addAccount(QStringLiteral("Bank"), 0);
+        WinExportAccountToText* w = openExportWindow();
+        QVERIFY(w);
+        w->datefromfield()->setText(from);
+        w->datetofield()->setText(to);
+        const QString path = TestEnv::newPath(QStringLiteral(".txt"));
+        TestEnv::prompter().files = {path};
+        w->PushButton1()->click();
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{message});
+        QVERIFY(TestEnv::prompter().suggestedPaths.isEmpty()); // no file asked for
+        QVERIFY(!w->isExporting());
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(w->isVisible());
+        QCOMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(focusFrom ? w->datefromfield() : w->datetofield()));
+    }
+
+    // The file cannot be made: its folder is a file, or the temporary file beside an existing
+    // target cannot be named (the target's name is already as long as names go), or the
+    // folder is read-only (not for root, who writes there all the same).
+    void unwritableFileKeepsOldOne_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("folder is a file") << 0;
+        QTest::newRow("over a file of the longest name") << 1;
+        QTest::newRow("read-only folder") << 2;
+    }
+    void unwritableFileKeepsOldOne()
+    {
+        QFETCH(int, kind);
+        addExample();
+        const QString folder = TestEnv::tempDir() + QStringLiteral("/target-") + QString::number(kind);
+        QString path;
+        if (kind == 0) {
+            QFile plain(folder);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            path = folder + QStringLiteral("/out.txt");
+        } else {
+            QDir().mkpath(folder);
+            path = folder + QLatin1Char('/') + (kind == 1 ? QString(255, QLatin1Char('x')) : QStringLiteral("out.txt"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old content");
+        }
+        if (kind == 2) {
+            if (::geteuid() == 0)
+                QSKIP("root writes into read-only folders");
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        WinExportAccountToText* w = openExportWindow();
+        QVERIFY(w);
+        TestEnv::prompter().files = {path};
+        QPointer<WinExportAccountToText> guard(w);
+        exportNow(w);
+        if (kind == 2)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(guard && guard->isVisible()); // stays open
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The file could not be written.")});
+        QVERIFY(TestEnv::prompter().asked.last().explanation.startsWith(path + QStringLiteral("\n\n")));
+        QVERIFY(TestEnv::prompter().asked.last().explanation.size() > path.size() + 2); // the reason
+        if (kind != 0) {
+            QCOMPARE(readFile(path), QByteArray("old content"));
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        }
+    }
+
+    void failedQueryIsReported()
+    {
+        addExample();
+        Fixture::exec("ALTER TABLE Transactions RENAME COLUMN Memo TO MemoText");
+        WinExportAccountToText* w = openExportWindow();
+        QVERIFY(w);
+        const QString path = TestEnv::newPath(QStringLiteral(".txt"));
+        TestEnv::prompter().files = {path};
+        exportNow(w);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(w->isVisible());
+    }
+
+    // The worker's rows equal TransactionInfo::ValueForAccount, GetMemo and PayeeInfo row by
+    // row, on a seeded file of plain rows, transactions of several lines and two currencies.
+    void workerMatchesRecordObjects()
+    {
+        QRandomGenerator rng(4242);
+        QVector<qint64> accounts;
+        for (int t = 0; t < 10; ++t)
+            accounts << Fixture::addAccount(QStringLiteral("A%1").arg(t), t);
+        Fixture::exec("UPDATE Accounts SET Currency = 'CU-2' WHERE Name = 'A2'");
+        ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), QStringLiteral("1"),
+                                     QString(), QString(), QString()},
+                                    {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"), QStringLiteral("1.25"),
+                                     QString(), QString(), QString()}});
+        ModCurrency::setenablecurrencies(true);
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        QVector<qint64> people{0, Fixture::addPerson(QStringLiteral("Ann")), Fixture::addPerson(QString(), QStringLiteral("Bo"))};
+        auto pick = [&] { return accounts[rng.bounded(accounts.size())]; };
+        for (int i = 0; i < 300; ++i) {
+            const QDateTime when(QDate(2026, 1, 1).addDays(rng.bounded(60)), QTime(rng.bounded(24), 0));
+            const QString currency = rng.bounded(4) == 0 ? QStringLiteral("CU-2") : QStringLiteral("CU-1111");
+            const double amount = rng.bounded(100000) / 100.0;
+            const qint64 payee = people[rng.bounded(people.size())];
+            if (rng.bounded(4) == 0) {
+                const qint64 to = pick();
+                const qint64 first = Fixture::addTransaction(pick(), to, amount, when,
+                                                             {{"TransactionAttachedTo", -2}, {"Payee", payee},
+                                                              {"Currency", currency}});
+                for (int l = 0, n = rng.bounded(3); l < n; ++l)
+                    Fixture::addTransaction(pick(), rng.bounded(2) ? to : pick(), rng.bounded(5000) / 100.0, when,
+                                            {{"TransactionAttachedTo", first}, {"Memo", QStringLiteral("line")}});
+            } else {
+                Fixture::addTransaction(pick(), pick(), amount, when,
+                                        {{"Payee", payee}, {"Currency", currency}, {"Memo", QStringLiteral("m%1").arg(i)}});
+            }
+        }
+        for (qint64 account : accounts) {
+            std::vector<AccountExport::Row> expected;
+            SQLite::Statement q(Db::conn(), "SELECT ID, Payee, DateCreated FROM Transactions WHERE AccountTo = ? OR "
+                                            "AccountFrom = ? ORDER BY DateCreated, ID");
+            q.bind(1, static_cast<int64_t>(account));
+            q.bind(2, static_cast<int64_t>(account));
+            while (q.executeStep()) {
+                AccountExport::Row r;
+                r.id = q.getColumn(0).getInt64();
+                bool show = true;
+                r.value = TransactionInfo(r.id).ValueForAccount(account, show, r.otherSide);
+                if (!show)
+                    continue;
+                r.memo = TransactionInfo(r.id).GetMemo();
+                PayeeInfo p;
+                p.PayeeNumber = q.getColumn(1).getInt64();
+                r.payee = p.GetMyName();
+                expected.push_back(r);
+            }
+            const std::vector<AccountExport::Row> got = rowsOf(account);
+            QCOMPARE(got.size(), expected.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                QCOMPARE(got[i].id, expected[i].id);
+                QCOMPARE(got[i].value, expected[i].value);
+                QCOMPARE(got[i].otherSide, expected[i].otherSide);
+                QCOMPARE(got[i].memo, expected[i].memo);
+                QCOMPARE(got[i].payee, expected[i].payee);
+            }
+        }
+    }
+
+    // ---- the export window -------------------------------------------------------------------
+
+    void windowLayoutAndKeys()
+    {
+        Fixture::addAccount(QStringLiteral("Bank"), 0);
+        WinExportAccountToText* w = openExportWindow();
+        QVERIFY(w);
+        QCOMPARE(w->size(), QSize(407, 220));
+        QCOMPARE(w->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Export Account"));
+        QCOMPARE(w->PopupMenu1()->geometry(), QRect(127, 49, 202, 20));
+        QCOMPARE(w->PopupDateSelector()->geometry(), QRect(127, 79, 203, 20));
+        QCOMPARE(w->datefromfield()->geometry(), QRect(127, 102, 80, 20));
+        QCOMPARE(w->datetofield()->geometry(), QRect(249, 102, 80, 20));
+        QCOMPARE(w->PushButton1()->text(), QStringLiteral("Export..."));
+        QCOMPARE(w->PushButton2()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(w->StaticText1()->text(), QStringLiteral("Account:"));
+        QCOMPARE(w->StaticText3()->text(), QStringLiteral("Dates:"));
+        QCOMPARE(w->PopupDateSelector()->ListCount(), 18);
+        QVERIFY(w->datefromfield()->isdatefield && w->datetofield()->isdatefield);
+        QCOMPARE(AppCommands::run(QStringLiteral("ExportAccounttoTextFile")), true);
+        QCOMPARE(WinExportAccountToText::existing(), w); // one shared instance
+
+        // a key in a date field turns the preset to Custom
+        w->PopupDateSelector()->SetListIndex(4);
+        w->datetofield()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->datetofield()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QCOMPARE(w->PopupDateSelector()->ListIndex(), 1);
+
+        // Escape does nothing; Return presses Export (the save dialog is asked, cancelled here)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(w->isVisible());
+        w->datetofield()->clear();
+        w->datefromfield()->clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().suggestedPaths.size(), 1);
+        QVERIFY(w->isVisible());
+
+        QPointer<WinExportAccountToText> guard(w);
+        w->PushButton2()->click();
+        QTRY_VERIFY(!guard);
+    }
+
+    void accountChoice()
+    {
+        const qint64 zeta = Fixture::addAccount(QStringLiteral("zeta"), 0);
+        Fixture::addAccount(QStringLiteral("Alpha/Beta"), 0);
+        ModPrefs::AutoCheckForUpdates = false;
+        WinMain* main = WinMain::instance();
+        main->IRFLoadAccounts();
+        LBmainwinCanv* list = main->ListAccounts;
+        for (qint64 r = 0; r < list->ListCount(); ++r)
+            if (SidebarTag::toText(list->CellTag(r, 0)) != QLatin1String("association")
+                && SidebarTag::toNumber(list->CellTag(r, 0)) == zeta && list->RowTag(r).toString().isEmpty())
+                list->SetListIndex(r);
+        WinExportAccountToText* w = openExportWindow();
+        QVERIFY(w);
+        QCOMPARE(w->PopupMenu1()->currentText(), QStringLiteral("zeta")); // the sidebar's account
+        QCOMPARE(w->PopupMenu1()->count(), 2);
+        w->PopupMenu1()->setCurrentIndex(0); // "Alpha/Beta", kept across activations
+        TestEnv::prompter().files = {QString()}; // cancelled
+        w->PushButton1()->click();
+        QCOMPARE(QFileInfo(TestEnv::prompter().suggestedPaths.value(0)).fileName(), QStringLiteral("Alpha-Beta Report"));
+        w->loadaccounts();
+        QCOMPARE(w->PopupMenu1()->currentText(), QStringLiteral("Alpha/Beta"));
+        QVERIFY(TestEnv::prompter().messages().isEmpty());
+        w->close();
+        flushDeletes();
+        main->close();
+        flushDeletes();
+    }
+
+    void noAccountAsksFileThenRefuses()
+    {
+        WinExportAccountToText* w = openExportWindow();
+        QVERIFY(w);
+        QCOMPARE(w->PopupMenu1()->currentIndex(), -1);
+        const QString path = TestEnv::newPath(QStringLiteral(".txt"));
+        TestEnv::prompter().files = {path};
+        w->PushButton1()->click();
+        QCOMPARE(QFileInfo(TestEnv::prompter().suggestedPaths.value(0)).fileName(), QStringLiteral(" Report"));
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Please select an Account.")});
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(w->isVisible());
+    }
+
+    void lockedCommandsOnlyBeep()
+    {
+        App().ISLOCKED = true;
+        for (const char* item : {"ExportAccounttoTextFile", "FileAboutQuillmark", "FileCheckForUpdates"})
+            QVERIFY(AppCommands::run(QString::fromLatin1(item)));
+        QCOMPARE(TestEnv::beeper().count, 3);
+        QVERIFY(!WinExportAccountToText::existing());
+        QVERIFY(!WinAbout::existing());
+        QVERIFY(!Globals::ManualUpdateCheck);
+    }
+
+    // ---- version check -----------------------------------------------------------------------
+
+    void versionCheckAnswers_data()
+    {
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("message"); // empty: none
+        QTest::addColumn<QString>("offered");  // empty: no notice
+        const QString upToDate = QStringLiteral("Quillmark is up to date.");
+        const QString failed = QStringLiteral("The check for updates failed.");
+        QTest::newRow("none after the menu") << true << 200 << QByteArray("none") << "4.1.1" << upToDate << "";
+        QTest::newRow("NONE at launch") << false << 200 << QByteArray("NONE") << "4.1.1" << "" << "";
+        QTest::newRow("newer") << true << 200 << QByteArray("<html><!--4.2.0--><p>x</p></html>") << "4.1.1" << "" << "4.2.0";
+        QTest::newRow("newer with blanks, at launch") << false << 200 << QByteArray("<!-- 4.10 --><p>notes</p>") << "4.9.9" << ""
+                                                       << "4.10";
+        QTest::newRow("same") << true << 200 << QByteArray("<!--4.1.1-->") << "4.1.1" << "" << "";
+        QTest::newRow("older") << true << 200 << QByteArray("<!--4.0.9-->") << "4.1.1" << "" << "";
+        QTest::newRow("404 carrying a version") << true << 404 << QByteArray("<!--4.2.0-->") << "4.1.1" << failed << "";
+        QTest::newRow("404 at launch") << false << 404 << QByteArray("<!--4.2.0-->") << "4.1.1" << "" << "";
+        QTest::newRow("error page comment") << true << 200 << QByteArray("<!-- proxy error 502 --><!--4.2-->") << "4.1.1"
+                                            << failed << "";
+        QTest::newRow("no markers") << true << 200 << QByteArray("hello") << "4.1.1" << failed << "";
+        QTest::newRow("end marker first") << true << 200 << QByteArray("--> 4.2 <!--") << "4.1.1" << failed << "";
+        QTest::newRow("none with a line end") << true << 200 << QByteArray("none\n") << "4.1.1" << failed << "";
+        QTest::newRow("beta never offered") << true << 200 << QByteArray("<!--5.0-->") << "4.2b1" << "" << "";
+        QTest::newRow("beta up to date") << true << 200 << QByteArray("none") << "4.2B1" << upToDate << "";
+    }
+    void versionCheckAnswers()
+    {
+        QFETCH(bool, manual);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, running);
+        QFETCH(QString, message);
+        QFETCH(QString, offered);
+        ScriptedServer server;
+        QVERIFY(server.start());
+        server.replies.insert(QStringLiteral("/qmupdate.php"), {status, body});
+        useServer(server, running);
+        if (manual)
+            QVERIFY(!AppCommands::run(QStringLiteral("FileCheckForUpdates")));
+        else
+            WinMain::hooks().checkforupdates();
+        QVERIFY(UpdateCheck::isPending());
+        waitForCheck();
+        QCOMPARE(TestEnv::prompter().messages(), message.isEmpty() ? QStringList() : QStringList{message});
+        QVERIFY(!Globals::ManualUpdateCheck);
+        QCOMPARE(server.requests.size() >= 1, true);
+        const QUrl request = server.requests.first();
+        QCOMPARE(request.path(), QStringLiteral("/qmupdate.php"));
+        QCOMPARE(QUrlQuery(request).queryItems(),
+                 (QList<QPair<QString, QString>>{{QStringLiteral("os"), QStringLiteral("Linux")},
+                                                 {QStringLiteral("myvn"), running}}));
+        winupdate* notice = winupdate::existing();
+        QCOMPARE(notice != nullptr, !offered.isEmpty());
+        if (notice) {
+            QCOMPARE(notice->StaticText1()->text(), QStringLiteral("Quillmark ") + offered);
+            QCOMPARE(notice->myupdateversion, offered);
+            // the release notes: asked with the running version, shown once fetched
+            QTRY_COMPARE(server.requests.size(), 2);
+            QCOMPARE(QUrlQuery(server.requests[1]).queryItems(),
+                     (QList<QPair<QString, QString>>{{QStringLiteral("myvn"), running},
+                                                     {QStringLiteral("viewstyle"), QStringLiteral("1")}}));
+            QTRY_VERIFY(!notice->HTMLViewer1()->toPlainText().isEmpty());
+        }
+    }
+
+    void failedRequests_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<bool>("manual");
+        QTest::newRow("silent server, menu") << true << true;
+        QTest::newRow("silent server, launch") << true << false;
+        QTest::newRow("no server, menu") << false << true;
+        QTest::newRow("no server, launch") << false << false;
+    }
+    void failedRequests()
+    {
+        QFETCH(bool, listening);
+        QFETCH(bool, manual);
+        UpdateCheck::TimeoutMs = 300;
+        quint16 port = 0;
+        ScriptedServer server;
+        server.silent = true;
+        if (listening) {
+            QVERIFY(server.start());
+            useServer(server);
+        } else {
+            QTcpServer probe; // a port that nothing listens on any more
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+            probe.close();
+            UpdateCheck::ServiceURL = QStringLiteral("http://127.0.0.1:%1/qmupdate.php").arg(port);
+        }
+        if (manual)
+            AppCommands::run(QStringLiteral("FileCheckForUpdates"));
+        else
+            WinMain::hooks().checkforupdates();
+        waitForCheck();
+        QCOMPARE(TestEnv::prompter().messages(),
+                 manual ? QStringList{QStringLiteral("The check for updates failed.")} : QStringList());
+        QVERIFY(!Globals::ManualUpdateCheck);
+        QVERIFY(!winupdate::existing());
+    }
+
+    void oneRequestAtATime()
+    {
+        UpdateCheck::TimeoutMs = 400;
+        ScriptedServer server;
+        server.silent = true;
+        QVERIFY(server.start());
+        useServer(server);
+        WinMain::hooks().checkforupdates();               // at launch
+        AppCommands::run(QStringLiteral("FileCheckForUpdates")); // meanwhile from the menu
+        QVERIFY(Globals::ManualUpdateCheck);
+        waitForCheck();
+        QCOMPARE(server.requests.size(), 1);
+        // the one request answered as the manual check
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The check for updates failed.")});
+        QVERIFY(!Globals::ManualUpdateCheck);
+    }
+
+    void unsafeOrMissingAddressSendsNothing_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("empty") << "";
+        QTest::newRow("plain http to another host") << "http://updates.quillmark.example/qmupdate.php";
+        QTest::newRow("file") << "file:///etc/passwd";
+    }
+    void unsafeOrMissingAddressSendsNothing()
+    {
+        QFETCH(QString, address);
+        UpdateCheck::ServiceURL = address;
+        WinMain::hooks().checkforupdates();
+        waitForCheck();
+        QVERIFY(TestEnv::prompter().messages().isEmpty()); // silent at launch
+        AppCommands::run(QStringLiteral("FileCheckForUpdates"));
+        waitForCheck();
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The check for updates failed.")});
+        QVERIFY(UpdateCheck::isAllowedUrl(QUrl(QStringLiteral("https://quillmark.example/x"))));
+    }
+
+    void oversizedReplyFails()
+    {
+        ScriptedServer server;
+        QVERIFY(server.start());
+        server.replies.insert(QStringLiteral("/qmupdate.php"),
+                              {200, "<!--9.0-->" + QByteArray(UpdateCheck::MaxReplyBytes, 'x')});
+        useServer(server);
+        AppCommands::run(QStringLiteral("FileCheckForUpdates"));
+        waitForCheck();
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The check for updates failed.")});
+        QVERIFY(!winupdate::existing());
+    }
+
+    // ---- update notice -----------------------------------------------------------------------
+
+    void noticeWindow()
+    {
+        ScriptedServer server;
+        QVERIFY(server.start());
+        server.replies.insert(QStringLiteral("/qmupdate.php"),
+                              {200, "<p>New <a href=\"https://quillmark.example/notes\">notes</a>"
+                                    "<a href=\"file:///etc/passwd\">f</a><img src=\"http://127.0.0.1:1/x.png\"></p>"});
+        useServer(server);
+        UpdateCheck::DownloadURL = QStringLiteral("https://quillmark.example/download/");
+        ModPrefs::AutoCheckForUpdates = true;
+        QFile::remove(ModPrefs::prefsFilePath());
+        winupdate::offer(QStringLiteral("4.2.0"));
+        winupdate* w = winupdate::existing();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(w->size(), QSize(646, 470));
+        QCOMPARE(w->minimumSize(), QSize(500, 400));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Quillmark Update Available"));
+        QVERIFY(!w->PushButton3()->isVisible());
+        QCOMPARE(w->StaticText1()->textFormat(), Qt::PlainText);
+        QTRY_VERIFY(w->HTMLViewer1()->toPlainText().contains(QStringLiteral("New notes")));
+        // the check box follows the preference on activation and writes nothing then
+        QVERIFY(w->CheckBox1()->isChecked());
+        QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
+        // a user change writes the preferences at once
+        QTest::mouseClick(w->CheckBox1(), Qt::LeftButton, {}, QPoint(8, w->CheckBox1()->height() / 2));
+        QVERIFY(!w->CheckBox1()->isChecked());
+        QVERIFY(!ModPrefs::AutoCheckForUpdates);
+        QVERIFY(QString::fromUtf8(readFile(ModPrefs::prefsFilePath()))
+                    .contains(QStringLiteral("<ModPrefs.AutoCheckForUpdates>false<ModPrefs.AutoCheckForUpdates>")));
+        QFile::remove(ModPrefs::prefsFilePath());
+        ModPrefs::AutoCheckForUpdates = true; // changed elsewhere meanwhile
+        w->Event_Activate();
+        QVERIFY(w->CheckBox1()->isChecked());
+        QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
+
+        // links: only web addresses open, through the opener
+        emit w->HTMLViewer1()->anchorClicked(QUrl(QStringLiteral("https://quillmark.example/notes")));
+        emit w->HTMLViewer1()->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+        QCOMPARE(TestEnv::urlOpener().opened, QStringList{QStringLiteral("https://quillmark.example/notes")});
+        QVERIFY(w->HTMLViewer1()->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://127.0.0.1:1/x.png")))
+                    .isNull());
+
+        // a second offer refills the same window
+        winupdate::offer(QStringLiteral("4.3"));
+        QCOMPARE(winupdate::existing(), w);
+        QCOMPARE(w->StaticText1()->text(), QStringLiteral("Quillmark 4.3"));
+
+        // Escape does nothing; Return presses Download, which opens the page and closes
+        QPointer<winupdate> guard(w);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(w->isVisible());
+        TestEnv::urlOpener().opened.clear();
+        QTest::keyClick(w, Qt::Key_Return);
+        QCOMPARE(TestEnv::urlOpener().opened, QStringList{UpdateCheck::DownloadURL});
+        flushDeletes();
+        QVERIFY(!guard);
+    }
+
+    void noticeNotesFailureAndLater()
+    {
+        ScriptedServer server;
+        QVERIFY(server.start());
+        useServer(server); // the notes are not found (404)
+        winupdate::offer(QStringLiteral("4.2.0"));
+        winupdate* w = winupdate::existing();
+        QTRY_COMPARE(w->HTMLViewer1()->toPlainText(), QStringLiteral("The release notes could not be loaded."));
+        QPointer<winupdate> guard(w);
+        w->PushButton2()->click();
+        flushDeletes();
+        QVERIFY(!guard);
+        QVERIFY(TestEnv::urlOpener().opened.isEmpty());
+    }
+
+    // ---- about box ---------------------------------------------------------------------------
+
+    void aboutLines_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("release") << "4.1.1" << "version 4.1.1 (64-bit)";
+        QTest::newRow("nightly build") << "4.2NB7" << "4.2NB7";
+    }
+    void aboutLines()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, line);
+        App().ShortVersion = version;
+        QVERIFY(!AppCommands::run(QStringLiteral("FileAboutQuillmark")));
+        WinAbout* w = WinAbout::existing();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(w->size(), QSize(350, 316));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QCOMPARE(w->StaticText2()->text(), line);
+        QCOMPARE(w->StaticText9()->text(), QStringLiteral("\nBuild 2182 (64-bit)"));
+        QCOMPARE(w->StaticText1()->text(), QStringLiteral("Quillmark"));
+        QCOMPARE(w->StaticText4()->text(), QStringLiteral("Brimsel Software"));
+        QCOMPARE(w->Canvas2()->geometry(), QRect(105, 236, 16, 16));
+        QCOMPARE(w->Canvas2()->toolTip(), QStringLiteral("View this website in your default browser"));
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        QCOMPARE(w->pos(), LocalizedWindow::centredPosition(screen, QSize(350, 316)));
+        AppCommands::run(QStringLiteral("FileAboutQuillmark"));
+        QCOMPARE(WinAbout::existing(), w);
+    }
+
+    void aboutKeysAndLink()
+    {
+        UpdateCheck::WebSiteURL = QStringLiteral("https://quillmark.example/");
+        AppCommands::run(QStringLiteral("FileAboutQuillmark"));
+        QPointer<WinAbout> w = WinAbout::existing();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_W);           // W alone leaves it open
+        QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(w && w->isVisible());
+        // a click on the maker's name does nothing; a press on the arrow released outside opens the site
+        QTest::mouseClick(w->StaticText4(), Qt::LeftButton);
+        QVERIFY(TestEnv::urlOpener().opened.isEmpty());
+        GoInternet* arrow = w->Canvas2();
+        QTest::mousePress(arrow, Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::mouseRelease(arrow, Qt::LeftButton, {}, QPoint(200, -100));
+        QCOMPARE(TestEnv::urlOpener().opened, QStringList{UpdateCheck::WebSiteURL});
+        QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        flushDeletes();
+        QVERIFY(!w);
+    }
+};
+
+QM_TEST_MAIN(TestExport)
+#include "tst_export.moc"
