@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 QPointer<WinAbout> g_instance;
@@ -26,10 +27,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter g(this);
-        g.setCompositionMode(QPainter::CompositionMode_Clear);
-        g.fillRect(rect(), Qt::transparent);
-        g.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QPainter g(this); // the window's background shows through around the icon
         if (Globals::ScalingFactor() > 1) {
             g.setRenderHint(QPainter::SmoothPixmapTransform);
             g.drawImage(QRect(0, 0, 128, 128), InterfacePictures::picture(QStringLiteral("icon_128x128@2x")));
@@ -87,8 +85,10 @@ WinAbout::WinAbout(QWidget* parent) : QWidget(parent, Qt::Window)
     name->setFont(nameFont);
     name->setGeometry(59, 147, 233, 20);
 
-    label(this, "StaticText4", QStringLiteral("Brimsel Software"), 12, true, Qt::black, Qt::AlignLeft | Qt::AlignVCenter)
-        ->setGeometry(126, 235, 115, 20);
+    QLabel* maker = label(this, "StaticText4", QStringLiteral("Brimsel Software"), 12, true, Qt::black,
+                          Qt::AlignLeft | Qt::AlignVCenter);
+    // wider where this system's font needs it, so the name is never cut
+    maker->setGeometry(126, 235, std::max(115, maker->sizeHint().width()), 20);
     label(this, "StaticText2", QStringLiteral("version 2.0"), 11, true, QColor(0x5E, 0x5E, 0x5E),
           Qt::AlignHCenter | Qt::AlignVCenter)
         ->setGeometry(59, 165, 233, 19);

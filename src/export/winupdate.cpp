@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 
 using localizations::getlocalstring;
 
@@ -119,7 +120,8 @@ winupdate::winupdate(QWidget* parent) : LocalizedWindow(parent, Document)
     auto* check = new LocalizedCheckBox(QStringLiteral("Check For Updates on Launch"), this);
     check->setObjectName(QStringLiteral("CheckBox1"));
     check->setFont(font10);
-    layout->place(check, 20, 436, 193, 20, QStringLiteral("LB"));
+    // wider where this system's font needs it, so the caption is never cut
+    layout->place(check, 20, 436, std::max(193, check->sizeHint().width()), 20, QStringLiteral("LB"));
     connect(check, &QCheckBox::toggled, this, [this] { CheckBox1_Action(); });
 
     auto* notes = new UpdateNotesBrowser(this);

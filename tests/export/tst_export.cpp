@@ -15,6 +15,7 @@
 #include "export/WinAbout.h"
 #include "export/WinExportAccountToText.h"
 #include "export/winupdate.h"
+#include "mainwindow/InterfacePictures.h"
 #include "mainwindow/LBmainwinCanv.h"
 #include "mainwindow/WinMain.h"
 #include "model/ModCurrency.h"
@@ -743,6 +744,14 @@ private slots:
         QVERIFY(w->HTMLViewer1()->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://127.0.0.1:1/x.png")))
                     .isNull());
 
+        // growing the window: the notes and buttons keep to the right and bottom edges
+        w->resize(846, 570);
+        QCOMPARE(w->HTMLViewer1()->geometry(), QRect(20, 90, 804, 434));
+        QCOMPARE(w->PushButton1()->geometry(), QRect(705, 538, 119, 18));
+        QCOMPARE(w->CheckBox1()->geometry().topLeft(), QPoint(20, 536));
+        QVERIFY(w->CheckBox1()->width() >= 193);
+        QCOMPARE(w->Canvas1()->geometry(), QRect(20, 14, 64, 64));
+
         // a second offer refills the same window
         winupdate::offer(QStringLiteral("4.3"));
         QCOMPARE(winupdate::existing(), w);
@@ -804,6 +813,16 @@ private slots:
         QCOMPARE(w->pos(), LocalizedWindow::centredPosition(screen, QSize(350, 316)));
         AppCommands::run(QStringLiteral("FileAboutQuillmark"));
         QCOMPARE(WinAbout::existing(), w);
+        QCOMPARE(InterfacePictures::picture(QStringLiteral("icon_128x128")).size(), QSize(128, 128));
+        QCOMPARE(InterfacePictures::picture(QStringLiteral("icon_128x128@2x")).size(), QSize(256, 256));
+        QCOMPARE(InterfacePictures::picture(QStringLiteral("I8Arrow")).size(), QSize(16, 16));
+        // the pointing hand over the arrow only
+        QEnterEvent enter(QPointF(8, 8), QPointF(8, 8), QPointF(8, 8));
+        QApplication::sendEvent(w->Canvas2(), &enter);
+        QCOMPARE(w->Canvas2()->cursor().shape(), Qt::PointingHandCursor);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w->Canvas2(), &leave);
+        QCOMPARE(w->Canvas2()->cursor().shape(), Qt::ArrowCursor);
     }
 
     void aboutKeysAndLink()
