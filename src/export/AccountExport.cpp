@@ -19,15 +19,6 @@ using localizations::getlocalstring;
 namespace AccountExport {
 namespace {
 
-// The exchange rate of a row: stored as a number, or as locale-independent number text.
-double readRate(const SQLite::Column& c)
-{
-    if (c.isNull())
-        return 0.0;
-    if (c.isInteger() || c.isFloat())
-        return c.getDouble();
-    return ModDataDoers::FRMtodoublefromstdbl(Db::readText(c));
-}
 
 // DateCreated as SQLite orders it: NULL, then numbers, then texts (bytewise), then blobs.
 struct DateKey {
@@ -161,7 +152,7 @@ bool readRows(qint64 accountID, const QDateTime& from, const QDateTime& to, cons
             if (!inRange(r.date, from, to))
                 continue;
             r.amount = q.getColumn(6).getDouble();
-            r.rate = readRate(q.getColumn(7));
+            r.rate = ModCurrency::readRate(q.getColumn(7));
             r.currency = Db::readText(q.getColumn(8));
             r.memo = Db::readText(q.getColumn(9));
             raw.push_back(std::move(r));
@@ -183,7 +174,7 @@ bool readRows(qint64 accountID, const QDateTime& from, const QDateTime& to, cons
             line.amount = q.getColumn(1).getDouble();
             line.to = q.getColumn(2).getInt64();
             line.currency = Db::readText(q.getColumn(3));
-            line.rate = readRate(q.getColumn(4));
+            line.rate = ModCurrency::readRate(q.getColumn(4));
             further[q.getColumn(0).getInt64()].push_back(std::move(line));
         }
     }

@@ -521,4 +521,13 @@ bool updateallexchangerates()
     return savecurrenciestodb();
 }
 
+double readRate(const SQLite::Column& c)
+{
+    if (c.isNull())
+        return 0.0;
+    if (c.isInteger() || c.isFloat())
+        return c.getDouble();
+    return ModDataDoers::FRMtodoublefromstdbl(Db::readText(c));
+}
+
 } // namespace ModCurrency

@@ -4,6 +4,7 @@
 #include <QVector>
 
 namespace SQLite {
+class Column;
 class Statement;
 }
 
@@ -63,6 +64,8 @@ double totalincurrency(double amount, const QString& from, const QString& to, do
 // "trans" for the row's own currency). Reads the columns Amount, ExchangeRate and Currency
 // when the statement has them; without a statement 0. A missing Amount column throws.
 double recordtotalincurrency(SQLite::Statement* row, const QString& target);
+// A row's stored ExchangeRate: a number, or the locale-independent number text; 0 for NULL.
+double readRate(const SQLite::Column& c);
 // The same from values already read.
 double recordtotalincurrency(double amount, double exchangeRate, const QString& currency,
                              const QString& target);

@@ -185,15 +185,6 @@ qint64 rebuildYearTable()
     return current;
 }
 
-// An exchange rate as the balance computation reads it: a number, or the locale-independent text.
-double readRate(const SQLite::Column& c)
-{
-    if (c.isNull())
-        return 0.0;
-    if (c.isInteger() || c.isFloat())
-        return c.getDouble();
-    return ModDataDoers::FRMtodoublefromstdbl(Db::readText(c));
-}
 
 // One balance-carrying account during the pass.
 struct AccountPass {
@@ -380,7 +371,7 @@ void grabAllBalances()
                 }
                 r.currency = lastCurrency = found;
             }
-            r.rate = readRate(q.getColumn(6));
+            r.rate = ModCurrency::readRate(q.getColumn(6));
             r.fiscalYear = q.getColumn(7).getInt64();
             rows.push_back(r);
         }

@@ -8,15 +8,6 @@
 
 namespace {
 
-// The exchange rate of a row: stored as a number, or as locale-independent number text.
-double readRate(const SQLite::Column& c)
-{
-    if (c.isNull())
-        return 0.0;
-    if (c.isInteger() || c.isFloat())
-        return c.getDouble();
-    return ModDataDoers::FRMtodoublefromstdbl(Db::readText(c));
-}
 
 // Reads one integer column of the Transactions row. 0 when there is no row or the query failed,
 // -1 when nothing could be read at all.
@@ -87,7 +78,7 @@ double TransactionInfo::ValueForAccount(qint64 accountID, bool& counted, QString
             attachedTo = st.getColumn(2).getInt64();
             amount = st.getColumn(3).getDouble();
             currency = Db::readText(st.getColumn(4));
-            rate = readRate(st.getColumn(5));
+            rate = ModCurrency::readRate(st.getColumn(5));
         }
 
         bool toSide = false, fromSide = false;
@@ -133,7 +124,7 @@ double TransactionInfo::ValueForAccount(qint64 accountID, bool& counted, QString
             QVector<Line> attached;
             while (lines.executeStep())
                 attached.push_back({lines.getColumn(0).getDouble(), lines.getColumn(1).getInt64(),
-                                    Db::readText(lines.getColumn(2)), readRate(lines.getColumn(3))});
+                                    Db::readText(lines.getColumn(2)), ModCurrency::readRate(lines.getColumn(3))});
             if (attached.isEmpty() || rowTo != accountID)
                 return v;
             otherSide = localizations::getlocalstring(QStringLiteral("- split -"));
