@@ -364,6 +364,21 @@ private slots:
         }
     }
 
+    void stoppedExportWritesNothing()
+    {
+        addExample();
+        const QString path = TestEnv::newPath(QStringLiteral(".txt"));
+        THRExportAccount worker;
+        worker.AccountID = m_bank;
+        worker.Path = path;
+        worker.requestStop(); // as closing the window does
+        worker.start();
+        QVERIFY(worker.wait(10000));
+        QVERIFY(worker.hasFinished());
+        QCOMPARE(worker.result().outcome, THRExportAccount::Outcome::Cancelled);
+        QVERIFY(!QFile::exists(path));
+    }
+
     void failedQueryIsReported()
     {
         addExample();
