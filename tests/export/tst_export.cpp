@@ -774,10 +774,13 @@ private slots:
 
         // Escape does nothing; Return presses Download, which opens the page and closes
         QPointer<winupdate> guard(w);
-        QTest::keyClick(w, Qt::Key_Escape);
+        w->activateWindow();
+        w->HTMLViewer1()->setFocus(); // first in the focus chain
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(w->isVisible());
         TestEnv::urlOpener().opened.clear();
-        QTest::keyClick(w, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(TestEnv::urlOpener().opened, QStringList{UpdateCheck::DownloadURL});
         flushDeletes();
         QVERIFY(!guard);
@@ -846,7 +849,7 @@ private slots:
         AppCommands::run(QStringLiteral("FileAboutQuillmark"));
         QPointer<WinAbout> w = WinAbout::existing();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QTest::keyClick(w, Qt::Key_W);           // W alone leaves it open
+        QTest::keyClick(w, Qt::Key_W);           // W alone leaves it open (the box has no focus widget)
         QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(w && w->isVisible());
         // a click on the maker's name does nothing; a press on the arrow released outside opens the site
