@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "accounts/AccountWindows.h"
+#include "checks/CheckPrinting.h"
 #include "entry/EntryWindows.h"
 #include "mainwindow/CANVtotalsbar.h"
 #include "model/ModDataDoers.h"
@@ -31,5 +32,6 @@ void QuillmarkApp::Event_Open()
     registerRegisterWindows();
     registerEntryWindows();
     registerTotalsBar();
+    CheckPrinting::registerCheckWindows();
     LoadDataBase(QString(), true, true);
 }
