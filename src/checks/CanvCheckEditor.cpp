@@ -4,6 +4,7 @@
 #include "checks/CheckLayoutText.h"
 #include "checks/CheckPageSetup.h"
 #include "checks/CheckPrintClass.h"
+#include "checks/CheckText.h"
 #include "controls/GraphicsExtras.h"
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
@@ -34,10 +35,6 @@ QFont fieldFont()
     return f;
 }
 
-void reportDatabaseError(const SQLite::Exception& e)
-{
-    App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
-}
 } // namespace
 
 CanvCheckEditor::CanvCheckEditor(QWidget* parent) : QWidget(parent)
@@ -49,11 +46,8 @@ CanvCheckEditor::CanvCheckEditor(QWidget* parent) : QWidget(parent)
 
 bool CanvCheckEditor::LoadTransactionAsCheck(const CheckPrintClass* check, bool, QPainter* g, bool noDraw)
 {
-    const QString kind = QStringLiteral("string");
-    MyCompanyName = Globals::GetCompanySetting(QStringLiteral("LegalCompanyName"), kind, 1).toString();
-    if (MyCompanyName.isEmpty())
-        MyCompanyName = Globals::GetCompanySetting(QStringLiteral("CompanyName"), kind, 1).toString();
-    AddressIn = Globals::GetCompanySetting(QStringLiteral("CompanyAddress"), kind, 1).toString();
+    MyCompanyName = CheckText::companyName();
+    AddressIn = CheckText::companyAddress();
     if (check) {
         AmountIn = check->Amount;
         DateIn = check->Date;
@@ -73,7 +67,7 @@ QString CanvCheckEditor::valueForLabel(const QString& label) const
     if (is("Payee"))
         return Payee;
     if (is("Amount"))
-        return Formatters::formatmoney(ModDataDoers::cstb(AmountIn), false, false, QString());
+        return CheckText::amountFigures(AmountIn);
     if (is("Amount Text"))
         return ModDataDoers::getwordsforNumber(AmountIn, nullptr, 0);
     if (is("Address") || is("My Address"))
@@ -123,7 +117,7 @@ bool CanvCheckEditor::readFormatRow(FormatRow& row) const
         }
         return true;
     } catch (const SQLite::Exception& e) {
-        reportDatabaseError(e);
+        CheckText::reportFailure(e);
         return false;
     }
 }
@@ -181,7 +175,7 @@ void CanvCheckEditor::drawLayout(QPainter& g, const QPageLayout& layout)
         const CheckLayoutText::Item item = CheckLayoutText::read(itemText);
         const double x = std::trunc(item.x), y = std::trunc(item.y);
         const QString text = ItemDatas.contains(item.label) ? ItemDatas.value(item.label) : item.label;
-        const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        const QStringList lines = CheckText::lines(text);
         for (int i = 0; i < lines.size(); ++i)
             g.drawText(QPointF(x, y + i * lineHeight), lines.at(i));
     }

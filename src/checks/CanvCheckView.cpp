@@ -1,6 +1,7 @@
 #include "checks/CanvCheckView.h"
 
 #include "checks/CheckPrintClass.h"
+#include "checks/CheckText.h"
 #include "checks/MicrGlyphs.h"
 #include "controls/GraphicsExtras.h"
 #include "model/CompanySettings.h"
@@ -29,10 +30,6 @@ int textWidth(const QPainter& g, const QString& text)
     return int(QFontMetricsF(g.font(), g.device()).horizontalAdvance(text)); // fraction dropped
 }
 
-QString companySetting(const char* name, qint64 defaultIndex)
-{
-    return Globals::GetCompanySetting(QString::fromLatin1(name), QStringLiteral("string"), defaultIndex).toString();
-}
 } // namespace
 
 CanvCheckView::CanvCheckView(QWidget* parent) : QWidget(parent)
@@ -44,10 +41,8 @@ const QPicture& CanvCheckView::GetPictureForRoutingNumber(const QString& key) { 
 
 bool CanvCheckView::LoadTransactionAsCheck(const CheckPrintClass* check, bool, QPainter* g)
 {
-    MyCompanyName = companySetting("LegalCompanyName", 1);
-    if (MyCompanyName.isEmpty())
-        MyCompanyName = companySetting("CompanyName", 1);
-    AddressIn = companySetting("CompanyAddress", 1);
+    MyCompanyName = CheckText::companyName();
+    AddressIn = CheckText::companyAddress();
     if (!check) {
         CheckNumber = 1000;
         AccountNumber = QStringLiteral("222222222");
@@ -107,7 +102,7 @@ void CanvCheckView::draw(QPainter& g)
     g.setPen(black);
 
     // company block: the name (bold 11) over the address lines (regular 10)
-    QStringList lines = AddressIn.isEmpty() ? QStringList() : AddressIn.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    QStringList lines = AddressIn.isEmpty() ? QStringList() : CheckText::lines(AddressIn);
     const bool named = !MyCompanyName.isEmpty();
     if (named)
         lines.prepend(MyCompanyName);
@@ -143,11 +138,12 @@ void CanvCheckView::draw(QPainter& g)
 
     // amount in figures
     g.drawRect(QRectF(420, 105, 110, 26));
-    g.drawText(QPointF(425, 123), Formatters::formatmoney(ModDataDoers::cstb(AmountIn), false, false, QString()));
+    g.drawText(QPointF(425, 123), CheckText::amountFigures(AmountIn));
     g.drawLine(QPointF(15, 155), QPointF(530, 155));
 
     // currency word and the amount in words, filled with stars up to a gap before it
-    const QString currency = companySetting("CurrencyString", 7);
+    const QString currency =
+        Globals::GetCompanySetting(QStringLiteral("CurrencyString"), QStringLiteral("string"), 7).toString();
     const int currencyWidth = textWidth(g, currency);
     g.setPen(light);
     g.drawText(QPointF(530 - currencyWidth, 151), currency);

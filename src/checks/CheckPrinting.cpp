@@ -4,6 +4,7 @@
 #include "checks/CanvCheckEditor.h"
 #include "checks/CanvCheckView.h"
 #include "checks/CheckPrintClass.h"
+#include "checks/CheckText.h"
 #include "checks/WinEditCheckPrintSetup.h"
 #include "checks/WinSelectSplitPart.h"
 #include "entry/WinNewTransaction.h"
@@ -131,7 +132,7 @@ void PrintCheckForTransaction(qint64 id)
                 while (lines.executeStep())
                     CheckPrinting::addLine(CheckPrinting::readLine(lines), gathered, memos);
             } catch (const SQLite::Exception& e) {
-                App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+                CheckText::reportFailure(e);
                 prompter().msgBox(L("There was an issue loading the transaction."), QString(), parent);
                 return;
             }
@@ -153,7 +154,7 @@ void PrintCheckForTransaction(qint64 id)
         }
         format = account.getColumn(2).getInt64(); // NULL reads as 0
     } catch (const SQLite::Exception& e) {
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        CheckText::reportFailure(e);
         return;
     }
 

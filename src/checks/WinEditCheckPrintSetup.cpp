@@ -11,6 +11,7 @@
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 #include "app/App.h"
+#include "checks/CheckText.h"
 
 #include <QFrame>
 #include <QMenu>
@@ -191,7 +192,7 @@ bool WinEditCheckPrintSetup::BevelButton2_Action()
             stored = QString::fromUtf8(Db::readBytes(q.getColumn(1)));
         }
     } catch (const SQLite::Exception& e) {
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        CheckText::reportFailure(e);
         return false;
     }
     if (rowID < 0) {

@@ -1,6 +1,7 @@
 #include "checks/WinSelectSplitPart.h"
 
 #include "app/App.h"
+#include "checks/CheckText.h"
 #include "controls/alternatelistbox.h"
 #include "model/AccountInfo.h"
 #include "model/ModDataDoers.h"
@@ -105,7 +106,7 @@ void WinSelectSplitPart::LoadLines(qint64 transactionID)
         while (lines.executeStep())
             AddTransactionToList(lines, toAccount);
     } catch (const SQLite::Exception& e) {
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        CheckText::reportFailure(e);
     }
     Listbox1()->setFocus(Qt::OtherFocusReason);
 }
