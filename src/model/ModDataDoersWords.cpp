@@ -72,7 +72,7 @@ QString getwordsforNumber(double amount, QPainter* g, qint64 width)
     // Stars fill the room up to `width`: counted from the measured widths, so a font in which
     // "*" has no width adds none instead of adding forever.
     const QFontMetricsF metrics(g->font(), g->device());
-    const double star = metrics.horizontalAdvance(QLatin1Char('*'));
+    const double star = metrics.horizontalAdvance(QStringLiteral("*"));
     if (star <= 0)
         return text;
     double measured = metrics.horizontalAdvance(text);

@@ -293,6 +293,12 @@ private slots:
         QVERIFY(filled.mid(plain.size()).count(QLatin1Char('*')) == filled.size() - plain.size());
         QVERIFY(m.horizontalAdvance(filled) >= 400);
         QVERIFY(m.horizontalAdvance(filled.chopped(1)) < 400); // the first text that reaches the width
+
+        // a font in which "*" takes no room: no stars, and the call ends
+        f.setLetterSpacing(QFont::AbsoluteSpacing, -m.horizontalAdvance(QStringLiteral("*")));
+        g.setFont(f);
+        QCOMPARE(QFontMetricsF(g.font(), g.device()).horizontalAdvance(QStringLiteral("*")), 0.0);
+        QCOMPARE(ModDataDoers::getwordsforNumber(20, &g, 100000), plain);
     }
 
     void formatNames()
