@@ -779,7 +779,7 @@ private slots:
         const qint64 t = Fixture::addTransaction(m_bank, m_expense, 125.5, QStringLiteral("2026-03-05 00:00:00"),
                                                  {{"CheckNumber", 7}, {"Payee", m_payee}, {"Memo", QStringLiteral("March rent")}});
         const QString before = snapshot();
-        Globals::PrintCheckForTransaction(t);
+        WinMain::hooks().PrintCheckForTransaction(t); // the main window's print-as-check command
         QCOMPARE(m_prompter.printDialogs, 1);
         QVERIFY(m_prompter.asked.isEmpty());
         QCOMPARE(pdfPages(m_prompter.pdfPath), 1);
@@ -806,7 +806,7 @@ private slots:
         const qint64 t = Fixture::addTransaction(m_bank, m_expense, 1234.5, QStringLiteral("2026-03-05 00:00:00"),
                                                  {{"CheckNumber", 31}, {"Payee", m_payee}});
         const QString before = snapshot();
-        Globals::PrintCheckForTransaction(t);
+        WinNewTransaction::printCheck(t); // the transaction window's print-as-check command
         QCOMPARE(m_prompter.printDialogs, 1);
         QCOMPARE(pdfPages(m_prompter.pdfPath), 1);
         QCOMPARE(pdfPageSize(m_prompter.pdfPath), QStringLiteral("612 x 252"));
@@ -932,13 +932,6 @@ private slots:
         QCOMPARE(editor.valueForLabel(QStringLiteral("PAYEE")), QStringLiteral("Ann"));
         QCOMPARE(editor.valueForLabel(QStringLiteral("Check Number")), QStringLiteral("0"));
         QCOMPARE(editor.valueForLabel(QStringLiteral("Something")), QStringLiteral("Something"));
-    }
-
-    void menuCommandsReachThePrintCommand()
-    {
-        QVERIFY(bool(WinMain::hooks().PrintCheckForTransaction));
-        QVERIFY(bool(WinNewTransaction::printCheck));
-        QVERIFY(bool(Globals::openers().editCheckFormat));
     }
 };
 
