@@ -686,6 +686,14 @@ private slots:
         QCOMPARE(w->Canvas2->ItemNameAndLocations, arranged);
         QCOMPARE(storedLayout(1), before);
         QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        // the page setup's write fails the same way: reported, nothing stored, the page unchanged
+        m_prompter.reset();
+        m_prompter.pageEdit = [](QPrinter& p) { p.setPageSize(QPageSize(QPageSize::Legal)); };
+        const qint64 height = w->Canvas2->mypicheight;
+        QVERIFY(!w->BevelButton2_Action());
+        QVERIFY(m_prompter.lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(Fixture::value("SELECT PageSetupString FROM CheckPrintFormats WHERE ActualType = 1").isNull());
+        QCOMPARE(w->Canvas2->mypicheight, height);
 
         // a format without a row is reported too, and the window stays
         Fixture::exec("DROP TRIGGER f");
