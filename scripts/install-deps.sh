@@ -7,6 +7,7 @@ PACKAGES=(
   libsqlitecpp-dev libsqlite3-dev
   fonts-dejavu-core fontconfig shared-mime-info desktop-file-utils xdg-utils
   ca-certificates
+  poppler-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -19,6 +19,7 @@
 class QAction;
 class QComboBox;
 class QMenu;
+class QWidget;
 
 namespace SQLite {
 class Statement;
@@ -132,6 +133,11 @@ bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>
 // accounts are set and may exchange money.
 bool checkTransactionRecAccounts(const QVariantMap* record);
 
+// ---- check print formats ---------------------------------------------------------------
+// The name of a check print format (Accounts.CheckPrintFormat, CheckPrintFormats.ActualType):
+// 0 "Full Check", 1 to 4 "Onto Preprinted Check Type n"; the empty text for any other number.
+QString GetCheckPrintFormatName(qint64 format);
+
 // ---- deleting --------------------------------------------------------------------------
 // Each remover is one group of writes (joining the caller's group when one is open): on
 // failure it rolls back, reports the error and returns false.
@@ -166,6 +172,8 @@ struct WindowOpeners {
     std::function<qint64(const QString& name)> pickAccountForName;
     // The sidebar's selection: the tag of the selected row's first cell (invalid: none).
     std::function<QVariant()> sidebarSelectedTag;
+    // The check layout window for a check print format (0 to 4), shown within `parent`.
+    std::function<void(QWidget* parent, int n)> editCheckFormat;
 };
 WindowOpeners& openers();
 

@@ -179,4 +179,15 @@ bool checkTransactionRecAccounts(const QVariantMap* record)
     return CheckAccountToAccount(to, from, -1);
 }
 
+// ---- check print formats ----
+
+QString GetCheckPrintFormatName(qint64 format)
+{
+    if (format == 0)
+        return tr("Full Check");
+    if (format >= 1 && format <= 4)
+        return tr("Onto Preprinted Check Type") + QStringLiteral(" ") + QString::number(format);
+    return QString();
+}
+
 } // namespace Globals

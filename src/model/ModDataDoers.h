@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+class QPainter;
+
 // Text forms of numbers, money and dates, the locale-independent number text of stored
 // exchange rates, the Boolean words of stored settings and the stored form of pictures.
 // Nothing here holds state but the short-date field order (worked out once, guarded), so
@@ -51,6 +53,21 @@ bool StringToBoolean(const QString& text);
 
 void CopyArray(const QStringList& source, QStringList& destination);
 void CopyArray(const QVector<double>& source, QVector<double>& destination);
+
+// ---- amounts in words (checks) -------------------------------------------------------
+// The amount in English words with the cents as a fraction: 1234.56 gives "One Thousand Two
+// Hundred Thirty Four and 56/100". The amount is rounded to cents (halves away from zero)
+// first, the same rounding the money text uses, so figures and words always agree. Amounts
+// from 0 to 999,999,999.99 are written; any other amount gives the empty text. With a
+// painter, "*" are added until the text is at least `width` wide in the painter's font (none
+// when "*" has no width there).
+QString getwordsforNumber(double amount, QPainter* g, qint64 width);
+// The words of exactly three digits ("000".."999"), without a scale word; may end in a blank.
+QString getWordsFromThreeDigits(const QString& digits);
+// "One".."Nine"; the empty text for anything else.
+QString GetWordFromSingleDigit(qint64 n);
+// The largest amount a check can carry (the nine-digit picture of the words).
+constexpr double MaxCheckAmount = 999999999.99;
 
 // ---- dates -------------------------------------------------------------------------
 // The format of the short date shown in lists and fields: the locale's short date with

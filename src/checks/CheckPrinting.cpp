@@ -1,0 +1,211 @@
+#include "checks/CheckPrinting.h"
+
+#include "app/App.h"
+#include "checks/CanvCheckEditor.h"
+#include "checks/CanvCheckView.h"
+#include "checks/CheckPrintClass.h"
+#include "checks/CheckText.h"
+#include "checks/WinEditCheckPrintSetup.h"
+#include "checks/WinSelectSplitPart.h"
+#include "entry/WinNewTransaction.h"
+#include "mainwindow/WinMain.h"
+#include "model/Globals.h"
+#include "model/ModDataDoers.h"
+#include "model/PayeeInfo.h"
+#include "model/localizations.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <cmath>
+
+namespace {
+QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString twoReturns() { return QString(QChar(13)) + QString(QChar(13)); }
+} // namespace
+
+namespace CheckPrinting {
+
+void splitBankNo(const QString& bankNo, QString& routing, QString& account)
+{
+    const int first = bankNo.indexOf(QLatin1Char(' '));
+    if (first < 0) {
+        routing = bankNo;
+        account.clear();
+        return;
+    }
+    routing = bankNo.left(first);
+    const int second = bankNo.indexOf(QLatin1Char(' '), first + 1);
+    account = second < 0 ? bankNo.mid(first + 1) : bankNo.mid(first + 1, second - first - 1);
+}
+
+Line readLine(SQLite::Statement& row)
+{
+    Line line;
+    line.amount = row.getColumn("Amount").getDouble();
+    line.from = row.getColumn("AccountFrom").getInt64();
+    line.to = row.getColumn("AccountTo").getInt64();
+    line.memo = Db::readText(row.getColumn("Memo"));
+    line.date = Db::readDate(row.getColumn("DateCreated"));
+    line.checkNumber = row.getColumn("CheckNumber").getInt64();
+    line.payee = row.getColumn("Payee").getInt64();
+    line.attachedTo = row.getColumn("TransactionAttachedTo").getInt64();
+    return line;
+}
+
+void addLine(const Line& line, Gathered& into, QStringList& memos)
+{
+    CheckPrintClass& check = *into.check;
+    if (into.bankAccount == -1)
+        into.bankAccount = line.amount >= 0 ? line.from : line.to;
+    // What the line moves out of the bank account: a positive amount goes from AccountFrom
+    // to AccountTo. A line that does not touch the bank account pays nothing.
+    if (line.from == into.bankAccount)
+        into.netOut += line.amount;
+    if (line.to == into.bankAccount)
+        into.netOut -= line.amount;
+
+    if (!line.memo.isEmpty() && !memos.contains(line.memo, Qt::CaseInsensitive))
+        memos.append(line.memo);
+    if (!check.Date.isValid())
+        check.Date = line.date;
+    if (check.CheckNumber == 0)
+        check.CheckNumber = line.checkNumber;
+    if (check.PayeeNumber == 0 && line.payee != 0) {
+        check.PayeeNumber = line.payee;
+        const PayeeInfo person(line.payee);
+        check.PayeeName = person.GetMyName();
+        check.PayeeAddress = person.GetMyFormattedAddress();
+    }
+}
+
+void registerCheckWindows()
+{
+    WinMain::hooks().PrintCheckForTransaction = [](qint64 id) { Globals::PrintCheckForTransaction(id); };
+    WinNewTransaction::printCheck = [](qint64 id) { Globals::PrintCheckForTransaction(id); };
+    Globals::openers().editCheckFormat = [](QWidget* parent, int n) { Globals::EditCheckFormat(parent, n); };
+}
+
+} // namespace CheckPrinting
+
+namespace Globals {
+
+void PrintCheckForTransaction(qint64 id)
+{
+    QWidget* parent = QApplication::activeWindow();
+    CheckPrintClass check;
+    CheckPrinting::Gathered gathered;
+    gathered.check = &check;
+    qint64 format = 0;
+    try {
+        const std::string columns = App().TransactionFieldsWithoutImage.toStdString();
+        CheckPrinting::Line firstLine;
+        {
+            SQLite::Statement first(Db::conn(), "SELECT " + columns + " FROM Transactions WHERE ID = ? LIMIT 1");
+            first.bind(1, static_cast<int64_t>(id));
+            if (!first.executeStep())
+                return; // no such transaction
+            firstLine = CheckPrinting::readLine(first);
+        }
+        QStringList memos;
+        bool firstAlone = firstLine.attachedTo != -2;
+        QVector<qint64> chosen;
+        if (!firstAlone) {
+            WinSelectSplitPart chooser(parent);
+            chosen = chooser.DoShowModal(id);
+            if (chosen.isEmpty())
+                return;
+            firstAlone = chosen.size() == 1 && chosen.first() == id;
+        }
+        if (firstAlone) {
+            CheckPrinting::addLine(firstLine, gathered, memos);
+        } else {
+            std::string marks;
+            for (int i = 0; i < chosen.size(); ++i)
+                marks += i == 0 ? "?" : ", ?";
+            try {
+                SQLite::Statement lines(Db::conn(), "SELECT " + columns + " FROM Transactions WHERE ID IN (" + marks + ")");
+                for (int i = 0; i < chosen.size(); ++i)
+                    lines.bind(i + 1, static_cast<int64_t>(chosen.at(i)));
+                while (lines.executeStep())
+                    CheckPrinting::addLine(CheckPrinting::readLine(lines), gathered, memos);
+            } catch (const SQLite::Exception& e) {
+                CheckText::reportFailure(e);
+                prompter().msgBox(L("There was an issue loading the transaction."), QString(), parent);
+                return;
+            }
+        }
+        check.Memo = memos.join(QStringLiteral(", "));
+        if (gathered.bankAccount == -1)
+            return; // the chosen lines are gone
+
+        SQLite::Statement account(Db::conn(), "SELECT Type, BankNo, CheckPrintFormat FROM Accounts WHERE ID = ? LIMIT 1");
+        account.bind(1, static_cast<int64_t>(gathered.bankAccount));
+        if (!account.executeStep())
+            return;
+        CheckPrinting::splitBankNo(Db::readText(account.getColumn(1)), check.RoutingNumber, check.AccountNumber);
+        if (account.getColumn(0).getInt64() != 0) {
+            prompter().msgBox(L("Check can only be printed from Bank Accounts.") + twoReturns() +
+                                  L("This transaction is not from a Bank Account, and cannot be printed as a check."),
+                              QString(), parent);
+            return;
+        }
+        format = account.getColumn(2).getInt64(); // NULL reads as 0
+    } catch (const SQLite::Exception& e) {
+        CheckText::reportFailure(e);
+        return;
+    }
+
+    // One rounding to cents: the figures and the words are both made from this amount.
+    const double amount = ModDataDoers::roundHalfAway(gathered.netOut, 2);
+    if (amount < 0) {
+        prompter().msgBox(L("The chosen lines bring more money into the bank account than they take out of it."),
+                          L("A check can only be printed for money paid out of a bank account."), parent);
+        return;
+    }
+    if (amount > ModDataDoers::MaxCheckAmount) {
+        prompter().msgBox(L("The amount is too large to be printed on a check."),
+                          L("A check can carry at most 999,999,999.99."), parent);
+        return;
+    }
+    check.Amount = amount;
+
+    if (format == 0) {
+        if (!App().GlobalPageSetup)
+            App().GlobalPageSetup = std::make_unique<QPrinter>();
+        QPrinter& printer = *App().GlobalPageSetup;
+        if (!prompter().printDialog(printer, parent))
+            return;
+        QPainter g;
+        if (!g.begin(&printer)) {
+            prompter().msgBox(L("The check could not be printed."), QString(), parent);
+            return;
+        }
+        // Drawn in points from the printable area's corner, whatever the printer's resolution.
+        const double scale = printer.resolution() / 72.0;
+        g.scale(scale, scale);
+        CanvCheckView view;
+        view.LoadTransactionAsCheck(&check, false, &g);
+        g.end();
+        return;
+    }
+    CanvCheckEditor editor;
+    editor.CheckFormatTypeInteger = format;
+    editor.MODENOW = 1;
+    if (editor.LoadTransactionAsCheck(&check, false, nullptr, true))
+        editor.DoPrint(parent);
+}
+
+void EditCheckFormat(QWidget* parent, qint64 n)
+{
+    WinEditCheckPrintSetup* w = WinEditCheckPrintSetup::instance(parent);
+    w->MyTypeFor = n;
+    w->LoadInType();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+} // namespace Globals

@@ -1,0 +1,947 @@
+// Check printing: the amount in words, the check layouts and their editor, the split-line
+// chooser, and printing checks to PDF (read back with poppler's tools).
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "checks/CanvCheckEditor.h"
+#include "checks/CanvCheckView.h"
+#include "checks/CheckLayoutText.h"
+#include "checks/CheckPageSetup.h"
+#include "checks/CheckPrintClass.h"
+#include "checks/CheckPrinting.h"
+#include "checks/MicrGlyphs.h"
+#include "checks/WinEditCheckPrintSetup.h"
+#include "checks/WinSelectSplitPart.h"
+#include "app/CompanySchema.h"
+#include "controls/LocalizedBevelButton.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/alternatelistbox.h"
+#include "entry/WinNewTransaction.h"
+#include "mainwindow/WinMain.h"
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/ModDataDoers.h"
+#include "platform/Db.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QWheelEvent>
+#include <functional>
+
+namespace {
+
+// The print dialog points the printer at a PDF file; the page-setup dialog applies `pageEdit`.
+class PdfPrompter : public ScriptedPrompter {
+public:
+    QString pdfPath;
+    int printDialogs = 0;
+    int pageSetupDialogs = 0;
+    QPageLayout printedLayout;
+    std::function<void(QPrinter&)> pageEdit;
+
+    bool printDialog(QPrinter& printer, QWidget*) override
+    {
+        ++printDialogs;
+        printedLayout = printer.pageLayout();
+        if (!printAccepted)
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdfPath);
+        return true;
+    }
+    bool pageSetupDialog(QPrinter& printer, QWidget*) override
+    {
+        ++pageSetupDialogs;
+        if (!printAccepted)
+            return false;
+        if (pageEdit)
+            pageEdit(printer);
+        return true;
+    }
+};
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& path)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(QStringLiteral("pdfinfo"), {path}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString pdfPageSize(const QString& path)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+ x [\\d.]+) pts"))
+                                          .match(run(QStringLiteral("pdfinfo"), {path}));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The text of the PDF, every run of blanks made one blank.
+QString pdfText(const QString& path)
+{
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}).simplified();
+}
+
+// The left edge and the bottom of each word of the PDF (points from the paper's top left).
+QHash<QString, QPointF> pdfWords(const QString& path)
+{
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    QHash<QString, QPointF> words;
+    const QRegularExpression re(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!words.contains(m.captured(5)))
+            words.insert(m.captured(5), QPointF(m.captured(1).toDouble(), m.captured(4).toDouble()));
+    }
+    return words;
+}
+
+// The page rendered at 72 dpi (one pixel per point).
+QImage pdfImage(const QString& path)
+{
+    const QString base = TestEnv::newPath(QString());
+    QProcess::execute(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                       path, base});
+    return QImage(base + QStringLiteral(".png"));
+}
+
+int darkPixels(const QImage& image, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y)
+        for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                ++n;
+    return n;
+}
+
+QString letterText(double margin)
+{
+    return CheckPageSetup::toText(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                              QMarginsF(margin, margin, margin, margin), QPageLayout::Point));
+}
+
+void setFormatRow(qint64 format, const QVariant& layout, const QVariant& pageSetup)
+{
+    Fixture::exec("UPDATE CheckPrintFormats SET LayoutText = ?, PageSetupString = ? WHERE ActualType = ?",
+                  {layout, pageSetup, format});
+}
+
+QString storedLayout(qint64 format)
+{
+    return Fixture::value("SELECT LayoutText FROM CheckPrintFormats WHERE ActualType = ?", {format}).toString();
+}
+
+// Runs `step` once the modal dialog of class T is up (polling the event loop).
+template <class T>
+void whenModal(std::function<void(T*)> step)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, step] {
+        if (T* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            step(w);
+            if (w->isVisible()) // a step that did not close the dialog fails its test instead of hanging
+                QTimer::singleShot(0, w, [w] { w->reject(); });
+        }
+    });
+    timer->start();
+}
+
+QPoint rowCentre(alternatelistbox* list, int row)
+{
+    return list->visualItemRect(list->Row(row)).center();
+}
+
+} // namespace
+
+class TestChecks : public QObject {
+    Q_OBJECT
+
+    PdfPrompter m_prompter;
+    qint64 m_bank = 0, m_expense = 0, m_cash = 0, m_payee = 0;
+
+    // Every row a print must leave alone.
+    static QString snapshot() { return Fixture::snapshot({"Transactions", "Accounts", "CheckPrintFormats"}); }
+
+    WinEditCheckPrintSetup* openLayout(int format)
+    {
+        Globals::openers().editCheckFormat(nullptr, format);
+        WinEditCheckPrintSetup* w = WinEditCheckPrintSetup::existing();
+        if (w)
+            (void)QTest::qWaitForWindowExposed(w);
+        return w;
+    }
+
+    // A page position of the layout editor as a point on its canvas.
+    static QPoint onCanvas(CanvCheckEditor* c, int x, int y)
+    {
+        return QPoint(x - 10 * int(c->currentscrollx), y - 10 * int(c->currentscrolly));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Prompter::install(&m_prompter);
+        CheckPrinting::registerCheckWindows();
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "poppler-utils is needed");
+    }
+
+    void cleanupTestCase() { Prompter::install(&TestEnv::prompter()); }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        m_prompter.reset();
+        m_prompter.pdfPath = TestEnv::newPath(QStringLiteral(".pdf"));
+        m_prompter.printDialogs = m_prompter.pageSetupDialogs = 0;
+        m_prompter.pageEdit = nullptr;
+        App().GlobalPageSetup = std::make_unique<QPrinter>();
+        App().GlobalPageSetup->setPageSize(QPageSize(QPageSize::Letter));
+        App().GlobalPageSetup->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        m_bank = Fixture::addAccount(QStringLiteral("Checking"), 0,
+                                     {{"BankNo", QStringLiteral("123456789 987654321")}, {"CheckPrintFormat", 0},
+                                      {"LastCheckNumber", 12}});
+        m_expense = Fixture::addAccount(QStringLiteral("Rent"), 4);
+        m_cash = Fixture::addAccount(QStringLiteral("Petty Cash"), 1);
+        m_payee = Fixture::addPerson(QStringLiteral("Ann"), QStringLiteral("Landlord"),
+                                     {{"Address1", QStringLiteral("1 Main St")}, {"City", QStringLiteral("Springfield")},
+                                      {"State", QStringLiteral("IL")}, {"Zip", QStringLiteral("62701")}});
+        Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Quill Co"));
+    }
+
+    void cleanup()
+    {
+        if (WinEditCheckPrintSetup* w = WinEditCheckPrintSetup::existing())
+            delete w;
+        TestEnv::closeCompany();
+    }
+
+    // ---- amount in words ----
+
+    void amountInWords_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("1234.56") << 1234.56 << "One Thousand Two Hundred Thirty Four and 56/100";
+        QTest::newRow("100") << 100.0 << "One Hundred and 00/100";
+        QTest::newRow("20") << 20.0 << "Twenty and 00/100";
+        QTest::newRow("12.5") << 12.5 << "Twelve and 50/100";
+        QTest::newRow("105") << 105.0 << "One Hundred Five and 00/100";
+        QTest::newRow("1,000,000") << 1000000.0 << "One Million and 00/100";
+        QTest::newRow("120,000") << 120000.0 << "One Hundred Twenty Thousand and 00/100";
+        QTest::newRow("0.45") << 0.45 << "and 45/100";
+        QTest::newRow("0") << 0.0 << "and 00/100";
+        QTest::newRow("999,999,999.99")
+            << 999999999.99
+            << "Nine Hundred Ninety Nine Million Nine Hundred Ninety Nine Thousand Nine Hundred Ninety Nine and 99/100";
+        QTest::newRow("1,000,005") << 1000005.0 << "One Million Five and 00/100";
+        QTest::newRow("10,019,090.07") << 10019090.07 << "Ten Million Nineteen Thousand Ninety and 07/100";
+        QTest::newRow("0.994") << 0.994 << "and 99/100";
+        QTest::newRow("1.125 rounds up like the figures") << 1.125 << "One and 13/100";
+        QTest::newRow("999,999,999.995 has no words") << 999999999.995 << "";
+        QTest::newRow("negative has no words") << -5.0 << "";
+    }
+
+    void amountInWords()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, words);
+        QCOMPARE(ModDataDoers::getwordsforNumber(amount, nullptr, 100000), words);
+        if (!words.isEmpty()) {
+            // the figures say the same cents as the words
+            const QString figures = Formatters::formatmoney(ModDataDoers::cstb(amount), false, false, QString());
+            QCOMPARE(figures.right(2), words.right(6).left(2));
+        }
+    }
+
+    void starsFillToTheWidth()
+    {
+        QImage image(600, 50, QImage::Format_ARGB32);
+        QPainter g(&image);
+        QFont f = g.font();
+        f.setPixelSize(12);
+        g.setFont(f);
+        const QFontMetricsF m(g.font(), g.device());
+        const QString plain = ModDataDoers::getwordsforNumber(20, nullptr, 0);
+        QCOMPARE(ModDataDoers::getwordsforNumber(20, &g, 0), plain);
+        QCOMPARE(ModDataDoers::getwordsforNumber(20, &g, int(m.horizontalAdvance(plain))), plain);
+        const QString filled = ModDataDoers::getwordsforNumber(20, &g, 400);
+        QVERIFY(filled.startsWith(plain + QLatin1Char('*')));
+        QVERIFY(filled.mid(plain.size()).count(QLatin1Char('*')) == filled.size() - plain.size());
+        QVERIFY(m.horizontalAdvance(filled) >= 400);
+        QVERIFY(m.horizontalAdvance(filled.chopped(1)) < 400); // the first text that reaches the width
+
+        // a font in which "*" takes no room: no stars, and the call ends
+        f.setLetterSpacing(QFont::AbsoluteSpacing, -m.horizontalAdvance(QStringLiteral("*")));
+        g.setFont(f);
+        QCOMPARE(QFontMetricsF(g.font(), g.device()).horizontalAdvance(QStringLiteral("*")), 0.0);
+        QCOMPARE(ModDataDoers::getwordsforNumber(20, &g, 100000), plain);
+    }
+
+    void formatNames()
+    {
+        QCOMPARE(Globals::GetCheckPrintFormatName(0), QStringLiteral("Full Check"));
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(Globals::GetCheckPrintFormatName(n), QStringLiteral("Onto Preprinted Check Type %1").arg(n));
+        QCOMPARE(Globals::GetCheckPrintFormatName(5), QString());
+        QCOMPARE(Globals::GetCheckPrintFormatName(-1), QString());
+    }
+
+    // ---- layout text and page setup text ----
+
+    void layoutTextReads_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("items");
+        QStringList eleven;
+        QString elevenText;
+        for (int i = 0; i <= 10; ++i) {
+            eleven << QStringLiteral("F%1-%1,%1,10").arg(i);
+            elevenText += QStringLiteral("<%1>F%1-%1,%1,10<%1>").arg(i);
+        }
+        QTest::newRow("default") << QString::fromLatin1(CompanySchema::DefaultCheckLayout)
+                                 << QStringList{"Amount Text-33,128,76.1543", "Payee-52,99,32.90039", "Date-454,58,26.78906",
+                                                "Amount-472,100,46.23633", "Memo-51,207,35.5957"};
+        QTest::newRow("tags 1 and 10 are distinct") << elevenText << eleven;
+        QTest::newRow("a gap ends the list") << "<0>Payee-1,2,3<0><2>Memo-4,5,6<2>" << QStringList{"Payee-1,2,3"};
+        QTest::newRow("an unclosed tag reads to the end") << "<0>Payee-1,2,3" << QStringList{"Payee-1,2,3"};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+
+    void layoutTextReads()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, items);
+        QCOMPARE(CheckLayoutText::parse(text), items);
+        if (!text.isEmpty() && !text.contains(QStringLiteral("<2>Memo")) && text.endsWith(QLatin1Char('>')))
+            QCOMPARE(CheckLayoutText::build(items), text); // saved unchanged, written back the same
+    }
+
+    void itemParts_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<double>("width");
+        QTest::newRow("plain") << "Amount Text-33,128,76.1543" << "Amount Text" << 33.0 << 128.0 << 76.1543;
+        QTest::newRow("extra field ignored") << "Memo-5,6,7,99" << "Memo" << 5.0 << 6.0 << 7.0;
+        QTest::newRow("no numbers") << "Payee" << "Payee" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("not numbers") << "Payee-a,,b" << "Payee" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("second dash ends the numbers") << "Date-1,2,3-4" << "Date" << 1.0 << 2.0 << 3.0;
+    }
+
+    void itemParts()
+    {
+        QFETCH(QString, item);
+        const CheckLayoutText::Item parts = CheckLayoutText::read(item);
+        QTEST(parts.label, "label");
+        QTEST(parts.x, "x");
+        QTEST(parts.y, "y");
+        QTEST(parts.width, "width");
+    }
+
+    void pageSetupTextRoundTrips()
+    {
+        const QPageLayout custom(QPageSize(QSizeF(612, 252), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                 QPageLayout::Landscape, QMarginsF(5, 6, 7, 8), QPageLayout::Point);
+        const QString text = CheckPageSetup::toText(custom);
+        QPageLayout back;
+        QVERIFY(CheckPageSetup::fromText(text, back));
+        QCOMPARE(CheckPageSetup::toText(back), text);
+        QCOMPARE(CheckPageSetup::paperSize(back), QSizeF(252, 612));
+        QCOMPARE(back.margins(QPageLayout::Point), QMarginsF(5, 6, 7, 8));
+
+        const QString defaultText = CheckPageSetup::toText(CheckPageSetup::defaultLayout());
+        for (const QString& bad : {QString(), QStringLiteral("garbage"), QStringLiteral("\x01\x02binary"),
+                                   QStringLiteral("QMPageSetup/2;size=612x792;orientation=portrait;margins=0,0,0,0"),
+                                   QStringLiteral("QMPageSetup/1;size=-612x792;orientation=portrait;margins=0,0,0,0"),
+                                   QStringLiteral("QMPageSetup/1;size=612x792;orientation=up;margins=0,0,0,0"),
+                                   QStringLiteral("QMPageSetup/1;size=612x792;orientation=portrait;margins=400,0,400,0")})
+            QCOMPARE(CheckPageSetup::toText(CheckPageSetup::layoutOrDefault(bad)), defaultText);
+    }
+
+    // ---- the MICR line ----
+
+    void micrLineLeavesOutWhatHasNoGlyph_data()
+    {
+        QTest::addColumn<QString>("routing");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<qint64>("check");
+        QTest::addColumn<int>("glyphs");
+        QTest::addColumn<int>("gaps");
+        // transit, nine 3s, transit, gap, nine 2s, on-us, gap, 1 0 0 0
+        QTest::newRow("sample") << "333333333" << "222222222" << qint64(1000) << 25 << 2;
+        QTest::newRow("no bank numbers") << "" << "" << qint64(7) << 4 << 0;
+        QTest::newRow("routing only") << "123" << "" << qint64(0) << 9 << 1;
+        QTest::newRow("dashes and letters left out") << "12-34" << "A 9" << qint64(12345) << 6 + 2 + 5 << 2;
+        QTest::newRow("no digits, no group") << "--" << "x" << qint64(1) << 4 << 0;
+    }
+
+    void micrLineLeavesOutWhatHasNoGlyph()
+    {
+        QFETCH(QString, routing);
+        QFETCH(QString, account);
+        QFETCH(qint64, check);
+        QFETCH(int, glyphs);
+        QFETCH(int, gaps);
+        QImage image(800, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter g(&image);
+        const double end = MicrGlyphs::drawLine(g, 15, 5, routing, account, check);
+        g.end();
+        QCOMPARE(end, 15.0 + glyphs * (MicrGlyphs::Width - 1) + gaps * 14);
+        QVERIFY(darkPixels(image, QRect(15, 5, 10, MicrGlyphs::Height)) > 10);
+        QCOMPARE(darkPixels(image, QRect(int(end) + 2, 0, 780 - int(end), 40)), 0);
+    }
+
+    // ---- the standard check on screen ----
+
+    void sampleCheckPreview()
+    {
+        TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
+        CanvCheckView view;
+        view.resize(550, 240);
+        QVERIFY(view.LoadTransactionAsCheck(nullptr, false, nullptr));
+        QCOMPARE(view.CheckNumber, qint64(1000));
+        QCOMPARE(view.Payee, QStringLiteral("John Doe"));
+        QCOMPARE(view.DateIn, TestEnv::clock().now());
+        QCOMPARE(view.MyCompanyName, QStringLiteral("Quill Co"));
+        QCOMPARE(view.MyDrawPict.size(), QSize(550, 240));
+        const QImage first = view.MyDrawPict;
+        QCOMPARE(QColor(first.pixel(100, 4)), QColor(170, 170, 170)); // border
+        QVERIFY(darkPixels(first, QRect(15, 215, 260, 13)) > 200);     // MICR line
+        QCOMPARE(darkPixels(first, QRect(280, 212, 260, 20)), 0);      // ends after 1000
+        QVERIFY(darkPixels(first, QRect(420, 105, 110, 1)) > 100);     // top of the amount box
+        // a second load draws a new picture; nothing of the first remains
+        view.Payee.clear();
+        view.CreateMyDrawPict(nullptr);
+        QVERIFY(view.MyDrawPict.cacheKey() != first.cacheKey());
+    }
+
+    // ---- the check layout window ----
+
+    void fullCheckPreviewWindow()
+    {
+        const QString before = snapshot();
+        QPointer<WinEditCheckPrintSetup> w = openLayout(0);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Edit Check Print Setup"));
+        QCOMPARE(w->windowModality(), Qt::WindowModal);
+        QCOMPARE(w->size(), QSize(590, 320));
+        QCOMPARE(w->PushButton1->geometry(), QRect(490, 280, 80, 20));
+        QCOMPARE(w->PushButton2->geometry(), QRect(398, 280, 80, 20));
+        QCOMPARE(w->Canvas1->mapTo(w, QPoint(0, 0)), QPoint(21, 20));
+        QCOMPARE(w->Canvas1->size(), QSize(550, 240));
+        QVERIFY(w->Canvas1->isVisible());
+        QVERIFY(!w->Canvas2->isVisible() && !w->BevelButton1->isVisible());
+        QVERIFY(!w->Canvas1->MyDrawPict.isNull());
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTRY_VERIFY(!w);
+        QCOMPARE(snapshot(), before);
+    }
+
+    void layoutWindowControls()
+    {
+        setFormatRow(2, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(18));
+        QPointer<WinEditCheckPrintSetup> w = openLayout(2);
+        QVERIFY(w);
+        QCOMPARE(w->size(), QSize(802, 704));
+        const QList<QPair<QWidget*, QRect>> expected = {
+            {w->PushButton1, {702, 664, 80, 20}},  {w->PushButton2, {610, 664, 80, 20}},
+            {w->PagePanel1, {1, 0, 802, 658}},     {w->Canvas2, {2, 1, 785, 583}},
+            {w->ScrollBar1, {787, 0, 16, 585}},    {w->ScrollBar2, {1, 585, 786, 16}},
+            {w->BevelButton1, {12, 614, 125, 22}}, {w->BevelButton3, {149, 614, 107, 22}},
+            {w->StaticText1, {291, 615, 376, 20}}, {w->BevelButton2, {680, 614, 107, 22}},
+            {w->Separator1, {7, 645, 788, 4}}};
+        for (const auto& [control, rect] : expected)
+            QCOMPARE(QRect(control->mapTo(w, QPoint(0, 0)), control->size()), rect);
+        QVERIFY(!w->StaticText1->isVisible());
+        QVERIFY(w->PushButton1->isDefault());
+        QCOMPARE(w->Canvas2->ItemNameAndLocations.size(), 5);
+        QCOMPARE(w->Canvas2->ItemDatas.value(QStringLiteral("Payee")), QStringLiteral("Payee")); // labels shown
+
+        // a Letter page: 612 wide in 785 (no scrolling), 792 high in 583 (58 to 79)
+        QCOMPARE(w->Canvas2->mypicwidth, qint64(612));
+        QCOMPARE(w->Canvas2->mypicheight, qint64(792));
+        QCOMPARE(w->ScrollBar2->minimum(), 1);
+        QCOMPARE(w->ScrollBar2->maximum(), 1);
+        QCOMPARE(w->ScrollBar1->minimum(), 58);
+        QCOMPARE(w->ScrollBar1->maximum(), 79);
+        QCOMPARE(w->Canvas2->currentscrolly, qint64(0));
+
+        // grey margin bands of 18 on every side, the printable area outlined
+        const QImage page = w->Canvas2->MyDrawPict;
+        QCOMPARE(QColor(page.pixel(5, 300)), QColor(180, 180, 180));
+        QCOMPARE(QColor(page.pixel(606, 300)), QColor(180, 180, 180));
+        QCOMPARE(QColor(page.pixel(300, 5)), QColor(180, 180, 180));
+        QCOMPARE(QColor(page.pixel(300, 786)), QColor(180, 180, 180));
+        QCOMPARE(QColor(page.pixel(300, 300)), QColor(Qt::white));
+
+        // the Add Variables menu: eight rows; a choice adds a field at 50, 50
+        m_prompter.menuChoices = {QStringLiteral("Check Number")};
+        QTest::mouseClick(w->BevelButton1, Qt::LeftButton);
+        QCOMPARE(m_prompter.menusShown.value(0), QStringLiteral("Payee|Amount|Amount Text|My Address|Payee Address|Date|"
+                                                                "Memo|Check Number"));
+        QVERIFY(w->Canvas2->ItemNameAndLocations.last().startsWith(QStringLiteral("Check Number-50,50,")));
+        QCOMPARE(w->Canvas2->itemAt(51, 45), 5);
+    }
+
+    void scrollingInTenPointSteps()
+    {
+        setFormatRow(1, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(0));
+        QPointer<WinEditCheckPrintSetup> w = openLayout(1);
+        CanvCheckEditor* c = w->Canvas2;
+        w->ScrollBar1->setValue(61);
+        QCOMPARE(c->currentscrolly, qint64(3));
+        // with the view 3 steps down, canvas y 69 is page y 99: the Payee field at 52, 99
+        QCOMPARE(c->itemAt(60, 69 + 30), 1);
+        QTest::mousePress(c, Qt::LeftButton, {}, QPoint(60, 69));
+        QCOMPARE(c->DraggingItem, qint64(1));
+        QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(60, 69));
+
+        // the wheel moves the bar by the system's steps, never past its range
+        const QPoint at(100, 100);
+        QWheelEvent down(at, c->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(c, &down);
+        QCOMPARE(w->ScrollBar1->value(), 61 + QApplication::wheelScrollLines());
+        for (int i = 0; i < 20; ++i) {
+            QWheelEvent again(at, c->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(c, &again);
+        }
+        QCOMPARE(w->ScrollBar1->value(), 79);
+        QCOMPARE(c->currentscrolly, qint64(21));
+        QCOMPARE(c->currentscrollx, qint64(0));
+    }
+
+    void hitTest_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("inside") << 60 << 90 << true;
+        QTest::newRow("12 above the baseline") << 60 << 87 << false;
+        QTest::newRow("4 below the baseline") << 60 << 103 << false;
+        QTest::newRow("left edge") << 52 << 95 << false;
+        QTest::newRow("right edge") << 85 << 95 << false;
+        QTest::newRow("just inside the right edge") << 84 << 95 << true;
+    }
+
+    void hitTest()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(bool, hit);
+        setFormatRow(1, QStringLiteral("<0>Payee-52,99,32.9<0>"), letterText(0));
+        QPointer<WinEditCheckPrintSetup> w = openLayout(1);
+        QCOMPARE(w->Canvas2->itemAt(x, y) == 0, hit);
+    }
+
+    void dragKeepsTheGrabPointAndStaysOnThePage()
+    {
+        setFormatRow(1, QStringLiteral("<0>Payee-52,99,32.90039,7<0><1>Memo-51,207,35.5957,1,2<1>"), letterText(0));
+        QPointer<WinEditCheckPrintSetup> w = openLayout(1);
+        CanvCheckEditor* c = w->Canvas2;
+        QTest::mousePress(c, Qt::LeftButton, {}, QPoint(57, 95)); // 5 right of x, 4 above the baseline
+        QCOMPARE(c->DragXOffset, qint64(5));
+        QCOMPARE(c->DragYOffset, qint64(-4));
+        QTest::mouseMove(c, QPoint(207, 296));
+        QCOMPARE(c->ItemNameAndLocations.at(0), QStringLiteral("Payee-202,300,32.90039")); // extra field dropped
+        QTest::mouseMove(c, QPoint(-40, -10)); // past the left and top edges
+        QCOMPARE(c->ItemNameAndLocations.at(0), QStringLiteral("Payee-0,0,32.90039"));
+        QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(-40, -10));
+        QCOMPARE(c->DraggingItem, qint64(-1));
+        QCOMPARE(c->ItemNameAndLocations.at(1), QStringLiteral("Memo-51,207,35.5957,1,2")); // kept until dragged
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTRY_VERIFY(!w);
+        QCOMPARE(storedLayout(1), QStringLiteral("<0>Payee-0,0,32.90039<0><1>Memo-51,207,35.5957,1,2<1>"));
+        // it reads back where it was shown
+        w = openLayout(1);
+        QCOMPARE(w->Canvas2->itemAt(1, -5), 0);
+    }
+
+    void removeMode()
+    {
+        setFormatRow(1, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(0));
+        QPointer<WinEditCheckPrintSetup> w = openLayout(1);
+        CanvCheckEditor* c = w->Canvas2;
+        // beside every field: nothing removed, the hint hidden, the mode over
+        QTest::mouseClick(w->BevelButton3, Qt::LeftButton);
+        QVERIFY(w->StaticText1->isVisible() && c->Removenextclick);
+        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(300, 400));
+        QVERIFY(!w->StaticText1->isVisible() && !c->Removenextclick);
+        QCOMPARE(c->ItemNameAndLocations.size(), 5);
+        // on a field: that field goes, and the click grabs nothing further
+        c->NewVariable(QStringLiteral("Payee"), true); // a second field under the same point as the first added
+        c->ItemNameAndLocations.append(QStringLiteral("Memo-52,99,40"));
+        QTest::mouseClick(w->BevelButton3, Qt::LeftButton);
+        QTest::mousePress(c, Qt::LeftButton, {}, QPoint(60, 95));
+        QCOMPARE(c->DraggingItem, qint64(-1));
+        QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(60, 95));
+        QVERIFY(!c->ItemNameAndLocations.contains(QStringLiteral("Payee-52,99,32.90039")));
+        QVERIFY(c->ItemNameAndLocations.contains(QStringLiteral("Memo-52,99,40")));
+        QVERIFY(!w->StaticText1->isVisible());
+
+        // every field removed and OK: an empty layout is stored
+        while (!c->ItemNameAndLocations.isEmpty()) {
+            QTest::mouseClick(w->BevelButton3, Qt::LeftButton);
+            const CheckLayoutText::Item item = CheckLayoutText::read(c->ItemNameAndLocations.first());
+            QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(int(item.x) + 1, int(item.y) - 2));
+        }
+        c->CreateMyDrawPict(nullptr, nullptr);
+        QVERIFY(c->ItemNameAndLocations.isEmpty()); // not read again from the file
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(w.data()),
+                        Qt::Key_Return);
+        QTRY_VERIFY(!w);
+        QCOMPARE(storedLayout(1), QString());
+    }
+
+    void cancelAndEscapeStoreNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    void cancelAndEscapeStoreNothing()
+    {
+        QFETCH(bool, escape);
+        QPointer<WinEditCheckPrintSetup> w = openLayout(3);
+        const QString before = storedLayout(3);
+        m_prompter.menuChoices = {QStringLiteral("Memo")};
+        QTest::mouseClick(w->BevelButton1, Qt::LeftButton);
+        QCOMPARE(w->Canvas2->ItemNameAndLocations.size(), 6);
+        if (escape) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : static_cast<QWidget*>(w.data()), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(w->PushButton2, Qt::LeftButton);
+        }
+        QTRY_VERIFY(!w);
+        QCOMPARE(storedLayout(3), before);
+    }
+
+    void pageSetupIsStoredAtOnce()
+    {
+        QPointer<WinEditCheckPrintSetup> w = openLayout(4);
+        const QString before = snapshot();
+        // a cancelled dialog changes nothing
+        m_prompter.printAccepted = false;
+        QVERIFY(!w->BevelButton2_Action());
+        QCOMPARE(snapshot(), before);
+        m_prompter.printAccepted = true;
+        m_prompter.pageEdit = [](QPrinter& p) {
+            p.setPageLayout(QPageLayout(QPageSize(QPageSize::Legal), QPageLayout::Portrait, QMarginsF(9, 9, 9, 9),
+                                        QPageLayout::Point));
+        };
+        QTest::mouseClick(w->BevelButton2, Qt::LeftButton);
+        QCOMPARE(m_prompter.pageSetupDialogs, 2);
+        const QString stored =
+            Fixture::value("SELECT PageSetupString FROM CheckPrintFormats WHERE ActualType = 4").toString();
+        QVERIFY(stored.startsWith(QStringLiteral("QMPageSetup/1;size=612x1008;")));
+        QCOMPARE(w->Canvas2->mypicheight, qint64(1008)); // the editor's page follows at once
+        QCOMPARE(w->ScrollBar1->maximum(), 100);
+        QTest::mouseClick(w->PushButton2, Qt::LeftButton); // Cancel keeps the page setup
+        QTRY_VERIFY(!w);
+        QCOMPARE(Fixture::value("SELECT PageSetupString FROM CheckPrintFormats WHERE ActualType = 4").toString(), stored);
+    }
+
+    void failedStoreKeepsTheWindowOpen()
+    {
+        QPointer<WinEditCheckPrintSetup> w = openLayout(1);
+        const QString before = storedLayout(1);
+        m_prompter.menuChoices = {QStringLiteral("Date")};
+        QTest::mouseClick(w->BevelButton1, Qt::LeftButton);
+        const QStringList arranged = w->Canvas2->ItemNameAndLocations;
+        Fixture::exec("CREATE TEMP TRIGGER f BEFORE UPDATE ON main.CheckPrintFormats BEGIN SELECT RAISE(ABORT, "
+                      "'injected'); END");
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QVERIFY(m_prompter.lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->Canvas2->ItemNameAndLocations, arranged);
+        QCOMPARE(storedLayout(1), before);
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        // the page setup's write fails the same way: reported, nothing stored, the page unchanged
+        m_prompter.reset();
+        m_prompter.pageEdit = [](QPrinter& p) { p.setPageSize(QPageSize(QPageSize::Legal)); };
+        const qint64 height = w->Canvas2->mypicheight;
+        QVERIFY(!w->BevelButton2_Action());
+        QVERIFY(m_prompter.lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(Fixture::value("SELECT PageSetupString FROM CheckPrintFormats WHERE ActualType = 1").isNull());
+        QCOMPARE(w->Canvas2->mypicheight, height);
+
+        // a format without a row is reported too, and the window stays
+        Fixture::exec("DROP TRIGGER f");
+        Fixture::exec("DELETE FROM CheckPrintFormats WHERE ActualType = 1");
+        m_prompter.reset();
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QCOMPARE(m_prompter.lastMessage(),
+                 QStringLiteral("This check layout is not in the company file, so it could not be saved."));
+        QVERIFY(w && w->isVisible());
+    }
+
+    // ---- the split-line chooser ----
+
+    void chooserListsEveryLine()
+    {
+        const qint64 first = Fixture::addTransaction(m_expense, m_bank, -100, QStringLiteral("2026-03-05 00:00:00"),
+                                                     {{"TransactionAttachedTo", -2}, {"CheckNumber", 7}});
+        const qint64 second = Fixture::addTransaction(m_cash, m_bank, 25.5, QStringLiteral("2026-03-05 00:00:00"),
+                                                      {{"TransactionAttachedTo", first}});
+        const qint64 third = Fixture::addTransaction(m_expense, m_cash, -25.5, QStringLiteral("bad date"),
+                                                     {{"TransactionAttachedTo", first}});
+        WinSelectSplitPart w;
+        w.LoadLines(first);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.minimumSize(), QSize(600, 400));
+        alternatelistbox* list = w.Listbox1();
+        QCOMPARE(list->ListCount(), 3);
+        QCOMPARE(list->RowTag(0).toLongLong(), first); // first line on top
+        QCOMPARE((QStringList{list->Cell(0, 0), list->Cell(0, 1), list->Cell(0, 2), list->Cell(0, 3)}),
+                 (QStringList{"3/5/2026", "7", "Rent", "100.00"}));
+        QCOMPARE(list->Cell(1, 2), QStringLiteral("Petty Cash")); // AccountTo is the split's: its AccountFrom
+        QCOMPARE(list->Cell(1, 3), QStringLiteral("25.50"));
+        QCOMPARE(list->Cell(2, 2), QStringLiteral("Petty Cash")); // AccountTo differs: its AccountTo
+        QCOMPARE(list->Cell(2, 0), QString());                   // unreadable date
+        QCOMPARE(list->Cell(2, 3), QStringLiteral("25.50"));
+
+        // OK with nothing selected stays open
+        QTest::mouseClick(w.PushButton1(), Qt::LeftButton);
+        QVERIFY(w.isVisible());
+        // rows clicked 3 then 1 come back in list order
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(list, 0));
+        QTest::mouseClick(w.PushButton1(), Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.myReturnInts, (QVector<qint64>{first, third}));
+        Q_UNUSED(second);
+    }
+
+    void chooserCancelGivesNothing_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Cancel") << 0;
+        QTest::newRow("Escape") << 1;
+        QTest::newRow("close box") << 2;
+        QTest::newRow("double click is OK") << 3;
+    }
+
+    void chooserCancelGivesNothing()
+    {
+        QFETCH(int, how);
+        const qint64 first = Fixture::addTransaction(m_expense, m_bank, -100, QStringLiteral("2026-03-05 00:00:00"),
+                                                     {{"TransactionAttachedTo", -2}});
+        const qint64 second = Fixture::addTransaction(m_expense, m_bank, -5, QStringLiteral("2026-03-05 00:00:00"),
+                                                      {{"TransactionAttachedTo", first}});
+        whenModal<WinSelectSplitPart>([how](WinSelectSplitPart* w) {
+            alternatelistbox* list = w->Listbox1();
+            list->selectAll();
+            if (how == 0)
+                QTest::mouseClick(w->PushButton2(), Qt::LeftButton);
+            else if (how == 1)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else if (how == 2)
+                w->close();
+            else
+            {
+                // a double click, as the system delivers it after the first click
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 1));
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 1));
+            }
+        });
+        WinSelectSplitPart w;
+        const QVector<qint64> chosen = w.DoShowModal(first);
+        QCOMPARE(chosen, how == 3 ? QVector<qint64>{second} : QVector<qint64>{});
+    }
+
+    // ---- printing ----
+
+    void plainPaymentPrintsOneStandardCheck()
+    {
+        const qint64 t = Fixture::addTransaction(m_bank, m_expense, 125.5, QStringLiteral("2026-03-05 00:00:00"),
+                                                 {{"CheckNumber", 7}, {"Payee", m_payee}, {"Memo", QStringLiteral("March rent")}});
+        const QString before = snapshot();
+        WinMain::hooks().PrintCheckForTransaction(t); // the main window's print-as-check command
+        QCOMPARE(m_prompter.printDialogs, 1);
+        QVERIFY(m_prompter.asked.isEmpty());
+        QCOMPARE(pdfPages(m_prompter.pdfPath), 1);
+        const QString text = pdfText(m_prompter.pdfPath);
+        for (const char* expected : {"Ann Landlord", "0007", "One Hundred Twenty Five and 50/100", "3/5/2026", "125.50",
+                                     "March rent", "Quill Co", "DOLLARS", "AUTHORIZED SIGNATURE"})
+            QVERIFY2(text.contains(QLatin1String(expected)), expected);
+        // the MICR line: ink in its band from the left, none after the check number
+        const QImage page = pdfImage(m_prompter.pdfPath);
+        QVERIFY(!page.isNull());
+        QVERIFY(darkPixels(page, QRect(15, 216, 250, 11)) > 300);
+        QCOMPARE(darkPixels(page, QRect(300, 212, 240, 20)), 0);
+        QCOMPARE(snapshot(), before); // nothing written: Transactions, LastCheckNumber
+        QCOMPARE(Fixture::accountColumn(m_bank, "LastCheckNumber").toLongLong(), qint64(12));
+    }
+
+    void layoutPrintsOnItsOwnPaper()
+    {
+        Fixture::exec("UPDATE Accounts SET CheckPrintFormat = 3 WHERE ID = ?", {m_bank});
+        const QPageLayout stock(QPageSize(QSizeF(612, 252), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                QPageLayout::Portrait, QMarginsF(20, 20, 20, 20), QPageLayout::Point);
+        setFormatRow(3, QStringLiteral("<0>Payee-100,60,30<0><1>Amount-450,90,30<1><2>Check Number-500,30,30<2>"),
+                     CheckPageSetup::toText(stock));
+        const qint64 t = Fixture::addTransaction(m_bank, m_expense, 1234.5, QStringLiteral("2026-03-05 00:00:00"),
+                                                 {{"CheckNumber", 31}, {"Payee", m_payee}});
+        const QString before = snapshot();
+        WinNewTransaction::printCheck(t); // the transaction window's print-as-check command
+        QCOMPARE(m_prompter.printDialogs, 1);
+        QCOMPARE(pdfPages(m_prompter.pdfPath), 1);
+        QCOMPARE(pdfPageSize(m_prompter.pdfPath), QStringLiteral("612 x 252"));
+        const QHash<QString, QPointF> words = pdfWords(m_prompter.pdfPath);
+        const QList<QPair<QString, QPointF>> places = {
+            {"Ann", {100, 60}}, {"1,234.50", {450, 90}}, {"31", {500, 30}}};
+        for (const auto& [word, at] : places) {
+            QVERIFY2(words.contains(word), qPrintable(word));
+            QVERIFY2(std::abs(words.value(word).x() - at.x()) < 2, qPrintable(word));
+            QVERIFY2(std::abs(words.value(word).y() - at.y()) < 5, qPrintable(word)); // baseline near the bottom
+        }
+        QCOMPARE(snapshot(), before);
+    }
+
+    void chosenLinesPrintTheirNet()
+    {
+        // paid out 100 and 30, 40 came back: 90 leaves the bank; a line between other accounts pays nothing
+        const qint64 first = Fixture::addTransaction(m_expense, m_bank, -100, QStringLiteral("2026-03-05 00:00:00"),
+                                                     {{"TransactionAttachedTo", -2}, {"Memo", QStringLiteral("Rent")}});
+        const qint64 refund = Fixture::addTransaction(m_expense, m_bank, 40, QStringLiteral("2026-03-06 00:00:00"),
+                                                      {{"TransactionAttachedTo", first}, {"Memo", QStringLiteral("rent")},
+                                                       {"CheckNumber", 44}});
+        const qint64 more = Fixture::addTransaction(m_expense, m_bank, -30, QStringLiteral("2026-03-07 00:00:00"),
+                                                    {{"TransactionAttachedTo", first}, {"Memo", QStringLiteral("Fees")}});
+        const qint64 other = Fixture::addTransaction(m_expense, m_cash, -500, QStringLiteral("2026-03-07 00:00:00"),
+                                                     {{"TransactionAttachedTo", first}});
+        Q_UNUSED(refund);
+        Q_UNUSED(more);
+        Q_UNUSED(other);
+        const QString before = snapshot();
+        whenModal<WinSelectSplitPart>([](WinSelectSplitPart* w) {
+            w->Listbox1()->selectAll();
+            QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        });
+        Globals::PrintCheckForTransaction(first);
+        QCOMPARE(pdfPages(m_prompter.pdfPath), 1);
+        const QString text = pdfText(m_prompter.pdfPath);
+        QVERIFY2(text.contains(QStringLiteral("Ninety and 00/100")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("90.00")));
+        QVERIFY(text.contains(QStringLiteral("Rent, Fees")));
+        QVERIFY(text.contains(QStringLiteral("0044")));
+        QVERIFY(text.contains(QStringLiteral("3/5/2026")));
+        QCOMPARE(snapshot(), before);
+    }
+
+    void refusedChecks_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cash account") << 0
+                                      << "Check can only be printed from Bank Accounts.\r\rThis transaction is not from a "
+                                         "Bank Account, and cannot be printed as a check.";
+        QTest::newRow("money comes in") << 1 << "The chosen lines bring more money into the bank account than they take "
+                                               "out of it.";
+        QTest::newRow("too large") << 2 << "The amount is too large to be printed on a check.";
+        QTest::newRow("layout without fields") << 3 << "This check layout has no fields, so nothing was printed.";
+        QTest::newRow("layout row missing") << 4
+                                            << "This check layout could not be read from the company file, so nothing "
+                                               "was printed.";
+    }
+
+    void refusedChecks()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        const QString date = QStringLiteral("2026-03-05 00:00:00");
+        qint64 t = 0;
+        if (kind == 0) {
+            t = Fixture::addTransaction(m_cash, m_expense, 20, date);
+        } else if (kind == 1) {
+            const qint64 first = Fixture::addTransaction(m_expense, m_bank, -10, date, {{"TransactionAttachedTo", -2}});
+            Fixture::addTransaction(m_expense, m_bank, 40, date, {{"TransactionAttachedTo", first}});
+            whenModal<WinSelectSplitPart>([](WinSelectSplitPart* w) {
+                w->Listbox1()->selectAll();
+                QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+            });
+            t = first;
+        } else if (kind == 2) {
+            t = Fixture::addTransaction(m_bank, m_expense, 999999999.995, date);
+        } else {
+            Fixture::exec("UPDATE Accounts SET CheckPrintFormat = 2 WHERE ID = ?", {m_bank});
+            if (kind == 3)
+                setFormatRow(2, QString(), QVariant());
+            else
+                Fixture::exec("DELETE FROM CheckPrintFormats WHERE ActualType = 2");
+            t = Fixture::addTransaction(m_bank, m_expense, 20, date);
+        }
+        const QString before = snapshot();
+        Globals::PrintCheckForTransaction(t);
+        QCOMPARE(m_prompter.printDialogs, 0);
+        QVERIFY(!QFile::exists(m_prompter.pdfPath));
+        QCOMPARE(m_prompter.messages().value(0), message);
+        QCOMPARE(snapshot(), before);
+    }
+
+    void silentEnds()
+    {
+        Globals::PrintCheckForTransaction(987654); // no such transaction
+        const qint64 first = Fixture::addTransaction(m_expense, m_bank, -10, QStringLiteral("2026-03-05 00:00:00"),
+                                                     {{"TransactionAttachedTo", -2}});
+        whenModal<WinSelectSplitPart>([](WinSelectSplitPart* w) { w->close(); });
+        Globals::PrintCheckForTransaction(first); // the chooser closed without a choice
+        m_prompter.printAccepted = false;
+        const qint64 t = Fixture::addTransaction(m_bank, m_expense, 20, QStringLiteral("2026-03-05 00:00:00"));
+        Globals::PrintCheckForTransaction(t); // print dialog cancelled
+        QCOMPARE(m_prompter.printDialogs, 1);
+        QVERIFY(m_prompter.asked.isEmpty());
+        QVERIFY(!QFile::exists(m_prompter.pdfPath));
+    }
+
+    void recordWithoutDatePrintsAnEmptyDate()
+    {
+        CanvCheckEditor editor;
+        editor.MODENOW = 1;
+        CheckPrintClass check;
+        check.Amount = 1234.56;
+        check.PayeeName = QStringLiteral("Ann");
+        QVERIFY(editor.LoadTransactionAsCheck(&check, false, nullptr, true));
+        QCOMPARE(editor.valueForLabel(QStringLiteral("date")), QString());
+        QCOMPARE(editor.valueForLabel(QStringLiteral("Amount")), QStringLiteral("1,234.56"));
+        QCOMPARE(editor.valueForLabel(QStringLiteral("Amount Text")),
+                 QStringLiteral("One Thousand Two Hundred Thirty Four and 56/100"));
+        QCOMPARE(editor.valueForLabel(QStringLiteral("PAYEE")), QStringLiteral("Ann"));
+        QCOMPARE(editor.valueForLabel(QStringLiteral("Check Number")), QStringLiteral("0"));
+        QCOMPARE(editor.valueForLabel(QStringLiteral("Something")), QStringLiteral("Something"));
+    }
+};
+
+QM_TEST_MAIN(TestChecks)
+#include "tst_checks.moc"
