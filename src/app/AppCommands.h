@@ -10,6 +10,7 @@
 struct AppCommandHooks {
     std::function<void()> showPreferences;                 // WinPrefs
     std::function<void()> showCompanySettings;             // WinCompanySettings, IsCreation false
+    std::function<void(int row)> showCompanySettingsAt;   // WinCompanySettings at that page row
     std::function<void()> showHistoricalData;              // WinEditHistoricalData
     std::function<void()> showCharts;                      // WinCharts
     std::function<void()> showExportAccount;               // WinExportAccountToText
