@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "accounts/AccountWindows.h"
+#include "company/CompanySettingsWindows.h"
 #include "entry/EntryWindows.h"
 #include "export/ExportWindows.h"
 #include "mainwindow/CANVtotalsbar.h"
@@ -33,5 +34,6 @@ void QuillmarkApp::Event_Open()
     registerEntryWindows();
     registerTotalsBar();
     registerExportWindows();
+    CompanySettingsWindows::registerCompanySettingsWindows();
     LoadDataBase(QString(), true, true);
 }
