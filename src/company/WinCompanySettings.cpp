@@ -33,6 +33,7 @@
 #include "platform/Prompter.h"
 #include "platform/UrlOpener.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -385,6 +386,15 @@ QLabel* WinCompanySettings::label(int pageIndex, const char* name, const QString
     Qt::Alignment h = (options & Centre) ? Qt::AlignHCenter : (options & Right) ? Qt::AlignRight : Qt::AlignLeft;
     l->setAlignment(h | ((options & Multi) ? Qt::AlignTop : Qt::AlignVCenter));
     l->setWordWrap(options & Multi);
+    if (options & Multi) {
+        // A long text keeps to its designed box: its font shrinks until the text fits.
+        QFont f = l->font();
+        const int flags = Qt::TextWordWrap | int(l->alignment());
+        while (f.pointSizeF() > 6 &&
+               QFontMetrics(f).boundingRect(QRect(0, 0, width, 100000), flags, text).height() > height)
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        l->setFont(f);
+    }
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, color);
     l->setPalette(pal);
@@ -454,6 +464,7 @@ void WinCompanySettings::createFrame()
     ListBox8->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListBox8->setRootIsDecorated(false);
     ListBox8->setIndentation(0);
+    ListBox8->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     ListBox8->setProperty("RowHeight", 48);
     ListBox8->setItemDelegate(new PageListDelegate(ListBox8, this));
     ListBox8->CellBackgroundPaint = [this](QPainter& g, int w, int h, qint64 row, qint64 column) {
@@ -1040,7 +1051,7 @@ void WinCompanySettings::createCurrenciesPage()
     place(GroupBox15, 240, 313, 566, 112);
     auto inGroup = [this](QWidget* w, const char* name, int left, int top, int width, int height) {
         w->setObjectName(QLatin1String(name));
-        w->setFont(sizedFont(font(), 12));
+        w->setFont(QApplication::font());
         place(w, left, top, width, height);
     };
     auto* sign = new LocalizedStaticText(QStringLiteral("Currency Sign:"), GroupBox15);
