@@ -387,12 +387,20 @@ QLabel* WinCompanySettings::label(int pageIndex, const char* name, const QString
     l->setAlignment(h | ((options & Multi) ? Qt::AlignTop : Qt::AlignVCenter));
     l->setWordWrap(options & Multi);
     if (options & Multi) {
-        // A long text keeps to its designed box: its font shrinks until the text fits.
+        // A long text keeps to its designed box: its font shrinks until the text fits (worked
+        // out once per label, the texts and boxes being fixed).
+        static QHash<QString, qreal> fitted;
         QFont f = l->font();
-        const int flags = Qt::TextWordWrap | int(l->alignment());
-        while (f.pointSizeF() > 6 &&
-               QFontMetrics(f).boundingRect(QRect(0, 0, width, 100000), flags, text).height() > height)
-            f.setPointSizeF(f.pointSizeF() - 0.5);
+        const QString key = QLatin1String(name) + QLatin1Char('/') + QString::number(f.pointSizeF());
+        auto it = fitted.constFind(key);
+        if (it == fitted.constEnd()) {
+            const int flags = Qt::TextWordWrap | int(l->alignment());
+            while (f.pointSizeF() > 6 &&
+                   QFontMetrics(f).boundingRect(QRect(0, 0, width, 100000), flags, text).height() > height)
+                f.setPointSizeF(f.pointSizeF() - 0.5);
+            it = fitted.insert(key, f.pointSizeF());
+        }
+        f.setPointSizeF(*it);
         l->setFont(f);
     }
     QPalette pal = l->palette();
