@@ -59,6 +59,9 @@
 namespace {
 
 QPointer<WinCompanySettings> g_instance;
+// The window whose refreshers are installed (a closed window waiting to be deleted may
+// outlive the opening of the next one).
+const WinCompanySettings* g_refresherOwner = nullptr;
 
 QString L(const char* text) { return LocalizedText::lookup(QString::fromUtf8(text)); }
 
@@ -322,12 +325,16 @@ WinCompanySettings::~WinCompanySettings()
     if (g_instance == this)
         g_instance = nullptr;
     // The refreshers act on the open window only: nothing is left pointing here.
-    WinNewAccount::reloadCompanySettingsAccounts = nullptr;
-    PeopleWindows::listHooks().reloadCompanySettingsPeople = nullptr;
+    if (g_refresherOwner == this) {
+        WinNewAccount::reloadCompanySettingsAccounts = nullptr;
+        PeopleWindows::listHooks().reloadCompanySettingsPeople = nullptr;
+        g_refresherOwner = nullptr;
+    }
 }
 
 void WinCompanySettings::installRefreshers()
 {
+    g_refresherOwner = this;
     QPointer<WinCompanySettings> self(this);
     WinNewAccount::reloadCompanySettingsAccounts = [self] {
         if (self)
@@ -1507,6 +1514,15 @@ void WinCompanySettings::closeEvent(QCloseEvent* event)
     }
     m_closing = true; // a window that has agreed to close does not ask again
     LocalizedWindow::closeEvent(event);
+    if (event->isAccepted() && g_instance == this) {
+        // Closed: the next use makes a new window, even before this one is deleted.
+        g_instance = nullptr;
+        if (g_refresherOwner == this) {
+            WinNewAccount::reloadCompanySettingsAccounts = nullptr;
+            PeopleWindows::listHooks().reloadCompanySettingsPeople = nullptr;
+            g_refresherOwner = nullptr;
+        }
+    }
 }
 
 void WinCompanySettings::CheckSetupBasicAccounts()
@@ -1617,27 +1633,20 @@ void WinCompanySettings::ARAPradio_Action(int index)
     }
 }
 
-void WinCompanySettings::LinkLabel_MouseEnter(QLabel* l)
+// The link look while the mouse is over a link label, the plain look otherwise.
+static void setLinkLook(QLabel* l, bool hover)
 {
-    l->setCursor(Qt::PointingHandCursor);
+    l->setCursor(hover ? Qt::PointingHandCursor : Qt::ArrowCursor);
     QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    pal.setColor(QPalette::WindowText, hover ? QColor(0, 0, 255) : QColor(0, 0, 0));
     l->setPalette(pal);
     QFont f = l->font();
-    f.setUnderline(true);
+    f.setUnderline(hover);
     l->setFont(f);
 }
 
-void WinCompanySettings::LinkLabel_MouseExit(QLabel* l)
-{
-    l->setCursor(Qt::ArrowCursor);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, QColor(0, 0, 0));
-    l->setPalette(pal);
-    QFont f = l->font();
-    f.setUnderline(false);
-    l->setFont(f);
-}
+void WinCompanySettings::LinkLabel_MouseEnter(QLabel* l) { setLinkLook(l, true); }
+void WinCompanySettings::LinkLabel_MouseExit(QLabel* l) { setLinkLook(l, false); }
 
 bool WinCompanySettings::StaticText38_MouseDown()
 {

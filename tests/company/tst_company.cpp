@@ -350,6 +350,21 @@ private slots:
         QCOMPARE(names, added);
     }
 
+    void aClosedWindowIsMadeAnew()
+    {
+        // Closed but not yet deleted: the next use still gets a new window, whose refreshers
+        // stay installed when the old one goes.
+        WinCompanySettings* first = openEditor();
+        first->close();
+        WinCompanySettings* second = openEditor();
+        QVERIFY(second != first);
+        QVERIFY(!second->IsCreation);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(WinCompanySettings::existing(), second);
+        QVERIFY(WinNewAccount::reloadCompanySettingsAccounts);
+        QVERIFY(PeopleWindows::listHooks().reloadCompanySettingsPeople);
+    }
+
     void editorOpenerOnlyRaisesTheAssistant()
     {
         runAssistant([](WinCompanySettings* w) {
