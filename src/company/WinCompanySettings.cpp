@@ -2,6 +2,7 @@
 
 #include "accounts/WinNewAccount.h"
 #include "app/App.h"
+#include "app/AppCommands.h"
 #include "app/MenuBar1.h"
 #include "controls/GraphicsExtras.h"
 #include "controls/LocalizedBevelButton.h"
@@ -694,6 +695,7 @@ void WinCompanySettings::createAssistantPages()
               "begin using Quillmark to track your businesses income, expenses, and balances."),
           209, 79, 629, 276, 12, Multi | Localized);
     PushButton18 = button(4, "PushButton18", QStringLiteral("Generate Sample Data..."), 209, 390, 211, 20);
+    connect(PushButton18, &QPushButton::clicked, this, [this] { PushButton18_Action(); });
     label(4, "StaticText59",
           QStringLiteral("If you'd like to simply browse the program, you can have Quillmark generate some random "
                          "Sample Data for you. This will exit the setup assistant and create some Accounts and "
@@ -787,6 +789,8 @@ void WinCompanySettings::createDataPages()
     ListAccounts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListAccounts->isforsetup = true; // the list's setup form, before anything fills it
     place(ListAccounts, 579, 66, 259, 425);
+    connect(ListAccounts, &QTreeWidget::itemDoubleClicked, this, [this] { ListAccounts_DoubleClick(); });
+    connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Action(); });
 
     // People page.
     label(6, "StaticText10", QStringLiteral("People"), 209, 23, 629, 20, 14, Bold | Centre);
@@ -831,6 +835,8 @@ void WinCompanySettings::createDataPages()
     ListPeople->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListPeople->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     place(ListPeople, 579, 66, 259, 425);
+    connect(ListPeople, &QTreeWidget::itemDoubleClicked, this, [this] { ListPeople_DoubleClick(); });
+    connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Action(); });
 
     // Transactions page.
     label(7, "StaticText27", QStringLiteral("Transactions"), 209, 22, 629, 20, 14, Bold | Centre);
@@ -859,6 +865,7 @@ void WinCompanySettings::createDataPages()
           526, 271, 312, 45, 11, Multi | Localized);
     PushButton10 = button(7, "PushButton10", QStringLiteral("Import Transactions From File..."), 209, 326, 240, 20);
     PushButton11 = button(7, "PushButton11", QStringLiteral("Edit Historical Data..."), 526, 326, 240, 20);
+    connect(PushButton11, &QPushButton::clicked, this, [this] { PushButton11_Action(); });
 }
 
 void WinCompanySettings::createChecksPage()
@@ -902,6 +909,8 @@ void WinCompanySettings::createChecksPage()
     ListAccountCheckPF->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListAccountCheckPF->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     place(ListAccountCheckPF, 209, 312, 629, 175);
+    connect(EDcurstring, &QLineEdit::textChanged, this, [this] { EDcurstring_TextChange(); });
+    connect(EDcursymb, &QLineEdit::textChanged, this, [this] { EDcursymb_TextChange(); });
     setTabOrder(ListCheckPrintFormats, ListAccountCheckPF);
     setTabOrder(ListAccountCheckPF, EDcurstring);
     setTabOrder(EDcurstring, EDcursymb);
@@ -1155,6 +1164,7 @@ void WinCompanySettings::DoCreationSetup()
     IsLoading = false;
 
     const bool assistant = IsCreation;
+    PushButton11->setEnabled(bool(AppCommands::hooks().showHistoricalData));
     PushButton1->setVisible(assistant);
     PushButton2->setVisible(assistant);
     PushButton3->setVisible(assistant);
@@ -1713,6 +1723,55 @@ void WinCompanySettings::PopFYStart_Change()
         w->IRFLoadAccounts();
         Globals::UpdateAllTotals();
     }
+}
+
+// ---- checks page texts -----------------------------------------------------------------------
+
+void WinCompanySettings::EDcurstring_TextChange() { storeText("CurrencyString", EDcurstring->text()); }
+void WinCompanySettings::EDcursymb_TextChange() { storeText("CurrencySymbol", EDcursymb->text()); }
+
+// ---- assistant data pages: editors, historical data, sample data --------------------------------
+
+void WinCompanySettings::ListAccounts_DoubleClick()
+{
+    const int row = ListAccounts->ListIndex();
+    if (row < 0)
+        return;
+    // An association header's tag is "association", which the opener passes over.
+    Globals::EditAccount(ListAccounts->CellTag(row, 0), true);
+}
+
+void WinCompanySettings::PushButton5_Action() { Globals::EditAccount(QVariant(qint64(-1)), true); }
+
+void WinCompanySettings::ListPeople_DoubleClick()
+{
+    const int row = ListPeople->ListIndex();
+    if (row < 0)
+        return;
+    Globals::EditPerson(ListPeople->CellTag(row, 0), true);
+}
+
+void WinCompanySettings::PushButton8_Action() { Globals::EditPerson(QVariant(qint64(-1)), true); }
+
+void WinCompanySettings::PushButton11_Action()
+{
+    if (AppCommands::hooks().showHistoricalData)
+        AppCommands::hooks().showHistoricalData();
+}
+
+void WinCompanySettings::PushButton18_Action()
+{
+    const QString answer = prompter().askButtons(
+        L("Are you sure you'd like to generate sample data?"),
+        L("This will exit the setup assistant and create some sample data for you to use when trying out Quillmark."),
+        {L("OK"), L("Cancel")}, 1, Prompter::Icon::Caution, this);
+    if (answer != L("OK"))
+        return;
+    // Nothing was written when the sample data failed (reported): the assistant stays open.
+    if (!App().DoGenerateRandomData())
+        return;
+    IsFinished = true;
+    close();
 }
 
 // ---- Brackenwell syncing page (the parts the loader runs) --------------------------------------

@@ -195,6 +195,14 @@ public:
     void PopFYStart_Change();
     void PopTYstart_Change();
     void BrackSyncing_Action(int index);
+    void EDcurstring_TextChange();
+    void EDcursymb_TextChange();
+    void ListAccounts_DoubleClick();
+    void PushButton5_Action();
+    void ListPeople_DoubleClick();
+    void PushButton8_Action();
+    void PushButton11_Action();
+    void PushButton18_Action();
 
     // The first day of the month of pop-up row `row` in the current year, at 00:00:00.
     static QDateTime monthStartDate(int row);

@@ -406,6 +406,54 @@ private slots:
         QCOMPARE(transactionColumn(t, "FiscalYear").toInt(), 2026);
     }
 
+    void sampleDataEndsTheAssistant()
+    {
+        bool stillOpen = false;
+        runAssistant([&](WinCompanySettings* w) {
+            w->ListBox8->SetListIndex(3);
+            TestEnv::prompter().answers = {QStringLiteral("Cancel")};
+            QTest::mouseClick(w->PushButton18, Qt::LeftButton);
+            stillOpen = w->isVisible() && w->ListBox8->ListIndex() == 3 && accountNames().size() == 2;
+            TestEnv::prompter().answers = {QStringLiteral("OK")};
+            QTest::mouseClick(w->PushButton18, Qt::LeftButton);
+        });
+        QVERIFY(stillOpen);
+        QCOMPARE(TestEnv::prompter().asked.first().message,
+                 QStringLiteral("Are you sure you'd like to generate sample data?"));
+        QVERIFY(!TestEnv::prompter().messages().contains(kLeave));
+        QVERIFY(accountID("Bank Account") > 0);
+        QCOMPARE(accountID("Default Bank Account"), -1); // no default accounts on this way out
+        QVERIFY(count("SELECT COUNT(*) FROM Transactions") > 0);
+    }
+
+    void accountsAndPeopleOpenTheirEditors()
+    {
+        addAccount(QStringLiteral("Shop"), 4, {{"Association", QStringLiteral("Store")}});
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        runAssistant([&](WinCompanySettings* w) {
+            w->ListBox8->SetListIndex(4);
+            QCOMPARE(w->ListAccounts->CellTag(0, 0).toString(), QStringLiteral("association"));
+            w->ListAccounts->SetListIndex(0);
+            w->ListAccounts_DoubleClick(); // a header row: no editor
+            QVERIFY(!w->findChild<WinNewAccount*>());
+            int row = -1;
+            for (int i = 0; i < w->ListAccounts->ListCount(); ++i)
+                if (w->ListAccounts->accountIDAt(i) == bank)
+                    row = i;
+            w->ListAccounts->SetListIndex(row);
+            w->ListAccounts_DoubleClick();
+            WinNewAccount* editor = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* e = qobject_cast<WinNewAccount*>(top); e && e->isVisible())
+                    editor = e;
+            if (!editor)
+                editor = w->findChild<WinNewAccount*>();
+            QVERIFY(editor);
+            QVERIFY(editor->IsInCompanySetup);
+            editor->close();
+        });
+    }
+
     // ---- New Company -------------------------------------------------------------------------
 
     void newCompanyRunsTheAssistantOverANewFile()
@@ -511,6 +559,7 @@ private slots:
         QCOMPARE(w->selectedBrackSyncing(), mode);
         QCOMPARE(w->PopFYStart->ListIndex(), fiscalRow);
         QCOMPARE(snapshot({"CompanySettings", "Accounts", "Transactions"}), before);
+        QCOMPARE(w->EDcurstring->text(), QStringLiteral("DOLLARS"));
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         if (tag == QLatin1String("duplicate rows"))
             QCOMPARE(w->EDcompanyname->text(), QStringLiteral("First"));
@@ -561,6 +610,17 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Springfield"));
         QCOMPARE(setting("CompanyAddress", "SettingStringValue"), QStringLiteral("1 Main St\nSpringfield"));
+        // The currency word of the standard check: every change stores the whole text.
+        w->ListBox8->SetListIndex(3);
+        w->EDcurstring->setFocus();
+        w->EDcurstring->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Euro"));
+        QCOMPARE(setting("CurrencyString", "SettingStringValue"), QStringLiteral("Euro"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EDcursymb));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCOMPARE(setting("CurrencySymbol", "SettingStringValue"), QString());
     }
 
     void nameRetitlesTheOpenMainWindow()
