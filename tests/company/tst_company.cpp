@@ -365,6 +365,25 @@ private slots:
         QVERIFY(PeopleWindows::listHooks().reloadCompanySettingsPeople);
     }
 
+    void failedDefaultAccountsWriteNothingAndStillClose()
+    {
+        bool closed = false;
+        runAssistant([&](WinCompanySettings* w) {
+            exec("CREATE TEMP TRIGGER failExpense BEFORE INSERT ON Accounts WHEN NEW.Type = 4 "
+                 "BEGIN SELECT RAISE(ABORT, 'no expense'); END");
+            QPointer<WinCompanySettings> guard(w);
+            w->ListBox8->SetListIndex(7);
+            QTest::mouseClick(w->PushButton1, Qt::LeftButton); // Finish
+            closed = guard.isNull() || !guard->isVisible();
+        });
+        exec("DROP TRIGGER failExpense");
+        QVERIFY(closed);
+        QCOMPARE(accountNames(), (QStringList{"Capital Stock", "Opening Balance Equity"})); // no bank alone
+        QCOMPARE(TestEnv::prompter().messages().size(), 1);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
     void editorOpenerOnlyRaisesTheAssistant()
     {
         runAssistant([](WinCompanySettings* w) {
