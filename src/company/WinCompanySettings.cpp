@@ -766,6 +766,7 @@ void WinCompanySettings::createDataPages()
     PopupMenu1->setCurrentIndex(0);
     place(PopupMenu1, 209, 286, 358, 20);
     PushButton6 = button(5, "PushButton6", QStringLiteral("Add Selected Preset"), 209, 310, 151, 20, 11);
+    connect(PushButton6, &QPushButton::clicked, this, [this] { DoAddPresetList(); });
     label(5, "StaticText22",
           QStringLiteral("You can also manually create Accounts or import Accounts from compatible file types. You "
                          "can create and import Accounts at any time in Quillmark, and do need to create your "
@@ -1146,6 +1147,66 @@ void WinCompanySettings::LoadPresetList()
     PopupMenu1->addItem(L("General Income Set"), 1);
     PopupMenu1->addItem(L("General Expense Set"), 2);
     PopupMenu1->setCurrentIndex(0);
+}
+
+void WinCompanySettings::DoAddPresetList()
+{
+    struct Preset {
+        const char* name;
+        int type;
+        bool subAccount; // of the nearest top-level preset above it
+    };
+    static const Preset table[] = {
+        {"General Income", 3, false},          {"Commission Income", 3, false},
+        {"Sales Income", 3, false},            {"Automobile Expenses", 4, false},
+        {"Bank Service Charges", 4, false},    {"Charitable Contributions", 4, false},
+        {"Depreciation", 4, false},            {"Equipment Rental", 4, false},
+        {"Insurance", 4, false},               {"Payment Processing Fees", 4, false},
+        {"Permits and Licenses", 4, false},    {"Miscellaneous Expenses", 4, false},
+        {"Office Supplies", 4, false},         {"Professional Fees", 4, false},
+        {"Accounting Fees", 4, true},          {"Legal Fees", 4, true},
+        {"Other Professional Fees", 4, true},  {"Rent", 4, false},
+        {"Telephone Expenses", 4, false},      {"Travel and Entertainment", 4, false},
+        {"Utility Expenses", 4, false},        {"Gas and Electric Expenses", 4, true},
+        {"Water", 4, true},
+    };
+    int leftOut = 0; // no preset account is a bank account
+    if (PopupMenu1->currentIndex() >= 0) {
+        switch (PopupMenu1->currentData().toInt()) {
+        case 0: leftOut = 2; break;
+        case 1: leftOut = 4; break;
+        case 2: leftOut = 3; break;
+        default: break;
+        }
+    }
+    // One group: the set is added whole or, on a failure (reported), not at all.
+    runGroup([leftOut] {
+        SQLite::Database& db = Db::conn();
+        SQLite::Statement find(db, "SELECT ID FROM Accounts WHERE Name = ? ORDER BY ID LIMIT 1");
+        SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association) VALUES (?, ?, ?, ?)");
+        qint64 parent = 0;
+        for (const Preset& p : table) {
+            if (p.type == leftOut)
+                continue;
+            const QString name = L(p.name);
+            find.reset();
+            Db::bindText(find, 1, name);
+            if (find.executeStep()) {
+                if (!p.subAccount)
+                    parent = find.getColumn(0).getInt64();
+                continue;
+            }
+            ins.reset();
+            Db::bindText(ins, 1, name);
+            ins.bind(2, p.type);
+            ins.bind(3, static_cast<int64_t>(p.subAccount && parent != 0 ? parent : -1));
+            Db::bindText(ins, 4, QStringLiteral("None"));
+            ins.exec();
+            if (!p.subAccount)
+                parent = db.getLastInsertRowid();
+        }
+    });
+    IRFloadaccounts();
 }
 
 void WinCompanySettings::DoCreationSetup()

@@ -165,6 +165,8 @@ public:
     // Fills the currency list from the currency table; the default currency's row is bold.
     void loadcurrencylistbox();
     void LoadPresetList();
+    // Adds the accounts of the preset set chosen in PopupMenu1 that are not on file yet.
+    void DoAddPresetList();
     void BRKDoEnableBasedonRadios();
     static double MyscalingFactor() { return 1.0; }
     // True keeps the window open: the unfinished assistant asks first ("Yes" adds the basic

@@ -473,6 +473,62 @@ private slots:
         });
     }
 
+    void presetSets_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("added");
+        QTest::newRow("income and expense") << 0 << 23;
+        QTest::newRow("income") << 1 << 3;
+        QTest::newRow("expense") << 2 << 20;
+    }
+
+    void presetSets()
+    {
+        QFETCH(int, row);
+        QFETCH(int, added);
+        const qint64 fees = addAccount(QStringLiteral("Professional Fees"), 0, {{"Inactive", true}});
+        addAccount(QStringLiteral("Accounting Fees"), 4);
+        addAccount(QStringLiteral("rent"), 4);
+        runAssistant([&](WinCompanySettings* w) {
+            w->ListBox8->SetListIndex(4);
+            QCOMPARE(w->PopupMenu1->count(), 3);
+            QCOMPARE(w->PopupMenu1->itemText(0), QStringLiteral("General Income and Expense Set"));
+            w->PopupMenu1->setCurrentIndex(row);
+            const qint64 before = count("SELECT COUNT(*) FROM Accounts");
+            QTest::mouseClick(w->PushButton6, Qt::LeftButton);
+            const qint64 once = count("SELECT COUNT(*) FROM Accounts");
+            QTest::mouseClick(w->PushButton6, Qt::LeftButton); // again: nothing more
+            QCOMPARE(count("SELECT COUNT(*) FROM Accounts"), once);
+            // Professional Fees and Accounting Fees are on file in every set that has them.
+            const int onFile = row == 1 ? 0 : 2;
+            QCOMPARE(once - before, qint64(added - onFile));
+            QCOMPARE(w->ListAccounts->ListCount(), int(once));
+        });
+        if (row != 1) {
+            QCOMPARE(accountColumn(accountID("Legal Fees"), "AccountAttachedTo").toLongLong(), fees);
+            QCOMPARE(accountColumn(accountID("Water"), "AccountAttachedTo").toLongLong(), accountID("Utility Expenses"));
+            QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Rent'"), 1);
+            QVERIFY(!accountColumn(accountID("Rent"), "TotalsFields").isValid());
+            QCOMPARE(accountColumn(accountID("Rent"), "Association").toString(), QStringLiteral("None"));
+        } else {
+            QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Rent'"), 0);
+            QVERIFY(accountID("Sales Income") > 0);
+        }
+    }
+
+    void presetFailureAddsNothing()
+    {
+        runAssistant([&](WinCompanySettings* w) {
+            exec("CREATE TEMP TRIGGER failWater BEFORE INSERT ON Accounts WHEN NEW.Name = 'Water' "
+                 "BEGIN SELECT RAISE(ABORT, 'no water'); END");
+            const QString before = snapshot({"Accounts"});
+            QTest::mouseClick(w->PushButton6, Qt::LeftButton);
+            exec("DROP TRIGGER failWater");
+            QCOMPARE(snapshot({"Accounts"}), before);
+            QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
+        });
+    }
+
     // ---- New Company -------------------------------------------------------------------------
 
     void newCompanyRunsTheAssistantOverANewFile()
