@@ -266,8 +266,13 @@ private slots:
             titles << w->windowTitle();
             for (int i = 1; i < 8; ++i) {
                 QCOMPARE(w->PushButton1->text(), QStringLiteral("Next"));
-                // Return presses the default button wherever the focus is.
-                QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+                // Return presses the default button (a field lets it through); or a click.
+                if (i == 2) {
+                    w->EDcompanyname->setFocus();
+                    QTest::keyClick(w->EDcompanyname, Qt::Key_Return);
+                } else {
+                    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+                }
                 QCOMPARE(w->ListBox8->ListIndex(), i);
                 titles << w->windowTitle();
             }
