@@ -48,6 +48,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -1107,6 +1108,23 @@ void WinCompanySettings::createCurrenciesPage()
                          "your previously entered items."),
           266, 453, 547, 42, 11, Multi, grey115);
 
+    LBcurrencies->Open = [this] {
+        LBcurrencies->numberarray.resize(4);
+        LBcurrencies->numberarray[2] = true;
+    };
+    connect(LBcurrencies, &QTreeWidget::itemSelectionChanged, this, [this] { LBcurrencies_Change(); });
+    connect(EDcursign, &QLineEdit::textChanged, this, [this] { EDcursign_TextChange(); });
+    connect(EDcurexchange, &QLineEdit::textChanged, this, [this] { EDcurexchange_TextChange(); });
+    POPcuronlinetag->Change = [this] { POPcuronlinetag_Change(); };
+    connect(BBnewcurrency, &QToolButton::clicked, this, [this] { BBnewcurrency_Action(); });
+    connect(BBdeletecurrency, &QToolButton::clicked, this, [this] { BBdeletecurrency_Action(); });
+    connect(BBdefaultcurrency, &QToolButton::clicked, this, [this] { BBdefaultcurrency_Action(); });
+    connect(CHsaveperitem, &QCheckBox::toggled, this, [this] { CHsaveperitem_Action(); });
+    connect(CHusecurrencies, &QCheckBox::toggled, this, [this] { CHusecurrencies_Action(); });
+    connect(m_updateFrom, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on)
+            RDupdatefrom_Action(id);
+    });
     setTabOrder(POPcuronlinetag, EDcurexchange);
     setTabOrder(EDcurexchange, EDcursign);
     setTabOrder(EDcursign, LBcurrencies);
@@ -1390,6 +1408,7 @@ void WinCompanySettings::IRFloadall()
     }
     StaticText55->setText(L("Last Import") + QStringLiteral(": ") + shown);
 
+    loadnewcurrencies();
     IsLoading = false;
 }
 
@@ -1438,24 +1457,6 @@ void WinCompanySettings::IRFloadtransactionAmount()
         return; // the label keeps what it showed
     }
     STtransactionstotal->setText(QString::number(rows) + QStringLiteral(" ") + L("Entered Transactions"));
-}
-
-void WinCompanySettings::loadcurrencylistbox()
-{
-    LBcurrencies->DeleteAllRows();
-    const QString defaultID = ModCurrency::defaultcurrencyid();
-    for (const QStringList& c : ModCurrency::currencies()) {
-        const QString tag = c.value(2).isEmpty() ? L("None") : c.value(2);
-        const int row = LBcurrencies->AddRow(
-            {c.value(0), c.value(1), ModDataDoers::FRMmoney(ModDataDoers::FRMtodoublefromstdbl(c.value(3)), true), tag});
-        if (c.value(0).compare(defaultID, Qt::CaseInsensitive) == 0) {
-            for (int col = 1; col <= 3; ++col) {
-                QFont f = LBcurrencies->font();
-                f.setBold(true);
-                LBcurrencies->Row(row)->setFont(col, f);
-            }
-        }
-    }
 }
 
 // ---- page list -------------------------------------------------------------------------------
@@ -1784,6 +1785,253 @@ void WinCompanySettings::PopFYStart_Change()
         w->IRFLoadAccounts();
         Globals::UpdateAllTotals();
     }
+}
+
+// ---- currencies page -----------------------------------------------------------------------
+
+void WinCompanySettings::loadnewcurrencies()
+{
+    App().addcurrentmethod(QStringLiteral("1810501"));
+    const bool was = CURloadingbottom;
+    CURloadingbottom = true;
+    const qint64 source = ModCurrency::updatecurrenciesfrom();
+    if (source >= 0 && source <= 2) {
+        RDupdatefrom(int(source))->setChecked(true);
+        RDupdatefrom_Action(int(source)); // also when that member was on already
+    }
+    CHsaveperitem->setChecked(ModCurrency::saveperitem());
+    CHusecurrencies->setChecked(ModCurrency::usecurrencies());
+    CHusecurrencies_Action();
+    loadcurrencylistbox();
+    CURloadingbottom = was;
+}
+
+void WinCompanySettings::loadcurrencylistbox()
+{
+    App().addcurrentmethod(QStringLiteral("1810502"));
+    const int selected = LBcurrencies->ListIndex();
+    // Rebuilt quietly; the group follows the selection once, at the end.
+    const QSignalBlocker quiet(LBcurrencies);
+    LBcurrencies->DeleteAllRows();
+    const QString defaultID = ModCurrency::defaultcurrencyid();
+    QFont bold = LBcurrencies->font();
+    bold.setBold(true);
+    for (const QStringList& c : ModCurrency::currencies()) {
+        const QString tag = c.value(2).isEmpty() ? L("None") : c.value(2);
+        const int row = LBcurrencies->AddRow(
+            {c.value(0), c.value(1), ModDataDoers::FRMmoney(ModDataDoers::FRMtodoublefromstdbl(c.value(3)), true), tag});
+        QTreeWidgetItem* item = LBcurrencies->Row(row);
+        item->setTextAlignment(1, Qt::AlignCenter);
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(3, Qt::AlignCenter);
+        if (c.value(0).compare(defaultID, Qt::CaseInsensitive) == 0)
+            for (int col = 1; col <= 3; ++col)
+                item->setFont(col, bold);
+    }
+    if (selected >= 0 && selected < LBcurrencies->ListCount())
+        LBcurrencies->SetListIndex(selected);
+    STcurintag->setText(L("in ") + ModCurrency::getcurrencydescriptivestring(defaultID));
+    LBcurrencies_Change();
+}
+
+bool WinCompanySettings::currencysaver() { return ModCurrency::savecurrenciestodb(); }
+
+void WinCompanySettings::LBcurrencies_Change()
+{
+    App().addcurrentmethod(QStringLiteral("1810503"));
+    const bool was = CURloadingbottom;
+    CURloadingbottom = true;
+    GroupBox15->setEnabled(true);
+    const int row = LBcurrencies->ListIndex();
+    if (row < 0) {
+        EDcurexchange->clear();
+        EDcursign->clear();
+        if (POPcuronlinetag->ListCount() > 0)
+            POPcuronlinetag->SetListIndex(0);
+        GroupBox15->setEnabled(false);
+    } else {
+        const ModCurrency::CurrencyTable table = ModCurrency::currencies();
+        const qint64 spot = ModCurrency::findcurrencyspot(LBcurrencies->Cell(row, 0));
+        const QStringList c = table.value(int(spot));
+        if (m_typingIn != EDcursign)
+            EDcursign->setText(c.value(1));
+        if (m_typingIn != EDcurexchange)
+            EDcurexchange->setText(ModDataDoers::FRMmoney(ModDataDoers::FRMtodoublefromstdbl(c.value(3)), true));
+        for (int i = 0; i < POPcuronlinetag->ListCount(); ++i) {
+            if (POPcuronlinetag->RowTag(i).toString().compare(c.value(2), Qt::CaseInsensitive) == 0) {
+                POPcuronlinetag->SetListIndex(i);
+                break;
+            }
+        }
+        // A currency that shares the default's online tag takes its rate from the rates page.
+        const QString defaultTag = table.value(int(ModCurrency::findcurrencyspot(ModCurrency::defaultcurrencyid()))).value(2);
+        const QString shownTag = LBcurrencies->Cell(row, 3);
+        const bool fromPage = shownTag.compare(defaultTag, Qt::CaseInsensitive) == 0 &&
+                              shownTag.compare(L("None"), Qt::CaseInsensitive) != 0;
+        if (fromPage)
+            EDcurexchange->clear();
+        EDcurexchange->setEnabled(!fromPage);
+    }
+    CURloadingbottom = was;
+}
+
+namespace {
+// The table with one column of the row of `id` replaced.
+void setCurrencyColumn(const QString& id, int column, const QString& value)
+{
+    ModCurrency::CurrencyTable table = ModCurrency::currencies();
+    const qint64 spot = ModCurrency::findcurrencyspot(id);
+    table = ModCurrency::currencies(); // findcurrencyspot may have made the built-in row
+    if (spot < 0 || spot >= table.size())
+        return;
+    table[int(spot)][column] = value;
+    ModCurrency::setcurrencies(table);
+}
+} // namespace
+
+void WinCompanySettings::EDcursign_TextChange()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (CURloadingbottom || row < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810504"));
+    setCurrencyColumn(LBcurrencies->Cell(row, 0), 1, EDcursign->text());
+    m_typingIn = EDcursign;
+    loadcurrencylistbox();
+    m_typingIn = nullptr;
+    EDcursign->setFocus();
+    currencysaver();
+}
+
+void WinCompanySettings::EDcurexchange_TextChange()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (CURloadingbottom || row < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810505"));
+    const double rate = ModDataDoers::readNumber(EDcurexchange->text());
+    setCurrencyColumn(LBcurrencies->Cell(row, 0), 3, ModDataDoers::FRMtostdblfromdouble(rate));
+    // The field keeps what is being typed ("1." on the way to "1.5"); the list shows the rate.
+    m_typingIn = EDcurexchange;
+    loadcurrencylistbox();
+    m_typingIn = nullptr;
+    EDcurexchange->setFocus();
+    currencysaver();
+}
+
+void WinCompanySettings::POPcuronlinetag_Change()
+{
+    const int row = LBcurrencies->ListIndex();
+    const int choice = POPcuronlinetag->ListIndex();
+    if (CURloadingbottom || row < 0 || choice < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810506"));
+    const QString id = LBcurrencies->Cell(row, 0);
+    if (id.compare(ModCurrency::defaultcurrencyid(), Qt::CaseInsensitive) == 0 && choice == 0)
+        RDupdatefrom(2)->setChecked(true);
+    setCurrencyColumn(id, 2, choice == 0 ? L("None") : POPcuronlinetag->RowTag(choice).toString());
+    loadcurrencylistbox();
+    currencysaver();
+}
+
+void WinCompanySettings::BBnewcurrency_Action()
+{
+    App().addcurrentmethod(QStringLiteral("1810507"));
+    ModCurrency::CurrencyTable table = ModCurrency::currencies();
+    QString id;
+    bool taken = true;
+    while (taken) { // an ID already in the table is drawn again
+        id = QString::number(QRandomGenerator::global()->bounded(100000, 1000000));
+        taken = false;
+        for (const QStringList& c : table)
+            taken = taken || c.value(0).compare(id, Qt::CaseInsensitive) == 0;
+    }
+    table.append({id, QStringLiteral("$"), QStringLiteral("USD"), ModDataDoers::FRMtostdblfromdouble(1.0),
+                  QStringLiteral("0"), QString(), QString()});
+    ModCurrency::setcurrencies(table);
+    loadcurrencylistbox();
+    currencysaver();
+}
+
+void WinCompanySettings::BBdeletecurrency_Action()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (row < 0 || LBcurrencies->ListCount() <= 1)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810508"));
+    const QString id = LBcurrencies->Cell(row, 0);
+    ModCurrency::CurrencyTable table = ModCurrency::currencies();
+    for (int i = 0; i < table.size(); ++i) {
+        if (table.at(i).value(0).compare(id, Qt::CaseInsensitive) == 0) {
+            table.remove(i);
+            break;
+        }
+    }
+    ModCurrency::setcurrencies(table);
+    LBcurrencies->RemoveRow(row);
+    LBcurrencies->SetListIndex(-1);
+    // A removed default gives way to the first currency, which is stored with the table.
+    ModCurrency::findcurrencyspot(ModCurrency::defaultcurrencyid());
+    currencysaver();
+    loadcurrencylistbox();
+}
+
+void WinCompanySettings::BBdefaultcurrency_Action()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (row < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810509"));
+    ModCurrency::setdefaultcurrencyid(LBcurrencies->Cell(row, 0));
+    currencysaver();
+    loadcurrencylistbox();
+}
+
+void WinCompanySettings::CHsaveperitem_Action()
+{
+    if (CURloadingbottom)
+        return;
+    ModCurrency::setsaveperitem(CHsaveperitem->isChecked());
+    ModCurrency::savecurrenciestodb();
+}
+
+void WinCompanySettings::CHusecurrencies_Action()
+{
+    if (!CURloadingbottom) {
+        ModCurrency::setusecurrencies(CHusecurrencies->isChecked());
+        ModCurrency::savecurrenciestodb();
+    }
+    stcuredescription1->setText(
+        CHusecurrencies->isChecked()
+            ? L("Currencies can be entered and used and amounts will be converted with exchange rates.")
+            : L("Currencies can be entered and used but amounts will not be converted with exchange rates."));
+}
+
+void WinCompanySettings::RDupdatefrom_Action(int index)
+{
+    static const char* const texts[] = {
+        "Quillmark will occasionally grab exchange rates from the Internet.",
+        "Quillmark will grab exchange rates from Brackenwell whenever you sync between the two applications. "
+        "Quillmark will also grab all currencies and currency ID numbers to allow you to keep the same currencies "
+        "for items synced between the applications.",
+        "You will need to manually update any currencies and any exchange."};
+    if (index < 0 || index > 2)
+        return;
+    stcuredescription->setText(L(texts[index]));
+    const bool fromBrackenwell = index == 1;
+    if (fromBrackenwell) {
+        LBcurrencies->SetListIndex(-1);
+        GroupBox15->setEnabled(false);
+    }
+    LBcurrencies->setEnabled(!fromBrackenwell);
+    BBnewcurrency->setEnabled(!fromBrackenwell);
+    BBdeletecurrency->setEnabled(!fromBrackenwell);
+    BBdefaultcurrency->setEnabled(!fromBrackenwell);
+    pushbuttonupdate->setVisible(index != 2);
+    if (CURloadingbottom)
+        return;
+    ModCurrency::setupdatecurrenciesfrom(index);
+    ModCurrency::savecurrenciestodb();
 }
 
 // ---- checks page texts -----------------------------------------------------------------------

@@ -162,8 +162,11 @@ public:
     void IRFloadaccounts();
     void IRFloadPeople();
     void IRFloadtransactionAmount();
-    // Fills the currency list from the currency table; the default currency's row is bold.
+    // The currencies page: filled from the currency module, the list rebuilt from the table
+    // (the selected row kept, the default currency's row bold), the table and options stored.
+    void loadnewcurrencies();
     void loadcurrencylistbox();
+    bool currencysaver();
     void LoadPresetList();
     // Adds the accounts of the preset set chosen in PopupMenu1 that are not on file yet.
     void DoAddPresetList();
@@ -197,6 +200,16 @@ public:
     void PopFYStart_Change();
     void PopTYstart_Change();
     void BrackSyncing_Action(int index);
+    void LBcurrencies_Change();
+    void EDcursign_TextChange();
+    void EDcurexchange_TextChange();
+    void POPcuronlinetag_Change();
+    void BBnewcurrency_Action();
+    void BBdeletecurrency_Action();
+    void BBdefaultcurrency_Action();
+    void CHsaveperitem_Action();
+    void CHusecurrencies_Action();
+    void RDupdatefrom_Action(int index);
     void EDcurstring_TextChange();
     void EDcursymb_TextChange();
     void ListAccounts_DoubleClick();
@@ -249,4 +262,5 @@ private:
     QVector<QWidget*> m_pages;
     int m_lastRow = -1;
     bool m_closing = false;
+    QWidget* m_typingIn = nullptr; // the currency field being typed into keeps its text
 };

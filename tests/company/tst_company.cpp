@@ -11,6 +11,8 @@
 #include "company/CompanySettingsWindows.h"
 #include "company/WinCompanySettings.h"
 #include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedGroupBox.h"
+#include "controls/LocalizedBevelButton.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/SelectAllEditField.h"
@@ -18,6 +20,8 @@
 #include "mainwindow/LBmainwin.h"
 #include "mainwindow/WinMain.h"
 #include "model/CompanySettings.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
 #include "people/PeopleWindows.h"
 #include "platform/Db.h"
 
@@ -114,6 +118,7 @@ private slots:
     void init()
     {
         TestEnv::openNewCompany();
+        ModCurrency::LoadFromCompanySettings();
         TestEnv::prompter().reset();
         TestEnv::urlOpener().opened.clear();
         TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
@@ -200,7 +205,7 @@ private slots:
                                        << "Click Here to launch the Quillmark Beginners Tutorial";
         QTest::newRow("last import") << "StaticText55" << 9 << QRect(210, 398, 622, 20) << "";
         QTest::newRow("in group") << "EDcurexchange" << 10 << QRect(373, 359, 80, 20) << "";
-        QTest::newRow("update") << "pushbuttonupdate" << 10 << QRect(698, 112, 107, 20) << "Update Now";
+        QTest::newRow("new currency") << "BBnewcurrency" << 10 << QRect(698, 281, 108, 18) << "New Currency";
     }
 
     void pagesAreLaidOut()
@@ -224,19 +229,24 @@ private slots:
 
     void radioSetsAreSeparateGroups()
     {
+        // As made, before any setting is loaded.
+        WinCompanySettings* made = WinCompanySettings::instance();
+        QVERIFY(made->RDupdatefrom(0)->isChecked() && made->ARAPradio(1)->isChecked() &&
+                made->BrackSyncing(0)->isChecked() && made->BRACKDCmode(0)->isChecked());
         WinCompanySettings* w = openEditor();
-        // Fresh layout choices before anything is stored.
+        QCOMPARE(w, made);
+        // What a file without settings shows.
         QCOMPARE(w->selectedARAP(), 1);
         QCOMPARE(w->selectedBrackSyncing(), 0);
-        QVERIFY(w->RDupdatefrom(0)->isChecked());
+        QVERIFY(w->RDupdatefrom(2)->isChecked()); // the built-in source: none
         QVERIFY(w->BRACKDCmode(0)->isChecked());
         QCOMPARE(w->BrackSyncing(1)->property("index").toInt(), 1);
         QCOMPARE(w->BrackSyncing(1)->objectName(), QStringLiteral("BrackSyncing"));
         // Down the page: 0, 2, 1, 3.
         QVERIFY(w->BrackSyncing(2)->y() < w->BrackSyncing(1)->y());
         w->PagePanel1->setCurrentIndex(10);
-        QTest::mouseClick(w->RDupdatefrom(2), Qt::LeftButton, {}, QPoint(5, 10));
-        QVERIFY(w->RDupdatefrom(2)->isChecked() && !w->RDupdatefrom(0)->isChecked());
+        QTest::mouseClick(w->RDupdatefrom(0), Qt::LeftButton, {}, QPoint(5, 10));
+        QVERIFY(w->RDupdatefrom(0)->isChecked() && !w->RDupdatefrom(2)->isChecked());
         QCOMPARE(w->selectedARAP(), 1);
         QCOMPARE(w->selectedBrackSyncing(), 0);
         QVERIFY(w->BRACKDCmode(0)->isChecked());
@@ -839,6 +849,82 @@ private slots:
             QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
         QVERIFY(w->PopFYStart->isEnabled());
         QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    // ---- currencies page -------------------------------------------------------------------
+
+    void currencyTable()
+    {
+        ModCurrency::LoadFromCompanySettings(); // a file without currency settings: the defaults
+        WinCompanySettings* w = openEditor(2);
+        QCOMPARE(w->PagePanel1->currentIndex(), 10);
+        alternatelistbox* list = w->LBcurrencies;
+        QCOMPARE(list->ListCount(), 1);
+        QCOMPARE((QStringList{list->Cell(0, 1), list->Cell(0, 2), list->Cell(0, 3)}),
+                 (QStringList{"$", "1.00", "USD"}));
+        QVERIFY(list->Row(0)->font(1).bold());
+        QVERIFY(w->RDupdatefrom(2)->isChecked());
+        QVERIFY(!w->pushbuttonupdate->isVisible());
+        QVERIFY(w->CHsaveperitem->isChecked() && w->CHusecurrencies->isChecked());
+        QCOMPARE(w->STcurintag->text(), QStringLiteral("in USD"));
+        QVERIFY(!w->GroupBox15->isEnabled());
+        QCOMPARE(count("SELECT COUNT(*) FROM CompanySettings WHERE SettingName LIKE 'CURRENC%'"), 0);
+
+        // The only currency cannot be removed.
+        list->SetListIndex(0);
+        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QCOMPARE(list->ListCount(), 1);
+        // The default currency's rate comes from its tag: the field is empty and disabled.
+        QVERIFY(w->GroupBox15->isEnabled());
+        QVERIFY(!w->EDcurexchange->isEnabled());
+
+        QTest::mouseClick(w->BBnewcurrency, Qt::LeftButton);
+        QCOMPARE(list->ListCount(), 2);
+        QCOMPARE(list->ListIndex(), 0); // the selection stays
+        const QString newID = list->Cell(1, 0);
+        QVERIFY(newID.toInt() >= 100000 && newID.toInt() <= 999999);
+        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(newID));
+
+        // A currency with a tag of its own: its rate is typed, and the field keeps the typing.
+        ModCurrency::CurrencyTable table = ModCurrency::currencies();
+        table[1][2] = QStringLiteral("EUR");
+        ModCurrency::setcurrencies(table);
+        w->loadcurrencylistbox();
+        list->SetListIndex(1);
+        QVERIFY(w->EDcurexchange->isEnabled());
+        w->EDcurexchange->setFocus();
+        w->EDcurexchange->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1.5"));
+        QCOMPARE(w->EDcurexchange->text(), QStringLiteral("1.5"));
+        QCOMPARE(list->Cell(1, 2), QStringLiteral("1.50"));
+        QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(1).at(3)), 1.5);
+        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(ModCurrency::currencies().at(1).at(3)));
+        w->EDcursign->setFocus();
+        w->EDcursign->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("E"));
+        QCOMPARE(list->Cell(1, 1), QStringLiteral("E"));
+        QCOMPARE(list->ListIndex(), 1);
+
+        // Set as Default moves the bold; removing the default makes the first one the default.
+        QTest::mouseClick(w->BBdefaultcurrency, Qt::LeftButton);
+        QVERIFY(list->Row(1)->font(1).bold() && !list->Row(0)->font(1).bold());
+        QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").startsWith(newID + QStringLiteral("////")));
+        QCOMPARE(w->STcurintag->text(), QStringLiteral("in EUR"));
+        list->SetListIndex(1);
+        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QCOMPARE(list->ListCount(), 1);
+        QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").startsWith(QStringLiteral("CU-1111////")));
+
+        // The source Brackenwell locks the list; "Enable Currencies" explains itself.
+        QTest::mouseClick(w->RDupdatefrom(1), Qt::LeftButton, {}, QPoint(5, 10));
+        QVERIFY(!list->isEnabled() && !w->BBnewcurrency->isEnabled() && list->ListIndex() == -1);
+        QVERIFY(w->pushbuttonupdate->isVisible());
+        QCOMPARE(ModCurrency::updatecurrenciesfrom(), 1);
+        QTest::mouseClick(w->CHusecurrencies, Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(w->stcuredescription1->text(),
+                 QStringLiteral("Currencies can be entered and used but amounts will not be converted with exchange rates."));
+        QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").endsWith(QStringLiteral("////1////true////false")));
+        ModCurrency::reset();
     }
 
     // ---- a read-only company file ----------------------------------------------------------------
