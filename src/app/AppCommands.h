@@ -10,7 +10,10 @@
 struct AppCommandHooks {
     std::function<void()> showPreferences;                 // WinPrefs
     std::function<void()> showCompanySettings;             // WinCompanySettings, IsCreation false
+    std::function<void(int row)> showCompanySettingsAt;   // WinCompanySettings at that page row
     std::function<void()> showHistoricalData;              // WinEditHistoricalData
+    // The setup assistant over a company file New Company has just made; returns once it closed.
+    std::function<void()> runSetupAssistant;               // WinCompanySettings, IsCreation true
     std::function<void()> showCharts;                      // WinCharts
     std::function<void()> showExportAccount;               // WinExportAccountToText
     std::function<void()> showAbout;                       // WinAbout

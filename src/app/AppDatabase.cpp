@@ -1,6 +1,7 @@
 // Opening, creating and switching the company file, its password gate and the choices
 // offered when a file cannot be opened.
 #include "app/App.h"
+#include "app/AppCommands.h"
 #include "app/CompanyFile.h"
 #include "app/CompanySchema.h"
 #include "app/FileTypes.h"
@@ -259,8 +260,14 @@ void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCanc
     CompanyFile::CloseConnection();
     HASOPENEDMAINWIN = false;
 
+    // The setup assistant is for a company file made here, never for one found at the path.
+    const QFileInfo chosen(file);
+    const bool makesNewFile = !chosen.exists() || chosen.size() == 0;
     if (!LoadDataBase(file, false, false))
         return;
+
+    if (makesNewFile && AppCommands::hooks().runSetupAssistant)
+        AppCommands::hooks().runSetupAssistant();
 
     HASOPENEDMAINWIN = true;
     showMainWindow();

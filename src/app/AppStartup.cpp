@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "accounts/AccountWindows.h"
 #include "checks/CheckPrinting.h"
+#include "company/CompanySettingsWindows.h"
 #include "entry/EntryWindows.h"
 #include "export/ExportWindows.h"
 #include "mainwindow/CANVtotalsbar.h"
@@ -35,5 +36,6 @@ void QuillmarkApp::Event_Open()
     registerTotalsBar();
     registerExportWindows();
     CheckPrinting::registerCheckWindows();
+    CompanySettingsWindows::registerCompanySettingsWindows();
     LoadDataBase(QString(), true, true);
 }

@@ -124,8 +124,13 @@ QVariant GetCompanySetting(const QString& name, const QString& kind, qint64 defa
 
 bool SaveCompanySetting(const QString& name, const QVariant& value)
 {
+    return Db::runWrite([&] { WriteCompanySetting(name, value); });
+}
+
+void WriteCompanySetting(const QString& name, const QVariant& value)
+{
     const Column col = columnFor(value);
-    return Db::runWrite([&] {
+    {
         SQLite::Database& db = Db::conn();
         qint64 id = -1;
         {
@@ -152,7 +157,7 @@ bool SaveCompanySetting(const QString& name, const QVariant& value)
             bindColumnValue(ins, 2, col, value);
             ins.exec();
         }
-    });
+    }
 }
 
 } // namespace Globals

@@ -20,4 +20,8 @@ QVariant GetCompanySetting(const QString& name, const QString& kind, qint64 defa
 // App().DisplayDatabaseError and returns false.
 bool SaveCompanySetting(const QString& name, const QVariant& value);
 
+// The write of SaveCompanySetting inside the caller's group of writes (any thread): throws
+// SQLite::Exception on failure and shows nothing, so the caller's group rolls back whole.
+void WriteCompanySetting(const QString& name, const QVariant& value);
+
 } // namespace Globals

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "model/AccountInfo.h"
+#include "model/CompanySettings.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
 #include "model/ModFiscalDates.h"
@@ -576,11 +577,13 @@ bool ProcessAndSplitYears(bool makeCurrentSelected, bool report)
     return ok;
 }
 
-bool RenumberFiscalYears(bool report, QString* errorText, int* errorCode)
+bool RenumberFiscalYears(bool report, QString* errorText, int* errorCode, const QDateTime& newFiscalStart)
 {
     qint64 current = 0;
     const bool ok = runGroup(
         [&] {
+            if (newFiscalStart.isValid())
+                Globals::WriteCompanySetting(QStringLiteral("FiscalYearStartDate"), newFiscalStart);
             putYears();
             current = rebuildYearTable();
             grabAllBalances();

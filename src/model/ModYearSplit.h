@@ -47,7 +47,10 @@ bool GrabAllAccountYearStartingBalances(bool report = true);
 // The whole renumbering as ONE group of writes: PutYearsIntoTransactions, then
 // ProcessAndSplitYears(true). Safe to run on a worker thread when report is false (the
 // failure text is then given in *errorText / *errorCode for the user-interface thread to show).
-bool RenumberFiscalYears(bool report = true, QString* errorText = nullptr, int* errorCode = nullptr);
+// With a valid newFiscalStart, the company setting FiscalYearStartDate is stored first in the
+// same group, so the new start and the numbers made from it are kept together or not at all.
+bool RenumberFiscalYears(bool report = true, QString* errorText = nullptr, int* errorCode = nullptr,
+                         const QDateTime& newFiscalStart = QDateTime());
 
 // Years of FiscalYears ascending, each once; with fill, every year from the first to the last
 // (unfilled when they lie 100000 or more years apart: a damaged year is not spread out).

@@ -98,7 +98,7 @@ void WinProcessYears::setRefreshAfterDelayedRun(std::function<void()> refresh)
     g_refreshAfterDelayedRun = std::move(refresh);
 }
 
-bool WinProcessYears::runOnWorker()
+bool WinProcessYears::runOnWorker(const QDateTime& newFiscalStart)
 {
     m_running = true;
     // A caller that holds an open group of writes on this thread: the worker could never
@@ -112,17 +112,17 @@ bool WinProcessYears::runOnWorker()
         repaint();
         m_lastCode = 0;
         m_lastMessage.clear();
-        const bool ok = ModYearSplit::RenumberFiscalYears(false, &m_lastMessage, &m_lastCode);
+        const bool ok = ModYearSplit::RenumberFiscalYears(false, &m_lastMessage, &m_lastCode, newFiscalStart);
         m_running = false;
         return ok;
     }
     QFutureWatcher<RenumberResult> watcher;
     QEventLoop loop;
     connect(&watcher, &QFutureWatcher<RenumberResult>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([] {
+    watcher.setFuture(QtConcurrent::run([newFiscalStart] {
         RenumberResult r;
         try {
-            r.ok = ModYearSplit::RenumberFiscalYears(false, &r.message, &r.code);
+            r.ok = ModYearSplit::RenumberFiscalYears(false, &r.message, &r.code, newFiscalStart);
         } catch (...) {
             r.ok = false;
             r.code = -1;
@@ -150,14 +150,14 @@ void WinProcessYears::finish()
     close();
 }
 
-bool WinProcessYears::RunRenumbering()
+bool WinProcessYears::RunRenumbering(const QDateTime& newFiscalStart)
 {
     WinProcessYears* w = Instance();
     if (w->m_running)
         return false; // a renumbering is already under way behind this window
     w->show();
     w->raise();
-    const bool ok = w->runOnWorker();
+    const bool ok = w->runOnWorker(newFiscalStart);
     const int code = w->m_lastCode;
     const QString message = w->m_lastMessage;
     w->finish();

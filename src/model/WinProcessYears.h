@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -23,8 +24,9 @@ public:
 
     // Shows the window, runs the renumbering on a worker and waits for it in a local event
     // loop; closes the window afterwards. On failure the error is shown (after the window
-    // closed) and false is returned; nothing of the renumbering is kept.
-    static bool RunRenumbering();
+    // closed) and false is returned; nothing of the renumbering is kept. With a valid
+    // newFiscalStart the new FiscalYearStartDate is stored in the same group of writes.
+    static bool RunRenumbering(const QDateTime& newFiscalStart = QDateTime());
 
     // When true, the next tick of Timer1 runs the renumbering once, refreshes the main
     // window's account list and year pop-up, and closes the window.
@@ -51,7 +53,7 @@ protected:
 private:
     explicit WinProcessYears(QWidget* parent = nullptr);
     // Runs the work on a worker, waiting in a local event loop; true on success.
-    bool runOnWorker();
+    bool runOnWorker(const QDateTime& newFiscalStart = QDateTime());
     // Closes the window for good (the shared instance is made anew on the next use).
     void finish();
 

@@ -1,0 +1,2170 @@
+#include "company/WinCompanySettings.h"
+
+#include "accounts/WinNewAccount.h"
+#include "app/App.h"
+#include "app/AppCommands.h"
+#include "app/MenuBar1.h"
+#include "controls/GraphicsExtras.h"
+#include "controls/LocalizedBevelButton.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedGroupBox.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/LocalizedRadioButton.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/LocalizedText.h"
+#include "controls/NewContMenu.h"
+#include "controls/SelectAllEditField.h"
+#include "controls/alternatelistbox.h"
+#include "mainwindow/InterfacePictures.h"
+#include "mainwindow/LBmainwin.h"
+#include "mainwindow/WinMain.h"
+#include "model/CompanySettings.h"
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/ModDataDoers.h"
+#include "model/ModCurrency.h"
+#include "model/ModFiscalDates.h"
+#include "model/PayeeInfo.h"
+#include "model/WinProcessYears.h"
+#include "people/PeopleWindows.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+#include "platform/UrlOpener.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+QPointer<WinCompanySettings> g_instance;
+// The window whose refreshers are installed (a closed window waiting to be deleted may
+// outlive the opening of the next one).
+const WinCompanySettings* g_refresherOwner = nullptr;
+
+QString L(const char* text) { return LocalizedText::lookup(QString::fromUtf8(text)); }
+
+enum LabelOption { Bold = 1, Centre = 2, Right = 4, Multi = 8, Localized = 16 };
+
+// Design sizes are given in points of a 12-point system font: the program's own font stands
+// for 12 points, and other sizes keep their distance from it.
+QFont sizedFont(const QFont& base, int designSize)
+{
+    QFont f(base);
+    if (designSize > 0 && designSize != 12)
+        f.setPointSizeF(std::max(6.0, base.pointSizeF() + (designSize - 12)));
+    return f;
+}
+
+// The pictures of the page list and the welcome banner, loaded once.
+QPixmap companyPicture(const QString& name)
+{
+    static QHash<QString, QPixmap> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        QPixmap p;
+        if (name.startsWith(QLatin1String("Brackenwell")))
+            p = InterfacePictures::pixmap(name);
+        else
+            p.load(QStringLiteral(":/images/company/") + name + QStringLiteral(".png"));
+        it = cache.insert(name, p);
+    }
+    return *it;
+}
+
+// The page of a page-list tag (-1: none of the eleven).
+int pageOfTag(const QString& tag)
+{
+    static const QStringList tags{QStringLiteral("company"),      QStringLiteral("calendar"),
+                                  QStringLiteral("welcome"),      QStringLiteral("checks"),
+                                  QStringLiteral("intro"),        QStringLiteral("accounts"),
+                                  QStringLiteral("people"),       QStringLiteral("transactions"),
+                                  QStringLiteral("tutorial"),     QStringLiteral("brackenwell"),
+                                  QStringLiteral("currencies")};
+    return int(tags.indexOf(tag.toLower()));
+}
+
+struct PageRow {
+    const char* caption;
+    const char* tag;
+    const char* icon;
+};
+const PageRow kAssistantRows[] = {
+    {"Welcome", "welcome", "A1INFO"},           {"Company", "company", "A1COMPANYSETTINGS"},
+    {"Dates", "calendar", "A1DATES"},           {"Setup Intro", "intro", "A1INFO"},
+    {"Accounts", "accounts", "A1accounts"},     {"People", "people", "A1personother"},
+    {"Transactions", "transactions", "A1transaction"}, {"Tutorial", "tutorial", "A1INFO"},
+};
+const PageRow kEditorRows[] = {
+    {"Company Information", "company", "I8MyInfo"}, {"Dates", "calendar", "I8Calendars"},
+    {"Currencies", "currencies", "I8Currencies"},   {"Checks", "checks", "Cheque"},
+    {"Brackenwell Syncing", "brackenwell", "Brackenwell32"},
+};
+
+QString iconOfTag(const QString& tag, bool assistant)
+{
+    if (assistant) {
+        for (const PageRow& r : kAssistantRows)
+            if (tag.compare(QLatin1String(r.tag), Qt::CaseInsensitive) == 0)
+                return QString::fromLatin1(r.icon);
+    } else {
+        for (const PageRow& r : kEditorRows)
+            if (tag.compare(QLatin1String(r.tag), Qt::CaseInsensitive) == 0)
+                return QString::fromLatin1(r.icon);
+    }
+    return {};
+}
+
+// A stored number read as a whole number; -1 when it is none (NaN, infinite, out of range).
+qint64 wholeNumber(const QVariant& value)
+{
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d < -1e15 || d > 1e15)
+        return -1;
+    return qint64(d);
+}
+
+// A failure inside a write group that was shown to the user already.
+struct AlreadyReported : std::runtime_error {
+    AlreadyReported() : std::runtime_error("already reported") {}
+};
+
+// One group of writes; a failure is shown once (not again when a helper inside showed it).
+bool runGroup(const std::function<void()>& body)
+{
+    bool reported = false;
+    int code = -1;
+    QString message;
+    const bool ok = Db::runWrite(
+        [&] {
+            try {
+                body();
+            } catch (const AlreadyReported&) {
+                reported = true;
+                throw;
+            } catch (const SQLite::Exception& e) {
+                code = e.getErrorCode();
+                message = QString::fromUtf8(e.what());
+                throw;
+            }
+        },
+        false);
+    if (!ok && !reported) {
+        if (message.isEmpty())
+            App().DisplayDatabaseError(false);
+        else
+            App().DisplayDatabaseError(false, code, message);
+    }
+    return ok;
+}
+
+// The drawing of the page list: the window paints each row's background and text.
+class PageListDelegate : public AlternateListDelegate {
+public:
+    PageListDelegate(alternatelistbox* list, WinCompanySettings* owner)
+        : AlternateListDelegate(list), m_list(list), m_owner(owner)
+    {
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect cell = option.rect;
+        painter->save();
+        painter->setClipRect(cell);
+        painter->translate(cell.topLeft());
+        const bool handled = m_list->Event_CellBackgroundPaint(*painter, cell.width(), cell.height(), index.row(),
+                                                               index.column());
+        painter->restore();
+        if (!handled) {
+            QStyleOptionViewItem opt(option);
+            initStyleOption(&opt, index);
+            opt.text.clear();
+            opt.state &= ~QStyle::State_Selected;
+            m_list->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, m_list);
+        }
+        painter->save();
+        painter->setClipRect(cell);
+        painter->translate(cell.topLeft());
+        painter->setFont(option.font);
+        m_owner->ListBox8_CellTextPaint(*painter, cell.width(), cell.height(), index.row(), index.column());
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = AlternateListDelegate::sizeHint(option, index);
+        const int h = m_list->property("RowHeight").toInt();
+        if (h > 0)
+            s.setHeight(h);
+        return s;
+    }
+
+private:
+    alternatelistbox* m_list;
+    WinCompanySettings* m_owner;
+};
+
+// Rows of a fixed height for the other lists of the window.
+class FixedRowDelegate : public AlternateListDelegate {
+public:
+    FixedRowDelegate(alternatelistbox* list, int height) : AlternateListDelegate(list), m_height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = AlternateListDelegate::sizeHint(option, index);
+        s.setHeight(m_height);
+        return s;
+    }
+
+private:
+    int m_height;
+};
+
+// The welcome banner.
+class BannerCanvas : public QWidget {
+public:
+    explicit BannerCanvas(WinCompanySettings* owner, QWidget* parent) : QWidget(parent), m_owner(owner)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter g(this);
+        m_owner->Canvas1_Paint(g, width(), height());
+    }
+
+private:
+    WinCompanySettings* m_owner;
+};
+
+const char* kExplainReceivables =
+    "When entering a new Transaction, such as a payment from a Customer, you will first enter the item into Accounts "
+    "Receivable, and then later verify the payment as received to process the item into the correct account.";
+const char* kExplainDirect = "When entering a new Transaction, you simply enter the transaction directly to the correct account.";
+
+} // namespace
+
+QString WinCompanySettings::ReceivableArticleURL = QStringLiteral("https://en.wikipedia.org/wiki/Accounts_receivable");
+QString WinCompanySettings::PayableArticleURL = QStringLiteral("https://en.wikipedia.org/wiki/Accounts_payable");
+QString WinCompanySettings::DoubleEntryArticleURL =
+    QStringLiteral("https://en.wikipedia.org/wiki/Double-entry_bookkeeping");
+QString WinCompanySettings::BeginnersTutorialURL = QStringLiteral("https://www.quillmark.example/help/beginners-tutorial");
+
+// ---- the one instance ----------------------------------------------------------------------
+
+WinCompanySettings* WinCompanySettings::instance()
+{
+    if (!g_instance)
+        g_instance = new WinCompanySettings;
+    return g_instance;
+}
+
+WinCompanySettings* WinCompanySettings::existing() { return g_instance; }
+
+void WinCompanySettings::OpenSettingsEditor(int row)
+{
+    WinCompanySettings* w = instance();
+    // The running assistant stays the assistant: it is only brought forward.
+    if (w->IsCreation && !w->IsFinished && w->isVisible()) {
+        w->raise();
+        w->activateWindow();
+        return;
+    }
+    w->IsCreation = false;
+    w->DoCreationSetup();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    if (row > 0 && row < w->ListBox8->ListCount())
+        w->ListBox8->SetListIndex(row);
+}
+
+bool WinCompanySettings::RunSetupAssistant()
+{
+    WinCompanySettings* w = instance();
+    if (w->isVisible()) {
+        // A settings editor left open from the company file before: it belongs to that file.
+        w->close();
+        w = instance();
+    }
+    w->IsCreation = true;
+    return w->ShowModal();
+}
+
+WinCompanySettings::WinCompanySettings(QWidget* parent) : LocalizedWindow(parent, Document)
+{
+    Layout();
+    CreateControls();
+    installRefreshers();
+}
+
+WinCompanySettings::~WinCompanySettings()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+    // The refreshers act on the open window only: nothing is left pointing here.
+    if (g_refresherOwner == this) {
+        WinNewAccount::reloadCompanySettingsAccounts = nullptr;
+        PeopleWindows::listHooks().reloadCompanySettingsPeople = nullptr;
+        g_refresherOwner = nullptr;
+    }
+}
+
+void WinCompanySettings::installRefreshers()
+{
+    g_refresherOwner = this;
+    QPointer<WinCompanySettings> self(this);
+    WinNewAccount::reloadCompanySettingsAccounts = [self] {
+        if (self)
+            self->IRFloadaccounts();
+    };
+    PeopleWindows::listHooks().reloadCompanySettingsPeople = [self] {
+        if (self)
+            self->IRFloadPeople();
+    };
+}
+
+// ---- construction ----------------------------------------------------------------------------
+
+void WinCompanySettings::Layout()
+{
+    setObjectName(QStringLiteral("WinCompanySettings"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint);
+    setWindowTitle(QStringLiteral("Company Settings"));
+    setModal(false);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    outer->setMenuBar(MenuBar1::instance().createMenuBar(this));
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("ContentArea"));
+    m_content->setFixedSize(858, 574);
+    outer->addWidget(m_content);
+    m_layout = new AnchorLayout(m_content, QSize(858, 574));
+}
+
+void WinCompanySettings::place(QWidget* control, int left, int top, int width, int height, const char* locks)
+{
+    m_layout->place(control, left, top, width, height, QString::fromLatin1(locks));
+}
+
+QWidget* WinCompanySettings::page(int index) const { return m_pages.value(index); }
+
+QLabel* WinCompanySettings::label(int pageIndex, const char* name, const QString& text, int left, int top, int width,
+                                  int height, int size, int options, const QColor& color)
+{
+    QWidget* parent = pageIndex >= 0 ? page(pageIndex) : m_content;
+    QLabel* l = (options & Localized) ? new LocalizedStaticText(text, parent) : new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+    l->setFont(sizedFont(l->font(), size));
+    if (options & Bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    Qt::Alignment h = (options & Centre) ? Qt::AlignHCenter : (options & Right) ? Qt::AlignRight : Qt::AlignLeft;
+    l->setAlignment(h | ((options & Multi) ? Qt::AlignTop : Qt::AlignVCenter));
+    l->setWordWrap(options & Multi);
+    if (options & Multi) {
+        // A long text keeps to its designed box: its font shrinks until the text fits (worked
+        // out once per label, the texts and boxes being fixed).
+        static QHash<QString, qreal> fitted;
+        QFont f = l->font();
+        const QString key = QLatin1String(name) + QLatin1Char('/') + QString::number(f.pointSizeF());
+        auto it = fitted.constFind(key);
+        if (it == fitted.constEnd()) {
+            const int flags = Qt::TextWordWrap | int(l->alignment());
+            while (f.pointSizeF() > 6 &&
+                   QFontMetrics(f).boundingRect(QRect(0, 0, width, 100000), flags, text).height() > height)
+                f.setPointSizeF(f.pointSizeF() - 0.5);
+            it = fitted.insert(key, f.pointSizeF());
+        }
+        f.setPointSizeF(*it);
+        l->setFont(f);
+    }
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+    place(l, left, top, width, height);
+    return l;
+}
+
+QPushButton* WinCompanySettings::button(int pageIndex, const char* name, const QString& caption, int left, int top,
+                                        int width, int height, int size)
+{
+    auto* b = new QPushButton(caption, page(pageIndex));
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    b->setFont(sizedFont(b->font(), size));
+    place(b, left, top, width, height);
+    return b;
+}
+
+SelectAllEditField* WinCompanySettings::field(int pageIndex, const char* name, int left, int top, int width,
+                                              int height)
+{
+    auto* f = new SelectAllEditField(page(pageIndex));
+    f->setObjectName(QLatin1String(name));
+    place(f, left, top, width, height);
+    return f;
+}
+
+void WinCompanySettings::makeLink(QLabel* l)
+{
+    l->setAttribute(Qt::WA_Hover);
+    l->installEventFilter(this);
+}
+
+namespace {
+// A member of a radio-button set: named after the set, told apart by its index.
+template <typename Button>
+Button* makeMember(QButtonGroup* group, const char* set, int index, QWidget* parent, const QString& caption)
+{
+    auto* b = new Button(caption, parent);
+    b->setObjectName(QLatin1String(set));
+    b->setProperty("index", index);
+    b->setAutoExclusive(false);
+    group->addButton(b, index);
+    return b;
+}
+} // namespace
+
+void WinCompanySettings::CreateControls()
+{
+    createFrame();
+    createCompanyPages();
+    createAssistantPages();
+    createDataPages();
+    createChecksPage();
+    createSyncPage();
+    createCurrenciesPage();
+}
+
+void WinCompanySettings::createFrame()
+{
+    ListBox8 = new alternatelistbox(m_content);
+    ListBox8->setObjectName(QStringLiteral("ListBox8"));
+    ListBox8->SetColumnCount(1);
+    ListBox8->setHeaderHidden(true);
+    ListBox8->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox8->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListBox8->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListBox8->setRootIsDecorated(false);
+    ListBox8->setIndentation(0);
+    ListBox8->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ListBox8->setProperty("RowHeight", 48);
+    ListBox8->setItemDelegate(new PageListDelegate(ListBox8, this));
+    ListBox8->CellBackgroundPaint = [this](QPainter& g, int w, int h, qint64 row, qint64 column) {
+        return ListBox8_CellBackgroundPaint(g, w, h, int(row), int(column));
+    };
+    place(ListBox8, 0, 0, 186, 574, "LTB");
+    connect(ListBox8, &QTreeWidget::itemSelectionChanged, this, [this] { ListBox8_Change(); });
+
+    PagePanel1 = new QStackedWidget(m_content);
+    PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
+    for (int i = 0; i <= 10; ++i) {
+        auto* p = new QWidget(PagePanel1);
+        p->setObjectName(QStringLiteral("Page%1").arg(i));
+        PagePanel1->addWidget(p);
+        m_pages.append(p);
+    }
+    PagePanel1->setCurrentIndex(0);
+    place(PagePanel1, 186, 0, 672, 506, "TR");
+
+    PushButton1 = new LocalizedPushButton(QStringLiteral("Next"), m_content);
+    PushButton1->setObjectName(QStringLiteral("PushButton1"));
+    PushButton1->setAutoDefault(false);
+    PushButton1->setDefault(true);
+    place(PushButton1, 758, 534, 80, 20, "TR");
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+
+    PushButton2 = new LocalizedPushButton(QStringLiteral("Previous"), m_content);
+    PushButton2->setObjectName(QStringLiteral("PushButton2"));
+    PushButton2->setAutoDefault(false);
+    place(PushButton2, 666, 534, 80, 20, "TR");
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+
+    PushButton3 = new QPushButton(QStringLiteral("Leave Setup Assistant"), m_content);
+    PushButton3->setObjectName(QStringLiteral("PushButton3"));
+    PushButton3->setAutoDefault(false);
+    place(PushButton3, 198, 534, 162, 20, "TR");
+    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
+
+    Separator1 = new QFrame(m_content);
+    Separator1->setObjectName(QStringLiteral("Separator1"));
+    Separator1->setFrameShape(QFrame::HLine);
+    Separator1->setFrameShadow(QFrame::Sunken);
+    place(Separator1, 195, 518, 644, 4, "TR");
+
+    ContCheck = new NewContMenu(this);
+    ContCheck->setObjectName(QStringLiteral("ContCheck"));
+    auto* socket = new QNetworkAccessManager(this);
+    socket->setObjectName(QStringLiteral("TCPSocket1"));
+
+    // Beyond the right edge: never seen, but they hold two sync settings.
+    m_dcMode = new QButtonGroup(this);
+    m_dcMode->setExclusive(true);
+    auto* dc1 = makeMember<LocalizedRadioButton>(m_dcMode, "BRACKDCmode", 1, m_content,
+                                                 QStringLiteral("As Accounts Receivable Items  (Not Yet Implemented)"));
+    dc1->setFont(sizedFont(dc1->font(), 11));
+    dc1->setEnabled(false);
+    place(dc1, 1001, 785, 314, 20);
+    dc1->hide();
+    CHBRKconvertDCwhenpaid = new LocalizedCheckBox(QStringLiteral("Convert when paid in Brackenwell"), m_content);
+    CHBRKconvertDCwhenpaid->setObjectName(QStringLiteral("CHBRKconvertDCwhenpaid"));
+    CHBRKconvertDCwhenpaid->setFont(sizedFont(CHBRKconvertDCwhenpaid->font(), 11));
+    CHBRKconvertDCwhenpaid->setEnabled(false);
+    place(CHBRKconvertDCwhenpaid, 1022, 805, 293, 20);
+    CHBRKconvertDCwhenpaid->hide();
+    auto* dc0 = makeMember<LocalizedRadioButton>(m_dcMode, "BRACKDCmode", 0, m_content,
+                                                 QStringLiteral("As Transactions once paid in Brackenwell"));
+    dc0->setFont(sizedFont(dc0->font(), 11));
+    dc0->setEnabled(false);
+    dc0->setChecked(true);
+    place(dc0, 1001, 731, 314, 20);
+    connect(m_dcMode, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on && !IsLoading && !Globals::SaveCompanySetting(QStringLiteral("BRKSYNCdcmode"), qint64(id))) {
+            IsLoading = true;
+            const qint64 stored =
+                wholeNumber(Globals::GetCompanySetting(QStringLiteral("BRKSYNCdcmode"), QStringLiteral("number"), 11));
+            if (stored == 0 || stored == 1)
+                BRACKDCmode(int(stored))->setChecked(true);
+            IsLoading = false;
+        }
+    });
+    connect(CHBRKconvertDCwhenpaid, &QCheckBox::toggled, this, [this](bool on) {
+        if (!IsLoading)
+            Globals::SaveCompanySetting(QStringLiteral("BRKSYNCdoconvertdebts"), on);
+    });
+
+    setTabOrder(ListBox8, PagePanel1);
+    setTabOrder(PagePanel1, PushButton1);
+    setTabOrder(PushButton1, PushButton2);
+    setTabOrder(PushButton2, PushButton3);
+}
+
+void WinCompanySettings::createCompanyPages()
+{
+    const QColor grey128(128, 128, 128);
+    label(0, "StaticText6", QStringLiteral("Company Name:"), 209, 38, 143, 20, 12);
+    label(0, "StaticText16", QStringLiteral("Tax ID Number:"), 571, 38, 143, 20, 12);
+    EDcompanyname = field(0, "EDcompanyname", 209, 60, 221, 22);
+    EDtaxid = field(0, "EDtaxid", 571, 60, 221, 22);
+    label(0, "StaticText14", QStringLiteral("Legal Company Name:"), 209, 88, 143, 20, 12);
+    label(0, "StaticText17", QStringLiteral("Email:"), 571, 88, 143, 20, 12);
+    EDlglname = field(0, "EDlglname", 209, 110, 221, 22);
+    EDemail = field(0, "EDemail", 571, 110, 221, 22);
+    label(0, "StaticText15",
+          QStringLiteral("Your Legal Company name is used on certain forms Quillmark can print up. An example could be "
+                         "your Company Name is \"My Company\" and your legal company name is \"My Company, LLC.\""),
+          212, 136, 542, 41, 11, Multi, grey128);
+    label(0, "StaticText18", QStringLiteral("Full Address:"), 209, 180, 143, 20, 12);
+    EDaddress = new QPlainTextEdit(page(0));
+    EDaddress->setObjectName(QStringLiteral("EDaddress"));
+    EDaddress->setTabChangesFocus(true);
+    EDaddress->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    EDaddress->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    place(EDaddress, 209, 204, 316, 91, "T");
+    label(0, "StaticText19", QStringLiteral("Address, City, State, Postal, Country, etc."), 216, 297, 316, 20, 12, 0,
+          QColor(130, 130, 130));
+    PushButton19 = new LocalizedPushButton(QStringLiteral("Set Company File Password..."), page(0));
+    PushButton19->setObjectName(QStringLiteral("PushButton19"));
+    PushButton19->setAutoDefault(false);
+    place(PushButton19, 212, 338, 313, 20);
+
+    m_arap = new QButtonGroup(this);
+    m_arap->setExclusive(true);
+    auto* use = makeMember<QRadioButton>(m_arap, "ARAPradio", 0, page(0),
+                                         QStringLiteral("Use Accounts Receivable and Accounts Payable"));
+    place(use, 209, 389, 365, 20);
+    StaticText38 = label(0, "StaticText38",
+                         QStringLiteral("Click Here for more information regarding Accounts Payable and Receivable"),
+                         589, 395, 244, 33, 11, Multi | Centre);
+    makeLink(StaticText38);
+    auto* dont = makeMember<QRadioButton>(m_arap, "ARAPradio", 1, page(0),
+                                          QStringLiteral("Do Not Use Accounts Receivable and Accounts Payable"));
+    place(dont, 209, 410, 365, 20);
+    dont->setChecked(true);
+    ARAPEXP = label(0, "ARAPEXP", QString::fromUtf8(kExplainReceivables), 212, 440, 629, 29, 11, Multi,
+                    QColor(124, 124, 124));
+
+    setTabOrder(EDcompanyname, EDlglname);
+    setTabOrder(EDlglname, EDtaxid);
+    setTabOrder(EDtaxid, EDemail);
+    setTabOrder(EDemail, EDaddress);
+    setTabOrder(EDaddress, PushButton19);
+    setTabOrder(PushButton19, use);
+    setTabOrder(use, dont);
+
+    connect(EDcompanyname, &QLineEdit::textChanged, this, [this] { EDcompanyname_TextChange(); });
+    connect(EDlglname, &QLineEdit::textChanged, this, [this] { EDlglname_TextChange(); });
+    connect(EDtaxid, &QLineEdit::textChanged, this, [this] { EDtaxid_TextChange(); });
+    connect(EDemail, &QLineEdit::textChanged, this, [this] { EDemail_TextChange(); });
+    connect(EDaddress, &QPlainTextEdit::textChanged, this, [this] { EDaddress_TextChange(); });
+    EDlglname->installEventFilter(this);
+    connect(PushButton19, &QPushButton::clicked, this, [this] { PushButton19_Action(); });
+    connect(m_arap, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on)
+            ARAPradio_Action(id);
+    });
+
+    // Dates page.
+    label(1, "StaticText34", QStringLiteral("Dates"), 206, 22, 629, 20, 14, Bold | Centre);
+    label(1, "StaticText35",
+          QStringLiteral("These dates are used by Quillmark to generate several totals and reports.\r\nThese dates "
+                         "can be modified in the future by editing your Company Settings."),
+          206, 62, 629, 48, 12, Multi | Centre);
+    label(1, "StaticText1", QStringLiteral("Fiscal Year Start Month:"), 206, 174, 193, 20, 12, Right);
+    PopFYStart = new LocalizedPopupMenu(page(1));
+    PopFYStart->setObjectName(QStringLiteral("PopFYStart"));
+    place(PopFYStart, 408, 175, 166, 20);
+    label(1, "StaticText36",
+          QStringLiteral("The Fiscal Year Start Month is the first month of your business's fiscal year. Your fiscal "
+                         "quarters will be calculated based on the month entered here."),
+          407, 200, 312, 53, 11, Multi);
+    label(1, "StaticText13", QStringLiteral("Tax Year Start Month:"), 206, 284, 193, 20, 12, Right);
+    PopTYstart = new LocalizedPopupMenu(page(1));
+    PopTYstart->setObjectName(QStringLiteral("PopTYstart"));
+    place(PopTYstart, 408, 285, 166, 20);
+    label(1, "StaticText37",
+          QStringLiteral("The Tax Year Start Month usually matches the Fiscal Year Start Month, and is used when "
+                         "generating reports specifically for tax purposes."),
+          407, 313, 312, 40, 11, Multi);
+    setTabOrder(PopFYStart, PopTYstart);
+    PopFYStart->Change = [this] { PopFYStart_Change(); };
+    PopTYstart->Change = [this] { PopTYstart_Change(); };
+}
+
+void WinCompanySettings::createAssistantPages()
+{
+    // Welcome page.
+    Canvas1 = new BannerCanvas(this, page(2));
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    place(Canvas1, 186, 24, 672, 180);
+    label(2, "StaticText58", QStringLiteral("Welcome to Quillmark! "), 241, 228, 573, 20, 14, Bold);
+    StaticText5 = label(2, "StaticText5",
+                        QStringLiteral("Quillmark is a professional accounting package that mixes ease of use and a "
+                                       "streamlined interface with double-entry accounting features found in larger "
+                                       "accounting packages."),
+                        241, 254, 558, 135, 12, Multi);
+
+    // Introduction page.
+    label(4, "StaticText8", QStringLiteral("Setup Assistant Intro"), 209, 23, 629, 20, 14, Bold | Centre | Localized);
+    label(4, "StaticText47",
+          QStringLiteral(
+              "This setup assistant will help you create a new Quillmark company file. If you'd like to simply browse "
+              "the program, you can leave this assistant at any time by pushing the Leave Setup Assistant button "
+              "below.\r\n\r\nYou can import your data using several methods, including Delimited Text, IIF files, "
+              "Brackenwell Import, Apple Address Book import, and more. Quillmark also gives you tools to help you "
+              "easily enter historical data for use in charts and periodic totals.\r\n\r\nDepending on the accounting "
+              "system you used before, you will be able to import some if not all of your data. Some popular "
+              "accounting solutions, however, do not allow you to export all of your data, which can make it "
+              "difficult to migrate to a new solution. Quickbooks\u00AE for Mac, for example, does not allow you to "
+              "export information regarding your transactions or your split transactions without purchasing third "
+              "party solutions to export the data to a file or database.\r\n\r\nThis setup assistant will help you "
+              "import and create your Accounts, People, and Transactions and get you to the point where you can "
+              "begin using Quillmark to track your businesses income, expenses, and balances."),
+          209, 79, 629, 276, 12, Multi | Localized);
+    PushButton18 = button(4, "PushButton18", QStringLiteral("Generate Sample Data..."), 209, 390, 211, 20);
+    connect(PushButton18, &QPushButton::clicked, this, [this] { PushButton18_Action(); });
+    label(4, "StaticText59",
+          QStringLiteral("If you'd like to simply browse the program, you can have Quillmark generate some random "
+                         "Sample Data for you. This will exit the setup assistant and create some Accounts and "
+                         "Transactions you can then view using the many tools in Quillmark."),
+          209, 422, 385, 53, 11, Multi | Localized);
+
+    // Tutorial page.
+    label(8, "StaticText12", QStringLiteral("Tutorial"), 209, 22, 629, 20, 14, Bold | Centre);
+    label(8, "StaticText41", QStringLiteral("Double Entry Book-Keeping"), 209, 60, 387, 20, 12, Bold);
+    label(8, "StaticText39",
+          QStringLiteral(
+              "Now that you're done with the initial setup of your company, you can learn how to actually use "
+              "Quillmark. The first step is understanding double-entry bookkeeping, an accounting method used by "
+              "nearly all comprehensive accounting programs. Double-entry bookkeeping is where a transaction goes "
+              "from one account to another. Every transaction would be considered a \"transfer\" of funds from one "
+              "account to another. This is quite easy to understand when entering transactions between bank "
+              "accounts with running balances, but can sometimes become confusing when expense and income accounts "
+              "are introduced into the system. An income account, for example \"Software Sales,\" is similar to a "
+              "limitless bank account with no running balance. When your company makes a sale, you create a "
+              "transaction from \"Software Sales\" into your bank account. Income and expense accounts are similar "
+              "to \"categories\" in banking and checkbook applications, but instead they are their own accounts that "
+              "can be viewed and reported on.\r\n\r\nAnother example is when you make a payment for your telephone "
+              "bill. You would make a payment from your bank account to the expense account \"Telephone,\" which "
+              "would deduct the amount paid from your bank account and then be shown in the expense account's "
+              "summary. The money is going to the expense account, but there are no running balances for income and "
+              "expense accounts, there are instead totals for periods of time. Expense and income accounts are "
+              "basically paths for money to enter or leave your company, while allowing you to maintain accurate "
+              "books and easily generate reports."),
+          209, 82, 629, 214, 11, Multi);
+    StaticText40 = label(8, "StaticText40",
+                         QStringLiteral("Click Here for more information regarding Double-Entry Bookkeeping"), 319,
+                         303, 409, 33, 11, Multi | Centre);
+    makeLink(StaticText40);
+    label(8, "StaticText42", QStringLiteral("Interface and Quillmark Specific Tutorial"), 209, 347, 330, 20, 12, Bold);
+    label(8, "StaticText43",
+          QStringLiteral("Even though Quillmark is new, there are quite a few neat and useful tips to learn about the "
+                         "interface and program in general. If you'd like to open the Quillmark Beginners tutorial, "
+                         "click on the link below."),
+          209, 369, 629, 29, 11, Multi);
+    StaticText44 = label(8, "StaticText44", QStringLiteral("Click Here to launch the Quillmark Beginners Tutorial"),
+                         334, 407, 379, 33, 11, Multi | Centre);
+    makeLink(StaticText44);
+    label(8, "StaticText45", QStringLiteral("Company Setup Complete!"), 209, 449, 459, 20, 12, Bold);
+    label(8, "StaticText46", QStringLiteral("Click the Finish button below to begin using Quillmark!"), 209, 471, 629,
+          18, 11, Multi);
+}
+
+void WinCompanySettings::createDataPages()
+{
+    // Accounts page.
+    label(5, "StaticText9", QStringLiteral("Accounts"), 209, 23, 629, 20, 14, Bold | Centre);
+    label(5, "StaticText20",
+          QStringLiteral("Here you can import and create your Accounts. Accounts vary from Bank and Credit Card "
+                         "accounts (your standard accounts) to expense and income accounts (where your money goes to "
+                         "or comes from). You can choose to setup your accounts later, or you can use our recommended "
+                         "preset accounts for your industry.\r\n\r\nOnce the Accounts are set up, you can then import "
+                         "Transactions, add historical data, and make further changes to your Accounts."),
+          209, 66, 358, 136, 11, Multi);
+    label(5, "StaticText21",
+          QStringLiteral("Quillmark has several Income and Expense Account Presets to allow for quick Account "
+                         "creation. These presets are a collection of Accounts commonly used in the selected "
+                         "industry. Selecting and adding a preset will add the specified Accounts to the end of the "
+                         "Account list on the right."),
+          209, 201, 358, 83, 11, Multi);
+    PopupMenu1 = new QComboBox(page(5));
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addItem(QStringLiteral("Not Yet Available"));
+    PopupMenu1->setCurrentIndex(0);
+    place(PopupMenu1, 209, 286, 358, 20);
+    PushButton6 = button(5, "PushButton6", QStringLiteral("Add Selected Preset"), 209, 310, 151, 20, 11);
+    connect(PushButton6, &QPushButton::clicked, this, [this] { DoAddPresetList(); });
+    label(5, "StaticText22",
+          QStringLiteral("You can also manually create Accounts or import Accounts from compatible file types. You "
+                         "can create and import Accounts at any time in Quillmark, and do need to create your "
+                         "Accounts in this Company Setup Assistant."),
+          209, 358, 358, 57, 11, Multi);
+    PushButton5 = button(5, "PushButton5", QStringLiteral("Create New Account..."), 209, 427, 151, 20);
+    PushButton4 = button(5, "PushButton4", QStringLiteral("Import From File..."), 416, 427, 151, 20);
+    PushButton14 = button(5, "PushButton14", QStringLiteral("Import Accounts From Brackenwell Debt/Credit Types..."),
+                          209, 459, 358, 20);
+    ListAccounts = new LBmainwin(page(5));
+    ListAccounts->setObjectName(QStringLiteral("ListAccounts"));
+    ListAccounts->SetColumnCount(2);
+    ListAccounts->DefaultRowHeight = 22;
+    ListAccounts->setHeaderHidden(true);
+    ListAccounts->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListAccounts->header()->setStretchLastSection(false);
+    ListAccounts->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ListAccounts->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    ListAccounts->header()->resizeSection(1, 80);
+    ListAccounts->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListAccounts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListAccounts->isforsetup = true; // the list's setup form, before anything fills it
+    place(ListAccounts, 579, 66, 259, 425);
+    connect(ListAccounts, &QTreeWidget::itemDoubleClicked, this, [this] { ListAccounts_DoubleClick(); });
+    connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Action(); });
+
+    // People page.
+    label(6, "StaticText10", QStringLiteral("People"), 209, 23, 629, 20, 14, Bold | Centre);
+    label(6, "StaticText23",
+          QStringLiteral("Here you can import and create your People. People can be classified as Employees, "
+                         "Customers, Vendors, or Other. Each transaction in Quillmark can be associated with a person "
+                         "(or multiple people in the case of split transactions), and you can easily view the "
+                         "transaction history for each person.\r\n\r\nYou can pre-enter people using this company "
+                         "setup window, pre-enter people using the People Tracker after you exit this window, or you "
+                         "can enter People while entering transactions."),
+          209, 66, 358, 130, 11, Multi | Localized);
+    // The address-book import: the system address book is not read here, so the group stays hidden.
+    StaticText25 = label(6, "StaticText25",
+                         QStringLiteral("You can import People of one type at a time from your address book."), 209,
+                         204, 358, 34, 11, Multi);
+    PushButton9 = button(6, "PushButton9", QStringLiteral("Import People From Address Book..."), 209, 242, 240, 20);
+    StaticText26 = label(6, "StaticText26",
+                         QStringLiteral("People are imported once; each contact's address book ID is stored with the "
+                                        "person."),
+                         209, 268, 358, 34, 11, Multi);
+    StaticText25->hide();
+    PushButton9->hide();
+    StaticText26->hide();
+    label(6, "StaticText24",
+          QStringLiteral("You can manually create People or import People from compatible file types. You can create "
+                         "and import People at any time in Quillmark, and do need need to create your People in this "
+                         "Company Setup Assistant."),
+          209, 354, 358, 65, 11, Multi);
+    PushButton8 = button(6, "PushButton8", QStringLiteral("Create New Person..."), 209, 427, 171, 20);
+    PushButton7 = button(6, "PushButton7", QStringLiteral("Import From File..."), 394, 427, 171, 20);
+    PushButton15 = button(6, "PushButton15", QStringLiteral("Brackenwell Contacts..."), 209, 459, 171, 20);
+    PushButton16 = button(6, "PushButton16", QStringLiteral("Brackenwell Employees..."), 394, 459, 171, 20);
+    ListPeople = new alternatelistbox(page(6));
+    ListPeople->setObjectName(QStringLiteral("ListPeople"));
+    ListPeople->SetColumnCount(2);
+    ListPeople->setHeaderHidden(true);
+    ListPeople->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListPeople->setRootIsDecorated(false);
+    ListPeople->setItemDelegate(new FixedRowDelegate(ListPeople, 18));
+    ListPeople->setFont(sizedFont(ListPeople->font(), 10));
+    ListPeople->header()->setSectionResizeMode(QHeaderView::Stretch);
+    ListPeople->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListPeople->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    place(ListPeople, 579, 66, 259, 425);
+    connect(ListPeople, &QTreeWidget::itemDoubleClicked, this, [this] { ListPeople_DoubleClick(); });
+    connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Action(); });
+
+    // Transactions page.
+    label(7, "StaticText27", QStringLiteral("Transactions"), 209, 22, 629, 20, 14, Bold | Centre);
+    label(7, "StaticText11",
+          QStringLiteral(
+              "Assuming you have created some Accounts, you can now import Transactions. Many other accounting "
+              "programs do not allow you to export your full transaction history, making it difficult to migrate "
+              "from their program to a new solution. Quillmark allows you to import whatever your previous "
+              "accounting program will give you access to, and Quillmark also offers the solution of manually "
+              "entering historical data in set intervals. If you want to maintain your sales history by month, for "
+              "example, you can enter historical data into Quillmark for your Sales Income Account using this setup "
+              "assistant. You simply reference your previous solution once and input the raw numbers into "
+              "Quillmark.\r\n\r\nThere may be other solutions available for exporting your data from your previous "
+              "accounting application, but they can be expensive and are not usually supported by the original "
+              "producers."),
+          209, 66, 629, 145, 11, Multi);
+    STtransactionstotal = label(7, "STtransactionstotal", QStringLiteral("0 Entered Transactions"), 209, 223, 629, 20,
+                                12, Bold | Centre);
+    label(7, "StaticText30",
+          QStringLiteral("If you were able to export your Transactions from your previous solution into a format that "
+                         "Quillmark can recognize, press the button below to import them."),
+          209, 271, 298, 45, 11, Multi | Localized);
+    label(7, "StaticText28",
+          QStringLiteral("If you'd like to enter historical data for your Income and Expense Accounts, press the "
+                         "button below to open the historical data editor."),
+          526, 271, 312, 45, 11, Multi | Localized);
+    PushButton10 = button(7, "PushButton10", QStringLiteral("Import Transactions From File..."), 209, 326, 240, 20);
+    PushButton11 = button(7, "PushButton11", QStringLiteral("Edit Historical Data..."), 526, 326, 240, 20);
+    connect(PushButton11, &QPushButton::clicked, this, [this] { PushButton11_Action(); });
+}
+
+void WinCompanySettings::createChecksPage()
+{
+    label(3, "StaticText7", QStringLiteral("Checks"), 209, 23, 629, 20, 14, Bold | Centre);
+    label(3, "StaticText50", QStringLiteral("Currency Text:"), 192, 76, 106, 20, 12, Right | Localized);
+    EDcurstring = field(3, "EDcurstring", 303, 76, 178, 22);
+    EDcurstring->setText(QStringLiteral("Dollars"));
+    label(3, "StaticText501", QStringLiteral("Currency Symbol:"), 522, 76, 113, 20, 12, Right | Localized);
+    EDcursymb = field(3, "EDcursymb", 639, 76, 79, 22);
+    EDcursymb->setText(QStringLiteral("$"));
+    label(3, "StaticText48", QStringLiteral("Check Print Formats:"), 209, 117, 322, 20, 12);
+    ListCheckPrintFormats = new alternatelistbox(page(3));
+    ListCheckPrintFormats->setObjectName(QStringLiteral("ListCheckPrintFormats"));
+    ListCheckPrintFormats->SetColumnCount(1);
+    ListCheckPrintFormats->setHeaderHidden(true);
+    ListCheckPrintFormats->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListCheckPrintFormats->setRootIsDecorated(false);
+    ListCheckPrintFormats->setItemDelegate(new FixedRowDelegate(ListCheckPrintFormats, 20));
+    ListCheckPrintFormats->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListCheckPrintFormats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    place(ListCheckPrintFormats, 209, 139, 629, 115);
+    BevelButton1 = new QToolButton(page(3));
+    BevelButton1->setObjectName(QStringLiteral("BevelButton1"));
+    BevelButton1->setText(QStringLiteral("Edit"));
+    BevelButton1->setFocusPolicy(Qt::NoFocus);
+    BevelButton1->setEnabled(false);
+    place(BevelButton1, 778, 258, 60, 22);
+    label(3, "StaticText49", QStringLiteral("Select the Check Print Format for each of your Bank Accounts:"), 209, 290,
+          629, 20, 12);
+    ListAccountCheckPF = new alternatelistbox(page(3));
+    ListAccountCheckPF->setObjectName(QStringLiteral("ListAccountCheckPF"));
+    ListAccountCheckPF->SetHeadings({QStringLiteral("Account"), QStringLiteral("Check Print Format")});
+    ListAccountCheckPF->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListAccountCheckPF->setRootIsDecorated(false);
+    ListAccountCheckPF->setItemDelegate(new FixedRowDelegate(ListAccountCheckPF, 20));
+    ListAccountCheckPF->header()->setStretchLastSection(false);
+    ListAccountCheckPF->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ListAccountCheckPF->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    ListAccountCheckPF->header()->resizeSection(1, 250);
+    ListAccountCheckPF->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListAccountCheckPF->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    place(ListAccountCheckPF, 209, 312, 629, 175);
+    connect(EDcurstring, &QLineEdit::textChanged, this, [this] { EDcurstring_TextChange(); });
+    connect(EDcursymb, &QLineEdit::textChanged, this, [this] { EDcursymb_TextChange(); });
+    setTabOrder(ListCheckPrintFormats, ListAccountCheckPF);
+    setTabOrder(ListAccountCheckPF, EDcurstring);
+    setTabOrder(EDcurstring, EDcursymb);
+}
+
+void WinCompanySettings::createSyncPage()
+{
+    const QColor grey116(116, 116, 116);
+    const QString accountNote = QStringLiteral(
+        "This Account will be used when importing Invoices or Payments, or when importing Debt/Credits of types that "
+        "have not been imported as Income Accounts.");
+    label(9, "StaticText52",
+          QStringLiteral("For the best syncing results with Brackenwell, you may want to first import your Clients, "
+                         "Contacts, and Debt/Credit types from Brackenwell. You can do so using the several menu items "
+                         "located at File Menu > Import > Brackenwell."),
+          210, 19, 622, 64, 12, Bold | Centre | Multi | Localized);
+    label(9, "StaticText53", QStringLiteral("Default Income Account:"), 195, 95, 161, 20, 12, Right | Localized);
+    PopupMenu2 = new QComboBox(page(9));
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    place(PopupMenu2, 359, 96, 196, 20);
+    label(9, "StaticText54", accountNote, 360, 118, 409, 25, 10, Multi, grey116);
+    label(9, "StaticText531", QStringLiteral("Default Bank Account:"), 195, 165, 161, 20, 12, Right | Localized);
+    PopupMenu3 = new QComboBox(page(9));
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    place(PopupMenu3, 359, 166, 196, 20);
+    label(9, "StaticText57", accountNote, 360, 188, 417, 25, 10, Multi, grey116);
+    label(9, "StaticText5311", QStringLiteral("Brackenwell Sync Mode:"), 195, 246, 161, 20, 12, Right | Localized);
+
+    m_brackSyncing = new QButtonGroup(this);
+    m_brackSyncing->setExclusive(true);
+    struct Member {
+        int index;
+        const char* caption;
+        int top;
+        int width;
+    };
+    const Member members[] = {
+        {0, "No Brackenwell Syncing", 246, 358},
+        {2, "Payments as Transactions", 276, 358},
+        {1, "Debt/Credits as Transactions once paid in Brackenwell", 306, 358},
+        {3, "Invoices as Accounts Receivable Items (requires Brackenwell 11 or newer)", 336, 473},
+    };
+    for (const Member& m : members) {
+        auto* b = makeMember<LocalizedRadioButton>(m_brackSyncing, "BrackSyncing", m.index, page(9),
+                                                   QString::fromUtf8(m.caption));
+        place(b, 359, m.top, m.width, 20);
+    }
+    BrackSyncing(0)->setChecked(true);
+    CHBRKconvertDCwhenpaid1 = new LocalizedCheckBox(QStringLiteral("Convert when paid in Brackenwell"), page(9));
+    CHBRKconvertDCwhenpaid1->setObjectName(QStringLiteral("CHBRKconvertDCwhenpaid1"));
+    CHBRKconvertDCwhenpaid1->setEnabled(false);
+    place(CHBRKconvertDCwhenpaid1, 388, 359, 329, 20);
+    StaticText55 = label(9, "StaticText55", QStringLiteral("Last Import:"), 210, 398, 622, 20, 11, Centre);
+    PushButton17 = new LocalizedPushButton(QStringLiteral("Import New Brackenwell Items"), page(9));
+    PushButton17->setObjectName(QStringLiteral("PushButton17"));
+    PushButton17->setAutoDefault(false);
+    place(PushButton17, 315, 430, 200, 20);
+    PushButton171 = new LocalizedPushButton(QStringLiteral("Import All Brackenwell Items"), page(9));
+    PushButton171->setObjectName(QStringLiteral("PushButton171"));
+    PushButton171->setAutoDefault(false);
+    place(PushButton171, 532, 430, 200, 20);
+    label(9, "StaticText56",
+          QStringLiteral("Import New will show a window with all Brackenwell items of the selected type that have "
+                         "created dates newer than your most recent import. Import All will show a window with all "
+                         "valid items of the selected type."),
+          217, 464, 616, 28, 10, Centre | Multi | Localized, QColor(113, 113, 113));
+
+    setTabOrder(PopupMenu2, BrackSyncing(0));
+    setTabOrder(BrackSyncing(0), BrackSyncing(1));
+    setTabOrder(BrackSyncing(1), BrackSyncing(2));
+    setTabOrder(BrackSyncing(2), PushButton17);
+    setTabOrder(PushButton17, PushButton171);
+    setTabOrder(PushButton171, PopupMenu3);
+    setTabOrder(PopupMenu3, CHBRKconvertDCwhenpaid1);
+    setTabOrder(CHBRKconvertDCwhenpaid1, BrackSyncing(3));
+
+    connect(m_brackSyncing, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on)
+            BrackSyncing_Action(id);
+    });
+    connect(CHBRKconvertDCwhenpaid1, &QCheckBox::toggled, this, [this](bool on) {
+        if (!IsLoading)
+            Globals::SaveCompanySetting(QStringLiteral("BRKSYNCdoconvertinvoices"), on);
+    });
+    auto storeAccount = [this](QComboBox* popup, const char* setting) {
+        connect(popup, &QComboBox::currentIndexChanged, this, [this, popup, setting](int row) {
+            if (IsLoading || row < 0)
+                return;
+            Globals::SaveCompanySetting(QString::fromLatin1(setting), popup->itemData(row).toLongLong());
+        });
+    };
+    storeAccount(PopupMenu2, "BRKSYNCdefaultincome");
+    storeAccount(PopupMenu3, "BRKSYNCdefaultbank");
+}
+
+void WinCompanySettings::createCurrenciesPage()
+{
+    const QColor grey115(115, 115, 115);
+    label(10, "StaticText60", QStringLiteral("Currencies"), 209, 22, 629, 20, 14, Bold | Centre);
+    CHusecurrencies = new LocalizedCheckBox(QStringLiteral("Enable Currencies"), page(10));
+    CHusecurrencies->setObjectName(QStringLiteral("CHusecurrencies"));
+    place(CHusecurrencies, 242, 51, 363, 20);
+    stcuredescription1 = label(10, "stcuredescription1",
+                               QStringLiteral("Currencies can be entered and used but amounts will not be converted "
+                                              "with exchange rates."),
+                               255, 74, 551, 34, 11, Multi, grey115);
+    label(10, "StaticText62", QStringLiteral("Update Currencies From:"), 207, 113, 177, 20, 12, Right);
+    m_updateFrom = new QButtonGroup(this);
+    m_updateFrom->setExclusive(true);
+    const struct {
+        const char* caption;
+        int left;
+        int width;
+    } sources[] = {{"Internet", 396, 74}, {"Brackenwell", 477, 100}, {"None", 583, 66}};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = makeMember<LocalizedRadioButton>(m_updateFrom, "RDupdatefrom", i, page(10),
+                                                   QString::fromUtf8(sources[i].caption));
+        place(b, sources[i].left, 113, sources[i].width, 20);
+    }
+    RDupdatefrom(0)->setChecked(true);
+    pushbuttonupdate = new LocalizedPushButton(QStringLiteral("Update Now"), page(10));
+    pushbuttonupdate->setObjectName(QStringLiteral("pushbuttonupdate"));
+    pushbuttonupdate->setAutoDefault(false);
+    place(pushbuttonupdate, 698, 112, 107, 20);
+    stcuredescription = label(10, "stcuredescription",
+                              QStringLiteral("Quillmark will occasionally grab exchange rates from the Internet."), 255,
+                              137, 551, 34, 11, Multi, grey115);
+    LBcurrencies = new alternatelistbox(page(10));
+    LBcurrencies->setObjectName(QStringLiteral("LBcurrencies"));
+    LBcurrencies->SetHeadings(
+        {QString(), QStringLiteral("Symbol"), QStringLiteral("Exchange Rate"), QStringLiteral("Online Tag")});
+    LBcurrencies->setSelectionMode(QAbstractItemView::SingleSelection);
+    LBcurrencies->setRootIsDecorated(false);
+    LBcurrencies->setItemDelegate(new FixedRowDelegate(LBcurrencies, 20));
+    LBcurrencies->header()->setSectionResizeMode(QHeaderView::Stretch);
+    LBcurrencies->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    LBcurrencies->header()->resizeSection(0, 0);
+    LBcurrencies->header()->setSectionsMovable(false);
+    LBcurrencies->setColumnHidden(0, true);
+    LBcurrencies->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    LBcurrencies->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    place(LBcurrencies, 240, 178, 566, 100);
+    auto bevel = [this](QToolButton* b, const char* name, const QString& caption, int left, int width) {
+        b->setObjectName(QLatin1String(name));
+        b->setText(caption);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        place(b, left, 281, width, 18);
+    };
+    BBdefaultcurrency = new LocalizedBevelButton(page(10));
+    bevel(BBdefaultcurrency, "BBdefaultcurrency", QStringLiteral("Set as Default"), 240, 109);
+    BBdeletecurrency = new QToolButton(page(10));
+    bevel(BBdeletecurrency, "BBdeletecurrency", QStringLiteral("Remove Currency"), 567, 122);
+    BBdeletecurrency->setToolTip(QStringLiteral("Delete the selected Currency."));
+    BBnewcurrency = new QToolButton(page(10));
+    bevel(BBnewcurrency, "BBnewcurrency", QStringLiteral("New Currency"), 698, 108);
+    BBnewcurrency->setToolTip(QStringLiteral("Create a new Currency."));
+
+    GroupBox15 = new LocalizedGroupBox(page(10));
+    GroupBox15->setObjectName(QStringLiteral("GroupBox15"));
+    GroupBox15->setFont(sizedFont(GroupBox15->font(), 10));
+    place(GroupBox15, 240, 313, 566, 112);
+    auto inGroup = [this](QWidget* w, const char* name, int left, int top, int width, int height) {
+        w->setObjectName(QLatin1String(name));
+        w->setFont(QApplication::font());
+        place(w, left, top, width, height);
+    };
+    auto* sign = new LocalizedStaticText(QStringLiteral("Currency Sign:"), GroupBox15);
+    sign->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    inGroup(sign, "stcurrencysign", 255, 327, 108, 20);
+    EDcursign = new SelectAllEditField(GroupBox15);
+    inGroup(EDcursign, "EDcursign", 373, 329, 80, 20);
+    auto* rate = new LocalizedStaticText(QStringLiteral("Exchange Rate:"), GroupBox15);
+    rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    inGroup(rate, "stexchangerate", 255, 359, 108, 20);
+    EDcurexchange = new SelectAllEditField(GroupBox15);
+    inGroup(EDcurexchange, "EDcurexchange", 373, 359, 80, 20);
+    STcurintag = new LocalizedStaticText(QStringLiteral("in USD"), GroupBox15);
+    inGroup(STcurintag, "STcurintag", 463, 359, 142, 20);
+    auto* tag = new LocalizedStaticText(QStringLiteral("Online Tag:"), GroupBox15);
+    tag->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    inGroup(tag, "stonlinetag", 255, 388, 108, 20);
+    POPcuronlinetag = new LocalizedPopupMenu(GroupBox15);
+    inGroup(POPcuronlinetag, "POPcuronlinetag", 373, 389, 281, 20);
+    GroupBox15->setEnabled(false);
+    CHsaveperitem = new LocalizedCheckBox(QStringLiteral("Save Exchange Rates on Per-Item Basis"), page(10));
+    CHsaveperitem->setObjectName(QStringLiteral("CHsaveperitem"));
+    place(CHsaveperitem, 242, 433, 363, 20);
+    label(10, "StaticText61",
+          QStringLiteral("If selected, each Transaction that is not created in the default currency will have the "
+                         "current exchange rate stored into the item when it is created. This will help maintain "
+                         "historical data more accurately and will prevent updating exchange rates from affecting "
+                         "your previously entered items."),
+          266, 453, 547, 42, 11, Multi, grey115);
+
+    LBcurrencies->Open = [this] {
+        LBcurrencies->numberarray.resize(4);
+        LBcurrencies->numberarray[2] = true;
+    };
+    connect(LBcurrencies, &QTreeWidget::itemSelectionChanged, this, [this] { LBcurrencies_Change(); });
+    connect(EDcursign, &QLineEdit::textChanged, this, [this] { EDcursign_TextChange(); });
+    connect(EDcurexchange, &QLineEdit::textChanged, this, [this] { EDcurexchange_TextChange(); });
+    POPcuronlinetag->Change = [this] { POPcuronlinetag_Change(); };
+    connect(BBnewcurrency, &QToolButton::clicked, this, [this] { BBnewcurrency_Action(); });
+    connect(BBdeletecurrency, &QToolButton::clicked, this, [this] { BBdeletecurrency_Action(); });
+    connect(BBdefaultcurrency, &QToolButton::clicked, this, [this] { BBdefaultcurrency_Action(); });
+    connect(CHsaveperitem, &QCheckBox::toggled, this, [this] { CHsaveperitem_Action(); });
+    connect(CHusecurrencies, &QCheckBox::toggled, this, [this] { CHusecurrencies_Action(); });
+    connect(m_updateFrom, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on)
+            RDupdatefrom_Action(id);
+    });
+    setTabOrder(POPcuronlinetag, EDcurexchange);
+    setTabOrder(EDcurexchange, EDcursign);
+    setTabOrder(EDcursign, LBcurrencies);
+    setTabOrder(LBcurrencies, CHsaveperitem);
+    setTabOrder(CHsaveperitem, RDupdatefrom(0));
+    setTabOrder(RDupdatefrom(0), RDupdatefrom(1));
+    setTabOrder(RDupdatefrom(1), RDupdatefrom(2));
+    setTabOrder(RDupdatefrom(2), pushbuttonupdate);
+    setTabOrder(pushbuttonupdate, CHusecurrencies);
+}
+
+// ---- accessors of the sets -------------------------------------------------------------------
+
+QAbstractButton* WinCompanySettings::ARAPradio(int index) const { return m_arap->button(index); }
+QAbstractButton* WinCompanySettings::BrackSyncing(int index) const { return m_brackSyncing->button(index); }
+QAbstractButton* WinCompanySettings::RDupdatefrom(int index) const { return m_updateFrom->button(index); }
+QAbstractButton* WinCompanySettings::BRACKDCmode(int index) const { return m_dcMode->button(index); }
+int WinCompanySettings::selectedARAP() const { return m_arap->checkedId(); }
+int WinCompanySettings::selectedBrackSyncing() const { return m_brackSyncing->checkedId(); }
+
+// ---- opening and the two uses ----------------------------------------------------------------
+
+void WinCompanySettings::Open()
+{
+    // Centred for the laid-out size, whatever the use has made of the height since.
+    const QSize frame(width(), height() - m_content->height() + 574);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(centredPosition(screen->size(), frame));
+    StaticText5->setText(L("Quillmark is a professional accounting package that mixes ease of use and a streamlined "
+                           "interface with double-entry accounting features found in larger accounting packages."));
+    LoadPresetList();
+}
+
+void WinCompanySettings::LoadPresetList()
+{
+    PopupMenu1->clear();
+    PopupMenu1->addItem(L("General Income and Expense Set"), 0);
+    PopupMenu1->addItem(L("General Income Set"), 1);
+    PopupMenu1->addItem(L("General Expense Set"), 2);
+    PopupMenu1->setCurrentIndex(0);
+}
+
+void WinCompanySettings::DoAddPresetList()
+{
+    struct Preset {
+        const char* name;
+        int type;
+        bool subAccount; // of the nearest top-level preset above it
+    };
+    static const Preset table[] = {
+        {"General Income", 3, false},          {"Commission Income", 3, false},
+        {"Sales Income", 3, false},            {"Automobile Expenses", 4, false},
+        {"Bank Service Charges", 4, false},    {"Charitable Contributions", 4, false},
+        {"Depreciation", 4, false},            {"Equipment Rental", 4, false},
+        {"Insurance", 4, false},               {"Payment Processing Fees", 4, false},
+        {"Permits and Licenses", 4, false},    {"Miscellaneous Expenses", 4, false},
+        {"Office Supplies", 4, false},         {"Professional Fees", 4, false},
+        {"Accounting Fees", 4, true},          {"Legal Fees", 4, true},
+        {"Other Professional Fees", 4, true},  {"Rent", 4, false},
+        {"Telephone Expenses", 4, false},      {"Travel and Entertainment", 4, false},
+        {"Utility Expenses", 4, false},        {"Gas and Electric Expenses", 4, true},
+        {"Water", 4, true},
+    };
+    int leftOut = 0; // no preset account is a bank account
+    if (PopupMenu1->currentIndex() >= 0) {
+        switch (PopupMenu1->currentData().toInt()) {
+        case 0: leftOut = 2; break;
+        case 1: leftOut = 4; break;
+        case 2: leftOut = 3; break;
+        default: break;
+        }
+    }
+    // One group: the set is added whole or, on a failure (reported), not at all.
+    runGroup([leftOut] {
+        SQLite::Database& db = Db::conn();
+        SQLite::Statement find(db, "SELECT ID FROM Accounts WHERE Name = ? ORDER BY ID LIMIT 1");
+        SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association) VALUES (?, ?, ?, ?)");
+        qint64 parent = 0;
+        for (const Preset& p : table) {
+            if (p.type == leftOut)
+                continue;
+            const QString name = L(p.name);
+            find.reset();
+            Db::bindText(find, 1, name);
+            if (find.executeStep()) {
+                if (!p.subAccount)
+                    parent = find.getColumn(0).getInt64();
+                continue;
+            }
+            ins.reset();
+            Db::bindText(ins, 1, name);
+            ins.bind(2, p.type);
+            ins.bind(3, static_cast<int64_t>(p.subAccount && parent != 0 ? parent : -1));
+            Db::bindText(ins, 4, QStringLiteral("None"));
+            ins.exec();
+            if (!p.subAccount)
+                parent = db.getLastInsertRowid();
+        }
+    });
+    IRFloadaccounts();
+}
+
+void WinCompanySettings::DoCreationSetup()
+{
+    App().addcurrentmethod(QStringLiteral("1810101"));
+    IsLoading = true;
+    PopFYStart->DeleteAllRows();
+    PopTYstart->DeleteAllRows();
+    for (int month = 1; month <= 12; ++month) {
+        const QString name = Formatters::getmonthtext(month, false);
+        PopFYStart->AddRow(name);
+        PopTYstart->AddRow(name);
+    }
+    PopFYStart->SetListIndex(0);
+    PopTYstart->SetListIndex(0);
+    IsLoading = false;
+
+    const bool assistant = IsCreation;
+    PushButton11->setEnabled(bool(AppCommands::hooks().showHistoricalData));
+    PushButton1->setVisible(assistant);
+    PushButton2->setVisible(assistant);
+    PushButton3->setVisible(assistant);
+    Separator1->setVisible(assistant);
+    m_content->setFixedSize(858, assistant ? 574 : 506);
+
+    m_lastRow = -1;
+    {
+        const QSignalBlocker block(ListBox8);
+        ListBox8->DeleteAllRows();
+    }
+    ListBox8->setProperty("RowHeight", assistant ? 22 : 34);
+    QFont listFont = ListBox8->font();
+    listFont.setPointSizeF(QApplication::font().pointSizeF());
+    ListBox8->setFont(listFont);
+    {
+        const QSignalBlocker block(ListBox8);
+        if (assistant) {
+            for (const PageRow& r : kAssistantRows) {
+                const int row = ListBox8->AddRow(L(r.caption));
+                ListBox8->SetCellTag(row, 0, QString::fromLatin1(r.tag));
+            }
+        } else {
+            for (const PageRow& r : kEditorRows) {
+                const int row = ListBox8->AddRow(L(r.caption));
+                ListBox8->SetCellTag(row, 0, QString::fromLatin1(r.tag));
+            }
+        }
+    }
+    ListBox8->doItemsLayout();
+    ListBox8->SetListIndex(0);
+    ListBox8_Change(); // also when row 0 was selected before
+
+    if (assistant) {
+        // The two equity accounts a new company starts with: one group, a failure reported.
+        runGroup([] {
+            for (const char* name : {"Capital Stock", "Opening Balance Equity"}) {
+                const QString n = L(name);
+                if (Globals::FindAccountFromName(n, false) != 0)
+                    continue;
+                SQLite::Statement ins(Db::conn(),
+                                      "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association) "
+                                      "VALUES (?, 9, -1, ?)");
+                Db::bindText(ins, 1, n);
+                Db::bindText(ins, 2, QStringLiteral("None"));
+                ins.exec();
+            }
+        });
+        IRFloadaccounts();
+    } else {
+        IRFloadall();
+    }
+}
+
+bool WinCompanySettings::ShowModal()
+{
+    DoCreationSetup();
+    setWindowModality(Qt::ApplicationModal);
+    exec();
+    return true;
+}
+
+// ---- loading the settings into the pages -----------------------------------------------------
+
+void WinCompanySettings::showStoredMonth(LocalizedPopupMenu* popup, const QDateTime& start)
+{
+    const bool was = IsLoading;
+    IsLoading = true;
+    popup->SetListIndex(start.isValid() ? start.date().month() - 1 : 0);
+    IsLoading = was;
+}
+
+void WinCompanySettings::selectARAPQuietly(int index)
+{
+    const bool was = IsLoading;
+    IsLoading = true;
+    ARAPradio(index)->setChecked(true);
+    ARAPradio_Action(index); // the explanation, also when the member was selected already
+    IsLoading = was;
+}
+
+void WinCompanySettings::IRFloadall()
+{
+    App().addcurrentmethod(QStringLiteral("1810301"));
+    IsLoading = true;
+    showStoredMonth(PopFYStart, ModFiscalDates::ThisFiscalYearStart());
+    showStoredMonth(PopTYstart, ModFiscalDates::ThisTaxYearStart());
+
+    auto text = [](const char* name, qint64 defaultIndex) {
+        return Globals::GetCompanySetting(QString::fromLatin1(name), QStringLiteral("string"), defaultIndex).toString();
+    };
+    EDcompanyname->setText(text("CompanyName", 1));
+    EDlglname->setText(text("LegalCompanyName", 1));
+    EDtaxid->setText(text("TaxID", 1));
+    EDemail->setText(text("CompanyEmail", 1));
+    EDaddress->setPlainText(text("CompanyAddress", 1));
+    EDcurstring->setText(text("CurrencyString", 7));
+    EDcursymb->setText(text("CurrencySymbol", 8));
+
+    const bool useAP =
+        Globals::GetCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool();
+    selectARAPQuietly(useAP ? 0 : 1);
+
+    CHBRKconvertDCwhenpaid->setChecked(
+        Globals::GetCompanySetting(QStringLiteral("BRKSYNCdoconvertdebts"), QStringLiteral("boolean"), 9).toBool());
+    CHBRKconvertDCwhenpaid1->setChecked(
+        Globals::GetCompanySetting(QStringLiteral("BRKSYNCdoconvertinvoices"), QStringLiteral("boolean"), 9).toBool());
+
+    const qint64 mode =
+        wholeNumber(Globals::GetCompanySetting(QStringLiteral("BRKSYNCmainmode"), QStringLiteral("number"), 10));
+    if (mode >= 0 && mode <= 3)
+        BrackSyncing(int(mode))->setChecked(true);
+    const qint64 dcMode =
+        wholeNumber(Globals::GetCompanySetting(QStringLiteral("BRKSYNCdcmode"), QStringLiteral("number"), 11));
+    if (dcMode == 0 || dcMode == 1)
+        BRACKDCmode(int(dcMode))->setChecked(true);
+    BRKDoEnableBasedonRadios();
+
+    // The default accounts of the sync: a stored account that is not listed gives way to the
+    // first one, which is stored.
+    auto fillAccounts = [this](QComboBox* popup, int type, const char* setting) {
+        const qint64 stored =
+            wholeNumber(Globals::GetCompanySetting(QString::fromLatin1(setting), QStringLiteral("number"), 10));
+        popup->clear();
+        try {
+            SQLite::Statement q(Db::conn(),
+                                "SELECT Name, ID FROM Accounts WHERE Type = ? ORDER BY Name COLLATE NOCASE");
+            q.bind(1, type);
+            while (q.executeStep()) {
+                const qint64 id = q.getColumn(1).getInt64();
+                popup->addItem(Db::readText(q.getColumn(0)), id);
+                if (id == stored && popup->currentIndex() != popup->count() - 1)
+                    popup->setCurrentIndex(popup->count() - 1);
+            }
+        } catch (const std::exception&) {
+            // an unreadable list stays as far as it was read
+        }
+        bool found = false;
+        for (int i = 0; i < popup->count() && !found; ++i)
+            found = popup->itemData(i).toLongLong() == stored && popup->currentIndex() == i;
+        if (!found && popup->count() > 0) {
+            IsLoading = false;
+            if (popup->currentIndex() == 0)
+                Globals::SaveCompanySetting(QString::fromLatin1(setting), popup->itemData(0).toLongLong());
+            else
+                popup->setCurrentIndex(0);
+            IsLoading = true;
+        }
+    };
+    fillAccounts(PopupMenu3, 0, "BRKSYNCdefaultbank");
+    fillAccounts(PopupMenu2, 3, "BRKSYNCdefaultincome");
+
+    const QString last = text("BRKSYNClasttime", 12);
+    QString shown;
+    if (last.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0) {
+        shown = L("None");
+    } else {
+        const QDateTime when = Db::parseStoredDate(last);
+        shown = when.isValid() ? ModDataDoers::FRMDate(when) + QStringLiteral("  -  ") +
+                                     QLocale().toString(when.time(), QLocale::LongFormat)
+                               : last; // a text that is no date is shown as stored
+    }
+    StaticText55->setText(L("Last Import") + QStringLiteral(": ") + shown);
+
+    loadnewcurrencies();
+    IsLoading = false;
+}
+
+void WinCompanySettings::IRFloadaccounts()
+{
+    ListAccounts->isforsetup = true;
+    try {
+        ListAccounts->LoadAccountTree(QString());
+    } catch (const std::exception&) {
+        // a failed read leaves the rows read so far
+    }
+}
+
+void WinCompanySettings::IRFloadPeople()
+{
+    ListPeople->DeleteAllRows();
+    const QStringList groups{L("Vendors"), L("Employees"), L("Customers"), L("Other")};
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT ID, FirstName, LastName, Company, Type FROM People");
+        QVector<QVector<QPair<qint64, QString>>> byType(5);
+        while (q.executeStep()) {
+            const qint64 type = q.getColumn(4).isNull() ? -1 : q.getColumn(4).getInt64();
+            const QString name = PayeeInfo::GetNameFrom(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)),
+                                                        Db::readText(q.getColumn(3)));
+            byType[type >= 0 && type <= 3 ? int(type) : 4].append({q.getColumn(0).getInt64(), name});
+        }
+        for (int t = 0; t < 5; ++t) {
+            for (const auto& [id, name] : byType[t]) {
+                const int row = ListPeople->AddRow({name, t < 4 ? groups.at(t) : QString()});
+                ListPeople->SetCellTag(row, 0, id);
+            }
+        }
+    } catch (const std::exception&) {
+        // a failed read leaves the rows read so far
+    }
+}
+
+void WinCompanySettings::IRFloadtransactionAmount()
+{
+    qint64 rows = 0;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Transactions");
+        if (q.executeStep())
+            rows = q.getColumn(0).getInt64();
+    } catch (const std::exception&) {
+        return; // the label keeps what it showed
+    }
+    STtransactionstotal->setText(QString::number(rows) + QStringLiteral(" ") + L("Entered Transactions"));
+}
+
+// ---- page list -------------------------------------------------------------------------------
+
+void WinCompanySettings::ListBox8_Change()
+{
+    const int row = ListBox8->ListIndex();
+    if (row < 0) {
+        // Once a row is selected, one stays selected.
+        if (m_lastRow >= 0 && m_lastRow < ListBox8->ListCount()) {
+            const QSignalBlocker block(ListBox8);
+            ListBox8->SetListIndex(m_lastRow);
+        }
+        return;
+    }
+    m_lastRow = row;
+    const QString tag = ListBox8->CellTag(row, 0).toString();
+    const int p = pageOfTag(tag);
+    if (p >= 0)
+        PagePanel1->setCurrentIndex(p);
+    if (p == 0)
+        EDcompanyname->setFocus(Qt::OtherFocusReason);
+    setWindowTitle(L("Company Settings") + QStringLiteral(" - ") + ListBox8->Cell(row, 0));
+    PushButton1->setText(row == ListBox8->ListCount() - 1 ? L("Finish") : L("Next"));
+}
+
+bool WinCompanySettings::ListBox8_CellBackgroundPaint(QPainter& g, int width, int height, int row, int)
+{
+    if (row != ListBox8->ListIndex())
+        return false;
+    const QPixmap strip = companyPicture(IsCreation ? QStringLiteral("selectionbgTWENTY") : QStringLiteral("selectionbg48"));
+    if (strip.isNull())
+        return false;
+    if (IsCreation)
+        g.drawPixmap(QRect(0, 0, width, height), strip, QRect(0, 0, 1, 20));
+    else
+        g.drawPixmap(QRect(0, 0, width, 48), strip, QRect(0, 0, 1, 48));
+    return true;
+}
+
+bool WinCompanySettings::ListBox8_CellTextPaint(QPainter& g, int, int, int row, int)
+{
+    const bool selected = row == ListBox8->ListIndex();
+    const QString caption = ListBox8->Cell(row, 0);
+    const QPoint textAt = IsCreation ? QPoint(20, 15) : QPoint(36, 21);
+    if (selected) {
+        QFont f = g.font();
+        f.setBold(true);
+        g.setFont(f);
+        GraphicsExtras::drawshadowedtext(g, caption, textAt.x(), textAt.y(), true);
+        f.setBold(false);
+        g.setFont(f);
+    } else {
+        g.setPen(QColor(0, 0, 0));
+        g.drawText(textAt, caption);
+    }
+    const QPixmap icon = companyPicture(iconOfTag(ListBox8->CellTag(row, 0).toString(), IsCreation));
+    if (!icon.isNull()) {
+        g.setRenderHint(QPainter::SmoothPixmapTransform);
+        g.drawPixmap(IsCreation ? QRect(0, 3, 16, 16) : QRect(0, 1, 32, 32), icon);
+    }
+    return true;
+}
+
+void WinCompanySettings::Canvas1_Paint(QPainter& g, int width, int height)
+{
+    g.setCompositionMode(QPainter::CompositionMode_Source);
+    g.fillRect(0, 0, width, height, Qt::transparent);
+    g.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QPixmap banner = companyPicture(QStringLiteral("IMGCompanyTop"));
+    if (!banner.isNull())
+        g.drawPixmap(QPointF(0, 0), banner);
+}
+
+// ---- navigation and leaving ------------------------------------------------------------------
+
+void WinCompanySettings::PushButton1_Action()
+{
+    const int row = ListBox8->ListIndex();
+    const int last = ListBox8->ListCount() - 1;
+    if (row < last) {
+        ListBox8->SetListIndex(row + 1);
+        return;
+    }
+    if (PushButton1->text().compare(L("Finish"), Qt::CaseInsensitive) != 0)
+        return;
+    IsFinished = true;
+    CheckSetupBasicAccounts();
+    close();
+}
+
+void WinCompanySettings::PushButton2_Action()
+{
+    const int row = ListBox8->ListIndex();
+    if (row > 0)
+        ListBox8->SetListIndex(row - 1);
+}
+
+void WinCompanySettings::PushButton3_Action() { close(); }
+
+bool WinCompanySettings::CheckForClose()
+{
+    const QString yes = L("Yes");
+    const QString answer = prompter().askButtons(
+        L("Are you sure you'd like to exit the setup assistant?"),
+        L("If you leave now, Quillmark will automatically generate a few basic accounts and setup a default empty "
+          "company. You can come back to modify company settings later via the Company Menu."),
+        {yes, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+    return answer == yes;
+}
+
+bool WinCompanySettings::Event_CancelClose(bool)
+{
+    if (IsFinished || !IsCreation)
+        return false;
+    if (!CheckForClose())
+        return true;
+    CheckSetupBasicAccounts();
+    return false;
+}
+
+void WinCompanySettings::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing && Event_CancelClose(false)) {
+        event->ignore();
+        return;
+    }
+    m_closing = true; // a window that has agreed to close does not ask again
+    LocalizedWindow::closeEvent(event);
+    if (event->isAccepted() && g_instance == this) {
+        // Closed: the next use makes a new window, even before this one is deleted.
+        g_instance = nullptr;
+        if (g_refresherOwner == this) {
+            WinNewAccount::reloadCompanySettingsAccounts = nullptr;
+            PeopleWindows::listHooks().reloadCompanySettingsPeople = nullptr;
+            g_refresherOwner = nullptr;
+        }
+    }
+}
+
+void WinCompanySettings::CheckSetupBasicAccounts()
+{
+    App().addcurrentmethod(QStringLiteral("1811001"));
+    const QDateTime now = Clock::instance().now();
+    runGroup([&now] {
+        SQLite::Database& db = Db::conn();
+        bool bank = false, income = false, expense = false;
+        {
+            SQLite::Statement q(db, "SELECT Type FROM Accounts WHERE 1");
+            while (q.executeStep() && !(bank && income && expense)) {
+                const SQLite::Column c = q.getColumn(0);
+                if (c.isNull())
+                    continue;
+                const qint64 type = c.getInt64();
+                bank = bank || type == 0;
+                income = income || type == 3;
+                expense = expense || type == 4;
+            }
+        }
+        auto insert = [&db, &now](const char* name, int type, const char* totals, bool taxable) {
+            SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association, TotalsFields, "
+                                      "StartDate, Taxable, Inactive) VALUES (?, ?, -1, ?, ?, ?, ?, 0)");
+            Db::bindText(ins, 1, L(name));
+            ins.bind(2, type);
+            Db::bindText(ins, 3, QStringLiteral("None"));
+            Db::bindText(ins, 4, QString::fromLatin1(totals));
+            if (type == 0)
+                Db::bindDate(ins, 5, now);
+            else
+                ins.bind(5);
+            Db::bindBool(ins, 6, taxable);
+            ins.exec();
+        };
+        if (!bank)
+            insert("Default Bank Account", 0, "0,2,3,5,7,4,", false);
+        if (!expense)
+            insert("Default Expense Account", 4, "7,17,13,20,9,18,", true);
+        if (!income)
+            insert("Default Income Account", 3, "7,17,13,20,9,18,", true);
+    });
+}
+
+// ---- company and dates pages -----------------------------------------------------------------
+
+bool WinCompanySettings::storeText(const char* setting, const QString& text)
+{
+    if (IsLoading)
+        return false;
+    return Globals::SaveCompanySetting(QString::fromLatin1(setting), text);
+}
+
+void WinCompanySettings::EDcompanyname_TextChange()
+{
+    if (storeText("CompanyName", EDcompanyname->text()) && App().HASOPENEDMAINWIN)
+        if (WinMain* w = WinMain::existing())
+            w->updatecompanyname();
+}
+
+void WinCompanySettings::EDlglname_GotFocus()
+{
+    if (!EDlglname->text().isEmpty())
+        return;
+    EDlglname->setText(EDcompanyname->text());
+    EDlglname->setCursorPosition(0);
+    EDlglname->selectAll();
+    // A click that gave the focus would put the caret down afterwards: select once more then.
+    QPointer<SelectAllEditField> f(EDlglname);
+    QTimer::singleShot(0, this, [f] {
+        if (f && f->hasFocus())
+            f->selectAll();
+    });
+}
+
+void WinCompanySettings::EDlglname_TextChange() { storeText("LegalCompanyName", EDlglname->text()); }
+void WinCompanySettings::EDtaxid_TextChange() { storeText("TaxID", EDtaxid->text()); }
+void WinCompanySettings::EDemail_TextChange() { storeText("CompanyEmail", EDemail->text()); }
+void WinCompanySettings::EDaddress_TextChange() { storeText("CompanyAddress", EDaddress->toPlainText()); }
+
+void WinCompanySettings::ARAPradio_Action(int index)
+{
+    if (index == 0) {
+        ARAPEXP->setText(L(kExplainReceivables));
+        if (IsLoading)
+            return;
+        // The switch and the two accounts are stored together, or neither is.
+        const bool ok = runGroup([] {
+            Globals::WriteCompanySetting(QStringLiteral("UseAccountsPayable"), true);
+            if (App().CheckForAndCreateAPAR(5) == 0 || App().CheckForAndCreateAPAR(6) == 0)
+                throw AlreadyReported();
+        });
+        if (!ok) {
+            selectARAPQuietly(1);
+            return;
+        }
+        if (IsCreation)
+            IRFloadaccounts();
+    } else if (index == 1) {
+        ARAPEXP->setText(L(kExplainDirect));
+        if (IsLoading)
+            return;
+        if (!Globals::SaveCompanySetting(QStringLiteral("UseAccountsPayable"), false)) {
+            const bool stored =
+                Globals::GetCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool();
+            selectARAPQuietly(stored ? 0 : 1);
+        }
+    }
+}
+
+// The link look while the mouse is over a link label, the plain look otherwise.
+static void setLinkLook(QLabel* l, bool hover)
+{
+    l->setCursor(hover ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, hover ? QColor(0, 0, 255) : QColor(0, 0, 0));
+    l->setPalette(pal);
+    QFont f = l->font();
+    f.setUnderline(hover);
+    l->setFont(f);
+}
+
+void WinCompanySettings::LinkLabel_MouseEnter(QLabel* l) { setLinkLook(l, true); }
+void WinCompanySettings::LinkLabel_MouseExit(QLabel* l) { setLinkLook(l, false); }
+
+bool WinCompanySettings::StaticText38_MouseDown()
+{
+    UrlOpener::open(QUrl(ReceivableArticleURL));
+    UrlOpener::open(QUrl(PayableArticleURL));
+    return false;
+}
+
+bool WinCompanySettings::StaticText40_MouseDown()
+{
+    UrlOpener::open(QUrl(DoubleEntryArticleURL));
+    return false;
+}
+
+bool WinCompanySettings::StaticText44_MouseDown()
+{
+    UrlOpener::open(QUrl(BeginnersTutorialURL));
+    return false;
+}
+
+void WinCompanySettings::PushButton19_Action() { App().SetCompanyPassword(); }
+
+QDateTime WinCompanySettings::monthStartDate(int row)
+{
+    const QDate today = Clock::instance().today();
+    return QDateTime(QDate(today.year(), row + 1, 1), QTime(0, 0, 0));
+}
+
+void WinCompanySettings::PopTYstart_Change()
+{
+    const int row = PopTYstart->ListIndex();
+    if (IsLoading || row < 0)
+        return;
+    if (!Globals::SaveCompanySetting(QStringLiteral("TaxYearStartDate"), monthStartDate(row)))
+        showStoredMonth(PopTYstart, ModFiscalDates::ThisTaxYearStart());
+}
+
+void WinCompanySettings::PopFYStart_Change()
+{
+    const int row = PopFYStart->ListIndex();
+    if (IsLoading || row < 0)
+        return;
+    if (!IsCreation) {
+        const QString save = L("Save");
+        const QString answer = prompter().askButtons(
+            L("Are you sure you want to change your Fiscal Year?"),
+            L("This will update all transactions and accounts in your database to recalculate balances for the new "
+              "fiscal year settings. This may take a while depending on the size of your database."),
+            {save, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+        if (answer != save) {
+            showStoredMonth(PopFYStart, ModFiscalDates::ThisFiscalYearStart());
+            return;
+        }
+    }
+    // The new start and the renumbering are one group on a worker: both or neither.
+    PopFYStart->setEnabled(false);
+    const bool ok = WinProcessYears::RunRenumbering(monthStartDate(row));
+    PopFYStart->setEnabled(true);
+    if (!ok) {
+        showStoredMonth(PopFYStart, ModFiscalDates::ThisFiscalYearStart());
+        return;
+    }
+    if (WinMain* w = WinMain::existing()) {
+        w->IRFLoadAccounts();
+        Globals::UpdateAllTotals();
+    }
+}
+
+// ---- currencies page -----------------------------------------------------------------------
+
+void WinCompanySettings::loadnewcurrencies()
+{
+    App().addcurrentmethod(QStringLiteral("1810501"));
+    const bool was = CURloadingbottom;
+    CURloadingbottom = true;
+    const qint64 source = ModCurrency::updatecurrenciesfrom();
+    if (source >= 0 && source <= 2) {
+        RDupdatefrom(int(source))->setChecked(true);
+        RDupdatefrom_Action(int(source)); // also when that member was on already
+    }
+    CHsaveperitem->setChecked(ModCurrency::saveperitem());
+    CHusecurrencies->setChecked(ModCurrency::usecurrencies());
+    CHusecurrencies_Action();
+    loadcurrencylistbox();
+    CURloadingbottom = was;
+}
+
+void WinCompanySettings::loadcurrencylistbox()
+{
+    App().addcurrentmethod(QStringLiteral("1810502"));
+    const int selected = LBcurrencies->ListIndex();
+    // Rebuilt quietly; the group follows the selection once, at the end.
+    const QSignalBlocker quiet(LBcurrencies);
+    LBcurrencies->DeleteAllRows();
+    const QString defaultID = ModCurrency::defaultcurrencyid();
+    QFont bold = LBcurrencies->font();
+    bold.setBold(true);
+    for (const QStringList& c : ModCurrency::currencies()) {
+        const QString tag = c.value(2).isEmpty() ? L("None") : c.value(2);
+        const int row = LBcurrencies->AddRow(
+            {c.value(0), c.value(1), ModDataDoers::FRMmoney(ModDataDoers::FRMtodoublefromstdbl(c.value(3)), true), tag});
+        QTreeWidgetItem* item = LBcurrencies->Row(row);
+        item->setTextAlignment(1, Qt::AlignCenter);
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(3, Qt::AlignCenter);
+        if (c.value(0).compare(defaultID, Qt::CaseInsensitive) == 0)
+            for (int col = 1; col <= 3; ++col)
+                item->setFont(col, bold);
+    }
+    if (selected >= 0 && selected < LBcurrencies->ListCount())
+        LBcurrencies->SetListIndex(selected);
+    STcurintag->setText(L("in ") + ModCurrency::getcurrencydescriptivestring(defaultID));
+    LBcurrencies_Change();
+}
+
+bool WinCompanySettings::currencysaver() { return ModCurrency::savecurrenciestodb(); }
+
+void WinCompanySettings::LBcurrencies_Change()
+{
+    App().addcurrentmethod(QStringLiteral("1810503"));
+    const bool was = CURloadingbottom;
+    CURloadingbottom = true;
+    GroupBox15->setEnabled(true);
+    const int row = LBcurrencies->ListIndex();
+    if (row < 0) {
+        EDcurexchange->clear();
+        EDcursign->clear();
+        if (POPcuronlinetag->ListCount() > 0)
+            POPcuronlinetag->SetListIndex(0);
+        GroupBox15->setEnabled(false);
+    } else {
+        const ModCurrency::CurrencyTable table = ModCurrency::currencies();
+        const qint64 spot = ModCurrency::findcurrencyspot(LBcurrencies->Cell(row, 0));
+        const QStringList c = table.value(int(spot));
+        if (m_typingIn != EDcursign)
+            EDcursign->setText(c.value(1));
+        if (m_typingIn != EDcurexchange)
+            EDcurexchange->setText(ModDataDoers::FRMmoney(ModDataDoers::FRMtodoublefromstdbl(c.value(3)), true));
+        for (int i = 0; i < POPcuronlinetag->ListCount(); ++i) {
+            if (POPcuronlinetag->RowTag(i).toString().compare(c.value(2), Qt::CaseInsensitive) == 0) {
+                POPcuronlinetag->SetListIndex(i);
+                break;
+            }
+        }
+        // A currency that shares the default's online tag takes its rate from the rates page.
+        const QString defaultTag = table.value(int(ModCurrency::findcurrencyspot(ModCurrency::defaultcurrencyid()))).value(2);
+        const QString shownTag = LBcurrencies->Cell(row, 3);
+        const bool fromPage = shownTag.compare(defaultTag, Qt::CaseInsensitive) == 0 &&
+                              shownTag.compare(L("None"), Qt::CaseInsensitive) != 0;
+        if (fromPage)
+            EDcurexchange->clear();
+        EDcurexchange->setEnabled(!fromPage);
+    }
+    CURloadingbottom = was;
+}
+
+namespace {
+// The table with one column of the row of `id` replaced.
+void setCurrencyColumn(const QString& id, int column, const QString& value)
+{
+    ModCurrency::CurrencyTable table = ModCurrency::currencies();
+    const qint64 spot = ModCurrency::findcurrencyspot(id);
+    table = ModCurrency::currencies(); // findcurrencyspot may have made the built-in row
+    if (spot < 0 || spot >= table.size())
+        return;
+    table[int(spot)][column] = value;
+    ModCurrency::setcurrencies(table);
+}
+} // namespace
+
+void WinCompanySettings::EDcursign_TextChange()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (CURloadingbottom || row < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810504"));
+    setCurrencyColumn(LBcurrencies->Cell(row, 0), 1, EDcursign->text());
+    m_typingIn = EDcursign;
+    loadcurrencylistbox();
+    m_typingIn = nullptr;
+    EDcursign->setFocus();
+    currencysaver();
+}
+
+void WinCompanySettings::EDcurexchange_TextChange()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (CURloadingbottom || row < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810505"));
+    const double rate = ModDataDoers::readNumber(EDcurexchange->text());
+    setCurrencyColumn(LBcurrencies->Cell(row, 0), 3, ModDataDoers::FRMtostdblfromdouble(rate));
+    // The field keeps what is being typed ("1." on the way to "1.5"); the list shows the rate.
+    m_typingIn = EDcurexchange;
+    loadcurrencylistbox();
+    m_typingIn = nullptr;
+    EDcurexchange->setFocus();
+    currencysaver();
+}
+
+void WinCompanySettings::POPcuronlinetag_Change()
+{
+    const int row = LBcurrencies->ListIndex();
+    const int choice = POPcuronlinetag->ListIndex();
+    if (CURloadingbottom || row < 0 || choice < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810506"));
+    const QString id = LBcurrencies->Cell(row, 0);
+    if (id.compare(ModCurrency::defaultcurrencyid(), Qt::CaseInsensitive) == 0 && choice == 0)
+        RDupdatefrom(2)->setChecked(true);
+    setCurrencyColumn(id, 2, choice == 0 ? L("None") : POPcuronlinetag->RowTag(choice).toString());
+    loadcurrencylistbox();
+    currencysaver();
+}
+
+void WinCompanySettings::BBnewcurrency_Action()
+{
+    App().addcurrentmethod(QStringLiteral("1810507"));
+    ModCurrency::CurrencyTable table = ModCurrency::currencies();
+    QString id;
+    bool taken = true;
+    while (taken) { // an ID already in the table is drawn again
+        id = QString::number(QRandomGenerator::global()->bounded(100000, 1000000));
+        taken = false;
+        for (const QStringList& c : table)
+            taken = taken || c.value(0).compare(id, Qt::CaseInsensitive) == 0;
+    }
+    table.append({id, QStringLiteral("$"), QStringLiteral("USD"), ModDataDoers::FRMtostdblfromdouble(1.0),
+                  QStringLiteral("0"), QString(), QString()});
+    ModCurrency::setcurrencies(table);
+    loadcurrencylistbox();
+    currencysaver();
+}
+
+void WinCompanySettings::BBdeletecurrency_Action()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (row < 0 || LBcurrencies->ListCount() <= 1)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810508"));
+    const QString id = LBcurrencies->Cell(row, 0);
+    ModCurrency::CurrencyTable table = ModCurrency::currencies();
+    for (int i = 0; i < table.size(); ++i) {
+        if (table.at(i).value(0).compare(id, Qt::CaseInsensitive) == 0) {
+            table.remove(i);
+            break;
+        }
+    }
+    ModCurrency::setcurrencies(table);
+    LBcurrencies->RemoveRow(row);
+    LBcurrencies->SetListIndex(-1);
+    // A removed default gives way to the first currency, which is stored with the table.
+    ModCurrency::findcurrencyspot(ModCurrency::defaultcurrencyid());
+    currencysaver();
+    loadcurrencylistbox();
+}
+
+void WinCompanySettings::BBdefaultcurrency_Action()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (row < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810509"));
+    ModCurrency::setdefaultcurrencyid(LBcurrencies->Cell(row, 0));
+    currencysaver();
+    loadcurrencylistbox();
+}
+
+void WinCompanySettings::CHsaveperitem_Action()
+{
+    if (CURloadingbottom)
+        return;
+    ModCurrency::setsaveperitem(CHsaveperitem->isChecked());
+    ModCurrency::savecurrenciestodb();
+}
+
+void WinCompanySettings::CHusecurrencies_Action()
+{
+    if (!CURloadingbottom) {
+        ModCurrency::setusecurrencies(CHusecurrencies->isChecked());
+        ModCurrency::savecurrenciestodb();
+    }
+    stcuredescription1->setText(
+        CHusecurrencies->isChecked()
+            ? L("Currencies can be entered and used and amounts will be converted with exchange rates.")
+            : L("Currencies can be entered and used but amounts will not be converted with exchange rates."));
+}
+
+void WinCompanySettings::RDupdatefrom_Action(int index)
+{
+    static const char* const texts[] = {
+        "Quillmark will occasionally grab exchange rates from the Internet.",
+        "Quillmark will grab exchange rates from Brackenwell whenever you sync between the two applications. "
+        "Quillmark will also grab all currencies and currency ID numbers to allow you to keep the same currencies "
+        "for items synced between the applications.",
+        "You will need to manually update any currencies and any exchange."};
+    if (index < 0 || index > 2)
+        return;
+    stcuredescription->setText(L(texts[index]));
+    const bool fromBrackenwell = index == 1;
+    if (fromBrackenwell) {
+        LBcurrencies->SetListIndex(-1);
+        GroupBox15->setEnabled(false);
+    }
+    LBcurrencies->setEnabled(!fromBrackenwell);
+    BBnewcurrency->setEnabled(!fromBrackenwell);
+    BBdeletecurrency->setEnabled(!fromBrackenwell);
+    BBdefaultcurrency->setEnabled(!fromBrackenwell);
+    pushbuttonupdate->setVisible(index != 2);
+    if (CURloadingbottom)
+        return;
+    ModCurrency::setupdatecurrenciesfrom(index);
+    ModCurrency::savecurrenciestodb();
+}
+
+// ---- checks page texts -----------------------------------------------------------------------
+
+void WinCompanySettings::EDcurstring_TextChange() { storeText("CurrencyString", EDcurstring->text()); }
+void WinCompanySettings::EDcursymb_TextChange() { storeText("CurrencySymbol", EDcursymb->text()); }
+
+// ---- assistant data pages: editors, historical data, sample data --------------------------------
+
+void WinCompanySettings::ListAccounts_DoubleClick()
+{
+    const int row = ListAccounts->ListIndex();
+    if (row < 0)
+        return;
+    // An association header's tag is "association", which the opener passes over.
+    Globals::EditAccount(ListAccounts->CellTag(row, 0), true);
+}
+
+void WinCompanySettings::PushButton5_Action() { Globals::EditAccount(QVariant(qint64(-1)), true); }
+
+void WinCompanySettings::ListPeople_DoubleClick()
+{
+    const int row = ListPeople->ListIndex();
+    if (row < 0)
+        return;
+    Globals::EditPerson(ListPeople->CellTag(row, 0), true);
+}
+
+void WinCompanySettings::PushButton8_Action() { Globals::EditPerson(QVariant(qint64(-1)), true); }
+
+void WinCompanySettings::PushButton11_Action()
+{
+    if (AppCommands::hooks().showHistoricalData)
+        AppCommands::hooks().showHistoricalData();
+}
+
+void WinCompanySettings::PushButton18_Action()
+{
+    const QString answer = prompter().askButtons(
+        L("Are you sure you'd like to generate sample data?"),
+        L("This will exit the setup assistant and create some sample data for you to use when trying out Quillmark."),
+        {L("OK"), L("Cancel")}, 1, Prompter::Icon::Caution, this);
+    if (answer != L("OK"))
+        return;
+    // Nothing was written when the sample data failed (reported): the assistant stays open.
+    if (!App().DoGenerateRandomData())
+        return;
+    IsFinished = true;
+    close();
+}
+
+// ---- Brackenwell syncing page (the parts the loader runs) --------------------------------------
+
+void WinCompanySettings::BRKDoEnableBasedonRadios()
+{
+    const int mode = selectedBrackSyncing();
+    if (mode == 1) {
+        BRACKDCmode(0)->setEnabled(true);
+        CHBRKconvertDCwhenpaid->setEnabled(BRACKDCmode(1)->isChecked());
+    } else {
+        BRACKDCmode(0)->setEnabled(false);
+        BRACKDCmode(1)->setEnabled(false);
+        CHBRKconvertDCwhenpaid->setEnabled(false);
+    }
+    CHBRKconvertDCwhenpaid1->setEnabled(mode == 3);
+    if (IsLoading)
+        return;
+    if (mode == 3 || (mode == 1 && BRACKDCmode(1)->isChecked())) {
+        if (!Globals::GetCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool()) {
+            {
+                const bool was = IsLoading;
+                IsLoading = true; // the fallback is stored by the caller
+                BrackSyncing(0)->setChecked(true);
+                IsLoading = was;
+            }
+            CHBRKconvertDCwhenpaid1->setEnabled(false);
+            const QString ok = L("OK");
+            const QString answer = prompter().askButtons(
+                L("This company has Accounts Receivable/Payable turned off!"),
+                L("With AR/AP turned off, you simply enter Bills or Payments when they are actually paid. Press OK to "
+                  "edit your company's settings for AR/AP."),
+                {ok, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+            if (answer == ok)
+                ListBox8->SetListIndex(0);
+        }
+    }
+}
+
+void WinCompanySettings::BrackSyncing_Action(int)
+{
+    BRKDoEnableBasedonRadios();
+    if (IsLoading)
+        return;
+    const int mode = selectedBrackSyncing();
+    if (mode < 0)
+        return;
+    const bool ok = runGroup([mode] {
+        Globals::WriteCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(mode));
+        if (mode == 1)
+            Globals::WriteCompanySetting(QStringLiteral("BRKSYNCdcmode"), qint64(0));
+    });
+    if (!ok) {
+        const qint64 stored =
+            wholeNumber(Globals::GetCompanySetting(QStringLiteral("BRKSYNCmainmode"), QStringLiteral("number"), 10));
+        IsLoading = true;
+        if (stored >= 0 && stored <= 3)
+            BrackSyncing(int(stored))->setChecked(true);
+        BRKDoEnableBasedonRadios();
+        IsLoading = false;
+    }
+}
+
+// ---- events ------------------------------------------------------------------------------------
+
+bool WinCompanySettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EDlglname && event->type() == QEvent::FocusIn) {
+        EDlglname_GotFocus();
+        return false;
+    }
+    auto* l = qobject_cast<QLabel*>(watched);
+    if (l && (l == StaticText38 || l == StaticText40 || l == StaticText44)) {
+        switch (event->type()) {
+        case QEvent::Enter: LinkLabel_MouseEnter(l); break;
+        case QEvent::Leave: LinkLabel_MouseExit(l); break;
+        case QEvent::MouseButtonPress:
+            if (l == StaticText38)
+                return StaticText38_MouseDown();
+            if (l == StaticText40)
+                return StaticText40_MouseDown();
+            return StaticText44_MouseDown();
+        default: break;
+        }
+    }
+    return LocalizedWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,999 @@
+// The company settings window: both uses (settings editor and setup assistant), its page list
+// and navigation, leaving the assistant, New Company, loading the stored settings, and the
+// company and dates pages.
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "accounts/AccountWindows.h"
+#include "accounts/WinNewAccount.h"
+#include "app/AppCommands.h"
+#include "company/CompanySettingsWindows.h"
+#include "company/WinCompanySettings.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedGroupBox.h"
+#include "controls/LocalizedBevelButton.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/SelectAllEditField.h"
+#include "controls/alternatelistbox.h"
+#include "mainwindow/LBmainwin.h"
+#include "mainwindow/WinMain.h"
+#include "model/CompanySettings.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "people/PeopleWindows.h"
+#include "platform/Db.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+using namespace Fixture;
+
+namespace {
+
+WinCompanySettings* openEditor(int row = 0)
+{
+    WinCompanySettings::OpenSettingsEditor(row);
+    WinCompanySettings* w = WinCompanySettings::existing();
+    if (w) {
+        w->activateWindow();
+        QApplication::processEvents();
+    }
+    return w;
+}
+
+// Runs `steps` as soon as the modal assistant is up (polled), then ends an assistant the
+// steps left open, so the modal run returns.
+void whenAssistantUp(const std::function<void(WinCompanySettings*)>& steps)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, steps] {
+        WinCompanySettings* w = WinCompanySettings::existing();
+        if (!w || !w->isVisible() || !w->isModal())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        steps(w);
+        if (WinCompanySettings* left = WinCompanySettings::existing()) {
+            left->IsFinished = true;
+            left->close();
+        }
+    });
+    poll->start();
+}
+
+void runAssistant(const std::function<void(WinCompanySettings*)>& steps)
+{
+    whenAssistantUp(steps);
+    WinCompanySettings::RunSetupAssistant();
+}
+
+QStringList rowTexts(alternatelistbox* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->ListCount(); ++i)
+        out << list->Cell(i, 0);
+    return out;
+}
+
+QString setting(const char* name, const char* column) { return companySetting(QString::fromLatin1(name), column).toString(); }
+
+qint64 accountID(const char* name) { return count("SELECT ID FROM Accounts WHERE Name = ?", {QString::fromLatin1(name)}); }
+
+QStringList accountNames()
+{
+    QStringList out;
+    SQLite::Statement q(Db::conn(), "SELECT Name FROM Accounts ORDER BY ID");
+    while (q.executeStep())
+        out << Db::readText(q.getColumn(0));
+    return out;
+}
+
+const QString kLeave = QStringLiteral("Are you sure you'd like to exit the setup assistant?");
+
+} // namespace
+
+class TestCompanySettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerAccountWindows();
+        PeopleWindows::registerPeopleWindows();
+        CompanySettingsWindows::registerCompanySettingsWindows();
+    }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        ModCurrency::LoadFromCompanySettings();
+        TestEnv::prompter().reset();
+        TestEnv::urlOpener().opened.clear();
+        TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
+        App().HASOPENEDMAINWIN = false;
+    }
+
+    void cleanup()
+    {
+        if (WinCompanySettings* w = WinCompanySettings::existing()) {
+            w->IsFinished = true;
+            w->close();
+        }
+        if (WinMain* m = WinMain::existing()) {
+            m->close();
+            m->deleteLater();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TestEnv::closeCompany();
+    }
+
+    // ---- the settings editor -------------------------------------------------------------
+
+    void editorOpensOnTheCompanyPage()
+    {
+        WinCompanySettings* w = openEditor();
+        QVERIFY(w);
+        QCOMPARE(w->contentArea()->size(), QSize(858, 506));
+        QCOMPARE(rowTexts(w->ListBox8), (QStringList{"Company Information", "Dates", "Currencies", "Checks",
+                                                      "Brackenwell Syncing"}));
+        QCOMPARE(w->ListBox8->visualItemRect(w->ListBox8->Row(1)).height(), 34);
+        QCOMPARE(w->ListBox8->height(), 506); // the list follows the window's bottom edge
+        QCOMPARE(w->windowTitle(), QStringLiteral("Company Settings - Company Information"));
+        QCOMPARE(w->PagePanel1->currentIndex(), 0);
+        QVERIFY(!w->PushButton1->isVisible() && !w->PushButton2->isVisible() && !w->PushButton3->isVisible());
+        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->EDcompanyname));
+        QVERIFY(!w->StaticText25->isVisible() && !w->PushButton9->isVisible() && !w->StaticText26->isVisible());
+        QCOMPARE(w->PopFYStart->ListCount(), 12);
+        QCOMPARE(w->PopFYStart->List(0), QStringLiteral("January"));
+        QCOMPARE(w->PopTYstart->List(11), QStringLiteral("December"));
+
+        // Opening again rebuilds the list (five rows, not ten) and the month rows (twelve).
+        WinCompanySettings::OpenSettingsEditor(4);
+        QCOMPARE(WinCompanySettings::existing(), w);
+        QCOMPARE(w->ListBox8->ListCount(), 5);
+        QCOMPARE(w->PopTYstart->ListCount(), 12);
+        QCOMPARE(w->PagePanel1->currentIndex(), 9);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Company Settings - Brackenwell Syncing"));
+
+        // A click below the last row keeps the selection and the page.
+        const QRect last = w->ListBox8->visualItemRect(w->ListBox8->Row(4));
+        QTest::mouseClick(w->ListBox8->viewport(), Qt::LeftButton, {}, QPoint(40, last.bottom() + 60));
+        QCOMPARE(w->ListBox8->ListIndex(), 4);
+        QCOMPARE(w->PagePanel1->currentIndex(), 9);
+
+        // Closing never asks; the next use makes a new window.
+        QPointer<WinCompanySettings> old(w);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QVERIFY(old.isNull());
+        QVERIFY(!WinCompanySettings::existing());
+    }
+
+    void pagesAreLaidOut_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("company name") << "EDcompanyname" << 0 << QRect(209, 60, 221, 22) << "";
+        QTest::newRow("address") << "EDaddress" << 0 << QRect(209, 204, 316, 91) << "";
+        QTest::newRow("password") << "PushButton19" << 0 << QRect(212, 338, 313, 20) << "Set Company File Password...";
+        QTest::newRow("link") << "StaticText38" << 0 << QRect(589, 395, 244, 33)
+                              << "Click Here for more information regarding Accounts Payable and Receivable";
+        QTest::newRow("fiscal") << "PopFYStart" << 1 << QRect(408, 175, 166, 20) << "";
+        QTest::newRow("banner") << "Canvas1" << 2 << QRect(186, 24, 672, 180) << "";
+        QTest::newRow("welcome") << "StaticText58" << 2 << QRect(241, 228, 573, 20) << "Welcome to Quillmark! ";
+        QTest::newRow("edit format") << "BevelButton1" << 3 << QRect(778, 258, 60, 22) << "Edit";
+        QTest::newRow("sample data") << "PushButton18" << 4 << QRect(209, 390, 211, 20) << "Generate Sample Data...";
+        QTest::newRow("accounts") << "ListAccounts" << 5 << QRect(579, 66, 259, 425) << "";
+        QTest::newRow("people") << "PushButton16" << 6 << QRect(394, 459, 171, 20) << "Brackenwell Employees...";
+        QTest::newRow("count") << "STtransactionstotal" << 7 << QRect(209, 223, 629, 20) << "0 Entered Transactions";
+        QTest::newRow("tutorial link") << "StaticText44" << 8 << QRect(334, 407, 379, 33)
+                                       << "Click Here to launch the Quillmark Beginners Tutorial";
+        QTest::newRow("last import") << "StaticText55" << 9 << QRect(210, 398, 622, 20) << "";
+        QTest::newRow("in group") << "EDcurexchange" << 10 << QRect(373, 359, 80, 20) << "";
+        QTest::newRow("new currency") << "BBnewcurrency" << 10 << QRect(698, 281, 108, 18) << "New Currency";
+    }
+
+    void pagesAreLaidOut()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, page);
+        QFETCH(QRect, rect);
+        QFETCH(QString, text);
+        WinCompanySettings* w = openEditor();
+        QWidget* c = w->findChild<QWidget*>(name);
+        QVERIFY(c);
+        w->PagePanel1->setCurrentIndex(page);
+        QApplication::processEvents();
+        QVERIFY(c->isVisible());
+        QCOMPARE(QRect(c->mapTo(w->contentArea(), QPoint(0, 0)), c->size()), rect);
+        if (!text.isEmpty()) {
+            QString shown = c->property("text").toString();
+            QCOMPARE(shown, text);
+        }
+    }
+
+    void radioSetsAreSeparateGroups()
+    {
+        // As made, before any setting is loaded.
+        WinCompanySettings* made = WinCompanySettings::instance();
+        QVERIFY(made->RDupdatefrom(0)->isChecked() && made->ARAPradio(1)->isChecked() &&
+                made->BrackSyncing(0)->isChecked() && made->BRACKDCmode(0)->isChecked());
+        WinCompanySettings* w = openEditor();
+        QCOMPARE(w, made);
+        // What a file without settings shows.
+        QCOMPARE(w->selectedARAP(), 1);
+        QCOMPARE(w->selectedBrackSyncing(), 0);
+        QVERIFY(w->RDupdatefrom(2)->isChecked()); // the built-in source: none
+        QVERIFY(w->BRACKDCmode(0)->isChecked());
+        QCOMPARE(w->BrackSyncing(1)->property("index").toInt(), 1);
+        QCOMPARE(w->BrackSyncing(1)->objectName(), QStringLiteral("BrackSyncing"));
+        // Down the page: 0, 2, 1, 3.
+        QVERIFY(w->BrackSyncing(2)->y() < w->BrackSyncing(1)->y());
+        w->PagePanel1->setCurrentIndex(10);
+        QTest::mouseClick(w->RDupdatefrom(0), Qt::LeftButton, {}, QPoint(5, 10));
+        QVERIFY(w->RDupdatefrom(0)->isChecked() && !w->RDupdatefrom(2)->isChecked());
+        QCOMPARE(w->selectedARAP(), 1);
+        QCOMPARE(w->selectedBrackSyncing(), 0);
+        QVERIFY(w->BRACKDCmode(0)->isChecked());
+        // The frame's hidden controls exist, hidden, beyond the right edge.
+        QVERIFY(!w->BRACKDCmode(1)->isVisible());
+        QVERIFY(w->BRACKDCmode(0)->x() >= 1001);
+        QVERIFY(!w->CHBRKconvertDCwhenpaid->isVisible());
+    }
+
+    // ---- the setup assistant --------------------------------------------------------------
+
+    void assistantWalksItsPages()
+    {
+        QStringList titles;
+        runAssistant([&](WinCompanySettings* w) {
+            QCOMPARE(w->contentArea()->size(), QSize(858, 574));
+            QCOMPARE(rowTexts(w->ListBox8), (QStringList{"Welcome", "Company", "Dates", "Setup Intro", "Accounts",
+                                                          "People", "Transactions", "Tutorial"}));
+            QCOMPARE(w->ListBox8->visualItemRect(w->ListBox8->Row(0)).height(), 22);
+            QVERIFY(w->PushButton1->isVisible() && w->PushButton2->isVisible() && w->PushButton3->isVisible());
+            QCOMPARE(w->PagePanel1->currentIndex(), 2);
+            // The two equity accounts are listed on the accounts page.
+            QCOMPARE(w->ListAccounts->ListCount(), 2);
+            // Previous on row 0 changes nothing.
+            QTest::mouseClick(w->PushButton2, Qt::LeftButton);
+            QCOMPARE(w->ListBox8->ListIndex(), 0);
+            titles << w->windowTitle();
+            for (int i = 1; i < 8; ++i) {
+                QCOMPARE(w->PushButton1->text(), QStringLiteral("Next"));
+                // Return presses the default button (a field lets it through); or a click.
+                if (i == 2) {
+                    w->EDcompanyname->setFocus();
+                    QTest::keyClick(w->EDcompanyname, Qt::Key_Return);
+                } else {
+                    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+                }
+                QCOMPARE(w->ListBox8->ListIndex(), i);
+                titles << w->windowTitle();
+            }
+            QCOMPARE(w->PagePanel1->currentIndex(), 8);
+            QCOMPARE(w->PushButton1->text(), QStringLiteral("Finish"));
+            QTest::mouseClick(w->PushButton2, Qt::LeftButton);
+            QCOMPARE(w->PushButton1->text(), QStringLiteral("Next"));
+            QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+            QTest::mouseClick(w->PushButton1, Qt::LeftButton); // Finish
+        });
+        QCOMPARE(titles.first(), QStringLiteral("Company Settings - Welcome"));
+        QCOMPARE(titles.last(), QStringLiteral("Company Settings - Tutorial"));
+        QVERIFY(!WinCompanySettings::existing() || !WinCompanySettings::existing()->isVisible());
+        QVERIFY(!TestEnv::prompter().messages().contains(kLeave)); // Finish does not ask
+        QCOMPARE(accountNames(), (QStringList{"Capital Stock", "Opening Balance Equity", "Default Bank Account",
+                                              "Default Expense Account", "Default Income Account"}));
+        const qint64 bank = accountID("Default Bank Account");
+        QCOMPARE(accountColumn(bank, "Type").toInt(), 0);
+        QCOMPARE(accountColumn(bank, "TotalsFields").toString(), QStringLiteral("0,2,3,5,7,4,"));
+        QCOMPARE(accountColumn(bank, "StartDate").toString(), QStringLiteral("2026-06-15 10:30:00"));
+        QCOMPARE(accountColumn(bank, "Association").toString(), QStringLiteral("None"));
+        const qint64 income = accountID("Default Income Account");
+        QCOMPARE(accountColumn(income, "TotalsFields").toString(), QStringLiteral("7,17,13,20,9,18,"));
+        QCOMPARE(accountColumn(income, "Taxable").toInt(), 1);
+        QVERIFY(!accountColumn(income, "StartDate").isValid());
+        QVERIFY(!accountColumn(income, "StartingBalance").isValid());
+        const qint64 equity = accountID("Capital Stock");
+        QCOMPARE(accountColumn(equity, "Type").toInt(), 9);
+        QCOMPARE(accountColumn(equity, "AccountAttachedTo").toInt(), -1);
+    }
+
+    void leavingAsksFirst_data()
+    {
+        QTest::addColumn<QList<int>>("existingTypes");
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("empty file") << QList<int>{} << QStringList{"Default Bank Account", "Default Expense Account",
+                                                                   "Default Income Account"};
+        QTest::newRow("cash and income") << QList<int>{1, 3}
+                                         << QStringList{"Default Bank Account", "Default Expense Account"};
+        QTest::newRow("all three") << QList<int>{0, 3, 4} << QStringList{};
+        QTest::newRow("inactive bank, sub-account expense") << QList<int>{-10, 4, 3} << QStringList{};
+    }
+
+    void leavingAsksFirst()
+    {
+        QFETCH(QList<int>, existingTypes);
+        QFETCH(QStringList, added);
+        for (int t : existingTypes) {
+            if (t == -10)
+                addAccount(QStringLiteral("Old Bank"), 0, {{"Inactive", true}});
+            else
+                addAccount(QStringLiteral("Type %1").arg(t), t);
+        }
+        int leftOpenAfterCancel = -1;
+        bool quitStopped = false;
+        runAssistant([&](WinCompanySettings* w) {
+            w->ListBox8->SetListIndex(2);
+            TestEnv::prompter().answers = {QStringLiteral("Cancel")};
+            QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+            leftOpenAfterCancel = w->isVisible() ? w->ListBox8->ListIndex() : -1;
+            // Quitting asks the same question; "Cancel" stops the quit.
+            TestEnv::prompter().answers = {QStringLiteral("Cancel")};
+            QEvent quit(QEvent::Quit); // what File > Exit sends the running application
+            QCoreApplication::sendEvent(qApp, &quit);
+            quitStopped = !quit.isAccepted() && WinCompanySettings::existing() &&
+                          WinCompanySettings::existing()->isVisible();
+            // The close box asks too; "Yes" adds the missing accounts and closes.
+            TestEnv::prompter().answers = {QStringLiteral("Yes")};
+            w->close();
+        });
+        QCOMPARE(leftOpenAfterCancel, 2);
+        QVERIFY(quitStopped);
+        QCOMPARE(TestEnv::prompter().messages().count(kLeave), 3);
+        const Prompter::Request& asked = TestEnv::prompter().asked.first();
+        QCOMPARE(asked.buttons, (QStringList{"Yes", "Cancel"}));
+        QStringList names = accountNames();
+        names.removeAll(QStringLiteral("Capital Stock"));
+        names.removeAll(QStringLiteral("Opening Balance Equity"));
+        names = names.mid(existingTypes.size());
+        QCOMPARE(names, added);
+    }
+
+    void aClosedWindowIsMadeAnew()
+    {
+        // Closed but not yet deleted: the next use still gets a new window, whose refreshers
+        // stay installed when the old one goes.
+        WinCompanySettings* first = openEditor();
+        first->close();
+        WinCompanySettings* second = openEditor();
+        QVERIFY(second != first);
+        QVERIFY(!second->IsCreation);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(WinCompanySettings::existing(), second);
+        QVERIFY(WinNewAccount::reloadCompanySettingsAccounts);
+        QVERIFY(PeopleWindows::listHooks().reloadCompanySettingsPeople);
+    }
+
+    void failedDefaultAccountsWriteNothingAndStillClose()
+    {
+        bool closed = false;
+        runAssistant([&](WinCompanySettings* w) {
+            exec("CREATE TEMP TRIGGER failExpense BEFORE INSERT ON Accounts WHEN NEW.Type = 4 "
+                 "BEGIN SELECT RAISE(ABORT, 'no expense'); END");
+            QPointer<WinCompanySettings> guard(w);
+            w->ListBox8->SetListIndex(7);
+            QTest::mouseClick(w->PushButton1, Qt::LeftButton); // Finish
+            closed = guard.isNull() || !guard->isVisible();
+        });
+        exec("DROP TRIGGER failExpense");
+        QVERIFY(closed);
+        QCOMPARE(accountNames(), (QStringList{"Capital Stock", "Opening Balance Equity"})); // no bank alone
+        QCOMPARE(TestEnv::prompter().messages().size(), 1);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    void editorOpenerOnlyRaisesTheAssistant()
+    {
+        runAssistant([](WinCompanySettings* w) {
+            AppCommands::hooks().showCompanySettings();
+            QCOMPARE(WinCompanySettings::existing(), w);
+            QVERIFY(w->IsCreation);
+            QCOMPARE(w->ListBox8->ListCount(), 8);
+            QVERIFY(w->PushButton1->isVisible());
+        });
+    }
+
+    void assistantAfterAnEditorShowsItsButtons()
+    {
+        // An editor prepared before (506 high, buttons hidden) then runs the assistant.
+        WinCompanySettings* w = openEditor();
+        QPointer<WinCompanySettings> editor(w);
+        w->hide();
+        w->IsCreation = true;
+        QTimer::singleShot(0, [w] {
+            QCOMPARE(w->contentArea()->height(), 574);
+            QVERIFY(w->PushButton1->isVisible() && w->PushButton3->isVisible());
+            w->IsFinished = true;
+            w->close();
+        });
+        w->ShowModal();
+    }
+
+    void assistantStoresTheFiscalMonth()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 t = addTransaction(bank, rent, 5, QDateTime(QDate(2025, 8, 1), QTime(0, 0)), {{"FiscalYear", 2025}});
+        runAssistant([](WinCompanySettings* w) {
+            w->ListBox8->SetListIndex(2);
+            w->PopFYStart->setCurrentIndex(6); // July
+        });
+        QVERIFY(TestEnv::prompter().asked.isEmpty()); // no question in the assistant
+        QCOMPARE(setting("FiscalYearStartDate", "SettingDateValue"), QStringLiteral("2026-07-01 00:00:00"));
+        QCOMPARE(transactionColumn(t, "FiscalYear").toInt(), 2026);
+    }
+
+    void sampleDataEndsTheAssistant()
+    {
+        bool stillOpen = false;
+        runAssistant([&](WinCompanySettings* w) {
+            w->ListBox8->SetListIndex(3);
+            TestEnv::prompter().answers = {QStringLiteral("Cancel")};
+            QTest::mouseClick(w->PushButton18, Qt::LeftButton);
+            stillOpen = w->isVisible() && w->ListBox8->ListIndex() == 3 && accountNames().size() == 2;
+            TestEnv::prompter().answers = {QStringLiteral("OK")};
+            QTest::mouseClick(w->PushButton18, Qt::LeftButton);
+        });
+        QVERIFY(stillOpen);
+        QCOMPARE(TestEnv::prompter().asked.first().message,
+                 QStringLiteral("Are you sure you'd like to generate sample data?"));
+        QVERIFY(!TestEnv::prompter().messages().contains(kLeave));
+        QVERIFY(accountID("Bank Account") > 0);
+        QCOMPARE(accountID("Default Bank Account"), -1); // no default accounts on this way out
+        QVERIFY(count("SELECT COUNT(*) FROM Transactions") > 0);
+    }
+
+    void accountsAndPeopleOpenTheirEditors()
+    {
+        addAccount(QStringLiteral("Shop"), 4, {{"Association", QStringLiteral("Store")}});
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        runAssistant([&](WinCompanySettings* w) {
+            w->ListBox8->SetListIndex(4);
+            QCOMPARE(w->ListAccounts->CellTag(0, 0).toString(), QStringLiteral("association"));
+            w->ListAccounts->SetListIndex(0);
+            w->ListAccounts_DoubleClick(); // a header row: no editor
+            QVERIFY(!w->findChild<WinNewAccount*>());
+            int row = -1;
+            for (int i = 0; i < w->ListAccounts->ListCount(); ++i)
+                if (w->ListAccounts->accountIDAt(i) == bank)
+                    row = i;
+            w->ListAccounts->SetListIndex(row);
+            w->ListAccounts_DoubleClick();
+            WinNewAccount* editor = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* e = qobject_cast<WinNewAccount*>(top); e && e->isVisible())
+                    editor = e;
+            if (!editor)
+                editor = w->findChild<WinNewAccount*>();
+            QVERIFY(editor);
+            QVERIFY(editor->IsInCompanySetup);
+            editor->close();
+        });
+    }
+
+    void presetSets_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("added");
+        QTest::newRow("income and expense") << 0 << 23;
+        QTest::newRow("income") << 1 << 3;
+        QTest::newRow("expense") << 2 << 20;
+    }
+
+    void presetSets()
+    {
+        QFETCH(int, row);
+        QFETCH(int, added);
+        const qint64 fees = addAccount(QStringLiteral("Professional Fees"), 0, {{"Inactive", true}});
+        addAccount(QStringLiteral("Accounting Fees"), 4);
+        addAccount(QStringLiteral("rent"), 4);
+        runAssistant([&](WinCompanySettings* w) {
+            w->ListBox8->SetListIndex(4);
+            QCOMPARE(w->PopupMenu1->count(), 3);
+            QCOMPARE(w->PopupMenu1->itemText(0), QStringLiteral("General Income and Expense Set"));
+            w->PopupMenu1->setCurrentIndex(row);
+            const qint64 before = count("SELECT COUNT(*) FROM Accounts");
+            QTest::mouseClick(w->PushButton6, Qt::LeftButton);
+            const qint64 once = count("SELECT COUNT(*) FROM Accounts");
+            QTest::mouseClick(w->PushButton6, Qt::LeftButton); // again: nothing more
+            QCOMPARE(count("SELECT COUNT(*) FROM Accounts"), once);
+            // Professional Fees and Accounting Fees are on file in every set that has them.
+            const int onFile = row == 1 ? 0 : 2;
+            QCOMPARE(once - before, qint64(added - onFile));
+            QCOMPARE(w->ListAccounts->ListCount(), int(once));
+        });
+        if (row != 1) {
+            QCOMPARE(accountColumn(accountID("Legal Fees"), "AccountAttachedTo").toLongLong(), fees);
+            QCOMPARE(accountColumn(accountID("Water"), "AccountAttachedTo").toLongLong(), accountID("Utility Expenses"));
+            QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Rent'"), 1);
+            QVERIFY(!accountColumn(accountID("Rent"), "TotalsFields").isValid());
+            QCOMPARE(accountColumn(accountID("Rent"), "Association").toString(), QStringLiteral("None"));
+        } else {
+            QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Rent'"), 0);
+            QVERIFY(accountID("Sales Income") > 0);
+        }
+    }
+
+    void presetFailureAddsNothing()
+    {
+        runAssistant([&](WinCompanySettings* w) {
+            exec("CREATE TEMP TRIGGER failWater BEFORE INSERT ON Accounts WHEN NEW.Name = 'Water' "
+                 "BEGIN SELECT RAISE(ABORT, 'no water'); END");
+            const QString before = snapshot({"Accounts"});
+            QTest::mouseClick(w->PushButton6, Qt::LeftButton);
+            exec("DROP TRIGGER failWater");
+            QCOMPARE(snapshot({"Accounts"}), before);
+            QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
+        });
+    }
+
+    // ---- New Company -------------------------------------------------------------------------
+
+    void newCompanyRunsTheAssistantOverANewFile()
+    {
+        TestEnv::closeCompany();
+        const QString path = TestEnv::newPath();
+        TestEnv::prompter().files = {path};
+        bool mainWindowOpenDuringAssistant = true;
+        bool ran = false;
+        whenAssistantUp([&](WinCompanySettings* w) {
+            QVERIFY(w->IsCreation);
+            ran = true;
+            mainWindowOpenDuringAssistant = App().HASOPENEDMAINWIN;
+            while (w->ListBox8->ListIndex() < 7)
+                QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+            QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        });
+        App().DoNewCompany(false, false);
+        QVERIFY(ran);
+        QVERIFY(!mainWindowOpenDuringAssistant);
+        QVERIFY(App().HASOPENEDMAINWIN);
+        QVERIFY(WinMain::existing());
+        QCOMPARE(App().OrdersDBPath, QFileInfo(path).absoluteFilePath());
+        QVERIFY(accountID("Default Bank Account") > 0);
+    }
+
+    void newCompanyDoesNotRunTheAssistantOverAnExistingFile()
+    {
+        const QString path = App().OrdersDBPath;
+        addAccount(QStringLiteral("Checking"), 0);
+        TestEnv::prompter().files = {path};
+        bool ran = false;
+        QTimer::singleShot(200, [&] {
+            if (WinCompanySettings* w = WinCompanySettings::existing()) {
+                ran = true;
+                w->IsFinished = true;
+                w->close();
+            }
+        });
+        App().DoNewCompany(false, false);
+        QTest::qWait(250);
+        QVERIFY(!ran);
+        QCOMPARE(accountNames(), QStringList{"Checking"});
+    }
+
+    // ---- loading ------------------------------------------------------------------------------
+
+    void loadingAFileWithoutSettings()
+    {
+        const qint64 zeta = addAccount(QStringLiteral("Zeta Bank"), 0);
+        const qint64 alpha = addAccount(QStringLiteral("alpha bank"), 0);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        Q_UNUSED(zeta);
+        WinCompanySettings* w = openEditor();
+        QCOMPARE(w->EDcompanyname->text(), QString());
+        QCOMPARE(w->EDaddress->toPlainText(), QString());
+        QCOMPARE(w->EDcurstring->text(), QStringLiteral("DOLLARS"));
+        QCOMPARE(w->EDcursymb->text(), QStringLiteral("$"));
+        QCOMPARE(w->selectedARAP(), 1);
+        QCOMPARE(w->ARAPEXP->text(),
+                 QStringLiteral("When entering a new Transaction, you simply enter the transaction directly to the "
+                                "correct account."));
+        QVERIFY(w->CHBRKconvertDCwhenpaid->isChecked() && w->CHBRKconvertDCwhenpaid1->isChecked());
+        QCOMPARE(w->selectedBrackSyncing(), 0);
+        QCOMPARE(w->PopFYStart->ListIndex(), 0);
+        QCOMPARE(w->PopTYstart->ListIndex(), 0);
+        QCOMPARE(w->StaticText55->text(), QStringLiteral("Last Import: None"));
+        QCOMPARE(w->PopupMenu3->currentText(), QStringLiteral("alpha bank"));
+        // Nothing is stored but the two account fallbacks.
+        QCOMPARE(count("SELECT COUNT(*) FROM CompanySettings"), 2);
+        QCOMPARE(companySetting("BRKSYNCdefaultbank", "SettingNumberValue").toLongLong(), alpha);
+        QCOMPARE(companySetting("BRKSYNCdefaultincome", "SettingNumberValue").toLongLong(), sales);
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
+    void loadingOddValues_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("mode");     // the selected sync mode afterwards
+        QTest::addColumn<int>("fiscalRow");
+        QTest::newRow("mode 7") << "INSERT INTO CompanySettings (SettingName, SettingNumberValue) VALUES ('BRKSYNCmainmode', 7)" << 0 << 0;
+        QTest::newRow("mode -1") << "INSERT INTO CompanySettings (SettingName, SettingNumberValue) VALUES ('BRKSYNCmainmode', -1)" << 0 << 0;
+        QTest::newRow("mode text") << "INSERT INTO CompanySettings (SettingName, SettingNumberValue) VALUES ('BRKSYNCmainmode', 'two')" << 0 << 0;
+        QTest::newRow("mode NaN") << "INSERT INTO CompanySettings (SettingName, SettingNumberValue) VALUES ('BRKSYNCmainmode', 'nan')" << 0 << 0;
+        QTest::newRow("mode 2") << "INSERT INTO CompanySettings (SettingName, SettingNumberValue) VALUES ('BRKSYNCmainmode', 2)" << 2 << 0;
+        QTest::newRow("null row") << "INSERT INTO CompanySettings (SettingName) VALUES ('CompanyName')" << 0 << 0;
+        QTest::newRow("bad fiscal date") << "INSERT INTO CompanySettings (SettingName, SettingDateValue) VALUES ('FiscalYearStartDate', 'garbage')" << 0 << 0;
+        QTest::newRow("fiscal july") << "INSERT INTO CompanySettings (SettingName, SettingDateValue) VALUES ('FiscalYearStartDate', '2019-07-01 00:00:00')" << 0 << 6;
+        QTest::newRow("duplicate rows") << "INSERT INTO CompanySettings (SettingName, SettingStringValue) VALUES ('CompanyName', 'First'), ('CompanyName', 'Second')" << 0 << 0;
+        QTest::newRow("last import text") << "INSERT INTO CompanySettings (SettingName, SettingStringValue) VALUES ('BRKSYNClasttime', 'yesterday-ish')" << 0 << 0;
+        QTest::newRow("last import date") << "INSERT INTO CompanySettings (SettingName, SettingStringValue) VALUES ('BRKSYNClasttime', '2026-03-04 05:06:07')" << 0 << 0;
+        QTest::newRow("AR/AP as text") << "INSERT INTO CompanySettings (SettingName, SettingBooleanValue) VALUES ('UseAccountsPayable', 'true')" << 0 << 0;
+    }
+
+    void loadingOddValues()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, mode);
+        QFETCH(int, fiscalRow);
+        exec(sql.toStdString());
+        const QString before = snapshot({"CompanySettings", "Accounts", "Transactions"});
+        WinCompanySettings* w = openEditor();
+        QCOMPARE(w->selectedBrackSyncing(), mode);
+        QCOMPARE(w->PopFYStart->ListIndex(), fiscalRow);
+        QCOMPARE(snapshot({"CompanySettings", "Accounts", "Transactions"}), before);
+        QCOMPARE(w->EDcurstring->text(), QStringLiteral("DOLLARS"));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        if (tag == QLatin1String("duplicate rows"))
+            QCOMPARE(w->EDcompanyname->text(), QStringLiteral("First"));
+        if (tag == QLatin1String("last import text"))
+            QCOMPARE(w->StaticText55->text(), QStringLiteral("Last Import: yesterday-ish"));
+        if (tag == QLatin1String("last import date"))
+            QVERIFY(w->StaticText55->text().startsWith(QStringLiteral("Last Import: 3/4/2026  -  ")));
+        if (tag == QLatin1String("AR/AP as text")) {
+            QCOMPARE(w->selectedARAP(), 0);
+            QVERIFY(w->ARAPEXP->text().startsWith(QStringLiteral("When entering a new Transaction, such as")));
+        }
+    }
+
+    // ---- company page -------------------------------------------------------------------------
+
+    void typingStoresEveryKeystroke()
+    {
+        WinCompanySettings* w = openEditor();
+        QSignalSpy stores(w->EDcompanyname, &QLineEdit::textChanged);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EDcompanyname));
+        QStringList seen;
+        for (const QChar c : QStringLiteral("Acme")) {
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            seen << setting("CompanyName", "SettingStringValue");
+        }
+        QCOMPARE(seen, (QStringList{"A", "Ac", "Acm", "Acme"}));
+        QVERIFY(!WinMain::existing()); // the main window is not open: nothing else happens
+        // Tab goes to the legal name, which takes the company name, all selected, and stores it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EDlglname));
+        QCOMPARE(w->EDlglname->text(), QStringLiteral("Acme"));
+        QCOMPARE(w->EDlglname->selectedText(), QStringLiteral("Acme"));
+        QCOMPARE(setting("LegalCompanyName", "SettingStringValue"), QStringLiteral("Acme"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Acme, LLC."));
+        QCOMPARE(setting("LegalCompanyName", "SettingStringValue"), QStringLiteral("Acme, LLC."));
+        // A legal name that holds text is left alone when it gets the focus again.
+        w->EDcompanyname->setFocus();
+        w->EDlglname->setFocus();
+        QCOMPARE(w->EDlglname->text(), QStringLiteral("Acme, LLC."));
+        // Clearing the name stores the empty text.
+        w->EDcompanyname->setFocus();
+        w->EDcompanyname->selectAll();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCOMPARE(setting("CompanyName", "SettingStringValue"), QString());
+        // The address keeps its line ends.
+        w->EDaddress->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1 Main St"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Springfield"));
+        QCOMPARE(setting("CompanyAddress", "SettingStringValue"), QStringLiteral("1 Main St\nSpringfield"));
+        // The currency word of the standard check: every change stores the whole text.
+        w->ListBox8->SetListIndex(3);
+        w->EDcurstring->setFocus();
+        w->EDcurstring->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Euro"));
+        QCOMPARE(setting("CurrencyString", "SettingStringValue"), QStringLiteral("Euro"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EDcursymb));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCOMPARE(setting("CurrencySymbol", "SettingStringValue"), QString());
+    }
+
+    void nameRetitlesTheOpenMainWindow()
+    {
+        WinMain* main = WinMain::instance();
+        App().HASOPENEDMAINWIN = true;
+        WinCompanySettings* w = openEditor();
+        w->EDcompanyname->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Zed"));
+        QCOMPARE(main->windowTitle(), QStringLiteral("Quillmark (Zed)"));
+    }
+
+    void pastesAndQuotesAreStoredAsTyped()
+    {
+        WinCompanySettings* w = openEditor();
+        QString big(1024 * 1024, QLatin1Char('x'));
+        big.replace(0, 20, QStringLiteral("'; DROP TABLE \"x\" --"));
+        QApplication::clipboard()->setText(big);
+        w->EDtaxid->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        const QString stored = setting("TaxID", "SettingStringValue");
+        QCOMPARE(stored.size(), w->EDtaxid->text().size());
+        QCOMPARE(stored, w->EDtaxid->text());
+        QVERIFY(stored.startsWith(QStringLiteral("'; DROP TABLE \"x\" --")));
+    }
+
+    void receivablesSwitch()
+    {
+        WinCompanySettings* w = openEditor();
+        QTest::mouseClick(w->ARAPradio(0), Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(companySetting("UseAccountsPayable", "SettingBooleanValue").toInt(), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Type = 5"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Type = 6"), 1);
+        QVERIFY(w->ARAPEXP->text().startsWith(QStringLiteral("When entering a new Transaction, such as")));
+        QTest::mouseClick(w->ARAPradio(1), Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(companySetting("UseAccountsPayable", "SettingBooleanValue").toInt(), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Type IN (5, 6)"), 2); // nothing deleted
+        QTest::mouseClick(w->ARAPradio(0), Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Type IN (5, 6)"), 2); // nothing added twice
+    }
+
+    void receivablesSwitchFailureKeepsBoth()
+    {
+        WinCompanySettings* w = openEditor();
+        exec("CREATE TEMP TRIGGER failAccounts BEFORE INSERT ON Accounts BEGIN SELECT RAISE(ABORT, 'no accounts'); END");
+        const QString before = snapshot({"CompanySettings", "Accounts"});
+        QTest::mouseClick(w->ARAPradio(0), Qt::LeftButton, {}, QPoint(5, 10));
+        exec("DROP TRIGGER failAccounts");
+        QCOMPARE(snapshot({"CompanySettings", "Accounts"}), before);
+        QCOMPARE(w->selectedARAP(), 1);
+        QVERIFY(w->ARAPEXP->text().startsWith(QStringLiteral("When entering a new Transaction, you simply")));
+        QCOMPARE(TestEnv::prompter().messages().size(), 1); // reported once
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    void linksOpenTheirPages()
+    {
+        WinCompanySettings* w = openEditor();
+        QLabel* link = w->StaticText38;
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(link, &enter);
+        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(link->font().underline());
+        QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(TestEnv::urlOpener().opened,
+                 (QStringList{WinCompanySettings::ReceivableArticleURL, WinCompanySettings::PayableArticleURL}));
+        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255)); // until the mouse leaves
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(link, &leave);
+        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+        QVERIFY(!link->font().underline());
+        QCOMPARE(link->cursor().shape(), Qt::ArrowCursor);
+        TestEnv::urlOpener().opened.clear();
+        w->PagePanel1->setCurrentIndex(8);
+        QTest::mouseClick(w->StaticText40, Qt::LeftButton);
+        QTest::mouseClick(w->StaticText44, Qt::LeftButton);
+        QCOMPARE(TestEnv::urlOpener().opened,
+                 (QStringList{WinCompanySettings::DoubleEntryArticleURL, WinCompanySettings::BeginnersTutorialURL}));
+    }
+
+    // ---- dates page ----------------------------------------------------------------------------
+
+    void taxMonthStoresTheFirstOfTheMonth()
+    {
+        TestEnv::clock().set(QDateTime(QDate(2026, 11, 30), QTime(23, 59, 58)));
+        WinCompanySettings* w = openEditor(1);
+        w->PopTYstart->setFocus();
+        w->PopTYstart->setCurrentIndex(2); // March
+        QCOMPARE(setting("TaxYearStartDate", "SettingDateValue"), QStringLiteral("2026-03-01 00:00:00"));
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
+    void fiscalStartChange_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("failure");
+        QTest::newRow("save") << "Save" << false;
+        QTest::newRow("cancel") << "Cancel" << false;
+        QTest::newRow("renumbering fails") << "Save" << true;
+    }
+
+    void fiscalStartChange()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, failure);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 march = addTransaction(bank, rent, 5, QDateTime(QDate(2025, 3, 15), QTime(0, 0)), {{"FiscalYear", 2025}});
+        const qint64 august = addTransaction(bank, rent, 6, QDateTime(QDate(2025, 8, 1), QTime(0, 0)), {{"FiscalYear", 2025}});
+        const qint64 feb = addTransaction(bank, rent, 7, QDateTime(QDate(2026, 2, 1), QTime(0, 0)), {{"FiscalYear", 2026}});
+        setFiscalYears({2025, 2026});
+        WinCompanySettings* w = openEditor(1);
+        if (failure)
+            exec("CREATE TEMP TRIGGER failYears BEFORE INSERT ON FiscalYears BEGIN SELECT RAISE(ABORT, 'injected'); END");
+        const QString before = snapshot({"CompanySettings", "Transactions", "FiscalYears", "Accounts"});
+        TestEnv::prompter().answers = {answer};
+        w->PopFYStart->setCurrentIndex(6); // July
+        if (failure)
+            exec("DROP TRIGGER failYears");
+        QCOMPARE(TestEnv::prompter().asked.first().message,
+                 QStringLiteral("Are you sure you want to change your Fiscal Year?"));
+        QCOMPARE(TestEnv::prompter().asked.first().buttons, (QStringList{"Save", "Cancel"}));
+        if (answer == QLatin1String("Save") && !failure) {
+            QCOMPARE(setting("FiscalYearStartDate", "SettingDateValue"), QStringLiteral("2026-07-01 00:00:00"));
+            QCOMPARE(transactionColumn(march, "FiscalYear").toInt(), 2025);
+            QCOMPARE(transactionColumn(august, "FiscalYear").toInt(), 2026);
+            QCOMPARE(transactionColumn(feb, "FiscalYear").toInt(), 2026);
+            QCOMPARE(w->PopFYStart->ListIndex(), 6);
+        } else {
+            QCOMPARE(snapshot({"CompanySettings", "Transactions", "FiscalYears", "Accounts"}), before);
+            QCOMPARE(w->PopFYStart->ListIndex(), 0);
+        }
+        if (failure)
+            QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
+        QVERIFY(w->PopFYStart->isEnabled());
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    // ---- currencies page -------------------------------------------------------------------
+
+    void currencyTable()
+    {
+        ModCurrency::LoadFromCompanySettings(); // a file without currency settings: the defaults
+        WinCompanySettings* w = openEditor(2);
+        QCOMPARE(w->PagePanel1->currentIndex(), 10);
+        alternatelistbox* list = w->LBcurrencies;
+        QCOMPARE(list->ListCount(), 1);
+        QCOMPARE((QStringList{list->Cell(0, 1), list->Cell(0, 2), list->Cell(0, 3)}),
+                 (QStringList{"$", "1.00", "USD"}));
+        QVERIFY(list->Row(0)->font(1).bold());
+        QVERIFY(w->RDupdatefrom(2)->isChecked());
+        QVERIFY(!w->pushbuttonupdate->isVisible());
+        QVERIFY(w->CHsaveperitem->isChecked() && w->CHusecurrencies->isChecked());
+        QCOMPARE(w->STcurintag->text(), QStringLiteral("in USD"));
+        QVERIFY(!w->GroupBox15->isEnabled());
+        QCOMPARE(count("SELECT COUNT(*) FROM CompanySettings WHERE SettingName LIKE 'CURRENC%'"), 0);
+
+        // The only currency cannot be removed.
+        list->SetListIndex(0);
+        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QCOMPARE(list->ListCount(), 1);
+        // The default currency's rate comes from its tag: the field is empty and disabled.
+        QVERIFY(w->GroupBox15->isEnabled());
+        QVERIFY(!w->EDcurexchange->isEnabled());
+
+        QTest::mouseClick(w->BBnewcurrency, Qt::LeftButton);
+        QCOMPARE(list->ListCount(), 2);
+        QCOMPARE(list->ListIndex(), 0); // the selection stays
+        const QString newID = list->Cell(1, 0);
+        QVERIFY(newID.toInt() >= 100000 && newID.toInt() <= 999999);
+        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(newID));
+
+        // A currency with a tag of its own: its rate is typed, and the field keeps the typing.
+        ModCurrency::CurrencyTable table = ModCurrency::currencies();
+        table[1][2] = QStringLiteral("EUR");
+        ModCurrency::setcurrencies(table);
+        w->loadcurrencylistbox();
+        list->SetListIndex(1);
+        QVERIFY(w->EDcurexchange->isEnabled());
+        w->EDcurexchange->setFocus();
+        w->EDcurexchange->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1.5"));
+        QCOMPARE(w->EDcurexchange->text(), QStringLiteral("1.5"));
+        QCOMPARE(list->Cell(1, 2), QStringLiteral("1.50"));
+        QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(1).at(3)), 1.5);
+        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(ModCurrency::currencies().at(1).at(3)));
+        w->EDcursign->setFocus();
+        w->EDcursign->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("E"));
+        QCOMPARE(list->Cell(1, 1), QStringLiteral("E"));
+        QCOMPARE(list->ListIndex(), 1);
+
+        // Set as Default moves the bold; removing the default makes the first one the default.
+        QTest::mouseClick(w->BBdefaultcurrency, Qt::LeftButton);
+        QVERIFY(list->Row(1)->font(1).bold() && !list->Row(0)->font(1).bold());
+        QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").startsWith(newID + QStringLiteral("////")));
+        QCOMPARE(w->STcurintag->text(), QStringLiteral("in EUR"));
+        list->SetListIndex(1);
+        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QCOMPARE(list->ListCount(), 1);
+        QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").startsWith(QStringLiteral("CU-1111////")));
+
+        // The source Brackenwell locks the list; "Enable Currencies" explains itself.
+        QTest::mouseClick(w->RDupdatefrom(1), Qt::LeftButton, {}, QPoint(5, 10));
+        QVERIFY(!list->isEnabled() && !w->BBnewcurrency->isEnabled() && list->ListIndex() == -1);
+        QVERIFY(w->pushbuttonupdate->isVisible());
+        QCOMPARE(ModCurrency::updatecurrenciesfrom(), 1);
+        QTest::mouseClick(w->CHusecurrencies, Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(w->stcuredescription1->text(),
+                 QStringLiteral("Currencies can be entered and used but amounts will not be converted with exchange rates."));
+        QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").endsWith(QStringLiteral("////1////true////false")));
+        ModCurrency::reset();
+    }
+
+    // ---- a read-only company file ----------------------------------------------------------------
+
+    void readOnlyFileReportsEachStore()
+    {
+        addAccount(QStringLiteral("Bank"), 0);
+        WinCompanySettings* w = openEditor();
+        const std::string path = Db::conn().getFilename();
+        App().OrdersDB = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_FULLMUTEX);
+        TestEnv::prompter().reset();
+        w->EDcompanyname->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+        QCOMPARE(TestEnv::prompter().messages().size(), 2);
+        QCOMPARE(w->EDcompanyname->text(), QStringLiteral("ab")); // still usable, nothing lost on screen
+        QTest::mouseClick(w->ARAPradio(0), Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(w->selectedARAP(), 1);
+        QCOMPARE(TestEnv::prompter().messages().size(), 3);
+        w->PopTYstart->setCurrentIndex(4);
+        QCOMPARE(w->PopTYstart->ListIndex(), 0);
+        QCOMPARE(TestEnv::prompter().messages().size(), 4);
+        TestEnv::prompter().answers = {QStringLiteral("Save")};
+        w->PopFYStart->setCurrentIndex(4);
+        QCOMPARE(w->PopFYStart->ListIndex(), 0);
+        w->ListBox8->SetListIndex(4);
+        QTest::mouseClick(w->BrackSyncing(2), Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(w->selectedBrackSyncing(), 0);
+        for (const QString& m : TestEnv::prompter().messages())
+            if (m != QLatin1String("Are you sure you want to change your Fiscal Year?"))
+                QVERIFY2(m.startsWith(QStringLiteral("Database Error")), qPrintable(m));
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    // ---- refreshers ---------------------------------------------------------------------------
+
+    void refreshersActOnTheOpenWindowOnly()
+    {
+        CompanySettingsWindows::refreshAccounts();
+        CompanySettingsWindows::refreshPeople();
+        CompanySettingsWindows::refreshTransactionCount();
+        CompanySettingsWindows::refreshCurrencies();
+        QVERIFY(!WinCompanySettings::existing()); // never made by a refresh
+        QVERIFY(!WinNewAccount::reloadCompanySettingsAccounts);
+
+        WinCompanySettings* w = openEditor();
+        QVERIFY(WinNewAccount::reloadCompanySettingsAccounts);
+        QVERIFY(PeopleWindows::listHooks().reloadCompanySettingsPeople);
+        addAccount(QStringLiteral("Bank"), 0);
+        addPerson(QStringLiteral("Ann"), QStringLiteral("Lee"), {{"Type", 2}});
+        const qint64 bank = accountID("Bank");
+        addTransaction(bank, bank, 1, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+        WinNewAccount::reloadCompanySettingsAccounts();
+        PeopleWindows::listHooks().reloadCompanySettingsPeople();
+        CompanySettingsWindows::refreshTransactionCount();
+        CompanySettingsWindows::refreshCurrencies();
+        QCOMPARE(w->ListAccounts->ListCount(), 1);
+        QCOMPARE(w->ListAccounts->Cell(0, 1), App().AccountTypeNames.value(0));
+        QCOMPARE(w->ListPeople->Cell(0, 0), QStringLiteral("Ann Lee"));
+        QCOMPARE(w->ListPeople->Cell(0, 1), QStringLiteral("Customers"));
+        QCOMPARE(w->STtransactionstotal->text(), QStringLiteral("1 Entered Transactions"));
+        QCOMPARE(w->LBcurrencies->ListCount(), 1);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!WinNewAccount::reloadCompanySettingsAccounts);
+        QVERIFY(!PeopleWindows::listHooks().reloadCompanySettingsPeople);
+        CompanySettingsWindows::refreshAccounts();
+        QVERIFY(!WinCompanySettings::existing());
+    }
+};
+
+QM_TEST_MAIN(TestCompanySettings)
+#include "tst_company.moc"
