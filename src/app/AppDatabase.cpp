@@ -14,6 +14,7 @@
 #include "model/localizations.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
+#include "platform/UnsavedWork.h"
 #include "prefs/ModPrefs.h"
 
 #include <QDir>
@@ -230,6 +231,8 @@ bool QuillmarkApp::LoadDataBase(const QString& file, bool refreshMainWindow, boo
 
 void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCancel)
 {
+    if (!UnsavedWork::settleAll())
+        return;
     QString file;
     if (proposeDefaultFile) {
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -268,6 +271,9 @@ void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCanc
 
 void QuillmarkApp::SelectFileToOpen(bool offerChoicesOnCancel)
 {
+    // Typed work is settled before anything else is asked; Cancel keeps it and the file.
+    if (!UnsavedWork::settleAll())
+        return;
     const QString file = prompter().openFileName(tr_("Open Company File"), QString(), FileTypes::QuillmarkData().filter());
     if (file.isEmpty()) {
         if (offerChoicesOnCancel)
@@ -279,6 +285,8 @@ void QuillmarkApp::SelectFileToOpen(bool offerChoicesOnCancel)
 
 bool QuillmarkApp::SwitchToCompanyFile(const QString& file)
 {
+    if (!UnsavedWork::settleAll())
+        return false;
     if (!CompanyFile::CommitPending())
         return false;
     CompanyFile::CloseAllWindows();

@@ -26,6 +26,7 @@
 #include "platform/AnchorLayout.h"
 #include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
+#include "platform/UnsavedWork.h"
 #include "platform/UrlOpener.h"
 #include "prefs/ModPrefs.h"
 #include "register/LBTransactionViewer.h"
@@ -727,6 +728,11 @@ void WinMain::enableMenuItems()
 
 void WinMain::closeEvent(QCloseEvent* event)
 {
+    // Closed by the user, the main window ends the program: typed work is settled first.
+    if (event->spontaneous() && !UnsavedWork::settleAll()) {
+        event->ignore();
+        return;
+    }
     if (Event_CancelClose(false)) {
         event->ignore();
         return;

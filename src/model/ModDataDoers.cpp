@@ -1,6 +1,8 @@
 #include "model/ModDataDoers.h"
 
 #include "app/App.h"
+#include "model/Formatters.h"
+#include "model/Formatters.h"
 #include "platform/Clock.h"
 
 #include <QBuffer>
@@ -231,6 +233,33 @@ double readNumber(const QString& input, bool* ok)
     if (negative)
         v = -v;
     return v == 0 ? 0.0 : v;
+}
+
+bool readAmount(const QString& input, double& value)
+{
+    QString text = input.trimmed();
+    bool negate = false;
+    if (text.size() >= 2 && text.front() == u'(' && text.back() == u')') {
+        text = text.mid(1, text.size() - 2).trimmed();
+        // "(-50)" or "()" is no amount
+        if (text.isEmpty() || isMinus(text[0]) || text[0] == u'+')
+            return false;
+        negate = true;
+    }
+    bool whole = false;
+    const double v = readNumber(text, &whole);
+    if (!whole || !std::isfinite(v) || std::fabs(v) >= kAmountLimit)
+        return false;
+    value = negate && v != 0 ? -v : v;
+    return true;
+}
+
+QString amountCellText(const QString& typed)
+{
+    double v = 0;
+    if (!readAmount(typed, v))
+        return typed;
+    return Formatters::formatmoney(cstb(v));
 }
 
 QString cstb(double value, bool full)

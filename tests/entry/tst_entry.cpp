@@ -1073,12 +1073,14 @@ private slots:
     void positionIsStoredAndRestored()
     {
         auto w = blankWindow(checking);
-        const QRect screen = QGuiApplication::screens().first()->geometry();
+        const QRect screen = QGuiApplication::screens().first()->availableGeometry();
+        // A place partly or wholly off the screen comes back wholly on it, its size kept.
         w->restorePosition(QStringLiteral("%1,100,700,500").arg(screen.width() + 100));
-        QCOMPARE(w->pos(), QPoint(200, 100));
-        QCOMPARE(w->size(), QSize(700, 500));
-        w->restorePosition(QStringLiteral("100,-50,720,510"));
-        QCOMPARE(w->pos(), QPoint(100, -50));
+        QCOMPARE(w->geometry(), QRect(screen.right() + 1 - 700, 100, 700, 500));
+        w->restorePosition(QStringLiteral("100,-50,600,410"));
+        QCOMPARE(w->geometry(), QRect(100, 0, 600, 410));
+        w->restorePosition(QStringLiteral("-300,-400,500,400"));
+        QCOMPARE(w->geometry(), QRect(0, 0, 500, 400));
         // Escape in the date field closes the window and stores its position
         auto dated = blankWindow(checking);
         dated->show();
@@ -1086,7 +1088,8 @@ private slots:
         dated->DateField->setFocus();
         QTest::keyClick(dated->DateField, Qt::Key_Escape);
         QVERIFY(!dated->isVisible());
-        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("%1,%2,%3,%4").arg(dated->x()).arg(dated->y()).arg(dated->width()).arg(dated->height()));
+        const QRect datedPlace = dated->geometry(); // the client area, as restored
+        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("%1,%2,%3,%4").arg(datedPlace.x()).arg(datedPlace.y()).arg(datedPlace.width()).arg(datedPlace.height()));
         ModPrefs::TransWindowLocation = QStringLiteral("unchanged");
         w->show();
         // Escape in the To-account field closes without storing the position
@@ -1099,8 +1102,19 @@ private slots:
         other->show();
         other->PushButton2->click();
         QVERIFY(!other->isVisible());
-        QCOMPARE(ModPrefs::TransWindowLocation,
-                 QStringLiteral("%1,%2,%3,%4").arg(other->x()).arg(other->y()).arg(other->width()).arg(other->height()));
+        const QRect otherPlace = other->geometry();
+        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("%1,%2,%3,%4")
+                                                    .arg(otherPlace.x()).arg(otherPlace.y())
+                                                    .arg(otherPlace.width()).arg(otherPlace.height()));
+        // Opened and closed ten times, the window stays where it was.
+        ModPrefs::TransWindowLocation = QStringLiteral("120,90,640,460");
+        for (int i = 0; i < 10; ++i) {
+            auto again = blankWindow(checking);
+            again->show();
+            QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+            again->PushButton2->click();
+        }
+        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("120,90,640,460"));
     }
 
     // ---- from the register's "+" to the register's new balances --------------------------------

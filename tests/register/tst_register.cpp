@@ -828,13 +828,17 @@ private slots:
         QString askedName;
         registerServices().createAccount = [&](const QString& name, QWidget*) {
             askedName = name;
-            return addAccount(name, 4);
+            return addAccount(name, 5); // a receivable: the bank cannot pay it here
         };
-        p.answers = {QStringLiteral("Yes")};
+        // The confirmation comes first: nothing is created for a row the user does not save.
         ModPrefs::ConfirmSavingChanges = true;
-        p.answers << QStringLiteral("Cancel");
+        p.answers = {QStringLiteral("Cancel")};
+        QVERIFY(!list->SaveRecord(true, true));
+        QVERIFY(askedName.isEmpty());
+        p.answers = {QStringLiteral("Save"), QStringLiteral("Yes")};
         QVERIFY(!list->SaveRecord(true, true));
         QCOMPARE(askedName, QStringLiteral("Nowhere"));
+        QCOMPARE(p.lastMessage(), QStringLiteral("These account types are not compatible!"));
         QCOMPARE(list->Cell(blank, Account), QStringLiteral("Nowhere"));
         QVERIFY(list->CellTag(blank, Account).toLongLong() > 0);
         registerServices().createAccount = editor;
