@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QLocale>
 #include <QPainter>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <mutex>
@@ -246,9 +247,15 @@ bool readAmount(const QString& input, double& value)
             return false;
         negate = true;
     }
+    // A parenthesis anywhere else is no amount (readNumber would skip one as a currency sign).
+    if (text.contains(u'(') || text.contains(u')'))
+        return false;
     bool whole = false;
     const double v = readNumber(text, &whole);
     if (!whole || !std::isfinite(v) || std::fabs(v) >= kAmountLimit)
+        return false;
+    // Digits beyond what a double holds at all read as 0: such a text is no amount either.
+    if (v == 0 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
         return false;
     value = negate && v != 0 ? -v : v;
     return true;

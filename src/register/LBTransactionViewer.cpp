@@ -836,10 +836,12 @@ void LBTransactionViewer::HideInputs()
     const bool hadFocus = (MyEditingField && MyEditingField->hasFocus())
                           || (MYComboField && (MYComboField->hasFocus() || (MYComboField->lineEdit()
                                                                              && MYComboField->lineEdit()->hasFocus())));
-    MyEditingField->hide();
-    MYComboField->hide();
+    // The cell is let go first: a combo box confirms its text when it loses the focus, and
+    // that late text must not reach the row the edit left (Escape puts it back).
     CurrentEditRow = -2;
     CurrentEditColumn = -2;
+    MyEditingField->hide();
+    MYComboField->hide();
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
     viewport()->update();
