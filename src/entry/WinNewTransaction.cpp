@@ -451,7 +451,10 @@ bool WinNewTransaction::CombAccountTo_MouseDown(qint64, qint64)
 bool WinNewTransaction::CombAccountTo_KeyDown(int key)
 {
     if (key == Qt::Key_Escape) {
-        close(); // the plain close: nothing saved, position not stored
+        // the plain close: nothing saved, position not stored
+        m_closingByCommand = true;
+        close();
+        m_closingByCommand = false;
         return true;
     }
     return false;
@@ -1264,9 +1267,9 @@ bool WinNewTransaction::settleUnsavedWork()
 
 void WinNewTransaction::closeEvent(QCloseEvent* event)
 {
-    // Closed by the user through the window's frame: changes are not dropped unasked, and
-    // the window opens here next time.
-    if (event->spontaneous()) {
+    // Closed otherwise than by its own Cancel, Escape or Save (the window's frame, closing
+    // every window): changes are not dropped unasked, and the window opens here next time.
+    if (!m_closingByCommand) {
         if (!settleUnsavedWork()) {
             event->ignore();
             return;
@@ -1281,7 +1284,9 @@ void WinNewTransaction::DoCloseAndPosSave()
 {
     ModPrefs::TransWindowLocation = WindowPlacement::text(this);
     ModPrefs::SavePreferences();
+    m_closingByCommand = true;
     close();
+    m_closingByCommand = false;
 }
 
 void WinNewTransaction::loadcurrencies(const QString& currencyID)

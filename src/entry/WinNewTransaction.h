@@ -208,4 +208,5 @@ private:
     QString contentSnapshot() const;
     QString m_cleanSnapshot;
     bool m_shownOnce = false;
+    bool m_closingByCommand = false;
 };
