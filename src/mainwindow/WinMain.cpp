@@ -1019,6 +1019,11 @@ void WinMain::ListAccounts_Change()
     const QVariant rowTag = index != -1 ? ListAccounts->RowTag(index) : QVariant();
     if (index != -1 && sameText(rowTag, "SEARCHROW")) {
         PagePanel1->setCurrentIndex(1);
+        // Transactions saved, deleted or changed since the search ran: it runs again.
+        if (m_searchStale && !EDSearchField->text().isEmpty()) {
+            m_searchStale = false;
+            StartSearchThread(false);
+        }
         return;
     }
     if (index != -1 && sameText(rowTag, "RECURRING")) {
@@ -1142,6 +1147,25 @@ void WinMain::reloadTotals()
     if (ListAccounts) {
         ListAccounts->UpdateBalances();
         ListAccounts->update();
+    }
+    refreshFigureViews();
+}
+
+void WinMain::refreshFigureViews()
+{
+    if (!PagePanel1)
+        return;
+    const int page = PagePanel1->currentIndex();
+    // The overview is read again whenever it is shown (ListAccounts_Change); the search
+    // results only when marked stale.
+    if (page == 4)
+        IRFLoadOverview();
+    const bool searching = EDSearchField && !EDSearchField->text().isEmpty();
+    if (page == 1 && searching) {
+        m_searchStale = false;
+        StartSearchThread(false);
+    } else if (searching) {
+        m_searchStale = true;
     }
 }
 
@@ -1500,8 +1524,11 @@ void WinMain::TimerCheckUpdateAccountListBalances_Action()
 {
     // The balance texts are read again before the repaint, so the sidebar shows the
     // balances the workers have just stored.
-    Globals::DrainAccountBalanceUpdates([this](const QVector<qint64>&) { ListAccounts->UpdateBalances(); },
-                                        [this] { ListAccounts->repaint(); });
+    const QVector<qint64> updated = Globals::DrainAccountBalanceUpdates(
+        [this](const QVector<qint64>&) { ListAccounts->UpdateBalances(); }, [this] { ListAccounts->repaint(); });
+    // The figures of the overview and the search follow the balances just stored.
+    if (!updated.isEmpty())
+        refreshFigureViews();
 }
 
 // ---- recurring, people and overview panes ---------------------------------------------------

@@ -997,6 +997,39 @@ private slots:
         w->EDSearchField->clear();
     }
 
+    // Search results follow a save: on screen at once, otherwise when shown again.
+    void searchFollowsSavedTransactions()
+    {
+        WinMain* w = freshWindow();
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
+        auto transactionsFound = [w] {
+            int n = 0;
+            for (int r = 0; r < w->LBSearch->ListCount(); ++r)
+                n += w->LBSearch->RowTag(r).toString() == QLatin1String("TypeTransaction") ? 1 : 0;
+            return n;
+        };
+        w->EDSearchField->setText(QStringLiteral("123.45"));
+        QTRY_COMPARE(w->PagePanel1->currentIndex(), 1);
+        QTRY_VERIFY(!w->ProgressWheel2->isVisible());
+        QCOMPARE(transactionsFound(), 0);
+        Fixture::addTransaction(bank, rent, 123.45, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+        Globals::UpdateAllTotals(); // as every save, deletion and change does
+        QTRY_COMPARE(transactionsFound(), 1);
+        // Not on screen: read again when the search row is chosen.
+        w->PagePanel1->setCurrentIndex(0);
+        Fixture::addTransaction(rent, bank, 123.45, QDateTime(QDate(2024, 1, 2), QTime(0, 0)));
+        Globals::UpdateAllTotals();
+        QCoreApplication::processEvents();
+        QCOMPARE(transactionsFound(), 1);
+        for (qint64 row = 0; row < w->ListAccounts->ListCount(); ++row)
+            if (w->ListAccounts->RowTag(row).toString() == QLatin1String("SEARCHROW"))
+                w->ListAccounts->SetListIndex(row);
+        w->ListAccounts_Change();
+        QTRY_COMPARE(transactionsFound(), 2);
+        w->EDSearchField->clear();
+    }
+
     void searchResultsPaintHeadingsAndStripes()
     {
         WinMain* w = freshWindow();
