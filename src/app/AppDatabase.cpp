@@ -254,6 +254,10 @@ void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCanc
                 DoWhatNow(2);
             return;
         }
+        // A name typed without the company file's extension gets it, so the file is found as
+        // a company file again.
+        if (QFileInfo(file).suffix().compare(QLatin1String("qmkd"), Qt::CaseInsensitive) != 0)
+            file += QStringLiteral(".qmkd");
     }
 
     if (!CompanyFile::CommitPending())

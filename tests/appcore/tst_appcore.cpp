@@ -1,5 +1,8 @@
 #include "TestCompany.h"
 #include "TestSupport.h"
+#include "platform/Clock.h"
+#include <QLabel>
+#include <QPushButton>
 
 #include "app/CompanyFile.h"
 #include "app/CompanySchema.h"
@@ -594,6 +597,31 @@ private slots:
         QCOMPARE(ModPrefs::LastLoadedFilePath, QStringLiteral("-1"));
     }
 
+    // Every text of the dialog shows whole at its designed size, and it says what the
+    // password does (it is asked on opening; the file is not encrypted).
+    void setPasswordDialogTextsFit()
+    {
+        TestEnv::openNewCompany();
+        WinSetCompanyPassword* w = WinSetCompanyPassword::instance();
+        w->show();
+        QCOMPARE(w->size(), QSize(497, 326));
+        QVERIFY(w->Label1->text().contains(QStringLiteral("not encrypted")));
+        QVERIFY(!w->Label1->text().contains(QStringLiteral("cannot be opened, viewed, or modified")));
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+            const QFontMetrics m(l->font());
+            const QRect need = m.boundingRect(QRect(0, 0, l->width(), 10000),
+                                              int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0), l->text());
+            QVERIFY2(need.width() <= l->width() && need.height() <= l->height(),
+                     qPrintable(QStringLiteral("%1 needs %2x%3, has %4x%5")
+                                    .arg(l->objectName()).arg(need.width()).arg(need.height())
+                                    .arg(l->width()).arg(l->height())));
+        }
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            QVERIFY(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 8 <= b->width());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void setPasswordDialog()
     {
         TestEnv::openNewCompany();
@@ -608,7 +636,7 @@ private slots:
         // no password yet: the current field is disabled; mismatching entries store nothing
         WinSetCompanyPassword* w = open();
         QVERIFY(!w->TextField1->isEnabled());
-        QCOMPARE(w->windowTitle(), QStringLiteral("Set Company Password - "));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Set Company Password")); // no dangling " - "
         w->TextField2->setText(QStringLiteral("Alpha"));
         w->TextField3->setText(QStringLiteral("Beta"));
         w->PushButton1->click();
@@ -842,9 +870,14 @@ private slots:
     void proposedBackupName()
     {
         TestEnv::openNewCompany();
-        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("Quillmark Backup.qmkb"));
-        Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("A/B Traders"));
-        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("A-B Traders Backup.qmkb"));
+        const QString date = Clock::instance().today().toString(QStringLiteral("yyyy-MM-dd"));
+        // No company name: the company file's name, never a name starting with a blank.
+        App().OrdersDBPath = QStringLiteral("/tmp/Smith Plumbing.qmkd");
+        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("Smith Plumbing Backup %1.qmkb").arg(date));
+        App().OrdersDBPath.clear();
+        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("Quillmark Backup %1.qmkb").arg(date));
+        Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("  A/B Traders "));
+        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("A-B Traders Backup %1.qmkb").arg(date));
     }
 
     // Start-up reads the preferences file and opens the file it remembers. (Runs last: the
