@@ -272,6 +272,11 @@ void WinNewTransaction::CreateControls()
         return s;
     };
 
+    // Every text at 12 points, the line list's summary at 11.
+    QFont twelve = m_content->font();
+    twelve.setPointSize(12);
+    m_content->setFont(twelve);
+
     TabPanel1 = new QTabWidget(m_content);
     TabPanel1->setFocusPolicy(Qt::NoFocus);
     auto* basic = new QWidget;
@@ -298,7 +303,7 @@ void WinNewTransaction::CreateControls()
     StaticText1 = label(basic, "StaticText1", "A total of 0.00 will be paid from \"Account\" to \"Account.\"", 30, 375,
                         612, 20, "LRB", false);
     QFont small = StaticText1->font();
-    small.setPointSize(std::max(6, small.pointSize() - 1));
+    small.setPointSize(11);
     StaticText1->setFont(small);
 
     CombAccountTo = new QComboBox(basic);

@@ -1522,6 +1522,24 @@ void LBTransactionViewer::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void LBTransactionViewer::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // The column separators run on below the last row, down to the bottom of the list.
+    const int count = ListCount();
+    const int top = count > 0 ? rowViewportPosition(count - 1) + rowHeight(count - 1) : 0;
+    if (top >= viewport()->height())
+        return;
+    QPainter p(viewport());
+    p.setPen(QColor(220, 220, 240));
+    for (int c = 0; c < Count - 1; ++c) {
+        if (isColumnHidden(c) || columnWidth(c) <= 0)
+            continue;
+        const int x = columnViewportPosition(c) + columnWidth(c) - 1;
+        p.drawLine(x, std::max(top, 0), x, viewport()->height());
+    }
+}
+
 void LBTransactionViewer::wheelEvent(QWheelEvent* event)
 {
     Event_MouseWheel();

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 #include "platform/Clock.h"
@@ -165,6 +166,9 @@ bool verifiesStored(const QString& typed)
 } // namespace
 
 // Creating, upgrading, opening and switching company files; the password gate; backups.
+const QString kNotCompanyFile =
+    QStringLiteral("The selected file is not a Quillmark company file. What would you like to do now?");
+
 class TestAppCore : public QObject {
     Q_OBJECT
 private slots:
@@ -366,6 +370,7 @@ private slots:
         QCOMPARE(p.asked.size(), 2);
         QVERIFY(p.asked[0].message.startsWith(QStringLiteral("Database Error: 26")));
         QCOMPARE(p.asked[1].message, QStringLiteral("Quillmark was unable to load the selected file!"));
+        QCOMPARE(p.asked[1].explanation, kNotCompanyFile);
         QVERIFY(!Db::isOpen());
         QCOMPARE(ModPrefs::LastLoadedFilePath, QStringLiteral("-1"));
         QCOMPARE(readFile(path), before);
@@ -383,18 +388,46 @@ private slots:
         const QString bad = TestEnv::newPath();
         writeFile(bad, QByteArray("This is plain text, not a company file.\n").repeated(50));
         ScriptedPrompter& p = TestEnv::prompter();
-        p.answers = {QStringLiteral("OK"), QStringLiteral("Open Another File...")};
+        p.answers = {QStringLiteral("Open Another File...")};
         p.files = {good};
         QVERIFY(!App().LoadDataBase(bad, true, false));
-        QCOMPARE(p.asked.size(), 2);
-        QVERIFY(p.asked[0].message.startsWith(QStringLiteral("Database Error: 26")));
-        QCOMPARE(p.asked[1].message, QStringLiteral("Quillmark was unable to load the selected file!"));
-        QCOMPARE(p.asked[1].explanation, QStringLiteral("It seems Quillmark does not have permission to access that file."));
-        QCOMPARE(p.asked[1].buttons, (QStringList{"Open Another File...", "Create New File", "Quit Quillmark"}));
+        // The cause is named at once (not "permission"), with no database error before it.
+        QCOMPARE(p.asked.size(), 1);
+        QCOMPARE(p.asked[0].message, QStringLiteral("Quillmark was unable to load the selected file!"));
+        QCOMPARE(p.asked[0].explanation, kNotCompanyFile);
+        QCOMPARE(p.asked[0].buttons, (QStringList{"Open Another File...", "Create New File", "Quit Quillmark"}));
         QCOMPARE(App().OrdersDBPath, QFileInfo(good).absoluteFilePath());
         QCOMPARE(ModPrefs::LastLoadedFilePath, QFileInfo(good).absoluteFilePath());
         QVERIFY(WinMain::existing());
         QCOMPARE(WinMain::existing()->windowTitle(), QStringLiteral("Quillmark"));
+    }
+
+    // A company file cut short is named as damaged; the company that was open before can be
+    // opened again from the choices.
+    void truncatedFileThenReopenPrevious()
+    {
+        const QString previous = TestEnv::openNewCompany();
+        App().OrdersDBPath = previous;
+        for (int i = 0; i < 300; ++i)
+            Fixture::addAccount(QStringLiteral("Account %1").arg(i), 0);
+        const QString damaged = TestEnv::newPath();
+        {
+            QFile copy(previous);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            const QByteArray bytes = copy.readAll();
+            QVERIFY(bytes.size() > 8192);
+            writeFile(damaged, bytes.left(bytes.size() / 2));
+        }
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("Reopen Previous Company")};
+        QVERIFY(!App().SwitchToCompanyFile(damaged));
+        QCOMPARE(p.asked.size(), 1);
+        QVERIFY(p.asked[0].explanation.startsWith(QStringLiteral("The selected company file is damaged")));
+        QCOMPARE(p.asked[0].buttons,
+                 (QStringList{"Reopen Previous Company", "Open Another File...", "Create New File", "Quit Quillmark"}));
+        QVERIFY(Db::isOpen());
+        QCOMPARE(App().OrdersDBPath, QFileInfo(previous).absoluteFilePath());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name LIKE 'Account %'"), qint64(300));
     }
 
     // The cancelled password prompt gives reason 1; "Create New File" creates the default file

@@ -14,6 +14,7 @@
 #include "mainwindow/WinMain.h"
 #include "mainwindow/WinMainControls.h"
 #include "model/AccountInfo.h"
+#include "mainwindow/MyMenuItem.h"
 #include "model/Globals.h"
 #include "model/ModYearSplit.h"
 #include "model/WinProcessYears.h"
@@ -708,6 +709,23 @@ private slots:
         app.showPreferences = [&] { calls << QStringLiteral("preferences"); };
         w->PerformMenuAction(code);
         QCOMPARE(calls, expected.isEmpty() ? QStringList() : QStringList{expected});
+    }
+
+    // The toolbar menus' separators: after "New Person" in the New menu, and none shows a text.
+    void toolbarMenuSeparators()
+    {
+        MyMenuItem add;
+        add.Fill(QStringLiteral("MenuTypeAdd"));
+        const QList<QAction*> items = add.actions();
+        QCOMPARE(items.size(), 6);
+        QCOMPARE(items.at(2)->text(), QStringLiteral("New Person"));
+        QVERIFY(items.at(3)->isSeparator());
+        MyMenuItem other;
+        other.Fill(QStringLiteral("MenuTypeOther"));
+        for (const MyMenuItem* menu : {&add, &other})
+            for (QAction* a : menu->actions())
+                if (a->isSeparator())
+                    QVERIFY(a->text().isEmpty());
     }
 
     void toolbarMenusRunTheChosenCode()
