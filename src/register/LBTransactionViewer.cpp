@@ -212,6 +212,10 @@ void LBTransactionViewer::SetupForAccount(qint64 accountID)
 {
     const AccountInfo account(accountID);
     SetColumnWidths(account.GetColumnWidths());
+    // Without currencies the currency column would stay empty: its room goes to the Payee and
+    // Account columns, whose headings then show whole at the main window's designed size.
+    if (!ModCurrency::enablecurrencies())
+        setColumnHidden(Currency, true);
     m_model->SetHeading(Amount5, account.GetColumnFiveName());
     m_model->SetHeading(Amount7, account.GetColumnSevenName());
     MYAccountType = account.GetMyAccountType();

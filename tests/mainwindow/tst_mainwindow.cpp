@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include <QHeaderView>
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -709,6 +710,25 @@ private slots:
         app.showPreferences = [&] { calls << QStringLiteral("preferences"); };
         w->PerformMenuAction(code);
         QCOMPARE(calls, expected.isEmpty() ? QStringList() : QStringList{expected});
+    }
+
+    // At the main window's designed size the register's column headings show whole.
+    void registerHeadingsFitAtDefaultSize()
+    {
+        WinMain* w = freshWindow();
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        w->resize(850, 530);
+        w->ListTransactions->SetupForAccount(bank);
+        QCoreApplication::processEvents();
+        QHeaderView* header = w->ListTransactions->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            const QString text = w->ListTransactions->model()->headerData(c, Qt::Horizontal).toString();
+            if (text.isEmpty() || header->isSectionHidden(c) || header->sectionSize(c) == 0)
+                continue;
+            const int need = QFontMetrics(header->font()).horizontalAdvance(text) + 8;
+            QVERIFY2(need <= header->sectionSize(c),
+                     qPrintable(QStringLiteral("%1 needs %2, has %3").arg(text).arg(need).arg(header->sectionSize(c))));
+        }
     }
 
     // The toolbar menus' separators: after "New Person" in the New menu, and none shows a text.
