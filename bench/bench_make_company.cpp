@@ -92,6 +92,10 @@ int main(int argc, char** argv)
                 given += counts[t];
             }
             counts[4] += spread - given;
+            // Small files too have every type the transactions draw from.
+            for (int t = 0; t < 10; ++t)
+                if (weights[t] > 0)
+                    counts[t] = std::max(counts[t], 1);
             counts[0] = std::max(counts[0], 2);
             counts[5] = counts[6] = 1;
 

@@ -659,6 +659,9 @@ bool WinNewAccount::DoSave()
         prompter().msgBox(getlocalstring(QStringLiteral("Please choose a type for this Account.")), QString(), this);
         return false;
     }
+    double openingBalance = 0;
+    if (!EDOpeningBalance()->checkAmount(openingBalance, this))
+        return false;
     if (!Globals::CheckSaveAccount(name, myaccountid, true))
         return false;
     if (!writeAccount())
@@ -678,7 +681,8 @@ bool WinNewAccount::writeAccount()
     const qint64 type = POPAccountType()->RowTag(POPAccountType()->ListIndex()).toLongLong();
     QDateTime startDate;
     const bool hasDate = ModDataDoers::parsedateb(EDOpeningDate()->text(), startDate, false);
-    const double startingBalance = ModDataDoers::readNumber(EDOpeningBalance()->text());
+    double startingBalance = 0;
+    ModDataDoers::readAmount(EDOpeningBalance()->text(), startingBalance); // checked by DoSave
     const QString association = CombAssociation()->currentText();
     const QString name = EDAccountName()->text();
     const int parentRow = POPSubAccountOf()->ListIndex();

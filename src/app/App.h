@@ -72,6 +72,9 @@ public:
     bool CreateDatabaseFile(const QString& path);
     void UpdateDataBaseFile();
     void CheckForDBVersionFunctions();
+    // The company file that was open before a switch or New Company; the open-failure choices
+    // offer to open it again. Cleared once a file opened.
+    QString PreviousCompanyPath;
     // Set when the user chose to quit from the open-failure choices (exit code 0).
     bool QuitRequested = false;
     // Returns the ID of the Accounts Receivable (5) or Accounts Payable (6) account,

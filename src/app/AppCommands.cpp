@@ -154,10 +154,7 @@ bool pickFileAndImport(const QString& mode, bool qif)
 
 bool backupCommand()
 {
-    QString name = Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
-    // A company name is not a path: a slash in it must not point the dialog into another folder.
-    name.replace(QLatin1Char('/'), QLatin1Char('-'));
-    const QString suggested = name + QStringLiteral(" Backup.qmkb");
+    const QString suggested = CompanyFile::ProposedBackupName();
     const QString folder = QFileInfo(App().OrdersDBPath).absolutePath();
     const QString target = prompter().saveFileName(getlocalstring(QStringLiteral("Backup Data")),
                                                    QDir(folder).filePath(suggested),

@@ -15,6 +15,7 @@
 #include "model/localizations.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
+#include "platform/UnsavedWork.h"
 #include "prefs/ModPrefs.h"
 
 #include <QDir>
@@ -38,9 +39,60 @@ void showMainWindow()
     w->updatecompanyname();
 }
 
-// Opens the connection on an existing file and checks that it is a SQLite database.
-bool connectExisting(const QString& path)
+enum class OpenFailure { None, Other, NotCompanyFile, Damaged };
+
+quint32 bigEndian32(const QByteArray& b, int at)
 {
+    return (quint32(uchar(b[at])) << 24) | (quint32(uchar(b[at + 1])) << 16) | (quint32(uchar(b[at + 2])) << 8)
+           | quint32(uchar(b[at + 3]));
+}
+
+// What the first bytes of an existing file say: no SQLite database at all, or one shorter
+// than its own header says (cut off by a copy or a full disk). An empty file passes (it
+// receives the schema).
+OpenFailure headerVerdict(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return OpenFailure::None; // the connection reports why it cannot be read
+    const qint64 size = f.size();
+    if (size == 0)
+        return OpenFailure::None;
+    const QByteArray head = f.read(100);
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (!head.startsWith(magic))
+        return OpenFailure::NotCompanyFile;
+    if (head.size() < 100)
+        return OpenFailure::Damaged;
+    qint64 pageSize = (qint64(uchar(head[16])) << 8) | qint64(uchar(head[17]));
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = bigEndian32(head, 28);
+    // The page count in the header holds only when written by the change it belongs to.
+    const bool countValid = bigEndian32(head, 24) == bigEndian32(head, 92);
+    if (pageSize >= 512 && pages > 0 && countValid && size < qint64(pages) * pageSize)
+        return OpenFailure::Damaged;
+    return OpenFailure::None;
+}
+
+qint64 whatNowReason(OpenFailure failure)
+{
+    switch (failure) {
+    case OpenFailure::NotCompanyFile:
+        return 4;
+    case OpenFailure::Damaged:
+        return 5;
+    default:
+        return 3;
+    }
+}
+
+// Opens the connection on an existing file and checks that it is a SQLite database.
+OpenFailure connectExisting(const QString& path)
+{
+    const OpenFailure verdict = headerVerdict(path);
+    if (verdict != OpenFailure::None)
+        return verdict;
     try {
         auto db = std::make_unique<SQLite::Database>(QFile::encodeName(path).toStdString(),
                                                      SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
@@ -60,10 +112,17 @@ bool connectExisting(const QString& path)
             throw SQLite::Exception("attempt to write a readonly database", SQLITE_READONLY);
         App().OrdersDB = std::move(db);
         App().OrdersDBPath = QFileInfo(path).absoluteFilePath();
-        return true;
+        return OpenFailure::None;
     } catch (const SQLite::Exception& e) {
         App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
-        return false;
+        switch (e.getErrorCode() & 0xff) {
+        case SQLITE_NOTADB:
+            return OpenFailure::NotCompanyFile;
+        case SQLITE_CORRUPT:
+            return OpenFailure::Damaged;
+        default:
+            return OpenFailure::Other;
+        }
     }
 }
 
@@ -183,8 +242,9 @@ bool QuillmarkApp::LoadDataBase(const QString& file, bool refreshMainWindow, boo
     const QString absolute = QFileInfo(path).absoluteFilePath();
 
     if (QFileInfo::exists(absolute)) {
-        if (!connectExisting(absolute)) {
-            DoWhatNow(3);
+        const OpenFailure failure = connectExisting(absolute);
+        if (failure != OpenFailure::None) {
+            DoWhatNow(whatNowReason(failure));
             return false;
         }
         // An empty database (no table at all) gets the full schema instead of a partial one.
@@ -221,6 +281,7 @@ bool QuillmarkApp::LoadDataBase(const QString& file, bool refreshMainWindow, boo
 
     ModPrefs::LastLoadedFilePath = absolute;
     ModPrefs::SavePreferences();
+    PreviousCompanyPath.clear();
 
     ModCurrency::LoadFromCompanySettings();
 
@@ -231,6 +292,8 @@ bool QuillmarkApp::LoadDataBase(const QString& file, bool refreshMainWindow, boo
 
 void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCancel)
 {
+    if (!UnsavedWork::settleAll())
+        return;
     QString file;
     if (proposeDefaultFile) {
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -252,10 +315,16 @@ void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCanc
                 DoWhatNow(2);
             return;
         }
+        // A name typed without the company file's extension gets it, so the file is found as
+        // a company file again.
+        if (QFileInfo(file).suffix().compare(QLatin1String("qmkd"), Qt::CaseInsensitive) != 0)
+            file += QStringLiteral(".qmkd");
     }
 
     if (!CompanyFile::CommitPending())
         return; // shown; the open file and its windows stay
+    if (Db::isOpen())
+        PreviousCompanyPath = OrdersDBPath;
     CompanyFile::CloseAllWindows();
     CompanyFile::CloseConnection();
     HASOPENEDMAINWIN = false;
@@ -275,6 +344,9 @@ void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCanc
 
 void QuillmarkApp::SelectFileToOpen(bool offerChoicesOnCancel)
 {
+    // Typed work is settled before anything else is asked; Cancel keeps it and the file.
+    if (!UnsavedWork::settleAll())
+        return;
     const QString file = prompter().openFileName(tr_("Open Company File"), QString(), FileTypes::QuillmarkData().filter());
     if (file.isEmpty()) {
         if (offerChoicesOnCancel)
@@ -286,8 +358,12 @@ void QuillmarkApp::SelectFileToOpen(bool offerChoicesOnCancel)
 
 bool QuillmarkApp::SwitchToCompanyFile(const QString& file)
 {
+    if (!UnsavedWork::settleAll())
+        return false;
     if (!CompanyFile::CommitPending())
         return false;
+    if (Db::isOpen())
+        PreviousCompanyPath = OrdersDBPath;
     CompanyFile::CloseAllWindows();
     // A window may have stored something while closing.
     if (!CompanyFile::CommitPending())
@@ -306,6 +382,13 @@ void QuillmarkApp::DoWhatNow(qint64 reason)
     case 2:
         explanation = tr_("It seems that a file was not selected. What would you like to do now?");
         break;
+    case 4:
+        explanation = tr_("The selected file is not a Quillmark company file. What would you like to do now?");
+        break;
+    case 5:
+        explanation = tr_("The selected company file is damaged: it is shorter than it should be or parts of it cannot "
+                          "be read. A backup of it may still open. What would you like to do now?");
+        break;
     default:
         explanation = tr_("It seems Quillmark does not have permission to access that file.");
         break;
@@ -313,9 +396,19 @@ void QuillmarkApp::DoWhatNow(qint64 reason)
     const QString open = tr_("Open Another File...");
     const QString create = tr_("Create New File");
     const QString quit = tr_("Quit Quillmark");
-    const QString answer =
-        prompter().askButtons(tr_("Quillmark was unable to load the selected file!"), explanation, {open, create, quit}, 2);
-    if (answer == open) {
+    const QString reopen = tr_("Reopen Previous Company");
+    // The company that was open before the failed open can be opened again.
+    const QString previous = PreviousCompanyPath;
+    const bool canReopen = !Db::isOpen() && !previous.isEmpty() && QFileInfo::exists(previous);
+    QStringList buttons{open, create, quit};
+    if (canReopen)
+        buttons.prepend(reopen);
+    const QString answer = prompter().askButtons(tr_("Quillmark was unable to load the selected file!"), explanation,
+                                                 buttons, int(buttons.size() - 1));
+    if (canReopen && answer == reopen) {
+        PreviousCompanyPath.clear();
+        LoadDataBase(previous, true, false);
+    } else if (answer == open) {
         SelectFileToOpen(true);
     } else if (answer == create) {
         DoNewCompany(true, true);

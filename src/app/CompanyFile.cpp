@@ -4,6 +4,7 @@
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
 #include "model/localizations.h"
+#include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
@@ -107,10 +108,15 @@ QString ProposedBackupName()
     QString name = Db::isOpen()
                        ? Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString()
                        : QString();
-    if (name.trimmed().isEmpty())
+    name = name.trimmed();
+    if (name.isEmpty())
+        name = QFileInfo(App().OrdersDBPath).completeBaseName().trimmed();
+    if (name.isEmpty())
         name = QStringLiteral("Quillmark");
+    // A company name is not a path: a slash must not point the chooser into another folder.
     name.replace(QLatin1Char('/'), QLatin1Char('-'));
-    return name + QStringLiteral(" Backup.qmkb");
+    return name + QStringLiteral(" Backup ") + Clock::instance().today().toString(QStringLiteral("yyyy-MM-dd"))
+           + QStringLiteral(".qmkb");
 }
 
 bool CommitPending()

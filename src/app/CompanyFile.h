@@ -14,8 +14,9 @@ bool WriteBackup(const QString& targetPath, QString* errorText = nullptr);
 // The backup on command: WriteBackup, and a failure is shown to the user. Returns success.
 bool BackupCompanyFile(const QString& targetPath);
 
-// The name proposed for a backup on command: the company's name (or "Quillmark" when it has
-// none) followed by " Backup.qmkb".
+// The name proposed for a backup on command: the company's name (the company file's name
+// when it has none, "Quillmark" when neither gives one), " Backup ", today's date
+// (yyyy-MM-dd) and ".qmkb".
 QString ProposedBackupName();
 
 // Before the open file is left: commits a transaction left open on the connection. When the

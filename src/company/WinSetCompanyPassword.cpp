@@ -68,10 +68,10 @@ WinSetCompanyPassword::WinSetCompanyPassword(QWidget* parent)
     setWindowTitle(QStringLiteral("Set Company Password"));
 
     Label1 = makeLabel(this, "Label1",
-                       QStringLiteral("The company password is required to open this company's Quillmark File. The "
-                                      "file cannot be opened, viewed, or modified without this password once it has "
-                                      "been set."),
-                       QRect(24, 14, 448, 44), Qt::AlignHCenter | Qt::AlignTop);
+                       QStringLiteral("Quillmark asks for this password whenever it opens this company file. "
+                                      "The file itself is not encrypted: other programs that read such files can "
+                                      "still open it."),
+                       QRect(24, 10, 448, 66), Qt::AlignHCenter | Qt::AlignTop);
     Label1->setWordWrap(true);
     QFont f11 = Label1->font();
     f11.setPointSize(11);
@@ -97,7 +97,9 @@ WinSetCompanyPassword::WinSetCompanyPassword(QWidget* parent)
     Label4 = makeLabel(this, "Label4", QStringLiteral("Repeat New Password:"), QRect(73, 213, 171, 20), right);
     TextField3 = makeField(this, "TextField3", QRect(249, 212, 119, 22));
     Label5 = makeLabel(this, "Label5", QStringLiteral("Leave blank to remove password protection for this company file."),
-                       QRect(24, 147, 453, 20), Qt::AlignHCenter | Qt::AlignVCenter);
+                       QRect(24, 134, 448, 42), Qt::AlignHCenter | Qt::AlignVCenter);
+    // At 11 points the line is wider than the dialog on Linux: it may take two lines.
+    Label5->setWordWrap(true);
     Label5->setFont(f11);
     Separator2 = makeSeparator(this, "Separator2", QRect(24, 258, 448, 2));
 
@@ -116,7 +118,9 @@ void WinSetCompanyPassword::Event_Activate()
 {
     const QString name =
         Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
-    setWindowTitle(localizations::getlocalstring(QStringLiteral("Set Company Password")) + QStringLiteral(" - ") + name);
+    const QString title = localizations::getlocalstring(QStringLiteral("Set Company Password"));
+    // Without a company name the title ends after its own words, not in a dangling " - ".
+    setWindowTitle(name.trimmed().isEmpty() ? title : title + QStringLiteral(" - ") + name);
     if (!hasSetup)
         SetupStuff();
 }

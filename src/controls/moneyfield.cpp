@@ -2,6 +2,9 @@
 
 #include "app/App.h"
 #include "model/Formatters.h"
+#include "model/ModDataDoers.h"
+#include "model/localizations.h"
+#include "platform/Prompter.h"
 
 #include <QGuiApplication>
 
@@ -15,7 +18,11 @@ void moneyfield::calculatemyval()
     App().addcurrentmethod(QStringLiteral("0001099"));
     QString t = text();
     if (isthisamoneyfield) {
-        t = Formatters::formatmoney(t, allowunlimited, false, QString());
+        double typed = 0;
+        if (!allowunlimited && !ModDataDoers::readAmount(t, typed))
+            return; // kept as typed: the window refuses it when saving
+        if (!allowunlimited)
+            t = ModDataDoers::amountCellText(t);
         if (!allowpositiveornegative) {
             const bool negative = t.startsWith(QLatin1Char('-'));
             if (isnegativemoneyfield && !negative)
@@ -30,6 +37,26 @@ void moneyfield::calculatemyval()
     }
     if (t != text())
         setText(t);
+}
+
+bool moneyfield::checkAmount(double& value, QWidget* parent)
+{
+    if (ModDataDoers::readAmount(text(), value))
+        return true;
+    refuseAmount(text(), parent);
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    return false;
+}
+
+void moneyfield::refuseAmount(const QString& typed, QWidget* parent)
+{
+    const auto loc = [](const char* t) { return localizations::getlocalstring(QString::fromUtf8(t)); };
+    prompter().msgBox(loc("The amount \"") + typed + loc("\" cannot be read."),
+                      loc("Please type an amount such as ") + ModDataDoers::cstb(1234.56) + loc(", below ")
+                          + ModDataDoers::formatNumber(ModDataDoers::kAmountLimit, QStringLiteral("###,###,###,###,###"))
+                          + QStringLiteral("."),
+                      parent);
 }
 
 bool moneyfield::raiseKeyDown(const QString& key)

@@ -8,7 +8,8 @@
 // as money text (rounded to cents, grouped, two decimals; left as typed with
 // allowunlimited) with the sign then forced positive or negative unless both are allowed,
 // in time mode with four decimals. Rewriting its own result gives the same text again.
-// Nothing typed is refused and no key beeps. The windows turn the modes on in their
+// A money text that does not read wholly as an amount (ModDataDoers::readAmount) is left as
+// typed, and the window refuses it on saving (checkAmount). No key beeps. The windows turn the modes on in their
 // handler of the field's Open.
 class moneyfield : public SelectAllEditField {
     Q_OBJECT
@@ -27,6 +28,11 @@ public:
 
     // Rewrites the text by the field's mode.
     void calculatemyval();
+    // In money mode: true with the amount when the text reads; otherwise shows the message
+    // of refuseAmount, puts the focus here and answers false.
+    bool checkAmount(double& value, QWidget* parent);
+    // The message for an amount that does not read or is too large.
+    static void refuseAmount(const QString& typed, QWidget* parent);
 
 protected:
     bool raiseKeyDown(const QString& key) override;

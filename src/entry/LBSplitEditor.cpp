@@ -1,6 +1,7 @@
 #include "entry/LBSplitEditor.h"
 
 #include "app/App.h"
+#include "controls/CellKeyRouter.h"
 #include "controls/TypeAhead.h"
 #include "entry/SPLTcomboeditor.h"
 #include "entry/SPLTtexteditor.h"
@@ -346,7 +347,8 @@ void LBSplitEditor::UpdateFromInput(const QString& text, qint64 id)
         SetCellTag(row, int(CurrentEditColumn), id);
         break;
     case ColAmount:
-        SetCell(row, ColAmount, Formatters::formatmoney(text, false, false, QString()));
+        // An amount that does not read stays as typed; the window refuses it on saving.
+        SetCell(row, ColAmount, ModDataDoers::amountCellText(text));
         break;
     case ColNum:
     case ColMemo:
@@ -431,35 +433,31 @@ bool LBSplitEditor::MoveEdit(const QString& direction)
 
 bool LBSplitEditor::EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool comboEditor)
 {
-    const qint64 A = ModPrefs::ArrowKeyFunction;
-    switch (key) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (comboEditor && key != Qt::Key_Escape && MYComboField) {
+    using CellKeys::Action;
+    switch (CellKeys::actionFor(key, modifiers, comboEditor, ModPrefs::ArrowKeyFunction)) {
+    case Action::Confirm:
+        if (comboEditor && MYComboField) {
             MYComboField->DoConfirmInput();
-        } else {
-            HideInputs();
-            IsEditing = false;
+            return true;
         }
+        [[fallthrough]];
+    case Action::Cancel:
+        HideInputs();
+        IsEditing = false;
         return true;
-    case Qt::Key_Tab:
-        return MoveEdit(modifiers.testFlag(Qt::ShiftModifier) ? QStringLiteral("left") : QStringLiteral("right"));
-    case Qt::Key_Backtab:
+    case Action::Left:
         return MoveEdit(QStringLiteral("left"));
-    case Qt::Key_Left:
-        return A > 1 ? MoveEdit(QStringLiteral("left")) : false;
-    case Qt::Key_Right:
-        return A > 1 ? MoveEdit(QStringLiteral("right")) : false;
-    case Qt::Key_Up:
-        return A > 0 ? MoveEdit(QStringLiteral("up")) : false;
-    case Qt::Key_Down:
-        if (comboEditor)
-            return (A == 1 || A == 3) ? MoveEdit(QStringLiteral("down")) : false;
-        return A > 0 ? MoveEdit(QStringLiteral("down")) : false;
-    default:
-        return false;
+    case Action::Right:
+        return MoveEdit(QStringLiteral("right"));
+    case Action::Up:
+        return MoveEdit(QStringLiteral("up"));
+    case Action::Down:
+        return MoveEdit(QStringLiteral("down"));
+    case Action::Delete:
+    case Action::None:
+        break;
     }
+    return false;
 }
 
 qint64 LBSplitEditor::MyAccountTo()

@@ -1,9 +1,9 @@
 #include "entry/SPLTcomboeditor.h"
 
+#include "controls/CellKeyRouter.h"
 #include "controls/TypeAhead.h"
 #include "entry/LBSplitEditor.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 
 SPLTcomboeditor::SPLTcomboeditor(QWidget* parent) : QComboBox(parent)
@@ -14,7 +14,9 @@ SPLTcomboeditor::SPLTcomboeditor(QWidget* parent) : QComboBox(parent)
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(15);
-    lineEdit()->installEventFilter(this);
+    CellKeyRouter::install(this, [this](int key, Qt::KeyboardModifiers modifiers) {
+        return mylisttrns && mylisttrns->EditorKeyDown(key, modifiers, true);
+    });
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         if (loadingme)
             return;
@@ -59,41 +61,6 @@ void SPLTcomboeditor::DoConfirmInput()
         return;
     mylisttrns->HideInputs();
     mylisttrns->IsEditing = false;
-}
-
-bool SPLTcomboeditor::handleKey(QKeyEvent* k)
-{
-    if (!mylisttrns)
-        return false;
-    if (mylisttrns->EditorKeyDown(k->key(), k->modifiers(), true)) {
-        k->accept();
-        return true;
-    }
-    return false;
-}
-
-bool SPLTcomboeditor::event(QEvent* e)
-{
-    if (e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && handleKey(k))
-            return true;
-    }
-    return QComboBox::event(e);
-}
-
-bool SPLTcomboeditor::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == lineEdit() && e->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(e)))
-        return true;
-    return QComboBox::eventFilter(watched, e);
-}
-
-void SPLTcomboeditor::keyPressEvent(QKeyEvent* event)
-{
-    if (handleKey(event))
-        return;
-    QComboBox::keyPressEvent(event);
 }
 
 void SPLTcomboeditor::setEditCell(qint64 row, qint64 column)

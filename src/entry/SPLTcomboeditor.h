@@ -34,12 +34,6 @@ public:
     // Reports the current text to the list (the text-change handling).
     void Event_TextChanged(const QString& text);
 
-protected:
-    bool event(QEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
-    bool handleKey(QKeyEvent* event);
     QString m_lastTyped;
 };

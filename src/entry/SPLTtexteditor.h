@@ -17,8 +17,4 @@ public:
     bool loadingme = false;
 
     bool handleMenuCommand(const QString& itemName) override;
-
-protected:
-    bool event(QEvent* e) override;
-    void keyPressEvent(QKeyEvent* event) override;
 };

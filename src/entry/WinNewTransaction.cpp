@@ -26,12 +26,14 @@
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
+#include "platform/WindowPlacement.h"
 #include "prefs/ModPrefs.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDragEnterEvent>
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -270,6 +272,11 @@ void WinNewTransaction::CreateControls()
         return s;
     };
 
+    // Every text at 12 points, the line list's summary at 11.
+    QFont twelve = m_content->font();
+    twelve.setPointSize(12);
+    m_content->setFont(twelve);
+
     TabPanel1 = new QTabWidget(m_content);
     TabPanel1->setFocusPolicy(Qt::NoFocus);
     auto* basic = new QWidget;
@@ -296,7 +303,7 @@ void WinNewTransaction::CreateControls()
     StaticText1 = label(basic, "StaticText1", "A total of 0.00 will be paid from \"Account\" to \"Account.\"", 30, 375,
                         612, 20, "LRB", false);
     QFont small = StaticText1->font();
-    small.setPointSize(std::max(6, small.pointSize() - 1));
+    small.setPointSize(11);
     StaticText1->setFont(small);
 
     CombAccountTo = new QComboBox(basic);
@@ -449,7 +456,10 @@ bool WinNewTransaction::CombAccountTo_MouseDown(qint64, qint64)
 bool WinNewTransaction::CombAccountTo_KeyDown(int key)
 {
     if (key == Qt::Key_Escape) {
-        close(); // the plain close: nothing saved, position not stored
+        // the plain close: nothing saved, position not stored
+        m_closingByCommand = true;
+        close();
+        m_closingByCommand = false;
         return true;
     }
     return false;
@@ -558,31 +568,13 @@ void WinNewTransaction::Open()
 
 void WinNewTransaction::restorePosition(const QString& stored)
 {
-    if (stored.isEmpty()) {
+    QRect r;
+    if (!WindowPlacement::parse(stored, r) || r.width() <= 0 || r.height() <= 0) {
         centerme();
         return;
     }
-    const QStringList fields = stored.split(QLatin1Char(','));
-    auto field = [&](int i) -> int {
-        if (i >= fields.size())
-            return 0;
-        bool ok = false;
-        const double v = fields.at(i).trimmed().toDouble(&ok);
-        return ok ? int(std::trunc(v)) : 0;
-    };
-    int left = field(0);
-    int top = field(1);
-    const int w = field(2);
-    const int h = field(3);
-    const QScreen* screen = QGuiApplication::screens().isEmpty() ? nullptr : QGuiApplication::screens().first();
-    if (screen) {
-        if (screen->geometry().width() < left)
-            left = 200;
-        if (screen->geometry().height() < top)
-            top = 200;
-    }
-    move(left, top);
-    resize(w, h);
+    // The client area, as stored; a place partly off every screen comes back on one.
+    setGeometry(WindowPlacement::onScreen(r));
 }
 
 bool WinNewTransaction::KeyDown(const QString& key)
@@ -604,6 +596,11 @@ void WinNewTransaction::resizeEvent(QResizeEvent* event)
 void WinNewTransaction::showEvent(QShowEvent* event)
 {
     LocalizedWindow::showEvent(event);
+    // What the opener loaded and preset is what the user starts from.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        markClean();
+    }
     // The pages of the tab panel have their places only now: place their controls again.
     m_layout->apply();
     Event_Resizing();
@@ -680,6 +677,7 @@ void WinNewTransaction::loadblanktransaction(bool keep)
     }
     ListBox1->AddBlank(false);
     CombAccountTo->setFocus(Qt::OtherFocusReason);
+    markClean();
 }
 
 void WinNewTransaction::loadintransaction()
@@ -753,6 +751,7 @@ void WinNewTransaction::loadintransaction()
         }
         LoadAccountToMenu(AccountToID);
         ListBox1->UpdateTotalField();
+        markClean();
         return;
     }
 }
@@ -932,6 +931,17 @@ bool WinNewTransaction::DoSave(bool)
         DateField->selectAll();
         return false;
     }
+    // Every line's amount as typed: a text that does not read is refused, never stored as 0.
+    for (int i = 0; i < ListBox1->ListCount(); ++i) {
+        double amount = 0;
+        const QString typed = ListBox1->Cell(i, LBSplitEditor::ColAmount);
+        if (!ModDataDoers::readAmount(typed, amount)) {
+            moneyfield::refuseAmount(typed, this);
+            TabPanel1->setCurrentIndex(0);
+            ListBox1->EditSpot(i, LBSplitEditor::ColAmount, false);
+            return false;
+        }
+    }
     if (!checkaccountforto())
         return false;
     if (!ClearBlanksAndCheckAccounts(-1))
@@ -1092,6 +1102,7 @@ bool WinNewTransaction::DoSave(bool)
             accounts.append(a);
     for (int i = 0; i < accounts.size(); ++i)
         Globals::UpdateAccountBalances(accounts.at(i), argument, i != accounts.size() - 1);
+    markClean();
     return true;
 }
 
@@ -1220,11 +1231,67 @@ void WinNewTransaction::ShowAccountString()
     StaticText5->show();
 }
 
+QString WinNewTransaction::contentSnapshot() const
+{
+    QStringList parts{DateField->text(), CombAccountTo->currentText(), QString::number(PopCurrency->currentIndex()),
+                      EDexchangerate->text(), EDnotes->toPlainText(),
+                      TempImage.isNull() ? QString() : QString::number(TempImage.image().cacheKey())};
+    for (int r = 0; r < ListBox1->ListCount(); ++r)
+        for (int c = 0; c < ListBox1->ColumnCount() - 1; ++c)
+            parts << ListBox1->Cell(r, c);
+    parts << QString::number(DeletedTransactions.size());
+    return parts.join(QChar(0x1f));
+}
+
+bool WinNewTransaction::hasUnsavedChanges() const { return contentSnapshot() != m_cleanSnapshot; }
+
+void WinNewTransaction::markClean() { m_cleanSnapshot = contentSnapshot(); }
+
+bool WinNewTransaction::settleUnsavedWork()
+{
+    ListBox1->HideInputs();
+    ListBox1->IsEditing = false;
+    if (!hasUnsavedChanges())
+        return true;
+    raise();
+    activateWindow();
+    const QString save = L("Save");
+    const QString dontSave = L("Don't Save");
+    const QString answer = prompter().askButtons(L("Would you like to save the changes to this Transaction?"),
+                                                 L("Your changes will be lost if you don't save them."),
+                                                 {save, dontSave, L("Cancel")}, 2, Prompter::Icon::Caution, this);
+    if (answer == dontSave) {
+        markClean();
+        return true;
+    }
+    if (answer != save || !DoSave(false))
+        return false;
+    markClean();
+    return true;
+}
+
+void WinNewTransaction::closeEvent(QCloseEvent* event)
+{
+    // Closed otherwise than by its own Cancel, Escape or Save (the window's frame, closing
+    // every window): changes are not dropped unasked, and the window opens here next time.
+    if (!m_closingByCommand) {
+        if (!settleUnsavedWork()) {
+            event->ignore();
+            return;
+        }
+        ModPrefs::TransWindowLocation = WindowPlacement::text(this);
+        ModPrefs::SavePreferences();
+    }
+    LocalizedWindow::closeEvent(event);
+}
+
 void WinNewTransaction::DoCloseAndPosSave()
 {
-    ModPrefs::TransWindowLocation = QStringLiteral("%1,%2,%3,%4").arg(x()).arg(y()).arg(width()).arg(height());
+    ModPrefs::TransWindowLocation = WindowPlacement::text(this);
     ModPrefs::SavePreferences();
+    m_closingByCommand = true;
     close();
+    m_closingByCommand = false;
 }
 
 void WinNewTransaction::loadcurrencies(const QString& currencyID)

@@ -1,6 +1,7 @@
 #pragma once
 #include "controls/LocalizedWindow.h"
 #include "model/Pictures.h"
+#include "platform/UnsavedWork.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -59,7 +60,7 @@ protected:
 // another window (whose row IDs a later transaction may have been given) or changed there is
 // neither brought back nor overwritten; the save writes nothing, says so and keeps the window
 // as typed.
-class WinNewTransaction : public LocalizedWindow {
+class WinNewTransaction : public LocalizedWindow, public UnsavedWork {
     Q_OBJECT
     Q_PROPERTY(qint64 TransIDHere MEMBER TransIDHere)
 public:
@@ -163,7 +164,18 @@ public:
     bool handleMenuCommand(const QString& itemName) override;
     void enableMenuItems() override;
 
+    // ---- unsaved work ----------------------------------------------------------------------
+    // True when what the window shows differs from what it showed when it was loaded or last
+    // saved (date, accounts, currency, rate, lines, notes, picture).
+    bool hasUnsavedChanges() const;
+    // Takes what the window shows now as saved.
+    void markClean();
+    // With changes: "Save" saves (false when the save is refused or fails), "Don't Save"
+    // drops them, "Cancel" answers false.
+    bool settleUnsavedWork() override;
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void Open() override;
     bool KeyDown(const QString& key) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -193,4 +205,8 @@ private:
     qint64 m_firstStoredLine = -1;  // the first line of the transaction shown (-1: none stored)
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
+    QString contentSnapshot() const;
+    QString m_cleanSnapshot;
+    bool m_shownOnce = false;
+    bool m_closingByCommand = false;
 };

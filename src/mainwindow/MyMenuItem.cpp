@@ -43,6 +43,7 @@ void MyMenuItem::Fill(const QString& kind)
         {"New Transaction", "IMGPayable", "IMGPayable2x", 0},
         {"New Account", "IMGBankAccount", "IMGBankAccount2x", 1},
         {"New Person", "IMGPeople", "IMGPeople2x", 2},
+        {nullptr, nullptr, nullptr, -1},
         {"New Payable Bill", "IMGAccountsPayable", "IMGAccountsPayable2x", 3},
         {"New Receivable Payment", "IMGAccountsReceivable", "IMGAccountsReceivable2x", 4},
     };

@@ -26,6 +26,7 @@
 #include "platform/AnchorLayout.h"
 #include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
+#include "platform/UnsavedWork.h"
 #include "platform/UrlOpener.h"
 #include "prefs/ModPrefs.h"
 #include "register/LBTransactionViewer.h"
@@ -727,6 +728,11 @@ void WinMain::enableMenuItems()
 
 void WinMain::closeEvent(QCloseEvent* event)
 {
+    // Closed by the user, the main window ends the program: typed work is settled first.
+    if (event->spontaneous() && !UnsavedWork::settleAll()) {
+        event->ignore();
+        return;
+    }
     if (Event_CancelClose(false)) {
         event->ignore();
         return;
@@ -1013,6 +1019,11 @@ void WinMain::ListAccounts_Change()
     const QVariant rowTag = index != -1 ? ListAccounts->RowTag(index) : QVariant();
     if (index != -1 && sameText(rowTag, "SEARCHROW")) {
         PagePanel1->setCurrentIndex(1);
+        // Transactions saved, deleted or changed since the search ran: it runs again.
+        if (m_searchStale && !EDSearchField->text().isEmpty()) {
+            m_searchStale = false;
+            StartSearchThread(false);
+        }
         return;
     }
     if (index != -1 && sameText(rowTag, "RECURRING")) {
@@ -1136,6 +1147,25 @@ void WinMain::reloadTotals()
     if (ListAccounts) {
         ListAccounts->UpdateBalances();
         ListAccounts->update();
+    }
+    refreshFigureViews();
+}
+
+void WinMain::refreshFigureViews()
+{
+    if (!PagePanel1)
+        return;
+    const int page = PagePanel1->currentIndex();
+    // The overview is read again whenever it is shown (ListAccounts_Change); the search
+    // results only when marked stale.
+    if (page == 4)
+        IRFLoadOverview();
+    const bool searching = EDSearchField && !EDSearchField->text().isEmpty();
+    if (page == 1 && searching) {
+        m_searchStale = false;
+        StartSearchThread(false);
+    } else if (searching) {
+        m_searchStale = true;
     }
 }
 
@@ -1494,8 +1524,11 @@ void WinMain::TimerCheckUpdateAccountListBalances_Action()
 {
     // The balance texts are read again before the repaint, so the sidebar shows the
     // balances the workers have just stored.
-    Globals::DrainAccountBalanceUpdates([this](const QVector<qint64>&) { ListAccounts->UpdateBalances(); },
-                                        [this] { ListAccounts->repaint(); });
+    const QVector<qint64> updated = Globals::DrainAccountBalanceUpdates(
+        [this](const QVector<qint64>&) { ListAccounts->UpdateBalances(); }, [this] { ListAccounts->repaint(); });
+    // The figures of the overview and the search follow the balances just stored.
+    if (!updated.isEmpty())
+        refreshFigureViews();
 }
 
 // ---- recurring, people and overview panes ---------------------------------------------------

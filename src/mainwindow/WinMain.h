@@ -189,6 +189,10 @@ public:
     void IRFLoadPeople();
     void TryDeletePeople();
     void IRFLoadOverview();
+    // After transactions were saved, deleted or changed: the overview and the search results
+    // on screen are read again; search results not on screen are marked stale and read again
+    // when shown.
+    void refreshFigureViews();
     // The rectangle text stored in MainWinLocation: "left,top,width,height".
     QString locationText() const;
 
@@ -254,6 +258,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool m_searchStale = false;
     void Layout();
     void _CreateControls0();
     void _CreateControls1();

@@ -87,8 +87,8 @@ QAction* QuickMakeMenuItem(const QString& caption, const QPixmap& icon, const QP
 
 QAction* QuickMakeMenuSeparator()
 {
+    // A separator has no text: some styles draw a separator's text beside its line.
     auto* item = new QAction;
-    item->setText(QStringLiteral("-"));
     item->setSeparator(true);
     return item;
 }

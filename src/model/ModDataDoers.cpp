@@ -1,12 +1,15 @@
 #include "model/ModDataDoers.h"
 
 #include "app/App.h"
+#include "model/Formatters.h"
+#include "model/Formatters.h"
 #include "platform/Clock.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QLocale>
 #include <QPainter>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <mutex>
@@ -231,6 +234,39 @@ double readNumber(const QString& input, bool* ok)
     if (negative)
         v = -v;
     return v == 0 ? 0.0 : v;
+}
+
+bool readAmount(const QString& input, double& value)
+{
+    QString text = input.trimmed();
+    bool negate = false;
+    if (text.size() >= 2 && text.front() == u'(' && text.back() == u')') {
+        text = text.mid(1, text.size() - 2).trimmed();
+        // "(-50)" or "()" is no amount
+        if (text.isEmpty() || isMinus(text[0]) || text[0] == u'+')
+            return false;
+        negate = true;
+    }
+    // A parenthesis anywhere else is no amount (readNumber would skip one as a currency sign).
+    if (text.contains(u'(') || text.contains(u')'))
+        return false;
+    bool whole = false;
+    const double v = readNumber(text, &whole);
+    if (!whole || !std::isfinite(v) || std::fabs(v) >= kAmountLimit)
+        return false;
+    // Digits beyond what a double holds at all read as 0: such a text is no amount either.
+    if (v == 0 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+        return false;
+    value = negate && v != 0 ? -v : v;
+    return true;
+}
+
+QString amountCellText(const QString& typed)
+{
+    double v = 0;
+    if (!readAmount(typed, v))
+        return typed;
+    return Formatters::formatmoney(cstb(v));
 }
 
 QString cstb(double value, bool full)

@@ -31,6 +31,17 @@ QString formatNumber(double value, const QString& pattern);
 // no number reads as far as it is a number (nothing readable gives 0); `ok` tells whether
 // the whole text was a number.
 double readNumber(const QString& text, bool* ok = nullptr);
+// Amounts at or above this size (in either sign) are refused: a double no longer holds
+// their cents exactly.
+inline constexpr double kAmountLimit = 1e13;
+// Reads a typed amount strictly: the whole text must read with readNumber (an empty text
+// is 0), or be such a number in parentheses, which is negative ("(50)" is -50, as
+// accounting writes it). False, with `value` untouched, for any other text and for an
+// amount of kAmountLimit or more.
+bool readAmount(const QString& text, double& value);
+// The money text of a typed amount that reads (Formatters::formatmoney of its value);
+// the text unchanged when it does not read, so the cell shows what was typed.
+QString amountCellText(const QString& typed);
 // The locale decimal separator that formatNumber writes.
 QString decimalSeparator();
 // Rounds half away from zero to `decimals` places.

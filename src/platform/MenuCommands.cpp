@@ -1,6 +1,7 @@
 #include "platform/MenuCommands.h"
 
 #include "platform/CommandHandler.h"
+#include "platform/UnsavedWork.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -81,7 +82,9 @@ QList<CommandHandler*> receivers()
 bool platformServes(const QString& lower)
 {
     if (lower == QStringLiteral("filequit")) {
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        // Typed work is settled first; Cancel keeps the program running.
+        if (UnsavedWork::settleAll())
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return true;
     }
     const int edit = editItems().indexOf(lower);

@@ -1,6 +1,8 @@
 #include "register/LBTransactionViewer.h"
 
 #include "app/App.h"
+#include "controls/CellKeyRouter.h"
+#include "controls/moneyfield.h"
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
 #include "model/ModCurrency.h"
@@ -210,6 +212,10 @@ void LBTransactionViewer::SetupForAccount(qint64 accountID)
 {
     const AccountInfo account(accountID);
     SetColumnWidths(account.GetColumnWidths());
+    // Without currencies the currency column would stay empty: its room goes to the Payee and
+    // Account columns, whose headings then show whole at the main window's designed size.
+    if (!ModCurrency::enablecurrencies())
+        setColumnHidden(Currency, true);
     m_model->SetHeading(Amount5, account.GetColumnFiveName());
     m_model->SetHeading(Amount7, account.GetColumnSevenName());
     MYAccountType = account.GetMyAccountType();
@@ -363,6 +369,7 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
 
     if (clearFirst)
         InputCancelled(true);
+    m_showEntryRowOnLoad = clearFirst;
     AddedFuturesLine = -1;
     MyAccountFrom = accountID;
 
@@ -421,8 +428,23 @@ void LBTransactionViewer::finishLoad(MyTransLoadThread* thread)
     if (thread->ErrorCode() != 0)
         App().DisplayDatabaseError(false, thread->ErrorCode(), thread->ErrorMessage());
     PutInBalancesThreaded(thread->TakeBalanceRows());
+    if (m_showEntryRowOnLoad)
+        showEntryRow();
     viewport()->update();
     emit rowsLoaded();
+}
+
+void LBTransactionViewer::showEntryRow()
+{
+    const int blank = m_model->FindRowByID(-1);
+    if (blank < 0)
+        return;
+    // The newest rows lie next to the entry row: at the bottom in date order, at the top in
+    // the newest-first order.
+    scrollTo(m_model->index(blank, Date), blank == 0 ? QAbstractItemView::PositionAtTop
+                                                     : QAbstractItemView::PositionAtBottom);
+    if (IsEditing && CurrentEditRow >= 0)
+        EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, true);
 }
 
 void LBTransactionViewer::AddBlankLine()
@@ -706,7 +728,6 @@ void LBTransactionViewer::EditRecord(qint64 transactionID, qint64 row, qint64 co
         PreviousAccountFrom = CellTag(int(row), Account).toLongLong();
         m_dateChanged = false;
         m_amountChanged = false;
-        m_dateUnreadable = false;
     }
     IsEditing = true;
     CurrentEditColumn = column;
@@ -747,6 +768,9 @@ void LBTransactionViewer::EditRecord(qint64 transactionID, qint64 row, qint64 co
         viewport()->update();
         return;
     }
+    // A cell opened for editing is brought into view first (a move up or down, the entry row).
+    if (!repositionOnly)
+        scrollTo(m_model->index(int(row), int(column)));
     const QRect cell = visualRect(m_model->index(int(row), int(column)));
     used->setGeometry(cell.adjusted(0, 0, 0, 0));
     const bool inView = cell.isValid() && cell.bottom() > 0 && cell.top() < viewport()->height();
@@ -767,8 +791,6 @@ void LBTransactionViewer::EditRecord(qint64 transactionID, qint64 row, qint64 co
             MyEditingField->loadingme = true;
             MyEditingField->setText(text);
             MyEditingField->loadingme = false;
-            if (column == Date)
-                m_dateUnreadable = false; // the editor shows the cell's date again
             MyEditingField->setAlignment(column == Date || column == Number ? Qt::AlignCenter
                                                                             : (Qt::AlignRight | Qt::AlignVCenter));
             MyEditingField->setFocus(Qt::OtherFocusReason);
@@ -805,7 +827,6 @@ void LBTransactionViewer::InputConfirmed()
 
 void LBTransactionViewer::InputCancelled(bool keepRow)
 {
-    m_dateUnreadable = false;
     if (ChangedCurrent && !keepRow)
         LoadRecordBack(-10, false);
     CurrentlyEditingRecord = -2;
@@ -819,10 +840,12 @@ void LBTransactionViewer::HideInputs()
     const bool hadFocus = (MyEditingField && MyEditingField->hasFocus())
                           || (MYComboField && (MYComboField->hasFocus() || (MYComboField->lineEdit()
                                                                              && MYComboField->lineEdit()->hasFocus())));
-    MyEditingField->hide();
-    MYComboField->hide();
+    // The cell is let go first: a combo box confirms its text when it loses the focus, and
+    // that late text must not reach the row the edit left (Escape puts it back).
     CurrentEditRow = -2;
     CurrentEditColumn = -2;
+    MyEditingField->hide();
+    MYComboField->hide();
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
     viewport()->update();
@@ -838,13 +861,10 @@ void LBTransactionViewer::UpdateFromInput(const QString& text, qint64 id)
         return;
     switch (CurrentEditColumn) {
     case Date: {
+        // A text that does not read as a date stays in the cell as typed (the save refuses
+        // it), never the last date that read on the way ("2/3" of "2/30/2024").
         QDateTime date;
-        if (!ModDataDoers::parsedateb(text, date, true)) {
-            m_dateUnreadable = true;
-            return;
-        }
-        m_dateUnreadable = false;
-        SetCell(row, Date, ModDataDoers::FRMDate(date));
+        SetCell(row, Date, ModDataDoers::parsedateb(text, date, true) ? ModDataDoers::FRMDate(date) : text);
         m_dateChanged = true;
         ChangedCurrent = true;
         break;
@@ -862,7 +882,8 @@ void LBTransactionViewer::UpdateFromInput(const QString& text, qint64 id)
     case Amount5:
     case Amount7: {
         const int other = CurrentEditColumn == Amount5 ? Amount7 : Amount5;
-        SetCell(row, int(CurrentEditColumn), Formatters::formatmoney(text, false, false, QString()));
+        // An amount that does not read stays as typed; the save refuses it.
+        SetCell(row, int(CurrentEditColumn), ModDataDoers::amountCellText(text));
         SetCell(row, other, QString());
         m_amountChanged = true;
         ChangedCurrent = true;
@@ -902,12 +923,40 @@ bool LBTransactionViewer::SaveRecord(bool ask, bool restoreOnDecline)
         refuseSplitEdit();
         return false;
     }
-    // The date as typed: a text that does not read is never stored as the date that the cell
-    // took from part of it on the way ("2/3" of "2/30/2024").
-    if (m_dateUnreadable) {
+    // The date and the amounts as typed: a text that does not read is refused, never stored
+    // as something else.
+    QDateTime typedDate;
+    if (!ModDataDoers::parsedateb(Cell(row, Date), typedDate, false)) {
         prompter().msgBox(loc("The date of this transaction cannot be read."),
                           loc("Please type the date again before saving."), window());
         return false;
+    }
+    for (const int column : {int(Amount5), int(Amount7)}) {
+        double value = 0;
+        if (!ModDataDoers::readAmount(Cell(row, column), value)) {
+            moneyfield::refuseAmount(Cell(row, column), window());
+            return false;
+        }
+    }
+    // The user's confirmation comes first, so that nothing (a quick-added person, a new
+    // account) is created for a row the user then chooses not to save.
+    if (ModPrefs::ConfirmSavingChanges && ask) {
+        const QString answer = prompter().askButtons(
+            loc("Would you like to save the changes to this Transaction?"),
+            loc("If you would like to always save changes to Transaction lists without confirmation, this notification "
+               "can be turned off in the Preferences window."),
+            {loc("Save"), loc("Don't Save"), loc("Cancel")}, 2, Prompter::Icon::Caution, window());
+        if (answer == loc("Don't Save")) {
+            if (restoreOnDecline) {
+                LoadRecordBack(-10, false);
+                ChangedCurrent = false;
+                // The open editor shows the stored value again too.
+                EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, false);
+            }
+            return true;
+        }
+        if (answer != loc("Save"))
+            return false;
     }
     // 1. The payee.
     if (CellTag(row, Payee).toLongLong() < 1) {
@@ -968,22 +1017,7 @@ bool LBTransactionViewer::SaveRecord(bool ask, bool restoreOnDecline)
             && !Globals::ConfirmCheckNumber(qint64(std::trunc(number)), payer, CurrentlyEditingRecord))
             return false;
     }
-    // 5. The user's confirmation.
-    if (!ModPrefs::ConfirmSavingChanges || !ask)
-        return DoActualSave();
-    const QString answer = prompter().askButtons(
-        loc("Would you like to save the changes to this Transaction?"),
-        loc("If you would like to always save changes to Transaction lists without confirmation, this notification "
-           "can be turned off in the Preferences window."),
-        {loc("Save"), loc("Don't Save"), loc("Cancel")}, 2, Prompter::Icon::Caution, window());
-    if (answer == loc("Save"))
-        return DoActualSave();
-    if (answer == loc("Don't Save")) {
-        if (restoreOnDecline)
-            LoadRecordBack(-10, false);
-        return true;
-    }
-    return false;
+    return DoActualSave();
 }
 
 bool LBTransactionViewer::DoActualSave()
@@ -1237,6 +1271,53 @@ bool LBTransactionViewer::MoveEdit(const QString& direction)
     return true;
 }
 
+bool LBTransactionViewer::settleUnsavedWork()
+{
+    if (!IsEditing || !ChangedCurrent)
+        return true;
+    if (!SaveRecord(true, true))
+        return false;
+    InputCancelled(true);
+    return true;
+}
+
+bool LBTransactionViewer::EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, bool editable)
+{
+    using CellKeys::Action;
+    const Action action = CellKeys::actionFor(key, modifiers, comboEditor, ModPrefs::ArrowKeyFunction);
+    switch (action) {
+    case Action::Delete:
+        TellDeleteTransaction();
+        return true;
+    case Action::Confirm:
+        InputConfirmed();
+        return true;
+    case Action::Cancel:
+        InputCancelled(false);
+        return true;
+    case Action::Left:
+    case Action::Right:
+    case Action::Up:
+    case Action::Down: {
+        static const char* const names[] = {"", "left", "right", "up", "down"};
+        const bool moved = MoveEdit(QString::fromLatin1(names[int(action)]));
+        // Tab stays in the register even when the edit cannot move.
+        return moved || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    }
+    case Action::None:
+        break;
+    }
+    if (editable || key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
+        return false;
+    // A row of a transaction of several lines: the keys that move within a cell change nothing
+    // (in a combo they would pick another entry); anything typed is refused.
+    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down
+        || key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End)
+        return comboEditor;
+    refuseSplitEdit();
+    return true;
+}
+
 // ---- commands ------------------------------------------------------------------------------------------
 
 void LBTransactionViewer::EditSelectedTransactionInSeparateWindow()
@@ -1443,6 +1524,24 @@ void LBTransactionViewer::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void LBTransactionViewer::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // The column separators run on below the last row, down to the bottom of the list.
+    const int count = ListCount();
+    const int top = count > 0 ? rowViewportPosition(count - 1) + rowHeight(count - 1) : 0;
+    if (top >= viewport()->height())
+        return;
+    QPainter p(viewport());
+    p.setPen(QColor(220, 220, 240));
+    for (int c = 0; c < Count - 1; ++c) {
+        if (isColumnHidden(c) || columnWidth(c) <= 0)
+            continue;
+        const int x = columnViewportPosition(c) + columnWidth(c) - 1;
+        p.drawLine(x, std::max(top, 0), x, viewport()->height());
+    }
 }
 
 void LBTransactionViewer::wheelEvent(QWheelEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 #include "model/Globals.h"
 #include "platform/CommandHandler.h"
+#include "platform/UnsavedWork.h"
 #include "register/MyTransLoadThread.h"
 #include "register/RegisterModel.h"
 #include "register/THRLoadBalancesForListbox.h"
@@ -34,7 +35,7 @@ RegisterServices& registerServices();
 // SetupForAccount and loads it with LoadAccount; rows arrive from the background loader, the
 // running balances from the balance worker. Cells are edited in place through the register's
 // own two editors (EditingField, ComboingField), which lie over the edited cell.
-class LBTransactionViewer : public QTableView, public Globals::RegisterView, public CommandHandler {
+class LBTransactionViewer : public QTableView, public Globals::RegisterView, public CommandHandler, public UnsavedWork {
     Q_OBJECT
 public:
     explicit LBTransactionViewer(QWidget* parent = nullptr);
@@ -95,6 +96,8 @@ public:
     // True while rows or balances of the current load are still to come.
     bool IsLoading() const;
     void AddBlankLine();
+    // Scrolls the blank entry row (and the newest rows beside it) into view.
+    void showEntryRow();
     void LoadRecordBack(qint64 transactionID, bool recalculate);
     void DoActualAccountLoad(qint64 account, qint64 transactionID, int row);
     // Stops the loader, the balance worker and both timers (the window closes).
@@ -123,6 +126,10 @@ public:
     bool DoActualSave();
     bool DoSaveRec(qint64 transactionID, bool reconciled);
     bool MoveEdit(const QString& direction);
+    // A key of a cell editor (routed by CellKeyRouter): moves, saves, cancels or deletes by
+    // CellKeys::actionFor; on a row that cannot be edited here any other key is refused with a
+    // message. True when the key was used up.
+    bool EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, bool editable);
     void PutPersonInfoIn(qint64 personID);
     void PutAccountInfoIn(qint64 accountID);
 
@@ -150,6 +157,11 @@ public:
     void reloadTransaction(qint64 transactionID) override { LoadRecordBack(transactionID, true); }
     void reloadTotals() override;
 
+    // ---- UnsavedWork -----------------------------------------------------------------------------
+    // A row with typed changes is saved as on moving to another row (asked by the preference);
+    // the edit then ends. False when the user cancels or the save is refused.
+    bool settleUnsavedWork() override;
+
     // ---- menu commands -------------------------------------------------------------------------
     bool handleMenuCommand(const QString& itemName) override;
     void enableMenuItems() override;
@@ -175,6 +187,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class ThreadedLoadTimer;
@@ -206,13 +219,12 @@ private:
     } m_gather;
     void gatherBalanceSlice(quint64 generation);
     bool m_registered = false;
+    // The running load is a fresh one: when it ends, the entry row is scrolled into view.
+    bool m_showEntryRowOnLoad = false;
     bool m_pressConsumed = false;
     // Which cells the open edit changed (a date or an amount is written only when typed).
     bool m_dateChanged = false;
     bool m_amountChanged = false;
-    // The text last typed into the date cell does not read as a date (the cell still shows the
-    // last one that did): the row is not saved until a date that reads is typed or shown again.
-    bool m_dateUnreadable = false;
     // Old workers still running are kept until they end, then deleted.
     void retire(QThread* thread);
     // The balance timer stopped and dropped; a running balance worker cancelled and retired.

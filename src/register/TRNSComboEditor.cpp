@@ -1,21 +1,15 @@
 #include "register/TRNSComboEditor.h"
 
+#include "controls/CellKeyRouter.h"
 #include "controls/TypeAhead.h"
 #include "model/Globals.h"
-#include "model/localizations.h"
 #include "platform/MenuCommands.h"
-#include "platform/Prompter.h"
-#include "prefs/ModPrefs.h"
 #include "register/LBTransactionViewer.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-
-namespace {
-QString loc(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
-}
 
 TRNSComboEditor::TRNSComboEditor(QWidget* parent) : QComboBox(parent)
 {
@@ -25,6 +19,7 @@ TRNSComboEditor::TRNSComboEditor(QWidget* parent) : QComboBox(parent)
     setCompleter(nullptr);
     setMaxVisibleItems(15);
     lineEdit()->installEventFilter(this);
+    CellKeyRouter::install(this, [this](int key, Qt::KeyboardModifiers modifiers) { return Event_KeyDown(key, modifiers); });
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         if (loadingme || !Editable)
             return;
@@ -72,76 +67,19 @@ void TRNSComboEditor::Event_TextChanged(const QString& text)
 
 bool TRNSComboEditor::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (!mylisttrns)
-        return false;
-    const bool control = modifiers & Qt::ControlModifier;
-    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && control) {
-        TellDeleteTransaction();
-        return true;
-    }
-    if (key == Qt::Key_Enter || key == Qt::Key_Return) {
-        DoConfirmInput();
-        return true;
-    }
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
-        return mylisttrns->MoveEdit(key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier) ? QStringLiteral("left")
-                                                                                              : QStringLiteral("right"));
-    if (key == Qt::Key_Escape) {
-        mylisttrns->InputCancelled(false);
-        return true;
-    }
-    const qint64 arrows = ModPrefs::ArrowKeyFunction;
-    bool moved = false;
-    bool asked = false;
-    if (key == Qt::Key_Left && arrows > 1) {
-        asked = true;
-        moved = mylisttrns->MoveEdit(QStringLiteral("left"));
-    } else if (key == Qt::Key_Right && arrows > 1) {
-        asked = true;
-        moved = mylisttrns->MoveEdit(QStringLiteral("right"));
-    } else if (key == Qt::Key_Up && arrows > 0) {
-        asked = true;
-        moved = mylisttrns->MoveEdit(QStringLiteral("up"));
-    } else if (key == Qt::Key_Down && (arrows == 1 || arrows == 3)) {
-        asked = true;
-        moved = mylisttrns->MoveEdit(QStringLiteral("down"));
-    }
-    if (asked && moved)
-        return true;
-    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
-        return false;
-    if (Editable)
-        return asked ? moved : false;
-    // A row of a transaction of several lines: the arrows may not pick another entry either.
-    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down
-        || key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End)
-        return true;
-    prompter().msgBox(loc("You cannot edit split transactions here!"),
-                      loc("Double click the transaction to edit it in a separate window."), window());
-    return true;
+    return mylisttrns && mylisttrns->EditorKeyDown(key, modifiers, true, Editable);
 }
 
 bool TRNSComboEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    // Keys reach the editable combo through its line edit, which has the focus; a key the line
-    // edit leaves goes on to the combo box's own handling (its list).
     if (watched == lineEdit()) {
         switch (event->type()) {
-        case QEvent::KeyPress: {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if (Event_KeyDown(k->key(), k->modifiers()))
-                return true;
-            break;
-        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             if (mouseDown())
                 return true;
             break;
         case QEvent::Wheel:
-            if (!Editable)
-                return true;
-            break;
         case QEvent::InputMethod:
             if (!Editable)
                 return true;

@@ -15,7 +15,8 @@ public:
     bool Editable = true;
     qint64 lastClickTicks = 0;
 
-    // Handles a key press; true when the key was used up.
+    // A key routed to the register (whatever part of the editor Qt gave it to); true when the
+    // key was used up.
     bool Event_KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void Event_TextChange();
     bool _EditDuplicate_Action();
@@ -27,7 +28,6 @@ public:
 
 protected:
     bool raiseMouseDown(qint64 x, qint64 y) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     bool event(QEvent* e) override;
 };

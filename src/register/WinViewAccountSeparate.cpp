@@ -5,6 +5,7 @@
 #include "model/Globals.h"
 #include "people/PeopleWindows.h"
 #include "model/localizations.h"
+#include "mainwindow/PictureButtons.h"
 #include "register/LBTransactionViewer.h"
 
 #include <QApplication>
@@ -37,13 +38,14 @@ WinViewAccountSeparate::WinViewAccountSeparate(QWidget* parent) : LocalizedWindo
     CanvTotals = makeTotalsBar ? makeTotalsBar(ListTransactions, this) : new QWidget(this);
     CanvTotals->setObjectName(QStringLiteral("CanvTotals"));
     CanvTotals->setFixedHeight(24);
-    canvplusbutton1 = new QPushButton(QStringLiteral("+"), this);
+    // The same picture buttons as under the main window's register.
+    canvplusbutton1 = new CANVplusbutton(this);
     canvplusbutton1->setObjectName(QStringLiteral("canvplusbutton1"));
-    CANVminusbutton1 = new QPushButton(QString(QChar(0x2212)), this);
+    CANVminusbutton1 = new CANVminusbutton(this);
     CANVminusbutton1->setObjectName(QStringLiteral("CANVminusbutton1"));
-    CANVactions1 = new QPushButton(QString(QChar(0x2026)), this);
+    CANVactions1 = new CANVactions(this);
     CANVactions1->setObjectName(QStringLiteral("CANVactions1"));
-    for (QPushButton* b : {canvplusbutton1, CANVminusbutton1, CANVactions1}) {
+    for (PictureButton* b : std::initializer_list<PictureButton*>{canvplusbutton1, CANVminusbutton1, CANVactions1}) {
         b->setFixedSize(32, 24);
         b->setFocusPolicy(Qt::NoFocus);
     }
@@ -65,9 +67,9 @@ WinViewAccountSeparate::WinViewAccountSeparate(QWidget* parent) : LocalizedWindo
     layout->addWidget(ListTransactions, 1);
     layout->addLayout(strip);
 
-    connect(CANVminusbutton1, &QPushButton::clicked, this, &WinViewAccountSeparate::CANVminusbutton1_Clicked);
-    connect(CANVactions1, &QPushButton::pressed, this, &WinViewAccountSeparate::CANVactions1_MouseDown);
-    connect(canvplusbutton1, &QPushButton::pressed, this, &WinViewAccountSeparate::canvplusbutton1_MouseDown);
+    connect(CANVminusbutton1, &PictureButton::Clicked, this, &WinViewAccountSeparate::CANVminusbutton1_Clicked);
+    connect(CANVactions1, &PictureButton::MouseDown, this, [this] { CANVactions1_MouseDown(); });
+    connect(canvplusbutton1, &PictureButton::MouseDown, this, [this] { canvplusbutton1_MouseDown(); });
     ContextualMenuPLActions->Action = [this](const QString& text, const QString& tag) {
         ContextualMenuPLActions_Action(text, tag);
     };

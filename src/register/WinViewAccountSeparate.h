@@ -5,6 +5,9 @@
 #include <functional>
 
 class LBTransactionViewer;
+class CANVplusbutton;
+class CANVminusbutton;
+class CANVactions;
 class NewContMenu;
 class QPushButton;
 class QLabel;
@@ -21,9 +24,9 @@ public:
     qint64 myaccountviewing = -1;
 
     LBTransactionViewer* ListTransactions = nullptr;
-    QPushButton* CANVminusbutton1 = nullptr;
-    QPushButton* CANVactions1 = nullptr;
-    QPushButton* canvplusbutton1 = nullptr;
+    CANVminusbutton* CANVminusbutton1 = nullptr;
+    CANVactions* CANVactions1 = nullptr;
+    CANVplusbutton* canvplusbutton1 = nullptr;
     QWidget* CanvTotals = nullptr;
     NewContMenu* ContextualMenuPLActions = nullptr;
     NewContMenu* ContextualMenuNewPL = nullptr;

@@ -1,5 +1,9 @@
+#include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
+#include "platform/Clock.h"
+#include <QLabel>
+#include <QPushButton>
 
 #include "app/CompanyFile.h"
 #include "app/CompanySchema.h"
@@ -162,6 +166,9 @@ bool verifiesStored(const QString& typed)
 } // namespace
 
 // Creating, upgrading, opening and switching company files; the password gate; backups.
+const QString kNotCompanyFile =
+    QStringLiteral("The selected file is not a Quillmark company file. What would you like to do now?");
+
 class TestAppCore : public QObject {
     Q_OBJECT
 private slots:
@@ -363,6 +370,7 @@ private slots:
         QCOMPARE(p.asked.size(), 2);
         QVERIFY(p.asked[0].message.startsWith(QStringLiteral("Database Error: 26")));
         QCOMPARE(p.asked[1].message, QStringLiteral("Quillmark was unable to load the selected file!"));
+        QCOMPARE(p.asked[1].explanation, kNotCompanyFile);
         QVERIFY(!Db::isOpen());
         QCOMPARE(ModPrefs::LastLoadedFilePath, QStringLiteral("-1"));
         QCOMPARE(readFile(path), before);
@@ -380,18 +388,46 @@ private slots:
         const QString bad = TestEnv::newPath();
         writeFile(bad, QByteArray("This is plain text, not a company file.\n").repeated(50));
         ScriptedPrompter& p = TestEnv::prompter();
-        p.answers = {QStringLiteral("OK"), QStringLiteral("Open Another File...")};
+        p.answers = {QStringLiteral("Open Another File...")};
         p.files = {good};
         QVERIFY(!App().LoadDataBase(bad, true, false));
-        QCOMPARE(p.asked.size(), 2);
-        QVERIFY(p.asked[0].message.startsWith(QStringLiteral("Database Error: 26")));
-        QCOMPARE(p.asked[1].message, QStringLiteral("Quillmark was unable to load the selected file!"));
-        QCOMPARE(p.asked[1].explanation, QStringLiteral("It seems Quillmark does not have permission to access that file."));
-        QCOMPARE(p.asked[1].buttons, (QStringList{"Open Another File...", "Create New File", "Quit Quillmark"}));
+        // The cause is named at once (not "permission"), with no database error before it.
+        QCOMPARE(p.asked.size(), 1);
+        QCOMPARE(p.asked[0].message, QStringLiteral("Quillmark was unable to load the selected file!"));
+        QCOMPARE(p.asked[0].explanation, kNotCompanyFile);
+        QCOMPARE(p.asked[0].buttons, (QStringList{"Open Another File...", "Create New File", "Quit Quillmark"}));
         QCOMPARE(App().OrdersDBPath, QFileInfo(good).absoluteFilePath());
         QCOMPARE(ModPrefs::LastLoadedFilePath, QFileInfo(good).absoluteFilePath());
         QVERIFY(WinMain::existing());
         QCOMPARE(WinMain::existing()->windowTitle(), QStringLiteral("Quillmark"));
+    }
+
+    // A company file cut short is named as damaged; the company that was open before can be
+    // opened again from the choices.
+    void truncatedFileThenReopenPrevious()
+    {
+        const QString previous = TestEnv::openNewCompany();
+        App().OrdersDBPath = previous;
+        for (int i = 0; i < 300; ++i)
+            Fixture::addAccount(QStringLiteral("Account %1").arg(i), 0);
+        const QString damaged = TestEnv::newPath();
+        {
+            QFile copy(previous);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            const QByteArray bytes = copy.readAll();
+            QVERIFY(bytes.size() > 8192);
+            writeFile(damaged, bytes.left(bytes.size() / 2));
+        }
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("Reopen Previous Company")};
+        QVERIFY(!App().SwitchToCompanyFile(damaged));
+        QCOMPARE(p.asked.size(), 1);
+        QVERIFY(p.asked[0].explanation.startsWith(QStringLiteral("The selected company file is damaged")));
+        QCOMPARE(p.asked[0].buttons,
+                 (QStringList{"Reopen Previous Company", "Open Another File...", "Create New File", "Quit Quillmark"}));
+        QVERIFY(Db::isOpen());
+        QCOMPARE(App().OrdersDBPath, QFileInfo(previous).absoluteFilePath());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name LIKE 'Account %'"), qint64(300));
     }
 
     // The cancelled password prompt gives reason 1; "Create New File" creates the default file
@@ -594,6 +630,31 @@ private slots:
         QCOMPARE(ModPrefs::LastLoadedFilePath, QStringLiteral("-1"));
     }
 
+    // Every text of the dialog shows whole at its designed size, and it says what the
+    // password does (it is asked on opening; the file is not encrypted).
+    void setPasswordDialogTextsFit()
+    {
+        TestEnv::openNewCompany();
+        WinSetCompanyPassword* w = WinSetCompanyPassword::instance();
+        w->show();
+        QCOMPARE(w->size(), QSize(497, 326));
+        QVERIFY(w->Label1->text().contains(QStringLiteral("not encrypted")));
+        QVERIFY(!w->Label1->text().contains(QStringLiteral("cannot be opened, viewed, or modified")));
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+            const QFontMetrics m(l->font());
+            const QRect need = m.boundingRect(QRect(0, 0, l->width(), 10000),
+                                              int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0), l->text());
+            QVERIFY2(need.width() <= l->width() && need.height() <= l->height(),
+                     qPrintable(QStringLiteral("%1 needs %2x%3, has %4x%5")
+                                    .arg(l->objectName()).arg(need.width()).arg(need.height())
+                                    .arg(l->width()).arg(l->height())));
+        }
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            QVERIFY(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 8 <= b->width());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void setPasswordDialog()
     {
         TestEnv::openNewCompany();
@@ -608,7 +669,7 @@ private slots:
         // no password yet: the current field is disabled; mismatching entries store nothing
         WinSetCompanyPassword* w = open();
         QVERIFY(!w->TextField1->isEnabled());
-        QCOMPARE(w->windowTitle(), QStringLiteral("Set Company Password - "));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Set Company Password")); // no dangling " - "
         w->TextField2->setText(QStringLiteral("Alpha"));
         w->TextField3->setText(QStringLiteral("Beta"));
         w->PushButton1->click();
@@ -842,9 +903,14 @@ private slots:
     void proposedBackupName()
     {
         TestEnv::openNewCompany();
-        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("Quillmark Backup.qmkb"));
-        Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("A/B Traders"));
-        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("A-B Traders Backup.qmkb"));
+        const QString date = Clock::instance().today().toString(QStringLiteral("yyyy-MM-dd"));
+        // No company name: the company file's name, never a name starting with a blank.
+        App().OrdersDBPath = QStringLiteral("/tmp/Smith Plumbing.qmkd");
+        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("Smith Plumbing Backup %1.qmkb").arg(date));
+        App().OrdersDBPath.clear();
+        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("Quillmark Backup %1.qmkb").arg(date));
+        Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("  A/B Traders "));
+        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("A-B Traders Backup %1.qmkb").arg(date));
     }
 
     // Start-up reads the preferences file and opens the file it remembers. (Runs last: the

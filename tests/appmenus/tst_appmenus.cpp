@@ -1,5 +1,6 @@
 #include "TestCompany.h"
 #include "TestSupport.h"
+#include "platform/Clock.h"
 #include "app/AppCommands.h"
 #include "app/AppDocuments.h"
 #include "app/Errors.h"
@@ -534,13 +535,17 @@ private slots:
             QCOMPARE(q.getColumn(0).getString(), std::string("Kept"));
         }
         QVERIFY(TestEnv::prompter().asked.isEmpty());
-        // The proposed name is the company's name and " Backup.qmkb", beside the company file.
+        // The proposed name is the company's name (the file's when it has none), " Backup " and
+        // the date, beside the company file.
         const QString folder = QFileInfo(App().OrdersDBPath).absolutePath();
-        QCOMPARE(TestEnv::prompter().suggestedPaths.value(0), QDir(folder).filePath(QStringLiteral(" Backup.qmkb")));
+        const QString date = Clock::instance().today().toString(QStringLiteral("yyyy-MM-dd"));
+        QCOMPARE(TestEnv::prompter().suggestedPaths.value(0),
+                 QDir(folder).filePath(QFileInfo(App().OrdersDBPath).completeBaseName() + QStringLiteral(" Backup ") + date
+                                       + QStringLiteral(".qmkb")));
         QVERIFY(Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("A/B Traders")));
         QVERIFY(!AppCommands::run(QStringLiteral("FileBackupData"))); // cancelled: nothing happens
         QCOMPARE(TestEnv::prompter().suggestedPaths.value(1),
-                 QDir(folder).filePath(QStringLiteral("A-B Traders Backup.qmkb")));
+                 QDir(folder).filePath(QStringLiteral("A-B Traders Backup %1.qmkb").arg(date)));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
 
         // A target that cannot be written is reported, not passed over.

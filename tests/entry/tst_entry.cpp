@@ -22,6 +22,7 @@
 #include "model/ModYearSplit.h"
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
+#include "platform/UnsavedWork.h"
 #include "prefs/ModPrefs.h"
 
 #include <QBuffer>
@@ -251,6 +252,9 @@ private slots:
         QTest::newRow("line without account") << 8 << "This transaction cannot be saved!";
         QTest::newRow("check number too large") << 9 << "The check number \"12345678901234567890\" is too large.";
         QTest::newRow("date beyond the year 9999") << 10 << "The date of this transaction cannot be read.";
+        QTest::newRow("amount with letters") << 11 << "The amount \"12abc34\" cannot be read.";
+        QTest::newRow("amount with an exponent") << 12 << "The amount \"1e308\" cannot be read.";
+        QTest::newRow("amount of 10^13") << 13 << "The amount \"10000000000000\" cannot be read.";
     }
     void checksRefuseWithNothingWritten()
     {
@@ -275,6 +279,9 @@ private slots:
         case 8: type(*w, 0, LBSplitEditor::ColAccount, QStringLiteral("Account..."), 0); break;
         case 9: type(*w, 0, LBSplitEditor::ColNum, QStringLiteral("12345678901234567890")); break;
         case 10: w->DateField->setText(QStringLiteral("1/1/20266")); break; // stored, it would never read back
+        case 11: type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("12abc34")); break;
+        case 12: type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("1e308")); break;
+        case 13: type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("10000000000000")); break;
         }
         QVERIFY(!w->DoSave(false));
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
@@ -283,6 +290,57 @@ private slots:
         QCOMPARE(lineID(*w, 0), -1);
         if (message.startsWith(QLatin1String("This transaction")))
             QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColState), QStringLiteral("error"));
+    }
+
+    // A window with changes is asked about before the program ends: Cancel keeps the window
+    // and everything typed, Don't Save drops the changes, Save stores them. A window without
+    // changes asks nothing.
+    void exitAsksAboutChanges()
+    {
+        auto w = shownWindow(checking);
+        QVERIFY(w);
+        QVERIFY(!w->hasUnsavedChanges());
+        QVERIFY(UnsavedWork::settleAll());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        line(*w, 0, office, QStringLiteral("25"));
+        QVERIFY(w->hasUnsavedChanges());
+        TestEnv::prompter().answers = {QStringLiteral("Cancel")};
+        QVERIFY(MenuCommands::dispatch(QStringLiteral("FileQuit")));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
+        QVERIFY(w->isVisible());
+        QVERIFY(w->hasUnsavedChanges());
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("25.00"));
+        QCOMPARE(rowCount(), 0);
+        // Closed from its frame, the window asks the same; Cancel keeps it open.
+        TestEnv::prompter().answers = {QStringLiteral("Cancel")};
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        // Save stores the transaction; the window then has nothing left to ask about.
+        TestEnv::prompter().answers = {QStringLiteral("Save")};
+        QVERIFY(UnsavedWork::settleAll());
+        QCOMPARE(rowCount(), 1);
+        QVERIFY(!w->hasUnsavedChanges());
+        // Don't Save drops a later change without storing it.
+        type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("30"));
+        TestEnv::prompter().answers = {QStringLiteral("Don't Save")};
+        QVERIFY(UnsavedWork::settleAll());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 25"), 1);
+        QCOMPARE(rowCount(), 1);
+    }
+
+    // A company switch (File > Open, a handed-over document) asks first; Cancel keeps the file.
+    void switchAsksAboutChanges()
+    {
+        const QString current = App().OrdersDBPath;
+        auto w = shownWindow(checking);
+        QVERIFY(w);
+        line(*w, 0, office, QStringLiteral("25"));
+        TestEnv::prompter().answers = {QStringLiteral("Cancel")};
+        QVERIFY(!App().SwitchToCompanyFile(TestEnv::newPath()));
+        QCOMPARE(App().OrdersDBPath, current);
+        QVERIFY(Db::isOpen());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("25.00"));
     }
 
     // One check paying several accounts carries its number on each of its lines: they are not
@@ -1073,12 +1131,14 @@ private slots:
     void positionIsStoredAndRestored()
     {
         auto w = blankWindow(checking);
-        const QRect screen = QGuiApplication::screens().first()->geometry();
+        const QRect screen = QGuiApplication::screens().first()->availableGeometry();
+        // A place partly or wholly off the screen comes back wholly on it, its size kept.
         w->restorePosition(QStringLiteral("%1,100,700,500").arg(screen.width() + 100));
-        QCOMPARE(w->pos(), QPoint(200, 100));
-        QCOMPARE(w->size(), QSize(700, 500));
-        w->restorePosition(QStringLiteral("100,-50,720,510"));
-        QCOMPARE(w->pos(), QPoint(100, -50));
+        QCOMPARE(w->geometry(), QRect(screen.right() + 1 - 700, 100, 700, 500));
+        w->restorePosition(QStringLiteral("100,-50,600,410"));
+        QCOMPARE(w->geometry(), QRect(100, 0, 600, 410));
+        w->restorePosition(QStringLiteral("-300,-400,500,400"));
+        QCOMPARE(w->geometry(), QRect(0, 0, 500, 400));
         // Escape in the date field closes the window and stores its position
         auto dated = blankWindow(checking);
         dated->show();
@@ -1086,7 +1146,8 @@ private slots:
         dated->DateField->setFocus();
         QTest::keyClick(dated->DateField, Qt::Key_Escape);
         QVERIFY(!dated->isVisible());
-        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("%1,%2,%3,%4").arg(dated->x()).arg(dated->y()).arg(dated->width()).arg(dated->height()));
+        const QRect datedPlace = dated->geometry(); // the client area, as restored
+        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("%1,%2,%3,%4").arg(datedPlace.x()).arg(datedPlace.y()).arg(datedPlace.width()).arg(datedPlace.height()));
         ModPrefs::TransWindowLocation = QStringLiteral("unchanged");
         w->show();
         // Escape in the To-account field closes without storing the position
@@ -1099,8 +1160,19 @@ private slots:
         other->show();
         other->PushButton2->click();
         QVERIFY(!other->isVisible());
-        QCOMPARE(ModPrefs::TransWindowLocation,
-                 QStringLiteral("%1,%2,%3,%4").arg(other->x()).arg(other->y()).arg(other->width()).arg(other->height()));
+        const QRect otherPlace = other->geometry();
+        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("%1,%2,%3,%4")
+                                                    .arg(otherPlace.x()).arg(otherPlace.y())
+                                                    .arg(otherPlace.width()).arg(otherPlace.height()));
+        // Opened and closed ten times, the window stays where it was.
+        ModPrefs::TransWindowLocation = QStringLiteral("120,90,640,460");
+        for (int i = 0; i < 10; ++i) {
+            auto again = blankWindow(checking);
+            again->show();
+            QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+            again->PushButton2->click();
+        }
+        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("120,90,640,460"));
     }
 
     // ---- from the register's "+" to the register's new balances --------------------------------

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include <QHeaderView>
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -14,6 +15,7 @@
 #include "mainwindow/WinMain.h"
 #include "mainwindow/WinMainControls.h"
 #include "model/AccountInfo.h"
+#include "mainwindow/MyMenuItem.h"
 #include "model/Globals.h"
 #include "model/ModYearSplit.h"
 #include "model/WinProcessYears.h"
@@ -710,6 +712,42 @@ private slots:
         QCOMPARE(calls, expected.isEmpty() ? QStringList() : QStringList{expected});
     }
 
+    // At the main window's designed size the register's column headings show whole.
+    void registerHeadingsFitAtDefaultSize()
+    {
+        WinMain* w = freshWindow();
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        w->resize(850, 530);
+        w->ListTransactions->SetupForAccount(bank);
+        QCoreApplication::processEvents();
+        QHeaderView* header = w->ListTransactions->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            const QString text = w->ListTransactions->model()->headerData(c, Qt::Horizontal).toString();
+            if (text.isEmpty() || header->isSectionHidden(c) || header->sectionSize(c) == 0)
+                continue;
+            const int need = QFontMetrics(header->font()).horizontalAdvance(text) + 8;
+            QVERIFY2(need <= header->sectionSize(c),
+                     qPrintable(QStringLiteral("%1 needs %2, has %3").arg(text).arg(need).arg(header->sectionSize(c))));
+        }
+    }
+
+    // The toolbar menus' separators: after "New Person" in the New menu, and none shows a text.
+    void toolbarMenuSeparators()
+    {
+        MyMenuItem add;
+        add.Fill(QStringLiteral("MenuTypeAdd"));
+        const QList<QAction*> items = add.actions();
+        QCOMPARE(items.size(), 6);
+        QCOMPARE(items.at(2)->text(), QStringLiteral("New Person"));
+        QVERIFY(items.at(3)->isSeparator());
+        MyMenuItem other;
+        other.Fill(QStringLiteral("MenuTypeOther"));
+        for (const MyMenuItem* menu : {&add, &other})
+            for (QAction* a : menu->actions())
+                if (a->isSeparator())
+                    QVERIFY(a->text().isEmpty());
+    }
+
     void toolbarMenusRunTheChosenCode()
     {
         WinMain* w = freshWindow();
@@ -994,6 +1032,39 @@ private slots:
             if (w->LBSearch->RowTag(r).toString() == QLatin1String("TypePerson"))
                 people << w->LBSearch->CellTag(r, 0).toLongLong();
         QCOMPARE(people, QList<qint64>{person});
+        w->EDSearchField->clear();
+    }
+
+    // Search results follow a save: on screen at once, otherwise when shown again.
+    void searchFollowsSavedTransactions()
+    {
+        WinMain* w = freshWindow();
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
+        auto transactionsFound = [w] {
+            int n = 0;
+            for (int r = 0; r < w->LBSearch->ListCount(); ++r)
+                n += w->LBSearch->RowTag(r).toString() == QLatin1String("TypeTransaction") ? 1 : 0;
+            return n;
+        };
+        w->EDSearchField->setText(QStringLiteral("123.45"));
+        QTRY_COMPARE(w->PagePanel1->currentIndex(), 1);
+        QTRY_VERIFY(!w->ProgressWheel2->isVisible());
+        QCOMPARE(transactionsFound(), 0);
+        Fixture::addTransaction(bank, rent, 123.45, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+        Globals::UpdateAllTotals(); // as every save, deletion and change does
+        QTRY_COMPARE(transactionsFound(), 1);
+        // Not on screen: read again when the search row is chosen.
+        w->PagePanel1->setCurrentIndex(0);
+        Fixture::addTransaction(rent, bank, 123.45, QDateTime(QDate(2024, 1, 2), QTime(0, 0)));
+        Globals::UpdateAllTotals();
+        QCoreApplication::processEvents();
+        QCOMPARE(transactionsFound(), 1);
+        for (qint64 row = 0; row < w->ListAccounts->ListCount(); ++row)
+            if (w->ListAccounts->RowTag(row).toString() == QLatin1String("SEARCHROW"))
+                w->ListAccounts->SetListIndex(row);
+        w->ListAccounts_Change();
+        QTRY_COMPARE(transactionsFound(), 2);
         w->EDSearchField->clear();
     }
 

@@ -249,6 +249,53 @@ private slots:
         QCOMPARE(ok, whole);
     }
 
+    // A typed amount reads only as a whole, within what a double holds to the cent.
+    void amountsRead_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<double>("expected");
+        auto add = [](const char* loc, const char* name, const QString& text, bool reads, double v) {
+            QTest::addRow("%s: %s", loc, name) << QString::fromLatin1(loc) << text << reads << v;
+        };
+        add("us", "plain", QStringLiteral("12.50"), true, 12.5);
+        add("us", "money text", QStringLiteral("-$1,234.50"), true, -1234.5);
+        add("us", "empty", QString(), true, 0.0);
+        add("us", "parentheses are negative", QStringLiteral("(50)"), true, -50.0);
+        add("us", "parentheses with grouping", QStringLiteral(" (1,250.75) "), true, -1250.75);
+        add("us", "largest", QStringLiteral("9999999999999.99"), true, 9999999999999.99);
+        add("us", "letters inside", QStringLiteral("12abc34"), false, 0.0);
+        add("us", "two points", QStringLiteral("1,2,3.4.5"), false, 0.0);
+        add("us", "exponent", QStringLiteral("1e308"), false, 0.0);
+        add("us", "400 nines", QString(400, QLatin1Char('9')), false, 0.0);
+        add("us", "ten to the thirteenth", QStringLiteral("10000000000000"), false, 0.0);
+        add("us", "negative too large", QStringLiteral("-10,000,000,000,000"), false, 0.0);
+        add("us", "signed parentheses", QStringLiteral("(-50)"), false, 0.0);
+        add("us", "empty parentheses", QStringLiteral("()"), false, 0.0);
+        add("us", "open parenthesis", QStringLiteral("(50"), false, 0.0);
+        add("us", "word", QStringLiteral("abc"), false, 0.0);
+        add("de", "comma decimals", QStringLiteral("1.234,5"), true, 1234.5);
+        add("de", "parentheses", QStringLiteral("(7,25)"), true, -7.25);
+    }
+    void amountsRead()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(double, expected);
+        useLocale(localeNamed(locale));
+        double value = 4711;
+        QCOMPARE(ModDataDoers::readAmount(text, value), reads);
+        QCOMPARE(value, reads ? expected : 4711.0);
+        // The cell text: money text of what reads, the typed text of what does not.
+        const QString cell = ModDataDoers::amountCellText(text);
+        if (reads)
+            QCOMPARE(ModDataDoers::readNumber(cell), expected);
+        else
+            QCOMPARE(cell, text);
+    }
+
     // ---- locale-independent number text -----------------------------------------------------
 
     void stdblText_data()
@@ -338,6 +385,12 @@ private slots:
             add("empty", "", true, QDate());
             add("four fields", "1/2/3/4", true, QDate());
             add("iso", "2005-12-31", false, QDate(2005, 12, 31));
+            add("two-digit year is this century", "12/31/99", true, QDate(2099, 12, 31));
+            add("Feb 30, addYear", "2/30/2024", true, QDate());
+            add("no leap day, addYear", "2/29/2025", true, QDate());
+            add("month 13, addYear", "13/1/2026", true, QDate());
+            add("zeros", "0/0/0", true, QDate());
+            add("word", "abc", true, QDate());
         }
         QTest::newRow("C: its own short date") << "C" << "31 Dec 2005" << false << QDate(2005, 12, 31);
         QTest::newRow("de: day first") << "de" << "31.12.05" << false << QDate(2005, 12, 31);

@@ -661,6 +661,230 @@ private slots:
         QCOMPARE(list->CurrentEditColumn, qint64(Date));
     }
 
+    // Keys go where Qt puts them: to the focused widget, whatever part of an editor it is.
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, key, modifiers);
+    }
+    static void typeText(const QString& text)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClicks(focus, text);
+    }
+    void clickCell(LBTransactionViewer* reg, int row, int column)
+    {
+        const QRect cell = reg->visualRect(reg->model()->index(row, column));
+        QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    // A new row typed from the keyboard alone, cell by cell, in the bare register and in an
+    // account window (where Tab leaving the register would land on its buttons).
+    void keyboardEntersNewRow_data()
+    {
+        QTest::addColumn<bool>("accountWindow");
+        QTest::newRow("register") << false;
+        QTest::newRow("account window") << true;
+    }
+    void keyboardEntersNewRow()
+    {
+        QFETCH(bool, accountWindow);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 rob = addPerson(QStringLiteral("Rob"));
+        LBTransactionViewer* reg = list.get();
+        if (accountWindow) {
+            list->hide();
+            Globals::ViewAccountInNewWindow(bank);
+            WinViewAccountSeparate* win = WinViewAccountSeparate::find(bank);
+            QVERIFY(win);
+            reg = win->ListTransactions;
+            QTRY_VERIFY(!reg->IsLoading());
+            QTRY_VERIFY(reg->model()->FindRowByID(-1) >= 0);
+        } else {
+            load(bank);
+        }
+        QWidget* window = reg->window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const int blank = reg->model()->FindRowByID(-1);
+        clickCell(reg, blank, Date);
+        QCOMPARE(QApplication::focusWidget(), reg->MyEditingField);
+        typeText(QStringLiteral("3/4/2024"));
+        press(Qt::Key_Tab);
+        QCOMPARE(reg->CurrentEditColumn, qint64(Number));
+        typeText(QStringLiteral("101"));
+        press(Qt::Key_Tab);
+        QCOMPARE(reg->CurrentEditColumn, qint64(Payee));
+        QVERIFY(reg->MYComboField->isAncestorOf(QApplication::focusWidget())
+                || QApplication::focusWidget() == reg->MYComboField);
+        typeText(QStringLiteral("Rob"));
+        press(Qt::Key_Tab);
+        QCOMPARE(reg->CurrentEditColumn, qint64(Account));
+        typeText(QStringLiteral("Rent"));
+        // Shift+Tab goes back and Tab forth again, the typed names staying in their cells.
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(reg->CurrentEditColumn, qint64(Payee));
+        press(Qt::Key_Tab);
+        QCOMPARE(reg->CurrentEditColumn, qint64(Account));
+        press(Qt::Key_Tab);
+        QCOMPARE(reg->CurrentEditColumn, qint64(Amount5));
+        QCOMPARE(QApplication::focusWidget(), reg->MyEditingField);
+        typeText(QStringLiteral("12.50"));
+        QSignalSpy reloaded(reg, &LBTransactionViewer::rowsLoaded);
+        press(Qt::Key_Return);
+        QVERIFY(reloaded.wait(5000));
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 1);
+        const qint64 id = Db::conn().execAndGet("SELECT MAX(ID) FROM Transactions").getInt64();
+        QCOMPARE(stored("AccountFrom", id).toLongLong(), bank);
+        QCOMPARE(stored("AccountTo", id).toLongLong(), rent);
+        QCOMPARE(stored("Payee", id).toLongLong(), rob);
+        QCOMPARE(stored("CheckNumber", id).toLongLong(), qint64(101));
+        QCOMPARE(stored("Amount", id).toDouble(), 12.5);
+        QCOMPARE(Db::parseStoredDate(stored("DateCreated", id).toString()).date(), QDate(2024, 3, 4));
+        // The focus stays in the register, on the new entry row.
+        QTRY_VERIFY(reg->IsEditing);
+        QVERIFY(reg->isAncestorOf(QApplication::focusWidget()));
+        if (accountWindow)
+            window->close();
+    }
+
+    // Escape in the Payee cell ends the edit and puts the row back; the focus stays.
+    void escapeInPayeeCell()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        addPerson(QStringLiteral("Rob"));
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        const int blank = blankRow();
+        clickCell(list.get(), blank, Payee);
+        typeText(QStringLiteral("Ro"));
+        QCOMPARE(list->Cell(blank, Payee), QStringLiteral("Rob"));
+        press(Qt::Key_Escape);
+        QVERIFY(!list->IsEditing);
+        QCOMPARE(list->Cell(blank, Payee), QStringLiteral("Payee..."));
+        QVERIFY(!list->MYComboField->isVisible());
+        QCOMPARE(QApplication::focusWidget(), list.get());
+    }
+
+    // What is typed and does not read stays in the cell as typed and is refused on saving,
+    // from the keyboard; nothing is stored.
+    void badInputRefused_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString date = QStringLiteral("The date of this transaction cannot be read.");
+        for (const char* t : {"2/30/2024", "2/29/2025", "13/1/2026", "0/0/0", "abc"})
+            QTest::addRow("date %s", t) << int(Date) << QString::fromLatin1(t) << date;
+        const QStringList amounts{QStringLiteral("12abc34"), QStringLiteral("1,2,3.4.5"), QStringLiteral("1e308"),
+                                  QString(400, QLatin1Char('9')), QStringLiteral("10000000000000")};
+        for (const QString& a : amounts)
+            QTest::addRow("amount %s", qPrintable(a.left(20)))
+                << int(Amount5) << a << QStringLiteral("The amount \"%1\" cannot be read.").arg(a);
+    }
+    void badInputRefused()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        const int blank = blankRow();
+        openEdit(blank, Account);
+        list->UpdateFromInput(QStringLiteral("Rent"), rent);
+        openEdit(blank, Amount5);
+        list->UpdateFromInput(QStringLiteral("5"), -1);
+        clickCell(list.get(), blank, column);
+        QCOMPARE(list->CurrentEditColumn, qint64(column));
+        typeText(typed);
+        press(Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().lastMessage(), message);
+        QCOMPARE(list->Cell(blank, column), typed);
+        QVERIFY(list->IsEditing);
+        // A second Return is refused the same way; moving away does not save either.
+        press(Qt::Key_Return);
+        press(Qt::Key_Up);
+        press(Qt::Key_Tab);
+        QCOMPARE(list->Cell(blank, column), typed);
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
+    }
+
+    // "(50)" in the payment column is 50 the other way, never +50.
+    void accountingNegativeAmount()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        load(bank);
+        const int blank = blankRow();
+        openEdit(blank, Account);
+        list->UpdateFromInput(QStringLiteral("Rent"), rent);
+        openEdit(blank, Amount5);
+        list->UpdateFromInput(QStringLiteral("(50)"), -1);
+        QVERIFY(list->SaveRecord(false, true));
+        QCOMPARE(Db::conn().execAndGet("SELECT Amount FROM Transactions").getDouble(), -50.0);
+    }
+
+    // After Don't Save the row and its open editor show the stored values at once, and no
+    // person is quick-added for the row that was not saved.
+    void dontSaveShowsStoredValues()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 10));
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        ModPrefs::ConfirmSavingChanges = true;
+        int added = 0;
+        registerServices().quickAddPerson = [&](const QString& name, QWidget*) {
+            ++added;
+            return addPerson(name);
+        };
+        const int r = rowOf(id);
+        clickCell(list.get(), r, Payee);
+        typeText(QStringLiteral("Stranger"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("77"));
+        TestEnv::prompter().answers = {QStringLiteral("Don't Save")};
+        press(Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
+        QCOMPARE(added, 0);
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM People").getInt(), 0);
+        QCOMPARE(list->Cell(r, Amount5), money(10));
+        QCOMPARE(list->Cell(r, Payee), QString());
+        QCOMPARE(stored("Amount", id).toDouble(), 10.0);
+        registerServices().quickAddPerson = nullptr;
+    }
+
+    // A large register opens at its newest rows with the entry row in view.
+    void largeRegisterShowsEntryRow()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        Db::conn().exec("BEGIN");
+        for (int i = 0; i < 20000; ++i)
+            addTx(inc, bank, 1, day(2020, 1, 1).addSecs(i * 600));
+        Db::conn().exec("COMMIT");
+        QSignalSpy loaded(list.get(), &LBTransactionViewer::rowsLoaded);
+        list->SetupForAccount(bank);
+        list->LoadAccount(bank, true, true);
+        QVERIFY(loaded.wait(20000));
+        const int blank = blankRow();
+        QCOMPARE(blank, list->ListCount() - 1);
+        const QRect entry = list->visualRect(list->model()->index(blank, Date));
+        QVERIFY(list->viewport()->rect().contains(entry));
+        QTRY_VERIFY(list->IsEditing);
+        QVERIFY(list->MyEditingField->isVisible());
+    }
+
     void escapeRestoresBlankRow()
     {
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
@@ -828,13 +1052,17 @@ private slots:
         QString askedName;
         registerServices().createAccount = [&](const QString& name, QWidget*) {
             askedName = name;
-            return addAccount(name, 4);
+            return addAccount(name, 5); // a receivable: the bank cannot pay it here
         };
-        p.answers = {QStringLiteral("Yes")};
+        // The confirmation comes first: nothing is created for a row the user does not save.
         ModPrefs::ConfirmSavingChanges = true;
-        p.answers << QStringLiteral("Cancel");
+        p.answers = {QStringLiteral("Cancel")};
+        QVERIFY(!list->SaveRecord(true, true));
+        QVERIFY(askedName.isEmpty());
+        p.answers = {QStringLiteral("Save"), QStringLiteral("Yes")};
         QVERIFY(!list->SaveRecord(true, true));
         QCOMPARE(askedName, QStringLiteral("Nowhere"));
+        QCOMPARE(p.lastMessage(), QStringLiteral("These account types are not compatible!"));
         QCOMPARE(list->Cell(blank, Account), QStringLiteral("Nowhere"));
         QVERIFY(list->CellTag(blank, Account).toLongLong() > 0);
         registerServices().createAccount = editor;

@@ -525,7 +525,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<qint64>("code");
         QTest::newRow("new bill") << "MenuTypeAdd" << "New Payable Bill"
-                                  << "New Transaction|New Account|New Person|New Payable Bill|New Receivable Payment"
+                                  << "New Transaction|New Account|New Person|-|New Payable Bill|New Receivable Payment"
                                   << qint64(3);
         QTest::newRow("preferences") << "MenuTypeOther" << "Preferences"
                                      << "Charts|-|Pay Bills|Receive Payments|Import Brackenwell Transactions|-|Preferences"

@@ -1,0 +1,20 @@
+#pragma once
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+// Stored window places: "left,top,width,height" of the window's client area, the rectangle
+// QWidget::geometry() gives and setGeometry() takes, so a window put back where it was
+// stored does not move by its frame each time.
+namespace WindowPlacement {
+
+// The stored text of a window's place.
+QString text(const QWidget* window);
+// Reads a stored text; false when it is empty or not four numbers.
+bool parse(const QString& text, QRect& rect);
+// The rectangle moved (and made smaller where it must) so that it lies wholly within the
+// available area of the screen it overlaps most, the primary screen when it meets none.
+QRect onScreen(const QRect& rect);
+
+} // namespace WindowPlacement
