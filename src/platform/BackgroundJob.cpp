@@ -10,19 +10,50 @@ int BackgroundJobCore::SliceMs = 8;
 
 namespace {
 
-// The thread of one run. Its own class, so Db::waitForWorkers counts it as a worker.
-class JobThread : public QThread {
+// The thread of one run of a BackgroundJob (the body catches what it throws).
+class JobThread : public WorkerThread {
 public:
     explicit JobThread(std::function<void()> body) : m_body(std::move(body)) {}
+    ~JobThread() override { stopAndWait(); }
 
 protected:
-    void run() override { m_body(); }
+    void work() override { m_body(); }
 
 private:
     std::function<void()> m_body;
 };
 
 } // namespace
+
+WorkerThread::~WorkerThread() { stopAndWait(); }
+
+void WorkerThread::release(WorkerThread* worker)
+{
+    if (!worker)
+        return;
+    worker->requestStop();
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (!worker->isRunning())
+        worker->deleteLater();
+}
+
+void WorkerThread::failed(int, const QString&) {}
+
+void WorkerThread::run()
+{
+    m_busy.store(true);
+    try {
+        work();
+    } catch (const SQLite::Exception& e) {
+        failed(e.getErrorCode(), QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        failed(-1, QString::fromUtf8(e.what()));
+    } catch (...) {
+        failed(-1, QStringLiteral("The background work stopped on an unknown error."));
+    }
+    m_busy.store(false);
+    m_finished.store(true, std::memory_order_release);
+}
 
 bool JobContext::cancelled() const
 {
