@@ -1,6 +1,7 @@
 #include "model/AccountInfo.h"
 
-#include "app/App.h"
+#include <QCoreApplication>
+
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
 #include "model/ModCurrency.h"

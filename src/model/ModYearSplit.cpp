@@ -1,6 +1,5 @@
 #include "model/ModYearSplit.h"
 
-#include "app/App.h"
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
 #include "model/ModCurrency.h"
