@@ -212,7 +212,7 @@ void StartOverviewThread(THROverview*& worker, std::unique_ptr<TIMEROverview>& t
                          QWidget* progressWheel, QObject* owner)
 {
     if (!worker || worker->isBusy()) {
-        THROverview::release(worker);
+        WorkerThread::abandon(worker);
         worker = new THROverview(owner);
     }
     if (progressWheel)

@@ -1,6 +1,6 @@
 #pragma once
 #include "mainwindow/CanvasOverviewClass.h"
-#include "platform/BackgroundJob.h"
+#include "platform/WorkerThread.h"
 
 #include <QPointer>
 #include <QThread>
@@ -16,7 +16,7 @@ class THROverview : public WorkerThread {
     Q_OBJECT
 public:
     explicit THROverview(QObject* parent = nullptr) : WorkerThread(parent) {}
-    ~THROverview() override { stopAndWait(); }
+    ~THROverview() override { release(); }
 
     std::atomic<bool>& HasFinishedLoading = m_finished;
     std::atomic<bool>& runningnow = m_busy;

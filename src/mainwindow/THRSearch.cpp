@@ -331,7 +331,7 @@ void TIMERSearch::Event_Action()
 void StartSearchThread(THRSearch*& worker, std::unique_ptr<TIMERSearch>& timer, const SearchStart& start, QObject* owner)
 {
     if (!worker || worker->isBusy()) {
-        THRSearch::release(worker);
+        WorkerThread::abandon(worker);
         worker = new THRSearch(owner);
     }
     if (start.progressWheel)

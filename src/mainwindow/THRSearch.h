@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/BackgroundJob.h"
+#include "platform/WorkerThread.h"
 #include <QMutex>
 #include <QPointer>
 #include <QStringList>
@@ -31,7 +31,7 @@ class THRSearch : public WorkerThread {
     Q_OBJECT
 public:
     explicit THRSearch(QObject* parent = nullptr) : WorkerThread(parent) {}
-    ~THRSearch() override { stopAndWait(); }
+    ~THRSearch() override { release(); }
 
     std::atomic<bool>& runningnow = m_busy;
     QString MySearchString;

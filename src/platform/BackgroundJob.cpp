@@ -14,7 +14,7 @@ namespace {
 class JobThread : public WorkerThread {
 public:
     explicit JobThread(std::function<void()> body) : m_body(std::move(body)) {}
-    ~JobThread() override { stopAndWait(); }
+    ~JobThread() override { release(); }
 
 protected:
     void work() override { m_body(); }
@@ -24,36 +24,6 @@ private:
 };
 
 } // namespace
-
-WorkerThread::~WorkerThread() { stopAndWait(); }
-
-void WorkerThread::release(WorkerThread* worker)
-{
-    if (!worker)
-        return;
-    worker->requestStop();
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    if (!worker->isRunning())
-        worker->deleteLater();
-}
-
-void WorkerThread::failed(int, const QString&) {}
-
-void WorkerThread::run()
-{
-    m_busy.store(true);
-    try {
-        work();
-    } catch (const SQLite::Exception& e) {
-        failed(e.getErrorCode(), QString::fromUtf8(e.what()));
-    } catch (const std::exception& e) {
-        failed(-1, QString::fromUtf8(e.what()));
-    } catch (...) {
-        failed(-1, QStringLiteral("The background work stopped on an unknown error."));
-    }
-    m_busy.store(false);
-    m_finished.store(true, std::memory_order_release);
-}
 
 bool JobContext::cancelled() const
 {

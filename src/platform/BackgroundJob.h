@@ -18,65 +18,18 @@
 // Results reach the view at once through a queued notification, the polling timer being the
 // fallback; each turn of the event loop takes at most SliceMs of them. The destructor cancels
 // and joins every run; Db::waitForWorkers joins them too before the connection closes.
+#include "platform/WorkerThread.h"
+
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
-
-// The thread every worker runs on: a stop request, the busy and finished flags (set on every
-// path, an exception escaping the work included), letting go of a busy worker, and joining in
-// the destructor. A job of BackgroundJob runs on one; a worker whose view polls it itself
-// derives from it and puts its run into work().
-class WorkerThread : public QThread {
-    Q_OBJECT
-public:
-    explicit WorkerThread(QObject* parent = nullptr) : QThread(parent) {}
-    // Each worker class calls stopAndWait() in its own destructor too: its run must end
-    // before its members go.
-    ~WorkerThread() override;
-
-    // Asks the run to stop and waits until the thread has ended.
-    void stopAndWait()
-    {
-        requestStop();
-        wait();
-    }
-
-    // Asks the run to stop at its next check; what it found is not used.
-    void requestStop() { m_stop.store(true); }
-    // Stop asked by the view, or the thread asked to end (the connection is closing).
-    bool stopRequested() const { return m_stop.load() || isInterruptionRequested(); }
-    // Running, or its thread not yet ended.
-    bool isBusy() const { return m_busy.load() || isRunning(); }
-    // Lets go of a worker: asks it to stop and deletes it once its thread has ended.
-    static void release(WorkerThread* worker);
-
-protected:
-    // The run. An exception escaping it ends the run like a return (failed() hears of it).
-    virtual void work() = 0;
-    // An exception escaped work() (on the worker's thread; default: nothing more).
-    virtual void failed(int code, const QString& message);
-    // Clears the flags for a new run (user-interface thread, before start).
-    void prepareRun()
-    {
-        m_stop.store(false);
-        m_finished.store(false);
-    }
-
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_busy{false};
-    std::atomic<bool> m_finished{false};
-
-private:
-    void run() final;
-};
 
 enum class BackgroundJobOutcome { Done, Cancelled, LoadAgain, Failed };
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/BackgroundJob.h"
+#include "platform/WorkerThread.h"
 #include "register/MyTransLoadThread.h"
 
 #include <QHash>
@@ -27,7 +27,7 @@ class THRLoadBalancesForListbox : public WorkerThread {
     Q_OBJECT
 public:
     explicit THRLoadBalancesForListbox(QObject* parent = nullptr) : WorkerThread(parent) {}
-    ~THRLoadBalancesForListbox() override { stopAndWait(); }
+    ~THRLoadBalancesForListbox() override { release(); }
 
     qint64 MyAccountFrom = 0;
     qint64 DisplayOrder = 0;
