@@ -122,32 +122,6 @@ QString effectiveCurrency(const QString& id)
     return {};
 }
 
-// A failure that has already been shown to the user; the group only rolls back.
-struct AlreadyShown {};
-
-// Runs `body` as one group of writes: commits on success; otherwise rolls back, shows the
-// error (unless it was shown already) and returns false.
-bool runGroup(const std::function<void()>& body)
-{
-    int code = -1;
-    QString message;
-    try {
-        Db::WriteGroup group;
-        body();
-        group.commit();
-        return true;
-    } catch (const AlreadyShown&) {
-        return false;
-    } catch (const SQLite::Exception& e) {
-        code = e.getErrorCode();
-        message = QString::fromUtf8(e.what());
-    } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
-    }
-    App().DisplayDatabaseError(false, code, message);
-    return false;
-}
-
 } // namespace
 
 WinNewAccount::WinNewAccount(QWidget* parent) : LocalizedWindow(parent, Sheet)
@@ -701,7 +675,7 @@ bool WinNewAccount::writeAccount()
 
     if (myaccountid == -1) {
         qint64 newID = -1;
-        const bool ok = runGroup([&] {
+        const bool ok = Db::runWrite([&] {
             SQLite::Statement ins(Db::conn(),
                                   "INSERT INTO Accounts (Type, StartDate, StartingBalance, Association, Name, "
                                   "AccountAttachedTo, Description, Notes, BankNo, Inactive, Taxable, TaxAccount, "
@@ -729,7 +703,7 @@ bool WinNewAccount::writeAccount()
         return true;
     }
 
-    return runGroup([&] {
+    return Db::runWrite([&] {
         bool changed = false;
         {
             SQLite::Statement q(Db::conn(), "SELECT StartDate, StartingBalance, Currency FROM Accounts WHERE ID = ?");
@@ -769,7 +743,7 @@ bool WinNewAccount::writeAccount()
         up.bind(next, static_cast<int64_t>(myaccountid));
         up.exec();
         if (!AccountInfo(myaccountid).UpdateNestedAssociations(association))
-            throw AlreadyShown{};
+            throw Db::AlreadyReported{};
         if (changed)
             recalc(myaccountid);
     });

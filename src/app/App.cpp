@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include "platform/Db.h"
+
 #include <QPrinter>
 
 QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
@@ -8,9 +10,15 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
     setOrganizationName(QStringLiteral("Quillmark"));
     setApplicationVersion(QStringLiteral("4.1.1"));
     Q_INIT_RESOURCE(quillmark);
+    Db::setConnectionHolder(&OrdersDB);
+    Db::setErrorSink([this](int code, const QString& message) { DisplayDatabaseError(false, code, message); });
 }
 
-QuillmarkApp::~QuillmarkApp() = default;
+QuillmarkApp::~QuillmarkApp()
+{
+    Db::setErrorSink({});
+    Db::setConnectionHolder(nullptr);
+}
 
 QuillmarkApp* QuillmarkApp::instance() { return static_cast<QuillmarkApp*>(QCoreApplication::instance()); }
 

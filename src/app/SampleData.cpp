@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/AppCommands.h"
 #include "model/ModYearSplit.h"
+#include "model/TransactionWriter.h"
 #include "model/localizations.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
@@ -19,9 +20,7 @@ public:
         : m_db(db),
           m_account(db, "INSERT INTO Accounts (Name, Type, TotalsFields, Taxable, StartDate, StartingBalance, "
                         "Association, AccountAttachedTo, Inactive) VALUES (?, ?, ?, ?, ?, ?, ?, -1, 0)"),
-          m_person(db, "INSERT INTO People (Type, FirstName, LastName) VALUES (?, ?, ?)"),
-          m_transaction(db, "INSERT INTO Transactions (DateCreated, FiscalYear, AccountTo, AccountFrom, Amount, "
-                            "TransactionAttachedTo, Payee) VALUES (?, ?, ?, ?, ?, ?, ?)")
+          m_person(db, "INSERT INTO People (Type, FirstName, LastName) VALUES (?, ?, ?)")
     {
     }
 
@@ -56,23 +55,22 @@ public:
 
     qint64 transaction(const QDateTime& date, qint64 to, qint64 from, double amount, qint64 attachedTo, qint64 payee)
     {
-        m_transaction.reset();
-        Db::bindDate(m_transaction, 1, date);
-        m_transaction.bind(2, static_cast<int64_t>(ModYearSplit::GetFiscalYearForDate(date)));
-        m_transaction.bind(3, static_cast<int64_t>(to));
-        m_transaction.bind(4, static_cast<int64_t>(from));
-        m_transaction.bind(5, amount);
-        m_transaction.bind(6, static_cast<int64_t>(attachedTo));
-        m_transaction.bind(7, static_cast<int64_t>(payee));
-        m_transaction.exec();
-        return m_db.getLastInsertRowid();
+        TransactionLine line;
+        line.DateCreated = date;
+        line.FiscalYear = ModYearSplit::GetFiscalYearForDate(date);
+        line.AccountTo = to;
+        line.AccountFrom = from;
+        line.Amount = amount;
+        line.TransactionAttachedTo = attachedTo;
+        line.Payee = payee;
+        return m_transactions.writeLine(line);
     }
 
 private:
     SQLite::Database& m_db;
     SQLite::Statement m_account;
     SQLite::Statement m_person;
-    SQLite::Statement m_transaction;
+    TransactionWriter m_transactions;
 };
 
 } // namespace

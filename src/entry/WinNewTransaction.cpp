@@ -19,6 +19,7 @@
 #include "model/ModDataDoers.h"
 #include "model/ModYearSplit.h"
 #include "model/TransactionInfo.h"
+#include "model/TransactionWriter.h"
 #include "model/localizations.h"
 #include "people/WinQuickAddPerson.h"
 #include "platform/AnchorLayout.h"
@@ -41,6 +42,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -1032,6 +1034,9 @@ bool WinNewTransaction::DoSave(bool)
         // Nothing is written over a transaction deleted, replaced or changed elsewhere.
         if (!storedLinesAsKnown())
             throw StaleTransaction{};
+        TransactionWriter writer;
+        m_writer = &writer;
+        const auto leave = qScopeGuard([this] { m_writer = nullptr; });
         for (int i = 0; i < ListBox1->ListCount(); ++i)
             SaveLine(i);
         for (int d = int(DeletedTransactions.size()) - 1; d >= 0; --d) {
@@ -1200,17 +1205,24 @@ void WinNewTransaction::SaveLine(qint64 row)
         // Removed elsewhere although the save found it on file: it is not stored anew.
         throw StaleTransaction{};
     }
-    const std::string sql = withPicture
-                                ? "INSERT INTO Transactions (DateCreated, FiscalYear, Amount, AccountTo, AccountFrom, Currency, "
-                                  "ExchangeRate, Memo, CheckNumber, Payee, PaymentMethod, ExtraNotes, TransactionAttachedTo, "
-                                  "ImageData) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-                                : "INSERT INTO Transactions (DateCreated, FiscalYear, Amount, AccountTo, AccountFrom, Currency, "
-                                  "ExchangeRate, Memo, CheckNumber, Payee, PaymentMethod, ExtraNotes, TransactionAttachedTo) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-    SQLite::Statement insert(Db::conn(), sql);
-    bindCommon(insert);
-    insert.exec();
-    ListBox1->SetCellTag(r, last, QVariant::fromValue(static_cast<qint64>(Db::conn().getLastInsertRowid())));
+    TransactionLine line;
+    line.DateCreated = m_saveDate;
+    line.FiscalYear = fiscalYear;
+    line.Amount = amount;
+    line.AccountTo = m_checkedToAccount;
+    line.AccountFrom = from;
+    line.Currency = currency;
+    line.ExchangeRate = rate;
+    line.Memo = memo;
+    line.CheckNumber = check;
+    line.Payee = payee;
+    line.PaymentMethod = method;
+    line.ExtraNotes = notes;
+    line.TransactionAttachedTo = attachedTo;
+    if (withPicture)
+        line.ImageData = picture;
+    const qint64 newID = m_writer ? m_writer->writeLine(line) : TransactionWriter().writeLine(line);
+    ListBox1->SetCellTag(r, last, QVariant::fromValue(newID));
 }
 
 // ---- helpers ------------------------------------------------------------------------------

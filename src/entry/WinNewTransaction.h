@@ -12,6 +12,7 @@
 #include <functional>
 
 class AnchorLayout;
+class TransactionWriter;
 class CanvCalendarOpener;
 class LBSplitEditor;
 class LocalizedPopupMenu;
@@ -200,6 +201,7 @@ private:
     QVector<qint64> accountnumberstoupdatebalances;
     qint64 m_checkedToAccount = -1; // the To account checkaccountforto found or created
     QDateTime m_saveDate;           // the date of the save in progress
+    TransactionWriter* m_writer = nullptr; // the writer of the save in progress
     // the stored lines as this window last read or wrote them, by ID (see storedLinesAsKnown)
     QHash<qint64, QByteArray> m_storedLines;
     qint64 m_firstStoredLine = -1;  // the first line of the transaction shown (-1: none stored)

@@ -14,24 +14,6 @@
 #include <numeric>
 #include <sqlite3.h>
 
-THROverview::THROverview(QObject* parent) : QThread(parent) {}
-
-THROverview::~THROverview()
-{
-    requestStop();
-    wait();
-}
-
-void THROverview::release(THROverview* worker)
-{
-    if (!worker)
-        return;
-    worker->requestStop();
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    if (!worker->isRunning())
-        worker->deleteLater();
-}
-
 void THROverview::SetupToStart()
 {
     MyAccountBalances = std::make_shared<OverviewBalances>();
@@ -49,7 +31,7 @@ void THROverview::SetupToStart()
     m_stop = false;
 }
 
-void THROverview::run()
+void THROverview::work()
 {
     Compute();
 }
@@ -230,7 +212,7 @@ void StartOverviewThread(THROverview*& worker, std::unique_ptr<TIMEROverview>& t
                          QWidget* progressWheel, QObject* owner)
 {
     if (!worker || worker->isBusy()) {
-        THROverview::release(worker);
+        WorkerThread::abandon(worker);
         worker = new THROverview(owner);
     }
     if (progressWheel)

@@ -1,5 +1,6 @@
 #pragma once
 #include "mainwindow/CanvasOverviewClass.h"
+#include "platform/WorkerThread.h"
 
 #include <QPointer>
 #include <QThread>
@@ -11,14 +12,14 @@
 // transaction rows, and the change of every bank, cash, credit-card, income and expense
 // account (expense changes negated), sorted ascending. HasFinishedLoading is set after the
 // last figure, also when the run failed (ErrorMessage) or was stopped.
-class THROverview : public QThread {
+class THROverview : public WorkerThread {
     Q_OBJECT
 public:
-    explicit THROverview(QObject* parent = nullptr);
-    ~THROverview() override;
+    explicit THROverview(QObject* parent = nullptr) : WorkerThread(parent) {}
+    ~THROverview() override { release(); }
 
-    std::atomic<bool> HasFinishedLoading{false};
-    std::atomic<bool> runningnow{false};
+    std::atomic<bool>& HasFinishedLoading = m_finished;
+    std::atomic<bool>& runningnow = m_busy;
     std::shared_ptr<OverviewBalances> MyAccountBalances;
     qint64 DaysBack = 30;
     qint64 NumberOfTransactions = 0;
@@ -37,16 +38,9 @@ public:
     // The computation itself (what the thread runs); callable directly in tests.
     void Compute();
 
-    void requestStop() { m_stop = true; }
-    bool isBusy() const { return runningnow || isRunning(); }
-    // Lets go of a worker: asks it to stop and deletes it once its thread has ended.
-    static void release(THROverview* worker);
 
 protected:
-    void run() override;
-
-private:
-    std::atomic<bool> m_stop{false};
+    void work() override;
 };
 
 // Waits for the worker, then hands its figures to the pane, repaints it, hides the wheel and

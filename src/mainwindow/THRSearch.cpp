@@ -28,24 +28,6 @@ void ThreadedSearchRow::AddToListbox(LocalizedListBox* list) const
 
 // ---- THRSearch -------------------------------------------------------------------------------
 
-THRSearch::THRSearch(QObject* parent) : QThread(parent) {}
-
-THRSearch::~THRSearch()
-{
-    requestStop();
-    wait();
-}
-
-void THRSearch::release(THRSearch* worker)
-{
-    if (!worker)
-        return;
-    worker->requestStop();
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    if (!worker->isRunning())
-        worker->deleteLater();
-}
-
 void THRSearch::SetupToStart()
 {
     {
@@ -79,7 +61,7 @@ void THRSearch::AddHeaderRow(const QString& caption)
     append(std::move(row), false);
 }
 
-void THRSearch::run()
+void THRSearch::work()
 {
     runningnow = true;
     auto guarded = [this](void (THRSearch::*load)()) {
@@ -349,7 +331,7 @@ void TIMERSearch::Event_Action()
 void StartSearchThread(THRSearch*& worker, std::unique_ptr<TIMERSearch>& timer, const SearchStart& start, QObject* owner)
 {
     if (!worker || worker->isBusy()) {
-        THRSearch::release(worker);
+        WorkerThread::abandon(worker);
         worker = new THRSearch(owner);
     }
     if (start.progressWheel)

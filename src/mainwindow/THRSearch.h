@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/WorkerThread.h"
 #include <QMutex>
 #include <QPointer>
 #include <QStringList>
@@ -26,15 +27,15 @@ public:
 // Set the properties, call SetupToStart(), then start(). Records arrive in PendingRows and
 // PendingContactRows (oldest first, guarded by `mutex`); HasFinishedLoading is set after the
 // last record, also when the run failed (the failure is kept in ErrorMessage) or was stopped.
-class THRSearch : public QThread {
+class THRSearch : public WorkerThread {
     Q_OBJECT
 public:
-    explicit THRSearch(QObject* parent = nullptr);
-    ~THRSearch() override;
+    explicit THRSearch(QObject* parent = nullptr) : WorkerThread(parent) {}
+    ~THRSearch() override { release(); }
 
-    std::atomic<bool> runningnow{false};
+    std::atomic<bool>& runningnow = m_busy;
     QString MySearchString;
-    std::atomic<bool> HasFinishedLoading{false};
+    std::atomic<bool>& HasFinishedLoading = m_finished;
     qint64 MySearchType = -1;  // -1 every person type, else People.Type
     bool ContactsOnly = false;
     // The viewed fiscal year for the transaction query (> 0 limits to it); taken from
@@ -57,19 +58,13 @@ public:
     void LoadTransactions();
     void LoadPeople();
 
-    // Asks a running worker to stop at its next record; what it found is never shown.
-    void requestStop() { m_stop = true; }
-    bool isBusy() const { return runningnow || isRunning(); }
 
-    // Lets go of a worker: asks it to stop and deletes it once its thread has ended.
-    static void release(THRSearch* worker);
 
 protected:
-    void run() override;
+    void work() override;
 
 private:
     void append(ThreadedSearchRow&& row, bool contact);
-    std::atomic<bool> m_stop{false};
 };
 
 // Moves the worker's records into the lists on the user-interface thread: every 250 ms, in

@@ -185,10 +185,10 @@ WinMain::~WinMain()
     MySearchTimer.reset();
     MyOverviewTimer.reset();
     if (MySearchThread)
-        THRSearch::release(MySearchThread);
+        WorkerThread::abandon(MySearchThread);
     MySearchThread = nullptr;
     if (MyOverviewThread)
-        THROverview::release(MyOverviewThread);
+        WorkerThread::abandon(MyOverviewThread);
     MyOverviewThread = nullptr;
 }
 

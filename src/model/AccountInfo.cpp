@@ -1,6 +1,7 @@
 #include "model/AccountInfo.h"
 
-#include "app/App.h"
+#include <QCoreApplication>
+
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
 #include "model/ModCurrency.h"
@@ -149,39 +150,28 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
     }
     if (!yearStartBalances && !currentBalance)
         return;
-    int code = 0;
-    QString message;
-    try {
-        Db::WriteGroup group;
-        // A rollback since the rows were read may have taken some of them away (they were read
-        // through the shared connection while another group was open): store nothing then.
-        if (Db::rollbackCount() != rollbacksBeforeReading) {
-            group.commit(); // nothing written
-            return;
-        }
-        if (yearStartBalances) {
-            SQLite::Statement up(Db::conn(), "UPDATE Accounts SET YearStartBalances = ? WHERE ID = ?");
-            Db::bindText(up, 1, *yearStartBalances);
-            up.bind(2, static_cast<int64_t>(accountID));
-            up.exec();
-        }
-        if (currentBalance) {
-            SQLite::Statement up(Db::conn(), "UPDATE Accounts SET CurrentBalance = ? WHERE ID = ?");
-            up.bind(1, currentBalance.value_or(0.0));
-            up.bind(2, static_cast<int64_t>(accountID));
-            up.exec();
-        }
-        group.commit();
-        return;
-    } catch (const SQLite::Exception& e) {
-        code = e.getErrorCode();
-        message = QString::fromUtf8(e.what());
-    } catch (const std::exception& e) {
-        code = -1;
-        message = QString::fromUtf8(e.what());
-    }
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-        App().DisplayDatabaseError(false, code, message);
+    const bool onUiThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    Db::runWrite(
+        [&] {
+            // A rollback since the rows were read may have taken some of them away (they were
+            // read through the shared connection while another group was open): store nothing.
+            if (Db::rollbackCount() != rollbacksBeforeReading)
+                return;
+            if (yearStartBalances) {
+                SQLite::Statement up(Db::conn(), "UPDATE Accounts SET YearStartBalances = ? WHERE ID = ?");
+                Db::bindText(up, 1, *yearStartBalances);
+                up.bind(2, static_cast<int64_t>(accountID));
+                up.exec();
+            }
+            if (currentBalance) {
+                SQLite::Statement up(Db::conn(), "UPDATE Accounts SET CurrentBalance = ? WHERE ID = ?");
+                up.bind(1, currentBalance.value_or(0.0));
+                up.bind(2, static_cast<int64_t>(accountID));
+                up.exec();
+            }
+        },
+        onUiThread);
 }
 
 // The balance computation. Returns the value the money text stands for before it is rounded,

@@ -3,6 +3,7 @@
 // any failure, and starts the balance recalculations only after its writes are stored.
 #include "model/Globals.h"
 #include "model/GlobalsInternal.h"
+#include "model/TransactionWriter.h"
 
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -93,46 +94,6 @@ bool removeTransactionRows(qint64 id, bool thisRowOnly, QVector<qint64>& account
     return true;
 }
 
-// Inserts a copy of the row `row` stands on; every column but ID is copied with its stored
-// value unchanged, TransactionAttachedTo as the Part of the copy requires. Throws on failure.
-qint64 insertCopy(SQLite::Statement& row, qint64 newFirstLineID)
-{
-    QStringList names;
-    QStringList marks;
-    const int n = row.getColumnCount();
-    for (int i = 0; i < n; ++i) {
-        const QString name = QString::fromUtf8(row.getColumnName(i));
-        if (name.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0)
-            continue;
-        names.append(QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'));
-        marks.append(QStringLiteral("?"));
-    }
-    const QString sql = QStringLiteral("INSERT INTO Transactions (%1) VALUES (%2)")
-                            .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    SQLite::Statement ins(Db::conn(), sql.toStdString());
-    int index = 1;
-    for (int i = 0; i < n; ++i) {
-        const QString name = QString::fromUtf8(row.getColumnName(i));
-        if (name.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0)
-            continue;
-        const SQLite::Column c = row.getColumn(i);
-        if (name.compare(QStringLiteral("TransactionAttachedTo"), Qt::CaseInsensitive) == 0) {
-            const qint64 v = c.getInt64();
-            ins.bind(index++, static_cast<int64_t>(v == -2 || v == 0 ? v : newFirstLineID));
-            continue;
-        }
-        switch (c.getType()) {
-        case SQLITE_INTEGER: ins.bind(index++, static_cast<int64_t>(c.getInt64())); break;
-        case SQLITE_FLOAT: ins.bind(index++, c.getDouble()); break;
-        case SQLITE_TEXT: ins.bind(index++, std::string(c.getText(), static_cast<size_t>(c.getBytes()))); break;
-        case SQLITE_BLOB: ins.bind(index++, c.getBlob(), c.getBytes()); break;
-        default: ins.bind(index++); break;
-        }
-    }
-    ins.exec();
-    return Db::conn().getLastInsertRowid();
-}
-
 // Copies the transaction `id` (the row and the lines attached to it). Throws on failure.
 // Returns false when the row is not on file.
 bool duplicateRows(qint64 id, bool thisRowOnly, QVector<qint64>& accounts, qint64& fiscalYear)
@@ -140,6 +101,7 @@ bool duplicateRows(qint64 id, bool thisRowOnly, QVector<qint64>& accounts, qint6
     RowHead head;
     if (!resolveHead(id, thisRowOnly, head, accounts, fiscalYear))
         return false;
+    TransactionWriter writer;
     qint64 newFirst = 0;
     {
         SQLite::Statement q(Db::conn(), "SELECT * FROM Transactions WHERE ID = ?");
@@ -147,7 +109,7 @@ bool duplicateRows(qint64 id, bool thisRowOnly, QVector<qint64>& accounts, qint6
         if (!q.executeStep())
             return false;
         // An attached line copied by itself stays a line of the same transaction.
-        newFirst = insertCopy(q, head.attachedTo > 0 ? head.attachedTo : 0);
+        newFirst = writer.copyLine(q, head.attachedTo > 0 ? head.attachedTo : 0);
     }
     if (head.attachedTo > 0)
         return true; // an attached line has no lines of its own
@@ -167,7 +129,7 @@ bool duplicateRows(qint64 id, bool thisRowOnly, QVector<qint64>& accounts, qint6
             appendOnce(accounts, q.getColumn(toCol).getInt64());
         if (fromCol >= 0)
             appendOnce(accounts, q.getColumn(fromCol).getInt64());
-        insertCopy(q, newFirst);
+        writer.copyLine(q, newFirst);
     }
     return true;
 }
@@ -307,7 +269,7 @@ bool DuplicateTransaction(qint64 transactionID, bool thisRowOnly, bool noBalance
 qint64 DuplicateActualRow(SQLite::Statement& row, qint64 newFirstLineID)
 {
     qint64 id = -1;
-    if (!Db::runWrite([&] { id = insertCopy(row, newFirstLineID); }))
+    if (!Db::runWrite([&] { id = TransactionWriter().copyLine(row, newFirstLineID); }))
         return -1;
     return id;
 }

@@ -1,5 +1,6 @@
 // Name lookups and the fillers of combo boxes and pop-up menus.
 #include "model/Globals.h"
+#include "model/PayeeIndex.h"
 #include "model/GlobalsInternal.h"
 
 #include "app/App.h"
@@ -100,22 +101,11 @@ qint64 FindPayeeFromName(const QString& name)
         {
             SQLite::Statement q(Db::conn(), "SELECT ID, FirstName, LastName FROM People ORDER BY ID");
             while (q.executeStep()) {
-                const QString first = Db::readText(q.getColumn(1));
-                const QString last = Db::readText(q.getColumn(2));
-                if (first.compare(name, Qt::CaseInsensitive) == 0 || last.compare(name, Qt::CaseInsensitive) == 0
-                    || (first + QLatin1Char(' ') + last).compare(name, Qt::CaseInsensitive) == 0)
+                if (PayeeIndex::matches(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)), name))
                     return q.getColumn(0).getInt64();
             }
         }
-        qint64 newID = 0;
-        const bool ok = Db::runWrite([&] {
-            SQLite::Statement ins(Db::conn(), "INSERT INTO People (Type, FirstName, LastName) VALUES (3, ?, ?)");
-            Db::bindText(ins, 1, SplitNameFromString(name, QStringLiteral("first")));
-            Db::bindText(ins, 2, SplitNameFromString(name, QStringLiteral("last")));
-            ins.exec();
-            newID = Db::conn().getLastInsertRowid();
-        });
-        return ok ? newID : 0;
+        return PayeeIndex::insertPerson(name);
     } catch (...) {
         return 0;
     }

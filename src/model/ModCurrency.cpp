@@ -441,21 +441,12 @@ bool savecurrenciestodb()
         table = tableText(g_state.table);
         options = settingsText(g_state);
     }
-    try {
-        Db::WriteGroup group;
-        if (!Globals::SaveCompanySetting(QStringLiteral("CURRENCIESSTRING"), table))
-            return false; // reported; the group rolls back
-        if (!Globals::SaveCompanySetting(QStringLiteral("CURRENCYSETTINGS"), options))
-            return false;
-        group.commit();
-        return true;
-    } catch (const SQLite::Exception& e) { // the group rolled back
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
-        return false;
-    } catch (const std::exception& e) {
-        App().DisplayDatabaseError(false, -1, QString::fromUtf8(e.what()));
-        return false;
-    }
+    return Db::runWrite([&] {
+        // each save reports its own failure; the group then rolls back
+        if (!Globals::SaveCompanySetting(QStringLiteral("CURRENCIESSTRING"), table) ||
+            !Globals::SaveCompanySetting(QStringLiteral("CURRENCYSETTINGS"), options))
+            throw Db::AlreadyReported{};
+    });
 }
 
 void LoadFromCompanySettings()

@@ -1,8 +1,8 @@
 #include "model/ModFiscalDates.h"
 
-#include "app/App.h"
 #include "model/CompanySettings.h"
 #include "platform/Clock.h"
+#include "platform/Db.h"
 
 #include <QVariant>
 
@@ -36,7 +36,7 @@ QDate WithDay(const QDate& d, int day) { return SetFields(d.year(), d.month(), d
 YearStartDay ReadYearStartSetting(const char* settingName)
 {
     YearStartDay start;
-    if (!App().OrdersDB)
+    if (!Db::isOpen())
         return start;
     const QVariant v = Globals::GetCompanySetting(QString::fromLatin1(settingName), QStringLiteral("date"), 0);
     QDate d;

@@ -1,6 +1,5 @@
 #include "model/ModYearSplit.h"
 
-#include "app/App.h"
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
 #include "model/ModCurrency.h"
@@ -29,33 +28,6 @@ ModFiscalDates::YearStartDay readStart() { return ModFiscalDates::ReadYearStartS
 
 void setSelectedYear(qint64 year) { std::atomic_ref<qint64>(CurrentSelectedFiscalYear).store(year); }
 qint64 selectedYear() { return std::atomic_ref<qint64>(CurrentSelectedFiscalYear).load(); }
-
-// Runs `body` as one group of writes. On failure the group rolls back; the error is reported
-// (report) and/or handed out.
-bool runGroup(const std::function<void()>& body, bool report, QString* errorText = nullptr, int* errorCode = nullptr)
-{
-    int code = 0;
-    QString message;
-    try {
-        Db::WriteGroup group;
-        body();
-        group.commit();
-        return true;
-    } catch (const SQLite::Exception& e) {
-        code = e.getErrorCode();
-        message = QString::fromUtf8(e.what());
-    } catch (const std::exception& e) {
-        code = -1;
-        message = QString::fromUtf8(e.what());
-    }
-    if (errorText)
-        *errorText = message;
-    if (errorCode)
-        *errorCode = code;
-    if (report)
-        App().DisplayDatabaseError(false, code, message);
-    return false;
-}
 
 // Fiscal-year numbers of calendar days, for one start day; cached per calendar year.
 class YearNumberer {
@@ -555,18 +527,18 @@ void GetFiscalYearDateRange(qint64 year, QDateTime& startDate, QDateTime& endDat
 
 bool PutYearsIntoTransactions(bool report)
 {
-    return runGroup(putYears, report);
+    return Db::runWrite(putYears, report);
 }
 
 bool GrabAllAccountYearStartingBalances(bool report)
 {
-    return runGroup(grabAllBalances, report);
+    return Db::runWrite(grabAllBalances, report);
 }
 
 bool ProcessAndSplitYears(bool makeCurrentSelected, bool report)
 {
     qint64 current = 0;
-    const bool ok = runGroup(
+    const bool ok = Db::runWrite(
         [&] {
             current = rebuildYearTable();
             grabAllBalances();
@@ -580,7 +552,8 @@ bool ProcessAndSplitYears(bool makeCurrentSelected, bool report)
 bool RenumberFiscalYears(bool report, QString* errorText, int* errorCode, const QDateTime& newFiscalStart)
 {
     qint64 current = 0;
-    const bool ok = runGroup(
+    Db::WriteError error;
+    const bool ok = Db::runWrite(
         [&] {
             if (newFiscalStart.isValid())
                 Globals::WriteCompanySetting(QStringLiteral("FiscalYearStartDate"), newFiscalStart);
@@ -588,7 +561,11 @@ bool RenumberFiscalYears(bool report, QString* errorText, int* errorCode, const 
             current = rebuildYearTable();
             grabAllBalances();
         },
-        report, errorText, errorCode);
+        report, &error);
+    if (!ok && errorText)
+        *errorText = error.message;
+    if (!ok && errorCode)
+        *errorCode = error.code;
     if (ok)
         setSelectedYear(current);
     return ok;

@@ -128,10 +128,7 @@ bool WinMergePeople::MergeInto(qint64 targetID, const QVector<qint64>& mergedIDs
 {
     if (targetID <= 0)
         return false;
-    int code = 0;
-    QString message;
-    try {
-        Db::WriteGroup group;
+    return Db::runWrite([&] {
         SQLite::Database& db = Db::conn();
         SQLite::Statement transactions(db, "UPDATE Transactions SET Payee = ? WHERE Payee = ?");
         SQLite::Statement recurring(db, "UPDATE RecurringTransactions SET Payee = ? WHERE Payee = ?");
@@ -147,21 +144,8 @@ bool WinMergePeople::MergeInto(qint64 targetID, const QVector<qint64>& mergedIDs
                 st->exec();
             }
             // RemovePerson joins this group; when it fails it has reported the error itself.
-            if (!Globals::RemovePerson(merged)) {
-                group.rollback();
-                return false;
-            }
+            if (!Globals::RemovePerson(merged))
+                throw Db::AlreadyReported{};
         }
-        group.commit();
-        return true;
-    } catch (const SQLite::Exception& e) {
-        code = e.getErrorCode();
-        message = QString::fromUtf8(e.what());
-    } catch (const std::exception& e) {
-        code = -1;
-        message = QString::fromUtf8(e.what());
-    }
-    // the group has rolled back by now
-    App().DisplayDatabaseError(false, code, message);
-    return false;
+    });
 }

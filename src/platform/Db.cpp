@@ -1,7 +1,5 @@
 #include "platform/Db.h"
 
-#include "app/App.h"
-
 #include <QCoreApplication>
 #include <QList>
 #include <QPointer>
@@ -48,6 +46,21 @@ bool isQtThreadClass(const QThread* t)
            qstrcmp(name, "QAdoptedThread") == 0;
 }
 
+std::unique_ptr<SQLite::Database>* g_holder = nullptr;
+ErrorSink g_errorSink;
+
+SQLite::Database* connection() { return g_holder ? g_holder->get() : nullptr; }
+
+void addWorker(QThread* t)
+{
+    std::lock_guard<std::mutex> lock(g_workersMutex);
+    for (const QPointer<QThread>& w : g_workers)
+        if (w == t)
+            return;
+    g_workers.removeIf([](const QPointer<QThread>& w) { return w.isNull() || w->isFinished(); });
+    g_workers.append(QPointer<QThread>(t));
+}
+
 void noteWorker()
 {
     QThread* t = QThread::currentThread();
@@ -59,25 +72,35 @@ void noteWorker()
     // Globals::WaitForBalanceThreads); adopted threads belong to a worker that joins them.
     if (isQtThreadClass(t))
         return;
-    std::lock_guard<std::mutex> lock(g_workersMutex);
-    for (const QPointer<QThread>& w : g_workers)
-        if (w == t)
-            return;
-    g_workers.removeIf([](const QPointer<QThread>& w) { return w.isNull() || w->isFinished(); });
-    g_workers.append(QPointer<QThread>(t));
+    addWorker(t);
 }
 } // namespace
+
+void setConnectionHolder(std::unique_ptr<SQLite::Database>* holder) { g_holder = holder; }
+void setErrorSink(ErrorSink sink) { g_errorSink = std::move(sink); }
+
+void reportError(int code, const QString& message)
+{
+    if (g_errorSink)
+        g_errorSink(code, message);
+}
+
+void registerWorker(QThread* thread)
+{
+    if (thread)
+        addWorker(thread);
+}
 
 SQLite::Database& conn()
 {
     noteWorker();
-    SQLite::Database* db = App().OrdersDB.get();
+    SQLite::Database* db = connection();
     if (!db)
         throw SQLite::Exception("No company file is open.", SQLITE_MISUSE);
     return *db;
 }
 
-bool isOpen() { return App().OrdersDB != nullptr; }
+bool isOpen() { return connection() != nullptr; }
 
 QString dateText(const QDateTime& dt) { return dt.isValid() ? dt.toString(kDateFormat) : QString(); }
 QString dateText(const QDate& d) { return d.isValid() ? QDateTime(d, QTime(0, 0)).toString(kDateFormat) : QString(); }
@@ -254,7 +277,7 @@ void WriteGroup::rollback() noexcept
     }
 }
 
-bool runWrite(const std::function<void()>& body, bool report)
+bool runWrite(const std::function<void()>& body, bool report, WriteError* error)
 {
     int code = 0;
     QString message;
@@ -263,6 +286,9 @@ bool runWrite(const std::function<void()>& body, bool report)
         body();
         group.commit();
         return true;
+    } catch (const AlreadyReported&) {
+        report = false;
+        code = -1;
     } catch (const SQLite::Exception& e) {
         code = e.getErrorCode();
         message = QString::fromUtf8(e.what());
@@ -273,8 +299,10 @@ bool runWrite(const std::function<void()>& body, bool report)
         message = QString::fromUtf8(e.what());
     }
     // The group has rolled back and released the write lock by now.
+    if (error)
+        *error = WriteError{code, message};
     if (report)
-        App().DisplayDatabaseError(false, code, message);
+        reportError(code, message);
     return false;
 }
 
@@ -283,7 +311,7 @@ void rollbackOpenTransaction() noexcept
     std::unique_lock<std::recursive_mutex> lock(g_writeLock, std::try_to_lock);
     if (!lock.owns_lock())
         return; // a worker holds it for its own short write; it finishes that itself
-    SQLite::Database* db = App().OrdersDB.get();
+    SQLite::Database* db = connection();
     if (!db)
         return;
     if (sqlite3_get_autocommit(db->getHandle()) == 0) {
@@ -312,7 +340,7 @@ void waitForWorkers()
     // A statement in progress ends at once with SQLITE_INTERRUPT; the worker counts that as
     // cancelled and finishes. A worker between two statements may start another, so the
     // interruption is repeated while it runs.
-    SQLite::Database* db = App().OrdersDB.get();
+    SQLite::Database* db = connection();
     for (const QPointer<QThread>& w : running) {
         if (!w || w == QThread::currentThread())
             continue;

@@ -5,11 +5,22 @@
 #include <QVariant>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <functional>
+#include <memory>
 #include <mutex>
+
+class QThread;
 
 // Helpers over the one shared connection (App().OrdersDB): value binding and reading in
 // the company file's conventions, and the write group every writer uses.
 namespace Db {
+
+// The application hands over where its connection is kept (the holder outlives every use)
+// and how a failure is shown to the user; both are set once at start-up.
+void setConnectionHolder(std::unique_ptr<SQLite::Database>* holder);
+using ErrorSink = std::function<void(int code, const QString& message)>;
+void setErrorSink(ErrorSink sink);
+// Shows a failure through the sink (user-interface thread only; without a sink: nothing).
+void reportError(int code, const QString& message);
 
 // The connection of the open company file. Throws SQLite::Exception when none is open.
 SQLite::Database& conn();
@@ -70,16 +81,30 @@ private:
     bool m_joinedForeign = false; // joined a transaction that no group had opened
 };
 
+// Thrown by a write body after it has shown its failure itself: runWrite rolls back and
+// returns false without reporting again.
+struct AlreadyReported {};
+
+// The failure of a runWrite: SQLite's code (-1 for another error) and the message.
+struct WriteError {
+    int code = 0;
+    QString message;
+};
+
 // Runs `body` as one group of writes. On success commits and returns true. On any failure
-// rolls the group back, reports the error with App().DisplayDatabaseError (when `report`)
-// and returns false. Nested calls join the caller's group.
-bool runWrite(const std::function<void()>& body, bool report = true);
+// rolls the group back, reports the error through the error sink (when `report`, and not for
+// AlreadyReported), fills `error` (when given) and returns false. Nested calls join the
+// caller's group.
+bool runWrite(const std::function<void()>& body, bool report = true, WriteError* error = nullptr);
 
 // How many times a transaction on the connection has been rolled back. A worker that read
 // through the shared connection while a group was open takes this before reading and compares
 // it before it stores anything derived from what it read: a change means it may have seen
 // rows that are gone, so it stores nothing.
 quint64 rollbackCount();
+
+// Counts `thread` as a worker of the connection (see waitForWorkers) before it starts.
+void registerWorker(QThread* thread);
 
 // Before the connection is closed: asks every worker thread that has read through it (a
 // QThread subclass that called conn()) to stop, interrupts the statements in progress and

@@ -1,5 +1,8 @@
 #include "platform/WorkerThread.h"
 
+#include <SQLiteCpp/Exception.h>
+#include <exception>
+
 WorkerThread::WorkerThread(QObject* parent) : QThread(parent) {}
 
 WorkerThread::~WorkerThread() { release(); }
@@ -18,13 +21,32 @@ void WorkerThread::release()
     wait();
 }
 
+void WorkerThread::abandon(WorkerThread* worker)
+{
+    if (!worker)
+        return;
+    worker->requestStop();
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (!worker->isRunning())
+        worker->deleteLater();
+}
+
+void WorkerThread::failed(int, const QString&) {}
+
 void WorkerThread::run()
 {
     m_finished.store(false);
+    m_busy.store(true);
     try {
         work();
+    } catch (const SQLite::Exception& e) {
+        failed(e.getErrorCode(), QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        failed(-1, QString::fromUtf8(e.what()));
     } catch (...) {
         // the work reports its own failures; whatever escapes it still ends the run
+        failed(-1, QStringLiteral("The background work stopped on an unknown error."));
     }
-    m_finished.store(true);
+    m_busy.store(false);
+    m_finished.store(true, std::memory_order_release);
 }

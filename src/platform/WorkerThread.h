@@ -1,11 +1,14 @@
 #pragma once
+#include <QString>
 #include <QThread>
 #include <atomic>
 
-// The base of a worker thread: a stop request, a finished flag that is set on every path
-// (failure included), a generation number for the owner to drop stale results, and a
-// destructor that stops the work and waits for it. The work is the subclass's work(); it
-// polls stopRequested() and hands its results over under its own lock.
+// The base of a worker thread: a stop request, busy and finished flags that are set on every
+// path (an exception escaping the work included), a generation number for the owner to drop
+// stale results, letting go of a busy worker, and a destructor that stops the work and waits
+// for it. The work is the subclass's work(); it polls stopRequested() and hands its results
+// over under its own lock. Each worker class also calls release() in its own destructor: its
+// run must end before its members go. A job of BackgroundJob runs on one of these.
 class WorkerThread : public QThread {
     Q_OBJECT
 public:
@@ -19,14 +22,29 @@ public:
     bool stopRequested() const;
     // True once work() has returned or thrown, until the next start().
     bool hasFinished() const { return m_finished.load(); }
+    // Running, or its thread not yet ended.
+    bool isBusy() const { return m_busy.load() || isRunning(); }
     // Stops the work and waits until the thread has ended.
     void release();
+    // Lets go of a worker without waiting: asks it to stop and deletes it once its thread has
+    // ended (at once when it is not running).
+    static void abandon(WorkerThread* worker);
 
 protected:
     virtual void work() = 0;
+    // An exception escaped work() (called on the worker's thread; default: nothing more).
+    virtual void failed(int code, const QString& message);
+    // Clears the stop request and the finished flag for a new run (before start()).
+    void prepareRun()
+    {
+        m_stop.store(false);
+        m_finished.store(false);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_finished{false};
 
 private:
     void run() final;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_finished{false};
 };

@@ -10,6 +10,7 @@
 #include "model/ModYearSplit.h"
 #include "model/PayeeInfo.h"
 #include "model/TransactionInfo.h"
+#include "model/TransactionWriter.h"
 #include "model/localizations.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
@@ -1089,19 +1090,17 @@ bool LBTransactionViewer::DoActualSave()
                     rate = ModDataDoers::FRMtodoublefromstdbl(table.at(int(spot)).value(3));
             }
             rowYear = ModYearSplit::GetFiscalYearForDate(date);
-            SQLite::Statement ins(db, "INSERT INTO Transactions (AccountFrom, AccountTo, Payee, CheckNumber, Amount, "
-                                      "Currency, ExchangeRate, DateCreated, FiscalYear) VALUES (?,?,?,?,?,?,?,?,?)");
-            ins.bind(1, static_cast<int64_t>(MyAccountFrom));
-            ins.bind(2, static_cast<int64_t>(accountTo));
-            ins.bind(3, static_cast<int64_t>(payee));
-            ins.bind(4, static_cast<int64_t>(checkNumber));
-            ins.bind(5, amountByRule());
-            Db::bindText(ins, 6, currency);
-            ins.bind(7, rate);
-            Db::bindDate(ins, 8, date);
-            ins.bind(9, static_cast<int64_t>(rowYear));
-            ins.exec();
-            newID = db.getLastInsertRowid();
+            TransactionLine line;
+            line.AccountFrom = MyAccountFrom;
+            line.AccountTo = accountTo;
+            line.Payee = payee;
+            line.CheckNumber = checkNumber;
+            line.Amount = amountByRule();
+            line.Currency = currency;
+            line.ExchangeRate = rate;
+            line.DateCreated = date;
+            line.FiscalYear = rowYear;
+            newID = TransactionWriter().writeLine(line);
             return;
         }
         SQLite::Statement sel(db, "SELECT AccountTo, AccountFrom, Amount, FiscalYear FROM Transactions WHERE ID = ?");

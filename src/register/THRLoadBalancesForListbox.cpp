@@ -34,21 +34,12 @@ void sum(std::vector<ThreadedBalanceRow>& rows, double opening, qint64 displayOr
 
 } // namespace RegisterBalances
 
-THRLoadBalancesForListbox::THRLoadBalancesForListbox(QObject* parent) : QThread(parent) {}
-
-THRLoadBalancesForListbox::~THRLoadBalancesForListbox()
-{
-    cancel();
-    wait();
-}
-
 void THRLoadBalancesForListbox::setRows(std::vector<ThreadedBalanceRow>&& rows)
 {
     QMutexLocker lock(&m_mutex);
     m_rows = std::move(rows);
     m_output.clear();
-    m_cancelled.store(false);
-    hasFinishedLoading.store(false);
+    prepareRun();
 }
 
 void THRLoadBalancesForListbox::setCells(std::vector<CellInput>&& cells, const QDateTime& startDate, bool useCurrencies,
@@ -61,8 +52,7 @@ void THRLoadBalancesForListbox::setCells(std::vector<CellInput>&& cells, const Q
     m_useCurrencies = useCurrencies;
     m_accountType = accountType;
     m_output.clear();
-    m_cancelled.store(false);
-    hasFinishedLoading.store(false);
+    prepareRun();
 }
 
 QHash<qint64, std::pair<QString, bool>> THRLoadBalancesForListbox::results() const
@@ -71,7 +61,7 @@ QHash<qint64, std::pair<QString, bool>> THRLoadBalancesForListbox::results() con
     return m_output;
 }
 
-void THRLoadBalancesForListbox::run()
+void THRLoadBalancesForListbox::work()
 {
     runningnow.store(true);
     try {
@@ -101,7 +91,7 @@ void THRLoadBalancesForListbox::run()
                 rows.push_back(b);
             }
         }
-        RegisterBalances::sum(rows, opening, DisplayOrder, &m_cancelled);
+        RegisterBalances::sum(rows, opening, DisplayOrder, &m_stop);
         QHash<qint64, std::pair<QString, bool>> out;
         out.reserve(qsizetype(rows.size()));
         for (const ThreadedBalanceRow& r : rows) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/WorkerThread.h"
 #include "register/MyTransLoadThread.h"
 
 #include <QHash>
@@ -22,18 +23,18 @@ void sum(std::vector<ThreadedBalanceRow>& rows, double opening, qint64 displayOr
 
 // The running-balance worker of a register: sums one load's balance records on its own
 // thread. Results are read by the balance timer under the worker's lock.
-class THRLoadBalancesForListbox : public QThread {
+class THRLoadBalancesForListbox : public WorkerThread {
     Q_OBJECT
 public:
-    explicit THRLoadBalancesForListbox(QObject* parent = nullptr);
-    ~THRLoadBalancesForListbox() override;
+    explicit THRLoadBalancesForListbox(QObject* parent = nullptr) : WorkerThread(parent) {}
+    ~THRLoadBalancesForListbox() override { release(); }
 
     qint64 MyAccountFrom = 0;
     qint64 DisplayOrder = 0;
     qint64 FiscalYear = 0;
     quint64 Generation = 0;
-    std::atomic<bool> runningnow{false};
-    std::atomic<bool> hasFinishedLoading{false};
+    std::atomic<bool>& runningnow = m_busy;
+    std::atomic<bool>& hasFinishedLoading = m_finished;
 
     // Hands a load's records over (before start).
     void setRows(std::vector<ThreadedBalanceRow>&& rows);
@@ -49,10 +50,10 @@ public:
     // The finished texts: transaction ID -> (text, bold). Empty until the run has finished.
     QHash<qint64, std::pair<QString, bool>> results() const;
 
-    void cancel() { m_cancelled.store(true); }
+    void cancel() { requestStop(); }
 
 protected:
-    void run() override;
+    void work() override;
 
 private:
     mutable QMutex m_mutex;
@@ -62,7 +63,6 @@ private:
     bool m_useCurrencies = false;
     qint64 m_accountType = 0;
     QHash<qint64, std::pair<QString, bool>> m_output;
-    std::atomic<bool> m_cancelled{false};
 };
 
 // The register's balance timer (1250 ms): writes the finished balances into the register,

@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+#include <string>
+#include <unordered_map>
+
+// The people of the company file by name, loaded once, for work that looks up many names
+// (imports, sync). Answers as Globals::FindPayeeFromName does, without reading People per name:
+// the person of lowest ID whose first name, last name or "first last" equals the name,
+// letter case aside.
+class PayeeIndex {
+public:
+    // Reads People once. Throws SQLite::Exception when it cannot.
+    void load();
+
+    // The person's ID, 0 for an empty name or when nobody matches.
+    qint64 find(const QString& name) const;
+    // find(), or a new person (type 3, the name split into first and last name) stored in the
+    // caller's write group and added to the index. 0 for an empty name or a failed write.
+    qint64 findOrCreate(const QString& name);
+
+    // Adds a person the index does not know yet (a lower ID than one known under the same
+    // name is not expected: IDs grow).
+    void add(qint64 id, const QString& first, const QString& last);
+
+    // Whether a person with these names answers to `name`, as the lookup compares.
+    static bool matches(const QString& first, const QString& last, const QString& name);
+    // Stores a new person for `name` as FindPayeeFromName does (joins the caller's group,
+    // reports a failure). Returns the new ID, or 0 on failure.
+    static qint64 insertPerson(const QString& name);
+
+private:
+    static std::u32string key(const QString& text);
+    std::unordered_map<std::u32string, qint64> m_ids;
+};

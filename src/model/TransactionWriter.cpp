@@ -1,0 +1,201 @@
+#include "model/TransactionWriter.h"
+
+#include "model/BalanceCacheMarks.h"
+#include "model/ModYearSplit.h"
+#include "platform/Db.h"
+
+#include <QStringList>
+#include <sqlite3.h>
+
+namespace {
+
+// The columns in the order they are written; the bit of a column is 1 << its index.
+enum Column : quint32 {
+    ColDate,
+    ColYear,
+    ColAmount,
+    ColTo,
+    ColFrom,
+    ColCurrency,
+    ColRate,
+    ColMemo,
+    ColCheck,
+    ColPayee,
+    ColMethod,
+    ColNotes,
+    ColAttached,
+    ColReconciled,
+    ColImage,
+    ColumnCount
+};
+
+const char* const kNames[ColumnCount] = {"DateCreated", "FiscalYear",   "Amount",      "AccountTo",
+                                         "AccountFrom", "Currency",     "ExchangeRate", "Memo",
+                                         "CheckNumber", "Payee",        "PaymentMethod", "ExtraNotes",
+                                         "TransactionAttachedTo", "Reconciled", "ImageData"};
+
+void bindInt(SQLite::Statement& st, int& k, qint64 v) { st.bind(k++, static_cast<int64_t>(v)); }
+
+} // namespace
+
+TransactionWriter::TransactionWriter() = default;
+TransactionWriter::~TransactionWriter() = default;
+
+void TransactionWriter::touch(qint64 from, qint64 to)
+{
+    for (qint64 a : {from, to}) {
+        if (a > 0 && !m_touched.contains(a)) {
+            m_touched.append(a);
+            m_unmarked.append(a);
+        }
+    }
+}
+
+qint64 TransactionWriter::insert(const TransactionLine& line)
+{
+    std::optional<qint64> year = line.FiscalYear;
+    if (!year && line.DateCreated)
+        year = ModYearSplit::GetFiscalYearForDate(*line.DateCreated);
+    const bool has[ColumnCount] = {bool(line.DateCreated),  bool(year),          bool(line.Amount),
+                                   bool(line.AccountTo),    bool(line.AccountFrom), bool(line.Currency),
+                                   bool(line.ExchangeRate), bool(line.Memo),     bool(line.CheckNumber),
+                                   bool(line.Payee),        bool(line.PaymentMethod), bool(line.ExtraNotes),
+                                   bool(line.TransactionAttachedTo), bool(line.Reconciled), bool(line.ImageData)};
+    quint32 mask = 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        if (has[c])
+            mask |= 1u << c;
+    std::unique_ptr<SQLite::Statement>& st = m_statements[mask];
+    if (!st) {
+        QStringList names, marks;
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (has[c]) {
+                names.append(QString::fromLatin1(kNames[c]));
+                marks.append(QStringLiteral("?"));
+            }
+        }
+        const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO Transactions DEFAULT VALUES")
+                                            : QStringLiteral("INSERT INTO Transactions (%1) VALUES (%2)")
+                                                  .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        st = std::make_unique<SQLite::Statement>(Db::conn(), sql.toStdString());
+    }
+    SQLite::Statement& ins = *st;
+    ins.reset();
+    ins.clearBindings();
+    int k = 1;
+    if (line.DateCreated)
+        Db::bindDate(ins, k++, *line.DateCreated);
+    if (year)
+        bindInt(ins, k, *year);
+    if (line.Amount)
+        ins.bind(k++, *line.Amount);
+    if (line.AccountTo)
+        bindInt(ins, k, *line.AccountTo);
+    if (line.AccountFrom)
+        bindInt(ins, k, *line.AccountFrom);
+    if (line.Currency)
+        Db::bindText(ins, k++, *line.Currency);
+    if (line.ExchangeRate)
+        ins.bind(k++, *line.ExchangeRate);
+    if (line.Memo)
+        Db::bindText(ins, k++, *line.Memo);
+    if (line.CheckNumber)
+        bindInt(ins, k, *line.CheckNumber);
+    if (line.Payee)
+        bindInt(ins, k, *line.Payee);
+    if (line.PaymentMethod)
+        Db::bindText(ins, k++, *line.PaymentMethod);
+    if (line.ExtraNotes)
+        Db::bindText(ins, k++, *line.ExtraNotes);
+    if (line.TransactionAttachedTo)
+        bindInt(ins, k, *line.TransactionAttachedTo);
+    if (line.Reconciled)
+        Db::bindBool(ins, k++, *line.Reconciled);
+    if (line.ImageData) {
+        if (line.ImageData->isEmpty())
+            Db::bindText(ins, k++, QString(""));
+        else
+            ins.bind(k++, line.ImageData->constData(), int(line.ImageData->size()));
+    }
+    ins.exec();
+    touch(line.AccountFrom.value_or(0), line.AccountTo.value_or(0));
+    return Db::conn().getLastInsertRowid();
+}
+
+QVector<qint64> TransactionWriter::write(const QVector<TransactionLine>& lines)
+{
+    QVector<qint64> ids;
+    if (lines.isEmpty())
+        return ids;
+    Db::WriteGroup group;
+    ids.reserve(lines.size());
+    for (const TransactionLine& given : lines) {
+        TransactionLine line = given;
+        if (!line.TransactionAttachedTo && lines.size() > 1)
+            line.TransactionAttachedTo = ids.isEmpty() ? -2 : ids.first();
+        ids.append(insert(line));
+    }
+    BalanceCache::markNotComputed(m_unmarked);
+    m_unmarked.clear();
+    group.commit();
+    return ids;
+}
+
+qint64 TransactionWriter::writeLine(const TransactionLine& line)
+{
+    Db::WriteGroup group;
+    const qint64 id = insert(line);
+    BalanceCache::markNotComputed(m_unmarked);
+    m_unmarked.clear();
+    group.commit();
+    return id;
+}
+
+qint64 TransactionWriter::copyLine(SQLite::Statement& row, qint64 newFirstLineID)
+{
+    Db::WriteGroup group;
+    QStringList names;
+    QStringList marks;
+    const int n = row.getColumnCount();
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(row.getColumnName(i));
+        if (name.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0)
+            continue;
+        names.append(QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'));
+        marks.append(QStringLiteral("?"));
+    }
+    const QString sql = QStringLiteral("INSERT INTO Transactions (%1) VALUES (%2)")
+                            .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    SQLite::Statement ins(Db::conn(), sql.toStdString());
+    int index = 1;
+    qint64 from = 0, to = 0;
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(row.getColumnName(i));
+        if (name.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0)
+            continue;
+        const SQLite::Column c = row.getColumn(i);
+        if (name.compare(QStringLiteral("TransactionAttachedTo"), Qt::CaseInsensitive) == 0) {
+            const qint64 v = c.getInt64();
+            bindInt(ins, index, v == -2 || v == 0 ? v : newFirstLineID);
+            continue;
+        }
+        if (name.compare(QStringLiteral("AccountFrom"), Qt::CaseInsensitive) == 0)
+            from = c.getInt64();
+        else if (name.compare(QStringLiteral("AccountTo"), Qt::CaseInsensitive) == 0)
+            to = c.getInt64();
+        switch (c.getType()) {
+        case SQLITE_INTEGER: ins.bind(index++, static_cast<int64_t>(c.getInt64())); break;
+        case SQLITE_FLOAT: ins.bind(index++, c.getDouble()); break;
+        case SQLITE_TEXT: ins.bind(index++, std::string(c.getText(), static_cast<size_t>(c.getBytes()))); break;
+        case SQLITE_BLOB: ins.bind(index++, c.getBlob(), c.getBytes()); break;
+        default: ins.bind(index++); break;
+        }
+    }
+    ins.exec();
+    const qint64 id = Db::conn().getLastInsertRowid();
+    touch(from, to);
+    BalanceCache::markNotComputed(m_unmarked);
+    m_unmarked.clear();
+    group.commit();
+    return id;
+}

@@ -1,0 +1,70 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+// One Transactions row to store. A column left unset is not written (it keeps the table's
+// default, NULL), so each caller stores exactly the columns it always stored.
+struct TransactionLine {
+    std::optional<QDateTime> DateCreated;
+    // Unset with a date: the fiscal year of that date.
+    std::optional<qint64> FiscalYear;
+    std::optional<double> Amount;
+    std::optional<qint64> AccountTo;
+    std::optional<qint64> AccountFrom;
+    std::optional<QString> Currency;
+    std::optional<double> ExchangeRate;
+    std::optional<QString> Memo;
+    std::optional<qint64> CheckNumber;
+    std::optional<qint64> Payee;
+    std::optional<QString> PaymentMethod;
+    std::optional<QString> ExtraNotes;
+    // 0 on a plain row, -2 on the first line of several, the first line's ID on the others.
+    // Unset in write(): set so for a transaction of several lines, left out for one line.
+    std::optional<qint64> TransactionAttachedTo;
+    std::optional<bool> Reconciled;
+    // The picture's bytes; an empty picture is stored as the empty text.
+    std::optional<QByteArray> ImageData;
+};
+
+// Stores transaction rows without any window: lines in, row IDs out. Every call joins the
+// caller's open write group (Db::WriteGroup / Db::runWrite; a savepoint inside it) and runs
+// in a group of its own otherwise, so a transaction's lines are stored whole or not at all.
+// Inside that group it marks the cached balance of each account it touches as not computed.
+// After the outermost commit the caller broadcasts the rows and recalculates
+// touchedAccounts() once per batch. Throws SQLite::Exception on failure (the caller's group
+// rolls back and reports). One writer serves one group: create it inside the group.
+class TransactionWriter {
+public:
+    TransactionWriter();
+    ~TransactionWriter();
+    TransactionWriter(const TransactionWriter&) = delete;
+    TransactionWriter& operator=(const TransactionWriter&) = delete;
+
+    // Stores one transaction: lines[0] is the first line, the others its further lines.
+    // Returns the new row IDs in the order of `lines`.
+    QVector<qint64> write(const QVector<TransactionLine>& lines);
+    // Stores one row exactly as given (TransactionAttachedTo included). Returns its ID.
+    qint64 writeLine(const TransactionLine& line);
+    // Stores a copy of the row `row` stands on (a SELECT * of Transactions): every column but
+    // ID with its stored value and type unchanged, but TransactionAttachedTo: 0 (also for an
+    // empty one) and -2 stay, a line's first-line ID becomes `newFirstLineID`.
+    qint64 copyLine(SQLite::Statement& row, qint64 newFirstLineID);
+
+    // The accounts the stored rows touched (AccountFrom, then AccountTo of each row; IDs
+    // above 0), in first-touched order.
+    const QVector<qint64>& touchedAccounts() const { return m_touched; }
+
+private:
+    qint64 insert(const TransactionLine& line);
+    void touch(qint64 from, qint64 to);
+
+    std::unordered_map<quint32, std::unique_ptr<SQLite::Statement>> m_statements; // by column set
+    QVector<qint64> m_touched;
+    QVector<qint64> m_unmarked; // touched, cache not yet marked
+};

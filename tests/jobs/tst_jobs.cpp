@@ -1,0 +1,183 @@
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "platform/BackgroundJob.h"
+#include "platform/Db.h"
+
+#include <QSemaphore>
+#include <stdexcept>
+
+// The worker base on its own: replacement by a new start, rollbacks, failures, the
+// hand-over and joining before the connection closes.
+class TestJobs : public QObject {
+    Q_OBJECT
+
+    struct Recorder {
+        QStringList results;
+        QList<BackgroundJobOutcome> outcomes;
+        QStringList errors;
+        void attach(BackgroundJob<QString>& job)
+        {
+            job.onResult = [this](QString& r) { results << r; };
+            job.onFinished = [this](BackgroundJobOutcome o, const QString& e) {
+                outcomes << o;
+                errors << e;
+            };
+        }
+    };
+
+private slots:
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+    }
+    void cleanup() { TestEnv::closeCompany(); }
+
+    // A run replaced by a new start hands nothing over, even when it posts after the new one.
+    void newStartDropsTheOldRun()
+    {
+        BackgroundJob<QString> job;
+        Recorder rec;
+        rec.attach(job);
+        QSemaphore gate;
+        job.start([&gate](JobRun<QString>& run) {
+            gate.acquire();
+            run.post(QStringLiteral("old"));
+        });
+        const quint64 first = job.generation();
+        job.start([](JobRun<QString>& run) { run.post(QStringLiteral("new")); });
+        QVERIFY(job.generation() > first);
+        gate.release();
+        QTRY_COMPARE(rec.outcomes.size(), 1);
+        QCOMPARE(rec.results, QStringList{QStringLiteral("new")});
+        QCOMPARE(rec.outcomes.first(), BackgroundJobOutcome::Done);
+        QTest::qWait(50);
+        QCOMPARE(rec.results, QStringList{QStringLiteral("new")});
+        QVERIFY(!job.isActive());
+    }
+
+    // A rollback on the connection while the run reads makes it cancelled, and the view is
+    // asked to load again; the results it posted are not trusted.
+    void rollbackDuringRunAsksToLoadAgain()
+    {
+        BackgroundJob<QString> job;
+        Recorder rec;
+        rec.attach(job);
+        QSemaphore started, gate;
+        bool sawCancel = false;
+        job.start([&](JobRun<QString>& run) {
+            SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Accounts");
+            q.executeStep();
+            started.release();
+            gate.acquire();
+            sawCancel = run.cancelled();
+        });
+        started.acquire();
+        QVERIFY(!Db::runWrite([] { Db::conn().exec("INSERT INTO NoSuchTable VALUES (1)"); }, false));
+        gate.release();
+        QTRY_COMPARE(rec.outcomes.size(), 1);
+        QCOMPARE(rec.outcomes.first(), BackgroundJobOutcome::LoadAgain);
+        QVERIFY(sawCancel);
+    }
+
+    // An exception inside the work ends the run: the error is shown once on the user-interface
+    // thread, the view hears "failed" and the job is no longer active.
+    void exceptionEndsRunWithErrorShown_data()
+    {
+        QTest::addColumn<bool>("sqlite");
+        QTest::newRow("SQLite failure") << true;
+        QTest::newRow("other exception") << false;
+    }
+    void exceptionEndsRunWithErrorShown()
+    {
+        QFETCH(bool, sqlite);
+        BackgroundJob<QString> job;
+        Recorder rec;
+        rec.attach(job);
+        job.start([sqlite](JobRun<QString>& run) {
+            run.post(QStringLiteral("before"));
+            if (sqlite)
+                SQLite::Statement(Db::conn(), "SELECT * FROM NoSuchTable").executeStep();
+            throw std::runtime_error("job broke");
+        });
+        QTRY_COMPARE(rec.outcomes.size(), 1);
+        QCOMPARE(rec.outcomes.first(), BackgroundJobOutcome::Failed);
+        QVERIFY(rec.errors.first().contains(sqlite ? QStringLiteral("NoSuchTable") : QStringLiteral("job broke")));
+        QCOMPARE(rec.results, QStringList{QStringLiteral("before")});
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        QVERIFY(TestEnv::prompter().lastMessage().contains(rec.errors.first()));
+        QVERIFY(!job.isActive());
+    }
+
+    // A result reaches the view at once, long before the polling timer would take it.
+    void resultArrivesBeforeThePollingInterval()
+    {
+        BackgroundJob<QString> job;
+        job.setPollInterval(60000);
+        Recorder rec;
+        rec.attach(job);
+        QSemaphore gate;
+        job.start([&gate](JobRun<QString>& run) {
+            run.post(QStringLiteral("first"));
+            gate.acquire(); // still running while the first result is handed over
+        });
+        QElapsedTimer t;
+        t.start();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.results, QStringList{QStringLiteral("first")}, 5000);
+        QVERIFY(t.elapsed() < 5000);
+        QVERIFY(rec.outcomes.isEmpty());
+        gate.release();
+        QTRY_COMPARE_WITH_TIMEOUT(rec.outcomes.size(), 1, 5000);
+    }
+
+    // Many results are handed over in order across several turns of the event loop.
+    void manyResultsArriveInOrderInSlices()
+    {
+        const int saved = BackgroundJobCore::SliceMs;
+        BackgroundJobCore::SliceMs = 0; // one result per turn
+        BackgroundJob<QString> job;
+        Recorder rec;
+        rec.attach(job);
+        job.start([](JobRun<QString>& run) {
+            for (int i = 0; i < 200; ++i)
+                run.post(QString::number(i));
+        });
+        QTRY_COMPARE(rec.outcomes.size(), 1);
+        BackgroundJobCore::SliceMs = saved;
+        QCOMPARE(rec.results.size(), 200);
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(rec.results.at(i), QString::number(i));
+    }
+
+    // Closing the connection waits for a run still reading through it.
+    void closingTheConnectionWaitsForARunningJob()
+    {
+        BackgroundJob<QString> job;
+        Recorder rec;
+        rec.attach(job);
+        QSemaphore started;
+        std::atomic<bool> left{false};
+        job.start([&](JobRun<QString>&) {
+            started.release();
+            try {
+                SQLite::Statement q(Db::conn(), "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                                "SELECT COUNT(*) FROM c");
+                q.executeStep();
+            } catch (...) {
+                QThread::msleep(100); // still working after the interruption
+                left = true;
+                throw;
+            }
+        });
+        started.acquire();
+        Db::waitForWorkers();
+        QVERIFY(left.load());
+        QCoreApplication::processEvents();
+        QVERIFY(rec.outcomes.isEmpty() || rec.outcomes.first() != BackgroundJobOutcome::Failed);
+        QVERIFY(TestEnv::prompter().asked.isEmpty()); // an interruption is no error to show
+    }
+};
+
+QM_TEST_MAIN(TestJobs)
+#include "tst_jobs.moc"
