@@ -166,12 +166,10 @@ void CanvReports::retire(THRprocreport* worker)
     if (!worker)
         return;
     worker->requestStop();
-    if (worker->isFinished() || !worker->isRunning()) {
-        delete worker;
-        return;
-    }
     // It ends at its next poll of the stop flag; it goes then, without the window waiting.
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (worker->isFinished() || !worker->isRunning())
+        delete worker; // its queued finished goes with it
 }
 
 void CanvReports::showLoading(bool visible)

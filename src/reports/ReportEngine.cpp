@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QStringList>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -34,7 +35,11 @@ bool sameID(const QString& a, const QString& b) { return a.compare(b, Qt::CaseIn
 bool isTrans(const QString& c) { return sameID(c, QStringLiteral("trans")); }
 double cents(double v) { return ModDataDoers::roundHalfAway(v, 2); }
 
-bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+// A stop asked of the read or drawing, or of the thread it runs on (the company file closes).
+bool cancelled(const std::atomic<bool>* cancel)
+{
+    return (cancel && cancel->load(std::memory_order_relaxed)) || QThread::currentThread()->isInterruptionRequested();
+}
 
 // Names compare as SQLite's NOCASE collation compares them: bytes of the UTF-8 text with
 // A-Z folded to a-z.

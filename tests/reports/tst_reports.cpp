@@ -575,6 +575,107 @@ private slots:
         QCOMPARE(from->palette().color(QPalette::Text), QColor(Qt::black));
     }
 
+    // With "trans" rows keep their currency and its text; totals are in the default currency.
+    void transactionCurrency()
+    {
+        const Company c = makeCompany();
+        auto row = [](const char* id, const char* sym, const char* tag, double rate) {
+            return QStringList{QString::fromUtf8(id), QString::fromUtf8(sym), QString::fromUtf8(tag),
+                               ModDataDoers::FRMtostdblfromdouble(rate), QString(), QString(), QString()};
+        };
+        ModCurrency::setcurrencies({row("CU-1111", "$", "USD", 1), row("CU-2222", "E", "EUR", 2)});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        const qint64 euro = Fixture::addAccount(QStringLiteral("Euro Bank"), 0, {{QStringLiteral("Currency"), QStringLiteral("CU-2222")}});
+        Fixture::addTransaction(c.equity, euro, 100, at(2025, 3, 1), {{QStringLiteral("Currency"), QStringLiteral("CU-2222")}});
+
+        Reports::Options o;
+        o.reporttype = Reports::BalanceSheet;
+        o.startdate = at(2025, 3, 31);
+        o.DisplayedCurrency = QStringLiteral("trans");
+        RecordingGraphics g;
+        draw(o, g);
+        QCOMPARE(g.amountBeside(QStringLiteral("Euro Bank")), QStringLiteral("100.00 EUR"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Checking")), QStringLiteral("8,200.00 USD"));
+        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL ASSETS")), QStringLiteral("9,800.00")); // 9,600 + 100 EUR as 200
+
+        Reports::Options one = quarter(Reports::SpecificAccount);
+        one.accountfor = euro;
+        one.DrawEachItem = true;
+        one.DisplayedCurrency = QStringLiteral("trans");
+        RecordingGraphics g2;
+        draw(one, g2);
+        QVERIFY(g2.find(QStringLiteral("100.00 EUR")));
+        QCOMPARE(g2.amountBeside(QStringLiteral("Euro Bank Total")), QStringLiteral("+200.00"));
+
+        // Cash flows in a chosen currency take the opening cash in it too.
+        Reports::Options cf = quarter(Reports::CashFlows);
+        cf.DisplayedCurrency = QStringLiteral("CU-2222");
+        RecordingGraphics g3;
+        draw(cf, g3);
+        QCOMPARE(g3.amountBeside(QStringLiteral("Cash at beginning of period")), QStringLiteral("500.00"));
+        ModCurrency::reset();
+    }
+
+    // What a report must survive: an account deleted meanwhile, unreadable dates, a start after
+    // the stop date.
+    void survives()
+    {
+        const Company c = makeCompany();
+        Fixture::addTransaction(c.consulting, c.bank, 77, QStringLiteral("not a date"));
+        Fixture::addTransaction(c.consulting, c.bank, 66, QVariant());
+        Reports::Options o;
+        o.reporttype = Reports::AllIncome;
+        RecordingGraphics g;
+        draw(o, g);
+        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL")), QStringLiteral("1,700.00"));
+
+        Reports::Options gone;
+        gone.reporttype = Reports::SpecificAccount;
+        gone.accountfor = 987654;
+        RecordingGraphics g2;
+        const Reports::DrawResult r2 = draw(gone, g2);
+        QCOMPARE(g2.amountBeside(QStringLiteral("TOTAL")), QStringLiteral(".00"));
+        QVERIFY(g2.texts.first().text.startsWith(QStringLiteral(" - ")));
+        QVERIFY(r2.mypictheight > 0);
+
+        Reports::Options backwards = quarter(Reports::CashFlows);
+        backwards.startdate = at(2025, 4, 1);
+        backwards.stopdate = at(2025, 1, 1);
+        RecordingGraphics g3;
+        draw(backwards, g3);
+        QCOMPARE(g3.amountBeside(QStringLiteral("Net Cash increase for period")), QStringLiteral(".00"));
+        QCOMPARE(g3.amountBeside(QStringLiteral("Cash at end of period")),
+                 g3.amountBeside(QStringLiteral("Cash at beginning of period")));
+    }
+
+    // Scroll ranges: the minimum is the canvas's extent in steps; the value is kept.
+    void scrollRanges()
+    {
+        CanvReports canvas;
+        QScrollBar v(Qt::Vertical), h(Qt::Horizontal);
+        canvas.myscrolly = &v;
+        canvas.myscrollx = &h;
+        canvas.resize(705, 380);
+        canvas.mypictheight = 1000;
+        canvas.mypictwidth = 705;
+        v.setRange(0, 100);
+        v.setValue(50);
+        canvas.updatemyscrollbar();
+        QCOMPARE(v.minimum(), 38);
+        QCOMPARE(v.maximum(), 100);
+        QCOMPARE(v.value(), 50);
+        QCOMPARE(canvas.currentscrolly, qint64(12));
+        QCOMPARE(h.minimum(), 1);
+        QCOMPARE(h.maximum(), 1);
+        canvas.resize(705, 385);
+        canvas.updatemyscrollbar();
+        QCOMPARE(v.minimum(), 38);
+        canvas.mypictheight = 200; // shorter than the canvas: back to the top
+        canvas.updatemyscrollbar();
+        QCOMPARE(v.value(), 1);
+        QCOMPARE(canvas.currentscrolly, qint64(0));
+    }
+
     // "Done" stores the checked accounts and redraws; the close box keeps the list.
     void excludedAccountsWindow()
     {
