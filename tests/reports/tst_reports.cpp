@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QPageLayout>
@@ -518,6 +519,9 @@ private slots:
         QCOMPARE(bs->Canvas1()->DisplayedCurrency, QStringLiteral("CU-1111"));
         QTRY_VERIFY_WITH_TIMEOUT(bs->Canvas1()->deliveries() > 0 && !bs->Canvas1()->isDrawing(), 5000);
         QVERIFY(bs->ProgressWheel1()->isHidden());
+        const QString renders = QCoreApplication::applicationDirPath() + QStringLiteral("/reports-renders");
+        QDir().mkpath(renders);
+        bs->grab().save(renders + QStringLiteral("/balance-sheet.png"));
 
         before = reportWindows();
         QVERIFY(AppCommands::run(QStringLiteral("ReportsCashFlows")));
@@ -530,6 +534,13 @@ private slots:
         QVERIFY(!cf->CheckBox1()->isEnabled());
         QVERIFY(cf->datetofield()->isVisibleTo(cf));
         QTRY_COMPARE_WITH_TIMEOUT(cf->Canvas1()->stopdate, at(2025, 5, 31), 3000);
+        cf->PopupDateSelector()->setCurrentIndex(15); // last calendar year... then the fixture's quarter
+        cf->datefromfield()->setText(ModDataDoers::FRMDate(QDate(2025, 1, 1)));
+        cf->datetofield()->setText(ModDataDoers::FRMDate(QDate(2025, 3, 31)));
+        // The typed dates draw 1000 ms after the last change.
+        QTRY_VERIFY_WITH_TIMEOUT(!cf->Timer1()->isActive() && !cf->Canvas1()->isDrawing(), 5000);
+        QCOMPARE(cf->Canvas1()->startdate, at(2025, 1, 1));
+        cf->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/reports-renders/cash-flows.png"));
 
         before = reportWindows();
         Globals::OpenAccountReport(c.loan);
