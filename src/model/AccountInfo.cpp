@@ -112,18 +112,6 @@ struct StatementCloser {
 };
 using RawStatement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
-double rawRate(sqlite3_stmt* st, int col)
-{
-    switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL: return 0.0;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return sqlite3_column_double(st, col);
-    default:
-        return ModDataDoers::FRMtodoublefromstdbl(QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
-    }
-}
-
 // The cached columns of the account's row, written in one short group. A failure rolls the
 // group back; it is shown when it happens on the user-interface thread (a worker cannot show
 // a window; the balance it computed stays right, only the cache is not refreshed).
@@ -434,7 +422,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                     lastKnown = true;
                 }
                 r.amount = lastSame ? amount
-                                    : rates.recordtotalincurrency(amount, rawRate(st, 5),
+                                    : rates.recordtotalincurrency(amount, ModCurrency::storedRate(st, 5),
                                                                   QString::fromUtf8(lastCurrency.data(), cn), target);
                 r.fiscalYear = sqlite3_column_int64(st, 6);
                 rows.push_back(r);

@@ -132,18 +132,6 @@ bool readableDay(std::string_view t)
     return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
-double rateOf(sqlite3_stmt* st, int col)
-{
-    switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL: return 0.0;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return sqlite3_column_double(st, col);
-    default:
-        return ModDataDoers::FRMtodoublefromstdbl(QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
-    }
-}
-
 struct StatementCloser {
     void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
 };
@@ -420,7 +408,7 @@ private:
             const double amount = sqlite3_column_double(st, 3);
             const int cur = currencyIndex(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)),
                                           sqlite3_column_bytes(st, 5));
-            const double rate = rateOf(st, 6);
+            const double rate = ModCurrency::storedRate(st, 6);
             for (int side = 0; side < 2; ++side) {
                 Watch* w = side == 0 ? wTo : wFrom;
                 if (!w)
@@ -609,12 +597,9 @@ public:
         case AllIncome:
         case AllExpenses: {
             double total = 0;
-            stop = loop(blockSections(o, d).value(0), y, total);
-            if (stop)
-                break;
-            y += 10;
-            totalLine(tr("TOTAL"), total, y, false);
-            usedWidth = g.width();
+            stop = listWithTotal(blockSections(o, d).value(0), tr("TOTAL"), y, total);
+            if (!stop)
+                usedWidth = g.width();
             break;
         }
         case TaxableIncomeAndDeductibleExpenses:
@@ -623,17 +608,13 @@ public:
         case ProfitAndLoss: {
             const QVector<Section> sections = blockSections(o, d);
             double income = 0, expense = 0;
-            stop = loop(sections.value(0), y, income);
+            stop = listWithTotal(sections.value(0), tr("INCOME TOTAL"), y, income);
             if (stop)
                 break;
-            y += 10;
-            totalLine(tr("INCOME TOTAL"), income, y, false);
             y += 2 * lineUnit;
-            stop = loop(sections.value(1), y, expense);
+            stop = listWithTotal(sections.value(1), tr("EXPENSE TOTAL"), y, expense);
             if (stop)
                 break;
-            y += 10;
-            totalLine(tr("EXPENSE TOTAL"), expense, y, false);
             y += 2 * lineUnit + 20;
             totalLine(o.reporttype == ProfitAndLoss ? tr("NET INCOME") : tr("TOTAL (Income - Expenses)"),
                       income - expense, y, true);
@@ -687,6 +668,16 @@ private:
             if (nextpagecheck(y))
                 return true;
         }
+        return false;
+    }
+
+    // A list or section and its total line; true when the report stops.
+    bool listWithTotal(const Section& s, const QString& label, qint64& y, double& total)
+    {
+        if (loop(s, y, total))
+            return true;
+        y += 10;
+        totalLine(label, total, y, false);
         return false;
     }
 
