@@ -863,9 +863,18 @@ private:
 
     // ---- balance sheet ----
 
+    // On paper a fixed line of a statement (heading, total) goes to the next page too when the
+    // page is full, so the statement's end never falls below the sheet.
+    void paperCheck(qint64& y)
+    {
+        if (!toscreen)
+            nextpagecheck(y);
+    }
+
     void bsLine(const QString& label, const QString& amount, qint64 x, bool bold, qint64& y, qint64 step,
                 bool setBlack)
     {
+        paperCheck(y);
         if (setBlack)
             g.setColor(QColor(0, 0, 0));
         g.setBold(bold);
@@ -954,8 +963,12 @@ private:
 
     // ---- cash flows ----
 
-    void cfLine(const QString& label, qint64 x, int size, const QString& amount, qint64& y, qint64 step)
+    void cfLine(const QString& label, qint64 x, int size, const QString& amount, qint64& y, qint64 step,
+                std::initializer_list<int> rulesAt = {})
     {
+        paperCheck(y);
+        for (int offset : rulesAt)
+            g.drawLine(400, int(y + offset), 500, int(y + offset));
         g.setColor(QColor(0, 0, 0));
         g.setBold(true);
         g.setTextSize(int(fa + size));
@@ -964,8 +977,6 @@ private:
             rightAligned(amount, 500, y);
         y += step;
     }
-
-    void rule(qint64 at) { g.drawLine(400, int(at), 500, int(at)); }
 
     // The rows of one group of the statement; true when the report stops.
     bool cfRows(const QVector<qint64>& types, double& sum, qint64& y)
@@ -1017,23 +1028,17 @@ private:
             return true;
         A = cents(A);
         const double O = cents(N - A);
-        rule(y - 16);
-        cfLine(tr("Net Cash from Operating Activities"), 40, 11, amountText(O), y, 38 + fa);
+        cfLine(tr("Net Cash from Operating Activities"), 40, 11, amountText(O), y, 38 + fa, {-16});
         cfLine(tr("FINANCING ACTIVITIES"), 40, 12, QString(), y, 20 + fa);
         if (cfRows({9}, F, y))
             return true;
         F = cents(F);
-        rule(y - 16);
-        rule(y + 2);
-        cfLine(tr("Net Cash from Financing Activities"), 40, 11, amountText(F), y, 38 + fa);
+        cfLine(tr("Net Cash from Financing Activities"), 40, 11, amountText(F), y, 38 + fa, {-16, 2});
         const double C = cents(O + F);
         cfLine(tr("Net Cash increase for period"), 40, 11, amountText(C), y, 38 + fa);
         const double B = d.cashAtStart;
-        rule(y + 2);
-        cfLine(tr("Cash at beginning of period"), 40, 11, amountText(B), y, 18 + fa);
-        rule(y + 2);
-        rule(y + 4);
-        cfLine(tr("Cash at end of period"), 30, 11, amountText(cents(B + C)), y, 18 + fa);
+        cfLine(tr("Cash at beginning of period"), 40, 11, amountText(B), y, 18 + fa, {2});
+        cfLine(tr("Cash at end of period"), 30, 11, amountText(cents(B + C)), y, 18 + fa, {2, 4});
         return false;
     }
 

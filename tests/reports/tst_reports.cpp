@@ -412,6 +412,34 @@ private slots:
         QVERIFY(!g.contains(QStringLiteral("TOTAL")));
     }
 
+    // On paper the cash flows start a new page between account rows, so nothing falls off.
+    void cashFlowsPageBreaks()
+    {
+        class Paper : public RecordingGraphics {
+        public:
+            Paper() : RecordingGraphics(576, 756) {}
+            bool nextPage() override
+            {
+                ++pages;
+                return true;
+            }
+            bool hasPageSetup() const override { return true; }
+            double pageHeight() const override { return 792; }
+            double pageTop() const override { return -18; }
+            int pages = 1;
+        };
+        makeCompany();
+        for (int i = 0; i < 60; ++i)
+            Fixture::addAccount(QStringLiteral("Asset %1").arg(i, 2, 10, QLatin1Char('0')), 7);
+        Paper g;
+        const Reports::DrawResult r = draw(quarter(Reports::CashFlows), g, false);
+        QVERIFY(!r.stopped);
+        QVERIFY(g.pages >= 2);
+        for (const auto& t : g.texts)
+            QVERIFY2(t.y < 756, qPrintable(t.text));
+        QVERIFY(g.find(QStringLiteral("Cash at end of period")));
+    }
+
     // A new drawing replaces one under way: only the newest picture is delivered.
     void redrawDuringDraw()
     {
