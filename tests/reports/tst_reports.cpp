@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
@@ -312,6 +313,20 @@ private slots:
         QCOMPARE(g.amountBeside(QStringLiteral("Equipment Total")), QStringLiteral("+400.00"));
         QVERIFY(g.find(QStringLiteral("Checking"))); // the other account of the row
         QVERIFY(g.find(QStringLiteral("Equipment Asset")));
+        {
+            // The general ledger with every row, as the picture shows it.
+            Reports::Options ledger = quarter(Reports::GeneralLedger);
+            ledger.DrawEachItem = true;
+            QImage picture(705, 1400, QImage::Format_RGB16);
+            QPainter painter(&picture);
+            Reports::PainterGraphics pg(painter, picture.width(), picture.height());
+            const Reports::Data d = Reports::load(ledger);
+            Reports::StartDraw(ledger, d, pg, true);
+            painter.end();
+            const QString renders = QCoreApplication::applicationDirPath() + QStringLiteral("/reports-renders");
+            QDir().mkpath(renders);
+            picture.save(renders + QStringLiteral("/ledger.png"));
+        }
 
         // Income rows drawn from the income side are negative, the account's amount positive.
         o.accountfor = c.sales;
