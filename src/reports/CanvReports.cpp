@@ -44,14 +44,9 @@ private:
 // ---- THRprocreport --------------------------------------------------------------------------
 
 THRprocreport::THRprocreport(const Reports::Options& options, quint64 generation, QObject* parent)
-    : QThread(parent), m_options(options), m_generation(generation)
+    : WorkerThread(parent), m_options(options)
 {
-}
-
-THRprocreport::~THRprocreport()
-{
-    requestStop();
-    wait();
+    Generation = generation;
 }
 
 QImage THRprocreport::takePicture()
@@ -72,30 +67,30 @@ QString THRprocreport::error() const
     return m_error;
 }
 
-void THRprocreport::run()
+void THRprocreport::work()
 {
     try {
-        const Reports::Data data = Reports::load(m_options, &m_stop);
-        if (!data.cancelled && !m_stop.load()) {
-            if (printer) {
-                if (data.error.isEmpty())
-                    drawOnPrinter(data);
-                QMutexLocker lock(&m_mutex);
-                m_error = data.error;
-            } else {
-                QImage picture(std::max(1, pictureWidth), PictureHeight, QImage::Format_RGB16);
-                Reports::DrawResult r;
-                {
-                    QPainter painter(&picture);
-                    Reports::PainterGraphics g(painter, picture.width(), picture.height());
-                    r = Reports::StartDraw(m_options, data, g, true, &m_stop);
-                }
-                QMutexLocker lock(&m_mutex);
-                m_picture = std::move(picture);
-                m_result = r;
-                m_error = data.error;
-            }
+        const Reports::Data data = Reports::load(m_options, stopTest());
+        if (data.cancelled || stopRequested())
+            return;
+        if (printer) {
+            if (data.error.isEmpty())
+                drawOnPrinter(data);
+            QMutexLocker lock(&m_mutex);
+            m_error = data.error;
+            return;
         }
+        QImage picture(std::max(1, pictureWidth), PictureHeight, QImage::Format_RGB16);
+        Reports::DrawResult r;
+        {
+            QPainter painter(&picture);
+            Reports::PainterGraphics g(painter, picture.width(), picture.height());
+            r = Reports::StartDraw(m_options, data, g, true, stopTest());
+        }
+        QMutexLocker lock(&m_mutex);
+        m_picture = std::move(picture);
+        m_result = r;
+        m_error = data.error;
     } catch (const std::exception& e) {
         QMutexLocker lock(&m_mutex);
         m_error = QString::fromUtf8(e.what());
@@ -103,7 +98,6 @@ void THRprocreport::run()
         QMutexLocker lock(&m_mutex);
         m_error = QStringLiteral("unknown error");
     }
-    m_finished.store(true);
 }
 
 void THRprocreport::drawOnPrinter(const Reports::Data& data)
@@ -121,7 +115,7 @@ void THRprocreport::drawOnPrinter(const Reports::Data& data)
     painter.scale(scale, scale);
     PrinterGraphics g(painter, *printer, int(paint.width()), int(paint.height()), full.height(),
                       -(paint.top() - full.top()));
-    const Reports::DrawResult r = Reports::StartDraw(m_options, data, g, false, &m_stop);
+    const Reports::DrawResult r = Reports::StartDraw(m_options, data, g, false, stopTest());
     painter.end();
     QMutexLocker lock(&m_mutex);
     m_result = r;

@@ -2,37 +2,34 @@
 // The report canvas of the reports window: holds the options of the report to draw, draws it
 // on a worker into a picture as wide as the canvas and 10,000 pixels high, shows that picture
 // shifted by the scroll position, and prints the report.
+#include "platform/WorkerThread.h"
 #include "reports/ReportEngine.h"
 
 #include <QImage>
 #include <QMutex>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
-#include <atomic>
-#include <memory>
 
 class QPrinter;
 class QScrollBar;
 
 // The worker of one drawing: reads the report, then draws it into a picture (screen) or onto
-// a printer (paper). Finished is set on every path, failure included.
-class THRprocreport : public QThread {
+// a printer (paper).
+class THRprocreport : public WorkerThread {
     Q_OBJECT
 public:
     THRprocreport(const Reports::Options& options, quint64 generation, QObject* parent = nullptr);
-    ~THRprocreport() override;
+    // Stops the run and waits for it before this part of the object goes (the run uses it).
+    ~THRprocreport() override { release(); }
 
     // Screen: the picture's width. Paper: the printer drawn on (owned by the caller, who keeps
     // it until the run has finished).
     int pictureWidth = 1;
     QPrinter* printer = nullptr;
 
-    void requestStop() { m_stop.store(true); }
-    bool hasFinished() const { return m_finished.load(); }
-    quint64 generation() const { return m_generation; }
+    quint64 generation() const { return Generation; }
 
     // The results, read once finished.
     QImage takePicture();
@@ -43,15 +40,16 @@ public:
     static constexpr int PictureHeight = 10000;
 
 protected:
-    void run() override;
+    void work() override;
 
 private:
     void drawOnPrinter(const Reports::Data& data);
+    Reports::StopTest stopTest() const
+    {
+        return [this] { return stopRequested(); };
+    }
 
     const Reports::Options m_options;
-    const quint64 m_generation;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_finished{false};
     mutable QMutex m_mutex;
     QImage m_picture;
     Reports::DrawResult m_result;

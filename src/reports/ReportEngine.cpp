@@ -36,10 +36,7 @@ bool isTrans(const QString& c) { return sameID(c, QStringLiteral("trans")); }
 double cents(double v) { return ModDataDoers::roundHalfAway(v, 2); }
 
 // A stop asked of the read or drawing, or of the thread it runs on (the company file closes).
-bool cancelled(const std::atomic<bool>* cancel)
-{
-    return (cancel && cancel->load(std::memory_order_relaxed)) || QThread::currentThread()->isInterruptionRequested();
-}
+bool cancelled(const StopTest& stop) { return (stop && stop()) || QThread::currentThread()->isInterruptionRequested(); }
 
 // Names compare as SQLite's NOCASE collation compares them: bytes of the UTF-8 text with
 // A-Z folded to a-z.
@@ -162,7 +159,7 @@ struct Watch {
 
 class Loader {
 public:
-    Loader(const Options& o, const std::atomic<bool>* cancel) : o(o), cancel(cancel) {}
+    Loader(const Options& o, const StopTest& cancel) : o(o), cancel(cancel) {}
 
     Data run()
     {
@@ -537,7 +534,7 @@ private:
     }
 
     const Options& o;
-    const std::atomic<bool>* cancel;
+    const StopTest& cancel;
     Data d;
     const ModCurrency::Snapshot rates;
     QByteArray blockStart, blockEnd;
@@ -549,7 +546,7 @@ private:
 
 class Drawer {
 public:
-    Drawer(const Options& o, const Data& d, Graphics& g, bool toscreen, const std::atomic<bool>* cancel)
+    Drawer(const Options& o, const Data& d, Graphics& g, bool toscreen, const StopTest& cancel)
         : o(o), d(d), g(g), toscreen(toscreen), cancel(cancel), fa(o.fontadjust), lineUnit(o.fontadjust + 15)
     {
         typeNames = o.AccountTypeNames.isEmpty() ? defaultTypeNames() : o.AccountTypeNames;
@@ -1046,7 +1043,7 @@ private:
     const Data& d;
     Graphics& g;
     bool toscreen;
-    const std::atomic<bool>* cancel;
+    const StopTest& cancel;
     qint64 fa;
     qint64 lineUnit;
     int taxable = -1;
@@ -1071,7 +1068,7 @@ QString Data::accountName(qint64 id) const
     return a ? a->name : QString();
 }
 
-Data load(const Options& options, const std::atomic<bool>* cancel)
+Data load(const Options& options, const StopTest& cancel)
 {
     Data d;
     // A rollback on the shared connection while the rows were read may have taken some of
@@ -1174,7 +1171,7 @@ QString GetChartDescription(const Options& o, const Data& d)
 }
 
 DrawResult StartDraw(const Options& options, const Data& data, Graphics& g, bool toscreen,
-                     const std::atomic<bool>* cancel)
+                     const StopTest& cancel)
 {
     return Drawer(options, data, g, toscreen, cancel).run();
 }

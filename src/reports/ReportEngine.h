@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,10 +117,13 @@ struct Data {
     QString accountName(qint64 id) const;
 };
 
-// Reads what the report needs. Runs on any thread; polls `cancel` while it reads (a
+// Asked now and then while a report is read or drawn: true stops the work.
+using StopTest = std::function<bool()>;
+
+// Reads what the report needs. Runs on any thread; polls `stop` while it reads (a
 // cancelled read returns with `cancelled` set). A rollback on the connection while it reads
 // makes it read again. A failed read leaves the message in `error`.
-Data load(const Options& options, const std::atomic<bool>* cancel = nullptr);
+Data load(const Options& options, const StopTest& stop = {});
 
 // ---- drawing ------------------------------------------------------------------------------
 
@@ -183,9 +186,9 @@ struct DrawResult {
 QString GetChartDescription(const Options& options, const Data& data);
 
 // Draws the report (StartDraw). On screen the drawing ends when the picture is full; on paper
-// it starts new pages. `cancel` is polled between lines.
+// it starts new pages. `stop` is polled between lines.
 DrawResult StartDraw(const Options& options, const Data& data, Graphics& g, bool toscreen,
-                     const std::atomic<bool>* cancel = nullptr);
+                     const StopTest& stop = {});
 
 // The message drawn when the report could not be read.
 QString readFailureNotice(const QString& error);

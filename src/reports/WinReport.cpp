@@ -241,8 +241,8 @@ void WinReport::CreateControls()
     });
     kinds->Change = [this] { PopupMenu1_Change(); };
     connect(accounts, &QComboBox::currentIndexChanged, this, [this] { PopupMenu2_Change(); });
-    presets->mydatefromfield = from;
-    presets->mydatetofield = to;
+    // A key typed in either field turns the preset to "Custom".
+    presets->BindDateFields(from, to);
     from->isdatefield = true;
     to->isdatefield = true;
     connect(from, &QLineEdit::textChanged, this, [this] {

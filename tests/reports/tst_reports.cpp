@@ -613,6 +613,25 @@ private slots:
         App().ISLOCKED = false;
     }
 
+    // A key typed in a date field turns the preset to "Custom", also while the balance sheet
+    // has the preset pop-up disabled; the typed date then draws the report.
+    void typedKeyMakesPresetCustom()
+    {
+        makeCompany();
+        WinReport* w = WinReport::open(14, -1);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(w->PopupDateSelector()->currentIndex(), 2);
+        SelectAllEditField* from = w->datefromfield();
+        from->setFocus();
+        from->selectAll();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(from));
+        QTest::keyClicks(QApplication::focusWidget(), ModDataDoers::FRMDate(QDate(2025, 3, 31)));
+        QCOMPARE(w->PopupDateSelector()->currentIndex(), 1);
+        QCOMPARE(from->text(), ModDataDoers::FRMDate(QDate(2025, 3, 31)));
+        QCOMPARE(w->Canvas1()->startdate, at(2025, 3, 31));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Timer1()->isActive() && !w->Canvas1()->isDrawing(), 5000);
+    }
+
     // A typed date that does not read is shown in red and keeps the last readable date.
     void unreadableTypedDate()
     {
