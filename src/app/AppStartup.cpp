@@ -9,6 +9,7 @@
 #include "people/PeopleWindows.h"
 #include "prefs/ModPrefs.h"
 #include "register/WinViewAccountSeparate.h"
+#include "reports/ReportWindows.h"
 
 #include <QGuiApplication>
 #include <QPrinter>
@@ -37,5 +38,6 @@ void QuillmarkApp::Event_Open()
     registerExportWindows();
     CheckPrinting::registerCheckWindows();
     CompanySettingsWindows::registerCompanySettingsWindows();
+    registerReportWindows();
     LoadDataBase(QString(), true, true);
 }

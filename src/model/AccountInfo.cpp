@@ -113,18 +113,6 @@ struct StatementCloser {
 };
 using RawStatement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
-double rawRate(sqlite3_stmt* st, int col)
-{
-    switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL: return 0.0;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return sqlite3_column_double(st, col);
-    default:
-        return ModDataDoers::FRMtodoublefromstdbl(QString::fromUtf8(
-            reinterpret_cast<const char*>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
-    }
-}
-
 // The cached columns of the account's row, written in one short group. A failure rolls the
 // group back; it is shown when it happens on the user-interface thread (a worker cannot show
 // a window; the balance it computed stays right, only the cache is not refreshed).
@@ -424,7 +412,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                     lastKnown = true;
                 }
                 r.amount = lastSame ? amount
-                                    : rates.recordtotalincurrency(amount, rawRate(st, 5),
+                                    : rates.recordtotalincurrency(amount, ModCurrency::storedRate(st, 5),
                                                                   QString::fromUtf8(lastCurrency.data(), cn), target);
                 r.fiscalYear = sqlite3_column_int64(st, 6);
                 rows.push_back(r);
@@ -476,52 +464,12 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     }
 
     // 12. Historical figures.
-    try {
-        SQLite::Statement h(Db::conn(), "SELECT Amount, DateInfo FROM HistoricalData WHERE AccountFor = ? ORDER BY DateInfo");
-        h.bind(1, static_cast<int64_t>(id));
-        bool modeRead = false;
-        qint64 mode = 0;
-        while (h.executeStep()) {
-            if (!modeRead) {
-                mode = qint64(Globals::GetCompanySetting(QStringLiteral("HistoricalDataMode"), QStringLiteral("number"), 4)
-                                  .toDouble());
-                modeRead = true;
-            }
-            const double stored = h.getColumn(0).getDouble();
-            const QString info = Db::readText(h.getColumn(1));
-            const QDateTime current = Clock::instance().now();
-            int year = current.date().year(), month = current.date().month();
-            if (mode == 0) {
-                const QStringList parts = info.split(QLatin1Char('-'));
-                year = leadingWholeNumber(parts.value(0));
-                month = leadingWholeNumber(parts.value(1));
-            } else if (mode == 1) {
-                year = leadingWholeNumber(info);
-                month = 1;
-            }
-            const QDateTime when(ModFiscalDates::SetFields(year, month, 1), current.time());
-            bool inside;
-            if (!windowStart.isValid() && !windowEnd.isValid())
-                inside = true;
-            else if (!when.isValid())
-                inside = false;
-            else
-                inside = (!windowStart.isValid() || windowStart <= when) && (!windowEnd.isValid() || when <= windowEnd);
-            if (inside) {
-                const double amount = ModDataDoers::readNumber(Formatters::formatmoney(ModDataDoers::cstb(stored)));
-                if (type == 3)
-                    total -= amount;
-                else if (type == 4)
-                    total += amount;
-            }
-            if (total > high)
-                high = total;
-            if (low > total)
-                low = total;
-        }
-    } catch (const SQLite::Exception&) {
-        if (!Db::isOpen())
-            throw;
+    for (double change : AccountInfo::HistoricalChanges(id, type, windowStart, windowEnd)) {
+        total += change;
+        if (total > high)
+            high = total;
+        if (low > total)
+            low = total;
     }
 
     // 13. Sub-accounts.
@@ -567,6 +515,56 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
 }
 
 } // namespace
+
+QVector<double> AccountInfo::HistoricalChanges(qint64 accountID, qint64 accountType, const QDateTime& windowStart,
+                                               const QDateTime& windowEnd)
+{
+    QVector<double> changes;
+    try {
+        SQLite::Statement h(Db::conn(), "SELECT Amount, DateInfo FROM HistoricalData WHERE AccountFor = ? ORDER BY DateInfo");
+        h.bind(1, static_cast<int64_t>(accountID));
+        bool modeRead = false;
+        qint64 mode = 0;
+        while (h.executeStep()) {
+            if (!modeRead) {
+                mode = qint64(Globals::GetCompanySetting(QStringLiteral("HistoricalDataMode"), QStringLiteral("number"), 4)
+                                  .toDouble());
+                modeRead = true;
+            }
+            const double stored = h.getColumn(0).getDouble();
+            const QString info = Db::readText(h.getColumn(1));
+            const QDateTime current = Clock::instance().now();
+            int year = current.date().year(), month = current.date().month();
+            if (mode == 0) {
+                const QStringList parts = info.split(QLatin1Char('-'));
+                year = leadingWholeNumber(parts.value(0));
+                month = leadingWholeNumber(parts.value(1));
+            } else if (mode == 1) {
+                year = leadingWholeNumber(info);
+                month = 1;
+            }
+            const QDateTime when(ModFiscalDates::SetFields(year, month, 1), current.time());
+            bool inside;
+            if (!windowStart.isValid() && !windowEnd.isValid())
+                inside = true;
+            else if (!when.isValid())
+                inside = false;
+            else
+                inside = (!windowStart.isValid() || windowStart <= when) && (!windowEnd.isValid() || when <= windowEnd);
+            if (!inside)
+                continue;
+            const double amount = ModDataDoers::readNumber(Formatters::formatmoney(ModDataDoers::cstb(stored)));
+            if (accountType == 3)
+                changes.append(-amount);
+            else if (accountType == 4)
+                changes.append(amount);
+        }
+    } catch (const SQLite::Exception&) {
+        if (!Db::isOpen())
+            throw;
+    }
+    return changes;
+}
 
 int AccountInfo::BalanceSign(qint64 accountType)
 {

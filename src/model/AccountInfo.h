@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 // The record of one account: holds only the row ID of the account in Accounts and reads
@@ -52,6 +53,11 @@ public:
     QString GetColumnSevenName() const; // caption of the increase column
     QString GetMyCurrencyID() const;
     QDateTime GetStartDate() const;     // invalid when none
+
+    // The changes the account's historical figures make to its running total within the window
+    // (open ends when invalid): income subtracts, expense adds, other types none.
+    static QVector<double> HistoricalChanges(qint64 accountID, qint64 accountType, const QDateTime& windowStart,
+                                             const QDateTime& windowEnd);
 
     // The sign of transaction rows in the balance of an account of this type (+1 or -1).
     static int BalanceSign(qint64 accountType);

@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -317,6 +318,18 @@ double totalincurrency(double amount, const QString& from, const QString& to, do
     findSpot(s, s.def); // an empty table gets its built-in row first
     return convert(amount, from, to, itemRate, s.def, s.useItemRates,
                    [&s](const QString& id) { return rateAt(s, findSpot(s, id)); });
+}
+
+double storedRate(sqlite3_stmt* st, int col)
+{
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL: return 0.0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return sqlite3_column_double(st, col);
+    default:
+        return ModDataDoers::FRMtodoublefromstdbl(QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
+    }
 }
 
 double recordtotalincurrency(double amount, double exchangeRate, const QString& currency, const QString& target)

@@ -7,6 +7,7 @@ namespace SQLite {
 class Column;
 class Statement;
 }
+struct sqlite3_stmt;
 
 // The currencies of the open company file: the table (one row of seven texts per
 // currency: ID, symbol, online tag, rate, three spare columns), the default currency and
@@ -69,6 +70,10 @@ double readRate(const SQLite::Column& c);
 // The same from values already read.
 double recordtotalincurrency(double amount, double exchangeRate, const QString& currency,
                              const QString& target);
+
+// The exchange rate stored in a column of a row being read: a number, or the
+// locale-independent number text; 0 for NULL.
+double storedRate(sqlite3_stmt* row, int column);
 
 // A frozen copy of the table and options for a long run of conversions on a worker: no
 // locking per row. Lookups on the copy never change the shared state.

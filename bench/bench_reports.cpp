@@ -1,0 +1,132 @@
+// Every report kind of a large company file drawn on the report worker into the screen
+// picture, over all dates and over 2024, while a 10 ms probe timer on the user-interface
+// thread measures how long it ever waits; then the largest bank account's 2024 report with
+// individual items printed to PDF.
+//
+//   bench_reports COMPANY_FILE      (works on a copy; the file itself is not changed)
+#include "BenchSupport.h"
+
+#include "platform/Db.h"
+#include "reports/CanvReports.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+using Bench::figure;
+
+namespace {
+
+// Runs the worker to its end while the event loop turns; returns the elapsed ms.
+double runWorker(THRprocreport& worker)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (worker.hasFinished())
+            loop.quit();
+    });
+    poll.start();
+    worker.start();
+    loop.exec();
+    worker.wait();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
+        return 2;
+    const auto app = Bench::startApp(argc, argv);
+    const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
+    if (!copy.ok() || !Bench::openCompany(copy.path()))
+        return 1;
+    const Bench::LargestAccount account = Bench::largestBankAccount();
+    if (account.id == 0)
+        return 1;
+
+    // The plain scan a report's one pass is measured against.
+    double scanMs = 0;
+    {
+        QElapsedTimer t;
+        t.start();
+        SQLite::Statement q(Db::conn(), "SELECT ID, AccountFrom, AccountTo, Amount, DateCreated, Currency, "
+                                        "ExchangeRate FROM Transactions");
+        qint64 n = 0;
+        while (q.executeStep())
+            n += q.getColumn(0).getInt64() > 0 ? 1 : 0;
+        scanMs = t.nsecsElapsed() / 1e6;
+        figure("scan_rows", double(n), "rows");
+        figure("plain_scan_ms", scanMs, "ms");
+    }
+
+    const qint64 kinds[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 14, 15, 16, 18};
+    double worst = 0, worstStall = 0;
+    for (int range = 0; range < 2; ++range) {
+        for (qint64 kind : kinds) {
+            Reports::Options o;
+            o.reporttype = kind;
+            o.accountfor = kind == 12 ? account.id : -1;
+            if (range == 1 || kind == 16) {
+                o.startdate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+                o.stopdate = QDateTime(QDate(2024, 12, 31), QTime(0, 0));
+            }
+            if (range == 0 && kind == 16)
+                o.startdate = QDateTime(QDate(1990, 1, 1), QTime(0, 0)); // all dates: both ends are needed
+            THRprocreport worker(o, 1);
+            worker.pictureWidth = 705;
+            Bench::StallProbe probe(10);
+            probe.start();
+            const double ms = runWorker(worker);
+            const double stall = probe.stop();
+            worst = std::max(worst, ms);
+            worstStall = std::max(worstStall, stall);
+            const QByteArray name =
+                QStringLiteral("kind%1_%2_ms").arg(kind).arg(range == 0 ? QStringLiteral("all") : QStringLiteral("2024")).toUtf8();
+            figure(name.constData(), ms, "ms");
+            const QByteArray ratio = name.left(name.size() - 3) + "_vs_scan";
+            figure(ratio.constData(), scanMs > 0 ? ms / scanMs : 0, "x", 2);
+            if (!worker.error().isEmpty())
+                std::printf("# %s failed: %s\n", name.constData(), qPrintable(worker.error()));
+        }
+    }
+    figure("report_longest_ms", worst, "ms");
+    figure("ui_longest_stall_ms", worstStall, "ms");
+
+    // Printing: the largest bank account over 2024 with every row.
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = QDir(QFileInfo(copy.path()).absolutePath()).filePath(QStringLiteral("report.pdf"));
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        Reports::Options o;
+        o.reporttype = 12;
+        o.accountfor = account.id;
+        o.DrawEachItem = true;
+        o.startdate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+        o.stopdate = QDateTime(QDate(2024, 12, 31), QTime(0, 0));
+        THRprocreport worker(o, 1);
+        worker.printer = &printer;
+        Bench::StallProbe probe(10);
+        probe.start();
+        const double ms = runWorker(worker);
+        figure("print_pdf_ms", ms, "ms");
+        figure("print_pages", worker.pagesPrinted(), "pages", 0);
+        figure("print_ui_longest_stall_ms", probe.stop(), "ms");
+    }
+    figure("peak_rss_mb", Bench::peakRssMb(), "MB");
+    return 0;
+}

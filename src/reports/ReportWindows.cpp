@@ -1,0 +1,20 @@
+#include "reports/ReportWindows.h"
+
+#include "app/App.h"
+#include "app/AppCommands.h"
+#include "model/Globals.h"
+#include "platform/Beeper.h"
+#include "reports/WinReport.h"
+
+void registerReportWindows()
+{
+    AppCommands::hooks().openReport = [](int reportType) { WinReport::open(reportType, -1); };
+    Globals::OpenAccountReport = [](qint64 accountID) {
+        // The menu item of one account; while the password prompt is open it only beeps.
+        if (App().ISLOCKED) {
+            Beeper::beep();
+            return;
+        }
+        WinReport::open(12, accountID);
+    };
+}

@@ -1,0 +1,797 @@
+#include "TestSupport.h"
+
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "app/AppCommands.h"
+#include "controls/DateSelectorPopup.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/SelectAllEditField.h"
+#include "mainwindow/LBmainwin.h"
+#include "model/AccountInfo.h"
+#include "model/Globals.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "platform/Db.h"
+#include "reports/CanvReports.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportWindows.h"
+#include "reports/WinExcludedAccounts.h"
+#include "reports/WinReport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QComboBox>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+namespace {
+
+// A drawing surface that records every text with its place, and every line.
+class RecordingGraphics : public Reports::Graphics {
+public:
+    struct Text {
+        QString text;
+        double x;
+        double y;
+        int size;
+        bool bold;
+    };
+    RecordingGraphics(int w = 705, int h = 10000) : m_w(w), m_h(h) {}
+    int width() const override { return m_w; }
+    int height() const override { return m_h; }
+    void setColor(const QColor&) override {}
+    void setTextSize(int s) override { m_size = s; }
+    void setBold(bool b) override { m_bold = b; }
+    void drawString(const QString& t, double x, double y) override { texts.append({t, x, y, m_size, m_bold}); }
+    void drawLine(int x1, int y1, int x2, int y2) override { lines.append(QLine(x1, y1, x2, y2)); }
+    void fillRect(int, int, int, int) override {}
+    int stringWidth(const QString& t) override { return int(t.size()) * 7; }
+
+    QList<Text> texts;
+    QList<QLine> lines;
+
+    const Text* find(const QString& t) const
+    {
+        for (const Text& x : texts)
+            if (x.text == t)
+                return &x;
+        return nullptr;
+    }
+    bool contains(const QString& part) const
+    {
+        for (const Text& x : texts)
+            if (x.text.contains(part))
+                return true;
+        return false;
+    }
+    // The text drawn right of the label on its line (the amount).
+    QString amountBeside(const QString& label) const
+    {
+        const Text* l = find(label);
+        if (!l)
+            return QStringLiteral("<no label %1>").arg(label);
+        for (const Text& x : texts)
+            if (x.y == l->y && x.x > l->x && &x != l)
+                return x.text;
+        return QStringLiteral("<no amount>");
+    }
+
+private:
+    int m_w, m_h;
+    int m_size = 12;
+    bool m_bold = false;
+};
+
+QDateTime at(int y, int m, int d, int h = 0, int mi = 0) { return QDateTime(QDate(y, m, d), QTime(h, mi)); }
+
+struct Company {
+    qint64 bank, card, sales, consulting, supplies, paper, receivable, payable, loan, equity, equipment;
+};
+
+// Equity paid in, a card purchase, an unpaid payable bill, a receivable, a loan, income,
+// expenses and an asset bought at 15:30 on the last day of the first quarter of 2025.
+Company makeCompany()
+{
+    Fixture::exec("DELETE FROM Accounts");
+    Fixture::exec("DELETE FROM Transactions");
+    Company c;
+    c.bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
+    c.card = Fixture::addAccount(QStringLiteral("Visa Card"), 2);
+    c.sales = Fixture::addAccount(QStringLiteral("Sales"), 3, {{QStringLiteral("Taxable"), 1}});
+    c.consulting = Fixture::addAccount(QStringLiteral("Consulting"), 3, {{QStringLiteral("Taxable"), 0}});
+    c.supplies = Fixture::addAccount(QStringLiteral("Supplies"), 4, {{QStringLiteral("Taxable"), 1}});
+    c.paper = Fixture::addAccount(QStringLiteral("Paper"), 4,
+                                  {{QStringLiteral("Taxable"), 1}, {QStringLiteral("AccountAttachedTo"), c.supplies}});
+    c.receivable = Fixture::addAccount(QStringLiteral("Accounts Receivable"), 5);
+    c.payable = Fixture::addAccount(QStringLiteral("Accounts Payable"), 6);
+    c.loan = Fixture::addAccount(QStringLiteral("Bank Loan"), 8);
+    c.equity = Fixture::addAccount(QStringLiteral("Owner Equity"), 9);
+    c.equipment = Fixture::addAccount(QStringLiteral("Equipment"), 7);
+    Fixture::addTransaction(c.equity, c.bank, 1000, at(2024, 12, 15));
+    Fixture::addTransaction(c.equity, c.bank, 5000, at(2025, 1, 2));
+    Fixture::addTransaction(c.card, c.supplies, 200, at(2025, 1, 10));
+    Fixture::addTransaction(c.payable, c.supplies, 300, at(2025, 2, 1));
+    Fixture::addTransaction(c.sales, c.receivable, 1000, at(2025, 2, 5));
+    Fixture::addTransaction(c.loan, c.bank, 2000, at(2025, 2, 10));
+    Fixture::addTransaction(c.consulting, c.bank, 700, at(2025, 3, 1));
+    Fixture::addTransaction(c.bank, c.paper, 100, at(2025, 3, 5));
+    Fixture::addTransaction(c.bank, c.equipment, 400, at(2025, 3, 31, 15, 30));
+    Fixture::addTransaction(c.bank, c.supplies, 50, at(2025, 4, 2));
+    return c;
+}
+
+Reports::Options quarter(qint64 kind)
+{
+    Reports::Options o;
+    o.reporttype = kind;
+    o.startdate = at(2025, 1, 1);
+    o.stopdate = at(2025, 3, 31);
+    return o;
+}
+
+Reports::DrawResult draw(const Reports::Options& o, RecordingGraphics& g, bool toscreen = true)
+{
+    const Reports::Data d = Reports::load(o);
+    return Reports::StartDraw(o, d, g, toscreen);
+}
+
+double number(const QString& moneyText) { return ModDataDoers::readNumber(moneyText); }
+
+WinReport* newestReportWindow(const QList<WinReport*>& before)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<WinReport*>(w); r && !before.contains(r))
+            return r;
+    return nullptr;
+}
+
+QList<WinReport*> reportWindows()
+{
+    QList<WinReport*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<WinReport*>(w))
+            out << r;
+    return out;
+}
+
+void closeReportWindows()
+{
+    for (WinReport* w : reportWindows())
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TestReports : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { registerReportWindows(); }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::clock().set(QDateTime(QDate(2026, 1, 15), QTime(12, 0)));
+        ModCurrency::LoadFromCompanySettings();
+        if (ModCurrency::defaultcurrency().isEmpty())
+            ModCurrency::setdefaultcurrency(ModCurrency::BuiltInID);
+        ModCurrency::findcurrencyspot(ModCurrency::BuiltInID);
+        TestEnv::prompter().reset();
+        App().ISLOCKED = false;
+    }
+
+    void cleanup()
+    {
+        closeReportWindows();
+        TestEnv::closeCompany();
+    }
+
+    // Liabilities read as the positive amounts owed, retained earnings equal income less
+    // expenses, and a row at 15:30 on the as-of day counts.
+    void balanceSheetFixture()
+    {
+        const Company c = makeCompany();
+        Reports::Options o;
+        o.reporttype = Reports::BalanceSheet;
+        o.startdate = at(2025, 3, 31);
+        RecordingGraphics g;
+        draw(o, g);
+        QCOMPARE(g.amountBeside(QStringLiteral("Visa Card")), QStringLiteral("200.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Accounts Payable")), QStringLiteral("300.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Bank Loan")), QStringLiteral("2,000.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Equipment")), QStringLiteral("400.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL ASSETS")), QStringLiteral("9,600.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL LIABILITIES")), QStringLiteral("2,500.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Retained Earnings")), QStringLiteral("1,100.00")); // 1,700 - 600
+        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL EQUITY")), QStringLiteral("7,100.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL LIABILITIES AND STOCKHOLDERS EQUITY")),
+                 QStringLiteral("9,600.00"));
+        // Amounts end at x 500.
+        const RecordingGraphics::Text* label = g.find(QStringLiteral("TOTAL ASSETS"));
+        for (const auto& t : g.texts)
+            if (t.y == label->y && t.x > label->x)
+                QCOMPARE(t.x + t.text.size() * 7, 500.0);
+        QVERIFY(g.find(QStringLiteral(" Balance Sheet - ") + ModDataDoers::FRMDate(QDate(2025, 3, 31))));
+
+        // Each figure is the account's balance as the balance computation gives it.
+        const Reports::Data d = Reports::load(o);
+        QVERIFY(d.error.isEmpty());
+        for (auto it = d.figures.cbegin(); it != d.figures.cend(); ++it) {
+            const QString expected = AccountInfo(it.key()).GetMyBalance(at(2025, 3, 31, 23, 59).addSecs(59), QString());
+            QCOMPARE(it->shown, number(expected));
+        }
+        Q_UNUSED(c);
+    }
+
+    // The closing cash is the real cash at the end of the stop day, each adjustment the growth
+    // of the money held in the account.
+    void cashFlowsFixture()
+    {
+        const Company c = makeCompany();
+        const Reports::Options o = quarter(Reports::CashFlows);
+        RecordingGraphics g;
+        const Reports::DrawResult r = draw(o, g);
+        QVERIFY(!r.stopped);
+        QCOMPARE(g.amountBeside(QStringLiteral("Net Income")), QStringLiteral("1,100.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Visa Card")), QStringLiteral("-200.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Bank Loan")), QStringLiteral("-2,000.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Accounts Payable")), QStringLiteral("-300.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Accounts Receivable")), QStringLiteral("1,000.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Equipment")), QStringLiteral("400.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Net Cash from Operating Activities")), QStringLiteral("2,200.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Owner Equity")), QStringLiteral("5,000.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Cash at beginning of period")), QStringLiteral("1,000.00"));
+        const double cashAtEnd = Globals::GetCashTotalAtDate(QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59)));
+        QCOMPARE(cashAtEnd, 8200.0);
+        QCOMPARE(number(g.amountBeside(QStringLiteral("Cash at end of period"))), cashAtEnd);
+
+        const Reports::Data d = Reports::load(o);
+        for (auto it = d.figures.cbegin(); it != d.figures.cend(); ++it) {
+            const Reports::AccountRec* a = d.account(it.key());
+            if (a->type <= 1)
+                continue;
+            QCOMPARE(it->shown, number(AccountInfo(it.key()).CalculateMyBalance(55, QDateTime(), o.startdate, o.stopdate,
+                                                                                false, QString(), -1)));
+        }
+        Q_UNUSED(c);
+    }
+
+    void kindTotals_data()
+    {
+        QTest::addColumn<qint64>("kind");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("profit and loss") << qint64(15) << "NET INCOME" << "1,100.00" << "Profit and Loss Standard";
+        QTest::newRow("all income") << qint64(8) << "TOTAL" << "1,700.00" << "All Income";
+        QTest::newRow("taxable income") << qint64(0) << "TOTAL" << "1,000.00" << "Taxable Income";
+        QTest::newRow("non-taxable income") << qint64(4) << "TOTAL" << "700.00" << "Non-Taxable Income";
+        QTest::newRow("all expenses, sub-account in") << qint64(9) << "TOTAL" << "600.00" << "All Expenses";
+        QTest::newRow("taxable both") << qint64(2) << "TOTAL (Income - Expenses)" << "400.00"
+                                      << "Taxable Income and Deductible Expenses";
+        QTest::newRow("all both") << qint64(10) << "EXPENSE TOTAL" << "600.00" << "All Income and Expenses";
+    }
+
+    void kindTotals()
+    {
+        QFETCH(qint64, kind);
+        QFETCH(QString, label);
+        QFETCH(QString, amount);
+        QFETCH(QString, title);
+        makeCompany();
+        RecordingGraphics g;
+        const Reports::DrawResult r = draw(quarter(kind), g);
+        QCOMPARE(g.amountBeside(label), amount);
+        const QString fullTitle = title + QStringLiteral(" - From ") + ModDataDoers::FRMDate(QDate(2025, 1, 1)) +
+                                  QStringLiteral(" To ") + ModDataDoers::FRMDate(QDate(2025, 3, 31));
+        QVERIFY2(g.find(fullTitle), qPrintable(g.texts.value(0).text));
+        QCOMPARE(r.mypictwidth, qint64(705));
+    }
+
+    // The one-account report counts a row at 15:30 on the stop day and shows the rows with
+    // individual items; the ledger resets the running total after balance accounts.
+    void accountBlock()
+    {
+        const Company c = makeCompany();
+        Reports::Options o = quarter(Reports::SpecificAccount);
+        o.accountfor = c.equipment;
+        o.DrawEachItem = true;
+        RecordingGraphics g;
+        draw(o, g);
+        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL")), QStringLiteral("400.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Equipment Total")), QStringLiteral("+400.00"));
+        QVERIFY(g.find(QStringLiteral("Checking"))); // the other account of the row
+        QVERIFY(g.find(QStringLiteral("Equipment Asset")));
+        {
+            // The general ledger with every row, as the picture shows it.
+            Reports::Options ledger = quarter(Reports::GeneralLedger);
+            ledger.DrawEachItem = true;
+            QImage picture(705, 1400, QImage::Format_RGB16);
+            QPainter painter(&picture);
+            Reports::PainterGraphics pg(painter, picture.width(), picture.height());
+            const Reports::Data d = Reports::load(ledger);
+            Reports::StartDraw(ledger, d, pg, true);
+            painter.end();
+            const QString renders = QCoreApplication::applicationDirPath() + QStringLiteral("/reports-renders");
+            QDir().mkpath(renders);
+            picture.save(renders + QStringLiteral("/ledger.png"));
+        }
+
+        // Income rows drawn from the income side are negative, the account's amount positive.
+        o.accountfor = c.sales;
+        RecordingGraphics g2;
+        draw(o, g2);
+        QVERIFY(g2.find(QStringLiteral("-1,000.00")));
+        QCOMPARE(g2.amountBeside(QStringLiteral("Sales Total")), QStringLiteral("1,000.00"));
+    }
+
+    void excludedParentHidesSubAccounts()
+    {
+        const Company c = makeCompany();
+        Reports::Options o = quarter(Reports::AllExpenses);
+        o.ExcludedAccounts = {c.supplies};
+        RecordingGraphics g;
+        draw(o, g);
+        QVERIFY(!g.contains(QStringLiteral("Paper")));
+        QVERIFY(!g.contains(QStringLiteral("Supplies")));
+        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL")), QStringLiteral(".00")); // no digit before the point below 1
+        // Excluding only the sub-account keeps its parent.
+        o.ExcludedAccounts = {c.paper};
+        RecordingGraphics g2;
+        draw(o, g2);
+        QVERIFY(!g2.contains(QStringLiteral("Paper")));
+        QCOMPARE(g2.amountBeside(QStringLiteral("TOTAL")), QStringLiteral("500.00"));
+    }
+
+    void heights_data()
+    {
+        QTest::addColumn<qint64>("kind");
+        QTest::addColumn<bool>("dates");
+        QTest::addColumn<int>("adjustments");
+        QTest::addColumn<int>("equities");
+        QTest::addColumn<qint64>("height");
+        QTest::newRow("separator") << qint64(3) << false << 0 << 0 << qint64(90);
+        QTest::newRow("list without accounts") << qint64(8) << false << 0 << 0 << qint64(100);
+        QTest::newRow("income then expenses") << qint64(10) << false << 0 << 0 << qint64(220);
+        QTest::newRow("cash flows without dates") << qint64(16) << false << 0 << 0 << qint64(90);
+        QTest::newRow("cash flows, cash only") << qint64(16) << true << 0 << 0 << qint64(316);
+        QTest::newRow("cash flows, 3 and 2 rows") << qint64(16) << true << 3 << 2 << qint64(406);
+    }
+
+    void heights()
+    {
+        QFETCH(qint64, kind);
+        QFETCH(bool, dates);
+        QFETCH(int, adjustments);
+        QFETCH(int, equities);
+        QFETCH(qint64, height);
+        Fixture::exec("DELETE FROM Accounts");
+        Fixture::addAccount(QStringLiteral("Till"), 1);
+        for (int i = 0; i < adjustments; ++i)
+            Fixture::addAccount(QStringLiteral("Asset %1").arg(i), 7);
+        for (int i = 0; i < equities; ++i)
+            Fixture::addAccount(QStringLiteral("Equity %1").arg(i), 9);
+        Reports::Options o = dates ? quarter(kind) : Reports::Options{};
+        o.reporttype = kind;
+        RecordingGraphics g;
+        const Reports::DrawResult r = draw(o, g);
+        QCOMPARE(r.mypictheight, height);
+        if (kind == 16 && dates) {
+            QCOMPARE(g.find(QStringLiteral("OPERATING ACTIVITIES"))->y, 50.0);
+            QCOMPARE(g.find(QStringLiteral("Cash at end of period"))->y, double(height - 58));
+        }
+    }
+
+    // A report that cannot be read ends with a notice naming the error and shows no totals.
+    void failedReadShowsNotice()
+    {
+        makeCompany();
+        Fixture::exec("ALTER TABLE Transactions DROP COLUMN Currency");
+        for (qint64 kind : {qint64(8), qint64(14), qint64(16)}) {
+            const Reports::Options o = quarter(kind);
+            const Reports::Data d = Reports::load(o);
+            QVERIFY2(d.error.contains(QStringLiteral("Currency")), qPrintable(d.error));
+            RecordingGraphics g;
+            Reports::StartDraw(o, d, g, true);
+            QVERIFY(g.contains(QStringLiteral("could not be read")));
+            QVERIFY(!g.contains(QStringLiteral("TOTAL")));
+        }
+    }
+
+    // On screen the picture ends with the too-long notice.
+    void screenStopsWithNotice()
+    {
+        const Company c = makeCompany();
+        for (int i = 0; i < 800; ++i)
+            Fixture::addTransaction(c.consulting, c.bank, 1, at(2025, 2, 1));
+        Reports::Options o = quarter(Reports::SpecificAccount);
+        o.accountfor = c.bank;
+        o.DrawEachItem = true;
+        RecordingGraphics g;
+        const Reports::DrawResult r = draw(o, g);
+        QVERIFY(r.stopped);
+        QVERIFY(g.texts.last().text.startsWith(QStringLiteral("Report too long to load.")));
+        QVERIFY(g.texts.last().y >= 9800 && g.texts.last().y < 10000);
+        QCOMPARE(r.mypictheight, qint64(g.texts.last().y) + 40);
+        QVERIFY(!g.contains(QStringLiteral("TOTAL")));
+    }
+
+    // On paper the cash flows start a new page between account rows, so nothing falls off.
+    void cashFlowsPageBreaks()
+    {
+        class Paper : public RecordingGraphics {
+        public:
+            Paper() : RecordingGraphics(576, 756) {}
+            bool nextPage() override
+            {
+                ++pages;
+                return true;
+            }
+            bool hasPageSetup() const override { return true; }
+            double pageHeight() const override { return 792; }
+            double pageTop() const override { return -18; }
+            int pages = 1;
+        };
+        makeCompany();
+        for (int i = 0; i < 60; ++i)
+            Fixture::addAccount(QStringLiteral("Asset %1").arg(i, 2, 10, QLatin1Char('0')), 7);
+        Paper g;
+        const Reports::DrawResult r = draw(quarter(Reports::CashFlows), g, false);
+        QVERIFY(!r.stopped);
+        QVERIFY(g.pages >= 2);
+        for (const auto& t : g.texts)
+            QVERIFY2(t.y < 756, qPrintable(t.text));
+        QVERIFY(g.find(QStringLiteral("Cash at end of period")));
+    }
+
+    // A new drawing replaces one under way: only the newest picture is delivered.
+    void redrawDuringDraw()
+    {
+        const Company c = makeCompany();
+        CanvReports canvas;
+        canvas.resize(705, 380);
+        canvas.reporttype = Reports::GeneralLedger;
+        canvas.DrawEachItem = true;
+        canvas.redraw();
+        canvas.reporttype = 3; // the title alone
+        canvas.DrawEachItem = false;
+        canvas.redraw();
+        QTRY_COMPARE_WITH_TIMEOUT(canvas.deliveries(), 1, 5000);
+        QTest::qWait(700);
+        QCOMPARE(canvas.deliveries(), 1);
+        QCOMPARE(canvas.mypictheight, qint64(90));
+        QVERIFY(!canvas.isDrawing());
+        Q_UNUSED(c);
+    }
+
+    // 1,500 rows printed: the pages the page check gives, the title and the total in the PDF.
+    void printToPdf()
+    {
+        const Company c = makeCompany();
+        {
+            Db::WriteGroup group;
+            for (int i = 0; i < 1500; ++i)
+                Fixture::addTransaction(c.consulting, c.equipment, 1, at(2025, 2, 1));
+            group.commit();
+        }
+        CanvReports canvas;
+        canvas.reporttype = Reports::SpecificAccount;
+        canvas.accountfor = c.equipment;
+        canvas.DrawEachItem = true;
+        const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
+        App().GlobalPageSetup = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        QPrinter& printer = *App().GlobalPageSetup;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Point);
+        canvas.startdate = at(2025, 1, 1);
+        canvas.stopdate = at(2025, 3, 31);
+        TestEnv::prompter().printAccepted = true;
+        QSignalSpy done(&canvas, &CanvReports::printFinished);
+        canvas.doprint();
+        QVERIFY(done.wait(20000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        // 42 rows on the first page (y from 80, limit 792 - 36 = 756), 45 on every other.
+        QCOMPARE(canvas.lastPrintPages(), 34);
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished(20000));
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+34"))));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("Equipment - From")), qPrintable(out.left(300)));
+        QVERIFY(out.contains(QStringLiteral("TOTAL")));
+        QVERIFY(out.contains(QStringLiteral("1,900.00"))); // 1,500 + the 400 on the stop day
+    }
+
+    // A print whose read fails is abandoned with a message.
+    void printFailureIsReported()
+    {
+        makeCompany();
+        Fixture::exec("ALTER TABLE Transactions DROP COLUMN Currency");
+        CanvReports canvas;
+        canvas.reporttype = Reports::AllIncome;
+        const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
+        App().GlobalPageSetup = std::make_unique<QPrinter>();
+        App().GlobalPageSetup->setOutputFormat(QPrinter::PdfFormat);
+        App().GlobalPageSetup->setOutputFileName(pdf);
+        QSignalSpy done(&canvas, &CanvReports::printFinished);
+        canvas.doprint();
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.at(0).at(0).toBool(), false);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The report could not be printed."));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    // The Reports menu and the per-account items open windows in their per-kind states.
+    void windowKinds()
+    {
+        const Company c = makeCompany();
+        TestEnv::clock().set(QDateTime(QDate(2025, 5, 20), QTime(10, 0)));
+
+        QList<WinReport*> before = reportWindows();
+        QVERIFY(AppCommands::run(QStringLiteral("ReportsBalanceSheet")));
+        WinReport* bs = newestReportWindow(before);
+        QVERIFY(bs);
+        QCOMPARE(bs->PopupMenu1()->currentIndex(), 14);
+        QCOMPARE(bs->PopupDateSelector()->currentIndex(), 2);
+        QVERIFY(!bs->PopupDateSelector()->isEnabled());
+        QCOMPARE(bs->datefromfield()->text(), ModDataDoers::FRMDate(QDate(2025, 5, 20)));
+        QVERIFY(bs->datetofield()->isHidden());
+        QVERIFY(bs->StaticText2()->isHidden());
+        QVERIFY(!bs->CheckBox1()->isChecked());
+        QVERIFY(!bs->CheckBox1()->isEnabled());
+        QVERIFY(!bs->PopupMenu2()->isEnabled());
+        QCOMPARE(bs->PopupMenu2()->count(), 0);
+        QCOMPARE(bs->PopCurrency()->itemData(0).toString(), QStringLiteral("trans"));
+        QCOMPARE(bs->PopCurrency()->currentText(), QStringLiteral("$ (USD) DEFAULT"));
+        QCOMPARE(bs->Canvas1()->DisplayedCurrency, QStringLiteral("CU-1111"));
+        QTRY_VERIFY_WITH_TIMEOUT(bs->Canvas1()->deliveries() > 0 && !bs->Canvas1()->isDrawing(), 5000);
+        QVERIFY(bs->ProgressWheel1()->isHidden());
+        const QString renders = QCoreApplication::applicationDirPath() + QStringLiteral("/reports-renders");
+        QDir().mkpath(renders);
+        bs->grab().save(renders + QStringLiteral("/balance-sheet.png"));
+
+        before = reportWindows();
+        QVERIFY(AppCommands::run(QStringLiteral("ReportsCashFlows")));
+        WinReport* cf = newestReportWindow(before);
+        QVERIFY(cf);
+        QCOMPARE(cf->PopupMenu1()->currentIndex(), 16);
+        QCOMPARE(cf->PopupDateSelector()->currentIndex(), 4);
+        QCOMPARE(cf->datefromfield()->text(), ModDataDoers::FRMDate(QDate(2025, 5, 1)));
+        QCOMPARE(cf->datetofield()->text(), ModDataDoers::FRMDate(QDate(2025, 5, 31)));
+        QVERIFY(!cf->CheckBox1()->isEnabled());
+        QVERIFY(cf->datetofield()->isVisibleTo(cf));
+        QTRY_COMPARE_WITH_TIMEOUT(cf->Canvas1()->stopdate, at(2025, 5, 31), 3000);
+        cf->PopupDateSelector()->setCurrentIndex(15); // last calendar year... then the fixture's quarter
+        cf->datefromfield()->setText(ModDataDoers::FRMDate(QDate(2025, 1, 1)));
+        cf->datetofield()->setText(ModDataDoers::FRMDate(QDate(2025, 3, 31)));
+        // The typed dates draw 1000 ms after the last change.
+        QTRY_VERIFY_WITH_TIMEOUT(!cf->Timer1()->isActive() && !cf->Canvas1()->isDrawing(), 5000);
+        QCOMPARE(cf->Canvas1()->startdate, at(2025, 1, 1));
+        cf->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/reports-renders/cash-flows.png"));
+
+        before = reportWindows();
+        Globals::OpenAccountReport(c.loan);
+        WinReport* one = newestReportWindow(before);
+        QVERIFY(one);
+        QCOMPARE(one->PopupMenu1()->currentIndex(), 12);
+        QVERIFY(one->PopupMenu2()->isEnabled());
+        QCOMPARE(one->PopupMenu2()->currentText(), QStringLiteral("Bank Loan"));
+        QCOMPARE(one->Canvas1()->accountfor, c.loan);
+        QCOMPARE(one->Canvas1()->reporttype, qint64(12));
+        // Another kind empties the account pop-up and draws without an account.
+        one->PopupMenu1()->setCurrentIndex(8);
+        QCOMPARE(one->PopupMenu2()->count(), 0);
+        QCOMPARE(one->Canvas1()->accountfor, qint64(-1));
+        // Font size: "+3" gives 3.
+        one->PopupMenu11()->setCurrentIndex(0);
+        QCOMPARE(one->Canvas1()->fontadjust, qint64(3));
+
+        // Locked: the item beeps and opens nothing.
+        App().ISLOCKED = true;
+        const int beeps = TestEnv::beeper().count;
+        const int windows = int(reportWindows().size());
+        Globals::OpenAccountReport(c.loan);
+        QVERIFY(AppCommands::run(QStringLiteral("ReportsGeneralLedger")));
+        QCOMPARE(TestEnv::beeper().count, beeps + 2);
+        QCOMPARE(int(reportWindows().size()), windows);
+        App().ISLOCKED = false;
+    }
+
+    // A key typed in a date field turns the preset to "Custom", also while the balance sheet
+    // has the preset pop-up disabled; the typed date then draws the report.
+    void typedKeyMakesPresetCustom()
+    {
+        makeCompany();
+        WinReport* w = WinReport::open(14, -1);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(w->PopupDateSelector()->currentIndex(), 2);
+        SelectAllEditField* from = w->datefromfield();
+        from->setFocus();
+        from->selectAll();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(from));
+        QTest::keyClicks(QApplication::focusWidget(), ModDataDoers::FRMDate(QDate(2025, 3, 31)));
+        QCOMPARE(w->PopupDateSelector()->currentIndex(), 1);
+        QCOMPARE(from->text(), ModDataDoers::FRMDate(QDate(2025, 3, 31)));
+        QCOMPARE(w->Canvas1()->startdate, at(2025, 3, 31));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Timer1()->isActive() && !w->Canvas1()->isDrawing(), 5000);
+    }
+
+    // A typed date that does not read is shown in red and keeps the last readable date.
+    void unreadableTypedDate()
+    {
+        makeCompany();
+        WinReport* w = WinReport::open(8, -1);
+        SelectAllEditField* from = w->datefromfield();
+        from->setText(ModDataDoers::FRMDate(QDate(2025, 2, 3)));
+        QCOMPARE(w->Canvas1()->startdate, at(2025, 2, 3));
+        from->setText(QStringLiteral("13/45/2024"));
+        QCOMPARE(w->Canvas1()->startdate, at(2025, 2, 3));
+        QCOMPARE(from->palette().color(QPalette::Text), QColor(Qt::red));
+        from->setText(QString());
+        QVERIFY(!w->Canvas1()->startdate.isValid());
+        QCOMPARE(from->palette().color(QPalette::Text), QColor(Qt::black));
+    }
+
+    // With "trans" rows keep their currency and its text; totals are in the default currency.
+    void transactionCurrency()
+    {
+        const Company c = makeCompany();
+        auto row = [](const char* id, const char* sym, const char* tag, double rate) {
+            return QStringList{QString::fromUtf8(id), QString::fromUtf8(sym), QString::fromUtf8(tag),
+                               ModDataDoers::FRMtostdblfromdouble(rate), QString(), QString(), QString()};
+        };
+        ModCurrency::setcurrencies({row("CU-1111", "$", "USD", 1), row("CU-2222", "E", "EUR", 2)});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        const qint64 euro = Fixture::addAccount(QStringLiteral("Euro Bank"), 0, {{QStringLiteral("Currency"), QStringLiteral("CU-2222")}});
+        Fixture::addTransaction(c.equity, euro, 100, at(2025, 3, 1), {{QStringLiteral("Currency"), QStringLiteral("CU-2222")}});
+
+        Reports::Options o;
+        o.reporttype = Reports::BalanceSheet;
+        o.startdate = at(2025, 3, 31);
+        o.DisplayedCurrency = QStringLiteral("trans");
+        RecordingGraphics g;
+        draw(o, g);
+        QCOMPARE(g.amountBeside(QStringLiteral("Euro Bank")), QStringLiteral("100.00 EUR"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Checking")), QStringLiteral("8,200.00 USD"));
+        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL ASSETS")), QStringLiteral("9,800.00")); // 9,600 + 100 EUR as 200
+
+        Reports::Options one = quarter(Reports::SpecificAccount);
+        one.accountfor = euro;
+        one.DrawEachItem = true;
+        one.DisplayedCurrency = QStringLiteral("trans");
+        RecordingGraphics g2;
+        draw(one, g2);
+        QVERIFY(g2.find(QStringLiteral("100.00 EUR")));
+        QCOMPARE(g2.amountBeside(QStringLiteral("Euro Bank Total")), QStringLiteral("+200.00"));
+
+        // Cash flows in a chosen currency take the opening cash in it too.
+        Reports::Options cf = quarter(Reports::CashFlows);
+        cf.DisplayedCurrency = QStringLiteral("CU-2222");
+        RecordingGraphics g3;
+        draw(cf, g3);
+        QCOMPARE(g3.amountBeside(QStringLiteral("Cash at beginning of period")), QStringLiteral("500.00"));
+        ModCurrency::reset();
+    }
+
+    // What a report must survive: an account deleted meanwhile, unreadable dates, a start after
+    // the stop date.
+    void survives()
+    {
+        const Company c = makeCompany();
+        Fixture::addTransaction(c.consulting, c.bank, 77, QStringLiteral("not a date"));
+        Fixture::addTransaction(c.consulting, c.bank, 66, QVariant());
+        Reports::Options o;
+        o.reporttype = Reports::AllIncome;
+        RecordingGraphics g;
+        draw(o, g);
+        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL")), QStringLiteral("1,700.00"));
+
+        Reports::Options gone;
+        gone.reporttype = Reports::SpecificAccount;
+        gone.accountfor = 987654;
+        RecordingGraphics g2;
+        const Reports::DrawResult r2 = draw(gone, g2);
+        QCOMPARE(g2.amountBeside(QStringLiteral("TOTAL")), QStringLiteral(".00"));
+        QVERIFY(g2.texts.first().text.startsWith(QStringLiteral(" - ")));
+        QVERIFY(r2.mypictheight > 0);
+
+        Reports::Options backwards = quarter(Reports::CashFlows);
+        backwards.startdate = at(2025, 4, 1);
+        backwards.stopdate = at(2025, 1, 1);
+        RecordingGraphics g3;
+        draw(backwards, g3);
+        QCOMPARE(g3.amountBeside(QStringLiteral("Net Cash increase for period")), QStringLiteral(".00"));
+        QCOMPARE(g3.amountBeside(QStringLiteral("Cash at end of period")),
+                 g3.amountBeside(QStringLiteral("Cash at beginning of period")));
+    }
+
+    // Scroll ranges: the minimum is the canvas's extent in steps; the value is kept.
+    void scrollRanges()
+    {
+        CanvReports canvas;
+        QScrollBar v(Qt::Vertical), h(Qt::Horizontal);
+        canvas.myscrolly = &v;
+        canvas.myscrollx = &h;
+        canvas.resize(705, 380);
+        canvas.mypictheight = 1000;
+        canvas.mypictwidth = 705;
+        v.setRange(0, 100);
+        v.setValue(50);
+        canvas.updatemyscrollbar();
+        QCOMPARE(v.minimum(), 38);
+        QCOMPARE(v.maximum(), 100);
+        QCOMPARE(v.value(), 50);
+        QCOMPARE(canvas.currentscrolly, qint64(12));
+        QCOMPARE(h.minimum(), 1);
+        QCOMPARE(h.maximum(), 1);
+        canvas.resize(705, 385);
+        canvas.updatemyscrollbar();
+        QCOMPARE(v.minimum(), 38);
+        canvas.mypictheight = 200; // shorter than the canvas: back to the top
+        canvas.updatemyscrollbar();
+        QCOMPARE(v.value(), 1);
+        QCOMPARE(canvas.currentscrolly, qint64(0));
+    }
+
+    // "Done" stores the checked accounts and redraws; the close box keeps the list.
+    void excludedAccountsWindow()
+    {
+        const Company c = makeCompany();
+        WinReport* w = WinReport::open(9, -1);
+        CanvReports* canvas = w->Canvas1();
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->deliveries() > 0, 5000);
+
+        auto rowOf = [](WinExcludedAccounts* x, qint64 id) {
+            for (int r = 0; r < x->ListAccounts()->ListCount(); ++r)
+                if (x->ListAccounts()->accountIDAt(r) == id)
+                    return r;
+            return -1;
+        };
+        auto openWindow = [&] {
+            w->PushButton1()->click();
+            WinExcludedAccounts* x = w->findChild<WinExcludedAccounts*>();
+            return x;
+        };
+        QPointer<WinExcludedAccounts> x = openWindow();
+        QVERIFY(x);
+        QCOMPARE(x->windowModality(), Qt::WindowModal);
+        const int supplies = rowOf(x, c.supplies);
+        QVERIFY(supplies >= 0);
+        QVERIFY(rowOf(x, c.paper) > supplies); // listed under its parent
+        x->ListAccounts()->Row(supplies)->setCheckState(0, Qt::Checked);
+        const int before = canvas->deliveries();
+        QTest::mouseClick(x->PushButton1(), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!x);
+        QCOMPARE(canvas->ExcludedAccounts, QVector<qint64>{c.supplies});
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->deliveries() > before, 5000);
+
+        // Reopened: the account is checked; "Check/Uncheck All" then the close box keeps the list.
+        x = openWindow();
+        QCOMPARE(x->ListAccounts()->Row(rowOf(x, c.supplies))->checkState(0), Qt::Checked);
+        x->CheckBox1()->setChecked(true);
+        QCOMPARE(x->ListAccounts()->Row(rowOf(x, c.bank))->checkState(0), Qt::Checked);
+        x->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(canvas->ExcludedAccounts, QVector<qint64>{c.supplies});
+    }
+};
+
+QM_TEST_MAIN(TestReports)
+#include "tst_reports.moc"
