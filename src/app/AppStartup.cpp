@@ -8,6 +8,7 @@
 #include "model/ModDataDoers.h"
 #include "people/PeopleWindows.h"
 #include "prefs/ModPrefs.h"
+#include "prefs/PrefsWindows.h"
 #include "register/WinViewAccountSeparate.h"
 
 #include <QGuiApplication>
@@ -37,5 +38,6 @@ void QuillmarkApp::Event_Open()
     registerExportWindows();
     CheckPrinting::registerCheckWindows();
     CompanySettingsWindows::registerCompanySettingsWindows();
+    registerPrefsWindows();
     LoadDataBase(QString(), true, true);
 }
