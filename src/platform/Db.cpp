@@ -48,9 +48,8 @@ bool isQtThreadClass(const QThread* t)
            qstrcmp(name, "QAdoptedThread") == 0;
 }
 
-void noteWorker()
+void noteWorker(QThread* t = QThread::currentThread())
 {
-    QThread* t = QThread::currentThread();
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || t == app->thread())
         return;
@@ -67,6 +66,12 @@ void noteWorker()
     g_workers.append(QPointer<QThread>(t));
 }
 } // namespace
+
+void noteWorkerThread(QThread* worker)
+{
+    if (worker)
+        noteWorker(worker);
+}
 
 SQLite::Database& conn()
 {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <mutex>
 
+class QThread;
+
 // Helpers over the one shared connection (App().OrdersDB): value binding and reading in
 // the company file's conventions, and the write group every writer uses.
 namespace Db {
@@ -86,6 +88,10 @@ quint64 rollbackCount();
 // waits until those threads have finished. Call on the user-interface thread, with no write
 // lock held, after the windows that own the workers have let them go.
 void waitForWorkers();
+// Counts `worker` among the threads waitForWorkers waits for, before it has read anything. A
+// worker started on the user-interface thread is noted right after start(), so a close that
+// follows at once cannot miss it.
+void noteWorkerThread(QThread* worker);
 
 // Rolls back whatever transaction is open on the connection (used after an unhandled
 // error, so a later commit cannot store half of an abandoned group).

@@ -39,6 +39,10 @@ protected:
     void run() override
     {
         try {
+            if (isInterruptionRequested()) {
+                cancelled = true;
+                return;
+            }
             CompanyFile::BackupSteps steps;
             steps.pagesPerStep = 256;
             steps.cancelled = [this] { return isInterruptionRequested(); };
@@ -181,6 +185,8 @@ void CheckDoBackup()
     QObject::connect(g_run.thread.get(), &QThread::finished, QCoreApplication::instance(), [] { finishBackup(); },
                      Qt::QueuedConnection);
     g_run.thread->start();
+    // A close of the company file from now on waits for the copy.
+    Db::noteWorkerThread(g_run.thread.get());
 }
 
 void LimitBackupSize(const QString& folder, const QString& keepPath)

@@ -327,12 +327,13 @@ void WinPrefs::CreateControls()
         m_rdDisplayOrder[i] = b;
         orderGroup->addButton(b, i);
         place(b, 353, i == 0 ? 81 : 104, 172, 22);
+    }
+    m_rdDisplayOrder[0]->setChecked(true);
+    for (RDDisplayOrderButton* b : m_rdDisplayOrder)
         connect(b, &QRadioButton::toggled, this, [this, b](bool on) {
             if (on)
                 RDDisplayOrder_Action(b);
         });
-    }
-    m_rdDisplayOrder[0]->setChecked(true);
 
     // Panel 2, Display.
     ListColors = new alternatelistbox(pages[2]);
