@@ -15,7 +15,9 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QWidget>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <sqlite3.h>
 
 namespace CompanyFile {
@@ -25,8 +27,13 @@ namespace {
 // Copies the pages of `src` into `dest`, in steps of `steps.pagesPerStep` pages (all at once
 // when not positive), each step under the write lock. Returns the SQLite result code; *why
 // holds the reason when it is not SQLITE_OK.
-int copyPages(sqlite3* src, sqlite3* dest, const BackupSteps& steps, QString* why)
+int copyPages(sqlite3* src, sqlite3* dest, const BackupSteps& steps, QString* why, int destFd)
 {
+    // In steps, the copy's pages are flushed to the disk as they come (outside the lock): a
+    // commit of the company file, which waits for the file system's journal, then does not
+    // wait for a hundred megabytes of the copy at once.
+    constexpr int kPagesPerFlush = 512;
+    int pagesSinceFlush = 0;
     const int pages = steps.pagesPerStep > 0 ? steps.pagesPerStep : -1;
     sqlite3_backup* b = nullptr;
     int rc = SQLITE_OK;
@@ -66,6 +73,11 @@ int copyPages(sqlite3* src, sqlite3* dest, const BackupSteps& steps, QString* wh
             *why = QStringLiteral("The backup was cancelled.");
             break;
         }
+        pagesSinceFlush += pages;
+        if (destFd >= 0 && pagesSinceFlush >= kPagesPerFlush) {
+            ::fdatasync(destFd);
+            pagesSinceFlush = 0;
+        }
         // Lets a writer waiting for the lock in before the next step.
         QThread::yieldCurrentThread();
     }
@@ -73,6 +85,17 @@ int copyPages(sqlite3* src, sqlite3* dest, const BackupSteps& steps, QString* wh
     if (rc == SQLITE_OK)
         rc = finish;
     return rc;
+}
+
+// Flushes a written file to the disk.
+bool syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -113,8 +136,17 @@ bool WriteBackup(const QString& targetPath, QString* errorText, const BackupStep
     int rc = sqlite3_open_v2(QFile::encodeName(tempPath).constData(), &dest,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     QString why;
+    // The temporary file needs no journal, and the copy's last step must not sync the whole
+    // file while it holds the write lock: the file is synced once after it is closed, before
+    // it is renamed into place.
     if (rc == SQLITE_OK)
-        rc = copyPages(src, dest, steps, &why);
+        rc = sqlite3_exec(dest, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        const int destFd = steps.pagesPerStep > 0 ? ::open(QFile::encodeName(tempPath).constData(), O_RDONLY | O_CLOEXEC) : -1;
+        rc = copyPages(src, dest, steps, &why, destFd);
+        if (destFd >= 0)
+            ::close(destFd);
+    }
     if (rc != SQLITE_OK && why.isEmpty())
         why = QString::fromUtf8(dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
     if (dest) {
@@ -123,6 +155,10 @@ bool WriteBackup(const QString& targetPath, QString* errorText, const BackupStep
             rc = closeRc;
             why = QString::fromUtf8(sqlite3_errstr(closeRc));
         }
+    }
+    if (rc == SQLITE_OK && !syncFile(tempPath)) {
+        rc = SQLITE_IOERR;
+        why = QStringLiteral("The backup could not be written to the disk.");
     }
     if (rc != SQLITE_OK) {
         QFile::remove(tempPath);
