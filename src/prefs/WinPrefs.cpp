@@ -267,6 +267,7 @@ void WinPrefs::CreateControls()
     name(ListBox8, "ListBox8");
     ListBox8->SetColumnCount(1);
     ListBox8->setHeaderHidden(true);
+    ListBox8->header()->setStretchLastSection(true);
     ListBox8->setRootIsDecorated(false);
     ListBox8->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox8->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -15,6 +15,8 @@
 #include <QThread>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -243,6 +245,42 @@ private slots:
             QCOMPARE(ModPrefs::BackupLastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
             QCOMPARE(entries(blocker), QStringList{ModPrefs::BackupFileName(kNow)});
         }
+    }
+
+    // A disk that fills up during the copy (here: a limit on the size of files this process
+    // writes): one message, no stored time, no backup and no temporary file left.
+    void fullDiskDuringCopy()
+    {
+        TestEnv::openNewCompany();
+        Db::runWrite([&] {
+            SQLite::Statement ins(Db::conn(), "INSERT INTO People (FirstName, Notes) VALUES ('x', ?)");
+            const std::string notes(2000, 'n');
+            for (int i = 0; i < 1000; ++i) {
+                ins.bind(1, notes);
+                ins.exec();
+                ins.reset();
+            }
+        });
+        const QString folder = TestEnv::tempDir() + QStringLiteral("/full");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        ModPrefs::BackupFolderLocation = folder;
+        ModPrefs::BackupInterval = 1;
+
+        struct rlimit old {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 256 * 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        ModPrefs::CheckDoBackup();
+        ModPrefs::WaitForBackup();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The automatic backup could not be saved.")});
+        QCOMPARE(ModPrefs::BackupLastBackupDate, QString());
+        QCOMPARE(entries(folder), QStringList());
     }
 
     // A backup made while another thread commits groups of writes holds whole groups only.
