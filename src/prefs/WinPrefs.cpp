@@ -574,6 +574,15 @@ void WinPrefs::LoadAllPrefs()
 
 void WinPrefs::DoSavePreferences() { ModPrefs::SavePreferences(); }
 
+template <typename T, typename V>
+void WinPrefs::store(T& preference, V value)
+{
+    if (IsLoading)
+        return;
+    preference = static_cast<T>(value);
+    DoSavePreferences();
+}
+
 // ---- page list ------------------------------------------------------------------------------
 
 void WinPrefs::ListBox8_Open()
@@ -638,21 +647,12 @@ bool WinPrefs::ListBox8_CellTextPaint(QPainter& g, int, int, int row, int)
 
 // ---- option controls ------------------------------------------------------------------------
 
-void WinPrefs::PopArrowKeys_Change()
-{
-    if (IsLoading)
-        return;
-    ModPrefs::ArrowKeyFunction = PopArrowKeys->currentIndex();
-    DoSavePreferences();
-}
+void WinPrefs::PopArrowKeys_Change() { store(ModPrefs::ArrowKeyFunction, PopArrowKeys->currentIndex()); }
 
 void WinPrefs::CHConfirmSavingChanges_Action()
 {
     StaticText7->setText(getlocalstring(CHConfirmSavingChanges->isChecked() ? kConfirmOn : kConfirmOff));
-    if (IsLoading)
-        return;
-    ModPrefs::ConfirmSavingChanges = CHConfirmSavingChanges->isChecked();
-    DoSavePreferences();
+    store(ModPrefs::ConfirmSavingChanges, CHConfirmSavingChanges->isChecked());
 }
 
 void WinPrefs::RDDisplayOrder_Action(RDDisplayOrderButton*)
@@ -660,35 +660,14 @@ void WinPrefs::RDDisplayOrder_Action(RDDisplayOrderButton*)
     // Member 0's state decides, whichever member raised the event.
     const qint64 order = m_rdDisplayOrder[0]->isChecked() ? 0 : 1;
     StaticText4->setText(getlocalstring(order == 0 ? kDisplayOrder0 : kDisplayOrder1));
-    if (IsLoading)
-        return;
-    ModPrefs::DisplayOrder = order;
-    DoSavePreferences();
+    store(ModPrefs::DisplayOrder, order);
 }
 
-void WinPrefs::CheckTypeIcons_Action()
-{
-    if (IsLoading)
-        return;
-    ModPrefs::ShowAccountIcons = CheckTypeIcons->isChecked();
-    DoSavePreferences();
-}
+void WinPrefs::CheckTypeIcons_Action() { store(ModPrefs::ShowAccountIcons, CheckTypeIcons->isChecked()); }
 
-void WinPrefs::PopColorMode_Change()
-{
-    if (IsLoading)
-        return;
-    ModPrefs::ColorMode = PopColorMode->currentIndex();
-    DoSavePreferences();
-}
+void WinPrefs::PopColorMode_Change() { store(ModPrefs::ColorMode, PopColorMode->currentIndex()); }
 
-void WinPrefs::PopBackupInterval_Change()
-{
-    if (IsLoading)
-        return;
-    ModPrefs::BackupInterval = PopBackupInterval->currentIndex();
-    DoSavePreferences();
-}
+void WinPrefs::PopBackupInterval_Change() { store(ModPrefs::BackupInterval, PopBackupInterval->currentIndex()); }
 
 void WinPrefs::updateLimitControls()
 {
@@ -699,10 +678,7 @@ void WinPrefs::updateLimitControls()
 void WinPrefs::CheckBox15_Action()
 {
     updateLimitControls();
-    if (IsLoading)
-        return;
-    ModPrefs::BackupDoLimit = CheckBox15->isChecked();
-    DoSavePreferences();
+    store(ModPrefs::BackupDoLimit, CheckBox15->isChecked());
 }
 
 void WinPrefs::EditField4_EditingFinished()
@@ -725,13 +701,7 @@ void WinPrefs::EditField4_EditingFinished()
     DoSavePreferences();
 }
 
-void WinPrefs::PopupMenu10_Change()
-{
-    if (IsLoading)
-        return;
-    ModPrefs::BackupLimitMode = PopupMenu10->currentIndex();
-    DoSavePreferences();
-}
+void WinPrefs::PopupMenu10_Change() { store(ModPrefs::BackupLimitMode, PopupMenu10->currentIndex()); }
 
 void WinPrefs::PopupMenu1_Change()
 {
@@ -744,35 +714,14 @@ void WinPrefs::PopupMenu1_Change()
 void WinPrefs::PopupMenu11_Change()
 {
     StaticText101->setText(getlocalstring(PopupMenu11->currentIndex() == 0 ? kTabNextRow : kTabSameRow));
-    if (IsLoading)
-        return;
-    ModPrefs::SplitTabEndofLineBehavior = PopupMenu11->currentIndex();
-    DoSavePreferences();
+    store(ModPrefs::SplitTabEndofLineBehavior, PopupMenu11->currentIndex());
 }
 
-void WinPrefs::CheckBox1_Action()
-{
-    if (IsLoading)
-        return;
-    ModPrefs::AutoCheckForUpdates = CheckBox1->isChecked();
-    DoSavePreferences();
-}
+void WinPrefs::CheckBox1_Action() { store(ModPrefs::AutoCheckForUpdates, CheckBox1->isChecked()); }
 
-void WinPrefs::CheckBox11_Action()
-{
-    if (IsLoading)
-        return;
-    ModPrefs::ShowErrorWarnings = CheckBox11->isChecked();
-    DoSavePreferences();
-}
+void WinPrefs::CheckBox11_Action() { store(ModPrefs::ShowErrorWarnings, CheckBox11->isChecked()); }
 
-void WinPrefs::CheckBox16_Action()
-{
-    if (IsLoading)
-        return;
-    ModPrefs::IncludeSubAccountTotalsinTicker = CheckBox16->isChecked();
-    DoSavePreferences();
-}
+void WinPrefs::CheckBox16_Action() { store(ModPrefs::IncludeSubAccountTotalsinTicker, CheckBox16->isChecked()); }
 
 // ---- colours --------------------------------------------------------------------------------
 

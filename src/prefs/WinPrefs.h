@@ -125,6 +125,10 @@ private:
     void Layout();
     void CreateControls();
     void loadReminderInterval();
+    // A handler's store: the preference takes the value and the file is rewritten, unless
+    // the controls are being filled.
+    template <typename T, typename V>
+    void store(T& preference, V value);
     void updateLimitControls();
 
     RDDisplayOrderButton* m_rdDisplayOrder[2] = {nullptr, nullptr};

@@ -50,6 +50,17 @@ void makeFile(const QString& path, qint64 bytes, int minutesAgo)
 
 constexpr qint64 MB = 1048576;
 
+// A new empty folder in the test folder, chosen for daily backups.
+QString useBackupFolder(const QString& name)
+{
+    const QString folder = TestEnv::tempDir() + name;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    ModPrefs::BackupFolderLocation = folder;
+    ModPrefs::BackupInterval = 1;
+    return folder;
+}
+
 } // namespace
 
 // The automatic backup: when it is due, what it is named, where it goes, what it holds, and
@@ -261,11 +272,7 @@ private slots:
                 ins.reset();
             }
         });
-        const QString folder = TestEnv::tempDir() + QStringLiteral("/full");
-        QDir(folder).removeRecursively();
-        QVERIFY(QDir().mkpath(folder));
-        ModPrefs::BackupFolderLocation = folder;
-        ModPrefs::BackupInterval = 1;
+        const QString folder = useBackupFolder(QStringLiteral("/full"));
 
         struct rlimit old {};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -302,11 +309,7 @@ private slots:
                 ins.reset();
             }
         });
-        const QString folder = TestEnv::tempDir() + QStringLiteral("/concurrent");
-        QDir(folder).removeRecursively();
-        QVERIFY(QDir().mkpath(folder));
-        ModPrefs::BackupFolderLocation = folder;
-        ModPrefs::BackupInterval = 1;
+        const QString folder = useBackupFolder(QStringLiteral("/concurrent"));
         ModPrefs::BackupDoLimit = false;
 
         // each group adds ten rows of one batch number
@@ -357,11 +360,7 @@ private slots:
     void closingWaitsForBackup()
     {
         TestEnv::openNewCompany();
-        const QString folder = TestEnv::tempDir() + QStringLiteral("/closing");
-        QDir(folder).removeRecursively();
-        QVERIFY(QDir().mkpath(folder));
-        ModPrefs::BackupFolderLocation = folder;
-        ModPrefs::BackupInterval = 1;
+        const QString folder = useBackupFolder(QStringLiteral("/closing"));
         ModPrefs::CheckDoBackup();
         TestEnv::closeCompany();
         ModPrefs::WaitForBackup();
