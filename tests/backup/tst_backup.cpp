@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "Fixtures.h"
 
+#include "app/AppCommands.h"
 #include "platform/Db.h"
 #include "prefs/ModPrefs.h"
 #include "prefs/ScheduledBackup.h"
@@ -193,6 +194,17 @@ private slots:
         // not due again until a day has passed
         ModPrefs::CheckDoBackup();
         QVERIFY(!ModPrefs::BackupRunning());
+    }
+
+    // The backup command is a separate copy: it leaves the schedule as it was.
+    void backupCommandLeavesSchedule()
+    {
+        TestEnv::openNewCompany();
+        ModPrefs::BackupInterval = 1;
+        ModPrefs::BackupLastBackupDate = QStringLiteral("2026-05-01 08:00:00");
+        QVERIFY(AppCommands::backupTo(TestEnv::newPath(QStringLiteral(".qmkb"))));
+        QCOMPARE(ModPrefs::BackupLastBackupDate, QStringLiteral("2026-05-01 08:00:00"));
+        QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
     }
 
     void noCompanyFileNoBackup()
