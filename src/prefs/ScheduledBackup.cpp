@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
+#include "platform/WorkerThread.h"
 #include "prefs/ModPrefs.h"
 #include "prefs/THRlimitbackupsize.h"
 
@@ -21,39 +22,29 @@ namespace {
 
 // The copy of the company file, made off the user-interface thread in steps. (Q_OBJECT: the
 // connection's worker list counts only the program's own thread classes.)
-class THRbackupcopy : public QThread {
+class THRbackupcopy : public WorkerThread {
     Q_OBJECT
 public:
     QString target;
     bool ok = false;
     bool cancelled = false;
-    QString error;
-
-    ~THRbackupcopy() override
-    {
-        requestInterruption();
-        wait();
-    }
+    QString error = QStringLiteral("An unexpected error.");
 
 protected:
-    void run() override
+    void work() override
     {
+        if (stopRequested()) {
+            cancelled = true;
+            return;
+        }
         try {
-            if (isInterruptionRequested()) {
-                cancelled = true;
-                return;
-            }
             CompanyFile::BackupSteps steps;
             steps.pagesPerStep = 256;
-            steps.cancelled = [this] { return isInterruptionRequested(); };
+            steps.cancelled = [this] { return stopRequested(); };
             ok = CompanyFile::WriteBackup(target, &error, steps);
-            cancelled = !ok && isInterruptionRequested();
+            cancelled = !ok && stopRequested();
         } catch (const std::exception& e) {
-            ok = false;
             error = QString::fromUtf8(e.what());
-        } catch (...) {
-            ok = false;
-            error = QStringLiteral("An unexpected error.");
         }
     }
 };
@@ -76,9 +67,9 @@ void hookQuit()
     g_quitHooked = true;
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
         if (g_run.thread)
-            g_run.thread->requestInterruption();
+            g_run.thread->requestStop();
         if (g_pruner)
-            g_pruner->requestInterruption();
+            g_pruner->requestStop();
         ModPrefs::WaitForBackup();
     });
 }

@@ -133,18 +133,9 @@ int limitsize(const Request& request, const std::function<bool()>& stop)
 
 } // namespace BackupPruning
 
-THRlimitbackupsize::~THRlimitbackupsize()
-{
-    requestInterruption();
-    wait();
-}
-
-void THRlimitbackupsize::run()
+void THRlimitbackupsize::work()
 {
     App().addcurrentmethod(QStringLiteral("1904101"));
-    try {
-        deleted = BackupPruning::limitsize(request, [this] { return isInterruptionRequested(); });
-    } catch (...) {
-        // A pass that fails leaves the folder as far as it got; the next backup prunes again.
-    }
+    // A pass that fails leaves the folder as far as it got; the next backup prunes again.
+    deleted = BackupPruning::limitsize(request, [this] { return stopRequested(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
+#include "platform/WorkerThread.h"
+
 #include <QString>
-#include <QThread>
 #include <atomic>
 #include <functional>
 
@@ -33,17 +34,16 @@ int limitsize(const Request& request, const std::function<bool()>& stop = {});
 
 } // namespace BackupPruning
 
-// The worker that makes one pruning pass off the user-interface thread. It catches its own
-// failures and hands nothing back.
-class THRlimitbackupsize : public QThread {
+// The worker that makes one pruning pass off the user-interface thread. A failure ends the
+// pass quietly; it hands nothing back but the count of backups deleted.
+class THRlimitbackupsize : public WorkerThread {
     Q_OBJECT
 public:
-    explicit THRlimitbackupsize(QObject* parent = nullptr) : QThread(parent) {}
-    ~THRlimitbackupsize() override;
+    explicit THRlimitbackupsize(QObject* parent = nullptr) : WorkerThread(parent) {}
 
     BackupPruning::Request request; // set before start(); backupfolder is request.folder
     std::atomic<int> deleted{0};
 
 protected:
-    void run() override;
+    void work() override;
 };
