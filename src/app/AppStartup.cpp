@@ -8,6 +8,7 @@
 #include "model/ModDataDoers.h"
 #include "people/PeopleWindows.h"
 #include "prefs/ModPrefs.h"
+#include "prefs/PrefsWindows.h"
 #include "register/WinViewAccountSeparate.h"
 #include "reports/ReportWindows.h"
 
@@ -39,5 +40,6 @@ void QuillmarkApp::Event_Open()
     CheckPrinting::registerCheckWindows();
     CompanySettingsWindows::registerCompanySettingsWindows();
     registerReportWindows();
+    registerPrefsWindows();
     LoadDataBase(QString(), true, true);
 }

@@ -13,21 +13,104 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QWidget>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <sqlite3.h>
 
 namespace CompanyFile {
 
-bool WriteBackup(const QString& targetPath, QString* errorText)
+namespace {
+
+// Copies the pages of `src` into `dest`, in steps of `steps.pagesPerStep` pages (all at once
+// when not positive), each step under the write lock. Returns the SQLite result code; *why
+// holds the reason when it is not SQLITE_OK.
+int copyPages(sqlite3* src, sqlite3* dest, const BackupSteps& steps, QString* why, int destFd)
+{
+    // In steps, the copy's pages are flushed to the disk as they come (outside the lock): a
+    // commit of the company file, which waits for the file system's journal, then does not
+    // wait for a hundred megabytes of the copy at once.
+    constexpr int kPagesPerFlush = 512;
+    int pagesSinceFlush = 0;
+    const int pages = steps.pagesPerStep > 0 ? steps.pagesPerStep : -1;
+    sqlite3_backup* b = nullptr;
+    int rc = SQLITE_OK;
+    int busyTries = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Db::writeLock());
+        b = sqlite3_backup_init(dest, "main", src, "main");
+        if (!b)
+            return sqlite3_errcode(dest);
+    }
+    for (;;) {
+        {
+            // The write lock keeps every writer out while a step reads, so the copy holds
+            // whole groups of writes only.
+            std::lock_guard<std::recursive_mutex> lock(Db::writeLock());
+            if (sqlite3_get_autocommit(src) == 0) {
+                rc = SQLITE_BUSY;
+                *why = QStringLiteral("A change to the company file is still in progress.");
+                break;
+            }
+            rc = sqlite3_backup_step(b, pages);
+        }
+        if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+            break;
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            // Another program holds the file for a moment: tried again for about two seconds.
+            if (++busyTries > 200)
+                break;
+            QThread::msleep(10);
+        } else if (rc != SQLITE_OK) {
+            break;
+        }
+        if (steps.cancelled && steps.cancelled()) {
+            rc = SQLITE_INTERRUPT;
+            *why = QStringLiteral("The backup was cancelled.");
+            break;
+        }
+        pagesSinceFlush += pages;
+        if (destFd >= 0 && pagesSinceFlush >= kPagesPerFlush) {
+            ::fdatasync(destFd);
+            pagesSinceFlush = 0;
+        }
+        // Lets a writer waiting for the lock in before the next step.
+        QThread::yieldCurrentThread();
+    }
+    const int finish = sqlite3_backup_finish(b);
+    if (rc == SQLITE_OK)
+        rc = finish;
+    return rc;
+}
+
+// Flushes a written file to the disk.
+bool syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool WriteBackup(const QString& targetPath, QString* errorText, const BackupSteps& steps)
 {
     auto fail = [errorText](const QString& why) {
         if (errorText)
             *errorText = why;
         return false;
     };
-    if (!App().OrdersDB)
+    if (!Db::isOpen())
         return fail(QStringLiteral("No company file is open."));
+    // Through Db::conn(), so a worker copying here is waited for before the connection closes.
+    sqlite3* src = Db::conn().getHandle();
     const QFileInfo target(targetPath);
     if (targetPath.isEmpty() || target.fileName().isEmpty())
         return fail(QStringLiteral("No file was named for the backup."));
@@ -35,7 +118,7 @@ bool WriteBackup(const QString& targetPath, QString* errorText)
         return fail(QStringLiteral("The folder %1 cannot be created.").arg(target.absolutePath()));
     // Renaming the copy over the open company file would leave the connection writing into a
     // file that no longer has a name: every later change would be lost.
-    if (const char* open = sqlite3_db_filename(App().OrdersDB->getHandle(), "main"); open && *open) {
+    if (const char* open = sqlite3_db_filename(src, "main"); open && *open) {
         std::error_code sameEc;
         if (std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(target.absoluteFilePath()).toStdString()),
                                         std::filesystem::path(open), sameEc))
@@ -53,22 +136,16 @@ bool WriteBackup(const QString& targetPath, QString* errorText)
     int rc = sqlite3_open_v2(QFile::encodeName(tempPath).constData(), &dest,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     QString why;
+    // The temporary file needs no journal, and the copy's last step must not sync the whole
+    // file while it holds the write lock: the file is synced once after it is closed, before
+    // it is renamed into place.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(dest, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
-        // The write lock keeps every writer out while the pages are copied, so the copy holds
-        // whole groups of writes only.
-        std::lock_guard<std::recursive_mutex> lock(Db::writeLock());
-        sqlite3* src = App().OrdersDB->getHandle();
-        if (sqlite3_get_autocommit(src) == 0) {
-            rc = SQLITE_BUSY;
-            why = QStringLiteral("A change to the company file is still in progress.");
-        } else if (sqlite3_backup* b = sqlite3_backup_init(dest, "main", src, "main")) {
-            rc = sqlite3_backup_step(b, -1);
-            const int finish = sqlite3_backup_finish(b);
-            if (rc == SQLITE_DONE)
-                rc = finish;
-        } else {
-            rc = sqlite3_errcode(dest);
-        }
+        const int destFd = steps.pagesPerStep > 0 ? ::open(QFile::encodeName(tempPath).constData(), O_RDONLY | O_CLOEXEC) : -1;
+        rc = copyPages(src, dest, steps, &why, destFd);
+        if (destFd >= 0)
+            ::close(destFd);
     }
     if (rc != SQLITE_OK && why.isEmpty())
         why = QString::fromUtf8(dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
@@ -79,8 +156,13 @@ bool WriteBackup(const QString& targetPath, QString* errorText)
             why = QString::fromUtf8(sqlite3_errstr(closeRc));
         }
     }
+    if (rc == SQLITE_OK && !syncFile(tempPath)) {
+        rc = SQLITE_IOERR;
+        why = QStringLiteral("The backup could not be written to the disk.");
+    }
     if (rc != SQLITE_OK) {
         QFile::remove(tempPath);
+        QFile::remove(tempPath + QStringLiteral("-journal"));
         return fail(why);
     }
     std::error_code ec;

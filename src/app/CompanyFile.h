@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 // Operations on the open company file as a whole: a consistent copy of it (backup), and the
 // steps that leave it when another file is opened.
@@ -9,7 +10,17 @@ namespace CompanyFile {
 // into a temporary file in the target's folder (created when missing), then renamed over the
 // target, so a failure leaves any earlier file at `targetPath` as it was. Holds the write lock
 // for the copy. Returns false (with the reason in *errorText) on failure; shows nothing.
-bool WriteBackup(const QString& targetPath, QString* errorText = nullptr);
+//
+// How the pages are copied: all at once (the default), or in steps of `pagesPerStep` pages,
+// each under the write lock, so a writer waits one step at most and the copy still holds whole
+// groups of writes only (a change made through the connection between two steps reaches the
+// copy too). `cancelled` is asked between steps; when it answers true the copy stops, its
+// temporary file is removed and false is returned. Callable from a worker thread.
+struct BackupSteps {
+    int pagesPerStep = -1;
+    std::function<bool()> cancelled;
+};
+bool WriteBackup(const QString& targetPath, QString* errorText = nullptr, const BackupSteps& steps = {});
 
 // The backup on command: WriteBackup, and a failure is shown to the user. Returns success.
 bool BackupCompanyFile(const QString& targetPath);

@@ -1,0 +1,212 @@
+#include "prefs/ScheduledBackup.h"
+
+#include "app/App.h"
+#include "app/CompanyFile.h"
+#include "model/localizations.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+#include "platform/WorkerThread.h"
+#include "prefs/ModPrefs.h"
+#include "prefs/THRlimitbackupsize.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QThread>
+#include <memory>
+
+namespace {
+
+// The copy of the company file, made off the user-interface thread in steps. (Q_OBJECT: the
+// connection's worker list counts only the program's own thread classes.)
+class THRbackupcopy : public WorkerThread {
+    Q_OBJECT
+public:
+    QString target;
+    bool ok = false;
+    bool cancelled = false;
+    QString error = QStringLiteral("An unexpected error.");
+
+protected:
+    void work() override
+    {
+        if (stopRequested()) {
+            cancelled = true;
+            return;
+        }
+        try {
+            CompanyFile::BackupSteps steps;
+            steps.pagesPerStep = 256;
+            steps.cancelled = [this] { return stopRequested(); };
+            ok = CompanyFile::WriteBackup(target, &error, steps);
+            cancelled = !ok && stopRequested();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+};
+
+struct BackupRun {
+    std::unique_ptr<THRbackupcopy> thread;
+    QDateTime now;
+    QString folder;
+};
+
+BackupRun g_run;
+std::unique_ptr<THRlimitbackupsize> g_pruner;
+bool g_failureShown = false;
+bool g_quitHooked = false;
+
+void hookQuit()
+{
+    if (g_quitHooked || !QCoreApplication::instance())
+        return;
+    g_quitHooked = true;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        if (g_run.thread)
+            g_run.thread->requestStop();
+        if (g_pruner)
+            g_pruner->requestStop();
+        ModPrefs::WaitForBackup();
+    });
+}
+
+void reportFailure(const QString& why)
+{
+    if (g_failureShown)
+        return;
+    g_failureShown = true;
+    prompter().msgBox(localizations::getlocalstring(QStringLiteral("The automatic backup could not be saved.")),
+                      why + QStringLiteral("\n\n")
+                          + localizations::getlocalstring(
+                              QStringLiteral("Quillmark will try again at the next check.")));
+}
+
+// The end of a copy, on the user-interface thread.
+void finishBackup()
+{
+    if (!g_run.thread)
+        return;
+    std::unique_ptr<THRbackupcopy> thread = std::move(g_run.thread);
+    thread->wait();
+    if (thread->ok) {
+        g_failureShown = false;
+        ModPrefs::BackupLastBackupDate = Db::dateText(g_run.now);
+        ModPrefs::SavePreferences();
+        if (ModPrefs::BackupDoLimit)
+            ModPrefs::LimitBackupSize(g_run.folder, thread->target);
+    } else if (!thread->cancelled) {
+        reportFailure(thread->error);
+    }
+}
+
+} // namespace
+
+namespace ModPrefs {
+
+bool BackupDue(qint64 interval, const QString& lastBackupDate, const QDateTime& now)
+{
+    if (interval <= 0)
+        return false;
+    const QDateTime last = QDateTime::fromString(lastBackupDate.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!last.isValid())
+        return true;
+    qint64 length = 0;
+    switch (interval) {
+    case 1: length = 86400; break;
+    case 2: length = 604800; break;
+    case 3: length = 2592000; break;
+    default: return false;
+    }
+    return last.secsTo(now) > length;
+}
+
+QString BackupFileName(const QDateTime& now)
+{
+    // The backups are named in the user's own short date and time.
+    const QLocale locale;
+    QString name = QStringLiteral("QMKD") + locale.toString(now.date(), QLocale::ShortFormat) + QStringLiteral("(")
+                   + locale.toString(now.time(), QLocale::ShortFormat) + QStringLiteral(").qmkb");
+    for (QChar& c : name)
+        if (c == QLatin1Char(':') || c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            c = QLatin1Char('.');
+    return name;
+}
+
+QString BackupFolder(QString* why)
+{
+    if (!BackupFolderLocation.isEmpty()) {
+        const QFileInfo chosen(BackupFolderLocation);
+        if (chosen.isAbsolute() && chosen.exists())
+            return chosen.absoluteFilePath();
+    }
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString folder = QDir(base).filePath(QStringLiteral("Quillmark Backups"));
+    if (base.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        if (why)
+            *why = QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder));
+        return QString();
+    }
+    return folder;
+}
+
+void CheckDoBackup()
+{
+    if (g_run.thread)
+        return; // a backup is still being made
+    const QDateTime now = Clock::instance().now();
+    if (!BackupDue(BackupInterval, BackupLastBackupDate, now))
+        return;
+    if (!Db::isOpen())
+        return;
+    QString why;
+    const QString folder = BackupFolder(&why);
+    if (folder.isEmpty()) {
+        reportFailure(why);
+        return;
+    }
+    hookQuit();
+    g_run.now = now;
+    g_run.folder = folder;
+    g_run.thread = std::make_unique<THRbackupcopy>();
+    g_run.thread->target = QDir(folder).filePath(BackupFileName(now));
+    QObject::connect(g_run.thread.get(), &QThread::finished, QCoreApplication::instance(), [] { finishBackup(); },
+                     Qt::QueuedConnection);
+    g_run.thread->start();
+    // A close of the company file from now on waits for the copy.
+    Db::registerWorker(g_run.thread.get());
+}
+
+void LimitBackupSize(const QString& folder, const QString& keepPath)
+{
+    App().addcurrentmethod(QStringLiteral("1903102"));
+    if (g_pruner && g_pruner->isRunning())
+        return; // one pass at a time: the running one sees this backup's folder too
+    hookQuit();
+    g_pruner = std::make_unique<THRlimitbackupsize>();
+    g_pruner->request.folder = folder;
+    g_pruner->request.mode = BackupLimitMode;
+    g_pruner->request.amount = BackupLimitAmount;
+    g_pruner->request.keepPath = keepPath;
+    g_pruner->start();
+}
+
+bool BackupRunning() { return g_run.thread != nullptr; }
+bool PruningRunning() { return g_pruner && g_pruner->isRunning(); }
+
+void WaitForBackup()
+{
+    if (g_run.thread) {
+        g_run.thread->wait();
+        finishBackup();
+    }
+    if (g_pruner)
+        g_pruner->wait();
+}
+
+} // namespace ModPrefs
+
+#include "ScheduledBackup.moc"

@@ -1,0 +1,44 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+// The automatic backup of the open company file, checked every ten minutes by the main
+// window (WinMain::hooks().CheckDoBackup), and the pruning of the backup folder after it.
+namespace ModPrefs {
+
+// Makes a backup when one is due (BackupDue on the Clock's now): a consistent copy of the
+// open company file made by a worker into the backup folder, named BackupFileName(now). Once
+// the copy is in place, BackupLastBackupDate becomes now (saved) and, with BackupDoLimit on,
+// the folder is pruned. A failure stores no time, so the next check tries again; it is shown
+// once through the Prompter until a backup succeeds. Does nothing while no company file is
+// open or while a backup is still being made.
+void CheckDoBackup();
+
+// Whether a backup is due at `now`: interval 1, 2 or 3 (86,400, 604,800 or 2,592,000 s) when
+// more than that has passed since the stored time; any interval above 0 when no time is stored
+// (an empty text or one that is no "yyyy-MM-dd HH:mm:ss" date-time); never with an interval
+// of 0 or less, nor with another interval while a time is stored.
+bool BackupDue(qint64 interval, const QString& lastBackupDate, const QDateTime& now);
+
+// "QMKD" + the locale's short date + "(" + its short time + ")" + ".qmkb", every ":", "/" and
+// "\" turned into ".".
+QString BackupFileName(const QDateTime& now);
+
+// The folder automatic backups go to: BackupFolderLocation when it names something that
+// exists, else "Quillmark Backups" in the application-data folder, created when missing.
+// Empty (with the reason in *why) when that folder cannot be made.
+QString BackupFolder(QString* why = nullptr);
+
+// Starts one pruning pass over `folder` on a worker (BackupLimitMode, BackupLimitAmount);
+// `keepPath`, the backup just made, is never deleted. A request while a pass runs is dropped.
+void LimitBackupSize(const QString& folder, const QString& keepPath = QString());
+
+// Whether a backup copy or a pruning pass is under way.
+bool BackupRunning();
+bool PruningRunning();
+// Waits for the backup copy under way and finishes it here (stores the time, starts the
+// pruning, or reports the failure); then waits for the pruning pass. For tests and the end of
+// the program.
+void WaitForBackup();
+
+} // namespace ModPrefs
