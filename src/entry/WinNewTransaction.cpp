@@ -1,6 +1,7 @@
 #include "entry/WinNewTransaction.h"
 
 #include "accounts/WinNewAccount.h"
+#include "model/BalanceCacheMarks.h"
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "controls/CanvCalendarOpener.h"
@@ -1022,6 +1023,21 @@ bool WinNewTransaction::DoSave(bool)
         // Nothing is written over a transaction deleted, replaced or changed elsewhere.
         if (!storedLinesAsKnown())
             throw StaleTransaction{};
+        // The accounts the stored lines name before this save (a line may move to another account).
+        QVector<qint64> touched;
+        {
+            SQLite::Statement q(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE ID = ?");
+            for (qint64 id : std::as_const(idsBefore)) {
+                if (id <= 0)
+                    continue;
+                q.reset();
+                q.bind(1, static_cast<int64_t>(id));
+                if (q.executeStep()) {
+                    touched.append(q.getColumn(0).getInt64());
+                    touched.append(q.getColumn(1).getInt64());
+                }
+            }
+        }
         for (int i = 0; i < ListBox1->ListCount(); ++i)
             SaveLine(i);
         for (int d = int(DeletedTransactions.size()) - 1; d >= 0; --d) {
@@ -1049,6 +1065,14 @@ bool WinNewTransaction::DoSave(bool)
             // joins this group; its recalculation waits for the commit below
             if (!Globals::RemoveTransaction(id, true, true))
                 throw ReportedFailure{};
+        }
+        {
+            // The balances this save changes are marked as not computed in the same group.
+            touched += accountnumberstoupdatebalances;
+            touched.append(m_checkedToAccount);
+            for (int i = 0; i < ListBox1->ListCount(); ++i)
+                touched.append(lineTag(i, LBSplitEditor::ColAccount));
+            BalanceCache::markNotComputed(touched);
         }
         storedAfter = storedLinesNow();
         group.commit();

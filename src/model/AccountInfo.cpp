@@ -1,6 +1,7 @@
 #include "model/AccountInfo.h"
 
 #include "app/App.h"
+#include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
 #include "model/ModCurrency.h"
@@ -10,6 +11,7 @@
 #include "model/localizations.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/LocalDays.h"
 #include "prefs/ModPrefs.h"
 
 #include <QSet>
@@ -45,7 +47,12 @@ int leadingWholeNumber(const QString& text)
     return int(t.left(i).toDouble());
 }
 
-QDateTime dayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+QDateTime dayStart(const QDate& d) { return LocalDays::start(d); }
+
+// A period's last day counts whole: rows stored later that day (imports, other programs
+// keep times) belong to it as much as those stored at its midnight.
+QDateTime dayEnd(const QDate& d) { return LocalDays::end(d); }
+QDateTime dayEnd(const QDateTime& d) { return d.isValid() ? LocalDays::end(d.date()) : QDateTime(); }
 
 // Reads columns of the account's row. nullopt when the query fails or finds no row; throws
 // when no company file is open.
@@ -127,11 +134,15 @@ double rawRate(sqlite3_stmt* st, int col)
 // The cached columns of the account's row, written in one short group. A failure rolls the
 // group back; it is shown when it happens on the user-interface thread (a worker cannot show
 // a window; the balance it computed stays right, only the cache is not refreshed).
+// Nothing is stored when the rows may have changed since they were read: a rollback took
+// some away, or a write (a save and its mark) came in between.
 void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalances,
-                       std::optional<double> currentBalance, quint64 rollbacksBeforeReading)
+                       std::optional<double> currentBalance, quint64 rollbacksBeforeReading,
+                       qint64 stampBeforeReading)
 {
     if (!yearStartBalances && !currentBalance)
         return;
+    const bool computedCurrent = currentBalance.has_value();
     // Values that are already stored are not written again (no write lock, no commit).
     try {
         SQLite::Statement st(Db::conn(), "SELECT CurrentBalance, YearStartBalances FROM Accounts WHERE ID = ?");
@@ -147,15 +158,25 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
     } catch (const SQLite::Exception&) {
         // read nothing: write both
     }
-    if (!yearStartBalances && !currentBalance)
+    const auto unchangedSinceReading = [&] {
+        return Db::rollbackCount() == rollbacksBeforeReading && BalanceCache::writeStamp() == stampBeforeReading;
+    };
+    if (!yearStartBalances && !currentBalance) {
+        // Already stored. A balance of 0 is remembered as computed (0 on file also means
+        // "compute me"), under the write lock so that no mark slips in between.
+        if (computedCurrent) {
+            std::lock_guard<std::recursive_mutex> lock(Db::writeLock());
+            if (Db::WriteGroup::openDepth() == 0 && unchangedSinceReading())
+                BalanceCache::noteComputed(accountID);
+        }
         return;
+    }
     int code = 0;
     QString message;
+    bool noted = false;
     try {
         Db::WriteGroup group;
-        // A rollback since the rows were read may have taken some of them away (they were read
-        // through the shared connection while another group was open): store nothing then.
-        if (Db::rollbackCount() != rollbacksBeforeReading) {
+        if (!unchangedSinceReading()) {
             group.commit(); // nothing written
             return;
         }
@@ -163,13 +184,19 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
             SQLite::Statement up(Db::conn(), "UPDATE Accounts SET YearStartBalances = ? WHERE ID = ?");
             Db::bindText(up, 1, *yearStartBalances);
             up.bind(2, static_cast<int64_t>(accountID));
-            up.exec();
+            BalanceCache::noteCacheWrite(up.exec());
         }
         if (currentBalance) {
             SQLite::Statement up(Db::conn(), "UPDATE Accounts SET CurrentBalance = ? WHERE ID = ?");
             up.bind(1, currentBalance.value_or(0.0));
             up.bind(2, static_cast<int64_t>(accountID));
-            up.exec();
+            BalanceCache::noteCacheWrite(up.exec());
+        }
+        // Remembered only when this write is a group of its own: a caller's group may still
+        // roll it back.
+        if (computedCurrent && group.isOutermost()) {
+            BalanceCache::noteComputed(accountID);
+            noted = true;
         }
         group.commit();
         return;
@@ -180,6 +207,8 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
         code = -1;
         message = QString::fromUtf8(e.what());
     }
+    if (noted)
+        BalanceCache::forgetAll(); // the figure was not stored after all
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
         App().DisplayDatabaseError(false, code, message);
 }
@@ -194,6 +223,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     const qint64 id = acct.AccountNumber;
     visited.insert(id);
     const quint64 rollbacksBeforeReading = Db::rollbackCount();
+    const qint64 stampBeforeReading = BalanceCache::writeStamp();
 
     // 1. Today at 00:00:00 and now.
     const QDateTime now = Clock::instance().now();
@@ -256,7 +286,8 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         break;
     case 1: break;
     case 4:
-        windowStart = windowEnd = dayStart(today);
+        windowStart = dayStart(today);
+        windowEnd = dayEnd(today);
         break;
     case 5:
     case 6:
@@ -267,73 +298,74 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         if (periodCode == 16)
             sunday = sunday.addDays(-7);
         windowStart = dayStart(sunday);
-        windowEnd = periodCode == 6 ? now : dayStart(sunday.addDays(6));
+        windowEnd = periodCode == 6 ? dayEnd(today) : dayEnd(sunday.addDays(6));
         break;
     }
     case 7:
     case 8: {
         const QDate first(today.year(), today.month(), 1);
         windowStart = dayStart(first);
-        windowEnd = periodCode == 8 ? now : dayStart(first.addMonths(1).addDays(-1));
+        windowEnd = periodCode == 8 ? dayEnd(today) : dayEnd(first.addMonths(1).addDays(-1));
         break;
     }
     case 9:
         windowStart = ModFiscalDates::ThisFiscalQuarterStart();
-        windowEnd = ModFiscalDates::ThisFiscalQuarterStop();
+        windowEnd = dayEnd(ModFiscalDates::ThisFiscalQuarterStop());
         break;
     case 10:
         windowStart = ModFiscalDates::ThisFiscalQuarterStart();
-        windowEnd = now;
+        windowEnd = dayEnd(today);
         break;
     case 11:
         windowStart = ModFiscalDates::ThisFiscalYearStart();
-        windowEnd = ModFiscalDates::ThisFiscalYearStop();
+        windowEnd = dayEnd(ModFiscalDates::ThisFiscalYearStop());
         break;
     case 12:
         windowStart = ModFiscalDates::ThisFiscalYearStart();
-        windowEnd = now;
+        windowEnd = dayEnd(today);
         break;
     case 13:
     case 14: {
         const QDate first(today.year(), 1, 1);
         windowStart = dayStart(first);
-        windowEnd = periodCode == 14 ? now : dayStart(first.addYears(1).addDays(-1));
+        windowEnd = periodCode == 14 ? dayEnd(today) : dayEnd(first.addYears(1).addDays(-1));
         break;
     }
     case 15:
-        windowStart = windowEnd = dayStart(today.addDays(-1));
+        windowStart = dayStart(today.addDays(-1));
+        windowEnd = dayEnd(today.addDays(-1));
         break;
     case 17: {
         const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
         windowStart = dayStart(first);
-        windowEnd = dayStart(first.addMonths(1).addDays(-1));
+        windowEnd = dayEnd(first.addMonths(1).addDays(-1));
         break;
     }
     case 18:
         windowStart = ModFiscalDates::LastFiscalQuarterStart();
-        windowEnd = ModFiscalDates::LastFiscalQuarterStop();
+        windowEnd = dayEnd(ModFiscalDates::LastFiscalQuarterStop());
         break;
     case 19:
         windowStart = ModFiscalDates::LastFiscalYearStart();
-        windowEnd = ModFiscalDates::LastFiscalYearStop();
+        windowEnd = dayEnd(ModFiscalDates::LastFiscalYearStop());
         break;
     case 20: {
         const QDate first(today.year() - 1, 1, 1);
         windowStart = dayStart(first);
-        windowEnd = dayStart(first.addYears(1).addDays(-1));
+        windowEnd = dayEnd(first.addYears(1).addDays(-1));
         break;
     }
     case 55:
         windowStart = dayStart(fromDate.isValid() ? fromDate.date() : today);
-        windowEnd = QDateTime(toDate.isValid() ? toDate.date() : today, QTime(23, 59, 59));
+        windowEnd = dayEnd(toDate.isValid() ? toDate.date() : today);
         break;
     default: break;
     }
 
-    // 7. As-of date.
+    // 7. As-of date: everything up to the end of that day.
     if (asOf.isValid()) {
         windowStart = dayStart(QDate(1904, 1, 1));
-        windowEnd = asOf;
+        windowEnd = dayEnd(asOf);
     }
 
     // 8. High, low and the first opening balance.
@@ -482,7 +514,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             if (periodCode == 0 && !asOf.isValid())
                 current = total;
         }
-        writeBalanceCache(id, yearText, current, rollbacksBeforeReading);
+        writeBalanceCache(id, yearText, current, rollbacksBeforeReading, stampBeforeReading);
     }
 
     // 12. Historical figures.
@@ -509,7 +541,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                 year = leadingWholeNumber(info);
                 month = 1;
             }
-            const QDateTime when(ModFiscalDates::SetFields(year, month, 1), current.time());
+            const QDateTime when = LocalDays::at(ModFiscalDates::SetFields(year, month, 1), current.time());
             bool inside;
             if (!windowStart.isValid() && !windowEnd.isValid())
                 inside = true;
@@ -783,7 +815,9 @@ QString AccountInfo::GetMyBalance(const QDateTime& asOf, const QString& currency
         return {};
     // An empty currency is the account's own, as the computation reads it.
     const bool ownAsked = cur.isEmpty() || sameID(cur, own);
-    if (centsOf(*cached) == 0.0 || !ownAsked)
+    // 0 on file means "compute me", unless this program computed it since the file opened.
+    const bool stale = centsOf(*cached) == 0.0 && !(*cached == 0.0 && BalanceCache::wasComputed(AccountNumber));
+    if (stale || !ownAsked)
         return CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, cur, -1);
     return moneyText(*cached);
 }

@@ -32,7 +32,8 @@ public:
     // Income or Expense account in the current-fiscal-year case).
     //  periodCode: 0 balance, 1 filtered balance, 2 all-time high, 3 all-time low, 4..20 the
     //    named periods, 55 the range fromDate..toDate; other codes have no window.
-    //  asOf (when valid): everything up to that moment, whatever the code.
+    //  asOf (when valid): everything up to the end of that day, whatever the code.
+    //  Every window ends at the end of its last day (the "to date" codes at the end of today).
     //  currency: "" the account's own, "trans" likewise, else a currency ID. Sub-accounts are
     //    counted in that same currency, whatever currency they keep themselves.
     //  fiscalYear: <1 plain; -2 rebuilds YearStartBalances; the last fiscal year with code 0:

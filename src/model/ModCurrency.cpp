@@ -1,6 +1,7 @@
 #include "model/ModCurrency.h"
 
 #include "app/App.h"
+#include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
 #include "model/ModDataDoers.h"
 #include "model/localizations.h"
@@ -443,6 +444,14 @@ bool savecurrenciestodb()
     }
     try {
         Db::WriteGroup group;
+        // Balances count rows of other currencies at these rates: a change of rates or options
+        // marks every cached balance as not computed, in the same group.
+        const QVariant tableBefore =
+            Globals::GetCompanySetting(QStringLiteral("CURRENCIESSTRING"), QStringLiteral("string"), 13);
+        const QVariant optionsBefore =
+            Globals::GetCompanySetting(QStringLiteral("CURRENCYSETTINGS"), QStringLiteral("string"), 14);
+        if (tableBefore.toString() != table || optionsBefore.toString() != options)
+            BalanceCache::markAllNotComputed();
         if (!Globals::SaveCompanySetting(QStringLiteral("CURRENCIESSTRING"), table))
             return false; // reported; the group rolls back
         if (!Globals::SaveCompanySetting(QStringLiteral("CURRENCYSETTINGS"), options))

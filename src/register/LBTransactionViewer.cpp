@@ -1,6 +1,7 @@
 #include "register/LBTransactionViewer.h"
 
 #include "app/App.h"
+#include "model/BalanceCacheMarks.h"
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
 #include "model/ModCurrency.h"
@@ -374,7 +375,8 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
     mythr->MyColumnCount = Count;
     mythr->DisplayOrder = ModPrefs::DisplayOrder;
     mythr->FiscalYear = viewedFiscalYear();
-    mythr->ReferenceMoment = QDateTime(Clock::instance().today(), QTime(1, 0));
+    // Wall-clock time (as the rows are keyed): valid also on a day whose clocks skip 01:00.
+    mythr->ReferenceMoment = QDateTime(Clock::instance().today(), QTime(1, 0), Qt::UTC);
     mythr->Generation = m_generation;
     mythr->Prefs = RegisterRows::RowPrefs::current();
 
@@ -526,7 +528,7 @@ void LBTransactionViewer::DoActualAccountLoad(qint64, qint64 transactionID, int 
         m_model->ReplaceRow(row, RegisterRows::buildRow(r, shape, ctx));
 
         if (AddedFuturesLine == -1 && ModPrefs::DisplayOrder == 0 && r.sortKey >= 0
-            && r.sortKey > RegisterRows::sortKeyOf(QDateTime(Clock::instance().today(), QTime(1, 0))))
+            && r.sortKey > RegisterRows::sortKeyOf(QDateTime(Clock::instance().today(), QTime(1, 0), Qt::UTC)))
             AddedFuturesLine = row - 1;
     } catch (const SQLite::Exception& e) {
         App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
@@ -1068,6 +1070,7 @@ bool LBTransactionViewer::DoActualSave()
             ins.bind(9, static_cast<int64_t>(rowYear));
             ins.exec();
             newID = db.getLastInsertRowid();
+            BalanceCache::markNotComputed({MyAccountFrom, accountTo});
             return;
         }
         SQLite::Statement sel(db, "SELECT AccountTo, AccountFrom, Amount, FiscalYear FROM Transactions WHERE ID = ?");
@@ -1076,6 +1079,7 @@ bool LBTransactionViewer::DoActualSave()
             vanished = true;
             return;
         }
+        const qint64 storedTo = sel.getColumn(0).getInt64();
         const qint64 storedFrom = sel.getColumn(1).getInt64();
         const double storedAmount = sel.getColumn(2).getDouble();
         const qint64 storedYear = sel.getColumn(3).getInt64();
@@ -1123,6 +1127,8 @@ bool LBTransactionViewer::DoActualSave()
         up.bind(k++, static_cast<int64_t>(CurrentlyEditingRecord));
         if (up.exec() == 0)
             vanished = true;
+        else
+            BalanceCache::markNotComputed({MyAccountFrom, accountTo, storedTo, storedFrom, PreviousAccountFrom});
     });
     if (!ok)
         return false;

@@ -2,6 +2,10 @@
 
 #include "export/UpdateCheck.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -124,6 +128,17 @@ QString newPath(const QString& suffix)
 
 void prepareEnvironment()
 {
+    // A run in another time zone (the date and balance tables again where the clocks skip
+    // midnight): set before any date is made, and refused when the zone is not installed.
+    const QByteArray zone = qgetenv("QM_TEST_TIME_ZONE");
+    if (!zone.isEmpty()) {
+        qputenv("TZ", zone);
+        tzset();
+        if (zone == "Atlantic/Azores" && QDateTime(QDate(2024, 3, 31), QTime(0, 0)).isValid()) {
+            std::fprintf(stderr, "The time zone %s is not installed (package tzdata).\n", zone.constData());
+            std::exit(1);
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_dir = new QTemporaryDir;
