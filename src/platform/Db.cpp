@@ -85,7 +85,8 @@ QString dateText(const QDateTime& dt)
     if (!dt.isValid())
         return QString();
     // A day's first moment is stored as its midnight, also on a day whose clocks skipped it.
-    if (LocalDays::isDayStart(dt))
+    const QTime t = dt.time();
+    if (t != QTime(0, 0) && t.second() == 0 && t.msec() == 0 && LocalDays::isDayStart(dt))
         return dateText(dt.date());
     return dt.toString(kDateFormat);
 }
