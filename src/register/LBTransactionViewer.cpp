@@ -365,6 +365,11 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
     if (clearFirst)
         InputCancelled(true);
     AddedFuturesLine = -1;
+    // An account opened in the register gets its cached balance computed again from its rows,
+    // so the sidebar shows the figure the register shows (a cache older than the rows, left by
+    // an older version or a crash, is replaced once the account is looked at).
+    if (accountID > 0 && accountID != MyAccountFrom)
+        Globals::UpdateAccountBalances(accountID, -1, true);
     MyAccountFrom = accountID;
 
     mythr->mylbfor = this;

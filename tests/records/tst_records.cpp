@@ -665,14 +665,18 @@ private slots:
     // and neither group commits or rolls back the other's writes.
     void workerCacheWriteBesideOpenGroup_data()
     {
-        QTest::addColumn<bool>("uiCommits");
-        QTest::newRow("ui rolls back") << false;
-        QTest::newRow("ui commits") << true;
+        QTest::addColumn<int>("uiEnds"); // 0 rolls back, 1 commits, 2 saves a row of the account
+        QTest::newRow("ui rolls back") << 0;
+        QTest::newRow("ui commits") << 1;
+        // the worker's rows were read before the save: its figure is older than the rows, and
+        // is never stored over the save's mark
+        QTest::newRow("ui saves a row and marks") << 2;
     }
     void workerCacheWriteBesideOpenGroup()
     {
-        QFETCH(bool, uiCommits);
+        QFETCH(int, uiEnds);
         const qint64 bank = exampleBank();
+        const qint64 other = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Other'");
         std::atomic<bool> done{false};
         QString result;
         std::unique_ptr<QThread> worker;
@@ -685,18 +689,28 @@ private slots:
             }));
             worker->start();
             QTest::qWait(300);
-            QVERIFY(!done); // waiting for the write lock
+            QVERIFY(!done); // its rows read, waiting for the write lock
             QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
-            if (uiCommits)
-                ui.commit();
-            else
+            if (uiEnds == 2) {
+                addTx(other, bank, 1000, QStringLiteral("2024-05-01 00:00:00"));
+                BalanceCache::markNotComputed({bank, other});
+            }
+            if (uiEnds == 0)
                 ui.rollback();
+            else
+                ui.commit();
         }
         QVERIFY(worker->wait(10000));
         QCOMPARE(result, QStringLiteral("110.00"));
         QVERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0);
-        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Pending'"), uiCommits ? 1 : 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Pending'"), uiEnds == 0 ? 0 : 1);
+        if (uiEnds == 2) {
+            QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
+            QVERIFY(!BalanceCache::wasComputed(bank));
+            QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), QStringLiteral("1,110.00"));
+        } else {
+            QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
+        }
     }
 
     // Deletes and copies mark the cached balances of the accounts they touch inside their own
@@ -772,37 +786,6 @@ private slots:
         QVERIFY(BalanceCache::wasComputed(bank));
         BalanceCache::forgetAll();
         QVERIFY(!BalanceCache::wasComputed(bank));
-    }
-
-    // A computation that read the rows before a save marked the account stores nothing after
-    // it: its figure is older than the rows.
-    void staleFigureNeverStoredOverAMark()
-    {
-        const qint64 bank = exampleBank();
-        const qint64 other = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Other'");
-        setCurrentBalance(bank, 0);
-        std::atomic<bool> done{false};
-        QString result;
-        std::unique_ptr<QThread> worker;
-        {
-            Db::WriteGroup ui;
-            Db::conn().exec("INSERT INTO People (FirstName) VALUES ('Pending')");
-            worker.reset(QThread::create([&] {
-                result = AccountInfo(bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1);
-                done = true;
-            }));
-            worker->start();
-            QTest::qWait(300);
-            QVERIFY(!done); // its rows read, waiting for the write lock
-            addTx(other, bank, 1000, QStringLiteral("2024-05-01 00:00:00"));
-            BalanceCache::markNotComputed({bank, other});
-            ui.commit();
-        }
-        QVERIFY(worker->wait(10000));
-        QCOMPARE(result, QStringLiteral("110.00"));
-        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
-        QVERIFY(!BalanceCache::wasComputed(bank));
-        QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), QStringLiteral("1,110.00"));
     }
 
     void cacheWriteFailure()

@@ -1087,6 +1087,20 @@ private slots:
         QCOMPARE(stored("Amount", id).toDouble(), 10.0);
     }
 
+    // A cache older than the rows (left by a crash of an older version) is computed again once
+    // the account is opened in the register, so the sidebar shows what the register shows.
+    void openingAnAccountRefreshesItsCache()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        addTx(bank, rent, 10, day(2024, 1, 1));
+        Db::conn().exec("UPDATE Accounts SET CurrentBalance = -396272.24");
+        load(bank);
+        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), -10.0);
+        QVERIFY(Globals::AccountBalanceUpdatedID().contains(bank)); // the sidebar repaints it
+    }
+
     // The save marks the cached balances of the accounts the row names, before and after,
     // inside its own group: with the recalculation held back the file keeps no old figure.
     void saveMarksBalancesOfTheRow()
