@@ -45,7 +45,8 @@ public:
                                const QDateTime& toDate, bool includeSubAccounts, const QString& currency,
                                qint64 fiscalYear) const;
     // The account's balance as money text, from the cached CurrentBalance when it can ("" for
-    // Income and Expense accounts). An empty currency means the account's own.
+    // Income and Expense accounts). An empty currency means the account's own. A cache of 0
+    // ("compute me") is computed again unless this program computed it since the file opened.
     QString GetMyBalance(const QDateTime& asOf, const QString& currency) const;
 
     // The number to propose for the next check from this account, or -1.
