@@ -1018,13 +1018,14 @@ bool WinNewTransaction::DoSave(bool)
             ListBox1->SetCellTag(i, last, idsBefore.at(i));
     };
     QHash<qint64, QByteArray> storedAfter;
+    QVector<qint64> touched; // every account whose balance this save changes
     try {
         Db::WriteGroup group;
         // Nothing is written over a transaction deleted, replaced or changed elsewhere.
         if (!storedLinesAsKnown())
             throw StaleTransaction{};
         // The accounts the stored lines name before this save (a line may move to another account).
-        QVector<qint64> touched;
+        touched.clear();
         {
             SQLite::Statement q(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE ID = ?");
             for (qint64 id : std::as_const(idsBefore)) {
@@ -1105,6 +1106,8 @@ bool WinNewTransaction::DoSave(bool)
     for (int i = 0; i < ListBox1->ListCount(); ++i)
         appendOnce(accountnumberstoupdatebalances, lineTag(i, LBSplitEditor::ColAccount));
     for (qint64 a : removedAccounts)
+        appendOnce(accountnumberstoupdatebalances, a);
+    for (qint64 a : std::as_const(touched)) // an account a line moved away from
         appendOnce(accountnumberstoupdatebalances, a);
     for (int i = 0; i < ListBox1->ListCount(); ++i)
         Globals::BroadCastTransaction(lineTag(i, last));
