@@ -36,8 +36,6 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QScreen>
-#include <QScopeGuard>
-#include <ctime>
 #include <memory>
 #include <mutex>
 
@@ -245,18 +243,8 @@ private slots:
     // day stored, also where the clocks skip that day's midnight.
     void saveMarksBalancesAndStoresTheTypedDay()
     {
-        const QByteArray zoneBefore = qgetenv("TZ");
-        const bool hadZone = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "Atlantic/Azores");
-        tzset();
-        const auto restoreZone = qScopeGuard([&] {
-            if (hadZone)
-                qputenv("TZ", zoneBefore);
-            else
-                qunsetenv("TZ");
-            tzset();
-        });
-        QVERIFY2(!QDateTime(QDate(2024, 3, 31), QTime(0, 0)).isValid(), "the time zone Atlantic/Azores (tzdata) is missing");
+        const TestEnv::TimeZoneScope azores("Atlantic/Azores");
+        QVERIFY2(TestEnv::TimeZoneScope::skipsMidnightOf20240331(), "the time zone Atlantic/Azores (tzdata) is missing");
         const qint64 id = addTx(office, checking, 30, 0, QStringLiteral("2025-05-01 00:00:00"), 2025);
         Db::conn().exec("UPDATE Accounts SET CurrentBalance = 999");
         auto w = storedWindow(id, checking);
