@@ -97,6 +97,28 @@ bool openCompany(const QString& path)
     return true;
 }
 
+bool usesAccountIndexes(const std::string& sql)
+{
+    SQLite::Statement plan(Db::conn(), "EXPLAIN QUERY PLAN " + sql);
+    std::string text;
+    while (plan.executeStep())
+        text += plan.getColumn(3).getString() + "\n";
+    return text.find("TransactionsByAccountTo") != std::string::npos
+           && text.find("TransactionsByAccountFrom") != std::string::npos;
+}
+
+std::vector<std::pair<qint64, qint64>> accountsByRows()
+{
+    std::vector<std::pair<qint64, qint64>> out;
+    SQLite::Statement q(Db::conn(), "SELECT acc, COUNT(*) FROM (SELECT AccountTo AS acc FROM Transactions "
+                                    "UNION ALL SELECT AccountFrom FROM Transactions WHERE AccountFrom <> AccountTo) "
+                                    "WHERE acc > 0 GROUP BY acc");
+    while (q.executeStep())
+        out.emplace_back(q.getColumn(0).getInt64(), q.getColumn(1).getInt64());
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return out;
+}
+
 LargestAccount largestBankAccount()
 {
     LargestAccount found;

@@ -59,6 +59,13 @@ struct LargestAccount {
 };
 LargestAccount largestBankAccount();
 
+// Whether SQLite's plan of `sql` (an account's rows by "AccountTo = ? OR AccountFrom = ?")
+// reads both account indexes instead of the whole Transactions table.
+bool usesAccountIndexes(const std::string& sql);
+
+// The accounts with rows (either side) and their row counts, fewest rows first.
+std::vector<std::pair<qint64, qint64>> accountsByRows();
+
 // Measures the longest time the user-interface thread could not run: a timer fires every
 // `intervalMs`, and each firing counts how late it came (from start() or the firing before)
 // and how long `onTick` took. With QM_BENCH_TRACE set, stalls over 20 ms are printed to stderr.

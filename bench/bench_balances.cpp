@@ -4,6 +4,7 @@
 //
 //   bench_balances COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
+#include "app/CompanySchema.h"
 #include "model/AccountInfo.h"
 #include "platform/Db.h"
 
@@ -77,6 +78,54 @@ int main(int argc, char** argv)
         written.push_back(t.nsecsElapsed() / 1e6);
     }
     figure("calculate_balance_with_cache_write_ms", median(written), "ms", 3);
+
+    // Per-account reads with and without the account indexes (the open made them; they are
+    // dropped for the first figures and made again, timed, for the second).
+    const std::string accountQuery = "SELECT AccountTo, Amount, DateCreated, Currency, ExchangeRate, FiscalYear "
+                                     "FROM Transactions WHERE AccountTo = ? OR AccountFrom = ?";
+    const auto byRows = Bench::accountsByRows();
+    const qint64 typical = byRows.empty() ? 0 : byRows[byRows.size() / 2].first;
+    figure("typical_account_rows", byRows.empty() ? 0.0 : double(byRows[byRows.size() / 2].second), "rows", 0);
+    auto typicalBalanceMs = [&] {
+        std::vector<double> runs;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer t;
+            t.start();
+            AccountInfo(typical).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1);
+            runs.push_back(t.nsecsElapsed() / 1e6);
+        }
+        return median(runs);
+    };
+    auto allBalancesMs = [&] {
+        SQLite::Statement q(db, "SELECT ID FROM Accounts");
+        std::vector<qint64> all;
+        while (q.executeStep())
+            all.push_back(q.getColumn(0).getInt64());
+        QElapsedTimer t;
+        t.start();
+        for (qint64 id : all)
+            AccountInfo(id).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1);
+        return t.nsecsElapsed() / 1e6;
+    };
+    auto usedPages = [&] {
+        return db.execAndGet("PRAGMA page_count").getInt64() - db.execAndGet("PRAGMA freelist_count").getInt64();
+    };
+    db.exec("DROP INDEX IF EXISTS TransactionsByAccountTo");
+    db.exec("DROP INDEX IF EXISTS TransactionsByAccountFrom");
+    const double pagesWithout = double(usedPages());
+    figure("no_index_account_query_uses_indexes", Bench::usesAccountIndexes(accountQuery) ? 1 : 0, "flag", 0);
+    figure("no_index_typical_balance_ms", typicalBalanceMs(), "ms", 3);
+    figure("no_index_all_balances_ms", allBalancesMs(), "ms", 1);
+    {
+        QElapsedTimer t;
+        t.start();
+        CompanySchema::applyUpgrades(db);
+        figure("index_build_ms", t.nsecsElapsed() / 1e6, "ms", 1);
+    }
+    figure("index_file_growth_pct", pagesWithout > 0 ? (double(usedPages()) / pagesWithout - 1) * 100 : 0.0, "%", 1);
+    figure("account_query_uses_indexes", Bench::usesAccountIndexes(accountQuery) ? 1 : 0, "flag", 0);
+    figure("typical_balance_ms", typicalBalanceMs(), "ms", 3);
+    figure("all_balances_ms", allBalancesMs(), "ms", 1);
 
     // The sidebar: GetMyBalance (no date, own currency) for every account.
     std::vector<qint64> ids;

@@ -36,6 +36,13 @@ int main(int argc, char** argv)
         return 1;
     const qint64 largest = account.id;
     figure("account_rows", double(account.rows), "rows");
+    figure("account_query_uses_indexes",
+           Bench::usesAccountIndexes(("SELECT " + app->TransactionFieldsWithoutImage
+                                      + " from Transactions WHERE ( AccountTo = ? OR AccountFrom = ? )")
+                                         .toStdString())
+               ? 1
+               : 0,
+           "flag");
 
     // The register query without ORDER BY, read to the end through the shared connection.
     auto plainSelect = [&] {

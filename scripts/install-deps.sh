@@ -6,7 +6,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   libsqlitecpp-dev libsqlite3-dev
   fonts-dejavu-core fontconfig shared-mime-info desktop-file-utils xdg-utils
-  ca-certificates
+  ca-certificates tzdata
   poppler-utils
 )
 missing=()

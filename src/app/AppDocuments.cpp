@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <filesystem>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -72,6 +74,17 @@ void acceptConnection(QLocalServer* server)
             socket->deleteLater();
         });
     }
+}
+
+// Whether `path` names the company file open now (also through another spelling or a link).
+bool isOpenCompanyFile(const QString& path)
+{
+    if (!App().OrdersDB || App().OrdersDBPath.isEmpty())
+        return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString()),
+                                       std::filesystem::path(QFile::encodeName(App().OrdersDBPath).toStdString()), ec)
+           && !ec;
 }
 
 } // namespace
@@ -180,6 +193,12 @@ void QuillmarkApp::Event_OpenDocument(const QString& path)
     if (FileTypes::QuillmarkBackupFile().matches(name) || FileTypes::QuillmarkData().matches(name)) {
         // A modal window (an editor, the password dialog) works on the open file and waits for
         // the user: switching files under it would leave it writing to the next file.
+        // The file already open (the command line naming the file the preferences opened) is
+        // not closed and opened again.
+        if (isOpenCompanyFile(path)) {
+            Event_Reopen();
+            return;
+        }
         if (QApplication::activeModalWidget()) {
             Beeper::beep();
             return;

@@ -4,6 +4,7 @@
 #include "platform/Db.h"
 
 #include "prefs/ModPrefs.h"
+#include "platform/LocalDays.h"
 
 namespace {
 using localizations::getlocalstring;
@@ -42,7 +43,7 @@ void QuillmarkApp::LoadAccountTypes()
 void QuillmarkApp::LoadCompanySettingDefaults()
 {
     const QDate today = Clock::instance().today();
-    CompanySettingDefaults.append(QVariant(QDateTime(QDate(today.year(), 1, 1), QTime(0, 0))));  // 0
+    CompanySettingDefaults.append(QVariant(LocalDays::start(QDate(today.year(), 1, 1))));  // 0
     CompanySettingDefaults.append(QVariant(QString()));                                          // 1
     CompanySettingDefaults.append(QVariant(false));                                              // 2
     CompanySettingDefaults.append(QVariant(qint64(1)));                                          // 3

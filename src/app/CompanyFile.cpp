@@ -1,6 +1,7 @@
 #include "app/CompanyFile.h"
 
 #include "app/App.h"
+#include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
 #include "model/localizations.h"
@@ -245,6 +246,7 @@ void CloseConnection()
     std::lock_guard<std::recursive_mutex> lock(Db::writeLock());
     App().OrdersDB.reset();
     App().OrdersDBPath.clear();
+    BalanceCache::forgetAll(); // what was computed belongs to the file that closed
 }
 
 } // namespace CompanyFile

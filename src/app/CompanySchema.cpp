@@ -114,6 +114,8 @@ QStringList indexStatements()
 {
     return {
         QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByAttachedTo ON Transactions (TransactionAttachedTo)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByAccountTo ON Transactions (AccountTo)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByAccountFrom ON Transactions (AccountFrom)"),
     };
 }
 

@@ -28,11 +28,12 @@ QStringList upgradeStatements();
 // database. Throws SQLite::Exception on failure (nothing is left half made).
 void createTablesAndSeeds(SQLite::Database& db);
 
-// The indexes of a company file. Only the further lines of a transaction of several lines
-// are looked up by a column other than ID (TransactionAttachedTo: the register, the
-// transaction window, deletes and copies); without this index each lookup reads the whole
-// Transactions table. Older files get it at their next open; older versions of the program
-// simply keep it up to date.
+// The indexes of a company file: the further lines of a transaction of several lines
+// (TransactionAttachedTo: the register, the transaction window, deletes and copies) and an
+// account's rows (AccountTo, AccountFrom: balances, registers, totals; a query on
+// "AccountTo = ? OR AccountFrom = ?" uses both). Without them each lookup reads the whole
+// Transactions table. Older files get them at their next open; older versions of the program
+// simply keep them up to date.
 QStringList indexStatements();
 
 // Runs the upgrade statements; those that fail (column or table already there) are skipped.

@@ -5,6 +5,8 @@
 #include "model/localizations.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "model/BalanceCacheMarks.h"
+#include "platform/LocalDays.h"
 
 #include <array>
 #include <random>
@@ -102,7 +104,7 @@ bool QuillmarkApp::DoGenerateRandomData()
         const qint64 attorney = w.person(0, QStringLiteral("Attorney"), QString());
 
         // Rent on the 1st of every month.
-        QDateTime cursor(QDate(start.date().year(), start.date().month(), 1), start.time());
+        QDateTime cursor = LocalDays::at(QDate(start.date().year(), start.date().month(), 1), start.time());
         while (cursor <= end) {
             w.transaction(cursor, rent, bank, 850, 0, landlord);
             cursor = cursor.addMonths(1);
@@ -134,6 +136,7 @@ bool QuillmarkApp::DoGenerateRandomData()
             cursor = cursor.addDays(draw(15, 65));
         }
 
+        BalanceCache::markNotComputed({bank, rent, fees, professional, sales});
         // The fiscal-year table and the accounts' year-start balances follow the new rows, so
         // the opening balance and the earlier years survive the first recalculation.
         if (!ModYearSplit::ProcessAndSplitYears(false, true))

@@ -6,6 +6,7 @@
 #include "model/ModDataDoers.h"
 #include "model/localizations.h"
 #include "platform/Clock.h"
+#include "platform/LocalDays.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -199,7 +200,7 @@ void WindowsNewCalendarSelector::ShowMonth()
                 fiveWeeks = true;
         }
         cell->mydaynumber = QString::number(d.day());
-        cell->saveddate = QDateTime(d, QTime(0, 0));
+        cell->saveddate = LocalDays::start(d);
         d = d.addDays(1);
     }
 
@@ -236,7 +237,7 @@ void WindowsNewCalendarSelector::DidSelectDate(const QDateTime& d)
         close();
         return;
     }
-    const QDateTime s(d.date(), QTime(0, 0));
+    const QDateTime s = LocalDays::start(d.date());
     if (fieldtogoto)
         fieldtogoto->setText(ModDataDoers::FRMDate(s));
     close();

@@ -1,6 +1,7 @@
 #include "entry/WinNewTransaction.h"
 
 #include "accounts/WinNewAccount.h"
+#include "model/BalanceCacheMarks.h"
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "controls/CanvCalendarOpener.h"
@@ -1029,6 +1030,7 @@ bool WinNewTransaction::DoSave(bool)
             ListBox1->SetCellTag(i, last, idsBefore.at(i));
     };
     QHash<qint64, QByteArray> storedAfter;
+    QVector<qint64> touched; // every account whose balance this save changes
     try {
         Db::WriteGroup group;
         // Nothing is written over a transaction deleted, replaced or changed elsewhere.
@@ -1037,6 +1039,21 @@ bool WinNewTransaction::DoSave(bool)
         TransactionWriter writer;
         m_writer = &writer;
         const auto leave = qScopeGuard([this] { m_writer = nullptr; });
+        // The accounts the stored lines name before this save (a line may move to another account).
+        touched.clear();
+        {
+            SQLite::Statement q(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE ID = ?");
+            for (qint64 id : std::as_const(idsBefore)) {
+                if (id <= 0)
+                    continue;
+                q.reset();
+                q.bind(1, static_cast<int64_t>(id));
+                if (q.executeStep()) {
+                    touched.append(q.getColumn(0).getInt64());
+                    touched.append(q.getColumn(1).getInt64());
+                }
+            }
+        }
         for (int i = 0; i < ListBox1->ListCount(); ++i)
             SaveLine(i);
         for (int d = int(DeletedTransactions.size()) - 1; d >= 0; --d) {
@@ -1064,6 +1081,14 @@ bool WinNewTransaction::DoSave(bool)
             // joins this group; its recalculation waits for the commit below
             if (!Globals::RemoveTransaction(id, true, true))
                 throw ReportedFailure{};
+        }
+        {
+            // The balances this save changes are marked as not computed in the same group.
+            touched += accountnumberstoupdatebalances;
+            touched.append(m_checkedToAccount);
+            for (int i = 0; i < ListBox1->ListCount(); ++i)
+                touched.append(lineTag(i, LBSplitEditor::ColAccount));
+            BalanceCache::markNotComputed(touched);
         }
         storedAfter = storedLinesNow();
         group.commit();
@@ -1096,6 +1121,8 @@ bool WinNewTransaction::DoSave(bool)
     for (int i = 0; i < ListBox1->ListCount(); ++i)
         appendOnce(accountnumberstoupdatebalances, lineTag(i, LBSplitEditor::ColAccount));
     for (qint64 a : removedAccounts)
+        appendOnce(accountnumberstoupdatebalances, a);
+    for (qint64 a : std::as_const(touched)) // an account a line moved away from
         appendOnce(accountnumberstoupdatebalances, a);
     for (int i = 0; i < ListBox1->ListCount(); ++i)
         Globals::BroadCastTransaction(lineTag(i, last));

@@ -195,7 +195,9 @@ bool WinExportAccountToText::readDateField(SelectAllEditField* field, bool endOf
         field->selectAll();
         return false;
     }
-    out = QDateTime(date.date(), endOfDay ? QTime(23, 59, 59) : QTime(0, 0));
+    // The rows are compared by their clock fields: the bounds are the day's wall-clock 00:00:00
+    // and 23:59:59, which exist also on a day whose clocks skip midnight.
+    out = QDateTime(date.date(), endOfDay ? QTime(23, 59, 59) : QTime(0, 0), Qt::UTC);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "model/ModDataDoers.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/LocalDays.h"
 
 #include <QHash>
 #include <QSet>
@@ -96,7 +97,7 @@ void THROverview::Compute()
                                             "DateCreated <= ? FROM Transactions WHERE DateCreated >= ? AND DateCreated <= ?");
             Db::bindText(q, 1, Db::dateText(end));
             Db::bindText(q, 2, start.date().toString(QStringLiteral("yyyy-MM-dd")));
-            Db::bindText(q, 3, Db::dateText(QDateTime(end.date(), QTime(23, 59, 59))));
+            Db::bindText(q, 3, Db::dateText(LocalDays::end(end.date())));
             qint64 n = 0;
             QString lastCurrency;
             bool lastKnown = false, lastSame = true;

@@ -1,5 +1,6 @@
 #include "model/AccountInfo.h"
 
+#include "model/BalanceCacheMarks.h"
 #include <QCoreApplication>
 
 #include "model/CompanySettings.h"
@@ -11,6 +12,7 @@
 #include "model/localizations.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/LocalDays.h"
 #include "prefs/ModPrefs.h"
 
 #include <QSet>
@@ -46,7 +48,12 @@ int leadingWholeNumber(const QString& text)
     return int(t.left(i).toDouble());
 }
 
-QDateTime dayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+QDateTime dayStart(const QDate& d) { return LocalDays::start(d); }
+
+// A period's last day counts whole: rows stored later that day (imports, other programs
+// keep times) belong to it as much as those stored at its midnight.
+QDateTime dayEnd(const QDate& d) { return LocalDays::end(d); }
+QDateTime dayEnd(const QDateTime& d) { return d.isValid() ? LocalDays::end(d.date()) : QDateTime(); }
 
 // Reads columns of the account's row. nullopt when the query fails or finds no row; throws
 // when no company file is open.
@@ -116,11 +123,15 @@ using RawStatement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 // The cached columns of the account's row, written in one short group. A failure rolls the
 // group back; it is shown when it happens on the user-interface thread (a worker cannot show
 // a window; the balance it computed stays right, only the cache is not refreshed).
+// Nothing is stored when the rows may have changed since they were read: a rollback took
+// some away, or a write (a save and its mark) came in between.
 void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalances,
-                       std::optional<double> currentBalance, quint64 rollbacksBeforeReading)
+                       std::optional<double> currentBalance, quint64 rollbacksBeforeReading,
+                       qint64 stampBeforeReading)
 {
     if (!yearStartBalances && !currentBalance)
         return;
+    const bool computedCurrent = currentBalance.has_value();
     // Values that are already stored are not written again (no write lock, no commit).
     try {
         SQLite::Statement st(Db::conn(), "SELECT CurrentBalance, YearStartBalances FROM Accounts WHERE ID = ?");
@@ -136,30 +147,48 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
     } catch (const SQLite::Exception&) {
         // read nothing: write both
     }
-    if (!yearStartBalances && !currentBalance)
+    const auto unchangedSinceReading = [&] {
+        return Db::rollbackCount() == rollbacksBeforeReading && BalanceCache::writeStamp() == stampBeforeReading;
+    };
+    if (!yearStartBalances && !currentBalance) {
+        // Already stored. A balance of 0 is remembered as computed (0 on file also means
+        // "compute me"), under the write lock so that no mark slips in between.
+        if (computedCurrent) {
+            std::lock_guard<std::recursive_mutex> lock(Db::writeLock());
+            if (Db::WriteGroup::openDepth() == 0 && unchangedSinceReading())
+                BalanceCache::noteComputed(accountID);
+        }
         return;
+    }
     const bool onUiThread =
         QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    Db::runWrite(
+    bool noted = false;
+    const bool stored = Db::runWrite(
         [&] {
-            // A rollback since the rows were read may have taken some of them away (they were
-            // read through the shared connection while another group was open): store nothing.
-            if (Db::rollbackCount() != rollbacksBeforeReading)
-                return;
+            if (!unchangedSinceReading())
+                return; // nothing written
             if (yearStartBalances) {
                 SQLite::Statement up(Db::conn(), "UPDATE Accounts SET YearStartBalances = ? WHERE ID = ?");
                 Db::bindText(up, 1, *yearStartBalances);
                 up.bind(2, static_cast<int64_t>(accountID));
-                up.exec();
+                BalanceCache::noteCacheWrite(up.exec());
             }
             if (currentBalance) {
                 SQLite::Statement up(Db::conn(), "UPDATE Accounts SET CurrentBalance = ? WHERE ID = ?");
                 up.bind(1, currentBalance.value_or(0.0));
                 up.bind(2, static_cast<int64_t>(accountID));
-                up.exec();
+                BalanceCache::noteCacheWrite(up.exec());
+            }
+            // Remembered only when this write is a group of its own: a caller's group may
+            // still roll it back.
+            if (computedCurrent && Db::WriteGroup::openDepth() == 1) {
+                BalanceCache::noteComputed(accountID);
+                noted = true;
             }
         },
         onUiThread);
+    if (!stored && noted)
+        BalanceCache::forgetAll(); // the figure was not stored after all
 }
 
 // The balance computation. Returns the value the money text stands for before it is rounded,
@@ -172,6 +201,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     const qint64 id = acct.AccountNumber;
     visited.insert(id);
     const quint64 rollbacksBeforeReading = Db::rollbackCount();
+    const qint64 stampBeforeReading = BalanceCache::writeStamp();
 
     // 1. Today at 00:00:00 and now.
     const QDateTime now = Clock::instance().now();
@@ -234,7 +264,8 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         break;
     case 1: break;
     case 4:
-        windowStart = windowEnd = dayStart(today);
+        windowStart = dayStart(today);
+        windowEnd = dayEnd(today);
         break;
     case 5:
     case 6:
@@ -245,73 +276,74 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         if (periodCode == 16)
             sunday = sunday.addDays(-7);
         windowStart = dayStart(sunday);
-        windowEnd = periodCode == 6 ? now : dayStart(sunday.addDays(6));
+        windowEnd = periodCode == 6 ? dayEnd(today) : dayEnd(sunday.addDays(6));
         break;
     }
     case 7:
     case 8: {
         const QDate first(today.year(), today.month(), 1);
         windowStart = dayStart(first);
-        windowEnd = periodCode == 8 ? now : dayStart(first.addMonths(1).addDays(-1));
+        windowEnd = periodCode == 8 ? dayEnd(today) : dayEnd(first.addMonths(1).addDays(-1));
         break;
     }
     case 9:
         windowStart = ModFiscalDates::ThisFiscalQuarterStart();
-        windowEnd = ModFiscalDates::ThisFiscalQuarterStop();
+        windowEnd = dayEnd(ModFiscalDates::ThisFiscalQuarterStop());
         break;
     case 10:
         windowStart = ModFiscalDates::ThisFiscalQuarterStart();
-        windowEnd = now;
+        windowEnd = dayEnd(today);
         break;
     case 11:
         windowStart = ModFiscalDates::ThisFiscalYearStart();
-        windowEnd = ModFiscalDates::ThisFiscalYearStop();
+        windowEnd = dayEnd(ModFiscalDates::ThisFiscalYearStop());
         break;
     case 12:
         windowStart = ModFiscalDates::ThisFiscalYearStart();
-        windowEnd = now;
+        windowEnd = dayEnd(today);
         break;
     case 13:
     case 14: {
         const QDate first(today.year(), 1, 1);
         windowStart = dayStart(first);
-        windowEnd = periodCode == 14 ? now : dayStart(first.addYears(1).addDays(-1));
+        windowEnd = periodCode == 14 ? dayEnd(today) : dayEnd(first.addYears(1).addDays(-1));
         break;
     }
     case 15:
-        windowStart = windowEnd = dayStart(today.addDays(-1));
+        windowStart = dayStart(today.addDays(-1));
+        windowEnd = dayEnd(today.addDays(-1));
         break;
     case 17: {
         const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
         windowStart = dayStart(first);
-        windowEnd = dayStart(first.addMonths(1).addDays(-1));
+        windowEnd = dayEnd(first.addMonths(1).addDays(-1));
         break;
     }
     case 18:
         windowStart = ModFiscalDates::LastFiscalQuarterStart();
-        windowEnd = ModFiscalDates::LastFiscalQuarterStop();
+        windowEnd = dayEnd(ModFiscalDates::LastFiscalQuarterStop());
         break;
     case 19:
         windowStart = ModFiscalDates::LastFiscalYearStart();
-        windowEnd = ModFiscalDates::LastFiscalYearStop();
+        windowEnd = dayEnd(ModFiscalDates::LastFiscalYearStop());
         break;
     case 20: {
         const QDate first(today.year() - 1, 1, 1);
         windowStart = dayStart(first);
-        windowEnd = dayStart(first.addYears(1).addDays(-1));
+        windowEnd = dayEnd(first.addYears(1).addDays(-1));
         break;
     }
     case 55:
         windowStart = dayStart(fromDate.isValid() ? fromDate.date() : today);
-        windowEnd = QDateTime(toDate.isValid() ? toDate.date() : today, QTime(23, 59, 59));
+        windowEnd = dayEnd(toDate.isValid() ? toDate.date() : today);
         break;
     default: break;
     }
 
-    // 7. As-of date.
+    // 7. As-of date: everything up to the end of that day.
     if (asOf.isValid()) {
         windowStart = dayStart(QDate(1904, 1, 1));
-        windowEnd = asOf;
+        windowEnd = dayEnd(asOf);
     }
 
     // 8. High, low and the first opening balance.
@@ -460,7 +492,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             if (periodCode == 0 && !asOf.isValid())
                 current = total;
         }
-        writeBalanceCache(id, yearText, current, rollbacksBeforeReading);
+        writeBalanceCache(id, yearText, current, rollbacksBeforeReading, stampBeforeReading);
     }
 
     // 12. Historical figures.
@@ -543,7 +575,7 @@ QVector<double> AccountInfo::HistoricalChanges(qint64 accountID, qint64 accountT
                 year = leadingWholeNumber(info);
                 month = 1;
             }
-            const QDateTime when(ModFiscalDates::SetFields(year, month, 1), current.time());
+            const QDateTime when = LocalDays::at(ModFiscalDates::SetFields(year, month, 1), current.time());
             bool inside;
             if (!windowStart.isValid() && !windowEnd.isValid())
                 inside = true;
@@ -771,7 +803,9 @@ QString AccountInfo::GetMyBalance(const QDateTime& asOf, const QString& currency
         return {};
     // An empty currency is the account's own, as the computation reads it.
     const bool ownAsked = cur.isEmpty() || sameID(cur, own);
-    if (centsOf(*cached) == 0.0 || !ownAsked)
+    // 0 on file means "compute me", unless this program computed it since the file opened.
+    const bool stale = centsOf(*cached) == 0.0 && !(*cached == 0.0 && BalanceCache::wasComputed(AccountNumber));
+    if (stale || !ownAsked)
         return CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, cur, -1);
     return moneyText(*cached);
 }

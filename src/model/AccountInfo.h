@@ -33,7 +33,8 @@ public:
     // Income or Expense account in the current-fiscal-year case).
     //  periodCode: 0 balance, 1 filtered balance, 2 all-time high, 3 all-time low, 4..20 the
     //    named periods, 55 the range fromDate..toDate; other codes have no window.
-    //  asOf (when valid): everything up to that moment, whatever the code.
+    //  asOf (when valid): everything up to the end of that day, whatever the code.
+    //  Every window ends at the end of its last day (the "to date" codes at the end of today).
     //  currency: "" the account's own, "trans" likewise, else a currency ID. Sub-accounts are
     //    counted in that same currency, whatever currency they keep themselves.
     //  fiscalYear: <1 plain; -2 rebuilds YearStartBalances; the last fiscal year with code 0:
@@ -45,7 +46,8 @@ public:
                                const QDateTime& toDate, bool includeSubAccounts, const QString& currency,
                                qint64 fiscalYear) const;
     // The account's balance as money text, from the cached CurrentBalance when it can ("" for
-    // Income and Expense accounts). An empty currency means the account's own.
+    // Income and Expense accounts). An empty currency means the account's own. A cache of 0
+    // ("compute me") is computed again unless this program computed it since the file opened.
     QString GetMyBalance(const QDateTime& asOf, const QString& currency) const;
 
     // The number to propose for the next check from this account, or -1.

@@ -2,18 +2,82 @@
 
 #include "platform/Db.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <atomic>
+#include <sqlite3.h>
+
 namespace BalanceCache {
+
+namespace {
+
+QMutex g_mutex;
+QSet<qint64> g_computed;
+std::atomic<qint64> g_cacheWrites{0};
+
+void forget(const QVector<qint64>& ids)
+{
+    QMutexLocker lock(&g_mutex);
+    for (qint64 id : ids)
+        g_computed.remove(id);
+}
+
+constexpr const char* kMarkColumns = "CurrentBalance = 0";
+
+} // namespace
 
 void markNotComputed(const QVector<qint64>& accountIDs)
 {
-    if (accountIDs.isEmpty())
+    QVector<qint64> ids;
+    for (qint64 id : accountIDs)
+        if (id > 0 && !ids.contains(id))
+            ids.append(id);
+    if (ids.isEmpty())
         return;
-    SQLite::Statement up(Db::conn(), "UPDATE Accounts SET CurrentBalance = 0 WHERE ID = ?");
-    for (qint64 id : accountIDs) {
+    forget(ids);
+    SQLite::Statement up(Db::conn(), std::string("UPDATE Accounts SET ") + kMarkColumns + " WHERE ID = ?");
+    for (qint64 id : ids) {
         up.reset();
         up.bind(1, static_cast<int64_t>(id));
         up.exec();
     }
 }
+
+void markAllNotComputed()
+{
+    forgetAll();
+    Db::conn().exec(std::string("UPDATE Accounts SET ") + kMarkColumns);
+}
+
+void noteComputed(qint64 accountID)
+{
+    QMutexLocker lock(&g_mutex);
+    g_computed.insert(accountID);
+}
+
+bool wasComputed(qint64 accountID)
+{
+    QMutexLocker lock(&g_mutex);
+    return g_computed.contains(accountID);
+}
+
+void forgetAll()
+{
+    QMutexLocker lock(&g_mutex);
+    g_computed.clear();
+}
+
+qint64 writeStamp()
+{
+    if (!Db::isOpen())
+        return 0;
+    // The cache count first: a cache write between the two reads can only make the stamp
+    // look changed (nothing is stored then), never unchanged.
+    const qint64 cacheWrites = g_cacheWrites.load();
+    return qint64(sqlite3_total_changes64(Db::conn().getHandle())) - cacheWrites;
+}
+
+void noteCacheWrite(int changedRows) { g_cacheWrites += changedRows; }
 
 } // namespace BalanceCache

@@ -2,12 +2,38 @@
 #include <QVector>
 #include <QtGlobal>
 
-// Marks of the balance cache kept in the Accounts rows.
+// What the program knows about the balances cached in Accounts.CurrentBalance.
+//
+// A cached balance of 0 means "not computed": the next reader computes it. Every group of
+// writes that adds, changes or removes transaction rows (or changes an exchange rate) marks
+// the accounts it touches so, inside that same group: a crash after the commit and before
+// the recalculation then leaves a figure that is computed again, never an old one.
+//
+// Beside the file, the program remembers which balances it computed since the company file
+// was opened, so a balance that really is 0 is not computed again on every ask (the file
+// keeps 0 as "compute me" for every other reader).
 namespace BalanceCache {
 
-// Sets the cached current balance of each account to the value that means "not computed"
-// (0: the next read computes it again). Call inside the caller's open write group: the mark is
-// stored with the writes that made the cached figure stale, or rolled back with them.
+// Marks the accounts' cached balances as not computed (CurrentBalance 0). Call inside the
+// caller's open write group; IDs of 0 or less are skipped.
+// Throws SQLite::Exception on failure, so the caller's group rolls back.
 void markNotComputed(const QVector<qint64>& accountIDs);
+
+// Marks every account (after a change of exchange rates). Same contract.
+void markAllNotComputed();
+
+// The memory of balances computed since the file was opened.
+void noteComputed(qint64 accountID);
+bool wasComputed(qint64 accountID);
+// On closing or switching the company file.
+void forgetAll();
+
+// A stamp of the writes made on the connection, other than the balance caches themselves.
+// A computation takes it before it reads the rows and stores its figure only while the stamp
+// is unchanged (checked under the write lock): a figure of rows that changed meanwhile is
+// never stored over a mark.
+qint64 writeStamp();
+// Counts rows changed by a balance cache write (call under the write lock, after the write).
+void noteCacheWrite(int changedRows);
 
 } // namespace BalanceCache

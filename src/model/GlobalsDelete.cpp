@@ -2,6 +2,7 @@
 // group of writes: it joins the caller's group when one is open, rolls back and reports on
 // any failure, and starts the balance recalculations only after its writes are stored.
 #include "model/Globals.h"
+#include "model/BalanceCacheMarks.h"
 #include "model/GlobalsInternal.h"
 #include "model/TransactionWriter.h"
 
@@ -158,7 +159,10 @@ bool RemoveTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpd
     QVector<qint64> accounts;
     qint64 fiscalYear = 0;
     bool removed = false;
-    const bool ok = Db::runWrite([&] { removed = removeTransactionRows(transactionID, thisRowOnly, accounts, fiscalYear); });
+    const bool ok = Db::runWrite([&] {
+        removed = removeTransactionRows(transactionID, thisRowOnly, accounts, fiscalYear);
+        BalanceCache::markNotComputed(accounts);
+    });
     if (!ok)
         return false;
     if (removed && !noBalanceUpdate)
@@ -214,6 +218,7 @@ bool RemoveAccount(qint64 accountID)
         // IDs are given again after a delete, so nothing may keep pointing at this account.
         run("DELETE FROM HistoricalData WHERE AccountFor = ?", 1);
         run("DELETE FROM RecurringTransactions WHERE AccountFrom = ? OR AccountTo = ?", 2);
+        BalanceCache::markNotComputed(accounts);
     });
     if (!ok)
         return false;
@@ -258,7 +263,10 @@ bool DuplicateTransaction(qint64 transactionID, bool thisRowOnly, bool noBalance
     QVector<qint64> accounts;
     qint64 fiscalYear = 0;
     bool copied = false;
-    const bool ok = Db::runWrite([&] { copied = duplicateRows(transactionID, thisRowOnly, accounts, fiscalYear); });
+    const bool ok = Db::runWrite([&] {
+        copied = duplicateRows(transactionID, thisRowOnly, accounts, fiscalYear);
+        BalanceCache::markNotComputed(accounts);
+    });
     if (!ok || !copied)
         return false;
     if (!noBalanceUpdate)

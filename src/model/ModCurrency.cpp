@@ -1,6 +1,7 @@
 #include "model/ModCurrency.h"
 
 #include "app/App.h"
+#include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
 #include "model/ModDataDoers.h"
 #include "model/localizations.h"
@@ -455,6 +456,14 @@ bool savecurrenciestodb()
         options = settingsText(g_state);
     }
     return Db::runWrite([&] {
+        // Balances count rows of other currencies at these rates: a change of rates or options
+        // marks every cached balance as not computed, in the same group.
+        const QVariant tableBefore =
+            Globals::GetCompanySetting(QStringLiteral("CURRENCIESSTRING"), QStringLiteral("string"), 13);
+        const QVariant optionsBefore =
+            Globals::GetCompanySetting(QStringLiteral("CURRENCYSETTINGS"), QStringLiteral("string"), 14);
+        if (tableBefore.toString() != table || optionsBefore.toString() != options)
+            BalanceCache::markAllNotComputed();
         // each save reports its own failure; the group then rolls back
         if (!Globals::SaveCompanySetting(QStringLiteral("CURRENCIESSTRING"), table) ||
             !Globals::SaveCompanySetting(QStringLiteral("CURRENCYSETTINGS"), options))

@@ -4,6 +4,7 @@
 #include "model/Formatters.h"
 #include "model/Formatters.h"
 #include "platform/Clock.h"
+#include "platform/LocalDays.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -426,11 +427,11 @@ QString shortDateFormat()
 
 qint64 ProbeShortDateFormat()
 {
-    const QDateTime probe(QDate(2010, 2, 1), QTime(0, 0));
+    const QDate probe(2010, 2, 1);
     const QLocale loc;
-    const QString text = loc.toString(probe.date(), shortDateFormat());
+    const QString text = loc.toString(probe, shortDateFormat());
     const QDate back = loc.toDate(text, shortDateFormat());
-    return back.isValid() && QDateTime(back, QTime(0, 0)) == probe ? 0 : 2;
+    return back.isValid() && back == probe ? 0 : 2;
 }
 
 void ResetDateFieldOrder()
@@ -469,7 +470,7 @@ bool validDate(const QString& text, QDateTime& date)
     const int day = fields[order.day].toInt();
     if (!QDate::isValid(year, month, day))
         return false;
-    date = QDateTime(QDate(year, month, day), QTime(0, 0));
+    date = LocalDays::start(QDate(year, month, day));
     return true;
 }
 
@@ -490,7 +491,7 @@ bool parsedateb(const QString& input, QDateTime& date, bool addYear)
     // keep in order (dates are stored as text "yyyy-MM-dd HH:mm:ss").
     if (!d.isValid() || d.year() > 9999)
         return false;
-    date = QDateTime(d, QTime(0, 0));
+    date = LocalDays::start(d);
     return true;
 }
 
@@ -509,11 +510,11 @@ QString TryToInsertCurrentYear(const QString& text)
 QDateTime FRMstrippeddate(const QDateTime& date, const QString& text)
 {
     if (date.isValid())
-        return QDateTime(date.date(), QTime(0, 0));
+        return LocalDays::start(date.date());
     QDateTime read;
     if (!text.isEmpty() && parsedateb(text, read, false))
-        return QDateTime(read.date(), QTime(0, 0));
-    return QDateTime(Clock::instance().today(), QTime(0, 0));
+        return LocalDays::start(read.date());
+    return LocalDays::start(Clock::instance().today());
 }
 
 QString FRMDate(const QDate& date)

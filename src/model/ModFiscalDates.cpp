@@ -3,6 +3,7 @@
 #include "model/CompanySettings.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/LocalDays.h"
 
 #include <QVariant>
 
@@ -12,7 +13,8 @@ namespace {
 
 int floorDiv(int a, int b) { return (a >= 0) ? a / b : -((-a + b - 1) / b); }
 
-QDateTime midnight(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+// The first moment of the day (00:00:00 unless the clocks skipped midnight that day).
+QDateTime midnight(const QDate& d) { return LocalDays::start(d); }
 
 QDate today() { return Clock::instance().today(); }
 

@@ -7,6 +7,7 @@
 #include "model/ModFiscalDates.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/LocalDays.h"
 
 #include <QHash>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -519,8 +520,8 @@ void GetFiscalYearDateRange(qint64 year, QDateTime& startDate, QDateTime& endDat
     const ModFiscalDates::YearStartDay start = readStart();
     QDate first, last;
     FiscalYearDays(year, start.month, start.day, first, last);
-    startDate = QDateTime(first, QTime(0, 0));
-    endDate = QDateTime(last, QTime(23, 59, 59));
+    startDate = LocalDays::start(first);
+    endDate = LocalDays::end(last);
 }
 
 // ---- renumbering ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "platform/Db.h"
+#include "platform/LocalDays.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -102,8 +103,21 @@ SQLite::Database& conn()
 
 bool isOpen() { return connection() != nullptr; }
 
-QString dateText(const QDateTime& dt) { return dt.isValid() ? dt.toString(kDateFormat) : QString(); }
-QString dateText(const QDate& d) { return d.isValid() ? QDateTime(d, QTime(0, 0)).toString(kDateFormat) : QString(); }
+QString dateText(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return QString();
+    // A day's first moment is stored as its midnight, also on a day whose clocks skipped it.
+    const QTime t = dt.time();
+    if (t != QTime(0, 0) && t.second() == 0 && t.msec() == 0 && LocalDays::isDayStart(dt))
+        return dateText(dt.date());
+    return dt.toString(kDateFormat);
+}
+
+QString dateText(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00") : QString();
+}
 
 void bindDate(SQLite::Statement& st, int index, const QDateTime& dt)
 {
@@ -115,7 +129,10 @@ void bindDate(SQLite::Statement& st, int index, const QDateTime& dt)
 
 void bindDate(SQLite::Statement& st, int index, const QDate& d)
 {
-    bindDate(st, index, d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime());
+    if (!d.isValid())
+        st.bind(index);
+    else
+        st.bind(index, dateText(d).toStdString());
 }
 
 void bindText(SQLite::Statement& st, int index, const QString& text) { st.bind(index, text.toStdString()); }
@@ -152,18 +169,26 @@ QDateTime parseStoredDate(const QString& raw)
     const QString text = raw.trimmed();
     if (text.isEmpty())
         return {};
-    QDateTime dt = QDateTime::fromString(text, kDateFormat);
-    if (dt.isValid())
-        return dt;
-    dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (dt.isValid())
-        return dt;
-    dt = QDateTime::fromString(text, Qt::ISODate);
-    if (dt.isValid())
-        return dt;
+    // Day and time are read apart and joined as a local moment, so a stored time that the
+    // clocks skipped on that day (00:00:00 where they jump at midnight) still reads as its day.
     const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (d.isValid()) {
+        if (text.size() == 10)
+            return LocalDays::start(d);
+        if (text.size() > 10 && text.at(10) == QLatin1Char(' ')) {
+            const QString clock = text.mid(11);
+            QTime t = QTime::fromString(clock, QStringLiteral("HH:mm:ss"));
+            if (!t.isValid())
+                t = QTime::fromString(clock, QStringLiteral("HH:mm"));
+            if (t.isValid())
+                return LocalDays::at(d, t);
+        }
+    }
+    const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
+    if (dt.isValid())
+        return dt;
     if (d.isValid())
-        return QDateTime(d, QTime(0, 0));
+        return LocalDays::start(d);
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
+#include "platform/LocalDays.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -64,6 +65,8 @@ QDateTime StepRecurDate(const QDateTime& date, qint64 interval, qint64 value, bo
         return date;
     if (ok)
         *ok = true;
+    if (date.timeSpec() == Qt::LocalTime)
+        return LocalDays::at(stepped, date.time()); // never a time the clocks skipped
     return QDateTime(stepped, date.time(), date.timeSpec());
 }
 
@@ -90,7 +93,7 @@ qint64 CheckForRecurred(bool show, bool force)
             return 0;
     }
     g_lastRecurCheck = now;
-    const QDateTime today(now.date(), QTime(0, 0));
+    const QDateTime today = LocalDays::start(now.date());
 
     struct Item {
         qint64 id;
@@ -141,7 +144,7 @@ QString GetNextRecurDate(qint64 interval, qint64 value, const QDateTime& lastRec
 {
     if (!lastRecur.isValid())
         return tr("None");
-    const QDateTime today(Clock::instance().today(), QTime(0, 0));
+    const QDateTime today = LocalDays::start(Clock::instance().today());
     if (lastRecur > today)
         return FRMDate(lastRecur);
     bool ok = false;

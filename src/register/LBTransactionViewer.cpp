@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "controls/CellKeyRouter.h"
 #include "controls/moneyfield.h"
+#include "model/BalanceCacheMarks.h"
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
 #include "model/ModCurrency.h"
@@ -372,6 +373,11 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
         InputCancelled(true);
     m_showEntryRowOnLoad = clearFirst;
     AddedFuturesLine = -1;
+    // An account opened in the register gets its cached balance computed again from its rows,
+    // so the sidebar shows the figure the register shows (a cache older than the rows, left by
+    // an older version or a crash, is replaced once the account is looked at).
+    if (accountID > 0 && accountID != MyAccountFrom)
+        Globals::UpdateAccountBalances(accountID, -1, true);
     MyAccountFrom = accountID;
 
     mythr->mylbfor = this;
@@ -382,7 +388,8 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
     mythr->MyColumnCount = Count;
     mythr->DisplayOrder = ModPrefs::DisplayOrder;
     mythr->FiscalYear = viewedFiscalYear();
-    mythr->ReferenceMoment = QDateTime(Clock::instance().today(), QTime(1, 0));
+    // Wall-clock time (as the rows are keyed): valid also on a day whose clocks skip 01:00.
+    mythr->ReferenceMoment = QDateTime(Clock::instance().today(), QTime(1, 0), Qt::UTC);
     mythr->Generation = m_generation;
     mythr->Prefs = RegisterRows::RowPrefs::current();
 
@@ -549,7 +556,7 @@ void LBTransactionViewer::DoActualAccountLoad(qint64, qint64 transactionID, int 
         m_model->ReplaceRow(row, RegisterRows::buildRow(r, shape, ctx));
 
         if (AddedFuturesLine == -1 && ModPrefs::DisplayOrder == 0 && r.sortKey >= 0
-            && r.sortKey > RegisterRows::sortKeyOf(QDateTime(Clock::instance().today(), QTime(1, 0))))
+            && r.sortKey > RegisterRows::sortKeyOf(QDateTime(Clock::instance().today(), QTime(1, 0), Qt::UTC)))
             AddedFuturesLine = row - 1;
     } catch (const SQLite::Exception& e) {
         App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
@@ -1109,6 +1116,7 @@ bool LBTransactionViewer::DoActualSave()
             vanished = true;
             return;
         }
+        const qint64 storedTo = sel.getColumn(0).getInt64();
         const qint64 storedFrom = sel.getColumn(1).getInt64();
         const double storedAmount = sel.getColumn(2).getDouble();
         const qint64 storedYear = sel.getColumn(3).getInt64();
@@ -1156,6 +1164,8 @@ bool LBTransactionViewer::DoActualSave()
         up.bind(k++, static_cast<int64_t>(CurrentlyEditingRecord));
         if (up.exec() == 0)
             vanished = true;
+        else
+            BalanceCache::markNotComputed({MyAccountFrom, accountTo, storedTo, storedFrom, PreviousAccountFrom});
     });
     if (!ok)
         return false;

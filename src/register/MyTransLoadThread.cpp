@@ -528,7 +528,7 @@ void MyTransLoadThread::DoActualAccountLoad()
     TotalRows.store(qint64(order.size()));
     const qint64 referenceKey = RegisterRows::sortKeyOf(ReferenceMoment);
     const QDateTime start = MyAccountStartDate;
-    const qint64 startKey = start.isValid() ? RegisterRows::sortKeyOf(QDateTime(start.date(), QTime(0, 0))) : -1;
+    const qint64 startKey = start.isValid() ? RegisterRows::sortKeyOf(QDateTime(start.date(), QTime(0, 0), Qt::UTC)) : -1;
     qint64 lastShown = 0;
     bool seenLater = false;
     std::vector<ThreadedBalanceRow> balances;

@@ -57,7 +57,7 @@ public:
     QDateTime MyAccountStartDate;
     qint64 DisplayOrder = 0;        // copy of the preference at load start
     qint64 FiscalYear = 0;          // the viewed fiscal year (0 or less: all)
-    QDateTime ReferenceMoment;      // today at 01:00:00
+    QDateTime ReferenceMoment;      // today at 01:00:00 on the wall clock
     quint64 Generation = 0;         // the load this run belongs to
     RegisterRows::RowPrefs Prefs;   // colour preferences, copied at load start
 

@@ -262,8 +262,9 @@ private slots:
         QVERIFY(App().LoadDataBase(path, false, false));
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 11);
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), 0);
-        QCOMPARE(texts(db(), "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'"),
-                 QStringList{"TransactionsByAttachedTo|Transactions"});
+        QCOMPARE(texts(db(), "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+                 (QStringList{"TransactionsByAccountFrom|Transactions", "TransactionsByAccountTo|Transactions",
+                              "TransactionsByAttachedTo|Transactions"}));
         const QString layout = QString::fromLatin1(CompanySchema::DefaultCheckLayout);
         QCOMPARE(layout.size(), 138);
         QCOMPARE(texts(db(), "SELECT ID, ActualType, Name, LayoutText, PageSetupString FROM CheckPrintFormats ORDER BY ID"),
@@ -349,6 +350,36 @@ private slots:
                               "AND name = 'TransactionsByAttachedTo'"), 1);
         QVERIFY(texts(db(), "EXPLAIN QUERY PLAN SELECT ID FROM Transactions WHERE TransactionAttachedTo = 5")
                     .join(QLatin1Char(' ')).contains(QStringLiteral("USING COVERING INDEX TransactionsByAttachedTo")));
+    }
+
+    // An account's rows are read through the two account indexes, which a file without them
+    // gets at its open; a file that has them keeps its schema, and a file opened read-only
+    // (the indexes cannot be made) still reads as before.
+    void accountIndexes()
+    {
+        const QString path = TestEnv::openNewCompany();
+        db().exec("DROP INDEX TransactionsByAccountTo");
+        db().exec("DROP INDEX TransactionsByAccountFrom");
+        db().exec("INSERT INTO Transactions (AccountTo, AccountFrom, Amount) VALUES (1, 2, 5)");
+        TestEnv::closeCompany();
+        {
+            SQLite::Database readOnly(path.toStdString(), SQLite::OPEN_READONLY);
+            CompanySchema::applyUpgrades(readOnly); // nothing can be made: nothing fails
+            QCOMPARE(scalar(readOnly, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'TransactionsByAccount%'"), 0);
+            QCOMPARE(scalar(readOnly, "SELECT COUNT(*) FROM Transactions WHERE AccountTo = 2 OR AccountFrom = 2"), 1);
+        }
+        QVERIFY(App().LoadDataBase(path, false, false));
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'TransactionsByAccount%'"), 2);
+        const QString plan =
+            texts(db(), "EXPLAIN QUERY PLAN SELECT Amount FROM Transactions WHERE AccountTo = 2 OR AccountFrom = 2")
+                .join(QLatin1Char(' '));
+        QVERIFY2(plan.contains(QStringLiteral("MULTI-INDEX OR")) && plan.contains(QStringLiteral("TransactionsByAccountTo"))
+                     && plan.contains(QStringLiteral("TransactionsByAccountFrom")),
+                 qPrintable(plan));
+        const QStringList schema = texts(db(), "SELECT type, name, sql FROM sqlite_master ORDER BY name");
+        CompanyFile::CloseConnection();
+        QVERIFY(App().LoadDataBase(path, false, false));
+        QCOMPARE(texts(db(), "SELECT type, name, sql FROM sqlite_master ORDER BY name"), schema);
     }
 
     // ---- open failures -----------------------------------------------------------------

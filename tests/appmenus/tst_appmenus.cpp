@@ -944,6 +944,25 @@ private slots:
         QCOMPARE(App().OrdersDBPath, other);
     }
 
+    // The company file already open (the command line naming the file the preferences just
+    // opened, in any spelling) is not closed and opened again.
+    void openDocumentOfTheOpenFile()
+    {
+        const QString path = TestEnv::openNewCompany();
+        App().OrdersDB->exec("CREATE TEMP TABLE SameConnection (x)"); // gone with a new connection
+        const QFileInfo info(path);
+        for (const QString& spelling : {path, info.absolutePath() + QStringLiteral("/./") + info.fileName()}) {
+            App().Event_OpenDocument(spelling);
+            QVERIFY(App().OrdersDB);
+            QCOMPARE(App().OrdersDB->execAndGet("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'SameConnection'")
+                         .getInt(),
+                     1);
+            QCOMPARE(App().OrdersDBPath, path);
+        }
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QCOMPARE(TestEnv::beeper().count, 0);
+    }
+
     void reopenRequest()
     {
         App().HASOPENEDMAINWIN = false;

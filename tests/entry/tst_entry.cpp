@@ -38,6 +38,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <memory>
+#include <mutex>
 
 // The transaction window and its line list on a fresh company file: saving (checks, line
 // structure, one group of writes), loading, navigation, key handling, the summary sentence,
@@ -235,6 +236,34 @@ private slots:
         QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {first}), 0);
         QVERIFY(w->DeletedTransactions.isEmpty());
         QVERIFY(w->accountsToUpdate().contains(travel));
+    }
+
+    // The save marks the cached balance of every account it touches (the line's old account
+    // too) inside its own group: with the recalculation held back (the process could end right
+    // after the commit) the file holds no balance older than its rows. The date typed is the
+    // day stored, also where the clocks skip that day's midnight.
+    void saveMarksBalancesAndStoresTheTypedDay()
+    {
+        const TestEnv::TimeZoneScope azores("Atlantic/Azores");
+        QVERIFY2(TestEnv::TimeZoneScope::skipsMidnightOf20240331(), "the time zone Atlantic/Azores (tzdata) is missing");
+        const qint64 id = addTx(office, checking, 30, 0, QStringLiteral("2025-05-01 00:00:00"), 2025);
+        Db::conn().exec("UPDATE Accounts SET CurrentBalance = 999");
+        auto w = storedWindow(id, checking);
+        type(*w, 0, LBSplitEditor::ColAccount, QStringLiteral("x"), travel);
+        w->ListBox1->SetCell(0, LBSplitEditor::ColAccount, Globals::GetAccountName(travel));
+        w->DateField->setText(QStringLiteral("3/31/2024"));
+        {
+            // the recalculations started by the save wait for this lock
+            std::lock_guard<std::recursive_mutex> holdRecalculation(Db::writeLock());
+            QVERIFY(w->DoSave(false));
+            for (qint64 touched : {checking, office, travel})
+                QCOMPARE(Fixture::accountColumn(touched, "CurrentBalance").toDouble(), 0.0);
+            QCOMPARE(Fixture::accountColumn(savings, "CurrentBalance").toDouble(), 999.0);
+        }
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated = '2024-03-31 00:00:00' "
+                                "AND FiscalYear = 2024 AND AccountFrom = ?", {travel}), 1);
+        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QCOMPARE(AccountInfo(checking).GetMyBalance({}, QString()), QStringLiteral("30.00"));
     }
 
     void checksRefuseWithNothingWritten_data()

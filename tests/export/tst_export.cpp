@@ -281,6 +281,35 @@ private slots:
         QVERIFY(all[1].startsWith(QStringLiteral("\t\tSales\t1.00\tno date")));
     }
 
+    // From and To typed as 3/31/2024, a day whose midnight the clocks skip in the Azores: the
+    // whole day is exported, nothing of the days around it.
+    void clockChangeDayIsExportedWhole()
+    {
+        const TestEnv::TimeZoneScope azores("Atlantic/Azores");
+        QVERIFY2(TestEnv::TimeZoneScope::skipsMidnightOf20240331(), "the time zone Atlantic/Azores (tzdata) is missing");
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        const qint64 inc = Fixture::addAccount(QStringLiteral("Sales"), 3);
+        auto add = [&](const char* stored, const char* memo) {
+            Fixture::addTransaction(inc, bank, 1, QString::fromLatin1(stored), {{"Memo", QString::fromLatin1(memo)}});
+        };
+        add("2024-03-30 23:59:59", "before");
+        add("2024-03-31 00:00:00", "midnight");
+        add("2024-03-31 23:59:59", "last second");
+        add("2024-04-01 00:00:00", "after");
+        WinExportAccountToText* w = openExportWindow();
+        QVERIFY(w);
+        w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findText(QStringLiteral("Bank")));
+        w->datefromfield()->setText(QStringLiteral("3/31/2024"));
+        w->datetofield()->setText(QStringLiteral("3/31/2024"));
+        const QString path = TestEnv::newPath(QStringLiteral(".txt"));
+        TestEnv::prompter().files = {path};
+        exportNow(w);
+        const QString text = QString::fromUtf8(readFile(path));
+        QVERIFY2(text.contains(QStringLiteral("\tmidnight\r")) && text.contains(QStringLiteral("\tlast second\r")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("before")) && !text.contains(QStringLiteral("after")));
+    }
+
     void badDatesAreRefused_data()
     {
         QTest::addColumn<QString>("from");

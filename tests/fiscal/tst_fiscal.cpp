@@ -9,6 +9,7 @@
 #include "model/ModYearSplit.h"
 #include "model/WinProcessYears.h"
 #include "platform/Db.h"
+#include "platform/LocalDays.h"
 
 #include <QRandomGenerator>
 #include <QTimer>
@@ -19,7 +20,7 @@
 class TestFiscal : public QObject {
     Q_OBJECT
 private:
-    static QDateTime day(const QString& ymd) { return QDateTime(QDate::fromString(ymd, Qt::ISODate), QTime(0, 0)); }
+    static QDateTime day(const QString& ymd) { return LocalDays::start(QDate::fromString(ymd, Qt::ISODate)); }
 
     // Stores the fiscal-year (and tax-year) start; an empty text removes both settings.
     static void setStart(const QString& monthDay)
@@ -29,7 +30,7 @@ private:
             return;
         }
         // 2000 is a leap year, so February 29 can be stored; the year is not used.
-        const QDateTime stored(QDate::fromString(QStringLiteral("2000-") + monthDay, Qt::ISODate), QTime(0, 0));
+        const QDateTime stored = LocalDays::start(QDate::fromString(QStringLiteral("2000-") + monthDay, Qt::ISODate));
         QVERIFY(stored.isValid());
         QVERIFY(Globals::SaveCompanySetting(QStringLiteral("FiscalYearStartDate"), stored));
         QVERIFY(Globals::SaveCompanySetting(QStringLiteral("TaxYearStartDate"), stored));
@@ -135,6 +136,10 @@ private slots:
         // not depend on the length of today's month.
         row("jan31 in february", "01-31", "2023-02-10", "2023-01-31 2023-04-30 2022-10-31 2023-01-30 2023-01-31 2024-01-30 2022-01-31 2023-01-30");
         row("jan31 in april", "01-31", "2023-04-10", "2023-01-31 2023-04-30 2022-10-31 2023-01-30 2023-01-31 2024-01-30 2022-01-31 2023-01-30");
+        // 2024-03-31: where the clocks skip its midnight (the Azores), a start or stop on it.
+        row("clock change today", "", "2024-03-31", "2024-01-01 2024-03-31 2023-10-01 2023-12-31 2024-01-01 2024-12-31 2023-01-01 2023-12-31");
+        row("clock change year end", "04-01", "2024-03-31", "2024-01-01 2024-03-31 2023-10-01 2023-12-31 2023-04-01 2024-03-31 2022-04-01 2023-03-31");
+        row("clock change year start", "03-31", "2024-04-02", "2024-03-31 2024-06-30 2023-12-31 2024-03-30 2024-03-31 2025-03-30 2023-03-31 2024-03-30");
     }
     void periodTable()
     {
@@ -145,7 +150,7 @@ private slots:
         const QDate d = QDate::fromString(today, Qt::ISODate);
         // The time of the call does not matter: late in the evening and just after midnight.
         for (const QTime t : {QTime(23, 59, 59), QTime(0, 1)}) {
-            TestEnv::clock().set(QDateTime(d, t));
+            TestEnv::clock().set(LocalDays::at(d, t));
             const QList<QDateTime> got = {
                 ModFiscalDates::ThisFiscalQuarterStart(), ModFiscalDates::ThisFiscalQuarterStop(),
                 ModFiscalDates::LastFiscalQuarterStart(), ModFiscalDates::LastFiscalQuarterStop(),
@@ -276,6 +281,8 @@ private slots:
         QTest::newRow("jan 2016") << "01-01" << qint64(2016) << QDate(2016, 1, 1) << QDate(2016, 12, 31);
         QTest::newRow("mar 2024") << "03-01" << qint64(2024) << QDate(2023, 3, 1) << QDate(2024, 2, 29);
         QTest::newRow("mar 2025") << "03-01" << qint64(2025) << QDate(2024, 3, 1) << QDate(2025, 2, 28);
+        QTest::newRow("apr 2024 ends on a clock change") << "04-01" << qint64(2024) << QDate(2023, 4, 1) << QDate(2024, 3, 31);
+        QTest::newRow("starts on a clock change") << "03-31" << qint64(2025) << QDate(2024, 3, 31) << QDate(2025, 3, 30);
     }
     void fiscalYearDateRange()
     {
@@ -286,7 +293,7 @@ private slots:
         setStart(start);
         QDateTime a, b;
         ModYearSplit::GetFiscalYearDateRange(year, a, b);
-        QCOMPARE(a, QDateTime(first, QTime(0, 0)));
+        QCOMPARE(a, LocalDays::start(first));
         QCOMPARE(b, QDateTime(last, QTime(23, 59, 59)));
     }
 

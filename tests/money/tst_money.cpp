@@ -6,6 +6,7 @@
 #include "model/Pictures.h"
 #include "model/localizations.h"
 #include "platform/Db.h"
+#include "platform/LocalDays.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
@@ -61,6 +62,8 @@ private:
         App().OrdersDB->exec("CREATE TABLE CompanySettings (ID INTEGER PRIMARY KEY, SettingName varchar, "
                              "SettingStringValue varchar, SettingBooleanValue boolean, SettingDateValue date, "
                              "SettingNumberValue double)");
+        // the balances a change of rates marks as not computed
+        App().OrdersDB->exec("CREATE TABLE Accounts (ID INTEGER PRIMARY KEY, CurrentBalance double)");
     }
     // The stored text of a setting, "<none>" when no row holds it.
     static QString storedSetting(const char* name)
@@ -396,6 +399,9 @@ private slots:
         QTest::newRow("de: day first") << "de" << "31.12.05" << false << QDate(2005, 12, 31);
         QTest::newRow("de: slashes") << "de" << "1/2/2024" << false << QDate(2024, 2, 1);
         QTest::newRow("de: no year") << "de" << "15.3" << true << QDate(2026, 3, 15);
+        // a day whose midnight the clocks skip where they change at 00:00 (the Azores)
+        QTest::newRow("us: clock change day") << "us" << "3/31/2024" << false << QDate(2024, 3, 31);
+        QTest::newRow("de: clock change day") << "de" << "31.3.2024" << false << QDate(2024, 3, 31);
     }
     void datesRead()
     {
@@ -410,7 +416,7 @@ private slots:
             const bool ok = ModDataDoers::parsedateb(text, read, addYear);
             QCOMPARE(ok, expected.isValid());
             if (ok)
-                QCOMPARE(read, QDateTime(expected, QTime(0, 0)));
+                QCOMPARE(read, LocalDays::start(expected));
         }
     }
 
@@ -419,7 +425,8 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QDate>("date");
         for (const char* loc : {"us", "de", "C"})
-            for (QDate d : {QDate(1999, 12, 31), QDate(2005, 1, 2), QDate(2026, 6, 15), QDate(1875, 7, 4)})
+            for (QDate d : {QDate(1999, 12, 31), QDate(2005, 1, 2), QDate(2026, 6, 15), QDate(1875, 7, 4),
+                            QDate(2024, 3, 31)})
                 QTest::addRow("%s %s", loc, qPrintable(d.toString(Qt::ISODate))) << QString::fromLatin1(loc) << d;
     }
     void shownDatesReadBack()
@@ -429,7 +436,7 @@ private slots:
         useLocale(localeNamed(locale));
         App().DATEFORMATUSED = ModDataDoers::ProbeShortDateFormat();
         QCOMPARE(App().DATEFORMATUSED, qint64(0));
-        const QString shown = ModDataDoers::FRMDate(QDateTime(date, QTime(15, 45)));
+        const QString shown = ModDataDoers::FRMDate(LocalDays::at(date, QTime(15, 45)));
         QVERIFY2(shown.contains(QString::number(date.year())), qPrintable(shown));
         QDateTime back;
         QVERIFY(ModDataDoers::parsedateb(shown, back, false));
@@ -446,11 +453,11 @@ private slots:
         QCOMPARE(ModDataDoers::TryToInsertCurrentYear("315"), QStringLiteral("3152026"));
 
         const QDateTime afternoon(QDate(2024, 3, 9), QTime(15, 45));
-        const QDateTime today(QDate(2026, 6, 15), QTime(0, 0));
-        QCOMPARE(ModDataDoers::FRMstrippeddate(afternoon), QDateTime(QDate(2024, 3, 9), QTime(0, 0)));
+        const QDateTime today = LocalDays::start(QDate(2026, 6, 15));
+        QCOMPARE(ModDataDoers::FRMstrippeddate(afternoon), LocalDays::start(QDate(2024, 3, 9)));
         QCOMPARE(ModDataDoers::FRMstrippeddate(QDateTime(), QString()), today);
         QCOMPARE(ModDataDoers::FRMstrippeddate(QDateTime(), "not a date"), today);
-        QCOMPARE(ModDataDoers::FRMstrippeddate(QDateTime(), "7/4/2020"), QDateTime(QDate(2020, 7, 4), QTime(0, 0)));
+        QCOMPARE(ModDataDoers::FRMstrippeddate(QDateTime(), "7/4/2020"), LocalDays::start(QDate(2020, 7, 4)));
 
         const QDateTime morning(QDate(2024, 3, 9), QTime(8, 0));
         QVERIFY(ModDataDoers::DateIsOnOrAfter(morning, afternoon));
@@ -467,6 +474,34 @@ private slots:
         QCOMPARE(Formatters::getmonthtext(5, true), QStringLiteral("May"));
         QCOMPARE(Formatters::getmonthtext(9, true), QStringLiteral("Sep"));
         QCOMPARE(Formatters::getmonthtext(12, false), QStringLiteral("December"));
+    }
+
+    // 2024-03-31, a day whose midnight the clocks skip where they change at 00:00 (the Azores;
+    // the same checks hold everywhere): typed, shown, stored, read back and compared, it stays
+    // that day.
+    void dayOfAClockChange()
+    {
+        const QDate change(2024, 3, 31);
+        QDateTime typed;
+        QVERIFY(ModDataDoers::parsedateb(QStringLiteral("3/31/2024"), typed, false));
+        QVERIFY(typed.isValid());
+        QCOMPARE(typed.date(), change);
+        QCOMPARE(ModDataDoers::FRMDate(typed), QStringLiteral("3/31/2024"));
+        QCOMPARE(Db::dateText(typed), QStringLiteral("2024-03-31 00:00:00"));
+        QCOMPARE(Db::dateText(change), QStringLiteral("2024-03-31 00:00:00"));
+        QCOMPARE(Db::parseStoredDate(QStringLiteral("2024-03-31 00:00:00")), typed);
+        QCOMPARE(Db::parseStoredDate(QStringLiteral("2024-03-31")), typed);
+        const QDateTime halfPast = Db::parseStoredDate(QStringLiteral("2024-03-31 00:30:00"));
+        QCOMPARE(halfPast.date(), change);
+        QVERIFY(halfPast > typed);
+        QCOMPARE(Db::dateText(Db::parseStoredDate(QStringLiteral("2024-03-31 09:30:00"))),
+                 QStringLiteral("2024-03-31 09:30:00"));
+        QCOMPARE(ModDataDoers::FRMstrippeddate(LocalDays::at(change, QTime(9, 30))), typed);
+        QVERIFY(ModDataDoers::IsSameDayAs(typed, LocalDays::at(change, QTime(23, 59))));
+        QVERIFY(ModDataDoers::DateIsOnOrAfter(typed, LocalDays::at(change.addDays(-1), QTime(23, 59, 59))));
+        QVERIFY(!ModDataDoers::DateIsOnOrAfter(typed, LocalDays::start(change.addDays(1))));
+        QCOMPARE(LocalDays::end(change), LocalDays::at(change, QTime(23, 59, 59)));
+        QVERIFY(LocalDays::start(change) < LocalDays::end(change));
     }
 
     // ---- interface texts and fitted text ---------------------------------------------------------
@@ -837,7 +872,14 @@ private slots:
         const ModCurrency::CurrencyTable table = {row("CU-1111", "$", "USD", "1"), row("2", "E", "EUR", "stdbl/\\2/\\00")};
         ModCurrency::setcurrencies(table);
         ModCurrency::loadsettings("CU-1111////1////false////true");
+        App().OrdersDB->exec("INSERT INTO Accounts (CurrentBalance) VALUES (5), (7)");
+        const auto cachedSum = [] { return Fixture::count("SELECT SUM(CurrentBalance) FROM Accounts"); };
         QVERIFY(ModCurrency::savecurrenciestodb());
+        // new rates: every cached balance is to be computed again
+        QCOMPARE(cachedSum(), 0);
+        App().OrdersDB->exec("UPDATE Accounts SET CurrentBalance = 5");
+        QVERIFY(ModCurrency::savecurrenciestodb());
+        QCOMPARE(cachedSum(), 10); // the same rates again: the caches stay
 
         ModCurrency::reset();
         ModCurrency::LoadFromCompanySettings();

@@ -2,7 +2,9 @@
 #include "TestCompany.h"
 #include "TestSupport.h"
 #include "model/AccountInfo.h"
+#include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
+#include "model/Globals.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
 #include "model/ModYearSplit.h"
@@ -10,6 +12,7 @@
 #include "model/TransactionInfo.h"
 #include "platform/Db.h"
 #include "prefs/ModPrefs.h"
+#include "platform/LocalDays.h"
 
 #include <QThread>
 #include <sqlite3.h>
@@ -21,7 +24,7 @@ class TestRecords : public QObject {
 private:
     static QDateTime at(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
     {
-        return QDateTime(QDate(y, m, d), QTime(h, mi, s));
+        return LocalDays::at(QDate(y, m, d), QTime(h, mi, s)); // never a time the clocks skipped
     }
 
     // Accounts of these tests carry an empty association and a zero balance cache.
@@ -254,8 +257,10 @@ private slots:
         QCOMPARE(bal(bank, 1), QStringLiteral("60.00"));
         QCOMPARE(bal(bank, 2), QStringLiteral("130.00"));
         QCOMPARE(bal(bank, 3), QStringLiteral("100.00"));
-        // the as-of date counts rows before the start date and none after the moment
+        // the as-of date counts rows before the start date and none after its day
         QCOMPARE(bal(bank, 0, at(2024, 2, 15)), QStringLiteral("180.00"));
+        QCOMPARE(bal(bank, 0, at(2024, 2, 29)), QStringLiteral("180.00"));
+        QCOMPARE(bal(bank, 0, at(2024, 3, 1)), QStringLiteral("160.00")); // the whole day counts
         QCOMPARE(bal(bank, 0, {}, {}, {}, false, QStringLiteral("trans")), QStringLiteral("110.00"));
         QCOMPARE(bal(bank, 99), QStringLiteral("60.00")); // unknown code: no window, no start
     }
@@ -266,19 +271,27 @@ private slots:
         QTest::addColumn<qint64>("code");
         QTest::addColumn<QString>("inside");   // row dates counted (each row 1.00)
         QTest::addColumn<QString>("outside");  // row dates not counted
+        // Every window ends at the end of its last day: a row of today 09:30 is today's.
         QTest::newRow("today") << at(2026, 6, 15, 10, 30) << qint64(4)
-                               << "2026-06-15 00:00:00|2026-06-15" << "2026-06-15 09:30:00|2026-06-14 00:00:00";
+                               << "2026-06-15 00:00:00|2026-06-15|2026-06-15 09:30:00|2026-06-15 23:59:59"
+                               << "2026-06-14 23:59:59|2026-06-16 00:00:00";
         QTest::newRow("this week on a Sunday") << at(2026, 6, 14, 9) << qint64(5)
-                                               << "2026-06-14|2026-06-20 00:00:00" << "2026-06-13|2026-06-20 00:00:01";
+                                               << "2026-06-14|2026-06-20 00:00:00|2026-06-20 23:59:59"
+                                               << "2026-06-13|2026-06-21 00:00:00";
         QTest::newRow("this week on a Saturday") << at(2026, 6, 20, 9) << qint64(5)
                                                  << "2026-06-14|2026-06-20" << "2026-06-13 23:59:59|2026-06-21";
         QTest::newRow("week to date") << at(2026, 6, 17, 9) << qint64(6)
-                                      << "2026-06-14|2026-06-17 08:59:59" << "2026-06-17 09:00:01";
-        QTest::newRow("this month") << at(2026, 2, 10) << qint64(7) << "2026-02-01|2026-02-28"
-                                    << "2026-01-31|2026-02-28 12:00:00|2026-03-01";
+                                      << "2026-06-14|2026-06-17 08:59:59|2026-06-17 09:00:01" << "2026-06-18";
+        QTest::newRow("this month") << at(2026, 2, 10) << qint64(7) << "2026-02-01|2026-02-28|2026-02-28 12:00:00"
+                                    << "2026-01-31|2026-03-01";
+        QTest::newRow("this month, a row of today 09:30") << at(2026, 2, 10, 12) << qint64(7)
+                                                          << "2026-02-10 09:30:00" << "2026-03-01";
+        QTest::newRow("month to date") << at(2026, 2, 10, 9) << qint64(8) << "2026-02-01|2026-02-10 18:00:00"
+                                       << "2026-02-11";
         QTest::newRow("calendar year") << at(2026, 6, 15) << qint64(13) << "2026-01-01|2026-12-31"
                                        << "2025-12-31 23:59:59|2027-01-01";
-        QTest::newRow("yesterday") << at(2026, 3, 1, 9) << qint64(15) << "2026-02-28" << "2026-03-01|2026-02-27";
+        QTest::newRow("yesterday") << at(2026, 3, 1, 9) << qint64(15) << "2026-02-28|2026-02-28 23:59:59"
+                                   << "2026-03-01|2026-02-27";
         QTest::newRow("last week") << at(2026, 6, 17) << qint64(16) << "2026-06-07|2026-06-13"
                                    << "2026-06-06|2026-06-14";
         QTest::newRow("last month in January") << at(2026, 1, 10) << qint64(17) << "2025-12-01|2025-12-31"
@@ -287,7 +300,24 @@ private slots:
                                             << "2024-12-31|2026-01-01";
         QTest::newRow("this fiscal year") << at(2026, 6, 15) << qint64(11) << "2026-01-01|2026-12-31"
                                           << "2025-12-31";
-        QTest::newRow("last fiscal quarter") << at(2026, 6, 15) << qint64(18) << "2026-01-01|2026-03-31"
+        // 2024-03-31: where the clocks skip its midnight (the Azores), periods on and to it
+        QTest::newRow("today, a clock change") << at(2024, 3, 31, 12) << qint64(4)
+                                               << "2024-03-31 00:00:00|2024-03-31|2024-03-31 09:30:00"
+                                               << "2024-03-30 23:59:59|2024-04-01 00:00:00";
+        QTest::newRow("month ending on a clock change") << at(2024, 3, 15, 9) << qint64(7)
+                                                        << "2024-03-01|2024-03-31 00:00:00|2024-03-31 23:59:59"
+                                                        << "2024-02-29 23:59:59|2024-04-01";
+        QTest::newRow("last month ending on a clock change") << at(2024, 4, 10) << qint64(17)
+                                                             << "2024-03-01 00:00:00|2024-03-31 18:00:00"
+                                                             << "2024-04-01";
+        QTest::newRow("quarter ending on a clock change") << at(2024, 3, 31, 12) << qint64(9)
+                                                          << "2024-01-01|2024-03-31 00:00:00|2024-03-31 22:00:00"
+                                                          << "2023-12-31 23:59:59|2024-04-01";
+        QTest::newRow("week starting on a clock change") << at(2024, 4, 2) << qint64(5)
+                                                         << "2024-03-31 00:00:00|2024-04-06 23:00:00"
+                                                         << "2024-03-30 23:59:59|2024-04-07";
+        QTest::newRow("last fiscal quarter") << at(2026, 6, 15) << qint64(18)
+                                             << "2026-01-01|2026-03-31|2026-03-31 18:00:00"
                                              << "2025-12-31|2026-04-01";
     }
     void periodWindows()
@@ -317,6 +347,26 @@ private slots:
         addTx(other, bank, 8, QStringLiteral("2026-06-15 18:00:00"));
         QCOMPARE(bal(bank, 55, {}, at(2024, 3, 1, 15), at(2024, 3, 31)), QStringLiteral("3.00"));
         QCOMPARE(bal(bank, 55), QStringLiteral("8.00")); // no dates: today
+    }
+
+    // A balance as of 2024-03-31, typed as the user types it, and a range ending on it: the
+    // whole day counts, also where the clocks skip its midnight.
+    void balanceOnAClockChangeDay()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100, at(2024, 1, 1));
+        const qint64 other = addAccount(QStringLiteral("Other"), 7);
+        addTx(other, bank, 10, QStringLiteral("2024-03-30 23:59:59"));
+        addTx(other, bank, 20, QStringLiteral("2024-03-31 00:00:00"));
+        addTx(other, bank, 40, QStringLiteral("2024-03-31 09:30:00"));
+        addTx(other, bank, 80, QStringLiteral("2024-04-01 00:00:00"));
+        QDateTime typed;
+        QVERIFY(ModDataDoers::parsedateb(QStringLiteral("3/31/2024"), typed, false));
+        QCOMPARE(bal(bank, 0, typed), QStringLiteral("170.00"));
+        QCOMPARE(AccountInfo(bank).GetMyBalance(typed, QString()), QStringLiteral("170.00"));
+        QCOMPARE(Globals::GetCashTotalAtDate(typed), 170.0);
+        QCOMPARE(bal(bank, 55, {}, at(2024, 3, 1), typed), QStringLiteral("70.00"));
+        QCOMPARE(bal(bank, 55, {}, typed, typed), QStringLiteral("60.00"));
+        QCOMPARE(bal(bank, 0), QStringLiteral("250.00"));
     }
 
     void creditCardAndBothSides()
@@ -615,14 +665,18 @@ private slots:
     // and neither group commits or rolls back the other's writes.
     void workerCacheWriteBesideOpenGroup_data()
     {
-        QTest::addColumn<bool>("uiCommits");
-        QTest::newRow("ui rolls back") << false;
-        QTest::newRow("ui commits") << true;
+        QTest::addColumn<int>("uiEnds"); // 0 rolls back, 1 commits, 2 saves a row of the account
+        QTest::newRow("ui rolls back") << 0;
+        QTest::newRow("ui commits") << 1;
+        // the worker's rows were read before the save: its figure is older than the rows, and
+        // is never stored over the save's mark
+        QTest::newRow("ui saves a row and marks") << 2;
     }
     void workerCacheWriteBesideOpenGroup()
     {
-        QFETCH(bool, uiCommits);
+        QFETCH(int, uiEnds);
         const qint64 bank = exampleBank();
+        const qint64 other = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Other'");
         std::atomic<bool> done{false};
         QString result;
         std::unique_ptr<QThread> worker;
@@ -635,18 +689,103 @@ private slots:
             }));
             worker->start();
             QTest::qWait(300);
-            QVERIFY(!done); // waiting for the write lock
+            QVERIFY(!done); // its rows read, waiting for the write lock
             QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
-            if (uiCommits)
-                ui.commit();
-            else
+            if (uiEnds == 2) {
+                addTx(other, bank, 1000, QStringLiteral("2024-05-01 00:00:00"));
+                BalanceCache::markNotComputed({bank, other});
+            }
+            if (uiEnds == 0)
                 ui.rollback();
+            else
+                ui.commit();
         }
         QVERIFY(worker->wait(10000));
         QCOMPARE(result, QStringLiteral("110.00"));
         QVERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0);
-        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Pending'"), uiCommits ? 1 : 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Pending'"), uiEnds == 0 ? 0 : 1);
+        if (uiEnds == 2) {
+            QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
+            QVERIFY(!BalanceCache::wasComputed(bank));
+            QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), QStringLiteral("1,110.00"));
+        } else {
+            QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
+        }
+    }
+
+    // Deletes and copies mark the cached balances of the accounts they touch inside their own
+    // group: with no recalculation after the commit (the process ended there) the file holds
+    // no figure older than its rows, and the next open shows the right one. A group that
+    // fails leaves the cache as it was.
+    void writesMarkTheirAccountsCaches_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("expected"); // the bank's balance afterwards
+        QTest::newRow("delete") << "delete" << "80.00";
+        QTest::newRow("duplicate") << "duplicate" << "140.00";
+        QTest::newRow("delete the other account") << "remove account" << "100.00";
+        QTest::newRow("failed delete") << "failed delete" << "110.00";
+    }
+    void writesMarkTheirAccountsCaches()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, expected);
+        const qint64 bank = exampleBank(); // 110.00
+        const qint64 other = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Other'");
+        const qint64 bystander = addAccount(QStringLiteral("Bystander"), 0);
+        const qint64 march = Fixture::count("SELECT ID FROM Transactions WHERE DateCreated LIKE '2024-02%'"); // +30
+        for (qint64 id : {bank, other, bystander})
+            setCurrentBalance(id, 999);
+        if (operation == QLatin1String("delete"))
+            QVERIFY(Globals::RemoveTransaction(march, false, true));
+        else if (operation == QLatin1String("duplicate"))
+            QVERIFY(Globals::DuplicateTransaction(march, false, true));
+        else if (operation == QLatin1String("remove account"))
+            QVERIFY(Globals::RemoveAccount(other)); // the recalculation below is never waited for
+        else {
+            Db::conn().exec("CREATE TEMP TRIGGER refuse BEFORE DELETE ON Transactions BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            QVERIFY(!Globals::RemoveTransaction(march, false, true));
+        }
+        const bool failed = operation == QLatin1String("failed delete");
+        if (operation != QLatin1String("remove account")) {
+            QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), failed ? 999.0 : 0.0);
+            QCOMPARE(Fixture::accountColumn(other, "CurrentBalance").toDouble(), failed ? 999.0 : 0.0);
+        }
+        QCOMPARE(Fixture::accountColumn(bystander, "CurrentBalance").toDouble(), 999.0);
+        QVERIFY(Globals::WaitForBalanceThreads(10000));
+
+        // a new open of the file
+        const std::string path = Db::conn().getFilename();
+        BalanceCache::forgetAll();
+        App().OrdersDB = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
+        setCurrentBalance(bank, failed ? 110 : 0); // as after a crash before the recalculation
+        QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), expected);
+    }
+
+    // A balance of 0 is computed once after the file opens, not on every ask; a mark makes
+    // the next ask compute it again.
+    void zeroBalanceComputedOnce()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 other = addAccount(QStringLiteral("Other"), 7);
+        addTx(other, bank, 25, QStringLiteral("2024-01-01 00:00:00"));
+        addTx(bank, other, 25, QStringLiteral("2024-01-02 00:00:00"));
+        QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), QStringLiteral(".00"));
+        QVERIFY(BalanceCache::wasComputed(bank));
+        // a row the cache knows nothing of: the remembered 0 is served without a scan
+        addTx(other, bank, 5, QStringLiteral("2024-01-03 00:00:00"));
+        QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), QStringLiteral(".00"));
+        {
+            Db::WriteGroup group;
+            BalanceCache::markNotComputed({bank, 0, -1, bank});
+            group.commit();
+        }
+        QVERIFY(!BalanceCache::wasComputed(bank));
+        QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), QStringLiteral("5.00"));
+        // a file switch forgets what was computed
+        QVERIFY(BalanceCache::wasComputed(bank));
+        BalanceCache::forgetAll();
+        QVERIFY(!BalanceCache::wasComputed(bank));
     }
 
     void cacheWriteFailure()

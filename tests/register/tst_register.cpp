@@ -26,6 +26,7 @@
 #include <sqlite3.h>
 #include <QTableView>
 #include <memory>
+#include <mutex>
 
 using namespace RegisterColumns;
 
@@ -1312,6 +1313,45 @@ private slots:
         QCOMPARE(stored("AccountTo", id).toLongLong(), food);
         QCOMPARE(stored("FiscalYear", id).toLongLong(), qint64(2025));
         QCOMPARE(stored("Amount", id).toDouble(), 10.0);
+    }
+
+    // A cache older than the rows (left by a crash of an older version) is computed again once
+    // the account is opened in the register, so the sidebar shows what the register shows.
+    void openingAnAccountRefreshesItsCache()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        addTx(bank, rent, 10, day(2024, 1, 1));
+        Db::conn().exec("UPDATE Accounts SET CurrentBalance = -396272.24");
+        load(bank);
+        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), -10.0);
+        QVERIFY(Globals::AccountBalanceUpdatedID().contains(bank)); // the sidebar repaints it
+    }
+
+    // The save marks the cached balances of the accounts the row names, before and after,
+    // inside its own group: with the recalculation held back the file keeps no old figure.
+    void saveMarksBalancesOfTheRow()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 food = addAccount(QStringLiteral("Food"), 4);
+        const qint64 bystander = addAccount(QStringLiteral("Savings"), 0);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 1));
+        load(bank);
+        Db::conn().exec("UPDATE Accounts SET CurrentBalance = 999");
+        const int r = rowOf(id);
+        openEdit(r, Account);
+        list->UpdateFromInput(QStringLiteral("Food"), food);
+        {
+            std::lock_guard<std::recursive_mutex> holdRecalculation(Db::writeLock());
+            QVERIFY(list->SaveRecord(false, true));
+            for (qint64 touched : {bank, rent, food})
+                QCOMPARE(Fixture::accountColumn(touched, "CurrentBalance").toDouble(), 0.0);
+            QCOMPARE(Fixture::accountColumn(bystander, "CurrentBalance").toDouble(), 999.0);
+        }
+        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), QStringLiteral("-10.00"));
     }
 
     // ---- the account window --------------------------------------------------------------------------

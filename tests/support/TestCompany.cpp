@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "app/App.h"
 #include "app/CompanySchema.h"
+#include "model/BalanceCacheMarks.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
 
@@ -29,6 +30,7 @@ void closeCompany()
     }
     App().OrdersDB.reset();
     App().OrdersDBPath.clear();
+    BalanceCache::forgetAll();
 }
 
 } // namespace TestEnv

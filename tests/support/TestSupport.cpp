@@ -2,6 +2,10 @@
 
 #include "export/UpdateCheck.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -122,8 +126,36 @@ QString newPath(const QString& suffix)
     return QDir(g_dir->path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix);
 }
 
+TimeZoneScope::TimeZoneScope(const char* zone) : m_before(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+TimeZoneScope::~TimeZoneScope()
+{
+    if (m_had)
+        qputenv("TZ", m_before);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+bool TimeZoneScope::skipsMidnightOf20240331() { return !QDateTime(QDate(2024, 3, 31), QTime(0, 0)).isValid(); }
+
 void prepareEnvironment()
 {
+    // A run in another time zone (the date and balance tables again where the clocks skip
+    // midnight): set before any date is made, and refused when the zone is not installed.
+    const QByteArray zone = qgetenv("QM_TEST_TIME_ZONE");
+    if (!zone.isEmpty()) {
+        qputenv("TZ", zone);
+        tzset();
+        if (zone == "Atlantic/Azores" && !TimeZoneScope::skipsMidnightOf20240331()) {
+            std::fprintf(stderr, "The time zone %s is not installed (package tzdata).\n", zone.constData());
+            std::exit(1);
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_dir = new QTemporaryDir;

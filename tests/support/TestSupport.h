@@ -66,6 +66,24 @@ void prepareEnvironment();
 void installFakes();
 } // namespace TestEnv
 
+namespace TestEnv {
+// Runs the rest of a scope in another process time zone (TZ + tzset), restoring the zone
+// before after it. available() is false when the zone is not installed (package tzdata).
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone);
+    ~TimeZoneScope();
+    TimeZoneScope(const TimeZoneScope&) = delete;
+    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+    // For the Azores: whether 2024-03-31 00:00 is skipped, as it is there.
+    static bool skipsMidnightOf20240331();
+
+private:
+    QByteArray m_before;
+    bool m_had;
+};
+} // namespace TestEnv
+
 #define QM_TEST_MAIN(TestObject)                                                                   \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
