@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "accounts/AccountWindows.h"
+#include "charts/WinCharts.h"
 #include "checks/CheckPrinting.h"
 #include "company/CompanySettingsWindows.h"
 #include "entry/EntryWindows.h"
@@ -37,5 +38,6 @@ void QuillmarkApp::Event_Open()
     registerExportWindows();
     CheckPrinting::registerCheckWindows();
     CompanySettingsWindows::registerCompanySettingsWindows();
+    registerChartWindows();
     LoadDataBase(QString(), true, true);
 }
