@@ -241,11 +241,10 @@ void CanvCharts::StopLoading()
     ThrLoadChart* old = m_thread;
     m_thread = nullptr;
     old->Kill();
-    // It ends on its own, soon; nothing it computed is taken.
-    if (old->isFinished() || !old->isRunning())
+    // It ends on its own, soon; nothing it computed is taken. (deleteLater twice is harmless.)
+    connect(old, &QThread::finished, old, &QObject::deleteLater);
+    if (!old->isRunning())
         old->deleteLater();
-    else
-        connect(old, &QThread::finished, old, &QObject::deleteLater);
 }
 
 void CanvCharts::redraw(bool reload, qint64, qint64)
@@ -271,14 +270,7 @@ void CanvCharts::startLoad()
     LoadError.clear();
     update();
 
-    if (m_thread) {
-        ThrLoadChart* old = m_thread;
-        m_thread = nullptr;
-        old->Kill();
-        connect(old, &QThread::finished, old, &QObject::deleteLater);
-        if (old->isFinished() || !old->isRunning())
-            old->deleteLater();
-    }
+    StopLoading(); // the previous run, ended or not, delivers nothing now
     auto* thread = new ThrLoadChart(this);
     thread->Generation = ++m_generation;
     thread->seed(*this);

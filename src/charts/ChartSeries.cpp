@@ -65,36 +65,21 @@ struct Moment {
     }
 };
 
-// DateCreated of a row: the stored text "yyyy-MM-dd HH:mm:ss" read directly, any other form
-// through Db::readDate. Invalid when the value does not read as a date.
+// DateCreated of a row; invalid when the value does not read as a date.
 Moment readMoment(const SQLite::Column& c)
 {
     Moment m;
-    if (c.isText() && c.getBytes() == 19) {
-        const char* t = static_cast<const char*>(c.getBlob());
-        auto num = [t](int at, int len) {
-            int v = 0;
-            for (int i = at; i < at + len; ++i) {
-                if (t[i] < '0' || t[i] > '9')
-                    return -1;
-                v = v * 10 + (t[i] - '0');
-            }
-            return v;
-        };
-        if (t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' && t[16] == ':') {
-            m.y = num(0, 4);
-            m.mo = num(5, 2);
-            m.d = num(8, 2);
-            m.h = num(11, 2);
-            m.mi = num(14, 2);
-            m.s = num(17, 2);
-            if (QDate::isValid(m.y, m.mo, m.d) && QTime::isValid(m.h, m.mi, m.s)) {
-                m.valid = true;
-                return m;
-            }
-        }
+    Db::DateFields f;
+    if (Db::readDateFields(c, f)) {
+        m.valid = true;
+        m.y = f.year;
+        m.mo = f.month;
+        m.d = f.day;
+        m.h = f.hour;
+        m.mi = f.minute;
+        m.s = f.second;
     }
-    return Moment::of(Db::readDate(c));
+    return m;
 }
 
 // The buckets of one pass: its two arrays, found by interval through a hash (keys are unique,
