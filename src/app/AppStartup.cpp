@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "accounts/AccountWindows.h"
+#include "charts/WinCharts.h"
 #include "checks/CheckPrinting.h"
 #include "company/CompanySettingsWindows.h"
 #include "entry/EntryWindows.h"
@@ -41,5 +42,6 @@ void QuillmarkApp::Event_Open()
     CompanySettingsWindows::registerCompanySettingsWindows();
     registerReportWindows();
     registerPrefsWindows();
+    registerChartWindows();
     LoadDataBase(QString(), true, true);
 }

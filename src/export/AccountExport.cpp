@@ -69,30 +69,13 @@ struct FurtherLine {
 };
 
 // A stored date as its day and time of day, without time-zone work (a local QDateTime per
-// row costs a time-zone lookup): the stored text "yyyy-MM-dd HH:mm:ss" read directly, any
-// other form through Db::readDate. The result's clock fields are the stored ones.
+// row costs a time-zone lookup). The result's clock fields are the stored ones.
 QDateTime readDay(const SQLite::Column& c)
 {
-    if (c.isText() && c.getBytes() == 19) {
-        const char* t = static_cast<const char*>(c.getBlob());
-        auto num = [t](int at, int len) {
-            int v = 0;
-            for (int i = at; i < at + len; ++i) {
-                if (t[i] < '0' || t[i] > '9')
-                    return -1;
-                v = v * 10 + (t[i] - '0');
-            }
-            return v;
-        };
-        if (t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' && t[16] == ':') {
-            const QDate day(num(0, 4), num(5, 2), num(8, 2));
-            const QTime time(num(11, 2), num(14, 2), num(17, 2));
-            if (day.isValid() && time.isValid())
-                return QDateTime(day, time, Qt::UTC);
-        }
-    }
-    const QDateTime parsed = Db::readDate(c);
-    return parsed.isValid() ? QDateTime(parsed.date(), parsed.time(), Qt::UTC) : QDateTime();
+    Db::DateFields f;
+    if (!Db::readDateFields(c, f))
+        return QDateTime();
+    return QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second), Qt::UTC);
 }
 
 // Compares by the clock fields alone, so stored dates and the window's local bounds meet.

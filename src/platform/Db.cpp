@@ -215,6 +215,35 @@ QByteArray readBytes(const SQLite::Column& c)
 
 std::recursive_mutex& writeLock() { return g_writeLock; }
 
+bool readDateFields(const SQLite::Column& c, DateFields& out)
+{
+    if (c.isText() && c.getBytes() == 19) {
+        const char* t = static_cast<const char*>(c.getBlob());
+        auto num = [t](int at, int len) {
+            int v = 0;
+            for (int i = at; i < at + len; ++i) {
+                if (t[i] < '0' || t[i] > '9')
+                    return -1;
+                v = v * 10 + (t[i] - '0');
+            }
+            return v;
+        };
+        if (t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' && t[16] == ':') {
+            const DateFields f{num(0, 4), num(5, 2), num(8, 2), num(11, 2), num(14, 2), num(17, 2)};
+            if (QDate::isValid(f.year, f.month, f.day) && QTime::isValid(f.hour, f.minute, f.second)) {
+                out = f;
+                return true;
+            }
+        }
+    }
+    const QDateTime parsed = readDate(c);
+    if (!parsed.isValid())
+        return false;
+    out = DateFields{parsed.date().year(), parsed.date().month(), parsed.date().day(),
+                     parsed.time().hour(), parsed.time().minute(), parsed.time().second()};
+    return true;
+}
+
 quint64 rollbackCount() { return g_rollbacks.load(); }
 
 int WriteGroup::openDepth() { return g_depth; }

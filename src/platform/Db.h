@@ -41,6 +41,13 @@ void bindValue(SQLite::Statement& st, int index, const QVariant& value);
 // unreadable value gives an invalid QDateTime.
 QDateTime readDate(const SQLite::Column& c);
 QDateTime parseStoredDate(const QString& text);
+// The clock fields of a stored date, for readers of many rows: the stored text
+// "yyyy-MM-dd HH:mm:ss" read directly (no QDateTime and no time-zone work per row), any
+// other form through readDate. False, with `out` untouched, when the value is no date.
+struct DateFields {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+bool readDateFields(const SQLite::Column& c, DateFields& out);
 QString readText(const SQLite::Column& c);
 // Bytes of a BLOB or of legacy TEXT, unchanged.
 QByteArray readBytes(const SQLite::Column& c);

@@ -1,0 +1,64 @@
+#pragma once
+#include "charts/ChartSeries.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+class QPainter;
+class QTimer;
+class ThrLoadChart;
+class WinCharts;
+
+// The chart canvas of the charts window: the chart choice and display mode, its own copy of
+// the last loaded series (the ChartData it derives from), the 41-colour palette, the hover
+// zones of the last paint. Loads run on a ThrLoadChart; a 500 ms timer hands their series
+// over. Every paint draws the whole chart (dodraw).
+class CanvCharts : public QWidget, public ChartSeries::ChartData {
+    Q_OBJECT
+public:
+    explicit CanvCharts(QWidget* parent = nullptr);
+    ~CanvCharts() override;
+
+    QStringList Zones;               // "x-2,x+2,y-2,y+2,key" per plotted point of the last drawing
+    QString InZone;                  // key of the point the hover box shows
+    QPointer<WinCharts> mychartswindow;
+    QVector<QColor> colorloop;       // 41 colours: 0-11 fixed, 12-40 random per canvas
+    bool HasLoaded = false;
+    QString LoadError;               // the database's message when the last load failed
+
+    // Asks for a chart; the same choice and mode without force only repaints.
+    void loadchart(qint64 mode, const QVariant& choice, bool force);
+    void StopLoading();
+    // Repaints, or starts a new load when `reload` (stopping a running one first).
+    void redraw(bool reload, qint64 x, qint64 y);
+    // Draws the whole chart into `g` (a context `width` x `height`), with the mouse at
+    // (mouseX, mouseY) in its coordinates.
+    void dodraw(QPainter& g, int width, int height, qint64 mouseX, qint64 mouseY);
+    // Prints the chart on one page; refused with a beep while no chart has arrived.
+    void doprint();
+    bool isLoading() const;
+
+    ThrLoadChart* myprocthread() const;
+    QTimer* MyTimer() const { return m_timer; }
+    // The hand-off of the polling timer (also callable directly).
+    void takeResults();
+
+    static int PollInterval; // ms
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+
+private:
+    void Event_MouseMove(qint64 x, qint64 y);
+    void startLoad();
+
+    QPointer<ThrLoadChart> m_thread;
+    QTimer* m_timer = nullptr;
+    quint64 m_generation = 0;
+    QPoint m_mouse{-10, -10};
+};

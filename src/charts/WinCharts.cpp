@@ -1,0 +1,258 @@
+#include "charts/WinCharts.h"
+
+#include "app/App.h"
+#include "app/AppCommands.h"
+#include "charts/CanvCharts.h"
+#include "charts/ChartSeries.h"
+#include "model/localizations.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Beeper.h"
+#include "platform/Db.h"
+#include "platform/MenuCommands.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+using localizations::getlocalstring;
+
+namespace {
+QPointer<WinCharts> g_instance;
+}
+
+int WinCharts::StartDelay = 500;
+
+WinCharts* WinCharts::instance()
+{
+    if (!g_instance)
+        g_instance = new WinCharts();
+    return g_instance;
+}
+
+WinCharts* WinCharts::existing() { return g_instance; }
+
+WinCharts::WinCharts(QWidget* parent) : LocalizedWindow(parent, Document)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Charts"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    resize(741, 450);
+    setMinimumSize(741, 450);
+    setMaximumSize(32000, 32000);
+    auto* layout = new AnchorLayout(this, QSize(741, 450));
+    QFont font12 = font();
+    font12.setPixelSize(12);
+
+    auto label = [&](const char* name, const QString& text, int l, int t, int w, int h) {
+        auto* lb = new QLabel(text, this);
+        lb->setObjectName(QString::fromLatin1(name));
+        lb->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lb->setFont(font12);
+        layout->place(lb, l, t, w, h, QStringLiteral("LT"));
+        return lb;
+    };
+    auto menu = [&](const char* name, int l, int t, int w, int h) {
+        auto* m = new QComboBox(this);
+        m->setObjectName(QString::fromLatin1(name));
+        m->setFont(font12);
+        m->setFocusPolicy(Qt::NoFocus);
+        layout->place(m, l, t, w, h, QStringLiteral("LT"));
+        return m;
+    };
+    label("StaticText1", QStringLiteral("Chart:"), 10, 10, 74, 20);
+    m_chart = menu("PopupMenu1", 92, 11, 234, 20);
+    label("StaticText2", QStringLiteral("Display:"), 330, 10, 65, 20);
+    m_display = menu("PopupMenu2", 407, 11, 195, 20);
+
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    refresh->setObjectName(QStringLiteral("PushButton1"));
+    refresh->setFont(font12);
+    refresh->setAutoDefault(false);
+    refresh->setFocusPolicy(Qt::NoFocus);
+    layout->place(refresh, 641, 9, 80, 20, QStringLiteral("TR"));
+
+    m_canvas = new CanvCharts(this);
+    m_canvas->mychartswindow = this;
+    layout->place(m_canvas, 0, 41, 741, 409, QStringLiteral("LTRB"));
+
+    m_wheel = new QProgressBar(this);
+    m_wheel->setObjectName(QStringLiteral("ProgressWheel1"));
+    m_wheel->setRange(0, 0);
+    m_wheel->setTextVisible(false);
+    m_wheel->hide();
+    layout->place(m_wheel, 617, 12, 16, 16, QStringLiteral("TR"));
+
+    m_start = new QTimer(this);
+    m_start->setObjectName(QStringLiteral("Timer1"));
+    m_start->setSingleShot(true);
+    m_start->setInterval(StartDelay);
+    connect(m_start, &QTimer::timeout, this, [this] { Timer1_Action(); });
+    m_start->start();
+
+    connect(m_chart, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
+    connect(m_display, &QComboBox::currentIndexChanged, this, [this] { PopupMenu2_Change(); });
+    connect(refresh, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+}
+
+QLabel* WinCharts::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
+QComboBox* WinCharts::PopupMenu1() const { return m_chart; }
+QLabel* WinCharts::StaticText2() const { return findChild<QLabel*>(QStringLiteral("StaticText2")); }
+QComboBox* WinCharts::PopupMenu2() const { return m_display; }
+QPushButton* WinCharts::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
+CanvCharts* WinCharts::Canvas1() const { return m_canvas; }
+QTimer* WinCharts::Timer1() const { return m_start; }
+QProgressBar* WinCharts::ProgressWheel1() const { return m_wheel; }
+
+void WinCharts::chartRequest(bool force)
+{
+    const int row = m_chart->currentIndex();
+    if (row < 0)
+        return;
+    const QVariant tag = m_chart->itemData(row);
+    if (!tag.isValid() || tag.toString().isEmpty())
+        return;
+    m_canvas->loadchart(m_display->currentIndex(), tag, force);
+}
+
+bool WinCharts::yearToYearCheck()
+{
+    const int mode = m_display->currentIndex();
+    if (mode != 0 && mode != 2)
+        return false;
+    const int row = m_chart->currentIndex();
+    if (row < 0 || m_chart->itemData(row).toString().compare(ChartSeries::ExpenseVsIncome, Qt::CaseInsensitive) != 0)
+        return false;
+    Beeper::beep();
+    m_display->setCurrentIndex(mode + 1);
+    return true;
+}
+
+void WinCharts::PopupMenu1_Change()
+{
+    if (yearToYearCheck())
+        return; // the Display menu's handler makes the request
+    if (loadingpopups)
+        return;
+    chartRequest(false);
+}
+
+void WinCharts::PopupMenu2_Change()
+{
+    yearToYearCheck();
+    if (loadingpopups)
+        return;
+    chartRequest(false);
+}
+
+void WinCharts::PushButton1_Action() { chartRequest(true); }
+
+void WinCharts::Timer1_Action() { chartRequest(false); }
+
+bool WinCharts::_fileprint_Action()
+{
+    m_canvas->doprint();
+    return false;
+}
+
+bool WinCharts::handleMenuCommand(const QString& itemName)
+{
+    if (itemName.compare(QLatin1String("FilePrint"), Qt::CaseInsensitive) == 0) {
+        _fileprint_Action();
+        return true;
+    }
+    return false;
+}
+
+void WinCharts::enableMenuItems() { MenuCommands::enable(QStringLiteral("FilePrint")); }
+
+bool WinCharts::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        loadPopups();
+    return LocalizedWindow::event(e);
+}
+
+void WinCharts::resizeEvent(QResizeEvent* e)
+{
+    LocalizedWindow::resizeEvent(e);
+    m_canvas->redraw(false, -1, -1);
+}
+
+void WinCharts::loadPopups()
+{
+    loadingpopups = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{loadingpopups};
+
+    const QVariant keptTag = m_chart->currentIndex() >= 0 ? m_chart->itemData(m_chart->currentIndex()) : QVariant();
+    const QString keptText = keptTag.isValid() ? keptTag.toString() : QString();
+    bool keptIsID = false;
+    const qint64 keptID = keptTag.typeId() == QMetaType::QString ? 0 : keptTag.toLongLong(&keptIsID);
+    const int keptDisplay = m_display->currentIndex();
+    m_chart->clear();
+    m_display->clear();
+
+    auto addGroup = [&](const char* caption, const QString& key, bool chooseWhenNoTag) {
+        m_chart->addItem(getlocalstring(QString::fromLatin1(caption)), key);
+        if (keptText.compare(key, Qt::CaseInsensitive) == 0 || (chooseWhenNoTag && keptText.isEmpty()))
+            m_chart->setCurrentIndex(m_chart->count() - 1);
+    };
+    auto addAccounts = [&](const std::vector<std::pair<QString, qint64>>& rows) {
+        for (const auto& [name, id] : rows) {
+            m_chart->addItem(name, QVariant(id));
+            if (keptIsID && keptID == id)
+                m_chart->setCurrentIndex(m_chart->count() - 1);
+        }
+    };
+    auto readAccounts = [](const char* type) {
+        std::vector<std::pair<QString, qint64>> rows;
+        SQLite::Statement q(Db::conn(), "SELECT Name, ID FROM Accounts WHERE Type = ? ORDER BY Name COLLATE NOCASE");
+        q.bind(1, type);
+        while (q.executeStep())
+            rows.emplace_back(Db::readText(q.getColumn(0)), q.getColumn(1).getInt64());
+        return rows;
+    };
+
+    try {
+        const auto income = readAccounts("3");
+        addGroup("Taxable Expenses vs. Taxable Income", ChartSeries::ExpenseVsIncome, false);
+        m_chart->insertSeparator(m_chart->count());
+        addGroup("All Income Accounts", QStringLiteral("allincome"), true);
+        addGroup("All Taxable Income Accounts", QStringLiteral("taxincome"), false);
+        addGroup("All Non-Taxable Income Accounts", QStringLiteral("nontaxincome"), false);
+        m_chart->insertSeparator(m_chart->count());
+        addAccounts(income);
+        m_chart->insertSeparator(m_chart->count());
+        addGroup("All Expense Accounts", QStringLiteral("allexpense"), false);
+        addGroup("All Taxable Expense Accounts", QStringLiteral("taxexpense"), false);
+        addGroup("All Non-Taxable Expense Accounts", QStringLiteral("nontaxexpense"), false);
+        m_chart->insertSeparator(m_chart->count());
+        addAccounts(readAccounts("4"));
+    } catch (const SQLite::Exception& e) {
+        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        return;
+    }
+    if (m_chart->currentIndex() < 0 && m_chart->count() > 0)
+        m_chart->setCurrentIndex(0);
+    for (const char* caption : {"By Month: Year to Year", "By Month: Continuous", "By Quarter: Year to Year",
+                                "By Quarter: Continuous", "By Fiscal Year", "By Calendar Year"})
+        m_display->addItem(getlocalstring(QString::fromLatin1(caption)));
+    m_display->setCurrentIndex(keptDisplay >= 0 && keptDisplay < m_display->count() ? keptDisplay : 0);
+}
+
+void registerChartWindows()
+{
+    AppCommands::hooks().showCharts = [] {
+        WinCharts* w = WinCharts::instance();
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+}

@@ -1,0 +1,617 @@
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "app/AppCommands.h"
+#include "charts/CanvCharts.h"
+#include "charts/ChartSeries.h"
+#include "charts/ThrLoadChart.h"
+#include "charts/WinCharts.h"
+#include "model/CompanySettings.h"
+#include "model/ModCurrency.h"
+#include "platform/Db.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+using ChartSeries::ChartData;
+
+namespace {
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QDateTime at(int y, int m, int d, int h = 12) { return QDateTime(QDate(y, m, d), QTime(h, 0)); }
+
+void setFiscalStart(int month)
+{
+    QVERIFY(Globals::SaveCompanySetting(QStringLiteral("FiscalYearStartDate"), QDateTime(QDate(2000, month, 1), QTime(0, 0))));
+}
+
+// Loads `choice` in `mode` as the worker does, on this thread.
+ChartData loadChart(const QVariant& choice, qint64 mode, ChartSeries::Outcome* outcome = nullptr, QString* error = nullptr,
+                    const std::function<bool()>& stop = {})
+{
+    ChartData d;
+    d.myaccountvar = choice;
+    d.AccountType = ChartSeries::accountTypeFor(choice);
+    d.mycharttype = mode;
+    QString e;
+    const ChartSeries::Outcome o = ChartSeries::load(d, ChartSeries::readInput(), ModCurrency::Snapshot(), stop, e);
+    if (outcome)
+        *outcome = o;
+    if (error)
+        *error = e;
+    return d;
+}
+
+// "key=amount" per bucket, in series order.
+QString seriesText(const QVector<QString>& keys, const QVector<double>& amounts)
+{
+    QStringList out;
+    for (int i = 0; i < keys.size(); ++i)
+        out << keys.at(i) + QLatin1Char('=') + QString::number(amounts.value(i));
+    return out.join(QLatin1Char(' '));
+}
+
+bool near(const QColor& a, const QColor& b) { return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30; }
+
+} // namespace
+
+class TestCharts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerChartWindows();
+        CanvCharts::PollInterval = 20;
+        WinCharts::StartDelay = 500;
+    }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        TestEnv::beeper().count = 0;
+        ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), QStringLiteral("1"),
+                                     QString(), QString(), QString()},
+                                    {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"), QStringLiteral("2"),
+                                     QString(), QString(), QString()}});
+        ModCurrency::setenablecurrencies(true);
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        ThrLoadChart::beforeLoad = nullptr;
+    }
+
+    void cleanup()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("WinCharts"))
+                w->close();
+        flushDeletes();
+        QTest::qWait(20);
+        flushDeletes();
+        ThrLoadChart::beforeLoad = nullptr;
+        ModCurrency::reset();
+        TestEnv::closeCompany();
+    }
+
+    // ---- range and columns -------------------------------------------------------------------
+
+    void valueRange_data()
+    {
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<double>("outMin");
+        QTest::addColumn<double>("outMax");
+        QTest::addColumn<qint64>("scale");
+        QTest::newRow("nothing") << 0.0 << 0.0 << 0.0 << 100000.0 << qint64(5);
+        QTest::newRow("0-45") << 0.0 << 45.0 << 0.0 << 50.0 << qint64(5);
+        QTest::newRow("0-90.9") << 0.0 << 90.9 << 0.0 << 100.0 << qint64(50);
+        QTest::newRow("0-1234") << 0.0 << 1234.0 << 0.0 << 1500.0 << qint64(500);
+        QTest::newRow("10-100") << 10.0 << 100.0 << 0.0 << 150.0 << qint64(50);
+        QTest::newRow("50-60") << 50.0 << 60.0 << 45.0 << 70.0 << qint64(5);
+        QTest::newRow("120-130") << 120.0 << 130.0 << 100.0 << 150.0 << qint64(50);
+        QTest::newRow("800-1000") << 800.0 << 1000.0 << 500.0 << 1500.0 << qint64(500);
+        QTest::newRow("-3-2") << -3.0 << 2.0 << -5.0 << 5.0 << qint64(5);
+        QTest::newRow("-250-4321") << -250.0 << 4321.0 << -500.0 << 5000.0 << qint64(500);
+        QTest::newRow("-1234-0") << -1234.0 << 0.0 << -1360.0 << 0.0 << qint64(5);
+        QTest::newRow("0-123456") << 0.0 << 123456.0 << 0.0 << 200000.0 << qint64(100000);
+        // Past 2^53 the multiples are still reached at once.
+        QTest::newRow("huge") << 0.0 << 1e17 << 0.0 << 1.1e17 << qint64(100000);
+    }
+
+    void valueRange()
+    {
+        QFETCH(double, min);
+        QFETCH(double, max);
+        qint64 scale = 0;
+        ChartSeries::fixmaxmins(min, max, scale);
+        QTEST(min, "outMin");
+        QTEST(max, "outMax");
+        QTEST(scale, "scale");
+    }
+
+    void columnCount_data()
+    {
+        QTest::addColumn<qint64>("mode");
+        QTest::addColumn<QDateTime>("oldest");
+        QTest::addColumn<QDateTime>("newest");
+        QTest::addColumn<qint64>("columns");
+        QTest::addColumn<QDateTime>("outOldest");
+        QTest::addColumn<QDateTime>("outNewest");
+        QTest::newRow("months") << qint64(1) << at(2019, 11, 15) << at(2020, 2, 3) << qint64(4) << at(2019, 11, 15) << at(2020, 2, 3);
+        QTest::newRow("late in month") << qint64(1) << at(2020, 1, 31) << at(2020, 3, 15) << qint64(3) << at(2020, 1, 31) << at(2020, 3, 15);
+        QTest::newRow("one month") << qint64(1) << at(2020, 3, 5) << at(2020, 3, 20) << qint64(12) << at(2020, 1, 1) << at(2020, 12, 1);
+        QTest::newRow("quarters") << qint64(3) << at(2019, 8, 10) << at(2020, 5, 2) << qint64(4) << at(2019, 8, 10) << at(2020, 5, 2);
+        QTest::newRow("quarters, one month") << qint64(3) << at(2020, 3, 5) << at(2020, 3, 20) << qint64(4) << at(2020, 1, 1) << at(2020, 12, 1);
+        QTest::newRow("fiscal years") << qint64(4) << at(2018, 12, 31) << at(2020, 1, 1) << qint64(3) << at(2018, 12, 31) << at(2020, 1, 1);
+        QTest::newRow("calendar years") << qint64(5) << at(2018, 12, 31) << at(2020, 1, 1) << qint64(3) << at(2018, 12, 31) << at(2020, 1, 1);
+        QTest::newRow("year to year") << qint64(0) << at(2001, 1, 1) << at(2020, 6, 1) << qint64(12) << at(2001, 1, 1) << at(2020, 6, 1);
+        QTest::newRow("quarter to quarter") << qint64(2) << at(2001, 1, 1) << at(2020, 6, 1) << qint64(4) << at(2001, 1, 1) << at(2020, 6, 1);
+        QTest::newRow("no dates") << qint64(1) << QDateTime() << at(2020, 6, 1) << qint64(-7) << QDateTime() << at(2020, 6, 1);
+    }
+
+    void columnCount()
+    {
+        QFETCH(qint64, mode);
+        QFETCH(QDateTime, oldest);
+        QFETCH(QDateTime, newest);
+        qint64 columns = -7;
+        ChartSeries::fixcolumnstodo(oldest, newest, mode, 7, columns);
+        QTEST(columns, "columns");
+        QTEST(oldest, "outOldest");
+        QTEST(newest, "outNewest");
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<qint64>("mode");
+        QTest::addColumn<QString>("key");
+        const char* july[] = {"2009-03", "2009-03", "2008-3", "2008-3", "2008", "2009"};
+        const char* january[] = {"2009-03", "2009-03", "2009-1", "2009-1", "2009", "2009"};
+        for (qint64 mode = 0; mode <= 5; ++mode) {
+            QTest::addRow("july, mode %d", int(mode)) << 7 << mode << QString::fromLatin1(july[mode]);
+            QTest::addRow("january, mode %d", int(mode)) << 1 << mode << QString::fromLatin1(january[mode]);
+        }
+    }
+
+    // The key of a row of 15 March 2009, made by the load itself.
+    void keys()
+    {
+        QFETCH(int, start);
+        QFETCH(qint64, mode);
+        QFETCH(QString, key);
+        setFiscalStart(start);
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
+        Fixture::addTransaction(bank, food, 10, at(2009, 3, 15));
+        const ChartData d = loadChart(food, mode);
+        QCOMPARE(d.mydataintervalinfo, QVector<QString>{key});
+        QCOMPARE(d.mydataintervalamount, QVector<double>{10});
+    }
+
+    // ---- series from transactions --------------------------------------------------------------
+
+    // Purchase, refund, negative entry, sale, a transfer inside a group, a row in another
+    // currency, rows without a date; each chart signs them by the direction of the money.
+    void signs()
+    {
+        Fixture::exec("UPDATE Accounts SET Taxable = 0");
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4, {{QStringLiteral("Taxable"), 1}});
+        const qint64 rent = Fixture::addAccount(QStringLiteral("Rent"), 4, {{QStringLiteral("Taxable"), 1}});
+        const qint64 misc = Fixture::addAccount(QStringLiteral("Misc"), 4, {{QStringLiteral("Taxable"), 0}});
+        const qint64 sales = Fixture::addAccount(QStringLiteral("Sales"), 3, {{QStringLiteral("Taxable"), 1}});
+        Fixture::addTransaction(bank, food, 100, at(2020, 1, 5));   // purchase: +100
+        Fixture::addTransaction(food, bank, -40, at(2020, 1, 6));   // the same, entered negative: +40
+        Fixture::addTransaction(food, bank, 30, at(2020, 1, 7));    // refund: -30
+        Fixture::addTransaction(food, rent, 50, at(2020, 2, 1));    // transfer inside the group
+        Fixture::addTransaction(bank, misc, 7, at(2020, 2, 2));     // not taxable
+        Fixture::addTransaction(sales, bank, 200, at(2020, 1, 9));  // sale: +200 income
+        Fixture::addTransaction(bank, sales, 20, at(2020, 3, 1));   // refund of a sale: -20 income
+        Fixture::addTransaction(bank, food, 10, at(2020, 3, 2), {{QStringLiteral("Currency"), QStringLiteral("CU-2")}}); // 20 in USD
+        Fixture::addTransaction(bank, food, 999, QStringLiteral("not a date"));
+        Fixture::addTransaction(bank, food, 999, QVariant());
+
+        ChartData d = loadChart(food, 1);
+        QCOMPARE(seriesText(d.mydataintervalinfo, d.mydataintervalamount), QStringLiteral("2020-01=110 2020-02=-50 2020-03=20"));
+        d = loadChart(QStringLiteral("taxexpense"), 1);
+        QCOMPARE(seriesText(d.mydataintervalinfo, d.mydataintervalamount), QStringLiteral("2020-01=110 2020-02=0 2020-03=20"));
+        d = loadChart(QStringLiteral("allexpense"), 5);
+        QCOMPARE(seriesText(d.mydataintervalinfo, d.mydataintervalamount), QStringLiteral("2020=137"));
+        d = loadChart(QStringLiteral("allincome"), 1);
+        QCOMPARE(seriesText(d.mydataintervalinfo, d.mydataintervalamount), QStringLiteral("2020-01=200 2020-03=-20"));
+        QVERIFY(d.mydataintervalinfob.isEmpty());
+        QCOMPARE(d.OldestDate, QDateTime(QDate(2020, 1, 9), QTime(12, 0), Qt::UTC));
+        QCOMPARE(d.NewestDate, QDateTime(QDate(2020, 3, 1), QTime(12, 0), Qt::UTC));
+        QCOMPARE(d.ColumnsToDo, qint64(3));
+
+        d = loadChart(ChartSeries::ExpenseVsIncome, 1);
+        QCOMPARE(d.AccountType, qint64(-2));
+        QCOMPARE(seriesText(d.mydataintervalinfo, d.mydataintervalamount), QStringLiteral("2020-01=-110 2020-02=0 2020-03=-20"));
+        QCOMPARE(seriesText(d.mydataintervalinfob, d.mydataintervalamountb), QStringLiteral("2020-01=200 2020-03=-20"));
+        QCOMPARE(seriesText(d.mydataintervalinfoc, d.mydataintervalamountc), QStringLiteral("2020-01=90 2020-02=0 2020-03=-40"));
+        // The range holds both passes, widened and rounded twice.
+        QCOMPARE(d.MinAmount, -150.0);
+        QCOMPARE(d.MaxAmount, 250.0);
+    }
+
+    // Series c is series a's order with the keys only income has appended after it.
+    void netSeriesOrder()
+    {
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4, {{QStringLiteral("Taxable"), 1}});
+        const qint64 sales = Fixture::addAccount(QStringLiteral("Sales"), 3, {{QStringLiteral("Taxable"), 1}});
+        Fixture::addTransaction(bank, food, 100, at(2020, 3, 5));
+        Fixture::addTransaction(bank, food, 50, at(2020, 5, 5));
+        Fixture::addTransaction(sales, bank, 70, at(2020, 1, 5));
+        Fixture::addTransaction(sales, bank, 80, at(2020, 5, 6));
+        Fixture::addHistory(food, 100, QStringLiteral("2020-7"));
+        Fixture::addHistory(sales, 100, QStringLiteral("2020-7"));
+        const ChartData d = loadChart(ChartSeries::ExpenseVsIncome, 1);
+        QCOMPARE(seriesText(d.mydataintervalinfoc, d.mydataintervalamountc),
+                 QStringLiteral("2020-03=-100 2020-05=30 2020-07=0 2020-01=70"));
+    }
+
+    void edgeCases()
+    {
+        // No accounts at all, and an account without rows: no data, no dates.
+        ChartSeries::Outcome outcome;
+        ChartData d = loadChart(QStringLiteral("allexpense"), 1, &outcome);
+        QCOMPARE(int(outcome), int(ChartSeries::Outcome::Done));
+        QVERIFY(d.mydataintervalinfo.isEmpty());
+        QVERIFY(!d.OldestDate.isValid());
+        QCOMPARE(d.MaxAmount, 100000.0);
+        const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
+        d = loadChart(food, 1);
+        QVERIFY(d.mydataintervalinfo.isEmpty());
+        // An account deleted meanwhile, and a choice that is no account.
+        d = loadChart(qint64(987654), 1);
+        QVERIFY(!d.OldestDate.isValid());
+        QCOMPARE(ChartSeries::accountTypeFor(qint64(987654)), qint64(0));
+        d = loadChart(QStringLiteral("no such word"), 1, &outcome);
+        QCOMPARE(int(outcome), int(ChartSeries::Outcome::Done));
+        QVERIFY(!d.OldestDate.isValid());
+        // Series c of an earlier chart passes through another chart unchanged.
+        ChartData seeded;
+        seeded.mydataintervalinfoc = {QStringLiteral("1999-01")};
+        seeded.mydataintervalamountc = {5};
+        seeded.myaccountvar = food;
+        seeded.AccountType = 4;
+        seeded.mycharttype = 1;
+        QString error;
+        ChartSeries::load(seeded, ChartSeries::readInput(), ModCurrency::Snapshot(), {}, error);
+        QCOMPARE(seeded.mydataintervalinfoc, QVector<QString>{QStringLiteral("1999-01")});
+    }
+
+    // ---- historical figures ----------------------------------------------------------------------
+
+    void historicalFigures_data()
+    {
+        QTest::addColumn<int>("historyMode");
+        QTest::addColumn<qint64>("chartMode");
+        QTest::addColumn<QString>("series");
+        // By month: the figure lies on the first of its month; March 2020 has 10 of rows too.
+        QTest::newRow("month into months") << 0 << qint64(1) << QStringLiteral("2019-12=5 2020-03=110");
+        QTest::newRow("month into quarters") << 0 << qint64(3) << QStringLiteral("2019-2=5 2019-3=110");
+        QTest::newRow("month into fiscal years") << 0 << qint64(4) << QStringLiteral("2019=115");
+        QTest::newRow("month into calendar years") << 0 << qint64(5) << QStringLiteral("2019=5 2020=110");
+        // By year: the whole figure goes into January of its year.
+        QTest::newRow("year into months") << 1 << qint64(1) << QStringLiteral("2020-01=100 2020-03=10");
+        QTest::newRow("year into quarters") << 1 << qint64(3) << QStringLiteral("2019-3=110");
+        QTest::newRow("year into fiscal years") << 1 << qint64(4) << QStringLiteral("2019=110");
+        QTest::newRow("year into calendar years") << 1 << qint64(5) << QStringLiteral("2020=110");
+    }
+
+    void historicalFigures()
+    {
+        QFETCH(int, historyMode);
+        QFETCH(qint64, chartMode);
+        setFiscalStart(7);
+        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("HistoricalDataMode"), double(historyMode)));
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
+        const qint64 other = Fixture::addAccount(QStringLiteral("Other"), 4);
+        Fixture::addTransaction(bank, food, 10, at(2020, 3, 15));
+        if (historyMode == 0) {
+            Fixture::addHistory(food, 100, QStringLiteral("2020-3"));
+            Fixture::addHistory(food, 5, QStringLiteral("2019-12"));
+            // Figures not of the mode's form are skipped like rows without a date.
+            for (const char* bad : {"2020", "2020-13", "2020-0", "x-3", "", "99999999-1"})
+                Fixture::addHistory(food, 1000, QString::fromLatin1(bad));
+        } else {
+            Fixture::addHistory(food, 100, QStringLiteral("2020"));
+            for (const char* bad : {"abc", "", "-5"})
+                Fixture::addHistory(food, 1000, QString::fromLatin1(bad));
+        }
+        Fixture::addHistory(other, 777, QStringLiteral("2020-3"));
+        const ChartData d = loadChart(food, chartMode);
+        QTEST(seriesText(d.mydataintervalinfo, d.mydataintervalamount), "series");
+    }
+
+    // ---- failures --------------------------------------------------------------------------------
+
+    void failedReadAndRollback()
+    {
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
+        QVERIFY(Db::runWrite([&] {
+            for (int i = 0; i < 3000; ++i)
+                Fixture::addTransaction(bank, food, 1, at(2020, 1 + i % 12, 1));
+        }));
+
+        // A rollback while the rows are read: counted as rolled back, to be loaded again.
+        bool rolled = false;
+        ChartSeries::Outcome outcome;
+        loadChart(food, 1, &outcome, nullptr, [&rolled] {
+            if (!rolled) {
+                rolled = true;
+                Db::runWrite([] { throw std::runtime_error("abandoned"); }, false);
+            }
+            return false;
+        });
+        QVERIFY(rolled);
+        QCOMPARE(int(outcome), int(ChartSeries::Outcome::RolledBack));
+
+        // A stop request: cancelled.
+        loadChart(food, 1, &outcome, nullptr, [] { return true; });
+        QCOMPARE(int(outcome), int(ChartSeries::Outcome::Cancelled));
+
+        // A read that fails hands back the failure with the database's message.
+        Fixture::exec("DROP TABLE HistoricalData");
+        QString error;
+        loadChart(food, 1, &outcome, &error);
+        QCOMPARE(int(outcome), int(ChartSeries::Outcome::Failed));
+        QVERIFY2(error.contains(QLatin1String("HistoricalData")), qPrintable(error));
+    }
+
+    // ---- drawing ---------------------------------------------------------------------------------
+
+    void continuousDrawing()
+    {
+        CanvCharts canvas;
+        canvas.resize(741, 409);
+        canvas.mydataintervalinfo = {QStringLiteral("2020-01"), QStringLiteral("2020-02"), QStringLiteral("2020-04")};
+        canvas.mydataintervalamount = {100, 400, 250};
+        canvas.MinAmount = 0;
+        canvas.MaxAmount = 500;
+        canvas.CanvScale = 50;
+        canvas.ColumnsToDo = 4;
+        canvas.mycharttype = 1;
+        canvas.AccountType = 4;
+        canvas.OldestDate = at(2020, 1, 10);
+        canvas.NewestDate = at(2020, 4, 2);
+        canvas.HasLoaded = true;
+
+        const int S = int((741 - 95) / 4.75);
+        const int B = 409 - 50, A = 5 * int((409 - 90) / 5);
+        auto yOf = [&](double v) { return int(B - (v / 500.0) * A); };
+        QImage image(741, 409, QImage::Format_RGB32);
+        {
+            QPainter p(&image);
+            canvas.dodraw(p, 741, 409, -2, -2);
+        }
+        const double values[] = {100, 400, 0, 250}; // March has no entry: zero level
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(near(image.pixelColor(90 + i * S, yOf(values[i])), QColor(255, 0, 0)), qPrintable(QString::number(i)));
+        QCOMPARE(canvas.Zones.size(), 4);
+        QCOMPARE(canvas.Zones.at(1), QStringLiteral("%1,%2,%3,%4,2020-02").arg(88 + S).arg(92 + S).arg(yOf(400) - 2).arg(yOf(400) + 2));
+        QVERIFY(canvas.InZone.isEmpty());
+        // No legend for a single series.
+        QVERIFY(near(image.pixelColor(741 - 70, 41), Qt::white));
+
+        // The mouse on the second point: the hover box with its title, InZone set.
+        QImage hovered(741, 409, QImage::Format_RGB32);
+        {
+            QPainter p(&hovered);
+            canvas.dodraw(p, 741, 409, 90 + S + 1, yOf(400) - 2);
+        }
+        QCOMPARE(canvas.InZone, QStringLiteral("2020-02"));
+        QVERIFY(near(hovered.pixelColor(90 + S + 2 + 70, yOf(400) - 2 - 30), QColor(180, 180, 180)));
+    }
+
+    void expenseVsIncomeAndYearToYearDrawing()
+    {
+        CanvCharts canvas;
+        canvas.mydataintervalinfo = {QStringLiteral("2020-01")};
+        canvas.mydataintervalamount = {-100};
+        canvas.mydataintervalinfob = {QStringLiteral("2020-01")};
+        canvas.mydataintervalamountb = {300};
+        canvas.mydataintervalinfoc = {QStringLiteral("2020-01")};
+        canvas.mydataintervalamountc = {200};
+        canvas.MinAmount = -500;
+        canvas.MaxAmount = 500;
+        canvas.ColumnsToDo = 12;
+        canvas.mycharttype = 1;
+        canvas.AccountType = -2;
+        canvas.OldestDate = at(2020, 1, 1);
+        canvas.NewestDate = at(2020, 12, 1);
+        canvas.HasLoaded = true;
+        QImage image(741, 409, QImage::Format_RGB32);
+        {
+            QPainter p(&image);
+            canvas.dodraw(p, 741, 409, -2, -2);
+        }
+        // Three legend boxes outlined in the series colours, at y 40, 60 and 80.
+        QVERIFY(near(image.pixelColor(741 - 100 + 30, 40), QColor(255, 0, 0)));
+        QVERIFY(near(image.pixelColor(741 - 100 + 30, 60), QColor(0, 210, 0)));
+        QVERIFY(near(image.pixelColor(741 - 100 + 30, 80), QColor(108, 2, 227)));
+        QCOMPARE(canvas.Zones.size(), 36);
+
+        // Year to year over 45 years: the palette wraps instead of running out.
+        canvas.AccountType = 4;
+        canvas.mycharttype = 0;
+        canvas.OldestDate = at(1980, 1, 1);
+        canvas.NewestDate = at(2024, 12, 1);
+        {
+            QPainter p(&image);
+            canvas.dodraw(p, 741, 409, -2, -2);
+        }
+        QCOMPARE(canvas.Zones.size(), 45 * 12);
+    }
+
+    // ---- the canvas's loads -------------------------------------------------------------------------
+
+    void reloadDuringLoadDeliversTheLast()
+    {
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
+        const qint64 sales = Fixture::addAccount(QStringLiteral("Sales"), 3);
+        Fixture::addTransaction(bank, food, 10, at(2020, 3, 15));
+        Fixture::addTransaction(sales, bank, 20, at(2021, 3, 15));
+        std::atomic<int> loads{0};
+        ThrLoadChart::beforeLoad = [&loads] {
+            if (loads++ == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        };
+        CanvCharts canvas;
+        canvas.loadchart(1, QStringLiteral("allexpense"), false);
+        QVERIFY(canvas.isLoading());
+        QVERIFY(!canvas.HasLoaded);
+        canvas.loadchart(5, QStringLiteral("allincome"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas.HasLoaded, 5000);
+        QCOMPARE(canvas.myaccountvar.toString(), QStringLiteral("allincome"));
+        QCOMPARE(canvas.mydataintervalinfo, QVector<QString>{QStringLiteral("2021")});
+        QTest::qWait(400); // the first load has ended meanwhile and delivered nothing
+        QCOMPARE(canvas.mydataintervalinfo, QVector<QString>{QStringLiteral("2021")});
+        QCOMPARE(loads.load(), 2);
+        // The same choice again only repaints; force reloads.
+        canvas.loadchart(5, QStringLiteral("allincome"), false);
+        QVERIFY(canvas.HasLoaded);
+        canvas.loadchart(5, QStringLiteral("allincome"), true);
+        QVERIFY(!canvas.HasLoaded);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas.HasLoaded, 5000);
+    }
+
+    // ---- the window ------------------------------------------------------------------------------------
+
+    void windowFirstRequestAndChoices()
+    {
+        const qint64 food = Fixture::addAccount(QStringLiteral("food"), 4);
+        Fixture::addAccount(QStringLiteral("Apples"), 4);
+        Fixture::addAccount(QStringLiteral("Sales"), 3);
+        QElapsedTimer clock;
+        clock.start();
+        AppCommands::hooks().showCharts();
+        WinCharts* w = WinCharts::existing();
+        QVERIFY(w);
+        QCOMPARE(w->minimumSize(), QSize(741, 450));
+        w->loadPopups();
+        QCOMPARE(w->PopupMenu1()->currentText(), QStringLiteral("All Income Accounts"));
+        QCOMPARE(w->PopupMenu2()->currentText(), QStringLiteral("By Month: Year to Year"));
+        QStringList rows;
+        for (int i = 0; i < w->PopupMenu1()->count(); ++i)
+            rows << w->PopupMenu1()->itemText(i);
+        QCOMPARE(rows.join(QLatin1Char('|')),
+                 QStringLiteral("Taxable Expenses vs. Taxable Income||All Income Accounts|All Taxable Income Accounts|"
+                                "All Non-Taxable Income Accounts||Sales||All Expense Accounts|All Taxable Expense Accounts|"
+                                "All Non-Taxable Expense Accounts||Apples|food"));
+        CanvCharts* canvas = w->Canvas1();
+        QVERIFY(!canvas->myaccountvar.isValid()); // the fill requests nothing
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->myaccountvar.isValid(), 3000);
+        QVERIFY(clock.elapsed() >= 450);
+        QCOMPARE(canvas->myaccountvar.toString(), QStringLiteral("allincome"));
+        QCOMPARE(canvas->mycharttype, qint64(0));
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->HasLoaded, 5000);
+        QVERIFY(!w->ProgressWheel1()->isVisible());
+
+        // "expensevsincome" moves mode 0 to 1 with one beep.
+        w->PopupMenu1()->setCurrentIndex(0);
+        QCOMPARE(TestEnv::beeper().count, 1);
+        QCOMPARE(w->PopupMenu2()->currentIndex(), 1);
+        QCOMPARE(canvas->myaccountvar.toString(), ChartSeries::ExpenseVsIncome);
+        QCOMPARE(canvas->mycharttype, qint64(1));
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->HasLoaded, 5000);
+
+        // The choice is kept by its tag across a refill, the mode by its index.
+        w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findText(QStringLiteral("food")));
+        QCOMPARE(canvas->myaccountvar.toLongLong(), food);
+        Fixture::exec("UPDATE Accounts SET Name = 'Zucchini' WHERE ID = ?", {food});
+        w->loadPopups();
+        QCOMPARE(w->PopupMenu1()->currentText(), QStringLiteral("Zucchini"));
+        QCOMPARE(w->PopupMenu2()->currentIndex(), 1);
+        QVERIFY(!w->loadingpopups);
+
+        // A failed account query is reported and does not leave the menus blocked.
+        Fixture::exec("ALTER TABLE Accounts RENAME TO AccountsGone");
+        w->loadPopups();
+        QVERIFY(!w->loadingpopups);
+        QVERIFY(!TestEnv::prompter().messages().isEmpty());
+        Fixture::exec("ALTER TABLE AccountsGone RENAME TO Accounts");
+
+        // Showing it again brings the same window.
+        AppCommands::hooks().showCharts();
+        QCOMPARE(WinCharts::existing(), w);
+    }
+
+    void windowShowsReadFailure()
+    {
+        Fixture::exec("DROP TABLE HistoricalData");
+        Fixture::addAccount(QStringLiteral("Sales"), 3);
+        AppCommands::hooks().showCharts();
+        WinCharts* w = WinCharts::existing();
+        w->loadPopups();
+        QTRY_VERIFY_WITH_TIMEOUT(w->Canvas1()->HasLoaded, 5000);
+        QVERIFY(w->Canvas1()->LoadError.contains(QLatin1String("HistoricalData")));
+        QImage image(741, 409, QImage::Format_RGB32);
+        QPainter p(&image);
+        w->Canvas1()->dodraw(p, 741, 409, -2, -2);
+        QVERIFY(!w->Canvas1()->OldestDate.isValid());
+    }
+
+    // ---- printing -----------------------------------------------------------------------------------------
+
+    void printing()
+    {
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
+        const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
+        for (int m = 1; m <= 12; ++m)
+            Fixture::addTransaction(bank, food, 100 * m, at(2020, m, 3));
+        CanvCharts canvas;
+        canvas.resize(741, 409);
+        // Print while loading: a beep and nothing printed.
+        const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
+        if (!App().GlobalPageSetup)
+            App().GlobalPageSetup = std::make_unique<QPrinter>();
+        App().GlobalPageSetup->setOutputFormat(QPrinter::PdfFormat);
+        App().GlobalPageSetup->setOutputFileName(pdf);
+        canvas.doprint();
+        QCOMPARE(TestEnv::beeper().count, 1);
+        QVERIFY(!QFile::exists(pdf));
+
+        canvas.loadchart(1, food, false);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas.HasLoaded, 5000);
+        canvas.doprint();
+        QTRY_VERIFY(QFile::exists(pdf));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished(20000));
+        QVERIFY(info.readAllStandardOutput().contains("Pages:           1"));
+        const QString png = TestEnv::newPath(QString());
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                                                  QStringLiteral("-singlefile"), pdf, png});
+        QVERIFY(render.waitForFinished(20000));
+        QImage page(png + QStringLiteral(".png"));
+        QVERIFY(!page.isNull());
+        int red = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (near(page.pixelColor(x, y), QColor(255, 0, 0)))
+                    ++red;
+        QVERIFY2(red > 50, qPrintable(QString::number(red)));
+        QVERIFY(canvas.InZone.isEmpty());
+    }
+};
+
+QM_TEST_MAIN(TestCharts)
+#include "tst_charts.moc"
