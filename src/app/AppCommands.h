@@ -28,6 +28,12 @@ struct AppCommandHooks {
     std::function<void(int kind)> payBillsOrPayments;      // 6 pay bills, 5 receive payments
     std::function<void(const QString& request)> brackenwellRequest; // "01-CURRENCIES", ...
     std::function<void()> brackenwellTransactions;         // Globals.DoBrackenwellImport("")
+    // The same two started from the company settings window: the request marked as coming
+    // from it ("01-CURRENCIES", ...), the import with mode "" (new items) or "all".
+    std::function<void(const QString& request)> brackenwellRequestFromSettings;
+    std::function<void(const QString& mode)> brackenwellImportFromSettings;
+    // The delimited-text import of a chosen file, its pop-up row preset, from the setup assistant.
+    std::function<void(const QString& path, int importAsRow)> showDelimitedImportFromSetup;
     // A manual update check: sets ManualUpdateCheck, then Globals.checkforupdates.
     std::function<void()> checkForUpdates;
     // Delete and Duplicate of the Edit menu; when unset, the main window's register

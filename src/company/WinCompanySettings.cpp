@@ -29,6 +29,7 @@
 #include "model/WinProcessYears.h"
 #include "people/PeopleWindows.h"
 #include "platform/AnchorLayout.h"
+#include "platform/Beeper.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -38,13 +39,21 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QUrlQuery>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -528,8 +537,9 @@ void WinCompanySettings::createFrame()
 
     ContCheck = new NewContMenu(this);
     ContCheck->setObjectName(QStringLiteral("ContCheck"));
-    auto* socket = new QNetworkAccessManager(this);
-    socket->setObjectName(QStringLiteral("TCPSocket1"));
+    TCPSocket1 = new QNetworkAccessManager(this);
+    TCPSocket1->setObjectName(QStringLiteral("TCPSocket1"));
+    ContCheck->Action = [this](const QString& text, const QString&) { ContCheck_Action(text); };
 
     // Beyond the right edge: never seen, but they hold two sync settings.
     m_dcMode = new QButtonGroup(this);
@@ -868,6 +878,18 @@ void WinCompanySettings::createDataPages()
     PushButton10 = button(7, "PushButton10", QStringLiteral("Import Transactions From File..."), 209, 326, 240, 20);
     PushButton11 = button(7, "PushButton11", QStringLiteral("Edit Historical Data..."), 526, 326, 240, 20);
     connect(PushButton11, &QPushButton::clicked, this, [this] { PushButton11_Action(); });
+    connect(PushButton4, &QPushButton::clicked, this, [this] { ImportFromFile(0); });
+    connect(PushButton7, &QPushButton::clicked, this, [this] { ImportFromFile(1); });
+    connect(PushButton10, &QPushButton::clicked, this, [this] { ImportFromFile(2); });
+    auto request = [](const char* what) {
+        return [what] {
+            if (AppCommands::hooks().brackenwellRequestFromSettings)
+                AppCommands::hooks().brackenwellRequestFromSettings(QString::fromLatin1(what));
+        };
+    };
+    connect(PushButton14, &QPushButton::clicked, this, request("01-DEBTCREDITTYPES"));
+    connect(PushButton15, &QPushButton::clicked, this, request("01-CLIENTCONTACTS"));
+    connect(PushButton16, &QPushButton::clicked, this, request("01-EMPLOYEES"));
 }
 
 void WinCompanySettings::createChecksPage()
@@ -914,6 +936,12 @@ void WinCompanySettings::createChecksPage()
     connect(EDcurstring, &QLineEdit::textChanged, this, [this] { EDcurstring_TextChange(); });
     connect(EDcursymb, &QLineEdit::textChanged, this, [this] { EDcursymb_TextChange(); });
     setTabOrder(ListCheckPrintFormats, ListAccountCheckPF);
+    connect(ListCheckPrintFormats, &QTreeWidget::itemSelectionChanged, this, [this] { ListCheckPrintFormats_Change(); });
+    connect(ListCheckPrintFormats, &QTreeWidget::itemDoubleClicked, this, [this] { EditSelectCheckFormat(); });
+    connect(BevelButton1, &QToolButton::clicked, this, [this] { EditSelectCheckFormat(); });
+    ListAccountCheckPF->CellClick = [this](qint64 row, qint64 column, qint64, qint64) {
+        return ListAccountCheckPF_CellClick(int(row), int(column));
+    };
     setTabOrder(ListAccountCheckPF, EDcurstring);
     setTabOrder(EDcurstring, EDcursymb);
 }
@@ -974,6 +1002,12 @@ void WinCompanySettings::createSyncPage()
     PushButton171->setObjectName(QStringLiteral("PushButton171"));
     PushButton171->setAutoDefault(false);
     place(PushButton171, 532, 430, 200, 20);
+    for (auto [button, mode] : {std::pair{PushButton17, ""}, std::pair{PushButton171, "all"}}) {
+        connect(button, &QPushButton::clicked, this, [mode] {
+            if (AppCommands::hooks().brackenwellImportFromSettings)
+                AppCommands::hooks().brackenwellImportFromSettings(QString::fromLatin1(mode));
+        });
+    }
     label(9, "StaticText56",
           QStringLiteral("Import New will show a window with all Brackenwell items of the selected type that have "
                          "created dates newer than your most recent import. Import All will show a window with all "
@@ -1117,6 +1151,7 @@ void WinCompanySettings::createCurrenciesPage()
     connect(EDcurexchange, &QLineEdit::textChanged, this, [this] { EDcurexchange_TextChange(); });
     POPcuronlinetag->Change = [this] { POPcuronlinetag_Change(); };
     connect(BBnewcurrency, &QToolButton::clicked, this, [this] { BBnewcurrency_Action(); });
+    connect(pushbuttonupdate, &QPushButton::clicked, this, [this] { pushbuttonupdate_Action(); });
     connect(BBdeletecurrency, &QToolButton::clicked, this, [this] { BBdeletecurrency_Action(); });
     connect(BBdefaultcurrency, &QToolButton::clicked, this, [this] { BBdefaultcurrency_Action(); });
     connect(CHsaveperitem, &QCheckBox::toggled, this, [this] { CHsaveperitem_Action(); });
@@ -1294,8 +1329,10 @@ void WinCompanySettings::DoCreationSetup()
         });
         IRFloadaccounts();
     } else {
+        LoadCheckTypes();
         IRFloadall();
     }
+    EnableImportButtons();
 }
 
 bool WinCompanySettings::ShowModal()
@@ -1804,6 +1841,7 @@ void WinCompanySettings::loadnewcurrencies()
     CHusecurrencies_Action();
     loadcurrencylistbox();
     CURloadingbottom = was;
+    getexchangenames();
 }
 
 void WinCompanySettings::loadcurrencylistbox()
@@ -1895,7 +1933,14 @@ void WinCompanySettings::EDcursign_TextChange()
     if (CURloadingbottom || row < 0)
         return;
     App().addcurrentmethod(QStringLiteral("1810504"));
-    setCurrencyColumn(LBcurrencies->Cell(row, 0), 1, EDcursign->text());
+    const QString symbol = EDcursign->text();
+    // The stored table is marked up with these; a symbol holding one would split it.
+    if (symbol.contains(QLatin1Char('<')) || symbol.contains(QLatin1Char('>')) || symbol.contains(QLatin1Char('\n')) ||
+        symbol.contains(QLatin1Char('\r'))) {
+        Beeper::beep();
+        return;
+    }
+    setCurrencyColumn(LBcurrencies->Cell(row, 0), 1, symbol);
     m_typingIn = EDcursign;
     loadcurrencylistbox();
     m_typingIn = nullptr;
@@ -1910,6 +1955,11 @@ void WinCompanySettings::EDcurexchange_TextChange()
         return;
     App().addcurrentmethod(QStringLiteral("1810505"));
     const double rate = ModDataDoers::readNumber(EDcurexchange->text());
+    // Only a usable rate is stored; anything else keeps the last one.
+    if (!std::isfinite(rate) || rate <= 0 || rate > 1e12) {
+        Beeper::beep();
+        return;
+    }
     setCurrencyColumn(LBcurrencies->Cell(row, 0), 3, ModDataDoers::FRMtostdblfromdouble(rate));
     // The field keeps what is being typed ("1." on the way to "1.5"); the list shows the rate.
     m_typingIn = EDcurexchange;
@@ -1932,6 +1982,7 @@ void WinCompanySettings::POPcuronlinetag_Change()
     setCurrencyColumn(id, 2, choice == 0 ? L("None") : POPcuronlinetag->RowTag(choice).toString());
     loadcurrencylistbox();
     currencysaver();
+    getexchangenames();
 }
 
 void WinCompanySettings::BBnewcurrency_Action()
@@ -1956,11 +2007,55 @@ void WinCompanySettings::BBnewcurrency_Action()
 void WinCompanySettings::BBdeletecurrency_Action()
 {
     const int row = LBcurrencies->ListIndex();
-    if (row < 0 || LBcurrencies->ListCount() <= 1)
+    if (row < 0 || LBcurrencies->ListCount() <= 1 || m_countingRemoval)
         return;
     App().addcurrentmethod(QStringLiteral("1810508"));
     const QString id = LBcurrencies->Cell(row, 0);
+    // What still names the currency is counted on a worker: a large file keeps the window usable.
+    m_countingRemoval = true;
+    auto* watcher = new QFutureWatcher<QVector<qint64>>(this);
+    connect(watcher, &QFutureWatcher<QVector<qint64>>::finished, this, [this, watcher, id] {
+        watcher->deleteLater();
+        m_countingRemoval = false;
+        const QVector<qint64> counts = watcher->result();
+        if (counts.isEmpty())
+            return; // the count failed: nothing removed
+        const qint64 total = counts[0] + counts[1] + counts[2];
+        if (total > 0) {
+            const QString remove = L("Remove");
+            const QString answer = Prompter::instance().askButtons(
+                L("This currency is still in use. Remove it anyway?"),
+                QString::number(counts[0]) + L(" accounts, ") + QString::number(counts[1]) + L(" transactions and ") +
+                    QString::number(counts[2]) +
+                    L(" recurring transactions use it; their amounts will count as the default currency's."),
+                {remove, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+            if (answer != remove)
+                return;
+        }
+        removeCurrency(id);
+    });
+    watcher->setFuture(QtConcurrent::run([id] {
+        QVector<qint64> counts;
+        try {
+            for (const char* sql : {"SELECT COUNT(*) FROM Accounts WHERE Currency = ? COLLATE NOCASE",
+                                    "SELECT COUNT(*) FROM Transactions WHERE Currency = ? COLLATE NOCASE",
+                                    "SELECT COUNT(*) FROM RecurringTransactions WHERE Currency = ? COLLATE NOCASE"}) {
+                SQLite::Statement q(Db::conn(), sql);
+                Db::bindText(q, 1, id);
+                counts << (q.executeStep() ? q.getColumn(0).getInt64() : 0);
+            }
+        } catch (const std::exception&) {
+            counts.clear();
+        }
+        return counts;
+    }));
+}
+
+void WinCompanySettings::removeCurrency(const QString& id)
+{
     ModCurrency::CurrencyTable table = ModCurrency::currencies();
+    if (table.size() <= 1)
+        return; // the last currency stays
     for (int i = 0; i < table.size(); ++i) {
         if (table.at(i).value(0).compare(id, Qt::CaseInsensitive) == 0) {
             table.remove(i);
@@ -1968,12 +2063,36 @@ void WinCompanySettings::BBdeletecurrency_Action()
         }
     }
     ModCurrency::setcurrencies(table);
-    LBcurrencies->RemoveRow(row);
     LBcurrencies->SetListIndex(-1);
     // A removed default gives way to the first currency, which is stored with the table.
-    ModCurrency::findcurrencyspot(ModCurrency::defaultcurrencyid());
+    const QString oldDefault = ModCurrency::defaultcurrencyid();
+    ModCurrency::findcurrencyspot(oldDefault);
+    if (id.compare(oldDefault, Qt::CaseInsensitive) == 0)
+        rebaseRatesOnDefault();
     currencysaver();
     loadcurrencylistbox();
+    getexchangenames();
+}
+
+// Rates are worths in the default currency: a new default divides every rate by its own,
+// so it becomes 1.00 and the others keep their worth.
+void WinCompanySettings::rebaseRatesOnDefault()
+{
+    ModCurrency::CurrencyTable table = ModCurrency::currencies();
+    const qint64 spot = ModCurrency::findcurrencyspot(ModCurrency::defaultcurrencyid());
+    table = ModCurrency::currencies();
+    if (spot < 0 || spot >= table.size())
+        return;
+    const double base = ModDataDoers::FRMtodoublefromstdbl(table.at(int(spot)).value(3));
+    if (!std::isfinite(base) || base <= 0)
+        return;
+    for (QStringList& c : table) {
+        const double r = ModDataDoers::FRMtodoublefromstdbl(c.value(3));
+        if (std::isfinite(r) && r > 0)
+            c[3] = ModDataDoers::FRMtostdblfromdouble(r / base);
+    }
+    table[int(spot)][3] = ModDataDoers::FRMtostdblfromdouble(1.0);
+    ModCurrency::setcurrencies(table);
 }
 
 void WinCompanySettings::BBdefaultcurrency_Action()
@@ -1983,8 +2102,10 @@ void WinCompanySettings::BBdefaultcurrency_Action()
         return;
     App().addcurrentmethod(QStringLiteral("1810509"));
     ModCurrency::setdefaultcurrencyid(LBcurrencies->Cell(row, 0));
+    rebaseRatesOnDefault();
     currencysaver();
     loadcurrencylistbox();
+    getexchangenames();
 }
 
 void WinCompanySettings::CHsaveperitem_Action()
@@ -2032,6 +2153,269 @@ void WinCompanySettings::RDupdatefrom_Action(int index)
         return;
     ModCurrency::setupdatecurrenciesfrom(index);
     ModCurrency::savecurrenciestodb();
+    if (index == 0)
+        getexchangenames();
+}
+
+// ---- exchange rates from the currency service ---------------------------------------------------
+
+QString WinCompanySettings::CurrencyServiceURL = QStringLiteral("https://www.quillmark.example");
+int WinCompanySettings::CurrencyRequestTimeoutMs = 15000;
+
+namespace {
+constexpr qint64 MaxRatePageBytes = 1024 * 1024;
+
+// The online tag of the default currency as stored in its row.
+QString defaultOnlineTag()
+{
+    const qint64 spot = ModCurrency::findcurrencyspot(ModCurrency::defaultcurrencyid());
+    return ModCurrency::currencies().value(int(spot)).value(2);
+}
+
+// A page line whose tag or name would break the stored currency table, or whose tag is
+// empty or too long, is dropped before the page is read.
+bool usableRateLine(const QString& line)
+{
+    const QStringList fields = line.split(QStringLiteral("::"));
+    const QString tag = fields.value(0);
+    if (tag.trimmed().isEmpty() || tag.size() > 16)
+        return false;
+    for (const QString& f : fields.mid(0, 3))
+        if (f.contains(QLatin1Char('\r')) || f.contains(QLatin1Char('<')) || f.contains(QLatin1Char('>')))
+            return false;
+    return true;
+}
+} // namespace
+
+void WinCompanySettings::pushbuttonupdate_Action()
+{
+    if (App().ISLOCKED) {
+        Beeper::beep();
+        return;
+    }
+    if (RDupdatefrom(0)->isChecked()) {
+        m_reportRates = true; // the request the refill ends with reports its failure
+        loadnewcurrencies();
+        m_reportRates = false;
+    } else if (RDupdatefrom(1)->isChecked()) {
+        if (AppCommands::hooks().brackenwellRequestFromSettings)
+            AppCommands::hooks().brackenwellRequestFromSettings(QStringLiteral("01-CURRENCIES"));
+    }
+}
+
+void WinCompanySettings::getexchangenames()
+{
+    App().addcurrentmethod(QStringLiteral("1810602"));
+    if (m_rateReply) { // a newer request replaces the outstanding one
+        QNetworkReply* old = m_rateReply;
+        m_rateReply = nullptr;
+        old->abort();
+    }
+    m_reportThisRequest = m_reportRates;
+    if (CurrencyServiceURL.isEmpty())
+        return;
+    QUrl url(CurrencyServiceURL + QStringLiteral("/currencies/index.php"));
+    m_rateOid = defaultOnlineTag();
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("oid"), QString::fromLatin1(QUrl::toPercentEncoding(m_rateOid)));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(CurrencyRequestTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = TCPSocket1->get(request);
+    m_rateReply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > MaxRatePageBytes) {
+            reply->setProperty("oversize", true);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        TCPSocket1_PageReceived(reply);
+    });
+}
+
+void WinCompanySettings::TCPSocket1_PageReceived(QNetworkReply* reply)
+{
+    if (reply != m_rateReply) // an older request, replaced meanwhile
+        return;
+    App().addcurrentmethod(QStringLiteral("1810603"));
+    m_rateReply = nullptr;
+    const bool report = m_reportThisRequest;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString failure;
+    QString page;
+    if (reply->property("oversize").toBool()) {
+        failure = L("The reply of the currency service was too large.");
+    } else if (reply->error() != QNetworkReply::NoError && status == 0) {
+        failure = reply->errorString();
+    } else if (status != 200) {
+        failure = L("The currency service answered with status ") + QString::number(status) + QStringLiteral(".");
+    } else {
+        const QByteArray body = reply->readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        page = utf8.decode(body);
+        if (body.size() > MaxRatePageBytes)
+            failure = L("The reply of the currency service was too large.");
+        else if (utf8.hasError())
+            failure = L("The reply of the currency service is not a rate page.");
+        else if (page.trimmed().isEmpty() || page.trimmed().startsWith(QLatin1Char('<')))
+            failure = L("The reply of the currency service is not a rate page.");
+    }
+    // A reply for a default currency that has changed since would apply rates to the wrong base.
+    if (failure.isEmpty() && m_rateOid.compare(defaultOnlineTag(), Qt::CaseSensitive) != 0)
+        return;
+    if (!failure.isEmpty()) {
+        if (report)
+            Prompter::instance().msgBox(L("The exchange rates could not be updated."), failure, this);
+        return;
+    }
+    QStringList lines;
+    for (QString line : page.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line == QStringLiteral(" ") || !usableRateLine(line))
+            continue;
+        lines << line;
+    }
+    const bool was = CURloadingbottom;
+    CURloadingbottom = true; // rebuilding the pop-up changes no currency's tag
+    POPcuronlinetag->DeleteAllRows();
+    ModCurrency::parsepageintocurrencies(lines.join(QLatin1Char('\n')));
+    POPcuronlinetag->AddRow(L("None"));
+    POPcuronlinetag->insertSeparator(POPcuronlinetag->count());
+    for (const QStringList& c : ModCurrency::onlinecurrencydata())
+        POPcuronlinetag->AddRow(c.value(1) + QStringLiteral(" (") + c.value(0) + QStringLiteral(")"), c.value(1));
+    CURloadingbottom = was;
+    ModCurrency::updateallexchangerates();
+    loadcurrencylistbox();
+}
+
+// ---- imports of the data and sync pages ---------------------------------------------------------
+
+void WinCompanySettings::EnableImportButtons()
+{
+    const AppCommandHooks& h = AppCommands::hooks();
+    const bool files = h.importIIF && h.showDelimitedImportFromSetup;
+    PushButton4->setEnabled(files);
+    PushButton7->setEnabled(files);
+    PushButton10->setEnabled(files && h.importQIF);
+    const bool requests = bool(h.brackenwellRequestFromSettings);
+    PushButton14->setEnabled(requests);
+    PushButton15->setEnabled(requests);
+    PushButton16->setEnabled(requests);
+    PushButton11->setEnabled(bool(h.showHistoricalData));
+    PushButton17->setEnabled(bool(h.brackenwellImportFromSettings));
+    PushButton171->setEnabled(bool(h.brackenwellImportFromSettings));
+}
+
+void WinCompanySettings::ImportFromFile(int pageKind)
+{
+    const AppCommandHooks& h = AppCommands::hooks();
+    const QString path = Prompter::instance().openFileName(L("Import From File..."), QString(), QString(), this);
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo::exists(path)) {
+        Prompter::instance().msgBox(L("The file could not be found."), QDir::toNativeSeparators(path), this);
+        return;
+    }
+    const QString ending = path.right(4);
+    if (ending.compare(QStringLiteral(".iif"), Qt::CaseInsensitive) == 0) {
+        static const char* const modes[] = {"accounts", "people", ""};
+        if (h.importIIF)
+            h.importIIF(path, QString::fromLatin1(modes[pageKind]));
+    } else if (pageKind == 2 && ending.compare(QStringLiteral(".qif"), Qt::CaseInsensitive) == 0) {
+        if (h.importQIF)
+            h.importQIF(path);
+    } else {
+        static const int rows[] = {0, 3, 1}; // Accounts, People - Vendors, Transactions
+        if (h.showDelimitedImportFromSetup)
+            h.showDelimitedImportFromSetup(path, rows[pageKind]);
+    }
+}
+
+// ---- checks page ------------------------------------------------------------------------------
+
+void WinCompanySettings::LoadCheckTypes()
+{
+    App().addcurrentmethod(QStringLiteral("1810701"));
+    ListCheckPrintFormats->DeleteAllRows();
+    for (int n = 0; n <= 4; ++n) {
+        const int row = ListCheckPrintFormats->AddRow(LocalizedText::lookup(Globals::GetCheckPrintFormatName(n)));
+        ListCheckPrintFormats->SetCellTag(row, 0, n);
+    }
+    ListAccountCheckPF->DeleteAllRows();
+    if (!Db::isOpen())
+        return;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT Name, ID, CheckPrintFormat FROM Accounts WHERE Type = '0' "
+                                        "ORDER BY Name COLLATE NOCASE");
+        while (q.executeStep()) {
+            const int row = ListAccountCheckPF->AddRow(
+                {Db::readText(q.getColumn(0)),
+                 LocalizedText::lookup(Globals::GetCheckPrintFormatName(Db::readText(q.getColumn(2)).toLongLong()))});
+            ListAccountCheckPF->SetCellTag(row, 0, qlonglong(q.getColumn(1).getInt64()));
+            ListAccountCheckPF->Row(row)->setTextAlignment(1, Qt::AlignCenter);
+        }
+    } catch (const SQLite::Exception&) {
+        ListAccountCheckPF->DeleteAllRows(); // the list stays empty
+    }
+}
+
+void WinCompanySettings::ListCheckPrintFormats_Change()
+{
+    BevelButton1->setEnabled(ListCheckPrintFormats->ListIndex() >= 0);
+}
+
+void WinCompanySettings::EditSelectCheckFormat()
+{
+    const int row = ListCheckPrintFormats->ListIndex();
+    if (row < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810702"));
+    if (Globals::openers().editCheckFormat)
+        Globals::openers().editCheckFormat(this, ListCheckPrintFormats->CellTag(row, 0).toInt());
+}
+
+bool WinCompanySettings::ListAccountCheckPF_CellClick(int row, int column)
+{
+    if (column != 1 || row < 0 || row >= ListAccountCheckPF->ListCount())
+        return false;
+    ListAccountCheckPF->SetListIndex(row);
+    ContCheck->DeleteAllRows();
+    for (int n = 0; n <= 4; ++n)
+        ContCheck->AddRow(LocalizedText::lookup(Globals::GetCheckPrintFormatName(n)), QString());
+    ContCheck->Open();
+    return true;
+}
+
+void WinCompanySettings::ContCheck_Action(const QString& text)
+{
+    int format = -1;
+    for (int n = 0; n <= 4 && format < 0; ++n)
+        if (LocalizedText::lookup(Globals::GetCheckPrintFormatName(n)).compare(text, Qt::CaseInsensitive) == 0)
+            format = n;
+    const int row = ListAccountCheckPF->ListIndex();
+    if (format < 0 || row < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810703"));
+    const qint64 account = ListAccountCheckPF->CellTag(row, 0).toLongLong();
+    int changed = 0;
+    const bool ok = runGroup([&] {
+        SQLite::Statement up(Db::conn(), "UPDATE Accounts SET CheckPrintFormat = ? WHERE ID = ?");
+        up.bind(1, format);
+        up.bind(2, static_cast<int64_t>(account));
+        changed = up.exec();
+    });
+    if (!ok)
+        return; // reported; the cell keeps the format on file
+    if (changed == 0) {
+        Prompter::instance().msgBox(L("This account no longer exists."), QString(), this);
+        LoadCheckTypes();
+        return;
+    }
+    ListAccountCheckPF->SetCell(row, 1, LocalizedText::lookup(Globals::GetCheckPrintFormatName(format)));
 }
 
 // ---- checks page texts -----------------------------------------------------------------------

@@ -18,6 +18,8 @@ class QButtonGroup;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QPainter;
 class QPlainTextEdit;
 class QPushButton;
@@ -61,6 +63,10 @@ public:
     static QString PayableArticleURL;
     static QString DoubleEntryArticleURL;
     static QString BeginnersTutorialURL;
+    // The currency service: base address of the rate request (empty: no request is made) and
+    // how long a request may take.
+    static QString CurrencyServiceURL;
+    static int CurrencyRequestTimeoutMs;
 
     // ---- frame -------------------------------------------------------------------------
     alternatelistbox* ListBox8 = nullptr;
@@ -70,6 +76,7 @@ public:
     QPushButton* PushButton3 = nullptr;         // Leave Setup Assistant
     QFrame* Separator1 = nullptr;
     NewContMenu* ContCheck = nullptr;
+    QNetworkAccessManager* TCPSocket1 = nullptr;
     LocalizedCheckBox* CHBRKconvertDCwhenpaid = nullptr;
 
     // ---- company and dates pages ---------------------------------------------------------
@@ -167,6 +174,9 @@ public:
     void loadnewcurrencies();
     void loadcurrencylistbox();
     bool currencysaver();
+    void rebaseRatesOnDefault();
+    // Takes the currency out of the table (the default gives way to the first one), stores it.
+    void removeCurrency(const QString& id);
     void LoadPresetList();
     // Adds the accounts of the preset set chosen in PopupMenu1 that are not on file yet.
     void DoAddPresetList();
@@ -210,6 +220,17 @@ public:
     void CHsaveperitem_Action();
     void CHusecurrencies_Action();
     void RDupdatefrom_Action(int index);
+    void pushbuttonupdate_Action();
+    // Sends the rate request for the default currency's online tag; an outstanding one is
+    // dropped. The reply comes later through TCPSocket1_PageReceived.
+    void getexchangenames();
+    void TCPSocket1_PageReceived(QNetworkReply* reply);
+    // The check formats and the bank accounts with their formats.
+    void LoadCheckTypes();
+    void EditSelectCheckFormat();
+    void ListCheckPrintFormats_Change();
+    bool ListAccountCheckPF_CellClick(int row, int column);
+    void ContCheck_Action(const QString& text);
     void EDcurstring_TextChange();
     void EDcursymb_TextChange();
     void ListAccounts_DoubleClick();
@@ -218,6 +239,10 @@ public:
     void PushButton8_Action();
     void PushButton11_Action();
     void PushButton18_Action();
+    // Import from a file on the accounts (0), people (1) or transactions (2) page.
+    void ImportFromFile(int pageKind);
+    // The import and Brackenwell buttons: enabled while their command is available.
+    void EnableImportButtons();
 
     // The first day of the month of pop-up row `row` in the current year, at 00:00:00.
     static QDateTime monthStartDate(int row);
@@ -263,4 +288,9 @@ private:
     int m_lastRow = -1;
     bool m_closing = false;
     QWidget* m_typingIn = nullptr; // the currency field being typed into keeps its text
+    QPointer<QNetworkReply> m_rateReply; // the latest rate request
+    QString m_rateOid;                   // the tag it asked for
+    bool m_reportRates = false;          // "Update Now": a failed request is reported
+    bool m_reportThisRequest = false;
+    bool m_countingRemoval = false;
 };

@@ -19,7 +19,9 @@
 #include "controls/alternatelistbox.h"
 #include "mainwindow/LBmainwin.h"
 #include "mainwindow/WinMain.h"
+#include "app/App.h"
 #include "model/CompanySettings.h"
+#include "model/Globals.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
 #include "people/PeopleWindows.h"
@@ -33,6 +35,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -100,6 +104,57 @@ QStringList accountNames()
     return out;
 }
 
+// An HTTP server on 127.0.0.1 that answers each request with the next scripted reply
+// (status and body); a reply of status 0 is silence.
+class RateServer : public QObject {
+public:
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+    };
+    QList<Reply> replies;
+    QStringList requests; // the request lines seen
+    QTcpServer server;
+
+    RateServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                auto* buffer = new QByteArray;
+                QObject::connect(s, &QObject::destroyed, [buffer] { delete buffer; });
+                QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
+                    buffer->append(s->readAll());
+                    if (!buffer->contains("\r\n\r\n"))
+                        return;
+                    requests << QString::fromLatin1(buffer->left(buffer->indexOf("\r\n")));
+                    const Reply r = replies.isEmpty() ? Reply{0, {}} : replies.takeFirst();
+                    if (r.status == 0)
+                        return; // silence
+                    s->write("HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Length: " +
+                             QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n" + r.body);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+};
+
+// Two currencies: the default (USD) and EUR at 2.00.
+void twoCurrencies()
+{
+    ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+                                 ModDataDoers::FRMtostdblfromdouble(1.0), "0", "", ""},
+                                {QStringLiteral("200000"), QStringLiteral("E"), QStringLiteral("EUR"),
+                                 ModDataDoers::FRMtostdblfromdouble(2.0), "0", "", ""}});
+    ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+    ModCurrency::setupdatecurrenciesfrom(0);
+    ModCurrency::savecurrenciestodb();
+}
+
+double eurRate() { return ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(1).at(3)); }
+
 const QString kLeave = QStringLiteral("Are you sure you'd like to exit the setup assistant?");
 
 } // namespace
@@ -113,6 +168,7 @@ private slots:
         registerAccountWindows();
         PeopleWindows::registerPeopleWindows();
         CompanySettingsWindows::registerCompanySettingsWindows();
+        WinCompanySettings::CurrencyServiceURL.clear(); // no rate requests unless a test serves them
     }
 
     void init()
@@ -912,7 +968,7 @@ private slots:
         QCOMPARE(w->STcurintag->text(), QStringLiteral("in EUR"));
         list->SetListIndex(1);
         QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
-        QCOMPARE(list->ListCount(), 1);
+        QTRY_COMPARE(list->ListCount(), 1);
         QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").startsWith(QStringLiteral("CU-1111////")));
 
         // The source Brackenwell locks the list; "Enable Currencies" explains itself.
@@ -924,6 +980,321 @@ private slots:
         QCOMPARE(w->stcuredescription1->text(),
                  QStringLiteral("Currencies can be entered and used but amounts will not be converted with exchange rates."));
         QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").endsWith(QStringLiteral("////1////true////false")));
+        ModCurrency::reset();
+    }
+
+
+    // ---- exchange rates ------------------------------------------------------------------------
+
+    void exchangeRateReplies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("good page") << 200 << QByteArray("EUR::Euro::0.91\nGBP::Pound::1.25\n \n") << 0.91 << false;
+        QTest::newRow("later line wins") << 200 << QByteArray("EUR::Euro::0.5\r\nEUR::Euro::0.8\r\n") << 0.8 << false;
+        QTest::newRow("server error") << 500 << QByteArray("EUR::Euro::0.91\n") << 2.0 << true;
+        QTest::newRow("not found") << 404 << QByteArray("EUR::Euro::0.91\n") << 2.0 << true;
+        QTest::newRow("empty") << 200 << QByteArray() << 2.0 << true;
+        QTest::newRow("html") << 200 << QByteArray("<html><body>EUR::Euro::0.91</body></html>") << 2.0 << true;
+        QTest::newRow("not utf-8") << 200 << QByteArray("EUR::Eur\xff\xfe::0.91\n") << 2.0 << true;
+        QTest::newRow("oversize") << 200 << (QByteArray("EUR::Euro::0.91\n") + QByteArray(1100 * 1024, 'x')) << 2.0
+                                  << true;
+        QTest::newRow("bad rates") << 200 << QByteArray("EUR::Euro::abc\nEUR::Euro::-2\nEUR::Euro::nan\nEUR::Euro::1e400\n")
+                                   << 2.0 << false;
+        QTest::newRow("missing field") << 200 << QByteArray("EUR::Euro\n") << 2.0 << false;
+        QTest::newRow("marker in tag") << 200 << QByteArray("EUR<INFOITEM1>::Euro::3\n") << 2.0 << false;
+    }
+
+    void exchangeRateReplies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(double, rate);
+        QFETCH(bool, reported);
+        RateServer server;
+        WinCompanySettings::CurrencyServiceURL = server.base();
+        twoCurrencies();
+        WinCompanySettings* w = openEditor(2);
+        QTRY_COMPARE(server.requests.size(), 1); // filling the page asks once, silently
+        QVERIFY(server.requests.at(0).startsWith(QStringLiteral("GET /currencies/index.php?oid=USD ")));
+        QTest::qWait(50);
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        server.replies = {{status, body}};
+        QTest::mouseClick(w->pushbuttonupdate, Qt::LeftButton);
+        QTRY_COMPARE(server.requests.size(), 2);
+        if (reported)
+            QTRY_COMPARE(TestEnv::prompter().messages().size(), 1);
+        else
+            QTRY_VERIFY(w->POPcuronlinetag->ListCount() > 0);
+        QTest::qWait(50);
+        QCOMPARE(eurRate(), rate);
+        QCOMPARE(w->LBcurrencies->Cell(1, 2), ModDataDoers::FRMmoney(rate, true));
+        QCOMPARE(TestEnv::prompter().messages().size(), reported ? 1 : 0);
+        if (QTest::currentDataTag() == QLatin1String("good page")) {
+            QCOMPARE(w->POPcuronlinetag->List(0), QStringLiteral("None"));
+            QCOMPARE(w->POPcuronlinetag->List(2), QStringLiteral("EUR (Euro)"));
+            QCOMPARE(w->POPcuronlinetag->RowTag(3).toString(), QStringLiteral("GBP"));
+            QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(ModCurrency::currencies().at(1).at(3)));
+            QCOMPARE(ModCurrency::currencies().at(1).at(2), QStringLiteral("EUR")); // tags untouched
+        }
+        WinCompanySettings::CurrencyServiceURL.clear();
+        ModCurrency::reset();
+    }
+
+    void exchangeRateSilenceAndLateReplies()
+    {
+        RateServer server;
+        WinCompanySettings::CurrencyServiceURL = server.base();
+        const int timeout = WinCompanySettings::CurrencyRequestTimeoutMs;
+        WinCompanySettings::CurrencyRequestTimeoutMs = 300;
+        twoCurrencies();
+        WinCompanySettings* w = openEditor(2);
+        QTRY_COMPARE(server.requests.size(), 1);
+        // Silence past the time-out: "Update Now" says so, nothing changes.
+        QTest::mouseClick(w->pushbuttonupdate, Qt::LeftButton);
+        QTRY_COMPARE(TestEnv::prompter().messages().size(), 1);
+        QCOMPARE(eurRate(), 2.0);
+        // A locked file only beeps.
+        const int beeps = TestEnv::beeper().count;
+        App().ISLOCKED = true;
+        QTest::mouseClick(w->pushbuttonupdate, Qt::LeftButton);
+        App().ISLOCKED = false;
+        QCOMPARE(TestEnv::beeper().count, beeps + 1);
+        QCOMPARE(server.requests.size(), 2);
+        // Set as Default while a request is out: the reply for the old default is not applied.
+        WinCompanySettings::CurrencyRequestTimeoutMs = 5000;
+        server.replies = {{0, {}}, {200, "EUR::Euro::0.91\n"}};
+        w->getexchangenames();
+        QTRY_COMPARE(server.requests.size(), 3);
+        w->LBcurrencies->SetListIndex(1);
+        server.replies = {{200, "USD::Dollar::1.1\n"}};
+        QTest::mouseClick(w->BBdefaultcurrency, Qt::LeftButton);
+        QTRY_COMPARE(server.requests.size(), 4);
+        QVERIFY(server.requests.at(3).contains(QStringLiteral("oid=EUR")));
+        QTRY_COMPARE(ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(0).at(3)), 1.1);
+        QCOMPARE(eurRate(), 1.0); // the default's rate
+        WinCompanySettings::CurrencyRequestTimeoutMs = timeout;
+        WinCompanySettings::CurrencyServiceURL.clear();
+        ModCurrency::reset();
+    }
+
+
+    void rateAndSymbolRefuseBadInput_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("letters") << "abc" << 2.0;
+        QTest::newRow("zero") << "0" << 2.0;
+        QTest::newRow("negative") << "-2" << 2.0;
+        QTest::newRow("forty digits") << QString(40, QLatin1Char('9')) << -1.0; // stops at the bound
+        QTest::newRow("1.5") << "1.5" << 1.5;
+    }
+
+    void rateAndSymbolRefuseBadInput()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, rate);
+        twoCurrencies();
+        ModCurrency::setupdatecurrenciesfrom(2);
+        ModCurrency::savecurrenciestodb();
+        WinCompanySettings* w = openEditor(2);
+        w->LBcurrencies->SetListIndex(1);
+        w->EDcurexchange->setFocus();
+        w->EDcurexchange->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        if (rate < 0)
+            QVERIFY(eurRate() <= 1e12 && eurRate() > 1e11);
+        else
+            QCOMPARE(eurRate(), rate);
+        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(ModCurrency::currencies().at(1).at(3)));
+        // A symbol holding the table's markers is refused.
+        const int beeps = TestEnv::beeper().count;
+        w->EDcursign->setFocus();
+        w->EDcursign->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("<"));
+        QCOMPARE(TestEnv::beeper().count, beeps + 1);
+        QCOMPARE(ModCurrency::currencies().at(1).at(1), QStringLiteral("E"));
+        ModCurrency::reset();
+    }
+
+    void newDefaultRebasesRates()
+    {
+        twoCurrencies();
+        ModCurrency::setupdatecurrenciesfrom(2);
+        ModCurrency::savecurrenciestodb();
+        WinCompanySettings* w = openEditor(2);
+        w->LBcurrencies->SetListIndex(1);
+        QTest::mouseClick(w->BBdefaultcurrency, Qt::LeftButton);
+        QCOMPARE(eurRate(), 1.0);
+        QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(0).at(3)), 0.5);
+        // Converting keeps worth: 10 EUR were 20 USD, and still are.
+        QCOMPARE(ModCurrency::totalincurrency(10, QStringLiteral("200000"), QStringLiteral("CU-1111"), 0), 20.0);
+        // Removing the default rebases on the next one.
+        w->LBcurrencies->SetListIndex(1);
+        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QTRY_COMPARE(ModCurrency::currencies().size(), 1);
+        QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(0).at(3)), 1.0);
+        ModCurrency::reset();
+    }
+
+    void removingAUsedCurrencyAsksWithCounts()
+    {
+        twoCurrencies();
+        ModCurrency::setupdatecurrenciesfrom(2);
+        ModCurrency::savecurrenciestodb();
+        insert("Transactions", {{"Amount", 5.0}, {"Currency", QStringLiteral("200000")}});
+        insert("Transactions", {{"Amount", 6.0}, {"Currency", QStringLiteral("200000")}});
+        addAccount(QStringLiteral("Euro Bank"), 0, {{"Currency", QStringLiteral("200000")}});
+        WinCompanySettings* w = openEditor(2);
+        w->LBcurrencies->SetListIndex(1);
+        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QTRY_COMPARE(TestEnv::prompter().asked.size(), 1);
+        QVERIFY(TestEnv::prompter().asked.at(0).explanation.startsWith(QStringLiteral("1 accounts, 2 transactions and 0")));
+        QCOMPARE(ModCurrency::currencies().size(), 2); // cancelled
+        TestEnv::prompter().answers = {QStringLiteral("Remove")};
+        w->LBcurrencies->SetListIndex(1);
+        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QTRY_COMPARE(ModCurrency::currencies().size(), 1);
+        QCOMPARE(w->LBcurrencies->ListCount(), 1);
+        ModCurrency::reset();
+    }
+
+    // ---- checks page -----------------------------------------------------------------------------
+
+    void checkFormats()
+    {
+        const qint64 a = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 b = addAccount(QStringLiteral("checking"), 0, {{"CheckPrintFormat", 3}});
+        addAccount(QStringLiteral("Alpha"), 0, {{"CheckPrintFormat", QStringLiteral("text")}});
+        addAccount(QStringLiteral("Beta"), 0, {{"CheckPrintFormat", 9}});
+        addAccount(QStringLiteral("Sales"), 4);
+        QList<int> opened;
+        Globals::openers().editCheckFormat = [&opened](QWidget*, int n) { opened << n; };
+        WinCompanySettings* w = openEditor(1);
+        QCOMPARE(rowTexts(w->ListCheckPrintFormats),
+                 (QStringList{"Full Check", "Onto Preprinted Check Type 1", "Onto Preprinted Check Type 2",
+                              "Onto Preprinted Check Type 3", "Onto Preprinted Check Type 4"}));
+        const QStringList names = rowTexts(w->ListAccountCheckPF);
+        QCOMPARE(names.size(), 4);
+        QCOMPARE(names.mid(0, 2), (QStringList{"Alpha", "Beta"}));
+        QVERIFY(names.contains("Checking") && names.contains("checking"));
+        QCOMPARE(w->ListAccountCheckPF->Cell(0, 1), QStringLiteral("Full Check"));
+        QCOMPARE(w->ListAccountCheckPF->Cell(1, 1), QString());
+        QCOMPARE(w->ListAccountCheckPF->Cell(names.indexOf("checking"), 1), QStringLiteral("Onto Preprinted Check Type 3"));
+        QCOMPARE(w->ListAccountCheckPF->Cell(names.indexOf("Checking"), 1), QStringLiteral("Full Check"));
+
+        QVERIFY(!w->BevelButton1->isEnabled());
+        w->ListCheckPrintFormats->SetListIndex(0);
+        QVERIFY(w->BevelButton1->isEnabled());
+        QTest::mouseClick(w->BevelButton1, Qt::LeftButton);
+        QCOMPARE(opened, QList<int>{0});
+
+        // The format cell of the second "Checking" row: the menu, then one update by ID.
+        const int row = rowTexts(w->ListAccountCheckPF).indexOf(QStringLiteral("Checking"));
+        QVERIFY(!w->ListAccountCheckPF_CellClick(row, 0));
+        TestEnv::prompter().menuChoices = {QStringLiteral("Onto Preprinted Check Type 2")};
+        QVERIFY(w->ListAccountCheckPF_CellClick(row, 1));
+        QCOMPARE(w->ListAccountCheckPF->ListIndex(), row);
+        QCOMPARE(TestEnv::prompter().menusShown.size(), 1);
+        QCOMPARE(w->ListAccountCheckPF->Cell(row, 1), QStringLiteral("Onto Preprinted Check Type 2"));
+        QCOMPARE(count("SELECT CheckPrintFormat FROM Accounts WHERE ID = ?", {a}), 2);
+        QCOMPARE(count("SELECT CheckPrintFormat FROM Accounts WHERE ID = ?", {b}), 3);
+        // Dismissed: nothing written.
+        QVERIFY(w->ListAccountCheckPF_CellClick(row, 1));
+        QCOMPARE(count("SELECT CheckPrintFormat FROM Accounts WHERE ID = ?", {a}), 2);
+
+        // An account deleted meanwhile: said so, the list reloaded.
+        Db::conn().exec("DELETE FROM Accounts WHERE ID = " + std::to_string(a));
+        w->ListAccountCheckPF->SetListIndex(row);
+        w->ContCheck_Action(QStringLiteral("full check"));
+        QCOMPARE(TestEnv::prompter().messages().size(), 1);
+        QCOMPARE(w->ListAccountCheckPF->ListCount(), 3);
+
+        // A read-only file: reported, the cell keeps the stored name.
+        const std::string path = Db::conn().getFilename();
+        App().OrdersDB = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_FULLMUTEX);
+        const int r = rowTexts(w->ListAccountCheckPF).indexOf(QStringLiteral("checking"));
+        w->ListAccountCheckPF->SetListIndex(r);
+        w->ContCheck_Action(QStringLiteral("Full Check"));
+        QCOMPARE(TestEnv::prompter().messages().size(), 2);
+        QCOMPARE(w->ListAccountCheckPF->Cell(r, 1), QStringLiteral("Onto Preprinted Check Type 3"));
+        Globals::openers().editCheckFormat = nullptr;
+    }
+
+    // ---- file and Brackenwell buttons ------------------------------------------------------------
+
+    void importRouting_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("accounts IIF") << 0 << "a.IIF" << "iif|accounts";
+        QTest::newRow("accounts iif.txt") << 0 << "x.iif.txt" << "delim|0";
+        QTest::newRow("accounts qif") << 0 << "a.qif" << "delim|0";
+        QTest::newRow("people iif") << 1 << "p.iif" << "iif|people";
+        QTest::newRow("people csv") << 1 << "p \"q\" é.csv" << "delim|3";
+        QTest::newRow("transactions iif") << 2 << "t.Iif" << "iif|";
+        QTest::newRow("transactions QIF") << 2 << "t.QIF" << "qif";
+        QTest::newRow("transactions csv") << 2 << "t.csv" << "delim|1";
+        QTest::newRow("gone") << 2 << "" << "";
+    }
+
+    void importRouting()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, file);
+        QFETCH(QString, call);
+        AppCommandHooks saved = AppCommands::hooks();
+        QStringList calls;
+        AppCommands::hooks().importIIF = [&](const QString& p, const QString& m) { calls << p + "|iif|" + m; };
+        AppCommands::hooks().importQIF = [&](const QString& p) { calls << p + "|qif"; };
+        AppCommands::hooks().showDelimitedImportFromSetup = [&](const QString& p, int row) {
+            calls << p + "|delim|" + QString::number(row);
+        };
+        const QString path = file.isEmpty() ? TestEnv::tempDir() + "/gone.csv" : TestEnv::tempDir() + "/" + file;
+        if (!file.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        WinCompanySettings* w = openEditor(0);
+        w->EnableImportButtons();
+        QPushButton* buttons[] = {w->PushButton4, w->PushButton7, w->PushButton10};
+        QVERIFY(buttons[page]->isEnabled());
+        TestEnv::prompter().files = {path};
+        w->ImportFromFile(page);
+        if (call.isEmpty()) {
+            QVERIFY(calls.isEmpty());
+            QCOMPARE(TestEnv::prompter().messages().size(), 1);
+        } else {
+            QCOMPARE(calls, QStringList{path + "|" + call});
+        }
+        // No hooks: the buttons are disabled.
+        AppCommands::hooks() = AppCommandHooks();
+        w->EnableImportButtons();
+        QVERIFY(!buttons[page]->isEnabled() && !w->PushButton14->isEnabled() && !w->PushButton17->isEnabled());
+        AppCommands::hooks() = saved;
+    }
+
+    void brackenwellButtons()
+    {
+        AppCommandHooks saved = AppCommands::hooks();
+        QStringList calls;
+        AppCommands::hooks().brackenwellRequestFromSettings = [&](const QString& r) { calls << r; };
+        AppCommands::hooks().brackenwellImportFromSettings = [&](const QString& m) { calls << "import:" + m; };
+        twoCurrencies();
+        ModCurrency::setupdatecurrenciesfrom(1);
+        ModCurrency::savecurrenciestodb();
+        WinCompanySettings* w = openEditor(0);
+        QVERIFY(w->PushButton17->isEnabled());
+        // The data pages are the assistant's; their buttons are pressed directly.
+        for (QPushButton* b : std::initializer_list<QPushButton*>{w->PushButton14, w->PushButton15, w->PushButton16, w->PushButton17, w->PushButton171,
+                               static_cast<QPushButton*>(w->pushbuttonupdate)})
+            b->click();
+        QCOMPARE(calls, (QStringList{"01-DEBTCREDITTYPES", "01-CLIENTCONTACTS", "01-EMPLOYEES", "import:", "import:all",
+                                     "01-CURRENCIES"}));
+        AppCommands::hooks() = saved;
         ModCurrency::reset();
     }
 
