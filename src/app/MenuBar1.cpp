@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace {
 QHash<QString, QPointer<QAction>>& itemsByName()
@@ -290,4 +291,27 @@ void MenuBar1::Untitled5()
     addItem(H, QStringLiteral("UntitledSeparator14"), QStringLiteral("-"));
     addItem(H, QStringLiteral("HelpReportBug"), QStringLiteral("Report Bug"));
     addItem(H, QStringLiteral("HelpSubmitSuggestion"), QStringLiteral("Submit Suggestion"));
+}
+
+QWidget* MenuBar1::createContentArea(QWidget* window, QSize designed, QSize minimum)
+{
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    if (minimum.isEmpty())
+        outer->setSizeConstraint(QLayout::SetFixedSize);
+    outer->setMenuBar(createMenuBar(window));
+    auto* content = new QWidget(window);
+    content->setObjectName(QStringLiteral("ContentArea"));
+    if (minimum.isEmpty()) {
+        content->setFixedSize(designed);
+    } else {
+        content->setMinimumSize(minimum);
+        content->setMaximumSize(32000, 32000);
+        content->resize(designed);
+    }
+    outer->addWidget(content);
+    if (!minimum.isEmpty())
+        window->resize(designed.width(), designed.height() + outer->menuBar()->sizeHint().height());
+    return content;
 }

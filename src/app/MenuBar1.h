@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 class QAction;
@@ -21,6 +22,11 @@ public:
 
     // A new QMenuBar for `window` holding the six shared menus.
     QMenuBar* createMenuBar(QWidget* window);
+
+    // Lays out a document window as the shared menu bar over a content area ("ContentArea") of
+    // the designed size, and returns the content area. With no `minimum` the window keeps the
+    // designed size; otherwise it opens at the designed size and resizes down to `minimum`.
+    QWidget* createContentArea(QWidget* window, QSize designed, QSize minimum = QSize());
 
     // The item (or submenu title) of that name anywhere in the tree, letter case ignored.
     QAction* item(const QString& name) const;

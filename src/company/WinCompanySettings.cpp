@@ -368,15 +368,7 @@ void WinCompanySettings::Layout()
     setWindowTitle(QStringLiteral("Company Settings"));
     setModal(false);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    outer->setMenuBar(MenuBar1::instance().createMenuBar(this));
-    m_content = new QWidget(this);
-    m_content->setObjectName(QStringLiteral("ContentArea"));
-    m_content->setFixedSize(858, 574);
-    outer->addWidget(m_content);
+    m_content = MenuBar1::instance().createContentArea(this, QSize(858, 574));
     m_layout = new AnchorLayout(m_content, QSize(858, 574));
 }
 

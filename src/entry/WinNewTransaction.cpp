@@ -246,19 +246,8 @@ void WinNewTransaction::Layout()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
     setModal(false);
     setSizeGripEnabled(false);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->setMenuBar(MenuBar1::instance().createMenuBar(this));
-    m_content = new QWidget(this);
-    m_content->setObjectName(QStringLiteral("ContentArea"));
-    m_content->setMinimumSize(600, 400);
-    m_content->setMaximumSize(32000, 32000);
-    m_content->resize(672, 455);
-    outer->addWidget(m_content);
+    m_content = MenuBar1::instance().createContentArea(this, QSize(672, 455), QSize(600, 400));
     m_layout = new AnchorLayout(m_content, QSize(672, 455));
-    const int menuHeight = outer->menuBar() ? outer->menuBar()->sizeHint().height() : 0;
-    resize(672, 455 + menuHeight);
 }
 
 void WinNewTransaction::CreateControls()

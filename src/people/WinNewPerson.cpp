@@ -114,15 +114,7 @@ void WinNewPerson::Layout()
     setWindowTitle(QStringLiteral("Edit Person"));
     setModal(false);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    outer->setMenuBar(MenuBar1::instance().createMenuBar(this));
-    m_content = new QWidget(this);
-    m_content->setObjectName(QStringLiteral("ContentArea"));
-    m_content->setFixedSize(709, 501);
-    outer->addWidget(m_content);
+    m_content = MenuBar1::instance().createContentArea(this, QSize(709, 501));
     m_anchors = new AnchorLayout(m_content, QSize(709, 501));
 }
 

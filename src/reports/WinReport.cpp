@@ -91,19 +91,8 @@ void WinReport::Layout()
     setWindowTitle(QStringLiteral("Quillmark Report"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
     setModal(false);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->setMenuBar(MenuBar1::instance().createMenuBar(this));
-    m_content = new QWidget(this);
-    m_content->setObjectName(QStringLiteral("ContentArea"));
-    m_content->setMinimumSize(700, 400);
-    m_content->setMaximumSize(32000, 32000);
-    m_content->resize(720, 509);
-    outer->addWidget(m_content);
+    m_content = MenuBar1::instance().createContentArea(this, QSize(720, 509), QSize(700, 400));
     m_layout = new AnchorLayout(m_content, QSize(720, 509));
-    const int menuHeight = outer->menuBar() ? outer->menuBar()->sizeHint().height() : 0;
-    resize(720, 509 + menuHeight);
 }
 
 void WinReport::CreateControls()

@@ -647,7 +647,7 @@ private slots:
         QCOMPARE(list->CellTag(blank, Account).toLongLong(), rent);
         QCOMPARE(list->Cell(blank, Account), QStringLiteral("Rent"));
         QSignalSpy reloaded(list.get(), &LBTransactionViewer::balancesShown);
-        QTest::keyClick(list->MYComboField->lineEdit(), Qt::Key_Return);
+        press(Qt::Key_Return);
         QVERIFY(reloaded.wait(5000));
         SQLite::Statement q(Db::conn(), "SELECT Amount, AccountFrom, AccountTo, DateCreated FROM Transactions");
         QVERIFY(q.executeStep());
@@ -926,7 +926,7 @@ private slots:
         QTest::keyClick(list->MyEditingField, Qt::Key_Down);
         QCOMPARE(list->CurrentEditRow, qint64(textDownMoves ? 1 : 0));
         openEdit(0, Payee);
-        QTest::keyClick(list->MYComboField->lineEdit(), Qt::Key_Down);
+        press(Qt::Key_Down);
         QCOMPARE(list->CurrentEditRow, qint64(comboDownMoves ? 1 : 0));
     }
 
@@ -1223,7 +1223,7 @@ private slots:
         QVERIFY(!list->ChangedCurrent);
         // The combo's arrows pick nothing on such a row, and a paste reaches no cell.
         openEdit(r, Account);
-        QTest::keyClick(list->MYComboField->lineEdit(), Qt::Key_Down);
+        press(Qt::Key_Down);
         QCOMPARE(list->Cell(r, Account), QStringLiteral("Sales [split]"));
         list->MYComboField->Event_TextChanged(QStringLiteral("Rent"));
         QCOMPARE(list->CellTag(r, Account).toLongLong(), sales);
