@@ -10,6 +10,7 @@
 #include "people/PeopleWindows.h"
 #include "prefs/ModPrefs.h"
 #include "prefs/PrefsWindows.h"
+#include "recurring/RecurringWindows.h"
 #include "register/WinViewAccountSeparate.h"
 #include "reports/ReportWindows.h"
 
@@ -43,5 +44,6 @@ void QuillmarkApp::Event_Open()
     registerReportWindows();
     registerPrefsWindows();
     registerChartWindows();
+    RecurringWindows::registerRecurringWindows();
     LoadDataBase(QString(), true, true);
 }

@@ -1,0 +1,120 @@
+// The recurring reminder on a large company file: 200 recurring items are added, 50 of them
+// daily and two years behind (about 36,500 due occurrences). Measured: the showing scan until
+// every occurrence is listed in the reminder window and sorted, a second showing scan with
+// the window still open (every occurrence already listed), and Create of every row until the
+// group is committed and the main window's recurring pane is refilled.
+//
+//   bench_recurring COMPANY_FILE      (works on a copy; the file itself is not changed)
+#include "BenchSupport.h"
+#include "controls/alternatelistbox.h"
+#include "mainwindow/WinMain.h"
+#include "model/Globals.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+#include "recurring/RecurringScan.h"
+#include "recurring/RecurringWindows.h"
+#include "recurring/WinAlertRecur.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+using Bench::figure;
+
+namespace {
+
+qint64 firstAccountOfType(int type)
+{
+    SQLite::Statement q(Db::conn(), "SELECT ID FROM Accounts WHERE Type = ? ORDER BY ID LIMIT 1");
+    q.bind(1, type);
+    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
+        return 2;
+    const auto app = Bench::startApp(argc, argv);
+    ModPrefs::ResetToDefaults();
+    ModPrefs::AutoCheckForUpdates = false;
+
+    const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
+    if (!copy.ok() || !Bench::openCompany(copy.path()))
+        return 1;
+    const qint64 bank = firstAccountOfType(0);
+    const qint64 expense = firstAccountOfType(4);
+    if (bank == 0 || expense == 0) {
+        std::printf("no bank or expense account\n");
+        return 1;
+    }
+
+    // 50 daily items two years behind, 150 monthly items not yet due.
+    const QDateTime today(Clock::instance().today(), QTime(0, 0));
+    const bool added = Db::runWrite([&] {
+        SQLite::Statement ins(Db::conn(), "INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Payee, LastRecur, "
+                                          "RecurInterval, RecurValue, Amount, Memo) VALUES (?, ?, 0, ?, ?, 1, ?, ?)");
+        for (int i = 0; i < 200; ++i) {
+            const bool daily = i < 50;
+            ins.bind(1, static_cast<int64_t>(bank));
+            ins.bind(2, static_cast<int64_t>(expense));
+            Db::bindDate(ins, 3, daily ? today.addDays(-730) : today.addDays(-3));
+            ins.bind(4, daily ? 2 : 1);
+            ins.bind(5, 10.0 + i);
+            Db::bindText(ins, 6, QStringLiteral("bench item %1").arg(i));
+            ins.exec();
+            ins.reset();
+        }
+    });
+    if (!added)
+        return 1;
+
+    RecurringWindows::registerRecurringWindows();
+    WinMain* main = WinMain::instance();
+    main->IRFLoadAccounts();
+    settle(3000); // the main window's own first loads
+
+    QElapsedTimer t;
+    t.start();
+    const qint64 rows = ModDataDoers::CheckForRecurred(true, true);
+    const double scanMs = t.nsecsElapsed() / 1e6;
+    WinAlertRecur* w = WinAlertRecur::existing();
+    if (!w || w->ListBox1()->ListCount() != rows) {
+        std::printf("the reminder lists %d of %lld occurrences\n", w ? w->ListBox1()->ListCount() : -1,
+                    static_cast<long long>(rows));
+        return 1;
+    }
+    figure("scan_rows", double(rows), "rows", 0);
+    figure("scan_show_ms", scanMs, "ms");
+
+    t.restart();
+    ModDataDoers::CheckForRecurred(true, true);
+    figure("scan_again_ms", t.nsecsElapsed() / 1e6, "ms");
+    if (w->ListBox1()->ListCount() != rows) {
+        std::printf("a second scan listed occurrences again\n");
+        return 1;
+    }
+    settle(200);
+
+    t.restart();
+    const bool created = w->PushButton1_Action();
+    const double createMs = t.nsecsElapsed() / 1e6;
+    if (!created) {
+        std::printf("Create failed\n");
+        return 1;
+    }
+    figure("create_ms", createMs, "ms");
+    SQLite::Statement n(Db::conn(), "SELECT COUNT(*) FROM Transactions WHERE Memo LIKE 'bench item %'");
+    figure("created_rows", n.executeStep() ? double(n.getColumn(0).getInt64()) : 0, "rows", 0);
+    Globals::WaitForBalanceThreads();
+    return 0;
+}

@@ -1,0 +1,108 @@
+#include "recurring/RecurringCreate.h"
+
+#include "model/Globals.h"
+#include "model/ModYearSplit.h"
+#include "model/TransactionWriter.h"
+#include "platform/Db.h"
+
+#include <QHash>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace {
+
+// What a created transaction takes from its item.
+struct Item {
+    qint64 from = 0;
+    qint64 to = 0;
+    qint64 payee = 0;
+    QString memo;
+    QDateTime lastRecur; // invalid: none stored
+    QDateTime newLast;   // the latest date created in this batch past lastRecur
+};
+
+QHash<qint64, Item> readItems()
+{
+    QHash<qint64, Item> items;
+    SQLite::Statement q(Db::conn(),
+                        "SELECT ID, AccountFrom, AccountTo, Payee, Memo, LastRecur FROM RecurringTransactions");
+    while (q.executeStep()) {
+        Item item;
+        item.from = q.getColumn(1).getInt64();
+        item.to = q.getColumn(2).getInt64();
+        item.payee = q.getColumn(3).getInt64();
+        item.memo = Db::readText(q.getColumn(4));
+        item.lastRecur = Db::readDate(q.getColumn(5));
+        items.insert(q.getColumn(0).getInt64(), item);
+    }
+    return items;
+}
+
+} // namespace
+
+namespace RecurringCreate {
+
+bool write(const QVector<Occurrence>& occurrences, Result& result, bool report)
+{
+    Result out;
+    const bool ok = Db::runWrite(
+        [&] {
+            out = Result();
+            QHash<qint64, Item> items = readItems();
+            QHash<qint64, qint64> yearOfDay; // fiscal year by Julian day: read the start setting once a day
+            TransactionWriter writer;
+            for (const Occurrence& o : occurrences) {
+                auto it = items.find(o.itemID);
+                if (it == items.end()) {
+                    ++out.skipped; // the item was deleted after it was listed
+                    continue;
+                }
+                Item& item = it.value();
+                const qint64 day = o.date.date().toJulianDay();
+                auto y = yearOfDay.find(day);
+                if (y == yearOfDay.end())
+                    y = yearOfDay.insert(day, ModYearSplit::GetFiscalYearForDate(o.date));
+                TransactionLine line;
+                line.Memo = item.memo;
+                line.AccountFrom = item.from;
+                line.AccountTo = item.to;
+                line.Payee = item.payee;
+                line.Amount = o.amount;
+                line.DateCreated = o.date;
+                line.FiscalYear = y.value();
+                if (!out.fiscalYears.contains(y.value()))
+                    out.fiscalYears.append(y.value());
+                // LastRecur only moves forward.
+                const QDateTime& latest = item.newLast.isValid() ? item.newLast : item.lastRecur;
+                if (!latest.isValid() || latest < o.date)
+                    item.newLast = o.date;
+                out.transactionIDs.append(writer.writeLine(line));
+            }
+            SQLite::Statement move(Db::conn(), "UPDATE RecurringTransactions SET LastRecur = ? WHERE ID = ?");
+            for (auto it = items.cbegin(); it != items.cend(); ++it) {
+                if (!it.value().newLast.isValid())
+                    continue;
+                Db::bindDate(move, 1, it.value().newLast);
+                move.bind(2, static_cast<int64_t>(it.key()));
+                move.exec();
+                move.reset();
+            }
+            out.touchedAccounts = writer.touchedAccounts();
+        },
+        report);
+    if (ok)
+        result = out;
+    return ok;
+}
+
+void announce(const Result& result, int broadcastLimit)
+{
+    if (result.transactionIDs.size() <= broadcastLimit) {
+        for (qint64 id : result.transactionIDs)
+            Globals::BroadCastTransaction(id);
+    }
+    const qint64 year = result.fiscalYears.size() == 1 ? result.fiscalYears.first() : -2;
+    for (int i = 0; i < result.touchedAccounts.size(); ++i)
+        Globals::UpdateAccountBalances(result.touchedAccounts.at(i), year, i != result.touchedAccounts.size() - 1);
+}
+
+} // namespace RecurringCreate

@@ -1,0 +1,37 @@
+#pragma once
+// Creating the transactions of due recurring occurrences, without any window: one group of
+// writes for every occurrence and every LastRecur move, then the broadcast and the balance
+// recalculation after the commit.
+#include <QDateTime>
+#include <QVector>
+
+namespace RecurringCreate {
+
+// One occurrence to create: the item it comes from, the date and amount of its transaction.
+struct Occurrence {
+    qint64 itemID = 0;
+    QDateTime date;
+    double amount = 0;
+};
+
+struct Result {
+    QVector<qint64> transactionIDs;  // in the order of the occurrences created
+    QVector<qint64> touchedAccounts; // AccountFrom, then AccountTo of each row, first met first
+    QVector<qint64> fiscalYears;     // each once, first met first
+    qint64 skipped = 0;              // occurrences of items that no longer exist
+};
+
+// Writes one Transactions row per occurrence (memo, accounts and payee from its item, the
+// fiscal year of its date) and moves each item's LastRecur forward to the latest date
+// created for it (never back), all in one group of writes joining the caller's group. An
+// occurrence whose item is gone is passed over. On failure nothing is stored, the error is
+// shown (unless !report) and the answer is false.
+bool write(const QVector<Occurrence>& occurrences, Result& result, bool report = true);
+
+// After the commit: announces the new rows (up to `broadcastLimit` one by one; a larger batch
+// relies on the full reload of the last recalculation), then recalculates every touched
+// account for the one fiscal year the rows fall in (-2 for several or none), reloading the
+// open registers and totals once, with the last account.
+void announce(const Result& result, int broadcastLimit = 200);
+
+} // namespace RecurringCreate

@@ -1,0 +1,772 @@
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+#include "controls/B11ComboBox.h"
+#include "controls/CanvCalendarOpener.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/SelectAllEditField.h"
+#include "controls/alternatelistbox.h"
+#include "controls/moneyfield.h"
+#include "mainwindow/WinMain.h"
+#include "model/CompanySettings.h"
+#include "model/Globals.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "model/ModYearSplit.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+#include "recurring/RecurringScan.h"
+#include "recurring/RecurringWindows.h"
+#include "recurring/WinAlertRecur.h"
+#include "recurring/WinEditRecurringItem.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+// The recurring windows: the reminder that creates or postpones due occurrences, and the
+// editor of one recurring item, wired into the main window as the program wires them.
+class TestRecurring : public QObject {
+    Q_OBJECT
+private:
+    static QDateTime at(int y, int m, int d, int h = 0, int mi = 0) { return QDateTime(QDate(y, m, d), QTime(h, mi)); }
+    static QString dateText(int y, int m, int d) { return ModDataDoers::FRMDate(QDate(y, m, d)); }
+
+    qint64 m_bank = 0, m_rent = 0, m_sales = 0, m_card = 0;
+    qint64 m_ann = 0, m_bob = 0;
+
+    qint64 addItem(const QDateTime& lastRecur, qint64 interval, qint64 value, double amount, qint64 payee = 0,
+                   const QString& memo = QStringLiteral("rent"))
+    {
+        return Fixture::insert("RecurringTransactions", {{"AccountFrom", m_bank},
+                                                         {"AccountTo", m_rent},
+                                                         {"Payee", payee},
+                                                         {"LastRecur", lastRecur},
+                                                         {"RecurInterval", interval},
+                                                         {"RecurValue", value},
+                                                         {"Amount", amount},
+                                                         {"Memo", memo}});
+    }
+    static QDateTime lastRecurOf(qint64 item)
+    {
+        return Db::parseStoredDate(Fixture::column("RecurringTransactions", item, "LastRecur").toString());
+    }
+    static QString snapshot() { return Fixture::snapshot({"Transactions", "RecurringTransactions"}); }
+
+    static WinMain* mainWindow()
+    {
+        ModPrefs::MainWinLocation = QString();
+        ModPrefs::AutoCheckForUpdates = false;
+        WinMain* w = WinMain::instance();
+        w->IRFLoadAccounts();
+        return w;
+    }
+    static void closeAll()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<WinAlertRecur*>(w) || qobject_cast<WinEditRecurringItem*>(w))
+                w->close();
+        if (WinMain* m = WinMain::existing())
+            m->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static WinAlertRecur* shownReminder()
+    {
+        WinAlertRecur* w = WinAlertRecur::existing();
+        if (w && w->isVisible()) {
+            w->activateWindow();
+            if (!QTest::qWaitForWindowActive(w))
+                return nullptr;
+        }
+        return w;
+    }
+
+    // Clicks a cell where a user clicks, then types the text into the editor that opened
+    // (the focused widget) and presses Return.
+    static void editCell(alternatelistbox* list, int row, int column, const QString& text)
+    {
+        const QRect cell = list->visualRect(list->model()->index(row, column));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents(); // the editor commits once the key has been handled
+    }
+
+    // A new editor through the program's opener, shown and active.
+    static WinEditRecurringItem* openEditor(qint64 id, bool open = true)
+    {
+        if (open)
+            Globals::EditRecurringTransaction(QVariant(qlonglong(id)));
+        WinEditRecurringItem* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<WinEditRecurringItem*>(w); e && e->isVisible() && e->myrecurID == id)
+                found = e;
+        if (found) {
+            found->activateWindow();
+            if (!QTest::qWaitForWindowActive(found))
+                return nullptr;
+        }
+        return found;
+    }
+    static void choose(B11ComboBox* combo, const QString& text)
+    {
+        combo->setCurrentIndex(combo->findText(text));
+        QCOMPARE(combo->currentText(), text);
+    }
+
+private slots:
+    void initTestCase() { RecurringWindows::registerRecurringWindows(); }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        TestEnv::clock().set(at(2026, 6, 15, 10, 30));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ModDataDoers::ResetDateFieldOrder();
+        ModDataDoers::resetLastRecurCheck();
+        ModCurrency::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        App().HASOPENEDMAINWIN = true;
+        m_bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
+        m_rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
+        m_sales = Fixture::addAccount(QStringLiteral("Sales"), 3);
+        m_card = Fixture::addAccount(QStringLiteral("Visa"), 2);
+        m_ann = Fixture::addPerson(QStringLiteral("Ann"), QStringLiteral("Archer"));
+        m_bob = Fixture::addPerson(QStringLiteral("Bob"), QStringLiteral("Baker"));
+    }
+    void cleanup()
+    {
+        closeAll();
+        Globals::WaitForBalanceThreads();
+        TestEnv::closeCompany();
+    }
+
+    // ---- the reminder window -----------------------------------------------------------------
+
+    void createEndToEnd()
+    {
+        const qint64 item = addItem(at(2026, 3, 10), 1, 1, 12.3456, m_ann); // due 4/10, 5/10, 6/10
+        WinMain* main = mainWindow();
+        main->IRFLoadRecurringItems();
+        QCOMPARE(main->CachedRecurringCount(), qint64(3));
+        QVERIFY(main->PBReviewPendingRecur->isEnabled());
+        main->PBReviewPendingRecur->click();
+
+        WinAlertRecur* w = shownReminder();
+        QVERIFY(w);
+        QVERIFY(w->isSheet());
+        QCOMPARE(w->parentWidget(), main);
+        alternatelistbox* list = w->ListBox1();
+        QCOMPARE(list->ListCount(), 3);
+        QCOMPARE(list->Cell(0, 0), dateText(2026, 4, 10));
+        QCOMPARE(list->Cell(2, 0), dateText(2026, 6, 10));
+        QCOMPARE(list->Cell(0, 1), QStringLiteral("Checking"));
+        QCOMPARE(list->Cell(0, 2), QStringLiteral("Rent"));
+        QCOMPARE(list->Cell(0, 3), QStringLiteral("Ann Archer"));
+        QCOMPARE(list->Cell(0, 4), QStringLiteral("12.35"));
+        QCOMPARE(list->CellTag(0, 0).toLongLong(), item);
+
+        editCell(list, 0, WinAlertRecur::ColAmount, QStringLiteral("1234.5"));
+        QCOMPARE(list->Cell(0, 4), QStringLiteral("1,234.50"));
+        editCell(list, 1, WinAlertRecur::ColAmount, QStringLiteral("lots"));
+        QCOMPARE(list->Cell(1, 4), QStringLiteral("12.35")); // no number: the amount it had
+        editCell(list, 2, WinAlertRecur::ColDate, dateText(2026, 6, 12));
+        QCOMPARE(list->Cell(2, 0), dateText(2026, 6, 12));
+
+        // A second showing scan adds nothing, also for the occurrence whose date was edited.
+        main->PBReviewPendingRecur_Action();
+        QCOMPARE(list->ListCount(), 3);
+        QCOMPARE(WinAlertRecur::existing(), w);
+
+        QPointer<WinAlertRecur> guard = w;
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QVERIFY(!guard || !guard->isVisible());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
+        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE DateCreated = ?", {at(2026, 4, 10)}).toDouble(),
+                 1234.5);
+        // unedited amounts are the item's own, not the rounded text
+        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE DateCreated = ?", {at(2026, 5, 10)}).toDouble(),
+                 12.3456);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated = ? AND AccountFrom = ? AND "
+                                "AccountTo = ? AND Payee = ? AND Memo = 'rent' AND FiscalYear = 2026 AND "
+                                "TransactionAttachedTo IS NULL AND Currency IS NULL",
+                                {at(2026, 6, 12), m_bank, m_rent, m_ann}),
+                 1);
+        QCOMPARE(lastRecurOf(item), at(2026, 6, 12));
+        QCOMPARE(main->CachedRecurringCount(), qint64(0));
+        QVERIFY(!main->PBReviewPendingRecur->isEnabled());
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    void laterAndEscapeWriteNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Later") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void laterAndEscapeWriteNothing()
+    {
+        QFETCH(bool, escape);
+        addItem(at(2026, 6, 13), 2, 1, 5);
+        mainWindow();
+        ModDataDoers::CheckForRecurred(true, true);
+        WinAlertRecur* w = shownReminder();
+        QVERIFY(w);
+        QCOMPARE(w->ListBox1()->ListCount(), 2);
+        const QString before = snapshot();
+        QPointer<WinAlertRecur> guard = w;
+        if (escape)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(w->PushButton2(), Qt::LeftButton);
+        QVERIFY(!guard || !guard->isVisible());
+        QCOMPARE(snapshot(), before);
+        // postponed occurrences come back in a new, empty window
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ModDataDoers::CheckForRecurred(true, true);
+        QVERIFY(WinAlertRecur::existing() && WinAlertRecur::existing() != guard.data());
+        QCOMPARE(WinAlertRecur::existing()->ListBox1()->ListCount(), 2);
+    }
+
+    void createFailureKeepsEverything_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("second insert") << "CREATE TEMP TRIGGER f BEFORE INSERT ON main.Transactions WHEN "
+                                          "(SELECT COUNT(*) FROM main.Transactions) >= 1 BEGIN "
+                                          "SELECT RAISE(ABORT, 'injected'); END";
+        QTest::newRow("moving LastRecur") << "CREATE TEMP TRIGGER f BEFORE UPDATE ON main.RecurringTransactions "
+                                             "BEGIN SELECT RAISE(ABORT, 'injected'); END";
+    }
+    void createFailureKeepsEverything()
+    {
+        QFETCH(QString, trigger);
+        const qint64 item = addItem(at(2026, 6, 12), 2, 1, 7);
+        WinMain* main = mainWindow();
+        ModDataDoers::CheckForRecurred(true, true);
+        WinAlertRecur* w = shownReminder();
+        QVERIFY(w);
+        editCell(w->ListBox1(), 0, WinAlertRecur::ColAmount, QStringLiteral("99"));
+        const QString before = snapshot();
+        Fixture::exec(trigger.toStdString());
+
+        QVERIFY(!w->PushButton1_Action());
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(lastRecurOf(item), at(2026, 6, 12));
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->ListBox1()->ListCount(), 3);
+        QCOMPARE(w->ListBox1()->Cell(0, 4), QStringLiteral("99.00")); // the edit stays
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        Q_UNUSED(main);
+
+        // once the fault is gone the same rows are created
+        Fixture::exec("DROP TRIGGER f");
+        QVERIFY(w->PushButton1_Action());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 99"), 1);
+        QCOMPARE(lastRecurOf(item), at(2026, 6, 15));
+    }
+
+    void unreadableDateRefusesCreate_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("words") << "next week";
+        QTest::newRow("five-digit year") << "6/14/20261";
+    }
+    void unreadableDateRefusesCreate()
+    {
+        QFETCH(QString, typed);
+        addItem(at(2026, 6, 12), 2, 1, 7);
+        mainWindow();
+        ModDataDoers::CheckForRecurred(true, true);
+        WinAlertRecur* w = shownReminder();
+        QVERIFY(w);
+        alternatelistbox* list = w->ListBox1();
+        editCell(list, 1, WinAlertRecur::ColDate, typed);
+        list->SetListIndex(0);
+        const QString before = snapshot();
+        QVERIFY(!w->PushButton1_Action());
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("The Date format is not compatible with your system setup. Please try entering another "
+                                "date."));
+        QCOMPARE(list->ListIndex(), 1);
+        QCOMPARE(snapshot(), before);
+        QVERIFY(w->isVisible());
+    }
+
+    void deletedItemIsPassedOver()
+    {
+        const qint64 kept = addItem(at(2026, 6, 13), 2, 1, 5);
+        const qint64 gone = addItem(at(2026, 6, 14), 2, 1, 8);
+        mainWindow();
+        ModDataDoers::CheckForRecurred(true, true);
+        WinAlertRecur* w = shownReminder();
+        QVERIFY(w);
+        QCOMPARE(w->ListBox1()->ListCount(), 3);
+        QVERIFY(Globals::RemoveRecurringTransaction(gone));
+        QVERIFY(w->PushButton1_Action());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 8"), 0);
+        QCOMPARE(lastRecurOf(kept), at(2026, 6, 15));
+        // an item deleted before AddItem lists nothing
+        const qint64 late = addItem(at(2026, 6, 14), 2, 1, 8);
+        WinAlertRecur::instance()->AddItem(at(2026, 6, 15), late + 100);
+        QCOMPARE(WinAlertRecur::existing()->ListBox1()->ListCount(), 0);
+    }
+
+    void lastRecurMovesOnlyForward()
+    {
+        const qint64 item = addItem(at(2026, 6, 12), 2, 1, 5); // due 13, 14, 15
+        mainWindow();
+        ModDataDoers::CheckForRecurred(true, true);
+        WinAlertRecur* w = shownReminder();
+        QVERIFY(w);
+        alternatelistbox* list = w->ListBox1();
+        // the latest occurrence moved back before LastRecur, the first listed last
+        editCell(list, 2, WinAlertRecur::ColDate, dateText(2026, 6, 1));
+        list->sortItems(0, Qt::DescendingOrder);
+        QVERIFY(w->PushButton1_Action());
+        QCOMPARE(lastRecurOf(item), at(2026, 6, 14));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated = ?", {at(2026, 6, 1)}), 1);
+    }
+
+    void remindEvery()
+    {
+        addItem(at(2026, 6, 14), 2, 1, 5);
+        mainWindow();
+        struct Case {
+            QVariant stored;
+            int row;
+        };
+        for (const Case& c : {Case{QVariant(), 1}, Case{qint64(2), 2}, Case{qint64(600), -1}}) {
+            if (c.stored.isValid())
+                QVERIFY(Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), c.stored));
+            ModDataDoers::CheckForRecurred(true, true);
+            WinAlertRecur* w = shownReminder();
+            QVERIFY(w);
+            QCOMPARE(w->PopupMenu1()->ListIndex(), c.row);
+            // opening stores nothing
+            const QVariant stored = Fixture::companySetting(QStringLiteral("RecurRemindTime"), "SettingNumberValue");
+            QCOMPARE(stored.isValid() ? stored.toLongLong() : qint64(-99),
+                     c.stored.isValid() ? c.stored.toLongLong() : qint64(-99));
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ModDataDoers::CheckForRecurred(true, true);
+        WinAlertRecur* w = shownReminder();
+        w->PopupMenu1()->SetListIndex(0);
+        QCOMPARE(Fixture::companySetting(QStringLiteral("RecurRemindTime"), "SettingNumberValue").toLongLong(),
+                 qint64(0));
+    }
+
+    // The ten-minute timer, with the reminder interval, over midnight.
+    void timerShowsAcrossMidnight()
+    {
+        TestEnv::clock().set(at(2026, 6, 15, 23, 50));
+        addItem(at(2026, 6, 15), 2, 1, 5);
+        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), qint64(2)));
+        WinMain* main = mainWindow();
+        main->IRFLoadRecurringItems(); // a counting scan: restarts the interval
+        QCOMPARE(main->CachedRecurringCount(), qint64(0));
+        TestEnv::clock().set(at(2026, 6, 16, 0, 5));
+        main->TMrecurringtrans_Action(); // 15 minutes: too soon
+        QVERIFY(!WinAlertRecur::existing());
+        TestEnv::clock().set(at(2026, 6, 16, 0, 20));
+        main->TMrecurringtrans_Action();
+        WinAlertRecur* w = shownReminder();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->ListBox1()->ListCount(), 1);
+        QCOMPARE(w->ListBox1()->Cell(0, 0), dateText(2026, 6, 16));
+    }
+
+    void windowLayout()
+    {
+        addItem(at(2026, 6, 14), 2, 1, 5);
+        mainWindow();
+        ModDataDoers::CheckForRecurred(true, true);
+        WinAlertRecur* w = shownReminder();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Recurred Items"));
+        QCOMPARE(w->size(), QSize(750, 387));
+        QCOMPARE(w->minimumSize(), QSize(700, 300));
+        QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(w->PushButton1()->isDefault());
+        QCOMPARE(w->ListBox1()->geometry(), QRect(20, 64, 710, 270));
+        QCOMPARE(w->ListBox1()->header()->sectionSize(0), 80);
+        QCOMPARE(w->ListBox1()->header()->sectionSize(3), 130);
+        w->resize(900, 487);
+        QTRY_COMPARE(w->PushButton1()->geometry(), QRect(800, 447, 80, 20));
+        QCOMPARE(w->ListBox1()->geometry(), QRect(20, 64, 860, 370));
+        // Tab order: Create, Later, Remind Every, the list
+        w->PushButton1()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->PushButton2());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->PopupMenu1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->ListBox1());
+    }
+
+    // ---- the item editor ---------------------------------------------------------------------
+
+    void editorNewItemDefaults()
+    {
+        TestEnv::clock().set(at(2026, 1, 28, 9, 0));
+        WinMain* main = mainWindow();
+        main->BTNRecurAdd->click();
+        WinEditRecurringItem* w = openEditor(-1, false);
+        QVERIFY(w);
+        QCOMPARE(w->parentWidget(), main);
+        QCOMPARE(w->size(), QSize(513, 323));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Edit Recurring Item"));
+        QCOMPARE(w->EditField11()->text(), dateText(2026, 2, 4));
+        QCOMPARE(w->EditField111()->text(), QStringLiteral("1"));
+        QCOMPARE(w->PopupMenu4()->currentText(), QStringLiteral("Months"));
+        QCOMPARE(w->StaticText6()->text(), QStringLiteral("Initial Date:"));
+        QCOMPARE(w->CombAccountFrom()->currentIndex(), -1);
+        QCOMPARE(w->CombPayee()->currentText(), QString());
+        QCOMPARE(w->CombAccountFrom()->count(), 4);
+        QCOMPARE(w->CombPayee()->count(), 2);
+        QCOMPARE(w->CanvCalendarOpener1()->geometry(), QRect(253, 193, 13, 13));
+        // focus order
+        w->CombAccountFrom()->setFocus();
+        const QStringList order{QStringLiteral("CombAccountTo"), QStringLiteral("CombPayee"), QStringLiteral("EditField1"),
+                                QStringLiteral("EditField2"),    QStringLiteral("EditField11"), QStringLiteral("EditField111"),
+                                QStringLiteral("PopupMenu4"),    QStringLiteral("PushButton1"), QStringLiteral("PushButton2")};
+        for (const QString& name : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* f = QApplication::focusWidget();
+            while (f && f->objectName().isEmpty())
+                f = f->parentWidget(); // a combo's inner line edit
+            QVERIFY(f);
+            QCOMPARE(f->objectName(), name);
+        }
+    }
+
+    // The date entered for a new item is its first occurrence.
+    void editorNewItemStepsBack_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QString>("answer");   // to the question about a carried date; "" none asked
+        QTest::addColumn<QDateTime>("stored"); // invalid: nothing stored
+        QTest::newRow("monthly") << "3/15/2025" << "1" << 1 << "" << at(2025, 2, 15);
+        QTest::newRow("over new year") << "1/10/2025" << "1" << 1 << "" << at(2024, 12, 10);
+        QTest::newRow("every 2 years") << "6/1/2026" << "2" << 0 << "" << at(2024, 6, 1);
+        QTest::newRow("every 10 days") << "3/5/2026" << " 10 " << 2 << "" << at(2026, 2, 23);
+        QTest::newRow("March 31, saved") << "3/31/2025" << "1" << 1 << "Save" << at(2025, 3, 3);
+        QTest::newRow("March 31, cancelled") << "3/31/2025" << "1" << 1 << "Cancel" << QDateTime();
+        QTest::newRow("February 29 yearly") << "2/29/2028" << "1" << 0 << "Save" << at(2027, 3, 1);
+    }
+    void editorNewItemStepsBack()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, count);
+        QFETCH(int, unit);
+        QFETCH(QString, answer);
+        QFETCH(QDateTime, stored);
+        mainWindow();
+        WinEditRecurringItem* w = openEditor(-1);
+        QVERIFY(w);
+        choose(w->CombAccountFrom(), QStringLiteral("Checking"));
+        choose(w->CombAccountTo(), QStringLiteral("Rent"));
+        w->EditField1()->setText(QStringLiteral("25"));
+        w->EditField11()->setText(date);
+        w->EditField111()->setText(count);
+        w->PopupMenu4()->SetListIndex(unit);
+        if (!answer.isEmpty())
+            TestEnv::prompter().answers = QStringList{answer};
+        QCOMPARE(w->saveitem(), stored.isValid());
+        if (answer.isEmpty()) {
+            QVERIFY(TestEnv::prompter().asked.isEmpty());
+        } else {
+            QCOMPARE(TestEnv::prompter().asked.size(), 1);
+            QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("This item will first fall due on ")));
+            const QDateTime first = ModDataDoers::StepRecurDate(
+                stored.isValid() ? stored : ModDataDoers::StepRecurDate(at(2025, 3, 31), 1, -1), unit, 1);
+            QVERIFY(TestEnv::prompter().lastMessage().contains(ModDataDoers::FRMDate(first)));
+        }
+        if (!stored.isValid()) {
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 0);
+            QVERIFY(w->isVisible());
+            return;
+        }
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 1);
+        const qint64 id = Fixture::count("SELECT ID FROM RecurringTransactions");
+        QCOMPARE(lastRecurOf(id), stored);
+        QCOMPARE(Fixture::count("SELECT RecurValue FROM RecurringTransactions"), count.trimmed().toLongLong());
+        QCOMPARE(Fixture::count("SELECT RecurInterval FROM RecurringTransactions"), qint64(unit));
+        QVERIFY(Fixture::value("SELECT Currency FROM RecurringTransactions").isNull());
+        QVERIFY(Fixture::value("SELECT PaymentMethod FROM RecurringTransactions").isNull());
+        QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions"), 0);
+        // the first occurrence is the date entered, or the date the question named
+        QDateTime entered;
+        QVERIFY(ModDataDoers::parsedateb(date, entered, false));
+        if (answer.isEmpty())
+            QCOMPARE(ModDataDoers::StepRecurDate(stored, unit, count.trimmed().toLongLong()), entered);
+    }
+
+    // Each check ends in its message, nothing stored, the window open.
+    void editorChecks_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        const QString accounts = QStringLiteral("You must first select an Account To and an Account From.");
+        const QString itself = QStringLiteral("You cannot create a transaction from an Account to itself.\r\rPlease "
+                                              "select a different Account To or Account From.");
+        const QString incompatible = QStringLiteral(
+            "The Account To and Account From are not compatible Accounts!\r\rPlease select a different Account To or "
+            "Account From. Expense Accounts and Income Accounts, for example, are not compatible.");
+        const QString badDate = QStringLiteral(
+            "The Date format is not compatible with your system setup. Please try entering another date.");
+        const QString badCount = QStringLiteral("Please enter how often this item recurs as a whole number of 1 or more.");
+        QTest::newRow("no From") << "" << "Rent" << "1" << "7/1/2026" << "1" << accounts << "";
+        QTest::newRow("same account, incompatible too")
+            << "Rent" << "Rent" << "1" << "7/1/2026" << "1" << itself << "";
+        QTest::newRow("incompatible") << "Sales" << "Rent" << "1" << "7/1/2026" << "1" << incompatible << "";
+        QTest::newRow("no date") << "Checking" << "Rent" << "1" << "soon" << "1" << badDate << "EditField11";
+        QTest::newRow("five-digit year") << "Checking" << "Rent" << "1" << "7/1/20261" << "1" << badDate
+                                         << "EditField11";
+        QTest::newRow("amount with letters") << "Checking" << "Rent" << "12abc" << "7/1/2026" << "1"
+                                             << "The amount \"12abc\" cannot be read." << "EditField1";
+        QTest::newRow("count empty") << "Checking" << "Rent" << "1" << "7/1/2026" << "" << badCount << "EditField111";
+        QTest::newRow("count 0") << "Checking" << "Rent" << "1" << "7/1/2026" << "0" << badCount << "EditField111";
+        QTest::newRow("count 1.5") << "Checking" << "Rent" << "1" << "7/1/2026" << "1.5" << badCount
+                                   << "EditField111";
+        QTest::newRow("count negative") << "Checking" << "Rent" << "1" << "7/1/2026" << "-2" << badCount
+                                        << "EditField111";
+        QTest::newRow("count huge") << "Checking" << "Rent" << "1" << "7/1/2026" << "99999999999" << badCount
+                                    << "EditField111";
+        QTest::newRow("count past the calendar") << "Checking" << "Rent" << "1" << "7/1/2026" << "9000" << badCount
+                                                 << "EditField111";
+        QTest::newRow("count in words") << "Checking" << "Rent" << "1" << "7/1/2026" << "two" << badCount
+                                        << "EditField111";
+    }
+    void editorChecks()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, amount);
+        QFETCH(QString, date);
+        QFETCH(QString, count);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        mainWindow();
+        WinEditRecurringItem* w = openEditor(-1);
+        QVERIFY(w);
+        if (!from.isEmpty())
+            choose(w->CombAccountFrom(), from);
+        choose(w->CombAccountTo(), to);
+        w->EditField1()->setText(amount);
+        w->EditField11()->setText(date);
+        w->EditField111()->setText(count);
+        w->PopupMenu4()->SetListIndex(0); // years: 9000 of them leave the calendar
+        QVERIFY(!w->saveitem());
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        QCOMPARE(TestEnv::prompter().lastMessage(), message);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 0);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->EditField11()->text(), date);
+        if (!focus.isEmpty())
+            QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    }
+
+    void editorRoundTrip()
+    {
+        ModCurrency::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "1.1", "", "", ""}});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-2"));
+        const qint64 id = Fixture::insert("RecurringTransactions", {{"AccountFrom", m_card},
+                                                                    {"AccountTo", m_rent},
+                                                                    {"Payee", m_bob},
+                                                                    {"LastRecur", at(2026, 6, 14)},
+                                                                    {"RecurInterval", 2},
+                                                                    {"RecurValue", 3},
+                                                                    {"Amount", 1234.5678},
+                                                                    {"Memo", QStringLiteral("weekly-ish")},
+                                                                    {"PaymentMethod", QStringLiteral("Cash")}});
+        WinMain* main = mainWindow();
+        main->BTNRecurAdd->click(); // a second, new editor beside it
+        WinEditRecurringItem* w = openEditor(id);
+        QVERIFY(w);
+        QCOMPARE(w->CombAccountFrom()->currentText(), QStringLiteral("Visa"));
+        QCOMPARE(w->CombAccountTo()->currentText(), QStringLiteral("Rent"));
+        QCOMPARE(w->CombPayee()->currentText(), QStringLiteral("Bob Baker"));
+        QCOMPARE(w->EditField1()->text(), QStringLiteral("1,234.57"));
+        QCOMPARE(w->EditField2()->text(), QStringLiteral("weekly-ish"));
+        QCOMPARE(w->StaticText6()->text(), QStringLiteral("Last Recur:"));
+        QCOMPARE(w->EditField11()->text(), dateText(2026, 6, 14));
+        QCOMPARE(w->EditField111()->text(), QStringLiteral("3"));
+        QCOMPARE(w->PopupMenu4()->currentText(), QStringLiteral("Days"));
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QVERIFY(!w->isVisible());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions WHERE AccountFrom = ? AND AccountTo = ? "
+                                "AND Payee = ? AND RecurInterval = 2 AND RecurValue = 3 AND Amount = 1234.5678 AND "
+                                "Memo = 'weekly-ish' AND Currency = 'CU-2' AND PaymentMethod = 'Cash'",
+                                {m_card, m_rent, m_bob}),
+                 1);
+        QCOMPARE(lastRecurOf(id), at(2026, 6, 14));
+        QCOMPARE(main->LBRecurringItems->ListCount(), 1); // the pane followed
+        QCOMPARE(main->LBRecurringItems->Cell(0, 3), QStringLiteral("3 Days"));
+    }
+
+    void editorLoadCaptions_data()
+    {
+        QTest::addColumn<QDateTime>("lastRecur");
+        QTest::addColumn<qint64>("interval");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("yesterday") << at(2026, 6, 14) << qint64(1) << "Last Recur:" << dateText(2026, 6, 14) << "Months";
+        QTest::newRow("today") << at(2026, 6, 15) << qint64(0) << "Initial Date:" << dateText(2026, 6, 15) << "Years";
+        QTest::newRow("none") << QDateTime() << qint64(2) << "Initial Date:" << dateText(2026, 6, 15) << "Days";
+        QTest::newRow("unit 5") << at(2026, 7, 1) << qint64(5) << "Initial Date:" << dateText(2026, 7, 1) << "Months";
+    }
+    void editorLoadCaptions()
+    {
+        QFETCH(QDateTime, lastRecur);
+        QFETCH(qint64, interval);
+        QFETCH(QString, caption);
+        QFETCH(QString, date);
+        QFETCH(QString, unit);
+        const qint64 id = addItem(lastRecur, interval, 1, 5);
+        mainWindow();
+        WinEditRecurringItem* w = openEditor(id);
+        QVERIFY(w);
+        QCOMPARE(w->StaticText6()->text(), caption);
+        QCOMPARE(w->EditField11()->text(), date);
+        QCOMPARE(w->PopupMenu4()->currentText(), unit);
+    }
+
+    // A stored negative amount keeps its sign when the user tabs through the field.
+    void editorNegativeAmountSurvivesTab()
+    {
+        const qint64 id = addItem(at(2026, 6, 1), 1, 1, -50);
+        mainWindow();
+        WinEditRecurringItem* w = openEditor(id);
+        QVERIFY(w);
+        QCOMPARE(w->EditField1()->text(), QStringLiteral("-50.00"));
+        w->EditField1()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(w->EditField1()->text(), QStringLiteral("-50.00"));
+        w->EditField1()->setFocus();
+        w->EditField1()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("-75"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(w->EditField1()->text(), QStringLiteral("-75.00"));
+        QVERIFY(w->saveitem());
+        QCOMPARE(Fixture::value("SELECT Amount FROM RecurringTransactions WHERE ID = ?", {id}).toDouble(), -75.0);
+    }
+
+    void editorPayeeBox()
+    {
+        const qint64 id = addItem(at(2026, 6, 1), 1, 1, 5, m_ann);
+        mainWindow();
+        // a text that is no row is refused
+        WinEditRecurringItem* w = openEditor(id);
+        QVERIFY(w);
+        w->CombPayee()->setFocus(); // the caret at the end of the text
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QCOMPARE(w->CombPayee()->currentText(), QStringLiteral("Ann Arche"));
+        QVERIFY(!w->saveitem());
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("Please choose a Payee from the list or leave it empty."));
+        QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {id}), m_ann);
+        // a row's text in another case is that row
+        w->CombPayee()->setEditText(QStringLiteral("bob baker"));
+        QVERIFY(w->saveitem());
+        QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {id}), m_bob);
+
+        // emptied with the keys of a user: no payee
+        w = openEditor(id);
+        QVERIFY(w);
+        w->CombAccountTo()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the text is selected
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QCOMPARE(w->CombPayee()->currentText(), QString());
+        QVERIFY(w->saveitem());
+        QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {id}), 0);
+    }
+
+    void editorItemGone()
+    {
+        const qint64 id = addItem(at(2026, 6, 1), 1, 1, 5);
+        mainWindow();
+        WinEditRecurringItem* w = openEditor(id);
+        QVERIFY(w);
+        QVERIFY(Globals::RemoveRecurringTransaction(id));
+        QVERIFY(!w->saveitem());
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("This Recurring Transaction could not be found in the database!"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 0);
+        QVERIFY(w->isVisible());
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+
+        // opened on an item that is gone: the message, and OK refuses
+        w->close();
+        TestEnv::prompter().reset();
+        WinEditRecurringItem* missing = openEditor(id);
+        QVERIFY(missing);
+        QCOMPARE(TestEnv::prompter().messages(),
+                 QStringList{QStringLiteral("This Recurring Transaction could not be found in the database!")});
+        QVERIFY(!missing->isLoaded());
+        QVERIFY(!missing->saveitem());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 0);
+    }
+
+    void editorWriteFailureKeepsWindow()
+    {
+        const qint64 id = addItem(at(2026, 6, 1), 1, 1, 5);
+        mainWindow();
+        WinEditRecurringItem* w = openEditor(id);
+        QVERIFY(w);
+        const QString before = snapshot();
+        Fixture::exec("CREATE TEMP TRIGGER f BEFORE UPDATE ON main.RecurringTransactions BEGIN "
+                      "SELECT RAISE(ABORT, 'injected'); END");
+        w->EditField2()->setText(QStringLiteral("changed"));
+        QVERIFY(!w->saveitem());
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(w->isVisible());
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    void editorCancelAndEscape()
+    {
+        const qint64 id = addItem(at(2026, 6, 1), 1, 1, 5);
+        WinMain* main = mainWindow();
+        const QString before = snapshot();
+        for (bool escape : {false, true}) {
+            QPointer<WinEditRecurringItem> w = openEditor(id);
+            QVERIFY(w);
+            w->EditField2()->setText(QStringLiteral("changed"));
+            main->LBRecurringItems->DeleteAllRows();
+            if (escape) {
+                w->EditField2()->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(w->PushButton2(), Qt::LeftButton);
+            }
+            QVERIFY(!w || !w->isVisible());
+            QCOMPARE(snapshot(), before);
+            QCOMPARE(main->LBRecurringItems->ListCount(), 0); // not refilled
+        }
+    }
+};
+
+QM_TEST_MAIN(TestRecurring)
+#include "tst_recurring.moc"
