@@ -82,17 +82,36 @@ int main(int argc, char** argv)
     WinMain* main = WinMain::instance();
     main->IRFLoadAccounts();
     settle(3000); // the main window's own first loads
+    Globals::WaitForBalanceThreads();
+    settle(1000);
 
+    // The scan alone, counting (as the recurring pane does).
     QElapsedTimer t;
     t.start();
-    const qint64 rows = ModDataDoers::CheckForRecurred(true, true);
-    const double scanMs = t.nsecsElapsed() / 1e6;
-    WinAlertRecur* w = WinAlertRecur::existing();
-    if (!w || w->ListBox1()->ListCount() != rows) {
-        std::printf("the reminder lists %d of %lld occurrences\n", w ? w->ListBox1()->ListCount() : -1,
-                    static_cast<long long>(rows));
-        return 1;
+    ModDataDoers::CheckForRecurred(false, true);
+    figure("scan_count_ms", t.nsecsElapsed() / 1e6, "ms");
+
+    // Three showing scans into a new window each (closed with Later between them); the median.
+    std::vector<double> scans;
+    qint64 rows = 0;
+    WinAlertRecur* w = nullptr;
+    for (int run = 0; run < 3; ++run) {
+        if (w) {
+            w->PushButton2_Action();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            settle(300);
+        }
+        t.restart();
+        rows = ModDataDoers::CheckForRecurred(true, true);
+        scans.push_back(t.nsecsElapsed() / 1e6);
+        w = WinAlertRecur::existing();
+        if (!w || w->ListBox1()->ListCount() != rows) {
+            std::printf("the reminder lists %d of %lld occurrences\n", w ? w->ListBox1()->ListCount() : -1,
+                        static_cast<long long>(rows));
+            return 1;
+        }
     }
+    const double scanMs = Bench::median(scans);
     figure("scan_rows", double(rows), "rows", 0);
     figure("scan_show_ms", scanMs, "ms");
 

@@ -94,6 +94,17 @@ LocalizedListRow::SortKey alternatelistbox::keyOf(const QTreeWidgetItem* item, i
     return key;
 }
 
+void alternatelistbox::presetDateSortKey(QTreeWidgetItem* item, int column, qint64 daySecsSinceEpoch)
+{
+    auto* row = dynamic_cast<LocalizedListRow*>(item);
+    if (!row)
+        return;
+    row->sortKey.column = column;
+    row->sortKey.kind = DateKey;
+    row->sortKey.valid = true;
+    row->sortKey.value = static_cast<double>(daySecsSinceEpoch);
+}
+
 int alternatelistbox::compareKeys(const LocalizedListRow::SortKey& a, const LocalizedListRow::SortKey& b, KeyKind kind)
 {
     if (kind == DateKey) {

@@ -79,6 +79,12 @@ public:
     bool Event_CellClick(qint64 row, qint64 column, qint64 x, qint64 y);
     bool Event_CellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64 column);
 
+    // Gives a row the date key its `column` sorts by, as a date column reads it from the
+    // cell's text (the day's first moment, in seconds since the epoch). A list that fills
+    // many rows with dates it already knows spares reading every text back; the key is
+    // dropped as soon as a cell of the row changes.
+    static void presetDateSortKey(QTreeWidgetItem* item, int column, qint64 daySecsSinceEpoch);
+
     // Gives datearray and numberarray one entry per column; entries already set are kept.
     void opensequence();
     // Repaints every cell.

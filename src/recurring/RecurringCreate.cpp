@@ -20,6 +20,12 @@ struct Item {
     QDateTime newLast;   // the latest date created in this batch past lastRecur
 };
 
+// Wall-clock order of two local moments, without a local-time conversion each.
+bool earlier(const QDateTime& a, const QDateTime& b)
+{
+    return a.date() < b.date() || (a.date() == b.date() && a.time() < b.time());
+}
+
 QHash<qint64, Item> readItems()
 {
     QHash<qint64, Item> items;
@@ -73,7 +79,7 @@ bool write(const QVector<Occurrence>& occurrences, Result& result, bool report)
                     out.fiscalYears.append(y.value());
                 // LastRecur only moves forward.
                 const QDateTime& latest = item.newLast.isValid() ? item.newLast : item.lastRecur;
-                if (!latest.isValid() || latest < o.date)
+                if (!latest.isValid() || earlier(latest, o.date))
                     item.newLast = o.date;
                 out.transactionIDs.append(writer.writeLine(line));
             }

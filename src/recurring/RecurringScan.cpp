@@ -47,20 +47,23 @@ qint64 remindSeconds()
 
 namespace ModDataDoers {
 
+QDate StepRecurDay(const QDate& d, qint64 interval, qint64 value)
+{
+    switch (interval) {
+    case 0: return carriedDate(d.year() + value, d.month(), d.day());
+    case 1: return carriedDate(d.year(), d.month() + value, d.day());
+    case 2: return d.addDays(value);
+    default: return {};
+    }
+}
+
 QDateTime StepRecurDate(const QDateTime& date, qint64 interval, qint64 value, bool* ok)
 {
     if (ok)
         *ok = false;
     if (!date.isValid())
         return date;
-    const QDate d = date.date();
-    QDate stepped;
-    switch (interval) {
-    case 0: stepped = carriedDate(d.year() + value, d.month(), d.day()); break;
-    case 1: stepped = carriedDate(d.year(), d.month() + value, d.day()); break;
-    case 2: stepped = d.addDays(value); break;
-    default: return date;
-    }
+    const QDate stepped = StepRecurDay(date.date(), interval, value);
     if (!stepped.isValid())
         return date;
     if (ok)
@@ -113,26 +116,35 @@ qint64 CheckForRecurred(bool show, bool force)
         return 0;
     }
 
+    // Occurrences are stepped by their calendar day: a day before today's is due and a later
+    // one is not, so only an occurrence on today's date needs the exact moment (local-time
+    // conversions are slow, and an item far behind has thousands of occurrences).
+    const QDate todayDate = today.date();
     qint64 count = 0;
     qint64 shown = 0;
     for (const Item& item : items) {
         if (!item.last.isValid() || !(item.last < today))
             continue;
-        if (item.value <= 0)
+        if (item.value <= 0 || item.interval < 0 || item.interval > 2)
             continue;
-        QDateTime d = item.last;
-        while (d <= today) {
-            bool ok = false;
-            d = StepRecurDate(d, item.interval, item.value, &ok);
-            if (!ok)
+        const QTime time = item.last.time(); // stepping keeps the time of day
+        QDate day = item.last.date();
+        for (;;) {
+            const QDate next = StepRecurDay(day, item.interval, item.value);
+            if (!next.isValid() || next > todayDate)
                 break;
-            if (d <= today) {
-                ++count;
-                if (show) {
-                    ShowRecurred(d, item.id);
-                    ++shown;
-                }
+            QDateTime occurrence;
+            if (next == todayDate || show) {
+                occurrence = LocalDays::at(next, time);
+                if (!occurrence.isValid() || (next == todayDate && occurrence > today))
+                    break; // today, but later than midnight: due tomorrow
             }
+            ++count;
+            if (show) {
+                ShowRecurred(occurrence, item.id);
+                ++shown;
+            }
+            day = next;
         }
     }
     if (show && shown > 0 && recurReminderHooks().endSort)

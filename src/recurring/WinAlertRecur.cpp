@@ -13,6 +13,7 @@
 #include "model/localizations.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Db.h"
+#include "platform/LocalDays.h"
 #include "platform/Prompter.h"
 #include "recurring/RecurringCreate.h"
 
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
@@ -32,6 +34,7 @@ QString tr(const char* text) { return localizations::getlocalstring(QString::fro
 // Per row, beside the cells: the occurrence found by the scan and the amount it stands for.
 constexpr int kOccurrenceRole = Qt::UserRole + 10; // column 0: the scanned date
 constexpr int kAmountRole = Qt::UserRole + 10;     // column 4: the amount the cell shows
+constexpr int kDateEditedRole = Qt::UserRole + 11; // column 0: the user has edited the date
 
 QString moneyText(double amount) { return Formatters::formatmoney(ModDataDoers::cstb(amount), false, false, QString()); }
 
@@ -144,6 +147,8 @@ WinAlertRecur::WinAlertRecur(QWidget* parent) : LocalizedWindow(parent, Sheet)
     setTabOrder(popup, list);
 }
 
+WinAlertRecur::~WinAlertRecur() { qDeleteAll(m_pending); }
+
 QPushButton* WinAlertRecur::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
 QPushButton* WinAlertRecur::PushButton2() const { return findChild<QPushButton*>(QStringLiteral("PushButton2")); }
 QLabel* WinAlertRecur::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
@@ -195,9 +200,22 @@ void WinAlertRecur::ListBox1_Open()
     list->headerItem()->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
 }
 
-QString WinAlertRecur::occurrenceKey(qint64 itemID, const QDateTime& date)
+const QDateTime& WinAlertRecur::dayStart(const QDate& day)
 {
-    return QString::number(itemID) + QLatin1Char('@') + QString::number(date.toMSecsSinceEpoch());
+    auto it = m_dayStarts.find(day.toJulianDay());
+    if (it == m_dayStarts.end())
+        it = m_dayStarts.insert(day.toJulianDay(), LocalDays::start(day));
+    return it.value();
+}
+
+void WinAlertRecur::flushPending()
+{
+    if (m_pending.isEmpty())
+        return;
+    m_filling = true;
+    ListBox1()->addTopLevelItems(m_pending);
+    m_filling = false;
+    m_pending.clear();
 }
 
 void WinAlertRecur::loadItems()
@@ -226,6 +244,7 @@ void WinAlertRecur::loadItems()
             row.from = accountName(q.getColumn(2).getInt64());
             row.payee = payeeName(q.getColumn(3).getInt64());
             row.amount = q.getColumn(4).getDouble();
+            row.amountText = moneyText(row.amount);
             m_items.insert(q.getColumn(0).getInt64(), row);
         }
     } catch (const std::exception&) {
@@ -237,7 +256,8 @@ void WinAlertRecur::AddItem(const QDateTime& date, qint64 itemID)
 {
     if (!date.isValid())
         return;
-    const QString key = occurrenceKey(itemID, date);
+    // The wall-clock date and time: no local-time conversion per occurrence.
+    const OccurrenceKey key(itemID, date.date().toJulianDay() * 86400000LL + date.time().msecsSinceStartOfDay());
     if (m_listed.contains(key))
         return;
     if (!m_itemsLoaded)
@@ -245,22 +265,28 @@ void WinAlertRecur::AddItem(const QDateTime& date, qint64 itemID)
     const auto it = m_items.constFind(itemID);
     if (it == m_items.cend())
         return; // deleted since the scan read it
-    alternatelistbox* list = ListBox1();
-    auto* row = new LocalizedListRow(
-        {ModDataDoers::FRMDate(date), it->from, it->to, it->payee, moneyText(it->amount)});
+    const qint64 julianDay = date.date().toJulianDay();
+    auto text = m_dayTexts.find(julianDay);
+    if (text == m_dayTexts.end())
+        text = m_dayTexts.insert(julianDay, ModDataDoers::FRMDate(date.date()));
+    auto* row = new LocalizedListRow({text.value(), it->from, it->to, it->payee, it->amountText});
     row->setData(ColDate, Qt::UserRole + 1, QVariant(qlonglong(itemID)));
     row->setData(ColDate, kOccurrenceRole, date);
     row->setData(ColAmount, kAmountRole, it->amount);
     row->setTextAlignment(ColDate, Qt::AlignHCenter | Qt::AlignVCenter);
     row->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
-    m_filling = true;
-    list->addTopLevelItem(row);
-    m_filling = false;
+    alternatelistbox::presetDateSortKey(row, ColDate, dayStart(date.date()).toSecsSinceEpoch());
+    // A scan lists thousands of rows: they go into the list in one insert, at the end of the
+    // scan or once the scan has returned to the event loop.
+    if (m_pending.isEmpty())
+        QTimer::singleShot(0, this, [this] { flushPending(); });
+    m_pending.append(row);
     m_listed.insert(key);
 }
 
 void WinAlertRecur::domyendsort()
 {
+    flushPending();
     alternatelistbox* list = ListBox1();
     // Ascending until the user reverses the Date column.
     const Qt::SortOrder order = m_sorted && list->header()->sortIndicatorSection() == ColDate
@@ -302,10 +328,17 @@ bool WinAlertRecur::ListBox1_CellClick(qint64 row, qint64 column)
 
 void WinAlertRecur::ListBox1_CellAction(qint64 row, qint64 column)
 {
-    if (column != ColAmount)
-        return; // an edited date keeps its text until Create reads it
     QTreeWidgetItem* item = ListBox1()->Row(int(row));
     if (!item)
+        return;
+    if (column == ColDate) {
+        // An edited date keeps its text until Create reads it.
+        m_filling = true;
+        item->setData(ColDate, kDateEditedRole, true);
+        m_filling = false;
+        return;
+    }
+    if (column != ColAmount)
         return;
     double typed = 0;
     m_filling = true;
@@ -323,14 +356,17 @@ void WinAlertRecur::ListBox1_CellAction(qint64 row, qint64 column)
 bool WinAlertRecur::PushButton1_Action()
 {
     App().addcurrentmethod(QStringLiteral("1602101"));
+    flushPending();
     alternatelistbox* list = ListBox1();
     QVector<RecurringCreate::Occurrence> rows;
     rows.reserve(list->ListCount());
     for (int r = 0; r < list->ListCount(); ++r) {
         QTreeWidgetItem* item = list->Row(r);
         QDateTime date;
-        if (!ModDataDoers::parsedateb(item->text(ColDate), date, false) || !date.isValid()
-            || date.date().year() > 9999) {
+        if (!item->data(ColDate, kDateEditedRole).toBool()) {
+            date = dayStart(item->data(ColDate, kOccurrenceRole).toDateTime().date()); // the date it was given
+        } else if (!ModDataDoers::parsedateb(item->text(ColDate), date, false) || !date.isValid()
+                   || date.date().year() > 9999) {
             // A row left out now would let a later occurrence move LastRecur past it for good.
             list->SetListIndex(r);
             list->scrollToItem(item);
@@ -339,7 +375,8 @@ bool WinAlertRecur::PushButton1_Action()
                 QString(), this);
             return false;
         }
-        rows.append({rowItemID(r), date, item->data(ColAmount, kAmountRole).toDouble()});
+        rows.append({item->data(ColDate, Qt::UserRole + 1).toLongLong(), date,
+                     item->data(ColAmount, kAmountRole).toDouble()});
     }
     RecurringCreate::Result result;
     if (!RecurringCreate::write(rows, result))

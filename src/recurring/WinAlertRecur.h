@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -28,6 +30,7 @@ public:
     // The shared instance, made (without showing it) when none exists.
     static WinAlertRecur* instance();
     static WinAlertRecur* existing();
+    ~WinAlertRecur() override;
 
     enum Column { ColDate = 0, ColFrom = 1, ColTo = 2, ColPayee = 3, ColAmount = 4 };
 
@@ -75,14 +78,23 @@ private:
     struct ItemRow {
         QString from, to, payee;
         double amount = 0;
+        QString amountText;
     };
     void loadItems();
-    static QString occurrenceKey(qint64 itemID, const QDateTime& date);
+    using OccurrenceKey = QPair<qint64, qint64>; // item ID, scanned date in ms since the epoch
+    // Puts the rows added since the last call into the list, in one insert.
+    void flushPending();
+    // The first moment of a day, worked out once per day: local-time conversions are slow,
+    // and a scan lists many occurrences of few days.
+    const QDateTime& dayStart(const QDate& day);
     void startEdit(QTreeWidgetItem* item, int column);
 
     QHash<qint64, ItemRow> m_items; // the item rows of the current scan
     bool m_itemsLoaded = false;
-    QSet<QString> m_listed;         // occurrence keys of the rows
+    QSet<OccurrenceKey> m_listed;   // the occurrences of the rows
+    QList<QTreeWidgetItem*> m_pending; // rows added, not yet in the list
+    QHash<qint64, QDateTime> m_dayStarts; // by Julian day
+    QHash<qint64, QString> m_dayTexts;    // short dates by Julian day
     bool m_filling = false;         // set while the window writes cells itself
     bool m_sorted = false;          // sorted once: the Date column's direction is the list's
 };
