@@ -11,6 +11,7 @@
 #include "prefs/ModPrefs.h"
 #include "prefs/PrefsWindows.h"
 #include "register/WinViewAccountSeparate.h"
+#include "sync/SyncWindows.h"
 #include "reports/ReportWindows.h"
 
 #include <QGuiApplication>
@@ -43,5 +44,6 @@ void QuillmarkApp::Event_Open()
     registerReportWindows();
     registerPrefsWindows();
     registerChartWindows();
+    SyncWindows::registerSyncWindows();
     LoadDataBase(QString(), true, true);
 }
