@@ -7,7 +7,10 @@
 
 #include "app/AppCommands.h"
 #include "app/CompanyFile.h"
+#include "company/CompanySettingsWindows.h"
+#include "company/WinCompanySettings.h"
 #include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedPushButton.h"
 #include "controls/alternatelistbox.h"
 #include "model/CompanySettings.h"
 #include "model/ModCurrency.h"
@@ -351,6 +354,45 @@ private slots:
         QVERIFY(MyBrackSyncer::shared());
         CompanyFile::CloseConnection(); // as a switch to another file does
         QVERIFY(!MyBrackSyncer::shared());
+    }
+
+    // The company settings window's buttons reach Brackenwell: "Update Now" with Brackenwell
+    // as the rate source asks for currencies and its reply refreshes the window's list;
+    // "Import All Brackenwell Items" asks for every payment.
+    void settingsWindowButtons()
+    {
+        CompanySettingsWindows::registerCompanySettingsWindows();
+        setting("BRKSYNCmainmode", 2.0);
+        setting("BRKSYNClasttime", QStringLiteral("2026-01-01 00:00:00"));
+        ScriptedPeer peer;
+        WinCompanySettings::OpenSettingsEditor(2);
+        QPointer<WinCompanySettings> w = WinCompanySettings::existing();
+        QVERIFY(w);
+        w->RDupdatefrom(1)->click();
+        QCOMPARE(ModCurrency::updatecurrenciesfrom(), qint64(1));
+        QVERIFY(w->pushbuttonupdate->isEnabled());
+        w->pushbuttonupdate->click();
+        QVERIFY(peer.waitFor("<QMKDO>00001<QMKDO>CURRENCIES<QMKDO>"));
+        peer.send(reply("CURRENCIES", ("<CURRENCY0></ID/>CU-7</ID/></CHAR/>Z</CHAR/></EXCHANGE/>2.5</EXCHANGE/>"
+                                       "<CURRENCY0>")));
+        QVERIFY(QTest::qWaitFor([] {
+            for (const QStringList& row : ModCurrency::currencies())
+                if (row.value(0) == QLatin1String("CU-7"))
+                    return true;
+            return false;
+        }, 3000));
+        bool listed = false;
+        for (int r = 0; r < w->LBcurrencies->ListCount(); ++r)
+            listed = listed || w->LBcurrencies->Cell(r, 0).contains(QStringLiteral("Z"))
+                     || w->LBcurrencies->Cell(r, 1).contains(QStringLiteral("Z"));
+        QVERIFY(listed);
+        peer.received.clear();
+        QVERIFY(w->PushButton171->isEnabled());
+        w->PushButton171->click();
+        QVERIFY(peer.waitFor("PAYMENTS"));
+        QVERIFY(peer.received.endsWith("<QMKDO>00002<QMKDO>02---PAYMENTS---all<QMKDO>"));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // ---- matching and the review lists -------------------------------------------------------
