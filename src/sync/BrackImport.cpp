@@ -199,10 +199,10 @@ Outcome writePeople(const QVector<PersonRow>& rows)
                               "?, ?, ?, ?, ?, ?, ?)");
         for (const PersonRow& r : rows) {
             ins.reset();
+            const BrackProtocol::Fields fields(r.recordText);
             int i = 1;
             for (const char* tag : tags)
-                Db::bindText(ins, i++, BrackProtocol::field(r.recordText,
-                                                            QStringLiteral("</") + QLatin1String(tag) + QStringLiteral("/>")));
+                Db::bindText(ins, i++, fields.value(QStringLiteral("</") + QLatin1String(tag) + QStringLiteral("/>")));
             ins.bind(i, static_cast<int64_t>(r.type));
             ins.exec();
         }

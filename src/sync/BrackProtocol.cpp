@@ -145,6 +145,43 @@ QString field(QStringView record, const QString& tag)
     return (end < 0 ? record.sliced(start) : record.sliced(start, end - start)).toString();
 }
 
+Fields::Fields(QStringView record) : m_record(record)
+{
+    const qsizetype n = record.size();
+    qsizetype at = record.indexOf(u"</");
+    while (at >= 0) {
+        // a tag is "</" NAME "/>" with a name of letters and digits
+        qsizetype p = at + 2;
+        while (p < n && record[p].isLetterOrNumber())
+            ++p;
+        if (p == at + 2 || p + 1 >= n || record[p] != QLatin1Char('/') || record[p + 1] != QLatin1Char('>')) {
+            at = record.indexOf(u"</", at + 2);
+            continue;
+        }
+        const QStringView name = record.sliced(at + 2, p - at - 2);
+        const qsizetype after = p + 2;
+        auto it = m_spans.find(name);
+        if (it == m_spans.end()) {
+            m_spans.insert(name, Span{after, n, false});
+        } else if (!it->closed) {
+            it->end = at; // the second copy closes the value
+            it->closed = true;
+        }
+        at = record.indexOf(u"</", after);
+    }
+}
+
+QString Fields::value(const QString& tag) const
+{
+    // tag is "</NAME/>"
+    if (tag.size() < 5)
+        return field(m_record, tag);
+    const auto it = m_spans.constFind(QStringView(tag).sliced(2, tag.size() - 4));
+    if (it == m_spans.cend())
+        return QString();
+    return m_record.sliced(it->start, it->end - it->start).toString();
+}
+
 bool readNumber(const QString& text, double& value)
 {
     static const QLocale c = [] {
@@ -208,10 +245,11 @@ QVector<PersonRecord> parsePeople(const QString& payload)
         const QStringView rec = index.record(i);
         PersonRecord p;
         p.text = rec.toString();
-        p.id = field(rec, QStringLiteral("</ID/>"));
-        p.firstName = field(rec, QStringLiteral("</FirstName/>"));
-        p.lastName = field(rec, QStringLiteral("</LastName/>"));
-        p.addressBookID = field(rec, QStringLiteral("</AddressBookID/>"));
+        const Fields f(rec);
+        p.id = f.value( QStringLiteral("</ID/>"));
+        p.firstName = f.value(QStringLiteral("</FirstName/>"));
+        p.lastName = f.value(QStringLiteral("</LastName/>"));
+        p.addressBookID = f.value(QStringLiteral("</AddressBookID/>"));
         out.append(std::move(p));
     }
     return out;
@@ -221,15 +259,16 @@ TransferItem readTransferItem(const QString& text)
 {
     TransferItem t;
     t.text = text;
-    t.id = field(text, QStringLiteral("</ID/>"));
-    t.description = field(text, QStringLiteral("</DESCRIPTION/>"));
-    t.amountText = field(text, QStringLiteral("</AMOUNT/>"));
-    t.currency = field(text, QStringLiteral("</CURRENCY/>"));
-    t.sqlDate = field(text, QStringLiteral("</SQLDATE/>"));
-    t.debtType = field(text, QStringLiteral("</DEBTTYPE/>"));
-    t.paid = field(text, QStringLiteral("</PAID/>"));
-    t.itemExchange = field(text, QStringLiteral("</ITEMEXCHANGE/>"));
-    t.payeeID = field(text, QStringLiteral("</PAYEEID/>"));
+    const Fields f(text);
+    t.id = f.value( QStringLiteral("</ID/>"));
+    t.description = f.value(QStringLiteral("</DESCRIPTION/>"));
+    t.amountText = f.value(QStringLiteral("</AMOUNT/>"));
+    t.currency = f.value(QStringLiteral("</CURRENCY/>"));
+    t.sqlDate = f.value(QStringLiteral("</SQLDATE/>"));
+    t.debtType = f.value(QStringLiteral("</DEBTTYPE/>"));
+    t.paid = f.value(QStringLiteral("</PAID/>"));
+    t.itemExchange = f.value(QStringLiteral("</ITEMEXCHANGE/>"));
+    t.payeeID = f.value(QStringLiteral("</PAYEEID/>"));
     bool ok = readNumber(t.amountText, t.amount);
     if (!t.sqlDate.isEmpty())
         ok = readDate(t.sqlDate, t.date) && ok;
@@ -281,15 +320,16 @@ QVector<BRKInvoiceInfo> parseInvoices(const QString& payload)
         const QStringView piece = QStringView(payload).sliced(from, end - from);
         if (!piece.isEmpty()) {
             BRKInvoiceInfo inv;
-            inv.sID = field(piece, QStringLiteral("</ID/>"));
-            inv.sPaid = field(piece, QStringLiteral("</PAID/>"));
-            inv.sDatePaid = field(piece, QStringLiteral("</SQLDATEPAID/>"));
-            inv.sDateFrom = field(piece, QStringLiteral("</SQLDATEFROM/>"));
-            inv.sAmount = field(piece, QStringLiteral("</AMOUNT/>"));
-            inv.sCurrency = field(piece, QStringLiteral("</CURRENCY/>"));
-            inv.sExchange = field(piece, QStringLiteral("</ITEMEXCHANGE/>"));
-            inv.sPayee = field(piece, QStringLiteral("</PAYEEID/>"));
-            inv.sMemo = field(piece, QStringLiteral("</MEMO/>"));
+            const Fields f(piece);
+            inv.sID = f.value( QStringLiteral("</ID/>"));
+            inv.sPaid = f.value(QStringLiteral("</PAID/>"));
+            inv.sDatePaid = f.value(QStringLiteral("</SQLDATEPAID/>"));
+            inv.sDateFrom = f.value(QStringLiteral("</SQLDATEFROM/>"));
+            inv.sAmount = f.value(QStringLiteral("</AMOUNT/>"));
+            inv.sCurrency = f.value(QStringLiteral("</CURRENCY/>"));
+            inv.sExchange = f.value(QStringLiteral("</ITEMEXCHANGE/>"));
+            inv.sPayee = f.value(QStringLiteral("</PAYEEID/>"));
+            inv.sMemo = f.value(QStringLiteral("</MEMO/>"));
             out.append(std::move(inv));
         }
         if (at < 0)

@@ -70,6 +70,22 @@ private:
 // the tag occurs once; empty when it is missing.
 QString field(QStringView record, const QString& tag);
 
+// Every tagged field of one record ("</NAME/>value</NAME/>"), found in one pass: value()
+// answers as field() does.
+class Fields {
+public:
+    explicit Fields(QStringView record);
+    QString value(const QString& tag) const;
+
+private:
+    struct Span {
+        qsizetype start = -1, end = -1; // the value after the first tag, to the second (or the end)
+        bool closed = false;
+    };
+    QStringView m_record;
+    QHash<QStringView, Span> m_spans; // by tag name
+};
+
 // A protocol number: C-locale digits, finite ("1500.5"; not "abc", "1e999", "NaN", empty).
 bool readNumber(const QString& text, double& value);
 // A protocol date: exactly YYYY-MM-DD and a real day.

@@ -11,9 +11,26 @@ namespace BrackReview {
 
 namespace {
 
+// The rows made so far; with a sink they leave in batches small enough to be listed between
+// two repaints.
+constexpr qsizetype BatchRows = 128;
+struct Out {
+    const Sink& sink;
+    QVector<Row> rows;
+    void append(Row&& r)
+    {
+        rows.append(std::move(r));
+        if (sink && rows.size() >= BatchRows) {
+            sink(std::move(rows));
+            rows.clear();
+        }
+    }
+    void reserve(qsizetype n) { rows.reserve(sink ? std::min<qsizetype>(n, BatchRows) : n); }
+};
+
 QString L(const char* text) { return getlocalstring(QString::fromLatin1(text)); }
 
-void types(const QString& payload, const BrackLookups::Cache& cache, QVector<Row>& out,
+void types(const QString& payload, const BrackLookups::Cache& cache, Out& out,
            const std::function<bool()>& cancelled)
 {
     for (const BrackProtocol::TypeRecord& t : BrackProtocol::parseTypes(payload)) {
@@ -42,7 +59,7 @@ void types(const QString& payload, const BrackLookups::Cache& cache, QVector<Row
     }
 }
 
-void people(const QString& payload, const BrackLookups::Cache& cache, QVector<Row>& out,
+void people(const QString& payload, const BrackLookups::Cache& cache, Out& out,
             const std::function<bool()>& cancelled)
 {
     QString indent;
@@ -90,11 +107,11 @@ void people(const QString& payload, const BrackLookups::Cache& cache, QVector<Ro
     }
 }
 
-void transfers(bool debts, const QString& payload, const BrackLookups::Cache& cache, QVector<Row>& out,
+void transfers(bool debts, const QString& payload, const BrackLookups::Cache& cache, Out& out,
                const std::function<bool()>& cancelled)
 {
     const QVector<BrackProtocol::TransferItem> items = BrackProtocol::parseTransferItems(payload);
-    out.reserve(out.size() + items.size());
+    out.reserve(items.size());
     for (const BrackProtocol::TransferItem& t : items) {
         if (cancelled && cancelled())
             return;
@@ -151,9 +168,9 @@ int pageFor(qint64 importMode, qint64 dataType)
 }
 
 QVector<Row> buildRows(qint64 importMode, qint64 dataType, const QString& payload, const BrackLookups::Cache& cache,
-                       const std::function<bool()>& cancelled)
+                       const std::function<bool()>& cancelled, const Sink& sink)
 {
-    QVector<Row> out;
+    Out out{sink, {}};
     switch (pageFor(importMode, dataType)) {
     case 0:
         types(payload, cache, out, cancelled);
@@ -167,7 +184,12 @@ QVector<Row> buildRows(qint64 importMode, qint64 dataType, const QString& payloa
     default:
         break;
     }
-    return out;
+    if (sink) {
+        if (!out.rows.isEmpty())
+            sink(std::move(out.rows));
+        return {};
+    }
+    return out.rows;
 }
 
 } // namespace BrackReview

@@ -331,12 +331,13 @@ void MyBrackSyncer::UpdateCurrenciesFromData(const QString& payload, bool forCom
 
 void MyBrackSyncer::ProcessInvoiceInformation(const QString& payload, const QString& mode)
 {
-    const QVector<BrackProtocol::BRKInvoiceInfo> invoices = BrackProtocol::parseInvoices(payload);
     const QDateTime now = Clock::instance().now();
     BrackImport::InvoiceOutcome out;
-    // creating the receivable and payable accounts may show a failure: that write stays here
-    BrackImport::runOnWorker([&] { out = BrackImport::writeInvoices(invoices, mode, now); },
-                             !BrackImport::receivableAndPayableOnFile());
+    // read and written on a worker; creating the receivable and payable accounts may show a
+    // failure, so that write stays here
+    BrackImport::runOnWorker(
+        [&] { out = BrackImport::writeInvoices(BrackProtocol::parseInvoices(payload), mode, now); },
+        !BrackImport::receivableAndPayableOnFile());
     if (!out.ok) {
         BrackImport::showFailure(out);
         return;

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <cmath>
 
@@ -286,18 +287,23 @@ void WinImportFromBrackenwell::CellAction(alternatelistbox* list, int row, int c
 void WinImportFromBrackenwell::SelectAll(alternatelistbox* list, bool on, const QStringList& prefixes)
 {
     m_filling = true;
-    for (int row = 0; row < list->ListCount(); ++row) {
-        if (!prefixes.isEmpty()) {
-            const QString id = list->CellTag(row, 0).toString();
-            bool match = false;
-            for (const QString& p : prefixes)
-                match = match || BrackProtocol::startsWith(id, p);
-            if (!match)
-                continue;
+    {
+        // one repaint for the whole pass instead of one per row
+        const QSignalBlocker quiet(list->model());
+        for (int row = 0; row < list->ListCount(); ++row) {
+            if (!prefixes.isEmpty()) {
+                const QString id = list->CellTag(row, 0).toString();
+                bool match = false;
+                for (const QString& p : prefixes)
+                    match = match || BrackProtocol::startsWith(id, p);
+                if (!match)
+                    continue;
+            }
+            const bool checked = on && mark(list, row) != -1;
+            list->Row(row)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
         }
-        const bool checked = on && mark(list, row) != -1;
-        list->Row(row)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     }
+    list->viewport()->update();
     m_filling = false;
 }
 
@@ -372,11 +378,9 @@ void WinImportFromBrackenwell::ParseMyData()
     m_job->start([mode, type, payload](JobRun<QVector<BrackReview::Row>>& run) {
         BrackLookups::Cache cache;
         cache.load();
-        QVector<BrackReview::Row> rows =
-            BrackReview::buildRows(mode, type, payload, cache, [&run] { return run.cancelled(); });
-        constexpr int Batch = 256;
-        for (qsizetype i = 0; i < rows.size() && !run.cancelled(); i += Batch)
-            run.post(rows.mid(i, Batch));
+        BrackReview::buildRows(
+            mode, type, payload, cache, [&run] { return run.cancelled(); },
+            [&run](QVector<BrackReview::Row>&& rows) { run.post(std::move(rows)); });
     });
 }
 
@@ -395,13 +399,12 @@ void WinImportFromBrackenwell::addRows(QVector<BrackReview::Row>& rows)
             item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         if (r.paneMode >= 0)
             SetSecondPaneCheckBoxMode(r.paneMode);
+        paintRow(list, item); // before the list holds it: no repaint per cell
         items.append(item);
     }
     m_filling = true;
     list->addTopLevelItems(items);
     m_filling = false;
-    for (QTreeWidgetItem* item : items)
-        paintRow(list, item);
 }
 
 void WinImportFromBrackenwell::parsingFinished()
@@ -471,19 +474,30 @@ bool WinImportFromBrackenwell::DoImport()
     }
     case 2: {
         const qint64 bank = wholeSetting("BRKSYNCdefaultbank");
-        QVector<BrackImport::TransferRow> rows;
+        // the rows' item texts are read again on the worker
+        struct Picked {
+            QString text;
+            qint64 account, state;
+        };
+        QVector<Picked> picked;
         for (int row = 0; row < ListBox21->ListCount(); ++row) {
             const qint64 st = mark(ListBox21, row);
             const qint64 account = ListBox21->CellTag(row, 4).toLongLong();
             if (!checked(ListBox21, row) || !((st == 1 && account >= 1) || st == 2))
                 continue;
-            rows.append({BrackProtocol::readTransferItem(ListBox21->CellTag(row, 2).toString()), account, st});
+            picked.append({ListBox21->CellTag(row, 2).toString(), account, st});
         }
         const QDateTime now = Clock::instance().now();
         const QDateTime since = RequestTime.isValid() ? RequestTime : now;
         BrackImport::TransferOutcome out;
         setEnabled(false); // the rows and ticks stay as they are while the write runs
-        BrackImport::runOnWorker([&] { out = BrackImport::writeTransfers(rows, bank, since, now); });
+        BrackImport::runOnWorker([&] {
+            QVector<BrackImport::TransferRow> rows;
+            rows.reserve(picked.size());
+            for (const Picked& p : picked)
+                rows.append({BrackProtocol::readTransferItem(p.text), p.account, p.state});
+            out = BrackImport::writeTransfers(rows, bank, since, now);
+        });
         setEnabled(true);
         if (!out.ok) {
             showFailure(out);
