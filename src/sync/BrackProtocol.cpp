@@ -246,7 +246,7 @@ QVector<PersonRecord> parsePeople(const QString& payload)
         PersonRecord p;
         p.text = rec.toString();
         const Fields f(rec);
-        p.id = f.value( QStringLiteral("</ID/>"));
+        p.id = f.value(QStringLiteral("</ID/>"));
         p.firstName = f.value(QStringLiteral("</FirstName/>"));
         p.lastName = f.value(QStringLiteral("</LastName/>"));
         p.addressBookID = f.value(QStringLiteral("</AddressBookID/>"));
@@ -260,7 +260,7 @@ TransferItem readTransferItem(const QString& text)
     TransferItem t;
     t.text = text;
     const Fields f(text);
-    t.id = f.value( QStringLiteral("</ID/>"));
+    t.id = f.value(QStringLiteral("</ID/>"));
     t.description = f.value(QStringLiteral("</DESCRIPTION/>"));
     t.amountText = f.value(QStringLiteral("</AMOUNT/>"));
     t.currency = f.value(QStringLiteral("</CURRENCY/>"));
@@ -321,7 +321,7 @@ QVector<BRKInvoiceInfo> parseInvoices(const QString& payload)
         if (!piece.isEmpty()) {
             BRKInvoiceInfo inv;
             const Fields f(piece);
-            inv.sID = f.value( QStringLiteral("</ID/>"));
+            inv.sID = f.value(QStringLiteral("</ID/>"));
             inv.sPaid = f.value(QStringLiteral("</PAID/>"));
             inv.sDatePaid = f.value(QStringLiteral("</SQLDATEPAID/>"));
             inv.sDateFrom = f.value(QStringLiteral("</SQLDATEFROM/>"));
