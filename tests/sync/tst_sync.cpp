@@ -23,6 +23,7 @@
 #include "sync/SyncWindows.h"
 #include "sync/WinImportFromBrackenwell.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -521,6 +522,39 @@ private slots:
         w->ListBox2_CellClick(2, 3);
         QCOMPARE(w->mark(w->ListBox2, 2), qint64(3));
         QCOMPARE(w->ListBox2->Cell(2, 3), QStringLiteral("Other"));
+    }
+
+    // Esc closes the review window like Cancel, writing nothing; Return presses OK.
+    void keys()
+    {
+        const QString before = snapshot({"Accounts"});
+        QPointer<WinImportFromBrackenwell> w = WinImportFromBrackenwell::instance();
+        w->MyDataType = 1;
+        w->MyDataHere = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>");
+        QVERIFY(parse(w));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->size(), QSize(606, 520));
+        w->CheckBox1->setChecked(true);
+        w->activateWindow();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w);
+        QCOMPARE(snapshot({"Accounts"}), before);
+
+        w = WinImportFromBrackenwell::instance();
+        QCOMPARE(w->MyImportMode, qint64(-1)); // a new window, back to its defaults
+        w->MyDataType = 1;
+        w->MyDataHere = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>");
+        QVERIFY(parse(w));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->CheckBox1->setChecked(true);
+        w->activateWindow();
+        QTest::keyClick(w.data(), Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w);
+        QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE BrackenwellID = 'T1'"), qint64(1));
     }
 
     void debtsList()
