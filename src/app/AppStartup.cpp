@@ -12,6 +12,7 @@
 #include "prefs/PrefsWindows.h"
 #include "recurring/RecurringWindows.h"
 #include "register/WinViewAccountSeparate.h"
+#include "sync/SyncWindows.h"
 #include "reports/ReportWindows.h"
 
 #include <QGuiApplication>
@@ -45,5 +46,6 @@ void QuillmarkApp::Event_Open()
     registerPrefsWindows();
     registerChartWindows();
     RecurringWindows::registerRecurringWindows();
+    SyncWindows::registerSyncWindows();
     LoadDataBase(QString(), true, true);
 }

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QWidget>
 #include <fcntl.h>
+#include <vector>
 #include <filesystem>
 #include <unistd.h>
 #include <sqlite3.h>
@@ -236,10 +237,22 @@ void CloseAllWindows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+namespace {
+std::vector<std::function<void()>>& closingSteps()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+} // namespace
+
+void whenClosing(std::function<void()> step) { closingSteps().push_back(std::move(step)); }
+
 void CloseConnection()
 {
     if (!App().OrdersDB)
         return;
+    for (const auto& step : closingSteps())
+        step();
     Globals::WaitForBalanceThreads(-1);
     // The workers of the closed windows may still be reading: the connection must outlive them.
     Db::waitForWorkers();

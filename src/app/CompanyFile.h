@@ -43,4 +43,8 @@ void CloseAllWindows();
 // (App().OrdersDB is left empty).
 void CloseConnection();
 
+// Adds a step that CloseConnection runs first, before the workers stop (a connection to
+// another program that must not deliver into the next file, ...). Called at start-up.
+void whenClosing(std::function<void()> step);
+
 } // namespace CompanyFile

@@ -116,6 +116,7 @@ QStringList indexStatements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByAttachedTo ON Transactions (TransactionAttachedTo)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByAccountTo ON Transactions (AccountTo)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByAccountFrom ON Transactions (AccountFrom)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByBrackenwellID ON Transactions (BrackenwellID)"),
     };
 }
 

@@ -26,13 +26,15 @@ enum Column : quint32 {
     ColAttached,
     ColReconciled,
     ColImage,
+    ColBrackenwell,
     ColumnCount
 };
 
 const char* const kNames[ColumnCount] = {"DateCreated", "FiscalYear",   "Amount",      "AccountTo",
                                          "AccountFrom", "Currency",     "ExchangeRate", "Memo",
                                          "CheckNumber", "Payee",        "PaymentMethod", "ExtraNotes",
-                                         "TransactionAttachedTo", "Reconciled", "ImageData"};
+                                         "TransactionAttachedTo", "Reconciled", "ImageData",
+                                         "BrackenwellID"};
 
 void bindInt(SQLite::Statement& st, int& k, qint64 v) { st.bind(k++, static_cast<int64_t>(v)); }
 
@@ -60,7 +62,8 @@ qint64 TransactionWriter::insert(const TransactionLine& line)
                                    bool(line.AccountTo),    bool(line.AccountFrom), bool(line.Currency),
                                    bool(line.ExchangeRate), bool(line.Memo),     bool(line.CheckNumber),
                                    bool(line.Payee),        bool(line.PaymentMethod), bool(line.ExtraNotes),
-                                   bool(line.TransactionAttachedTo), bool(line.Reconciled), bool(line.ImageData)};
+                                   bool(line.TransactionAttachedTo), bool(line.Reconciled), bool(line.ImageData),
+                                   bool(line.BrackenwellID)};
     quint32 mask = 0;
     for (int c = 0; c < ColumnCount; ++c)
         if (has[c])
@@ -117,6 +120,8 @@ qint64 TransactionWriter::insert(const TransactionLine& line)
         else
             ins.bind(k++, line.ImageData->constData(), int(line.ImageData->size()));
     }
+    if (line.BrackenwellID)
+        Db::bindText(ins, k++, *line.BrackenwellID);
     ins.exec();
     touch(line.AccountFrom.value_or(0), line.AccountTo.value_or(0));
     return Db::conn().getLastInsertRowid();

@@ -30,6 +30,8 @@ struct TransactionLine {
     std::optional<bool> Reconciled;
     // The picture's bytes; an empty picture is stored as the empty text.
     std::optional<QByteArray> ImageData;
+    // The identifier of the Brackenwell item the row was made from.
+    std::optional<QString> BrackenwellID;
 };
 
 // Stores transaction rows without any window: lines in, row IDs out. Every call joins the

@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), 0);
         QCOMPARE(texts(db(), "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
                  (QStringList{"TransactionsByAccountFrom|Transactions", "TransactionsByAccountTo|Transactions",
-                              "TransactionsByAttachedTo|Transactions"}));
+                              "TransactionsByAttachedTo|Transactions", "TransactionsByBrackenwellID|Transactions"}));
         const QString layout = QString::fromLatin1(CompanySchema::DefaultCheckLayout);
         QCOMPARE(layout.size(), 138);
         QCOMPARE(texts(db(), "SELECT ID, ActualType, Name, LayoutText, PageSetupString FROM CheckPrintFormats ORDER BY ID"),

@@ -1,0 +1,143 @@
+#pragma once
+// The Brackenwell sync protocol without any socket or window: the request texts, the framing
+// of replies, and the readers of the numbered records and tagged fields of their payloads.
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringView>
+#include <QVector>
+
+namespace BrackProtocol {
+
+// "<QMKDO>00001<QMKDO>" what "<QMKDO>", as UTF-8.
+QByteArray listRequest(const QString& what);
+// "<QMKDO>00002<QMKDO>" mode "---" what "---" since "<QMKDO>", as UTF-8.
+QByteArray transferRequest(const QString& what, const QString& mode, const QString& since);
+
+// One complete reply: "<BRKDO>" kind "<BRKDO>" payload "<BRKDO>".
+struct Reply {
+    QString kind;
+    QString payload;
+};
+
+// Cuts replies out of the received bytes in order. Text before a reply's first separator is
+// ignored; what follows a complete reply stays for the next. A reply is decoded from UTF-8
+// once it is whole.
+class ReplyFramer {
+public:
+    enum class Error { None, TooLarge, BadText };
+    static qsizetype MaxBytes; // 64 MiB: a buffer above it ends the connection
+
+    // Appends `bytes` and moves every reply now complete to `out`. On an error the buffer is
+    // dropped and the error returned (replies completed before it are in `out`).
+    Error feed(const QByteArray& bytes, QVector<Reply>& out);
+    // A reply has begun (its first separator arrived) and is not complete yet.
+    bool midReply() const { return m_seps > 0; }
+    qsizetype buffered() const { return m_buf.size(); }
+    void clear();
+
+private:
+    QByteArray m_buf;
+    qsizetype m_scan = 0;   // where the search for the next separator goes on
+    int m_seps = 0;         // separators of the current reply found so far (0 to 2)
+    qsizetype m_kindStart = 0, m_payloadStart = 0;
+};
+
+// The records of a payload marked "<OPENING" n ">" (n = 0, 1, 2, ... without leading zeros),
+// found in one pass. Record n runs from its first marker to its second, else to the next
+// marker of any record, else to the end of the payload. Records are read from 0 up to the
+// first number whose marker is missing.
+class RecordIndex {
+public:
+    RecordIndex(const QString& payload, const QString& opening);
+    // The number of records 0, 1, ... present without a gap.
+    int count() const { return m_count; }
+    QStringView record(int n) const;
+
+private:
+    struct Marks {
+        qsizetype firstEnd = -1;   // just after the first marker
+        qsizetype secondStart = -1;
+    };
+    QStringView m_payload;
+    QHash<int, Marks> m_marks;
+    QVector<qsizetype> m_starts; // every marker's start, ascending
+    int m_count = 0;
+};
+
+// The value between the first and the second `tag` in `record`; to the end of the record when
+// the tag occurs once; empty when it is missing.
+QString field(QStringView record, const QString& tag);
+
+// Every tagged field of one record ("</NAME/>value</NAME/>"), found in one pass: value()
+// answers as field() does.
+class Fields {
+public:
+    explicit Fields(QStringView record);
+    QString value(const QString& tag) const;
+
+private:
+    struct Span {
+        qsizetype start = -1, end = -1; // the value after the first tag, to the second (or the end)
+        bool closed = false;
+    };
+    QStringView m_record;
+    QHash<QStringView, Span> m_spans; // by tag name
+};
+
+// A protocol number: C-locale digits, finite ("1500.5"; not "abc", "1e999", "NaN", empty).
+bool readNumber(const QString& text, double& value);
+// A protocol date: exactly YYYY-MM-DD and a real day.
+bool readDate(const QString& text, QDate& date);
+
+// ---- payload records ------------------------------------------------------------------------
+struct TypeRecord {
+    QString name, id, code;
+};
+QVector<TypeRecord> parseTypes(const QString& payload);
+
+struct PersonRecord {
+    QString text; // the whole record, read again by the import
+    QString id, firstName, lastName, addressBookID;
+};
+QVector<PersonRecord> parsePeople(const QString& payload);
+
+// A debt or payment item.
+struct TransferItem {
+    QString text;
+    QString id, description, amountText, currency, sqlDate, debtType, paid, itemExchange, payeeID;
+    // Read values; `readable` false when the amount, the date or the item's rate does not read.
+    bool readable = false;
+    double amount = 0;
+    QDate date;              // invalid: no date given
+    bool hasExchange = false;
+    double exchange = 0;
+};
+QVector<TransferItem> parseTransferItems(const QString& payload);
+// Reads the fields of one item's text (as parseTransferItems does for each).
+TransferItem readTransferItem(const QString& text);
+
+// An invoice of an "03-INVOICES" or "04-INVOICES" reply.
+struct BRKInvoiceInfo {
+    QString sPaid, sAmount, sDateFrom, sDatePaid, sPayee, sCurrency, sExchange, sID, sMemo;
+    bool paid() const;
+    // The values read; false when the ID is empty or the amount, a given date or the
+    // invoice's own rate does not read.
+    bool read(double& amount, QDate& dateFrom, QDate& datePaid, bool& hasExchange, double& exchange) const;
+};
+QVector<BRKInvoiceInfo> parseInvoices(const QString& payload);
+
+struct CurrencyRecord {
+    QString id, symbol, onlineID, exchange;
+};
+QVector<CurrencyRecord> parseCurrencies(const QString& payload);
+
+// Text comparisons of the protocol ignore letter case.
+inline bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+inline bool startsWith(const QString& text, const QString& prefix)
+{
+    return text.startsWith(prefix, Qt::CaseInsensitive);
+}
+
+} // namespace BrackProtocol

@@ -1,0 +1,195 @@
+#include "sync/BrackReview.h"
+
+#include "model/ModDataDoers.h"
+#include "model/PayeeInfo.h"
+#include "model/localizations.h"
+#include "sync/BrackProtocol.h"
+
+using localizations::getlocalstring;
+
+namespace BrackReview {
+
+namespace {
+
+// The rows made so far; with a sink they leave in batches small enough to be listed between
+// two repaints.
+constexpr qsizetype BatchRows = 128;
+struct Out {
+    const Sink& sink;
+    QVector<Row> rows;
+    void append(Row&& r)
+    {
+        rows.append(std::move(r));
+        if (sink && rows.size() >= BatchRows) {
+            sink(std::move(rows));
+            rows.clear();
+        }
+    }
+    void reserve(qsizetype n) { rows.reserve(sink ? std::min<qsizetype>(n, BatchRows) : n); }
+};
+
+QString L(const char* text) { return getlocalstring(QString::fromLatin1(text)); }
+
+void types(const QString& payload, const BrackLookups::Cache& cache, Out& out,
+           const std::function<bool()>& cancelled)
+{
+    for (const BrackProtocol::TypeRecord& t : BrackProtocol::parseTypes(payload)) {
+        if (cancelled && cancelled())
+            return;
+        Row r;
+        r.cells = QStringList{QStringLiteral(" "), t.name, QString(), QString()};
+        r.tags.insert(0, t.id);
+        const bool onFile = cache.accountFromDebtID(t.id) > 0;
+        const char* kind = nullptr;
+        const char* as = nullptr;
+        qint64 tag = 0;
+        if (t.code == QLatin1String("0")) {
+            kind = "Expense", as = "Income", tag = 3;
+        } else if (t.code == QLatin1String("1")) {
+            kind = "Credit/Discount", as = "Expense", tag = 4;
+        } else if (t.code == QLatin1String("2")) {
+            kind = "Hourly", as = "Income", tag = 3;
+        }
+        if (kind) {
+            r.cells[2] = L(kind);
+            r.cells[3] = onFile ? L("Already Imported") : L(as);
+            r.tags.insert(3, onFile ? qint64(-1) : tag);
+        }
+        out.append(std::move(r));
+    }
+}
+
+void people(const QString& payload, const BrackLookups::Cache& cache, Out& out,
+            const std::function<bool()>& cancelled)
+{
+    QString indent;
+    bool blankLine = false;
+    for (const BrackProtocol::PersonRecord& p : BrackProtocol::parsePeople(payload)) {
+        if (cancelled && cancelled())
+            return;
+        Row r;
+        r.cells = QStringList{QStringLiteral(" "), QString(), QString(), QString()};
+        if (BrackProtocol::same(p.id, QStringLiteral("BLANKLINE"))) {
+            r.cells[3] = QStringLiteral(" ");
+            r.tags.insert(3, qint64(-1));
+            r.cells[1] = p.firstName;
+            blankLine = true;
+            out.append(std::move(r));
+            continue;
+        }
+        r.tags.insert(0, p.id);
+        if (BrackProtocol::startsWith(p.id, QStringLiteral("CL"))) {
+            indent.clear();
+            r.cells[2] = L("Client");
+            r.paneMode = 0;
+        } else if (BrackProtocol::startsWith(p.id, QStringLiteral("CN"))) {
+            indent = QStringLiteral("     ");
+            r.cells[2] = L("Contact");
+            r.paneMode = 0;
+        } else if (BrackProtocol::startsWith(p.id, QStringLiteral("EM"))) {
+            indent.clear();
+            r.cells[2] = L("Employee");
+            r.paneMode = 1;
+        }
+        r.cells[1] = indent + PayeeInfo::GetNameFrom(p.firstName, p.lastName, QString());
+        r.tags.insert(1, p.text);
+        if (cache.personFromIDAndABID(p.id, p.addressBookID) != -1) {
+            r.cells[3] = L("Already Imported");
+            r.tags.insert(3, qint64(-1));
+        } else if (blankLine || BrackProtocol::startsWith(p.id, QStringLiteral("EM"))) {
+            r.cells[3] = L("Employee");
+            r.tags.insert(3, qint64(1));
+        } else {
+            r.cells[3] = L("Customer");
+            r.tags.insert(3, qint64(2));
+        }
+        out.append(std::move(r));
+    }
+}
+
+void transfers(bool debts, const QString& payload, const BrackLookups::Cache& cache, Out& out,
+               const std::function<bool()>& cancelled)
+{
+    const QVector<BrackProtocol::TransferItem> items = BrackProtocol::parseTransferItems(payload);
+    out.reserve(items.size());
+    for (const BrackProtocol::TransferItem& t : items) {
+        if (cancelled && cancelled())
+            return;
+        Row r;
+        r.cells = QStringList{QStringLiteral(" "), QString(), t.description, t.amountText, QString(), QString()};
+        r.tags.insert(0, t.id);
+        r.tags.insert(2, t.text);
+        r.tags.insert(3, t.currency);
+        auto state = [&r](const char* text, qint64 code) {
+            r.cells[5] = L(text);
+            r.tags.insert(5, code);
+        };
+        if (!t.readable || t.id.isEmpty()) {
+            // an amount, date or rate that does not read (or no ID): shown, never imported
+            r.tags.insert(4, qint64(-1));
+            state("Cannot Be Read", -1);
+            out.append(std::move(r));
+            continue;
+        }
+        if (t.date.isValid())
+            r.cells[1] = ModDataDoers::FRMDate(t.date);
+        const qint64 account = cache.accountFromItemAndType(t.id, debts ? t.debtType : QString());
+        const bool known = cache.accountExists(account);
+        if (known)
+            r.cells[4] = cache.accountName(account);
+        r.tags.insert(4, known ? account : qint64(-1));
+        const qint64 info = cache.importInfo(t.id);
+        if (info == 1) {
+            if (known)
+                state("First Import", 1);
+            else
+                state("No Income Account", -1);
+        } else if (info == 0) {
+            state("Already Imported", -1);
+        } else if (debts) {
+            if (BrackProtocol::same(t.paid, QStringLiteral("yes")))
+                state("Update to Paid", 2);
+            else
+                state("Not Yet Paid", -1);
+        }
+        out.append(std::move(r));
+    }
+}
+
+} // namespace
+
+int pageFor(qint64 importMode, qint64 dataType)
+{
+    if (dataType != 1 && dataType != 2)
+        return -1;
+    if (importMode == -1)
+        return dataType == 1 ? 0 : 1;
+    return 2;
+}
+
+QVector<Row> buildRows(qint64 importMode, qint64 dataType, const QString& payload, const BrackLookups::Cache& cache,
+                       const std::function<bool()>& cancelled, const Sink& sink)
+{
+    Out out{sink, {}};
+    switch (pageFor(importMode, dataType)) {
+    case 0:
+        types(payload, cache, out, cancelled);
+        break;
+    case 1:
+        people(payload, cache, out, cancelled);
+        break;
+    case 2:
+        transfers(dataType == 1, payload, cache, out, cancelled);
+        break;
+    default:
+        break;
+    }
+    if (sink) {
+        if (!out.rows.isEmpty())
+            sink(std::move(out.rows));
+        return {};
+    }
+    return out.rows;
+}
+
+} // namespace BrackReview

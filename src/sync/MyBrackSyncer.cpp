@@ -1,0 +1,368 @@
+#include "sync/MyBrackSyncer.h"
+
+#include "company/CompanySettingsWindows.h"
+#include "mainwindow/WinMain.h"
+#include "model/CompanySettings.h"
+#include "model/Globals.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "model/localizations.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+#include "sync/BrackImport.h"
+#include "sync/WinImportFromBrackenwell.h"
+
+#include <QSet>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using localizations::getlocalstring;
+
+namespace BrackPeer {
+
+bool socketPathOwnedBy(const QString& path, uid_t uid)
+{
+    struct stat st {};
+    const QByteArray p = path.toLocal8Bit();
+    if (::lstat(p.constData(), &st) != 0)
+        return false;
+    return S_ISSOCK(st.st_mode) && st.st_uid == uid;
+}
+
+bool peerIsUser(int fd, uid_t uid)
+{
+    if (fd < 0)
+        return false;
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+        return false;
+    return cred.uid == uid;
+}
+
+} // namespace BrackPeer
+
+QString MyBrackSyncer::SocketPath = QStringLiteral("/tmp/BrackenwellQuillmark2");
+int MyBrackSyncer::ReplyTimeoutMs = 30000;
+uid_t MyBrackSyncer::ExpectedUid = ::getuid();
+
+namespace {
+QPointer<MyBrackSyncer> g_shared;
+
+QString upper(const QString& s) { return s.toUpper(); }
+} // namespace
+
+MyBrackSyncer* MyBrackSyncer::shared() { return g_shared; }
+
+MyBrackSyncer* MyBrackSyncer::ensureShared()
+{
+    if (!g_shared || (!g_shared->isConnected() && !g_shared->isConnecting())) {
+        if (g_shared)
+            g_shared->deleteLater();
+        g_shared = new MyBrackSyncer();
+    }
+    return g_shared;
+}
+
+void MyBrackSyncer::dropShared()
+{
+    if (g_shared) {
+        MyBrackSyncer* s = g_shared;
+        g_shared = nullptr;
+        s->m_socket.abort();
+        s->deleteLater();
+    }
+}
+
+MyBrackSyncer::MyBrackSyncer()
+{
+    m_replyTimer.setSingleShot(true);
+    connect(&m_replyTimer, &QTimer::timeout, this, [this] { fail(); });
+    connect(&m_socket, &QLocalSocket::connected, this, [this] { Event_Connected(); });
+    connect(&m_socket, &QLocalSocket::readyRead, this, [this] { Event_DataAvailable(); });
+    connect(&m_socket, &QLocalSocket::errorOccurred, this,
+            [this](QLocalSocket::LocalSocketError e) { Event_Error(e); });
+}
+
+MyBrackSyncer::~MyBrackSyncer()
+{
+    m_socket.disconnect(this);
+    m_socket.abort();
+}
+
+QString MyBrackSyncer::errorMessage()
+{
+    return getlocalstring(QStringLiteral("There was an error syncing with Brackenwell!")) + QStringLiteral("\r\r")
+           + getlocalstring(QStringLiteral(
+               "Please make sure your copy of Brackenwell 6.1.3 or newer is open and running on this machine. If "
+               "Brackenwell is running and you still get this error, wait five seconds and try your previous action "
+               "again or restart Brackenwell."));
+}
+
+// ---- sending ------------------------------------------------------------------------------------
+
+void MyBrackSyncer::DoConnect(const QString& request, bool forCompanySetup)
+{
+    ForMyCompanySetup = forCompanySetup;
+    if (m_failed)
+        return;
+    if (isConnected()) {
+        send(request, forCompanySetup);
+        return;
+    }
+    // a connecting syncer keeps every request, each with its own flag
+    ThenToDo.append(request + (forCompanySetup ? QStringLiteral("\n1") : QStringLiteral("\n0")));
+    if (isConnecting())
+        return;
+    // only a socket of this user is spoken to
+    if (!BrackPeer::socketPathOwnedBy(SocketPath, ExpectedUid)) {
+        fail();
+        return;
+    }
+    m_socket.connectToServer(SocketPath);
+}
+
+void MyBrackSyncer::send(const QString& request, bool forCompanySetup)
+{
+    const QString code = request.left(2);
+    const QString rest = request.mid(3);
+    if (code == QLatin1String("01"))
+        TellGet(rest, forCompanySetup);
+    else if (code == QLatin1String("02") || code == QLatin1String("03") || code == QLatin1String("04"))
+        TransDirect(rest, code, forCompanySetup);
+}
+
+void MyBrackSyncer::write(const QByteArray& bytes, const QString& replyKind, bool forCompanySetup)
+{
+    if (!isConnected() || m_failed)
+        return;
+    m_flags[upper(replyKind)].append(forCompanySetup);
+    m_sentAt[upper(replyKind)].append(Clock::instance().now());
+    m_socket.write(bytes);
+    m_socket.flush();
+}
+
+void MyBrackSyncer::TellGet(const QString& what, bool forCompanySetup)
+{
+    write(BrackProtocol::listRequest(what), what, forCompanySetup);
+}
+
+void MyBrackSyncer::TransDirect(const QString& what, const QString& mode, bool forCompanySetup)
+{
+    const QString item = upper(what);
+    if (item != QLatin1String("DEBTS") && item != QLatin1String("PAYMENTS") && item != QLatin1String("INVOICES"))
+        return;
+    if (ModCurrency::updatecurrenciesfrom() == 1)
+        TellGet(QStringLiteral("CURRENCIES"), forCompanySetup);
+    QString since;
+    if (item == QLatin1String("INVOICES") || DoNextAsAll) {
+        since = QStringLiteral("all");
+        DoNextAsAll = false;
+    } else {
+        since = Globals::GetCompanySetting(QStringLiteral("BRKSYNClasttime"), QStringLiteral("string"), 12).toString();
+        if (since.isEmpty() || BrackProtocol::same(since, QStringLiteral("NONE")))
+            since = QStringLiteral("all");
+    }
+    write(BrackProtocol::transferRequest(item, mode, since), mode + QLatin1Char('-') + item, forCompanySetup);
+}
+
+// ---- events -------------------------------------------------------------------------------------
+
+void MyBrackSyncer::Event_Connected()
+{
+    if (!BrackPeer::peerIsUser(int(m_socket.socketDescriptor()), ExpectedUid)) {
+        fail();
+        return;
+    }
+    const QStringList waiting = ThenToDo;
+    ThenToDo.clear();
+    for (const QString& entry : waiting) {
+        const qsizetype nl = entry.lastIndexOf(QLatin1Char('\n'));
+        send(entry.left(nl), entry.mid(nl + 1) == QLatin1String("1"));
+    }
+}
+
+void MyBrackSyncer::Event_DataAvailable()
+{
+    if (m_failed)
+        return;
+    QVector<BrackProtocol::Reply> replies;
+    const auto error = m_framer.feed(m_socket.readAll(), replies);
+    if (error == BrackProtocol::ReplyFramer::Error::TooLarge) {
+        fail();
+        return;
+    }
+    if (m_framer.midReply()) {
+        if (!m_replyTimer.isActive() || !replies.isEmpty())
+            m_replyTimer.start(ReplyTimeoutMs);
+    } else {
+        m_replyTimer.stop();
+    }
+    QPointer<MyBrackSyncer> self(this);
+    for (const BrackProtocol::Reply& r : replies) {
+        emit replyReceived(r.kind, r.payload);
+        dispatch(r);
+        if (!self || m_failed)
+            return;
+    }
+    if (error == BrackProtocol::ReplyFramer::Error::BadText)
+        prompter().msgBox(errorMessage());
+}
+
+void MyBrackSyncer::Event_Error(QLocalSocket::LocalSocketError code)
+{
+    if (m_failed)
+        return;
+    if (code == QLocalSocket::PeerClosedError && !m_framer.midReply()) {
+        // Brackenwell closed the connection between replies: the next request reconnects
+        m_replyTimer.stop();
+        return;
+    }
+    fail();
+}
+
+void MyBrackSyncer::fail()
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_replyTimer.stop();
+    ThenToDo.clear();
+    m_framer.clear();
+    m_socket.abort();
+    prompter().msgBox(errorMessage());
+}
+
+bool MyBrackSyncer::takeFlag(const QString& kind)
+{
+    QList<bool>& q = m_flags[upper(kind)];
+    return q.isEmpty() ? false : q.takeFirst();
+}
+
+QDateTime MyBrackSyncer::takeSentAt(const QString& kind)
+{
+    QList<QDateTime>& q = m_sentAt[upper(kind)];
+    return q.isEmpty() ? Clock::instance().now() : q.takeFirst();
+}
+
+void MyBrackSyncer::dispatch(const BrackProtocol::Reply& reply)
+{
+    const QString kind = upper(reply.kind);
+    const bool forSetup = takeFlag(kind);
+    const QDateTime sentAt = takeSentAt(kind);
+    auto review = [&](qint64 importMode, qint64 dataType, bool setup) {
+        WinImportFromBrackenwell* w = WinImportFromBrackenwell::instance();
+        w->MyDataHere = reply.payload;
+        w->MyImportMode = importMode;
+        w->MyDataType = dataType;
+        w->ForCompanySetup = setup;
+        w->RequestTime = sentAt;
+        w->ParseMyData();
+        w->show();
+        w->raise();
+    };
+    if (kind == QLatin1String("CURRENCIES"))
+        UpdateCurrenciesFromData(reply.payload, forSetup);
+    else if (kind == QLatin1String("DEBTCREDITTYPES"))
+        review(-1, 1, forSetup);
+    else if (kind == QLatin1String("CLIENTCONTACTS") || kind == QLatin1String("EMPLOYEES"))
+        review(-1, 2, forSetup);
+    else if (kind == QLatin1String("02-DEBTS"))
+        review(2, 1, false);
+    else if (kind == QLatin1String("02-PAYMENTS"))
+        review(2, 2, false);
+    else if (kind == QLatin1String("03-INVOICES") || kind == QLatin1String("04-INVOICES"))
+        ProcessInvoiceInformation(reply.payload, kind.left(2));
+    // "03-DEBTS", "04-DEBTS" and unknown kinds are dropped
+}
+
+// ---- currencies ---------------------------------------------------------------------------------
+
+void MyBrackSyncer::UpdateCurrenciesFromData(const QString& payload, bool forCompanySetup)
+{
+    if (ModCurrency::updatecurrenciesfrom() != 1)
+        return;
+    const ModCurrency::CurrencyTable before = ModCurrency::currencies();
+    const QVector<BrackProtocol::CurrencyRecord> records = BrackProtocol::parseCurrencies(payload);
+    ModCurrency::CurrencyTable table = before;
+    if (!records.isEmpty()) {
+        auto oldRow = [&before](const QString& id) -> const QStringList* {
+            for (const QStringList& row : before)
+                if (BrackProtocol::same(row.value(0), id))
+                    return &row;
+            return nullptr;
+        };
+        table.clear();
+        QSet<QString> seen;
+        for (const BrackProtocol::CurrencyRecord& r : records) {
+            const QString key = upper(r.id);
+            if (r.id.isEmpty() || seen.contains(key))
+                continue;
+            double rate = 0;
+            QString rateText;
+            if (BrackProtocol::readNumber(r.exchange, rate) && rate > 0)
+                rateText = ModDataDoers::FRMtostdblfromdouble(rate);
+            else if (const QStringList* old = oldRow(r.id))
+                rateText = old->value(3); // an unreadable rate keeps the one on file
+            else
+                continue;                 // a new currency needs a rate
+            seen.insert(key);
+            table.append(QStringList{r.id, r.symbol, r.onlineID, rateText, QString(), QString(), QString()});
+        }
+        // the default currency keeps its row
+        const QString def = ModCurrency::defaultcurrencyid();
+        if (!def.isEmpty() && !seen.contains(upper(def)))
+            if (const QStringList* old = oldRow(def))
+                table.prepend(*old);
+    }
+    ModCurrency::setcurrencies(table);
+    if (!ModCurrency::savecurrenciestodb()) {
+        ModCurrency::setcurrencies(before); // the file keeps the old table: so does memory
+        return;
+    }
+    if (forCompanySetup)
+        CompanySettingsWindows::refreshCurrencies();
+    if (table != before)
+        Globals::UpdateAllTotals(); // balances in other currencies follow the new rates
+}
+
+// ---- invoices -----------------------------------------------------------------------------------
+
+void MyBrackSyncer::ProcessInvoiceInformation(const QString& payload, const QString& mode)
+{
+    const QDateTime now = Clock::instance().now();
+    BrackImport::InvoiceOutcome out;
+    // read and written on a worker; creating the receivable and payable accounts may show a
+    // failure, so that write stays here
+    BrackImport::runOnWorker(
+        [&] { out = BrackImport::writeInvoices(BrackProtocol::parseInvoices(payload), mode, now); },
+        !BrackImport::receivableAndPayableOnFile());
+    if (!out.ok) {
+        BrackImport::showFailure(out);
+        return;
+    }
+    if (out.added + out.updated > 0) {
+        // the bank first, then Accounts Receivable, then the income account; totals once, at the end
+        QVector<qint64> order;
+        for (qint64 id : {out.bank, out.receivable})
+            if (out.touched.contains(id) && !order.contains(id))
+                order.append(id);
+        for (qint64 id : out.touched)
+            if (!order.contains(id))
+                order.append(id);
+        for (int i = 0; i < order.size(); ++i)
+            Globals::UpdateAccountBalances(order[i], -2, i + 1 < order.size());
+    }
+    if (WinMain* w = WinMain::existing())
+        w->IRFLoadTransactions();
+    QString text = getlocalstring(QStringLiteral("Brackenwell Import Complete!")) + QStringLiteral("\r\r")
+                   + QString::number(out.added) + QLatin1Char(' ')
+                   + getlocalstring(QStringLiteral("new invoice(s) imported to AR.")) + QLatin1Char('\r')
+                   + QString::number(out.updated) + QLatin1Char(' ')
+                   + getlocalstring(QStringLiteral("existing invoice transaction(s) updated."));
+    if (out.skipped > 0)
+        text += QLatin1Char('\r') + QString::number(out.skipped) + QLatin1Char(' ')
+                + getlocalstring(QStringLiteral("invoice(s) could not be read or had no ID and were skipped."));
+    prompter().msgBox(text);
+}

@@ -1,0 +1,27 @@
+#include "sync/SyncWindows.h"
+
+#include "app/AppCommands.h"
+#include "app/CompanyFile.h"
+#include "sync/BrackLookups.h"
+#include "sync/MyBrackSyncer.h"
+
+namespace SyncWindows {
+
+void registerSyncWindows()
+{
+    AppCommandHooks& h = AppCommands::hooks();
+    h.brackenwellRequest = [](const QString& request) { MyBrackSyncer::ensureShared()->DoConnect(request, false); };
+    h.brackenwellRequestFromSettings = [](const QString& request) {
+        MyBrackSyncer::ensureShared()->DoConnect(request, true);
+    };
+    h.brackenwellTransactions = [] { Globals::DoBrackenwellImport(QString()); };
+    h.brackenwellImportFromSettings = [](const QString& mode) { Globals::DoBrackenwellImport(mode); };
+    static bool once = false;
+    if (!once) {
+        once = true;
+        // a late reply must never land in another company file
+        CompanyFile::whenClosing([] { MyBrackSyncer::dropShared(); });
+    }
+}
+
+} // namespace SyncWindows

@@ -1,0 +1,513 @@
+#include "sync/WinImportFromBrackenwell.h"
+
+#include "company/CompanySettingsWindows.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/NewContMenu.h"
+#include "controls/alternatelistbox.h"
+#include "mainwindow/WinMain.h"
+#include "model/CompanySettings.h"
+#include "model/Globals.h"
+#include "model/ModDataDoers.h"
+#include "model/PayeeInfo.h"
+#include "model/localizations.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+#include "sync/BrackImport.h"
+#include "sync/BrackLookups.h"
+#include "sync/BrackProtocol.h"
+#include "sync/BrackReview.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <cmath>
+
+using localizations::getlocalstring;
+
+namespace {
+
+QPointer<WinImportFromBrackenwell> g_window;
+constexpr int TagRole = Qt::UserRole + 1; // the list's cell tags
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, AnchorLayout* layout, int l, int t, int w,
+                  int h)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAutoFillBackground(true);
+    layout->place(label, l, t, w, h, QStringLiteral("LT"));
+    return label;
+}
+
+LocalizedCheckBox* makeCheck(QWidget* parent, const char* name, const QString& caption, AnchorLayout* layout, int l,
+                             int t, int w, int h)
+{
+    auto* box = new LocalizedCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    layout->place(box, l, t, w, h, QStringLiteral("LT"));
+    return box;
+}
+
+// A new unchecked row of the given cells.
+QTreeWidgetItem* newRow(const QStringList& cells)
+{
+    auto* item = new LocalizedListRow(cells);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    return item;
+}
+
+qint64 wholeSetting(const char* name)
+{
+    const double v =
+        Globals::GetCompanySetting(QString::fromLatin1(name), QStringLiteral("number"), 10).toDouble();
+    return std::isfinite(v) ? qint64(v) : 0;
+}
+
+} // namespace
+
+WinImportFromBrackenwell* WinImportFromBrackenwell::instance()
+{
+    if (!g_window)
+        g_window = new WinImportFromBrackenwell();
+    return g_window;
+}
+
+WinImportFromBrackenwell* WinImportFromBrackenwell::existing() { return g_window; }
+
+WinImportFromBrackenwell::WinImportFromBrackenwell(QWidget* parent) : LocalizedWindow(parent, Document)
+{
+    setObjectName(QStringLiteral("WinImportFromBrackenwell"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Import From Brackenwell"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
+    setFixedSize(606, 520);
+    auto* layout = new AnchorLayout(this, QSize(606, 520));
+
+    PagePanel1 = new QStackedWidget(this);
+    PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
+    layout->place(PagePanel1, 0, 0, 606, 474, QStringLiteral("LTRB"));
+    QWidget* pages[3];
+    AnchorLayout* pageLayouts[3];
+    for (int i = 0; i < 3; ++i) {
+        pages[i] = new QWidget(PagePanel1);
+        pageLayouts[i] = new AnchorLayout(pages[i], QSize(606, 474));
+        PagePanel1->addWidget(pages[i]);
+    }
+
+    // page 0: debt/credit types
+    ListBox1 = makeList(pages[0], "ListBox1", {QStringLiteral(" "), QStringLiteral("Name"),
+                                               QStringLiteral("Brackenwell Type"), QStringLiteral("Imported As")},
+                        {20, -1, 130, 130});
+    pageLayouts[0]->place(ListBox1, 20, 90, 566, 350, QStringLiteral("LT"));
+    StaticText1 = makeLabel(pages[0], "StaticText1",
+                            QStringLiteral("Please check all Debt/Credit types you'd like to import from Brackenwell. "
+                                           "Expense and Hourly types (which add to your Brackenwell Invoice totals) "
+                                           "will be imported as Income Accounts, and Credit and Discount types (which "
+                                           "subtract from your Brackenwell Invoice totals) will be imported as Expense "
+                                           "accounts."),
+                            pageLayouts[0], 20, 14, 566, 54);
+    CheckBox1 = makeCheck(pages[0], "CheckBox1", QStringLiteral("Check/Uncheck All"), pageLayouts[0], 23, 444, 197, 20);
+
+    // page 1: people
+    ListBox2 = makeList(pages[1], "ListBox2", {QStringLiteral(" "), QStringLiteral("Name"),
+                                               QStringLiteral("Brackenwell Type"), QStringLiteral("Import As")},
+                        {20, -1, 130, 130});
+    pageLayouts[1]->place(ListBox2, 20, 90, 566, 350, QStringLiteral("LT"));
+    CheckBox2 = makeCheck(pages[1], "CheckBox2", QStringLiteral("All Clients"), pageLayouts[1], 23, 444, 93, 20);
+    CheckBox3 = makeCheck(pages[1], "CheckBox3", QStringLiteral("All Contacts"), pageLayouts[1], 119, 444, 99, 20);
+    StaticText2 = makeLabel(pages[1], "StaticText2",
+                            QStringLiteral("Please check all Clients and Contacts you'd like to import from "
+                                           "Brackenwell. If you have imported the item from Brackenwell or from "
+                                           "Address Book already, it will be shown in gray. Click the Imported As "
+                                           "column to modify the type of Person each item will be imported as."),
+                            pageLayouts[1], 20, 14, 566, 54);
+
+    // page 2: debts and payments
+    ListBox21 = makeList(pages[2], "ListBox21",
+                         {QStringLiteral(" "), QStringLiteral("Date"), QStringLiteral("Description"),
+                          QStringLiteral("Amount"), QStringLiteral("Income Acct."), QStringLiteral("Import Info")},
+                         {20, 70, -1, 80, 100, 130});
+    pageLayouts[2]->place(ListBox21, 20, 90, 566, 350, QStringLiteral("LT"));
+    StaticText3 = makeLabel(pages[2], "StaticText3", QStringLiteral("Default Bank Account: None"), pageLayouts[2], 20,
+                            11, 566, 17);
+    CheckBox11 = makeCheck(pages[2], "CheckBox11", QStringLiteral("Check/Uncheck All"), pageLayouts[2], 23, 444, 197, 20);
+    StaticText4 = makeLabel(pages[2], "StaticText4",
+                            QStringLiteral("Once you press OK, any unchecked items not associated with an AR account "
+                                           "will not be shown the next time you open this window. If you'd like to "
+                                           "import skipped items, go to the Brackenwell Syncing section of the Company "
+                                           "Settings window."),
+                            pageLayouts[2], 20, 31, 566, 47);
+    {
+        QPalette p = StaticText4->palette();
+        p.setColor(QPalette::WindowText, QColor(120, 120, 120));
+        StaticText4->setPalette(p);
+    }
+    // ListBox21_Open: dates and amounts sort as such; amounts right-aligned
+    ListBox21->Open = [this] {
+        ListBox21->datearray.resize(6);
+        ListBox21->numberarray.resize(6);
+        ListBox21->datearray[1] = true;
+        ListBox21->numberarray[3] = true;
+    };
+    ListBox21->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+
+    PushButton1 = new QPushButton(QStringLiteral("OK"), this);
+    PushButton1->setObjectName(QStringLiteral("PushButton1"));
+    PushButton1->setAutoDefault(false);
+    PushButton1->setDefault(true);
+    layout->place(PushButton1, 506, 480, 80, 20, QStringLiteral("LB"));
+    PushButton2 = new QPushButton(QStringLiteral("Cancel"), this);
+    PushButton2->setObjectName(QStringLiteral("PushButton2"));
+    PushButton2->setAutoDefault(false);
+    layout->place(PushButton2, 414, 480, 80, 20, QStringLiteral("LB"));
+
+    ContImportAs = new NewContMenu(this);
+    ContImportAs->setObjectName(QStringLiteral("ContImportAs"));
+    ContImportAs->Action = [this](const QString& text, const QString& tag) { ContImportAs_Action(text, tag); };
+
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    for (alternatelistbox* list : {ListBox1, ListBox2, ListBox21})
+        connect(list, &QTreeWidget::itemChanged, this, [this, list](QTreeWidgetItem* item, int column) {
+            CellAction(list, list->indexOfTopLevelItem(item), column);
+        });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { SelectAll(ListBox1, on, {}); });
+    connect(CheckBox2, &QCheckBox::toggled, this,
+            [this](bool on) { SelectAll(ListBox2, on, {QStringLiteral("CL"), QStringLiteral("EM")}); });
+    connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { SelectAll(ListBox2, on, {QStringLiteral("CN")}); });
+    connect(CheckBox11, &QCheckBox::toggled, this, [this](bool on) { SelectAll(ListBox21, on, {}); });
+    ListBox2->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return ListBox2_CellClick(row, column); };
+    ListBox2->HeaderPressed = [](qint64) { return true; }; // the people list keeps its order
+    ListBox2->MouseDown = [](qint64, qint64 y) { return y < 18; };
+
+    setTabOrder(ListBox1, CheckBox1);
+    setTabOrder(CheckBox1, ListBox2);
+    setTabOrder(ListBox2, CheckBox2);
+    setTabOrder(CheckBox2, CheckBox3);
+    setTabOrder(CheckBox3, ListBox21);
+    setTabOrder(ListBox21, CheckBox11);
+    setTabOrder(CheckBox11, PushButton1);
+    setTabOrder(PushButton1, PushButton2);
+    PagePanel1->setCurrentIndex(0);
+
+    m_job = new BackgroundJob<QVector<BrackReview::Row>>(this);
+    m_job->setPollInterval(50);
+    m_job->onResult = [this](QVector<BrackReview::Row>& rows) { addRows(rows); };
+    m_job->onFinished = [this](BackgroundJobOutcome outcome, const QString&) {
+        if (outcome == BackgroundJobOutcome::LoadAgain) {
+            ParseMyData(); // a rollback may have taken rows the matching read
+            return;
+        }
+        parsingFinished();
+    };
+}
+
+WinImportFromBrackenwell::~WinImportFromBrackenwell()
+{
+    if (g_window == this)
+        g_window = nullptr;
+}
+
+alternatelistbox* WinImportFromBrackenwell::makeList(QWidget* page, const char* name, const QStringList& headings,
+                                                     const QList<int>& widths)
+{
+    auto* list = new alternatelistbox(page);
+    list->setObjectName(QString::fromLatin1(name));
+    list->SetHeadings(headings);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setRootIsDecorated(false);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setUniformRowHeights(true);
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    for (int c = 0; c < widths.size(); ++c) {
+        if (widths[c] < 0) {
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
+        } else {
+            header->setSectionResizeMode(c, QHeaderView::Fixed);
+            header->resizeSection(c, widths[c]);
+        }
+    }
+    return list;
+}
+
+void WinImportFromBrackenwell::Open() { centerme(); }
+
+bool WinImportFromBrackenwell::KeyDown(const QString& key)
+{
+    if (!key.isEmpty() && key.at(0).unicode() == 27) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+// ---- marks, painting and checks -------------------------------------------------------------------
+
+int WinImportFromBrackenwell::markColumn(const alternatelistbox* list) const { return list == ListBox21 ? 5 : 3; }
+
+qint64 WinImportFromBrackenwell::mark(const alternatelistbox* list, int row) const
+{
+    return list->CellTag(row, markColumn(list)).toLongLong();
+}
+
+void WinImportFromBrackenwell::paintRow(alternatelistbox* list, QTreeWidgetItem* item)
+{
+    const bool locked = item->data(markColumn(list), TagRole).toLongLong() == -1;
+    const QBrush brush(locked ? QColor(150, 150, 150) : QColor(0, 0, 0));
+    const bool was = m_filling;
+    m_filling = true;
+    for (int c = 0; c < list->columnCount(); ++c)
+        item->setForeground(c, brush);
+    if (locked)
+        item->setCheckState(0, Qt::Unchecked);
+    m_filling = was;
+}
+
+void WinImportFromBrackenwell::CellAction(alternatelistbox* list, int row, int column)
+{
+    if (m_filling || column != 0 || row < 0 || row >= list->ListCount())
+        return;
+    if (mark(list, row) == -1 && list->Row(row)->checkState(0) != Qt::Unchecked) {
+        m_filling = true;
+        list->Row(row)->setCheckState(0, Qt::Unchecked);
+        m_filling = false;
+    }
+}
+
+void WinImportFromBrackenwell::SelectAll(alternatelistbox* list, bool on, const QStringList& prefixes)
+{
+    m_filling = true;
+    {
+        // one repaint for the whole pass instead of one per row
+        const QSignalBlocker quiet(list->model());
+        for (int row = 0; row < list->ListCount(); ++row) {
+            if (!prefixes.isEmpty()) {
+                const QString id = list->CellTag(row, 0).toString();
+                bool match = false;
+                for (const QString& p : prefixes)
+                    match = match || BrackProtocol::startsWith(id, p);
+                if (!match)
+                    continue;
+            }
+            const bool checked = on && mark(list, row) != -1;
+            list->Row(row)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    list->viewport()->update();
+    m_filling = false;
+}
+
+bool WinImportFromBrackenwell::ListBox2_CellClick(qint64 row, qint64 column)
+{
+    if (column != 3 || row < 0 || row >= ListBox2->ListCount())
+        return false;
+    ListBox2->SetListIndex(int(row));
+    ListBox2->viewport()->update();
+    ContImportAs->DeleteAllRows();
+    for (const char* t : {"Vendor", "Employee", "Customer", "Other"})
+        ContImportAs->AddRow(getlocalstring(QString::fromLatin1(t)), QString());
+    ContImportAs->Open();
+    return false;
+}
+
+void WinImportFromBrackenwell::ContImportAs_Action(const QString& text, const QString&)
+{
+    const int row = ListBox2->ListIndex();
+    if (row < 0)
+        return;
+    const char* const types[] = {"Vendor", "Employee", "Customer", "Other"};
+    for (int i = 0; i < 4; ++i) {
+        if (BrackProtocol::same(text, getlocalstring(QString::fromLatin1(types[i])))) {
+            ListBox2->SetCellTag(row, 3, qint64(i));
+            break;
+        }
+    }
+    ListBox2->SetCell(row, 3, text);
+    paintRow(ListBox2, ListBox2->Row(row));
+}
+
+void WinImportFromBrackenwell::SetSecondPaneCheckBoxMode(qint64 mode)
+{
+    if (mode == SecondPaneCBM)
+        return;
+    SecondPaneCBM = mode;
+    if (mode == 0) {
+        CheckBox3->setVisible(true);
+        CheckBox2->setText(getlocalstring(QStringLiteral("All Clients")));
+    } else if (mode == 1) {
+        CheckBox3->setVisible(false);
+        CheckBox2->setText(getlocalstring(QStringLiteral("All Employees")));
+    }
+}
+
+// ---- reading replies ------------------------------------------------------------------------------
+
+void WinImportFromBrackenwell::ParseMyData()
+{
+    if (MyImportMode != -1) {
+        // the default bank account is named for every transfer reply
+        const qint64 bank = wholeSetting("BRKSYNCdefaultbank");
+        const QString name = bank > 0 ? Globals::GetAccountName(bank) : QString();
+        StaticText3->setText(getlocalstring(QStringLiteral("Default Bank Account")) + QStringLiteral(": ")
+                             + (name.isEmpty() ? getlocalstring(QStringLiteral("None")) : name));
+    }
+    const int page = BrackReview::pageFor(MyImportMode, MyDataType);
+    if (page < 0)
+        return;
+    PagePanel1->setCurrentIndex(page);
+    alternatelistbox* list = page == 0 ? ListBox1 : page == 1 ? ListBox2 : ListBox21;
+    m_filling = true;
+    list->DeleteAllRows();
+    m_filling = false;
+    m_target = list;
+    m_parsing = true;
+    PushButton1->setEnabled(false);
+    // The reply is read and matched on a worker; its rows reach the list in slices.
+    const qint64 mode = MyImportMode, type = MyDataType;
+    const QString payload = MyDataHere;
+    m_job->start([mode, type, payload](JobRun<QVector<BrackReview::Row>>& run) {
+        BrackLookups::Cache cache;
+        cache.load();
+        BrackReview::buildRows(
+            mode, type, payload, cache, [&run] { return run.cancelled(); },
+            [&run](QVector<BrackReview::Row>&& rows) { run.post(std::move(rows)); });
+    });
+}
+
+void WinImportFromBrackenwell::addRows(QVector<BrackReview::Row>& rows)
+{
+    alternatelistbox* list = m_target;
+    if (!list)
+        return;
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (BrackReview::Row& r : rows) {
+        QTreeWidgetItem* item = newRow(r.cells);
+        for (auto it = r.tags.cbegin(); it != r.tags.cend(); ++it)
+            item->setData(it.key(), TagRole, it.value());
+        if (list == ListBox21)
+            item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        if (r.paneMode >= 0)
+            SetSecondPaneCheckBoxMode(r.paneMode);
+        paintRow(list, item); // before the list holds it: no repaint per cell
+        items.append(item);
+    }
+    m_filling = true;
+    list->addTopLevelItems(items);
+    m_filling = false;
+}
+
+void WinImportFromBrackenwell::parsingFinished()
+{
+    m_parsing = false;
+    PushButton1->setEnabled(true);
+}
+
+// ---- OK, Cancel -----------------------------------------------------------------------------------
+
+void WinImportFromBrackenwell::PushButton1_Action()
+{
+    if (DoImport())
+        close();
+}
+
+void WinImportFromBrackenwell::PushButton2_Action() { close(); }
+
+bool WinImportFromBrackenwell::DoImport()
+{
+    if (m_parsing)
+        return false; // OK waits until every row is listed
+    auto checked = [](alternatelistbox* list, int row) { return list->Row(row)->checkState(0) == Qt::Checked; };
+    using BrackImport::showFailure;
+    switch (PagePanel1->currentIndex()) {
+    case 0: {
+        QVector<BrackImport::AccountRow> rows;
+        for (int row = 0; row < ListBox1->ListCount(); ++row) {
+            const qint64 as = mark(ListBox1, row);
+            if (checked(ListBox1, row) && (as == 3 || as == 4))
+                rows.append({ListBox1->Cell(row, 1), as, ListBox1->CellTag(row, 0).toString()});
+        }
+        QStringList skipped;
+        BrackImport::Outcome out;
+        BrackImport::runOnWorker([&] { out = BrackImport::writeAccounts(rows, &skipped); });
+        if (!out.ok) {
+            showFailure(out);
+            return false;
+        }
+        if (ForCompanySetup)
+            CompanySettingsWindows::refreshAccounts();
+        else if (WinMain* w = WinMain::existing())
+            w->IRFLoadAccounts();
+        if (!skipped.isEmpty())
+            prompter().msgBox(getlocalstring(QStringLiteral("These types were not imported because an account of the "
+                                                            "same name exists already:"))
+                              + QStringLiteral("\r\r") + skipped.join(QStringLiteral("\r")));
+        return true;
+    }
+    case 1: {
+        QVector<BrackImport::PersonRow> rows;
+        for (int row = 0; row < ListBox2->ListCount(); ++row) {
+            const qint64 as = mark(ListBox2, row);
+            const QVariant record = ListBox2->CellTag(row, 1);
+            if (checked(ListBox2, row) && as >= 0 && as <= 3 && record.isValid())
+                rows.append({record.toString(), as});
+        }
+        BrackImport::Outcome out;
+        BrackImport::runOnWorker([&] { out = BrackImport::writePeople(rows); });
+        if (!out.ok) {
+            showFailure(out);
+            return false;
+        }
+        if (ForCompanySetup)
+            CompanySettingsWindows::refreshPeople();
+        return true;
+    }
+    case 2: {
+        const qint64 bank = wholeSetting("BRKSYNCdefaultbank");
+        // the rows' item texts are read again on the worker
+        struct Picked {
+            QString text;
+            qint64 account, state;
+        };
+        QVector<Picked> picked;
+        for (int row = 0; row < ListBox21->ListCount(); ++row) {
+            const qint64 st = mark(ListBox21, row);
+            const qint64 account = ListBox21->CellTag(row, 4).toLongLong();
+            if (!checked(ListBox21, row) || !((st == 1 && account >= 1) || st == 2))
+                continue;
+            picked.append({ListBox21->CellTag(row, 2).toString(), account, st});
+        }
+        const QDateTime now = Clock::instance().now();
+        const QDateTime since = RequestTime.isValid() ? RequestTime : now;
+        BrackImport::TransferOutcome out;
+        setEnabled(false); // the rows and ticks stay as they are while the write runs
+        BrackImport::runOnWorker([&] {
+            QVector<BrackImport::TransferRow> rows;
+            rows.reserve(picked.size());
+            for (const Picked& p : picked)
+                rows.append({BrackProtocol::readTransferItem(p.text), p.account, p.state});
+            out = BrackImport::writeTransfers(rows, bank, since, now);
+        });
+        setEnabled(true);
+        if (!out.ok) {
+            showFailure(out);
+            return false;
+        }
+        for (int i = 0; i < out.touched.size(); ++i)
+            Globals::UpdateAccountBalances(out.touched[i], -2, i + 1 < out.touched.size());
+        return true;
+    }
+    default:
+        return false;
+    }
+}

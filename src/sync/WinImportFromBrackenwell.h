@@ -1,0 +1,90 @@
+#pragma once
+#include "controls/LocalizedWindow.h"
+#include "platform/BackgroundJob.h"
+#include "sync/BrackReview.h"
+
+#include <QDateTime>
+#include <QString>
+
+class alternatelistbox;
+class LocalizedCheckBox;
+class NewContMenu;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidgetItem;
+
+// The review window of what Brackenwell sent: debt/credit types (page 0), clients, contacts
+// and employees (page 1), debts and payments (page 2). The syncer sets the hand-over
+// properties, calls ParseMyData and shows it; OK writes the checked rows of the page shown.
+class WinImportFromBrackenwell : public LocalizedWindow {
+    Q_OBJECT
+public:
+    // The open review window, or a new one.
+    static WinImportFromBrackenwell* instance();
+    static WinImportFromBrackenwell* existing();
+
+    explicit WinImportFromBrackenwell(QWidget* parent = nullptr);
+    ~WinImportFromBrackenwell() override;
+
+    // ---- hand-over properties ------------------------------------------------------------
+    QString MyDataHere;
+    qint64 MyDataType = 0;
+    qint64 SecondPaneCBM = 0;
+    bool ForCompanySetup = false;
+    qint64 MyImportMode = -1;
+    // When the transfer request under review was sent (stored as the last import time).
+    QDateTime RequestTime;
+
+    // ---- controls ----------------------------------------------------------------------------
+    QStackedWidget* PagePanel1 = nullptr;
+    alternatelistbox* ListBox1 = nullptr;
+    QLabel* StaticText1 = nullptr;
+    LocalizedCheckBox* CheckBox1 = nullptr;
+    alternatelistbox* ListBox2 = nullptr;
+    LocalizedCheckBox* CheckBox2 = nullptr;
+    LocalizedCheckBox* CheckBox3 = nullptr;
+    QLabel* StaticText2 = nullptr;
+    alternatelistbox* ListBox21 = nullptr;
+    QLabel* StaticText3 = nullptr;
+    LocalizedCheckBox* CheckBox11 = nullptr;
+    QLabel* StaticText4 = nullptr;
+    QPushButton* PushButton1 = nullptr;
+    QPushButton* PushButton2 = nullptr;
+    NewContMenu* ContImportAs = nullptr;
+
+    // ---- operations ----------------------------------------------------------------------------
+    void ParseMyData();
+    bool DoImport();
+    void SetSecondPaneCheckBoxMode(qint64 mode);
+    // ParseMyData's rows are still arriving (OK waits until they are all listed).
+    bool isParsing() const { return m_parsing; }
+
+    // ---- handlers ------------------------------------------------------------------------------
+    void CellAction(alternatelistbox* list, int row, int column);
+    void SelectAll(alternatelistbox* list, bool on, const QStringList& prefixes);
+    bool ListBox2_CellClick(qint64 row, qint64 column);
+    void ContImportAs_Action(const QString& text, const QString& tag);
+    void PushButton1_Action();
+    void PushButton2_Action();
+
+    // The column holding a list's row mark (3 types and people, 5 debts and payments).
+    int markColumn(const alternatelistbox* list) const;
+    // A row's mark (-1: must not be imported).
+    qint64 mark(const alternatelistbox* list, int row) const;
+
+protected:
+    void Open() override;
+    bool KeyDown(const QString& key) override;
+
+private:
+    alternatelistbox* makeList(QWidget* page, const char* name, const QStringList& headings,
+                               const QList<int>& widths);
+    void paintRow(alternatelistbox* list, QTreeWidgetItem* item);
+    void addRows(QVector<BrackReview::Row>& rows);
+    void parsingFinished();
+    bool m_filling = false;
+    bool m_parsing = false;
+    alternatelistbox* m_target = nullptr;
+    BackgroundJob<QVector<BrackReview::Row>>* m_job = nullptr;
+};

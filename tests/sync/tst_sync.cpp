@@ -1,0 +1,765 @@
+// The Brackenwell sync: the reply framing and payload readers, the requests a scripted peer
+// receives, the same-user check, the review window's lists and marks, and the writing of
+// reviewed items, invoices and currencies (all or nothing).
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "app/AppCommands.h"
+#include "app/CompanyFile.h"
+#include "company/CompanySettingsWindows.h"
+#include "company/WinCompanySettings.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/alternatelistbox.h"
+#include "model/CompanySettings.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "platform/Db.h"
+#include "sync/BrackImport.h"
+#include "sync/BrackLookups.h"
+#include "sync/BrackProtocol.h"
+#include "sync/MyBrackSyncer.h"
+#include "sync/SyncWindows.h"
+#include "sync/WinImportFromBrackenwell.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QtTest>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Fixture;
+using BrackProtocol::Reply;
+using BrackProtocol::ReplyFramer;
+
+namespace {
+
+QByteArray reply(const char* kind, const QByteArray& payload)
+{
+    return QByteArray("<BRKDO>") + kind + "<BRKDO>" + payload + "<BRKDO>";
+}
+
+QString debtItem(int n, const QString& fields)
+{
+    const QString m = QStringLiteral("<POSSIBLTRANSACTIONITEM%1>").arg(n);
+    return m + fields + m;
+}
+
+QString tagged(const char* tag, const QString& value)
+{
+    const QString t = QStringLiteral("</%1/>").arg(QLatin1String(tag));
+    return t + value + t;
+}
+
+// A peer listening on a temporary path: records what arrives and answers from a script.
+struct ScriptedPeer {
+    QLocalServer server;
+    QPointer<QLocalSocket> client;
+    QByteArray received;
+
+    ScriptedPeer()
+    {
+        const QString path = TestEnv::newPath(QStringLiteral(".sock"));
+        QLocalServer::removeServer(path);
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        if (!server.listen(path))
+            qFatal("cannot listen");
+        MyBrackSyncer::SocketPath = server.fullServerName();
+        QObject::connect(&server, &QLocalServer::newConnection, &server, [this] {
+            client = server.nextPendingConnection();
+            QObject::connect(client, &QLocalSocket::readyRead, client, [this] { received += client->readAll(); });
+        });
+    }
+    bool waitFor(const QByteArray& part, int ms = 3000)
+    {
+        return QTest::qWaitFor([&] { return received.contains(part); }, ms);
+    }
+    void send(const QByteArray& bytes)
+    {
+        QVERIFY(QTest::qWaitFor([&] { return client != nullptr; }, 3000));
+        client->write(bytes);
+        client->flush();
+    }
+};
+
+qint64 setting(const char* name, const QVariant& v)
+{
+    Globals::SaveCompanySetting(QString::fromLatin1(name), v);
+    return 0;
+}
+
+// Reads the reply under review and waits until its rows are listed.
+bool parse(WinImportFromBrackenwell* w)
+{
+    w->ParseMyData();
+    return QTest::qWaitFor([w] { return !w->isParsing(); }, 5000);
+}
+
+QString lastTime() { return companySetting(QStringLiteral("BRKSYNClasttime"), "SettingStringValue").toString(); }
+
+} // namespace
+
+class TestSync : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        ModCurrency::reset();
+        ModCurrency::LoadFromCompanySettings();
+        SyncWindows::registerSyncWindows();
+        MyBrackSyncer::ExpectedUid = ::getuid();
+        MyBrackSyncer::ReplyTimeoutMs = 30000;
+        BrackProtocol::ReplyFramer::MaxBytes = qsizetype(64) * 1024 * 1024;
+    }
+    void cleanup()
+    {
+        if (auto* w = WinImportFromBrackenwell::existing())
+            delete w;
+        MyBrackSyncer::dropShared();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TestEnv::closeCompany();
+    }
+
+    // ---- framing ---------------------------------------------------------------------------
+    void framing_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("reads");
+        QTest::addColumn<QStringList>("kinds");   // kind=payload of each reply, in order
+        QTest::addColumn<bool>("midReply");
+        const QByteArray a = reply("CURRENCIES", "x1"), b = reply("02-DEBTS", "x2"), c = reply("EMPLOYEES", "x3");
+        QList<QByteArray> bytes;
+        for (char ch : a + b)
+            bytes.append(QByteArray(1, ch));
+        QTest::newRow("one byte per read") << bytes << QStringList{"CURRENCIES=x1", "02-DEBTS=x2"} << false;
+        QTest::newRow("three in one read") << QList<QByteArray>{a + b + c}
+                                           << QStringList{"CURRENCIES=x1", "02-DEBTS=x2", "EMPLOYEES=x3"} << false;
+        QTest::newRow("text before the first separator")
+            << QList<QByteArray>{"garbage<BRK", "DO>K<BRKDO>p<BRKDO>"} << QStringList{"K=p"} << false;
+        QTest::newRow("empty payload then a reply")
+            << QList<QByteArray>{reply("CURRENCIES", "") + reply("EMPLOYEES", "e")}
+            << QStringList{"CURRENCIES=", "EMPLOYEES=e"} << false;
+        QTest::newRow("second reply held back until whole")
+            << QList<QByteArray>{a + "<BRKDO>02-DEBTS<BRKDO>half"} << QStringList{"CURRENCIES=x1"} << true;
+        QTest::newRow("multi-byte text split between reads")
+            << QList<QByteArray>{QByteArray("<BRKDO>K<BRKDO>\xC3"), QByteArray("\xA9<BRKDO>")}
+            << QStringList{QString::fromUtf8("K=\xC3\xA9")} << false;
+    }
+    void framing()
+    {
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(QStringList, kinds);
+        QFETCH(bool, midReply);
+        ReplyFramer f;
+        QVector<Reply> out;
+        for (const QByteArray& r : reads)
+            QCOMPARE(f.feed(r, out), ReplyFramer::Error::None);
+        QStringList got;
+        for (const Reply& r : out)
+            got << r.kind + QLatin1Char('=') + r.payload;
+        QCOMPARE(got, kinds);
+        QCOMPARE(f.midReply(), midReply);
+    }
+
+    void framingErrors()
+    {
+        ReplyFramer f;
+        QVector<Reply> out;
+        QCOMPARE(f.feed(reply("K", "\xFF\xFE") + reply("L", "ok"), out), ReplyFramer::Error::BadText);
+        QCOMPARE(out.size(), 1); // the unreadable reply is dropped, the next still counts
+        QCOMPARE(out[0].kind, QStringLiteral("L"));
+        ReplyFramer::MaxBytes = 100;
+        out.clear();
+        QCOMPARE(f.feed("<BRKDO>K<BRKDO>" + QByteArray(200, 'a'), out), ReplyFramer::Error::TooLarge);
+        QVERIFY(out.isEmpty());
+        QVERIFY(!f.midReply());
+    }
+
+    // ---- payload readers ---------------------------------------------------------------------
+    void records()
+    {
+        // out of order, 1 is no prefix of 10, record 2 without closing marker ends at record 3's
+        QString payload;
+        for (int i : {3, 1, 0, 10, 4, 5, 6, 7, 8, 9})
+            payload += QStringLiteral("<X%1>r%1<X%1>").arg(i);
+        payload.replace(QStringLiteral("<X3>r3<X3>"), QStringLiteral("<X3>r3<X3><X2>r2open"));
+        const BrackProtocol::RecordIndex idx(payload, QStringLiteral("<X"));
+        QCOMPARE(idx.count(), 11);
+        QCOMPARE(idx.record(10).toString(), QStringLiteral("r10"));
+        QCOMPARE(idx.record(1).toString(), QStringLiteral("r1"));
+        QCOMPARE(idx.record(2).toString(), QStringLiteral("r2open"));
+        QCOMPARE(BrackProtocol::RecordIndex(QStringLiteral("<X1>a<X1>"), QStringLiteral("<X")).count(), 0);
+        QCOMPARE(BrackProtocol::RecordIndex(QStringLiteral("<X00>a<X00>"), QStringLiteral("<X")).count(), 0);
+        QCOMPARE(BrackProtocol::field(u"</A/>one", QStringLiteral("</A/>")), QStringLiteral("one"));
+        QCOMPARE(BrackProtocol::field(u"x", QStringLiteral("</A/>")), QString());
+    }
+
+    void numbersAndDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<double>("value");
+        QTest::newRow("decimal") << "1500.5" << true << 1500.5;
+        QTest::newRow("negative") << "-20" << true << -20.0;
+        QTest::newRow("comma") << "1500,5" << false << 0.0;
+        QTest::newRow("group separator") << "1,500.5" << false << 0.0;
+        QTest::newRow("letters") << "abc" << false << 0.0;
+        QTest::newRow("overflow") << "1e999" << false << 0.0;
+        QTest::newRow("nan") << "NaN" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+    }
+    void numbersAndDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(double, value);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        double v = 0;
+        QCOMPARE(BrackProtocol::readNumber(text, v), reads);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        if (reads)
+            QCOMPARE(v, value);
+        QDate d;
+        QVERIFY(BrackProtocol::readDate(QStringLiteral("2014-03-09"), d));
+        QCOMPARE(d, QDate(2014, 3, 9));
+        QVERIFY(!BrackProtocol::readDate(QStringLiteral("2014-13-45"), d));
+        QVERIFY(!BrackProtocol::readDate(QStringLiteral("2014-3-9"), d));
+    }
+
+    // ---- requests to a scripted peer -------------------------------------------------------
+    void requestBytes_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<qint64>("rateSource");
+        QTest::addColumn<QString>("lastTime");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("list") << "01-EMPLOYEES" << qint64(0) << "" << false
+                              << QByteArray("<QMKDO>00001<QMKDO>EMPLOYEES<QMKDO>");
+        QTest::newRow("debts, never imported") << "02-DEBTS" << qint64(0) << "NONE" << false
+                                               << QByteArray("<QMKDO>00002<QMKDO>02---DEBTS---all<QMKDO>");
+        QTest::newRow("payments since last time")
+            << "02-PAYMENTS" << qint64(0) << "2026-01-10 08:00:00" << false
+            << QByteArray("<QMKDO>00002<QMKDO>02---PAYMENTS---2026-01-10 08:00:00<QMKDO>");
+        QTest::newRow("debts, all asked for") << "02-DEBTS" << qint64(0) << "2026-01-10 08:00:00" << true
+                                              << QByteArray("<QMKDO>00002<QMKDO>02---DEBTS---all<QMKDO>");
+        QTest::newRow("invoices with Brackenwell rates")
+            << "04-INVOICES" << qint64(1) << "2026-01-10 08:00:00" << false
+            << QByteArray("<QMKDO>00001<QMKDO>CURRENCIES<QMKDO><QMKDO>00002<QMKDO>04---INVOICES---all<QMKDO>");
+    }
+    void requestBytes()
+    {
+        QFETCH(QString, request);
+        QFETCH(qint64, rateSource);
+        QFETCH(QString, lastTime);
+        QFETCH(bool, all);
+        QFETCH(QByteArray, expected);
+        ScriptedPeer peer;
+        ModCurrency::setupdatecurrenciesfrom(rateSource);
+        if (!lastTime.isEmpty())
+            setting("BRKSYNClasttime", lastTime);
+        MyBrackSyncer* s = MyBrackSyncer::ensureShared();
+        s->DoNextAsAll = all;
+        s->DoConnect(request, false);
+        QVERIFY(peer.waitFor(expected));
+        QCOMPARE(peer.received, expected);
+        QVERIFY(!s->DoNextAsAll);
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
+    void requestsWhileConnectingAreQueued()
+    {
+        ScriptedPeer peer;
+        AppCommands::hooks().brackenwellRequest(QStringLiteral("01-DEBTCREDITTYPES"));
+        AppCommands::hooks().brackenwellRequestFromSettings(QStringLiteral("01-EMPLOYEES"));
+        QVERIFY(peer.waitFor("EMPLOYEES<QMKDO>"));
+        QCOMPARE(peer.received,
+                 QByteArray("<QMKDO>00001<QMKDO>DEBTCREDITTYPES<QMKDO><QMKDO>00001<QMKDO>EMPLOYEES<QMKDO>"));
+        // the types reply keeps the flag of its own request, not of the latest one
+        peer.send(reply("DEBTCREDITTYPES", "<DCTYPE0>Design//////////T1//////////0<DCTYPE0>"));
+        QVERIFY(QTest::qWaitFor([] { return WinImportFromBrackenwell::existing() != nullptr; }, 3000));
+        auto* w = WinImportFromBrackenwell::existing();
+        QVERIFY(!w->ForCompanySetup);
+        QVERIFY(QTest::qWaitFor([w] { return !w->isParsing(); }, 3000));
+        QCOMPARE(w->ListBox1->ListCount(), 1);
+    }
+
+    void brokenConnectionsShowTheMessage_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close mid-reply") << "close";
+        QTest::newRow("reply over the cap") << "cap";
+        QTest::newRow("reply incomplete too long") << "timeout";
+        QTest::newRow("peer of another user") << "uid";
+        QTest::newRow("nobody listening") << "none";
+    }
+    void brokenConnectionsShowTheMessage()
+    {
+        QFETCH(QString, how);
+        ModCurrency::setupdatecurrenciesfrom(1);
+        const QString before = snapshot({"Transactions", "CompanySettings"});
+        ScriptedPeer peer;
+        if (how == QLatin1String("none"))
+            MyBrackSyncer::SocketPath = TestEnv::newPath(QStringLiteral(".none"));
+        if (how == QLatin1String("uid"))
+            MyBrackSyncer::ExpectedUid = ::getuid() + 1;
+        if (how == QLatin1String("cap"))
+            BrackProtocol::ReplyFramer::MaxBytes = 1000;
+        if (how == QLatin1String("timeout"))
+            MyBrackSyncer::ReplyTimeoutMs = 100;
+        AppCommands::hooks().brackenwellRequest(QStringLiteral("01-CURRENCIES"));
+        if (how == QLatin1String("close") || how == QLatin1String("cap") || how == QLatin1String("timeout")) {
+            QVERIFY(peer.waitFor("CURRENCIES"));
+            if (how == QLatin1String("cap"))
+                peer.send("<BRKDO>CURRENCIES<BRKDO>" + QByteArray(2000, 'a'));
+            else
+                peer.send("<BRKDO>CURRENCIES<BRKDO><CURRENCY0></ID/>CU-2<CURRENCY0>");
+            if (how == QLatin1String("close")) {
+                peer.client->flush();
+                peer.client->disconnectFromServer();
+            }
+        }
+        QVERIFY(QTest::qWaitFor([] { return !TestEnv::prompter().asked.isEmpty(); }, 3000));
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("There was an error syncing with Brackenwell!")));
+        if (how == QLatin1String("uid"))
+            QVERIFY(peer.received.isEmpty()); // nothing is written to a foreign peer
+        QCOMPARE(snapshot({"Transactions", "CompanySettings"}), before);
+        // the next request starts over with a new syncer
+        QVERIFY(!MyBrackSyncer::shared()->isConnected());
+    }
+
+    void peerCredentials()
+    {
+        int fds[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        QVERIFY(BrackPeer::peerIsUser(fds[0], ::getuid()));
+        QVERIFY(!BrackPeer::peerIsUser(fds[0], ::getuid() + 1));
+        ::close(fds[0]);
+        ::close(fds[1]);
+        QVERIFY(!BrackPeer::socketPathOwnedBy(TestEnv::tempDir(), ::getuid())); // a folder is no socket
+    }
+
+    void closingTheCompanyDropsTheSyncer()
+    {
+        ScriptedPeer peer;
+        AppCommands::hooks().brackenwellRequest(QStringLiteral("01-EMPLOYEES"));
+        QVERIFY(peer.waitFor("EMPLOYEES"));
+        QVERIFY(MyBrackSyncer::shared());
+        CompanyFile::CloseConnection(); // as a switch to another file does
+        QVERIFY(!MyBrackSyncer::shared());
+    }
+
+    // The company settings window's buttons reach Brackenwell: "Update Now" with Brackenwell
+    // as the rate source asks for currencies and its reply refreshes the window's list;
+    // "Import All Brackenwell Items" asks for every payment.
+    void settingsWindowButtons()
+    {
+        CompanySettingsWindows::registerCompanySettingsWindows();
+        setting("BRKSYNCmainmode", 2.0);
+        setting("BRKSYNClasttime", QStringLiteral("2026-01-01 00:00:00"));
+        ScriptedPeer peer;
+        WinCompanySettings::OpenSettingsEditor(2);
+        QPointer<WinCompanySettings> w = WinCompanySettings::existing();
+        QVERIFY(w);
+        w->RDupdatefrom(1)->click();
+        QCOMPARE(ModCurrency::updatecurrenciesfrom(), qint64(1));
+        QVERIFY(w->pushbuttonupdate->isEnabled());
+        w->pushbuttonupdate->click();
+        QVERIFY(peer.waitFor("<QMKDO>00001<QMKDO>CURRENCIES<QMKDO>"));
+        peer.send(reply("CURRENCIES", ("<CURRENCY0></ID/>CU-7</ID/></CHAR/>Z</CHAR/></EXCHANGE/>2.5</EXCHANGE/>"
+                                       "<CURRENCY0>")));
+        QVERIFY(QTest::qWaitFor([] {
+            for (const QStringList& row : ModCurrency::currencies())
+                if (row.value(0) == QLatin1String("CU-7"))
+                    return true;
+            return false;
+        }, 3000));
+        bool listed = false;
+        for (int r = 0; r < w->LBcurrencies->ListCount(); ++r)
+            listed = listed || w->LBcurrencies->Cell(r, 0).contains(QStringLiteral("Z"))
+                     || w->LBcurrencies->Cell(r, 1).contains(QStringLiteral("Z"));
+        QVERIFY(listed);
+        peer.received.clear();
+        QVERIFY(w->PushButton171->isEnabled());
+        w->PushButton171->click();
+        QVERIFY(peer.waitFor("PAYMENTS"));
+        QVERIFY(peer.received.endsWith("<QMKDO>00002<QMKDO>02---PAYMENTS---all<QMKDO>"));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // ---- matching and the review lists -------------------------------------------------------
+    void lookups()
+    {
+        const qint64 income = addAccount(QStringLiteral("Sales"), 3, {{"BrackenwellID", "T1"}});
+        addAccount(QStringLiteral("Blank"), 3, {{"BrackenwellID", ""}});
+        const qint64 person = addPerson(QStringLiteral("Ann"), QString(), {{"BrackenwellID", "CL1"}});
+        addPerson(QStringLiteral("Empty"), QString(), {{"BrackenwellID", ""}, {"AddressBookID", "AB9"}});
+        QCOMPARE(Globals::GetAccountFromBrackenwellDebtID(QString()), qint64(-1));
+        QCOMPARE(Globals::GetAccountFromBrackenwellDebtID(QStringLiteral("T1")), income);
+        QCOMPARE(Globals::GetPersonFromBrackenwellIDAndABID(QString(), QString()), qint64(-1));
+        QCOMPARE(Globals::GetPersonFromBrackenwellIDAndABID(QStringLiteral("CL1"), QStringLiteral("AB9")), person);
+        QCOMPARE(Globals::GetPersonFromBrackenwellIDAndABID(QStringLiteral("CLx"), QStringLiteral("AB9")) > 0, true);
+        const qint64 ar = App().CheckForAndCreateAPAR(5);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        addTransaction(income, ar, 10, QDate(2026, 1, 1), {{"BrackenwellID", "D1"}});
+        addTransaction(ar, bank, 10, QDate(2026, 1, 1), {{"BrackenwellID", "PY1"}});
+        addTransaction(income, bank, 10, QDate(2026, 1, 1), {{"BrackenwellID", "D2"}});
+        BrackLookups::Cache cache;
+        cache.load();
+        for (const char* id : {"D1", "PY1", "D2", "D3"})
+            QCOMPARE(cache.importInfo(QString::fromLatin1(id)), Globals::getImportInfo(QString::fromLatin1(id)));
+        QCOMPARE(Globals::getImportInfo(QStringLiteral("D1")), qint64(2));
+        QCOMPARE(Globals::getImportInfo(QStringLiteral("PY1")), qint64(0));
+        QCOMPARE(Globals::getImportInfo(QStringLiteral("D2")), qint64(0));
+        QCOMPARE(Globals::getImportInfo(QStringLiteral("D3")), qint64(1));
+        QCOMPARE(Globals::GetAccountFromDCIDandDCtype(QStringLiteral("D1"), QString()), income);
+        QCOMPARE(cache.accountFromItemAndType(QStringLiteral("PY1"), QString()), qint64(0)); // no default income
+    }
+
+    void requestForSettings_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("dcmode");
+        QTest::addColumn<int>("convert"); // -1: no row
+        QTest::addColumn<QString>("request");
+        QTest::newRow("debts as transactions") << 1 << 0 << -1 << "02-DEBTS";
+        QTest::newRow("receivable debts") << 1 << 1 << -1 << "04-DEBTS";
+        QTest::newRow("receivable debts, no convert") << 1 << 1 << 0 << "03-DEBTS";
+        QTest::newRow("payments") << 2 << 0 << -1 << "02-PAYMENTS";
+        QTest::newRow("invoices") << 3 << 0 << -1 << "04-INVOICES";
+        QTest::newRow("invoices, no convert") << 3 << 0 << 0 << "03-INVOICES";
+    }
+    void requestForSettings()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, dcmode);
+        QFETCH(int, convert);
+        QFETCH(QString, request);
+        setting("BRKSYNCmainmode", double(mode));
+        setting("BRKSYNCdcmode", double(dcmode));
+        if (convert >= 0) {
+            setting("BRKSYNCdoconvertdebts", bool(convert));
+            setting("BRKSYNCdoconvertinvoices", bool(convert));
+        }
+        QCOMPARE(Globals::BrackenwellRequestForSettings(), request);
+    }
+
+    void syncingOffOpensTheSettingsPage()
+    {
+        int shownRow = -1;
+        auto saved = AppCommands::hooks().showCompanySettingsAt;
+        AppCommands::hooks().showCompanySettingsAt = [&](int row) { shownRow = row; };
+        Globals::DoBrackenwellImport(QStringLiteral("all"));
+        AppCommands::hooks().showCompanySettingsAt = saved;
+        QCOMPARE(shownRow, 4);
+        QVERIFY(!MyBrackSyncer::shared());
+    }
+
+    void typesAndPeopleLists()
+    {
+        addAccount(QStringLiteral("Old"), 3, {{"BrackenwellID", "T2"}});
+        addPerson(QStringLiteral("Known"), QString(), {{"AddressBookID", "AB1"}});
+        auto* w = WinImportFromBrackenwell::instance();
+        w->MyImportMode = -1;
+        w->MyDataType = 1;
+        w->MyDataHere = QStringLiteral("<DCTYPE1>Later//////////T9//////////0<DCTYPE1>"
+                                       "<DCTYPE0>Design//////////T1//////////0<DCTYPE0>");
+        QVERIFY(parse(w));
+        QCOMPARE(w->ListBox1->ListCount(), 2);
+        w->MyDataHere = QStringLiteral("<DCTYPE0>A//////////T1//////////0<DCTYPE0><DCTYPE1>B//////////T3//////////1"
+                                       "<DCTYPE1><DCTYPE2>C//////////T2//////////2<DCTYPE2><DCTYPE3>D<DCTYPE3>");
+        QVERIFY(parse(w));
+        const QStringList kinds{"Expense", "Credit/Discount", "Hourly", ""};
+        const QStringList as{"Income", "Expense", "Already Imported", ""};
+        const QList<qint64> marks{3, 4, -1, 0};
+        QCOMPARE(w->ListBox1->ListCount(), 4);
+        for (int r = 0; r < 4; ++r) {
+            QCOMPARE(w->ListBox1->Cell(r, 2), kinds[r]);
+            QCOMPARE(w->ListBox1->Cell(r, 3), as[r]);
+            QCOMPARE(w->mark(w->ListBox1, r), marks[r]);
+        }
+        // check all leaves the already imported row off; a click on it too
+        w->CheckBox1->setChecked(true);
+        QCOMPARE(w->ListBox1->Row(0)->checkState(0), Qt::Checked);
+        QCOMPARE(w->ListBox1->Row(2)->checkState(0), Qt::Unchecked);
+        w->ListBox1->Row(2)->setCheckState(0, Qt::Checked);
+        QCOMPARE(w->ListBox1->Row(2)->checkState(0), Qt::Unchecked);
+
+        w->MyDataType = 2;
+        w->MyDataHere = QStringLiteral("<CLIENTCONTACT0>%1%2<CLIENTCONTACT0>"
+                                       "<CLIENTCONTACT1>%3%4<CLIENTCONTACT1>"
+                                       "<CLIENTCONTACT2>%5%6%7<CLIENTCONTACT2>"
+                                       "<CLIENTCONTACT3>%8%9<CLIENTCONTACT3>"
+                                       "<CLIENTCONTACT4>%10%11<CLIENTCONTACT4>")
+                            .arg(tagged("ID", "CL1"), tagged("FirstName", "Acme"), tagged("ID", "CN1"),
+                                 tagged("FirstName", "Bo"), tagged("ID", "CN2"), tagged("FirstName", "Kay"),
+                                 tagged("AddressBookID", "AB1"), tagged("ID", "BLANKLINE"),
+                                 tagged("FirstName", "Staff"), tagged("ID", "CL2"), tagged("FirstName", "Cy"));
+        QVERIFY(parse(w));
+        QCOMPARE(w->PagePanel1->currentIndex(), 1);
+        QCOMPARE(w->ListBox2->ListCount(), 5);
+        QCOMPARE(w->ListBox2->Cell(1, 1), QStringLiteral("     Bo"));
+        const QList<qint64> people{2, 2, -1, -1, 1};
+        for (int r = 0; r < 5; ++r)
+            QCOMPARE(w->mark(w->ListBox2, r), people[r]);
+        QCOMPARE(w->ListBox2->Cell(3, 1), QStringLiteral("Staff"));
+        QVERIFY(!w->ListBox2->CellTag(3, 0).isValid());
+        // All Contacts checks contacts only
+        w->CheckBox3->setChecked(true);
+        QCOMPARE(w->ListBox2->Row(0)->checkState(0), Qt::Unchecked);
+        QCOMPARE(w->ListBox2->Row(1)->checkState(0), Qt::Checked);
+        // the import-as menu turns the grey row into one of type Other
+        TestEnv::prompter().menuChoices = {QStringLiteral("Other")};
+        w->ListBox2_CellClick(2, 3);
+        QCOMPARE(w->mark(w->ListBox2, 2), qint64(3));
+        QCOMPARE(w->ListBox2->Cell(2, 3), QStringLiteral("Other"));
+    }
+
+    // Esc closes the review window like Cancel, writing nothing; Return presses OK.
+    void keys()
+    {
+        const QString before = snapshot({"Accounts"});
+        QPointer<WinImportFromBrackenwell> w = WinImportFromBrackenwell::instance();
+        w->MyDataType = 1;
+        w->MyDataHere = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>");
+        QVERIFY(parse(w));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->size(), QSize(606, 520));
+        w->CheckBox1->setChecked(true);
+        w->activateWindow();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w);
+        QCOMPARE(snapshot({"Accounts"}), before);
+
+        w = WinImportFromBrackenwell::instance();
+        QCOMPARE(w->MyImportMode, qint64(-1)); // a new window, back to its defaults
+        w->MyDataType = 1;
+        w->MyDataHere = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>");
+        QVERIFY(parse(w));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->CheckBox1->setChecked(true);
+        w->activateWindow();
+        QTest::keyClick(w.data(), Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w);
+        QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE BrackenwellID = 'T1'"), qint64(1));
+    }
+
+    void debtsList()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 income = addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
+        const qint64 ar = App().CheckForAndCreateAPAR(5);
+        setting("BRKSYNCdefaultbank", double(bank));
+        addTransaction(income, ar, 5, QDate(2026, 1, 1), {{"BrackenwellID", "D2"}});
+        addTransaction(income, ar, 5, QDate(2026, 1, 1), {{"BrackenwellID", "D3"}});
+        addTransaction(income, bank, 5, QDate(2026, 1, 1), {{"BrackenwellID", "D4"}});
+        const QStringList items{
+            tagged("ID", "D1") + tagged("AMOUNT", "1500.5") + tagged("SQLDATE", "2014-03-09") + tagged("DEBTTYPE", "T1"),
+            tagged("ID", "D2") + tagged("AMOUNT", "5") + tagged("PAID", "yes"),
+            tagged("ID", "D3") + tagged("AMOUNT", "5"),
+            tagged("ID", "D4") + tagged("AMOUNT", "5") + tagged("PAID", "yes"),
+            tagged("ID", "D5") + tagged("AMOUNT", "abc") + tagged("DEBTTYPE", "T1"),
+            tagged("ID", "D6") + tagged("AMOUNT", "1") + tagged("SQLDATE", "2014-13-45") + tagged("DEBTTYPE", "T1"),
+            tagged("ID", "D7") + tagged("AMOUNT", "1"), // the default income account is not set
+        };
+        QString payload;
+        for (int i = 0; i < items.size(); ++i)
+            payload += debtItem(i, items[i]);
+        auto* w = WinImportFromBrackenwell::instance();
+        w->MyImportMode = 2;
+        w->MyDataType = 1;
+        w->MyDataHere = payload;
+        QVERIFY(parse(w));
+        QCOMPARE(w->StaticText3->text(), QStringLiteral("Default Bank Account: Checking"));
+        QCOMPARE(w->PagePanel1->currentIndex(), 2);
+        const QStringList states{"First Import", "Update to Paid", "Not Yet Paid", "Already Imported",
+                                 "Cannot Be Read", "Cannot Be Read", "No Income Account"};
+        const QList<qint64> codes{1, 2, -1, -1, -1, -1, -1};
+        QCOMPARE(w->ListBox21->ListCount(), items.size());
+        for (int r = 0; r < items.size(); ++r) {
+            QCOMPARE(w->ListBox21->Cell(r, 5), states[r]);
+            QCOMPARE(w->mark(w->ListBox21, r), codes[r]);
+        }
+        QCOMPARE(w->ListBox21->Cell(0, 3), QStringLiteral("1500.5"));
+        QCOMPARE(w->ListBox21->Cell(0, 1), ModDataDoers::FRMDate(QDate(2014, 3, 9)));
+        QCOMPARE(w->ListBox21->Cell(0, 4), QStringLiteral("Design"));
+        w->CheckBox11->setChecked(true);
+        QCOMPARE(w->ListBox21->Row(0)->checkState(0), Qt::Checked);
+        QCOMPARE(w->ListBox21->Row(1)->checkState(0), Qt::Checked);
+        QCOMPARE(w->ListBox21->Row(2)->checkState(0), Qt::Unchecked);
+
+        // OK writes the first import and settles the paid one, in one group
+        TestEnv::clock().set(QDateTime(QDate(2026, 2, 3), QTime(10, 0)));
+        w->RequestTime = QDateTime(QDate(2026, 2, 3), QTime(9, 0));
+        QVERIFY(w->DoImport());
+        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = 'D1' AND AccountFrom = ? AND AccountTo = ? "
+                       "AND Amount = 1500.5 AND Payee = 0",
+                       {income, bank}),
+                 qint64(1));
+        QCOMPARE(value("SELECT DateCreated FROM Transactions WHERE BrackenwellID = 'D1'").toString().left(10),
+                 QStringLiteral("2014-03-09"));
+        QCOMPARE(count("SELECT AccountTo FROM Transactions WHERE BrackenwellID = 'D2'"), bank);
+        QCOMPARE(value("SELECT DateCreated FROM Transactions WHERE BrackenwellID = 'D2'").toString().left(10),
+                 QStringLiteral("2026-02-03"));
+        QCOMPARE(lastTime(), QStringLiteral("2026-02-03 09:00:00"));
+    }
+
+    void failedWriteLeavesEverything()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 income = addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
+        setting("BRKSYNCdefaultbank", double(bank));
+        setting("BRKSYNClasttime", QStringLiteral("2020-01-01 00:00:00"));
+        QVector<BrackImport::TransferRow> rows;
+        for (int i = 0; i < 2; ++i)
+            rows.append({BrackProtocol::readTransferItem(tagged("ID", QStringLiteral("X%1").arg(i)) + tagged("AMOUNT", "1")),
+                         income, 1});
+        const QString before = snapshot({"Transactions", "CompanySettings", "Accounts"});
+        exec("CREATE TEMP TRIGGER f BEFORE INSERT ON main.Transactions WHEN NEW.BrackenwellID = 'X1' "
+             "BEGIN SELECT RAISE(ABORT, 'injected'); END");
+        const auto out = BrackImport::writeTransfers(rows, bank, TestEnv::clock().now(), TestEnv::clock().now());
+        QVERIFY(!out.ok);
+        QVERIFY(out.dbError);
+        BrackImport::showFailure(out);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
+        QCOMPARE(snapshot({"Transactions", "CompanySettings", "Accounts"}), before);
+        QCOMPARE(lastTime(), QStringLiteral("2020-01-01 00:00:00"));
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    void noBankAccountRefuses()
+    {
+        auto* w = WinImportFromBrackenwell::instance();
+        w->MyImportMode = 2;
+        w->MyDataType = 2;
+        w->MyDataHere = debtItem(0, tagged("ID", "PY1") + tagged("AMOUNT", "1"));
+        QVERIFY(parse(w));
+        const QString before = snapshot({"Transactions", "CompanySettings"});
+        QVERIFY(!w->DoImport());
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("The default Bank Account could not be loaded!")));
+        QCOMPARE(snapshot({"Transactions", "CompanySettings"}), before);
+    }
+
+    void accountsAndPeopleImport()
+    {
+        addAccount(QStringLiteral("design"), 3);
+        auto* w = WinImportFromBrackenwell::instance();
+        w->MyImportMode = -1;
+        w->MyDataType = 1;
+        w->MyDataHere = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>"
+                                       "<DCTYPE1>Discount//////////T2//////////1<DCTYPE1>");
+        QVERIFY(parse(w));
+        w->CheckBox1->setChecked(true);
+        QVERIFY(w->DoImport());
+        QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE BrackenwellID = 'T2' AND Type = 4 AND Taxable = 1 AND "
+                       "Association = 'Brackenwell Accounts'"),
+                 qint64(1));
+        QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE BrackenwellID = 'T1'"), qint64(0));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("Design")));
+
+        w->MyDataType = 2;
+        w->MyDataHere = QStringLiteral("<CLIENTCONTACT0>") + tagged("ID", "EM1") + tagged("FirstName", "Eve")
+                        + tagged("Postal", "12345") + QStringLiteral("<CLIENTCONTACT0>");
+        QVERIFY(parse(w));
+        w->CheckBox2->setChecked(true);
+        QVERIFY(w->DoImport());
+        QCOMPARE(count("SELECT Type FROM People WHERE BrackenwellID = 'EM1' AND Zip = '12345' AND AddressBookID = ''"),
+                 qint64(1));
+    }
+
+    // ---- invoices --------------------------------------------------------------------------------
+    void invoices()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 income = addAccount(QStringLiteral("Fees"), 3);
+        const qint64 other = addAccount(QStringLiteral("Other income"), 3);
+        setting("BRKSYNCdefaultbank", double(bank));
+        setting("BRKSYNCdefaultincome", double(income));
+        const QString marker = QStringLiteral("<POSSIBLTRANSACTIONITEM>");
+        const QString payload = tagged("ID", "I1") + tagged("AMOUNT", "100") + tagged("SQLDATEFROM", "2026-01-05") + marker
+                                + tagged("ID", "I2") + tagged("AMOUNT", "50") + tagged("PAID", "yes")
+                                + tagged("SQLDATEPAID", "2026-01-07") + marker + tagged("AMOUNT", "7") + marker
+                                + tagged("ID", "I3") + tagged("AMOUNT", "NaN");
+        MyBrackSyncer s;
+        s.ProcessInvoiceInformation(payload, QStringLiteral("03"));
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Brackenwell Import Complete!\r\r2 new")));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("2 invoice(s) could not be read")));
+        const qint64 ar = App().CheckForAndCreateAPAR(5);
+        QCOMPARE(count("SELECT AccountTo FROM Transactions WHERE BrackenwellID = 'I1'"), ar);
+        QCOMPARE(count("SELECT AccountTo FROM Transactions WHERE BrackenwellID = 'I2'"), bank);
+        // the same reply again writes nothing new
+        const QString before = snapshot({"Transactions"});
+        s.ProcessInvoiceInformation(payload, QStringLiteral("03"));
+        QCOMPARE(snapshot({"Transactions"}), before);
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("\r\r0 new")));
+        // settled in mode 04: the booked income account stays, the money moves to the bank
+        exec("UPDATE Transactions SET AccountFrom = ? WHERE BrackenwellID = 'I1'", {other});
+        setting("BRKSYNCdefaultincome", double(income));
+        s.ProcessInvoiceInformation(tagged("ID", "I1") + tagged("AMOUNT", "100") + tagged("PAID", "YES")
+                                        + tagged("SQLDATEPAID", "2026-02-01"),
+                                    QStringLiteral("04"));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("1 existing")));
+        QCOMPARE(count("SELECT AccountFrom FROM Transactions WHERE BrackenwellID = 'I1'"), other);
+        QCOMPARE(count("SELECT AccountTo FROM Transactions WHERE BrackenwellID = 'I1'"), bank);
+        QCOMPARE(value("SELECT DateCreated FROM Transactions WHERE BrackenwellID = 'I1'").toString().left(10),
+                 QStringLiteral("2026-02-01"));
+    }
+
+    void invoicesWithoutIncomeAccountWriteNothing()
+    {
+        setting("BRKSYNCdefaultincome", 999.0);
+        const QString before = snapshot({"Transactions", "Accounts"});
+        MyBrackSyncer s;
+        s.ProcessInvoiceInformation(tagged("ID", "I1") + tagged("AMOUNT", "1"), QStringLiteral("03"));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("Default Income Account")));
+        QCOMPARE(snapshot({"Transactions", "Accounts"}), before);
+    }
+
+    // ---- currencies ------------------------------------------------------------------------------
+    void currencies()
+    {
+        ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+                                     QStringLiteral("1"), {}, {}, {}},
+                                    {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
+                                     QStringLiteral("2"), {}, {}, {}}});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        MyBrackSyncer s;
+        ModCurrency::setupdatecurrenciesfrom(0);
+        s.UpdateCurrenciesFromData(QStringLiteral("<CURRENCY0>") + tagged("ID", "CU-9") + QStringLiteral("<CURRENCY0>"),
+                                   false);
+        QCOMPARE(ModCurrency::currencies().size(), 2); // rates from elsewhere: nothing changes
+        ModCurrency::setupdatecurrenciesfrom(1);
+        const QString payload =
+            QStringLiteral("<CURRENCY0>%1%2<CURRENCY0><CURRENCY1>%3%4<CURRENCY1><CURRENCY2>%5%6<CURRENCY2>"
+                           "<CURRENCY3>%7%8<CURRENCY3><CURRENCY5>%9<CURRENCY5>")
+                .arg(tagged("EXCHANGE", "0.75"), tagged("ID", "CU-3"), tagged("ID", "CU-2"), tagged("EXCHANGE", "abc"),
+                     tagged("ID", "CU-3"), tagged("EXCHANGE", "9"), tagged("ID", "CU-4"), tagged("EXCHANGE", "1e999"),
+                     tagged("ID", "CU-5"));
+        s.UpdateCurrenciesFromData(payload, false);
+        const ModCurrency::CurrencyTable t = ModCurrency::currencies();
+        QStringList ids;
+        for (const QStringList& row : t)
+            ids << row.value(0);
+        QCOMPARE(ids, (QStringList{"CU-1111", "CU-3", "CU-2"})); // default kept; repeat, unreadable new and gap left out
+        QCOMPARE(t[1].value(3), ModDataDoers::FRMtostdblfromdouble(0.75));
+        QCOMPARE(t[2].value(3), QStringLiteral("2")); // an unreadable rate keeps the old one
+        QVERIFY(companySetting(QStringLiteral("CURRENCIESSTRING"), "SettingStringValue").toString().contains("CU-3"));
+    }
+};
+
+QM_TEST_MAIN(TestSync)
+#include "tst_sync.moc"
