@@ -166,8 +166,32 @@ QImage drawLinkArrow()
     return img;
 }
 
+// The status marks of the import windows' account choices (16 x 16): a white tick on a green
+// disc ("success"), a white cross on a red disc ("problem").
+QImage drawStatusMark(bool success)
+{
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(success ? QColor(52, 160, 72) : QColor(200, 48, 40));
+    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    if (success) {
+        p.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(7, 11), QPointF(11.5, 5)}));
+    } else {
+        p.drawLine(QPointF(5, 5), QPointF(11, 11));
+        p.drawLine(QPointF(11, 5), QPointF(5, 11));
+    }
+    return img;
+}
+
 QImage make(const QString& name)
 {
+    if (name == QLatin1String("success") || name == QLatin1String("problem"))
+        return drawStatusMark(name == QLatin1String("success"));
     // The program icon: 128 x 128, and its double-size form.
     if (name == QLatin1String("icon_128x128"))
         return drawTile(*tileOf(QStringLiteral("icon_32x32")), 128);

@@ -17,7 +17,8 @@
 //   - the button faces "PICTBIGplus", "PICTBIGplus_Pressed", "PICTBIGplusdisabled" and the
 //     same for "minus" and "Action" (32 x 24);
 //   - the program icon "icon_128x128" (128 x 128) and "icon_128x128@2x" (256 x 256), and the
-//     link arrow "I8Arrow" (16 x 16).
+//     link arrow "I8Arrow" (16 x 16);
+//   - the import windows' status marks "success" and "problem" (16 x 16).
 // Every 20-pixel picture of the first and third group has a double-size form whose name ends
 // in "2x". An unknown name gives a null picture.
 namespace InterfacePictures {

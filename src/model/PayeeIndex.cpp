@@ -49,20 +49,20 @@ qint64 PayeeIndex::find(const QString& name) const
     return it == m_ids.end() ? 0 : it->second;
 }
 
-qint64 PayeeIndex::findOrCreate(const QString& name)
+qint64 PayeeIndex::findOrCreate(const QString& name, Db::WriteError* failure)
 {
     if (name.trimmed().isEmpty())
         return 0;
     if (const qint64 id = find(name))
         return id;
-    const qint64 id = insertPerson(name);
+    const qint64 id = insertPerson(name, failure);
     if (id > 0)
         add(id, Globals::SplitNameFromString(name, QStringLiteral("first")),
             Globals::SplitNameFromString(name, QStringLiteral("last")));
     return id;
 }
 
-qint64 PayeeIndex::insertPerson(const QString& name)
+qint64 PayeeIndex::insertPerson(const QString& name, Db::WriteError* failure)
 {
     qint64 newID = 0;
     const bool ok = Db::runWrite([&] {
@@ -71,6 +71,6 @@ qint64 PayeeIndex::insertPerson(const QString& name)
         Db::bindText(ins, 2, Globals::SplitNameFromString(name, QStringLiteral("last")));
         ins.exec();
         newID = Db::conn().getLastInsertRowid();
-    });
+    }, failure == nullptr, failure);
     return ok ? newID : 0;
 }

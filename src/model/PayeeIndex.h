@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/Db.h"
+
 #include <QString>
 #include <string>
 #include <unordered_map>
@@ -16,7 +18,8 @@ public:
     qint64 find(const QString& name) const;
     // find(), or a new person (type 3, the name split into first and last name) stored in the
     // caller's write group and added to the index. 0 for an empty name or a failed write.
-    qint64 findOrCreate(const QString& name);
+    // With `failure` a failed write is not shown but described there (for work on a worker).
+    qint64 findOrCreate(const QString& name, Db::WriteError* failure = nullptr);
 
     // Adds a person the index does not know yet (a lower ID than one known under the same
     // name is not expected: IDs grow).
@@ -25,8 +28,9 @@ public:
     // Whether a person with these names answers to `name`, as the lookup compares.
     static bool matches(const QString& first, const QString& last, const QString& name);
     // Stores a new person for `name` as FindPayeeFromName does (joins the caller's group,
-    // reports a failure). Returns the new ID, or 0 on failure.
-    static qint64 insertPerson(const QString& name);
+    // reports a failure, or describes it in `failure` when given). Returns the new ID, or 0
+    // on failure.
+    static qint64 insertPerson(const QString& name, Db::WriteError* failure = nullptr);
 
 private:
     static std::u32string key(const QString& text);

@@ -1,0 +1,767 @@
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "app/AppCommands.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/SelectAllTextArea.h"
+#include "controls/alternatelistbox.h"
+#include "import/BraintreeImport.h"
+#include "import/PastedImportWindows.h"
+#include "import/PastedStatementImport.h"
+#include "import/PayPalImport.h"
+#include "import/WinImportBraintree.h"
+#include "import/WinImportPayPalHistoryPage.h"
+#include "model/Globals.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+
+using PastedImport::CellRead;
+
+Q_DECLARE_METATYPE(CellRead)
+
+namespace {
+
+const QList<const char*> kTables = {"Transactions", "People", "Accounts"};
+
+QString snapshot() { return Fixture::snapshot(kTables); }
+
+struct Accounts {
+    qint64 bank, income, fees, cash;
+};
+
+Accounts addAccounts()
+{
+    return {Fixture::addAccount(QStringLiteral("PayPal"), 0), Fixture::addAccount(QStringLiteral("Sales"), 3),
+            Fixture::addAccount(QStringLiteral("PayPal Fees"), 4), Fixture::addAccount(QStringLiteral("Petty Cash"), 1)};
+}
+
+void choose(QComboBox* combo, qint64 id)
+{
+    const int at = combo->findData(QVariant(id));
+    QVERIFY(at >= 0);
+    combo->setCurrentIndex(at);
+}
+
+// The pasted history page of the examples: a heading line, two payments and a line without TABs.
+QString paypalText(const QString& eol)
+{
+    return QStringLiteral("Date\tName\tGross\tFee\tNet") + eol
+           + QStringLiteral("Mar 4, 2015\t Ann Lee \t$25.00\t-$1.03\t$23.97") + eol
+           + QStringLiteral("Mar 5, 2015\tBo Chen\t$10.00\t-$0.59\t$9.41") + eol
+           + QStringLiteral("Total for the period") + eol;
+}
+
+// One Braintree payout of count 9 (ten lines): date, gross part, three fees, gross part,
+// three further fees, net.
+QStringList payoutLines(const QString& date, const QString& gross1, const QString& fee, const QString& gross2,
+                        const QString& net)
+{
+    return {date, gross1, fee, QStringLiteral("$0.00"), QStringLiteral("$0.00"), gross2,
+            QStringLiteral("$0.00"),       QStringLiteral("$0.00"), QStringLiteral("$0.00"), net};
+}
+
+} // namespace
+
+class TestImportPaste : public QObject {
+    Q_OBJECT
+
+    template <class W>
+    static W* active(W* w)
+    {
+        if (w) {
+            QApplication::setActiveWindow(w);
+            QTest::qWaitForWindowActive(w);
+        }
+        return w;
+    }
+    WinImportPayPalHistoryPage* openPayPal()
+    {
+        AppCommands::hooks().showPayPalImport();
+        return active(WinImportPayPalHistoryPage::existing());
+    }
+    WinImportBraintree* openBraintree()
+    {
+        AppCommands::hooks().showBraintreeImport();
+        return active(WinImportBraintree::existing());
+    }
+
+    // Pastes, moves to step 3 and types the columns of paypalText (Date, Payee, Gross, Fee).
+    void toStepThree(WinImportPayPalHistoryPage* w, const QString& text, bool withFee = true)
+    {
+        w->EditField1()->setPlainText(text);
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QCOMPARE(w->PagePanel1()->currentIndex(), 1);
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QCOMPARE(w->PagePanel1()->currentIndex(), 2);
+        setType(w, 0, QStringLiteral("Date"));
+        setType(w, 1, QStringLiteral("Payee"));
+        setType(w, 2, QStringLiteral("Gross"));
+        if (withFee)
+            setType(w, 3, QStringLiteral("Fee"));
+    }
+    static void setType(WinImportPayPalHistoryPage* w, int row, const QString& type)
+    {
+        w->Listbox2()->SetListIndex(row);
+        w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findData(type));
+    }
+    static void chooseAll(QComboBox* bank, QComboBox* income, QComboBox* fees, const Accounts& a)
+    {
+        choose(bank, a.bank);
+        choose(income, a.income);
+        choose(fees, a.fees);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PastedImportWindows::registerPastedImportWindows();
+        WinImportBraintree::RebuildDelayMs = 0;
+    }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        ModPrefs::PayPalImportSettings = QStringLiteral("-1/-1/-1---");
+        App().ISLOCKED = false;
+        TestEnv::clock().set(QDateTime(QDate(2026, 1, 15), QTime(12, 0)));
+    }
+
+    void cleanup()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("WinImportPayPalHistoryPage") || w->inherits("WinImportBraintree"))
+                w->close();
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Globals::WaitForBalanceThreads(10000);
+        TestEnv::closeCompany();
+    }
+
+    // ---- readers -------------------------------------------------------------------------
+
+    void paypalRows_data()
+    {
+        QTest::addColumn<QString>("eol");
+        QTest::newRow("CR LF") << "\r\n";
+        QTest::newRow("LF") << "\n";
+        QTest::newRow("CR") << "\r";
+    }
+    void paypalRows()
+    {
+        QFETCH(QString, eol);
+        const PayPalImport::PastedRows r = PayPalImport::splitRows(paypalText(eol) + QStringLiteral("\t\t") + eol
+                                                                   + QStringLiteral("a\tb\tc\td\te\tf\x00g"));
+        QCOMPARE(r.columns, 6);
+        QCOMPARE(r.rows.size(), 5); // heading, two payments, a row of TABs only, the long line
+        QCOMPARE(r.rows[1], (QStringList{"Mar 4, 2015", "Ann Lee", "$25.00", "-$1.03", "$23.97", ""}));
+        QCOMPARE(r.rows[3], QStringList(6, QString()));
+        QCOMPARE(r.rows[4].last(), QStringLiteral("fg")); // NUL dropped
+        QVERIFY(!r.text.contains(u'\n'));
+        QVERIFY(PayPalImport::splitRows(QString()).rows.isEmpty());
+        QVERIFY(PayPalImport::splitRows(QStringLiteral("no tabs\r\nhere")).rows.isEmpty());
+    }
+
+    void paypalDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<CellRead>("read");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("month name") << "Jan 5, 2015" << CellRead::Ok << QDate(2015, 1, 5);
+        QTest::newRow("time after the year") << "Jan 5, 2015 10:30:00 PDT" << CellRead::Ok << QDate(2015, 1, 5);
+        QTest::newRow("two blanks (mended)") << "Jan  5, 2015" << CellRead::Ok << QDate(2015, 1, 5);
+        QTest::newRow("two-digit year (mended)") << "Jan 5, 15" << CellRead::Ok << QDate(2015, 1, 5);
+        QTest::newRow("day first (mended)") << "5 Jan 2015" << CellRead::Ok << QDate(2015, 1, 5);
+        QTest::newRow("full month") << "March 4, 2015" << CellRead::Ok << QDate(2015, 3, 4);
+        QTest::newRow("numeric") << "1/5/2015" << CellRead::Ok << QDate(2015, 1, 5);
+        QTest::newRow("ISO") << "2015-01-05" << CellRead::Ok << QDate(2015, 1, 5);
+        QTest::newRow("no such day (mended)") << "Feb 30, 2015" << CellRead::Bad << QDate();
+        QTest::newRow("no year") << "Jan 5" << CellRead::Bad << QDate();
+        QTest::newRow("numeric without year") << "1/5" << CellRead::Bad << QDate();
+        QTest::newRow("words") << "abc" << CellRead::Bad << QDate();
+        QTest::newRow("empty") << "" << CellRead::Empty << QDate();
+        QTest::newRow("blanks") << "   " << CellRead::Empty << QDate();
+    }
+    void paypalDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(CellRead, read);
+        QFETCH(QDate, date);
+        QDate out;
+        QCOMPARE(PayPalImport::readDate(text, out), read);
+        if (read == CellRead::Ok)
+            QCOMPARE(out, date);
+    }
+
+    void paypalAmounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<CellRead>("read");
+        QTest::addColumn<double>("value");
+        QTest::newRow("dollars") << "$25.00" << CellRead::Ok << 25.0;
+        QTest::newRow("code after") << "25.00 USD" << CellRead::Ok << 25.0;
+        QTest::newRow("code before") << "USD 25.00" << CellRead::Ok << 25.0;
+        QTest::newRow("blank after sign") << "$ 25.00" << CellRead::Ok << 25.0;
+        QTest::newRow("negative") << "-$1.03" << CellRead::Ok << -1.03;
+        QTest::newRow("second field") << "0.00 25.00" << CellRead::Ok << 25.0;
+        QTest::newRow("zero") << "0.00" << CellRead::Ok << 0.0;
+        QTest::newRow("parentheses") << "(12.50)" << CellRead::Ok << -12.5;
+        QTest::newRow("thousands") << "1,234.56" << CellRead::Ok << 1234.56;
+        QTest::newRow("euro") << "\u20AC7.10" << CellRead::Ok << 7.1;
+        QTest::newRow("words (mended)") << "abc" << CellRead::Bad << 0.0;
+        QTest::newRow("sign only") << "$" << CellRead::Bad << 0.0;
+        QTest::newRow("too large") << "1e300" << CellRead::Bad << 0.0;
+        QTest::newRow("empty") << "" << CellRead::Empty << 0.0;
+    }
+    void paypalAmounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(CellRead, read);
+        QFETCH(double, value);
+        double out = 0;
+        QCOMPARE(PayPalImport::readAmount(text, out), read);
+        if (read == CellRead::Ok)
+            QCOMPARE(out, value);
+    }
+
+    void settingsText_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<qint64>("bank");
+        QTest::addColumn<qint64>("income");
+        QTest::addColumn<qint64>("fees");
+        QTest::addColumn<QStringList>("types"); // of four columns
+        const QStringList none(4, QStringLiteral("None"));
+        QTest::newRow("example") << "12/3/-1---Date/None/Payee/Gross/Fee/" << 12ll << 3ll << -1ll
+                                 << QStringList{"Date", "None", "Payee", "Gross"};
+        QTest::newRow("default") << "-1/-1/-1---" << -1ll << -1ll << -1ll << none;
+        QTest::newRow("empty") << "" << 0ll << 0ll << 0ll << none;
+        QTest::newRow("words") << "abc" << 0ll << 0ll << 0ll << none;
+        QTest::newRow("short") << "1/2" << 1ll << 2ll << 0ll << none;
+        QTest::newRow("fraction") << "7.9/x/3/99/" << 7ll << 0ll << 3ll << none;
+        QTest::newRow("unknown type") << "-1/-1/-1---Date/Foo/" << -1ll << -1ll << -1ll
+                                      << QStringList{"Date", "None", "None", "None"};
+        QTest::newRow("braintree") << "12/34/56/---" << 12ll << 34ll << 56ll << none;
+    }
+    void settingsText()
+    {
+        QFETCH(QString, stored);
+        QFETCH(qint64, bank);
+        QFETCH(qint64, income);
+        QFETCH(qint64, fees);
+        QFETCH(QStringList, types);
+        const PastedImport::Settings s = PastedImport::readSettings(stored);
+        QCOMPARE(s.bank, bank);
+        QCOMPARE(s.income, income);
+        QCOMPARE(s.fees, fees);
+        for (int k = 0; k < types.size(); ++k)
+            QCOMPARE(s.typeOf(k), types[k]);
+        QCOMPARE(PastedImport::settingsText(12, 3, -1, {"Date", "None", "Payee", "Gross", "Fee"}),
+                 QStringLiteral("12/3/-1---Date/None/Payee/Gross/Fee/"));
+        QCOMPARE(PastedImport::settingsText(12, 34, 56, {}), QStringLiteral("12/34/56/---"));
+        QCOMPARE(PastedImport::settingsText(-1, -1, -1, {}), QStringLiteral("-1/-1/-1---"));
+    }
+
+    void braintreeCounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("up");   // what the Up arrow writes
+        QTest::addColumn<int>("down"); // what the Down arrow writes
+        QTest::newRow("default") << "9" << true << 10 << 8;
+        QTest::newRow("lowest") << "5" << true << 6 << 5;
+        QTest::newRow("highest") << "99" << true << 99 << 98;
+        QTest::newRow("zero") << "0" << false << 5 << 5;
+        QTest::newRow("minus one") << "-1" << false << 5 << 5;
+        QTest::newRow("huge") << "1e9" << false << 99 << 99;
+        QTest::newRow("words") << "abc" << false << 9 << 9;
+        QTest::newRow("fraction") << "9.7" << false << 10 << 8;
+        QTest::newRow("100") << "100" << false << 99 << 99;
+    }
+    void braintreeCounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(int, up);
+        QFETCH(int, down);
+        int n = 0;
+        QCOMPARE(BraintreeImport::readCount(text, n), ok);
+        QCOMPARE(BraintreeImport::steppedCount(text, 1), up);
+        QCOMPARE(BraintreeImport::steppedCount(text, -1), down);
+        if (!ok)
+            QVERIFY(BraintreeImport::payouts(QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk"), n).isEmpty());
+    }
+
+    void braintreeGrouping_data()
+    {
+        QTest::addColumn<int>("count");
+        for (int n : {5, 6, 9, 12})
+            QTest::newRow(qPrintable(QStringLiteral("count %1").arg(n))) << n;
+    }
+    void braintreeGrouping()
+    {
+        QFETCH(int, count);
+        // Record r: the date "Jan r", gross parts 100r (offset 1) and 1.00 (offset 5), the fee
+        // at offset k (k from 2 to count - 1 but 5) "(0.0k)", the net 1.00 at offset count
+        // (with the count 5 the line at offset 5 is both gross part and net).
+        auto record = [count](int r) {
+            QStringList l{QStringLiteral("Jan %1").arg(r), QStringLiteral("$%1.00").arg(100 * r)};
+            for (int k = 2; k < count; ++k)
+                l.append(k == 5 ? QStringLiteral("1.00") : QStringLiteral("(0.%1)").arg(k, 2, 10, QLatin1Char('0')));
+            l.append(QStringLiteral("1.00"));
+            return l;
+        };
+        QStringList lines{QString(), QStringLiteral("   ")}; // empty lines before the first record
+        lines += record(1);
+        lines += QStringList{QString(), QString()}; // between records
+        lines += record(2);
+        lines += record(3).mid(0, count);           // an incomplete tail
+        const QVector<BraintreeImport::Payout> p = BraintreeImport::payouts(lines.join(u'\n'), count);
+        QCOMPARE(p.size(), 2);
+        double fees = 0;
+        for (int k = 2; k < count; ++k)
+            if (k != 5)
+                fees += k / 100.0;
+        for (int r = 0; r < 2; ++r) {
+            QCOMPARE(p[r].date, QStringLiteral("Jan%1").arg(r + 1));
+            QCOMPARE(p[r].gross, 100.0 * (r + 1) + 1.0);
+            QVERIFY(qAbs(p[r].fees - fees) < 1e-9);
+            QCOMPARE(p[r].net, QStringLiteral("1.00"));
+            QVERIFY(p[r].badAmounts.isEmpty());
+        }
+        QCOMPARE(p[0].line, 3);
+        QCOMPARE(p[1].line, 3 + count + 1 + 2);
+    }
+
+    void braintreeCells()
+    {
+        QCOMPARE(BraintreeImport::CleanThis(QStringLiteral(" $1,234.56 ")), QStringLiteral("1,234.56"));
+        QCOMPARE(BraintreeImport::CleanThis(QStringLiteral("(12.50)")), QStringLiteral("12.50"));
+        QCOMPARE(BraintreeImport::CleanThis(QStringLiteral("Jan 5")), QStringLiteral("Jan5"));
+        // An amount line that does not read is named; a line inside a record that is empty reads 0.
+        const QString text = payoutLines("Jan 5", "abc", "", "25.00 USD", "$10").join(u'\n');
+        const auto p = BraintreeImport::payouts(text, 9);
+        QCOMPARE(p.size(), 1);
+        QCOMPARE(p[0].badAmounts, (QStringList{"abc", "25.00USD"}));
+        QVERIFY(p[0].netDiffers());
+        const auto q = BraintreeImport::payouts(payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$23.75").join(u'\n'), 9);
+        QCOMPARE(q[0].gross, 25.0);
+        QCOMPARE(q[0].fees, 1.25);
+        QVERIFY(!q[0].netDiffers());
+    }
+
+    void braintreeDates_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<CellRead>("read");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("month name (mended)") << "Jan5" << CellRead::Ok << QDate(2014, 1, 5);
+        QTest::newRow("full month") << "September30" << CellRead::Ok << QDate(2014, 9, 30);
+        QTest::newRow("numeric") << "3/15" << CellRead::Ok << QDate(2014, 3, 15);
+        QTest::newRow("year in the cell") << "Jan5,2015" << CellRead::Ok << QDate(2015, 1, 5);
+        QTest::newRow("numeric with year") << "3/15/2015" << CellRead::Ok << QDate(2015, 3, 15);
+        QTest::newRow("no such day") << "Feb30" << CellRead::Bad << QDate();
+        QTest::newRow("no month") << "Foo5" << CellRead::Bad << QDate();
+        QTest::newRow("words") << "Total" << CellRead::Bad << QDate();
+        QTest::newRow("empty") << "" << CellRead::Empty << QDate();
+    }
+    void braintreeDates()
+    {
+        QFETCH(QString, cell);
+        QFETCH(CellRead, read);
+        QFETCH(QDate, date);
+        QDate out;
+        QCOMPARE(BraintreeImport::readDate(cell, 2014, out), read);
+        if (read == CellRead::Ok)
+            QCOMPARE(out, date);
+        int year = 0;
+        QVERIFY(BraintreeImport::readYear(QStringLiteral("2014"), year));
+        QVERIFY(!BraintreeImport::readYear(QStringLiteral("20x4"), year));
+        QVERIFY(!BraintreeImport::readYear(QStringLiteral("14"), year));
+    }
+
+    void pasteLimits()
+    {
+        QVERIFY(!PastedImport::tooLarge(QString(1000, u'\n')));
+        QVERIFY(PastedImport::tooLarge(QString(PastedImport::MaxPasteLines, u'\n')));
+        QVERIFY(PastedImport::tooLarge(QString(PastedImport::MaxPasteChars + 1, u'x')));
+        // Next on step 1 refuses such a text with a message and stays on step 1.
+        WinImportPayPalHistoryPage* w = openPayPal();
+        w->EditField1()->setPlainText(QString(PastedImport::MaxPasteLines + 1, u'\n'));
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QCOMPARE(w->PagePanel1()->currentIndex(), 0);
+        QCOMPARE(TestEnv::prompter().lastMessage(), PastedImport::tooLargeMessage());
+    }
+
+    // ---- the PayPal window ---------------------------------------------------------------
+
+    void paypalWindowLayout()
+    {
+        WinImportPayPalHistoryPage* w = openPayPal();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Import PayPal\u00AE History Page (Step 1 of 3)"));
+        QWidget* content = w->findChild<QWidget*>(QStringLiteral("ContentArea"));
+        QCOMPARE(content->size(), QSize(737, 557));
+        QVERIFY(w->PushButton1()->isDefault());
+        QVERIFY(!w->findChild<QPushButton*>(QStringLiteral("Cancel")));
+        QVERIFY(!w->PopupMenu1()->isEnabled());
+        // Previous on step 1 changes nothing.
+        QTest::mouseClick(w->PushButton3(), Qt::LeftButton);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Import PayPal\u00AE History Page (Step 1 of 3)"));
+        // The smallest window: the controls keep their distances.
+        w->resize(100, 100);
+        QTRY_COMPARE(content->size(), QSize(650, 520));
+        QCOMPARE(w->EditField1()->size(), QSize(610, 357));
+        QCOMPARE(w->PushButton1()->pos(), QPoint(550, 480));
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("StaticText7"))->pos(), QPoint(20, 103));
+        w->resize(2000, 2000);
+        QTRY_COMPARE(content->size(), QSize(900, 750));
+        // The paste keeps its tabs and line breaks.
+        w->EditField1()->setPlainText(QStringLiteral("a\tb\nc\td"));
+        QCOMPARE(w->EditField1()->toPlainText(), QStringLiteral("a\tb\nc\td"));
+    }
+
+    void paypalEndToEnd_data()
+    {
+        QTest::addColumn<QString>("eol");
+        QTest::newRow("CR LF") << "\r\n";
+        QTest::newRow("LF") << "\n";
+        QTest::newRow("CR") << "\r";
+    }
+    void paypalEndToEnd()
+    {
+        QFETCH(QString, eol);
+        const Accounts a = addAccounts();
+        const qint64 ann = Fixture::addPerson(QStringLiteral("Ann"), QStringLiteral("Lee"));
+        WinImportPayPalHistoryPage* w = openPayPal();
+        QPointer<WinImportPayPalHistoryPage> guard(w);
+        w->EditField1()->setPlainText(paypalText(eol));
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        // The box keeps the lines (it shows each on a line of its own).
+        QCOMPARE(w->EditField1()->toPlainText(), paypalText(QStringLiteral("\n")));
+        QCOMPARE(w->Listbox1()->ListCount(), 3);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Import PayPal\u00AE History Page (Step 2 of 3)"));
+        // The heading row goes with Delete, sent where the focus is.
+        w->Listbox1()->setFocus();
+        w->Listbox1()->SetListIndex(0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCOMPARE(w->Listbox1()->ListCount(), 2);
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QCOMPARE(w->Listbox2()->ListCount(), 5);
+        QCOMPARE(w->Listbox2()->Cell(1, 0), QStringLiteral("Bo Chen")); // the second row as sample
+        QCOMPARE(w->Listbox2()->Cell(1, 1), QStringLiteral("None"));
+        setType(w, 0, QStringLiteral("Date"));
+        setType(w, 1, QStringLiteral("Payee"));
+        setType(w, 3, QStringLiteral("Gross"));
+        setType(w, 2, QStringLiteral("Gross")); // takes Gross away from column 3
+        setType(w, 3, QStringLiteral("Fee"));
+        QCOMPARE(w->columnType(2), QStringLiteral("Gross"));
+        QCOMPARE(w->Listbox2()->Row(4)->foreground(0).color(), QColor(130, 130, 130));
+        QVERIFY(w->Listbox2()->Row(2)->font(0).bold());
+        chooseAll(w->CombPPAccount(), w->CombINCaccount(), w->CombFeesAccount(), a);
+        QCOMPARE(w->Canvas(0)->property("backdrop").toString(), QStringLiteral("success"));
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Imported 2 Item(s).")});
+
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 4);
+        const qint64 pay = Fixture::count("SELECT ID FROM Transactions WHERE Amount = 25");
+        const qint64 fee = Fixture::count("SELECT ID FROM Transactions WHERE Amount = -1.03");
+        QCOMPARE(Fixture::transactionColumn(pay, "DateCreated").toString(), QStringLiteral("2015-03-04 00:00:00"));
+        QCOMPARE(Fixture::transactionColumn(pay, "AccountTo").toLongLong(), a.bank);
+        QCOMPARE(Fixture::transactionColumn(pay, "AccountFrom").toLongLong(), a.income);
+        QCOMPARE(Fixture::transactionColumn(pay, "Payee").toLongLong(), ann);
+        QCOMPARE(Fixture::transactionColumn(pay, "TransactionAttachedTo").toLongLong(), -2);
+        QCOMPARE(Fixture::transactionColumn(pay, "FiscalYear").toLongLong(), 2015);
+        QCOMPARE(Fixture::transactionColumn(fee, "AccountTo").toLongLong(), a.bank);
+        QCOMPARE(Fixture::transactionColumn(fee, "AccountFrom").toLongLong(), a.fees);
+        QCOMPARE(Fixture::transactionColumn(fee, "TransactionAttachedTo").toLongLong(), pay);
+        QCOMPARE(Fixture::transactionColumn(fee, "DateCreated").toString(), QStringLiteral("2015-03-04 00:00:00"));
+        const qint64 feePerson = Fixture::transactionColumn(fee, "Payee").toLongLong();
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE ID = ? AND FirstName = 'Fee'", {feePerson}), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Bo' AND LastName = 'Chen' AND Type = 3"), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(DISTINCT Payee) FROM Transactions WHERE Amount < 0"), 1);
+        QVERIFY(Fixture::value("SELECT Currency FROM Transactions WHERE ID = ?", {pay}).isNull());
+
+        const QString stored = QStringLiteral("%1/%2/%3/---Date/Payee/Gross/Fee/None/").arg(a.bank).arg(a.income).arg(a.fees);
+        QCOMPARE(ModPrefs::PayPalImportSettings, stored);
+        QFile prefs(ModPrefs::prefsFilePath());
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(prefs.readAll()).contains(stored));
+
+        // The next window preselects the accounts and the types.
+        WinImportPayPalHistoryPage* next = openPayPal();
+        QVERIFY(next != nullptr);
+        next->EditField1()->setPlainText(paypalText(eol));
+        QTest::mouseClick(next->PushButton1(), Qt::LeftButton);
+        QTest::mouseClick(next->PushButton1(), Qt::LeftButton);
+        QCOMPARE(PastedImportWindows::chosenAccount(next->CombPPAccount()), a.bank);
+        QCOMPARE(PastedImportWindows::chosenAccount(next->CombINCaccount()), a.income);
+        QCOMPARE(PastedImportWindows::chosenAccount(next->CombFeesAccount()), a.fees);
+        QCOMPARE(next->columnType(0), QStringLiteral("Date"));
+        QCOMPARE(next->columnType(3), QStringLiteral("Fee"));
+        QCOMPARE(next->Listbox2()->Cell(3, 1), QStringLiteral("Fee"));
+    }
+
+    void paypalWarningsInOrder()
+    {
+        const Accounts a = addAccounts();
+        WinImportPayPalHistoryPage* w = openPayPal();
+        w->EditField1()->setPlainText(paypalText(QStringLiteral("\n")));
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        const QString before = snapshot();
+        // Every account wrong: three messages, bank first; nothing else is asked.
+        choose(w->CombPPAccount(), a.cash);
+        choose(w->CombINCaccount(), a.fees);
+        choose(w->CombFeesAccount(), a.income);
+        QVERIFY(TestEnv::prompter().messages().isEmpty()); // choosing only changes the marks
+        QCOMPARE(w->Canvas(0)->property("backdrop").toString(), QStringLiteral("problem"));
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QCOMPARE(TestEnv::prompter().messages(),
+                 (QStringList{"Your selected PayPal account must be a Bank Account.",
+                              "Your selected Income Account must be an Income Account.",
+                              "Your selected PayPal Fees Account must be an Expense Account."}));
+        // Right accounts, no Gross column.
+        TestEnv::prompter().reset();
+        chooseAll(w->CombPPAccount(), w->CombINCaccount(), w->CombFeesAccount(), a);
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QCOMPARE(TestEnv::prompter().messages(),
+                 QStringList{"You have no column selected for Gross amount. Please assign this to a column before "
+                             "attempting to import."});
+        // Only Gross: the three questions in order; Cancel at each one stops.
+        setType(w, 2, QStringLiteral("Gross"));
+        const QStringList questions = {"You have no column selected for Fees amount!",
+                                       "You have no column selected for Payee!",
+                                       "You have no column selected for Date!"};
+        for (int stopAt = 0; stopAt < 3; ++stopAt) {
+            TestEnv::prompter().reset();
+            for (int i = 0; i < stopAt; ++i)
+                TestEnv::prompter().answers.append(QStringLiteral("Continue"));
+            TestEnv::prompter().answers.append(QStringLiteral("Cancel"));
+            QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+            QCOMPARE(TestEnv::prompter().messages(), questions.mid(0, stopAt + 1));
+            QCOMPARE(w->PagePanel1()->currentIndex(), 2);
+            QVERIFY(!w->isImporting());
+        }
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(ModPrefs::PayPalImportSettings, QStringLiteral("-1/-1/-1---"));
+        // Continue through all three: no fee lines, no payees, today's date.
+        TestEnv::prompter().reset();
+        // (the heading row's Gross cell does not read: asked after the three questions)
+        TestEnv::prompter().answers = {"Continue", "Continue", "Continue", "Import Anyway"};
+        QPointer<WinImportPayPalHistoryPage> guard(w);
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = 0 AND Payee = 0 "
+                                "AND DateCreated = '2026-01-15 00:00:00'"),
+                 3);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
+    }
+
+    void paypalUnreadableCellsAsk()
+    {
+        const Accounts a = addAccounts();
+        WinImportPayPalHistoryPage* w = openPayPal();
+        const QString text = QStringLiteral("Feb 30, 2015\tAnn\tabc\t-1\n\t\t\t\n");
+        toStepThree(w, text);
+        chooseAll(w->CombPPAccount(), w->CombINCaccount(), w->CombFeesAccount(), a);
+        const QString before = snapshot();
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton); // the question's cancel button
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        const Prompter::Request q = TestEnv::prompter().asked.first();
+        QCOMPARE(q.buttons, (QStringList{"Import Anyway", "Cancel"}));
+        QVERIFY(q.explanation.contains(QStringLiteral("Row 1: Date \"Feb 30, 2015\"")));
+        QVERIFY(q.explanation.contains(QStringLiteral("Row 1: Gross \"abc\"")));
+        QVERIFY(!q.explanation.contains(QStringLiteral("Row 2"))); // empty cells ask nothing
+        QCOMPARE(snapshot(), before);
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers = {"Import Anyway"};
+        QPointer<WinImportPayPalHistoryPage> guard(w);
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 0 AND TransactionAttachedTo = -2 "
+                                "AND DateCreated = '2026-01-15 00:00:00'"),
+                 2);
+        // The empty payee cell gives no person.
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Payee = 0 OR Payee IS NULL"), 1);
+    }
+
+    void paypalFailedInsertKeepsEverything()
+    {
+        const Accounts a = addAccounts();
+        ModPrefs::PayPalImportSettings = QStringLiteral("%1/%2/%3/---").arg(a.bank).arg(a.income).arg(a.fees);
+        const QString pref = ModPrefs::PayPalImportSettings;
+        WinImportPayPalHistoryPage* w = openPayPal();
+        toStepThree(w, paypalText(QStringLiteral("\n")) + QStringLiteral("Mar 6, 2015\tCy\t$3\t-$0.1\n"));
+        QCOMPARE(PastedImportWindows::chosenAccount(w->CombPPAccount()), a.bank);
+        const QString before = snapshot();
+        // The third fee line is refused.
+        Fixture::exec("CREATE TEMP TRIGGER f BEFORE INSERT ON main.Transactions WHEN NEW.TransactionAttachedTo > 0 AND "
+                      "(SELECT COUNT(*) FROM main.Transactions WHERE TransactionAttachedTo > 0) >= 2 "
+                      "BEGIN SELECT RAISE(ABORT, 'injected'); END");
+        TestEnv::prompter().answers = {"Import Anyway"}; // the heading row's Gross
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isImporting(), 10000);
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(ModPrefs::PayPalImportSettings, pref);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
+        QVERIFY(!TestEnv::prompter().lastMessage().contains(QStringLiteral("Imported")));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->PagePanel1()->currentIndex(), 2);
+        QVERIFY(w->PushButton1()->isEnabled());
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    void paypalRemovedAccountSelectsNothing()
+    {
+        const Accounts a = addAccounts();
+        ModPrefs::PayPalImportSettings = QStringLiteral("%1/%2/9999---abc").arg(a.bank).arg(a.income);
+        Fixture::exec("DELETE FROM Accounts WHERE ID = ?", {a.bank});
+        WinImportPayPalHistoryPage* w = openPayPal();
+        toStepThree(w, paypalText(QStringLiteral("\n")));
+        QCOMPARE(PastedImportWindows::chosenAccount(w->CombPPAccount()), -1);
+        QCOMPARE(PastedImportWindows::chosenAccount(w->CombINCaccount()), a.income);
+        QCOMPARE(PastedImportWindows::chosenAccount(w->CombFeesAccount()), -1);
+        QCOMPARE(w->Canvas(0)->property("backdrop").toString(), QStringLiteral("problem"));
+        QCOMPARE(w->Canvas(1)->property("backdrop").toString(), QStringLiteral("success"));
+    }
+
+    void paypalNoRowsMessage()
+    {
+        WinImportPayPalHistoryPage* w = openPayPal();
+        w->EditField1()->setPlainText(QStringLiteral("only\nlines without tabs"));
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QCOMPARE(w->PagePanel1()->currentIndex(), 1);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("You have no data entered. You cannot continue!")));
+    }
+
+    // ---- the Braintree window ------------------------------------------------------------
+
+    void braintreeWindow()
+    {
+        TestEnv::clock().set(QDateTime(QDate(2014, 6, 1), QTime(9, 0)));
+        WinImportBraintree* w = openBraintree();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Braintree Import"));
+        QCOMPARE(w->findChild<QWidget*>(QStringLiteral("ContentArea"))->size(), QSize(944, 616));
+        QCOMPARE(w->TXYear()->text(), QStringLiteral("2014"));
+        QCOMPARE(w->TextField1()->text(), QStringLiteral("9"));
+        QVERIFY(w->PushButton1()->isDefault());
+        QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$23.75");
+        lines += payoutLines("Jan 6", "$10.00", "(0.50)", "$0.00", "$9.50");
+        lines += payoutLines("Jan 7", "$1.00", "(0.10)", "$0.00", "$0.90");
+        w->TextArea1()->setPlainText(lines.join(u'\n'));
+        QTRY_COMPARE(w->Listbox1()->ListCount(), 3);
+        QCOMPARE(w->Listbox1()->Cell(0, 1), QStringLiteral("25.00"));
+        QCOMPARE(w->Listbox1()->Cell(0, 2), QStringLiteral("1.25"));
+        // Tab only moves the focus; Delete removes the selected rows.
+        w->Listbox1()->setFocus();
+        w->Listbox1()->SetListIndex(1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(w->Listbox1()->ListCount(), 3);
+        w->Listbox1()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCOMPARE(w->Listbox1()->ListCount(), 2);
+        QCOMPARE(w->payouts().size(), 2);
+        QCOMPARE(w->payouts()[1].date, QStringLiteral("Jan7"));
+        // A count that is no whole number from 5 to 99 lists nothing.
+        for (const char* bad : {"0", "-1", "1e9", "abc"}) {
+            w->TextField1()->setText(QString::fromLatin1(bad));
+            QTRY_COMPARE(w->Listbox1()->ListCount(), 0);
+            QVERIFY(!w->TextField1()->styleSheet().isEmpty());
+        }
+        w->TextField1()->setText(QStringLiteral("8"));
+        QTest::mouseClick(w->UpArrow(), Qt::LeftButton);
+        QCOMPARE(w->TextField1()->text(), QStringLiteral("9"));
+        QTRY_COMPARE(w->Listbox1()->ListCount(), 3); // removed rows come back
+        QVERIFY(w->TextField1()->styleSheet().isEmpty());
+    }
+
+    void braintreeEndToEnd()
+    {
+        TestEnv::clock().set(QDateTime(QDate(2014, 6, 1), QTime(9, 0)));
+        const Accounts a = addAccounts();
+        const qint64 braintree = Fixture::addPerson(QStringLiteral("Braintree"));
+        WinImportBraintree* w = openBraintree();
+        QPointer<WinImportBraintree> guard(w);
+        QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$23.75");
+        lines += payoutLines("3/15", "$10.00", "(0.00)", "$0.00", "$10.00");
+        w->TextArea1()->setPlainText(lines.join(u'\n') + u'\n');
+        QTRY_COMPARE(w->Listbox1()->ListCount(), 2);
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QCOMPARE(w->PagePanel1()->currentIndex(), 2);
+        chooseAll(w->CombPPAccount(), w->CombINCaccount(), w->CombFeesAccount(), a);
+        // A year that is not four digits stops with a message.
+        w->TXYear()->setText(QStringLiteral("20x4"));
+        const QString before = snapshot();
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("four digits")));
+        QCOMPARE(snapshot(), before);
+        TestEnv::prompter().reset();
+        w->TXYear()->setText(QStringLiteral("2014"));
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Imported 2 Item(s).")});
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 4);
+        const qint64 gross = Fixture::count("SELECT ID FROM Transactions WHERE Amount = 25");
+        QCOMPARE(Fixture::transactionColumn(gross, "DateCreated").toString(), QStringLiteral("2014-01-05 00:00:00"));
+        QCOMPARE(Fixture::transactionColumn(gross, "Payee").toLongLong(), braintree);
+        QCOMPARE(Fixture::transactionColumn(gross, "TransactionAttachedTo").toLongLong(), -2);
+        const qint64 fee = Fixture::count("SELECT ID FROM Transactions WHERE Amount = -1.25");
+        QCOMPARE(Fixture::transactionColumn(fee, "TransactionAttachedTo").toLongLong(), gross);
+        QCOMPARE(Fixture::transactionColumn(fee, "AccountFrom").toLongLong(), a.fees);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 0 AND AccountFrom = ?", {a.fees}), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated = '2014-03-15 00:00:00'"), 2);
+        QCOMPARE(ModPrefs::PayPalImportSettings, QStringLiteral("%1/%2/%3/---").arg(a.bank).arg(a.income).arg(a.fees));
+        // The bank account was recalculated after the commit.
+        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QCOMPARE(Fixture::accountColumn(a.bank, "CurrentBalance").toDouble(), 33.75);
+    }
+
+    void braintreeQuestions()
+    {
+        const Accounts a = addAccounts();
+        ModPrefs::PayPalImportSettings = QStringLiteral("%1/%2/%3/---Date/").arg(a.bank).arg(a.income).arg(a.fees);
+        WinImportBraintree* w = openBraintree();
+        QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$99.00"); // net differs
+        lines += payoutLines("Jan 6", "abc", "(0.50)", "$1.00", "$0.50");             // gross does not read
+        w->TextArea1()->setPlainText(lines.join(u'\n'));
+        QTRY_COMPARE(w->Listbox1()->ListCount(), 2);
+        QCOMPARE(w->Listbox1()->Row(0)->foreground(0).color(), QColor(190, 0, 0));
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        const QString before = snapshot();
+        TestEnv::prompter().answers = {"Import Anyway", "Cancel"};
+        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QCOMPARE(TestEnv::prompter().asked.size(), 2);
+        QVERIFY(TestEnv::prompter().asked[0].explanation.startsWith(QStringLiteral("Row 2: \"abc\"")));
+        QVERIFY(TestEnv::prompter().asked[1].explanation.startsWith(QStringLiteral("Row 1: 25.00 - 1.25")));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(!w->isImporting());
+    }
+
+    void balanceYearRule()
+    {
+        PastedImport::WriteResult r;
+        QCOMPARE(PastedImport::balanceYear(r), -2);
+        r.fiscalYears = {2014};
+        QCOMPARE(PastedImport::balanceYear(r), 2014);
+        r.fiscalYears = {2014, 2015};
+        QCOMPARE(PastedImport::balanceYear(r), -2);
+    }
+};
+
+QM_TEST_MAIN(TestImportPaste)
+#include "tst_importpaste.moc"
