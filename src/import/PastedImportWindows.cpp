@@ -1,17 +1,25 @@
 #include "import/PastedImportWindows.h"
 
 #include "app/AppCommands.h"
+#include "app/MenuBar1.h"
+#include "controls/SelectAllTextArea.h"
 #include "import/PastedStatementImport.h"
 #include "import/WinImportBraintree.h"
 #include "import/WinImportPayPalHistoryPage.h"
 #include "mainwindow/InterfacePictures.h"
 #include "model/Globals.h"
 #include "model/localizations.h"
+#include "platform/AnchorLayout.h"
 #include "platform/Prompter.h"
 #include "prefs/ModPrefs.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
@@ -115,3 +123,143 @@ void finishImport(const qint64 accounts[3], qint64 year, const QStringList& type
 }
 
 } // namespace PastedImportWindows
+
+// ---- the shared window -----------------------------------------------------------------------
+
+PastedImportWindow::PastedImportWindow(const QString& objectName, const QString& title, QSize designed, QSize minimum)
+    : QDialog(nullptr)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(objectName);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
+    setModal(false);
+    setWindowTitle(title);
+    m_content = MenuBar1::instance().createContentArea(this, designed, minimum);
+    m_layout = new AnchorLayout(m_content, designed);
+}
+
+void PastedImportWindow::place(QWidget* w, const char* name, int left, int top, int width, int height,
+                               const char* locks)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    m_layout->place(w, left, top, width, height, QString::fromLatin1(locks));
+}
+
+void PastedImportWindow::createPages(int width, int height)
+{
+    m_pages = new QStackedWidget(m_content);
+    place(m_pages, "PagePanel1", 0, 0, width, height, "LTRB");
+    for (QWidget*& p : m_page) {
+        p = new QWidget(m_pages);
+        m_pages->addWidget(p);
+    }
+}
+
+void PastedImportWindow::createAccountChoices(QWidget* page, const ChoiceLayout& at)
+{
+    static const char* const comboNames[3] = {"CombPPAccount", "CombINCaccount", "CombFeesAccount"};
+    static const char* const labelNames[3] = {"StaticText7", "StaticText8", "StaticText9"};
+    static const char* const canvasNames[3] = {"Canvas1", "Canvas2", "Canvas3"};
+    auto sized = [&at](QWidget* w) {
+        if (at.textSize > 0) {
+            QFont f = w->font();
+            f.setPointSize(at.textSize);
+            w->setFont(f);
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        m_combos[i] = new QComboBox(page);
+        m_combos[i]->setEditable(true);
+        m_combos[i]->setInsertPolicy(QComboBox::NoInsert);
+        m_combos[i]->completer()->setCompletionMode(QCompleter::InlineCompletion);
+        sized(m_combos[i]);
+        place(m_combos[i], comboNames[i], at.comboLeft, at.comboTops[i], 190, 20, "LT");
+        connect(m_combos[i], &QComboBox::currentIndexChanged, this, [this] { CombAccount_Change(); });
+        connect(m_combos[i], &QComboBox::editTextChanged, this, [this] { CombAccount_Change(); });
+        auto* label = new QLabel(QString::fromLatin1(at.labelTexts[i]), page);
+        sized(label);
+        place(label, labelNames[i], at.labelLeft, at.labelTops[i], 131, 20, "LT");
+        m_canvases[i] = new QLabel(page);
+        m_canvases[i]->setFocusPolicy(Qt::NoFocus);
+        place(m_canvases[i], canvasNames[i], at.canvasLeft, at.canvasTops[i], 16, 16, "LT");
+    }
+}
+
+void PastedImportWindow::refuseLargePastes(SelectAllTextArea* field)
+{
+    field->acceptPaste = [this](const QString& text) {
+        if (!PastedImport::tooLarge(text))
+            return true;
+        prompter().msgBox(PastedImport::tooLargeMessage(), QString(), this);
+        return false;
+    };
+}
+
+void PastedImportWindow::createProgress(int left, int top)
+{
+    m_progress = new QProgressBar(m_content);
+    m_progress->setTextVisible(false);
+    place(m_progress, "ProgressImport", left, top, 300, 16, "LB");
+    m_progress->hide();
+}
+
+void PastedImportWindow::loadaccounts()
+{
+    PastedImportWindows::loadAccountChoices(m_combos);
+    updatestatusicons(false);
+}
+
+bool PastedImportWindow::updatestatusicons(bool showMessages)
+{
+    return PastedImportWindows::checkAccountChoices(m_combos, m_canvases, statusesokay, showMessages, this);
+}
+
+void PastedImportWindow::startImport(PastedImport::Plan plan)
+{
+    for (int i = 0; i < 3; ++i)
+        m_accounts[i] = PastedImportWindows::chosenAccount(m_combos[i]);
+    plan.bank = m_accounts[0];
+    plan.income = m_accounts[1];
+    plan.fees = m_accounts[2];
+    m_runner.onProgress = [this](int done, int total) {
+        m_progress->setMaximum(std::max(total, 1));
+        m_progress->setValue(done);
+    };
+    m_runner.onDone = [this](bool ok, const PastedImport::WriteResult& result, const Db::WriteError& error) {
+        setBusy(false);
+        if (!ok) {
+            Db::reportError(error.code, error.message);
+            return; // nothing stored; the window stays on its account page
+        }
+        imported(result);
+    };
+    m_progress->setMaximum(std::max(int(plan.payments.size()), 1));
+    m_progress->setValue(0);
+    setBusy(true);
+    m_runner.start(std::move(plan));
+}
+
+void PastedImportWindow::setBusy(bool busy)
+{
+    m_pages->setEnabled(!busy);
+    m_progress->setVisible(busy);
+}
+
+void PastedImportWindow::closeEvent(QCloseEvent* e)
+{
+    // The rows being written are stored whole or not at all: the window waits for them.
+    if (isImporting()) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void PastedImportWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        e->accept(); // no cancel button: only the close box cancels
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

@@ -1,14 +1,22 @@
 #pragma once
+#include "import/PastedStatementImport.h"
+
+#include <QDialog>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
+class AnchorLayout;
 class QComboBox;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QLabel;
 class QWidget;
+class SelectAllTextArea;
 
 // The windows of the pasted statement imports: their menu commands, and the steps the
 // PayPal and Braintree windows share (the three account choices, the question about cells
@@ -45,3 +53,65 @@ void removeRows(QTreeWidget* list, const QSet<QTreeWidgetItem*>& gone);
 void finishImport(const qint64 accounts[3], qint64 year, const QStringList& types, int count, QWidget* parent);
 
 } // namespace PastedImportWindows
+
+// What the two import windows share: a plain document window with the menu bar over its
+// content, a page panel, a step button, the three account choices with their status marks,
+// and the writing on a worker with a progress bar. While the rows are written the window
+// keeps its pages disabled and cannot be closed; Escape presses no button.
+class PastedImportWindow : public QDialog {
+    Q_OBJECT
+public:
+    bool statusesokay[3] = {false, false, false};
+
+    QStackedWidget* PagePanel1() const { return m_pages; }
+    QComboBox* CombPPAccount() const { return m_combos[0]; }
+    QComboBox* CombINCaccount() const { return m_combos[1]; }
+    QComboBox* CombFeesAccount() const { return m_combos[2]; }
+    QLabel* Canvas(int i) const { return m_canvases[i]; }
+    QProgressBar* ProgressImport() const { return m_progress; }
+
+    // Fills the three boxes from the preference and updates the marks.
+    void loadaccounts();
+    // The account checks (messages when asked); true when all three pass.
+    bool updatestatusicons(bool showMessages);
+    // The shared change handler of the three boxes.
+    void CombAccount_Change() { updatestatusicons(false); }
+    bool isImporting() const { return m_runner.running(); }
+
+protected:
+    PastedImportWindow(const QString& objectName, const QString& title, QSize designed, QSize minimum);
+
+    // Where the account choices lie on their page.
+    struct ChoiceLayout {
+        int labelLeft, comboLeft, canvasLeft;
+        int labelTops[3], comboTops[3], canvasTops[3];
+        const char* labelTexts[3];
+        int textSize; // 0: the window's
+    };
+    void place(QWidget* w, const char* name, int left, int top, int width, int height, const char* locks);
+    // The page panel of three pages at the window's design rectangle.
+    void createPages(int width, int height);
+    void createAccountChoices(QWidget* page, const ChoiceLayout& at);
+    // The paste field refuses a paste that is too large, with its message.
+    void refuseLargePastes(SelectAllTextArea* field);
+    void createProgress(int left, int top);
+    // Writes the plan into the three chosen accounts on a worker; afterwards imported() on
+    // success, else the failure is shown and the window stays as it is.
+    void startImport(PastedImport::Plan plan);
+    virtual void imported(const PastedImport::WriteResult& result) = 0;
+    // The controls that go idle while the rows are written, besides the pages.
+    virtual void setBusy(bool busy);
+
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+    QWidget* m_content = nullptr;
+    AnchorLayout* m_layout = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_page[3] = {nullptr, nullptr, nullptr};
+    QComboBox* m_combos[3] = {nullptr, nullptr, nullptr};
+    QLabel* m_canvases[3] = {nullptr, nullptr, nullptr};
+    QProgressBar* m_progress = nullptr;
+    qint64 m_accounts[3] = {-1, -1, -1}; // the choices of the running import
+    PastedImport::Runner m_runner{this};
+};

@@ -43,18 +43,13 @@ WinImportBraintree* WinImportBraintree::instance()
 
 WinImportBraintree* WinImportBraintree::existing() { return g_instance; }
 
-WinImportBraintree::WinImportBraintree(QWidget* parent) : QDialog(parent)
+WinImportBraintree::WinImportBraintree(QWidget*)
+    : PastedImportWindow(QStringLiteral("WinImportBraintree"), QStringLiteral("Braintree Import"), QSize(944, 616),
+                         QSize(64, 64))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("WinImportBraintree"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
-    setModal(false);
-    setWindowTitle(QStringLiteral("Braintree Import"));
-    m_content = MenuBar1::instance().createContentArea(this, QSize(944, 616), QSize(64, 64));
     QFont f = m_content->font();
     f.setPointSize(12);
     m_content->setFont(f);
-    m_layout = new AnchorLayout(m_content, QSize(944, 616));
     m_rebuild = new QTimer(this);
     m_rebuild->setSingleShot(true);
     connect(m_rebuild, &QTimer::timeout, this, [this] { LoadListFromText(); });
@@ -71,10 +66,6 @@ WinImportBraintree::~WinImportBraintree()
 void WinImportBraintree::CreateControls()
 {
     QWidget* c = m_content;
-    auto place = [this](QWidget* w, const char* name, int l, int t, int wd, int h, const char* locks) {
-        w->setObjectName(QString::fromLatin1(name));
-        m_layout->place(w, l, t, wd, h, QString::fromLatin1(locks));
-    };
     auto sized = [](QWidget* w, int points) {
         QFont f = w->font();
         f.setPointSize(points);
@@ -85,47 +76,16 @@ void WinImportBraintree::CreateControls()
     m_continue->setDefault(true);
     place(m_continue, "PushButton1", 844, 576, 80, 20, "RB");
     connect(m_continue, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
-    m_pages = new QStackedWidget(c);
-    place(m_pages, "PagePanel1", 0, 0, 944, 575, "LTRB");
-    QWidget* pages[3];
-    for (QWidget*& p : pages) {
-        p = new QWidget(m_pages);
-        m_pages->addWidget(p);
-    }
+    createPages(944, 575);
+    QWidget* const* pages = m_page;
 
     m_paste = new SelectAllTextArea(pages[0]);
     place(m_paste, "TextArea1", 20, 52, 832, 223, "LTRB");
-    m_paste->acceptPaste = [this](const QString& text) {
-        if (!PastedImport::tooLarge(text))
-            return true;
-        prompter().msgBox(PastedImport::tooLargeMessage(), QString(), this);
-        return false;
-    };
+    refuseLargePastes(m_paste);
     connect(m_paste, &QPlainTextEdit::textChanged, this, [this] { TextArea1_TextChange(); });
 
-    const char* comboNames[3] = {"CombPPAccount", "CombINCaccount", "CombFeesAccount"};
-    const int tops[3] = {188, 218, 250};
-    const char* labelNames[3] = {"StaticText7", "StaticText8", "StaticText9"};
-    const char* labelTexts[3] = {"Bank Account:", "Income Account:", "Fees Account:"};
-    const int labelTops[3] = {187, 218, 250};
-    const char* canvasNames[3] = {"Canvas1", "Canvas2", "Canvas3"};
-    const int canvasTops[3] = {191, 221, 253};
-    for (int i = 0; i < 3; ++i) {
-        m_combos[i] = new QComboBox(pages[2]);
-        m_combos[i]->setEditable(true);
-        m_combos[i]->setInsertPolicy(QComboBox::NoInsert);
-        m_combos[i]->completer()->setCompletionMode(QCompleter::InlineCompletion);
-        sized(m_combos[i], 10);
-        place(m_combos[i], comboNames[i], 384, tops[i], 190, 20, "LT");
-        connect(m_combos[i], &QComboBox::currentIndexChanged, this, [this] { CombAccount_Change(); });
-        connect(m_combos[i], &QComboBox::editTextChanged, this, [this] { CombAccount_Change(); });
-        auto* label = new QLabel(QString::fromLatin1(labelTexts[i]), pages[2]);
-        sized(label, 10);
-        place(label, labelNames[i], 241, labelTops[i], 131, 20, "LT");
-        m_canvases[i] = new QLabel(pages[2]);
-        m_canvases[i]->setFocusPolicy(Qt::NoFocus);
-        place(m_canvases[i], canvasNames[i], 579, canvasTops[i], 16, 16, "LT");
-    }
+    createAccountChoices(pages[2], ChoiceLayout{241, 384, 579, {187, 218, 250}, {188, 218, 250}, {191, 221, 253},
+                                                {"Bank Account:", "Income Account:", "Fees Account:"}, 10});
     m_year = new QLineEdit(pages[2]);
     place(m_year, "TXYear", 384, 101, 80, 22, "LT");
     auto* yearLabel = new QLabel(QStringLiteral("Year:"), pages[2]);
@@ -171,10 +131,7 @@ void WinImportBraintree::CreateControls()
     place(m_remove, "PushButton2", 20, 547, 94, 20, "LB");
     connect(m_remove, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
 
-    m_progress = new QProgressBar(c);
-    m_progress->setTextVisible(false);
-    place(m_progress, "ProgressImport", 20, 578, 300, 16, "LB");
-    m_progress->hide();
+    createProgress(20, 578);
 
     // The keyboard order of each page, then the step button.
     QWidget::setTabOrder(m_paste, m_list);
@@ -284,17 +241,6 @@ void WinImportBraintree::PushButton1_Action()
     doimport();
 }
 
-void WinImportBraintree::loadaccounts()
-{
-    PastedImportWindows::loadAccountChoices(m_combos);
-    updatestatusicons(false);
-}
-
-bool WinImportBraintree::updatestatusicons(bool showMessages)
-{
-    return PastedImportWindows::checkAccountChoices(m_combos, m_canvases, statusesokay, showMessages, this);
-}
-
 void WinImportBraintree::doimport()
 {
     App().addcurrentmethod(QStringLiteral("2710601"));
@@ -344,56 +290,17 @@ void WinImportBraintree::doimport()
                                           "lines of every later payout.")),
             this))
         return;
-    for (int i = 0; i < 3; ++i)
-        m_accounts[i] = PastedImportWindows::chosenAccount(m_combos[i]);
-    plan.bank = m_accounts[0];
-    plan.income = m_accounts[1];
-    plan.fees = m_accounts[2];
-    setBusy(true);
-    m_runner.onProgress = [this](int done, int total) {
-        m_progress->setMaximum(std::max(total, 1));
-        m_progress->setValue(done);
-    };
-    m_runner.onDone = [this](bool ok, const PastedImport::WriteResult& result, const Db::WriteError& error) {
-        importFinished(ok, result, error);
-    };
-    m_progress->setMaximum(std::max(int(plan.payments.size()), 1));
-    m_progress->setValue(0);
-    m_runner.start(std::move(plan));
+    startImport(std::move(plan));
 }
 
-void WinImportBraintree::importFinished(bool ok, const PastedImport::WriteResult& result, const Db::WriteError& error)
+void WinImportBraintree::imported(const PastedImport::WriteResult& result)
 {
-    setBusy(false);
-    if (!ok) {
-        Db::reportError(error.code, error.message);
-        return; // nothing stored; the window stays on its account page
-    }
     PastedImportWindows::finishImport(m_accounts, PastedImport::balanceYear(result), {}, result.written, this);
     close();
 }
 
 void WinImportBraintree::setBusy(bool busy)
 {
-    m_pages->setEnabled(!busy);
+    PastedImportWindow::setBusy(busy);
     m_continue->setEnabled(!busy);
-    m_progress->setVisible(busy);
-}
-
-void WinImportBraintree::closeEvent(QCloseEvent* e)
-{
-    if (isImporting()) {
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
-}
-
-void WinImportBraintree::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }

@@ -46,20 +46,15 @@ WinImportPayPalHistoryPage* WinImportPayPalHistoryPage::instance()
 
 WinImportPayPalHistoryPage* WinImportPayPalHistoryPage::existing() { return g_instance; }
 
-WinImportPayPalHistoryPage::WinImportPayPalHistoryPage(QWidget* parent) : QDialog(parent)
+WinImportPayPalHistoryPage::WinImportPayPalHistoryPage(QWidget*)
+    : PastedImportWindow(QStringLiteral("WinImportPayPalHistoryPage"), QString::fromUtf8(kTitle), QSize(737, 557),
+                         QSize(650, 520))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("WinImportPayPalHistoryPage"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
-    setModal(false);
-    setWindowTitle(QString::fromUtf8(kTitle));
-    m_content = MenuBar1::instance().createContentArea(this, QSize(737, 557), QSize(650, 520));
     m_content->setMaximumSize(900, 750);
     layout()->setSizeConstraint(QLayout::SetMinAndMaxSize);
     QFont f = m_content->font();
     f.setPointSize(10);
     m_content->setFont(f);
-    m_layout = new AnchorLayout(m_content, QSize(737, 557));
     CreateControls();
     updatetitle(); // the Open event
 }
@@ -73,10 +68,6 @@ WinImportPayPalHistoryPage::~WinImportPayPalHistoryPage()
 void WinImportPayPalHistoryPage::CreateControls()
 {
     QWidget* c = m_content;
-    auto place = [this](QWidget* w, const char* name, int l, int t, int wd, int h, const char* locks) {
-        w->setObjectName(QString::fromLatin1(name));
-        m_layout->place(w, l, t, wd, h, QString::fromLatin1(locks));
-    };
     auto heading = [](QLabel* label) {
         QFont hf = label->font();
         hf.setPointSize(12);
@@ -91,23 +82,13 @@ void WinImportPayPalHistoryPage::CreateControls()
     m_previous = new LocalizedPushButton(QStringLiteral("Previous"), c);
     place(m_previous, "PushButton3", 545, 517, 80, 20, "RB");
     connect(m_previous, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
-    m_pages = new QStackedWidget(c);
-    place(m_pages, "PagePanel1", 0, 0, 737, 505, "LTRB");
-    QWidget* pages[3];
-    for (QWidget*& p : pages) {
-        p = new QWidget(m_pages);
-        m_pages->addWidget(p);
-    }
+    createPages(737, 505);
+    QWidget* const* pages = m_page;
 
     // Step 1: the paste.
     m_paste = new SelectAllTextArea(pages[0]);
     place(m_paste, "EditField1", 20, 106, 697, 394, "LTRB");
-    m_paste->acceptPaste = [this](const QString& text) {
-        if (!PastedImport::tooLarge(text))
-            return true;
-        prompter().msgBox(PastedImport::tooLargeMessage(), QString(), this);
-        return false;
-    };
+    refuseLargePastes(m_paste);
     auto* st1 = new LocalizedStaticText(
         QStringLiteral("Copy and paste your PayPal history or recent activity into the box below."), pages[0]);
     heading(st1);
@@ -170,33 +151,11 @@ void WinImportPayPalHistoryPage::CreateControls()
     place(m_types, "PopupMenu1", 374, 345, 187, 20, "LT");
     connect(m_types, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
 
-    const char* comboNames[3] = {"CombPPAccount", "CombINCaccount", "CombFeesAccount"};
-    const int comboTops[3] = {104, 134, 166};
-    const char* labelNames[3] = {"StaticText7", "StaticText8", "StaticText9"};
-    const char* labelTexts[3] = {"PayPal Account:", "Income Account:", "PayPal Fees Account:"};
-    const int labelTops[3] = {103, 134, 166};
-    const char* canvasNames[3] = {"Canvas1", "Canvas2", "Canvas3"};
-    const int canvasTops[3] = {106, 136, 168};
-    QLabel* labels[3];
-    for (int i = 0; i < 3; ++i) {
-        m_combos[i] = new QComboBox(pages[2]);
-        m_combos[i]->setEditable(true);
-        m_combos[i]->setInsertPolicy(QComboBox::NoInsert);
-        m_combos[i]->completer()->setCompletionMode(QCompleter::InlineCompletion);
-        place(m_combos[i], comboNames[i], 163, comboTops[i], 190, 20, "LT");
-        connect(m_combos[i], &QComboBox::currentIndexChanged, this, [this] { CombAccount_Change(); });
-        connect(m_combos[i], &QComboBox::editTextChanged, this, [this] { CombAccount_Change(); });
-        labels[i] = new QLabel(QString::fromLatin1(labelTexts[i]), pages[2]);
-        place(labels[i], labelNames[i], 20, labelTops[i], 131, 20, "LT");
-        m_canvases[i] = new QLabel(pages[2]);
-        place(m_canvases[i], canvasNames[i], 367, canvasTops[i], 16, 16, "LT");
-    }
+    createAccountChoices(pages[2], ChoiceLayout{20, 163, 367, {103, 134, 166}, {104, 134, 166}, {106, 136, 168},
+                                                {"PayPal Account:", "Income Account:", "PayPal Fees Account:"}, 0});
 
     // Shown while the rows are written.
-    m_progress = new QProgressBar(c);
-    m_progress->setTextVisible(false);
-    place(m_progress, "ProgressImport", 20, 519, 300, 16, "LB");
-    m_progress->hide();
+    createProgress(20, 519);
 
     // The keyboard order: each page by its ranks, then Next and Previous.
     QWidget::setTabOrder(m_paste, m_rows);
@@ -391,22 +350,6 @@ int WinImportPayPalHistoryPage::getdatacolumn(const QString& type) const
 
 // ---- accounts ------------------------------------------------------------------------------
 
-void WinImportPayPalHistoryPage::loadaccounts()
-{
-    PastedImportWindows::loadAccountChoices(m_combos);
-    updatestatusicons(false);
-}
-
-qint64 WinImportPayPalHistoryPage::chosenAccount(const QComboBox* combo)
-{
-    return PastedImportWindows::chosenAccount(combo);
-}
-
-bool WinImportPayPalHistoryPage::updatestatusicons(bool showMessages)
-{
-    return PastedImportWindows::checkAccountChoices(m_combos, m_canvases, statusesokay, showMessages, this);
-}
-
 // ---- warnings and import -------------------------------------------------------------------
 
 bool WinImportPayPalHistoryPage::showactualwarning(const QString& message, const QString& explanation)
@@ -479,34 +422,13 @@ void WinImportPayPalHistoryPage::doimport()
                 getlocalstring(QStringLiteral("Import Anyway dates such rows today and takes 0 for such amounts.")), this))
             return;
     }
-    for (int i = 0; i < 3; ++i)
-        m_accounts[i] = chosenAccount(m_combos[i]);
-    plan.bank = m_accounts[0];
-    plan.income = m_accounts[1];
-    plan.fees = m_accounts[2];
     plan.withFees = splittingwithfees;
     plan.withPayees = columns.payee >= 0;
-    setBusy(true);
-    m_runner.onProgress = [this](int done, int total) {
-        m_progress->setMaximum(std::max(total, 1));
-        m_progress->setValue(done);
-    };
-    m_runner.onDone = [this](bool ok, const PastedImport::WriteResult& result, const Db::WriteError& error) {
-        importFinished(ok, result, error);
-    };
-    m_progress->setMaximum(std::max(int(plan.payments.size()), 1));
-    m_progress->setValue(0);
-    m_runner.start(std::move(plan));
+    startImport(std::move(plan));
 }
 
-void WinImportPayPalHistoryPage::importFinished(bool ok, const PastedImport::WriteResult& result,
-                                                const Db::WriteError& error)
+void WinImportPayPalHistoryPage::imported(const PastedImport::WriteResult& result)
 {
-    setBusy(false);
-    if (!ok) {
-        Db::reportError(error.code, error.message);
-        return; // nothing stored; the window stays on its account page
-    }
     QStringList types;
     for (int r = 0; r < m_columns->ListCount(); ++r)
         types.append(columnType(r));
@@ -516,27 +438,7 @@ void WinImportPayPalHistoryPage::importFinished(bool ok, const PastedImport::Wri
 
 void WinImportPayPalHistoryPage::setBusy(bool busy)
 {
-    m_pages->setEnabled(!busy);
+    PastedImportWindow::setBusy(busy);
     m_next->setEnabled(!busy);
     m_previous->setEnabled(!busy);
-    m_progress->setVisible(busy);
-}
-
-void WinImportPayPalHistoryPage::closeEvent(QCloseEvent* e)
-{
-    // The rows being written are stored whole or not at all: the window waits for them.
-    if (isImporting()) {
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
-}
-
-void WinImportPayPalHistoryPage::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Escape) {
-        e->accept(); // no cancel button: only the close box cancels
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }

@@ -76,14 +76,15 @@ QStringList payoutLines(const QString& date, const QString& gross1, const QStrin
 class TestImportPaste : public QObject {
     Q_OBJECT
 
+    // The window in front with the focus, so keys reach its focused control; nullptr when it
+    // never became active.
     template <class W>
     static W* active(W* w)
     {
-        if (w) {
-            QApplication::setActiveWindow(w);
-            QTest::qWaitForWindowActive(w);
-        }
-        return w;
+        if (!w)
+            return nullptr;
+        QApplication::setActiveWindow(w);
+        return QTest::qWaitForWindowActive(w) ? w : nullptr;
     }
     WinImportPayPalHistoryPage* openPayPal()
     {
