@@ -168,22 +168,18 @@ QVector<PastedImport::Payment> payments(const QVector<QStringList>& rows, const 
             else if (read == CellRead::Bad)
                 note(r, "Date", cells.value(columns.date));
         }
-        if (columns.gross >= 0) {
+        auto amount = [&](int column, const char* name, double& target) {
+            if (column < 0)
+                return;
             double v = 0;
-            const CellRead read = readAmount(cells.value(columns.gross), v);
+            const CellRead read = readAmount(cells.value(column), v);
             if (read == CellRead::Ok)
-                p.gross = v;
+                target = v;
             else if (read == CellRead::Bad)
-                note(r, "Gross", cells.value(columns.gross));
-        }
-        if (columns.fee >= 0) {
-            double v = 0;
-            const CellRead read = readAmount(cells.value(columns.fee), v);
-            if (read == CellRead::Ok)
-                p.fee = v;
-            else if (read == CellRead::Bad)
-                note(r, "Fee", cells.value(columns.fee));
-        }
+                note(r, name, cells.value(column));
+        };
+        amount(columns.gross, "Gross", p.gross);
+        amount(columns.fee, "Fee", p.fee);
         if (columns.payee >= 0)
             p.payee = cells.value(columns.payee);
         out.append(std::move(p));
