@@ -92,9 +92,12 @@ void BalanceRecalcWorker::work()
         THRcalculateAccountBalance next;
         {
             QMutexLocker lock(&q.mutex);
-            if (q.pending.empty() || stopRequested()) {
-                // Left when the connection closes: the accounts keep their "not computed"
-                // mark and are computed on their next use.
+            if (stopRequested()) {
+                // The connection closes: the waiting accounts keep their "not computed" mark
+                // and are computed on their next use.
+                q.pending.clear();
+            }
+            if (q.pending.empty()) {
                 --q.active;
                 return;
             }
@@ -224,18 +227,22 @@ bool WaitForBalanceThreads(int msecs)
     QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
     for (;;) {
         std::vector<BalanceRecalcWorker*> running;
+        bool idle = false;
         {
             QMutexLocker lock(&q.mutex);
             q.reapLocked();
-            if (q.pending.empty() && q.active == 0 && q.workers.empty())
-                return true;
+            idle = q.pending.empty() && q.active == 0;
             running = q.workers;
         }
         // Workers are deleted only under the queue's lock by reapLocked, called from here and
-        // from startRecalculation on this same (user-interface) thread, so none goes away here.
+        // from startRecalculation on the user-interface thread only, so none goes away here.
         for (BalanceRecalcWorker* w : running)
             if (!w->wait(deadline))
                 return false;
+        if (idle)
+            return true;
+        if (deadline.hasExpired())
+            return false;
     }
 }
 
