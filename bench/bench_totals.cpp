@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
+#include <atomic>
 
 using Bench::figure;
 
@@ -63,13 +64,13 @@ int main(int argc, char** argv)
         nameQuery.executeStep();
     });
 
-    double computedMs = -1;
+    // The worker's own end (its ready notice, on its thread): the bar's timer takes the
+    // figures at once, so polling the finished flag could miss it.
+    std::atomic<qint64> computedNs{-1};
     QEventLoop loop;
     QTimer check;
     check.setInterval(5);
     QObject::connect(&check, &QTimer::timeout, [&] {
-        if (computedMs < 0 && bar.myThr && bar.myThr->hasFinished.load())
-            computedMs = total.nsecsElapsed() / 1e6;
         if (!bar.IsLoading)
             loop.quit();
     });
@@ -80,9 +81,18 @@ int main(int argc, char** argv)
     total.start();
     bar.LoadTotals(true);
     const double startMs = total.nsecsElapsed() / 1e6;
+    if (bar.myThr)
+        QObject::connect(
+            bar.myThr.data(), &WorkerThread::resultsReady, bar.myThr.data(),
+            [&] {
+                qint64 expected = -1;
+                computedNs.compare_exchange_strong(expected, total.nsecsElapsed());
+            },
+            Qt::DirectConnection);
     loop.exec();
     const double allMs = total.nsecsElapsed() / 1e6;
     const double longestStall = probe.stop();
+    const double computedMs = computedNs.load() < 0 ? -1 : double(computedNs.load()) / 1e6;
 
     if (bar.IsLoading) {
         std::fprintf(stderr, "figures did not arrive\n");

@@ -1,6 +1,8 @@
 #include "app/App.h"
 
+#include "model/ModDataDoers.h"
 #include "platform/Db.h"
+#include "platform/MethodTrail.h"
 
 #include <QPrinter>
 
@@ -12,10 +14,14 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
     Q_INIT_RESOURCE(quillmark);
     Db::setConnectionHolder(&OrdersDB);
     Db::setErrorSink([this](int code, const QString& message) { DisplayDatabaseError(false, code, message); });
+    MethodTrail::setSink([this](const QString& code) { addcurrentmethod(code); });
+    ModDataDoers::DateFormatUsed = 0;
 }
 
 QuillmarkApp::~QuillmarkApp()
 {
+    MethodTrail::setSink({});
+    ModDataDoers::DateFormatUsed = 2;
     Db::setErrorSink({});
     Db::setConnectionHolder(nullptr);
 }

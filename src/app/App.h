@@ -9,6 +9,9 @@
 #include <QVector>
 #include <SQLiteCpp/Database.h>
 #include <exception>
+
+#include "model/CompanySettings.h"
+#include "model/ModDataDoers.h"
 #include <memory>
 #include <optional>
 
@@ -33,14 +36,14 @@ public:
     QStringList AccountTypeNames;                // index = type number
     QVector<qint64> AccountTypeID;               // parallel to AccountTypeNames
     QStringList AccountAcceptableTransactions;   // ",0,1,2,..." per type
-    QVector<QVariant> CompanySettingDefaults;    // by index, see LoadCompanySettingDefaults
+    QVector<QVariant>& CompanySettingDefaults = Globals::CompanySettingDefaults; // see LoadCompanySettingDefaults
     QStringList DefaultPaymentMethods;
     std::unique_ptr<QPrinter> GlobalPageSetup;   // page setup of every print job
     bool ISLOCKED = false;                       // the password prompt is open
     QString ShortVersion = QStringLiteral("4.1.1"); // the running version ("b": a beta build)
     qint64 NonReleaseVersion = 2182;             // the build number
     bool HASOPENEDMAINWIN = false;
-    qint64 DATEFORMATUSED = 0;                   // 0: Qt's short-date reader, 2: ModDataDoers::validDate
+    qint64& DATEFORMATUSED = ModDataDoers::DateFormatUsed; // 0: Qt's short-date reader, 2: validDate
     const QString TransactionFieldsWithoutImage = QStringLiteral(
         "FiscalYear, ExchangeRate, ID, TransactionAttachedTo, AccountFrom, AccountTo, Payee, DateCreated, "
         "Amount, ExchangeRate, Currency, Reconciled, CheckNumber, Memo, PaymentMethod, BrackenwellID, "

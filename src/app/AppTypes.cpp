@@ -1,4 +1,6 @@
 #include "app/App.h"
+#include "model/AccountTypes.h"
+#include "model/CompanySettings.h"
 #include "model/localizations.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
@@ -9,30 +11,11 @@
 namespace {
 using localizations::getlocalstring;
 
-struct AccountTypeRow {
-    const char* name;
-    qint64 id;
-    const char* acceptable;
-};
-
-// Type number, name and the types it may exchange money with. The relation is symmetric.
-const AccountTypeRow kAccountTypes[] = {
-    {"Bank", 0, ",0,1,2,3,4,7,8,9,"},
-    {"Cash", 1, ",0,1,2,3,4,7,8,9,"},
-    {"Credit Card", 2, ",0,1,2,3,4,7,8,9,"},
-    {"Income", 3, ",0,1,2,5,6,7,8,"},
-    {"Expense", 4, ",0,1,2,5,6,7,8,"},
-    {"Accounts Receivable", 5, ",3,4,7,8,"},
-    {"Accounts Payable", 6, ",3,4,7,8,"},
-    {"Asset", 7, ",0,1,2,3,4,5,6,9,"},
-    {"Liability", 8, ",0,1,2,3,4,5,6,9,"},
-    {"Equity", 9, ",0,1,2,7,8,"},
-};
 } // namespace
 
 void QuillmarkApp::LoadAccountTypes()
 {
-    for (const AccountTypeRow& row : kAccountTypes) {
+    for (const AccountTypes::Row& row : AccountTypes::kRows) {
         AccountTypeNames.append(getlocalstring(QString::fromUtf8(row.name)));
         AccountTypeID.append(row.id);
         AccountAcceptableTransactions.append(QString::fromLatin1(row.acceptable));

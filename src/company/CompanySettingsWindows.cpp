@@ -2,6 +2,7 @@
 
 #include "app/AppCommands.h"
 #include "company/WinCompanySettings.h"
+#include "model/BalanceRebuild.h"
 
 namespace CompanySettingsWindows {
 
@@ -33,6 +34,9 @@ void refreshTransactionCount()
 
 void refreshCurrencies()
 {
+    // Whoever wrote the currencies may have changed how amounts convert: the stored balances
+    // are rebuilt whether or not the window is open.
+    BalanceRebuild::request();
     if (WinCompanySettings* w = WinCompanySettings::existing())
         w->loadcurrencylistbox();
 }

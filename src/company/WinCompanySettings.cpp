@@ -42,8 +42,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
@@ -1227,7 +1225,7 @@ void WinCompanySettings::DoAddPresetList()
     // One group: the set is added whole or, on a failure (reported), not at all.
     runGroup([leftOut] {
         SQLite::Database& db = Db::conn();
-        SQLite::Statement find(db, "SELECT ID FROM Accounts WHERE Name = ? ORDER BY ID LIMIT 1");
+        SQLite::Statement find(db, "SELECT ID, Type FROM Accounts WHERE Name = ? ORDER BY ID LIMIT 1");
         SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association) VALUES (?, ?, ?, ?)");
         qint64 parent = 0;
         for (const Preset& p : table) {
@@ -1237,8 +1235,11 @@ void WinCompanySettings::DoAddPresetList()
             find.reset();
             Db::bindText(find, 1, name);
             if (find.executeStep()) {
+                // An account of that name is on file: it is the parent of the sub-accounts below
+                // only when it is of the preset's type (a bank "Professional Fees" never takes
+                // expense accounts; they go to the top level then).
                 if (!p.subAccount)
-                    parent = find.getColumn(0).getInt64();
+                    parent = find.getColumn(1).getInt64() == p.type ? find.getColumn(0).getInt64() : 0;
                 continue;
             }
             ins.reset();
@@ -1444,6 +1445,7 @@ void WinCompanySettings::IRFloadall()
 void WinCompanySettings::IRFloadaccounts()
 {
     ListAccounts->isforsetup = true;
+    ListAccounts->blankAssociationIsNone = true;
     try {
         ListAccounts->LoadAccountTree(QString());
     } catch (const std::exception&) {
@@ -1999,48 +2001,51 @@ void WinCompanySettings::BBnewcurrency_Action()
 void WinCompanySettings::BBdeletecurrency_Action()
 {
     const int row = LBcurrencies->ListIndex();
-    if (row < 0 || LBcurrencies->ListCount() <= 1 || m_countingRemoval)
+    if (row < 0 || LBcurrencies->ListCount() <= 1 || (m_countingRemoval && m_removalCount && m_removalCount->isActive()))
         return;
     App().addcurrentmethod(QStringLiteral("1810508"));
     const QString id = LBcurrencies->Cell(row, 0);
     // What still names the currency is counted on a worker: a large file keeps the window usable.
     m_countingRemoval = true;
-    auto* watcher = new QFutureWatcher<QVector<qint64>>(this);
-    connect(watcher, &QFutureWatcher<QVector<qint64>>::finished, this, [this, watcher, id] {
-        watcher->deleteLater();
+    if (!m_removalCount) {
+        m_removalCount = new BackgroundJob<QVector<qint64>>(this);
+        m_removalCount->setPollInterval(100);
+        m_removalCount->reportErrors = false; // a failed count removes nothing, silently
+    }
+    auto counted = std::make_shared<QVector<qint64>>();
+    m_removalCount->onResult = [counted](QVector<qint64>& r) { *counted = std::move(r); };
+    m_removalCount->onFinished = [this, counted, id](BackgroundJobOutcome outcome, const QString&) {
+        const QVector<qint64> found = *counted;
         m_countingRemoval = false;
-        const QVector<qint64> counts = watcher->result();
-        if (counts.isEmpty())
-            return; // the count failed: nothing removed
-        const qint64 total = counts[0] + counts[1] + counts[2];
+        if (outcome != BackgroundJobOutcome::Done || found.size() != 3)
+            return; // the count failed or was cut short: nothing removed
+        const qint64 total = found[0] + found[1] + found[2];
         if (total > 0) {
             const QString remove = L("Remove");
             const QString answer = Prompter::instance().askButtons(
                 L("This currency is still in use. Remove it anyway?"),
-                QString::number(counts[0]) + L(" accounts, ") + QString::number(counts[1]) + L(" transactions and ") +
-                    QString::number(counts[2]) +
+                QString::number(found[0]) + L(" accounts, ") + QString::number(found[1]) + L(" transactions and ") +
+                    QString::number(found[2]) +
                     L(" recurring transactions use it; their amounts will count as the default currency's."),
                 {remove, L("Cancel")}, 1, Prompter::Icon::Caution, this);
             if (answer != remove)
                 return;
         }
         removeCurrency(id);
-    });
-    watcher->setFuture(QtConcurrent::run([id] {
+    };
+    m_removalCount->start([id](JobRun<QVector<qint64>>& run) {
         QVector<qint64> counts;
-        try {
-            for (const char* sql : {"SELECT COUNT(*) FROM Accounts WHERE Currency = ? COLLATE NOCASE",
-                                    "SELECT COUNT(*) FROM Transactions WHERE Currency = ? COLLATE NOCASE",
-                                    "SELECT COUNT(*) FROM RecurringTransactions WHERE Currency = ? COLLATE NOCASE"}) {
-                SQLite::Statement q(Db::conn(), sql);
-                Db::bindText(q, 1, id);
-                counts << (q.executeStep() ? q.getColumn(0).getInt64() : 0);
-            }
-        } catch (const std::exception&) {
-            counts.clear();
+        for (const char* sql : {"SELECT COUNT(*) FROM Accounts WHERE Currency = ? COLLATE NOCASE",
+                                "SELECT COUNT(*) FROM Transactions WHERE Currency = ? COLLATE NOCASE",
+                                "SELECT COUNT(*) FROM RecurringTransactions WHERE Currency = ? COLLATE NOCASE"}) {
+            if (run.cancelled())
+                return;
+            SQLite::Statement q(Db::conn(), sql);
+            Db::bindText(q, 1, id);
+            counts << (q.executeStep() ? q.getColumn(0).getInt64() : 0);
         }
-        return counts;
-    }));
+        run.post(std::move(counts));
+    });
 }
 
 void WinCompanySettings::removeCurrency(const QString& id)
@@ -2483,6 +2488,8 @@ void WinCompanySettings::BRKDoEnableBasedonRadios()
                 BrackSyncing(0)->setChecked(true);
                 IsLoading = was;
             }
+            // The refused mode never stays stored while the user reads why (a failure is shown).
+            Globals::SaveCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(0));
             CHBRKconvertDCwhenpaid1->setEnabled(false);
             const QString ok = L("OK");
             const QString answer = prompter().askButtons(

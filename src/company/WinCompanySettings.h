@@ -1,5 +1,6 @@
 #pragma once
 #include "controls/LocalizedWindow.h"
+#include "platform/BackgroundJob.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -293,4 +294,7 @@ private:
     bool m_reportRates = false;          // "Update Now": a failed request is reported
     bool m_reportThisRequest = false;
     bool m_countingRemoval = false;
+    // Counts what still names a currency about to be removed (accounts, transactions,
+    // recurring items), away from the user-interface thread.
+    BackgroundJob<QVector<qint64>>* m_removalCount = nullptr;
 };

@@ -248,6 +248,8 @@ void WinExportAccountToText::startExport(qint64 accountID, const QString& path, 
     m_worker->To = to;
     m_worker->Path = path;
     setBusy(true);
+    // The end is taken at once through the worker's notice; the timer stays as the fallback.
+    m_worker->notifyReadyTo(this, &WinExportAccountToText::pollExport);
     m_worker->start();
     m_poll->start(PollInterval);
 }

@@ -24,7 +24,7 @@ QSet<THRCanvTotalsBar*> g_workers;
 } // namespace
 
 THRCanvTotalsBar::THRCanvTotalsBar(QObject* parent)
-    : QThread(parent), MyTotalTypes(kSlots, 0), MyCalculatedTotals(kSlots)
+    : WorkerThread(parent), MyTotalTypes(kSlots, 0), MyCalculatedTotals(kSlots)
 {
     QMutexLocker lock(&g_workersMutex);
     g_workers.insert(this);
@@ -36,8 +36,7 @@ THRCanvTotalsBar::~THRCanvTotalsBar()
         QMutexLocker lock(&g_workersMutex);
         g_workers.remove(this);
     }
-    requestInterruption();
-    wait();
+    release();
 }
 
 bool THRCanvTotalsBar::waitForAll(int msecs)
@@ -55,19 +54,16 @@ bool THRCanvTotalsBar::waitForAll(int msecs)
     return allDone;
 }
 
-void THRCanvTotalsBar::run()
+void THRCanvTotalsBar::work()
 {
-    runningnow.store(true);
     try {
         AccountInfo account(MyAccountFor);
         // One more slot than the bar shows, so widening by one slot shows a figure at once;
         // never beyond the slots the bar holds.
         const qint64 last = qMin<qint64>(fieldsvishere, kSlots - 1);
         for (qint64 i = 0; i <= last; ++i) {
-            if (isInterruptionRequested()) {
-                runningnow.store(false);
+            if (stopRequested())
                 return; // abandoned: nobody reads these figures
-            }
             MyCalculatedTotals[i] =
                 account.CalculateMyBalance(MyTotalTypes.value(i), QDateTime(), QDateTime(), QDateTime(), true,
                                            QString(), -1);
@@ -76,8 +72,6 @@ void THRCanvTotalsBar::run()
         // A failed computation still ends: the figures it could not compute stay empty, so
         // the bar leaves its loading look instead of waiting for good.
     }
-    hasFinished.store(true, std::memory_order_release);
-    runningnow.store(false);
 }
 
 // ---- TIMERCanvTotalsBar --------------------------------------------------------------------
@@ -93,7 +87,9 @@ void TIMERCanvTotalsBar::Event_Action()
         stop();
         return;
     }
-    if (!MyThread || !MyCanvas || !MyThread->hasFinished.load(std::memory_order_acquire))
+    // A stopped timer is done (handed over, or the main window closed); a late notice of its
+    // worker changes nothing.
+    if (!isActive() || !MyThread || !MyCanvas || !MyThread->hasFinished.load(std::memory_order_acquire))
         return;
     MyThread->hasFinished.store(false);
     if (MyThread->MyAccountFor != MyCanvas->MyAccountFor) {
@@ -114,23 +110,6 @@ void TIMERCanvTotalsBar::Event_Action()
 
 // ---- CANVtotalsbar -------------------------------------------------------------------------
 
-namespace {
-
-// Lets an abandoned worker run out (asked to stop early) and free itself.
-void abandonWorker(THRCanvTotalsBar* worker)
-{
-    if (!worker)
-        return;
-    worker->setParent(nullptr);
-    worker->requestInterruption();
-    if (worker->isRunning())
-        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    else
-        worker->deleteLater();
-}
-
-} // namespace
-
 CANVtotalsbar::CANVtotalsbar(QWidget* parent)
     : QWidget(parent), MyTotalTypes(kSlots, 0), MyCalculatedTotals(kSlots)
 {
@@ -145,7 +124,7 @@ CANVtotalsbar::~CANVtotalsbar()
     // The bar goes with its window, before the company file may be closed: every worker still
     // reading it is asked to stop and waited for.
     if (myThr)
-        myThr->requestInterruption();
+        myThr->requestStop();
     THRCanvTotalsBar::waitForAll();
 }
 
@@ -356,7 +335,10 @@ void CANVtotalsbar::StartThreadedLoad(qint64 slotCount)
     if (!App().HASOPENEDMAINWIN)
         return;
     if (myThr && myThr->isBusy()) {
-        abandonWorker(myThr.data());
+        // Let go of it: it runs out (asked to stop early) and frees itself.
+        THRCanvTotalsBar* old = myThr.data();
+        old->setParent(nullptr);
+        WorkerThread::abandon(old);
         myThr = nullptr;
     }
     if (!myThr)
@@ -371,7 +353,10 @@ void CANVtotalsbar::StartThreadedLoad(qint64 slotCount)
     myThr->hasFinished.store(false);
 
     if (MyTimer) {
+        // The replaced timer hands nothing over any more, also when its worker's notice
+        // arrives before the timer is deleted.
         MyTimer->stop();
+        MyTimer->MyThread = nullptr;
         MyTimer->deleteLater();
     }
     MyTimer = new TIMERCanvTotalsBar(this);
@@ -379,6 +364,7 @@ void CANVtotalsbar::StartThreadedLoad(qint64 slotCount)
     MyTimer->MyCanvas = this;
     MyTimer->setInterval(500);
     MyTimer->setSingleShot(false);
+    myThr->notifyReadyTo(MyTimer.data(), &TIMERCanvTotalsBar::Event_Action);
     MyTimer->start();
 
     myThr->start(QThread::LowestPriority);

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/WorkerThread.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -15,9 +17,10 @@ class QPainter;
 
 // Computes the figures of one account for the slots of one totals bar, away from the
 // user-interface thread. The bar fills MyTotalTypes, MyAccountFor and fieldsvishere before
-// it runs the worker; the worker writes MyCalculatedTotals and then sets hasFinished
+// it runs the worker; the worker writes MyCalculatedTotals and the base then sets hasFinished
 // (release), and the bar's timer reads the figures only after seeing the flag (acquire).
-class THRCanvTotalsBar : public QThread {
+// Every totals worker, abandoned ones included, is listed so a closing bar can wait for all.
+class THRCanvTotalsBar : public WorkerThread {
     Q_OBJECT
 public:
     static constexpr int kSlots = 101;
@@ -30,17 +33,14 @@ public:
     static bool waitForAll(int msecs = -1);
 
     QVector<qint64> MyTotalTypes;       // 101 entries
-    std::atomic<bool> runningnow{false};
+    std::atomic<bool>& runningnow = m_busy;
     qint64 MyAccountFor = 0;
     QStringList MyCalculatedTotals;     // 101 entries
-    std::atomic<bool> hasFinished{false};
+    std::atomic<bool>& hasFinished = m_finished;
     qint64 fieldsvishere = 0;
 
-    // Whether the worker still counts as busy (running, or its thread not yet ended).
-    bool isBusy() const { return runningnow.load() || isRunning(); }
-
 protected:
-    void run() override;
+    void work() override;
 };
 
 // Moves the figures of a finished worker into its bar every 500 ms. Stops for good at a tick

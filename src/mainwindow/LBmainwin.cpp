@@ -190,8 +190,11 @@ void LBmainwin::LoadAccountTree(const QString& typeFilter)
     clearRowInfo();
     CachedBalances.clear();
     try {
+        // With blankAssociationIsNone, an account without an association (NULL, empty or "None"
+        // in any letter case) is listed at the top level, never under a group of its own.
         for (const QString& association : Globals::GetAssociationsList())
-            AddAssociation(association, true, typeFilter);
+            if (!blankAssociationIsNone || !association.isEmpty())
+                AddAssociation(association, true, typeFilter);
         struct Top {
             qint64 id, type;
             QString name;
@@ -200,9 +203,12 @@ void LBmainwin::LoadAccountTree(const QString& typeFilter)
         {
             // "None" in any letter case: the association list leaves out every spelling of it.
             SQLite::Statement q(Db::conn(), "SELECT ID, Name, Type, Association FROM Accounts WHERE "
-                                            "AccountAttachedTo = -1 AND length(Association) = 4 ORDER BY Type, Name");
+                                            "AccountAttachedTo = -1 AND length(coalesce(Association, '')) IN (0, 4) "
+                                            "ORDER BY Type, Name");
             while (q.executeStep()) {
-                if (Db::readText(q.getColumn(3)).compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
+                const QString association = Db::readText(q.getColumn(3));
+                if ((blankAssociationIsNone && association.isEmpty()) ||
+                    association.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
                     tops.append({q.getColumn(0).getInt64(), q.getColumn(2).getInt64(), Db::readText(q.getColumn(1))});
             }
         }

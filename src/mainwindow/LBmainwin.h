@@ -32,6 +32,9 @@ public:
     QStringList CachedBalances;        // balance text of each row (plain mode)
     bool IsLoading = false;
     bool isforsetup = false;
+    // Accounts whose association is NULL or empty are listed as "None" (top level) too, not
+    // under a header of their own.
+    bool blankAssociationIsNone = false;
     QVector<qint64> accounttypes;      // icon entry of each row: the type, or -1
     bool isforselection = false;
     // Height of every row in pixels; 0 or less: the height the font asks for.

@@ -226,6 +226,7 @@ void StartOverviewThread(THROverview*& worker, std::unique_ptr<TIMEROverview>& t
     next->setInterval(250);
     next->setSingleShot(false);
     timer = std::move(next); // the previous timer stops with it
+    worker->notifyReadyTo(timer.get(), &TIMEROverview::Event_Action);
     timer->start();
     worker->SetupToStart();
     worker->start(QThread::LowPriority);

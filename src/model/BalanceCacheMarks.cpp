@@ -15,6 +15,7 @@ namespace {
 QMutex g_mutex;
 QSet<qint64> g_computed;
 std::atomic<qint64> g_cacheWrites{0};
+std::atomic<quint64> g_marks{0};
 
 void forget(const QVector<qint64>& ids)
 {
@@ -35,6 +36,7 @@ void markNotComputed(const QVector<qint64>& accountIDs)
             ids.append(id);
     if (ids.isEmpty())
         return;
+    ++g_marks;
     forget(ids);
     SQLite::Statement up(Db::conn(), std::string("UPDATE Accounts SET ") + kMarkColumns + " WHERE ID = ?");
     for (qint64 id : ids) {
@@ -46,9 +48,12 @@ void markNotComputed(const QVector<qint64>& accountIDs)
 
 void markAllNotComputed()
 {
+    ++g_marks;
     forgetAll();
     Db::conn().exec(std::string("UPDATE Accounts SET ") + kMarkColumns);
 }
+
+quint64 markCount() { return g_marks.load(); }
 
 void noteComputed(qint64 accountID)
 {

@@ -22,6 +22,12 @@ void markNotComputed(const QVector<qint64>& accountIDs);
 // Marks every account (after a change of exchange rates). Same contract.
 void markAllNotComputed();
 
+// How many times balances were marked since the program started (either call above). Every
+// write that changes what a balance sums marks it, so a computation of many balances that
+// finds this count unchanged under the write lock knows its figures are still those of the
+// file (other writes, a setting say, do not count).
+quint64 markCount();
+
 // The memory of balances computed since the file was opened.
 void noteComputed(qint64 accountID);
 bool wasComputed(qint64 accountID);

@@ -1,6 +1,5 @@
 #include "model/CompanySettings.h"
 
-#include "app/App.h"
 #include "platform/Db.h"
 
 #include <optional>
@@ -11,7 +10,7 @@ namespace {
 
 QVariant defaultAt(qint64 index)
 {
-    const QVector<QVariant>& defaults = App().CompanySettingDefaults;
+    const QVector<QVariant>& defaults = CompanySettingDefaults;
     if (index < 0 || index >= defaults.size())
         return QVariant(qint64(0));
     return defaults.at(int(index));

@@ -1,14 +1,19 @@
 #pragma once
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 // Settings that belong to one company and travel with its company file (table
 // CompanySettings, one row per setting, the value in the column of its kind).
 namespace Globals {
 
+// The default value of each setting by index, filled once at start-up (the application's
+// LoadCompanySettingDefaults; App().CompanySettingDefaults is this list).
+inline QVector<QVariant> CompanySettingDefaults;
+
 // Reads the named setting as "date" (QDateTime), "number" (double), "string" (QString) or
 // "boolean" (bool). While the company file has no row for the name, returns the element of
-// App().CompanySettingDefaults at `defaultIndex` unchanged; any other kind word with a row
+// CompanySettingDefaults at `defaultIndex` unchanged; any other kind word with a row
 // gives an empty QVariant. Never shows a message; when nothing can be read (no open file, an
 // index outside the defaults) the result is the integer 0.
 QVariant GetCompanySetting(const QString& name, const QString& kind, qint64 defaultIndex);

@@ -1,8 +1,8 @@
 #include "model/Formatters.h"
 
-#include "app/App.h"
 #include "model/ModDataDoers.h"
 #include "model/localizations.h"
+#include "platform/MethodTrail.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -11,8 +11,7 @@ namespace Formatters {
 
 QString formatmoney(const QString& value, bool raw, bool showPlus, const QString& symbol)
 {
-    if (auto* app = QuillmarkApp::instance())
-        app->addcurrentmethod(QStringLiteral("0000778"));
+    MethodTrail::note(QStringLiteral("0000778"));
     if (raw)
         return value;
     QString pattern = showPlus ? QStringLiteral("+") : QStringLiteral("-");
@@ -30,8 +29,7 @@ QString formatmoney(const QString& value, bool raw, bool showPlus, const QString
 
 QString formattimevalue(const QString& value)
 {
-    if (auto* app = QuillmarkApp::instance())
-        app->addcurrentmethod(QStringLiteral("0000779"));
+    MethodTrail::note(QStringLiteral("0000779"));
     return ModDataDoers::formatNumber(ModDataDoers::readNumber(value), QStringLiteral("-#.0000"));
 }
 
@@ -44,8 +42,7 @@ void RemoveCurrencyInfo(QString& text)
 
 QString getmonthtext(qint64 month, bool shortForm)
 {
-    if (auto* app = QuillmarkApp::instance())
-        app->addcurrentmethod(QStringLiteral("0000781"));
+    MethodTrail::note(QStringLiteral("0000781"));
     static const char* const names[12] = {"January", "February", "March",     "April",   "May",      "June",
                                           "July",    "August",   "September", "October", "November", "December"};
     static const char* const shortNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

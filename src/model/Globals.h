@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QPixmap>
-#include <QRunnable>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -60,12 +59,12 @@ void BroadCastTransaction(qint64 transactionID);
 // default currency first; 0 for an invalid date or on any failure.
 double GetCashTotalAtDate(const QDateTime& date);
 
-// The worker of one recalculation.
-class THRcalculateAccountBalance : public QRunnable {
+// One recalculation, run by a balance worker: stores the account's balance and queues it.
+class THRcalculateAccountBalance {
 public:
     qint64 MyAccountForID = 0;
     qint64 FiscalYearSelectionToDealWith = -2;
-    void run() override;
+    void run();
 };
 
 // The accounts whose recalculation has finished and not been shown yet (a copy).

@@ -2,11 +2,11 @@
 #include "model/Globals.h"
 #include "model/GlobalsInternal.h"
 
-#include "app/App.h"
 #include "app/MenuBar1.h"
 #include "model/AccountInfo.h"
 #include "model/localizations.h"
 #include "platform/Db.h"
+#include "platform/MethodTrail.h"
 #include "platform/Prompter.h"
 
 #include <QAction>
@@ -26,7 +26,7 @@ QString escapeAmpersands(QString text) { return text.replace(QLatin1Char('&'), Q
 
 void BuildAccountsMenu()
 {
-    App().addcurrentmethod(QStringLiteral("00506-0006R"));
+    MethodTrail::note(QStringLiteral("00506-0006R"));
     BuildAccountsMenu(menuBar1().menu(QStringLiteral("ReportsSpecificAccountReport")));
 }
 

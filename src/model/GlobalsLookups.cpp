@@ -3,7 +3,7 @@
 #include "model/PayeeIndex.h"
 #include "model/GlobalsInternal.h"
 
-#include "app/App.h"
+#include "model/AccountTypes.h"
 #include "model/AccountInfo.h"
 #include "model/PayeeInfo.h"
 #include "model/localizations.h"
@@ -60,12 +60,7 @@ bool typeInPartnerList(const QString& list, qint64 type)
 // The partner list of the given account type ("" when the type is unknown).
 QString partnerListForType(qint64 type)
 {
-    const QuillmarkApp& app = App();
-    for (int i = 0; i < app.AccountTypeID.size(); ++i) {
-        if (app.AccountTypeID.at(i) == type)
-            return i < app.AccountAcceptableTransactions.size() ? app.AccountAcceptableTransactions.at(i) : QString();
-    }
-    return QString();
+    return AccountTypes::partnerList(type);
 }
 
 // ---- name lookups ----

@@ -1,11 +1,12 @@
 #include "model/ModCurrency.h"
 
-#include "app/App.h"
 #include "model/BalanceCacheMarks.h"
+#include "model/BalanceRebuild.h"
 #include "model/CompanySettings.h"
 #include "model/ModDataDoers.h"
 #include "model/localizations.h"
 #include "platform/Db.h"
+#include "platform/MethodTrail.h"
 
 #include <QLocale>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -38,8 +39,7 @@ State g_state;
 
 void trace(const char* code)
 {
-    if (auto* app = QuillmarkApp::instance())
-        app->addcurrentmethod(QString::fromLatin1(code));
+    MethodTrail::note(QString::fromLatin1(code));
 }
 
 bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -455,20 +455,28 @@ bool savecurrenciestodb()
         table = tableText(g_state.table);
         options = settingsText(g_state);
     }
-    return Db::runWrite([&] {
+    bool changed = false;
+    const bool ok = Db::runWrite([&] {
         // Balances count rows of other currencies at these rates: a change of rates or options
         // marks every cached balance as not computed, in the same group.
         const QVariant tableBefore =
             Globals::GetCompanySetting(QStringLiteral("CURRENCIESSTRING"), QStringLiteral("string"), 13);
         const QVariant optionsBefore =
             Globals::GetCompanySetting(QStringLiteral("CURRENCYSETTINGS"), QStringLiteral("string"), 14);
-        if (tableBefore.toString() != table || optionsBefore.toString() != options)
+        changed = tableBefore.toString() != table || optionsBefore.toString() != options;
+        if (changed)
             BalanceCache::markAllNotComputed();
         // each save reports its own failure; the group then rolls back
         if (!Globals::SaveCompanySetting(QStringLiteral("CURRENCIESSTRING"), table) ||
             !Globals::SaveCompanySetting(QStringLiteral("CURRENCYSETTINGS"), options))
             throw Db::AlreadyReported{};
     });
+    // The year-start balances and cached balances of the new conversion are rebuilt on a
+    // worker once the change is committed (a rebuild that runs before the caller's own group
+    // ends reads again when that group commits or rolls back).
+    if (ok && changed)
+        BalanceRebuild::request();
+    return ok;
 }
 
 void LoadFromCompanySettings()

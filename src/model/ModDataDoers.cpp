@@ -1,6 +1,5 @@
 #include "model/ModDataDoers.h"
 
-#include "app/App.h"
 #include "model/Formatters.h"
 #include "model/Formatters.h"
 #include "platform/Clock.h"
@@ -372,8 +371,7 @@ int currentYear() { return Clock::instance().today().year(); }
 
 qint64 dateFormatUsed()
 {
-    auto* app = QuillmarkApp::instance();
-    return app ? app->DATEFORMATUSED : 2;
+    return DateFormatUsed;
 }
 
 // The locale's own reader: the shown short date, ISO dates, and the locale's long date.

@@ -243,8 +243,9 @@ size_t unpackDateKey(qint64 key, char* out)
     return n;
 }
 
-void grabAllBalances()
+YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop)
 {
+    YearStartBalanceSet result;
     const QVector<qint64> years = GetListOfFiscalYears(true);
 
     // The accounts and what their balance starts from.
@@ -276,7 +277,7 @@ void grabAllBalances()
         }
     }
     if (accounts.empty())
-        return;
+        return result;
 
     const ModCurrency::Snapshot rates;
     for (AccountPass& a : accounts)
@@ -293,7 +294,12 @@ void grabAllBalances()
                             "SELECT ID, AccountTo, AccountFrom, Amount, DateCreated, Currency, ExchangeRate, FiscalYear "
                             "FROM Transactions");
         int lastCurrency = -1;
+        quint32 readCount = 0;
         while (q.executeStep()) {
+            if (stop && (++readCount & 0x3fff) == 0 && stop()) {
+                result.stopped = true;
+                return result;
+            }
             const qint64 to = q.getColumn(1).getInt64();
             const qint64 from = q.getColumn(2).getInt64();
             const int ti = indexOf.value(to, -1);
@@ -460,17 +466,20 @@ void grabAllBalances()
     datePool.clear();
     datePool.shrink_to_fit();
 
-    SQLite::Statement up(Db::conn(), "UPDATE Accounts SET YearStartBalances = ?, CurrentBalance = ? WHERE ID = ?");
+    if (stop && stop()) {
+        result.stopped = true;
+        return result;
+    }
+    result.accounts.reserve(accounts.size());
     for (AccountPass& a : accounts) {
         for (int j = a.yearIndex + 1; j < a.balances.size(); ++j)
             a.balances[j] = a.total;
-        Db::bindText(up, 1, GetCombinedYearStartBalanceString(years, a.balances));
-        up.bind(2, a.total);
-        up.bind(3, static_cast<int64_t>(a.id));
-        up.exec();
-        up.reset();
+        result.accounts.push_back({a.id, GetCombinedYearStartBalanceString(years, a.balances), a.total});
     }
+    return result;
 }
+
+void grabAllBalances() { StoreAllAccountYearStartingBalances(computeAllBalances({})); }
 
 } // namespace
 
@@ -534,6 +543,25 @@ bool PutYearsIntoTransactions(bool report)
 bool GrabAllAccountYearStartingBalances(bool report)
 {
     return Db::runWrite(grabAllBalances, report);
+}
+
+YearStartBalanceSet ComputeAllAccountYearStartingBalances(const std::function<bool()>& stop)
+{
+    return computeAllBalances(stop);
+}
+
+int StoreAllAccountYearStartingBalances(const YearStartBalanceSet& set)
+{
+    SQLite::Statement up(Db::conn(), "UPDATE Accounts SET YearStartBalances = ?, CurrentBalance = ? WHERE ID = ?");
+    int changed = 0;
+    for (const YearStartBalanceSet::Account& a : set.accounts) {
+        Db::bindText(up, 1, a.yearStartText);
+        up.bind(2, a.total);
+        up.bind(3, static_cast<int64_t>(a.id));
+        changed += up.exec();
+        up.reset();
+    }
+    return changed;
 }
 
 bool ProcessAndSplitYears(bool makeCurrentSelected, bool report)

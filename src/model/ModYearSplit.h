@@ -4,6 +4,8 @@
 #include <QVector>
 #include <QtGlobal>
 #include <atomic>
+#include <functional>
+#include <vector>
 
 namespace SQLite {
 class Statement;
@@ -43,6 +45,22 @@ bool ProcessAndSplitYears(bool makeCurrentSelected, bool report = true);
 // nor expense (4), by the rules of AccountInfo::CalculateMyBalance with period 0 and fiscal
 // year -2 (same figures), in one pass over the transactions. One group of writes.
 bool GrabAllAccountYearStartingBalances(bool report = true);
+
+// The same figures in two steps, so a worker reads outside the write lock and stores in one
+// short group: Compute reads (no write; `stop`, when given, is asked now and then and ends
+// the read early with `stopped` set), Store writes them inside the caller's group (throws
+// SQLite::Exception on failure) and returns the number of rows changed.
+struct YearStartBalanceSet {
+    struct Account {
+        qint64 id = 0;
+        QString yearStartText; // YearStartBalances
+        double total = 0;      // CurrentBalance
+    };
+    std::vector<Account> accounts;
+    bool stopped = false;
+};
+YearStartBalanceSet ComputeAllAccountYearStartingBalances(const std::function<bool()>& stop = {});
+int StoreAllAccountYearStartingBalances(const YearStartBalanceSet& set);
 
 // The whole renumbering as ONE group of writes: PutYearsIntoTransactions, then
 // ProcessAndSplitYears(true). Safe to run on a worker thread when report is false (the

@@ -1,18 +1,16 @@
 #include "model/WinProcessYears.h"
 
-#include "app/App.h"
 #include "model/ModYearSplit.h"
+#include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
-#include <QtConcurrent>
 
 namespace {
 
@@ -116,25 +114,32 @@ bool WinProcessYears::runOnWorker(const QDateTime& newFiscalStart)
         m_running = false;
         return ok;
     }
-    QFutureWatcher<RenumberResult> watcher;
+    // The work runs as a background job; its one result ends the local loop.
+    RenumberResult r;
+    bool ended = false;
     QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<RenumberResult>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([newFiscalStart] {
-        RenumberResult r;
+    BackgroundJob<RenumberResult> job;
+    job.setPollInterval(1000);
+    job.reportErrors = false; // the result carries the failure, shown after the window closed
+    job.onResult = [&](RenumberResult& result) {
+        r = result;
+        ended = true;
+        loop.quit();
+    };
+    job.start([newFiscalStart](JobRun<RenumberResult>& run) {
+        RenumberResult result;
         try {
-            r.ok = ModYearSplit::RenumberFiscalYears(false, &r.message, &r.code, newFiscalStart);
+            result.ok = ModYearSplit::RenumberFiscalYears(false, &result.message, &result.code, newFiscalStart);
         } catch (...) {
-            r.ok = false;
-            r.code = -1;
-            r.message = QStringLiteral("unexpected failure while renumbering the fiscal years");
+            result.ok = false;
+            result.code = -1;
+            result.message = QStringLiteral("unexpected failure while renumbering the fiscal years");
         }
-        return r;
-    }));
+        run.post(std::move(result));
+    });
     // The window stays on screen and paints while the worker runs; the caller waits here.
-    if (!watcher.isFinished())
+    if (!ended)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    watcher.waitForFinished();
-    const RenumberResult r = watcher.result();
     m_running = false;
     m_lastCode = r.code;
     m_lastMessage = r.message;
@@ -162,7 +167,7 @@ bool WinProcessYears::RunRenumbering(const QDateTime& newFiscalStart)
     const QString message = w->m_lastMessage;
     w->finish();
     if (!ok)
-        App().DisplayDatabaseError(false, code, message);
+        Db::reportError(code, message);
     return ok;
 }
 
@@ -178,7 +183,7 @@ void WinProcessYears::Timer1_Action()
     if (ok)
         refreshMainWindow();
     else
-        App().DisplayDatabaseError(false, code, message);
+        Db::reportError(code, message);
 }
 
 void WinProcessYears::closeEvent(QCloseEvent* event)

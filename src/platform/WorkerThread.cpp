@@ -49,4 +49,5 @@ void WorkerThread::run()
     }
     m_busy.store(false);
     m_finished.store(true, std::memory_order_release);
+    notifyReady();
 }

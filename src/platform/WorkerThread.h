@@ -29,8 +29,22 @@ public:
     // Lets go of a worker without waiting: asks it to stop and deletes it once its thread has
     // ended (at once when it is not running).
     static void abandon(WorkerThread* worker);
+    // Connects the worker's ready notification to `slot` of `receiver` as a queued call on the
+    // receiver's thread: the owner's polling timer takes the results at once instead of at its
+    // next tick (the timer stays as the fallback).
+    template <class Receiver, class Slot>
+    void notifyReadyTo(Receiver* receiver, Slot slot)
+    {
+        connect(this, &WorkerThread::resultsReady, receiver, slot, Qt::QueuedConnection);
+    }
+
+signals:
+    // Emitted on the worker's thread when results are ready to be taken: by the work through
+    // notifyReady(), and always once the work has ended (the finished flag is set by then).
+    void resultsReady();
 
 protected:
+    void notifyReady() { emit resultsReady(); }
     virtual void work() = 0;
     // An exception escaped work() (called on the worker's thread; default: nothing more).
     virtual void failed(int code, const QString& message);

@@ -20,10 +20,12 @@
 #include "mainwindow/LBmainwin.h"
 #include "mainwindow/WinMain.h"
 #include "app/App.h"
+#include "model/BalanceRebuild.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
+#include "model/ModYearSplit.h"
 #include "people/PeopleWindows.h"
 #include "platform/Db.h"
 
@@ -516,6 +518,35 @@ private slots:
         QVERIFY(count("SELECT COUNT(*) FROM Transactions") > 0);
     }
 
+    // Accounts without an association (NULL, empty, "None" in any case) are listed at the top
+    // level; only a named association gets a header.
+    void accountsWithoutAssociationAtTopLevel()
+    {
+        const qint64 shop = addAccount(QStringLiteral("Shop"), 4, {{"Association", QStringLiteral("Store")}});
+        QVector<qint64> loose;
+        loose << addAccount(QStringLiteral("Null"), 0, {{"Association", QVariant()}})
+              << addAccount(QStringLiteral("Empty"), 0, {{"Association", QString()}})
+              << addAccount(QStringLiteral("Upper"), 0, {{"Association", QStringLiteral("NONE")}})
+              << addAccount(QStringLiteral("Lower"), 4, {{"Association", QStringLiteral("none")}});
+        WinCompanySettings* w = openEditor();
+        w->IRFloadaccounts();
+        QCOMPARE(w->ListAccounts->ListCount(), 6);
+        int headers = 0;
+        QVector<qint64> listed;
+        for (int i = 0; i < w->ListAccounts->ListCount(); ++i) {
+            if (w->ListAccounts->CellTag(i, 0).toString() == QStringLiteral("association")) {
+                ++headers;
+                QCOMPARE(w->ListAccounts->Cell(i, 0), QStringLiteral("Store"));
+                QCOMPARE(w->ListAccounts->accountIDAt(i + 1), shop);
+            } else {
+                listed << w->ListAccounts->accountIDAt(i);
+            }
+        }
+        QCOMPARE(headers, 1);
+        for (qint64 id : loose)
+            QVERIFY(listed.contains(id));
+    }
+
     void accountsAndPeopleOpenTheirEditors()
     {
         addAccount(QStringLiteral("Shop"), 4, {{"Association", QStringLiteral("Store")}});
@@ -548,16 +579,19 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("added");
-        QTest::newRow("income and expense") << 0 << 23;
-        QTest::newRow("income") << 1 << 3;
-        QTest::newRow("expense") << 2 << 20;
+        QTest::addColumn<int>("feesType"); // type of the "Professional Fees" on file
+        QTest::newRow("income and expense") << 0 << 23 << 4;
+        QTest::newRow("income") << 1 << 3 << 4;
+        QTest::newRow("expense") << 2 << 20 << 4;
+        QTest::newRow("a bank of a preset's name") << 0 << 23 << 0;
     }
 
     void presetSets()
     {
         QFETCH(int, row);
         QFETCH(int, added);
-        const qint64 fees = addAccount(QStringLiteral("Professional Fees"), 0, {{"Inactive", true}});
+        QFETCH(int, feesType);
+        const qint64 fees = addAccount(QStringLiteral("Professional Fees"), feesType, {{"Inactive", true}});
         addAccount(QStringLiteral("Accounting Fees"), 4);
         addAccount(QStringLiteral("rent"), 4);
         runAssistant([&](WinCompanySettings* w) {
@@ -576,7 +610,9 @@ private slots:
             QCOMPARE(w->ListAccounts->ListCount(), int(once));
         });
         if (row != 1) {
-            QCOMPARE(accountColumn(accountID("Legal Fees"), "AccountAttachedTo").toLongLong(), fees);
+            // an account of another type never becomes a preset's parent
+            QCOMPARE(accountColumn(accountID("Legal Fees"), "AccountAttachedTo").toLongLong(),
+                     feesType == 4 ? fees : qint64(-1));
             QCOMPARE(accountColumn(accountID("Water"), "AccountAttachedTo").toLongLong(), accountID("Utility Expenses"));
             QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Rent'"), 1);
             QVERIFY(!accountColumn(accountID("Rent"), "TotalsFields").isValid());
@@ -791,6 +827,38 @@ private slots:
         QCOMPARE(stored.size(), w->EDtaxid->text().size());
         QCOMPARE(stored, w->EDtaxid->text());
         QVERIFY(stored.startsWith(QStringLiteral("'; DROP TABLE \"x\" --")));
+    }
+
+    // A sync mode that needs Accounts Receivable/Payable while they are off: mode 0 is stored and
+    // shown, the user is told why, and "OK" takes them to the page of the switch.
+    void syncModeNeedingReceivablesIsRefused_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("toFirstPage");
+        QTest::newRow("mode 3, OK") << 3 << "OK" << true;
+        QTest::newRow("mode 3, Cancel") << 3 << "Cancel" << false;
+    }
+    void syncModeNeedingReceivablesIsRefused()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, answer);
+        QFETCH(bool, toFirstPage);
+        WinCompanySettings* w = openEditor();
+        int syncRow = -1;
+        for (int r = 0; r < w->ListBox8->ListCount() && syncRow < 0; ++r) {
+            w->ListBox8->SetListIndex(r);
+            if (w->PagePanel1->currentIndex() == 9)
+                syncRow = r;
+        }
+        QVERIFY(syncRow > 0);
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers = {answer};
+        QTest::mouseClick(w->BrackSyncing(mode), Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This company has Accounts Receivable/Payable turned off!"));
+        QCOMPARE(w->selectedBrackSyncing(), 0);
+        QCOMPARE(companySetting("BRKSYNCmainmode", "SettingNumberValue").toInt(), 0);
+        QCOMPARE(w->ListBox8->ListIndex(), toFirstPage ? 0 : syncRow);
     }
 
     void receivablesSwitch()
@@ -1137,6 +1205,48 @@ private slots:
         QTRY_COMPARE(ModCurrency::currencies().size(), 1);
         QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(0).at(3)), 1.0);
         ModCurrency::reset();
+    }
+
+    // A burst of rate changes rebuilds the stored year-start balances and balances on a worker,
+    // once, to exactly what a full computation gives.
+    void rateChangesRebuildCachedBalances()
+    {
+        BalanceRebuild::QuietMs = 150;
+        twoCurrencies();
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 euros = addAccount(QStringLiteral("Euro Bank"), 0, {{"Currency", QStringLiteral("200000")}});
+        const qint64 food = addAccount(QStringLiteral("Food"), 4);
+        auto row = [](qint64 from, qint64 to, double amount, const char* currency, const char* date, qint64 year) {
+            insert("Transactions", {{"AccountFrom", from}, {"AccountTo", to}, {"Amount", amount},
+                                    {"Currency", QString::fromLatin1(currency)}, {"DateCreated", QString::fromLatin1(date)},
+                                    {"FiscalYear", year}});
+        };
+        row(bank, food, 10, "200000", "2025-03-01 00:00:00", 2025);
+        row(bank, food, 7, "", "2026-02-01 00:00:00", 2026);
+        row(euros, bank, 4, "", "2026-03-01 00:00:00", 2026);
+        row(bank, euros, 5, "200000", "2026-04-01 00:00:00", 2026);
+        QVERIFY(ModYearSplit::ProcessAndSplitYears(false, false));
+        QTRY_VERIFY(!BalanceRebuild::isPending());
+        const QString before = snapshot({"Accounts"});
+        const quint64 runs = BalanceRebuild::completedRuns();
+
+        for (double rate : {3.0, 3.5, 4.25}) {
+            ModCurrency::CurrencyTable table = ModCurrency::currencies();
+            table[1][3] = ModDataDoers::FRMtostdblfromdouble(rate);
+            ModCurrency::setcurrencies(table);
+            QVERIFY(ModCurrency::savecurrenciestodb());
+        }
+        QVERIFY(BalanceRebuild::isPending());
+        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+        QCOMPARE(BalanceRebuild::completedRuns(), runs + 1);
+        const QString rebuilt = snapshot({"Accounts"});
+        QVERIFY(rebuilt != before);
+        QVERIFY(ModYearSplit::GrabAllAccountYearStartingBalances(false));
+        QCOMPARE(snapshot({"Accounts"}), rebuilt);
+
+        // Storing unchanged rates starts nothing.
+        QVERIFY(ModCurrency::savecurrenciestodb());
+        QVERIFY(!BalanceRebuild::isPending());
     }
 
     void removingAUsedCurrencyAsksWithCounts()

@@ -1,0 +1,143 @@
+#include "model/BalanceRebuild.h"
+
+#include "model/BalanceCacheMarks.h"
+#include "model/Globals.h"
+#include "model/ModYearSplit.h"
+#include "platform/BackgroundJob.h"
+#include "platform/Db.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <stdexcept>
+
+namespace BalanceRebuild {
+
+namespace {
+
+// What a run hands over: the accounts it stored.
+struct Stored {
+    QVector<qint64> accounts;
+};
+
+std::atomic<quint64> g_completed{0};
+
+class Rebuilder : public QObject {
+public:
+    explicit Rebuilder(QObject* parent) : QObject(parent), m_job(this)
+    {
+        m_quiet.setSingleShot(true);
+        connect(&m_quiet, &QTimer::timeout, this, [this] { startRun(); });
+        m_job.setPollInterval(250);
+        // A failure leaves the "not computed" marks in place; the balances are computed on
+        // their next read, so there is nothing for the user to act on.
+        m_job.reportErrors = false;
+        m_job.onResult = [](Stored& stored) {
+            for (qint64 id : stored.accounts)
+                BalanceCache::noteComputed(id);
+            ++g_completed;
+            Globals::UpdateAllTotals();
+        };
+        m_job.onFinished = [this](BackgroundJobOutcome outcome, const QString&) {
+            if (outcome == BackgroundJobOutcome::LoadAgain)
+                startRun(); // a rollback may have taken rows it read
+        };
+    }
+
+    void request()
+    {
+        m_quiet.setInterval(QuietMs);
+        m_quiet.start();
+    }
+    bool pending() const { return m_quiet.isActive() || m_job.isActive(); }
+    void cancel()
+    {
+        m_quiet.stop();
+        m_job.cancel();
+    }
+
+private:
+    void startRun()
+    {
+        if (!Db::isOpen())
+            return;
+        m_job.start([](JobRun<Stored>& run) {
+            // Balances marked between reading and storing (rows or rates changed meanwhile):
+            // read again (a few times, then leave the marks for the readers). Other writes,
+            // such as settings stored while the user types, do not make the figures stale.
+            for (int attempt = 0; attempt < 4; ++attempt) {
+                if (run.cancelled())
+                    return;
+                const quint64 marks = BalanceCache::markCount();
+                const ModYearSplit::YearStartBalanceSet set =
+                    ModYearSplit::ComputeAllAccountYearStartingBalances([&run] { return run.cancelled(); });
+                if (set.stopped || run.cancelled())
+                    return;
+                bool stored = false;
+                Db::WriteError error;
+                const bool ok = Db::runWrite(
+                    [&] {
+                        if (run.cancelled() || BalanceCache::markCount() != marks)
+                            return;
+                        BalanceCache::noteCacheWrite(ModYearSplit::StoreAllAccountYearStartingBalances(set));
+                        stored = true;
+                    },
+                    false, &error);
+                if (!ok)
+                    throw SQLite::Exception(error.message.toStdString(), error.code);
+                if (stored) {
+                    Stored result;
+                    result.accounts.reserve(qsizetype(set.accounts.size()));
+                    for (const auto& a : set.accounts)
+                        result.accounts.append(a.id);
+                    run.post(std::move(result));
+                    return;
+                }
+            }
+        });
+    }
+
+    QTimer m_quiet;
+    BackgroundJob<Stored> m_job;
+};
+
+QPointer<Rebuilder> g_rebuilder;
+
+Rebuilder* rebuilder()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    if (!g_rebuilder)
+        g_rebuilder = new Rebuilder(app);
+    return g_rebuilder;
+}
+
+} // namespace
+
+void request()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [] { request(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (Rebuilder* r = rebuilder())
+        r->request();
+}
+
+bool isPending() { return g_rebuilder && g_rebuilder->pending(); }
+
+quint64 completedRuns() { return g_completed.load(); }
+
+void cancel()
+{
+    if (g_rebuilder)
+        g_rebuilder->cancel();
+}
+
+} // namespace BalanceRebuild

@@ -1,0 +1,29 @@
+#pragma once
+#include <QtGlobal>
+
+// Rebuilds every balance account's year-start balances and cached balance (Accounts.
+// YearStartBalances and CurrentBalance) after a committed change of how amounts convert
+// between currencies: a rate, the rate page, the Brackenwell table, the default currency, a
+// removed currency or the per-item rate option. The figures are read on a worker outside the
+// write lock, in one pass over the transactions, and stored in one short group; the open
+// views then reload their totals.
+//
+// Requests within QuietMs of each other make one run. A run that finds balances marked
+// before it stores (rows or rates changed since it read them) reads again, one that saw a
+// rollback of rows it may have read starts again; a request during a run starts it anew. A failed run stores nothing and stays silent: the
+// balances keep their "not computed" marks and are computed when next read.
+namespace BalanceRebuild {
+
+// The quiet period after a request before the run starts (milliseconds).
+inline int QuietMs = 400;
+
+// Asks for a rebuild (any thread; the run is started from the user-interface thread).
+void request();
+// True while a rebuild waits for its quiet period or runs.
+bool isPending();
+// Rebuilds stored since the program started.
+quint64 completedRuns();
+// Drops a waiting or running rebuild (its figures are not stored).
+void cancel();
+
+} // namespace BalanceRebuild
