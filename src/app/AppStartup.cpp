@@ -5,6 +5,7 @@
 #include "company/CompanySettingsWindows.h"
 #include "entry/EntryWindows.h"
 #include "export/ExportWindows.h"
+#include "import/WinImportDelim.h"
 #include "mainwindow/CANVtotalsbar.h"
 #include "model/ModDataDoers.h"
 #include "people/PeopleWindows.h"
@@ -47,5 +48,6 @@ void QuillmarkApp::Event_Open()
     registerChartWindows();
     RecurringWindows::registerRecurringWindows();
     SyncWindows::registerSyncWindows();
+    ImportDelimWindows::registerDelimitedImport();
     LoadDataBase(QString(), true, true);
 }
