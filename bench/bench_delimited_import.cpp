@@ -5,6 +5,7 @@
 //   bench_delimited_import COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
 #include "app/AppCommands.h"
+#include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPushButton.h"
 #include "import/DelimitedPreview.h"
 #include "import/WinImportDelim.h"
@@ -18,7 +19,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QTest>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <cstdio>
 
 using Bench::figure;
@@ -37,9 +39,18 @@ public:
     }
 };
 
+// Runs the event loop (deferred deletes included) until `done` or `ms` have passed.
 bool waitFor(const std::function<bool()>& done, int ms)
 {
-    return QTest::qWaitFor(done, ms);
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 } // namespace
 
@@ -90,13 +101,13 @@ int main(int argc, char** argv)
     AppCommands::hooks().showDelimitedImport(1);
     QPointer<WinImportDelim> w = WinImportDelim::existing();
     w->takeFile(csvPath);
-    QTest::qWait(50);
+    w->delimitercheckbox[0]->setChecked(false);
+    w->delimitercheckbox[2]->setChecked(true);
+    waitFor([&] { return !w->isBusy(); }, 5000);
     probe.start();
 
     QElapsedTimer t;
     t.start();
-    w->delimitercheckbox[0]->setChecked(false);
-    w->delimitercheckbox[2]->setChecked(true);
     w->PushButton1_Action(); // page 2: read and split
     if (!waitFor([&] { return !w->isBusy(); }, 60000))
         return 1;

@@ -90,6 +90,24 @@ void runGroup(Outcome& out, const std::function<void()>& body)
 
 bool readDate(const QString& cell, QDateTime& date) { return !cell.isEmpty() && ModDataDoers::parsedateb(cell, date, false); }
 
+// Dates of one import by cell text: a file repeats its dates many times.
+class DateCache {
+public:
+    bool read(const QString& cell, QDateTime& date)
+    {
+        auto it = m_dates.constFind(cell);
+        if (it == m_dates.constEnd()) {
+            QDateTime d;
+            it = m_dates.insert(cell, readDate(cell, d) ? d : QDateTime());
+        }
+        date = *it;
+        return date.isValid();
+    }
+
+private:
+    QHash<QString, QDateTime> m_dates;
+};
+
 // The transaction labels, in the order a heading is compared with them.
 enum TransactionLabel { To, From, Payee, Credit, Debit, AmountLabel, Number, Memo, Date };
 const QStringList& transactionLabels()
@@ -224,6 +242,7 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
     const QVector<int> kinds = kindsOf(labelled, transactionLabels());
     RowTicker ticker(progress, labelled.rowCount() - 1);
     QSet<QString> seen;
+    DateCache dates;
     for (int r = 0; r < labelled.rowCount(); ++r) {
         if (ticker.stop(r))
             return TransactionScan();
@@ -255,7 +274,7 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
                 break;
             case Date: {
                 QDateTime d;
-                ok = cell.isEmpty() || readDate(cell, d);
+                ok = cell.isEmpty() || dates.read(cell, d);
                 break;
             }
             default: break;
@@ -305,6 +324,7 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
             return id;
         };
         TransactionWriter writer;
+        DateCache dates;
         RowTicker ticker(progress, labelled.rowCount() - 1);
         for (int r = 0; r < labelled.rowCount(); ++r) {
             if (ticker.stop(r))
@@ -345,7 +365,7 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
                 case Memo: line.Memo = cell; break;
                 case Date: {
                     QDateTime d;
-                    line.DateCreated = readDate(cell, d) ? d : options.now;
+                    line.DateCreated = dates.read(cell, d) ? d : options.now;
                     dateSet = true;
                     break;
                 }

@@ -149,17 +149,30 @@ DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& 
         return table;
 
     // The delimiters: single characters only (an empty or longer Other text never matches).
-    QString delims;
+    bool ascii[128] = {};
+    QChar otherDelimiter;
+    bool hasOther = false;
+    auto addDelimiter = [&](QChar c) {
+        if (c.unicode() < 128)
+            ascii[c.unicode()] = true;
+        else {
+            otherDelimiter = c;
+            hasOther = true;
+        }
+    };
     if (flags[0])
-        delims += QLatin1Char('\t');
+        addDelimiter(QLatin1Char('\t'));
     if (flags[1])
-        delims += QLatin1Char(';');
+        addDelimiter(QLatin1Char(';'));
     if (flags[2])
-        delims += QLatin1Char(',');
+        addDelimiter(QLatin1Char(','));
     if (flags[3])
-        delims += QLatin1Char(' ');
+        addDelimiter(QLatin1Char(' '));
     if (flags[4] && other.size() == 1)
-        delims += other[0];
+        addDelimiter(other[0]);
+    auto isDelimiter = [&](QChar c) {
+        return c.unicode() < 128 ? ascii[c.unicode()] : (hasOther && c == otherDelimiter);
+    };
     const bool hasQualifier = qualifier.size() == 1;
     const QChar q = hasQualifier ? qualifier[0] : QChar();
 
@@ -183,6 +196,7 @@ DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& 
     table.rows.reserve(size_t(lines - start));
     table.columns = 1;
 
+    const QChar* chars = text.constData();
     bool inQualifier = false;
     qint64 counter = 0;
     for (qint64 i = start; i <= last; ++i) {
@@ -196,30 +210,31 @@ DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& 
         }
         const qsizetype from = lineStarts[size_t(i)];
         const qsizetype to = i < last ? lineStarts[size_t(i + 1)] - linebreak.size() : text.size();
+        // A cell is the stretch of the line between two delimiters that start cells: the
+        // qualifier characters stay in it, a delimiter never does.
         QStringList row;
-        QString cell;
+        qsizetype cellStart = from;
         bool previousWasDelimiter = false; // starts off on every line; the qualifier carries over
         for (qsizetype k = from; k < to; ++k) {
-            const QChar ch = text[k];
+            const QChar ch = chars[k];
             if (hasQualifier && ch == q)
                 inQualifier = !inQualifier;
-            if (!inQualifier && delims.contains(ch)) {
+            if (!inQualifier && isDelimiter(ch)) {
                 if (!(collapse && previousWasDelimiter)) {
-                    row.append(cell);
-                    cell.clear();
+                    row.append(QString(chars + cellStart, k - cellStart));
                     if (row.size() >= DelimitedText::MaxColumns) {
                         if (error)
                             *error = QStringLiteral("The file has more than %1 columns.").arg(DelimitedText::MaxColumns);
                         return DelimitedTable();
                     }
                 }
+                cellStart = k + 1; // a collapsed delimiter follows an empty cell: it stays empty
                 previousWasDelimiter = true;
             } else {
-                cell.append(ch);
                 previousWasDelimiter = false;
             }
         }
-        row.append(cell);
+        row.append(QString(chars + cellStart, to - cellStart));
         if (row.size() > table.columns)
             table.columns = int(row.size());
         table.rows.push_back(std::move(row));

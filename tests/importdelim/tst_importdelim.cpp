@@ -126,7 +126,7 @@ private slots:
     void cleanup()
     {
         if (WinImportDelim* w = WinImportDelim::existing()) {
-            QTest::qWaitFor([w] { return !w->isBusy(); }, 5000);
+            (void)QTest::qWaitFor([w] { return !w->isBusy(); }, 5000);
             delete w;
         }
         ModCurrency::reset();
