@@ -63,6 +63,15 @@ private:
     int m_count = 0;
 };
 
+// "INSERT INTO table (a, b) VALUES (?, ?)" for the columns an import writes.
+std::string insertStatement(const char* table, const QStringList& columns)
+{
+    return (QStringLiteral("INSERT INTO ") + QLatin1String(table) + QStringLiteral(" (")
+            + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+            + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'))
+        .toStdString();
+}
+
 // Thrown out of a write group when the work is asked to stop: the group rolls back.
 struct Stopped {};
 
@@ -462,11 +471,9 @@ Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Prog
     for (const auto& oc : optionalColumns)
         if (has(oc.label))
             columns << QString::fromLatin1(oc.column);
-    QString sql = QStringLiteral("INSERT INTO Accounts (") + columns.join(QStringLiteral(", "))
-                  + QStringLiteral(") VALUES (") + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))
-                  + QLatin1Char(')');
+    const std::string sql = insertStatement("Accounts", columns);
     runGroup(out, [&] {
-        SQLite::Statement insert(Db::conn(), sql.toStdString());
+        SQLite::Statement insert(Db::conn(), sql);
         QSet<QString> names; // imported by this run
         RowTicker ticker(progress, labelled.rowCount() - 1);
         for (int r = 0; r < labelled.rowCount(); ++r) {
@@ -555,11 +562,9 @@ Outcome writePeople(const Labelled& labelled, qint64 type, const Progress& progr
             if (!columns.contains(f))
                 columns << f;
     }
-    const QString sql = QStringLiteral("INSERT INTO People (") + columns.join(QStringLiteral(", "))
-                        + QStringLiteral(") VALUES (")
-                        + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+    const std::string sql = insertStatement("People", columns);
     runGroup(out, [&] {
-        SQLite::Statement insert(Db::conn(), sql.toStdString());
+        SQLite::Statement insert(Db::conn(), sql);
         RowTicker ticker(progress, labelled.rowCount() - 1);
         for (int r = 0; r < labelled.rowCount(); ++r) {
             if (ticker.stop(r))

@@ -39,6 +39,15 @@ using namespace DelimitedImport;
 
 QPointer<WinImportDelim> WinImportDelim::s_instance;
 
+// A worker's progress reaches the status line; it stops when its run was replaced.
+DelimitedText::Progress WinImportDelim::progressOf(JobRun<Step>& run)
+{
+    DelimitedText::Progress progress;
+    progress.report = [&run](qint64 j, qint64 last) { run.post(Step{j, last, {}}); };
+    progress.cancelled = [&run] { return run.cancelled(); };
+    return progress;
+}
+
 namespace {
 const QString Blank = QStringLiteral(" ");
 constexpr int PageCount = 3;
@@ -486,9 +495,7 @@ void WinImportDelim::startSplit(bool readFile)
             read = DelimitedText::readFile(path, body, readError);
             lb = read ? DelimitedText::chooseLineBreak(body) : QStringLiteral("\r\n");
         }
-        DelimitedText::Progress progress;
-        progress.report = [&run](qint64 j, qint64 l) { run.post(Step{j, l, {}}); };
-        progress.cancelled = [&run] { return run.cancelled(); };
+        const DelimitedText::Progress progress = progressOf(run);
         QString splitError;
         auto table = std::make_shared<const DelimitedTable>(
             ModDataDoers::delimitedtoarray(body, flags, other, collapse, qualifier, lb, start, progress, &splitError));
@@ -669,7 +676,9 @@ bool WinImportDelim::ConfirmAccounts(qint64 from, qint64 to)
     const Labelled l = labelled();
     const int row = firstRowWithContent(l);
     QString amount, fromName, toName;
-    const std::optional<double> value = row >= 0 ? rowAmount(l, row, CheckBox2->isChecked()) : std::nullopt;
+    std::optional<double> value;
+    if (row >= 0)
+        value = rowAmount(l, row, CheckBox2->isChecked());
     auto lastCell = [&](const char* label) {
         const QVector<int> cols = l.columnsOf(getlocalstring(QString::fromLatin1(label)));
         return cols.isEmpty() || row < 0 ? QString() : l.cell(row, cols.last());
@@ -680,9 +689,10 @@ bool WinImportDelim::ConfirmAccounts(qint64 from, qint64 to)
         toName = getlocalstring(QStringLiteral("Your Account To"));
     if (fromName.isEmpty())
         fromName = getlocalstring(QStringLiteral("Your Account From"));
-    if (value) {
-        amount = Formatters::formatmoney(ModDataDoers::cstb(std::fabs(*value)));
-        if (*value < 0)
+    if (value.has_value()) {
+        const double v = value.value_or(0);
+        amount = Formatters::formatmoney(ModDataDoers::cstb(std::fabs(v)));
+        if (v < 0)
             std::swap(fromName, toName);
     }
     Prompter::Request r;
@@ -724,8 +734,8 @@ void WinImportDelim::runImport(std::function<Outcome(const Progress&)> work, std
 {
     setBusy(true);
     m_importJob.start([this, work, done](JobRun<Step>& run) {
-        Progress progress;
-        progress.report = [&run](qint64 j, qint64 l) { run.post(Step{j, l, {}}); };
+        Progress progress = progressOf(run);
+        progress.cancelled = nullptr; // a write finishes once begun (one group, all or nothing)
         auto outcome = std::make_shared<Outcome>(work(progress));
         run.post(Step{-1, 0, [this, outcome, done] {
                           setBusy(false);
@@ -753,9 +763,10 @@ void WinImportDelim::doimportaccount()
     const QDateTime now = Clock::instance().now();
     setBusy(true);
     m_importJob.start([this, l, now](JobRun<Step>& run) {
-        Progress progress;
-        progress.report = [&run](qint64 j, qint64 last) { run.post(Step{j, last, {}}); };
+        const Progress progress = progressOf(run);
         auto bad = std::make_shared<CellCheck>(scanAccounts(l, progress));
+        if (run.cancelled())
+            return; // a rollback on the file meanwhile: onFinished lets the user start again
         run.post(Step{-1, 0, [this, l, now, bad] {
                           setBusy(false);
                           if (!askAboutBadCells(*bad))
@@ -850,9 +861,10 @@ void WinImportDelim::doimporttransaction()
 
     setBusy(true);
     m_importJob.start([this, l, options](JobRun<Step>& run) {
-        Progress progress;
-        progress.report = [&run](qint64 j, qint64 last) { run.post(Step{j, last, {}}); };
+        const Progress progress = progressOf(run);
         auto scan = std::make_shared<TransactionScan>(scanTransactions(l, options, progress));
+        if (run.cancelled())
+            return; // a rollback on the file meanwhile: onFinished lets the user start again
         run.post(Step{-1, 0, [this, options, scan] {
                           setBusy(false);
                           finishTransactions(options, *scan);

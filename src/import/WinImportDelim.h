@@ -154,6 +154,8 @@ private:
         std::function<void()> finish;
     };
 
+    static DelimitedText::Progress progressOf(JobRun<Step>& run);
+
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
     QString m_filestring;

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "app/AppCommands.h"
+#include "company/WinCompanySettings.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedPushButton.h"
@@ -621,14 +622,36 @@ private slots:
 
     void setupAssistantHandsOverItsFile()
     {
-        const QString path = writeFile("x,y\nAnn Lee,Acme\n");
-        AppCommands::hooks().showDelimitedImportFromSetup(path, 3);
+        // The assistant's file buttons need both file imports; the IIF one is a stand-in here.
+        AppCommands::hooks().importIIF = [](const QString&, const QString&) {};
+        WinCompanySettings* settings = WinCompanySettings::instance();
+        settings->EnableImportButtons();
+        QVERIFY(settings->PushButton4->isEnabled());
+        const QString path = writeFile("Name,Type\nPetty Cash,cash\n");
+        TestEnv::prompter().files << path;
+        QTest::mouseClick(settings->PushButton4, Qt::LeftButton); // accounts page: Import From File...
         QPointer<WinImportDelim> w = WinImportDelim::existing();
         QVERIFY(w);
         QVERIFY(w->forcompanysetup);
         QCOMPARE(w->filefor, path);
-        QCOMPARE(w->PopupMenu1->ListIndex(), 3);
+        QCOMPARE(w->PopupMenu1->ListIndex(), 0);
+        QCOMPARE(w->StaticText2->text(), QFileInfo(path).fileName());
         QVERIFY(w->PushButton1->isEnabled());
+
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        w->delimitercheckbox[0]->click();
+        w->delimitercheckbox[2]->click();
+        QTRY_VERIFY(!w->isBusy());
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        w->setlistboxheading(0, QStringLiteral("Name"));
+        w->setlistboxheading(1, QStringLiteral("Type"));
+        TestEnv::prompter().reset();
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 1 Account(s)."));
+        QCOMPARE(Fixture::count("SELECT Type FROM Accounts WHERE Name = 'Petty Cash'"), 1LL);
+        delete settings;
+        AppCommands::hooks().importIIF = nullptr;
     }
 };
 
