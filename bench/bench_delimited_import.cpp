@@ -115,14 +115,20 @@ int main(int argc, char** argv)
     figure("split_ms", double(t.elapsed()), "ms");
     figure("split_rows", double(w->ListBox2->ListCount()), "rows");
 
+    // A user's next click comes later: the event loop runs in between.
+    auto pause = [] { waitFor([] { return false; }, 100); };
+    pause();
     t.restart();
     w->PushButton1_Action(); // page 3
     w->ListBox3->repaint();
     figure("preview_ms", double(t.elapsed()), "ms");
     const char* labels[] = {"Date", "Payee", "Amount", "Account From", "Account To", "Memo"};
-    for (int c = 0; c < 6; ++c)
+    for (int c = 0; c < 6; ++c) {
+        pause();
         w->setlistboxheading(c, QString::fromLatin1(labels[c]));
+    }
 
+    pause();
     const qint64 before = Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt64();
     t.restart();
     w->PushButton1_Action(); // Import
