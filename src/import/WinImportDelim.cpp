@@ -125,11 +125,10 @@ void WinImportDelim::buildControls()
         w->setObjectName(QString::fromLatin1(name));
         m_layout->place(w, l, t, wd, h, QString::fromLatin1(locks));
     };
-    QFont twelve = m_content->font();
-    twelve.setPointSize(12);
-    m_content->setFont(twelve);
-    QFont ten = twelve;
-    ten.setPointSize(10);
+    // The designed 12-point texts take the application font, which is chosen so that texts
+    // fit their designed sizes; the 10-point ones are smaller in the same proportion.
+    QFont ten = m_content->font();
+    ten.setPointSizeF(ten.pointSizeF() * 10.0 / 12.0);
 
     PushButton1 = new LocalizedPushButton(QStringLiteral("Next"), m_content);
     place(PushButton1, "PushButton1", 516, 402, 69, 20, "RB");
