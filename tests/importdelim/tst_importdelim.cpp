@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -531,6 +533,31 @@ private slots:
         QCOMPARE(w->PagePanel1->currentIndex(), 2);
     }
 
+    void stopsBeforeWritingWithoutAccounts()
+    {
+        Fixture::addAccount(QStringLiteral("Checking"), 0);
+        QPointer<WinImportDelim> w = wizardOnPage3("h\nFood,5\n", 1, {QStringLiteral("Memo"), QStringLiteral("Amount")});
+        QVERIFY(w);
+        TestEnv::prompter().reset();
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("You must select either an Account To or Account From column!"));
+
+        // only Account To: the picker for the From side; cancelling it writes nothing
+        w->setlistboxheading(0, QStringLiteral("Account To"));
+        int asked = 0;
+        w->pickSideAccount = [&asked](qint64 mode) {
+            asked = int(mode);
+            return qint64(-1);
+        };
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("You have not selected an Account From column!"));
+        QVERIFY(!w->isBusy());
+        QCOMPARE(w->PagePanel1->currentIndex(), 2);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0LL);
+    }
+
     // ---- the window ---------------------------------------------------------------------------------
 
     void wizardPagesAndKinds()
@@ -612,7 +639,20 @@ private slots:
         AppCommands::hooks().showDelimitedImport(0);
         QPointer<WinImportDelim> w = WinImportDelim::existing();
         const QString path = writeFile(QByteArray("ab\0cd", 5), QStringLiteral(".bin"));
-        w->takeFile(path);
+        // dropped on the window: a missing file is ignored, an existing one taken
+        auto drop = [&w](const QString& file) {
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(file)});
+            QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QApplication::sendEvent(w, &enter);
+            QDropEvent event(QPointF(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QApplication::sendEvent(w, &event);
+        };
+        drop(path + QStringLiteral(".missing"));
+        QVERIFY(w->filefor.isEmpty());
+        QVERIFY(!w->PushButton1->isEnabled());
+        drop(path);
+        QCOMPARE(w->filefor, path);
         QTest::mouseClick(w->PushButton1, Qt::LeftButton);
         QTRY_VERIFY(!w->isBusy());
         QCOMPARE(TestEnv::prompter().lastMessage(),
