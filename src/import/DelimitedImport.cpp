@@ -19,7 +19,10 @@ namespace {
 
 const QString Blank = QStringLiteral(" ");
 
-bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // The index in `labels` of the first label the heading equals (each label through the
 // interface-text lookup); -1 for a blank heading and for a heading that is no label here.
@@ -66,10 +69,24 @@ private:
 // "INSERT INTO table (a, b) VALUES (?, ?)" for the columns an import writes.
 std::string insertStatement(const char* table, const QStringList& columns)
 {
-    return (QStringLiteral("INSERT INTO ") + QLatin1String(table) + QStringLiteral(" (")
-            + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-            + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'))
+    return (QStringLiteral("INSERT INTO ") + QLatin1String(table) + QStringLiteral(" (") +
+            columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+            QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'))
         .toStdString();
+}
+
+// Calls `body` with each row that has content, reporting every 500th row; false when the
+// work was asked to stop.
+template <class Body> bool forEachRowWithContent(const Labelled& labelled, const Progress& progress, Body&& body)
+{
+    RowTicker ticker(progress, labelled.rowCount() - 1);
+    for (int r = 0; r < labelled.rowCount(); ++r) {
+        if (ticker.stop(r))
+            return false;
+        if (!labelled.rowIsEmpty(r))
+            body(r);
+    }
+    return true;
 }
 
 // Thrown out of a write group when the work is asked to stop: the group rolls back.
@@ -97,7 +114,10 @@ void runGroup(Outcome& out, const std::function<void()>& body)
     }
 }
 
-bool readDate(const QString& cell, QDateTime& date) { return !cell.isEmpty() && ModDataDoers::parsedateb(cell, date, false); }
+bool readDate(const QString& cell, QDateTime& date)
+{
+    return !cell.isEmpty() && ModDataDoers::parsedateb(cell, date, false);
+}
 
 // Dates of one import by cell text: a file repeats its dates many times.
 class DateCache {
@@ -121,11 +141,10 @@ private:
 enum TransactionLabel { To, From, Payee, Credit, Debit, AmountLabel, Number, Memo, Date };
 const QStringList& transactionLabels()
 {
-    static const QStringList labels{QStringLiteral("Account To"),    QStringLiteral("Account From"),
-                                    QStringLiteral("Payee"),         QStringLiteral("Credit Amount"),
-                                    QStringLiteral("Debit Amount"),  QStringLiteral("Amount"),
-                                    QStringLiteral("Number"),        QStringLiteral("Memo"),
-                                    QStringLiteral("Date")};
+    static const QStringList labels{
+        QStringLiteral("Account To"),    QStringLiteral("Account From"), QStringLiteral("Payee"),
+        QStringLiteral("Credit Amount"), QStringLiteral("Debit Amount"), QStringLiteral("Amount"),
+        QStringLiteral("Number"),        QStringLiteral("Memo"),         QStringLiteral("Date")};
     return labels;
 }
 
@@ -187,13 +206,13 @@ QString describeBadCells(const CellCheck& check, const Labelled& labelled, qint6
 {
     QStringList lines;
     for (const BadCell& b : check.first)
-        lines << getlocalstring(QStringLiteral("Row")) + QLatin1Char(' ') + QString::number(startRow + b.row + 1)
-                     + QStringLiteral(", ") + getlocalstring(QStringLiteral("column")) + QLatin1Char(' ')
-                     + QString::number(b.column + 1) + QStringLiteral(" (") + labelled.heading(b.column).trimmed()
-                     + QStringLiteral("): \"") + b.text + QLatin1Char('"');
+        lines << getlocalstring(QStringLiteral("Row")) + QLatin1Char(' ') + QString::number(startRow + b.row + 1) +
+                     QStringLiteral(", ") + getlocalstring(QStringLiteral("column")) + QLatin1Char(' ') +
+                     QString::number(b.column + 1) + QStringLiteral(" (") + labelled.heading(b.column).trimmed() +
+                     QStringLiteral("): \"") + b.text + QLatin1Char('"');
     if (check.count > check.first.size())
-        lines << QString::number(check.count - check.first.size()) + QLatin1Char(' ')
-                     + getlocalstring(QStringLiteral("more."));
+        lines << QString::number(check.count - check.first.size()) + QLatin1Char(' ') +
+                     getlocalstring(QStringLiteral("more."));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -244,19 +263,13 @@ std::optional<double> rowAmount(const Labelled& labelled, int row, bool invert, 
     return amount;
 }
 
-TransactionScan scanTransactions(const Labelled& labelled, const TransactionOptions& options,
-                                 const Progress& progress)
+TransactionScan scanTransactions(const Labelled& labelled, const TransactionOptions& options, const Progress& progress)
 {
     TransactionScan scan;
     const QVector<int> kinds = kindsOf(labelled, transactionLabels());
-    RowTicker ticker(progress, labelled.rowCount() - 1);
     QSet<QString> seen;
     DateCache dates;
-    for (int r = 0; r < labelled.rowCount(); ++r) {
-        if (ticker.stop(r))
-            return TransactionScan();
-        if (labelled.rowIsEmpty(r))
-            continue;
+    const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
         for (int c = 0; c < kinds.size(); ++c) {
             const int k = kinds[c];
             if (k < 0)
@@ -291,7 +304,9 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
             if (!ok)
                 scan.bad.add(r, c, cell);
         }
-    }
+    });
+    if (!finished)
+        return TransactionScan();
     for (const QString& text : std::as_const(scan.accountTexts))
         scan.accounts.insert(text, Globals::FindAccountFromName(text, false));
     Q_UNUSED(options);
@@ -309,8 +324,7 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
         QHash<QString, qint64> payees; // one cell text, one person
         QHash<QDate, qint64> fiscalYears;
         QHash<QPair<qint64, qint64>, bool> pairs;
-        SQLite::Statement insertPerson(Db::conn(),
-                                       "INSERT INTO People (Type, FirstName, LastName) VALUES (3, ?, ?)");
+        SQLite::Statement insertPerson(Db::conn(), "INSERT INTO People (Type, FirstName, LastName) VALUES (3, ?, ?)");
         auto payeeFor = [&](const QString& name) -> qint64 {
             if (name.trimmed().isEmpty())
                 return 0; // a blank name names nobody
@@ -334,12 +348,7 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
         };
         TransactionWriter writer;
         DateCache dates;
-        RowTicker ticker(progress, labelled.rowCount() - 1);
-        for (int r = 0; r < labelled.rowCount(); ++r) {
-            if (ticker.stop(r))
-                throw Stopped{};
-            if (labelled.rowIsEmpty(r))
-                continue;
+        const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
             TransactionLine line;
             line.AccountTo = options.pickedTo;
             line.AccountFrom = options.pickedFrom;
@@ -403,7 +412,9 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
             } else {
                 ++out.skipped;
             }
-        }
+        });
+        if (!finished)
+            throw Stopped{};
         out.touchedAccounts = writer.touchedAccounts();
     });
     return out;
@@ -412,14 +423,23 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
 // ---- accounts ------------------------------------------------------------------------------
 
 namespace {
-enum AccountLabel { AName, AOpeningDate, AOpeningBalance, ANotes, ADescription, ANumber, AAssociation, AType, ATaxable };
+enum AccountLabel {
+    AName,
+    AOpeningDate,
+    AOpeningBalance,
+    ANotes,
+    ADescription,
+    ANumber,
+    AAssociation,
+    AType,
+    ATaxable
+};
 const QStringList& accountLabels()
 {
-    static const QStringList labels{QStringLiteral("Name"),           QStringLiteral("Opening Date"),
-                                    QStringLiteral("Opening Balance"), QStringLiteral("Notes"),
-                                    QStringLiteral("Description"),    QStringLiteral("Account Number"),
-                                    QStringLiteral("Association"),    QStringLiteral("Type"),
-                                    QStringLiteral("Taxable")};
+    static const QStringList labels{
+        QStringLiteral("Name"),        QStringLiteral("Opening Date"), QStringLiteral("Opening Balance"),
+        QStringLiteral("Notes"),       QStringLiteral("Description"),  QStringLiteral("Account Number"),
+        QStringLiteral("Association"), QStringLiteral("Type"),         QStringLiteral("Taxable")};
     return labels;
 }
 } // namespace
@@ -428,12 +448,7 @@ CellCheck scanAccounts(const Labelled& labelled, const Progress& progress)
 {
     CellCheck bad;
     const QVector<int> kinds = kindsOf(labelled, accountLabels());
-    RowTicker ticker(progress, labelled.rowCount() - 1);
-    for (int r = 0; r < labelled.rowCount(); ++r) {
-        if (ticker.stop(r))
-            return CellCheck();
-        if (labelled.rowIsEmpty(r))
-            continue;
+    const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
         for (int c = 0; c < kinds.size(); ++c) {
             const QString cell = labelled.cell(r, c);
             if (cell.isEmpty())
@@ -450,7 +465,9 @@ CellCheck scanAccounts(const Labelled& labelled, const Progress& progress)
             if (!ok)
                 bad.add(r, c, cell);
         }
-    }
+    });
+    if (!finished)
+        return CellCheck();
     return bad;
 }
 
@@ -465,8 +482,11 @@ Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Prog
     const struct {
         int label;
         const char* column;
-    } optionalColumns[] = {{AName, "Name"},           {ANumber, "BankNo"}, {ADescription, "Description"},
-                           {ANotes, "Notes"},         {AOpeningBalance, "StartingBalance"},
+    } optionalColumns[] = {{AName, "Name"},
+                           {ANumber, "BankNo"},
+                           {ADescription, "Description"},
+                           {ANotes, "Notes"},
+                           {AOpeningBalance, "StartingBalance"},
                            {ATaxable, "Taxable"}};
     for (const auto& oc : optionalColumns)
         if (has(oc.label))
@@ -475,12 +495,7 @@ Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Prog
     runGroup(out, [&] {
         SQLite::Statement insert(Db::conn(), sql);
         QSet<QString> names; // imported by this run
-        RowTicker ticker(progress, labelled.rowCount() - 1);
-        for (int r = 0; r < labelled.rowCount(); ++r) {
-            if (ticker.stop(r))
-                throw Stopped{};
-            if (labelled.rowIsEmpty(r))
-                continue;
+        const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
             QVariantMap rec;
             rec.insert(QStringLiteral("Association"), getlocalstring(QStringLiteral("None")));
             rec.insert(QStringLiteral("AccountAttachedTo"), qint64(-1));
@@ -504,7 +519,9 @@ Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Prog
                         rec.insert(QStringLiteral("Association"), cell);
                     break;
                 case AType: rec.insert(QStringLiteral("Type"), ModDataDoers::FigureAccountTypeFromString(cell)); break;
-                case ATaxable: rec.insert(QStringLiteral("Taxable"), ModDataDoers::FigureTaxableFromString(cell)); break;
+                case ATaxable:
+                    rec.insert(QStringLiteral("Taxable"), ModDataDoers::FigureTaxableFromString(cell));
+                    break;
                 default: break;
                 }
             }
@@ -513,7 +530,7 @@ Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Prog
                 const QString name = rec.value(QStringLiteral("Name")).toString();
                 if (names.contains(name) || !Globals::CheckSaveAccount(name, -1, false)) {
                     ++out.duplicates;
-                    continue;
+                    return;
                 }
                 names.insert(name);
             }
@@ -528,7 +545,9 @@ Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Prog
             }
             insert.exec();
             ++out.written;
-        }
+        });
+        if (!finished)
+            throw Stopped{};
     });
     return out;
 }
@@ -542,12 +561,23 @@ Outcome writePeople(const Labelled& labelled, qint64 type, const Progress& progr
     static const struct {
         const char* label;
         const char* column;
-    } map[] = {{"Full Name", nullptr},   {"First Name", "FirstName"}, {"Last Name", "LastName"},
-               {"Title", "Title"},       {"Email", "Email"},          {"Address 1", "Address1"},
-               {"Address 2", "Address2"}, {"City", "City"},           {"State", "State"},
-               {"Postal Code", "Zip"},   {"Country", "Country"},      {"Work Phone", "Phone1"},
-               {"Home Phone", "Phone2"}, {"Mobile", "Mobile"},        {"Fax", "Fax"},
-               {"Notes", "Notes"},       {"Company", "Company"}};
+    } map[] = {{"Full Name", nullptr},
+               {"First Name", "FirstName"},
+               {"Last Name", "LastName"},
+               {"Title", "Title"},
+               {"Email", "Email"},
+               {"Address 1", "Address1"},
+               {"Address 2", "Address2"},
+               {"City", "City"},
+               {"State", "State"},
+               {"Postal Code", "Zip"},
+               {"Country", "Country"},
+               {"Work Phone", "Phone1"},
+               {"Home Phone", "Phone2"},
+               {"Mobile", "Mobile"},
+               {"Fax", "Fax"},
+               {"Notes", "Notes"},
+               {"Company", "Company"}};
     QStringList labels;
     for (const auto& m : map)
         labels << QString::fromLatin1(m.label);
@@ -565,19 +595,15 @@ Outcome writePeople(const Labelled& labelled, qint64 type, const Progress& progr
     const std::string sql = insertStatement("People", columns);
     runGroup(out, [&] {
         SQLite::Statement insert(Db::conn(), sql);
-        RowTicker ticker(progress, labelled.rowCount() - 1);
-        for (int r = 0; r < labelled.rowCount(); ++r) {
-            if (ticker.stop(r))
-                throw Stopped{};
-            if (labelled.rowIsEmpty(r))
-                continue;
+        const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
             QHash<QString, QString> rec;
             for (int c = 0; c < kinds.size(); ++c) {
                 if (kinds[c] < 0)
                     continue;
                 const QString cell = labelled.cell(r, c);
                 if (kinds[c] == 0) {
-                    rec.insert(QStringLiteral("FirstName"), Globals::SplitNameFromString(cell, QStringLiteral("first")));
+                    rec.insert(QStringLiteral("FirstName"),
+                               Globals::SplitNameFromString(cell, QStringLiteral("first")));
                     rec.insert(QStringLiteral("LastName"), Globals::SplitNameFromString(cell, QStringLiteral("last")));
                 } else {
                     rec.insert(QString::fromLatin1(map[kinds[c]].column), cell);
@@ -589,7 +615,9 @@ Outcome writePeople(const Labelled& labelled, qint64 type, const Progress& progr
                 Db::bindText(insert, i + 1, rec.value(columns[i]));
             insert.exec();
             ++out.written;
-        }
+        });
+        if (!finished)
+            throw Stopped{};
     });
     return out;
 }
