@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                             DelimitedText::chooseLineBreak(text), start);
     // Every row stays within the table's width, and every cell can be read.
     for (int r = 0; r < t.rowCount(); ++r) {
-        if (t.rows[size_t(r)].size() > t.columns || t.columns > DelimitedText::MaxColumns)
+        if (t.storedCells(r) > t.columns || t.columns > DelimitedText::MaxColumns)
             std::abort();
         for (int c = 0; c < t.columns; ++c)
             (void)DelimitedText::trimQualifier(t.cell(r, c), r % 3);

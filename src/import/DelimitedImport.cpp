@@ -180,9 +180,17 @@ bool Labelled::rowIsEmpty(int row) const
     if (!table || row < 0 || row >= table->rowCount())
         return true;
     // As the labelled list shows the cells: a qualifier pair alone is an empty cell.
-    for (const QString& c : table->rows[size_t(row)])
-        if (!c.isEmpty() && !DelimitedText::trimQualifier(c, qualifierMode).isEmpty())
-            return false;
+    for (int c = 0, n = table->storedCells(row); c < n; ++c) {
+        const QStringView v = table->cellView(row, c);
+        if (v.isEmpty())
+            continue;
+        // a qualifier pair alone
+        if (v.size() == 2 && qualifierMode != 2 && v[0] == v[1] && v[0] == (qualifierMode == 0 ? u'"' : u'\''))
+            continue;
+        if (v.size() == 1 && qualifierMode != 2 && v[0] == (qualifierMode == 0 ? u'"' : u'\''))
+            continue;
+        return false;
+    }
     return true;
 }
 

@@ -33,7 +33,7 @@ int DelimitedTableModel::rowCount(const QModelIndex& parent) const
 
 int DelimitedTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_table || m_table->rows.empty() ? 0 : m_table->columns;
+    return parent.isValid() || !m_table || m_table->rowCount() == 0 ? 0 : m_table->columns;
 }
 
 QString DelimitedTableModel::cellText(int row, int column) const

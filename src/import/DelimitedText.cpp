@@ -3,28 +3,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 #include <limits>
 
-const QString& DelimitedTable::cell(int row, int column) const
+int DelimitedTable::storedCells(int row) const
 {
-    static const QString empty;
-    if (row < 0 || row >= rowCount() || column < 0)
-        return empty;
-    const QStringList& r = rows[size_t(row)];
-    return column < r.size() ? r[column] : empty;
+    if (row < 0 || row >= rowCount())
+        return 0;
+    return int(rowFirst[size_t(row) + 1] - rowFirst[size_t(row)]);
 }
+
+QStringView DelimitedTable::cellView(int row, int column) const
+{
+    if (column < 0 || column >= storedCells(row))
+        return QStringView();
+    const size_t i = rowFirst[size_t(row)] + size_t(column);
+    return QStringView(text).mid(cellStart[i], cellLength[i]);
+}
+
+QString DelimitedTable::cell(int row, int column) const { return cellView(row, column).toString(); }
 
 namespace DelimitedText {
-
-namespace {
-
-bool decodeWith(QStringDecoder decoder, QByteArrayView bytes, QString& text)
-{
-    text = decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
-} // namespace
 
 bool decode(const QByteArray& bytes, QString& text, QString& error)
 {
@@ -32,15 +31,16 @@ bool decode(const QByteArray& bytes, QString& text, QString& error)
     error.clear();
     const QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF")) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = utf8.decode(view.sliced(3));
+        text = QString::fromUtf8(view.sliced(3));
     } else if (view.startsWith("\xFF\xFE")) {
         QStringDecoder utf16(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
         text = utf16.decode(view.sliced(2));
     } else if (view.startsWith("\xFE\xFF")) {
         QStringDecoder utf16(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
         text = utf16.decode(view.sliced(2));
-    } else if (!decodeWith(QStringDecoder(QStringDecoder::Utf8), view, text)) {
+    } else if (view.isValidUtf8()) {
+        text = QString::fromUtf8(view);
+    } else {
         // Not valid UTF-8: a file saved by a Windows program in its code page.
         QStringDecoder cp1252("windows-1252");
         if (cp1252.isValid())
@@ -77,7 +77,8 @@ bool readFile(const QString& path, QString& text, QString& error)
         error = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
+    // What the file holds now (it may have grown since it was measured), at most one byte over.
+    const QByteArray bytes = file.read(std::min<qint64>(std::max<qint64>(file.size(), info.size()), MaxFileBytes) + 1);
     if (file.error() != QFileDevice::NoError) {
         error = file.errorString();
         return false;
@@ -193,8 +194,16 @@ DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& 
     if (start >= lines)
         return table;
     const qint64 last = lines - 1;
-    table.rows.reserve(size_t(lines - start));
+    table.text = text;
+    table.rowFirst.reserve(size_t(lines - start) + 1);
+    table.rowFirst.push_back(0);
+    table.cellStart.reserve(size_t(lines - start) * 4);
+    table.cellLength.reserve(size_t(lines - start) * 4);
     table.columns = 1;
+    auto addCell = [&table](qsizetype from, qsizetype to) {
+        table.cellStart.push_back(from);
+        table.cellLength.push_back(to - from);
+    };
 
     const QChar* chars = text.constData();
     bool inQualifier = false;
@@ -212,7 +221,7 @@ DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& 
         const qsizetype to = i < last ? lineStarts[size_t(i + 1)] - linebreak.size() : text.size();
         // A cell is the stretch of the line between two delimiters that start cells: the
         // qualifier characters stay in it, a delimiter never does.
-        QStringList row;
+        int cells = 0;
         qsizetype cellStart = from;
         bool previousWasDelimiter = false; // starts off on every line; the qualifier carries over
         for (qsizetype k = from; k < to; ++k) {
@@ -221,8 +230,8 @@ DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& 
                 inQualifier = !inQualifier;
             if (!inQualifier && isDelimiter(ch)) {
                 if (!(collapse && previousWasDelimiter)) {
-                    row.append(QString(chars + cellStart, k - cellStart));
-                    if (row.size() >= DelimitedText::MaxColumns) {
+                    addCell(cellStart, k);
+                    if (++cells >= DelimitedText::MaxColumns) {
                         if (error)
                             *error = QStringLiteral("The file has more than %1 columns.").arg(DelimitedText::MaxColumns);
                         return DelimitedTable();
@@ -234,10 +243,11 @@ DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& 
                 previousWasDelimiter = false;
             }
         }
-        row.append(QString(chars + cellStart, to - cellStart));
-        if (row.size() > table.columns)
-            table.columns = int(row.size());
-        table.rows.push_back(std::move(row));
+        addCell(cellStart, to);
+        ++cells;
+        if (cells > table.columns)
+            table.columns = cells;
+        table.rowFirst.push_back(table.cellStart.size());
     }
     return table;
 }

@@ -12,13 +12,20 @@
 
 // The split table: the cells of the file's lines from the start row on. Every row reaches
 // `columns` cells; a row stored shorter holds empty text in the cells it does not reach.
+// The cells are stretches of the one split text (no copy per cell until one is read).
 struct DelimitedTable {
     int columns = 0;
-    std::vector<QStringList> rows;
+    QString text;
+    std::vector<qsizetype> cellStart; // per stored cell: its first character in `text`
+    std::vector<qsizetype> cellLength;
+    std::vector<size_t> rowFirst;     // per row: its first stored cell; one more at the end
 
-    int rowCount() const { return int(rows.size()); }
-    const QString& cell(int row, int column) const;
-    bool isEmpty() const { return rows.empty() || columns == 0; }
+    int rowCount() const { return rowFirst.empty() ? 0 : int(rowFirst.size() - 1); }
+    // The cells the row stores (the others are empty).
+    int storedCells(int row) const;
+    QString cell(int row, int column) const;
+    QStringView cellView(int row, int column) const;
+    bool isEmpty() const { return rowCount() == 0 || columns == 0; }
 };
 
 namespace DelimitedText {

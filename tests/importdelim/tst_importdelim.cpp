@@ -345,10 +345,10 @@ private slots:
                            "Sales,income,N,12abc,,13/45/2026"),
             {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Taxable"), QStringLiteral("Opening Balance"),
              QStringLiteral("Association"), QStringLiteral("Opening Date")});
-        Labelled rows = l;
-        auto table = std::make_shared<DelimitedTable>(*l.table);
-        table->rows.erase(table->rows.begin()); // the header row, as start row 1 skips it
-        rows.table = table;
+        Labelled rows = l; // the header row skipped, as start row 1 does
+        rows.table = std::make_shared<DelimitedTable>(ModDataDoers::delimitedtoarray(
+            l.table->text, {false, false, true, false, false}, QString(), false, QStringLiteral("\""),
+            QStringLiteral("\n"), 1));
 
         const CellCheck bad = scanAccounts(rows);
         QCOMPARE(bad.count, 2LL); // "12abc" and "13/45/2026"
