@@ -16,6 +16,10 @@ public:
 
     // Shows `table` (nullptr: nothing), its cells treated with `qualifierMode` (2: unchanged).
     void setTable(std::shared_ptr<const DelimitedTable> table, int qualifierMode);
+    bool shows(const std::shared_ptr<const DelimitedTable>& table, int qualifierMode) const
+    {
+        return m_table == table && m_qualifierMode == qualifierMode;
+    }
     // The headings the list shows over its columns (" " for a column beyond them).
     void setHeadings(const QStringList* headings) { m_headings = headings; }
     void headingsChanged();

@@ -528,8 +528,9 @@ void WinImportDelim::showSplit(std::shared_ptr<const DelimitedTable> table)
     ListBox2->tableModel()->setTable(m_values, 2);
     ListBox2->applyColumnWidths(150);
     StatusText->clear();
-    if (PagePanel1->currentIndex() == 2)
-        updatethirdlistbox();
+    // The labelled preview follows in an event of its own, so neither reset holds the window
+    // long, and entering page 3 finds it ready.
+    QTimer::singleShot(0, this, [this] { updatethirdlistbox(); });
 }
 
 // ---- labels ---------------------------------------------------------------------------------
@@ -537,7 +538,8 @@ void WinImportDelim::showSplit(std::shared_ptr<const DelimitedTable> table)
 void WinImportDelim::updatethirdlistbox()
 {
     App().addcurrentmethod(QStringLiteral("0001436"));
-    ListBox3->tableModel()->setTable(m_values, PopupMenu3->currentIndex());
+    if (!ListBox3->tableModel()->shows(m_values, PopupMenu3->currentIndex()))
+        ListBox3->tableModel()->setTable(m_values, PopupMenu3->currentIndex());
     ListBox3->tableModel()->setHighlightedColumn(int(ListBox3->highlightedcolumn), true);
     ListBox3->applyColumnWidths(0);
     StatusText->clear();
