@@ -6,6 +6,7 @@
 #include "entry/EntryWindows.h"
 #include "export/ExportWindows.h"
 #include "import/PastedImportWindows.h"
+#include "import/WinImportDelim.h"
 #include "mainwindow/CANVtotalsbar.h"
 #include "model/ModDataDoers.h"
 #include "people/PeopleWindows.h"
@@ -49,5 +50,6 @@ void QuillmarkApp::Event_Open()
     RecurringWindows::registerRecurringWindows();
     SyncWindows::registerSyncWindows();
     PastedImportWindows::registerPastedImportWindows();
+    ImportDelimWindows::registerDelimitedImport();
     LoadDataBase(QString(), true, true);
 }

@@ -1,0 +1,146 @@
+// The delimited import of a 100,000-row transaction file through the wizard, offscreen: the
+// split of page 2, both previews, and the import (one commit) while a 10 ms probe timer on
+// the user-interface thread measures how long it ever waits.
+//
+//   bench_delimited_import COMPANY_FILE      (works on a copy; the file itself is not changed)
+#include "BenchSupport.h"
+#include "app/AppCommands.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedPushButton.h"
+#include "import/DelimitedPreview.h"
+#include "import/WinImportDelim.h"
+#include "model/Globals.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <cstdio>
+
+using Bench::figure;
+
+namespace {
+// Confirms every question (the direction, the count; "Import Anyway" is never needed).
+class YesPrompter : public Prompter {
+public:
+    int asked = 0;
+    QString lastMessage;
+    QString ask(const Request& r) override
+    {
+        ++asked;
+        lastMessage = r.message;
+        return r.buttons.value(r.defaultIndex);
+    }
+};
+
+// Runs the event loop (deferred deletes included) until `done` or `ms` have passed.
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
+        return 2;
+    const auto app = Bench::startApp(argc, argv);
+    const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
+    if (!copy.ok() || !Bench::openCompany(copy.path()))
+        return 1;
+    YesPrompter prompter;
+    Prompter::install(&prompter);
+    Globals::openers().pickAccountForName = [](const QString&) { return qint64(-1); };
+    ImportDelimWindows::registerDelimitedImport();
+
+    // Bank and expense accounts of the company, which may exchange money.
+    QStringList banks, expenses;
+    {
+        SQLite::Statement q(Db::conn(), "SELECT Name, Type FROM Accounts WHERE Type IN (0, 4) ORDER BY ID");
+        while (q.executeStep())
+            (q.getColumn(1).getInt() == 0 ? banks : expenses) << Db::readText(q.getColumn(0));
+    }
+    if (banks.isEmpty() || expenses.isEmpty()) {
+        std::printf("no bank or expense accounts\n");
+        return 1;
+    }
+    const int rows = 100000;
+    const QString csvPath = QFileInfo(copy.path()).absolutePath() + QStringLiteral("/import.csv");
+    {
+        QFile f(csvPath);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        QByteArray out = "Date,Payee,Amount,From,To,Memo\r\n";
+        out.reserve(rows * 80);
+        for (int i = 0; i < rows; ++i) {
+            const QDate d = QDate(2025, 1, 1).addDays(i % 700);
+            out += QString(QStringLiteral("%1/%2/%3,\"Bench Payee %4\",%5.%6,\"%7\",\"%8\",memo %9\r\n"))
+                       .arg(d.month()).arg(d.day()).arg(d.year()).arg(i % 1000).arg(1 + i % 977)
+                       .arg(i % 100, 2, 10, QLatin1Char('0')).arg(banks[i % banks.size()])
+                       .arg(expenses[i % expenses.size()]).arg(i)
+                       .toUtf8();
+        }
+        f.write(out);
+    }
+
+    Bench::StallProbe probe(10);
+    AppCommands::hooks().showDelimitedImport(1);
+    QPointer<WinImportDelim> w = WinImportDelim::existing();
+    w->takeFile(csvPath);
+    w->delimitercheckbox[0]->setChecked(false);
+    w->delimitercheckbox[2]->setChecked(true);
+    waitFor([&] { return !w->isBusy(); }, 5000);
+    probe.start();
+
+    QElapsedTimer t;
+    t.start();
+    w->PushButton1_Action(); // page 2: read and split
+    if (!waitFor([&] { return !w->isBusy(); }, 60000))
+        return 1;
+    w->ListBox2->repaint();
+    figure("split_ms", double(t.elapsed()), "ms");
+    figure("split_rows", double(w->ListBox2->ListCount()), "rows");
+
+    // A user's next click comes later: the event loop runs in between.
+    auto pause = [] { waitFor([] { return false; }, 100); };
+    pause();
+    t.restart();
+    w->PushButton1_Action(); // page 3
+    w->ListBox3->repaint();
+    figure("preview_ms", double(t.elapsed()), "ms");
+    const char* labels[] = {"Date", "Payee", "Amount", "Account From", "Account To", "Memo"};
+    for (int c = 0; c < 6; ++c) {
+        pause();
+        w->setlistboxheading(c, QString::fromLatin1(labels[c]));
+    }
+
+    pause();
+    const qint64 before = Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt64();
+    t.restart();
+    w->PushButton1_Action(); // Import
+    if (!waitFor([&] { return w.isNull(); }, 120000))
+        return 1;
+    figure("import_ms", double(t.elapsed()), "ms");
+    const double stall = probe.stop();
+    const qint64 after = Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt64();
+    figure("imported_rows", double(after - before), "rows");
+    figure("ui_stall_max_ms", stall, "ms");
+    figure("peak_rss_mb", Bench::peakRssMb(), "MB");
+    Globals::WaitForBalanceThreads(-1);
+    Prompter::install(nullptr);
+    return after - before == rows ? 0 : 1;
+}

@@ -1,0 +1,37 @@
+// libFuzzer target over the delimited import's reader: decoding any bytes, choosing the line
+// break and splitting with option sets taken from the first input byte.
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUILLMARK_FUZZ=ON
+//   cmake --build build-fuzz --target fuzz_delimited && build-fuzz/fuzz/fuzz_delimited -max_total_time=600
+#include "import/DelimitedText.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const uint8_t options = data[0];
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    QString text, error;
+    if (!DelimitedText::decode(bytes, text, error))
+        return 0;
+    const std::array<bool, 5> flags{bool(options & 1), bool(options & 2), bool(options & 4), bool(options & 8),
+                                    bool(options & 16)};
+    const QString qualifier = (options & 32) ? QStringLiteral("\"") : QString();
+    const bool collapse = options & 64;
+    const qint64 start = (options & 128) ? 1 : 0;
+    const QString other = text.left(1);
+    const DelimitedTable t = ModDataDoers::delimitedtoarray(text, flags, other, collapse, qualifier,
+                                                            DelimitedText::chooseLineBreak(text), start);
+    // Every row stays within the table's width, and every cell can be read.
+    for (int r = 0; r < t.rowCount(); ++r) {
+        if (t.storedCells(r) > t.columns || t.columns > DelimitedText::MaxColumns)
+            std::abort();
+        for (int c = 0; c < t.columns; ++c)
+            (void)DelimitedText::trimQualifier(t.cell(r, c), r % 3);
+    }
+    (void)DelimitedText::startRowFromText(text.left(32));
+    return 0;
+}

@@ -1,0 +1,633 @@
+#include "import/DelimitedImport.h"
+
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/ModDataDoers.h"
+#include "model/ModYearSplit.h"
+#include "model/PayeeIndex.h"
+#include "model/TransactionWriter.h"
+#include "model/localizations.h"
+
+#include <QSet>
+#include <cmath>
+
+using localizations::getlocalstring;
+
+namespace DelimitedImport {
+
+namespace {
+
+const QString Blank = QStringLiteral(" ");
+
+bool sameText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The index in `labels` of the first label the heading equals (each label through the
+// interface-text lookup); -1 for a blank heading and for a heading that is no label here.
+int labelIndex(const QString& heading, const QStringList& labels)
+{
+    if (heading == Blank)
+        return -1;
+    for (int i = 0; i < labels.size(); ++i)
+        if (sameText(heading, getlocalstring(labels[i])))
+            return i;
+    return -1;
+}
+
+QVector<int> kindsOf(const Labelled& labelled, const QStringList& labels)
+{
+    QVector<int> kinds(labelled.columnCount());
+    for (int c = 0; c < kinds.size(); ++c)
+        kinds[c] = labelIndex(labelled.heading(c), labels);
+    return kinds;
+}
+
+// Every 500th row: reports it, and answers whether the work should stop.
+class RowTicker {
+public:
+    RowTicker(const Progress& progress, qint64 lastRow) : m_progress(progress), m_last(lastRow) {}
+    bool stop(qint64 row)
+    {
+        if (++m_count < 500)
+            return false;
+        m_count = 0;
+        if (m_progress.cancelled && m_progress.cancelled())
+            return true;
+        if (m_progress.report)
+            m_progress.report(row, m_last);
+        return false;
+    }
+
+private:
+    const Progress& m_progress;
+    qint64 m_last;
+    int m_count = 0;
+};
+
+// "INSERT INTO table (a, b) VALUES (?, ?)" for the columns an import writes.
+std::string insertStatement(const char* table, const QStringList& columns)
+{
+    return (QStringLiteral("INSERT INTO ") + QLatin1String(table) + QStringLiteral(" (") +
+            columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+            QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'))
+        .toStdString();
+}
+
+// Calls `body` with each row that has content, reporting every 500th row; false when the
+// work was asked to stop.
+template <class Body> bool forEachRowWithContent(const Labelled& labelled, const Progress& progress, Body&& body)
+{
+    RowTicker ticker(progress, labelled.rowCount() - 1);
+    for (int r = 0; r < labelled.rowCount(); ++r) {
+        if (ticker.stop(r))
+            return false;
+        if (!labelled.rowIsEmpty(r))
+            body(r);
+    }
+    return true;
+}
+
+// Thrown out of a write group when the work is asked to stop: the group rolls back.
+struct Stopped {};
+
+// Runs `body` as one group of writes without showing anything (a worker cannot), and fills
+// the outcome's state.
+void runGroup(Outcome& out, const std::function<void()>& body)
+{
+    bool stopped = false;
+    out.ok = Db::runWrite(
+        [&] {
+            try {
+                body();
+            } catch (const Stopped&) {
+                stopped = true;
+                throw Db::AlreadyReported{};
+            }
+        },
+        false, &out.error);
+    out.cancelled = stopped;
+    if (!out.ok) {
+        out.written = out.skipped = out.duplicates = 0;
+        out.touchedAccounts.clear();
+    }
+}
+
+bool readDate(const QString& cell, QDateTime& date)
+{
+    return !cell.isEmpty() && ModDataDoers::parsedateb(cell, date, false);
+}
+
+// Dates of one import by cell text: a file repeats its dates many times.
+class DateCache {
+public:
+    bool read(const QString& cell, QDateTime& date)
+    {
+        auto it = m_dates.constFind(cell);
+        if (it == m_dates.constEnd()) {
+            QDateTime d;
+            it = m_dates.insert(cell, readDate(cell, d) ? d : QDateTime());
+        }
+        date = *it;
+        return date.isValid();
+    }
+
+private:
+    QHash<QString, QDateTime> m_dates;
+};
+
+// The transaction labels, in the order a heading is compared with them.
+enum TransactionLabel { To, From, Payee, Credit, Debit, AmountLabel, Number, Memo, Date };
+const QStringList& transactionLabels()
+{
+    static const QStringList labels{
+        QStringLiteral("Account To"),    QStringLiteral("Account From"), QStringLiteral("Payee"),
+        QStringLiteral("Credit Amount"), QStringLiteral("Debit Amount"), QStringLiteral("Amount"),
+        QStringLiteral("Number"),        QStringLiteral("Memo"),         QStringLiteral("Date")};
+    return labels;
+}
+
+qint64 checkNumberOf(const QString& cell, bool* readable)
+{
+    const double v = ModDataDoers::readNumber(cell, readable);
+    if (!std::isfinite(v) || std::fabs(v) >= 9.0e18) {
+        if (readable)
+            *readable = false;
+        return 0;
+    }
+    return qint64(std::trunc(v));
+}
+
+} // namespace
+
+// ---- the labelled table ----------------------------------------------------------------------
+
+QString Labelled::cell(int row, int column) const
+{
+    if (!table)
+        return QString();
+    return DelimitedText::trimQualifier(table->cell(row, column), qualifierMode);
+}
+
+QString Labelled::heading(int column) const
+{
+    return column >= 0 && column < headings.size() ? headings[column] : Blank;
+}
+
+bool Labelled::rowIsEmpty(int row) const
+{
+    if (!table || row < 0 || row >= table->rowCount())
+        return true;
+    // As the labelled list shows the cells: a qualifier pair alone is an empty cell.
+    for (int c = 0, n = table->storedCells(row); c < n; ++c) {
+        const QStringView v = table->cellView(row, c);
+        if (v.isEmpty())
+            continue;
+        // a qualifier pair alone
+        if (v.size() == 2 && qualifierMode != 2 && v[0] == v[1] && v[0] == (qualifierMode == 0 ? u'"' : u'\''))
+            continue;
+        if (v.size() == 1 && qualifierMode != 2 && v[0] == (qualifierMode == 0 ? u'"' : u'\''))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+QVector<int> Labelled::columnsOf(const QString& label) const
+{
+    QVector<int> out;
+    for (int c = 0; c < columnCount(); ++c)
+        if (sameText(heading(c), label))
+            out.append(c);
+    return out;
+}
+
+void CellCheck::add(int row, int column, const QString& text)
+{
+    if (first.size() < Named)
+        first.append(BadCell{row, column, text});
+    ++count;
+}
+
+QString describeBadCells(const CellCheck& check, const Labelled& labelled, qint64 startRow)
+{
+    QStringList lines;
+    for (const BadCell& b : check.first)
+        lines << getlocalstring(QStringLiteral("Row")) + QLatin1Char(' ') + QString::number(startRow + b.row + 1) +
+                     QStringLiteral(", ") + getlocalstring(QStringLiteral("column")) + QLatin1Char(' ') +
+                     QString::number(b.column + 1) + QStringLiteral(" (") + labelled.heading(b.column).trimmed() +
+                     QStringLiteral("): \"") + b.text + QLatin1Char('"');
+    if (check.count > check.first.size())
+        lines << QString::number(check.count - check.first.size()) + QLatin1Char(' ') +
+                     getlocalstring(QStringLiteral("more."));
+    return lines.join(QLatin1Char('\n'));
+}
+
+double readAmountCell(const QString& cell, bool* readable)
+{
+    QString text = cell;
+    Formatters::RemoveCurrencyInfo(text);
+    double v = 0;
+    const bool ok = ModDataDoers::readAmount(text, v);
+    if (readable)
+        *readable = ok;
+    if (ok)
+        return v;
+    v = ModDataDoers::readNumber(text);
+    return std::isfinite(v) ? v : 0;
+}
+
+// ---- transactions --------------------------------------------------------------------------
+
+int firstRowWithContent(const Labelled& labelled)
+{
+    for (int r = 0; r < labelled.rowCount(); ++r)
+        if (!labelled.rowIsEmpty(r))
+            return r;
+    return -1;
+}
+
+std::optional<double> rowAmount(const Labelled& labelled, int row, bool invert, bool* readable)
+{
+    const QVector<int> kinds = kindsOf(labelled, transactionLabels());
+    std::optional<double> amount;
+    bool allRead = true;
+    for (int c = 0; c < kinds.size(); ++c) {
+        const int k = kinds[c];
+        if (k != Credit && k != Debit && k != AmountLabel)
+            continue;
+        const QString cell = labelled.cell(row, c);
+        if (k != AmountLabel && cell.isEmpty())
+            continue;
+        bool ok = true;
+        const double v = readAmountCell(cell, &ok);
+        allRead = allRead && ok;
+        const double sign = (k == Credit ? -1.0 : 1.0) * (invert ? -1.0 : 1.0);
+        amount = v * sign + 0.0;
+    }
+    if (readable)
+        *readable = allRead;
+    return amount;
+}
+
+TransactionScan scanTransactions(const Labelled& labelled, const TransactionOptions& options, const Progress& progress)
+{
+    TransactionScan scan;
+    const QVector<int> kinds = kindsOf(labelled, transactionLabels());
+    QSet<QString> seen;
+    DateCache dates;
+    const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
+        for (int c = 0; c < kinds.size(); ++c) {
+            const int k = kinds[c];
+            if (k < 0)
+                continue;
+            const QString cell = labelled.cell(r, c);
+            bool ok = true;
+            switch (k) {
+            case To:
+            case From:
+                if (!seen.contains(cell)) {
+                    seen.insert(cell);
+                    scan.accountTexts.append(cell);
+                }
+                break;
+            case Credit:
+            case Debit:
+                if (!cell.isEmpty())
+                    readAmountCell(cell, &ok);
+                break;
+            case AmountLabel: readAmountCell(cell, &ok); break;
+            case Number:
+                if (!cell.isEmpty())
+                    checkNumberOf(cell, &ok);
+                break;
+            case Date: {
+                QDateTime d;
+                ok = cell.isEmpty() || dates.read(cell, d);
+                break;
+            }
+            default: break;
+            }
+            if (!ok)
+                scan.bad.add(r, c, cell);
+        }
+    });
+    if (!finished)
+        return TransactionScan();
+    for (const QString& text : std::as_const(scan.accountTexts))
+        scan.accounts.insert(text, Globals::FindAccountFromName(text, false));
+    Q_UNUSED(options);
+    return scan;
+}
+
+Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& options,
+                          const QHash<QString, qint64>& accounts, const Progress& progress)
+{
+    Outcome out;
+    const QVector<int> kinds = kindsOf(labelled, transactionLabels());
+    runGroup(out, [&] {
+        PayeeIndex index;
+        index.load();
+        QHash<QString, qint64> payees; // one cell text, one person
+        QHash<QDate, qint64> fiscalYears;
+        QHash<QPair<qint64, qint64>, bool> pairs;
+        SQLite::Statement insertPerson(Db::conn(), "INSERT INTO People (Type, FirstName, LastName) VALUES (3, ?, ?)");
+        auto payeeFor = [&](const QString& name) -> qint64 {
+            if (name.trimmed().isEmpty())
+                return 0; // a blank name names nobody
+            if (const auto it = payees.constFind(name); it != payees.constEnd())
+                return *it;
+            qint64 id = index.find(name);
+            if (id == 0) {
+                const QString first = Globals::SplitNameFromString(name, QStringLiteral("first"));
+                const QString last = Globals::SplitNameFromString(name, QStringLiteral("last"));
+                insertPerson.reset();
+                Db::bindText(insertPerson, 1, first);
+                Db::bindText(insertPerson, 2, last);
+                insertPerson.exec();
+                id = Db::conn().getLastInsertRowid();
+                if (id <= 0)
+                    throw std::runtime_error("The person for a payee could not be stored.");
+                index.add(id, first, last);
+            }
+            payees.insert(name, id);
+            return id;
+        };
+        TransactionWriter writer;
+        DateCache dates;
+        const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
+            TransactionLine line;
+            line.AccountTo = options.pickedTo;
+            line.AccountFrom = options.pickedFrom;
+            line.TransactionAttachedTo = 0;
+            line.Currency = options.currency;
+            line.ExchangeRate = options.rate;
+            bool dateSet = false;
+            for (int c = 0; c < kinds.size(); ++c) {
+                const int k = kinds[c];
+                if (k < 0)
+                    continue;
+                const QString cell = labelled.cell(r, c);
+                switch (k) {
+                case To: line.AccountTo = accounts.value(cell, -1); break;
+                case From: line.AccountFrom = accounts.value(cell, -1); break;
+                case Payee:
+                    if (!cell.isEmpty()) {
+                        if (const qint64 id = payeeFor(cell))
+                            line.Payee = id;
+                    }
+                    break;
+                case Credit:
+                    if (!cell.isEmpty())
+                        line.Amount = readAmountCell(cell) * (options.invert ? 1.0 : -1.0) + 0.0;
+                    break;
+                case Debit:
+                    if (!cell.isEmpty())
+                        line.Amount = readAmountCell(cell) * (options.invert ? -1.0 : 1.0) + 0.0;
+                    break;
+                case AmountLabel: line.Amount = readAmountCell(cell) * (options.invert ? -1.0 : 1.0) + 0.0; break;
+                case Number: line.CheckNumber = checkNumberOf(cell, nullptr); break;
+                case Memo: line.Memo = cell; break;
+                case Date: {
+                    QDateTime d;
+                    line.DateCreated = dates.read(cell, d) ? d : options.now;
+                    dateSet = true;
+                    break;
+                }
+                default: break;
+                }
+            }
+            if (!dateSet)
+                line.DateCreated = options.now;
+            const QDate day = line.DateCreated->date();
+            auto fy = fiscalYears.constFind(day);
+            if (fy == fiscalYears.constEnd())
+                fy = fiscalYears.insert(day, ModYearSplit::GetFiscalYearForDate(*line.DateCreated));
+            line.FiscalYear = *fy;
+
+            const QPair<qint64, qint64> pair(*line.AccountTo, *line.AccountFrom);
+            auto check = pairs.constFind(pair);
+            if (check == pairs.constEnd()) {
+                QVariantMap record;
+                record.insert(QStringLiteral("AccountTo"), pair.first);
+                record.insert(QStringLiteral("AccountFrom"), pair.second);
+                check = pairs.insert(pair, Globals::checkTransactionRecAccounts(&record));
+            }
+            if (*check) {
+                writer.writeLine(line);
+                ++out.written;
+            } else {
+                ++out.skipped;
+            }
+        });
+        if (!finished)
+            throw Stopped{};
+        out.touchedAccounts = writer.touchedAccounts();
+    });
+    return out;
+}
+
+// ---- accounts ------------------------------------------------------------------------------
+
+namespace {
+enum AccountLabel {
+    AName,
+    AOpeningDate,
+    AOpeningBalance,
+    ANotes,
+    ADescription,
+    ANumber,
+    AAssociation,
+    AType,
+    ATaxable
+};
+const QStringList& accountLabels()
+{
+    static const QStringList labels{
+        QStringLiteral("Name"),        QStringLiteral("Opening Date"), QStringLiteral("Opening Balance"),
+        QStringLiteral("Notes"),       QStringLiteral("Description"),  QStringLiteral("Account Number"),
+        QStringLiteral("Association"), QStringLiteral("Type"),         QStringLiteral("Taxable")};
+    return labels;
+}
+} // namespace
+
+CellCheck scanAccounts(const Labelled& labelled, const Progress& progress)
+{
+    CellCheck bad;
+    const QVector<int> kinds = kindsOf(labelled, accountLabels());
+    const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
+        for (int c = 0; c < kinds.size(); ++c) {
+            const QString cell = labelled.cell(r, c);
+            if (cell.isEmpty())
+                continue;
+            bool ok = true;
+            if (kinds[c] == AOpeningDate) {
+                QDateTime d;
+                ok = readDate(cell, d);
+            } else if (kinds[c] == AOpeningBalance) {
+                readAmountCell(cell, &ok);
+            } else if (kinds[c] == AType) {
+                ModDataDoers::FigureAccountTypeFromString(cell, &ok);
+            }
+            if (!ok)
+                bad.add(r, c, cell);
+        }
+    });
+    if (!finished)
+        return CellCheck();
+    return bad;
+}
+
+Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Progress& progress)
+{
+    Outcome out;
+    const QVector<int> kinds = kindsOf(labelled, accountLabels());
+    auto has = [&kinds](int label) { return kinds.contains(label); };
+    // The columns written: the same for every row, by the labels on the columns.
+    QStringList columns{QStringLiteral("Association"), QStringLiteral("AccountAttachedTo"), QStringLiteral("Type"),
+                        QStringLiteral("StartDate")};
+    const struct {
+        int label;
+        const char* column;
+    } optionalColumns[] = {{AName, "Name"},
+                           {ANumber, "BankNo"},
+                           {ADescription, "Description"},
+                           {ANotes, "Notes"},
+                           {AOpeningBalance, "StartingBalance"},
+                           {ATaxable, "Taxable"}};
+    for (const auto& oc : optionalColumns)
+        if (has(oc.label))
+            columns << QString::fromLatin1(oc.column);
+    const std::string sql = insertStatement("Accounts", columns);
+    runGroup(out, [&] {
+        SQLite::Statement insert(Db::conn(), sql);
+        QSet<QString> names; // imported by this run
+        const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
+            QVariantMap rec;
+            rec.insert(QStringLiteral("Association"), getlocalstring(QStringLiteral("None")));
+            rec.insert(QStringLiteral("AccountAttachedTo"), qint64(-1));
+            rec.insert(QStringLiteral("Type"), qint64(0));
+            rec.insert(QStringLiteral("StartDate"), now);
+            for (int c = 0; c < kinds.size(); ++c) {
+                const QString cell = labelled.cell(r, c);
+                switch (kinds[c]) {
+                case AName: rec.insert(QStringLiteral("Name"), cell); break;
+                case ANotes: rec.insert(QStringLiteral("Notes"), cell); break;
+                case ADescription: rec.insert(QStringLiteral("Description"), cell); break;
+                case ANumber: rec.insert(QStringLiteral("BankNo"), cell); break;
+                case AOpeningDate: {
+                    QDateTime d;
+                    rec.insert(QStringLiteral("StartDate"), readDate(cell, d) ? d : now);
+                    break;
+                }
+                case AOpeningBalance: rec.insert(QStringLiteral("StartingBalance"), readAmountCell(cell)); break;
+                case AAssociation:
+                    if (!cell.isEmpty())
+                        rec.insert(QStringLiteral("Association"), cell);
+                    break;
+                case AType: rec.insert(QStringLiteral("Type"), ModDataDoers::FigureAccountTypeFromString(cell)); break;
+                case ATaxable:
+                    rec.insert(QStringLiteral("Taxable"), ModDataDoers::FigureTaxableFromString(cell));
+                    break;
+                default: break;
+                }
+            }
+            if (has(AName)) {
+                // The account editor refuses a second account of one name: so does the import.
+                const QString name = rec.value(QStringLiteral("Name")).toString();
+                if (names.contains(name) || !Globals::CheckSaveAccount(name, -1, false)) {
+                    ++out.duplicates;
+                    return;
+                }
+                names.insert(name);
+            }
+            insert.reset();
+            insert.clearBindings();
+            for (int i = 0; i < columns.size(); ++i) {
+                const QVariant v = rec.value(columns[i]);
+                if (v.typeId() == QMetaType::QDateTime)
+                    Db::bindDate(insert, i + 1, v.toDateTime());
+                else
+                    Db::bindValue(insert, i + 1, v);
+            }
+            insert.exec();
+            ++out.written;
+        });
+        if (!finished)
+            throw Stopped{};
+    });
+    return out;
+}
+
+// ---- people ----------------------------------------------------------------------------------
+
+Outcome writePeople(const Labelled& labelled, qint64 type, const Progress& progress)
+{
+    Outcome out;
+    // Labels, in the order a heading is compared with them, and the columns they fill.
+    static const struct {
+        const char* label;
+        const char* column;
+    } map[] = {{"Full Name", nullptr},
+               {"First Name", "FirstName"},
+               {"Last Name", "LastName"},
+               {"Title", "Title"},
+               {"Email", "Email"},
+               {"Address 1", "Address1"},
+               {"Address 2", "Address2"},
+               {"City", "City"},
+               {"State", "State"},
+               {"Postal Code", "Zip"},
+               {"Country", "Country"},
+               {"Work Phone", "Phone1"},
+               {"Home Phone", "Phone2"},
+               {"Mobile", "Mobile"},
+               {"Fax", "Fax"},
+               {"Notes", "Notes"},
+               {"Company", "Company"}};
+    QStringList labels;
+    for (const auto& m : map)
+        labels << QString::fromLatin1(m.label);
+    const QVector<int> kinds = kindsOf(labelled, labels);
+    QStringList columns{QStringLiteral("Type")};
+    for (int c = 0; c < kinds.size(); ++c) {
+        if (kinds[c] < 0)
+            continue;
+        const QStringList filled = kinds[c] == 0 ? QStringList{QStringLiteral("FirstName"), QStringLiteral("LastName")}
+                                                 : QStringList{QString::fromLatin1(map[kinds[c]].column)};
+        for (const QString& f : filled)
+            if (!columns.contains(f))
+                columns << f;
+    }
+    const std::string sql = insertStatement("People", columns);
+    runGroup(out, [&] {
+        SQLite::Statement insert(Db::conn(), sql);
+        const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
+            QHash<QString, QString> rec;
+            for (int c = 0; c < kinds.size(); ++c) {
+                if (kinds[c] < 0)
+                    continue;
+                const QString cell = labelled.cell(r, c);
+                if (kinds[c] == 0) {
+                    rec.insert(QStringLiteral("FirstName"),
+                               Globals::SplitNameFromString(cell, QStringLiteral("first")));
+                    rec.insert(QStringLiteral("LastName"), Globals::SplitNameFromString(cell, QStringLiteral("last")));
+                } else {
+                    rec.insert(QString::fromLatin1(map[kinds[c]].column), cell);
+                }
+            }
+            insert.reset();
+            insert.bind(1, static_cast<int64_t>(type));
+            for (int i = 1; i < columns.size(); ++i)
+                Db::bindText(insert, i + 1, rec.value(columns[i]));
+            insert.exec();
+            ++out.written;
+        });
+        if (!finished)
+            throw Stopped{};
+    });
+    return out;
+}
+
+} // namespace DelimitedImport

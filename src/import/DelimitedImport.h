@@ -1,0 +1,107 @@
+#pragma once
+// The writers of the delimited import: labelled rows of a split table in, Accounts, People
+// or Transactions rows out. Window-free: the wizard asks its questions first (on the
+// user-interface thread), then runs a writer on a worker; each writer is one group of writes,
+// all or nothing.
+#include "import/DelimitedText.h"
+#include "platform/Db.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+#include <optional>
+
+namespace DelimitedImport {
+
+// The table an import reads: the split table, shown with the qualifier treatment of the
+// labelling page, under one heading per column (" " for a column without a label).
+struct Labelled {
+    std::shared_ptr<const DelimitedTable> table;
+    int qualifierMode = 2; // 0 double quotation mark, 1 apostrophe, 2 none
+    QStringList headings;
+
+    int rowCount() const { return table ? table->rowCount() : 0; }
+    int columnCount() const { return table ? table->columns : 0; }
+    bool isEmpty() const { return rowCount() == 0 || columnCount() == 0; }
+    QString cell(int row, int column) const;
+    QString heading(int column) const;
+    // Every cell of the row is the empty text (a cell of blanks is not empty).
+    bool rowIsEmpty(int row) const;
+    // The columns whose heading is `label` (letter case ignored), left to right.
+    QVector<int> columnsOf(const QString& label) const;
+};
+
+// A cell that does not read as its label asks (a date, an amount, a number, a type word).
+struct BadCell {
+    int row = 0;    // in the table, from 0
+    int column = 0; // from 0
+    QString text;
+};
+struct CellCheck {
+    static constexpr int Named = 10;
+    QVector<BadCell> first; // the first Named of them, in reading order
+    qint64 count = 0;
+    void add(int row, int column, const QString& text);
+};
+// The question's explanation: one line per named cell ("Row 3, column 2 (Date): "12/45"").
+// Rows are counted from 1 in the file, the start row included.
+QString describeBadCells(const CellCheck& check, const Labelled& labelled, qint64 startRow);
+
+using Progress = DelimitedText::Progress;
+
+// How an import ended.
+struct Outcome {
+    bool ok = false;
+    bool cancelled = false;  // stopped before its commit (window closed); nothing written
+    Db::WriteError error;    // when !ok and !cancelled
+    qint64 written = 0;
+    qint64 skipped = 0;      // transactions: accounts that may not exchange money
+    qint64 duplicates = 0;   // accounts: a name on file or earlier in the file
+    QVector<qint64> touchedAccounts; // transactions: in first-touched order
+};
+
+// ---- transactions ----------------------------------------------------------------------
+struct TransactionOptions {
+    qint64 pickedFrom = -1; // the account of every row when no column is labelled for it
+    qint64 pickedTo = -1;
+    bool invert = false;
+    QString currency;
+    double rate = 1;
+    QDateTime now;          // the date of rows whose date is missing or unreadable
+};
+// What a pass over the rows finds before anything is asked or written.
+struct TransactionScan {
+    QStringList accountTexts;          // distinct account cells, in order of first appearance
+    QHash<QString, qint64> accounts;   // the account each names on file (0: none)
+    CellCheck bad;
+};
+// Reads through the company file (account names) but writes nothing.
+TransactionScan scanTransactions(const Labelled& labelled, const TransactionOptions& options,
+                                 const Progress& progress = {});
+// The row's amount as the writer stores it: the right-most amount column that sets it; no
+// value when none does. `readable` (optional) tells whether every amount cell read whole.
+std::optional<double> rowAmount(const Labelled& labelled, int row, bool invert, bool* readable = nullptr);
+// The first row with content, -1 when there is none.
+int firstRowWithContent(const Labelled& labelled);
+// Writes the rows; `accounts` gives the ID of every account text (-1 or 0: not found, the
+// row is skipped). One group of writes.
+Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& options,
+                          const QHash<QString, qint64>& accounts, const Progress& progress = {});
+
+// ---- accounts ----------------------------------------------------------------------------
+CellCheck scanAccounts(const Labelled& labelled, const Progress& progress = {});
+Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Progress& progress = {});
+
+// ---- people ------------------------------------------------------------------------------
+// `type` 0 vendor, 1 employee, 2 customer, 3 other.
+Outcome writePeople(const Labelled& labelled, qint64 type, const Progress& progress = {});
+
+// The amount and date readers the writers use (exposed for the wizard's example sentence).
+// An amount cell without "$", "£" and "€": the strict reading when it reads, else the
+// leading number (0 when none).
+double readAmountCell(const QString& cell, bool* readable = nullptr);
+
+} // namespace DelimitedImport

@@ -1,0 +1,144 @@
+#include "import/DelimitedPreview.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QHeaderView>
+#include <QMouseEvent>
+
+void DelimitedTableModel::setTable(std::shared_ptr<const DelimitedTable> table, int qualifierMode)
+{
+    beginResetModel();
+    m_table = std::move(table);
+    m_qualifierMode = qualifierMode;
+    endResetModel();
+}
+
+void DelimitedTableModel::headingsChanged()
+{
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void DelimitedTableModel::setHighlightedColumn(int column, bool on)
+{
+    m_highlighted = on ? column : -1;
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
+}
+
+int DelimitedTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_table ? 0 : m_table->rowCount();
+}
+
+int DelimitedTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_table || m_table->rowCount() == 0 ? 0 : m_table->columns;
+}
+
+QString DelimitedTableModel::cellText(int row, int column) const
+{
+    if (!m_table)
+        return QString();
+    return DelimitedText::trimQualifier(m_table->cell(row, column), m_qualifierMode);
+}
+
+QVariant DelimitedTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return cellText(index.row(), index.column());
+    if (role == Qt::BackgroundRole) {
+        if (index.column() == m_highlighted)
+            return QBrush(QColor(245, 210, 210));
+        if (m_alternate && index.column() % 2 == 1)
+            return QBrush(QColor(237, 237, 237));
+    }
+    return QVariant();
+}
+
+QVariant DelimitedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (m_headings && section >= 0 && section < m_headings->size())
+        return m_headings->at(section);
+    return QStringLiteral(" ");
+}
+
+DelimitedPreview::DelimitedPreview(QWidget* parent) : QTableView(parent), m_model(new DelimitedTableModel(this))
+{
+    setModel(m_model);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsClickable(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int section) {
+        if (docolumnhighlighting)
+            selectColumn(section);
+    });
+}
+
+void DelimitedPreview::setAlternateColumnColors(bool on) { m_model->setAlternateColumnColors(on); }
+
+QString DelimitedPreview::Heading(int column) const
+{
+    return m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+void DelimitedPreview::applyColumnWidths(int wideWidth)
+{
+    const int columns = m_model->columnCount();
+    if (columns == 0)
+        return;
+    const bool narrow = viewport()->width() / 80.0 < columns;
+    QHeaderView* h = horizontalHeader();
+    h->setStretchLastSection(false);
+    if (narrow) {
+        h->setSectionResizeMode(QHeaderView::Fixed);
+        h->setDefaultSectionSize(80);
+        for (int c = 0; c < columns; ++c)
+            h->resizeSection(c, 80);
+    } else if (wideWidth > 0) {
+        h->setSectionResizeMode(QHeaderView::Fixed);
+        for (int c = 0; c < columns; ++c)
+            h->resizeSection(c, c < 11 ? wideWidth : 80);
+    } else {
+        h->setSectionResizeMode(QHeaderView::Stretch);
+    }
+}
+
+void DelimitedPreview::selectColumn(int column)
+{
+    if (column < 0)
+        return;
+    highlightedcolumn = column;
+    m_model->setHighlightedColumn(column, docolumnhighlighting);
+    clearSelection();
+    if (ColumnSelectionChanged)
+        ColumnSelectionChanged(column);
+}
+
+void DelimitedPreview::mousePressEvent(QMouseEvent* event)
+{
+    if (docolumnhighlighting) {
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid()) {
+            selectColumn(at.column());
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+}

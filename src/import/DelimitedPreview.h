@@ -1,0 +1,74 @@
+#pragma once
+// The two previews of the delimited import: a view over the one split table (no copy of its
+// cells into widget items), optionally with the qualifier treatment of the labelling page and
+// a heading row of column labels; alternating column shading and column highlighting.
+#include "import/DelimitedText.h"
+
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <functional>
+#include <memory>
+
+class DelimitedTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Shows `table` (nullptr: nothing), its cells treated with `qualifierMode` (2: unchanged).
+    void setTable(std::shared_ptr<const DelimitedTable> table, int qualifierMode);
+    bool shows(const std::shared_ptr<const DelimitedTable>& table, int qualifierMode) const
+    {
+        return m_table == table && m_qualifierMode == qualifierMode;
+    }
+    // The headings the list shows over its columns (" " for a column beyond them).
+    void setHeadings(const QStringList* headings) { m_headings = headings; }
+    void headingsChanged();
+    void setHighlightedColumn(int column, bool on);
+    void setAlternateColumnColors(bool on) { m_alternate = on; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    QString cellText(int row, int column) const;
+
+private:
+    std::shared_ptr<const DelimitedTable> m_table;
+    int m_qualifierMode = 2;
+    const QStringList* m_headings = nullptr;
+    int m_highlighted = -1;
+    bool m_alternate = false;
+};
+
+class DelimitedPreview : public QTableView {
+    Q_OBJECT
+public:
+    explicit DelimitedPreview(QWidget* parent = nullptr);
+
+    DelimitedTableModel* tableModel() const { return m_model; }
+
+    // The switches of the window's lists.
+    void setAlternateColumnColors(bool on);
+    // While on, a click on a cell or heading chooses that column (ColumnSelectionChanged).
+    bool docolumnhighlighting = false;
+    qint64 highlightedcolumn = 0;
+    std::function<void(qint64 column)> ColumnSelectionChanged;
+
+    int ListCount() const { return m_model->rowCount(); }
+    int ColumnCount() const { return m_model->columnCount(); }
+    QString Cell(int row, int column) const { return m_model->cellText(row, column); }
+    QString Heading(int column) const;
+    // Column widths: when the list is narrower than 80 pixels per column, every column is 80
+    // pixels wide and the list scrolls sideways; otherwise `wideWidth` per column (0: the
+    // columns share the width).
+    void applyColumnWidths(int wideWidth);
+    // Chooses a column as a click does.
+    void selectColumn(int column);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    DelimitedTableModel* m_model;
+};

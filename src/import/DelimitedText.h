@@ -1,0 +1,89 @@
+#pragma once
+// Reading and splitting delimited text files (tab, comma, semicolon, ... separated), and the
+// word tables of the delimited import. Window-free: the import wizard, its tests and the
+// benchmark drive these directly, on any thread.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The split table: the cells of the file's lines from the start row on. Every row reaches
+// `columns` cells; a row stored shorter holds empty text in the cells it does not reach.
+// The cells are stretches of the one split text (no copy per cell until one is read).
+struct DelimitedTable {
+    int columns = 0;
+    QString text;
+    std::vector<qsizetype> cellStart; // per stored cell: its first character in `text`
+    std::vector<qsizetype> cellLength;
+    std::vector<size_t> rowFirst;     // per row: its first stored cell; one more at the end
+
+    int rowCount() const { return rowFirst.empty() ? 0 : int(rowFirst.size() - 1); }
+    // The cells the row stores (the others are empty).
+    int storedCells(int row) const;
+    QString cell(int row, int column) const;
+    QStringView cellView(int row, int column) const;
+    bool isEmpty() const { return rowCount() == 0 || columns == 0; }
+};
+
+namespace DelimitedText {
+
+// Files larger than this are not read (a delimited import of that size is a wrong file).
+inline constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
+// Tables wider than this are refused: no real delimited file has that many columns.
+inline constexpr int MaxColumns = 1000;
+
+// Decodes the bytes of a text file: UTF-8 with or without BOM, UTF-16 LE/BE with BOM,
+// otherwise Windows-1252. False with a reason (and no text) for binary content (NUL
+// characters after decoding).
+bool decode(const QByteArray& bytes, QString& text, QString& error);
+// Reads and decodes a whole file. False with a reason for a folder, a missing or unreadable
+// file, a file over MaxFileBytes and binary content.
+bool readFile(const QString& path, QString& text, QString& error);
+
+// The line break of a text: CR LF when it is at least as frequent as LF and as CR (a text
+// without any break included); otherwise CR when LF is rarer than CR; otherwise LF.
+QString chooseLineBreak(const QString& text);
+
+// The start row typed in the wizard: the leading number of the text, truncated toward zero
+// ("2.9" is 2); a text without a leading number is 0.
+qint64 startRowFromText(const QString& text);
+
+// The text without its enclosing qualifier: mode 0 strips a double quotation mark at both
+// ends, mode 1 an apostrophe at both ends, any other mode leaves the text unchanged.
+QString trimQualifier(const QString& text, int mode);
+
+// How far a long split has come (row j of L) and whether to stop; both may be empty.
+struct Progress {
+    std::function<void(qint64 row, qint64 lastRow)> report;
+    std::function<bool()> cancelled;
+};
+
+} // namespace DelimitedText
+
+namespace ModDataDoers {
+
+// Splits `text` into rows at `linebreak` and each row into cells at the delimiters chosen by
+// `flags` (Tab, ";", ",", " ", the one-character `other`), from line `start` (counted from 0)
+// on. A `qualifier` character opens or closes a stretch in which delimiters are plain text;
+// it stays in the cell, and an open stretch carries over into the next lines. With
+// `collapse`, a delimiter right after a delimiter of the same line starts no new cell. A
+// start below 0 or past the last line, and an empty text, give an empty table; so does a
+// table wider than DelimitedText::MaxColumns (with `error` set) or a cancelled split.
+// `progress` hears of every 500th row.
+DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& flags, const QString& other,
+                                bool collapse, const QString& qualifier, const QString& linebreak, qint64 start,
+                                const DelimitedText::Progress& progress = {}, QString* error = nullptr);
+
+// The column labels of an import kind ("account", "transaction", "person"), comma-separated;
+// the empty text for any other kind.
+QString getimportlabels(const QString& kind);
+// The account type of a Type word (letter case ignored, whole text): 0 to 6; 0 for any other
+// text. `known` tells whether the text was one of the words.
+qint64 FigureAccountTypeFromString(const QString& text, bool* known = nullptr);
+// False for the not-taxable words ("", "NO", "NO TAX", "NOT TAXABLE", "0"), true otherwise.
+bool FigureTaxableFromString(const QString& text);
+
+} // namespace ModDataDoers

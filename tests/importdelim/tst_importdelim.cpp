@@ -1,0 +1,699 @@
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "app/AppCommands.h"
+#include "company/WinCompanySettings.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/SelectAllEditField.h"
+#include "import/DelimitedImport.h"
+#include "import/DelimitedPreview.h"
+#include "import/DelimitedText.h"
+#include "import/WinImportDelim.h"
+#include "model/Globals.h"
+#include "model/ModCurrency.h"
+#include "platform/Db.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+#include <QPointer>
+#include <QStackedWidget>
+
+using namespace DelimitedImport;
+
+namespace {
+
+// Rows joined by ";", cells by "|" (a cell is never shown trimmed).
+QString shape(const DelimitedTable& t)
+{
+    QStringList rows;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < t.columns; ++c)
+            cells << t.cell(r, c);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows.join(QLatin1Char(';'));
+}
+
+QString writeFile(const QByteArray& bytes, const QString& suffix = QStringLiteral(".csv"))
+{
+    const QString path = TestEnv::newPath(suffix);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+Labelled labelledOf(const QString& csv, const QStringList& headings, int qualifierMode = 0)
+{
+    Labelled l;
+    l.table = std::make_shared<DelimitedTable>(ModDataDoers::delimitedtoarray(
+        csv, {false, false, true, false, false}, QString(), false, QStringLiteral("\""), QStringLiteral("\n"), 0));
+    l.qualifierMode = qualifierMode;
+    l.headings = headings;
+    while (l.headings.size() < l.columnCount())
+        l.headings << QStringLiteral(" ");
+    return l;
+}
+
+} // namespace
+
+class TestImportDelim : public QObject {
+    Q_OBJECT
+
+    int m_picks = 0;
+    QStringList m_pickedNames;
+    qint64 m_pickAnswer = -1;
+
+    // The wizard opened by the transactions command (row 1) over `csv`, on page 3 with the
+    // comma as delimiter and `headings` put on the columns as a user picks them.
+    WinImportDelim* wizardOnPage3(const QByteArray& csv, int kindRow, const QStringList& headings)
+    {
+        AppCommands::hooks().showDelimitedImport(kindRow);
+        WinImportDelim* w = WinImportDelim::existing();
+        if (!w)
+            return nullptr;
+        TestEnv::prompter().files << writeFile(csv);
+        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton); // page 2
+        w->delimitercheckbox[0]->click();                 // Tab off
+        w->delimitercheckbox[2]->click();                 // Comma on
+        if (!QTest::qWaitFor([w] { return !w->isBusy(); }, 5000))
+            return nullptr;
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton); // page 3
+        for (int c = 0; c < headings.size(); ++c) {
+            if (headings[c].trimmed().isEmpty())
+                continue;
+            // a click on the column's first cell chooses the column
+            const QRect cell = w->ListBox3->visualRect(w->ListBox3->tableModel()->index(0, c));
+            QTest::mouseClick(w->ListBox3->viewport(), Qt::LeftButton, {}, cell.center());
+            if (w->ListBox3->highlightedcolumn != c)
+                return nullptr;
+            const int row = w->PopupMenu4->findText(headings[c]);
+            if (row < 0)
+                return nullptr;
+            w->PopupMenu4->setCurrentIndex(row);
+        }
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ImportDelimWindows::registerDelimitedImport();
+        Globals::openers().pickAccountForName = [this](const QString& name) {
+            ++m_picks;
+            m_pickedNames << name;
+            return m_pickAnswer;
+        };
+    }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        m_picks = 0;
+        m_pickedNames.clear();
+        m_pickAnswer = -1;
+    }
+
+    void cleanup()
+    {
+        if (WinImportDelim* w = WinImportDelim::existing()) {
+            (void)QTest::qWaitFor([w] { return !w->isBusy(); }, 5000);
+            delete w;
+        }
+        ModCurrency::reset();
+        TestEnv::closeCompany();
+    }
+
+    // ---- splitting ---------------------------------------------------------------------------
+
+    void splitsAsTheExamplesSay_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("delims"); // letters: t tab, s semicolon, c comma, p space, o other
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("collapse");
+        QTest::addColumn<QString>("qualifier");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("empty cell kept") << "a,,b" << "c" << "" << false << "'" << 0LL << "a||b";
+        QTest::newRow("collapse") << "a,,b" << "c" << "" << true << "'" << 0LL << "a|b";
+        QTest::newRow("collapse at line start") << ",a" << "c" << "" << true << "'" << 0LL << "|a";
+        // mended: the collapse state starts afresh on every line, so the columns stay in place
+        QTest::newRow("collapse after a line ending in a comma") << "x,\n,a" << "c" << "" << true << "'" << 0LL
+                                                                 << "x|;|a";
+        QTest::newRow("spaces collapsed") << "a   b" << "p" << "" << true << "'" << 0LL << "a|b";
+        QTest::newRow("spaces kept") << "a   b" << "p" << "" << false << "'" << 0LL << "a|||b";
+        QTest::newRow("qualified comma") << "'Smith, John',12.50" << "c" << "" << false << "'" << 0LL
+                                         << "'Smith, John'|12.50";
+        QTest::newRow("no escape") << "it''s,x" << "c" << "" << false << "'" << 0LL << "it''s|x";
+        QTest::newRow("open stretch carries over") << "'a,b\nc,d" << "c" << "" << false << "'" << 0LL << "'a,b;c,d";
+        QTest::newRow("no qualifier") << "'a,b',c" << "c" << "" << false << "" << 0LL << "'a|b'|c";
+        QTest::newRow("other is qualifier too") << "xa,bxc" << "o" << "x" << false << "x" << 0LL << "xa,b|c";
+        QTest::newRow("short rows padded") << "a,b\nc,d,e" << "c" << "" << false << "'" << 0LL << "a|b|;c|d|e";
+        QTest::newRow("trailing break gives an empty row") << "a,b\n" << "c" << "" << false << "'" << 0LL << "a|b;|";
+        QTest::newRow("start 1 skips the header") << "h1,h2\na,b" << "c" << "" << false << "'" << 1LL << "a|b";
+        QTest::newRow("start at the end is empty") << "a\nb" << "c" << "" << false << "'" << 2LL << "";
+        QTest::newRow("start below 0 is empty") << "a\nb" << "c" << "" << false << "'" << -1LL << "";
+        QTest::newRow("huge start is empty") << "a\nb" << "c" << "" << false << "'" << 99999999999LL << "";
+        QTest::newRow("other of two characters") << "axyb" << "o" << "xy" << false << "'" << 0LL << "axyb";
+        QTest::newRow("other empty") << "a,b" << "o" << "" << false << "'" << 0LL << "a,b";
+        QTest::newRow("no delimiter") << "a,b;c" << "" << "" << false << "'" << 0LL << "a,b;c";
+        QTest::newRow("tab and semicolon") << "a\tb;c" << "ts" << "" << false << "'" << 0LL << "a|b|c";
+        QTest::newRow("empty text") << "" << "c" << "" << false << "'" << 0LL << "";
+        QTest::newRow("unclosed qualifier") << "\"a,b\nc,d\ne" << "c" << "" << false << "\"" << 0LL
+                                            << "\"a,b;c,d;e";
+    }
+
+    void splitsAsTheExamplesSay()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, delims);
+        QFETCH(QString, other);
+        QFETCH(bool, collapse);
+        QFETCH(QString, qualifier);
+        QFETCH(qint64, start);
+        QFETCH(QString, expected);
+        const std::array<bool, 5> flags{delims.contains(u't'), delims.contains(u's'), delims.contains(u'c'),
+                                        delims.contains(u'p'), delims.contains(u'o')};
+        const DelimitedTable t = ModDataDoers::delimitedtoarray(text, flags, other, collapse, qualifier,
+                                                                DelimitedText::chooseLineBreak(text), start);
+        QCOMPARE(shape(t), expected);
+    }
+
+    void choosesTheLineBreak_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << "abc" << "\r\n";
+        QTest::newRow("crlf") << "a\r\nb\r\nc" << "\r\n";
+        QTest::newRow("lf") << "a\nb" << "\n";
+        QTest::newRow("cr") << "a\rb\rc" << "\r";
+        QTest::newRow("crlf with one more lf") << "a\r\nb\r\nc\nd" << "\n";
+        QTest::newRow("cr and lf tie") << "a\rb\nc" << "\n";
+    }
+
+    void choosesTheLineBreak()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(DelimitedText::chooseLineBreak(text), expected);
+    }
+
+    void readsStartRowTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("row");
+        QTest::newRow("1") << "1" << 1LL;
+        QTest::newRow("abc") << "abc" << 0LL;
+        QTest::newRow("-1") << "-1" << -1LL;
+        QTest::newRow("2.9") << "2.9" << 2LL;
+        QTest::newRow("99999999999") << "99999999999" << 99999999999LL;
+        QTest::newRow("empty") << "" << 0LL;
+    }
+
+    void readsStartRowTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, row);
+        QCOMPARE(DelimitedText::startRowFromText(text), row);
+    }
+
+    void decodesEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        const QString cafe = QStringLiteral("caf\u00e9,1");
+        QTest::newRow("utf-8") << cafe.toUtf8() << cafe << true;
+        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF") + cafe.toUtf8() << cafe << true;
+        QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+        for (QChar ch : cafe) {
+            le.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+            be.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xFF));
+        }
+        QTest::newRow("utf-16 le") << le << cafe << true;
+        QTest::newRow("utf-16 be") << be << cafe << true;
+        QTest::newRow("windows-1252") << QByteArray("caf\xE9,1") << cafe << true;
+        QTest::newRow("windows-1252 euro") << QByteArray("\x80 5") << QStringLiteral("\u20ac 5") << true;
+        QTest::newRow("binary") << QByteArray("a\0b", 3) << QString() << false;
+        QTest::newRow("empty") << QByteArray() << QString() << true;
+    }
+
+    void decodesEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QString out, error;
+        QCOMPARE(DelimitedText::decode(bytes, out, error), ok);
+        QCOMPARE(out, text);
+        QCOMPARE(error.isEmpty(), ok);
+    }
+
+    void refusesWhatIsNoTextFile()
+    {
+        QString text, error;
+        QVERIFY(!DelimitedText::readFile(TestEnv::tempDir(), text, error));
+        QVERIFY(error.contains(QStringLiteral("folder")));
+        QVERIFY(!DelimitedText::readFile(TestEnv::newPath(QStringLiteral(".csv")), text, error));
+        // more than 1,000 columns
+        QString wide = QString(1001, QLatin1Char(','));
+        QString splitError;
+        const DelimitedTable t = ModDataDoers::delimitedtoarray(wide, {false, false, true, false, false}, QString(),
+                                                                false, QString(), QStringLiteral("\r\n"), 0, {},
+                                                                &splitError);
+        QVERIFY(t.isEmpty());
+        QVERIFY(!splitError.isEmpty());
+    }
+
+    void reportsProgressEvery500Rows()
+    {
+        QString text;
+        for (int i = 0; i < 700; ++i)
+            text += QStringLiteral("x\n");
+        text.chop(1);
+        QStringList seen;
+        DelimitedText::Progress p;
+        p.report = [&seen](qint64 j, qint64 l) { seen << QString::number(j) + QLatin1Char('/') + QString::number(l); };
+        ModDataDoers::delimitedtoarray(text, {true, false, false, false, false}, QString(), false, QString(),
+                                       QStringLiteral("\n"), 0, p);
+        QCOMPARE(seen, QStringList{QStringLiteral("499/699")});
+    }
+
+    // ---- word tables -----------------------------------------------------------------------------
+
+    void readsTypeAndTaxableWords_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<bool>("taxable");
+        QTest::newRow("bank") << "bank" << 0LL << true << true;
+        QTest::newRow("Credit Card") << "Credit Card" << 2LL << true << true;
+        QTest::newRow("accounts payable") << "accounts payable" << 6LL << true << true;
+        QTest::newRow("ar") << "ar" << 5LL << true << true;
+        QTest::newRow("exinc") << "EXINC" << 3LL << true << true;
+        QTest::newRow("padded") << " bank" << 0LL << false << true;
+        QTest::newRow("asset") << "ASSET" << 0LL << false << true;
+        QTest::newRow("7") << "7" << 0LL << false << true;
+        QTest::newRow("no") << "no" << 0LL << false << false;
+        QTest::newRow("No Tax") << "No Tax" << 0LL << false << false;
+        QTest::newRow("not taxable") << "not taxable" << 0LL << false << false;
+        QTest::newRow("0") << "0" << 0LL << true << false;
+        QTest::newRow("empty") << "" << 0LL << false << false;
+        QTest::newRow("N") << "N" << 0LL << false << true;
+        QTest::newRow("blank") << " " << 0LL << false << true;
+    }
+
+    void readsTypeAndTaxableWords()
+    {
+        QFETCH(QString, word);
+        QFETCH(qint64, type);
+        QFETCH(bool, known);
+        QFETCH(bool, taxable);
+        bool k = !known;
+        QCOMPARE(ModDataDoers::FigureAccountTypeFromString(word, &k), type);
+        QCOMPARE(k, known);
+        QCOMPARE(ModDataDoers::FigureTaxableFromString(word), taxable);
+    }
+
+    // ---- account and people writers ----------------------------------------------------------------
+
+    void importsAccounts()
+    {
+        Fixture::addAccount(QStringLiteral("Checking"), 0);
+        const Labelled l = labelledOf(
+            QStringLiteral("Name,Type,Taxable,Opening Balance,Association,Opening Date\n"
+                           "Savings,bank,no,$1250.50,,01/31/2026\n"
+                           "\n"
+                           "Visa,Credit Card,yes,-40,Cards,\n"
+                           "Checking,cash,,5,,\n"
+                           "Visa,cash,,5,,\n"
+                           "Sales,income,N,12abc,,13/45/2026"),
+            {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Taxable"), QStringLiteral("Opening Balance"),
+             QStringLiteral("Association"), QStringLiteral("Opening Date")});
+        Labelled rows = l; // the header row skipped, as start row 1 does
+        rows.table = std::make_shared<DelimitedTable>(ModDataDoers::delimitedtoarray(
+            l.table->text, {false, false, true, false, false}, QString(), false, QStringLiteral("\""),
+            QStringLiteral("\n"), 1));
+
+        const CellCheck bad = scanAccounts(rows);
+        QCOMPARE(bad.count, 2LL); // "12abc" and "13/45/2026"
+        QCOMPARE(bad.first[0].text, QStringLiteral("12abc"));
+
+        const QDateTime now(QDate(2026, 2, 3), QTime(10, 0));
+        const Outcome o = writeAccounts(rows, now);
+        QVERIFY(o.ok);
+        QCOMPARE(o.written, 3LL);
+        QCOMPARE(o.duplicates, 2LL); // Checking is on file, Visa came earlier
+        const qint64 savings = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Savings'");
+        QCOMPARE(Fixture::accountColumn(savings, "Type").toLongLong(), 0LL);
+        QCOMPARE(Fixture::accountColumn(savings, "Taxable").toLongLong(), 0LL);
+        QCOMPARE(Fixture::accountColumn(savings, "StartingBalance").toDouble(), 1250.5);
+        QCOMPARE(Fixture::accountColumn(savings, "Association").toString(), QStringLiteral("None"));
+        QCOMPARE(Fixture::accountColumn(savings, "AccountAttachedTo").toLongLong(), -1LL);
+        QCOMPARE(Fixture::accountColumn(savings, "StartDate").toString(), QStringLiteral("2026-01-31 00:00:00"));
+        const qint64 visa = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Visa'");
+        QCOMPARE(Fixture::accountColumn(visa, "Type").toLongLong(), 2LL);
+        QCOMPARE(Fixture::accountColumn(visa, "StartingBalance").toDouble(), -40.0);
+        QCOMPARE(Fixture::accountColumn(visa, "Association").toString(), QStringLiteral("Cards"));
+        QCOMPARE(Fixture::accountColumn(visa, "StartDate").toString(), QStringLiteral("2026-02-03 10:00:00"));
+        const qint64 sales = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Sales'");
+        QCOMPARE(Fixture::accountColumn(sales, "Type").toLongLong(), 3LL);
+        QCOMPARE(Fixture::accountColumn(sales, "Taxable").toLongLong(), 1LL);
+        QCOMPARE(Fixture::accountColumn(sales, "StartingBalance").toDouble(), 12.0); // the fallback of Import Anyway
+        QVERIFY(!Fixture::accountColumn(sales, "Description").isValid()); // no column: no value
+    }
+
+    void importsPeople_data()
+    {
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("two words") << "Ann Lee" << "Ann" << "Lee";
+        QTest::newRow("one word") << "Cher" << "Cher" << "";
+        QTest::newRow("three words") << "Mary Ann Lee" << "Mary Ann Lee" << "";
+        QTest::newRow("last, first") << "Lee, Ann" << "Lee" << "Ann";
+    }
+
+    void importsPeople()
+    {
+        QFETCH(QString, fullName);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        const Labelled l = labelledOf(QStringLiteral("\"") + fullName + QStringLiteral("\",Acme,a@b.c,x\n,,,"),
+                                      {QStringLiteral("Full Name"), QStringLiteral("Company"), QStringLiteral("Email")});
+        const Outcome o = writePeople(l, 2);
+        QVERIFY(o.ok);
+        QCOMPARE(o.written, 1LL); // the empty row is passed over
+        const qint64 id = Fixture::count("SELECT MAX(ID) FROM People");
+        QCOMPARE(Fixture::column("People", id, "FirstName").toString(), first);
+        QCOMPARE(Fixture::column("People", id, "LastName").toString(), last);
+        QCOMPARE(Fixture::column("People", id, "Company").toString(), QStringLiteral("Acme"));
+        QCOMPARE(Fixture::column("People", id, "Email").toString(), QStringLiteral("a@b.c"));
+        QCOMPARE(Fixture::column("People", id, "Type").toLongLong(), 2LL);
+        QVERIFY(!Fixture::column("People", id, "Notes").isValid());
+    }
+
+    // ---- transactions through the wizard ---------------------------------------------------------
+
+    void importsTransactionsEndToEnd()
+    {
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
+        const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
+        const qint64 other = Fixture::addAccount(QStringLiteral("Other Expense"), 4);
+        m_pickAnswer = other;
+        const QByteArray csv = "Date,Payee,Account,Credit,Debit,Memo,No\n"
+                               "01/05/2026,\"Lee, Ann\",Food,$12.50,,lunch,1042\n"
+                               "01/06/2026,\"Lee, Ann\",Gadgets,,40.00,refund,12.9\n"
+                               ",,,,,,\n"
+                               "01/07/2026,Bob,Gadgets,3,,,\n";
+        QPointer<WinImportDelim> w = wizardOnPage3(
+            csv, 1,
+            {QStringLiteral("Date"), QStringLiteral("Payee"), QStringLiteral("Account To"),
+             QStringLiteral("Credit Amount"), QStringLiteral("Debit Amount"), QStringLiteral("Memo"),
+             QStringLiteral("Number")});
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Import Delimited Data - Step 3 of 3"));
+        QCOMPARE(w->PushButton1->text(), QStringLiteral("Import"));
+        QCOMPARE(w->ListBox3->ListCount(), 5); // the header skipped by start row 1; the last break adds a row
+        QCOMPARE(w->ListBox3->Cell(0, 1), QStringLiteral("Lee, Ann"));
+        QCOMPARE(w->ListBox3->Heading(2), QStringLiteral("Account To"));
+
+        w->CheckBox2->click(); // Invert Amounts
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("When importing, amounts will be multiplied by negative one."));
+
+        w->pickSideAccount = [bank](qint64 mode) { return mode == 1 ? bank : -1; };
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers << QStringLiteral("OK")  // no Account From column
+                                    << QStringLiteral("OK")  // the direction
+                                    << QStringLiteral("OK"); // the count
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
+
+        const QList<Prompter::Request> asked = TestEnv::prompter().asked;
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked[0].message, QStringLiteral("You have not selected an Account From column!"));
+        // The example is the first row as it will be written: credit 12.50 inverted is +12.50,
+        // paid from the picked account, named.
+        QCOMPARE(asked[1].explanation,
+                 QStringLiteral("Make sure you have selected the desired direction for these transactions. Your first "
+                                "import line as an example: 12.50 will be paid from Checking to Food"));
+        QCOMPARE(asked[2].message, QStringLiteral("Imported 3 Transaction(s)."));
+        QCOMPARE(asked[2].explanation, QStringLiteral("0 skipped due to Account incompatibilities."));
+        QCOMPARE(m_picks, 1); // "Gadgets" asked once for two rows
+        QCOMPARE(m_pickedNames, QStringList{QStringLiteral("Gadgets")});
+
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3LL);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Lee' AND LastName = 'Ann'"), 1LL);
+        const qint64 t1 = Fixture::count("SELECT ID FROM Transactions WHERE Memo = 'lunch'");
+        QCOMPARE(Fixture::transactionColumn(t1, "AccountFrom").toLongLong(), bank);
+        QCOMPARE(Fixture::transactionColumn(t1, "AccountTo").toLongLong(), food);
+        QCOMPARE(Fixture::transactionColumn(t1, "Amount").toDouble(), 12.5);
+        QCOMPARE(Fixture::transactionColumn(t1, "CheckNumber").toLongLong(), 1042LL);
+        QCOMPARE(Fixture::transactionColumn(t1, "DateCreated").toString(), QStringLiteral("2026-01-05 00:00:00"));
+        QCOMPARE(Fixture::transactionColumn(t1, "FiscalYear").toLongLong(), 2026LL);
+        QCOMPARE(Fixture::transactionColumn(t1, "Currency").toString(), QStringLiteral("CU-1111"));
+        QCOMPARE(Fixture::transactionColumn(t1, "ExchangeRate").toDouble(), 1.0);
+        QCOMPARE(Fixture::transactionColumn(t1, "TransactionAttachedTo").toLongLong(), 0LL);
+        const qint64 t2 = Fixture::count("SELECT ID FROM Transactions WHERE Memo = 'refund'");
+        QCOMPARE(Fixture::transactionColumn(t2, "AccountTo").toLongLong(), other);
+        QCOMPARE(Fixture::transactionColumn(t2, "Amount").toDouble(), -40.0);
+        QCOMPARE(Fixture::transactionColumn(t2, "CheckNumber").toLongLong(), 12LL);
+        QCOMPARE(Fixture::transactionColumn(t2, "Payee").toLongLong(),
+                 Fixture::transactionColumn(t1, "Payee").toLongLong());
+        const qint64 t3 = Fixture::count("SELECT ID FROM Transactions WHERE DateCreated LIKE '2026-01-07%'");
+        QCOMPARE(Fixture::transactionColumn(t3, "Memo").toString(), QString());
+        QCOMPARE(Fixture::transactionColumn(t3, "Amount").toDouble(), 3.0);
+
+        // balances recalculated for every touched account
+        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QVERIFY(Fixture::accountColumn(food, "CurrentBalance").toDouble() != 0);
+        QVERIFY(Fixture::accountColumn(bank, "CurrentBalance").toDouble() != 0);
+    }
+
+    void refusedInsertWritesNothing()
+    {
+        Fixture::addAccount(QStringLiteral("Checking"), 0);
+        Fixture::addAccount(QStringLiteral("Food"), 4);
+        QPointer<WinImportDelim> w =
+            wizardOnPage3("h\nChecking,Food,New Payee,1\nChecking,Food,Other One,2\nChecking,Food,Third,3\n", 1,
+                          {QStringLiteral("Account From"), QStringLiteral("Account To"), QStringLiteral("Payee"),
+                           QStringLiteral("Amount")});
+        QVERIFY(w);
+        const QString before = Fixture::snapshot({"Transactions", "People", "Accounts"});
+        Fixture::exec("CREATE TEMP TRIGGER f BEFORE INSERT ON main.Transactions WHEN "
+                      "(SELECT COUNT(*) FROM Transactions) >= 2 BEGIN SELECT RAISE(ABORT, 'injected'); END");
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers << QStringLiteral("OK");
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")), 10000);
+        QVERIFY(w);
+        QTRY_VERIFY(!w->isBusy());
+        QCOMPARE(Fixture::snapshot({"Transactions", "People", "Accounts"}), before);
+        QVERIFY(!TestEnv::prompter().messages().join(QLatin1Char('|')).contains(QStringLiteral("Imported")));
+        QCOMPARE(w->PagePanel1->currentIndex(), 2);
+        QVERIFY(w->PushButton1->isEnabled());
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    void unreadableDateAsksAndCancelWritesNothing()
+    {
+        Fixture::addAccount(QStringLiteral("Checking"), 0);
+        Fixture::addAccount(QStringLiteral("Food"), 4);
+        QPointer<WinImportDelim> w =
+            wizardOnPage3("h\nChecking,Food,31/31/2026,1\nChecking,Food,01/02/2026,2x\n", 1,
+                          {QStringLiteral("Account From"), QStringLiteral("Account To"), QStringLiteral("Date"),
+                           QStringLiteral("Amount")});
+        QVERIFY(w);
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers << QStringLiteral("OK") << QStringLiteral("Cancel");
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(TestEnv::prompter().asked.size(), 2, 10000);
+        const Prompter::Request q = TestEnv::prompter().asked[1];
+        QCOMPARE(q.buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Import Anyway")}));
+        QVERIFY(q.explanation.contains(QStringLiteral("Row 2, column 3 (Date): \"31/31/2026\"")));
+        QVERIFY(q.explanation.contains(QStringLiteral("Row 3, column 4 (Amount): \"2x\"")));
+        QTRY_VERIFY(!w->isBusy());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0LL);
+        QCOMPARE(w->PagePanel1->currentIndex(), 2);
+    }
+
+    void stopsBeforeWritingWithoutAccounts()
+    {
+        Fixture::addAccount(QStringLiteral("Checking"), 0);
+        QPointer<WinImportDelim> w = wizardOnPage3("h\nFood,5\n", 1, {QStringLiteral("Memo"), QStringLiteral("Amount")});
+        QVERIFY(w);
+        TestEnv::prompter().reset();
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("You must select either an Account To or Account From column!"));
+
+        // only Account To: the picker for the From side; cancelling it writes nothing
+        w->setlistboxheading(0, QStringLiteral("Account To"));
+        int asked = 0;
+        w->pickSideAccount = [&asked](qint64 mode) {
+            asked = int(mode);
+            return qint64(-1);
+        };
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("You have not selected an Account From column!"));
+        QVERIFY(!w->isBusy());
+        QCOMPARE(w->PagePanel1->currentIndex(), 2);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0LL);
+    }
+
+    // ---- the window ---------------------------------------------------------------------------------
+
+    void wizardPagesAndKinds()
+    {
+        AppCommands::hooks().showDelimitedImport(3);
+        QPointer<WinImportDelim> w = WinImportDelim::existing();
+        QVERIFY(w);
+        QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(w->PopupMenu1->ListIndex(), 3);
+        QVERIFY(w->CheckBox2->isHidden());
+        QVERIFY(w->PopCurrency->isHidden());
+        QVERIFY(!w->PushButton1->isEnabled());
+        QVERIFY(!w->PushButton2->isEnabled());
+        QCOMPARE(w->PopCurrency->ListCount(), 1);
+        QCOMPARE(w->PopCurrency->currentText(), QStringLiteral("$ (USD) DEFAULT"));
+        QCOMPARE(w->EDexchangerate->text(), QStringLiteral("1.00"));
+
+        // cancelled chooser keeps nothing; a chosen file enables Next
+        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QVERIFY(!w->PushButton1->isEnabled());
+        const QString path = writeFile("a\tb\nc\td\n");
+        TestEnv::prompter().files << path;
+        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QVERIFY(w->PushButton1->isEnabled());
+        QCOMPARE(w->StaticText2->text(), QFileInfo(path).fileName());
+
+        // Esc does nothing; Return presses Next
+        auto focused = [&w]() -> QWidget* { return QApplication::focusWidget() ? QApplication::focusWidget() : w.data(); };
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        QVERIFY(w->isVisible());
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QCOMPARE(w->PagePanel1->currentIndex(), 1);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Import Delimited Data - Step 2 of 3"));
+        QTRY_VERIFY(!w->isBusy());
+        QCOMPARE(w->ListBox2->ListCount(), 2); // start row 1 skips "a b"; the trailing break adds a row
+        QCOMPARE(w->ListBox2->Cell(0, 1), QStringLiteral("d"));
+
+        // Transactions shows the currency and Invert; another kind hides and clears Invert
+        AppCommands::hooks().showDelimitedImport(1);
+        QCOMPARE(w->PagePanel1->currentIndex(), 1); // the same window on its page
+        QVERIFY(!w->CheckBox2->isHidden());
+        w->CheckBox2->setChecked(true);
+        AppCommands::hooks().showDelimitedImport(0);
+        QVERIFY(w->CheckBox2->isHidden());
+        QVERIFY(!w->CheckBox2->isChecked());
+
+        // labels: one column per label, None clears
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QCOMPARE(w->importtypestring, QStringLiteral("account"));
+        QCOMPARE(w->PopupMenu4->itemText(0), QStringLiteral("None"));
+        QCOMPARE(w->PopupMenu4->count(), 12); // None, divider, ten labels ("Notes" twice)
+        w->setlistboxheading(0, QStringLiteral("Name"));
+        w->setlistboxheading(1, QStringLiteral("Name"));
+        QCOMPARE(w->ListBox3->Heading(0), QStringLiteral(" "));
+        QCOMPARE(w->ListBox3->Heading(1), QStringLiteral("Name"));
+        w->setlistboxheading(1, QStringLiteral("None"));
+        QCOMPARE(w->ListBox3->Heading(1), QStringLiteral(" "));
+        w->setlistboxheading(1, QStringLiteral("Notes"));
+        // a click on the heading chooses the column and shows its label: the first "Notes" row
+        QHeaderView* header = w->ListBox3->horizontalHeader();
+        const QPoint middle(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+        QCOMPARE(w->ListBox3->highlightedcolumn, 1LL);
+        QCOMPARE(w->PopupMenu4->currentIndex(), 5);
+
+        // Back to page 1 restores its size
+        QTest::mouseClick(w->PushButton2, Qt::LeftButton);
+        QCOMPARE(w->PushButton1->text(), QStringLiteral("Next"));
+        QTest::mouseClick(w->PushButton2, Qt::LeftButton);
+        QVERIFY(!w->PushButton2->isEnabled());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Import Delimited Data - Step 1 of 3"));
+
+        QTest::mouseClick(w->PushButton4, Qt::LeftButton);
+        QTRY_VERIFY(!w);
+    }
+
+    void unreadableFileIsNamed()
+    {
+        AppCommands::hooks().showDelimitedImport(0);
+        QPointer<WinImportDelim> w = WinImportDelim::existing();
+        const QString path = writeFile(QByteArray("ab\0cd", 5), QStringLiteral(".bin"));
+        // dropped on the window: a missing file is ignored, an existing one taken
+        auto drop = [&w](const QString& file) {
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(file)});
+            QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QApplication::sendEvent(w, &enter);
+            QDropEvent event(QPointF(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QApplication::sendEvent(w, &event);
+        };
+        drop(path + QStringLiteral(".missing"));
+        QVERIFY(w->filefor.isEmpty());
+        QVERIFY(!w->PushButton1->isEnabled());
+        drop(path);
+        QCOMPARE(w->filefor, path);
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTRY_VERIFY(!w->isBusy());
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("The file could not be read: ") + QFileInfo(path).fileName());
+        QCOMPARE(w->ListBox2->ListCount(), 0);
+    }
+
+    void setupAssistantHandsOverItsFile()
+    {
+        // The assistant's file buttons need both file imports; the IIF one is a stand-in here.
+        AppCommands::hooks().importIIF = [](const QString&, const QString&) {};
+        WinCompanySettings* settings = WinCompanySettings::instance();
+        settings->EnableImportButtons();
+        QVERIFY(settings->PushButton4->isEnabled());
+        const QString path = writeFile("Name,Type\nPetty Cash,cash\n");
+        TestEnv::prompter().files << path;
+        QTest::mouseClick(settings->PushButton4, Qt::LeftButton); // accounts page: Import From File...
+        QPointer<WinImportDelim> w = WinImportDelim::existing();
+        QVERIFY(w);
+        QVERIFY(w->forcompanysetup);
+        QCOMPARE(w->filefor, path);
+        QCOMPARE(w->PopupMenu1->ListIndex(), 0);
+        QCOMPARE(w->StaticText2->text(), QFileInfo(path).fileName());
+        QVERIFY(w->PushButton1->isEnabled());
+
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        w->delimitercheckbox[0]->click();
+        w->delimitercheckbox[2]->click();
+        QTRY_VERIFY(!w->isBusy());
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        w->setlistboxheading(0, QStringLiteral("Name"));
+        w->setlistboxheading(1, QStringLiteral("Type"));
+        TestEnv::prompter().reset();
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 1 Account(s)."));
+        QCOMPARE(Fixture::count("SELECT Type FROM Accounts WHERE Name = 'Petty Cash'"), 1LL);
+        delete settings;
+        AppCommands::hooks().importIIF = nullptr;
+    }
+};
+
+QM_TEST_MAIN(TestImportDelim)
+#include "tst_importdelim.moc"
