@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "accounts/AccountWindows.h"
+#include "bills/BillWindows.h"
 #include "charts/WinCharts.h"
 #include "checks/CheckPrinting.h"
 #include "company/CompanySettingsWindows.h"
@@ -51,5 +52,6 @@ void QuillmarkApp::Event_Open()
     SyncWindows::registerSyncWindows();
     PastedImportWindows::registerPastedImportWindows();
     ImportDelimWindows::registerDelimitedImport();
+    Bills::registerBillWindows();
     LoadDataBase(QString(), true, true);
 }

@@ -53,11 +53,8 @@ void TransactionWriter::touch(qint64 from, qint64 to)
     }
 }
 
-qint64 TransactionWriter::insert(const TransactionLine& line)
+quint32 TransactionWriter::columnSet(const TransactionLine& line, const std::optional<qint64>& year)
 {
-    std::optional<qint64> year = line.FiscalYear;
-    if (!year && line.DateCreated)
-        year = ModYearSplit::GetFiscalYearForDate(*line.DateCreated);
     const bool has[ColumnCount] = {bool(line.DateCreated),  bool(year),          bool(line.Amount),
                                    bool(line.AccountTo),    bool(line.AccountFrom), bool(line.Currency),
                                    bool(line.ExchangeRate), bool(line.Memo),     bool(line.CheckNumber),
@@ -65,26 +62,14 @@ qint64 TransactionWriter::insert(const TransactionLine& line)
                                    bool(line.TransactionAttachedTo), bool(line.Reconciled), bool(line.ImageData),
                                    bool(line.BrackenwellID)};
     quint32 mask = 0;
-    for (int c = 0; c < ColumnCount; ++c)
+    for (int c = 0; c < int(ColumnCount); ++c)
         if (has[c])
             mask |= 1u << c;
-    std::unique_ptr<SQLite::Statement>& st = m_statements[mask];
-    if (!st) {
-        QStringList names, marks;
-        for (int c = 0; c < ColumnCount; ++c) {
-            if (has[c]) {
-                names.append(QString::fromLatin1(kNames[c]));
-                marks.append(QStringLiteral("?"));
-            }
-        }
-        const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO Transactions DEFAULT VALUES")
-                                            : QStringLiteral("INSERT INTO Transactions (%1) VALUES (%2)")
-                                                  .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        st = std::make_unique<SQLite::Statement>(Db::conn(), sql.toStdString());
-    }
-    SQLite::Statement& ins = *st;
-    ins.reset();
-    ins.clearBindings();
+    return mask;
+}
+
+int TransactionWriter::bindColumns(SQLite::Statement& ins, const TransactionLine& line, const std::optional<qint64>& year)
+{
     int k = 1;
     if (line.DateCreated)
         Db::bindDate(ins, k++, *line.DateCreated);
@@ -122,9 +107,73 @@ qint64 TransactionWriter::insert(const TransactionLine& line)
     }
     if (line.BrackenwellID)
         Db::bindText(ins, k++, *line.BrackenwellID);
+    return k;
+}
+
+qint64 TransactionWriter::insert(const TransactionLine& line)
+{
+    std::optional<qint64> year = line.FiscalYear;
+    if (!year && line.DateCreated)
+        year = ModYearSplit::GetFiscalYearForDate(*line.DateCreated);
+    const quint32 mask = columnSet(line, year);
+    std::unique_ptr<SQLite::Statement>& st = m_statements[mask];
+    if (!st) {
+        QStringList names, marks;
+        for (int c = 0; c < int(ColumnCount); ++c) {
+            if (mask & (1u << c)) {
+                names.append(QString::fromLatin1(kNames[c]));
+                marks.append(QStringLiteral("?"));
+            }
+        }
+        const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO Transactions DEFAULT VALUES")
+                                            : QStringLiteral("INSERT INTO Transactions (%1) VALUES (%2)")
+                                                  .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        st = std::make_unique<SQLite::Statement>(Db::conn(), sql.toStdString());
+    }
+    SQLite::Statement& ins = *st;
+    ins.reset();
+    ins.clearBindings();
+    bindColumns(ins, line, year);
     ins.exec();
     touch(line.AccountFrom.value_or(0), line.AccountTo.value_or(0));
     return Db::conn().getLastInsertRowid();
+}
+
+int TransactionWriter::update(qint64 transactionID, const TransactionLine& changes, const QVector<qint64>& accountsBefore)
+{
+    Db::WriteGroup group;
+    std::optional<qint64> year = changes.FiscalYear;
+    if (!year && changes.DateCreated)
+        year = ModYearSplit::GetFiscalYearForDate(*changes.DateCreated);
+    const quint32 mask = columnSet(changes, year);
+    int changed = 0;
+    if (mask != 0) {
+        std::unique_ptr<SQLite::Statement>& st = m_updates[mask];
+        if (!st) {
+            QStringList sets;
+            for (int c = 0; c < int(ColumnCount); ++c)
+                if (mask & (1u << c))
+                    sets.append(QString::fromLatin1(kNames[c]) + QStringLiteral(" = ?"));
+            const QString sql =
+                QStringLiteral("UPDATE Transactions SET %1 WHERE ID = ?").arg(sets.join(QStringLiteral(", ")));
+            st = std::make_unique<SQLite::Statement>(Db::conn(), sql.toStdString());
+        }
+        SQLite::Statement& up = *st;
+        up.reset();
+        up.clearBindings();
+        int k = bindColumns(up, changes, year);
+        bindInt(up, k, transactionID);
+        changed = up.exec();
+    }
+    if (changed > 0) {
+        for (qint64 a : accountsBefore)
+            touch(a, 0);
+        touch(changes.AccountFrom.value_or(0), changes.AccountTo.value_or(0));
+        BalanceCache::markNotComputed(m_unmarked);
+        m_unmarked.clear();
+    }
+    group.commit();
+    return changed;
 }
 
 QVector<qint64> TransactionWriter::write(const QVector<TransactionLine>& lines)

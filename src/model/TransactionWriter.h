@@ -57,6 +57,11 @@ public:
     // ID with its stored value and type unchanged, but TransactionAttachedTo: 0 (also for an
     // empty one) and -2 stay, a line's first-line ID becomes `newFirstLineID`.
     qint64 copyLine(SQLite::Statement& row, qint64 newFirstLineID);
+    // Changes the columns set in `changes` of the stored row `transactionID` (the others keep
+    // their stored values). The accounts in `accountsBefore` (the row's accounts before the
+    // change, in the order the caller wants them touched) count as touched first, then the
+    // accounts `changes` sets. Returns the number of rows changed (0: no such row).
+    int update(qint64 transactionID, const TransactionLine& changes, const QVector<qint64>& accountsBefore);
 
     // The accounts the stored rows touched (AccountFrom, then AccountTo of each row; IDs
     // above 0), in first-touched order.
@@ -64,9 +69,14 @@ public:
 
 private:
     qint64 insert(const TransactionLine& line);
+    // Binds the set columns of `line` (year: the fiscal year to write, if any) from index 1 on
+    // and returns the next index; columnSet gives the set of columns bound.
+    static quint32 columnSet(const TransactionLine& line, const std::optional<qint64>& year);
+    static int bindColumns(SQLite::Statement& st, const TransactionLine& line, const std::optional<qint64>& year);
     void touch(qint64 from, qint64 to);
 
     std::unordered_map<quint32, std::unique_ptr<SQLite::Statement>> m_statements; // by column set
+    std::unordered_map<quint32, std::unique_ptr<SQLite::Statement>> m_updates;    // by column set
     QVector<qint64> m_touched;
     QVector<qint64> m_unmarked; // touched, cache not yet marked
 };

@@ -1,0 +1,118 @@
+// The pay window on a large company file: listing every Accounts Receivable item (Receive
+// Payments) until the list is complete, then Pay Bills with every item checked and OK until the
+// group of writes is committed, while a 10 ms probe timer measures how long the user-interface
+// thread ever waits.
+//
+//   bench_paybills COMPANY_FILE      (works on a copy; the file itself is not changed)
+#include "BenchSupport.h"
+#include "bills/WinPayBills.h"
+#include "controls/alternatelistbox.h"
+#include "model/Globals.h"
+#include "platform/Db.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+using Bench::figure;
+
+namespace {
+qint64 rowsOfKind(int kind)
+{
+    SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Transactions WHERE AccountTo IN (SELECT ID FROM Accounts "
+                                    "WHERE Type = ?) OR AccountFrom IN (SELECT ID FROM Accounts WHERE Type = ?)");
+    q.bind(1, kind);
+    q.bind(2, kind);
+    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
+// Waits for the window's signal (at most two minutes); returns the elapsed ms.
+template <class Signal>
+double waitFor(WinPayBills* w, Signal signal, QElapsedTimer& clock)
+{
+    QEventLoop loop;
+    double ms = -1;
+    const auto c = QObject::connect(w, signal, &loop, [&] {
+        ms = clock.nsecsElapsed() / 1e6;
+        loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(c);
+    return ms;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
+        return 2;
+    const auto app = Bench::startApp(argc, argv);
+    const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
+    if (!copy.ok() || !Bench::openCompany(copy.path()))
+        return 1;
+    if (app->CheckForAndCreateAPAR(5) <= 0)
+        return 1;
+    figure("receivable_rows", double(rowsOfKind(5)), "rows");
+    figure("payable_rows", double(rowsOfKind(6)), "rows");
+
+    {
+        QPointer<WinPayBills> w = WinPayBills::instance();
+        w->resize(705, 500);
+        w->show();
+        QCoreApplication::processEvents();
+        Bench::StallProbe probe(10);
+        QElapsedTimer clock;
+        probe.start();
+        clock.start();
+        w->PrepForType(5);
+        const double ready = waitFor(w.data(), &WinPayBills::listReady, clock);
+        figure("receive_list_ready_ms", ready, "ms");
+        figure("ui_stall_max_ms", probe.stop(), "ms");
+        figure("receive_listed_rows", double(w->ListBox1->ListCount()), "rows");
+        w->close();
+        delete w;
+    }
+
+    {
+        QPointer<WinPayBills> w = WinPayBills::instance();
+        w->resize(705, 500);
+        w->show();
+        QElapsedTimer clock;
+        clock.start();
+        w->PrepForType(6);
+        const double ready = waitFor(w.data(), &WinPayBills::listReady, clock);
+        figure("pay_list_ready_ms", ready, "ms");
+        figure("pay_listed_rows", double(w->ListBox1->ListCount()), "rows");
+        // The paying account: the first bank account offered; its balance is read before the clock.
+        const Bench::LargestAccount largest = Bench::largestBankAccount();
+        const int index = w->CombAccountTo->findData(largest.id);
+        w->CombAccountTo->setCurrentIndex(index >= 0 ? index : 0);
+        QCoreApplication::processEvents();
+
+        Bench::StallProbe probe(10);
+        probe.start();
+        clock.restart();
+        w->CheckBox1->setChecked(true);
+        w->CheckBox1_Action();
+        w->PushButton1_Action();
+        double paid = -1;
+        if (w && w->isPaying()) {
+            QEventLoop loop;
+            QObject::connect(w.data(), &WinPayBills::payFinished, &loop, [&](bool ok) {
+                paid = ok ? clock.nsecsElapsed() / 1e6 : -1;
+                loop.quit();
+            });
+            QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        figure("pay_all_bills_ms", paid, "ms");
+        figure("pay_ui_stall_max_ms", probe.stop(), "ms");
+        figure("payable_rows_left", double(rowsOfKind(6)), "rows");
+    }
+    Globals::WaitForBalanceThreads(120000);
+    figure("peak_rss_mb", Bench::peakRssMb(), "MB");
+    return 0;
+}

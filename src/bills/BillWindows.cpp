@@ -1,0 +1,117 @@
+#include "bills/BillWindows.h"
+
+#include "app/App.h"
+#include "app/AppCommands.h"
+#include "bills/WinNewBill.h"
+#include "bills/WinPayBills.h"
+#include "model/Globals.h"
+#include "model/localizations.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+
+#include <QComboBox>
+
+namespace {
+QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+
+void bringUp(QWidget* w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+} // namespace
+
+namespace Globals {
+
+void NewBillOrPayment(qint64 kind)
+{
+    if (!Bills::accountsPayableGate())
+        return;
+    const qint64 account = App().CheckForAndCreateAPAR(kind);
+    if (account <= 0)
+        return; // the failure was reported; no bill may be held in account 0
+    WinNewBill* w = WinNewBill::instance();
+    w->PrepForType(kind, account);
+    w->CreateSemiBlank();
+    bringUp(w);
+}
+
+void PayBillsOrPayments(qint64 kind)
+{
+    if (!Bills::accountsPayableGate())
+        return;
+    if (App().CheckForAndCreateAPAR(kind) <= 0)
+        return;
+    WinPayBills* w = WinPayBills::instance();
+    w->PrepForType(kind);
+    bringUp(w);
+}
+
+} // namespace Globals
+
+namespace Bills {
+
+void registerBillWindows()
+{
+    AppCommandHooks& h = AppCommands::hooks();
+    h.newBillOrPayment = [](int kind) { Globals::NewBillOrPayment(kind); };
+    h.payBillsOrPayments = [](int kind) { Globals::PayBillsOrPayments(kind); };
+}
+
+bool accountsPayableGate()
+{
+    if (Globals::GetCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool())
+        return true;
+    Prompter::Request r;
+    r.message = L("This company has Accounts Receivable/Payable turned off!");
+    r.explanation = L("With AR/AP turned off, you simply enter Bills or Payments when they are actually paid. Press OK "
+                      "to edit your company's settings for AR/AP.");
+    r.buttons = QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")};
+    r.defaultIndex = 0;
+    r.cancelIndex = 1;
+    if (prompter().ask(r) == QLatin1String("OK") && AppCommands::hooks().showCompanySettings)
+        AppCommands::hooks().showCompanySettings();
+    return false;
+}
+
+qint64 matchTypedRow(QComboBox* box)
+{
+    const QString text = box->currentText();
+    int found = -1;
+    for (int i = 0; i < box->count(); ++i) {
+        if (box->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            found = i;
+            break;
+        }
+    }
+    if (found >= 0) {
+        box->setCurrentIndex(found);
+    } else {
+        box->setCurrentIndex(-1);
+        box->setEditText(text);
+    }
+    if (found < 0)
+        return 0;
+    const qint64 tag = box->itemData(found).toLongLong();
+    return tag >= 1 ? tag : 0;
+}
+
+qint64 accountNamed(const QString& name)
+{
+    SQLite::Statement q(Db::conn(), "SELECT ID FROM Accounts WHERE Name = ? ORDER BY ID");
+    Db::bindText(q, 1, name);
+    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
+int askCreateAccount(const QString& name, QWidget* parent)
+{
+    const QString yes = L("Yes");
+    const QString no = L("No");
+    const QString answer = prompter().askButtons(L("The Account named \"") + name + L("\" does not exist?"),
+                                                 L("Would you like to set up this account now?"), {yes, no}, 1,
+                                                 Prompter::Icon::Caution, parent);
+    return answer == yes ? 1 : answer == no ? 0 : -1;
+}
+
+} // namespace Bills

@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+
+class QComboBox;
+class QWidget;
+
+namespace Globals {
+// Opens the bill window for a new payable bill (6) or receivable payment (5).
+void NewBillOrPayment(qint64 kind);
+// Opens the pay window for paying bills (6) or receiving payments (5).
+void PayBillsOrPayments(qint64 kind);
+} // namespace Globals
+
+namespace Bills {
+
+// Sets the bill and payment commands (AppCommands::hooks()). Called once at start-up.
+void registerBillWindows();
+
+// True when the company uses Accounts Receivable/Payable. Otherwise explains that they are
+// off and, on OK, opens the company settings; false.
+bool accountsPayableGate();
+
+// Selects the first row whose text equals the box's text (letter case ignored, nothing
+// trimmed); when none does, clears the selection and keeps the text. Returns the selected
+// row's tag when it is 1 or more, else 0.
+qint64 matchTypedRow(QComboBox* box);
+
+// The exact name of an account on file (0: none).
+qint64 accountNamed(const QString& name);
+
+// Asks whether to set up the account named `name`: 1 for "Yes", 0 for "No", -1 when the
+// dialog ended otherwise.
+int askCreateAccount(const QString& name, QWidget* parent);
+
+} // namespace Bills

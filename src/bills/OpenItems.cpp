@@ -1,0 +1,236 @@
+#include "bills/OpenItems.h"
+
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "model/PayeeInfo.h"
+#include "model/TransactionWriter.h"
+#include "platform/Db.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace OpenItems {
+
+double signFactor(qint64 kind, bool listedOnToSide)
+{
+    if (kind == 6)
+        return listedOnToSide ? -1.0 : 1.0;
+    if (kind == 5)
+        return listedOnToSide ? 1.0 : -1.0;
+    return 1.0;
+}
+
+namespace {
+
+// One row as read, with its stored date text kept for sorting as SQLite sorts it.
+struct RawRow {
+    OpenItem item;
+    qint64 attachedTo = 0;
+    bool hasDateText = false;
+    std::string dateText;
+};
+
+// SQLite's order of DateCreated (NULL first, texts by their bytes), then ID.
+bool storedOrder(const RawRow& a, const RawRow& b)
+{
+    if (a.hasDateText != b.hasDateText)
+        return !a.hasDateText;
+    if (a.hasDateText) {
+        const int c = a.dateText.compare(b.dateText);
+        if (c != 0)
+            return c < 0;
+    }
+    return a.item.id < b.item.id;
+}
+
+} // namespace
+
+QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
+{
+    SQLite::Database& db = Db::conn();
+    auto stop = [&cancelled] { return cancelled && cancelled(); };
+
+    // Names by ID, read once.
+    QHash<qint64, QString> accountNames;
+    QVector<qint64> accountsOfKind;
+    {
+        SQLite::Statement q(db, "SELECT ID, Name, Type FROM Accounts");
+        while (q.executeStep()) {
+            const qint64 id = q.getColumn(0).getInt64();
+            accountNames.insert(id, Db::readText(q.getColumn(1)));
+            if (!q.getColumn(2).isNull() && q.getColumn(2).getInt64() == kind)
+                accountsOfKind.append(id);
+        }
+    }
+    std::sort(accountsOfKind.begin(), accountsOfKind.end());
+    if (accountsOfKind.isEmpty() || stop())
+        return {};
+    QHash<qint64, QString> payeeNames;
+    {
+        SQLite::Statement q(db, "SELECT ID, FirstName, LastName, Company FROM People");
+        while (q.executeStep())
+            payeeNames.insert(q.getColumn(0).getInt64(),
+                              PayeeInfo::GetNameFrom(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)),
+                                                     Db::readText(q.getColumn(3))));
+    }
+    QHash<QString, QString> currencyTexts;
+
+    // The rows placed so far as a tree: a further line hangs below the node of its first
+    // line, the newest directly below it.
+    struct Node {
+        OpenItem item;
+        QVector<int> below; // in the order placed
+    };
+    QVector<Node> nodes;
+    QVector<int> top;                 // nodes not placed below another, in order
+    QHash<qint64, int> firstNodeOfID; // the first node listing a plain row or first line
+
+    SQLite::Statement q(db, "SELECT ID, TransactionAttachedTo, DateCreated, Payee, AccountTo, AccountFrom, "
+                            "CheckNumber, Memo, Amount, Currency, ExchangeRate, FiscalYear "
+                            "FROM Transactions WHERE AccountTo = ? OR AccountFrom = ?");
+    for (qint64 account : std::as_const(accountsOfKind)) {
+        q.reset();
+        q.bind(1, static_cast<int64_t>(account));
+        q.bind(2, static_cast<int64_t>(account));
+        std::vector<RawRow> rows;
+        while (q.executeStep()) {
+            if ((rows.size() & 1023) == 0 && stop())
+                return {};
+            RawRow r;
+            OpenItem& it = r.item;
+            it.id = q.getColumn(0).getInt64();
+            r.attachedTo = q.getColumn(1).getInt64();
+            const SQLite::Column date = q.getColumn(2);
+            if (!date.isNull()) {
+                r.hasDateText = true;
+                r.dateText.assign(static_cast<const char*>(date.getBlob()), static_cast<size_t>(date.getBytes()));
+                Db::DateFields f;
+                if (Db::readDateFields(date, f))
+                    it.date = QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
+            }
+            const qint64 payee = q.getColumn(3).getInt64();
+            it.payeeName = payee > 0 ? payeeNames.value(payee) : QString();
+            const qint64 to = q.getColumn(4).getInt64();
+            const qint64 from = q.getColumn(5).getInt64();
+            it.listedAccount = account;
+            it.listedOnToSide = to == account;
+            it.otherAccount = it.listedOnToSide ? from : to;
+            it.otherName = accountNames.value(it.otherAccount);
+            it.checkNumber = q.getColumn(6).getInt64();
+            it.memo = Db::readText(q.getColumn(7));
+            it.storedAmount = q.getColumn(8).getDouble();
+            it.shownAmount = it.storedAmount * signFactor(kind, it.listedOnToSide);
+            it.currency = Db::readText(q.getColumn(9));
+            it.exchangeRate = ModCurrency::readRate(q.getColumn(10));
+            it.fiscalYear = q.getColumn(11).getInt64();
+            it.furtherLine = r.attachedTo != 0 && r.attachedTo != -2;
+            it.firstLineID = it.furtherLine ? r.attachedTo : it.id;
+            rows.push_back(std::move(r));
+        }
+        q.reset();
+        std::sort(rows.begin(), rows.end(), storedOrder);
+        for (RawRow& r : rows) {
+            auto text = currencyTexts.constFind(r.item.currency);
+            if (text == currencyTexts.cend())
+                text = currencyTexts.insert(r.item.currency, ModCurrency::getcurrencydescriptivestring(r.item.currency));
+            r.item.currencyText = *text;
+            const int node = int(nodes.size());
+            const bool further = r.item.furtherLine;
+            const qint64 id = r.item.id;
+            nodes.append(Node{std::move(r.item), {}});
+            const auto parent = further ? firstNodeOfID.constFind(nodes.at(node).item.firstLineID) : firstNodeOfID.cend();
+            if (further && parent != firstNodeOfID.cend()) {
+                nodes[*parent].below.append(node);
+            } else {
+                top.append(node);
+                if (!further && !firstNodeOfID.contains(id))
+                    firstNodeOfID.insert(id, node);
+            }
+        }
+    }
+
+    QVector<OpenItem> out;
+    out.reserve(nodes.size());
+    // Depth first; the rows below a node newest first.
+    std::vector<int> stack;
+    for (int t : std::as_const(top)) {
+        stack.push_back(t);
+        while (!stack.empty()) {
+            const int n = stack.back();
+            stack.pop_back();
+            out.append(std::move(nodes[n].item));
+            for (int b : std::as_const(nodes.at(n).below))
+                stack.push_back(b); // the newest is taken first
+        }
+    }
+    return out;
+}
+
+PayOutcome pay(qint64 kind, qint64 paymentAccount, const QString& paymentMethod, const QVector<PayItem>& items,
+               const std::function<void(int)>& progress)
+{
+    PayOutcome outcome;
+    Db::WriteGroup group;
+    SQLite::Database& db = Db::conn();
+    QSet<qint64> ofKind;
+    {
+        SQLite::Statement q(db, "SELECT ID FROM Accounts WHERE Type = ?");
+        q.bind(1, static_cast<int64_t>(kind));
+        while (q.executeStep())
+            ofKind.insert(q.getColumn(0).getInt64());
+    }
+    SQLite::Statement read(db, "SELECT AccountFrom, AccountTo FROM Transactions WHERE ID = ?");
+    TransactionWriter writer;
+    QSet<qint64> done;
+    for (int i = 0; i < items.size(); ++i) {
+        const PayItem& item = items.at(i);
+        if (progress && (i & 255) == 0)
+            progress(i);
+        if (done.contains(item.id))
+            continue; // a transaction listed twice is paid once
+        read.reset();
+        read.bind(1, static_cast<int64_t>(item.id));
+        if (!read.executeStep()) {
+            read.reset();
+            outcome.passedOver.append(i);
+            continue;
+        }
+        const qint64 from = read.getColumn(0).getInt64();
+        const qint64 to = read.getColumn(1).getInt64();
+        read.reset();
+        const bool replaceFrom = item.listedOther == to;
+        const qint64 replaced = replaceFrom ? from : to;
+        const qint64 kept = replaceFrom ? to : from;
+        if (!ofKind.contains(replaced) || kept != item.listedOther) {
+            outcome.passedOver.append(i);
+            continue;
+        }
+        TransactionLine changes;
+        if (replaceFrom)
+            changes.AccountFrom = paymentAccount;
+        else
+            changes.AccountTo = paymentAccount;
+        if (item.amount && (kind == 5 || kind == 6))
+            changes.Amount = *item.amount * signFactor(kind, /*listed account on the To side*/ !replaceFrom);
+        changes.CheckNumber = item.checkNumber;
+        if (item.date) {
+            changes.DateCreated = *item.date;
+            changes.FiscalYear = item.fiscalYear;
+        }
+        changes.Memo = item.memo;
+        changes.PaymentMethod = paymentMethod;
+        if (writer.update(item.id, changes, {replaced, kept}) > 0) {
+            done.insert(item.id);
+            outcome.written.append(item.id);
+        }
+    }
+    group.commit();
+    outcome.touched = writer.touchedAccounts();
+    if (progress)
+        progress(int(items.size()));
+    return outcome;
+}
+
+} // namespace OpenItems

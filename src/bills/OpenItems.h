@@ -1,0 +1,74 @@
+#pragma once
+// The open items of Accounts Payable or Accounts Receivable and paying them, without any
+// window: the pay window lists what list() gives and hands the checked items to pay().
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+// One listed row: a Transactions row that touches an account of the kind, as seen from one
+// such account (a transfer between two of them is listed once under each).
+struct OpenItem {
+    qint64 id = 0;             // the row's ID (column-0 tag)
+    qint64 firstLineID = 0;    // the ID of its transaction's first line (column-1 tag)
+    bool furtherLine = false;  // a further line of a transaction of several lines (column-2 tag)
+    qint64 listedAccount = 0;  // the account of the kind it is listed under
+    qint64 otherAccount = 0;   // the account on the other side (column-3 tag)
+    bool listedOnToSide = false;
+    QDateTime date;            // invalid: the row has no date
+    qint64 fiscalYear = 0;
+    QString payeeName;
+    QString otherName;
+    qint64 checkNumber = 0;
+    QString memo;
+    double storedAmount = 0;   // Amount as stored
+    double shownAmount = 0;    // signed for the list (sign table of the kind)
+    QString currency;          // the stored Currency text (column-7 tag)
+    QString currencyText;      // its descriptive text (column 7)
+    double exchangeRate = 0;   // the row's own rate (0: none)
+};
+
+namespace OpenItems {
+
+// +1 or -1: the factor between a row's stored Amount and the amount the list shows for
+// it, by kind (6 payable, 5 receivable) and the side the listed account is on.
+double signFactor(qint64 kind, bool listedOnToSide);
+
+// Every row that touches an account of `kind`, once per such account: accounts by ID, each
+// account's rows by DateCreated then ID (as the stored texts sort), a further line directly
+// below the first row of its first line already listed (so further lines come in reverse
+// reading order), otherwise appended. Reads through the shared connection without sorting
+// in SQL; `cancelled` (when set) is asked between rows and ends the read early (the result
+// is then incomplete). Throws SQLite::Exception when a read fails.
+QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled = {});
+
+// What the user settles for one listed row.
+struct PayItem {
+    qint64 id = 0;
+    qint64 listedOther = 0;             // the column-3 account
+    std::optional<double> amount;       // the edited amount as the list shows it; unset: keep
+    std::optional<QDateTime> date;      // an edited date; unset: keep the stored date
+    qint64 fiscalYear = 0;              // of `date` (when set)
+    qint64 checkNumber = 0;
+    QString memo;
+    // How the user knows the item (for the message about items passed over).
+    QString dateText, payeeName, amountText;
+};
+
+struct PayOutcome {
+    QVector<qint64> written;       // rows changed, in list order
+    QVector<qint64> touched;       // replaced, kept and payment accounts in first-touched order
+    QVector<int> passedOver;       // indexes into the items: no longer as listed
+};
+
+// Pays (kind 6) or receives (kind 5) the items into `paymentAccount`, all in one group of
+// writes (joining the caller's group when one is open). A row is written only while it
+// still holds an account of the kind on the side replaced and the listed account on the
+// other; each row at most once. `progress` (when set) gets the count of items handled.
+// Throws on any failure: nothing of the group is then stored.
+PayOutcome pay(qint64 kind, qint64 paymentAccount, const QString& paymentMethod, const QVector<PayItem>& items,
+               const std::function<void(int done)>& progress = {});
+
+} // namespace OpenItems

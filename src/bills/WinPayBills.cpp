@@ -1,0 +1,742 @@
+#include "bills/WinPayBills.h"
+
+#include "accounts/WinNewAccount.h"
+#include "app/App.h"
+#include "app/MenuBar1.h"
+#include "bills/BillWindows.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/TypeAhead.h"
+#include "controls/alternatelistbox.h"
+#include "model/AccountInfo.h"
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/ModCurrency.h"
+#include "model/ModDataDoers.h"
+#include "model/ModYearSplit.h"
+#include "model/localizations.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QPointer<WinPayBills> g_instance;
+
+constexpr int kRowIndexRole = Qt::UserRole + 2; // column 0: the index into the window's rows
+constexpr int kSliceRows = 400;                 // rows per hand-over from the loader
+constexpr int kMarkSlice = 2000;                // check cells set per turn after check-all
+constexpr int kBroadcastLimit = 200;            // more rows: the final full reload serves instead
+constexpr double kLargestCheckNumber = 9.2e18;  // beyond 64 bits
+
+const char* const kPayExplanation =
+    "In this window you can \"pay\" bills you've already created in Quillmark using the New Payable Bill window. Paid "
+    "bills are associated with your Accounts Payable, but when the item is \"paid,\" a bank/cash/credit Account will "
+    "become associated with the item in place of your Accounts Payable account.";
+const char* const kReceiveExplanation =
+    "In this window you can \"receive\" payments you've already created in Quillmark using the New Receivable "
+    "Payment window. Received payments are associated with your Accounts Receivable, but when the item is "
+    "\"received,\" a bank/cash/credit Account will become associated with the item in place of your Accounts "
+    "Receivable account.";
+
+QString moneyText(double v) { return Formatters::formatmoney(ModDataDoers::cstb(v), false, false, QString()); }
+} // namespace
+
+std::function<qint64(const QString&)> WinPayBills::createAccount = [](const QString& name) -> qint64 {
+    WinNewAccount editor(QApplication::activeWindow());
+    return editor.ShowModal(name);
+};
+
+WinPayBills::WinPayBills(QWidget* parent) : LocalizedWindow(parent, Document)
+{
+    Layout();
+    CreateControls();
+    m_load.setPollInterval(250);
+    m_load.onResult = [this](PayBillsLoadSlice& s) { appendRows(s.items); };
+    m_load.onFinished = [this](BackgroundJobOutcome o, const QString&) {
+        if (o == BackgroundJobOutcome::LoadAgain) {
+            IRFloadtransactions();
+            return;
+        }
+        loadingDone();
+    };
+    m_pay.setPollInterval(100);
+    m_pay.reportErrors = false; // the last step carries the outcome and is shown here
+    m_pay.onResult = [this](PayBillsPayStep& s) {
+        if (s.finished)
+            finishPayment(s);
+        else if (PBProgress->maximum() > 0)
+            PBProgress->setValue(s.done);
+    };
+    m_pay.onFinished = [this](BackgroundJobOutcome o, const QString& error) {
+        if (m_paying && o == BackgroundJobOutcome::Failed) {
+            // the work ended before its last step
+            PayBillsPayStep s;
+            s.finished = true;
+            s.error.code = -1;
+            s.error.message = error;
+            finishPayment(s);
+        }
+    };
+}
+
+WinPayBills::~WinPayBills()
+{
+    // An editor still open commits as the list goes: nothing of this window may answer it.
+    m_quiet = true;
+    disconnect(ListBox1, nullptr, this, nullptr);
+}
+
+WinPayBills* WinPayBills::instance()
+{
+    if (!g_instance) {
+        g_instance = new WinPayBills;
+        g_instance->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return g_instance;
+}
+
+WinPayBills* WinPayBills::current() { return g_instance; }
+
+void WinPayBills::Layout()
+{
+    setObjectName(QStringLiteral("WinPayBills"));
+    setWindowTitle(QStringLiteral("Pay Bills"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowMinMaxButtonsHint);
+    setModal(false);
+    m_content = MenuBar1::instance().createContentArea(this, QSize(705, 413), QSize(600, 413));
+    m_layout = new AnchorLayout(m_content, QSize(705, 413));
+    setMaximumWidth(900);
+}
+
+void WinPayBills::CreateControls()
+{
+    auto place = [this](QWidget* w, const char* name, int l, int t, int wd, int h, const char* locks) {
+        w->setObjectName(QString::fromLatin1(name));
+        m_layout->place(w, l, t, wd, h, QString::fromLatin1(locks));
+    };
+    QFont twelve = m_content->font();
+    twelve.setPointSize(12);
+    m_content->setFont(twelve);
+
+    StaticText1 = new LocalizedStaticText(QString::fromUtf8(kPayExplanation), m_content);
+    StaticText1->setWordWrap(true);
+    StaticText1->setAlignment(Qt::AlignCenter);
+    QFont eleven = twelve;
+    eleven.setPointSize(11);
+    StaticText1->setFont(eleven);
+    place(StaticText1, "StaticText1", 20, 14, 665, 48, "LTR");
+
+    CombAccountTo = new QComboBox(m_content);
+    CombAccountTo->setEditable(true);
+    CombAccountTo->setInsertPolicy(QComboBox::NoInsert);
+    TypeAhead::install(CombAccountTo);
+    CombAccountTo->installEventFilter(this);
+    if (CombAccountTo->lineEdit())
+        CombAccountTo->lineEdit()->installEventFilter(this);
+    place(CombAccountTo, "CombAccountTo", 150, 74, 228, 20, "LT");
+
+    MyComboField = new QComboBox(m_content);
+    MyComboField->setEditable(true);
+    MyComboField->setInsertPolicy(QComboBox::NoInsert);
+    TypeAhead::install(MyComboField);
+    place(MyComboField, "MyComboField", 150, 104, 123, 20, "LT");
+
+    ListBox1 = new alternatelistbox(m_content);
+    ListBox1->SetHeadings({QStringLiteral(" "), QStringLiteral("Date"), QStringLiteral("Payee"),
+                           QStringLiteral("Expense Acct."), QStringLiteral("Num"), QStringLiteral("Memo"),
+                           QStringLiteral("Amount"), QStringLiteral("Cur")});
+    ListBox1->setRootIsDecorated(false);
+    ListBox1->setUniformRowHeights(true);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListBox1->header()->setSectionsMovable(false);
+    ListBox1->header()->setStretchLastSection(false);
+    place(ListBox1, "ListBox1", 20, 143, 665, 218, "LTRB");
+    ListBox1->Open = [this] { ListBox1_Open(); };
+    ListBox1_Open();
+    ListBox1->CellClick = [this](qint64 r, qint64 c, qint64 x, qint64 y) { return ListBox1_CellClick(r, c, x, y); };
+    connect(ListBox1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (!m_quiet)
+            ListBox1_CellAction(ListBox1->indexOfTopLevelItem(item), column);
+    });
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Select/Deselect All"), m_content);
+    place(CheckBox1, "CheckBox1", 20, 373, 208, 20, "LB");
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1_Action(); });
+
+    PBProgress = new QProgressBar(m_content);
+    PBProgress->setTextVisible(false);
+    place(PBProgress, "PBProgress", 240, 375, 260, 16, "LRB");
+    PBProgress->setVisible(false);
+
+    PushButton1 = new LocalizedPushButton(QStringLiteral("OK"), m_content);
+    PushButton1->setDefault(true);
+    place(PushButton1, "PushButton1", 605, 373, 80, 20, "RB");
+    PushButton2 = new LocalizedPushButton(QStringLiteral("Cancel"), m_content);
+    place(PushButton2, "PushButton2", 513, 373, 80, 20, "RB");
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+
+    auto label = [&](const char* name, const char* text, int t) {
+        auto* s = new QLabel(QString::fromUtf8(text), m_content);
+        s->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        place(s, name, 20, t, 121, 20, "LT");
+        return s;
+    };
+    StaticText2 = label("StaticText2", "To Account:", 74);
+    StaticText3 = label("StaticText3", "Payment Method:", 104);
+
+    STbalance = new QLabel(m_content);
+    STbalance->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    STbalance->setStyleSheet(QStringLiteral("color: rgb(130,130,130);"));
+    place(STbalance, "STbalance", 368, 106, 317, 31, "TR");
+    STbalance->setVisible(false);
+
+    setTabOrder(CombAccountTo, MyComboField);
+    setTabOrder(MyComboField, ListBox1);
+    setTabOrder(ListBox1, CheckBox1);
+    setTabOrder(CheckBox1, PushButton1);
+    setTabOrder(PushButton1, PushButton2);
+
+    connect(CombAccountTo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index == m_lastAccountIndex)
+            return;
+        m_lastAccountIndex = index;
+        CombAccountTo_Change();
+    });
+}
+
+void WinPayBills::ListBox1_Open()
+{
+    ListBox1->opensequence();
+    const int widths[] = {20, 80, 0, 0, 40, 100, 80, 40};
+    for (int c = 0; c < 8; ++c) {
+        if (widths[c] > 0) {
+            ListBox1->header()->setSectionResizeMode(c, QHeaderView::Fixed);
+            ListBox1->setColumnWidth(c, widths[c]);
+        } else {
+            ListBox1->header()->setSectionResizeMode(c, QHeaderView::Stretch);
+        }
+    }
+    if (ListBox1->datearray.size() >= 8) {
+        ListBox1->datearray[ColDate] = true;
+        ListBox1->numberarray[ColNum] = true;
+        ListBox1->numberarray[ColAmount] = true;
+    }
+    ListBox1->headerItem()->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void WinPayBills::Open() { centerme(); }
+
+bool WinPayBills::KeyDown(const QString& key)
+{
+    if (key == QString(QChar(27))) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+void WinPayBills::closeEvent(QCloseEvent* event)
+{
+    if (m_paying) {
+        // the group of writes is running: the window stays until it has ended
+        event->ignore();
+        return;
+    }
+    m_load.cancel();
+    LocalizedWindow::closeEvent(event);
+}
+
+bool WinPayBills::eventFilter(QObject* watched, QEvent* event)
+{
+    // The account box: Backspace or Delete empties it, Return or Enter chooses the row its
+    // text names.
+    if ((watched == CombAccountTo || watched == CombAccountTo->lineEdit()) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
+            CombAccountTo->setCurrentIndex(-1);
+            CombAccountTo->setEditText(QString());
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const QString text = CombAccountTo->currentText();
+            for (int i = 0; i < CombAccountTo->count(); ++i) {
+                if (CombAccountTo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+                    CombAccountTo->setCurrentIndex(i);
+                    break;
+                }
+            }
+        }
+    }
+    return LocalizedWindow::eventFilter(watched, event);
+}
+
+// ---- preparing and listing ------------------------------------------------------------------
+
+void WinPayBills::PrepForType(qint64 kind)
+{
+    if (m_paying)
+        return; // the payment in progress finishes first; the window is brought up as it is
+    AccountTypeHere = kind;
+    if (kind == 5 || kind == 6) {
+        const bool pay = kind == 6;
+        setWindowTitle(L(pay ? "Pay Bills" : "Receive Payments"));
+        StaticText2->setText(L(pay ? "From Account:" : "To Account:"));
+        ListBox1->SetHeading(ColAccount, L(pay ? "Expense Acct." : "Income Acct."));
+        StaticText1->setText(L(pay ? kPayExplanation : kReceiveExplanation));
+        Globals::LoadInfoToCombo(CombAccountTo, 0, 0, QString(), 0, pay ? 4 : 3);
+        CombAccountTo->setCurrentIndex(-1);
+        CombAccountTo->setEditText(QString());
+    }
+    MyComboField->clear();
+    MyComboField->setEditText(QString());
+    for (const QString& method : std::as_const(App().DefaultPaymentMethods))
+        MyComboField->addItem(method);
+    MyComboField->setCurrentIndex(-1);
+    MyComboField->setEditText(QString());
+    IRFloadtransactions();
+    CombAccountTo->setFocus(Qt::OtherFocusReason);
+}
+
+void WinPayBills::IRFloadtransactions()
+{
+    m_load.cancel();
+    ++m_markGeneration;
+    m_quiet = true;
+    ListBox1->setSortingEnabled(false);
+    ListBox1->DeleteAllRows();
+    m_quiet = false;
+    m_rows.clear();
+    m_rowsOfTransaction.clear();
+    m_loading = true;
+    PBProgress->setRange(0, 0); // busy
+    PBProgress->setVisible(true);
+    const qint64 kind = AccountTypeHere;
+    m_load.start([kind](JobRun<PayBillsLoadSlice>& run) {
+        QVector<OpenItem> all = OpenItems::list(kind, [&run] { return run.cancelled(); });
+        if (run.cancelled())
+            return;
+        for (int from = 0; from < all.size(); from += kSliceRows) {
+            PayBillsLoadSlice slice;
+            const int n = std::min<int>(kSliceRows, int(all.size()) - from);
+            slice.items.reserve(n);
+            for (int i = 0; i < n; ++i)
+                slice.items.append(std::move(all[from + i]));
+            run.post(std::move(slice));
+        }
+    });
+}
+
+void WinPayBills::appendRows(QVector<OpenItem>& items)
+{
+    QList<QTreeWidgetItem*> made;
+    made.reserve(items.size());
+    QFont italic = ListBox1->font();
+    italic.setItalic(true);
+    for (OpenItem& it : items) {
+        const int index = int(m_rows.size());
+        Row row;
+        row.amount = ModDataDoers::roundHalfAway(it.shownAmount, 2);
+        row.checkNumber = it.checkNumber;
+        auto* cell = new LocalizedListRow(QStringList{
+            QStringLiteral(" "), ModDataDoers::FRMDate(it.date), it.payeeName, it.otherName,
+            it.checkNumber != 0 ? QString::number(it.checkNumber) : QString(), it.memo, moneyText(it.shownAmount),
+            it.currencyText});
+        cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        cell->setCheckState(ColCheck, Qt::Unchecked);
+        cell->setData(ColCheck, Qt::UserRole + 1, it.id);
+        cell->setData(ColCheck, kRowIndexRole, index);
+        cell->setData(ColDate, Qt::UserRole + 1, it.firstLineID);
+        cell->setData(ColPayee, Qt::UserRole + 1, it.furtherLine);
+        cell->setData(ColAccount, Qt::UserRole + 1, it.otherAccount);
+        cell->setData(ColCur, Qt::UserRole + 1, it.currency);
+        cell->setTextAlignment(ColDate, Qt::AlignCenter);
+        cell->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
+        cell->setTextAlignment(ColCur, Qt::AlignCenter);
+        if (it.furtherLine)
+            for (int c = 0; c < 8; ++c)
+                cell->setFont(c, italic);
+        row.cell = cell;
+        m_rowsOfTransaction[it.firstLineID].append(index);
+        row.item = std::move(it);
+        m_rows.append(std::move(row));
+        made.append(cell);
+    }
+    m_quiet = true;
+    ListBox1->addTopLevelItems(made);
+    m_quiet = false;
+}
+
+void WinPayBills::loadingDone()
+{
+    m_loading = false;
+    if (!m_paying)
+        PBProgress->setVisible(false);
+    ListBox1->setSortingEnabled(false);
+    emit listReady();
+    if (m_checkAllPending) {
+        m_checkAllPending = false;
+        CheckBox1_Action();
+    }
+    if (m_okPending) {
+        m_okPending = false;
+        PushButton1_Action();
+    }
+}
+
+int WinPayBills::rowIndexOf(const QTreeWidgetItem* item) const
+{
+    if (!item)
+        return -1;
+    bool ok = false;
+    const int index = item->data(ColCheck, kRowIndexRole).toInt(&ok);
+    return ok && index >= 0 && index < m_rows.size() ? index : -1;
+}
+
+// ---- the list's cells ---------------------------------------------------------------------
+
+bool WinPayBills::ListBox1_CellClick(qint64 row, qint64 column, qint64, qint64)
+{
+    if (row < 0 || row >= ListBox1->ListCount() || m_paying)
+        return false;
+    if (column != ColDate && column != ColNum && column != ColMemo && column != ColAmount)
+        return false;
+    QTreeWidgetItem* item = ListBox1->Row(int(row));
+    PrevStringForEdit = item->text(int(column));
+    m_quiet = true;
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    m_quiet = false;
+    ListBox1->setCurrentItem(item, int(column));
+    ListBox1->editItem(item, int(column));
+    return true;
+}
+
+void WinPayBills::setMark(Row& row, bool checked)
+{
+    row.checked = checked;
+    if (row.cell && (row.cell->checkState(ColCheck) == Qt::Checked) != checked) {
+        m_quiet = true;
+        row.cell->setCheckState(ColCheck, checked ? Qt::Checked : Qt::Unchecked);
+        m_quiet = false;
+    }
+}
+
+void WinPayBills::ListBox1_CellAction(qint64 rowNumber, qint64 column)
+{
+    if (rowNumber < 0 || rowNumber >= ListBox1->ListCount())
+        return;
+    QTreeWidgetItem* item = ListBox1->Row(int(rowNumber));
+    const int index = rowIndexOf(item);
+    if (index < 0)
+        return;
+    Row& row = m_rows[index];
+    const int c = int(column);
+    const auto putBack = [&] {
+        m_quiet = true;
+        item->setText(c, PrevStringForEdit);
+        m_quiet = false;
+    };
+    const auto setText = [&](const QString& text) {
+        m_quiet = true;
+        item->setText(c, text);
+        m_quiet = false;
+    };
+    switch (c) {
+    case ColCheck: {
+        const bool checked = item->checkState(ColCheck) == Qt::Checked;
+        row.checked = checked;
+        // every line of the transaction (and a transaction listed twice) goes with it
+        const QVector<int> same = m_rowsOfTransaction.value(row.item.firstLineID);
+        for (int other : same)
+            if (other != index)
+                setMark(m_rows[other], checked);
+        CalcBalanceFromPayments();
+        break;
+    }
+    case ColDate: {
+        QDateTime date;
+        if (ModDataDoers::parsedateb(item->text(c), date, false) && date.isValid() && date.date().year() <= 9999) {
+            setText(ModDataDoers::FRMDate(date));
+            row.dateEdited = true;
+            row.editedDate = date;
+        } else {
+            putBack();
+        }
+        break;
+    }
+    case ColNum: {
+        bool whole = false;
+        const double n = ModDataDoers::readNumber(item->text(c), &whole);
+        const double cut = std::trunc(n);
+        if (!whole || !std::isfinite(n) || std::fabs(cut) >= kLargestCheckNumber || cut == 0) {
+            putBack();
+        } else {
+            row.checkNumber = qint64(cut);
+            setText(QString::number(row.checkNumber));
+        }
+        break;
+    }
+    case ColAmount: {
+        double v = 0;
+        if (!ModDataDoers::readAmount(item->text(c), v) || !std::isfinite(v) || ModDataDoers::roundHalfAway(v, 2) == 0) {
+            putBack();
+        } else {
+            row.amount = ModDataDoers::roundHalfAway(v, 2);
+            row.amountEdited = true;
+            setText(moneyText(row.amount));
+        }
+        CalcBalanceFromPayments();
+        break;
+    }
+    default:
+        break; // the memo keeps what was typed; the other cells are never edited
+    }
+}
+
+void WinPayBills::CheckBox1_Action()
+{
+    if (m_paying)
+        return;
+    if (m_loading) {
+        m_checkAllPending = true; // applied to the whole list once it is in
+        return;
+    }
+    const bool checked = CheckBox1->isChecked();
+    for (Row& r : m_rows)
+        r.checked = checked;
+    // The check cells follow in slices, so a long list never holds the window up.
+    applyMarksInSlices(0);
+    CalcBalanceFromPayments();
+}
+
+void WinPayBills::applyMarksInSlices(int from)
+{
+    const quint64 generation = ++m_markGeneration;
+    int i = from;
+    const int end = std::min<int>(int(m_rows.size()), from + kMarkSlice);
+    m_quiet = true;
+    for (; i < end; ++i) {
+        Row& r = m_rows[i];
+        if (r.cell && (r.cell->checkState(ColCheck) == Qt::Checked) != r.checked)
+            r.cell->setCheckState(ColCheck, r.checked ? Qt::Checked : Qt::Unchecked);
+    }
+    m_quiet = false;
+    if (i < m_rows.size()) {
+        QTimer::singleShot(0, this, [this, generation, i] {
+            if (generation == m_markGeneration)
+                applyMarksInSlices(i);
+        });
+    }
+}
+
+// ---- totals and the account ---------------------------------------------------------------
+
+void WinPayBills::CombAccountTo_Change() { CalcBalanceFromPayments(); }
+
+void WinPayBills::CalcBalanceFromPayments()
+{
+    const int index = CombAccountTo->currentIndex();
+    if (index < 0) {
+        STbalance->setVisible(false);
+        return;
+    }
+    const AccountInfo account(CombAccountTo->itemData(index).toLongLong());
+    const double balance = ModDataDoers::readNumber(account.GetMyBalance(QDateTime(), QString()));
+    const QString currency = account.GetMyCurrencyID();
+    const ModCurrency::Snapshot rates;
+    double total = 0;
+    for (const Row& r : std::as_const(m_rows))
+        if (r.checked)
+            total += rates.totalincurrency(r.amount, r.item.currency, currency, r.item.exchangeRate);
+    // Paying takes money out of the account, receiving brings it in; the shown balance of a
+    // credit card (an amount owed) moves the other way.
+    const double sign = AccountInfo::BalanceSign(account.GetMyAccountType());
+    const double resulting = balance + sign * (AccountTypeHere == 5 ? total : -total);
+    STbalance->setText(L("Total") + QStringLiteral(": ") + moneyText(total) + QLatin1Char('\n') + L("Resulting Balance")
+                       + QStringLiteral(": ") + moneyText(resulting));
+    STbalance->setVisible(true);
+}
+
+bool WinPayBills::CheckAccount()
+{
+    try {
+        const auto refuse = [this](const char* message) {
+            prompter().msgBox(L(message), QString(), this);
+            CombAccountTo->setFocus(Qt::OtherFocusReason);
+            return false;
+        };
+        const auto accept = [this](qint64 id) {
+            CombAccountTo->addItem(AccountInfo(id).GetMyName(), id);
+            CombAccountTo->setCurrentIndex(CombAccountTo->count() - 1);
+            return true;
+        };
+        const qint64 chosen = Bills::matchTypedRow(CombAccountTo);
+        if (chosen >= 1) {
+            if (AccountInfo(chosen).GetMyType() <= 3)
+                return true;
+            return refuse("This is not a compatible Account Type.");
+        }
+        const QString text = CombAccountTo->currentText();
+        if (text.isEmpty())
+            return refuse("You must select an Account for this item.");
+        if (const qint64 onFile = Bills::accountNamed(text); onFile > 0)
+            return AccountInfo(onFile).GetMyType() <= 3 ? accept(onFile) : refuse("This is not a compatible Account Type.");
+        const int answer = Bills::askCreateAccount(text, this);
+        if (answer == 0) {
+            CombAccountTo->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        if (answer != 1)
+            return false;
+        const qint64 id = createAccount ? createAccount(text) : -1;
+        if (id < 1)
+            return false;
+        if (AccountInfo(id).GetMyType() > 3)
+            return refuse("This is not a compatible Account Type.");
+        return accept(id);
+    } catch (const std::exception&) {
+        prompter().msgBox(L("Error checking Account."), QString(), this);
+        return false;
+    }
+}
+
+// ---- paying ---------------------------------------------------------------------------------
+
+void WinPayBills::PushButton1_Action()
+{
+    if (m_paying)
+        return;
+    if (m_loading) {
+        m_okPending = true; // the whole list first
+        return;
+    }
+    DoSave();
+}
+
+void WinPayBills::PushButton2_Action() { close(); }
+
+bool WinPayBills::DoSave()
+{
+    if (ListBox1->ListCount() == 0) {
+        close();
+        return true;
+    }
+    if (!CheckAccount())
+        return false;
+    const qint64 paymentAccount = CombAccountTo->itemData(CombAccountTo->currentIndex()).toLongLong();
+    QVector<OpenItems::PayItem> items;
+    for (int i = 0; i < ListBox1->ListCount(); ++i) {
+        QTreeWidgetItem* cell = ListBox1->Row(i);
+        const int index = rowIndexOf(cell);
+        if (index < 0 || !m_rows.at(index).checked)
+            continue;
+        const Row& r = m_rows.at(index);
+        OpenItems::PayItem p;
+        p.id = r.item.id;
+        p.listedOther = r.item.otherAccount;
+        if (r.amountEdited)
+            p.amount = r.amount;
+        if (r.dateEdited) {
+            p.date = r.editedDate;
+            p.fiscalYear = ModYearSplit::GetFiscalYearForDate(r.editedDate);
+        }
+        p.checkNumber = r.checkNumber;
+        p.memo = cell->text(ColMemo);
+        p.dateText = cell->text(ColDate);
+        p.payeeName = cell->text(ColPayee);
+        p.amountText = cell->text(ColAmount);
+        items.append(p);
+    }
+    if (items.isEmpty()) {
+        close();
+        return true;
+    }
+    const qint64 kind = AccountTypeHere;
+    const QString method = MyComboField->currentText();
+    m_paying_items = items;
+    setBusy(true);
+    PBProgress->setRange(0, int(items.size()));
+    PBProgress->setValue(0);
+    PBProgress->setVisible(true);
+    m_pay.start([kind, paymentAccount, method, items](JobRun<PayBillsPayStep>& run) {
+        PayBillsPayStep end;
+        end.finished = true;
+        end.ok = Db::runWrite(
+            [&] {
+                end.outcome = OpenItems::pay(kind, paymentAccount, method, items, [&run](int done) {
+                    PayBillsPayStep step;
+                    step.done = done;
+                    run.post(std::move(step));
+                });
+            },
+            false, &end.error);
+        run.post(std::move(end));
+    });
+    return true;
+}
+
+void WinPayBills::setBusy(bool busy)
+{
+    m_paying = busy;
+    for (QWidget* w : {static_cast<QWidget*>(PushButton1), static_cast<QWidget*>(PushButton2),
+                       static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CombAccountTo),
+                       static_cast<QWidget*>(MyComboField), static_cast<QWidget*>(ListBox1)})
+        w->setEnabled(!busy);
+}
+
+void WinPayBills::finishPayment(PayBillsPayStep& step)
+{
+    if (!m_paying)
+        return;
+    setBusy(false);
+    PBProgress->setVisible(m_loading);
+    const QVector<OpenItems::PayItem> items = std::move(m_paying_items);
+    m_paying_items.clear();
+    if (!step.ok) {
+        // nothing was stored: marks, edits and choices stay as they are
+        Db::reportError(step.error.code, step.error.message);
+        emit payFinished(false);
+        return;
+    }
+    const OpenItems::PayOutcome& out = step.outcome;
+    if (out.written.size() <= kBroadcastLimit)
+        for (qint64 id : out.written)
+            Globals::BroadCastTransaction(id);
+    for (int i = 0; i < out.touched.size(); ++i)
+        Globals::UpdateAccountBalances(out.touched.at(i), -2, i != out.touched.size() - 1);
+    if (out.written.size() > kBroadcastLimit && out.touched.isEmpty())
+        Globals::UpdateAllTotals();
+    emit payFinished(true);
+    if (out.passedOver.isEmpty()) {
+        close();
+        return;
+    }
+    QStringList named;
+    for (int i : out.passedOver) {
+        const OpenItems::PayItem& p = items.at(i);
+        named.append(p.dateText + QStringLiteral("  ") + p.payeeName + QStringLiteral("  ") + p.amountText);
+    }
+    prompter().msgBox(L("These items changed since the list was filled and were not paid or received:"),
+                      named.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+                          + L("The list now shows the open items as they are."),
+                      this);
+    IRFloadtransactions();
+}

@@ -1,0 +1,637 @@
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "app/AppCommands.h"
+#include "bills/BillWindows.h"
+#include "bills/OpenItems.h"
+#include "bills/WinNewBill.h"
+#include "bills/WinPayBills.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/SelectAllEditField.h"
+#include "controls/alternatelistbox.h"
+#include "controls/moneyfield.h"
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/ModCurrency.h"
+#include "platform/Db.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace {
+// A register that counts what reaches it.
+struct CountingView : Globals::RegisterView {
+    qint64 account = 0;
+    int reloads = 0;
+    QVector<qint64> rows;
+    qint64 registerAccount() const override { return account; }
+    void reloadTransaction(qint64 id) override { rows.append(id); }
+    void reloadTotals() override { ++reloads; }
+};
+} // namespace
+
+// Bills and payments: the commands and their gate, the bill window and its checks, the
+// open items and paying them, on a fresh company file each.
+class TestBills : public QObject {
+    Q_OBJECT
+
+    qint64 ap = 0, ar = 0, rent = 0, sales = 0, bank = 0, card = 0;
+    CountingView view;
+    int settingsShown = 0;
+
+    static QString tx() { return Fixture::snapshot({"Transactions"}); }
+
+    static void activate(QWidget* w)
+    {
+        QApplication::setActiveWindow(w);
+        if (!QTest::qWaitForWindowActive(w))
+            qWarning("the window did not become active");
+    }
+    WinNewBill* openBill(int kind)
+    {
+        Globals::NewBillOrPayment(kind);
+        WinNewBill* w = WinNewBill::current();
+        if (w)
+            activate(w);
+        return w;
+    }
+    WinPayBills* openPay(int kind)
+    {
+        Globals::PayBillsOrPayments(kind);
+        WinPayBills* w = WinPayBills::current();
+        if (w)
+            activate(w);
+        if (w && w->isLoading()) {
+            QSignalSpy ready(w, &WinPayBills::listReady);
+            ready.wait(5000);
+        }
+        return w;
+    }
+    static int rowOf(WinPayBills* w, qint64 id)
+    {
+        for (int i = 0; i < w->ListBox1->ListCount(); ++i)
+            if (w->ListBox1->CellTag(i, 0).toLongLong() == id)
+                return i;
+        return -1;
+    }
+    static void check(WinPayBills* w, qint64 id)
+    {
+        const int r = rowOf(w, id);
+        QVERIFY(r >= 0);
+        w->ListBox1->Row(r)->setCheckState(0, Qt::Checked); // as the list's own toggle does
+    }
+    static void chooseAccount(QComboBox* box, const QString& name)
+    {
+        const int i = box->findText(name);
+        QVERIFY(i >= 0);
+        box->setCurrentIndex(i);
+    }
+    // Types into a cell as a user does: the click opens the editor, the keys go where the focus is.
+    static void typeIntoCell(WinPayBills* w, int r, int column, const QString& text)
+    {
+        QVERIFY(w->ListBox1_CellClick(r, column, 2, 2));
+        QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(0); // the list commits the edit from its event loop
+    }
+    static bool payAndWait(WinPayBills* w)
+    {
+        QSignalSpy done(w, &WinPayBills::payFinished);
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        if (done.isEmpty() && !done.wait(10000))
+            return false;
+        return done.first().first().toBool();
+    }
+    static qint64 bill(qint64 from, qint64 to, double amount, const QVariant& date, const Fixture::Columns& more = {})
+    {
+        return Fixture::addTransaction(from, to, amount, date, more);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Bills::registerBillWindows();
+        AppCommands::hooks().showCompanySettings = [this] { ++settingsShown; };
+    }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        Globals::WriteCompanySetting(QStringLiteral("UseAccountsPayable"), true);
+        ap = Fixture::addAccount(QStringLiteral("Accounts Payable"), 6);
+        ar = Fixture::addAccount(QStringLiteral("Accounts Receivable"), 5);
+        rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
+        sales = Fixture::addAccount(QStringLiteral("Sales"), 3);
+        bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
+        card = Fixture::addAccount(QStringLiteral("Visa Card"), 2);
+        view = CountingView();
+        view.account = ap;
+        Globals::registerView(&view);
+        settingsShown = 0;
+    }
+
+    void cleanup()
+    {
+        Globals::unregisterView(&view);
+        delete WinNewBill::current();
+        if (WinPayBills* w = WinPayBills::current()) {
+            if (w->isPaying())
+                QSignalSpy(w, &WinPayBills::payFinished).wait(10000);
+            delete w;
+        }
+        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        ModCurrency::reset();
+        TestEnv::closeCompany();
+    }
+
+    // ---- the commands ----
+
+    void gateOffOffersTheSettingsOnly_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("payWindow");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("new bill, OK") << 6 << false << "OK";
+        QTest::newRow("receive payments, Cancel") << 5 << true << "Cancel";
+    }
+    void gateOffOffersTheSettingsOnly()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, payWindow);
+        QFETCH(QString, answer);
+        Globals::WriteCompanySetting(QStringLiteral("UseAccountsPayable"), false);
+        Fixture::exec("DELETE FROM Accounts WHERE Type IN (5, 6)");
+        TestEnv::prompter().answers = QStringList{answer};
+        if (payWindow)
+            Globals::PayBillsOrPayments(kind);
+        else
+            Globals::NewBillOrPayment(kind);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This company has Accounts Receivable/Payable turned off!"));
+        QCOMPARE(settingsShown, answer == QLatin1String("OK") ? 1 : 0);
+        QVERIFY(!WinNewBill::current() && !WinPayBills::current());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Type IN (5, 6)"), 0);
+    }
+
+    void commandsMakeMissingAccountsAndReprepare()
+    {
+        Fixture::exec("DELETE FROM Accounts WHERE Type IN (5, 6)");
+        WinNewBill* w = openBill(5);
+        QVERIFY(w);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Type IN (5, 6)"), 2);
+        QCOMPARE(w->CurrentAPARAccountNumber, Fixture::count("SELECT ID FROM Accounts WHERE Type = 5"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("New Receivable Payment"));
+        QCOMPARE(w->StaticText4->text(), QStringLiteral("Amount You Are Owed:"));
+        // income, expense, asset and liability accounts only
+        QCOMPARE(w->CombAccountTo->count(), 2);
+        QVERIFY(w->CombAccountTo->findText(QStringLiteral("Checking")) < 0);
+        Globals::NewBillOrPayment(6);
+        QCOMPARE(WinNewBill::current(), w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("New Payable Bill"));
+        QCOMPARE(w->StaticText2->text(), QStringLiteral("Date Due:"));
+
+        WinPayBills* p = openPay(6);
+        QCOMPARE(p->windowTitle(), QStringLiteral("Pay Bills"));
+        QCOMPARE(p->ListBox1->Heading(3), QStringLiteral("Expense Acct."));
+        p->PrepForType(5);
+        p->PrepForType(5);
+        QCOMPARE(p->windowTitle(), QStringLiteral("Receive Payments"));
+        QCOMPARE(p->StaticText2->text(), QStringLiteral("To Account:"));
+        QCOMPARE(p->MyComboField->count(), 10); // never duplicated
+        QCOMPARE(p->MyComboField->itemText(0), QStringLiteral("Check"));
+        // bank, cash, card, AR/AP, asset and liability accounts are offered
+        QVERIFY(p->CombAccountTo->findText(QStringLiteral("Checking")) >= 0);
+        QVERIFY(p->CombAccountTo->findText(QStringLiteral("Rent")) < 0);
+    }
+
+    // ---- the bill window ----
+
+    void billOfEachKindStoresThePartsColumns_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("payable bill") << 6 << "rent" << 250.0;
+        QTest::newRow("receivable payment") << 5 << "SALES" << -250.0;
+    }
+    void billOfEachKindStoresThePartsColumns()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, account);
+        QFETCH(double, amount);
+        view.account = kind == 6 ? ap : ar;
+        QPointer<WinNewBill> w = openBill(kind);
+        w->DateField->setText(QStringLiteral("3/4/2026"));
+        w->CombAccountTo->setEditText(account); // other letter case selects the listed row
+        w->EditField1->setText(QStringLiteral("250"));
+        w->EditField11->setText(QStringLiteral("it's \"due\"; DROP TABLE People;--"));
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTRY_VERIFY(!w);
+        const qint64 id = Fixture::count("SELECT MAX(ID) FROM Transactions");
+        QCOMPARE(Fixture::transactionColumn(id, "Amount").toDouble(), amount);
+        QCOMPARE(Fixture::transactionColumn(id, "AccountFrom").toLongLong(), kind == 6 ? ap : ar);
+        QCOMPARE(Fixture::transactionColumn(id, "AccountTo").toLongLong(), kind == 6 ? rent : sales);
+        QCOMPARE(Fixture::transactionColumn(id, "DateCreated").toString(), QStringLiteral("2026-03-04 00:00:00"));
+        QCOMPARE(Fixture::transactionColumn(id, "FiscalYear").toLongLong(), 2026);
+        QCOMPARE(Fixture::transactionColumn(id, "Currency").toString(), QStringLiteral("CU-1111"));
+        QCOMPARE(Fixture::transactionColumn(id, "ExchangeRate").toDouble(), 0.0); // no own rate
+        QCOMPARE(Fixture::transactionColumn(id, "Payee").toLongLong(), 0);
+        QCOMPARE(Fixture::transactionColumn(id, "TransactionAttachedTo").toLongLong(), 0);
+        QCOMPARE(Fixture::transactionColumn(id, "Memo").toString(), QStringLiteral("it's \"due\"; DROP TABLE People;--"));
+        for (const char* c : {"CheckNumber", "PaymentMethod", "Reconciled", "ExtraNotes", "ImageData"})
+            QVERIFY2(!Fixture::transactionColumn(id, c).isValid(), c);
+        QCOMPARE(view.rows, (QVector<qint64>{id}));
+        QTRY_COMPARE(view.reloads, 1); // one refresh, with the AP/AR account's recalculation
+    }
+
+    void amountsAndDatesAreReadWhole_data()
+    {
+        QTest::addColumn<QString>("amountText");
+        QTest::addColumn<QString>("dateText");
+        QTest::addColumn<double>("stored"); // 0: refused
+        QTest::addColumn<QString>("message");
+        const QString amountMessage = QStringLiteral("Please enter an Amount.");
+        const QString dateMessage =
+            QStringLiteral("The Date format is not compatible with your system setup. Please try entering another date.");
+        QTest::newRow("negative typed, the kind signs") << "-50" << "3/4/2026" << 50.0 << QString();
+        QTest::newRow("rounded as the field shows") << "10.005" << "3/4/2026" << 10.01 << QString();
+        QTest::newRow("grouped") << "1,234.5" << "3/4/2026" << 1234.5 << QString();
+        QTest::newRow("zero") << "0.00" << "3/4/2026" << 0.0 << amountMessage;
+        QTest::newRow("empty") << "" << "3/4/2026" << 0.0 << amountMessage;
+        QTest::newRow("not wholly a number") << "12abc" << "3/4/2026" << 0.0 << amountMessage;
+        QTest::newRow("too large") << "1e300" << "3/4/2026" << 0.0 << amountMessage;
+        QTest::newRow("no date") << "12" << "soon" << 0.0 << dateMessage;
+        QTest::newRow("no such month") << "12" << "13/45/2026" << 0.0 << dateMessage;
+        QTest::newRow("empty date") << "12" << "" << 0.0 << dateMessage;
+    }
+    void amountsAndDatesAreReadWhole()
+    {
+        QFETCH(QString, amountText);
+        QFETCH(QString, dateText);
+        QFETCH(double, stored);
+        QFETCH(QString, message);
+        QPointer<WinNewBill> w = openBill(6);
+        w->DateField->setText(dateText);
+        chooseAccount(w->CombAccountTo, QStringLiteral("Rent"));
+        w->EditField1->setFocus();
+        w->EditField1->setText(amountText);
+        // Return presses OK without the field's own reformat
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (stored == 0) {
+            QCOMPARE(TestEnv::prompter().lastMessage(), message);
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+        } else {
+            QTRY_VERIFY(!w);
+            QCOMPARE(Fixture::value("SELECT Amount FROM Transactions").toDouble(), stored);
+        }
+    }
+
+    void accountAndPayeeChecks()
+    {
+        QPointer<WinNewBill> w = openBill(6);
+        auto& p = TestEnv::prompter();
+        w->DateField->setText(QStringLiteral("3/4/2026"));
+        w->EditField1->setText(QStringLiteral("10"));
+
+        // empty account; a bank account on file (not offered) is no new account
+        QVERIFY(!w->DoSave());
+        QCOMPARE(p.lastMessage(), QStringLiteral("You must select an Account for this item."));
+        w->CombAccountTo->setEditText(QStringLiteral("Checking"));
+        QVERIFY(!w->DoSave());
+        QCOMPARE(p.lastMessage(), QStringLiteral("This is not a compatible Account Type."));
+
+        // a new account: "No", then "Yes" and the editor
+        const QString newName = QStringLiteral("Repairs \"Bob's\"");
+        w->CombAccountTo->setEditText(newName);
+        p.answers = QStringList{QStringLiteral("No")};
+        QVERIFY(!w->DoSave());
+        QCOMPARE(p.lastMessage(), QStringLiteral("The Account named \"") + newName + QStringLiteral("\" does not exist?"));
+        qint64 created = 0;
+        WinNewBill::createAccount = [&](const QString& name) { return created = Fixture::addAccount(name, 4); };
+        qint64 person = 0;
+        WinNewBill::quickAddPerson = [&](const QString& name) { return person = Fixture::addPerson(name); };
+        // a new payee declined: nothing stored, the new account stays and is selected
+        w->CombPayee->setEditText(QStringLiteral("Zed'); DELETE FROM Accounts;--"));
+        p.answers = QStringList{QStringLiteral("Yes"), QStringLiteral("Cancel")};
+        QVERIFY(!w->DoSave());
+        QVERIFY(created > 0);
+        QCOMPARE(w->CombAccountTo->currentData().toLongLong(), created);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+        // quick add
+        p.answers = QStringList{QStringLiteral("Quick Add")};
+        QVERIFY(w->DoSave());
+        QVERIFY(person > 0);
+        QCOMPARE(p.lastMessage(), QStringLiteral("The Payee named \"Zed'); DELETE FROM Accounts;--\" does not exist?"));
+        QCOMPARE(Fixture::value("SELECT Payee FROM Transactions").toLongLong(), person);
+        QCOMPARE(Fixture::value("SELECT AccountTo FROM Transactions").toLongLong(), created);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), 7);
+
+        // Create Another keeps the window, takes the default mark and clears amount and memo
+        w->EditField11->setText(QStringLiteral("x"));
+        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QVERIFY(w && w->isVisible());
+        QVERIFY(w->PushButton3->isDefault() && !w->PushButton1->isDefault());
+        QCOMPARE(w->EditField1->text(), Formatters::formatmoney(QStringLiteral("0"), false, false, QString()));
+        QCOMPARE(w->EditField11->text(), QString());
+        QCOMPARE(w->DateField->text(), QStringLiteral("3/4/2026"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
+        WinNewBill::createAccount = nullptr;
+        WinNewBill::quickAddPerson = nullptr;
+    }
+
+    void refusedInsertStoresAndAnnouncesNothing_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("insert refused") << "CREATE TEMP TRIGGER f BEFORE INSERT ON main.Transactions BEGIN "
+                                           "SELECT RAISE(ABORT, 'injected'); END";
+        QTest::newRow("read-only file") << "PRAGMA query_only = 1";
+    }
+    void refusedInsertStoresAndAnnouncesNothing()
+    {
+        QFETCH(QString, failure);
+        QPointer<WinNewBill> w = openBill(6);
+        w->DateField->setText(QStringLiteral("3/4/2026"));
+        chooseAccount(w->CombAccountTo, QStringLiteral("Rent"));
+        w->EditField1->setText(QStringLiteral("75"));
+        w->EditField11->setText(QStringLiteral("memo"));
+        Fixture::exec(failure.toStdString());
+        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QVERIFY(w && w->isVisible());
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QCOMPARE(w->EditField1->text(), QStringLiteral("75.00"));
+        QCOMPARE(w->EditField11->text(), QStringLiteral("memo"));
+        Fixture::exec("PRAGMA query_only = 0");
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+        QVERIFY(view.rows.isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(view.reloads, 0);
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    void currencyRateBelongsToTheStoredCurrency()
+    {
+        QPointer<WinNewBill> w = openBill(6);
+        // choosing a currency writes its rate; a new preparation forgets it
+        w->PopCurrency->setCurrentIndex(-1);
+        w->PopCurrency->setCurrentIndex(0);
+        QCOMPARE(w->EDexchangerate->text(), QStringLiteral("1.00"));
+        QVERIFY(!w->EDexchangerate->isVisible() && !w->EDexchangerate->isEnabled());
+        Globals::NewBillOrPayment(6);
+        QCOMPARE(w->EDexchangerate->text(), QString());
+        QCOMPARE(w->PopCurrency->itemText(w->PopCurrency->currentIndex()), QStringLiteral("$ (USD)"));
+    }
+
+    // ---- the open items ----
+
+    void openItemsListingOrderAndSigns()
+    {
+        const QString day = QStringLiteral("2026-02-01 00:00:00");
+        const qint64 ap2 = Fixture::addAccount(QStringLiteral("Payable Two"), 6);
+        const qint64 plain = bill(ap, rent, 125.5, QStringLiteral("2026-01-05 00:00:00"),
+                                  {{"CheckNumber", 0}, {"Payee", Fixture::addPerson(QStringLiteral("Ann"))}});
+        // a transaction of three lines: 10, 11, 12 in the example
+        const qint64 first = bill(ap, rent, 10, day, {{"TransactionAttachedTo", -2}, {"CheckNumber", -7}});
+        const qint64 l11 = bill(ap, rent, 11, day, {{"TransactionAttachedTo", first}});
+        const qint64 l12 = bill(ap, rent, 12, day, {{"TransactionAttachedTo", first}});
+        const qint64 intoAP = bill(bank, ap, 1234.5, QStringLiteral("2026-03-01 00:00:00"));
+        const qint64 transfer = bill(ap, ap2, 40, QStringLiteral("2026-03-02 00:00:00"));
+        // a further line whose first line touches no payable account
+        const qint64 otherFirst = bill(bank, rent, 5, QStringLiteral("2026-01-01 00:00:00"), {{"TransactionAttachedTo", -2}});
+        const qint64 orphan = bill(ap, rent, 6, QStringLiteral("2026-01-02 00:00:00"), {{"TransactionAttachedTo", otherFirst}});
+        const qint64 undated = bill(ap, rent, 7, QVariant());
+        const qint64 receivable = bill(ar, sales, -80, day);
+
+        const QVector<OpenItem> items = OpenItems::list(6);
+        QVector<qint64> ids;
+        for (const OpenItem& it : items)
+            ids.append(it.id);
+        QCOMPARE(ids, (QVector<qint64>{undated, orphan, plain, first, l12, l11, intoAP, transfer, transfer}));
+        const auto at = [&](int i) { return items.at(i); };
+        QCOMPARE(at(1).firstLineID, otherFirst);
+        QVERIFY(at(1).furtherLine);
+        QCOMPARE(at(3).firstLineID, first);
+        QCOMPARE(at(4).firstLineID, first);
+        QCOMPARE(at(5).firstLineID, first);
+        QVERIFY(!at(3).furtherLine && at(4).furtherLine && at(5).furtherLine);
+        QCOMPARE(at(6).shownAmount, -1234.5);
+        QCOMPARE(at(6).otherAccount, bank);
+        QCOMPARE(at(7).otherAccount, ap2); // listed under AP, naming the other
+        QCOMPARE(at(8).otherAccount, ap);
+        QCOMPARE(at(7).shownAmount, 40.0);
+        QCOMPARE(at(8).shownAmount, -40.0);
+        QCOMPARE(OpenItems::list(5).first().shownAmount, 80.0);
+        QCOMPARE(OpenItems::list(5).first().id, receivable);
+
+        // the cells of the window
+        WinPayBills* w = openPay(6);
+        alternatelistbox* list = w->ListBox1;
+        QCOMPARE(list->ListCount(), 9);
+        QCOMPARE(list->Cell(0, 1), QString());
+        QCOMPARE(list->Cell(2, 1), QStringLiteral("1/5/2026"));
+        QCOMPARE(list->Cell(2, 2), QStringLiteral("Ann"));
+        QCOMPARE(list->Cell(2, 3), QStringLiteral("Rent"));
+        QCOMPARE(list->Cell(2, 4), QString());
+        QCOMPARE(list->Cell(2, 6), QStringLiteral("125.50"));
+        QCOMPARE(list->Cell(2, 7), QStringLiteral("USD"));
+        QCOMPARE(list->Cell(3, 4), QStringLiteral("-7"));
+        QCOMPARE(list->Cell(6, 6), QStringLiteral("-1,234.50"));
+        QCOMPARE(list->CellTag(4, 1).toLongLong(), first);
+        QCOMPARE(list->CellTag(4, 2).toBool(), true);
+        QCOMPARE(list->CellTag(3, 2).toBool(), false);
+        QCOMPARE(list->CellTag(6, 3).toLongLong(), bank);
+        QVERIFY(list->Row(4)->font(2).italic() && !list->Row(3)->font(2).italic());
+
+        // a mark goes with every line of its transaction, and with a transaction listed twice
+        check(w, l11);
+        QCOMPARE(list->Row(3)->checkState(0), Qt::Checked);
+        QCOMPARE(list->Row(4)->checkState(0), Qt::Checked);
+        QCOMPARE(list->Row(2)->checkState(0), Qt::Unchecked);
+        check(w, transfer);
+        QCOMPARE(list->Row(8)->checkState(0), Qt::Checked);
+    }
+
+    void editedCellsAndTotals()
+    {
+        const qint64 a = bill(ap, rent, 100, QStringLiteral("2026-01-05 00:00:00"));
+        const qint64 b = bill(ap, rent, 250.5, QStringLiteral("2026-01-06 00:00:00"));
+        bill(sales, bank, 1000, QStringLiteral("2026-01-01 00:00:00"));
+        bill(card, rent, 300, QStringLiteral("2026-01-01 00:00:00"));
+        WinPayBills* w = openPay(6);
+        QVERIFY(!w->STbalance->isVisible());
+        check(w, a);
+        check(w, b);
+        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
+        QCOMPARE(w->STbalance->text(), QStringLiteral("Total: 350.50\nResulting Balance: 649.50"));
+        chooseAccount(w->CombAccountTo, QStringLiteral("Visa Card")); // the amount owed rises
+        QCOMPARE(w->STbalance->text(), QStringLiteral("Total: 350.50\nResulting Balance: 650.50"));
+
+        const int r = rowOf(w, a);
+        struct Case { int column; const char* typed; const char* shown; };
+        const Case cases[] = {
+            {1, "2/30/2026", "1/5/2026"},  {1, "soon", "1/5/2026"},      {1, "12/3/2025", "12/3/2025"},
+            {4, "12.9", "12"},             {4, "abc", "12"},             {4, "99999999999999999999", "12"},
+            {4, "0", "12"},                {6, "12.5", "12.50"},         {6, "1e999", "12.50"},
+            {6, "3x", "12.50"},            {6, "0.001", "12.50"},        {6, "1234", "1,234.00"},
+            {5, "", ""},
+        };
+        for (const Case& c : cases) {
+            typeIntoCell(w, r, c.column, QString::fromLatin1(c.typed));
+            QCOMPARE(w->ListBox1->Cell(r, c.column), QString::fromLatin1(c.shown));
+        }
+        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
+        QCOMPARE(w->STbalance->text(), QStringLiteral("Total: 1,484.50\nResulting Balance: -484.50"));
+    }
+
+    // ---- paying ----
+
+    void payingWritesTheRowsOnceAndRefreshesOnce()
+    {
+        const qint64 fy = 2026;
+        const qint64 a = bill(ap, rent, 10.005, QStringLiteral("2026-01-05 13:45:10"), {{"FiscalYear", 2025}});
+        const qint64 b = bill(ap, sales, 20, QStringLiteral("2026-01-06 00:00:00"), {{"FiscalYear", fy}});
+        const qint64 first = bill(ap, rent, 30, QStringLiteral("2026-01-07 00:00:00"), {{"TransactionAttachedTo", -2}});
+        const qint64 second = bill(rent, ap, -5, QStringLiteral("2026-01-07 00:00:00"), {{"TransactionAttachedTo", first}});
+        const qint64 untouched = bill(ap, rent, 99, QStringLiteral("2026-01-08 00:00:00"));
+        WinPayBills* w = openPay(6);
+        check(w, a);
+        check(w, b);
+        check(w, first); // and its second line
+        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
+        w->MyComboField->setEditText(QStringLiteral("Wire 'urgent'"));
+        typeIntoCell(w, rowOf(w, b), 4, QStringLiteral("1001"));
+        typeIntoCell(w, rowOf(w, b), 6, QStringLiteral("15"));
+        typeIntoCell(w, rowOf(w, b), 1, QStringLiteral("2/1/2025"));
+        view.account = bank; // the paid rows now belong to the payment account
+        view.rows.clear();
+        QPointer<WinPayBills> guard(w);
+        QVERIFY(payAndWait(w));
+        QTRY_VERIFY(!guard);
+
+        // unedited cells keep the stored amount, date and fiscal year exactly
+        QCOMPARE(Fixture::transactionColumn(a, "Amount").toDouble(), 10.005);
+        QCOMPARE(Fixture::transactionColumn(a, "DateCreated").toString(), QStringLiteral("2026-01-05 13:45:10"));
+        QCOMPARE(Fixture::transactionColumn(a, "FiscalYear").toLongLong(), 2025);
+        QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), bank);
+        QCOMPARE(Fixture::transactionColumn(a, "AccountTo").toLongLong(), rent);
+        QCOMPARE(Fixture::transactionColumn(a, "PaymentMethod").toString(), QStringLiteral("Wire 'urgent'"));
+        QCOMPARE(Fixture::transactionColumn(b, "Amount").toDouble(), 15.0);
+        QCOMPARE(Fixture::transactionColumn(b, "CheckNumber").toLongLong(), 1001);
+        QCOMPARE(Fixture::transactionColumn(b, "DateCreated").toString(), QStringLiteral("2025-02-01 00:00:00"));
+        QCOMPARE(Fixture::transactionColumn(b, "FiscalYear").toLongLong(), 2025);
+        // the second line had payable on its To side: that side is replaced, its sign kept
+        QCOMPARE(Fixture::transactionColumn(second, "AccountTo").toLongLong(), bank);
+        QCOMPARE(Fixture::transactionColumn(second, "AccountFrom").toLongLong(), rent);
+        QCOMPARE(Fixture::transactionColumn(second, "Amount").toDouble(), -5.0);
+        QCOMPARE(Fixture::transactionColumn(first, "AccountFrom").toLongLong(), bank);
+        QCOMPARE(Fixture::transactionColumn(untouched, "AccountFrom").toLongLong(), ap);
+        QCOMPARE(view.rows.size(), 4); // each paid row announced once
+        QTRY_COMPARE(view.reloads, 1);
+        QVERIFY(Globals::WaitForBalanceThreads(5000));
+        QCOMPARE(view.reloads, 1);
+    }
+
+    void paidAccountsAreTouchedInFirstTouchedOrder()
+    {
+        const qint64 a = bill(ap, rent, 10, QStringLiteral("2026-01-05 00:00:00"));
+        const qint64 b = bill(sales, ap, 20, QStringLiteral("2026-01-06 00:00:00"));
+        QVector<OpenItems::PayItem> items(2);
+        items[0].id = a;
+        items[0].listedOther = rent;
+        items[1].id = b;
+        items[1].listedOther = sales;
+        Fixture::exec("UPDATE Accounts SET CurrentBalance = 123");
+        OpenItems::PayOutcome out;
+        QVERIFY(Db::runWrite([&] { out = OpenItems::pay(6, card, QString(), items); }));
+        QCOMPARE(out.touched, (QVector<qint64>{ap, rent, card, sales}));
+        QCOMPARE(out.written, (QVector<qint64>{a, b}));
+        QVERIFY(out.passedOver.isEmpty());
+        // the cached balances of the touched accounts are marked in the same group
+        for (qint64 a : {ap, rent, card, sales})
+            QCOMPARE(Fixture::accountColumn(a, "CurrentBalance").toDouble(), 0.0);
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 123.0);
+    }
+
+    void failedPaymentWritesNothing_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("second update refused") << "CREATE TEMP TRIGGER f BEFORE UPDATE ON main.Transactions WHEN "
+                                                  "OLD.Amount = 20 BEGIN SELECT RAISE(ABORT, 'injected'); END";
+        QTest::newRow("read-only file") << "PRAGMA query_only = 1";
+    }
+    void failedPaymentWritesNothing()
+    {
+        QFETCH(QString, failure);
+        const qint64 a = bill(ap, rent, 10, QStringLiteral("2026-01-05 00:00:00"));
+        const qint64 b = bill(ap, rent, 20, QStringLiteral("2026-01-06 00:00:00"));
+        WinPayBills* w = openPay(6);
+        check(w, a);
+        check(w, b);
+        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
+        typeIntoCell(w, rowOf(w, a), 5, QStringLiteral("kept"));
+        const QString before = tx();
+        Fixture::exec(failure.toStdString());
+        QVERIFY(!payAndWait(w));
+        Fixture::exec("PRAGMA query_only = 0");
+        QCOMPARE(tx(), before);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->ListBox1->Row(rowOf(w, b))->checkState(0), Qt::Checked);
+        QCOMPARE(w->ListBox1->Cell(rowOf(w, a), 5), QStringLiteral("kept"));
+        QVERIFY(view.rows.isEmpty());
+        QCOMPARE(view.reloads, 0);
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    void itemsChangedSinceListingArePassedOver()
+    {
+        const qint64 a = bill(ap, rent, 10, QStringLiteral("2026-01-05 00:00:00"), {{"Payee", Fixture::addPerson(QStringLiteral("Ann"))}});
+        const qint64 b = bill(ap, rent, 20, QStringLiteral("2026-01-06 00:00:00"));
+        WinPayBills* w = openPay(6);
+        check(w, a);
+        check(w, b);
+        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
+        // deleted and its ID given to another transaction
+        Fixture::exec("DELETE FROM Transactions WHERE ID = ?", {a});
+        Fixture::insert("Transactions", {{"ID", a}, {"AccountFrom", bank}, {"AccountTo", sales}, {"Amount", 5}});
+        QVERIFY(payAndWait(w));
+        QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), bank);
+        QCOMPARE(Fixture::transactionColumn(a, "AccountTo").toLongLong(), sales);
+        QCOMPARE(Fixture::transactionColumn(a, "PaymentMethod"), QVariant());
+        QCOMPARE(Fixture::transactionColumn(b, "AccountFrom").toLongLong(), bank);
+        const Prompter::Request& said = TestEnv::prompter().asked.last();
+        QCOMPARE(said.message, QStringLiteral("These items changed since the list was filled and were not paid or received:"));
+        QVERIFY2(said.explanation.contains(QStringLiteral("1/5/2026  Ann  10.00")), qPrintable(said.explanation));
+        QVERIFY(w->isVisible()); // filled again: nothing is left open
+        QTRY_VERIFY(!w->isLoading());
+        QCOMPARE(w->ListBox1->ListCount(), 0);
+    }
+
+    void okAndCheckAllWaitForTheWholeList()
+    {
+        for (int i = 0; i < 50; ++i)
+            bill(ap, rent, 1, QStringLiteral("2026-01-05 00:00:00"));
+        Globals::PayBillsOrPayments(6);
+        WinPayBills* w = WinPayBills::current();
+        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
+        w->CheckBox1->setChecked(true);
+        w->CheckBox1_Action();
+        QSignalSpy done(w, &WinPayBills::payFinished);
+        w->PushButton1_Action();
+        QVERIFY(done.wait(10000));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?", {bank}), 50);
+    }
+};
+
+QM_TEST_MAIN(TestBills)
+#include "tst_bills.moc"
