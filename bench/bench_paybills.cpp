@@ -5,6 +5,7 @@
 //
 //   bench_paybills COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
+#include "bills/OpenItems.h"
 #include "bills/WinPayBills.h"
 #include "controls/alternatelistbox.h"
 #include "model/Globals.h"
@@ -15,6 +16,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <cstdio>
 
 using Bench::figure;
 
@@ -56,6 +58,15 @@ int main(int argc, char** argv)
     if (app->CheckForAndCreateAPAR(5) <= 0)
         return 1;
     figure("receivable_rows", double(rowsOfKind(5)), "rows");
+    {
+        // The worker's part alone: reading and ordering the open items.
+        QElapsedTimer t;
+        t.start();
+        const qint64 n = OpenItems::list(5).size();
+        figure("receive_items_read_ms", t.nsecsElapsed() / 1e6, "ms");
+        if (n < 0)
+            return 1;
+    }
     figure("payable_rows", double(rowsOfKind(6)), "rows");
 
     {
@@ -96,8 +107,16 @@ int main(int argc, char** argv)
         probe.start();
         clock.restart();
         w->CheckBox1->setChecked(true);
+        QElapsedTimer step;
+        step.start();
         w->CheckBox1_Action();
+        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
+            std::fprintf(stderr, "check-all %.1f ms\n", step.nsecsElapsed() / 1e6);
+        QCoreApplication::processEvents(); // the user's second click comes in a later turn
+        step.restart();
         w->PushButton1_Action();
+        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
+            std::fprintf(stderr, "OK %.1f ms\n", step.nsecsElapsed() / 1e6);
         double paid = -1;
         if (w && w->isPaying()) {
             QEventLoop loop;

@@ -1,5 +1,6 @@
 #include "bills/OpenItems.h"
 
+#include "model/Formatters.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
 #include "model/PayeeInfo.h"
@@ -136,6 +137,8 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
             if (text == currencyTexts.cend())
                 text = currencyTexts.insert(r.item.currency, ModCurrency::getcurrencydescriptivestring(r.item.currency));
             r.item.currencyText = *text;
+            r.item.dateText = ModDataDoers::FRMDate(r.item.date);
+            r.item.amountText = Formatters::formatmoney(ModDataDoers::cstb(r.item.shownAmount), false, false, QString());
             const int node = int(nodes.size());
             const bool further = r.item.furtherLine;
             const qint64 id = r.item.id;

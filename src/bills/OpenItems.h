@@ -28,6 +28,8 @@ struct OpenItem {
     QString currency;          // the stored Currency text (column-7 tag)
     QString currencyText;      // its descriptive text (column 7)
     double exchangeRate = 0;   // the row's own rate (0: none)
+    QString dateText;          // the short date (column 1; empty without a date)
+    QString amountText;        // shownAmount as money text (column 6)
 };
 
 namespace OpenItems {
@@ -53,8 +55,6 @@ struct PayItem {
     qint64 fiscalYear = 0;              // of `date` (when set)
     qint64 checkNumber = 0;
     QString memo;
-    // How the user knows the item (for the message about items passed over).
-    QString dateText, payeeName, amountText;
 };
 
 struct PayOutcome {

@@ -37,8 +37,8 @@ QString L(const char* text) { return localizations::getlocalstring(QString::from
 QPointer<WinPayBills> g_instance;
 
 constexpr int kRowIndexRole = Qt::UserRole + 2; // column 0: the index into the window's rows
-constexpr int kSliceRows = 400;                 // rows per hand-over from the loader
-constexpr int kMarkSlice = 2000;                // check cells set per turn after check-all
+constexpr int kSliceRows = 100;                 // rows per hand-over from the loader
+constexpr int kMarkSlice = 500;                 // check cells set per turn after check-all
 constexpr int kBroadcastLimit = 200;            // more rows: the final full reload serves instead
 constexpr double kLargestCheckNumber = 9.2e18;  // beyond 64 bits
 
@@ -98,6 +98,8 @@ WinPayBills::~WinPayBills()
     // An editor still open commits as the list goes: nothing of this window may answer it.
     m_quiet = true;
     disconnect(ListBox1, nullptr, this, nullptr);
+    m_load.cancelAndWait();
+    qDeleteAll(m_pendingCells);
 }
 
 WinPayBills* WinPayBills::instance()
@@ -324,6 +326,8 @@ void WinPayBills::IRFloadtransactions()
     ListBox1->setSortingEnabled(false);
     ListBox1->DeleteAllRows();
     m_quiet = false;
+    qDeleteAll(m_pendingCells);
+    m_pendingCells.clear();
     m_rows.clear();
     m_rowsOfTransaction.clear();
     m_loading = true;
@@ -356,9 +360,10 @@ void WinPayBills::appendRows(QVector<OpenItem>& items)
         Row row;
         row.amount = ModDataDoers::roundHalfAway(it.shownAmount, 2);
         row.checkNumber = it.checkNumber;
+        row.memo = it.memo;
         auto* cell = new LocalizedListRow(QStringList{
-            QStringLiteral(" "), ModDataDoers::FRMDate(it.date), it.payeeName, it.otherName,
-            it.checkNumber != 0 ? QString::number(it.checkNumber) : QString(), it.memo, moneyText(it.shownAmount),
+            QStringLiteral(" "), it.dateText, it.payeeName, it.otherName,
+            it.checkNumber != 0 ? QString::number(it.checkNumber) : QString(), it.memo, it.amountText,
             it.currencyText});
         cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         cell->setCheckState(ColCheck, Qt::Unchecked);
@@ -380,13 +385,15 @@ void WinPayBills::appendRows(QVector<OpenItem>& items)
         m_rows.append(std::move(row));
         made.append(cell);
     }
-    m_quiet = true;
-    ListBox1->addTopLevelItems(made);
-    m_quiet = false;
+    m_pendingCells += made;
 }
 
 void WinPayBills::loadingDone()
 {
+    m_quiet = true;
+    ListBox1->addTopLevelItems(m_pendingCells);
+    m_pendingCells.clear();
+    m_quiet = false;
     m_loading = false;
     if (!m_paying)
         PBProgress->setVisible(false);
@@ -506,8 +513,11 @@ void WinPayBills::ListBox1_CellAction(qint64 rowNumber, qint64 column)
         CalcBalanceFromPayments();
         break;
     }
+    case ColMemo:
+        row.memo = item->text(c); // kept as typed, an empty text included
+        break;
     default:
-        break; // the memo keeps what was typed; the other cells are never edited
+        break; // never edited
     }
 }
 
@@ -643,9 +653,9 @@ bool WinPayBills::DoSave()
         return false;
     const qint64 paymentAccount = CombAccountTo->itemData(CombAccountTo->currentIndex()).toLongLong();
     QVector<OpenItems::PayItem> items;
+    QVector<int> rows;
     for (int i = 0; i < ListBox1->ListCount(); ++i) {
-        QTreeWidgetItem* cell = ListBox1->Row(i);
-        const int index = rowIndexOf(cell);
+        const int index = rowIndexOf(ListBox1->Row(i));
         if (index < 0 || !m_rows.at(index).checked)
             continue;
         const Row& r = m_rows.at(index);
@@ -659,11 +669,9 @@ bool WinPayBills::DoSave()
             p.fiscalYear = ModYearSplit::GetFiscalYearForDate(r.editedDate);
         }
         p.checkNumber = r.checkNumber;
-        p.memo = cell->text(ColMemo);
-        p.dateText = cell->text(ColDate);
-        p.payeeName = cell->text(ColPayee);
-        p.amountText = cell->text(ColAmount);
-        items.append(p);
+        p.memo = r.memo;
+        items.append(std::move(p));
+        rows.append(index);
     }
     if (items.isEmpty()) {
         close();
@@ -671,7 +679,7 @@ bool WinPayBills::DoSave()
     }
     const qint64 kind = AccountTypeHere;
     const QString method = MyComboField->currentText();
-    m_paying_items = items;
+    m_payingRows = rows;
     setBusy(true);
     PBProgress->setRange(0, int(items.size()));
     PBProgress->setValue(0);
@@ -708,8 +716,8 @@ void WinPayBills::finishPayment(PayBillsPayStep& step)
         return;
     setBusy(false);
     PBProgress->setVisible(m_loading);
-    const QVector<OpenItems::PayItem> items = std::move(m_paying_items);
-    m_paying_items.clear();
+    const QVector<int> rows = std::move(m_payingRows);
+    m_payingRows.clear();
     if (!step.ok) {
         // nothing was stored: marks, edits and choices stay as they are
         Db::reportError(step.error.code, step.error.message);
@@ -731,8 +739,9 @@ void WinPayBills::finishPayment(PayBillsPayStep& step)
     }
     QStringList named;
     for (int i : out.passedOver) {
-        const OpenItems::PayItem& p = items.at(i);
-        named.append(p.dateText + QStringLiteral("  ") + p.payeeName + QStringLiteral("  ") + p.amountText);
+        const QTreeWidgetItem* cell = m_rows.at(rows.at(i)).cell;
+        named.append(cell->text(ColDate) + QStringLiteral("  ") + cell->text(ColPayee) + QStringLiteral("  ")
+                     + cell->text(ColAmount));
     }
     prompter().msgBox(L("These items changed since the list was filled and were not paid or received:"),
                       named.join(QLatin1Char('\n')) + QStringLiteral("\n\n")

@@ -30,7 +30,8 @@ struct PayBillsPayStep {
 };
 
 // The window that pays bills (kind 6, Accounts Payable) or receives payments (kind 5,
-// Accounts Receivable): it lists the open items (read on a worker, handed over in slices),
+// Accounts Receivable): it lists the open items (read and ordered on a worker, made into
+// rows in slices by the hand-over timer and placed in the list at once when all are in),
 // the user checks those settled, may correct their date, number, memo and amount, chooses
 // the paying account and a payment method, and OK pays them all in one group of writes on
 // a worker. One shared instance, prepared again by each command.
@@ -108,6 +109,7 @@ private:
         bool dateEdited = false;
         QDateTime editedDate;
         qint64 checkNumber = 0;
+        QString memo;
         QTreeWidgetItem* cell = nullptr;
     };
 
@@ -124,6 +126,7 @@ private:
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
     QVector<Row> m_rows;
+    QList<QTreeWidgetItem*> m_pendingCells; // made while loading, placed in the list at its end
     QHash<qint64, QVector<int>> m_rowsOfTransaction; // by first-line ID
     bool m_quiet = false;       // cell changes made by code
     bool m_loading = false;
@@ -133,7 +136,7 @@ private:
     int m_marksApplied = 0;     // rows whose check cell follows the last check-all
     qint64 m_lastAccountIndex = -1;
     quint64 m_markGeneration = 0;
-    QVector<OpenItems::PayItem> m_paying_items;
+    QVector<int> m_payingRows; // the rows being paid, in the order handed over
     BackgroundJob<PayBillsLoadSlice> m_load{this};
     BackgroundJob<PayBillsPayStep> m_pay{this};
 };
