@@ -59,6 +59,26 @@ int main(int argc, char** argv)
         return 1;
     figure("receivable_rows", double(rowsOfKind(5)), "rows");
     {
+        // The plain query the listing is built on: every receivable row, read to its end.
+        QElapsedTimer t;
+        t.start();
+        SQLite::Statement accounts(Db::conn(), "SELECT ID FROM Accounts WHERE Type = 5");
+        SQLite::Statement q(Db::conn(), "SELECT ID, TransactionAttachedTo, DateCreated, Payee, AccountTo, AccountFrom, "
+                                        "CheckNumber, Memo, Amount, Currency, ExchangeRate, FiscalYear "
+                                        "FROM Transactions WHERE AccountTo = ? OR AccountFrom = ?");
+        qint64 n = 0;
+        while (accounts.executeStep()) {
+            q.reset();
+            q.bind(1, accounts.getColumn(0).getInt64());
+            q.bind(2, accounts.getColumn(0).getInt64());
+            while (q.executeStep())
+                n += q.getColumn(0).getInt64() > 0 ? 1 : 0;
+        }
+        figure("receive_plain_query_ms", t.nsecsElapsed() / 1e6, "ms");
+        if (n < 0)
+            return 1;
+    }
+    {
         // The worker's part alone: reading and ordering the open items.
         QElapsedTimer t;
         t.start();

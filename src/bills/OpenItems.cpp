@@ -1,6 +1,5 @@
 #include "bills/OpenItems.h"
 
-#include "model/Formatters.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
 #include "model/PayeeInfo.h"
@@ -10,7 +9,12 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <type_traits>
+
+// Rows are moved, never copied, as the lists grow.
+static_assert(std::is_nothrow_move_constructible_v<OpenItem>);
 
 namespace OpenItems {
 
@@ -77,6 +81,7 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
                                                      Db::readText(q.getColumn(3))));
     }
     QHash<QString, QString> currencyTexts;
+    QHash<qint64, QString> dayTexts; // short dates by day
 
     // The rows placed so far as a tree: a further line hangs below the node of its first
     // line, the newest directly below it.
@@ -84,7 +89,7 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
         OpenItem item;
         QVector<int> below; // in the order placed
     };
-    QVector<Node> nodes;
+    std::vector<Node> nodes;
     QVector<int> top;                 // nodes not placed below another, in order
     QHash<qint64, int> firstNodeOfID; // the first node listing a plain row or first line
 
@@ -95,7 +100,7 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
         q.reset();
         q.bind(1, static_cast<int64_t>(account));
         q.bind(2, static_cast<int64_t>(account));
-        std::vector<RawRow> rows;
+        std::deque<RawRow> rows; // grows without moving what it holds
         while (q.executeStep()) {
             if ((rows.size() & 1023) == 0 && stop())
                 return {};
@@ -109,7 +114,7 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
                 r.dateText.assign(static_cast<const char*>(date.getBlob()), static_cast<size_t>(date.getBytes()));
                 Db::DateFields f;
                 if (Db::readDateFields(date, f))
-                    it.date = QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second));
+                    it.day = QDate(f.year, f.month, f.day);
             }
             const qint64 payee = q.getColumn(3).getInt64();
             it.payeeName = payee > 0 ? payeeNames.value(payee) : QString();
@@ -132,17 +137,25 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
         }
         q.reset();
         std::sort(rows.begin(), rows.end(), storedOrder);
+        nodes.reserve(nodes.size() + rows.size());
         for (RawRow& r : rows) {
             auto text = currencyTexts.constFind(r.item.currency);
             if (text == currencyTexts.cend())
                 text = currencyTexts.insert(r.item.currency, ModCurrency::getcurrencydescriptivestring(r.item.currency));
             r.item.currencyText = *text;
-            r.item.dateText = ModDataDoers::FRMDate(r.item.date);
-            r.item.amountText = Formatters::formatmoney(ModDataDoers::cstb(r.item.shownAmount), false, false, QString());
+            if (r.item.day.isValid()) {
+                const qint64 day = r.item.day.toJulianDay();
+                auto shown = dayTexts.constFind(day);
+                if (shown == dayTexts.cend())
+                    shown = dayTexts.insert(day, ModDataDoers::FRMDate(r.item.day));
+                r.item.dateText = *shown;
+            }
+            // the money text of the list (Formatters::formatmoney of cstb), in one step
+            r.item.amountText = ModDataDoers::formatNumber(r.item.shownAmount, QStringLiteral("-###,###,###,###.00"));
             const int node = int(nodes.size());
             const bool further = r.item.furtherLine;
             const qint64 id = r.item.id;
-            nodes.append(Node{std::move(r.item), {}});
+            nodes.push_back(Node{std::move(r.item), {}});
             const auto parent = further ? firstNodeOfID.constFind(nodes.at(node).item.firstLineID) : firstNodeOfID.cend();
             if (further && parent != firstNodeOfID.cend()) {
                 nodes[*parent].below.append(node);
@@ -155,7 +168,7 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
     }
 
     QVector<OpenItem> out;
-    out.reserve(nodes.size());
+    out.reserve(qsizetype(nodes.size()));
     // Depth first; the rows below a node newest first.
     std::vector<int> stack;
     for (int t : std::as_const(top)) {
@@ -163,8 +176,8 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
         while (!stack.empty()) {
             const int n = stack.back();
             stack.pop_back();
-            out.append(std::move(nodes[n].item));
-            for (int b : std::as_const(nodes.at(n).below))
+            out.push_back(std::move(nodes[n].item));
+            for (int b : std::as_const(nodes[n].below))
                 stack.push_back(b); // the newest is taken first
         }
     }

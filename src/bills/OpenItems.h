@@ -17,7 +17,7 @@ struct OpenItem {
     qint64 listedAccount = 0;  // the account of the kind it is listed under
     qint64 otherAccount = 0;   // the account on the other side (column-3 tag)
     bool listedOnToSide = false;
-    QDateTime date;            // invalid: the row has no date
+    QDate day;                 // the day of DateCreated (invalid: the row has no date)
     qint64 fiscalYear = 0;
     QString payeeName;
     QString otherName;

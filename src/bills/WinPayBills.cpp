@@ -382,7 +382,7 @@ void WinPayBills::appendRows(QVector<OpenItem>& items)
         row.cell = cell;
         m_rowsOfTransaction[it.firstLineID].append(index);
         row.item = std::move(it);
-        m_rows.append(std::move(row));
+        m_rows.push_back(std::move(row));
         made.append(cell);
     }
     m_pendingCells += made;
@@ -415,7 +415,7 @@ int WinPayBills::rowIndexOf(const QTreeWidgetItem* item) const
         return -1;
     bool ok = false;
     const int index = item->data(ColCheck, kRowIndexRole).toInt(&ok);
-    return ok && index >= 0 && index < m_rows.size() ? index : -1;
+    return ok && index >= 0 && index < int(m_rows.size()) ? index : -1;
 }
 
 // ---- the list's cells ---------------------------------------------------------------------
@@ -549,7 +549,7 @@ void WinPayBills::applyMarksInSlices(int from)
             r.cell->setCheckState(ColCheck, r.checked ? Qt::Checked : Qt::Unchecked);
     }
     m_quiet = false;
-    if (i < m_rows.size()) {
+    if (i < int(m_rows.size())) {
         QTimer::singleShot(0, this, [this, generation, i] {
             if (generation == m_markGeneration)
                 applyMarksInSlices(i);

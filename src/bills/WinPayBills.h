@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QVector>
+#include <vector>
 
 class AnchorLayout;
 class LocalizedPushButton;
@@ -125,7 +126,7 @@ private:
 
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
-    QVector<Row> m_rows;
+    std::vector<Row> m_rows;
     QList<QTreeWidgetItem*> m_pendingCells; // made while loading, placed in the list at its end
     QHash<qint64, QVector<int>> m_rowsOfTransaction; // by first-line ID
     bool m_quiet = false;       // cell changes made by code
