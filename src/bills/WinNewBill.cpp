@@ -94,9 +94,9 @@ void WinNewBill::CreateControls()
         w->setObjectName(QString::fromLatin1(name));
         m_layout->place(w, l, t, wd, h, QString::fromLatin1(locks));
     };
-    QFont twelve = m_content->font();
-    twelve.setPointSize(12);
-    m_content->setFont(twelve);
+    // The designed sizes are relative to the system font standing for 12 points; the
+    // explanation is a point smaller.
+    const QFont twelve = m_content->font();
 
     PushButton1 = new QPushButton(QStringLiteral("OK"), m_content);
     PushButton1->setDefault(true);
@@ -111,8 +111,10 @@ void WinNewBill::CreateControls()
     StaticText1 = new LocalizedStaticText(QString::fromUtf8(kPayableExplanation), m_content);
     StaticText1->setWordWrap(true);
     StaticText1->setAlignment(Qt::AlignCenter);
+    // (two points here: the receivable text is the longest and must fit its five lines' room)
     QFont eleven = twelve;
-    eleven.setPointSize(11);
+    if (twelve.pointSizeF() > 8)
+        eleven.setPointSizeF(twelve.pointSizeF() - 2);
     StaticText1->setFont(eleven);
     place(StaticText1, "StaticText1", 20, 17, 555, 53, "LT");
 

@@ -131,15 +131,16 @@ void WinPayBills::CreateControls()
         w->setObjectName(QString::fromLatin1(name));
         m_layout->place(w, l, t, wd, h, QString::fromLatin1(locks));
     };
-    QFont twelve = m_content->font();
-    twelve.setPointSize(12);
-    m_content->setFont(twelve);
+    // The designed sizes are relative to the system font standing for 12 points; the
+    // explanation is a point smaller.
+    const QFont twelve = m_content->font();
 
     StaticText1 = new LocalizedStaticText(QString::fromUtf8(kPayExplanation), m_content);
     StaticText1->setWordWrap(true);
     StaticText1->setAlignment(Qt::AlignCenter);
     QFont eleven = twelve;
-    eleven.setPointSize(11);
+    if (twelve.pointSizeF() > 7)
+        eleven.setPointSizeF(twelve.pointSizeF() - 1);
     StaticText1->setFont(eleven);
     place(StaticText1, "StaticText1", 20, 14, 665, 48, "LTR");
 
