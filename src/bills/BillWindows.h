@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,6 +14,18 @@ void PayBillsOrPayments(qint64 kind);
 } // namespace Globals
 
 namespace Bills {
+
+// The shared instance of a window kept in `slot`: made (deleted when it closes) when none is
+// open.
+template <class Window>
+Window* sharedWindow(QPointer<Window>& slot)
+{
+    if (!slot) {
+        slot = new Window;
+        slot->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return slot;
+}
 
 // Sets the bill and payment commands (AppCommands::hooks()). Called once at start-up.
 void registerBillWindows();

@@ -66,14 +66,7 @@ WinNewBill::WinNewBill(QWidget* parent) : LocalizedWindow(parent, Document)
 
 WinNewBill::~WinNewBill() = default;
 
-WinNewBill* WinNewBill::instance()
-{
-    if (!g_instance) {
-        g_instance = new WinNewBill;
-        g_instance->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    return g_instance;
-}
+WinNewBill* WinNewBill::instance() { return Bills::sharedWindow(g_instance); }
 
 WinNewBill* WinNewBill::current() { return g_instance; }
 

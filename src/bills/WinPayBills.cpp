@@ -102,14 +102,7 @@ WinPayBills::~WinPayBills()
     qDeleteAll(m_pendingCells);
 }
 
-WinPayBills* WinPayBills::instance()
-{
-    if (!g_instance) {
-        g_instance = new WinPayBills;
-        g_instance->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    return g_instance;
-}
+WinPayBills* WinPayBills::instance() { return Bills::sharedWindow(g_instance); }
 
 WinPayBills* WinPayBills::current() { return g_instance; }
 
