@@ -65,7 +65,7 @@ WinPayBills::WinPayBills(QWidget* parent) : LocalizedWindow(parent, Document)
     Layout();
     CreateControls();
     m_load.setPollInterval(250);
-    m_load.onResult = [this](PayBillsLoadSlice& s) { appendRows(s.items); };
+    m_load.onResult = [this](PayBillsLoadSlice& s) { appendRows(s.items, s.total); };
     m_load.onFinished = [this](BackgroundJobOutcome o, const QString&) {
         if (o == BackgroundJobOutcome::LoadAgain) {
             IRFloadtransactions();
@@ -334,6 +334,7 @@ void WinPayBills::IRFloadtransactions()
             return;
         for (int from = 0; from < all.size(); from += kSliceRows) {
             PayBillsLoadSlice slice;
+            slice.total = int(all.size());
             const int n = std::min<int>(kSliceRows, int(all.size()) - from);
             slice.items.reserve(n);
             for (int i = 0; i < n; ++i)
@@ -343,8 +344,14 @@ void WinPayBills::IRFloadtransactions()
     });
 }
 
-void WinPayBills::appendRows(QVector<OpenItem>& items)
+void WinPayBills::appendRows(QVector<OpenItem>& items, int total)
 {
+    if (m_rows.empty()) {
+        // room for the whole list at once: growing by copies would hold the window up
+        m_rows.reserve(size_t(total));
+        m_pendingCells.reserve(total);
+        m_rowsOfTransaction.reserve(total);
+    }
     QList<QTreeWidgetItem*> made;
     made.reserve(items.size());
     QFont italic = ListBox1->font();

@@ -21,6 +21,7 @@ class alternatelistbox;
 // One slice of open items handed from the loader, or the progress and end of a payment.
 struct PayBillsLoadSlice {
     QVector<OpenItem> items;
+    int total = 0; // rows of the whole list (room is made for them at the first slice)
 };
 struct PayBillsPayStep {
     int done = 0;
@@ -116,7 +117,7 @@ private:
 
     void Layout();
     void CreateControls();
-    void appendRows(QVector<OpenItem>& items);
+    void appendRows(QVector<OpenItem>& items, int total);
     void loadingDone();
     int rowIndexOf(const QTreeWidgetItem* item) const;
     void setMark(Row& row, bool checked);
