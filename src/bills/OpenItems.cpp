@@ -72,14 +72,7 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
     std::sort(accountsOfKind.begin(), accountsOfKind.end());
     if (accountsOfKind.isEmpty() || stop())
         return {};
-    QHash<qint64, QString> payeeNames;
-    {
-        SQLite::Statement q(db, "SELECT ID, FirstName, LastName, Company FROM People");
-        while (q.executeStep())
-            payeeNames.insert(q.getColumn(0).getInt64(),
-                              PayeeInfo::GetNameFrom(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)),
-                                                     Db::readText(q.getColumn(3))));
-    }
+    const QHash<qint64, QString> payeeNames = PayeeInfo::AllNames(db);
     QHash<QString, QString> currencyTexts;
     QHash<qint64, QString> dayTexts; // short dates by day
 

@@ -171,14 +171,7 @@ bool readRows(qint64 accountID, const QDateTime& from, const QDateTime& to, cons
         while (q.executeStep())
             accountNames.insert(q.getColumn(0).getInt64(), Db::readText(q.getColumn(1)));
     }
-    QHash<qint64, QString> payeeNames;
-    {
-        SQLite::Statement q(db, "SELECT ID, FirstName, LastName, Company FROM People");
-        while (q.executeStep())
-            payeeNames.insert(q.getColumn(0).getInt64(),
-                              PayeeInfo::GetNameFrom(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)),
-                                                     Db::readText(q.getColumn(3))));
-    }
+    const QHash<qint64, QString> payeeNames = PayeeInfo::AllNames(db);
     if (stopped())
         return false;
 

@@ -88,3 +88,13 @@ QString PayeeInfo::GetMyFormattedAddress() const
         return block;
     }
 }
+
+QHash<qint64, QString> PayeeInfo::AllNames(SQLite::Database& db)
+{
+    QHash<qint64, QString> names;
+    SQLite::Statement q(db, "SELECT ID, FirstName, LastName, Company FROM People");
+    while (q.executeStep())
+        names.insert(q.getColumn(0).getInt64(),
+                     GetNameFrom(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)), Db::readText(q.getColumn(3))));
+    return names;
+}

@@ -1,6 +1,9 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
+
+namespace SQLite { class Database; }
 
 // The record of one person (a People row): holds only the row ID and reads the person's
 // display name, phone and address from the company file when asked.
@@ -20,4 +23,6 @@ public:
     virtual QString GetMyFormattedAddress() const;
 
     static QString GetNameFrom(const QString& firstName, const QString& lastName, const QString& company);
+    // Every person's display name by ID, in one read (for lists and exports that name many rows).
+    static QHash<qint64, QString> AllNames(SQLite::Database& db);
 };

@@ -524,14 +524,7 @@ private:
             d.currencyTexts << ModCurrency::getcurrencydescriptivestring(c);
     }
 
-    void readPayees()
-    {
-        SQLite::Statement q(Db::conn(), "SELECT ID, FirstName, LastName, Company FROM People");
-        while (q.executeStep())
-            d.payees.insert(q.getColumn(0).getInt64(),
-                            PayeeInfo::GetNameFrom(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)),
-                                                   Db::readText(q.getColumn(3))));
-    }
+    void readPayees() { d.payees = PayeeInfo::AllNames(Db::conn()); }
 
     const Options& o;
     const StopTest& cancel;
