@@ -47,8 +47,15 @@ void THRSearch::SetupToStart()
 
 void THRSearch::append(ThreadedSearchRow&& row, bool contact)
 {
-    QMutexLocker lock(&mutex);
-    (contact ? PendingContactRows : PendingRows).push_back(std::move(row));
+    bool wasEmpty;
+    {
+        QMutexLocker lock(&mutex);
+        auto& pending = contact ? PendingContactRows : PendingRows;
+        wasEmpty = pending.empty();
+        pending.push_back(std::move(row));
+    }
+    if (wasEmpty)
+        emit rowsPending();
 }
 
 void THRSearch::AddHeaderRow(const QString& caption)
@@ -252,9 +259,15 @@ void THRSearch::LoadPeople()
         contact.itemType = QStringLiteral("TypePerson");
         contact.itemID = id;
         contact.columns = QStringList{PayeeInfo::GetNameFrom(firstName, lastName, QString()), company, typeName, phone, email};
-        QMutexLocker lock(&mutex);
-        PendingRows.push_back(std::move(result));
-        PendingContactRows.push_back(std::move(contact));
+        bool wasEmpty;
+        {
+            QMutexLocker lock(&mutex);
+            wasEmpty = PendingRows.empty() || PendingContactRows.empty();
+            PendingRows.push_back(std::move(result));
+            PendingContactRows.push_back(std::move(contact));
+        }
+        if (wasEmpty)
+            emit rowsPending();
     }
 }
 
@@ -356,6 +369,9 @@ void StartSearchThread(THRSearch*& worker, std::unique_ptr<TIMERSearch>& timer, 
     next->myNoResultsLabel = start.noResultsLabel;
     next->setInterval(250);
     next->setSingleShot(false);
+    // Rows and the end of the run are taken at once; the tick stays as the fallback.
+    QObject::connect(worker, &THRSearch::rowsPending, next.get(), &TIMERSearch::Event_Action, Qt::QueuedConnection);
+    QObject::connect(worker, &QThread::finished, next.get(), &TIMERSearch::Event_Action, Qt::QueuedConnection);
     timer = std::move(next); // the previous timer stops with it
     timer->start();
     worker->SetupToStart();

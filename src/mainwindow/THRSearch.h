@@ -60,6 +60,10 @@ public:
 
 
 
+signals:
+    // A pending list went from empty to not empty (sent from the worker's thread).
+    void rowsPending();
+
 protected:
     void work() override;
 
@@ -67,8 +71,9 @@ private:
     void append(ThreadedSearchRow&& row, bool contact);
 };
 
-// Moves the worker's records into the lists on the user-interface thread: every 250 ms, in
-// slices of a few milliseconds (continuing at once while records wait), first in first out.
+// Moves the worker's records into the lists on the user-interface thread: at once when the
+// worker files records or ends, and every 250 ms as the fallback, in slices of a few
+// milliseconds (continuing at once while records wait), first in first out.
 // The run ends, hiding the wheel, showing the no-results label when the results list is
 // empty and stopping the timer, only once the worker has finished and nothing is pending.
 class TIMERSearch : public QTimer {
@@ -82,7 +87,7 @@ public:
     QPointer<QWidget> myNoResultsLabel;
     QPointer<LocalizedListBox> myContactLB;
     // Longest time one tick spends moving rows before it lets the window run.
-    int SliceMilliseconds = 12;
+    int SliceMilliseconds = 8;
 
     void Event_Action();
     // Emitted once when the run has ended (after the last row was moved).

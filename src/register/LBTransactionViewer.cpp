@@ -400,9 +400,6 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
     MyThreadedLoadTimer = new ThreadedLoadTimer(this, mythr);
     MyThreadedLoadTimer->Generation = m_generation;
     MyThreadedLoadTimer->start();
-    // The end of the run is taken at once rather than at the next tick.
-    connect(mythr, &QThread::finished, MyThreadedLoadTimer.data(), &ThreadedLoadTimer::Event_Action,
-            Qt::QueuedConnection);
 
     mythr->SetupToStart();
     emit loadStarted(accountID);

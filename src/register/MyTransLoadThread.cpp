@@ -2,6 +2,7 @@
 
 #include "model/AccountInfo.h"
 #include "model/ModDataDoers.h"
+#include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 #include "register/LBTransactionViewer.h"
 
@@ -46,13 +47,9 @@ void ThreadedRow::PutCellCheck(int column, bool checked)
 
 // ---- the loader ---------------------------------------------------------------------------------
 
-MyTransLoadThread::MyTransLoadThread(LBTransactionViewer* owner) : QThread(owner), mylbfor(owner) {}
+MyTransLoadThread::MyTransLoadThread(LBTransactionViewer* owner) : WorkerThread(owner), mylbfor(owner) {}
 
-MyTransLoadThread::~MyTransLoadThread()
-{
-    cancel();
-    wait();
-}
+MyTransLoadThread::~MyTransLoadThread() { release(); }
 
 void MyTransLoadThread::SetupToStart()
 {
@@ -70,9 +67,9 @@ void MyTransLoadThread::SetupToStart()
     m_errorCode = 0;
     m_errorMessage.clear();
     m_abortedByRollback = false;
-    m_cancelled.store(false);
+    m_rollbacksAtStart = Db::rollbackCount();
+    prepareRun();
     TotalRows.store(-1);
-    HasFinishedLoading.store(false);
     AddedFuturesLineID.store(-1);
 }
 
@@ -119,11 +116,14 @@ void MyTransLoadThread::AddBlankLine()
     ThreadedRow blank;
     blank.IsBlankRow = true;
     blank.EditThatBlank = editthatblank;
-    QMutexLocker lock(&m_mutex);
-    if (m_builtPublished)
-        m_pendingAfter.push_back(std::move(blank));
-    else
-        m_pendingBefore.push_back(std::move(blank));
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_builtPublished)
+            m_pendingAfter.push_back(std::move(blank));
+        else
+            m_pendingBefore.push_back(std::move(blank));
+    }
+    emit rowsFiled();
 }
 
 bool MyTransLoadThread::CreateBalanceRow(const ThreadedRow& row, const QDateTime& startDate, bool useCurrencies,
@@ -139,9 +139,8 @@ bool MyTransLoadThread::CreateBalanceRow(const ThreadedRow& row, const QDateTime
     return true;
 }
 
-void MyTransLoadThread::run()
+void MyTransLoadThread::work()
 {
-    runningnow.store(true);
     try {
         if (DisplayOrder == 1 && loadblank)
             AddBlankLine();
@@ -164,9 +163,10 @@ void MyTransLoadThread::run()
         if (loadblank && DisplayOrder != 1)
             AddBlankLine();
     }
-    // A run always ends finished, also after a failure, so its timer can close the load.
-    HasFinishedLoading.store(true);
-    runningnow.store(false);
+    // A rollback on the shared connection while the run read may have taken rows it saw.
+    if (Db::rollbackCount() != m_rollbacksAtStart && !isCancelled())
+        m_abortedByRollback = true;
+    // The base marks the run finished on every path, so its timer can close the load.
 }
 
 namespace {
@@ -553,10 +553,13 @@ void MyTransLoadThread::DoActualAccountLoad()
     }
     size_t filedUpTo = 0;
     auto fileUpTo = [&](size_t end) {
-        QMutexLocker lock(&m_mutex);
-        filedUpTo = end;
-        m_filedUpTo = end;
-        m_builtComplete = end == order.size();
+        {
+            QMutexLocker lock(&m_mutex);
+            filedUpTo = end;
+            m_filedUpTo = end;
+            m_builtComplete = end == order.size();
+        }
+        emit rowsFiled();
     };
     for (size_t i = 0; i < order.size(); ++i) {
         const Key& k = order[i];
@@ -605,7 +608,7 @@ void MyTransLoadThread::DoActualAccountLoad()
 
 // ---- the load timer ---------------------------------------------------------------------------------
 
-int ThreadedLoadTimer::SliceRows = 4000;
+int ThreadedLoadTimer::ChunkRows = 256;
 int ThreadedLoadTimer::Interval = 250;
 
 ThreadedLoadTimer::ThreadedLoadTimer(LBTransactionViewer* list, MyTransLoadThread* thread)
@@ -614,6 +617,11 @@ ThreadedLoadTimer::ThreadedLoadTimer(LBTransactionViewer* list, MyTransLoadThrea
     setInterval(Interval);
     setSingleShot(false);
     connect(this, &QTimer::timeout, this, &ThreadedLoadTimer::Event_Action);
+    // Filed rows and the end of the run are taken at once; the tick stays as the fallback.
+    if (thread) {
+        connect(thread, &MyTransLoadThread::rowsFiled, this, &ThreadedLoadTimer::Event_Action, Qt::QueuedConnection);
+        connect(thread, &QThread::finished, this, &ThreadedLoadTimer::Event_Action, Qt::QueuedConnection);
+    }
 }
 
 void ThreadedLoadTimer::Event_Action()
@@ -634,10 +642,18 @@ void ThreadedLoadTimer::slice()
     // The flag is read before the rows are looked at: a run that finished before this moment
     // has filed everything it will file.
     const bool finished = MyThread->HasFinishedLoading.load();
-    std::vector<ThreadedRow> rows = MyThread->TakePendingRows(size_t(std::max(1, SliceRows)));
-    if (!rows.empty()) {
-        QElapsedTimer sliceClock;
-        sliceClock.start();
+    QElapsedTimer sliceClock;
+    sliceClock.start();
+    size_t moved = 0;
+    bool more = false;
+    // Rows move a chunk at a time until this turn's share of time is used; the rest follow on
+    // the next turn of the event loop, so painting and input go on in between whatever a row
+    // costs on this machine at this moment.
+    while (true) {
+        std::vector<ThreadedRow> rows = MyThread->TakePendingRows(size_t(std::max(1, ChunkRows)));
+        if (rows.empty())
+            break;
+        moved += rows.size();
         const qint64 total = MyThread->TotalRows.load();
         if (total > 0 && !m_reserved) {
             // Room for the whole load at once, so appending never moves the rows again.
@@ -664,12 +680,21 @@ void ThreadedLoadTimer::slice()
                 MyLB->SetListIndex(at);
                 MyLB->EditRecord(-1, at, 1, false);
             }
+            if (!MyLB || MyLB->m_generation != Generation) {
+                m_draining = false;
+                stop();
+                return;
+            }
         }
         flush();
-        if (qEnvironmentVariableIsSet("QM_REGISTER_TIMING"))
-            std::fprintf(stderr, "slice: %zu rows in %lld ms\n", rows.size(), sliceClock.elapsed());
-        // The rest of this tick's rows follow on the next turn of the event loop, so painting
-        // and input go on in between.
+        if (sliceClock.elapsed() >= BackgroundJobCore::SliceMs) {
+            more = true;
+            break;
+        }
+    }
+    if (moved > 0 && qEnvironmentVariableIsSet("QM_REGISTER_TIMING"))
+        std::fprintf(stderr, "slice: %zu rows in %lld ms\n", moved, sliceClock.elapsed());
+    if (more) {
         QTimer::singleShot(0, this, &ThreadedLoadTimer::slice);
         return;
     }

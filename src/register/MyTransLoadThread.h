@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/WorkerThread.h"
 #include "register/RegisterRows.h"
 
 #include <QDateTime>
@@ -39,9 +40,10 @@ public:
 
 // The register's loader. Each run reads the account's rows on its own thread (unsorted, then
 // sorted here), builds one ThreadedRow per shown row and files them for the register's load
-// timer. A run belongs to one load: when the register starts another load, the generation
-// changes and the run stops at its next check without filing anything more.
-class MyTransLoadThread : public QThread {
+// timer, which rowsFiled() wakes at once. A run belongs to one load: when the register starts
+// another load, the generation changes and the run stops at its next check without filing
+// anything more. A rollback on the shared connection during the run makes it read again.
+class MyTransLoadThread : public WorkerThread {
     Q_OBJECT
 public:
     explicit MyTransLoadThread(LBTransactionViewer* owner);
@@ -61,8 +63,8 @@ public:
     quint64 Generation = 0;         // the load this run belongs to
     RegisterRows::RowPrefs Prefs;   // colour preferences, copied at load start
 
-    std::atomic<bool> runningnow{false};
-    std::atomic<bool> HasFinishedLoading{false};
+    std::atomic<bool>& runningnow = m_busy;
+    std::atomic<bool>& HasFinishedLoading = m_finished;
     std::atomic<qint64> AddedFuturesLineID{-1};
 
     // Prepares a load on the user-interface thread: start date, empty hand-over lists.
@@ -80,8 +82,8 @@ public:
     bool AbortedByRollback() const { return m_abortedByRollback; }
 
     // Asks the run to stop at its next check (the register's generation moved on).
-    void cancel() { m_cancelled.store(true); }
-    bool isCancelled() const { return m_cancelled.load(); }
+    void cancel() { requestStop(); }
+    bool isCancelled() const { return stopRequested(); }
 
     // Timing marks of the last run (milliseconds since the run started): rows read and
     // sorted, every row built. For measurements.
@@ -101,8 +103,12 @@ public:
     static bool CreateBalanceRow(const ThreadedRow& row, const QDateTime& startDate, bool useCurrencies,
                                  qint64 accountType, ThreadedBalanceRow& out);
 
+signals:
+    // Rows were filed for the load timer (sent from the run's thread).
+    void rowsFiled();
+
 protected:
-    void run() override;
+    void work() override;
 
 private:
     void AddBlankLine();
@@ -120,13 +126,14 @@ private:
     bool m_builtComplete = false;
     std::deque<ThreadedRow> m_pendingAfter;
     std::vector<ThreadedBalanceRow> m_balanceRows;
-    std::atomic<bool> m_cancelled{false};
+    quint64 m_rollbacksAtStart = 0;
     int m_errorCode = 0;
     QString m_errorMessage;
     bool m_abortedByRollback = false;
 };
 
-// The register's load timer (250 ms): moves filed rows into the register in slices.
+// The register's load timer (250 ms, woken at once when rows are filed): moves filed rows
+// into the register in slices paced by time.
 class ThreadedLoadTimer : public QTimer {
     Q_OBJECT
 public:
@@ -134,9 +141,9 @@ public:
     QPointer<LBTransactionViewer> MyLB;
     MyTransLoadThread* MyThread = nullptr;
     quint64 Generation = 0;
-    // Rows moved in one slice; the rest of a tick's rows follow in later slices, each on a
-    // fresh turn of the event loop.
-    static int SliceRows;
+    // Rows taken from the loader at a time; a turn of the event loop takes chunks until it has
+    // spent BackgroundJobCore::SliceMs, the rest follow on the next turns.
+    static int ChunkRows;
     // The tick period (250 ms; tests shorten it).
     static int Interval;
 

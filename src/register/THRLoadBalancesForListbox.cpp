@@ -2,7 +2,10 @@
 
 #include "model/AccountInfo.h"
 #include "model/ModDataDoers.h"
+#include "platform/BackgroundJob.h"
 #include "register/LBTransactionViewer.h"
+
+#include <QElapsedTimer>
 
 #include <QMutexLocker>
 
@@ -110,7 +113,7 @@ void THRLoadBalancesForListbox::work()
 // ---- the balance timer -----------------------------------------------------------------------------
 
 int ThreadedBalanceLoadTimer::Interval = 1250;
-int ThreadedBalanceLoadTimer::SliceRows = 20000;
+int ThreadedBalanceLoadTimer::SliceRows = 1000;
 
 ThreadedBalanceLoadTimer::ThreadedBalanceLoadTimer(LBTransactionViewer* list, THRLoadBalancesForListbox* thread)
     : QTimer(list), MyLB(list), MyThread(thread)
@@ -118,6 +121,10 @@ ThreadedBalanceLoadTimer::ThreadedBalanceLoadTimer(LBTransactionViewer* list, TH
     setInterval(Interval);
     setSingleShot(false);
     connect(this, &QTimer::timeout, this, &ThreadedBalanceLoadTimer::Event_Action);
+    // The finished balances are written as soon as the worker ends; the tick stays as the
+    // fallback.
+    if (thread)
+        connect(thread, &QThread::finished, this, &ThreadedBalanceLoadTimer::Event_Action, Qt::QueuedConnection);
 }
 
 void ThreadedBalanceLoadTimer::Event_Action()
@@ -144,8 +151,13 @@ void ThreadedBalanceLoadTimer::writeSlice()
         m_writing = false;
         return;
     }
-    // A slice of rows per turn of the event loop, so painting and input go on in between.
-    m_next = MyLB->WriteBalances(m_results, m_next, SliceRows);
+    // Rows are written a chunk at a time until this turn's share of time is used, so painting
+    // and input go on in between.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        m_next = MyLB->WriteBalances(m_results, m_next, SliceRows);
+    } while (m_next < MyLB->ListCount() && clock.elapsed() < BackgroundJobCore::SliceMs);
     if (m_next < MyLB->ListCount()) {
         QTimer::singleShot(0, this, &ThreadedBalanceLoadTimer::writeSlice);
         return;

@@ -65,7 +65,8 @@ private:
     QHash<qint64, std::pair<QString, bool>> m_output;
 };
 
-// The register's balance timer (1250 ms): writes the finished balances into the register,
+// The register's balance timer (1250 ms, woken at once when the worker ends): writes the
+// finished balances into the register,
 // then has the totals refreshed and switches itself off. It stops only after a pass that
 // began with the worker finished, so every balance and the bold mark are in.
 class ThreadedBalanceLoadTimer : public QTimer {
@@ -77,7 +78,8 @@ public:
     quint64 Generation = 0;
     // The tick period (1250 ms; tests shorten it).
     static int Interval;
-    // Rows written per turn of the event loop.
+    // Rows written at a time; a turn of the event loop writes chunks until it has spent
+    // BackgroundJobCore::SliceMs.
     static int SliceRows;
 
     void Event_Action();

@@ -531,6 +531,38 @@ private slots:
         QVERIFY(!list->IsLoading());
     }
 
+
+    // With the timers at their real periods, the rows and the running balances arrive as soon
+    // as their workers end: well before the balance timer's first 1,250 ms tick.
+    void balancesArriveBeforeTheBalanceTick()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, QDate(2020, 1, 1), 100);
+        const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        Db::conn().exec("BEGIN");
+        for (int i = 0; i < 200; ++i)
+            addTx(inc, bank, 1, day(2024, 1, 1).addDays(i));
+        Db::conn().exec("COMMIT");
+        const int loadInterval = ThreadedLoadTimer::Interval;
+        const int balanceInterval = ThreadedBalanceLoadTimer::Interval;
+        ThreadedLoadTimer::Interval = 250;
+        ThreadedBalanceLoadTimer::Interval = 1250;
+        QSignalSpy rowsIn(list.get(), &LBTransactionViewer::rowsLoaded);
+        QSignalSpy balancesIn(list.get(), &LBTransactionViewer::balancesShown);
+        QElapsedTimer clock;
+        clock.start();
+        list->SetupForAccount(bank);
+        list->LoadAccount(bank, true, false);
+        const bool arrived = balancesIn.wait(5000);
+        const qint64 ms = clock.elapsed();
+        ThreadedLoadTimer::Interval = loadInterval;
+        ThreadedBalanceLoadTimer::Interval = balanceInterval;
+        QVERIFY(arrived);
+        QVERIFY2(ms < 1000, qPrintable(QStringLiteral("balances after %1 ms").arg(ms)));
+        QCOMPARE(rowsIn.count(), 1);
+        const int last = list->ListCount() - 2; // the blank entry row is last
+        QCOMPARE(list->Cell(last, Balance), money(300));
+        QVERIFY(list->model()->CellBold(last, Balance));
+    }
     // ---- balances ---------------------------------------------------------------------------------
 
     void balances_data()
