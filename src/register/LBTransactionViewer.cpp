@@ -595,12 +595,12 @@ void LBTransactionViewer::PutInBalances()
     std::vector<ThreadedBalanceRow> rows;
     std::vector<int> rowOf;
     for (int i = 0; i < n; ++i) {
-        const RegisterRow& r = m_model->Row(i);
-        if (r.id() == -1 || !ModDataDoers::DateIsOnOrAfter(r.tag[Number].toDateTime(), start))
+        const qint64 id = m_model->RowID(i);
+        if (id == -1 || !ModDataDoers::DateIsOnOrAfter(m_model->RowDate(i), start))
             continue;
         ThreadedBalanceRow b;
-        b.forID = r.id();
-        b.valueToAdd = RegisterRows::balanceChange(r, useCurrencies, type);
+        b.forID = id;
+        b.valueToAdd = m_model->RowBalanceChange(i, useCurrencies, type);
         rows.push_back(b);
         rowOf.push_back(i);
     }
@@ -628,14 +628,10 @@ void LBTransactionViewer::gatherBalanceSlice(quint64 generation)
         cells.clear(); // rows went away meanwhile: start again
     const int end = std::min(count, int(cells.size()) + BalanceSliceRows);
     for (int i = int(cells.size()); i < end; ++i) {
-        const RegisterRow& r = m_model->Row(i);
         THRLoadBalancesForListbox::CellInput c;
-        c.id = r.id();
-        c.date = r.tag[Number].toDateTime();
-        c.text5 = r.text[Amount5];
-        c.text7 = r.text[Amount7];
-        c.tag5 = r.tag[Amount5].toDouble();
-        c.tag7 = r.tag[Amount7].toDouble();
+        c.id = m_model->RowID(i);
+        c.date = m_model->RowDate(i);
+        c.change = m_model->RowBalanceChange(i, m_gather.useCurrencies, m_gather.type);
         cells.push_back(std::move(c));
     }
     if (int(cells.size()) < count) {
@@ -682,10 +678,10 @@ int LBTransactionViewer::WriteBalances(const QHash<qint64, std::pair<QString, bo
     const int end = count >= n - from ? n : from + count;
     texts.reserve(size_t(std::max(0, end - from)));
     for (int i = std::max(0, from); i < end; ++i) {
-        const auto it = results.constFind(m_model->Row(i).id());
+        const auto it = results.constFind(m_model->RowID(i));
         if (it == results.constEnd())
             continue;
-        if (m_model->Row(i).balanceBold)
+        if (m_model->CellBold(i, Balance))
             m_model->SetCellBold(i, Balance, false);
         texts.emplace_back(i, it->first);
         if (it->second)

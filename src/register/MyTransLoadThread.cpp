@@ -25,26 +25,6 @@
 
 using namespace RegisterColumns;
 
-// ---- ThreadedRow ------------------------------------------------------------------------------
-
-void ThreadedRow::PutCell(int column, const QString& text)
-{
-    if (column >= 0 && column < ColumnCount && column < Count)
-        cells.text[size_t(column)] = text;
-}
-
-void ThreadedRow::PutCellTag(int column, const QVariant& tag)
-{
-    if (column >= 0 && column < ColumnCount && column < Count)
-        cells.tag[size_t(column)] = tag;
-}
-
-void ThreadedRow::PutCellCheck(int column, bool checked)
-{
-    if (column >= 0 && column < ColumnCount && column < Count)
-        cells.check[size_t(column)] = checked;
-}
-
 // ---- the loader ---------------------------------------------------------------------------------
 
 MyTransLoadThread::MyTransLoadThread(LBTransactionViewer* owner) : WorkerThread(owner), mylbfor(owner) {}
@@ -64,6 +44,7 @@ void MyTransLoadThread::SetupToStart()
     m_builtComplete = false;
     m_pendingAfter.clear();
     m_balanceRows.clear();
+    m_lookups.reset();
     m_errorCode = 0;
     m_errorMessage.clear();
     m_abortedByRollback = false;
@@ -126,17 +107,10 @@ void MyTransLoadThread::AddBlankLine()
     emit rowsFiled();
 }
 
-bool MyTransLoadThread::CreateBalanceRow(const ThreadedRow& row, const QDateTime& startDate, bool useCurrencies,
-                                         qint64 accountType, ThreadedBalanceRow& out)
+std::shared_ptr<const RowLookups> MyTransLoadThread::Lookups() const
 {
-    if (row.IsBlankRow)
-        return false;
-    if (!ModDataDoers::DateIsOnOrAfter(row.cells.tag[Number].toDateTime(), startDate))
-        return false;
-    out = ThreadedBalanceRow();
-    out.valueToAdd = RegisterRows::balanceChange(row.cells, useCurrencies, accountType);
-    out.forID = row.cells.tag[ID].toLongLong();
-    return true;
+    QMutexLocker lock(&m_mutex);
+    return m_lookups;
 }
 
 void MyTransLoadThread::work()
@@ -207,22 +181,13 @@ QSet<qint64> firstLinesWithFurtherLines(SQLite::Database& db, const QList<qint64
 }
 
 BuiltMeta makeRow(const TransRecord& r, const RegisterRows::RowShape& shape, RegisterRows::RowContext& ctx,
-                  RegisterRow& cells)
+                  CompactRow& row)
 {
     BuiltMeta b;
     b.sortKey = r.sortKey;
     b.id = r.id;
-    cells = RegisterRows::buildRow(r, shape, ctx);
-    const RegisterRows::Placement p = RegisterRows::placeAmount(ctx.viewedType, shape.totalled ? shape.total : r.amount,
-                                                                r.accountTo == ctx.viewedAccount);
-    double v = 0;
-    if (p.column == Amount5 || p.column == Amount7) {
-        // The amount text read back is the figure rounded to cents; with currencies the tag.
-        const double figure = ctx.useCurrencies ? cells.tag[size_t(p.column)].toDouble()
-                                                : ModDataDoers::roundHalfAway(p.shown, 2);
-        v = p.column == Amount5 ? -figure : figure;
-    }
-    b.balanceValue = ctx.viewedType == 2 ? -v : v;
+    row = RegisterRows::compactRow(r, shape, ctx);
+    b.balanceValue = row.balanceChange(ctx.useCurrencies, ctx.viewedType);
     return b;
 }
 
@@ -238,7 +203,6 @@ void MyTransLoadThread::DoActualAccountLoad()
     SQLite::Database& db = Db::conn();
     RegisterRows::RowContext ctx(db, account, MyAccountType, Prefs);
     const qint64 year = FiscalYear;
-    const int columnCount = int(MyColumnCount);
     const qint64 viewedType = MyAccountType;
     const RegisterRows::RowPrefs prefs = Prefs;
 
@@ -249,18 +213,13 @@ void MyTransLoadThread::DoActualAccountLoad()
         std::vector<BuiltMeta> meta;
     };
     std::vector<BuiltBatch> built;
-    auto buildBatch = [columnCount](std::vector<TransRecord>& records, const RegisterRows::RowShape* shapes,
-                                    RegisterRows::RowContext& c, BuiltBatch& into) {
+    auto buildBatch = [](std::vector<TransRecord>& records, const RegisterRows::RowShape* shapes,
+                         RegisterRows::RowContext& c, BuiltBatch& into) {
         into.rows.resize(records.size());
         into.meta.resize(records.size());
         const RegisterRows::RowShape single;
-        for (size_t i = 0; i < records.size(); ++i) {
-            // A date read by its key alone is made now, on the builder's thread.
-            if (!records[i].date.isValid() && records[i].sortKey >= 0)
-                records[i].date = RegisterRows::dateOfKey(records[i].sortKey);
-            into.rows[i].SetupColumns(columnCount);
-            into.meta[i] = makeRow(records[i], shapes ? shapes[i] : single, c, into.rows[i].cells);
-        }
+        for (size_t i = 0; i < records.size(); ++i)
+            into.meta[i] = makeRow(records[i], shapes ? shapes[i] : single, c, into.rows[i].row);
     };
 
     // Rows of a single line need nothing but their own record, so a builder thread makes their
@@ -273,6 +232,7 @@ void MyTransLoadThread::DoActualAccountLoad()
     } feed;
     std::exception_ptr builderFailure;
     std::atomic<bool> abandon{false}; // the read failed: the builder stops at once
+    RowLookups builderLookups; // the names the builder's rows refer to
     std::thread builder([&] {
         try {
             RegisterRows::RowContext own(db, account, viewedType, prefs);
@@ -282,7 +242,7 @@ void MyTransLoadThread::DoActualAccountLoad()
                     std::unique_lock<std::mutex> lock(feed.mutex);
                     feed.ready.wait(lock, [&] { return feed.done || !feed.batches.empty(); });
                     if (feed.batches.empty())
-                        return;
+                        break;
                     batch = std::move(feed.batches.front());
                     feed.batches.pop_front();
                 }
@@ -292,6 +252,7 @@ void MyTransLoadThread::DoActualAccountLoad()
                 buildBatch(batch, nullptr, own, b);
                 built.push_back(std::move(b));
             }
+            builderLookups = own.lookups();
         } catch (...) {
             builderFailure = std::current_exception();
         }
@@ -544,7 +505,10 @@ void MyTransLoadThread::DoActualAccountLoad()
         rows.reserve(built.size());
         for (BuiltBatch& b : built)
             rows.push_back(std::move(b.rows));
+        auto lookups = std::make_shared<RowLookups>(ctx.lookups());
+        lookups->merge(builderLookups);
         QMutexLocker lock(&m_mutex);
+        m_lookups = std::move(lookups);
         m_builtRows = std::move(rows);
         m_displayOrder = std::move(displayOrder);
         m_nextShown = m_filedUpTo = 0;
@@ -660,16 +624,19 @@ void ThreadedLoadTimer::slice()
             MyLB->model()->Reserve(size_t(MyLB->ListCount()) + size_t(total) + 1);
             m_reserved = true;
         }
-        std::vector<RegisterRow> plain;
+        std::vector<CompactRow> plain;
         plain.reserve(rows.size());
         auto flush = [&] {
-            if (!plain.empty())
-                MyLB->model()->AppendRows(std::move(plain));
+            if (!plain.empty()) {
+                if (!m_lookups)
+                    m_lookups = MyThread->Lookups();
+                MyLB->model()->AppendCompactRows(std::move(plain), m_lookups);
+            }
             plain.clear();
         };
         for (ThreadedRow& r : rows) {
             if (!r.IsBlankRow) {
-                plain.push_back(std::move(r.cells));
+                plain.push_back(std::move(r.row));
                 continue;
             }
             flush();

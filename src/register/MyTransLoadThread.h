@@ -24,18 +24,13 @@ struct ThreadedBalanceRow {
     qint64 forID = 0;
 };
 
-// One register row built off the user-interface thread, or the blank entry row.
+// One register row built off the user-interface thread (compact: its texts are made when the
+// register paints or reads it), or the blank entry row.
 class ThreadedRow {
 public:
-    RegisterRow cells;
-    int ColumnCount = 0;
+    CompactRow row;
     bool IsBlankRow = false;
     bool EditThatBlank = false;
-
-    void SetupColumns(int count) { ColumnCount = count; }
-    void PutCell(int column, const QString& text);
-    void PutCellTag(int column, const QVariant& tag);
-    void PutCellCheck(int column, bool checked);
 };
 
 // The register's loader. Each run reads the account's rows on its own thread (unsorted, then
@@ -74,6 +69,8 @@ public:
     std::vector<ThreadedRow> TakePendingRows(size_t max);
     // The balance inputs of the finished run (moved out once).
     std::vector<ThreadedBalanceRow> TakeBalanceRows();
+    // The names and texts the filed rows refer to (set before the first row is filed).
+    std::shared_ptr<const RowLookups> Lookups() const;
 
     // A failed statement of the run: its code and message (code 0: none).
     int ErrorCode() const { return m_errorCode; }
@@ -99,10 +96,6 @@ public:
     // run and by tests.
     void DoActualAccountLoad();
 
-    // The balance record of a built row when it counts (on or after the start date).
-    static bool CreateBalanceRow(const ThreadedRow& row, const QDateTime& startDate, bool useCurrencies,
-                                 qint64 accountType, ThreadedBalanceRow& out);
-
 signals:
     // Rows were filed for the load timer (sent from the run's thread).
     void rowsFiled();
@@ -126,6 +119,7 @@ private:
     bool m_builtComplete = false;
     std::deque<ThreadedRow> m_pendingAfter;
     std::vector<ThreadedBalanceRow> m_balanceRows;
+    std::shared_ptr<const RowLookups> m_lookups;
     quint64 m_rollbacksAtStart = 0;
     int m_errorCode = 0;
     QString m_errorMessage;
@@ -153,4 +147,5 @@ private:
     void slice();
     bool m_draining = false;
     bool m_reserved = false;
+    std::shared_ptr<const RowLookups> m_lookups;
 };

@@ -28,20 +28,38 @@ bool RegisterModel::valid(int row, int column) const
     return row >= 0 && row < ListCount() && column >= 0 && column < Count;
 }
 
+RegisterRow& RegisterModel::cells(int row) const
+{
+    const Entry& e = m_rows[size_t(row)];
+    if (!e.cells) {
+        static const RowLookups none;
+        const RowLookups& lookups = e.lookups < m_lookups.size() && m_lookups[e.lookups]
+                                                      ? *m_lookups[e.lookups]
+                                                      : none;
+        e.cells = std::make_unique<RegisterRow>(RegisterRows::expandRow(e.compact, lookups, m_texts));
+        e.cells->text[Balance] = e.balance;
+        e.cells->balanceBold = e.bold;
+    }
+    return *e.cells;
+}
+
+const RegisterRow& RegisterModel::Row(int row) const { return cells(row); }
+
 QVariant RegisterModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || !valid(index.row(), index.column()))
         return {};
-    const RegisterRow& r = m_rows[size_t(index.row())];
     const int c = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return r.text[size_t(c)];
+        if (c == Balance)
+            return m_rows[size_t(index.row())].balance;
+        return cells(index.row()).text[size_t(c)];
     case TagRole:
-        return r.tag[size_t(c)];
+        return cells(index.row()).tag[size_t(c)];
     case Qt::CheckStateRole:
         if (c == Reconciled)
-            return r.check[size_t(c)] ? Qt::Checked : Qt::Unchecked;
+            return CellCheck(index.row(), c) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
         switch (c) {
@@ -81,56 +99,80 @@ Qt::ItemFlags RegisterModel::flags(const QModelIndex& index) const
 
 QString RegisterModel::Cell(int row, int column) const
 {
-    return valid(row, column) ? m_rows[size_t(row)].text[size_t(column)] : QString();
+    if (!valid(row, column))
+        return QString();
+    if (column == Balance)
+        return m_rows[size_t(row)].balance;
+    return cells(row).text[size_t(column)];
 }
 
 void RegisterModel::SetCell(int row, int column, const QString& text)
 {
     if (!valid(row, column))
         return;
-    m_rows[size_t(row)].text[size_t(column)] = text;
+    if (column == Balance) {
+        Entry& e = m_rows[size_t(row)];
+        e.balance = text;
+        if (e.cells)
+            e.cells->text[Balance] = text;
+    } else {
+        cells(row).text[size_t(column)] = text;
+    }
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
 }
 
 QVariant RegisterModel::CellTag(int row, int column) const
 {
-    return valid(row, column) ? m_rows[size_t(row)].tag[size_t(column)] : QVariant();
+    if (!valid(row, column))
+        return QVariant();
+    const Entry& e = m_rows[size_t(row)];
+    if (column == ID && !e.cells)
+        return QVariant(e.compact.id);
+    return cells(row).tag[size_t(column)];
 }
 
 void RegisterModel::SetCellTag(int row, int column, const QVariant& tag)
 {
     if (!valid(row, column))
         return;
-    m_rows[size_t(row)].tag[size_t(column)] = tag;
+    cells(row).tag[size_t(column)] = tag;
     // The colour tag and the ID tag change how the whole row paints.
     emit dataChanged(index(row, 0), index(row, Count - 1));
 }
 
 bool RegisterModel::CellCheck(int row, int column) const
 {
-    return valid(row, column) && m_rows[size_t(row)].check[size_t(column)];
+    if (!valid(row, column))
+        return false;
+    const Entry& e = m_rows[size_t(row)];
+    if (!e.cells)
+        return column == Reconciled && e.compact.reconciled;
+    return e.cells->check[size_t(column)];
 }
 
 void RegisterModel::SetCellCheck(int row, int column, bool checked)
 {
     if (!valid(row, column))
         return;
-    m_rows[size_t(row)].check[size_t(column)] = checked;
+    cells(row).check[size_t(column)] = checked;
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
 }
 
 bool RegisterModel::CellBold(int row, int column) const
 {
-    return column == Balance && valid(row, column) && m_rows[size_t(row)].balanceBold;
+    return column == Balance && valid(row, column) && m_rows[size_t(row)].bold;
 }
 
 void RegisterModel::SetCellBold(int row, int column, bool bold)
 {
     if (column != Balance || !valid(row, column))
         return;
-    m_rows[size_t(row)].balanceBold = bold;
+    Entry& e = m_rows[size_t(row)];
+    e.bold = bold;
+    if (e.cells)
+        e.cells->balanceBold = bold;
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
 }
@@ -139,12 +181,10 @@ void RegisterModel::ReplaceRow(int row, const RegisterRow& cells)
 {
     if (row < 0 || row >= ListCount())
         return;
-    RegisterRow& r = m_rows[size_t(row)];
-    const QString balance = r.text[Balance];
-    const bool bold = r.balanceBold;
-    r = cells;
-    r.text[Balance] = balance;
-    r.balanceBold = bold;
+    Entry& e = m_rows[size_t(row)];
+    e.cells = std::make_unique<RegisterRow>(cells);
+    e.cells->text[Balance] = e.balance;
+    e.cells->balanceBold = e.bold;
     emit dataChanged(index(row, 0), index(row, Count - 1));
 }
 
@@ -154,8 +194,34 @@ int RegisterModel::AppendRows(std::vector<RegisterRow>&& rows)
     if (rows.empty())
         return first;
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
-    for (RegisterRow& r : rows)
-        m_rows.push_back(std::move(r));
+    for (RegisterRow& r : rows) {
+        Entry e;
+        e.balance = r.text[Balance];
+        e.bold = r.balanceBold;
+        e.compact.id = r.id();
+        e.cells = std::make_unique<RegisterRow>(std::move(r));
+        m_rows.push_back(std::move(e));
+    }
+    endInsertRows();
+    return first;
+}
+
+int RegisterModel::AppendCompactRows(std::vector<CompactRow>&& rows,
+                                     const std::shared_ptr<const RowLookups>& lookups)
+{
+    const int first = ListCount();
+    if (rows.empty())
+        return first;
+    if (m_lookups.empty() || m_lookups.back() != lookups)
+        m_lookups.push_back(lookups);
+    const auto at = quint32(m_lookups.size() - 1);
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    for (CompactRow& r : rows) {
+        Entry e;
+        e.compact = std::move(r);
+        e.lookups = at;
+        m_rows.push_back(std::move(e));
+    }
     endInsertRows();
     return first;
 }
@@ -180,19 +246,52 @@ void RegisterModel::DeleteAllRows()
     if (m_rows.empty())
         return;
     beginResetModel();
-    std::vector<RegisterRow> old;
+    std::vector<Entry> old;
     old.swap(m_rows);
+    std::vector<std::shared_ptr<const RowLookups>> lookups;
+    lookups.swap(m_lookups);
     endResetModel();
-    // Freeing a large register's texts takes tens of milliseconds: a worker of the shared
+    // Freeing a large register's rows takes tens of milliseconds: a worker of the shared
     // pool does it, so the window stays responsive. The rows are nobody else's any more.
-    if (old.size() >= 5000)
-        QThreadPool::globalInstance()->start([rows = std::move(old)]() mutable { std::vector<RegisterRow>().swap(rows); });
+    if (old.size() >= 5000) {
+        auto doomed = std::make_shared<std::vector<Entry>>(std::move(old));
+        QThreadPool::globalInstance()->start([doomed, names = std::move(lookups)]() mutable {
+            doomed->clear();
+            doomed->shrink_to_fit();
+        });
+    }
+}
+
+qint64 RegisterModel::RowID(int row) const
+{
+    if (row < 0 || row >= ListCount())
+        return 0;
+    const Entry& e = m_rows[size_t(row)];
+    return e.cells ? e.cells->id() : e.compact.id;
+}
+
+QDateTime RegisterModel::RowDate(int row) const
+{
+    if (row < 0 || row >= ListCount())
+        return {};
+    const Entry& e = m_rows[size_t(row)];
+    return e.cells ? e.cells->tag[Number].toDateTime() : e.compact.date();
+}
+
+double RegisterModel::RowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const
+{
+    if (row < 0 || row >= ListCount())
+        return 0;
+    const Entry& e = m_rows[size_t(row)];
+    return e.cells ? RegisterRows::balanceChange(*e.cells, useCurrencies, viewedType)
+                   : e.compact.balanceChange(useCurrencies, viewedType);
 }
 
 int RegisterModel::FindRowByID(qint64 id) const
 {
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].tag[ID].toLongLong() == id)
+        const Entry& e = m_rows[i];
+        if ((e.cells ? e.cells->id() : e.compact.id) == id)
             return int(i);
     }
     return -1;
@@ -206,12 +305,18 @@ void RegisterModel::SetBalances(const std::vector<std::pair<int, QString>>& text
     for (const auto& [row, text] : texts) {
         if (row < 0 || row >= ListCount())
             continue;
-        m_rows[size_t(row)].text[Balance] = text;
+        Entry& e = m_rows[size_t(row)];
+        e.balance = text;
+        if (e.cells)
+            e.cells->text[Balance] = text;
         lo = std::min(lo, row);
         hi = std::max(hi, row);
     }
     if (boldRow >= 0 && boldRow < ListCount()) {
-        m_rows[size_t(boldRow)].balanceBold = true;
+        Entry& e = m_rows[size_t(boldRow)];
+        e.bold = true;
+        if (e.cells)
+            e.cells->balanceBold = true;
         lo = std::min(lo, boldRow);
         hi = std::max(hi, boldRow);
     }

@@ -3,11 +3,16 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 // The rows of a register: ten columns, each cell with a text, a tag and (column 6) a check
 // mark. The register view shows it; everything the register reads or writes of its rows goes
 // through the accessors below, so the rows can be examined without a view.
+//
+// Rows of a load arrive compact (IDs and figures, no texts): a row's cells are made the first
+// time it is painted or asked for, and kept with it from then on. The balance texts live
+// beside the rows, so running balances are written without making any cells.
 class RegisterModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -32,12 +37,19 @@ public:
     void SetCellCheck(int row, int column, bool checked);
     bool CellBold(int row, int column) const;
     void SetCellBold(int row, int column, bool bold);
-    const RegisterRow& Row(int row) const { return m_rows[size_t(row)]; }
+    const RegisterRow& Row(int row) const;
     // Replaces the cells of a row (balance text and bold kept).
     void ReplaceRow(int row, const RegisterRow& cells);
 
     // Appends rows at the end; returns the index of the first.
     int AppendRows(std::vector<RegisterRow>&& rows);
+    // Appends compact rows of a load, whose names and texts `lookups` holds; returns the
+    // index of the first.
+    int AppendCompactRows(std::vector<CompactRow>&& rows, const std::shared_ptr<const RowLookups>& lookups);
+    // What the running balances need of a row, read without making its cells.
+    qint64 RowID(int row) const;
+    QDateTime RowDate(int row) const; // the stored date (tag of column 2)
+    double RowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const;
     int AddRow(const RegisterRow& row);
     // Makes room for `rows` rows in all (a load that knows its size).
     void Reserve(size_t rows)
@@ -57,7 +69,20 @@ public:
     void SetHeading(int column, const QString& text);
 
 private:
+    struct Entry {
+        CompactRow compact;
+        // The row's cells: made on first use from `compact`, or given whole (AddRow,
+        // ReplaceRow). Their balance text and bold mark follow `balance` and `bold`.
+        mutable std::unique_ptr<RegisterRow> cells;
+        QString balance;
+        bool bold = false;
+        quint32 lookups = 0; // index into m_lookups
+    };
     bool valid(int row, int column) const;
-    std::vector<RegisterRow> m_rows;
+    // The cells of a row, made now when the row is still compact.
+    RegisterRow& cells(int row) const;
+    std::vector<Entry> m_rows;
+    std::vector<std::shared_ptr<const RowLookups>> m_lookups;
+    mutable RegisterRows::TextCache m_texts;
     QStringList m_headings;
 };

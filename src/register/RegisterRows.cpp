@@ -12,6 +12,38 @@
 #include <cmath>
 #include <cstring>
 
+// ---- compact rows ----------------------------------------------------------------------------------
+
+QDateTime CompactRow::date() const
+{
+    if (sortKey < 0)
+        return {};
+    const QDateTime d = RegisterRows::dateOfKey(sortKey);
+    return msec != 0 ? d.addMSecs(msec) : d;
+}
+
+double CompactRow::balanceChange(bool useCurrencies, qint64 viewedType) const
+{
+    double figure = 0;
+    if (amountColumn == RegisterColumns::Amount5 || amountColumn == RegisterColumns::Amount7) {
+        // The amount text read back is the figure rounded to cents; with currencies the tag.
+        figure = useCurrencies ? (hasConvertedTag ? convertedTag : 0) : ModDataDoers::roundHalfAway(shown, 2);
+        if (amountColumn == RegisterColumns::Amount5)
+            figure = -figure;
+    }
+    return viewedType == 2 ? -figure : figure;
+}
+
+void RowLookups::merge(const RowLookups& other)
+{
+    for (auto it = other.accounts.constBegin(); it != other.accounts.constEnd(); ++it)
+        accounts.insert(it.key(), it.value());
+    for (auto it = other.people.constBegin(); it != other.people.constEnd(); ++it)
+        people.insert(it.key(), it.value());
+    for (auto it = other.currencies.constBegin(); it != other.currencies.constEnd(); ++it)
+        currencies.insert(it.key(), it.value());
+}
+
 namespace RegisterRows {
 
 // ---- text forms -----------------------------------------------------------------------------
@@ -198,6 +230,9 @@ RowContext::RowContext(SQLite::Database& db, qint64 account, qint64 type, const 
     accountColors = prefs.accountColors;
     otherColors = prefs.otherColors;
     splitMark = QStringLiteral(" [") + localizations::getlocalstring(QStringLiteral("split")) + QStringLiteral("]");
+    m_lookups.accountColors = accountColors;
+    m_lookups.otherColors = otherColors;
+    m_lookups.splitMark = splitMark;
     {
         SQLite::Statement q(m_db, "SELECT Type, Currency FROM Accounts WHERE ID = ?");
         q.bind(1, static_cast<int64_t>(account));
@@ -225,6 +260,7 @@ const RowContext::AccountFacts& RowContext::account(qint64 id)
         facts.type = m_accountQuery->getColumn(1).getInt64();
     }
     m_accountQuery->reset();
+    m_lookups.accounts.insert(id, facts.name);
     return m_accounts.insert(id, facts).value();
 }
 
@@ -248,6 +284,7 @@ QString RowContext::personName(qint64 id)
                                       Db::readText(m_personQuery->getColumn(2)));
     m_personQuery->reset();
     m_people.insert(id, name);
+    m_lookups.people.insert(id, name);
     return name;
 }
 
@@ -268,6 +305,7 @@ QString RowContext::currencyTextLookup(const QString& id)
         return it.value();
     const QString text = ModCurrency::getcurrencydescriptivestring(id);
     m_currencyTexts.insert(id, text);
+    m_lookups.currencies.insert(id, text);
     return text;
 }
 
@@ -349,65 +387,110 @@ Placement placeAmount(qint64 type, double s, bool inflowing)
     return p;
 }
 
-RegisterRow buildRow(const TransRecord& rec, const RowShape& shape, RowContext& ctx)
+CompactRow compactRow(const TransRecord& rec, const RowShape& shape, RowContext& ctx)
 {
-    using namespace RegisterColumns;
-    RegisterRow row;
-    row.tag[ID] = rec.id;
-    row.tag[Date] = shape.editable;
-    row.text[Date] = ctx.texts.date(rec.date);
-    row.tag[Number] = rec.date;
-    if (rec.checkNumber != 0)
-        row.text[Number] = QString::number(rec.checkNumber);
-    row.text[Payee] = ctx.personName(rec.payee);
-    row.tag[Payee] = rec.payee;
-    row.text[Currency] = ctx.currencyText(rec.currency);
-    row.tag[Currency] = rec.currency;
-    row.check[Reconciled] = rec.reconciled;
+    CompactRow row;
+    row.id = rec.id;
+    row.editable = shape.editable;
+    if (rec.date.isValid()) {
+        row.sortKey = sortKeyOf(rec.date);
+        row.msec = qint16(rec.date.time().msec());
+    } else {
+        row.sortKey = rec.sortKey;
+    }
+    row.checkNumber = rec.checkNumber;
+    row.payee = rec.payee;
+    ctx.personName(rec.payee); // known to the lookups from here on
+    row.currency = rec.currency;
+    ctx.currencyText(rec.currency);
+    row.reconciled = rec.reconciled;
 
     const bool inflowing = rec.accountTo == ctx.viewedAccount;
     const qint64 other = inflowing ? rec.accountFrom : rec.accountTo;
-    row.tag[Account] = other;
-    const QString name = ctx.accountName(other);
-    row.text[Account] = shape.splitMark ? name + ctx.splitMark : name;
+    row.other = other;
+    ctx.accountName(other);
+    row.splitMark = shape.splitMark;
 
     const double s = shape.totalled ? shape.total : rec.amount;
     const double c = shape.totalled ? shape.convertedTotal
                                     : (ctx.useCurrencies ? ctx.converted(rec.amount, rec.exchangeRate, rec.currency) : 0);
     const Placement p = placeAmount(ctx.viewedType, s, inflowing);
     if (p.column > 0) {
-        row.text[p.column] = ctx.texts.money(p.shown);
-        if (p.clearOther)
-            row.text[p.column == 5 ? 7 : 5].clear();
-        if (ctx.useCurrencies)
-            row.tag[p.column] = c * p.factor;
+        row.amountColumn = qint8(p.column);
+        row.shown = p.shown;
+        if (ctx.useCurrencies) {
+            row.hasConvertedTag = true;
+            row.convertedTag = c * p.factor;
+        }
     }
 
+    auto otherColour = [&](int k) { return k < ctx.otherColors.size() ? quint8(k) : quint8(CompactRow::Black); };
     switch (ctx.colorMode) {
     case 0:
     case 1:
-        row.tag[Reconciled] = QColor(0, 0, 0);
+        row.colour = CompactRow::Black;
         break;
     case 2:
-        if (shape.severalLines)
-            row.tag[Reconciled] = ctx.otherColors.value(0, QColor(0, 0, 0));
-        else
-            row.tag[Reconciled] = ctx.accountColors.value(int(ctx.accountType(other)), QColor(0, 0, 0));
+        if (shape.severalLines) {
+            row.colour = otherColour(0);
+        } else {
+            const qint64 t = ctx.accountType(other);
+            row.colour = t >= 0 && t < ctx.accountColors.size() && t < CompactRow::Black - CompactRow::AccountColour
+                             ? quint8(CompactRow::AccountColour + t)
+                             : quint8(CompactRow::Black);
+        }
         break;
     case 3: {
         const qint64 viewedT = ctx.viewedTypeOnFile;
         const qint64 otherT = ctx.accountType(other);
         const bool transfer = !shape.severalLines && viewedT != 3 && viewedT != 4 && otherT != 3 && otherT != 4;
-        if (transfer)
-            row.tag[Reconciled] = ctx.otherColors.value(3, QColor(0, 0, 0));
-        else
-            row.tag[Reconciled] = ctx.otherColors.value(p.payment ? 1 : 2, QColor(0, 0, 0));
+        row.colour = otherColour(transfer ? 3 : (p.payment ? 1 : 2));
         break;
     }
     default:
         break;
     }
     return row;
+}
+
+RegisterRow expandRow(const CompactRow& c, const RowLookups& lookups, TextCache& texts)
+{
+    using namespace RegisterColumns;
+    RegisterRow row;
+    row.tag[ID] = c.id;
+    row.tag[Date] = c.editable;
+    const QDateTime date = c.date();
+    row.text[Date] = texts.date(date);
+    row.tag[Number] = date;
+    if (c.checkNumber != 0)
+        row.text[Number] = QString::number(c.checkNumber);
+    row.text[Payee] = lookups.people.value(c.payee);
+    row.tag[Payee] = c.payee;
+    row.text[Currency] = lookups.currencies.value(c.currency);
+    row.tag[Currency] = c.currency;
+    row.check[Reconciled] = c.reconciled;
+    row.tag[Account] = c.other;
+    const QString name = lookups.accounts.value(c.other);
+    row.text[Account] = c.splitMark ? name + lookups.splitMark : name;
+    if (c.amountColumn > 0) {
+        row.text[size_t(c.amountColumn)] = texts.money(c.shown);
+        if (c.hasConvertedTag)
+            row.tag[size_t(c.amountColumn)] = c.convertedTag;
+    }
+    const QColor black(0, 0, 0);
+    if (c.colour == CompactRow::Black)
+        row.tag[Reconciled] = black;
+    else if (c.colour >= CompactRow::AccountColour && c.colour < CompactRow::Black)
+        row.tag[Reconciled] = lookups.accountColors.value(c.colour - CompactRow::AccountColour, black);
+    else if (c.colour < CompactRow::AccountColour)
+        row.tag[Reconciled] = lookups.otherColors.value(c.colour, black);
+    return row;
+}
+
+RegisterRow buildRow(const TransRecord& rec, const RowShape& shape, RowContext& ctx)
+{
+    const CompactRow c = compactRow(rec, shape, ctx);
+    return expandRow(c, ctx.lookups(), ctx.texts);
 }
 
 double readAmountText(const QString& text) { return ModDataDoers::readNumber(text); }

@@ -48,6 +48,45 @@ struct RegisterRow {
     qint64 id() const { return tag[RegisterColumns::ID].toLongLong(); }
 };
 
+// What a loaded row keeps until its texts are asked for: IDs, figures and marks, no texts.
+// RegisterRows::expandRow turns it into the cells buildRow gives for the same record.
+struct CompactRow {
+    enum : quint8 { NoColour = 255, Black = 254, AccountColour = 16 };
+    qint64 id = 0;
+    qint64 sortKey = -1;      // the date (see TransRecord::sortKey), -1 for none
+    qint64 payee = 0;
+    qint64 other = 0;         // the other account
+    qint64 checkNumber = 0;
+    double shown = 0;         // the figure of the amount cell
+    double convertedTag = 0;  // its tag while currencies are on
+    QString currency;         // the currency ID as stored
+    qint16 msec = 0;          // milliseconds of the date, beyond the sort key
+    qint8 amountColumn = -1;  // 5, 7 or -1 (no amount cell)
+    // The row colour: NoColour, Black, 0..AccountColour-1 an entry of the other colours,
+    // AccountColour + t the colour of account type t.
+    quint8 colour = NoColour;
+    bool editable = true;
+    bool splitMark = false;
+    bool reconciled = false;
+    bool hasConvertedTag = false;
+
+    QDateTime date() const;
+    // The row's change to the running balance, as its cells read back (see balanceChange).
+    double balanceChange(bool useCurrencies, qint64 viewedType) const;
+};
+
+// The names, currency texts and colours the compact rows of one load refer to.
+struct RowLookups {
+    QHash<qint64, QString> accounts;
+    QHash<qint64, QString> people;
+    QHash<QString, QString> currencies;
+    QVector<QColor> accountColors;
+    QVector<QColor> otherColors;
+    QString splitMark;
+    // Adds what `other` knows and this does not.
+    void merge(const RowLookups& other);
+};
+
 // One Transactions row as the loader reads it (no picture).
 struct TransRecord {
     qint64 id = 0;
@@ -141,6 +180,8 @@ public:
     QString personName(qint64 id);
     QString currencyText(const QString& id);
     double converted(double amount, double rate, const QString& currency) const;
+    // Every name and text the rows compacted so far refer to.
+    const RowLookups& lookups() const { return m_lookups; }
 
 private:
     struct AccountFacts {
@@ -158,6 +199,7 @@ private:
     bool m_lastCurrencyValid = false;
     QString m_lastCurrency;
     QString m_lastCurrencyText;
+    RowLookups m_lookups;
 };
 
 // How a shown row stands to its transaction.
@@ -174,9 +216,12 @@ struct RowShape {
 // further lines of the transaction.
 void totalSplit(const TransRecord& first, const QVector<const SplitLine*>& lines, RowContext& ctx, RowShape& shape);
 
-// Builds the cells of a shown row. `payment` receives whether the row counts as a payment
-// (only the colours use it).
+// Builds the cells of a shown row: expandRow of compactRow.
 RegisterRow buildRow(const TransRecord& rec, const RowShape& shape, RowContext& ctx);
+// What a shown row keeps of its record; the names it refers to are in ctx.lookups() after.
+CompactRow compactRow(const TransRecord& rec, const RowShape& shape, RowContext& ctx);
+// The cells of a compact row, texts made now.
+RegisterRow expandRow(const CompactRow& row, const RowLookups& lookups, TextCache& texts);
 
 // Amount placement on its own (also used by tests): the two amount cells of a row with the
 // amount `s` (converted `c`) of a record that flows into the viewed account or not.

@@ -83,14 +83,9 @@ void THRLoadBalancesForListbox::work()
             for (const CellInput& c : cells) {
                 if (c.id == -1 || !ModDataDoers::DateIsOnOrAfter(c.date, m_startDate))
                     continue;
-                RegisterRow cellsRow;
-                cellsRow.text[RegisterColumns::Amount5] = c.text5;
-                cellsRow.text[RegisterColumns::Amount7] = c.text7;
-                cellsRow.tag[RegisterColumns::Amount5] = c.tag5;
-                cellsRow.tag[RegisterColumns::Amount7] = c.tag7;
                 ThreadedBalanceRow b;
                 b.forID = c.id;
-                b.valueToAdd = RegisterRows::balanceChange(cellsRow, m_useCurrencies, m_accountType);
+                b.valueToAdd = c.change;
                 rows.push_back(b);
             }
         }

@@ -43,8 +43,7 @@ public:
     struct CellInput {
         qint64 id = 0;
         QDateTime date;
-        QString text5, text7;
-        double tag5 = 0, tag7 = 0;
+        double change = 0; // the row's change to the balance, as its cells read back
     };
     void setCells(std::vector<CellInput>&& cells, const QDateTime& startDate, bool useCurrencies, qint64 accountType);
     // The finished texts: transaction ID -> (text, bold). Empty until the run has finished.
