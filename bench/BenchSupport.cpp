@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace Bench {
 namespace {
@@ -42,6 +44,47 @@ double median(std::vector<double> values)
 
 double rssMb() { return statusMb("VmRSS:"); }
 double peakRssMb() { return statusMb("VmHWM:"); }
+
+int takeBusyOption(int& argc, char** argv)
+{
+    int busy = int(std::max(1u, std::thread::hardware_concurrency()));
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--busy") != 0)
+            continue;
+        int take = 1;
+        if (i + 1 < argc) {
+            char* end = nullptr;
+            const long n = std::strtol(argv[i + 1], &end, 10);
+            if (end && *end == '\0' && n >= 0) {
+                busy = int(n);
+                take = 2;
+            }
+        }
+        for (int k = i; k + take < argc; ++k)
+            argv[k] = argv[k + take];
+        argc -= take;
+        break;
+    }
+    return busy;
+}
+
+BusyThreads::BusyThreads(int threads)
+{
+    for (int i = 0; i < threads; ++i) {
+        m_threads.emplace_back([this] {
+            volatile quint64 spin = 0;
+            while (!m_stop.load(std::memory_order_relaxed))
+                spin = spin + 1;
+        });
+    }
+}
+
+BusyThreads::~BusyThreads()
+{
+    m_stop.store(true);
+    for (std::thread& t : m_threads)
+        t.join();
+}
 
 bool checkArguments(int argc, char** argv, int needed, const char* arguments)
 {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,6 +25,25 @@ double median(std::vector<double> values);
 // Resident memory of this process now and at its peak, in MB (0 where unknown).
 double rssMb();
 double peakRssMb();
+
+// Takes the option "--busy N" out of the arguments and returns N: the number of threads that
+// spin during the busy pass of a benchmark. Without the option: the number of cores; 0 turns
+// the busy pass off.
+int takeBusyOption(int& argc, char** argv);
+
+// Keeps `threads` threads spinning on every core they get for as long as it lives, so a
+// benchmark can measure what the window does while the machine is busy with other work.
+class BusyThreads {
+public:
+    explicit BusyThreads(int threads);
+    ~BusyThreads();
+    BusyThreads(const BusyThreads&) = delete;
+    BusyThreads& operator=(const BusyThreads&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
 
 // Prints "usage: PROGRAM ARGUMENTS" and returns false when fewer than `needed` arguments
 // follow the program's name.

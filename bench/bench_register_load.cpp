@@ -1,8 +1,11 @@
 // Loading the largest bank account's register of a large company file into the real register
 // offscreen: the plain query alone, then the background load until rows and balances show,
-// while a 10 ms probe timer on the user-interface thread measures how long it ever waits.
+// while a 10 ms probe timer on the user-interface thread measures how long it ever waits; then
+// an account of about a thousand rows. Every figure is measured on a quiet machine first, then
+// again (prefixed "busy_") while N threads spin.
 //
-//   bench_register_load COMPANY_FILE      (works on a copy; the file itself is not changed)
+//   bench_register_load [--busy N] COMPANY_FILE   (N: default the number of cores, 0 for none;
+//                                                  works on a copy, the file is not changed)
 #include "BenchSupport.h"
 #include "platform/Db.h"
 #include "prefs/ModPrefs.h"
@@ -12,6 +15,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <cstdio>
 #include <vector>
 
@@ -19,7 +24,8 @@ using Bench::figure;
 
 int main(int argc, char** argv)
 {
-    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
+    const int busyThreads = Bench::takeBusyOption(argc, argv);
+    if (!Bench::checkArguments(argc, argv, 1, "[--busy N] COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
     ModPrefs::ResetToDefaults();
@@ -45,14 +51,14 @@ int main(int argc, char** argv)
            "flag");
 
     // The register query without ORDER BY, read to the end through the shared connection.
-    auto plainSelect = [&] {
+    auto plainSelect = [&](qint64 account) {
         QElapsedTimer t;
         t.start();
         SQLite::Statement q(db, ("SELECT " + app->TransactionFieldsWithoutImage
                                  + " from Transactions WHERE ( AccountTo = ? OR AccountFrom = ? )")
                                     .toStdString());
-        q.bind(1, static_cast<int64_t>(largest));
-        q.bind(2, static_cast<int64_t>(largest));
+        q.bind(1, static_cast<int64_t>(account));
+        q.bind(2, static_cast<int64_t>(account));
         qint64 n = 0;
         while (q.executeStep())
             n += q.getColumn(2).getInt64() > 0 ? 1 : 0;
@@ -64,49 +70,89 @@ int main(int argc, char** argv)
     LBTransactionViewer list;
     list.resize(900, 600);
     list.show();
-    list.SetupForAccount(largest);
     QCoreApplication::processEvents();
 
     // This machine's speed drifts from one second to the next, so the plain query and the
     // load run by turns, five times each, and every figure is the median of its runs.
-    std::vector<double> plain, ready, shown, balances, stalls, readSort;
-    for (int run = 0; run < 5; ++run) {
-        plain.push_back(plainSelect());
+    auto measure = [&](const std::string& prefix, qint64 account, bool full) {
+        list.SetupForAccount(account);
+        QCoreApplication::processEvents();
+        std::vector<double> plain, ready, shown, balances, stalls, readSort;
+        for (int run = 0; run < 5; ++run) {
+            plain.push_back(plainSelect(account));
 
-        Bench::StallProbe probe(10);
-        QElapsedTimer clock;
-        double shownMs = -1, balancesMs = -1;
-        QEventLoop loop;
-        const auto c1 = QObject::connect(&list, &LBTransactionViewer::rowsLoaded,
-                                         [&] { shownMs = clock.nsecsElapsed() / 1e6; });
-        const auto c2 = QObject::connect(&list, &LBTransactionViewer::balancesShown, [&] {
-            balancesMs = clock.nsecsElapsed() / 1e6;
-            QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        });
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        probe.start();
-        clock.start();
-        const qint64 startRef = clock.msecsSinceReference();
-        list.LoadAccount(largest, true, false);
-        loop.exec();
-        stalls.push_back(probe.stop());
-        QObject::disconnect(c1);
-        QObject::disconnect(c2);
-        ready.push_back(double(list.loader()->readyAtMs.load() - startRef));
-        shown.push_back(shownMs);
-        balances.push_back(balancesMs);
-        readSort.push_back(double(list.loader()->lastReadMs));
+            Bench::StallProbe probe(10);
+            QElapsedTimer clock;
+            double shownMs = -1, balancesMs = -1;
+            QEventLoop loop;
+            const auto c1 = QObject::connect(&list, &LBTransactionViewer::rowsLoaded,
+                                             [&] { shownMs = clock.nsecsElapsed() / 1e6; });
+            const auto c2 = QObject::connect(&list, &LBTransactionViewer::balancesShown, [&] {
+                balancesMs = clock.nsecsElapsed() / 1e6;
+                QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            });
+            QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+            probe.start();
+            clock.start();
+            const qint64 startRef = clock.msecsSinceReference();
+            list.LoadAccount(account, true, false);
+            loop.exec();
+            stalls.push_back(probe.stop());
+            QObject::disconnect(c1);
+            QObject::disconnect(c2);
+            ready.push_back(double(list.loader()->readyAtMs.load() - startRef));
+            shown.push_back(shownMs);
+            balances.push_back(balancesMs);
+            readSort.push_back(double(list.loader()->lastReadMs));
+        }
+        auto name = [&](const char* figureName) { return prefix + figureName; };
+        const double selectMs = Bench::median(plain);
+        const double readyMs = Bench::median(ready);
+        const double shownMs = Bench::median(shown);
+        const double balancesMs = Bench::median(balances);
+        figure(name("select_ms").c_str(), selectMs, "ms");
+        figure(name("rows_ready_ms").c_str(), readyMs, "ms");
+        figure(name("rows_shown_ms").c_str(), shownMs, "ms");
+        figure(name("balances_shown_ms").c_str(), balancesMs, "ms");
+        figure(name("max_stall_ms").c_str(), *std::max_element(stalls.begin(), stalls.end()), "ms");
+        if (!full)
+            return;
+        figure(name("ready_vs_select").c_str(), selectMs > 0 ? readyMs / selectMs : 0, "x");
+        figure(name("shown_after_ready_ms").c_str(), shownMs - readyMs, "ms");
+        figure(name("balances_after_shown_ms").c_str(), balancesMs - shownMs, "ms");
+        figure(name("loader_read_sort_ms").c_str(), Bench::median(readSort), "ms");
+        figure(name("shown_rows").c_str(), double(list.ListCount()), "rows");
+    };
+
+    // An account of about a thousand rows: the one whose count is nearest.
+    qint64 small = 0, smallRows = -1;
+    for (const auto& [id, rows] : Bench::accountsByRows()) {
+        if (smallRows < 0 || std::llabs(rows - 1000) < std::llabs(smallRows - 1000)) {
+            small = id;
+            smallRows = rows;
+        }
     }
-    const double selectMs = Bench::median(plain);
-    const double readyMs = Bench::median(ready);
-    figure("select_ms", selectMs, "ms");
-    figure("rows_ready_ms", readyMs, "ms");
-    figure("rows_shown_ms", Bench::median(shown), "ms");
-    figure("balances_shown_ms", Bench::median(balances), "ms");
-    figure("max_stall_ms", *std::max_element(stalls.begin(), stalls.end()), "ms");
-    figure("ready_vs_select", selectMs > 0 ? readyMs / selectMs : 0, "x");
-    figure("loader_read_sort_ms", Bench::median(readSort), "ms");
-    figure("shown_rows", double(list.ListCount()), "rows");
+
+    measure("", largest, true);
+    if (small > 0) {
+        figure("small_account_rows", double(smallRows), "rows");
+        measure("small_", small, false);
+    }
+    if (busyThreads > 0) {
+        figure("busy_threads", double(busyThreads), "threads");
+        Bench::BusyThreads busy(busyThreads);
+        measure("busy_", largest, true);
+        if (small > 0)
+            measure("busy_small_", small, false);
+    }
+    list.SetupForAccount(largest);
+    list.LoadAccount(largest, true, false);
+    {
+        QEventLoop wait;
+        QObject::connect(&list, &LBTransactionViewer::balancesShown, &wait, &QEventLoop::quit);
+        QTimer::singleShot(20000, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
 
     // The recalculation after a save or delete on this register: the user-interface share.
     {

@@ -2,9 +2,12 @@
 // the sidebar with every account and its balance, a search that matches about ten thousand
 // transactions (the memo "rent" in the fiscal year 2024), and the 30-day overview ending on
 // the file's last day. A 5 ms probe timer on the user-interface thread measures the longest
-// time the window could not run while each one worked.
+// time the window could not run while each one worked. The search is measured quiet and
+// again (prefixed "busy_") while N threads spin; last, the same search on a small file (the
+// copy cut down to its first thousand transactions), where the hits must show at once.
 //
-//   bench_sidebar COMPANY_FILE      (works on a copy; the file itself is not changed)
+//   bench_sidebar [--busy N] COMPANY_FILE   (N: default the number of cores, 0 for none;
+//                                            works on a copy, the file is not changed)
 #include "BenchSupport.h"
 #include "controls/LocalizedListBox.h"
 #include "mainwindow/CanvasOverviewClass.h"
@@ -27,7 +30,8 @@ using Bench::figure;
 
 int main(int argc, char** argv)
 {
-    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
+    const int busyThreads = Bench::takeBusyOption(argc, argv);
+    if (!Bench::checkArguments(argc, argv, 1, "[--busy N] COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
     ModPrefs::ResetToDefaults();
@@ -74,30 +78,38 @@ int main(int argc, char** argv)
     results.resize(600, 400);
     THRSearch* worker = nullptr;
     std::unique_ptr<TIMERSearch> timer;
-    SearchStart st;
-    st.text = QStringLiteral("rent");
-    st.results = &results;
-    st.people = &people;
     QEventLoop loop;
-    probe.start();
-    t.restart();
-    StartSearchThread(worker, timer, st, app.get());
-    QObject::connect(timer.get(), &TIMERSearch::finishedRun, &loop, &QEventLoop::quit);
-    loop.exec();
-    figure("search_ms", double(t.nsecsElapsed()) / 1e6, "ms");
-    figure("search_rows", double(results.ListCount()), "rows");
-    figure("search_longest_stall_ms", probe.stop(), "ms");
-    {
+    auto search = [&](const std::string& prefix, const QString& text) {
+        auto name = [&](const char* figureName) { return prefix + figureName; };
+        SearchStart st;
+        st.text = text;
+        st.results = &results;
+        st.people = &people;
+        probe.start();
+        t.restart();
+        StartSearchThread(worker, timer, st, app.get());
+        QObject::connect(timer.get(), &TIMERSearch::finishedRun, &loop, &QEventLoop::quit);
+        loop.exec();
+        figure(name("search_ms").c_str(), double(t.nsecsElapsed()) / 1e6, "ms");
+        figure(name("search_rows").c_str(), double(results.ListCount()), "rows");
+        figure(name("search_longest_stall_ms").c_str(), probe.stop(), "ms");
         // The plain statement alone, for comparison.
+        const qint64 year = std::atomic_ref<qint64>(ModYearSplit::CurrentSelectedFiscalYear).load();
         QElapsedTimer p;
         p.start();
-        SQLite::Statement q(Db::conn(), "SELECT ID FROM Transactions WHERE (Memo LIKE '%rent%' OR ExtraNotes LIKE '%rent%' "
-                                        "OR DateCreated LIKE '%rent%' OR PaymentMethod LIKE '%rent%') AND FiscalYear = 2024");
+        SQLite::Statement q(Db::conn(), "SELECT ID FROM Transactions WHERE (Memo LIKE ?1 OR ExtraNotes LIKE ?1 "
+                                        "OR DateCreated LIKE ?1 OR PaymentMethod LIKE ?1) AND (?2 <= 0 OR FiscalYear = ?2)");
+        Db::bindText(q, 1, QLatin1Char('%') + text + QLatin1Char('%'));
+        q.bind(2, static_cast<int64_t>(year));
         qint64 n = 0;
         while (q.executeStep())
             ++n;
-        const double plain = double(p.nsecsElapsed()) / 1e6;
-        figure("search_plain_query_ms", plain, "ms");
+        figure(name("search_plain_query_ms").c_str(), double(p.nsecsElapsed()) / 1e6, "ms");
+    };
+    search("", QStringLiteral("rent"));
+    if (busyThreads > 0) {
+        Bench::BusyThreads busy(busyThreads);
+        search("busy_", QStringLiteral("rent"));
     }
 
     // 3. Overview.
@@ -120,6 +132,18 @@ int main(int argc, char** argv)
         pane.Paint(g);
     }
     figure("overview_paint_ms", double(t.nsecsElapsed()) / 1e6, "ms");
+
+    // 4. Search on a small file: the copy cut down to its first thousand transactions, every
+    // fiscal year.
+    {
+        Db::conn().exec("DELETE FROM Transactions WHERE ID > (SELECT ID FROM Transactions ORDER BY ID LIMIT 1 OFFSET 999)");
+        std::atomic_ref<qint64>(ModYearSplit::CurrentSelectedFiscalYear).store(0);
+        search("small_", QStringLiteral("rent"));
+        if (busyThreads > 0) {
+            Bench::BusyThreads busy(busyThreads);
+            search("busy_small_", QStringLiteral("rent"));
+        }
+    }
 
     timer.reset();
     otimer.reset();

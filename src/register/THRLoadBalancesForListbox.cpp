@@ -6,6 +6,8 @@
 #include "register/LBTransactionViewer.h"
 
 #include <QElapsedTimer>
+#include <QThreadPool>
+#include <utility>
 
 #include <QMutexLocker>
 
@@ -58,10 +60,10 @@ void THRLoadBalancesForListbox::setCells(std::vector<CellInput>&& cells, const Q
     prepareRun();
 }
 
-QHash<qint64, std::pair<QString, bool>> THRLoadBalancesForListbox::results() const
+QHash<qint64, std::pair<QString, bool>> THRLoadBalancesForListbox::takeResults()
 {
     QMutexLocker lock(&m_mutex);
-    return m_output;
+    return std::exchange(m_output, {});
 }
 
 void THRLoadBalancesForListbox::work()
@@ -73,7 +75,7 @@ void THRLoadBalancesForListbox::work()
         std::vector<CellInput> cells;
         {
             QMutexLocker lock(&m_mutex);
-            rows = m_rows;
+            rows.swap(m_rows);
             cells.swap(m_cells);
         }
         if (!cells.empty()) {
@@ -134,7 +136,7 @@ void ThreadedBalanceLoadTimer::Event_Action()
     if (!MyThread->hasFinishedLoading.load())
         return;
     stop();
-    m_results = MyThread->results();
+    m_results = MyThread->takeResults();
     m_next = 0;
     m_writing = true;
     writeSlice();
@@ -158,6 +160,10 @@ void ThreadedBalanceLoadTimer::writeSlice()
         return;
     }
     m_writing = false;
+    // Freeing a large register's balance texts takes milliseconds: a worker of the shared pool
+    // does it.
+    if (m_results.size() >= 5000)
+        QThreadPool::globalInstance()->start([done = std::exchange(m_results, {})]() mutable { done.clear(); });
     m_results.clear();
     MyLB->finishBalances();
 }

@@ -46,8 +46,9 @@ public:
         double change = 0; // the row's change to the balance, as its cells read back
     };
     void setCells(std::vector<CellInput>&& cells, const QDateTime& startDate, bool useCurrencies, qint64 accountType);
-    // The finished texts: transaction ID -> (text, bold). Empty until the run has finished.
-    QHash<qint64, std::pair<QString, bool>> results() const;
+    // The finished texts: transaction ID -> (text, bold), moved out once. Empty until the run
+    // has finished.
+    QHash<qint64, std::pair<QString, bool>> takeResults();
 
     void cancel() { requestStop(); }
 
