@@ -212,6 +212,10 @@ int RegisterModel::AppendCompactRows(std::vector<CompactRow>&& rows,
     const int first = ListCount();
     if (rows.empty())
         return first;
+    if (m_lookups.empty()) {
+        // A fresh load: number and date texts follow the locale and preferences of now.
+        m_texts = RegisterRows::TextCache();
+    }
     if (m_lookups.empty() || m_lookups.back() != lookups)
         m_lookups.push_back(lookups);
     const auto at = quint32(m_lookups.size() - 1);
