@@ -332,8 +332,18 @@ void MyTransLoadThread::DoActualAccountLoad()
             batch = std::vector<TransRecord>();
             batch.reserve(BatchRows);
         };
+        // The connection serializes every call, column reads included: the loop holds its
+        // lock for one row at a time (the step and that row's columns), so a row costs one
+        // lock instead of thirteen and other threads still get the connection between rows.
+        struct HeldForRow {
+            sqlite3_mutex* mutex;
+            explicit HeldForRow(sqlite3_mutex* m) : mutex(m) { sqlite3_mutex_enter(mutex); }
+            ~HeldForRow() { sqlite3_mutex_leave(mutex); }
+        };
+        sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
         int n = 0;
         while (true) {
+            const HeldForRow held(connectionLock);
             rc = sqlite3_step(st);
             if (rc == SQLITE_DONE)
                 break;
@@ -413,12 +423,18 @@ void MyTransLoadThread::DoActualAccountLoad()
                 it->append(&line);
         }
         // Which first lines still have further lines at all, also in other accounts only:
-        // one query for the whole load, through the index on TransactionAttachedTo.
-        const QSet<qint64> withLines = firstLinesWithFurtherLines(db, linesOf.keys());
+        // one query for the whole load, through the index on TransactionAttachedTo. A first
+        // line with a further line in this account has one; only the others are asked for.
+        QList<qint64> unknown;
+        for (auto it = linesOf.cbegin(); it != linesOf.cend(); ++it) {
+            if (it->isEmpty())
+                unknown.append(it.key());
+        }
+        const QSet<qint64> withLines = unknown.isEmpty() ? QSet<qint64>() : firstLinesWithFurtherLines(db, unknown);
         if (isCancelled())
             return;
         for (auto it = linesOf.begin(); it != linesOf.end();) {
-            if (withLines.contains(it.key()))
+            if (!it->isEmpty() || withLines.contains(it.key()))
                 ++it;
             else
                 it = linesOf.erase(it);
@@ -548,7 +564,7 @@ void MyTransLoadThread::DoActualAccountLoad()
             bal.valueToAdd = b.balanceValue;
             balances.push_back(bal);
         }
-        if (i + 1 - filedUpTo >= 2048) {
+        if (i + 1 - filedUpTo >= 8192) {
             if (isCancelled())
                 return;
             fileUpTo(i + 1);
@@ -590,7 +606,8 @@ ThreadedLoadTimer::ThreadedLoadTimer(LBTransactionViewer* list, MyTransLoadThrea
 
 void ThreadedLoadTimer::Event_Action()
 {
-    if (!MyLB || !MyThread || m_draining)
+    // A wake-up queued before the load ended finds nothing more to do.
+    if (!MyLB || !MyThread || m_draining || !isActive())
         return;
     m_draining = true;
     slice();

@@ -126,7 +126,8 @@ ThreadedBalanceLoadTimer::ThreadedBalanceLoadTimer(LBTransactionViewer* list, TH
 
 void ThreadedBalanceLoadTimer::Event_Action()
 {
-    if (!MyLB || !MyThread || m_writing)
+    // A wake-up queued before the pass that stopped the timer finds nothing more to do.
+    if (!MyLB || !MyThread || m_writing || !isActive())
         return;
     if (MyLB->m_generation != Generation) {
         stop();
