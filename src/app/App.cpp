@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/CompanyFile.h"
 #include "model/ModDataDoers.h"
 #include "platform/Db.h"
 #include "platform/MethodTrail.h"
@@ -20,6 +21,9 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
 
 QuillmarkApp::~QuillmarkApp()
 {
+    // Workers still reading (a register load, a recalculation) must end before the
+    // connection does: closing under them leaves statements open and the close fails.
+    CompanyFile::CloseConnection();
     MethodTrail::setSink({});
     ModDataDoers::DateFormatUsed = 2;
     Db::setErrorSink({});
