@@ -46,6 +46,11 @@ void registerAccountWindows()
         WinSelectAccountByName dialog(QApplication::activeWindow());
         return dialog.ShowModal(name);
     };
+    o.pickImportAccount = [](qint64 mode) -> qint64 {
+        WinSelectAccountByName dialog(QApplication::activeWindow());
+        dialog.modein = mode;
+        return dialog.ShowModal(QString());
+    };
     AppCommands::hooks().showHistoricalData = [] {
         WinEditHistoricalData* w = WinEditHistoricalData::instance();
         w->show();

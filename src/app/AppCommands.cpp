@@ -247,7 +247,10 @@ const QList<Command>& commands()
         add("TransactionsIIF", hookSet(&H::importIIF), [] { return pickFileAndImport(QString(), false); });
         add("AccountsIIF", hookSet(&H::importIIF), [] { return pickFileAndImport(QStringLiteral("accounts"), false); });
         add("ImportPeopleFromAddressBook", {}, [] {
-            prompter().msgBox(getlocalstring(QStringLiteral("This features is only available on Macintosh computers.")));
+            if (g_hooks.showAddressBookImport)
+                g_hooks.showAddressBookImport(false);
+            else
+                prompter().msgBox(getlocalstring(QStringLiteral("This features is only available on Macintosh computers.")));
             return true;
         });
         add("PeopleIIF", hookSet(&H::importIIF), [] { return pickFileAndImport(QStringLiteral("people"), false); });

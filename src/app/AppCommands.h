@@ -41,6 +41,8 @@ struct AppCommandHooks {
     std::function<void()> deleteSelectedTransaction;
     std::function<void()> duplicateSelectedTransaction;
     std::function<void()> reloadMainRegister;              // after a transaction import
+    // The address-book import window; fromCompanySetup: opened by the setup assistant.
+    std::function<void(bool fromCompanySetup)> showAddressBookImport;
 };
 
 namespace AppCommands {

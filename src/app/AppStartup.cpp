@@ -8,6 +8,7 @@
 #include "export/ExportWindows.h"
 #include "import/PastedImportWindows.h"
 #include "import/WinImportDelim.h"
+#include "import/ImportFileWindows.h"
 #include "mainwindow/CANVtotalsbar.h"
 #include "model/ModDataDoers.h"
 #include "people/PeopleWindows.h"
@@ -53,5 +54,6 @@ void QuillmarkApp::Event_Open()
     PastedImportWindows::registerPastedImportWindows();
     ImportDelimWindows::registerDelimitedImport();
     Bills::registerBillWindows();
+    ImportFileWindows::registerImportFileWindows();
     LoadDataBase(QString(), true, true);
 }

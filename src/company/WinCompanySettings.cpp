@@ -804,7 +804,7 @@ void WinCompanySettings::createDataPages()
                          "setup window, pre-enter people using the People Tracker after you exit this window, or you "
                          "can enter People while entering transactions."),
           209, 66, 358, 130, 11, Multi | Localized);
-    // The address-book import: the system address book is not read here, so the group stays hidden.
+    // The address-book import: contacts of a vCard file, imported as people of one type.
     StaticText25 = label(6, "StaticText25",
                          QStringLiteral("You can import People of one type at a time from your address book."), 209,
                          204, 358, 34, 11, Multi);
@@ -813,9 +813,10 @@ void WinCompanySettings::createDataPages()
                          QStringLiteral("People are imported once; each contact's address book ID is stored with the "
                                         "person."),
                          209, 268, 358, 34, 11, Multi);
-    StaticText25->hide();
-    PushButton9->hide();
-    StaticText26->hide();
+    connect(PushButton9, &QPushButton::clicked, this, [] {
+        if (AppCommands::hooks().showAddressBookImport)
+            AppCommands::hooks().showAddressBookImport(true);
+    });
     label(6, "StaticText24",
           QStringLiteral("You can manually create People or import People from compatible file types. You can create "
                          "and import People at any time in Quillmark, and do need need to create your People in this "
@@ -2298,6 +2299,7 @@ void WinCompanySettings::EnableImportButtons()
     PushButton4->setEnabled(files);
     PushButton7->setEnabled(files);
     PushButton10->setEnabled(files && h.importQIF);
+    PushButton9->setEnabled(bool(h.showAddressBookImport));
     const bool requests = bool(h.brackenwellRequestFromSettings);
     PushButton14->setEnabled(requests);
     PushButton15->setEnabled(requests);

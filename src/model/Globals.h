@@ -169,6 +169,9 @@ struct WindowOpeners {
     std::function<void(qint64 accountID, const QString& title)> openAccountWindow;
     // The account picker for a missing account name: the chosen ID, or -1.
     std::function<qint64(const QString& name)> pickAccountForName;
+    // The account picker with the prompt of `mode` (1 Account From, 2 Account To, 3 the default
+    // account of an import): the chosen ID, or -1.
+    std::function<qint64(qint64 mode)> pickImportAccount;
     // The sidebar's selection: the tag of the selected row's first cell (invalid: none).
     std::function<QVariant()> sidebarSelectedTag;
     // The check layout window for a check print format (0 to 4), shown within `parent`.

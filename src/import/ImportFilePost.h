@@ -1,0 +1,80 @@
+#pragma once
+// Posting what the IIF, QIF and vCard readers read: account names turned into accounts (the
+// user asked once per name not on file, on the user-interface thread, before anything is
+// written), then every row written in one group of writes (run on a worker): all of it or,
+// on any failure or a cancel, none of it.
+#include "import/ImportIIF.h"
+#include "import/ImportQIF.h"
+#include "import/ImportVCard.h"
+#include "model/TransactionWriter.h"
+#include "platform/Db.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+#include <atomic>
+#include <functional>
+
+namespace ImportFilePost {
+
+// Account names to account IDs for one import: each distinct name (letter case ignored) is
+// looked up once with Globals::FindAccountFromName(name, true), which asks the user when the
+// name is not on file; -1 (cancelled) is kept like any answer.
+class AccountNames {
+public:
+    qint64 resolve(const QString& name);
+    int asked() const { return m_ids.size(); }
+
+private:
+    QHash<QString, qint64> m_ids;
+};
+
+// One row to write and the payee name it names.
+struct Line {
+    TransactionLine row;
+    QString payee;
+};
+
+// What one import writes.
+struct Plan {
+    // Transactions: each the lines whose two accounts resolved (a line left out is not here).
+    QVector<QVector<Line>> transactions;
+    QVector<ImportIIF::Account> accounts;
+    QVector<ImportIIF::Person> people;
+    QVector<AddressBookContact> contacts;
+    qint64 contactType = 1;
+
+    qint64 rowCount() const;
+    bool isEmpty() const { return rowCount() == 0; }
+};
+
+// IIF transactions: AccountTo the head's account, AccountFrom the split line's, the amount
+// times -1; names asked in order of first use.
+Plan planIIF(const ImportIIF::Result& parsed);
+// QIF records into the target account: AccountFrom from the category, memo, payee or
+// "Unknown Account"; the amount as the file gives it.
+Plan planQIF(const ImportQIF::Result& parsed, qint64 target);
+
+// Shared between the writing worker and the window that shows its progress.
+struct Control {
+    std::atomic<bool> cancel{false};
+    std::atomic<qint64> done{0};
+    // Called on the worker before each row is written (tests).
+    std::function<void(qint64 row)> beforeRow;
+};
+
+struct Outcome {
+    bool ok = false;
+    bool cancelled = false;
+    Db::WriteError error;
+    QVector<qint64> touched;     // accounts, in first-touched order
+    QVector<qint64> fiscalYears; // met, in first-met order
+    int imported = 0;            // rows (people, accounts) added
+    int updated = 0;             // people updated (contacts)
+    int skipped = 0;             // accounts left out: their name is in use
+};
+
+// Writes the whole plan as one group of writes. Safe on a worker: reports nothing itself.
+Outcome write(const Plan& plan, Control& control);
+
+} // namespace ImportFilePost

@@ -1,0 +1,184 @@
+#include "import/ImportFileText.h"
+
+#include "model/ModDataDoers.h"
+#include "model/localizations.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QStringDecoder>
+#include <cmath>
+
+namespace ImportFileText {
+
+namespace {
+
+QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+
+// Windows-1252 at 0x80..0x9F (0 where the code page leaves a byte unassigned: kept as C1).
+const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool hasBom(const QByteArray& bytes) { return bytes.startsWith("\xEF\xBB\xBF"); }
+
+} // namespace
+
+bool readAll(QIODevice& device, QByteArray& out, QString& error, qint64 limit)
+{
+    out.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = device.read(buffer, sizeof buffer);
+        if (n < 0) {
+            error = tr("The file could not be read to its end.");
+            out.clear();
+            return false;
+        }
+        if (n == 0) {
+            if (device.atEnd() || device.isSequential())
+                break;
+            error = tr("The file could not be read to its end.");
+            out.clear();
+            return false;
+        }
+        if (limit >= 0 && out.size() + n > limit) {
+            error = tr("The file is too large to be imported.");
+            out.clear();
+            return false;
+        }
+        out.append(buffer, n);
+    }
+    return true;
+}
+
+bool readFile(const QString& path, QByteArray& out, QString& error, qint64 limit)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = tr("The file could not be opened.");
+        return false;
+    }
+    return readAll(f, out, error, limit);
+}
+
+bool isBinary(const QByteArray& bytes) { return bytes.contains('\0'); }
+
+bool isUtf8(const QByteArray& bytes)
+{
+    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString s = d.decode(bytes);
+    Q_UNUSED(s);
+    return !d.hasError();
+}
+
+QString decode(const QByteArray& bytes, bool utf8)
+{
+    if (utf8)
+        return QString::fromUtf8(hasBom(bytes) ? bytes.mid(3) : bytes);
+    QString s;
+    s.resize(bytes.size());
+    QChar* out = s.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = (b >= 0x80 && b <= 0x9F) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+    return s;
+}
+
+QString decode(const QByteArray& bytes) { return decode(bytes, isUtf8(bytes)); }
+
+void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
+                 const std::function<bool(int number, const QString& text)>& onLine)
+{
+    const bool utf8 = isUtf8(bytes);
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype pos = (utf8 && hasBom(bytes)) ? 3 : 0;
+    int number = 0;
+    while (pos < size) {
+        qsizetype end = pos;
+        while (end < size && data[end] != '\r' && data[end] != '\n')
+            ++end;
+        ++number;
+        const qsizetype length = end - pos;
+        bool go = true;
+        if (length > kMaxLineBytes) {
+            problems.append({number, tr("the line is longer than 1 MiB")});
+        } else {
+            const QByteArray raw = QByteArray::fromRawData(data + pos, length);
+            go = onLine(number, utf8 ? QString::fromUtf8(raw) : decode(raw, false));
+        }
+        if (!go)
+            return;
+        pos = end;
+        if (pos < size) {
+            if (data[pos] == '\r' && pos + 1 < size && data[pos + 1] == '\n')
+                ++pos; // CR LF is one line end
+            ++pos;
+        }
+    }
+}
+
+bool readFileAmount(const QString& input, double& value)
+{
+    const QString text = input.trimmed();
+    int i = 0;
+    const int n = text.size();
+    bool negative = false, sign = false, currency = false;
+    auto isCurrency = [](QChar c) {
+        return c == QLatin1Char('$') || c == QChar(0x20AC) || c == QChar(0x00A3) || c == QChar(0x00A5);
+    };
+    // A sign and one currency sign, in either order.
+    for (int k = 0; k < 2 && i < n; ++k) {
+        const QChar c = text.at(i);
+        if (!sign && (c == QLatin1Char('-') || c == QLatin1Char('+'))) {
+            sign = true;
+            negative = c == QLatin1Char('-');
+            ++i;
+        } else if (!currency && isCurrency(c)) {
+            currency = true;
+            ++i;
+        }
+    }
+    QString digits;
+    bool any = false, point = false;
+    bool lastWasDigit = false;
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isDigit() && c.unicode() < 128) {
+            digits.append(c);
+            any = true;
+            lastWasDigit = true;
+        } else if (c == QLatin1Char(',') && !point && lastWasDigit && i + 1 < n && text.at(i + 1).isDigit()) {
+            lastWasDigit = false; // grouping: only between digits of the whole part
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+            digits.append(c);
+            lastWasDigit = false;
+        } else {
+            return false;
+        }
+    }
+    if (!any)
+        return false;
+    bool ok = false;
+    double v = digits.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v >= ModDataDoers::kAmountLimit)
+        return false;
+    value = negative ? -v : v;
+    return true;
+}
+
+QString problemsText(const QVector<ImportProblem>& problems, int shown)
+{
+    QStringList lines;
+    for (int i = 0; i < problems.size() && i < shown; ++i)
+        lines.append(tr("line") + QLatin1Char(' ') + QString::number(problems.at(i).line) + QStringLiteral(": ") +
+                     problems.at(i).message);
+    if (problems.size() > shown)
+        lines.append(QStringLiteral("..."));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace ImportFileText

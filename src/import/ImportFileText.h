@@ -1,0 +1,52 @@
+#pragma once
+// Reading the text of an imported file (IIF, QIF, vCard): the bytes of the file, their
+// encoding, their lines and the amount and date forms these files write. Nothing here knows
+// the company file.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+class QIODevice;
+
+// A line of an imported file that cannot be read as it stands (numbered from 1).
+struct ImportProblem {
+    int line = 0;
+    QString message;
+};
+
+namespace ImportFileText {
+
+// A longer line is refused (a text file has no such lines; binary data may).
+inline constexpr qint64 kMaxLineBytes = qint64(1) << 20;
+
+// Reads the whole device. False, with a message, when it cannot be read to its end or holds
+// more than `limit` bytes (-1: no limit).
+bool readAll(QIODevice& device, QByteArray& out, QString& error, qint64 limit = -1);
+bool readFile(const QString& path, QByteArray& out, QString& error, qint64 limit = -1);
+
+// UTF-16 or binary data: a NUL byte anywhere.
+bool isBinary(const QByteArray& bytes);
+// Whether the bytes are valid UTF-8 (a leading BOM allowed).
+bool isUtf8(const QByteArray& bytes);
+// The text of bytes: valid UTF-8 (its BOM dropped) as UTF-8, anything else as Windows-1252.
+QString decode(const QByteArray& bytes, bool utf8);
+QString decode(const QByteArray& bytes);
+
+// Walks the lines of the bytes (a line ends at CR, at LF or at CR LF; the end is not part of
+// the line), decoding each in the encoding of the whole. A line over kMaxLineBytes is not
+// handed on but recorded as a problem. `onLine` returns false to stop.
+void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
+                 const std::function<bool(int number, const QString& text)>& onLine);
+
+// The amount forms these files write: "." decimals, "," grouping, a leading sign and one
+// currency sign ($, €, £, ¥) in either order ("-$45.00", "$-45.00"), blanks around. False
+// for any other text (the empty text too) and for amounts of ModDataDoers::kAmountLimit or more.
+bool readFileAmount(const QString& text, double& value);
+
+// The message of a refused import: the count of lines that cannot be read and the first few.
+QString problemsText(const QVector<ImportProblem>& problems, int shown = 5);
+
+} // namespace ImportFileText

@@ -1,0 +1,73 @@
+#pragma once
+// The IIF, QIF and address-book imports as the program runs them: the file read and checked
+// on a worker, the user's questions (target account, names not on file) on the user-interface
+// thread, every row written on a worker behind a modal progress window that counts them
+// (Cancel rolls everything back), then the touched accounts recalculated and an open company
+// settings window refreshed.
+#include <QDialog>
+#include <QString>
+#include <atomic>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+#include "import/ImportFileText.h"
+
+namespace ImportFilePost {
+struct Control;
+struct Plan;
+struct Outcome;
+} // namespace ImportFilePost
+
+namespace ModDataDoers {
+// The IIF import of the file at `path`; mode "" transactions, "accounts" or "people".
+void importQuickBooksFile(const QString& path, const QString& mode);
+// The QIF import of the file at `path` into an account the user picks.
+void importQIFFile(const QString& path);
+} // namespace ModDataDoers
+
+// The modal window shown while an import reads or writes: a caption, a bar counting rows and
+// Cancel. run() shows it, runs `work` on a worker and returns once the work has ended.
+class WinImportProgress : public QDialog {
+    Q_OBJECT
+public:
+    // `total` 0: the bar only shows that work goes on. Returns false when the user cancelled
+    // (the work saw control.cancel and ended).
+    static bool run(const QString& caption, qint64 total, ImportFilePost::Control& control,
+                    const std::function<void()>& work);
+
+    QLabel* StaticText1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* PushButton1 = nullptr; // Cancel
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    WinImportProgress(const QString& caption, qint64 total, ImportFilePost::Control& control);
+    void cancelWork();
+    void tick();
+
+    ImportFilePost::Control& m_control;
+    qint64 m_total;
+    bool m_done = false;
+};
+
+namespace ImportFileWindows {
+// Sets the command hooks: the IIF and QIF imports, the main register's reload after them and
+// the address-book import window. Called once at start-up.
+void registerImportFileWindows();
+// Called on the writing worker before each row (tests hold or fail the write with it).
+extern std::function<void(qint64 row)> beforeRowHook;
+// Reads the file on a worker behind the progress window and hands its bytes to `parse` there.
+// False after saying why (unreadable, over `limit` bytes, no text), or when the user cancelled.
+bool readOnWorker(const QString& path, qint64 limit, const std::function<void(const QByteArray&)>& parse);
+// Refuses a file with lines that cannot be read (says how many and which): true when it did.
+bool refuseProblems(const QVector<ImportProblem>& problems);
+// Writes the plan behind the progress window; false after saying why (failure or cancel).
+bool writeWithProgress(const ImportFilePost::Plan& plan, ImportFilePost::Outcome& out);
+} // namespace ImportFileWindows

@@ -1,0 +1,51 @@
+#pragma once
+// The address book read from a vCard file (.vcf, versions 2.1 to 4.0): its contacts and the
+// groups their CATEGORIES name, plus the lines that cannot be read. Nothing here knows the
+// company file; ModDataDoers::importAddressBookPersonMBS stores one contact.
+#include "import/ImportFileText.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// One card of the file.
+struct AddressBookContact {
+    int line = 0;
+    QString UniqueID;   // UID, else a digest of the card's text
+    QString FirstName;  // from N, else from FN
+    QString LastName;
+    QStringList EmailAddresses;
+    QString Phone;      // the first TEL
+    QString Company;    // the first part of ORG
+    QString Address1, Address2, City, State, Zip, Country; // the first ADR
+    QStringList Categories;
+};
+
+// A group: one category, with the cards that name it.
+struct AddressBookGroup {
+    QString UniqueID;   // the category's text
+    QString Name;
+    QVector<int> Contacts; // indexes into AddressBook::Contacts, in file order
+};
+
+struct AddressBook {
+    QVector<AddressBookContact> Contacts;
+    QVector<AddressBookGroup> Groups;
+    QVector<ImportProblem> problems;
+};
+
+namespace ImportVCard {
+
+// A larger file is refused unread.
+inline constexpr qint64 kMaxFileBytes = qint64(64) << 20;
+
+AddressBook parse(const QByteArray& bytes);
+
+} // namespace ImportVCard
+
+namespace ModDataDoers {
+// Stores one contact as a person of `type` (0 vendor, 1 employee, 2 customer, 3 other):
+// updates the person whose AddressBookID is the contact's identifier (returns 1), or inserts a
+// new one (returns 2). Joins the caller's write group; throws SQLite::Exception on failure.
+qint64 importAddressBookPersonMBS(const AddressBookContact& contact, qint64 type);
+} // namespace ModDataDoers

@@ -1,0 +1,698 @@
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "app/AppCommands.h"
+#include "controls/LocalizedRadioButton.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/RoundedEditFieldField.h"
+#include "controls/alternatelistbox.h"
+#include "import/ImportFileWindows.h"
+#include "import/ImportIIF.h"
+#include "import/ImportQIF.h"
+#include "import/ImportVCard.h"
+#include "import/WinImportFromAddressBook.h"
+#include "model/Globals.h"
+#include "platform/Db.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QStackedWidget>
+#include <QTimer>
+#include <atomic>
+
+namespace {
+
+// A register view that counts the reloads a recalculation asks for.
+class CountingView : public Globals::RegisterView {
+public:
+    int reloads = 0;
+    qint64 registerAccount() const override { return 0; }
+    void reloadTransaction(qint64) override {}
+    void reloadTotals() override { ++reloads; }
+};
+
+// A device that gives some bytes and then fails.
+class FailingDevice : public QIODevice {
+public:
+    FailingDevice() { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        if (m_given >= 100)
+            return -1;
+        const qint64 n = std::min<qint64>(max, 50);
+        memset(data, 'a', size_t(n));
+        m_given += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_given = 0;
+};
+
+QString writeFile(const QString& suffix, const QByteArray& bytes)
+{
+    const QString path = TestEnv::newPath(suffix);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+const QByteArray kHeader = "!TRNS\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\r\n!SPL\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\r\n!ENDTRNS\r\n";
+
+} // namespace
+
+// The IIF, QIF and address-book imports, on a fresh company file each.
+class TestImportFiles : public QObject {
+    Q_OBJECT
+
+    CountingView m_view;
+    int m_picked = 0;
+    QStringList m_pickedNames;
+
+    static QString snapshot() { return Fixture::snapshot({"Transactions", "People", "Accounts"}); }
+    void settle() { Globals::WaitForBalanceThreads(); QCoreApplication::processEvents(); }
+
+private slots:
+    void initTestCase()
+    {
+        ImportFileWindows::registerImportFileWindows();
+        Globals::registerView(&m_view);
+    }
+    void cleanupTestCase() { Globals::unregisterView(&m_view); }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        m_view.reloads = 0;
+        m_picked = 0;
+        m_pickedNames.clear();
+        Globals::openers().pickAccountForName = [this](const QString& name) {
+            ++m_picked;
+            m_pickedNames.append(name);
+            return qint64(-1);
+        };
+        ImportFileWindows::beforeRowHook = nullptr;
+    }
+
+    void cleanup()
+    {
+        settle();
+        if (auto* w = WinImportFromAddressBook::existing())
+            delete w;
+        TestEnv::closeCompany();
+    }
+
+    // ---- readers ----
+
+    void hooksAreSet()
+    {
+        const AppCommandHooks& h = AppCommands::hooks();
+        QVERIFY(h.importIIF && h.importQIF && h.reloadMainRegister && h.showAddressBookImport);
+    }
+
+    void fileAmounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<double>("value");
+        QTest::newRow("plain") << "45.00" << true << 45.0;
+        QTest::newRow("negative") << "-150.00" << true << -150.0;
+        QTest::newRow("grouped") << "1,234.50" << true << 1234.5;
+        QTest::newRow("sign then currency") << "-$45.00" << true << -45.0;
+        QTest::newRow("currency then sign") << "$-45.00" << true << -45.0;
+        QTest::newRow("euro") << QString::fromUtf8("€12") << true << 12.0;
+        QTest::newRow("blanks") << " 7 " << true << 7.0;
+        QTest::newRow("letters") << "abc" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("two points") << "1.2.3" << false << 0.0;
+        QTest::newRow("two currencies") << "$$4" << false << 0.0;
+        QTest::newRow("too large") << "99999999999999" << false << 0.0;
+    }
+    void fileAmounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(double, value);
+        double v = 0;
+        QCOMPARE(ImportFileText::readFileAmount(text, v), reads);
+        if (reads)
+            QCOMPARE(v, value);
+    }
+
+    void trimQuotesAndTypes()
+    {
+        QCOMPARE(ModDataDoers::TrimQuotes("\"a b\"", 0), QStringLiteral("a b"));
+        QCOMPARE(ModDataDoers::TrimQuotes("'a'", 0), QStringLiteral("'a'"));
+        QCOMPARE(ModDataDoers::TrimQuotes("'a'", 1), QStringLiteral("a"));
+        QCOMPARE(ModDataDoers::TrimQuotes("\"\"x\"\"", 0), QStringLiteral("\"x\""));
+        QCOMPARE(ModDataDoers::TrimQuotes("\"x", 0), QStringLiteral("\"x"));
+        QCOMPARE(ModDataDoers::TrimQuotes("\"x\"", 2), QString());
+        QCOMPARE(ModDataDoers::GetQuillmarkTypeNumberFromQuickbooksType("exinc"), QStringLiteral("3"));
+        QCOMPARE(ModDataDoers::GetQuillmarkTypeNumberFromQuickbooksType("BANK "), QStringLiteral("-1"));
+        QCOMPARE(ModDataDoers::GetValueFromQIFString("T\t$45.00"), QStringLiteral("45.00"));
+        QCOMPARE(ModDataDoers::GetValueFromQIFString("T-$45.00"), QStringLiteral("-$45.00"));
+        QCOMPARE(ModDataDoers::GetValueFromQIFString("P$ store"), QStringLiteral("$ store"));
+    }
+
+    void qifDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("slashes") << "1/25/2005" << QDate(2005, 1, 25);
+        QTest::newRow("apostrophe") << "1/25'05" << QDate(2005, 1, 25);
+        QTest::newRow("blanks") << " 1/25/05" << QDate(2005, 1, 25);
+        QTest::newRow("blank in day") << "1/ 5'12" << QDate(2012, 1, 5);
+        QTest::newRow("no month 31") << "31/31/2020" << QDate();
+    }
+    void qifDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QDateTime d;
+        QCOMPARE(ImportQIF::readQIFDate(text, d), date.isValid());
+        if (date.isValid())
+            QCOMPARE(d.date(), date);
+    }
+
+    void encodingsAndLines()
+    {
+        QCOMPARE(ImportFileText::decode(QByteArray("Caf\xe9 \x80")), QString::fromUtf8("Café €"));
+        QCOMPARE(ImportFileText::decode(QByteArray("\xEF\xBB\xBF" "Caf\xC3\xA9")), QString::fromUtf8("Café"));
+        QVector<ImportProblem> problems;
+        QStringList lines;
+        ImportFileText::forEachLine("a\rb\nc\r\n\r\nd", problems, [&](int n, const QString& t) {
+            lines.append(QString::number(n) + QLatin1Char(':') + t);
+            return true;
+        });
+        QCOMPARE(lines, (QStringList{"1:a", "2:b", "3:c", "4:", "5:d"}));
+        QByteArray out;
+        QString error;
+        FailingDevice failing;
+        QVERIFY(!ImportFileText::readAll(failing, out, error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(out.isEmpty());
+    }
+
+    void manyHeaderLinesAreIndexedOnce()
+    {
+        QByteArray bytes;
+        bytes.reserve(20 << 20);
+        for (int i = 0; i < 1000000; ++i)
+            bytes += "!ACCNT\tNAME\tACCNTTYPE\n";
+        bytes += "ACCNT\tCash Box\tBANK\n";
+        QElapsedTimer t;
+        t.start();
+        const ImportIIF::Result r = ImportIIF::parse(bytes, ImportIIF::Mode::Accounts);
+        QCOMPARE(r.accounts.size(), 1);
+        QCOMPARE(r.accounts.first().name, QStringLiteral("Cash Box"));
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // ---- IIF transactions ----
+
+    void iifWorkedExample()
+    {
+        const qint64 checking = Fixture::addAccount("Checking", 0);
+        const qint64 supplies = Fixture::addAccount("Office Supplies", 4);
+        const qint64 postage = Fixture::addAccount("Postage", 4);
+        const qint64 lake = Fixture::addPerson("Lakeside", "Stationery");
+        const QString path = writeFile(".IIF", kHeader +
+                                                   "TRNS\t7/1/2020\tChecking\tLakeside Stationery\t-150.00\t\r\n"
+                                                   "SPL\t7/1/2020\tOffice Supplies\tLakeside Stationery\t100.00\tPaper\r\n"
+                                                   "SPL\t7/1/2020\tPostage\tLakeside Stationery\t50.00\t\r\n"
+                                                   "ENDTRNS\r\n");
+        ModDataDoers::importQuickBooksFile(path, QString());
+        settle();
+        QCOMPARE(TestEnv::prompter().messages(), QStringList());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
+        const qint64 first = Fixture::count("SELECT MIN(ID) FROM Transactions");
+        const qint64 second = Fixture::count("SELECT MAX(ID) FROM Transactions");
+        struct Row {
+            qint64 id, from;
+            double amount;
+            QString memo;
+            qint64 attached;
+        };
+        for (const Row& r : {Row{first, supplies, -100.0, "Paper", -2}, Row{second, postage, -50.0, "", first}}) {
+            QCOMPARE(Fixture::transactionColumn(r.id, "DateCreated").toString(), QStringLiteral("2020-07-01 00:00:00"));
+            QCOMPARE(Fixture::transactionColumn(r.id, "AccountTo").toLongLong(), checking);
+            QCOMPARE(Fixture::transactionColumn(r.id, "AccountFrom").toLongLong(), r.from);
+            QCOMPARE(Fixture::transactionColumn(r.id, "Amount").toDouble(), r.amount);
+            QCOMPARE(Fixture::transactionColumn(r.id, "Payee").toLongLong(), lake);
+            QCOMPARE(Fixture::transactionColumn(r.id, "Memo").toString(), r.memo);
+            QCOMPARE(Fixture::transactionColumn(r.id, "TransactionAttachedTo").toLongLong(), r.attached);
+            QCOMPARE(Fixture::transactionColumn(r.id, "FiscalYear").toLongLong(), 2020);
+        }
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
+        QVERIFY(m_view.reloads >= 1); // recalculated after the commit
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    void missingNameAskedOnceForTwentyLines()
+    {
+        Fixture::addAccount("Checking", 0);
+        const qint64 fuel = Fixture::addAccount("Fuel", 4);
+        Globals::openers().pickAccountForName = [&](const QString& name) {
+            ++m_picked;
+            m_pickedNames.append(name);
+            return fuel;
+        };
+        QByteArray body = kHeader;
+        for (int i = 0; i < 20; ++i)
+            body += "TRNS\t3/2/2021\tChecking\t\t\t\nSPL\t\tGas Station\tShell\t" + QByteArray::number(i + 1) +
+                    "\t\nENDTRNS\n";
+        ModDataDoers::importQuickBooksFile(writeFile(".iif", body), QString());
+        QCOMPARE(m_picked, 1);
+        QCOMPARE(m_pickedNames, QStringList{"Gas Station"});
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?", {fuel}), 20);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1); // "Shell" added once
+    }
+
+    void cancelledNamesLeaveOutTheirLines()
+    {
+        Fixture::addAccount("Checking", 0);
+        const qint64 a = Fixture::addAccount("A", 4);
+        const qint64 b = Fixture::addAccount("B", 4);
+        const QString path = writeFile(".iif", kHeader +
+                                                   // the head account cancelled: nothing of it
+                                                   "TRNS\t1/2/2021\tNowhere\nSPL\t\tA\t\t5\nENDTRNS\n"
+                                                   // line 0 cancelled: the next line becomes the first
+                                                   "TRNS\t1/3/2021\tChecking\nSPL\t\tGone\t\t1\tx\nSPL\t\tA\t\t2\ty\n"
+                                                   "SPL\t\tB\t\t3\tz\nENDTRNS\n"
+                                                   // line 0 cancelled, one left: a plain row
+                                                   "TRNS\t1/4/2021\tChecking\nSPL\t\tGone\t\t1\nSPL\t\tB\t\t4\tw\nENDTRNS\n");
+        ModDataDoers::importQuickBooksFile(path, QString());
+        QCOMPARE(m_pickedNames, (QStringList{"Nowhere", "Gone"}));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
+        const qint64 y = Fixture::count("SELECT ID FROM Transactions WHERE Memo = 'y'");
+        QCOMPARE(Fixture::transactionColumn(y, "TransactionAttachedTo").toLongLong(), -2);
+        QCOMPARE(Fixture::transactionColumn(y, "AccountFrom").toLongLong(), a);
+        QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE Memo = 'z'"), y);
+        QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE Memo = 'w'"), 0);
+        QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions WHERE Memo = 'w'"), b);
+        // No row points at a row that is not the first line of its own transaction.
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions t WHERE t.TransactionAttachedTo > 0 AND NOT EXISTS "
+                                "(SELECT 1 FROM Transactions p WHERE p.ID = t.TransactionAttachedTo AND "
+                                "p.TransactionAttachedTo = -2 AND p.DateCreated = t.DateCreated)"),
+                 0);
+    }
+
+    // ---- IIF accounts and people ----
+
+    void iifAccounts()
+    {
+        Fixture::addAccount("Taken", 4);
+        const QString path = writeFile(".iif", "!ACCNT\tNAME\tACCNTTYPE\tDESC\tOBAMOUNT\tDESC\n"
+                                               "ACCNT\t\"Bank One\"\tbank\tfirst\t-1,250.50\tmain\n"
+                                               "ACCNT\tSales\tEXINC\t\t\t\n"
+                                               "ACCNT\tRent\tEXP\t\t100\t\n"
+                                               "ACCNT\tOwed\tAR\t\t\t\n"
+                                               "ACCNT\tDue\tAP\t\t\t\n"
+                                               "ACCNT\tEquity\tEQUITY\t\t\t\n"
+                                               "ACCNT\tTaken\tBANK\t\t\t\n"
+                                               "ACCNT\tSales\tBANK\t\t\t\n");
+        ModDataDoers::importQuickBooksFile(path, QStringLiteral("Accounts"));
+        QCOMPARE(TestEnv::prompter().messages(), QStringList());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), 6);
+        struct Row {
+            const char* name;
+            qint64 type;
+            const char* totals;
+            double opening;
+        };
+        for (const Row& r : {Row{"Bank One", 0, "0,2,3,5,7,4,", -1250.5}, Row{"Sales", 3, "7,17,13,20,9,18,", 0},
+                             Row{"Rent", 4, "7,17,13,20,9,18,", 100}, Row{"Owed", 5, "0,2,3,5,7,4,", 0},
+                             Row{"Due", 6, "0,2,3,5,7,4,", 0}}) {
+            const qint64 id = Fixture::count("SELECT ID FROM Accounts WHERE Name = ?", {QString::fromUtf8(r.name)});
+            QVERIFY2(id > 0, r.name);
+            QCOMPARE(Fixture::accountColumn(id, "Type").toLongLong(), r.type);
+            QCOMPARE(Fixture::accountColumn(id, "TotalsFields").toString(), QString::fromLatin1(r.totals));
+            QCOMPARE(Fixture::accountColumn(id, "StartingBalance").toDouble(), r.opening);
+            QCOMPARE(Fixture::accountColumn(id, "AccountAttachedTo").toLongLong(), -1);
+            QCOMPARE(Fixture::accountColumn(id, "Association").toString(), QStringLiteral("None"));
+            QCOMPARE(Fixture::accountColumn(id, "Taxable").toLongLong(), 1);
+            QCOMPARE(Fixture::accountColumn(id, "Inactive").toLongLong(), 0);
+        }
+        const qint64 bank = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Bank One'");
+        QCOMPARE(Fixture::accountColumn(bank, "Description").toString(), QStringLiteral("main")); // later column wins
+        QCOMPARE(Fixture::count("SELECT Type FROM Accounts WHERE Name = 'Taken'"), 4);
+    }
+
+    void iifPeople()
+    {
+        const QString path = writeFile(
+            ".iif",
+            "!VEND\tNAME\tFIRSTNAME\tLASTNAME\tBADDR2\tSADDR2\tBADDR3\tPHONE1\tCOMPANYNAME\tCUSTFIELD1\n"
+            "!EMP\tFIRSTNAME\tLASTNAME\tADDR2\tADDR3\n"
+            "!CUST\tNAME\tSADDR2\tBADDR2\tFAXNUM\tNOTE\n"
+            "VEND\tAcme, Inc\tX\tY\tbill street\tship street\tbill town\t555\tAcme Ltd\tc1\n"
+            "emp\tJo\tDoe\tmain 1\tflat 2\n"
+            "CUST\tOne Two Three\tship first\tbill later\t999\tnote\n"
+            "OTHERNAME\tnobody\n");
+        ModDataDoers::importQuickBooksFile(path, QStringLiteral("people"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 4);
+        auto col = [](const char* type, const char* column) {
+            return Fixture::value("SELECT " + std::string(column) + " FROM People WHERE Type = " + type).toString();
+        };
+        QCOMPARE(col("0", "FirstName"), QStringLiteral("Acme"));
+        QCOMPARE(col("0", "LastName"), QStringLiteral("Inc"));
+        QCOMPARE(col("0", "Address1"), QStringLiteral("bill street"));
+        QCOMPARE(col("0", "Address2"), QStringLiteral("bill town"));
+        QCOMPARE(col("0", "Phone1"), QStringLiteral("555"));
+        QCOMPARE(col("0", "Company"), QStringLiteral("Acme Ltd"));
+        QCOMPARE(col("0", "Other1"), QStringLiteral("c1"));
+        QCOMPARE(col("1", "FirstName"), QStringLiteral("Jo"));
+        QCOMPARE(col("1", "Address2"), QStringLiteral("flat 2"));
+        QCOMPARE(col("2", "FirstName"), QStringLiteral("One Two Three"));
+        QCOMPARE(col("2", "LastName"), QString());
+        QCOMPARE(col("2", "Address1"), QStringLiteral("ship first"));
+        QCOMPARE(col("2", "Fax"), QStringLiteral("999"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE Type = 3"), 1); // no header: only its type
+    }
+
+    // ---- QIF ----
+
+    void qifPlainAndSplit()
+    {
+        const qint64 target = Fixture::addAccount("Checking", 0);
+        const qint64 util = Fixture::addAccount("Utilities", 4);
+        const qint64 food = Fixture::addAccount("Food", 4);
+        const qint64 fun = Fixture::addAccount("Fun", 4);
+        qint64 askedMode = 0;
+        Globals::openers().pickImportAccount = [&](qint64 mode) {
+            askedMode = mode;
+            return target;
+        };
+        const QString path = writeFile(".QIF", "!Type:Cat\nNFood\nDExpense\n^\nNUtilities\n^\n"
+                                               "!Type:Bank\n"
+                                               "D1/25'05\nT-$45.00\nPPower Co\nLUtilities\n^\n"
+                                               "D 1/26/05\nT$45.00\nLFood\n^\n"
+                                               "D1/27/05\nT-60\nPMarket\nSFood\n$-10\nEbread\nSFun\n$-20\nSFood\n$-30\nEcake\n^\n");
+        ModDataDoers::importQIFFile(path);
+        settle();
+        QCOMPARE(askedMode, 3);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 5);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountTo = ?", {target}), 5);
+        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE AccountFrom = ?", {util}).toDouble(), -45.0);
+        QCOMPARE(Fixture::value("SELECT DateCreated FROM Transactions WHERE AccountFrom = ?", {util}).toString(),
+                 QStringLiteral("2005-01-25 00:00:00"));
+        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE AccountFrom = ? AND TransactionAttachedTo = 0",
+                                {food})
+                     .toDouble(),
+                 45.0);
+        const qint64 bread = Fixture::count("SELECT ID FROM Transactions WHERE Memo = 'bread'");
+        QCOMPARE(Fixture::transactionColumn(bread, "TransactionAttachedTo").toLongLong(), -2);
+        // Pairing by position: the second S has no E, so the third E ("cake") is the second row's.
+        QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions WHERE Memo = 'cake'"), fun);
+        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE Memo = 'cake'").toDouble(), -20.0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {bread}), 2);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 2); // Power Co and Market
+        // The category list was left out and said so.
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("2 records of lists")));
+    }
+
+    void qifCancelledTargetWritesNothing()
+    {
+        Fixture::addAccount("Utilities", 4);
+        Globals::openers().pickImportAccount = [](qint64) { return qint64(-1); };
+        const QString before = snapshot();
+        ModDataDoers::importQIFFile(writeFile(".qif", "D1/1/20\nT5\nLUtilities\nPSomeone\n^\n"));
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(TestEnv::prompter().messages(), QStringList());
+    }
+
+    // ---- bad input ----
+
+    void badFilesWriteNothing_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QString refused = QStringLiteral("The file cannot be imported, so nothing was imported.");
+        const QByteArray tr = "TRNS\t7/1/2020\tChecking\n";
+        QTest::newRow("unreadable date") << ".iif" << kHeader + "TRNS\t31/31/2020\tChecking\nSPL\t\tFood\t\t1\nENDTRNS\n" << refused;
+        QTest::newRow("amount abc") << ".iif" << kHeader + tr + "SPL\t\tFood\t\tabc\nENDTRNS\n" << refused;
+        QTest::newRow("SPL before TRNS") << ".iif" << kHeader + "SPL\t\tFood\t\t1\n" + tr + "SPL\t\tFood\t\t1\nENDTRNS\n" << refused;
+        QTest::newRow("two TRNS") << ".iif" << kHeader + tr + "SPL\t\tFood\t\t1\n" + tr + "SPL\t\tFood\t\t2\nENDTRNS\n" << refused;
+        QTest::newRow("no final ENDTRNS") << ".iif" << kHeader + tr + "SPL\t\tFood\t\t1\nENDTRNS\n" + tr + "SPL\t\tFood\t\t1\n" << refused;
+        QTest::newRow("no final ^") << ".qif" << QByteArray("D1/1/20\nT1\nLFood\n^\nD1/2/20\nT2\n") << refused;
+        QTest::newRow("qif amount abc") << ".qif" << QByteArray("D1/1/20\nTabc\n^\n") << refused;
+        QTest::newRow("qif no date") << ".qif" << QByteArray("T1\nLFood\n^\n") << refused;
+        QTest::newRow("NUL bytes") << ".iif" << kHeader + QByteArray("TRNS\0\t1", 7) << "This file is not a text file and cannot be imported.";
+        QTest::newRow("UTF-16") << ".qif" << QByteArray("\xFF\xFE" "D\0" "1\0" "\n\0", 8) << "This file is not a text file and cannot be imported.";
+        QTest::newRow("over-long line") << ".iif" << kHeader + QByteArray((1 << 20) + 1, 'x') + "\n" << refused;
+        QTest::newRow("empty") << ".iif" << QByteArray() << "There is nothing to import in this file.";
+        QTest::newRow("headers only") << ".iif" << kHeader << "There is nothing to import in this file.";
+        QTest::newRow("wrong ending") << ".iif.txt" << kHeader << "This file cannot be imported as an IIF file.";
+    }
+    void badFilesWriteNothing()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        Fixture::addAccount("Checking", 0);
+        Fixture::addAccount("Food", 4);
+        Globals::openers().pickImportAccount = [](qint64) { return qint64(1); };
+        const QString before = snapshot();
+        const QString path = writeFile(suffix, bytes);
+        if (suffix == QLatin1String(".qif"))
+            ModDataDoers::importQIFFile(path);
+        else
+            ModDataDoers::importQuickBooksFile(path, QString());
+        settle();
+        QVERIFY2(TestEnv::prompter().messages().value(0).startsWith(message),
+                 qPrintable(TestEnv::prompter().messages().join('|')));
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(m_view.reloads, 0);
+    }
+
+    void problemsNameTheirLines()
+    {
+        const ImportIIF::Result r =
+            ImportIIF::parse(kHeader + "TRNS\t31/31/2020\tChecking\nSPL\t\tFood\t\t1\nENDTRNS\n", ImportIIF::Mode::Transactions);
+        QCOMPARE(r.problems.size(), 1);
+        QCOMPARE(ImportFileText::problemsText(r.problems), QStringLiteral("line 4: the date 31/31/2020 cannot be read"));
+    }
+
+    void failureRollsEverythingBack_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("trigger");
+        QByteArray t;
+        for (const char* memo : {"one", "two", "three", "four"})
+            t += QByteArray("TRNS\t1/2/2021\tChecking\nSPL\t\tFood\tNew Person ") + memo + "\t1\t" + memo + "\nENDTRNS\n";
+        QTest::newRow("third transaction") << "" << kHeader + t
+                                           << "CREATE TEMP TRIGGER f BEFORE INSERT ON main.Transactions WHEN "
+                                              "NEW.Memo = 'three' BEGIN SELECT RAISE(ABORT, 'injected'); END";
+        QTest::newRow("third account") << "accounts"
+                                       << QByteArray("!ACCNT\tNAME\tACCNTTYPE\nACCNT\tFirst\tBANK\nACCNT\tSecond\tEXP\n"
+                                                     "ACCNT\tThird\tINC\nACCNT\tFourth\tAR\n")
+                                       << "CREATE TEMP TRIGGER f BEFORE INSERT ON main.Accounts WHEN "
+                                          "NEW.Name = 'Third' BEGIN SELECT RAISE(ABORT, 'injected'); END";
+    }
+    void failureRollsEverythingBack()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, trigger);
+        Fixture::addAccount("Checking", 0);
+        Fixture::addAccount("Food", 4);
+        const QString before = snapshot();
+        Fixture::exec(trigger.toStdString());
+        ModDataDoers::importQuickBooksFile(writeFile(".iif", bytes), mode);
+        settle();
+        QCOMPARE(TestEnv::prompter().messages().size(), 1);
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(m_view.reloads, 0);
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        Fixture::exec("DROP TRIGGER temp.f");
+    }
+
+    void cancelWhileWriting()
+    {
+        Fixture::addAccount("Checking", 0);
+        Fixture::addAccount("Food", 4);
+        QByteArray t = kHeader;
+        for (int i = 0; i < 10; ++i)
+            t += "TRNS\t1/2/2021\tChecking\nSPL\t\tFood\tPayee " + QByteArray::number(i) + "\t1\nENDTRNS\n";
+        const QString before = snapshot();
+        QSemaphore held, release;
+        ImportFileWindows::beforeRowHook = [&](qint64 row) {
+            if (row == 3) {
+                held.release();
+                release.acquire();
+            }
+        };
+        bool clicked = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (clicked || !held.tryAcquire())
+                return;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* p = qobject_cast<WinImportProgress*>(w);
+                if (p && p->isVisible()) {
+                    QTest::mouseClick(p->PushButton1, Qt::LeftButton);
+                    clicked = true;
+                }
+            }
+            release.release();
+        });
+        poll.start();
+        ModDataDoers::importQuickBooksFile(writeFile(".iif", t), QString());
+        poll.stop();
+        settle();
+        QVERIFY(clicked);
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{"The import was cancelled. Nothing was imported."});
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(m_view.reloads, 0);
+    }
+
+    void noCompanyFileOpen()
+    {
+        TestEnv::closeCompany();
+        ModDataDoers::importQIFFile(writeFile(".qif", "D1/1/20\n^\n"));
+        QCOMPARE(TestEnv::prompter().messages().size(), 1);
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("company file")));
+        TestEnv::openNewCompany();
+    }
+
+    // ---- encodings ----
+
+    void encodingsOfFiles()
+    {
+        const qint64 target = Fixture::addAccount("Checking", 0);
+        const qint64 cafe = Fixture::addAccount(QString::fromUtf8("Café"), 4);
+        Globals::openers().pickImportAccount = [&](qint64) { return target; };
+        ModDataDoers::importQIFFile(writeFile(".qif", "D1/1/20\nT1\nLCaf\xe9\nM\x80 5\n^\n"));
+        QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), cafe);
+        QCOMPARE(Fixture::value("SELECT Memo FROM Transactions").toString(), QString::fromUtf8("€ 5"));
+        ModDataDoers::importQuickBooksFile(writeFile(".iif", "\xEF\xBB\xBF!OTHERNAME\tNAME\nOTHERNAME\tZo\xC3\xAB Caf\xC3\xA9\n"),
+                                           QStringLiteral("people"));
+        QCOMPARE(Fixture::value("SELECT LastName FROM People WHERE FirstName = ?", {QString::fromUtf8("Zoë")}).toString(),
+                 QString::fromUtf8("Café"));
+    }
+
+    // ---- address book ----
+
+    void addressBook()
+    {
+        const QByteArray vcf = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:card-1\r\nN:Smith;Anna;;;\r\nFN:Anna Smith\r\n"
+                               "EMAIL;TYPE=work:anna@example.com\r\nTEL:555-1\r\nTEL:555-2\r\nORG:Smith & Co;Sales\r\n"
+                               "ADR;TYPE=work:;;1 Long\r\n  Road;Springfield;IL;62701;USA\r\n"
+                               "CATEGORIES:Work,Friends\r\nEND:VCARD\r\n"
+                               "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:card-2\r\nEMAIL:only@example.com\r\n"
+                               "CATEGORIES:Work\r\nEND:VCARD\r\n"
+                               "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=\r\n"
+                               "=C3=BCrgen\r\nEND:VCARD\r\n";
+        const AddressBook book = ImportVCard::parse(vcf);
+        QCOMPARE(book.Contacts.size(), 3);
+        QCOMPARE(book.Contacts[0].Address1, QStringLiteral("1 Long Road"));
+        QCOMPARE(book.Contacts[2].FirstName, QString::fromUtf8("Jürgen"));
+        QCOMPARE(book.Contacts[2].LastName, QString::fromUtf8("Müller"));
+        QVERIFY(book.Contacts[2].UniqueID.startsWith(QStringLiteral("vcard-")));
+        QCOMPARE(ImportVCard::parse(vcf).Contacts[2].UniqueID, book.Contacts[2].UniqueID);
+
+        const QString path = writeFile(".vcf", vcf);
+        AppCommands::hooks().showAddressBookImport(true);
+        QPointer<WinImportFromAddressBook> w = WinImportFromAddressBook::existing();
+        QVERIFY(w);
+        QCOMPARE(w->size(), QSize(627, 403));
+        QVERIFY(w->IsFromCompanySetup);
+        QCOMPARE(w->ImportType, 1);
+        // Cancelling the file chooser stays on the type page.
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QCOMPARE(w->PagePanel1->currentIndex(), 0);
+        QTest::mouseClick(w->RadioButton1[2], Qt::LeftButton, {}, QPoint(8, 10)); // Vendors, on its button
+        QCOMPARE(w->ImportType, 0);
+        QCOMPARE(w->StaticText6->text(), QStringLiteral("Check all people you'd like to import as \"Vendors.\""));
+        TestEnv::prompter().files = QStringList{path};
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QCOMPARE(w->PagePanel1->currentIndex(), 1);
+        QCOMPARE(w->ListBox1->ListCount(), 3);
+        QCOMPARE(w->ListBox1->Cell(1, 0), QStringLiteral("Work"));
+        QCOMPARE(w->ListBox1->Cell(2, 0), QStringLiteral("Friends"));
+        QCOMPARE(w->ListBox2->ListCount(), 3);
+        QCOMPARE(w->ListBox2->Cell(1, 1), QStringLiteral("only@example.com"));
+
+        // Nothing checked yet.
+        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("No people were selected to import!"));
+
+        // Checked in the group "Friends", still checked under "All" and after a search.
+        w->ListBox1->SetListIndex(2);
+        QCOMPARE(w->ListBox2->ListCount(), 1);
+        w->ListBox2->Row(0)->setCheckState(0, Qt::Checked);
+        w->ListBox1->SetListIndex(0);
+        QCOMPARE(w->ListBox2->Row(0)->checkState(0), Qt::Checked);
+        QTest::keyClicks(w->EditField1, "ONLY");
+        QCOMPARE(w->ListBox2->ListCount(), 1);
+        QVERIFY(w->Canvas1->isVisible() || !w->isVisible());
+        w->ListBox2->Row(0)->setCheckState(0, Qt::Checked);
+        w->Canvas1_MouseDown();
+        QCOMPARE(w->ListBox2->ListCount(), 3);
+        QCOMPARE(w->SelectedCardIDs, (QStringList{"card-1", "card-2"}));
+        w->PushButton5_Action();
+        QVERIFY(w->SelectedCardIDs.isEmpty());
+        QCOMPARE(w->ListBox2->Row(0)->checkState(0), Qt::Unchecked);
+        for (int i = 0; i < 3; ++i)
+            w->ListBox2->Row(i)->setCheckState(0, Qt::Checked);
+
+        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("3 Person(s) Imported, 0 Persons(s) Updated"));
+        QTRY_VERIFY(!w);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE Type = 0"), 3);
+        QCOMPARE(Fixture::value("SELECT Email FROM People WHERE AddressBookID = 'card-1'").toString(),
+                 QStringLiteral("anna@example.com"));
+        QCOMPARE(Fixture::value("SELECT Phone1 FROM People WHERE AddressBookID = 'card-1'").toString(),
+                 QStringLiteral("555-1"));
+        QCOMPARE(Fixture::value("SELECT Company FROM People WHERE AddressBookID = 'card-1'").toString(),
+                 QStringLiteral("Smith & Co"));
+        QCOMPARE(Fixture::value("SELECT City FROM People WHERE AddressBookID = 'card-1'").toString(),
+                 QStringLiteral("Springfield"));
+
+        // A second import updates the same people.
+        AppCommands::hooks().showAddressBookImport(false);
+        w = WinImportFromAddressBook::existing();
+        QVERIFY(w && !w->IsFromCompanySetup);
+        TestEnv::prompter().files = QStringList{path};
+        w->PushButton1_Action();
+        w->ListBox2->Row(0)->setCheckState(0, Qt::Checked);
+        w->ListBox2->Row(2)->setCheckState(0, Qt::Checked);
+        w->PushButton3_Action();
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("0 Person(s) Imported, 2 Persons(s) Updated"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 3);
+    }
+
+    void addressBookRefusals()
+    {
+        AppCommands::hooks().showAddressBookImport(false);
+        WinImportFromAddressBook* w = WinImportFromAddressBook::existing();
+        TestEnv::prompter().files = QStringList{writeFile(".vcf", "no cards here\n")};
+        w->PushButton1_Action();
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This file holds no contacts (no vCard cards)."));
+        QCOMPARE(w->PagePanel1->currentIndex(), 0);
+        QByteArray big(ImportVCard::kMaxFileBytes + 1, 'a');
+        TestEnv::prompter().files = QStringList{writeFile(".vcf", big)};
+        big.clear();
+        w->PushButton1_Action();
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The file is too large to be imported."));
+        QCOMPARE(w->PagePanel1->currentIndex(), 0);
+    }
+};
+
+QM_TEST_MAIN(TestImportFiles)
+#include "tst_importfiles.moc"
