@@ -103,9 +103,13 @@ int main(int argc, char** argv)
     // IIF
     const QByteArray iif = makeIIF(names, 50000);
     ImportIIF::Result parsed;
+    QStringList iifNames;
     double stall = 0;
     const double iifParse = timed("Reading the file...", 0,
-                                  [&](ImportFilePost::Control&) { parsed = ImportIIF::parse(iif, ImportIIF::Mode::Transactions); },
+                                  [&](ImportFilePost::Control&) {
+                                      parsed = ImportIIF::parse(iif, ImportIIF::Mode::Transactions);
+                                      iifNames = ImportFilePost::accountNames(parsed);
+                                  },
                                   stall);
     figure("iif_split_lines", 100000, "lines", 0);
     figure("iif_parse_ms", iifParse, "ms");
@@ -113,30 +117,48 @@ int main(int argc, char** argv)
     figure("iif_problems", parsed.problems.size(), "lines", 0);
     QElapsedTimer planTimer;
     planTimer.start();
-    const ImportFilePost::Plan iifPlan = ImportFilePost::planIIF(parsed);
-    figure("iif_names_ms", double(planTimer.nsecsElapsed()) / 1e6, "ms");
+    const ImportFilePost::AccountIDs iifIDs = ImportFilePost::resolveAccounts(iifNames);
+    figure("iif_names_ui_ms", double(planTimer.nsecsElapsed()) / 1e6, "ms");
     ImportFilePost::Outcome out;
-    const double iifWrite = timed("Importing...", iifPlan.rowCount(),
-                                  [&](ImportFilePost::Control& c) { out = ImportFilePost::write(iifPlan, c); }, stall);
-    figure("iif_rows_written", out.ok ? double(iifPlan.rowCount()) : 0, "rows", 0);
+    qint64 rows = 0;
+    const double iifWrite = timed("Importing...", ImportFilePost::rowCount(parsed),
+                                  [&](ImportFilePost::Control& c) {
+                                      const ImportFilePost::Plan plan = ImportFilePost::planIIF(parsed, iifIDs);
+                                      rows = plan.rowCount();
+                                      out = ImportFilePost::write(plan, c);
+                                  },
+                                  stall);
+    figure("iif_rows_written", out.ok ? double(rows) : 0, "rows", 0);
     figure("iif_write_ms", iifWrite, "ms");
     figure("iif_write_ui_stall_ms", stall, "ms");
 
     // QIF
     const QByteArray qif = makeQIF(names, 100000);
     ImportQIF::Result qparsed;
-    const double qifParse =
-        timed("Reading the file...", 0, [&](ImportFilePost::Control&) { qparsed = ImportQIF::parse(qif); }, stall);
+    QStringList qifNames;
+    const double qifParse = timed("Reading the file...", 0,
+                                  [&](ImportFilePost::Control&) {
+                                      qparsed = ImportQIF::parse(qif);
+                                      qifNames = ImportFilePost::accountNames(qparsed);
+                                  },
+                                  stall);
     figure("qif_records", 100000, "records", 0);
     figure("qif_parse_ms", qifParse, "ms");
     figure("qif_parse_ui_stall_ms", stall, "ms");
     figure("qif_problems", qparsed.problems.size(), "lines", 0);
     SQLite::Statement bank(Db::conn(), "SELECT ID FROM Accounts WHERE Type = 0 ORDER BY ID LIMIT 1");
     const qint64 target = bank.executeStep() ? bank.getColumn(0).getInt64() : 0;
-    const ImportFilePost::Plan qifPlan = ImportFilePost::planQIF(qparsed, target);
-    const double qifWrite = timed("Importing...", qifPlan.rowCount(),
-                                  [&](ImportFilePost::Control& c) { out = ImportFilePost::write(qifPlan, c); }, stall);
-    figure("qif_rows_written", out.ok ? double(qifPlan.rowCount()) : 0, "rows", 0);
+    planTimer.restart();
+    const ImportFilePost::AccountIDs qifIDs = ImportFilePost::resolveAccounts(qifNames);
+    figure("qif_names_ui_ms", double(planTimer.nsecsElapsed()) / 1e6, "ms");
+    const double qifWrite = timed("Importing...", ImportFilePost::rowCount(qparsed),
+                                  [&](ImportFilePost::Control& c) {
+                                      const ImportFilePost::Plan plan = ImportFilePost::planQIF(qparsed, target, qifIDs);
+                                      rows = plan.rowCount();
+                                      out = ImportFilePost::write(plan, c);
+                                  },
+                                  stall);
+    figure("qif_rows_written", out.ok ? double(rows) : 0, "rows", 0);
     figure("qif_write_ms", qifWrite, "ms");
     figure("qif_write_ui_stall_ms", stall, "ms");
     figure("memory_growth_mb", Bench::rssMb() - rssStart, "MB");

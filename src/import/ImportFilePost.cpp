@@ -7,13 +7,12 @@
 #include "model/localizations.h"
 
 #include <QMap>
+#include <QSet>
 #include <memory>
 
 namespace ImportFilePost {
 
 namespace {
-
-QString foldedKey(const QString& name) { return name.toCaseFolded(); }
 
 // Adds the line when both of its accounts resolved (a cancelled or missing name leaves it out).
 void keep(QVector<Line>& lines, Line&& line)
@@ -24,15 +23,117 @@ void keep(QVector<Line>& lines, Line&& line)
 
 } // namespace
 
-qint64 AccountNames::resolve(const QString& name)
+QString accountKey(const QString& name) { return name.toCaseFolded(); }
+
+namespace {
+
+QString unknownAccount() { return localizations::getlocalstring(QStringLiteral("Unknown Account")); }
+
+QString firstOf(std::initializer_list<QString> texts, const QString& otherwise)
 {
-    const QString key = foldedKey(name);
-    const auto it = m_ids.constFind(key);
-    if (it != m_ids.constEnd())
-        return it.value();
-    const qint64 id = Globals::FindAccountFromName(name, true);
-    m_ids.insert(key, id);
-    return id;
+    for (const QString& t : texts)
+        if (!t.isEmpty())
+            return t;
+    return otherwise;
+}
+
+// The other side's name of a QIF row.
+QString qifFromName(const ImportQIF::Record& r, const QString& unknown)
+{
+    return firstOf({r.category, r.memo, r.payee}, unknown);
+}
+QString qifFromName(const ImportQIF::Split& s, const QString& unknown) { return firstOf({s.category, s.memo}, unknown); }
+
+class NameList {
+public:
+    void add(const QString& name)
+    {
+        if (m_spellings.contains(name))
+            return;
+        m_spellings.insert(name);
+        const QString key = accountKey(name);
+        if (!m_seen.contains(key)) {
+            m_seen.insert(key);
+            m_names.append(name);
+        }
+    }
+    QStringList names() const { return m_names; }
+
+private:
+    QSet<QString> m_spellings;
+    QSet<QString> m_seen;
+    QStringList m_names;
+};
+
+// The resolved ID of a name; the names of a file repeat, so each spelling is folded once.
+class AccountLookup {
+public:
+    explicit AccountLookup(const AccountIDs& accounts) : m_accounts(accounts) {}
+    qint64 operator()(const QString& name)
+    {
+        const auto it = m_bySpelling.constFind(name);
+        if (it != m_bySpelling.constEnd())
+            return it.value();
+        const qint64 id = m_accounts.value(accountKey(name), -1);
+        m_bySpelling.insert(name, id);
+        return id;
+    }
+
+private:
+    const AccountIDs& m_accounts;
+    QHash<QString, qint64> m_bySpelling;
+};
+
+} // namespace
+
+QStringList accountNames(const ImportIIF::Result& parsed)
+{
+    NameList list;
+    for (const ImportIIF::Transaction& t : parsed.transactions) {
+        list.add(t.account);
+        for (const ImportIIF::SplitLine& s : t.splits)
+            list.add(s.account);
+    }
+    return list.names();
+}
+
+QStringList accountNames(const ImportQIF::Result& parsed)
+{
+    NameList list;
+    const QString unknown = unknownAccount();
+    for (const ImportQIF::Record& r : parsed.records) {
+        if (r.split) {
+            for (const ImportQIF::Split& s : r.splits)
+                list.add(qifFromName(s, unknown));
+        } else {
+            list.add(qifFromName(r, unknown));
+        }
+    }
+    return list.names();
+}
+
+AccountIDs resolveAccounts(const QStringList& names)
+{
+    AccountIDs ids;
+    for (const QString& name : names)
+        ids.insert(accountKey(name), Globals::FindAccountFromName(name, true));
+    return ids;
+}
+
+qint64 rowCount(const ImportIIF::Result& parsed)
+{
+    qint64 n = parsed.accounts.size() + parsed.people.size();
+    for (const auto& t : parsed.transactions)
+        n += t.splits.size();
+    return n;
+}
+
+qint64 rowCount(const ImportQIF::Result& parsed)
+{
+    qint64 n = 0;
+    for (const auto& r : parsed.records)
+        n += r.split ? r.splits.size() : 1;
+    return n;
 }
 
 qint64 Plan::rowCount() const
@@ -43,21 +144,21 @@ qint64 Plan::rowCount() const
     return n;
 }
 
-Plan planIIF(const ImportIIF::Result& parsed)
+Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts)
 {
     Plan plan;
     plan.accounts = parsed.accounts;
     plan.people = parsed.people;
-    AccountNames names;
+    AccountLookup idOf(accounts);
     for (const ImportIIF::Transaction& t : parsed.transactions) {
         QVector<Line> lines;
-        const qint64 to = names.resolve(t.account);
+        const qint64 to = idOf(t.account);
         for (const ImportIIF::SplitLine& s : t.splits) {
             Line l;
             l.row.DateCreated = t.date;
             l.row.Amount = -s.amount;
             l.row.AccountTo = to;
-            l.row.AccountFrom = names.resolve(s.account);
+            l.row.AccountFrom = idOf(s.account);
             l.row.Memo = s.memo;
             l.payee = s.name;
             keep(lines, std::move(l));
@@ -68,17 +169,11 @@ Plan planIIF(const ImportIIF::Result& parsed)
     return plan;
 }
 
-Plan planQIF(const ImportQIF::Result& parsed, qint64 target)
+Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& accounts)
 {
     Plan plan;
-    AccountNames names;
-    const QString unknown = localizations::getlocalstring(QStringLiteral("Unknown Account"));
-    auto firstOf = [&unknown](std::initializer_list<QString> texts) {
-        for (const QString& t : texts)
-            if (!t.isEmpty())
-                return t;
-        return unknown;
-    };
+    const QString unknown = unknownAccount();
+    AccountLookup idOf(accounts);
     for (const ImportQIF::Record& r : parsed.records) {
         QVector<Line> lines;
         auto add = [&](double amount, const QString& fromName, const QString& memo) {
@@ -86,16 +181,16 @@ Plan planQIF(const ImportQIF::Result& parsed, qint64 target)
             l.row.DateCreated = r.date;
             l.row.Amount = amount;
             l.row.AccountTo = target;
-            l.row.AccountFrom = names.resolve(fromName);
+            l.row.AccountFrom = idOf(fromName);
             l.row.Memo = memo;
             l.payee = r.payee;
             keep(lines, std::move(l));
         };
         if (r.split) {
             for (const ImportQIF::Split& s : r.splits)
-                add(s.amount, firstOf({s.category, s.memo}), s.memo);
+                add(s.amount, qifFromName(s, unknown), s.memo);
         } else {
-            add(r.amount, firstOf({r.category, r.memo, r.payee}), r.memo);
+            add(r.amount, qifFromName(r, unknown), r.memo);
         }
         if (!lines.isEmpty())
             plan.transactions.append(std::move(lines));

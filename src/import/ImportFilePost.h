@@ -11,23 +11,25 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <atomic>
 #include <functional>
 
 namespace ImportFilePost {
 
-// Account names to account IDs for one import: each distinct name (letter case ignored) is
-// looked up once with Globals::FindAccountFromName(name, true), which asks the user when the
-// name is not on file; -1 (cancelled) is kept like any answer.
-class AccountNames {
-public:
-    qint64 resolve(const QString& name);
-    int asked() const { return m_ids.size(); }
+// Account names to account IDs for one import, by the name's letter-case-folded form.
+using AccountIDs = QHash<QString, qint64>;
+QString accountKey(const QString& name);
 
-private:
-    QHash<QString, qint64> m_ids;
-};
+// The account names a file uses, each once (letter case ignored), in order of first use:
+// for IIF the head's account, then each split line's; for QIF the other side of each row
+// (category, memo, payee or "Unknown Account"). Safe on a worker.
+QStringList accountNames(const ImportIIF::Result& parsed);
+QStringList accountNames(const ImportQIF::Result& parsed);
+// Looks each name up once with Globals::FindAccountFromName(name, true), which asks the user
+// when it is not on file; -1 (cancelled) is kept like any answer. User-interface thread.
+AccountIDs resolveAccounts(const QStringList& names);
 
 // One row to write and the payee name it names.
 struct Line {
@@ -49,11 +51,14 @@ struct Plan {
 };
 
 // IIF transactions: AccountTo the head's account, AccountFrom the split line's, the amount
-// times -1; names asked in order of first use.
-Plan planIIF(const ImportIIF::Result& parsed);
+// times -1. Safe on a worker.
+Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts);
 // QIF records into the target account: AccountFrom from the category, memo, payee or
-// "Unknown Account"; the amount as the file gives it.
-Plan planQIF(const ImportQIF::Result& parsed, qint64 target);
+// "Unknown Account"; the amount as the file gives it. Safe on a worker.
+Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& accounts);
+// The rows a file gives at most (before names the user cancelled leave lines out).
+qint64 rowCount(const ImportIIF::Result& parsed);
+qint64 rowCount(const ImportQIF::Result& parsed);
 
 // Shared between the writing worker and the window that shows its progress.
 struct Control {

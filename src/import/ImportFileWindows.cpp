@@ -169,10 +169,18 @@ bool refuseProblems(const QVector<ImportProblem>& problems)
 
 bool writeWithProgress(const ImportFilePost::Plan& plan, ImportFilePost::Outcome& out)
 {
+    return writeWithProgress(plan.rowCount(), [&plan] { return plan; }, out);
+}
+
+bool writeWithProgress(qint64 total, const std::function<ImportFilePost::Plan()>& makePlan,
+                       ImportFilePost::Outcome& out)
+{
     ImportFilePost::Control control;
     control.beforeRow = beforeRowHook;
-    WinImportProgress::run(tr("Importing..."), plan.rowCount(), control,
-                           [&] { out = ImportFilePost::write(plan, control); });
+    WinImportProgress::run(tr("Importing..."), total, control, [&] {
+        const ImportFilePost::Plan plan = makePlan();
+        out = ImportFilePost::write(plan, control);
+    });
     if (out.ok)
         return true;
     if (out.cancelled)
@@ -238,7 +246,11 @@ void importQuickBooksFile(const QString& path, const QString& mode)
     }
     const ImportIIF::Mode m = ImportIIF::modeFromText(mode);
     ImportIIF::Result parsed;
-    if (!ImportFileWindows::readOnWorker(path, -1, [&](const QByteArray& bytes) { parsed = ImportIIF::parse(bytes, m); }))
+    QStringList names;
+    if (!ImportFileWindows::readOnWorker(path, -1, [&](const QByteArray& bytes) {
+            parsed = ImportIIF::parse(bytes, m);
+            names = ImportFilePost::accountNames(parsed);
+        }))
         return;
     if (ImportFileWindows::refuseProblems(parsed.problems))
         return;
@@ -246,11 +258,10 @@ void importQuickBooksFile(const QString& path, const QString& mode)
         nothingToImport();
         return;
     }
-    const ImportFilePost::Plan plan = ImportFilePost::planIIF(parsed);
-    if (plan.isEmpty())
-        return; // every line named an account the user did not choose
+    const ImportFilePost::AccountIDs accounts = ImportFilePost::resolveAccounts(names);
     ImportFilePost::Outcome out;
-    if (ImportFileWindows::writeWithProgress(plan, out))
+    if (ImportFileWindows::writeWithProgress(ImportFilePost::rowCount(parsed),
+                                             [&] { return ImportFilePost::planIIF(parsed, accounts); }, out))
         afterImport(out);
 }
 
@@ -263,7 +274,11 @@ void importQIFFile(const QString& path)
         return;
     }
     ImportQIF::Result parsed;
-    if (!ImportFileWindows::readOnWorker(path, -1, [&](const QByteArray& bytes) { parsed = ImportQIF::parse(bytes); }))
+    QStringList names;
+    if (!ImportFileWindows::readOnWorker(path, -1, [&](const QByteArray& bytes) {
+            parsed = ImportQIF::parse(bytes);
+            names = ImportFilePost::accountNames(parsed);
+        }))
         return;
     if (ImportFileWindows::refuseProblems(parsed.problems))
         return;
@@ -275,11 +290,10 @@ void importQIFFile(const QString& path)
     const qint64 target = pick ? pick(3) : -1;
     if (target <= 0)
         return; // cancelled: nothing is written
-    const ImportFilePost::Plan plan = ImportFilePost::planQIF(parsed, target);
-    if (plan.isEmpty())
-        return;
+    const ImportFilePost::AccountIDs accounts = ImportFilePost::resolveAccounts(names);
     ImportFilePost::Outcome out;
-    if (!ImportFileWindows::writeWithProgress(plan, out))
+    if (!ImportFileWindows::writeWithProgress(ImportFilePost::rowCount(parsed),
+                                              [&] { return ImportFilePost::planQIF(parsed, target, accounts); }, out))
         return;
     afterImport(out);
     if (parsed.skippedRecords > 0)

@@ -68,6 +68,9 @@ extern std::function<void(qint64 row)> beforeRowHook;
 bool readOnWorker(const QString& path, qint64 limit, const std::function<void(const QByteArray&)>& parse);
 // Refuses a file with lines that cannot be read (says how many and which): true when it did.
 bool refuseProblems(const QVector<ImportProblem>& problems);
-// Writes the plan behind the progress window; false after saying why (failure or cancel).
+// Makes the plan and writes it on a worker behind the progress window (counting up to
+// `total` rows); false after saying why (failure or cancel).
+bool writeWithProgress(qint64 total, const std::function<ImportFilePost::Plan()>& makePlan,
+                       ImportFilePost::Outcome& out);
 bool writeWithProgress(const ImportFilePost::Plan& plan, ImportFilePost::Outcome& out);
 } // namespace ImportFileWindows
