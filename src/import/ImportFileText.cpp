@@ -12,7 +12,7 @@ namespace ImportFileText {
 
 namespace {
 
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 
 // Windows-1252 at 0x80..0x9F (0 where the code page leaves a byte unassigned: kept as C1).
 const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -31,19 +31,19 @@ bool readAll(QIODevice& device, QByteArray& out, QString& error, qint64 limit)
     for (;;) {
         const qint64 n = device.read(buffer, sizeof buffer);
         if (n < 0) {
-            error = tr("The file could not be read to its end.");
+            error = L("The file could not be read to its end.");
             out.clear();
             return false;
         }
         if (n == 0) {
             if (device.atEnd() || device.isSequential())
                 break;
-            error = tr("The file could not be read to its end.");
+            error = L("The file could not be read to its end.");
             out.clear();
             return false;
         }
         if (limit >= 0 && out.size() + n > limit) {
-            error = tr("The file is too large to be imported.");
+            error = L("The file is too large to be imported.");
             out.clear();
             return false;
         }
@@ -56,7 +56,7 @@ bool readFile(const QString& path, QByteArray& out, QString& error, qint64 limit
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        error = tr("The file could not be opened.");
+        error = L("The file could not be opened.");
         return false;
     }
     return readAll(f, out, error, limit);
@@ -104,7 +104,7 @@ void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
         const qsizetype length = end - pos;
         bool go = true;
         if (length > kMaxLineBytes) {
-            problems.append({number, tr("the line is longer than 1 MiB")});
+            problems.append({number, L("the line is longer than 1 MiB")});
         } else {
             const QByteArray raw = QByteArray::fromRawData(data + pos, length);
             go = onLine(number, utf8 ? QString::fromUtf8(raw) : decode(raw, false));
@@ -170,11 +170,18 @@ bool readFileAmount(const QString& input, double& value)
     return true;
 }
 
+QString amountProblem(const QString& text)
+{
+    return L("the amount") + QStringLiteral(" \"") + text + QStringLiteral("\" ") + L("cannot be read");
+}
+
+QString dateProblem(const QString& text) { return L("the date") + QLatin1Char(' ') + text + QLatin1Char(' ') + L("cannot be read"); }
+
 QString problemsText(const QVector<ImportProblem>& problems, int shown)
 {
     QStringList lines;
     for (int i = 0; i < problems.size() && i < shown; ++i)
-        lines.append(tr("line") + QLatin1Char(' ') + QString::number(problems.at(i).line) + QStringLiteral(": ") +
+        lines.append(L("line") + QLatin1Char(' ') + QString::number(problems.at(i).line) + QStringLiteral(": ") +
                      problems.at(i).message);
     if (problems.size() > shown)
         lines.append(QStringLiteral("..."));

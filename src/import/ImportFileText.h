@@ -46,6 +46,11 @@ void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
 // for any other text (the empty text too) and for amounts of ModDataDoers::kAmountLimit or more.
 bool readFileAmount(const QString& text, double& value);
 
+// The problem texts of a value that cannot be read: the amount "abc" cannot be read; the date
+// 31/31/2020 cannot be read.
+QString amountProblem(const QString& text);
+QString dateProblem(const QString& text);
+
 // The message of a refused import: the count of lines that cannot be read and the first few.
 QString problemsText(const QVector<ImportProblem>& problems, int shown = 5);
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 
 } // namespace
 
@@ -35,7 +35,7 @@ WinImportProgress::WinImportProgress(const QString& caption, qint64 total, Impor
     : QDialog(QApplication::activeWindow()), m_control(control), m_total(total)
 {
     setObjectName(QStringLiteral("WinImportProgress"));
-    setWindowTitle(tr("Import"));
+    setWindowTitle(L("Import"));
     setModal(true);
     setFixedSize(400, 110);
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint &
@@ -49,7 +49,7 @@ WinImportProgress::WinImportProgress(const QString& caption, qint64 total, Impor
     ProgressBar1->setRange(0, total > 0 ? 1000 : 0);
     ProgressBar1->setTextVisible(false);
     layout->place(ProgressBar1, 20, 42, 360, 16, QStringLiteral("LT"));
-    PushButton1 = new QPushButton(tr("Cancel"), this);
+    PushButton1 = new QPushButton(L("Cancel"), this);
     PushButton1->setObjectName(QStringLiteral("PushButton1"));
     PushButton1->setAutoDefault(false);
     layout->place(PushButton1, 300, 74, 80, 20, QStringLiteral("LT"));
@@ -60,7 +60,7 @@ void WinImportProgress::cancelWork()
 {
     m_control.cancel.store(true);
     PushButton1->setEnabled(false);
-    StaticText1->setText(tr("Cancelling..."));
+    StaticText1->setText(L("Cancelling..."));
 }
 
 void WinImportProgress::tick()
@@ -70,8 +70,8 @@ void WinImportProgress::tick()
     const qint64 done = m_control.done.load();
     ProgressBar1->setValue(int(std::min<qint64>(1000, done * 1000 / m_total)));
     if (!m_control.cancel.load())
-        StaticText1->setText(tr("Importing...") + QLatin1Char(' ') + QString::number(done) + QLatin1Char(' ') +
-                             tr("of") + QLatin1Char(' ') + QString::number(m_total));
+        StaticText1->setText(L("Importing...") + QLatin1Char(' ') + QString::number(done) + QLatin1Char(' ') +
+                             L("of") + QLatin1Char(' ') + QString::number(m_total));
 }
 
 void WinImportProgress::closeEvent(QCloseEvent* event)
@@ -137,7 +137,7 @@ bool readOnWorker(const QString& path, qint64 limit, const std::function<void(co
     ImportFilePost::Control control;
     QString error;
     bool binary = false, ok = false;
-    const bool finished = WinImportProgress::run(tr("Reading the file..."), 0, control, [&] {
+    const bool finished = WinImportProgress::run(L("Reading the file..."), 0, control, [&] {
         QByteArray bytes;
         if (!ImportFileText::readFile(path, bytes, error, limit))
             return;
@@ -151,7 +151,7 @@ bool readOnWorker(const QString& path, qint64 limit, const std::function<void(co
     if (!finished)
         return false;
     if (binary)
-        prompter().msgBox(tr("This file is not a text file and cannot be imported."));
+        prompter().msgBox(L("This file is not a text file and cannot be imported."));
     else if (!ok)
         prompter().msgBox(error);
     return ok;
@@ -161,7 +161,7 @@ bool refuseProblems(const QVector<ImportProblem>& problems)
 {
     if (problems.isEmpty())
         return false;
-    prompter().msgBox(tr("The file cannot be imported, so nothing was imported. Lines that cannot be read:") +
+    prompter().msgBox(L("The file cannot be imported, so nothing was imported. Lines that cannot be read:") +
                           QLatin1Char(' ') + QString::number(problems.size()),
                       ImportFileText::problemsText(problems));
     return true;
@@ -177,14 +177,14 @@ bool writeWithProgress(qint64 total, const std::function<ImportFilePost::Plan()>
 {
     ImportFilePost::Control control;
     control.beforeRow = beforeRowHook;
-    WinImportProgress::run(tr("Importing..."), total, control, [&] {
+    WinImportProgress::run(L("Importing..."), total, control, [&] {
         const ImportFilePost::Plan plan = makePlan();
         out = ImportFilePost::write(plan, control);
     });
     if (out.ok)
         return true;
     if (out.cancelled)
-        prompter().msgBox(tr("The import was cancelled. Nothing was imported."));
+        prompter().msgBox(L("The import was cancelled. Nothing was imported."));
     else
         Db::reportError(out.error.code, out.error.message);
     return false;
@@ -198,7 +198,7 @@ bool companyOpen()
 {
     if (Db::isOpen())
         return true;
-    prompter().msgBox(tr("Please open a company file first. There is no company file to import into."));
+    prompter().msgBox(L("Please open a company file first. There is no company file to import into."));
     return false;
 }
 
@@ -210,7 +210,7 @@ bool hasEnding(const QString& path, const char* ending)
 
 void nothingToImport(const QString& why = QString())
 {
-    prompter().msgBox(tr("There is nothing to import in this file."), why);
+    prompter().msgBox(L("There is nothing to import in this file."), why);
 }
 
 // After the commit: the touched accounts recalculated (the views reloaded once, after the
@@ -228,7 +228,7 @@ void afterImport(const ImportFilePost::Outcome& out)
 QString skippedText(int skipped)
 {
     return QString::number(skipped) + QLatin1Char(' ') +
-           tr("records of lists (categories, classes, memorized transactions or accounts) were left out: only the "
+           L("records of lists (categories, classes, memorized transactions or accounts) were left out: only the "
               "transactions of bank, cash, credit card and other asset or liability sections are imported.");
 }
 
@@ -241,7 +241,7 @@ void importQuickBooksFile(const QString& path, const QString& mode)
     if (!companyOpen())
         return;
     if (!hasEnding(path, ".iif") || !QFileInfo(path).isFile()) {
-        prompter().msgBox(tr("This file cannot be imported as an IIF file."));
+        prompter().msgBox(L("This file cannot be imported as an IIF file."));
         return;
     }
     const ImportIIF::Mode m = ImportIIF::modeFromText(mode);
@@ -270,7 +270,7 @@ void importQIFFile(const QString& path)
     if (!companyOpen())
         return;
     if (!hasEnding(path, ".qif") || !QFileInfo(path).isFile()) {
-        prompter().msgBox(tr("This file cannot be imported as a QIF file."));
+        prompter().msgBox(L("This file cannot be imported as a QIF file."));
         return;
     }
     ImportQIF::Result parsed;

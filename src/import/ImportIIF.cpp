@@ -42,7 +42,7 @@ namespace ImportIIF {
 
 namespace {
 
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 
 // The header lines of the current run, indexed once as they are read: the first line of each
 // kind ("!TRNS" ...), upper-cased, with its column names upper-cased.
@@ -99,8 +99,6 @@ int personType(const QString& kind)
         return 3;
     return -1;
 }
-
-QString amountProblem(const QString& text) { return tr("the amount") + QStringLiteral(" \"") + text + QStringLiteral("\" ") + tr("cannot be read"); }
 
 // The transaction being collected.
 struct Collector {
@@ -162,7 +160,7 @@ Result parse(const QByteArray& bytes, Mode mode)
         if (mode == Mode::Transactions) {
             if (kind.compare(QLatin1String("TRNS"), Qt::CaseInsensitive) == 0) {
                 if (t.open)
-                    r.problems.append({number, tr("a second TRNS line comes before the ENDTRNS line of the transaction of line") +
+                    r.problems.append({number, L("a second TRNS line comes before the ENDTRNS line of the transaction of line") +
                                                    QLatin1Char(' ') + QString::number(t.line)});
                 t.open = true;
                 t.line = number;
@@ -175,7 +173,7 @@ Result parse(const QByteArray& bytes, Mode mode)
                 });
             } else if (kind.compare(QLatin1String("SPL"), Qt::CaseInsensitive) == 0) {
                 if (!t.open) {
-                    r.problems.append({number, tr("an SPL line comes outside a transaction (before its TRNS line)")});
+                    r.problems.append({number, L("an SPL line comes outside a transaction (before its TRNS line)")});
                     return true;
                 }
                 forColumns(run, fields, [&](const QString& column, const QString& value) {
@@ -186,7 +184,7 @@ Result parse(const QByteArray& bytes, Mode mode)
                     } else if (column == QLatin1String("AMOUNT")) {
                         double v = 0;
                         if (!value.trimmed().isEmpty() && !ImportFileText::readFileAmount(value, v))
-                            r.problems.append({number, amountProblem(value)});
+                            r.problems.append({number, ImportFileText::amountProblem(value)});
                         t.amounts.append(value);
                     } else if (column == QLatin1String("MEMO")) {
                         t.memos.append(value);
@@ -202,9 +200,8 @@ Result parse(const QByteArray& bytes, Mode mode)
                 tr_.account = t.account;
                 if (!ModDataDoers::parsedateb(t.date.trimmed(), tr_.date, false)) {
                     r.problems.append({t.line, t.date.trimmed().isEmpty()
-                                                   ? tr("the transaction has no date")
-                                                   : tr("the date") + QLatin1Char(' ') + t.date + QLatin1Char(' ') +
-                                                         tr("cannot be read")});
+                                                   ? L("the transaction has no date")
+                                                   : ImportFileText::dateProblem(t.date)});
                 }
                 for (int i = 0; i < t.accounts.size(); ++i) {
                     SplitLine s;
@@ -239,7 +236,7 @@ Result parse(const QByteArray& bytes, Mode mode)
             if (a.type < 0)
                 return true; // no counterpart among the account types: left out
             if (!opening.trimmed().isEmpty() && !ImportFileText::readFileAmount(opening, a.startingBalance)) {
-                r.problems.append({number, amountProblem(opening)});
+                r.problems.append({number, ImportFileText::amountProblem(opening)});
                 return true;
             }
             r.accounts.append(a);
@@ -290,7 +287,7 @@ Result parse(const QByteArray& bytes, Mode mode)
     });
 
     if (mode == Mode::Transactions && t.open)
-        r.problems.append({t.line, tr("the transaction begun here has no ENDTRNS line")});
+        r.problems.append({t.line, L("the transaction begun here has no ENDTRNS line")});
     std::stable_sort(r.problems.begin(), r.problems.end(),
                      [](const ImportProblem& a, const ImportProblem& b) { return a.line < b.line; });
     return r;

@@ -29,12 +29,7 @@ namespace ImportQIF {
 
 namespace {
 
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
-
-QString amountProblem(const QString& text)
-{
-    return tr("the amount") + QStringLiteral(" \"") + text + QStringLiteral("\" ") + tr("cannot be read");
-}
+QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 
 // Whether a header line starts a section of transactions (true), of lists (false) or leaves
 // the section as it is (options).
@@ -112,15 +107,15 @@ Result parse(const QByteArray& bytes)
         Record rec;
         rec.line = c.line;
         if (!c.hasDate) {
-            r.problems.append({c.line, tr("the record has no date")});
+            r.problems.append({c.line, L("the record has no date")});
         } else if (!readQIFDate(c.date, rec.date)) {
-            r.problems.append({c.line, tr("the date") + QLatin1Char(' ') + c.date + QLatin1Char(' ') + tr("cannot be read")});
+            r.problems.append({c.line, ImportFileText::dateProblem(c.date)});
         }
         rec.payee = c.payee;
         rec.category = c.category;
         rec.memo = c.memo;
         if (c.hasAmount && !c.amount.trimmed().isEmpty() && !readQIFAmount(c.amount, rec.amount))
-            r.problems.append({c.line, amountProblem(c.amount)});
+            r.problems.append({c.line, ImportFileText::amountProblem(c.amount)});
         rec.split = c.split;
         if (c.split) {
             const qsizetype n = std::max({c.sCat.size(), c.sAmt.size(), c.sMemo.size()});
@@ -130,7 +125,7 @@ Result parse(const QByteArray& bytes)
                 s.memo = c.sMemo.value(i);
                 const QString a = c.sAmt.value(i);
                 if (!a.trimmed().isEmpty() && !readQIFAmount(a, s.amount))
-                    r.problems.append({c.amtLines.value(i, endLine), amountProblem(a)});
+                    r.problems.append({c.amtLines.value(i, endLine), ImportFileText::amountProblem(a)});
                 rec.splits.append(s);
             }
         }
@@ -212,7 +207,7 @@ Result parse(const QByteArray& bytes)
     });
 
     if (c.line != 0 && transactions)
-        r.problems.append({c.line, tr("the record begun here has no closing ^ line")});
+        r.problems.append({c.line, L("the record begun here has no closing ^ line")});
     std::stable_sort(r.problems.begin(), r.problems.end(),
                      [](const ImportProblem& a, const ImportProblem& b) { return a.line < b.line; });
     return r;

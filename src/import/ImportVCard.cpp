@@ -12,7 +12,7 @@ namespace ImportVCard {
 
 namespace {
 
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 
 // Splits at separators that no backslash escapes, and unescapes each part.
 QStringList splitValue(const QString& value, QChar separator)
@@ -164,7 +164,7 @@ AddressBook parse(const QByteArray& bytes)
             continue;
         if (p.name == QLatin1String("BEGIN") && p.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
             if (inCard)
-                book.problems.append({card.line, tr("the card begun here has no END:VCARD line")});
+                book.problems.append({card.line, L("the card begun here has no END:VCARD line")});
             inCard = true;
             card = AddressBookContact();
             card.line = l.line;
@@ -240,7 +240,7 @@ AddressBook parse(const QByteArray& bytes)
         }
     }
     if (inCard)
-        book.problems.append({card.line, tr("the card begun here has no END:VCARD line")});
+        book.problems.append({card.line, L("the card begun here has no END:VCARD line")});
     return book;
 }
 

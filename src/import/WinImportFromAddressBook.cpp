@@ -24,7 +24,7 @@
 
 namespace {
 
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 
 QPointer<WinImportFromAddressBook> g_window;
 
@@ -223,7 +223,7 @@ void WinImportFromAddressBook::RadioButton1_Action(int)
 
 void WinImportFromAddressBook::PushButton1_Action()
 {
-    const QString path = prompter().openFileName(tr("Choose the address book (a vCard file)"), QDir::homePath(),
+    const QString path = prompter().openFileName(L("Choose the address book (a vCard file)"), QDir::homePath(),
                                                  QStringLiteral("vCard (*.vcf *.vcard);;*"), this);
     if (path.isEmpty())
         return; // stays on the type page
@@ -234,7 +234,7 @@ void WinImportFromAddressBook::PushButton1_Action()
     if (ImportFileWindows::refuseProblems(book.problems))
         return;
     if (book.Contacts.isEmpty()) {
-        prompter().msgBox(tr("This file holds no contacts (no vCard cards)."));
+        prompter().msgBox(L("This file holds no contacts (no vCard cards)."));
         return;
     }
     Book = std::move(book);
@@ -260,7 +260,7 @@ void WinImportFromAddressBook::loadgroups()
                                                           : QString();
     m_loading = true;
     ListBox1->DeleteAllRows();
-    ListBox1->AddRow(tr("All"));
+    ListBox1->AddRow(L("All"));
     int select = -1;
     for (const AddressBookGroup& g : std::as_const(Book.Groups)) {
         const int row = ListBox1->AddRow(g.Name);
@@ -342,7 +342,7 @@ void WinImportFromAddressBook::PushButton5_Action()
 void WinImportFromAddressBook::PushButton3_Action()
 {
     if (SelectedCardIDs.isEmpty()) {
-        prompter().msgBox(tr("No people were selected to import!"), QString(), this);
+        prompter().msgBox(L("No people were selected to import!"), QString(), this);
         return;
     }
     ImportFilePost::Plan plan;
@@ -353,9 +353,9 @@ void WinImportFromAddressBook::PushButton3_Action()
     ImportFilePost::Outcome out;
     if (!ImportFileWindows::writeWithProgress(plan, out))
         return; // said why; the window stays as it was
-    prompter().msgBox(QString::number(out.imported) + QLatin1Char(' ') + tr("Person(s) Imported") +
+    prompter().msgBox(QString::number(out.imported) + QLatin1Char(' ') + L("Person(s) Imported") +
                           QStringLiteral(", ") + QString::number(out.updated) + QLatin1Char(' ') +
-                          tr("Persons(s) Updated"),
+                          L("Persons(s) Updated"),
                       QString(), this);
     if (IsFromCompanySetup)
         CompanySettingsWindows::refreshPeople();
