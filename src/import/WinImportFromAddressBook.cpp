@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace {
 
 QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
@@ -71,8 +73,9 @@ LocalizedStaticText* label(QWidget* parent, const char* name, const QString& tex
     s->setObjectName(QString::fromLatin1(name));
     s->setText(text);
     s->setGeometry(l, t, w, h);
+    // Sizes are of the design's 12-point system font: relative to the application font here.
     QFont f = s->font();
-    f.setPointSize(points);
+    f.setPointSizeF(std::max(6.0, QApplication::font().pointSizeF() + (points - 12)));
     s->setFont(f);
     return s;
 }
