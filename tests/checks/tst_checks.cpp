@@ -765,7 +765,12 @@ private slots:
             if (how == 0)
                 QTest::mouseClick(w->PushButton2(), Qt::LeftButton);
             else if (how == 1)
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            {
+                // the dialog may not have the focus yet when a loaded machine shows it
+                QTest::qWaitForWindowActive(w);
+                QWidget* focused = QApplication::focusWidget();
+                QTest::keyClick(focused ? focused : static_cast<QWidget*>(w), Qt::Key_Escape);
+            }
             else if (how == 2)
                 w->close();
             else
