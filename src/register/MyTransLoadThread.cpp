@@ -386,7 +386,8 @@ void MyTransLoadThread::DoActualAccountLoad()
             const qint64 fy = sqlite3_column_int64(st, 6);
             if (year > 0 && fy != year)
                 continue;
-            TransRecord r;
+            // The record is filled where it is kept: no row is moved or copied on the way.
+            TransRecord& r = attached == 0 ? batch.emplace_back() : severalLines.emplace_back();
             r.id = id;
             r.attachedTo = attached;
             r.accountTo = to;
@@ -407,13 +408,8 @@ void MyTransLoadThread::DoActualAccountLoad()
             r.exchangeRate = sqlite3_column_double(st, 9);
             r.currency = currencyOf(10);
             r.reconciled = sqlite3_column_int64(st, 11) != 0;
-            if (attached == 0) {
-                batch.push_back(std::move(r));
-                if (batch.size() >= BatchRows)
-                    handOver();
-            } else {
-                severalLines.push_back(std::move(r));
-            }
+            if (attached == 0 && batch.size() >= BatchRows)
+                handOver();
         }
         handOver();
     }
