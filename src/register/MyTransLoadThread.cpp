@@ -202,6 +202,10 @@ void MyTransLoadThread::DoActualAccountLoad()
     const qint64 account = MyAccountFrom;
     SQLite::Database& db = Db::conn();
     RegisterRows::RowContext ctx(db, account, MyAccountType, Prefs);
+    // Names are read in one go for a company of ordinary size, so the builder below seldom
+    // needs the connection the read holds.
+    constexpr int NamesAtOnce = 2000;
+    ctx.readAllNames(NamesAtOnce);
     const qint64 year = FiscalYear;
     const qint64 viewedType = MyAccountType;
     const RegisterRows::RowPrefs prefs = Prefs;
@@ -223,11 +227,16 @@ void MyTransLoadThread::DoActualAccountLoad()
     };
 
     // Rows of a single line need nothing but their own record, so a builder thread makes their
-    // cells while the read goes on; the reader hands them over in batches.
+    // cells while the read goes on; the reader hands them over in batches. After the read it
+    // also takes a share of the rows of several lines, with their shapes.
+    struct FeedBatch {
+        std::vector<TransRecord> records;
+        std::vector<RegisterRows::RowShape> shapes; // empty: rows of a single line
+    };
     struct Feed {
         std::mutex mutex;
         std::condition_variable ready;
-        std::deque<std::vector<TransRecord>> batches;
+        std::deque<FeedBatch> batches;
         bool done = false;
     } feed;
     std::exception_ptr builderFailure;
@@ -236,8 +245,9 @@ void MyTransLoadThread::DoActualAccountLoad()
     std::thread builder([&] {
         try {
             RegisterRows::RowContext own(db, account, viewedType, prefs);
+            own.readAllNames(NamesAtOnce);
             while (true) {
-                std::vector<TransRecord> batch;
+                FeedBatch batch;
                 {
                     std::unique_lock<std::mutex> lock(feed.mutex);
                     feed.ready.wait(lock, [&] { return feed.done || !feed.batches.empty(); });
@@ -249,7 +259,7 @@ void MyTransLoadThread::DoActualAccountLoad()
                 if (isCancelled() || abandon.load())
                     return;
                 BuiltBatch b;
-                buildBatch(batch, nullptr, own, b);
+                buildBatch(batch.records, batch.shapes.empty() ? nullptr : batch.shapes.data(), own, b);
                 built.push_back(std::move(b));
             }
             builderLookups = own.lookups();
@@ -326,11 +336,16 @@ void MyTransLoadThread::DoActualAccountLoad()
                 return;
             {
                 std::lock_guard<std::mutex> lock(feed.mutex);
-                feed.batches.push_back(std::move(batch));
+                feed.batches.push_back({std::move(batch), {}});
             }
             feed.ready.notify_one();
             batch = std::vector<TransRecord>();
             batch.reserve(BatchRows);
+            // The builder copies and drops the currency texts of the batch it builds: the next
+            // batch gets texts of its own, so the two threads never count references on one.
+            currencies.clear();
+            lastKey.clear();
+            lastValue.clear();
         };
         // The connection serializes every call, column reads included: the loop holds its
         // lock for one row at a time (the step and that row's columns), so a row costs one
@@ -371,7 +386,8 @@ void MyTransLoadThread::DoActualAccountLoad()
             const qint64 fy = sqlite3_column_int64(st, 6);
             if (year > 0 && fy != year)
                 continue;
-            TransRecord r;
+            // The record is filled where it is kept: no row is moved or copied on the way.
+            TransRecord& r = attached == 0 ? batch.emplace_back() : severalLines.emplace_back();
             r.id = id;
             r.attachedTo = attached;
             r.accountTo = to;
@@ -392,13 +408,8 @@ void MyTransLoadThread::DoActualAccountLoad()
             r.exchangeRate = sqlite3_column_double(st, 9);
             r.currency = currencyOf(10);
             r.reconciled = sqlite3_column_int64(st, 11) != 0;
-            if (attached == 0) {
-                batch.push_back(std::move(r));
-                if (batch.size() >= BatchRows)
-                    handOver();
-            } else {
-                severalLines.push_back(std::move(r));
-            }
+            if (attached == 0 && batch.size() >= BatchRows)
+                handOver();
         }
         handOver();
     }
@@ -463,6 +474,22 @@ void MyTransLoadThread::DoActualAccountLoad()
             }
             shownLines.push_back(std::move(r));
             shapes.push_back(shape);
+        }
+        // The builder has (nearly) caught up with the read by now: it builds the second half
+        // while this thread builds the first.
+        const size_t kept = shownLines.size() - shownLines.size() / 2;
+        if (kept < shownLines.size()) {
+            FeedBatch share;
+            share.records.assign(std::make_move_iterator(shownLines.begin() + std::ptrdiff_t(kept)),
+                                 std::make_move_iterator(shownLines.end()));
+            share.shapes.assign(shapes.begin() + std::ptrdiff_t(kept), shapes.end());
+            shownLines.resize(kept);
+            shapes.resize(kept);
+            {
+                std::lock_guard<std::mutex> lock(feed.mutex);
+                feed.batches.push_back(std::move(share));
+            }
+            feed.ready.notify_one();
         }
         buildBatch(shownLines, shapes.data(), ctx, severalBatch);
     }

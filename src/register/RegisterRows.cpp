@@ -264,6 +264,41 @@ const RowContext::AccountFacts& RowContext::account(qint64 id)
     return m_accounts.insert(id, facts).value();
 }
 
+void RowContext::readAllNames(int limit)
+{
+    const std::string bound = " LIMIT " + std::to_string(limit + 1);
+    {
+        SQLite::Statement q(m_db, "SELECT ID, Name, Type FROM Accounts" + bound);
+        QHash<qint64, AccountFacts> all;
+        while (q.executeStep() && all.size() <= limit) {
+            AccountFacts facts;
+            facts.name = Db::readText(q.getColumn(1));
+            facts.type = q.getColumn(2).getInt64();
+            all.insert(q.getColumn(0).getInt64(), facts);
+        }
+        if (all.size() <= limit) {
+            for (auto it = all.cbegin(); it != all.cend(); ++it) {
+                m_accounts.insert(it.key(), it.value());
+                m_lookups.accounts.insert(it.key(), it->name);
+            }
+        }
+    }
+    {
+        SQLite::Statement q(m_db, "SELECT ID, FirstName, LastName, Company FROM People" + bound);
+        QHash<qint64, QString> all;
+        while (q.executeStep() && all.size() <= limit)
+            all.insert(q.getColumn(0).getInt64(),
+                       PayeeInfo::GetNameFrom(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)),
+                                              Db::readText(q.getColumn(3))));
+        if (all.size() <= limit) {
+            for (auto it = all.cbegin(); it != all.cend(); ++it) {
+                m_people.insert(it.key(), it.value());
+                m_lookups.people.insert(it.key(), it.value());
+            }
+        }
+    }
+}
+
 QString RowContext::accountName(qint64 id) { return account(id).name; }
 qint64 RowContext::accountType(qint64 id) { return account(id).type; }
 

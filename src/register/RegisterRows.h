@@ -180,6 +180,10 @@ public:
     QString personName(qint64 id);
     QString currencyText(const QString& id);
     double converted(double amount, double rate, const QString& currency) const;
+    // Reads the names and types of every account and person at once, in two statements,
+    // when the company has at most `limit` of each (a table above it stays read one ID at a
+    // time): a large load then asks no statement per ID.
+    void readAllNames(int limit);
     // Every name and text the rows compacted so far refer to.
     const RowLookups& lookups() const { return m_lookups; }
 

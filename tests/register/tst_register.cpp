@@ -116,6 +116,39 @@ private slots:
 
     // ---- rows -----------------------------------------------------------------------------
 
+    // Names read for a whole company at once match those read one ID at a time, and a
+    // company above the limit still gets every name (one ID at a time).
+    void namesReadAtOnce_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("company within the limit") << 1000;
+        QTest::newRow("company above the limit") << 1;
+    }
+    void namesReadAtOnce()
+    {
+        QFETCH(int, limit);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 card = addAccount(QStringLiteral("Card"), 2);
+        const qint64 ann = addPerson(QStringLiteral("Ann"), QStringLiteral("Lee"));
+        const qint64 bob = addPerson(QStringLiteral("Bob"));
+        const RegisterRows::RowPrefs prefs;
+        RegisterRows::RowContext each(Db::conn(), bank, 0, prefs);
+        RegisterRows::RowContext atOnce(Db::conn(), bank, 0, prefs);
+        atOnce.readAllNames(limit);
+        for (const qint64 id : {bank, rent, card, qint64(987654)}) {
+            QCOMPARE(atOnce.accountName(id), each.accountName(id));
+            QCOMPARE(atOnce.accountType(id), each.accountType(id));
+        }
+        for (const qint64 id : {ann, bob, qint64(0), qint64(987654)})
+            QCOMPARE(atOnce.personName(id), each.personName(id));
+        QCOMPARE(atOnce.accountName(card), QStringLiteral("Card"));
+        QCOMPARE(atOnce.accountType(card), qint64(2));
+        QVERIFY(!atOnce.personName(ann).isEmpty());
+        QCOMPARE(atOnce.lookups().accounts.value(rent), QStringLiteral("Rent"));
+        QCOMPARE(atOnce.lookups().people.value(bob), each.lookups().people.value(bob));
+    }
+
     void amountPlacement_data()
     {
         QTest::addColumn<int>("type");
