@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace BrackProtocol {
 
@@ -34,6 +35,19 @@ void ReplyFramer::clear()
     m_scan = 0;
     m_seps = 0;
     m_kindStart = m_payloadStart = 0;
+    m_payload.clear();
+    m_decodedTo = 0;
+    m_badText = false;
+}
+
+void ReplyFramer::decodeTo(qsizetype end)
+{
+    if (end <= m_decodedTo)
+        return;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    m_payload += decoder.decode(QByteArrayView(m_buf).sliced(m_decodedTo, end - m_decodedTo));
+    m_badText = m_badText || decoder.hasError();
+    m_decodedTo = end;
 }
 
 ReplyFramer::Error ReplyFramer::feed(const QByteArray& bytes, QVector<Reply>& out)
@@ -55,6 +69,14 @@ ReplyFramer::Error ReplyFramer::feed(const QByteArray& bytes, QVector<Reply>& ou
                 m_scan = 0;
             } else {
                 m_scan = std::max(m_scan, m_buf.size() - (SepLen - 1));
+                if (m_seps == 2) {
+                    // what lies before the scan point is payload; it is decoded up to the last
+                    // character that begins there (a character is never cut in two)
+                    qsizetype end = m_scan;
+                    while (end > m_decodedTo && end < m_buf.size() && (uchar(m_buf.at(end)) & 0xC0) == 0x80)
+                        --end;
+                    decodeTo(end);
+                }
             }
             return result;
         }
@@ -70,17 +92,23 @@ ReplyFramer::Error ReplyFramer::feed(const QByteArray& bytes, QVector<Reply>& ou
             m_payloadStart = at + SepLen;
             m_seps = 2;
             m_scan = m_payloadStart;
+            m_payload.clear();
+            m_decodedTo = m_payloadStart;
+            m_badText = false;
             continue;
         }
         // the third separator: the reply is whole
+        decodeTo(at);
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         Reply reply;
         reply.kind = decoder.decode(QByteArrayView(m_buf).sliced(m_kindStart, kindEnd - m_kindStart));
-        reply.payload = decoder.decode(QByteArrayView(m_buf).sliced(m_payloadStart, at - m_payloadStart));
-        if (decoder.hasError())
+        reply.payload = std::exchange(m_payload, {});
+        if (decoder.hasError() || m_badText)
             result = Error::BadText; // this reply is dropped; the ones after it still count
         else
             out.append(std::move(reply));
+        m_decodedTo = 0;
+        m_badText = false;
         m_buf.remove(0, at + SepLen);
         m_seps = 0;
         m_scan = 0;

@@ -38,10 +38,18 @@ public:
     void clear();
 
 private:
+    // Decodes the payload bytes from m_decodedTo up to `end` (a character boundary).
+    void decodeTo(qsizetype end);
+
     QByteArray m_buf;
     qsizetype m_scan = 0;   // where the search for the next separator goes on
     int m_seps = 0;         // separators of the current reply found so far (0 to 2)
     qsizetype m_kindStart = 0, m_payloadStart = 0;
+    // The current payload is decoded as its bytes arrive, so a long reply costs no single
+    // long pause when it is whole.
+    QString m_payload;
+    qsizetype m_decodedTo = 0;
+    bool m_badText = false;
 };
 
 // The records of a payload marked "<OPENING" n ">" (n = 0, 1, 2, ... without leading zeros),
