@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <cmath>
 #include <utility>
 
@@ -226,6 +227,15 @@ WinImportFromBrackenwell::~WinImportFromBrackenwell()
 {
     if (g_window == this)
         g_window = nullptr;
+    // Freeing the items of a long list takes tens of milliseconds: they leave the lists at once
+    // and a worker of the shared pool frees them.
+    for (alternatelistbox* list : {ListBox1, ListBox2, ListBox21}) {
+        if (list->topLevelItemCount() < 1000)
+            continue;
+        const QSignalBlocker quiet(list);
+        QThreadPool::globalInstance()->start(
+            [items = list->invisibleRootItem()->takeChildren()] { qDeleteAll(items); });
+    }
 }
 
 alternatelistbox* WinImportFromBrackenwell::makeList(QWidget* page, const char* name, const QStringList& headings,
