@@ -517,28 +517,26 @@ bool WinImportFromBrackenwell::DoImport()
     }
     case 2: {
         const qint64 bank = wholeSetting("BRKSYNCdefaultbank");
-        // the rows' item texts are read again on the worker
-        struct Picked {
-            QString text;
-            qint64 account, state;
-        };
-        QVector<Picked> picked;
-        for (int row = 0; row < ListBox21->ListCount(); ++row) {
-            const qint64 st = mark(ListBox21, row);
-            const qint64 account = ListBox21->CellTag(row, 4).toLongLong();
-            if (!checked(ListBox21, row) || !((st == 1 && account >= 1) || st == 2))
-                continue;
-            picked.append({ListBox21->CellTag(row, 2).toString(), account, st});
-        }
+        // The rows are picked and their item texts read on the worker, while the window (and so
+        // every tick and row) stays as it is; here only the items are gathered, in list order.
+        QVector<const QTreeWidgetItem*> shown;
+        shown.reserve(ListBox21->ListCount());
+        for (int row = 0; row < ListBox21->ListCount(); ++row)
+            shown.append(ListBox21->Row(row));
+        const int markCol = markColumn(ListBox21);
         const QDateTime now = Clock::instance().now();
         const QDateTime since = RequestTime.isValid() ? RequestTime : now;
         BrackImport::TransferOutcome out;
-        setEnabled(false); // the rows and ticks stay as they are while the write runs
+        setEnabled(false);
         BrackImport::runOnWorker([&] {
             QVector<BrackImport::TransferRow> rows;
-            rows.reserve(picked.size());
-            for (const Picked& p : picked)
-                rows.append({BrackProtocol::readTransferItem(p.text), p.account, p.state});
+            for (const QTreeWidgetItem* item : shown) {
+                const qint64 st = item->data(markCol, TagRole).toLongLong();
+                const qint64 account = item->data(4, TagRole).toLongLong();
+                if (item->checkState(0) != Qt::Checked || !((st == 1 && account >= 1) || st == 2))
+                    continue;
+                rows.append({BrackProtocol::readTransferItem(item->data(2, TagRole).toString()), account, st});
+            }
             out = BrackImport::writeTransfers(rows, bank, since, now);
         });
         setEnabled(true);
