@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace BrackProtocol {
 
@@ -31,20 +32,40 @@ qsizetype ReplyFramer::MaxBytes = qsizetype(64) * 1024 * 1024;
 void ReplyFramer::clear()
 {
     m_buf.clear();
+    m_dropped = 0;
     m_scan = 0;
     m_seps = 0;
-    m_kindStart = m_payloadStart = 0;
+    m_decodedTo = 0;
+    m_kind.clear();
+    m_payload.clear();
+    m_badText = false;
+}
+
+void ReplyFramer::decodeTo(qsizetype end)
+{
+    if (end <= m_decodedTo)
+        return;
+    const QByteArrayView bytes = QByteArrayView(m_buf).sliced(m_decodedTo, end - m_decodedTo);
+    // A long payload gets room for the longest reply at once: its memory is taken only as it is
+    // filled, and the text is never copied to a larger block as it grows.
+    constexpr qsizetype LongPayload = qsizetype(1) << 20;
+    const qsizetype needed = m_payload.size() + bytes.size();
+    if (needed > m_payload.capacity() && needed > LongPayload)
+        m_payload.reserve(std::max(needed, MaxBytes));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    m_payload += decoder.decode(bytes);
+    m_badText = m_badText || decoder.hasError();
+    m_decodedTo = end;
 }
 
 ReplyFramer::Error ReplyFramer::feed(const QByteArray& bytes, QVector<Reply>& out)
 {
     m_buf.append(bytes);
-    if (m_buf.size() > MaxBytes) {
+    if (buffered() > MaxBytes) {
         clear();
         return Error::TooLarge;
     }
     Error result = Error::None;
-    qsizetype kindEnd = m_payloadStart - SepLen;
     for (;;) {
         const qsizetype at = m_buf.indexOf(Separator, m_scan);
         if (at < 0) {
@@ -55,33 +76,51 @@ ReplyFramer::Error ReplyFramer::feed(const QByteArray& bytes, QVector<Reply>& ou
                 m_scan = 0;
             } else {
                 m_scan = std::max(m_scan, m_buf.size() - (SepLen - 1));
+                if (m_seps == 2) {
+                    // what lies before the scan point is payload; it is decoded up to the last
+                    // character that begins there (a character is never cut in two) and let go
+                    qsizetype end = m_scan;
+                    while (end > m_decodedTo && end < m_buf.size() && (uchar(m_buf.at(end)) & 0xC0) == 0x80)
+                        --end;
+                    decodeTo(end);
+                    m_buf.remove(0, m_decodedTo);
+                    m_dropped += m_decodedTo;
+                    m_scan -= m_decodedTo;
+                    m_decodedTo = 0;
+                }
             }
             return result;
         }
         if (m_seps == 0) {
             m_buf.remove(0, at);
             m_seps = 1;
-            m_kindStart = SepLen;
             m_scan = SepLen;
             continue;
         }
         if (m_seps == 1) {
-            kindEnd = at;
-            m_payloadStart = at + SepLen;
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            m_kind = decoder.decode(QByteArrayView(m_buf).sliced(SepLen, at - SepLen));
+            m_badText = decoder.hasError();
+            m_payload.clear();
             m_seps = 2;
-            m_scan = m_payloadStart;
+            m_scan = m_decodedTo = at + SepLen;
             continue;
         }
         // the third separator: the reply is whole
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        decodeTo(at);
         Reply reply;
-        reply.kind = decoder.decode(QByteArrayView(m_buf).sliced(m_kindStart, kindEnd - m_kindStart));
-        reply.payload = decoder.decode(QByteArrayView(m_buf).sliced(m_payloadStart, at - m_payloadStart));
-        if (decoder.hasError())
+        reply.kind = std::exchange(m_kind, {});
+        reply.payload = std::exchange(m_payload, {});
+        if (reply.payload.capacity() > 2 * reply.payload.size())
+            reply.payload.squeeze(); // the room not filled goes back
+        if (m_badText)
             result = Error::BadText; // this reply is dropped; the ones after it still count
         else
             out.append(std::move(reply));
         m_buf.remove(0, at + SepLen);
+        m_dropped = 0;
+        m_decodedTo = 0;
+        m_badText = false;
         m_seps = 0;
         m_scan = 0;
     }

@@ -34,14 +34,23 @@ public:
     Error feed(const QByteArray& bytes, QVector<Reply>& out);
     // A reply has begun (its first separator arrived) and is not complete yet.
     bool midReply() const { return m_seps > 0; }
-    qsizetype buffered() const { return m_buf.size(); }
+    // The bytes of the current reply taken so far (with any text after it).
+    qsizetype buffered() const { return m_dropped + m_buf.size(); }
     void clear();
 
 private:
-    QByteArray m_buf;
+    // Decodes the payload bytes from m_decodedTo up to `end` (a character boundary).
+    void decodeTo(qsizetype end);
+
+    QByteArray m_buf;       // what is not decoded yet
+    qsizetype m_dropped = 0; // bytes of the current reply decoded and dropped from m_buf
     qsizetype m_scan = 0;   // where the search for the next separator goes on
     int m_seps = 0;         // separators of the current reply found so far (0 to 2)
-    qsizetype m_kindStart = 0, m_payloadStart = 0;
+    qsizetype m_decodedTo = 0;
+    // The current reply is decoded as its bytes arrive, so a long reply costs no single long
+    // pause when it is whole.
+    QString m_kind, m_payload;
+    bool m_badText = false;
 };
 
 // The records of a payload marked "<OPENING" n ">" (n = 0, 1, 2, ... without leading zeros),

@@ -24,7 +24,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <cmath>
+#include <utility>
 
 using localizations::getlocalstring;
 
@@ -61,6 +63,18 @@ QTreeWidgetItem* newRow(const QStringList& cells)
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Unchecked);
     return item;
+}
+
+// Greys a row that must not be imported (and clears its check) and blacks the others; the
+// item may still be outside any list.
+void paintItem(QTreeWidgetItem* item, int markColumn, int columns)
+{
+    const bool locked = item->data(markColumn, TagRole).toLongLong() == -1;
+    const QBrush brush(locked ? QColor(150, 150, 150) : QColor(0, 0, 0));
+    for (int c = 0; c < columns; ++c)
+        item->setForeground(c, brush);
+    if (locked)
+        item->setCheckState(0, Qt::Unchecked);
 }
 
 qint64 wholeSetting(const char* name)
@@ -197,9 +211,9 @@ WinImportFromBrackenwell::WinImportFromBrackenwell(QWidget* parent) : LocalizedW
     setTabOrder(PushButton1, PushButton2);
     PagePanel1->setCurrentIndex(0);
 
-    m_job = new BackgroundJob<QVector<BrackReview::Row>>(this);
+    m_job = new BackgroundJob<BrackListedRows>(this);
     m_job->setPollInterval(50);
-    m_job->onResult = [this](QVector<BrackReview::Row>& rows) { addRows(rows); };
+    m_job->onResult = [this](BrackListedRows& rows) { addRows(rows); };
     m_job->onFinished = [this](BackgroundJobOutcome outcome, const QString&) {
         if (outcome == BackgroundJobOutcome::LoadAgain) {
             ParseMyData(); // a rollback may have taken rows the matching read
@@ -213,6 +227,15 @@ WinImportFromBrackenwell::~WinImportFromBrackenwell()
 {
     if (g_window == this)
         g_window = nullptr;
+    // Freeing the items of a long list takes tens of milliseconds: they leave the lists at once
+    // and a worker of the shared pool frees them.
+    for (alternatelistbox* list : {ListBox1, ListBox2, ListBox21}) {
+        if (list->topLevelItemCount() < 1000)
+            continue;
+        const QSignalBlocker quiet(list);
+        QThreadPool::globalInstance()->start(
+            [items = list->invisibleRootItem()->takeChildren()] { qDeleteAll(items); });
+    }
 }
 
 alternatelistbox* WinImportFromBrackenwell::makeList(QWidget* page, const char* name, const QStringList& headings,
@@ -262,14 +285,9 @@ qint64 WinImportFromBrackenwell::mark(const alternatelistbox* list, int row) con
 
 void WinImportFromBrackenwell::paintRow(alternatelistbox* list, QTreeWidgetItem* item)
 {
-    const bool locked = item->data(markColumn(list), TagRole).toLongLong() == -1;
-    const QBrush brush(locked ? QColor(150, 150, 150) : QColor(0, 0, 0));
     const bool was = m_filling;
     m_filling = true;
-    for (int c = 0; c < list->columnCount(); ++c)
-        item->setForeground(c, brush);
-    if (locked)
-        item->setCheckState(0, Qt::Unchecked);
+    paintItem(item, markColumn(list), list->columnCount());
     m_filling = was;
 }
 
@@ -372,38 +390,63 @@ void WinImportFromBrackenwell::ParseMyData()
     m_target = list;
     m_parsing = true;
     PushButton1->setEnabled(false);
-    // The reply is read and matched on a worker; its rows reach the list in slices.
+    // The reply is read and matched on a worker, which also makes the list items (outside any
+    // list); the window only lists them, in slices.
     const qint64 mode = MyImportMode, type = MyDataType;
     const QString payload = MyDataHere;
-    m_job->start([mode, type, payload](JobRun<QVector<BrackReview::Row>>& run) {
+    const int markCol = markColumn(list), columns = list->columnCount();
+    const bool amountRight = list == ListBox21;
+    m_job->start([mode, type, payload, markCol, columns, amountRight](JobRun<BrackListedRows>& run) {
         BrackLookups::Cache cache;
         cache.load();
         BrackReview::buildRows(
             mode, type, payload, cache, [&run] { return run.cancelled(); },
-            [&run](QVector<BrackReview::Row>&& rows) { run.post(std::move(rows)); });
+            [&](QVector<BrackReview::Row>&& rows) {
+                BrackListedRows listed;
+                listed.items.reserve(rows.size());
+                for (const BrackReview::Row& r : rows) {
+                    QTreeWidgetItem* item = newRow(r.cells);
+                    listed.items.append(item);
+                    for (auto it = r.tags.cbegin(); it != r.tags.cend(); ++it)
+                        item->setData(it.key(), TagRole, it.value());
+                    if (amountRight)
+                        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+                    if (r.paneMode >= 0)
+                        listed.paneMode = r.paneMode;
+                    paintItem(item, markCol, columns);
+                }
+                rows = {}; // the row records are freed here, not on the window's thread
+                run.post(std::move(listed));
+            });
     });
 }
 
-void WinImportFromBrackenwell::addRows(QVector<BrackReview::Row>& rows)
+BrackListedRows::BrackListedRows(BrackListedRows&& other) noexcept
+    : items(std::exchange(other.items, {})), paneMode(other.paneMode)
+{
+}
+
+BrackListedRows& BrackListedRows::operator=(BrackListedRows&& other) noexcept
+{
+    if (this != &other) {
+        qDeleteAll(items);
+        items = std::exchange(other.items, {});
+        paneMode = other.paneMode;
+    }
+    return *this;
+}
+
+BrackListedRows::~BrackListedRows() { qDeleteAll(items); }
+
+void WinImportFromBrackenwell::addRows(BrackListedRows& rows)
 {
     alternatelistbox* list = m_target;
     if (!list)
-        return;
-    QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
-    for (BrackReview::Row& r : rows) {
-        QTreeWidgetItem* item = newRow(r.cells);
-        for (auto it = r.tags.cbegin(); it != r.tags.cend(); ++it)
-            item->setData(it.key(), TagRole, it.value());
-        if (list == ListBox21)
-            item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-        if (r.paneMode >= 0)
-            SetSecondPaneCheckBoxMode(r.paneMode);
-        paintRow(list, item); // before the list holds it: no repaint per cell
-        items.append(item);
-    }
+        return; // the items go with the batch
+    if (rows.paneMode >= 0)
+        SetSecondPaneCheckBoxMode(rows.paneMode);
     m_filling = true;
-    list->addTopLevelItems(items);
+    list->addTopLevelItems(std::exchange(rows.items, {}));
     m_filling = false;
 }
 
@@ -474,28 +517,26 @@ bool WinImportFromBrackenwell::DoImport()
     }
     case 2: {
         const qint64 bank = wholeSetting("BRKSYNCdefaultbank");
-        // the rows' item texts are read again on the worker
-        struct Picked {
-            QString text;
-            qint64 account, state;
-        };
-        QVector<Picked> picked;
-        for (int row = 0; row < ListBox21->ListCount(); ++row) {
-            const qint64 st = mark(ListBox21, row);
-            const qint64 account = ListBox21->CellTag(row, 4).toLongLong();
-            if (!checked(ListBox21, row) || !((st == 1 && account >= 1) || st == 2))
-                continue;
-            picked.append({ListBox21->CellTag(row, 2).toString(), account, st});
-        }
+        // The rows are picked and their item texts read on the worker, while the window (and so
+        // every tick and row) stays as it is; here only the items are gathered, in list order.
+        QVector<const QTreeWidgetItem*> shown;
+        shown.reserve(ListBox21->ListCount());
+        for (int row = 0; row < ListBox21->ListCount(); ++row)
+            shown.append(ListBox21->Row(row));
+        const int markCol = markColumn(ListBox21);
         const QDateTime now = Clock::instance().now();
         const QDateTime since = RequestTime.isValid() ? RequestTime : now;
         BrackImport::TransferOutcome out;
-        setEnabled(false); // the rows and ticks stay as they are while the write runs
+        setEnabled(false);
         BrackImport::runOnWorker([&] {
             QVector<BrackImport::TransferRow> rows;
-            rows.reserve(picked.size());
-            for (const Picked& p : picked)
-                rows.append({BrackProtocol::readTransferItem(p.text), p.account, p.state});
+            for (const QTreeWidgetItem* item : shown) {
+                const qint64 st = item->data(markCol, TagRole).toLongLong();
+                const qint64 account = item->data(4, TagRole).toLongLong();
+                if (item->checkState(0) != Qt::Checked || !((st == 1 && account >= 1) || st == 2))
+                    continue;
+                rows.append({BrackProtocol::readTransferItem(item->data(2, TagRole).toString()), account, st});
+            }
             out = BrackImport::writeTransfers(rows, bank, since, now);
         });
         setEnabled(true);

@@ -14,6 +14,19 @@ class QPushButton;
 class QStackedWidget;
 class QTreeWidgetItem;
 
+// Review rows made into list items on the worker, ready to be listed as they are.
+struct BrackListedRows {
+    QList<QTreeWidgetItem*> items; // owned until the list takes them
+    qint64 paneMode = -1;          // the check-box mode of the last row that sets one (-1: none)
+
+    BrackListedRows() = default;
+    BrackListedRows(BrackListedRows&& other) noexcept;
+    BrackListedRows& operator=(BrackListedRows&& other) noexcept;
+    BrackListedRows(const BrackListedRows&) = delete;
+    BrackListedRows& operator=(const BrackListedRows&) = delete;
+    ~BrackListedRows();
+};
+
 // The review window of what Brackenwell sent: debt/credit types (page 0), clients, contacts
 // and employees (page 1), debts and payments (page 2). The syncer sets the hand-over
 // properties, calls ParseMyData and shows it; OK writes the checked rows of the page shown.
@@ -81,10 +94,10 @@ private:
     alternatelistbox* makeList(QWidget* page, const char* name, const QStringList& headings,
                                const QList<int>& widths);
     void paintRow(alternatelistbox* list, QTreeWidgetItem* item);
-    void addRows(QVector<BrackReview::Row>& rows);
+    void addRows(BrackListedRows& rows);
     void parsingFinished();
     bool m_filling = false;
     bool m_parsing = false;
     alternatelistbox* m_target = nullptr;
-    BackgroundJob<QVector<BrackReview::Row>>* m_job = nullptr;
+    BackgroundJob<BrackListedRows>* m_job = nullptr;
 };

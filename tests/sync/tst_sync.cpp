@@ -152,6 +152,20 @@ private slots:
         QTest::newRow("multi-byte text split between reads")
             << QList<QByteArray>{QByteArray("<BRKDO>K<BRKDO>\xC3"), QByteArray("\xA9<BRKDO>")}
             << QStringList{QString::fromUtf8("K=\xC3\xA9")} << false;
+        {
+            // a long reply read in odd slices: characters of two, three and four bytes and the
+            // separator itself are cut between reads; the reply after it still counts
+            QByteArray payload;
+            while (payload.size() < 3 * 1024 * 1024 / 2)
+                payload += "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80<BRKD";
+            const QByteArray all = reply("02-DEBTS", payload) + reply("L", "\xC3\xA9");
+            QList<QByteArray> slices;
+            for (qsizetype at = 0; at < all.size(); at += 4093)
+                slices.append(all.mid(at, 4093));
+            QTest::newRow("long reply in slices")
+                << slices << QStringList{"02-DEBTS=" + QString::fromUtf8(payload), QString::fromUtf8("L=\xC3\xA9")}
+                << false;
+        }
     }
     void framing()
     {
@@ -181,6 +195,26 @@ private slots:
         QCOMPARE(f.feed("<BRKDO>K<BRKDO>" + QByteArray(200, 'a'), out), ReplyFramer::Error::TooLarge);
         QVERIFY(out.isEmpty());
         QVERIFY(!f.midReply());
+
+        // the limit counts what a reply already read and decoded
+        ReplyFramer::MaxBytes = 100;
+        out.clear();
+        QCOMPARE(f.feed("<BRKDO>K<BRKDO>" + QByteArray(60, 'a'), out), ReplyFramer::Error::None);
+        QCOMPARE(f.feed(QByteArray(60, 'a'), out), ReplyFramer::Error::TooLarge);
+        QVERIFY(!f.midReply());
+
+        // bad text early in a long reply read in slices drops that reply only
+        ReplyFramer::MaxBytes = qsizetype(64) * 1024 * 1024;
+        const QByteArray all = reply("K", "\xFF" + QByteArray(2 * 1024 * 1024, 'a')) + reply("L", "ok");
+        ReplyFramer::Error last = ReplyFramer::Error::None;
+        for (qsizetype at = 0; at < all.size(); at += 65536) {
+            const ReplyFramer::Error e = f.feed(all.mid(at, 65536), out);
+            if (e != ReplyFramer::Error::None)
+                last = e;
+        }
+        QCOMPARE(last, ReplyFramer::Error::BadText);
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out[0].kind, QStringLiteral("L"));
     }
 
     // ---- payload readers ---------------------------------------------------------------------
