@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 using namespace RegisterColumns;
 
@@ -322,6 +323,15 @@ void LBTransactionViewer::StopWork()
         MBalThr->cancel();
         MBalThr->wait();
     }
+    // A load cut short still has its account's balance computed, on the file it was for.
+    startRecalcAfterLoad();
+}
+
+void LBTransactionViewer::startRecalcAfterLoad()
+{
+    const qint64 account = std::exchange(m_recalcAfterLoad, 0);
+    if (account > 0 && Db::isOpen() && App().OrdersDBPath == m_recalcFile)
+        Globals::UpdateAccountBalances(account, -1, true);
 }
 
 void LBTransactionViewer::stopBalanceTimer()
@@ -376,8 +386,15 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
     // An account opened in the register gets its cached balance computed again from its rows,
     // so the sidebar shows the figure the register shows (a cache older than the rows, left by
     // an older version or a crash, is replaced once the account is looked at).
-    if (accountID > 0 && accountID != MyAccountFrom)
-        Globals::UpdateAccountBalances(accountID, -1, true);
+    // It starts once this load has filed its rows: both read the one connection. A load
+    // replaced before that hands its account's recalculation on now.
+    if (accountID != MyAccountFrom) {
+        startRecalcAfterLoad();
+        if (accountID > 0) {
+            m_recalcAfterLoad = accountID;
+            m_recalcFile = App().OrdersDBPath;
+        }
+    }
     MyAccountFrom = accountID;
 
     mythr->mylbfor = this;
@@ -436,7 +453,11 @@ void LBTransactionViewer::finishLoad(MyTransLoadThread* thread)
     if (m_showEntryRowOnLoad)
         showEntryRow();
     viewport()->update();
+    const qint64 recalc = std::exchange(m_recalcAfterLoad, 0);
+    const bool sameFile = App().OrdersDBPath == m_recalcFile;
     emit rowsLoaded();
+    if (recalc > 0 && sameFile && Db::isOpen())
+        Globals::UpdateAccountBalances(recalc, -1, true);
 }
 
 void LBTransactionViewer::showEntryRow()

@@ -208,6 +208,10 @@ private:
     QPointer<QTimer> MyFixerTimerHere;
     quint64 m_generation = 0;
     quint64 m_balanceGeneration = 0;
+    // The account whose cached balance is computed again once its load has filed the rows
+    // (both read the one connection: the rows come first), and the file it belongs to.
+    qint64 m_recalcAfterLoad = 0;
+    QString m_recalcFile;
     // The recalculation of a large register being copied slice by slice.
     struct BalanceGather {
         std::vector<THRLoadBalancesForListbox::CellInput> cells;
@@ -231,4 +235,5 @@ private:
     void stopBalanceTimer();
     void retireBalanceWorker();
     void stopBalanceWork();
+    void startRecalcAfterLoad();
 };

@@ -1394,6 +1394,28 @@ private slots:
         QVERIFY(Globals::AccountBalanceUpdatedID().contains(bank)); // the sidebar repaints it
     }
 
+    // The computation waits for the rows of the load; a load replaced before that, or cut
+    // short by closing the register, still has its account computed again.
+    void replacedOrStoppedLoadStillRefreshesItsCache()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 cash = addAccount(QStringLiteral("Cash"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        addTx(bank, rent, 10, day(2024, 1, 1));
+        addTx(cash, rent, 7, day(2024, 1, 1));
+        Db::conn().exec("UPDATE Accounts SET CurrentBalance = 999");
+        list->SetupForAccount(bank);
+        list->LoadAccount(bank, true, false);
+        list->SetupForAccount(rent);
+        load(rent);
+        list->LoadAccount(cash, true, false);
+        list->StopWork();
+        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), -10.0);
+        QCOMPARE(Fixture::accountColumn(rent, "CurrentBalance").toDouble(), 17.0);
+        QCOMPARE(Fixture::accountColumn(cash, "CurrentBalance").toDouble(), -7.0);
+    }
+
     // The save marks the cached balances of the accounts the row names, before and after,
     // inside its own group: with the recalculation held back the file keeps no old figure.
     void saveMarksBalancesOfTheRow()
