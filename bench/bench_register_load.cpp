@@ -7,6 +7,7 @@
 //   bench_register_load [--busy N] COMPANY_FILE   (N: default the number of cores, 0 for none;
 //                                                  works on a copy, the file is not changed)
 #include "BenchSupport.h"
+#include "model/Globals.h"
 #include "platform/Db.h"
 #include "prefs/ModPrefs.h"
 #include "register/LBTransactionViewer.h"
@@ -79,6 +80,9 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         std::vector<double> plain, ready, shown, balances, stalls, readSort;
         for (int run = 0; run < 5; ++run) {
+            // After its first load the register recomputes the account's cached balance in the
+            // background; that afterwork is let finish so it does not land in the next run.
+            Globals::WaitForBalanceThreads(-1);
             plain.push_back(plainSelect(account));
 
             Bench::StallProbe probe(10);
