@@ -251,12 +251,7 @@ void WinNewBill::PopCurrency_Change()
     const int index = PopCurrency->currentIndex();
     if (index < 0)
         return;
-    const qint64 spot = ModCurrency::findcurrencyspot(PopCurrency->itemData(index).toString());
-    const ModCurrency::CurrencyTable table = ModCurrency::currencies();
-    if (spot < 0 || spot >= table.size() || table.at(spot).size() < 4)
-        return;
-    const double rate = ModDataDoers::FRMtodoublefromstdbl(table.at(spot).at(3));
-    EDexchangerate->setText(ModDataDoers::FRMmoney(rate, true));
+    EDexchangerate->setText(ModDataDoers::FRMmoney(ModCurrency::grabexchangerate(PopCurrency->itemData(index).toString()), true));
 }
 
 void WinNewBill::CreateSemiBlank()

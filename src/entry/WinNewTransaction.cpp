@@ -464,12 +464,7 @@ void WinNewTransaction::PopCurrency_Change()
     const int index = PopCurrency->ListIndex();
     if (index < 0)
         return;
-    const qint64 spot = ModCurrency::findcurrencyspot(PopCurrency->RowTag(index).toString());
-    const ModCurrency::CurrencyTable table = ModCurrency::currencies();
-    if (spot < 0 || spot >= table.size() || table.at(spot).size() < 4)
-        return;
-    const double rate = ModDataDoers::FRMtodoublefromstdbl(table.at(spot).at(3));
-    EDexchangerate->setText(ModDataDoers::FRMmoney(rate, true));
+    EDexchangerate->setText(ModDataDoers::FRMmoney(ModCurrency::grabexchangerate(PopCurrency->RowTag(index).toString()), true));
 }
 
 bool WinNewTransaction::ImageWell1_MouseDown(qint64, qint64)
