@@ -74,12 +74,14 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     // This machine's speed drifts from one second to the next, so the plain query and the
-    // load run by turns, five times each, and every figure is the median of its runs.
+    // load run by turns, seven times each, and every figure is the median of its runs. The
+    // ratio of the load to the query is taken within each run (the query, then the load at
+    // once after it), and its median is the figure.
     auto measure = [&](const std::string& prefix, qint64 account, bool full) {
         list.SetupForAccount(account);
         QCoreApplication::processEvents();
-        std::vector<double> plain, ready, shown, balances, stalls, readSort;
-        for (int run = 0; run < 5; ++run) {
+        std::vector<double> plain, ready, shown, balances, stalls, readSort, ratios;
+        for (int run = 0; run < 7; ++run) {
             // After its first load the register recomputes the account's cached balance in the
             // background; that afterwork is let finish so it does not land in the next run.
             Globals::WaitForBalanceThreads(-1);
@@ -108,6 +110,8 @@ int main(int argc, char** argv)
             shown.push_back(shownMs);
             balances.push_back(balancesMs);
             readSort.push_back(double(list.loader()->lastReadMs));
+            if (plain.back() > 0)
+                ratios.push_back(ready.back() / plain.back());
         }
         auto name = [&](const char* figureName) { return prefix + figureName; };
         const double selectMs = Bench::median(plain);
@@ -121,7 +125,7 @@ int main(int argc, char** argv)
         figure(name("max_stall_ms").c_str(), *std::max_element(stalls.begin(), stalls.end()), "ms");
         if (!full)
             return;
-        figure(name("ready_vs_select").c_str(), selectMs > 0 ? readyMs / selectMs : 0, "x");
+        figure(name("ready_vs_select").c_str(), ratios.empty() ? 0 : Bench::median(ratios), "x");
         figure(name("shown_after_ready_ms").c_str(), shownMs - readyMs, "ms");
         figure(name("balances_after_shown_ms").c_str(), balancesMs - shownMs, "ms");
         figure(name("loader_read_sort_ms").c_str(), Bench::median(readSort), "ms");

@@ -3,12 +3,14 @@
 #include "app/CompanyFile.h"
 #include "model/ModDataDoers.h"
 #include "platform/Db.h"
+#include "platform/Memory.h"
 #include "platform/MethodTrail.h"
 
 #include <QPrinter>
 
 QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
 {
+    Memory::setUpAllocator();
     setApplicationName(QStringLiteral("Quillmark"));
     setOrganizationName(QStringLiteral("Quillmark"));
     setApplicationVersion(QStringLiteral("4.1.1"));

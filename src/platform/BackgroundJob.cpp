@@ -126,6 +126,18 @@ void BackgroundJobCore::launch(std::shared_ptr<JobContext> run, std::function<vo
     m_poll.start();
 }
 
+void BackgroundJobCore::afterWaitingEvents(QObject* context, std::function<void()> next)
+{
+    auto* timer = new QTimer(context);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, next = std::move(next)] {
+        timer->deleteLater();
+        next();
+    });
+    timer->start();
+}
+
 void BackgroundJobCore::deliver()
 {
     if (m_delivering)
@@ -148,7 +160,7 @@ void BackgroundJobCore::deliver()
     if (more) {
         if (!m_sliceQueued) {
             m_sliceQueued = true;
-            QTimer::singleShot(0, this, [this] {
+            afterWaitingEvents(this, [this] {
                 m_sliceQueued = false;
                 deliver();
             });

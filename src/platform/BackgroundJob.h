@@ -61,6 +61,10 @@ class BackgroundJobCore : public QObject {
 public:
     // UI-thread work per turn of the event loop when results are handed over.
     static int SliceMs;
+    // Runs `next` (the next slice of such work) on `context`'s thread once the events waiting
+    // by then have been handled: a zero timer, not a posted call, so input, painting and due
+    // timers always get a turn between two slices. Nothing runs when `context` is gone.
+    static void afterWaitingEvents(QObject* context, std::function<void()> next);
 
     explicit BackgroundJobCore(QObject* parent = nullptr);
     ~BackgroundJobCore() override;

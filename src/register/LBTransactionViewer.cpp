@@ -13,6 +13,7 @@
 #include "model/TransactionInfo.h"
 #include "model/TransactionWriter.h"
 #include "model/localizations.h"
+#include "platform/BackgroundJob.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
@@ -656,7 +657,7 @@ void LBTransactionViewer::gatherBalanceSlice(quint64 generation)
         cells.push_back(std::move(c));
     }
     if (int(cells.size()) < count) {
-        QTimer::singleShot(0, this, [this, generation] { gatherBalanceSlice(generation); });
+        BackgroundJobCore::afterWaitingEvents(this, [this, generation] { gatherBalanceSlice(generation); });
         return;
     }
     stopBalanceWork();

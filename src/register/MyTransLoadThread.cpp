@@ -237,6 +237,9 @@ void MyTransLoadThread::DoActualAccountLoad()
         std::mutex mutex;
         std::condition_variable ready;
         std::deque<FeedBatch> batches;
+        // Emptied record lists the builder hands back, so the reader fills the same memory
+        // again instead of taking new memory for every batch.
+        std::vector<std::vector<TransRecord>> spare;
         bool done = false;
     } feed;
     std::exception_ptr builderFailure;
@@ -261,6 +264,11 @@ void MyTransLoadThread::DoActualAccountLoad()
                 BuiltBatch b;
                 buildBatch(batch.records, batch.shapes.empty() ? nullptr : batch.shapes.data(), own, b);
                 built.push_back(std::move(b));
+                if (batch.shapes.empty()) {
+                    batch.records.clear();
+                    std::lock_guard<std::mutex> lock(feed.mutex);
+                    feed.spare.push_back(std::move(batch.records));
+                }
             }
             builderLookups = own.lookups();
         } catch (...) {
@@ -287,7 +295,7 @@ void MyTransLoadThread::DoActualAccountLoad()
         }
     } finishOnExit{abandon, finishBuilder};
 
-    // One unsorted pass over the account's rows (every fiscal year, so the first lines of
+    // One pass over the account's rows in ID order (every fiscal year, so the first lines of
     // further lines can be recognised). The further lines among them are all a first line's
     // total needs: a further line that does not touch the account adds nothing to it.
     // Sorting happens below, so the shared connection is never held for a sort.
@@ -295,20 +303,64 @@ void MyTransLoadThread::DoActualAccountLoad()
     BuiltBatch severalBatch;               // their rows, once built
     std::vector<SplitLine> lines;          // the account's further lines, every fiscal year
     std::vector<qint64> touching; // IDs of every row of the account, any fiscal year
+    qint64 idsMs = 0;
     {
-        // The raw statement: the loop reads a quarter of a million rows, so columns are read
-        // without the wrapper's per-column objects. Failures still surface as SQLite::Exception.
+        // The raw statements: the loop reads a hundred thousand rows or more, so columns are
+        // read without the wrapper's per-column objects. Failures still surface as
+        // SQLite::Exception.
         sqlite3* handle = db.getHandle();
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(handle,
-                                    "SELECT ID, TransactionAttachedTo, AccountTo, AccountFrom, Payee, CheckNumber, "
-                                    "FiscalYear, DateCreated, Amount, ExchangeRate, Currency, Reconciled "
-                                    "FROM Transactions WHERE AccountTo = ?1 OR AccountFrom = ?1",
-                                    -1, &st, nullptr);
-        if (rc != SQLITE_OK)
-            throw SQLite::Exception(handle, rc);
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
-        sqlite3_bind_int64(st, 1, account);
+        auto prepare = [&](const char* sql) {
+            sqlite3_stmt* st = nullptr;
+            const int rc = sqlite3_prepare_v2(handle, sql, -1, &st, nullptr);
+            if (rc != SQLITE_OK)
+                throw SQLite::Exception(handle, rc);
+            return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(st, sqlite3_finalize);
+        };
+        // The connection serializes every call, column reads included: the loops hold its
+        // lock for one row at a time (the step and that row's columns), so a row costs one
+        // lock instead of thirteen and other threads still get the connection between rows.
+        struct HeldForRow {
+            sqlite3_mutex* mutex;
+            explicit HeldForRow(sqlite3_mutex* m) : mutex(m) { sqlite3_mutex_enter(mutex); }
+            ~HeldForRow() { sqlite3_mutex_leave(mutex); }
+        };
+        sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
+
+        // First the IDs of the account's rows, from the two account indexes alone. Read
+        // through "AccountTo = ? OR AccountFrom = ?", SQLite walks the table once per index,
+        // each time in ID order, and looks every row up from the top of the table; asked for
+        // by sorted ID the rows come in one walk, each page read once. (Asking for them in one
+        // statement, "ID IN (... UNION ...)", would collect every ID in its first step and
+        // hold the connection that long.)
+        int n = 0;
+        for (const char* sql : {"SELECT ID FROM Transactions WHERE AccountTo = ?1",
+                                "SELECT ID FROM Transactions WHERE AccountFrom = ?1"}) {
+            const auto ids = prepare(sql);
+            sqlite3_bind_int64(ids.get(), 1, account);
+            while (true) {
+                const HeldForRow held(connectionLock);
+                const int rc = sqlite3_step(ids.get());
+                if (rc == SQLITE_DONE)
+                    break;
+                if (rc != SQLITE_ROW)
+                    throw SQLite::Exception(handle, rc);
+                if ((++n & 16383) == 0 && isCancelled())
+                    return;
+                touching.push_back(sqlite3_column_int64(ids.get(), 0));
+            }
+        }
+        std::sort(touching.begin(), touching.end());
+        touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+        if (isCancelled())
+            return;
+
+        // Then the rows, a few thousand IDs at a time (bound as one JSON array). A row changed
+        // in between to another account is passed over; the register loads again after any
+        // save anyway.
+        const auto rowsById = prepare("SELECT ID, TransactionAttachedTo, AccountTo, AccountFrom, Payee, CheckNumber, "
+                                      "FiscalYear, DateCreated, Amount, ExchangeRate, Currency, Reconciled "
+                                      "FROM Transactions WHERE ID IN (SELECT value FROM json_each(?1))");
+        sqlite3_stmt* st = rowsById.get();
         QHash<QByteArray, QString> currencies;
         QByteArray lastKey;
         QString lastValue;
@@ -328,7 +380,9 @@ void MyTransLoadThread::DoActualAccountLoad()
             lastValue = it.value();
             return lastValue;
         };
-        constexpr size_t BatchRows = 1024;
+        // A batch stays below the size the allocator serves straight from the system (see
+        // Memory::setUpAllocator), so the batches' memory is reused from one to the next.
+        constexpr size_t BatchRows = 512;
         std::vector<TransRecord> batch;
         batch.reserve(BatchRows);
         auto handOver = [&] {
@@ -340,6 +394,13 @@ void MyTransLoadThread::DoActualAccountLoad()
             }
             feed.ready.notify_one();
             batch = std::vector<TransRecord>();
+            {
+                std::lock_guard<std::mutex> lock(feed.mutex);
+                if (!feed.spare.empty()) {
+                    batch = std::move(feed.spare.back());
+                    feed.spare.pop_back();
+                }
+            }
             batch.reserve(BatchRows);
             // The builder copies and drops the currency texts of the batch it builds: the next
             // batch gets texts of its own, so the two threads never count references on one.
@@ -347,69 +408,81 @@ void MyTransLoadThread::DoActualAccountLoad()
             lastKey.clear();
             lastValue.clear();
         };
-        // The connection serializes every call, column reads included: the loop holds its
-        // lock for one row at a time (the step and that row's columns), so a row costs one
-        // lock instead of thirteen and other threads still get the connection between rows.
-        struct HeldForRow {
-            sqlite3_mutex* mutex;
-            explicit HeldForRow(sqlite3_mutex* m) : mutex(m) { sqlite3_mutex_enter(mutex); }
-            ~HeldForRow() { sqlite3_mutex_leave(mutex); }
-        };
-        sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
-        int n = 0;
-        while (true) {
-            const HeldForRow held(connectionLock);
-            rc = sqlite3_step(st);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW)
-                throw SQLite::Exception(handle, rc);
-            if ((++n & 4095) == 0 && isCancelled())
+        idsMs = clock.elapsed();
+        constexpr size_t IdsAtOnce = 4096;
+        QByteArray idList;
+        for (size_t first = 0; first < touching.size(); first += IdsAtOnce) {
+            sqlite3_reset(st);
+            idList = "[";
+            const size_t last = std::min(touching.size(), first + IdsAtOnce);
+            for (size_t i = first; i < last; ++i) {
+                if (i > first)
+                    idList += ',';
+                idList += QByteArray::number(touching[i]);
+            }
+            idList += ']';
+            sqlite3_bind_text(st, 1, idList.constData(), int(idList.size()), SQLITE_STATIC);
+            if (isCancelled())
                 return;
-            const qint64 attached = sqlite3_column_int64(st, 1);
-            const qint64 to = sqlite3_column_int64(st, 2);
-            const qint64 from = sqlite3_column_int64(st, 3);
-            if (attached > 0) {
-                SplitLine line;
-                line.attachedTo = attached;
-                line.accountTo = to;
-                line.accountFrom = from;
-                line.amount = sqlite3_column_double(st, 8);
-                if (ctx.useCurrencies) {
-                    line.exchangeRate = sqlite3_column_double(st, 9);
-                    line.currency = currencyOf(10);
+            while (true) {
+                const HeldForRow held(connectionLock);
+                const int rc = sqlite3_step(st);
+                if (rc == SQLITE_DONE)
+                    break;
+                if (rc != SQLITE_ROW)
+                    throw SQLite::Exception(handle, rc);
+                if ((++n & 4095) == 0 && isCancelled())
+                    return;
+                const qint64 attached = sqlite3_column_int64(st, 1);
+                const qint64 to = sqlite3_column_int64(st, 2);
+                const qint64 from = sqlite3_column_int64(st, 3);
+                if (to != account && from != account)
+                    continue;
+                if (attached > 0) {
+                    SplitLine line;
+                    line.attachedTo = attached;
+                    line.accountTo = to;
+                    line.accountFrom = from;
+                    line.amount = sqlite3_column_double(st, 8);
+                    if (ctx.useCurrencies) {
+                        line.exchangeRate = sqlite3_column_double(st, 9);
+                        line.currency = currencyOf(10);
+                    }
+                    lines.push_back(std::move(line));
                 }
-                lines.push_back(std::move(line));
-            }
-            const qint64 id = sqlite3_column_int64(st, 0);
-            touching.push_back(id);
-            const qint64 fy = sqlite3_column_int64(st, 6);
-            if (year > 0 && fy != year)
-                continue;
-            // The record is filled where it is kept: no row is moved or copied on the way.
-            TransRecord& r = attached == 0 ? batch.emplace_back() : severalLines.emplace_back();
-            r.id = id;
-            r.attachedTo = attached;
-            r.accountTo = to;
-            r.accountFrom = from;
-            r.payee = sqlite3_column_int64(st, 4);
-            r.checkNumber = sqlite3_column_int64(st, 5);
-            r.fiscalYear = fy;
-            if (const auto* dt = reinterpret_cast<const char*>(sqlite3_column_text(st, 7))) {
-                // The usual stored form gives its sort key at once; the date itself is made
-                // where the row is built (see buildBatch). Other forms are read in full here.
-                const int size = sqlite3_column_bytes(st, 7);
-                if (!RegisterRows::storedDateKey(dt, size, r.sortKey)) {
-                    r.date = RegisterRows::readStoredDate(dt, size);
-                    r.sortKey = RegisterRows::sortKeyOf(r.date);
+                const qint64 id = sqlite3_column_int64(st, 0);
+                // Every column read costs a turn of the connection's lock: columns the load does not
+                // use are left unread (the fiscal year stays 0 while every year is shown; the rows
+                // are built without it).
+                const qint64 fy = year > 0 ? sqlite3_column_int64(st, 6) : 0;
+                if (year > 0 && fy != year)
+                    continue;
+                // The record is filled where it is kept: no row is moved or copied on the way.
+                TransRecord& r = attached == 0 ? batch.emplace_back() : severalLines.emplace_back();
+                r.id = id;
+                r.attachedTo = attached;
+                r.accountTo = to;
+                r.accountFrom = from;
+                r.payee = sqlite3_column_int64(st, 4);
+                r.checkNumber = sqlite3_column_int64(st, 5);
+                r.fiscalYear = fy;
+                if (const auto* dt = reinterpret_cast<const char*>(sqlite3_column_text(st, 7))) {
+                    // The usual stored form gives its sort key at once; the date itself is made
+                    // where the row is built (see buildBatch). Other forms are read in full here.
+                    const int size = sqlite3_column_bytes(st, 7);
+                    if (!RegisterRows::storedDateKey(dt, size, r.sortKey)) {
+                        r.date = RegisterRows::readStoredDate(dt, size);
+                        r.sortKey = RegisterRows::sortKeyOf(r.date);
+                    }
                 }
+                r.amount = sqlite3_column_double(st, 8);
+                if (ctx.useCurrencies)
+                    r.exchangeRate = sqlite3_column_double(st, 9);
+                r.currency = currencyOf(10);
+                r.reconciled = sqlite3_column_int64(st, 11) != 0;
+                if (attached == 0 && batch.size() >= BatchRows)
+                    handOver();
             }
-            r.amount = sqlite3_column_double(st, 8);
-            r.exchangeRate = sqlite3_column_double(st, 9);
-            r.currency = currencyOf(10);
-            r.reconciled = sqlite3_column_int64(st, 11) != 0;
-            if (attached == 0 && batch.size() >= BatchRows)
-                handOver();
         }
         handOver();
     }
@@ -419,9 +492,6 @@ void MyTransLoadThread::DoActualAccountLoad()
 
     // The rows of transactions of several lines, now that every further line is known. They
     // are built here while the builder finishes the rows of one line.
-    // (The whole-table pass reads in ID order, so the IDs are normally sorted already.)
-    if (!std::is_sorted(touching.begin(), touching.end()))
-        std::sort(touching.begin(), touching.end());
     QHash<qint64, QVector<const SplitLine*>> linesOf;
     for (const TransRecord& r : severalLines) {
         if (r.attachedTo == -2)
@@ -504,13 +574,11 @@ void MyTransLoadThread::DoActualAccountLoad()
 
     // The display order: by date, then ID (newest first reverses both).
     const bool oldestFirst = DisplayOrder == 0;
-    struct Key {
-        qint64 sortKey;
-        qint64 id;
-        quint32 batch;
-        quint32 at;
-    };
-    std::vector<Key> order;
+    // The display order is sorted in the loader's own list, kept from one load to the next:
+    // a fresh list of this size costs more in first touches of its memory than its sort.
+    using Key = OrderKey;
+    std::vector<Key>& order = m_order;
+    order.clear();
     {
         size_t count = 0;
         for (const BuiltBatch& b : built)
@@ -519,26 +587,28 @@ void MyTransLoadThread::DoActualAccountLoad()
     }
     for (size_t k = 0; k < built.size(); ++k)
         for (size_t i = 0; i < built[k].meta.size(); ++i)
-            order.push_back({built[k].meta[i].sortKey, built[k].meta[i].id, quint32(k), quint32(i)});
-    std::sort(order.begin(), order.end(), [oldestFirst](const Key& x, const Key& y) {
+            order.push_back({built[k].meta[i].sortKey, built[k].meta[i].id, built[k].meta[i].balanceValue, quint32(k),
+                             quint32(i)});
+    const auto before = [oldestFirst](const Key& x, const Key& y) {
         if (x.sortKey != y.sortKey)
             return oldestFirst ? x.sortKey < y.sortKey : x.sortKey > y.sortKey;
         return oldestFirst ? x.id < y.id : x.id > y.id;
-    });
+    };
+    // A long list is sorted in two halves at once, then merged.
+    if (order.size() >= 16384) {
+        const auto middle = order.begin() + std::ptrdiff_t(order.size() / 2);
+        std::thread other([&] { std::sort(middle, order.end(), before); });
+        std::sort(order.begin(), middle, before);
+        other.join();
+        std::inplace_merge(order.begin(), middle, order.end(), before);
+    } else {
+        std::sort(order.begin(), order.end(), before);
+    }
     lastReadMs = clock.elapsed();
 
-    // Rows filed in display order, with the current-date line and the balance records decided
-    // on the way.
+    // Every row is filed at once, where it was built, with its place in the display order; the
+    // load timer takes them from here in slices.
     TotalRows.store(qint64(order.size()));
-    const qint64 referenceKey = RegisterRows::sortKeyOf(ReferenceMoment);
-    const QDateTime start = MyAccountStartDate;
-    const qint64 startKey = start.isValid() ? RegisterRows::sortKeyOf(QDateTime(start.date(), QTime(0, 0), Qt::UTC)) : -1;
-    qint64 lastShown = 0;
-    bool seenLater = false;
-    std::vector<ThreadedBalanceRow> balances;
-    balances.reserve(order.size());
-    // The rows go to the hand-over list where they were built, with their display order; the
-    // list's share grows a slice at a time, so the load timer can start on the first ones.
     {
         std::vector<std::pair<quint32, quint32>> displayOrder;
         displayOrder.reserve(order.size());
@@ -554,24 +624,26 @@ void MyTransLoadThread::DoActualAccountLoad()
         m_lookups = std::move(lookups);
         m_builtRows = std::move(rows);
         m_displayOrder = std::move(displayOrder);
-        m_nextShown = m_filedUpTo = 0;
+        m_nextShown = 0;
+        m_filedUpTo = m_displayOrder.size();
         m_builtPublished = true;
-        m_builtComplete = false;
+        m_builtComplete = true;
     }
-    size_t filedUpTo = 0;
-    auto fileUpTo = [&](size_t end) {
-        {
-            QMutexLocker lock(&m_mutex);
-            filedUpTo = end;
-            m_filedUpTo = end;
-            m_builtComplete = end == order.size();
-        }
-        emit rowsFiled();
-    };
-    for (size_t i = 0; i < order.size(); ++i) {
-        const Key& k = order[i];
-        const BuiltMeta& b = built[k.batch].meta[k.at];
-        if (AddedFuturesLineID.load() == -1 && b.sortKey >= 0) {
+    emit rowsFiled();
+    lastBuiltMs = clock.elapsed();
+    readyAtMs.store(clock.msecsSinceReference() + clock.elapsed());
+
+    // Then the current-date line and the balance records, while the rows are taken; the
+    // register asks for both when the run has ended.
+    const qint64 referenceKey = RegisterRows::sortKeyOf(ReferenceMoment);
+    const QDateTime start = MyAccountStartDate;
+    const qint64 startKey = start.isValid() ? RegisterRows::sortKeyOf(QDateTime(start.date(), QTime(0, 0), Qt::UTC)) : -1;
+    qint64 lastShown = 0;
+    bool seenLater = false;
+    std::vector<ThreadedBalanceRow> balances;
+    balances.reserve(order.size());
+    for (const Key& b : order) {
+        if (AddedFuturesLineID.load(std::memory_order_relaxed) == -1 && b.sortKey >= 0) {
             const bool later = b.sortKey > referenceKey;
             const bool earlier = b.sortKey < referenceKey;
             if (oldestFirst) {
@@ -586,31 +658,21 @@ void MyTransLoadThread::DoActualAccountLoad()
         }
         lastShown = b.id;
         if (startKey >= 0 && b.sortKey >= startKey) {
-            ThreadedBalanceRow bal;
+            ThreadedBalanceRow& bal = balances.emplace_back();
             bal.forID = b.id;
             bal.valueToAdd = b.balanceValue;
-            balances.push_back(bal);
-        }
-        if (i + 1 - filedUpTo >= 8192) {
-            if (isCancelled())
-                return;
-            fileUpTo(i + 1);
         }
     }
-    if (isCancelled())
-        return;
     {
         QMutexLocker lock(&m_mutex);
         m_balanceRows = std::move(balances);
     }
-    fileUpTo(order.size());
-    lastBuiltMs = clock.elapsed();
-    readyAtMs.store(clock.msecsSinceReference() + clock.elapsed());
     if (timing)
         std::fprintf(stderr,
-                     "loader: read %lld ms (%zu lines), several lines %lld ms, builder joined %lld ms, sorted %lld ms, "
-                     "filed %lld ms, cpu %.0f ms\n",
-                     readMs, lines.size(), severalMs, joinedMs, lastReadMs, lastBuiltMs, processCpuMs() - cpuStart);
+                     "loader: IDs %lld ms, read %lld ms (%zu lines), several lines %lld ms, builder joined %lld ms, "
+                     "sorted %lld ms, filed %lld ms, balance records %lld ms, cpu %.0f ms\n",
+                     idsMs, readMs, lines.size(), severalMs, joinedMs, lastReadMs, lastBuiltMs, clock.elapsed(),
+                     processCpuMs() - cpuStart);
 }
 
 // ---- the load timer ---------------------------------------------------------------------------------
@@ -624,6 +686,7 @@ ThreadedLoadTimer::ThreadedLoadTimer(LBTransactionViewer* list, MyTransLoadThrea
     setInterval(Interval);
     setSingleShot(false);
     connect(this, &QTimer::timeout, this, &ThreadedLoadTimer::Event_Action);
+
     // Filed rows and the end of the run are taken at once; the tick stays as the fallback.
     if (thread) {
         connect(thread, &MyTransLoadThread::rowsFiled, this, &ThreadedLoadTimer::Event_Action, Qt::QueuedConnection);
@@ -706,7 +769,7 @@ void ThreadedLoadTimer::slice()
     if (moved > 0 && qEnvironmentVariableIsSet("QM_REGISTER_TIMING"))
         std::fprintf(stderr, "slice: %zu rows in %lld ms\n", moved, sliceClock.elapsed());
     if (more) {
-        QTimer::singleShot(0, this, &ThreadedLoadTimer::slice);
+        BackgroundJobCore::afterWaitingEvents(this, [this] { slice(); });
         return;
     }
     m_draining = false;

@@ -119,6 +119,16 @@ private:
     bool m_builtComplete = false;
     std::deque<ThreadedRow> m_pendingAfter;
     std::vector<ThreadedBalanceRow> m_balanceRows;
+    // A row's place in the display order: its sort key and ID, its change to the balance (what
+    // the filing of the rows needs of it) and where it was built.
+    struct OrderKey {
+        qint64 sortKey;
+        qint64 id;
+        double balanceValue;
+        quint32 batch;
+        quint32 at;
+    };
+    std::vector<OrderKey> m_order; // used by the run only
     std::shared_ptr<const RowLookups> m_lookups;
     quint64 m_rollbacksAtStart = 0;
     int m_errorCode = 0;

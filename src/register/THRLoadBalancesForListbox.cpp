@@ -157,7 +157,7 @@ void ThreadedBalanceLoadTimer::writeSlice()
         m_next = MyLB->WriteBalances(m_results, m_next, SliceRows);
     } while (m_next < MyLB->ListCount() && clock.elapsed() < BackgroundJobCore::SliceMs);
     if (m_next < MyLB->ListCount()) {
-        QTimer::singleShot(0, this, &ThreadedBalanceLoadTimer::writeSlice);
+        BackgroundJobCore::afterWaitingEvents(this, [this] { writeSlice(); });
         return;
     }
     m_writing = false;

@@ -4,7 +4,9 @@
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 
+#include <QElapsedTimer>
 #include <QSemaphore>
+#include <QTimer>
 #include <stdexcept>
 
 // The worker base on its own: replacement by a new start, rollbacks, failures, the
@@ -148,6 +150,44 @@ private slots:
         QCOMPARE(rec.results.size(), 200);
         for (int i = 0; i < 200; ++i)
             QCOMPARE(rec.results.at(i), QString::number(i));
+    }
+
+    // A due timer (a repaint, the caret, a user's key repeat) gets its turn between every two
+    // slices of a long hand-over, not only when the hand-over is done.
+    void dueTimersRunBetweenSlices()
+    {
+        constexpr int Slices = 12;
+        int ticks = 0, slices = 0, longestRun = 0, run = 0;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            ++ticks;
+            run = 0;
+        });
+        probe.start();
+        QObject context;
+        std::function<void()> slice = [&] {
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < 4) {
+            }
+            longestRun = std::max(longestRun, ++run);
+            if (++slices < Slices)
+                BackgroundJobCore::afterWaitingEvents(&context, slice);
+        };
+        BackgroundJobCore::afterWaitingEvents(&context, slice);
+        QTRY_COMPARE(slices, Slices);
+        QCOMPARE(longestRun, 1);
+        QVERIFY(ticks >= Slices - 1);
+
+        // Nothing runs for a context that is gone.
+        bool ran = false;
+        {
+            QObject gone;
+            BackgroundJobCore::afterWaitingEvents(&gone, [&] { ran = true; });
+        }
+        QTest::qWait(20);
+        QVERIFY(!ran);
     }
 
     // Closing the connection waits for a run still reading through it.

@@ -943,6 +943,10 @@ private slots:
         list->SetupForAccount(bank);
         list->LoadAccount(bank, true, true);
         QVERIFY(loaded.wait(20000));
+        // Read in several batches of IDs, every row comes exactly once, in date order.
+        QCOMPARE(list->ListCount(), 20001);
+        for (int r = 1; r + 1 < list->ListCount(); r += 997)
+            QVERIFY(list->RowID(r - 1) < list->RowID(r));
         const int blank = blankRow();
         QCOMPARE(blank, list->ListCount() - 1);
         const QRect entry = list->visualRect(list->model()->index(blank, Date));
