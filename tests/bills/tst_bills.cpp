@@ -101,7 +101,7 @@ class TestBills : public QObject {
         QVERIFY(editor);
         editor->selectAll();
         QTest::keyClicks(editor, text);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         QTest::qWait(0); // the list commits the edit from its event loop
     }
     static bool payAndWait(WinPayBills* w)
@@ -286,7 +286,7 @@ private slots:
         w->EditField1->setFocus();
         w->EditField1->setText(amountText);
         // Return presses OK without the field's own reformat
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         if (stored == 0) {
             QCOMPARE(TestEnv::prompter().lastMessage(), message);
             QVERIFY(w && w->isVisible());

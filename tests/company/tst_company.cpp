@@ -764,18 +764,18 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EDcompanyname));
         QStringList seen;
         for (const QChar c : QStringLiteral("Acme")) {
-            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            QTest::keyClick(TestEnv::focused(), c.toLatin1());
             seen << setting("CompanyName", "SettingStringValue");
         }
         QCOMPARE(seen, (QStringList{"A", "Ac", "Acm", "Acme"}));
         QVERIFY(!WinMain::existing()); // the main window is not open: nothing else happens
         // Tab goes to the legal name, which takes the company name, all selected, and stores it.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EDlglname));
         QCOMPARE(w->EDlglname->text(), QStringLiteral("Acme"));
         QCOMPARE(w->EDlglname->selectedText(), QStringLiteral("Acme"));
         QCOMPARE(setting("LegalCompanyName", "SettingStringValue"), QStringLiteral("Acme"));
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Acme, LLC."));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("Acme, LLC."));
         QCOMPARE(setting("LegalCompanyName", "SettingStringValue"), QStringLiteral("Acme, LLC."));
         // A legal name that holds text is left alone when it gets the focus again.
         w->EDcompanyname->setFocus();
@@ -784,24 +784,24 @@ private slots:
         // Clearing the name stores the empty text.
         w->EDcompanyname->setFocus();
         w->EDcompanyname->selectAll();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
         QCOMPARE(setting("CompanyName", "SettingStringValue"), QString());
         // The address keeps its line ends.
         w->EDaddress->setFocus();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1 Main St"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Springfield"));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("1 Main St"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("Springfield"));
         QCOMPARE(setting("CompanyAddress", "SettingStringValue"), QStringLiteral("1 Main St\nSpringfield"));
         // The currency word of the standard check: every change stores the whole text.
         w->ListBox8->SetListIndex(3);
         w->EDcurstring->setFocus();
         w->EDcurstring->selectAll();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Euro"));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("Euro"));
         QCOMPARE(setting("CurrencyString", "SettingStringValue"), QStringLiteral("Euro"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EDcursymb));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
         QCOMPARE(setting("CurrencySymbol", "SettingStringValue"), QString());
     }
 
@@ -811,7 +811,7 @@ private slots:
         App().HASOPENEDMAINWIN = true;
         WinCompanySettings* w = openEditor();
         w->EDcompanyname->setFocus();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Zed"));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("Zed"));
         QCOMPARE(main->windowTitle(), QStringLiteral("Quillmark (Zed)"));
     }
 
@@ -822,7 +822,7 @@ private slots:
         big.replace(0, 20, QStringLiteral("'; DROP TABLE \"x\" --"));
         QApplication::clipboard()->setText(big);
         w->EDtaxid->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_V, Qt::ControlModifier);
         const QString stored = setting("TaxID", "SettingStringValue");
         QCOMPARE(stored.size(), w->EDtaxid->text().size());
         QCOMPARE(stored, w->EDtaxid->text());
@@ -1018,14 +1018,14 @@ private slots:
         QVERIFY(w->EDcurexchange->isEnabled());
         w->EDcurexchange->setFocus();
         w->EDcurexchange->selectAll();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1.5"));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("1.5"));
         QCOMPARE(w->EDcurexchange->text(), QStringLiteral("1.5"));
         QCOMPARE(list->Cell(1, 2), QStringLiteral("1.50"));
         QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(1).at(3)), 1.5);
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(ModCurrency::currencies().at(1).at(3)));
         w->EDcursign->setFocus();
         w->EDcursign->selectAll();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("E"));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("E"));
         QCOMPARE(list->Cell(1, 1), QStringLiteral("E"));
         QCOMPARE(list->ListIndex(), 1);
 
@@ -1171,7 +1171,7 @@ private slots:
         w->LBcurrencies->SetListIndex(1);
         w->EDcurexchange->setFocus();
         w->EDcurexchange->selectAll();
-        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClicks(TestEnv::focused(), typed);
         if (rate < 0)
             QVERIFY(eurRate() <= 1e12 && eurRate() > 1e11);
         else
@@ -1181,7 +1181,7 @@ private slots:
         const int beeps = TestEnv::beeper().count;
         w->EDcursign->setFocus();
         w->EDcursign->selectAll();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("<"));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("<"));
         QCOMPARE(TestEnv::beeper().count, beeps + 1);
         QCOMPARE(ModCurrency::currencies().at(1).at(1), QStringLiteral("E"));
         ModCurrency::reset();
@@ -1418,7 +1418,7 @@ private slots:
         App().OrdersDB = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_FULLMUTEX);
         TestEnv::prompter().reset();
         w->EDcompanyname->setFocus();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("ab"));
         QCOMPARE(TestEnv::prompter().messages().size(), 2);
         QCOMPARE(w->EDcompanyname->text(), QStringLiteral("ab")); // still usable, nothing lost on screen
         QTest::mouseClick(w->ARAPradio(0), Qt::LeftButton, {}, QPoint(5, 10));

@@ -835,7 +835,7 @@ private slots:
         field->setFocus();
         field->selectAll();
         QTRY_COMPARE(QApplication::focusWidget(), field);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTest::keyClick(TestEnv::focused(), Qt::Key(key));
         QCOMPARE(other->text(), otherBefore);
         if (!custom) { // Tab is no key of the field: the focus moves on, the preset stays
             QCOMPARE(popup->ListIndex(), 4);
@@ -848,7 +848,7 @@ private slots:
         // typing while Custom is shown changes nothing else
         int changes = 0;
         QObject::connect(popup, &QComboBox::currentIndexChanged, popup, [&] { ++changes; });
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_1);
         QCOMPARE(popup->ListIndex(), 1);
         QCOMPARE(changes, 0);
         QCOMPARE(field->text(), typed + QStringLiteral("1"));

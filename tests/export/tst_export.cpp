@@ -515,15 +515,15 @@ private slots:
         w->PopupDateSelector()->SetListIndex(4);
         w->datetofield()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->datetofield()));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
         QCOMPARE(w->PopupDateSelector()->ListIndex(), 1);
 
         // Escape does nothing; Return presses Export (the save dialog is asked, cancelled here)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
         QVERIFY(w->isVisible());
         w->datetofield()->clear();
         w->datefromfield()->clear();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         QCOMPARE(TestEnv::prompter().suggestedPaths.size(), 1);
         QVERIFY(w->isVisible());
 
@@ -806,10 +806,10 @@ private slots:
         w->activateWindow();
         w->HTMLViewer1()->setFocus(); // first in the focus chain
         QTRY_VERIFY(QApplication::focusWidget() != nullptr);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
         QVERIFY(w->isVisible());
         TestEnv::urlOpener().opened.clear();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         QCOMPARE(TestEnv::urlOpener().opened, QStringList{UpdateCheck::DownloadURL});
         flushDeletes();
         QVERIFY(!guard);

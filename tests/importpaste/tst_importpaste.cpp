@@ -456,7 +456,7 @@ private slots:
         // The heading row goes with Delete, sent where the focus is.
         w->Listbox1()->setFocus();
         w->Listbox1()->SetListIndex(0);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
         QCOMPARE(w->Listbox1()->ListCount(), 2);
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         QCOMPARE(w->Listbox2()->ListCount(), 5);
@@ -671,10 +671,10 @@ private slots:
         // Tab only moves the focus; Delete removes the selected rows.
         w->Listbox1()->setFocus();
         w->Listbox1()->SetListIndex(1);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(w->Listbox1()->ListCount(), 3);
         w->Listbox1()->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
         QCOMPARE(w->Listbox1()->ListCount(), 2);
         QCOMPARE(w->payouts().size(), 2);
         QCOMPARE(w->payouts()[1].date, QStringLiteral("Jan7"));

@@ -279,12 +279,12 @@ private slots:
         QVERIFY(w);
         w->EditField4->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
+        QTest::keyClicks(TestEnv::focused(), typed);
         // nothing is stored while typing
         QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         if (stored.isEmpty()) {
             QCOMPARE(TestEnv::beeper().count, 1);
             QCOMPARE(w->EditField4->text(), QStringLiteral("100"));

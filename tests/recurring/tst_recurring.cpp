@@ -94,7 +94,7 @@ private:
         QVERIFY(editor);
         editor->selectAll();
         QTest::keyClicks(editor, text);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         QCoreApplication::processEvents(); // the editor commits once the key has been handled
     }
 
@@ -223,7 +223,7 @@ private slots:
         const QString before = snapshot();
         QPointer<WinAlertRecur> guard = w;
         if (escape)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
         else
             QTest::mouseClick(w->PushButton2(), Qt::LeftButton);
         QVERIFY(!guard || !guard->isVisible());
@@ -406,11 +406,11 @@ private slots:
         QCOMPARE(w->ListBox1()->geometry(), QRect(20, 64, 860, 370));
         // Tab order: Create, Later, Remind Every, the list
         w->PushButton1()->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w->PushButton2());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w->PopupMenu1());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w->ListBox1());
     }
 
@@ -441,7 +441,7 @@ private slots:
                                 QStringLiteral("EditField2"),    QStringLiteral("EditField11"), QStringLiteral("EditField111"),
                                 QStringLiteral("PopupMenu4"),    QStringLiteral("PushButton1"), QStringLiteral("PushButton2")};
         for (const QString& name : order) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
             QWidget* f = QApplication::focusWidget();
             while (f && f->objectName().isEmpty())
                 f = f->parentWidget(); // a combo's inner line edit
@@ -661,12 +661,12 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->EditField1()->text(), QStringLiteral("-50.00"));
         w->EditField1()->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(w->EditField1()->text(), QStringLiteral("-50.00"));
         w->EditField1()->setFocus();
         w->EditField1()->selectAll();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("-75"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("-75"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(w->EditField1()->text(), QStringLiteral("-75.00"));
         QVERIFY(w->saveitem());
         QCOMPARE(Fixture::value("SELECT Amount FROM RecurringTransactions WHERE ID = ?", {id}).toDouble(), -75.0);
@@ -680,7 +680,7 @@ private slots:
         WinEditRecurringItem* w = openEditor(id);
         QVERIFY(w);
         w->CombPayee()->setFocus(); // the caret at the end of the text
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
         QCOMPARE(w->CombPayee()->currentText(), QStringLiteral("Ann Arche"));
         QVERIFY(!w->saveitem());
         QCOMPARE(TestEnv::prompter().lastMessage(),
@@ -695,8 +695,8 @@ private slots:
         w = openEditor(id);
         QVERIFY(w);
         w->CombAccountTo()->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the text is selected
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab); // the text is selected
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
         QCOMPARE(w->CombPayee()->currentText(), QString());
         QVERIFY(w->saveitem());
         QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {id}), 0);
@@ -757,7 +757,7 @@ private slots:
             main->LBRecurringItems->DeleteAllRows();
             if (escape) {
                 w->EditField2()->setFocus();
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
             } else {
                 QTest::mouseClick(w->PushButton2(), Qt::LeftButton);
             }

@@ -625,7 +625,7 @@ private slots:
         from->setFocus();
         from->selectAll();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(from));
-        QTest::keyClicks(QApplication::focusWidget(), ModDataDoers::FRMDate(QDate(2025, 3, 31)));
+        QTest::keyClicks(TestEnv::focused(), ModDataDoers::FRMDate(QDate(2025, 3, 31)));
         QCOMPARE(w->PopupDateSelector()->currentIndex(), 1);
         QCOMPARE(from->text(), ModDataDoers::FRMDate(QDate(2025, 3, 31)));
         QCOMPARE(w->Canvas1()->startdate, at(2025, 3, 31));

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QTest>
 #include <QFile>
 #include <QLocale>
 #include <QUuid>
@@ -173,6 +176,14 @@ void prepareEnvironment()
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", (home + QStringLiteral("/runtime")).toUtf8());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+QWidget* focused()
+{
+    QDeadlineTimer deadline(5000);
+    while (!QApplication::focusWidget() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return QApplication::focusWidget();
 }
 
 void installFakes()

@@ -64,6 +64,10 @@ QString newPath(const QString& suffix = QStringLiteral(".qmkd"));
 void prepareEnvironment();
 // Called by QM_TEST_MAIN after the application object exists.
 void installFakes();
+// The widget keys go to, as a user's keys would: the application's focus widget, waited for
+// up to five seconds while a window just shown becomes active (on a loaded machine that can
+// take a while, and a key sent to no widget ends the test).
+QWidget* focused();
 } // namespace TestEnv
 
 namespace TestEnv {
