@@ -369,9 +369,16 @@ void MyTransLoadThread::DoActualAccountLoad()
             if (!text)
                 return QString();
             const int size = sqlite3_column_bytes(st, column);
-            // Most rows share one currency: the last one is compared before any lookup.
-            if (size == lastKey.size() && std::memcmp(text, lastKey.constData(), size_t(size)) == 0)
-                return lastValue;
+            // Most rows share one currency: the last one is compared before any lookup (a few
+            // characters, compared here rather than through a library call per row).
+            if (size == lastKey.size()) {
+                const char* last = lastKey.constData();
+                int same = 0;
+                while (same < size && text[same] == last[same])
+                    ++same;
+                if (same == size)
+                    return lastValue;
+            }
             const QByteArray key = QByteArray::fromRawData(text, size);
             auto it = currencies.constFind(key);
             if (it == currencies.constEnd())
