@@ -1323,8 +1323,7 @@ private slots:
         QCOMPARE(w->ListAccountCheckPF->ListCount(), 3);
 
         // A read-only file: reported, the cell keeps the stored name.
-        const std::string path = Db::conn().getFilename();
-        App().OrdersDB = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_FULLMUTEX);
+        TestEnv::reopenCompany(SQLite::OPEN_READONLY);
         const int r = rowTexts(w->ListAccountCheckPF).indexOf(QStringLiteral("checking"));
         w->ListAccountCheckPF->SetListIndex(r);
         w->ContCheck_Action(QStringLiteral("Full Check"));
@@ -1414,8 +1413,7 @@ private slots:
     {
         addAccount(QStringLiteral("Bank"), 0);
         WinCompanySettings* w = openEditor();
-        const std::string path = Db::conn().getFilename();
-        App().OrdersDB = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_FULLMUTEX);
+        TestEnv::reopenCompany(SQLite::OPEN_READONLY);
         TestEnv::prompter().reset();
         w->EDcompanyname->setFocus();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("ab"));

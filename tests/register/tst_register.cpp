@@ -1225,8 +1225,7 @@ private slots:
         const qint64 id = addTx(bank, rent, 10, day(2024, 1, 1));
         load(bank);
         // The company file becomes read-only underneath the register.
-        const std::string path = Db::conn().getFilename();
-        App().OrdersDB = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_FULLMUTEX);
+        TestEnv::reopenCompany(SQLite::OPEN_READONLY);
         const int r = rowOf(id);
         openEdit(r, Amount5);
         QTest::keyClicks(list->MyEditingField, QStringLiteral("99"));

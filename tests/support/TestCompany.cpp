@@ -33,4 +33,12 @@ void closeCompany()
     BalanceCache::forgetAll();
 }
 
+void reopenCompany(int flags)
+{
+    const std::string path = App().OrdersDB->getFilename();
+    Globals::WaitForBalanceThreads(-1);
+    Db::waitForWorkers();
+    App().OrdersDB = std::make_unique<SQLite::Database>(path, flags | SQLite::OPEN_FULLMUTEX);
+}
+
 } // namespace TestEnv

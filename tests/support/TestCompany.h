@@ -13,4 +13,9 @@ QString openNewCompany();
 // through it have stopped.
 void closeCompany();
 
+// Opens the open company file again with `flags` (SQLite::OPEN_READONLY to make it read-only
+// underneath the windows), once the workers still reading through the old connection have
+// stopped: the old connection can only close after them.
+void reopenCompany(int flags);
+
 } // namespace TestEnv
