@@ -119,8 +119,8 @@ private:
     bool m_builtComplete = false;
     std::deque<ThreadedRow> m_pendingAfter;
     std::vector<ThreadedBalanceRow> m_balanceRows;
-    // A row's place in the display order: its sort key and ID, its change to the balance (what
-    // the filing of the rows needs of it) and where it was built.
+    // A row's place in the display order: its sort key and ID, its change to the balance (for
+    // the balance records made after the rows are filed) and where it was built.
     struct OrderKey {
         qint64 sortKey;
         qint64 id;
