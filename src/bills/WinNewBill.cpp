@@ -190,11 +190,7 @@ void WinNewBill::Open() { centerme(); }
 
 bool WinNewBill::KeyDown(const QString& key)
 {
-    if (key == QString(QChar(27))) {
-        close();
-        return true;
-    }
-    return false;
+    return closeOnEscape(key);
 }
 
 void WinNewBill::closeEvent(QCloseEvent* event)

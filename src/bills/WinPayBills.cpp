@@ -243,11 +243,7 @@ void WinPayBills::Open() { centerme(); }
 
 bool WinPayBills::KeyDown(const QString& key)
 {
-    if (key == QString(QChar(27))) {
-        close();
-        return true;
-    }
-    return false;
+    return closeOnEscape(key);
 }
 
 void WinPayBills::closeEvent(QCloseEvent* event)

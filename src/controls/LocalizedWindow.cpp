@@ -57,6 +57,14 @@ bool LocalizedWindow::Event_KeyDown(const QString& key)
     return KeyDown(key);
 }
 
+bool LocalizedWindow::closeOnEscape(const QString& key)
+{
+    if (key != QString(QChar(27)))
+        return false;
+    close();
+    return true;
+}
+
 void LocalizedWindow::Event_MouseMove(qint64 x, qint64 y) { MouseMove(x, y); }
 
 QPoint LocalizedWindow::centredPosition(const QSize& screen, const QSize& window)

@@ -44,6 +44,9 @@ protected:
     virtual void Open() {}
     // Answers true when the key was handled.
     virtual bool KeyDown(const QString& key) { return false; }
+    // For a KeyDown whose Esc closes the window like its Cancel button: closes the window and
+    // answers true on Esc, answers false for any other key.
+    bool closeOnEscape(const QString& key);
     virtual void MouseMove(qint64 x, qint64 y) {}
 
     void showEvent(QShowEvent* event) override;

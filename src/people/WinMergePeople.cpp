@@ -74,11 +74,7 @@ void WinMergePeople::Open() { centerme(); }
 
 bool WinMergePeople::KeyDown(const QString& key)
 {
-    if (key == QString(QChar(27))) {
-        close();
-        return true;
-    }
-    return false;
+    return closeOnEscape(key);
 }
 
 void WinMergePeople::LoadMergees()
