@@ -11,6 +11,7 @@
 #include "platform/Prompter.h"
 
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QSet>
@@ -97,6 +98,25 @@ WriteGate& WriteGate::instance()
     return gate;
 }
 
+namespace {
+// The write running on a worker and what follows it on the user-interface thread.
+QPointer<QFutureWatcher<void>> g_watcher;
+std::function<void()> g_finish;
+} // namespace
+
+void finishWrite()
+{
+    if (!g_watcher)
+        return;
+    QFutureWatcher<void>* watcher = g_watcher;
+    watcher->waitForFinished();
+    watcher->disconnect();
+    watcher->deleteLater();
+    g_watcher = nullptr;
+    if (const std::function<void()> finish = std::exchange(g_finish, {}))
+        finish();
+}
+
 void startWrite(std::function<void()> work, std::function<void()> done, bool here)
 {
     WriteGate& gate = WriteGate::instance();
@@ -118,9 +138,14 @@ void startWrite(std::function<void()> work, std::function<void()> done, bool her
         return;
     }
     auto* watcher = new QFutureWatcher<void>(&gate);
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, &gate, [watcher, finish = std::move(finish)] {
+    g_watcher = watcher;
+    g_finish = std::move(finish);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, &gate, [watcher] {
         watcher->deleteLater();
-        finish();
+        if (g_watcher == watcher)
+            g_watcher = nullptr;
+        if (const std::function<void()> after = std::exchange(g_finish, {}))
+            after();
     });
     watcher->setFuture(QtConcurrent::run([work = std::move(work)] { work(); }));
 }

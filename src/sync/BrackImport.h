@@ -46,6 +46,9 @@ private:
 // loop of its own. Runs both here instead when this thread holds an open group of writes or
 // `here` is set. The gate is busy from the start until `done` has returned.
 void startWrite(std::function<void()> work, std::function<void()> done, bool here = false);
+// The company file is being closed: lets the running write end whole and runs its `done` now,
+// while the file is still open.
+void finishWrite();
 
 // ---- types as accounts -------------------------------------------------------------------------
 struct AccountRow {

@@ -270,8 +270,9 @@ void WinImportFromBrackenwell::Open() { centerme(); }
 void WinImportFromBrackenwell::closeEvent(QCloseEvent* event)
 {
     if (m_writing) {
-        event->ignore(); // the write ends first
-        return;
+        // closed from outside (the company file is being left): the write ends whole first
+        m_closeWhenWritten = false;
+        BrackImport::finishWrite();
     }
     LocalizedWindow::closeEvent(event);
     // a closed window takes no further reply: the next one opens a new window

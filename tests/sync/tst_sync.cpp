@@ -599,6 +599,36 @@ private slots:
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
+    // Leaving the company file while OK writes lets the write end whole in that file.
+    void closingTheCompanyDuringTheWrite()
+    {
+        const QString path = App().OrdersDBPath;
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
+        setting("BRKSYNCdefaultbank", double(bank));
+        QString payload;
+        for (int i = 0; i < 3000; ++i)
+            payload += debtItem(i, tagged("ID", QStringLiteral("A%1").arg(i)) + tagged("AMOUNT", "1")
+                                       + tagged("DEBTTYPE", "T1"));
+        QPointer<WinImportFromBrackenwell> w = WinImportFromBrackenwell::instance();
+        w->MyImportMode = 2;
+        w->MyDataType = 1;
+        w->MyDataHere = payload;
+        QVERIFY(parse(w));
+        w->show();
+        w->CheckBox11->setChecked(true);
+        w->PushButton1->click();
+        QVERIFY(w->isWriting());
+        CompanyFile::CloseAllWindows();
+        CompanyFile::CloseConnection();
+        QVERIFY(!w);
+        QVERIFY(!BrackImport::WriteGate::instance().busy());
+        SQLite::Database file(path.toStdString());
+        SQLite::Statement st(file, "SELECT COUNT(*) FROM Transactions WHERE BrackenwellID LIKE 'A%'");
+        QVERIFY(st.executeStep());
+        QCOMPARE(st.getColumn(0).getInt64(), int64_t(3000));
+    }
+
     // An item is booked once: the same ID twice in one reply is listed once (the later one
     // counts), and an ID on file already is never written again, also when the review was
     // made before an earlier write stored it.
