@@ -187,7 +187,10 @@ int main(int argc, char** argv)
         auto* w = WinImportFromBrackenwell::existing();
         t.restart();
         w->CheckBox11->setChecked(true);
-        const bool ok = w->DoImport();
+        bool ok = false;
+        QObject::connect(w, &WinImportFromBrackenwell::importFinished, w, [&ok](bool stored) { ok = stored; });
+        if (w->DoImport())
+            waitUntil([w] { return !w->isWriting(); }, 60000);
         writtenMs = double(t.nsecsElapsed()) / 1e6;
         if (!ok)
             std::fprintf(stderr, "the debts import failed\n");

@@ -10,8 +10,8 @@
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
-#include <QEventLoop>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QSet>
@@ -92,8 +92,41 @@ void showFailure(const Outcome& out)
         prompter().msgBox(out.message);
 }
 
-void runOnWorker(const std::function<void()>& work, bool here)
+WriteGate& WriteGate::instance()
 {
+    static WriteGate gate;
+    return gate;
+}
+
+namespace {
+// The write running on a worker and what follows it on the user-interface thread.
+QPointer<QFutureWatcher<void>> g_watcher;
+std::function<void()> g_finish;
+} // namespace
+
+void finishWrite()
+{
+    if (!g_watcher)
+        return;
+    QFutureWatcher<void>* watcher = g_watcher;
+    watcher->waitForFinished();
+    watcher->disconnect();
+    watcher->deleteLater();
+    g_watcher = nullptr;
+    if (const std::function<void()> finish = std::exchange(g_finish, {}))
+        finish();
+}
+
+void startWrite(std::function<void()> work, std::function<void()> done, bool here)
+{
+    WriteGate& gate = WriteGate::instance();
+    gate.m_busy = true;
+    auto finish = [&gate, done = std::move(done)] {
+        if (done)
+            done();
+        gate.m_busy = false;
+        emit gate.idle();
+    };
     bool callerHoldsGroup = false;
     {
         std::unique_lock<std::recursive_mutex> lock(Db::writeLock(), std::try_to_lock);
@@ -101,15 +134,53 @@ void runOnWorker(const std::function<void()>& work, bool here)
     }
     if (here || callerHoldsGroup) {
         work();
+        finish();
         return;
     }
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([&work] { work(); }));
-    if (!watcher.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    watcher.waitForFinished();
+    auto* watcher = new QFutureWatcher<void>(&gate);
+    g_watcher = watcher;
+    g_finish = std::move(finish);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, &gate, [watcher] {
+        watcher->deleteLater();
+        if (g_watcher == watcher)
+            g_watcher = nullptr;
+        if (const std::function<void()> after = std::exchange(g_finish, {}))
+            after();
+    });
+    watcher->setFuture(QtConcurrent::run([work = std::move(work)] { work(); }));
+}
+
+bool currencyOnFile(const QString& currency)
+{
+    if (currency.isEmpty() || BrackProtocol::same(currency, ModCurrency::defaultcurrencyid()))
+        return true;
+    for (const QStringList& row : ModCurrency::currencies())
+        if (BrackProtocol::same(row.value(0), currency))
+            return true;
+    return false;
+}
+
+QString itemWithCurrency(const QString& id, const QString& currency)
+{
+    return id + QStringLiteral(" (") + currency + QLatin1Char(')');
+}
+
+QString passedOverMessage(const QStringList& alreadyOnFile, const QStringList& unknownCurrency)
+{
+    QString text;
+    if (!alreadyOnFile.isEmpty())
+        text += getlocalstring(QStringLiteral("These items were not imported because they are in the company file "
+                                              "already:"))
+                + QLatin1Char('\r') + alreadyOnFile.join(QStringLiteral(", "));
+    if (!unknownCurrency.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\r");
+        text += getlocalstring(QStringLiteral("These items were not imported because their currency is not set up "
+                                              "in this company (add it under Company Settings > Currencies, then "
+                                              "import them again):"))
+                + QLatin1Char('\r') + unknownCurrency.join(QStringLiteral(", "));
+    }
+    return text;
 }
 
 bool receivableAndPayableOnFile()
@@ -154,21 +225,26 @@ Outcome writeAccounts(const QVector<AccountRow>& rows, QStringList* skippedNames
     runGroup(out, [&] {
         skipped.clear();
         SQLite::Database& db = Db::conn();
-        QSet<QString> names;
+        QSet<QString> names, ids;
         {
-            SQLite::Statement st(db, "SELECT Name FROM Accounts");
-            while (st.executeStep())
+            SQLite::Statement st(db, "SELECT Name, BrackenwellID FROM Accounts");
+            while (st.executeStep()) {
                 names.insert(Db::readText(st.getColumn(0)).toCaseFolded());
+                ids.insert(Db::readText(st.getColumn(1)));
+            }
         }
         SQLite::Statement ins(db, "INSERT INTO Accounts (AccountAttachedTo, Association, Name, Type, BrackenwellID, "
                                   "Inactive, Taxable) VALUES (-1, ?, ?, ?, ?, 0, 1)");
         for (const AccountRow& r : rows) {
             const QString key = r.name.toCaseFolded();
+            if (!r.brackenwellID.isEmpty() && ids.contains(r.brackenwellID))
+                continue; // made from this type already (by an earlier reply)
             if (names.contains(key)) {
                 skipped.append(r.name);
                 continue;
             }
             names.insert(key);
+            ids.insert(r.brackenwellID);
             ins.reset();
             Db::bindText(ins, 1, QStringLiteral("Brackenwell Accounts"));
             Db::bindText(ins, 2, r.name);
@@ -184,22 +260,36 @@ Outcome writeAccounts(const QVector<AccountRow>& rows, QStringList* skippedNames
 
 // ---- people --------------------------------------------------------------------------------------
 
-Outcome writePeople(const QVector<PersonRow>& rows)
+Outcome writePeople(const QVector<PersonRow>& rows, QStringList* skippedIDs)
 {
     static const char* const tags[] = {"FirstName", "LastName", "Email",    "Company",  "Title",  "WorkPhone",
                                        "HomePhone", "Mobile",   "Fax",      "Address1", "Address2", "City",
                                        "State",     "Postal",   "Country",  "Other1",   "Other2", "Notes",
                                        "ID",        "AddressBookID"};
     Outcome out;
+    QStringList skipped;
     runGroup(out, [&] {
+        skipped.clear();
+        QSet<QString> onFile;
+        {
+            SQLite::Statement st(Db::conn(), "SELECT BrackenwellID FROM People WHERE BrackenwellID > ''");
+            while (st.executeStep())
+                onFile.insert(Db::readText(st.getColumn(0)));
+        }
         SQLite::Statement ins(Db::conn(),
                               "INSERT INTO People (FirstName, LastName, Email, Company, Title, Phone1, Phone2, Mobile, "
                               "Fax, Address1, Address2, City, State, Zip, Country, Other1, Other2, Notes, "
                               "BrackenwellID, AddressBookID, Type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                               "?, ?, ?, ?, ?, ?, ?)");
         for (const PersonRow& r : rows) {
-            ins.reset();
             const BrackProtocol::Fields fields(r.recordText);
+            const QString id = fields.value(QStringLiteral("</ID/>"));
+            if (!id.isEmpty() && onFile.contains(id)) {
+                skipped.append(id); // on file already (an earlier reply wrote it)
+                continue;
+            }
+            onFile.insert(id);
+            ins.reset();
             int i = 1;
             for (const char* tag : tags)
                 Db::bindText(ins, i++, fields.value(QStringLiteral("</") + QLatin1String(tag) + QStringLiteral("/>")));
@@ -207,6 +297,8 @@ Outcome writePeople(const QVector<PersonRow>& rows)
             ins.exec();
         }
     });
+    if (skippedIDs)
+        *skippedIDs = skipped;
     return out;
 }
 
@@ -216,13 +308,14 @@ TransferOutcome writeTransfers(const QVector<TransferRow>& rows, qint64 bank, co
                                const QDateTime& now)
 {
     TransferOutcome out;
-    if (accountType(bank) < 0) {
-        out.message = settingMessage("The default Bank Account could not be loaded!");
+    out.message = transferRefusal(bank);
+    if (!out.message.isEmpty())
         return out;
-    }
     runGroup(out, [&] {
         out.written = out.settled = 0;
         out.touched.clear();
+        out.alreadyOnFile.clear();
+        out.unknownCurrency.clear();
         SQLite::Database& db = Db::conn();
         const QHash<QString, qint64> payees = peopleByBrackenwellID();
         TransactionWriter writer;
@@ -274,6 +367,17 @@ TransferOutcome writeTransfers(const QVector<TransferRow>& rows, qint64 bank, co
             }
             if (r.state != 1 || r.account < 1)
                 continue;
+            // an item is booked once: also when an earlier reply (or an earlier row) wrote it
+            find.reset();
+            Db::bindText(find, 1, item.id);
+            if (find.executeStep()) {
+                out.alreadyOnFile.append(item.id);
+                continue;
+            }
+            if (!currencyOnFile(item.currency)) {
+                out.unknownCurrency.append(itemWithCurrency(item.id, item.currency));
+                continue;
+            }
             TransactionLine line;
             line.Amount = item.amount;
             line.DateCreated = item.date.isValid() ? QDateTime(item.date, now.time()) : now;
@@ -292,6 +396,16 @@ TransferOutcome writeTransfers(const QVector<TransferRow>& rows, qint64 bank, co
         Globals::WriteCompanySetting(QStringLiteral("BRKSYNClasttime"), Db::dateText(requestTime));
     });
     return out;
+}
+
+QString transferRefusal(qint64 bank)
+{
+    try {
+        if (accountType(bank) >= 0)
+            return QString();
+    } catch (const SQLite::Exception&) {
+    }
+    return settingMessage("The default Bank Account could not be loaded!");
 }
 
 // ---- invoices ------------------------------------------------------------------------------------
@@ -329,6 +443,7 @@ InvoiceOutcome writeInvoices(const QVector<BrackProtocol::BRKInvoiceInfo>& invoi
     runGroup(out, [&] {
         out.added = out.updated = out.skipped = 0;
         out.touched.clear();
+        out.unknownCurrency.clear();
         const qint64 receivable = App().CheckForAndCreateAPAR(ReceivableType);
         if (receivable < 1)
             throw Db::AlreadyReported{};
@@ -356,7 +471,9 @@ InvoiceOutcome writeInvoices(const QVector<BrackProtocol::BRKInvoiceInfo>& invoi
             if (find.executeStep()) {
                 const qint64 id = find.getColumn(0).getInt64();
                 const qint64 to = find.getColumn(1).getInt64();
-                if (settle && paid && to == receivable) {
+                if (settle && paid && to == receivable && !currencyOnFile(inv.sCurrency)) {
+                    out.unknownCurrency.append(itemWithCurrency(inv.sID, inv.sCurrency));
+                } else if (settle && paid && to == receivable) {
                     // settled: the money moves on to the bank; the booked income, payee and memo stay
                     upd.reset();
                     upd.bind(1, static_cast<int64_t>(bank));
@@ -372,6 +489,10 @@ InvoiceOutcome writeInvoices(const QVector<BrackProtocol::BRKInvoiceInfo>& invoi
                     appendOnce(out.touched, receivable);
                     ++out.updated;
                 }
+                continue;
+            }
+            if (!currencyOnFile(inv.sCurrency)) {
+                out.unknownCurrency.append(itemWithCurrency(inv.sID, inv.sCurrency));
                 continue;
             }
             TransactionLine line;

@@ -5,6 +5,7 @@
 #include "sync/BrackProtocol.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -23,10 +24,31 @@ struct Outcome {
 // as a plain message. User-interface thread only.
 void showFailure(const Outcome& out);
 
-// Runs `work` (a write of this module) on a worker while the user interface keeps painting, and
-// returns when it is done. Runs it here instead when this thread holds an open group of writes
-// or `here` is set.
-void runOnWorker(const std::function<void()>& work, bool here = false);
+// One write of received items at a time. While it runs, replies that arrive wait in the syncer
+// (they are handled once it has ended), so nothing a write reads can change under it.
+class WriteGate : public QObject {
+    Q_OBJECT
+public:
+    static WriteGate& instance();
+    bool busy() const { return m_busy; }
+
+signals:
+    // The write has ended and its `done` has run.
+    void idle();
+
+private:
+    friend void startWrite(std::function<void()>, std::function<void()>, bool);
+    bool m_busy = false;
+};
+
+// Runs `work` (a write of this module, working on its own copies) on a worker while the user
+// interface goes on, then `done` on the user-interface thread; returns at once, with no event
+// loop of its own. Runs both here instead when this thread holds an open group of writes or
+// `here` is set. The gate is busy from the start until `done` has returned.
+void startWrite(std::function<void()> work, std::function<void()> done, bool here = false);
+// The company file is being closed: lets the running write end whole and runs its `done` now,
+// while the file is still open.
+void finishWrite();
 
 // ---- types as accounts -------------------------------------------------------------------------
 struct AccountRow {
@@ -43,7 +65,9 @@ struct PersonRow {
     QString recordText;
     qint64 type = 2;
 };
-Outcome writePeople(const QVector<PersonRow>& rows);
+// A person whose Brackenwell ID is on file already is not written again; `skippedIDs` lists
+// them.
+Outcome writePeople(const QVector<PersonRow>& rows, QStringList* skippedIDs = nullptr);
 
 // ---- debts and payments ------------------------------------------------------------------------
 struct TransferRow {
@@ -55,7 +79,13 @@ struct TransferOutcome : Outcome {
     int written = 0;
     int settled = 0;
     QVector<qint64> touched; // first-touched order
+    QStringList alreadyOnFile;   // IDs a transaction on file carries already: not written again
+    QStringList unknownCurrency; // "ID (currency)" of items in a currency the company lacks
 };
+// Why debts and payments cannot be written into `bank` (empty when they can).
+QString transferRefusal(qint64 bank);
+// The message naming what a write passed over (empty when nothing was).
+QString passedOverMessage(const QStringList& alreadyOnFile, const QStringList& unknownCurrency);
 // Stores the first imports into `bank` and settles the "Update to Paid" rows (their Accounts
 // Receivable side becomes `bank`, dated `today`); stores `requestTime` as BRKSYNClasttime in
 // the same group. `now` dates items without a date.
@@ -67,6 +97,7 @@ struct InvoiceOutcome : Outcome {
     int added = 0;
     int updated = 0;
     int skipped = 0; // unreadable or without ID
+    QStringList unknownCurrency; // "ID (currency)" of invoices in a currency the company lacks
     qint64 bank = 0, receivable = 0;
     QVector<qint64> touched;
 };
@@ -78,6 +109,11 @@ bool receivableAndPayableOnFile();
 // the group.
 InvoiceOutcome writeInvoices(const QVector<BrackProtocol::BRKInvoiceInfo>& invoices, const QString& mode,
                              const QDateTime& now);
+
+// Whether the company has the currency (the empty ID stands for the default currency).
+bool currencyOnFile(const QString& currency);
+// "ID (currency)" for a message.
+QString itemWithCurrency(const QString& id, const QString& currency);
 
 // The exchange rate a received item is stored with: 1 in the default currency, else its own
 // rate when it has one, else the currency table's.

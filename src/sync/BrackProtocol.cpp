@@ -1,5 +1,7 @@
 #include "sync/BrackProtocol.h"
 
+#include "model/ValueRanges.h"
+
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
@@ -126,6 +128,38 @@ ReplyFramer::Error ReplyFramer::feed(const QByteArray& bytes, QVector<Reply>& ou
     }
 }
 
+// ---- replies and their requests ------------------------------------------------------------------
+
+void ReplyQueue::asked(const QString& kind, bool forCompanySetup, const QDateTime& sentAt)
+{
+    m_requests[kind.toUpper()].append(Request{forCompanySetup, sentAt});
+    ++m_outstanding;
+}
+
+bool ReplyQueue::accept(Reply&& reply)
+{
+    const auto it = m_requests.find(reply.kind.toUpper());
+    if (it == m_requests.end() || it->isEmpty())
+        return false;
+    const Request request = it->takeFirst();
+    --m_outstanding;
+    m_ready.append(Entry{std::move(reply), request.forCompanySetup, request.sentAt});
+    return true;
+}
+
+void ReplyQueue::forgetRequests()
+{
+    m_requests.clear();
+    m_outstanding = 0;
+}
+
+void ReplyQueue::clear()
+{
+    m_requests.clear();
+    m_outstanding = 0;
+    m_ready.clear();
+}
+
 // ---- records and fields -------------------------------------------------------------------------
 
 RecordIndex::RecordIndex(const QString& payload, const QString& opening) : m_payload(payload)
@@ -239,6 +273,15 @@ bool readNumber(const QString& text, double& value)
     return true;
 }
 
+bool readAmount(const QString& text, double& value)
+{
+    double v = 0;
+    if (!readNumber(text, v) || !ValueRanges::amountInRange(v))
+        return false;
+    value = v;
+    return true;
+}
+
 bool readDate(const QString& text, QDate& date)
 {
     if (text.size() != 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
@@ -247,7 +290,7 @@ bool readDate(const QString& text, QDate& date)
         if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
             return false;
     const QDate d(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
-    if (!d.isValid())
+    if (!ValueRanges::dateInRange(d))
         return false;
     date = d;
     return true;
@@ -272,6 +315,7 @@ QVector<TypeRecord> parseTypes(const QString& payload)
         }
         out.append(std::move(t));
     }
+    keepLastOfEachID(out, [](const TypeRecord& t) { return t.id; });
     return out;
 }
 
@@ -291,6 +335,10 @@ QVector<PersonRecord> parsePeople(const QString& payload)
         p.addressBookID = f.value(QStringLiteral("</AddressBookID/>"));
         out.append(std::move(p));
     }
+    // blank lines are spacers, not people: each stays
+    keepLastOfEachID(out, [](const PersonRecord& p) {
+        return same(p.id, QStringLiteral("BLANKLINE")) ? QString() : p.id;
+    });
     return out;
 }
 
@@ -308,7 +356,7 @@ TransferItem readTransferItem(const QString& text)
     t.paid = f.value(QStringLiteral("</PAID/>"));
     t.itemExchange = f.value(QStringLiteral("</ITEMEXCHANGE/>"));
     t.payeeID = f.value(QStringLiteral("</PAYEEID/>"));
-    bool ok = readNumber(t.amountText, t.amount);
+    bool ok = readAmount(t.amountText, t.amount);
     if (!t.sqlDate.isEmpty())
         ok = readDate(t.sqlDate, t.date) && ok;
     if (!t.itemExchange.isEmpty()) {
@@ -326,6 +374,7 @@ QVector<TransferItem> parseTransferItems(const QString& payload)
     out.reserve(index.count());
     for (int i = 0; i < index.count(); ++i)
         out.append(readTransferItem(index.record(i).toString()));
+    keepLastOfEachID(out, [](const TransferItem& t) { return t.id; });
     return out;
 }
 
@@ -334,7 +383,7 @@ bool BRKInvoiceInfo::paid() const { return same(sPaid, QStringLiteral("YES")); }
 bool BRKInvoiceInfo::read(double& amount, QDate& dateFrom, QDate& datePaid, bool& hasExchange,
                           double& exchange) const
 {
-    if (sID.isEmpty() || !readNumber(sAmount, amount))
+    if (sID.isEmpty() || !readAmount(sAmount, amount))
         return false;
     dateFrom = QDate();
     datePaid = QDate();
@@ -375,6 +424,7 @@ QVector<BRKInvoiceInfo> parseInvoices(const QString& payload)
             break;
         from = at + marker.size();
     }
+    keepLastOfEachID(out, [](const BRKInvoiceInfo& inv) { return inv.sID; });
     return out;
 }
 

@@ -3,10 +3,13 @@
 // of replies, and the readers of the numbered records and tagged fields of their payloads.
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QHash>
 #include <QString>
 #include <QStringView>
 #include <QVector>
+#include <utility>
 
 namespace BrackProtocol {
 
@@ -53,6 +56,42 @@ private:
     bool m_badText = false;
 };
 
+// The replies of one connection on their way to their consumers. Each reply answers the
+// oldest outstanding request of its kind (kinds compared without letter case); a reply that no
+// request asked for is dropped. Accepted replies wait here, in the order they arrived, until
+// taken: the syncer takes none while a write of received items runs.
+class ReplyQueue {
+public:
+    struct Entry {
+        Reply reply;
+        bool forCompanySetup = false; // what the answered request said
+        QDateTime sentAt;             // when it was sent
+    };
+    // A request whose reply will be of `kind` was sent.
+    void asked(const QString& kind, bool forCompanySetup, const QDateTime& sentAt);
+    // A request is still unanswered.
+    bool outstanding() const { return m_outstanding > 0; }
+    // Takes a complete reply; false (and dropped) when nothing asked for its kind.
+    bool accept(Reply&& reply);
+    bool hasNext() const { return !m_ready.isEmpty(); }
+    int waiting() const { return int(m_ready.size()); }
+    Entry takeNext() { return m_ready.takeFirst(); }
+    // Moves the replies waiting in `other` behind those waiting here.
+    void takeWaitingFrom(ReplyQueue& other) { m_ready.append(std::exchange(other.m_ready, {})); }
+    // Forgets the unanswered requests (the connection ended); replies already taken stay.
+    void forgetRequests();
+    void clear();
+
+private:
+    struct Request {
+        bool forCompanySetup = false;
+        QDateTime sentAt;
+    };
+    QHash<QString, QList<Request>> m_requests; // by upper-case kind, oldest first
+    int m_outstanding = 0;
+    QList<Entry> m_ready;
+};
+
 // The records of a payload marked "<OPENING" n ">" (n = 0, 1, 2, ... without leading zeros),
 // found in one pass. Record n runs from its first marker to its second, else to the next
 // marker of any record, else to the end of the payload. Records are read from 0 up to the
@@ -97,8 +136,35 @@ private:
 
 // A protocol number: C-locale digits, finite ("1500.5"; not "abc", "1e999", "NaN", empty).
 bool readNumber(const QString& text, double& value);
-// A protocol date: exactly YYYY-MM-DD and a real day.
+// A protocol amount: a protocol number within the amounts the company file takes.
+bool readAmount(const QString& text, double& value);
+// A protocol date: exactly YYYY-MM-DD, a real day, in a year the company file takes.
 bool readDate(const QString& text, QDate& date);
+
+// Brackenwell's IDs are unique: when a reply holds an ID more than once, its last record is
+// the one that counts, listed where the ID first appeared. Records without an ID stay.
+template <class Record, class IdOf>
+void keepLastOfEachID(QVector<Record>& records, IdOf idOf)
+{
+    QHash<QString, qsizetype> first;
+    QVector<Record> kept;
+    kept.reserve(records.size());
+    for (Record& r : records) {
+        const QString id = idOf(r);
+        if (id.isEmpty()) {
+            kept.append(std::move(r));
+            continue;
+        }
+        const auto it = first.constFind(id);
+        if (it == first.cend()) {
+            first.insert(id, kept.size());
+            kept.append(std::move(r));
+        } else {
+            kept[*it] = std::move(r);
+        }
+    }
+    records = std::move(kept);
+}
 
 // ---- payload records ------------------------------------------------------------------------
 struct TypeRecord {
@@ -123,6 +189,7 @@ struct TransferItem {
     bool hasExchange = false;
     double exchange = 0;
 };
+// Items with the same ID are listed once (the last one read counts).
 QVector<TransferItem> parseTransferItems(const QString& payload);
 // Reads the fields of one item's text (as parseTransferItems does for each).
 TransferItem readTransferItem(const QString& text);

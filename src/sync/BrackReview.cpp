@@ -1,8 +1,10 @@
 #include "sync/BrackReview.h"
 
+#include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
 #include "model/PayeeInfo.h"
 #include "model/localizations.h"
+#include "sync/BrackImport.h"
 #include "sync/BrackProtocol.h"
 
 using localizations::getlocalstring;
@@ -112,11 +114,27 @@ void transfers(bool debts, const QString& payload, const BrackLookups::Cache& ca
 {
     const QVector<BrackProtocol::TransferItem> items = BrackProtocol::parseTransferItems(payload);
     out.reserve(items.size());
+    // Each amount is shown with its currency: the code the company gave it (else its symbol),
+    // or the ID received for a currency the company does not have.
+    QHash<QString, QString> labels;
+    for (const QStringList& row : ModCurrency::currencies()) {
+        const QString label = !row.value(2).trimmed().isEmpty() && !BrackProtocol::same(row.value(2), QStringLiteral("None"))
+                                  ? row.value(2)
+                                  : !row.value(1).isEmpty() ? row.value(1) : row.value(0);
+        labels.insert(row.value(0).toUpper(), label);
+    }
+    const QString defaultLabel = labels.value(ModCurrency::defaultcurrencyid().toUpper());
+    auto currencyText = [&](const QString& id) {
+        return id.isEmpty() ? defaultLabel : labels.value(id.toUpper(), id);
+    };
     for (const BrackProtocol::TransferItem& t : items) {
         if (cancelled && cancelled())
             return;
         Row r;
-        r.cells = QStringList{QStringLiteral(" "), QString(), t.description, t.amountText, QString(), QString()};
+        const QString currency = currencyText(t.currency);
+        r.cells = QStringList{QStringLiteral(" "), QString(), t.description,
+                              currency.isEmpty() ? t.amountText : t.amountText + QLatin1Char(' ') + currency,
+                              QString(), QString()};
         r.tags.insert(0, t.id);
         r.tags.insert(2, t.text);
         r.tags.insert(3, t.currency);
@@ -140,7 +158,9 @@ void transfers(bool debts, const QString& payload, const BrackLookups::Cache& ca
         r.tags.insert(4, known ? account : qint64(-1));
         const qint64 info = cache.importInfo(t.id);
         if (info == 1) {
-            if (known)
+            if (!BrackImport::currencyOnFile(t.currency))
+                state("Unknown Currency", -1); // the company lacks it: never booked at a made-up rate
+            else if (known)
                 state("First Import", 1);
             else
                 state("No Income Account", -1);

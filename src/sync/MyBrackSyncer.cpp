@@ -10,7 +10,11 @@
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "sync/BrackImport.h"
+#include "sync/WinBrackenwellWaiting.h"
 #include "sync/WinImportFromBrackenwell.h"
+
+#include <QApplication>
+#include <memory>
 
 #include <QSet>
 #include <sys/socket.h>
@@ -28,6 +32,12 @@ bool socketPathOwnedBy(const QString& path, uid_t uid)
     if (::lstat(p.constData(), &st) != 0)
         return false;
     return S_ISSOCK(st.st_mode) && st.st_uid == uid;
+}
+
+bool pathTaken(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(path.toLocal8Bit().constData(), &st) == 0;
 }
 
 bool peerIsUser(int fd, uid_t uid)
@@ -58,9 +68,13 @@ MyBrackSyncer* MyBrackSyncer::shared() { return g_shared; }
 MyBrackSyncer* MyBrackSyncer::ensureShared()
 {
     if (!g_shared || (!g_shared->isConnected() && !g_shared->isConnecting())) {
-        if (g_shared)
+        auto* fresh = new MyBrackSyncer();
+        if (g_shared) {
+            // replies that came in whole and wait for a write to end are still handed on
+            fresh->m_replies.takeWaitingFrom(g_shared->m_replies);
             g_shared->deleteLater();
-        g_shared = new MyBrackSyncer();
+        }
+        g_shared = fresh;
     }
     return g_shared;
 }
@@ -77,18 +91,23 @@ void MyBrackSyncer::dropShared()
 
 MyBrackSyncer::MyBrackSyncer()
 {
-    m_replyTimer.setSingleShot(true);
-    connect(&m_replyTimer, &QTimer::timeout, this, [this] { fail(); });
+    m_silence.setSingleShot(true);
+    connect(&m_silence, &QTimer::timeout, this, [this] { fail(silenceMessage()); });
     connect(&m_socket, &QLocalSocket::connected, this, [this] { Event_Connected(); });
     connect(&m_socket, &QLocalSocket::readyRead, this, [this] { Event_DataAvailable(); });
     connect(&m_socket, &QLocalSocket::errorOccurred, this,
             [this](QLocalSocket::LocalSocketError e) { Event_Error(e); });
+    // replies held during a write are handed on once it has ended
+    connect(&BrackImport::WriteGate::instance(), &BrackImport::WriteGate::idle, this, [this] { pump(); },
+            Qt::QueuedConnection);
 }
 
 MyBrackSyncer::~MyBrackSyncer()
 {
     m_socket.disconnect(this);
     m_socket.abort();
+    if (m_notice)
+        delete m_notice.data();
 }
 
 QString MyBrackSyncer::errorMessage()
@@ -100,6 +119,30 @@ QString MyBrackSyncer::errorMessage()
                "again or restart Brackenwell."));
 }
 
+QString MyBrackSyncer::silenceMessage()
+{
+    return getlocalstring(QStringLiteral("Brackenwell did not answer.")) + QStringLiteral("\r\r")
+           + getlocalstring(QStringLiteral("Brackenwell accepted the request but sent nothing for %1 seconds, so "
+                                           "Quillmark stopped waiting. Nothing was imported. Try again, or restart "
+                                           "Brackenwell if it keeps happening."))
+                 .arg((ReplyTimeoutMs + 999) / 1000);
+}
+
+QString MyBrackSyncer::closedMessage()
+{
+    return getlocalstring(QStringLiteral("Brackenwell closed the connection before it answered.")) + QStringLiteral("\r\r")
+           + getlocalstring(QStringLiteral("Nothing was imported. Try again, or restart Brackenwell if it keeps "
+                                           "happening."));
+}
+
+QString MyBrackSyncer::pathHeldMessage(const QString& path)
+{
+    return getlocalstring(QStringLiteral("Another program holds the sync path %1.")).arg(path) + QStringLiteral("\r\r")
+           + getlocalstring(QStringLiteral("Quillmark only talks to Brackenwell running under your own account, so "
+                                           "nothing was sent. Quit the program that holds the path (or remove what "
+                                           "is there), then start Brackenwell again."));
+}
+
 // ---- sending ------------------------------------------------------------------------------------
 
 void MyBrackSyncer::DoConnect(const QString& request, bool forCompanySetup)
@@ -107,6 +150,8 @@ void MyBrackSyncer::DoConnect(const QString& request, bool forCompanySetup)
     ForMyCompanySetup = forCompanySetup;
     if (m_failed)
         return;
+    if (QWidget* w = QApplication::activeWindow(); w && !qobject_cast<WinBrackenwellWaiting*>(w))
+        m_asker = w;
     if (isConnected()) {
         send(request, forCompanySetup);
         return;
@@ -117,10 +162,11 @@ void MyBrackSyncer::DoConnect(const QString& request, bool forCompanySetup)
         return;
     // only a socket of this user is spoken to
     if (!BrackPeer::socketPathOwnedBy(SocketPath, ExpectedUid)) {
-        fail();
+        fail(BrackPeer::pathTaken(SocketPath) ? pathHeldMessage(SocketPath) : errorMessage());
         return;
     }
     m_socket.connectToServer(SocketPath);
+    updateWaiting();
 }
 
 void MyBrackSyncer::send(const QString& request, bool forCompanySetup)
@@ -137,10 +183,10 @@ void MyBrackSyncer::write(const QByteArray& bytes, const QString& replyKind, boo
 {
     if (!isConnected() || m_failed)
         return;
-    m_flags[upper(replyKind)].append(forCompanySetup);
-    m_sentAt[upper(replyKind)].append(Clock::instance().now());
+    m_replies.asked(replyKind, forCompanySetup, Clock::instance().now());
     m_socket.write(bytes);
     m_socket.flush();
+    updateWaiting();
 }
 
 void MyBrackSyncer::TellGet(const QString& what, bool forCompanySetup)
@@ -167,12 +213,47 @@ void MyBrackSyncer::TransDirect(const QString& what, const QString& mode, bool f
     write(BrackProtocol::transferRequest(item, mode, since), mode + QLatin1Char('-') + item, forCompanySetup);
 }
 
+// ---- waiting ------------------------------------------------------------------------------------
+
+bool MyBrackSyncer::isWaiting() const
+{
+    if (m_failed)
+        return false;
+    return isConnecting() || m_framer.midReply() || m_replies.outstanding();
+}
+
+void MyBrackSyncer::updateWaiting()
+{
+    if (!isWaiting()) {
+        m_silence.stop();
+        if (m_notice) {
+            m_notice->onCancel = nullptr;
+            m_notice->hide();
+            m_notice->deleteLater();
+            m_notice = nullptr;
+        }
+        return;
+    }
+    if (!m_silence.isActive())
+        m_silence.start(ReplyTimeoutMs);
+    if (!m_notice) {
+        m_notice = new WinBrackenwellWaiting(m_asker);
+        m_notice->onCancel = [this] { cancelWaiting(); };
+        m_notice->show();
+    }
+}
+
+void MyBrackSyncer::cancelWaiting()
+{
+    stop();
+}
+
 // ---- events -------------------------------------------------------------------------------------
 
 void MyBrackSyncer::Event_Connected()
 {
     if (!BrackPeer::peerIsUser(int(m_socket.socketDescriptor()), ExpectedUid)) {
-        fail();
+        fail(pathHeldMessage(SocketPath));
         return;
     }
     const QStringList waiting = ThenToDo;
@@ -181,6 +262,7 @@ void MyBrackSyncer::Event_Connected()
         const qsizetype nl = entry.lastIndexOf(QLatin1Char('\n'));
         send(entry.left(nl), entry.mid(nl + 1) == QLatin1String("1"));
     }
+    updateWaiting();
 }
 
 void MyBrackSyncer::Event_DataAvailable()
@@ -190,67 +272,82 @@ void MyBrackSyncer::Event_DataAvailable()
     QVector<BrackProtocol::Reply> replies;
     const auto error = m_framer.feed(m_socket.readAll(), replies);
     if (error == BrackProtocol::ReplyFramer::Error::TooLarge) {
-        fail();
+        fail(errorMessage());
         return;
     }
-    if (m_framer.midReply()) {
-        if (!m_replyTimer.isActive() || !replies.isEmpty())
-            m_replyTimer.start(ReplyTimeoutMs);
-    } else {
-        m_replyTimer.stop();
-    }
-    QPointer<MyBrackSyncer> self(this);
-    for (const BrackProtocol::Reply& r : replies) {
-        emit replyReceived(r.kind, r.payload);
-        dispatch(r);
-        if (!self || m_failed)
-            return;
-    }
+    // the time-out counts silence: every piece that arrives starts it again
+    m_silence.stop();
+    for (BrackProtocol::Reply& r : replies)
+        m_replies.accept(std::move(r)); // a reply nobody asked for changes nothing
+    updateWaiting();
     if (error == BrackProtocol::ReplyFramer::Error::BadText)
         prompter().msgBox(errorMessage());
+    pump();
+}
+
+void MyBrackSyncer::pump()
+{
+    // one reply at a time, and none while a write of received items runs: a reply that comes in
+    // meanwhile waits here (a message box of a consumer does not let the next one in either)
+    if (m_pumping)
+        return;
+    m_pumping = true;
+    QPointer<MyBrackSyncer> self(this);
+    while (m_replies.hasNext() && !BrackImport::WriteGate::instance().busy()) {
+        const Held held = m_replies.takeNext();
+        emit replyReceived(held.reply.kind, held.reply.payload);
+        dispatch(held);
+        if (!self)
+            return;
+    }
+    m_pumping = false;
 }
 
 void MyBrackSyncer::Event_Error(QLocalSocket::LocalSocketError code)
 {
     if (m_failed)
         return;
-    if (code == QLocalSocket::PeerClosedError && !m_framer.midReply()) {
-        // Brackenwell closed the connection between replies: the next request reconnects
-        m_replyTimer.stop();
+    if (code == QLocalSocket::PeerClosedError) {
+        // Brackenwell closed the connection: between answers the next request reconnects; with
+        // an answer due the user is told
+        if (isWaiting() && !isConnecting()) {
+            // what arrived before the close still counts
+            if (m_socket.bytesAvailable() > 0)
+                Event_DataAvailable();
+            if (!m_failed && isWaiting())
+                fail(closedMessage());
+        }
+        updateWaiting();
         return;
     }
-    fail();
+    fail(errorMessage());
 }
 
-void MyBrackSyncer::fail()
+void MyBrackSyncer::stop()
+{
+    m_failed = true;
+    m_silence.stop();
+    ThenToDo.clear();
+    m_framer.clear();
+    m_replies.forgetRequests(); // complete replies held during a write are still handed on
+    m_socket.abort();
+    updateWaiting();
+}
+
+void MyBrackSyncer::fail(const QString& message)
 {
     if (m_failed)
         return;
-    m_failed = true;
-    m_replyTimer.stop();
-    ThenToDo.clear();
-    m_framer.clear();
-    m_socket.abort();
-    prompter().msgBox(errorMessage());
+    stop();
+    prompter().msgBox(message);
 }
 
-bool MyBrackSyncer::takeFlag(const QString& kind)
+void MyBrackSyncer::dispatch(const Held& held)
 {
-    QList<bool>& q = m_flags[upper(kind)];
-    return q.isEmpty() ? false : q.takeFirst();
-}
-
-QDateTime MyBrackSyncer::takeSentAt(const QString& kind)
-{
-    QList<QDateTime>& q = m_sentAt[upper(kind)];
-    return q.isEmpty() ? Clock::instance().now() : q.takeFirst();
-}
-
-void MyBrackSyncer::dispatch(const BrackProtocol::Reply& reply)
-{
+    const BrackProtocol::Reply& reply = held.reply;
     const QString kind = upper(reply.kind);
-    const bool forSetup = takeFlag(kind);
-    const QDateTime sentAt = takeSentAt(kind);
+    const bool forSetup = held.forCompanySetup;
+    const QDateTime sentAt = held.sentAt;
     auto review = [&](qint64 importMode, qint64 dataType, bool setup) {
         WinImportFromBrackenwell* w = WinImportFromBrackenwell::instance();
         w->MyDataHere = reply.payload;
@@ -332,12 +429,18 @@ void MyBrackSyncer::UpdateCurrenciesFromData(const QString& payload, bool forCom
 void MyBrackSyncer::ProcessInvoiceInformation(const QString& payload, const QString& mode)
 {
     const QDateTime now = Clock::instance().now();
-    BrackImport::InvoiceOutcome out;
-    // read and written on a worker; creating the receivable and payable accounts may show a
-    // failure, so that write stays here
-    BrackImport::runOnWorker(
-        [&] { out = BrackImport::writeInvoices(BrackProtocol::parseInvoices(payload), mode, now); },
-        !BrackImport::receivableAndPayableOnFile());
+    auto out = std::make_shared<BrackImport::InvoiceOutcome>();
+    // read and written on a worker, on the reply's own copy; creating the receivable and
+    // payable accounts may show a failure, so that write stays here
+    BrackImport::startWrite(
+        [out, payload, mode, now] {
+            *out = BrackImport::writeInvoices(BrackProtocol::parseInvoices(payload), mode, now);
+        },
+        [out] { invoicesWritten(*out); }, !BrackImport::receivableAndPayableOnFile());
+}
+
+void MyBrackSyncer::invoicesWritten(const BrackImport::InvoiceOutcome& out)
+{
     if (!out.ok) {
         BrackImport::showFailure(out);
         return;
@@ -364,5 +467,8 @@ void MyBrackSyncer::ProcessInvoiceInformation(const QString& payload, const QStr
     if (out.skipped > 0)
         text += QLatin1Char('\r') + QString::number(out.skipped) + QLatin1Char(' ')
                 + getlocalstring(QStringLiteral("invoice(s) could not be read or had no ID and were skipped."));
+    const QString passed = BrackImport::passedOverMessage({}, out.unknownCurrency);
+    if (!passed.isEmpty())
+        text += QStringLiteral("\r\r") + passed;
     prompter().msgBox(text);
 }

@@ -4,6 +4,7 @@
 // replies out of what arrives and hands each to its consumer: the review window, the currency
 // table or the invoice import.
 #include "sync/BrackProtocol.h"
+#include "sync/WinBrackenwellWaiting.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -13,21 +14,30 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
 #include <sys/types.h>
 
 // Same-user checks of the sync connection.
 namespace BrackPeer {
 // The path is a socket (not a link) owned by `uid`.
 bool socketPathOwnedBy(const QString& path, uid_t uid);
+// Something (a file, a link, a socket) is at the path.
+bool pathTaken(const QString& path);
 // The process at the other end of the connected socket `fd` runs as `uid` (SO_PEERCRED).
 bool peerIsUser(int fd, uid_t uid);
 } // namespace BrackPeer
 
+namespace BrackImport {
+struct InvoiceOutcome;
+}
+
+
 class MyBrackSyncer : public QObject {
     Q_OBJECT
 public:
-    // Settings of the program: where Brackenwell listens, how long one reply may take to
-    // arrive whole, and the account whose peer is accepted (the user running the program).
+    // Settings of the program: where Brackenwell listens, how long Brackenwell may stay silent
+    // while an answer is due, and the account whose peer is accepted (the user running the
+    // program).
     static QString SocketPath;
     static int ReplyTimeoutMs;
     static uid_t ExpectedUid;
@@ -54,36 +64,54 @@ public:
 
     bool isConnected() const { return m_socket.state() == QLocalSocket::ConnectedState; }
     bool isConnecting() const { return m_socket.state() == QLocalSocket::ConnectingState; }
+    // A request is on its way or its answer is due (the waiting notice is shown).
+    bool isWaiting() const;
+    // Replies received and held until the write that runs has ended.
+    int heldReplies() const { return m_replies.waiting(); }
+    // The user gave up waiting: the connection ends, nothing more is read, no message.
+    void cancelWaiting();
+    // The notice shown while an answer is due (nullptr when none is).
+    WinBrackenwellWaiting* waitingNotice() const { return m_notice; }
 
     // Consumers of the replies.
     void UpdateCurrenciesFromData(const QString& payload, bool forCompanySetup);
     void ProcessInvoiceInformation(const QString& payload, const QString& mode);
 
-    // The message of a failed sync.
+    // The messages of a failed sync: Brackenwell not reached; silent for too long; the
+    // connection closed before the answer; the path held by another program.
     static QString errorMessage();
+    static QString silenceMessage();
+    static QString closedMessage();
+    static QString pathHeldMessage(const QString& path);
 
 signals:
     // A complete reply, before it is dispatched.
     void replyReceived(const QString& kind, const QString& payload);
 
 private:
+    using Held = BrackProtocol::ReplyQueue::Entry;
     void Event_Connected();
     void Event_DataAvailable();
     void Event_Error(QLocalSocket::LocalSocketError code);
     void send(const QString& request, bool forCompanySetup);
     void write(const QByteArray& bytes, const QString& replyKind, bool forCompanySetup);
-    void dispatch(const BrackProtocol::Reply& reply);
+    void dispatch(const Held& held);
+    // Hands the held replies on, in order, while no write runs.
+    void pump();
     // Ends the connection after a failure: the message, nothing more sent or read.
-    void fail();
-    bool takeFlag(const QString& kind);
-    QDateTime takeSentAt(const QString& kind);
+    void fail(const QString& message);
+    void stop();
+    // Shows or hides the waiting notice and runs the silence timer as the state says.
+    void updateWaiting();
+    static void invoicesWritten(const BrackImport::InvoiceOutcome& out);
 
     QLocalSocket m_socket;
     BrackProtocol::ReplyFramer m_framer;
-    QTimer m_replyTimer;
+    QTimer m_silence;
     bool m_failed = false;
-    // Per reply kind, in request order: whether each request came from the settings window
-    // and when it was sent.
-    QHash<QString, QList<bool>> m_flags;
-    QHash<QString, QList<QDateTime>> m_sentAt;
+    bool m_pumping = false;
+    // The requests sent and the replies received, waiting to be handed on.
+    BrackProtocol::ReplyQueue m_replies;
+    QPointer<QWidget> m_asker; // the window that made the latest request
+    QPointer<WinBrackenwellWaiting> m_notice;
 };

@@ -2,6 +2,7 @@
 
 #include "app/AppCommands.h"
 #include "app/CompanyFile.h"
+#include "sync/BrackImport.h"
 #include "sync/BrackLookups.h"
 #include "sync/MyBrackSyncer.h"
 
@@ -20,7 +21,11 @@ void registerSyncWindows()
     if (!once) {
         once = true;
         // a late reply must never land in another company file
-        CompanyFile::whenClosing([] { MyBrackSyncer::dropShared(); });
+        // (a write of received items that runs ends whole first, while the file is open)
+        CompanyFile::whenClosing([] {
+            BrackImport::finishWrite();
+            MyBrackSyncer::dropShared();
+        });
     }
 }
 

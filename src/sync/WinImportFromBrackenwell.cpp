@@ -18,6 +18,7 @@
 #include "sync/BrackProtocol.h"
 #include "sync/BrackReview.h"
 
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
@@ -26,6 +27,7 @@
 #include <QStackedWidget>
 #include <QThreadPool>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 using localizations::getlocalstring;
@@ -265,6 +267,19 @@ alternatelistbox* WinImportFromBrackenwell::makeList(QWidget* page, const char* 
 
 void WinImportFromBrackenwell::Open() { centerme(); }
 
+void WinImportFromBrackenwell::closeEvent(QCloseEvent* event)
+{
+    if (m_writing) {
+        // closed from outside (the company file is being left): the write ends whole first
+        m_closeWhenWritten = false;
+        BrackImport::finishWrite();
+    }
+    LocalizedWindow::closeEvent(event);
+    // a closed window takes no further reply: the next one opens a new window
+    if (event->isAccepted() && g_window == this)
+        g_window = nullptr;
+}
+
 bool WinImportFromBrackenwell::KeyDown(const QString& key)
 {
     if (!key.isEmpty() && key.at(0).unicode() == 27) {
@@ -460,18 +475,59 @@ void WinImportFromBrackenwell::parsingFinished()
 
 void WinImportFromBrackenwell::PushButton1_Action()
 {
-    if (DoImport())
-        close();
+    m_closeWhenWritten = true;
+    if (!DoImport())
+        m_closeWhenWritten = false;
 }
 
 void WinImportFromBrackenwell::PushButton2_Action() { close(); }
 
+void WinImportFromBrackenwell::runWrite(std::function<void()> work, std::function<bool()> done)
+{
+    m_writing = true;
+    setEnabled(false);
+    QPointer<WinImportFromBrackenwell> self(this);
+    BrackImport::startWrite(std::move(work), [self, done = std::move(done)] {
+        // the window may have gone with the company file: what the write did is still shown
+        const bool ok = done();
+        if (!self)
+            return;
+        self->m_writing = false;
+        self->setEnabled(true);
+        emit self->importFinished(ok);
+        if (ok && std::exchange(self->m_closeWhenWritten, false))
+            self->close();
+        else
+            self->m_closeWhenWritten = false;
+    });
+}
+
+void WinImportFromBrackenwell::writeList(std::function<BrackImport::Outcome(QStringList*)> write,
+                                         std::function<void()> refresh,
+                                         std::function<QString(const QStringList&)> passedOver)
+{
+    auto out = std::make_shared<BrackImport::Outcome>();
+    auto skipped = std::make_shared<QStringList>();
+    runWrite([write, out, skipped] { *out = write(skipped.get()); },
+             [out, skipped, refresh, passedOver] {
+                 if (!out->ok) {
+                     BrackImport::showFailure(*out);
+                     return false;
+                 }
+                 refresh();
+                 if (!skipped->isEmpty())
+                     prompter().msgBox(passedOver(*skipped));
+                 return true;
+             });
+}
+
 bool WinImportFromBrackenwell::DoImport()
 {
-    if (m_parsing)
-        return false; // OK waits until every row is listed
+    if (m_parsing || m_writing)
+        return false; // OK waits until every row is listed, and one write runs at a time
     auto checked = [](alternatelistbox* list, int row) { return list->Row(row)->checkState(0) == Qt::Checked; };
     using BrackImport::showFailure;
+    // Each write works on its own copy of the ticked rows: nothing it reads is in the window.
     switch (PagePanel1->currentIndex()) {
     case 0: {
         QVector<BrackImport::AccountRow> rows;
@@ -480,21 +536,19 @@ bool WinImportFromBrackenwell::DoImport()
             if (checked(ListBox1, row) && (as == 3 || as == 4))
                 rows.append({ListBox1->Cell(row, 1), as, ListBox1->CellTag(row, 0).toString()});
         }
-        QStringList skipped;
-        BrackImport::Outcome out;
-        BrackImport::runOnWorker([&] { out = BrackImport::writeAccounts(rows, &skipped); });
-        if (!out.ok) {
-            showFailure(out);
-            return false;
-        }
-        if (ForCompanySetup)
-            CompanySettingsWindows::refreshAccounts();
-        else if (WinMain* w = WinMain::existing())
-            w->IRFLoadAccounts();
-        if (!skipped.isEmpty())
-            prompter().msgBox(getlocalstring(QStringLiteral("These types were not imported because an account of the "
-                                                            "same name exists already:"))
-                              + QStringLiteral("\r\r") + skipped.join(QStringLiteral("\r")));
+        const bool setup = ForCompanySetup;
+        writeList([rows](QStringList* skipped) { return BrackImport::writeAccounts(rows, skipped); },
+                  [setup] {
+                      if (setup)
+                          CompanySettingsWindows::refreshAccounts();
+                      else if (WinMain* w = WinMain::existing())
+                          w->IRFLoadAccounts();
+                  },
+                  [](const QStringList& skipped) {
+                      return getlocalstring(QStringLiteral("These types were not imported because an account of "
+                                                           "the same name exists already:"))
+                             + QStringLiteral("\r\r") + skipped.join(QStringLiteral("\r"));
+                  });
         return true;
     }
     case 1: {
@@ -505,47 +559,60 @@ bool WinImportFromBrackenwell::DoImport()
             if (checked(ListBox2, row) && as >= 0 && as <= 3 && record.isValid())
                 rows.append({record.toString(), as});
         }
-        BrackImport::Outcome out;
-        BrackImport::runOnWorker([&] { out = BrackImport::writePeople(rows); });
-        if (!out.ok) {
-            showFailure(out);
-            return false;
-        }
-        if (ForCompanySetup)
-            CompanySettingsWindows::refreshPeople();
+        const bool setup = ForCompanySetup;
+        writeList([rows](QStringList* skipped) { return BrackImport::writePeople(rows, skipped); },
+                  [setup] {
+                      if (setup)
+                          CompanySettingsWindows::refreshPeople();
+                  },
+                  [](const QStringList& skipped) { return BrackImport::passedOverMessage(skipped, {}); });
         return true;
     }
     case 2: {
         const qint64 bank = wholeSetting("BRKSYNCdefaultbank");
-        // The rows are picked and their item texts read on the worker, while the window (and so
-        // every tick and row) stays as it is; here only the items are gathered, in list order.
-        QVector<const QTreeWidgetItem*> shown;
-        shown.reserve(ListBox21->ListCount());
-        for (int row = 0; row < ListBox21->ListCount(); ++row)
-            shown.append(ListBox21->Row(row));
-        const int markCol = markColumn(ListBox21);
-        const QDateTime now = Clock::instance().now();
-        const QDateTime since = RequestTime.isValid() ? RequestTime : now;
-        BrackImport::TransferOutcome out;
-        setEnabled(false);
-        BrackImport::runOnWorker([&] {
-            QVector<BrackImport::TransferRow> rows;
-            for (const QTreeWidgetItem* item : shown) {
-                const qint64 st = item->data(markCol, TagRole).toLongLong();
-                const qint64 account = item->data(4, TagRole).toLongLong();
-                if (item->checkState(0) != Qt::Checked || !((st == 1 && account >= 1) || st == 2))
-                    continue;
-                rows.append({BrackProtocol::readTransferItem(item->data(2, TagRole).toString()), account, st});
-            }
-            out = BrackImport::writeTransfers(rows, bank, since, now);
-        });
-        setEnabled(true);
-        if (!out.ok) {
-            showFailure(out);
+        if (const QString refusal = BrackImport::transferRefusal(bank); !refusal.isEmpty()) {
+            prompter().msgBox(refusal);
             return false;
         }
-        for (int i = 0; i < out.touched.size(); ++i)
-            Globals::UpdateAccountBalances(out.touched[i], -2, i + 1 < out.touched.size());
+        // The ticked rows' item texts are copied here (a text is shared, not copied, so this is
+        // quick for a long list); the worker reads them.
+        struct Picked {
+            QString text;
+            qint64 account, state;
+        };
+        QVector<Picked> picked;
+        const int markCol = markColumn(ListBox21);
+        for (int row = 0; row < ListBox21->ListCount(); ++row) {
+            const QTreeWidgetItem* item = ListBox21->Row(row);
+            const qint64 st = item->data(markCol, TagRole).toLongLong();
+            const qint64 account = item->data(4, TagRole).toLongLong();
+            if (item->checkState(0) != Qt::Checked || !((st == 1 && account >= 1) || st == 2))
+                continue;
+            picked.append({item->data(2, TagRole).toString(), account, st});
+        }
+        const QDateTime now = Clock::instance().now();
+        const QDateTime since = RequestTime.isValid() ? RequestTime : now;
+        auto out = std::make_shared<BrackImport::TransferOutcome>();
+        runWrite(
+            [picked, out, bank, since, now] {
+                QVector<BrackImport::TransferRow> rows;
+                rows.reserve(picked.size());
+                for (const Picked& p : picked)
+                    rows.append({BrackProtocol::readTransferItem(p.text), p.account, p.state});
+                *out = BrackImport::writeTransfers(rows, bank, since, now);
+            },
+            [out] {
+                if (!out->ok) {
+                    showFailure(*out);
+                    return false;
+                }
+                for (int i = 0; i < out->touched.size(); ++i)
+                    Globals::UpdateAccountBalances(out->touched[i], -2, i + 1 < out->touched.size());
+                const QString passed = BrackImport::passedOverMessage(out->alreadyOnFile, out->unknownCurrency);
+                if (!passed.isEmpty())
+                    prompter().msgBox(passed);
+                return true;
+            });
         return true;
     }
     default:

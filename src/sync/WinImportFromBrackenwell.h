@@ -1,10 +1,12 @@
 #pragma once
 #include "controls/LocalizedWindow.h"
 #include "platform/BackgroundJob.h"
+#include "sync/BrackImport.h"
 #include "sync/BrackReview.h"
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 class alternatelistbox;
 class LocalizedCheckBox;
@@ -68,7 +70,13 @@ public:
 
     // ---- operations ----------------------------------------------------------------------------
     void ParseMyData();
+    // Starts writing the ticked rows of the page shown, on a worker and on a copy of the rows,
+    // and returns whether the write began (a refusal shows its message first). The window
+    // stays as it is, disabled, until the write has ended; OK then closes it when the write
+    // succeeded.
     bool DoImport();
+    // A write started by DoImport has not ended yet.
+    bool isWriting() const { return m_writing; }
     void SetSecondPaneCheckBoxMode(qint64 mode);
     // ParseMyData's rows are still arriving (OK waits until they are all listed).
     bool isParsing() const { return m_parsing; }
@@ -86,8 +94,13 @@ public:
     // A row's mark (-1: must not be imported).
     qint64 mark(const alternatelistbox* list, int row) const;
 
+signals:
+    // The write started by DoImport has ended (ok: it was stored).
+    void importFinished(bool ok);
+
 protected:
     void Open() override;
+    void closeEvent(QCloseEvent* event) override;
     bool KeyDown(const QString& key) override;
 
 private:
@@ -96,7 +109,15 @@ private:
     void paintRow(alternatelistbox* list, QTreeWidgetItem* item);
     void addRows(BrackListedRows& rows);
     void parsingFinished();
+    // Runs a write of the reviewed rows; `done` (UI thread) answers whether it was stored.
+    void runWrite(std::function<void()> work, std::function<bool()> done);
+    // Writes reviewed types or people: `write` stores them on the worker and lists what it
+    // passed over; then `refresh`, and `passedOver`'s message when something was.
+    void writeList(std::function<BrackImport::Outcome(QStringList*)> write, std::function<void()> refresh,
+                   std::function<QString(const QStringList&)> passedOver);
     bool m_filling = false;
+    bool m_writing = false;
+    bool m_closeWhenWritten = false;
     bool m_parsing = false;
     alternatelistbox* m_target = nullptr;
     BackgroundJob<BrackListedRows>* m_job = nullptr;

@@ -21,9 +21,12 @@
 #include "sync/BrackProtocol.h"
 #include "sync/MyBrackSyncer.h"
 #include "sync/SyncWindows.h"
+#include "sync/WinBrackenwellWaiting.h"
 #include "sync/WinImportFromBrackenwell.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -99,6 +102,21 @@ bool parse(WinImportFromBrackenwell* w)
 {
     w->ParseMyData();
     return QTest::qWaitFor([w] { return !w->isParsing(); }, 5000);
+}
+
+// OK's write: started, then ended (the window is disabled meanwhile).
+bool imported(WinImportFromBrackenwell* w)
+{
+    if (!w->DoImport())
+        return false;
+    QPointer<WinImportFromBrackenwell> p(w);
+    return QTest::qWaitFor([p] { return !p || !p->isWriting(); }, 10000) && Db::WriteGroup::openDepth() == 0;
+}
+
+// A write of received items (invoices) has ended.
+bool writesDone()
+{
+    return QTest::qWaitFor([] { return !BrackImport::WriteGate::instance().busy(); }, 10000);
 }
 
 QString lastTime() { return companySetting(QStringLiteral("BRKSYNClasttime"), "SettingStringValue").toString(); }
@@ -268,6 +286,40 @@ private slots:
         QVERIFY(!BrackProtocol::readDate(QStringLiteral("2014-3-9"), d));
     }
 
+    // Received amounts and dates are held to the limits of typed ones; an item outside them
+    // cannot be imported.
+    void receivedRanges_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("largest amount") << "999999999.99" << "2026-01-01" << true;
+        QTest::newRow("largest negative amount") << "-999999999.99" << "" << true;
+        QTest::newRow("one cent over") << "1000000000.00" << "2026-01-01" << false;
+        QTest::newRow("huge") << "1e300" << "2026-01-01" << false;
+        QTest::newRow("first year") << "1" << "1900-01-01" << true;
+        QTest::newRow("last year") << "1" << "2199-12-31" << true;
+        QTest::newRow("before the first year") << "1" << "1899-12-31" << false;
+        QTest::newRow("after the last year") << "1" << "2200-01-01" << false;
+        QTest::newRow("year 0") << "1" << "0000-01-01" << false;
+    }
+    void receivedRanges()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, date);
+        QFETCH(bool, readable);
+        const QString fields = tagged("ID", "D1") + tagged("AMOUNT", amount) + tagged("SQLDATE", date);
+        QCOMPARE(BrackProtocol::readTransferItem(fields).readable, readable);
+        BrackProtocol::BRKInvoiceInfo inv;
+        inv.sID = QStringLiteral("I1");
+        inv.sAmount = amount;
+        inv.sDateFrom = date;
+        double a = 0, rate = 0;
+        QDate from, paid;
+        bool hasRate = false;
+        QCOMPARE(inv.read(a, from, paid, hasRate, rate), readable);
+    }
+
     // ---- requests to a scripted peer -------------------------------------------------------
     void requestBytes_data()
     {
@@ -326,48 +378,312 @@ private slots:
         QCOMPARE(w->ListBox1->ListCount(), 1);
     }
 
+    // Each way the other side can fail names what happened, and nothing is stored.
     void brokenConnectionsShowTheMessage_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("close mid-reply") << "close";
-        QTest::newRow("reply over the cap") << "cap";
-        QTest::newRow("reply incomplete too long") << "timeout";
-        QTest::newRow("peer of another user") << "uid";
-        QTest::newRow("nobody listening") << "none";
+        QTest::addColumn<QString>("message"); // its beginning
+        const QString notRunning = QStringLiteral("There was an error syncing with Brackenwell!");
+        const QString silent = QStringLiteral("Brackenwell did not answer.");
+        const QString closed = QStringLiteral("Brackenwell closed the connection before it answered.");
+        const QString held = QStringLiteral("Another program holds the sync path ");
+        QTest::newRow("close mid-reply") << "close" << closed;
+        QTest::newRow("close right after the request") << "closeAtOnce" << closed;
+        QTest::newRow("reply over the cap") << "cap" << notRunning;
+        QTest::newRow("reply stops half-way") << "timeout" << silent;
+        QTest::newRow("silent after accepting") << "silent" << silent;
+        QTest::newRow("socket of another user") << "uid" << held;
+        QTest::newRow("a plain file at the path") << "file" << held;
+        QTest::newRow("a link at the path") << "link" << held;
+        QTest::newRow("nobody listening") << "none" << notRunning;
     }
     void brokenConnectionsShowTheMessage()
     {
         QFETCH(QString, how);
+        QFETCH(QString, message);
         ModCurrency::setupdatecurrenciesfrom(1);
         const QString before = snapshot({"Transactions", "CompanySettings"});
         ScriptedPeer peer;
+        const QString path = peer.server.fullServerName();
         if (how == QLatin1String("none"))
             MyBrackSyncer::SocketPath = TestEnv::newPath(QStringLiteral(".none"));
+        if (how == QLatin1String("file") || how == QLatin1String("link")) {
+            MyBrackSyncer::SocketPath = TestEnv::newPath(QStringLiteral(".held"));
+            if (how == QLatin1String("file")) {
+                QFile f(MyBrackSyncer::SocketPath);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            } else {
+                QVERIFY(QFile::link(path, MyBrackSyncer::SocketPath)); // even to a socket of ours
+            }
+        }
         if (how == QLatin1String("uid"))
             MyBrackSyncer::ExpectedUid = ::getuid() + 1;
         if (how == QLatin1String("cap"))
             BrackProtocol::ReplyFramer::MaxBytes = 1000;
-        if (how == QLatin1String("timeout"))
-            MyBrackSyncer::ReplyTimeoutMs = 100;
+        if (how == QLatin1String("timeout") || how == QLatin1String("silent"))
+            MyBrackSyncer::ReplyTimeoutMs = 200;
         AppCommands::hooks().brackenwellRequest(QStringLiteral("01-CURRENCIES"));
-        if (how == QLatin1String("close") || how == QLatin1String("cap") || how == QLatin1String("timeout")) {
+        if (how == QLatin1String("close") || how == QLatin1String("cap") || how == QLatin1String("timeout")
+            || how == QLatin1String("closeAtOnce") || how == QLatin1String("silent")) {
             QVERIFY(peer.waitFor("CURRENCIES"));
+            QVERIFY(MyBrackSyncer::shared()->isWaiting());
             if (how == QLatin1String("cap"))
                 peer.send("<BRKDO>CURRENCIES<BRKDO>" + QByteArray(2000, 'a'));
-            else
+            else if (how != QLatin1String("closeAtOnce") && how != QLatin1String("silent"))
                 peer.send("<BRKDO>CURRENCIES<BRKDO><CURRENCY0></ID/>CU-2<CURRENCY0>");
-            if (how == QLatin1String("close")) {
+            if (how == QLatin1String("close") || how == QLatin1String("closeAtOnce")) {
                 peer.client->flush();
                 peer.client->disconnectFromServer();
             }
         }
         QVERIFY(QTest::qWaitFor([] { return !TestEnv::prompter().asked.isEmpty(); }, 3000));
-        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("There was an error syncing with Brackenwell!")));
-        if (how == QLatin1String("uid"))
-            QVERIFY(peer.received.isEmpty()); // nothing is written to a foreign peer
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        QVERIFY2(TestEnv::prompter().lastMessage().startsWith(message), qPrintable(TestEnv::prompter().lastMessage()));
+        if (message.startsWith(QStringLiteral("Another program")))
+            QVERIFY(TestEnv::prompter().lastMessage().contains(MyBrackSyncer::SocketPath)); // the path is named
+        if (how == QLatin1String("uid") || how == QLatin1String("file") || how == QLatin1String("link"))
+            QVERIFY(peer.received.isEmpty()); // nothing is written to a peer that is not ours
         QCOMPARE(snapshot({"Transactions", "CompanySettings"}), before);
-        // the next request starts over with a new syncer
+        // no notice stays behind, and the next request starts over with a new syncer
+        QVERIFY(!MyBrackSyncer::shared()->isWaiting());
+        QVERIFY(!MyBrackSyncer::shared()->waitingNotice());
         QVERIFY(!MyBrackSyncer::shared()->isConnected());
+    }
+
+    // From the request until its answer the user sees that Brackenwell is waited for, with a
+    // Cancel that ends the wait without a message; what the peer sends later changes nothing.
+    void waitingNoticeAndCancel()
+    {
+        ScriptedPeer peer;
+        AppCommands::hooks().brackenwellRequest(QStringLiteral("01-DEBTCREDITTYPES"));
+        QVERIFY(peer.waitFor("DEBTCREDITTYPES"));
+        MyBrackSyncer* s = MyBrackSyncer::shared();
+        QPointer<WinBrackenwellWaiting> notice = s->waitingNotice();
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        // an answer that arrives closes the notice
+        peer.send(reply("DEBTCREDITTYPES", "<DCTYPE0>Design//////////T1//////////0<DCTYPE0>"));
+        QVERIFY(QTest::qWaitFor([&notice] { return !notice || !notice->isVisible(); }, 3000));
+        QVERIFY(!s->isWaiting());
+        QVERIFY(QTest::qWaitFor([] { return WinImportFromBrackenwell::existing() != nullptr; }, 3000));
+        delete WinImportFromBrackenwell::existing();
+
+        // Cancel while the next answer is due
+        AppCommands::hooks().brackenwellRequest(QStringLiteral("01-EMPLOYEES"));
+        QVERIFY(peer.waitFor("EMPLOYEES"));
+        notice = s->waitingNotice();
+        QVERIFY(notice);
+        notice->PushButtonCancel->click();
+        QVERIFY(!s->isWaiting());
+        QVERIFY(!s->isConnected());
+        QVERIFY(QTest::qWaitFor([&notice] { return !notice || !notice->isVisible(); }, 3000));
+        QTest::qWait(50);
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QVERIFY(!WinImportFromBrackenwell::existing());
+    }
+
+    // The time-out counts silence: a reply that keeps arriving, a piece at a time, is read
+    // whole however long it takes (here many times the silence allowed).
+    void slowReplyIsReadWhole()
+    {
+        ScriptedPeer peer;
+        MyBrackSyncer::ReplyTimeoutMs = 300;
+        AppCommands::hooks().brackenwellRequest(QStringLiteral("01-DEBTCREDITTYPES"));
+        QVERIFY(peer.waitFor("DEBTCREDITTYPES"));
+        QByteArray all = "<BRKDO>DEBTCREDITTYPES<BRKDO>";
+        for (int i = 0; i < 12; ++i)
+            all += QStringLiteral("<DCTYPE%1>Type %1//////////T%1//////////0<DCTYPE%1>").arg(i).toUtf8();
+        all += "<BRKDO>";
+        QElapsedTimer clock;
+        clock.start();
+        const qsizetype piece = all.size() / 20 + 1;
+        for (qsizetype at = 0; at < all.size(); at += piece) {
+            peer.send(all.mid(at, piece));
+            QTest::qWait(100);
+        }
+        QVERIFY(clock.elapsed() > 5 * MyBrackSyncer::ReplyTimeoutMs);
+        QVERIFY(QTest::qWaitFor([] { return WinImportFromBrackenwell::existing() != nullptr; }, 3000));
+        auto* w = WinImportFromBrackenwell::existing();
+        QVERIFY(QTest::qWaitFor([w] { return !w->isParsing(); }, 3000));
+        QCOMPARE(w->ListBox1->ListCount(), 12);
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
+    // Replies nobody asked for change nothing: no table, no window, no page switched.
+    void unrequestedRepliesChangeNothing()
+    {
+        ModCurrency::setupdatecurrenciesfrom(1);
+        const ModCurrency::CurrencyTable table = ModCurrency::currencies();
+        ScriptedPeer peer;
+        AppCommands::hooks().brackenwellRequest(QStringLiteral("02-PAYMENTS"));
+        QVERIFY(peer.waitFor("PAYMENTS"));
+        peer.send(reply("CURRENCIES", "<CURRENCY0></ID/>CU-66</ID/></EXCHANGE/>3</EXCHANGE/><CURRENCY0>"));
+        peer.send(reply("02-PAYMENTS", debtItem(0, tagged("ID", "PY1") + tagged("AMOUNT", "5")).toUtf8()));
+        QVERIFY(QTest::qWaitFor([] { return WinImportFromBrackenwell::existing() != nullptr; }, 3000));
+        auto* w = WinImportFromBrackenwell::existing();
+        QVERIFY(QTest::qWaitFor([w] { return !w->isParsing(); }, 3000));
+        QCOMPARE(w->PagePanel1->currentIndex(), 2);
+        // the currency list had been asked for with the payments: its own reply counts
+        auto has = [](const char* id) {
+            for (const QStringList& row : ModCurrency::currencies())
+                if (row.value(0) == QLatin1String(id))
+                    return true;
+            return false;
+        };
+        QVERIFY(has("CU-66"));
+        peer.send(reply("CURRENCIES", "<CURRENCY0></ID/>CU-77</ID/></EXCHANGE/>3</EXCHANGE/><CURRENCY0>"));
+        peer.send(reply("EMPLOYEES", ("<CLIENTCONTACT0>" + tagged("ID", "EM1") + "<CLIENTCONTACT0>").toUtf8()));
+        peer.send(reply("02-PAYMENTS", debtItem(0, tagged("ID", "PY2") + tagged("AMOUNT", "5")).toUtf8()));
+        QTest::qWait(200);
+        QCOMPARE(w->PagePanel1->currentIndex(), 2);
+        QCOMPARE(w->ListBox21->ListCount(), 1);
+        QCOMPARE(w->ListBox21->CellTag(0, 0).toString(), QStringLiteral("PY1"));
+        QCOMPARE(w->ListBox2->ListCount(), 0);
+        QVERIFY(!has("CU-77"));
+    }
+
+    // A second reply that arrives while OK writes the first waits until the write has ended:
+    // the write works on its own copy of the ticked rows (nothing freed under it), the
+    // window closes, and the second reply is listed afterwards in a new window.
+    void replyDuringTheWriteWaits()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 income = addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
+        setting("BRKSYNCdefaultbank", double(bank));
+        ScriptedPeer peer;
+        auto debts = [](const char* prefix, int n) {
+            QString payload;
+            for (int i = 0; i < n; ++i)
+                payload += debtItem(i, tagged("ID", QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i))
+                                           + tagged("AMOUNT", "2.5") + tagged("DEBTTYPE", "T1"));
+            return reply("02-DEBTS", payload.toUtf8());
+        };
+        AppCommands::hooks().brackenwellRequest(QStringLiteral("02-DEBTS"));
+        QVERIFY(peer.waitFor("DEBTS"));
+        peer.send(debts("A", 3000));
+        QVERIFY(QTest::qWaitFor([] { return WinImportFromBrackenwell::existing() != nullptr; }, 3000));
+        QPointer<WinImportFromBrackenwell> w = WinImportFromBrackenwell::existing();
+        QVERIFY(QTest::qWaitFor([&w] { return !w->isParsing(); }, 10000));
+        QCOMPARE(w->ListBox21->ListCount(), 3000);
+        w->CheckBox11->setChecked(true);
+        AppCommands::hooks().brackenwellRequest(QStringLiteral("02-DEBTS"));
+        QVERIFY(QTest::qWaitFor([&peer] { return peer.received.count("DEBTS") == 2; }, 3000));
+        {
+            // the write cannot finish while the test holds the write lock: the second reply
+            // surely arrives during it
+            std::unique_lock<std::recursive_mutex> hold(Db::writeLock());
+            w->PushButton1->click();
+            QVERIFY(w->isWriting());
+            QVERIFY(!w->isEnabled());
+            peer.send(debts("B", 2));
+            QVERIFY(QTest::qWaitFor([] { return MyBrackSyncer::shared()->heldReplies() == 1; }, 3000));
+            QTest::qWait(50);
+            QCOMPARE(w->ListBox21->ListCount(), 3000); // the rows under review stay as they were
+            QCOMPARE(w->ListBox21->CellTag(0, 0).toString(), QStringLiteral("A0"));
+        }
+        QVERIFY(QTest::qWaitFor([&w] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !w;
+        }, 20000));
+        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID LIKE 'A%' AND AccountFrom = ? AND "
+                       "AccountTo = ?",
+                       {income, bank}),
+                 qint64(3000));
+        // the held reply is handled after the write, in a window of its own
+        QVERIFY(QTest::qWaitFor([] { return WinImportFromBrackenwell::existing() != nullptr; }, 3000));
+        auto* second = WinImportFromBrackenwell::existing();
+        QVERIFY(QTest::qWaitFor([second] { return !second->isParsing(); }, 3000));
+        QCOMPARE(second->ListBox21->ListCount(), 2);
+        QCOMPARE(second->ListBox21->CellTag(1, 0).toString(), QStringLiteral("B1"));
+        QCOMPARE(MyBrackSyncer::shared()->heldReplies(), 0);
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
+    // Leaving the company file while OK writes lets the write end whole in that file.
+    void closingTheCompanyDuringTheWrite()
+    {
+        const QString path = App().OrdersDBPath;
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
+        setting("BRKSYNCdefaultbank", double(bank));
+        QString payload;
+        for (int i = 0; i < 3000; ++i)
+            payload += debtItem(i, tagged("ID", QStringLiteral("A%1").arg(i)) + tagged("AMOUNT", "1")
+                                       + tagged("DEBTTYPE", "T1"));
+        QPointer<WinImportFromBrackenwell> w = WinImportFromBrackenwell::instance();
+        w->MyImportMode = 2;
+        w->MyDataType = 1;
+        w->MyDataHere = payload;
+        QVERIFY(parse(w));
+        w->show();
+        w->CheckBox11->setChecked(true);
+        w->PushButton1->click();
+        QVERIFY(w->isWriting());
+        CompanyFile::CloseAllWindows();
+        CompanyFile::CloseConnection();
+        QVERIFY(!w);
+        QVERIFY(!BrackImport::WriteGate::instance().busy());
+        SQLite::Database file(path.toStdString());
+        SQLite::Statement st(file, "SELECT COUNT(*) FROM Transactions WHERE BrackenwellID LIKE 'A%'");
+        QVERIFY(st.executeStep());
+        QCOMPARE(st.getColumn(0).getInt64(), int64_t(3000));
+    }
+
+    // An item is booked once: the same ID twice in one reply is listed once (the later one
+    // counts), and an ID on file already is never written again, also when the review was
+    // made before an earlier write stored it.
+    void duplicateIDsAreBookedOnce()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 income = addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
+        setting("BRKSYNCdefaultbank", double(bank));
+        auto item = [](int n, const char* id, const char* amount) {
+            return debtItem(n, tagged("ID", id) + tagged("AMOUNT", amount) + tagged("DEBTTYPE", "T1"));
+        };
+        auto* w = WinImportFromBrackenwell::instance();
+        w->MyImportMode = 2;
+        w->MyDataType = 1;
+        w->MyDataHere = item(0, "D1", "5") + item(1, "D2", "6") + item(2, "D1", "7") + item(3, "D3", "8");
+        QVERIFY(parse(w));
+        QCOMPARE(w->ListBox21->ListCount(), 3);
+        QCOMPARE(w->ListBox21->CellTag(0, 0).toString(), QStringLiteral("D1"));
+        QVERIFY(w->ListBox21->Cell(0, 3).startsWith(QStringLiteral("7")));
+        w->CheckBox11->setChecked(true);
+        // another import stored D2 after this list was made
+        addTransaction(income, bank, 6, QDate(2026, 1, 1), {{"BrackenwellID", "D2"}});
+        QVERIFY(imported(w));
+        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = 'D1' AND Amount = 7"), qint64(1));
+        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = 'D1'"), qint64(1));
+        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = 'D2'"), qint64(1));
+        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = 'D3'"), qint64(1));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("in the company file already:\rD2")));
+        // the same reply again: every item reads as imported, and a write of them stores nothing
+        const QString before = snapshot({"Transactions"});
+        QVERIFY(parse(w));
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(w->mark(w->ListBox21, r), qint64(-1));
+        QVector<BrackImport::TransferRow> rows;
+        for (const char* id : {"D1", "D3"})
+            rows.append({BrackProtocol::readTransferItem(tagged("ID", id) + tagged("AMOUNT", "1")), income, 1});
+        const auto out = BrackImport::writeTransfers(rows, bank, TestEnv::clock().now(), TestEnv::clock().now());
+        QVERIFY(out.ok);
+        QCOMPARE(out.written, 0);
+        QCOMPARE(out.alreadyOnFile, (QStringList{"D1", "D3"}));
+        QCOMPARE(snapshot({"Transactions"}), before);
+        // types and people with a repeated ID are listed once too, and not written again
+        w->MyImportMode = -1;
+        w->MyDataType = 2;
+        w->MyDataHere = QStringLiteral("<CLIENTCONTACT0>%1%2<CLIENTCONTACT0><CLIENTCONTACT1>%3%4<CLIENTCONTACT1>")
+                            .arg(tagged("ID", "CL1"), tagged("FirstName", "Old"), tagged("ID", "CL1"),
+                                 tagged("FirstName", "New"));
+        QVERIFY(parse(w));
+        QCOMPARE(w->ListBox2->ListCount(), 1);
+        QCOMPARE(w->ListBox2->Cell(0, 1), QStringLiteral("New"));
+        w->CheckBox2->setChecked(true);
+        addPerson(QStringLiteral("Stored"), QString(), {{"BrackenwellID", "CL1"}});
+        QVERIFY(imported(w));
+        QCOMPARE(count("SELECT COUNT(*) FROM People WHERE BrackenwellID = 'CL1'"), qint64(1));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("CL1")));
     }
 
     void peerCredentials()
@@ -586,8 +902,10 @@ private slots:
         w->CheckBox1->setChecked(true);
         w->activateWindow();
         QTest::keyClick(w.data(), Qt::Key_Return);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!w);
+        QVERIFY(QTest::qWaitFor([&w] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !w;
+        }, 10000));
         QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE BrackenwellID = 'T1'"), qint64(1));
     }
 
@@ -627,7 +945,7 @@ private slots:
             QCOMPARE(w->ListBox21->Cell(r, 5), states[r]);
             QCOMPARE(w->mark(w->ListBox21, r), codes[r]);
         }
-        QCOMPARE(w->ListBox21->Cell(0, 3), QStringLiteral("1500.5"));
+        QCOMPARE(w->ListBox21->Cell(0, 3), QStringLiteral("1500.5 USD")); // as received, with its currency
         QCOMPARE(w->ListBox21->Cell(0, 1), ModDataDoers::FRMDate(QDate(2014, 3, 9)));
         QCOMPARE(w->ListBox21->Cell(0, 4), QStringLiteral("Design"));
         w->CheckBox11->setChecked(true);
@@ -638,7 +956,7 @@ private slots:
         // OK writes the first import and settles the paid one, in one group
         TestEnv::clock().set(QDateTime(QDate(2026, 2, 3), QTime(10, 0)));
         w->RequestTime = QDateTime(QDate(2026, 2, 3), QTime(9, 0));
-        QVERIFY(w->DoImport());
+        QVERIFY(imported(w));
         QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = 'D1' AND AccountFrom = ? AND AccountTo = ? "
                        "AND Amount = 1500.5 AND Payee = 0",
                        {income, bank}),
@@ -649,6 +967,54 @@ private slots:
         QCOMPARE(value("SELECT DateCreated FROM Transactions WHERE BrackenwellID = 'D2'").toString().left(10),
                  QStringLiteral("2026-02-03"));
         QCOMPARE(lastTime(), QStringLiteral("2026-02-03 09:00:00"));
+    }
+
+    // Each amount is shown with its currency; an item in a currency the company lacks is
+    // never booked (it used to go in at the default currency's rate) and is named.
+    void currenciesOfReceivedItems()
+    {
+        ModCurrency::setcurrencies({{QStringLiteral("CU-1"), QStringLiteral("$"), QStringLiteral("USD"),
+                                     QStringLiteral("1"), {}, {}, {}},
+                                    {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
+                                     QStringLiteral("2"), {}, {}, {}}});
+        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1"));
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 income = addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
+        setting("BRKSYNCdefaultbank", double(bank));
+        setting("BRKSYNCdefaultincome", double(income));
+        auto item = [](int n, const char* id, const char* currency) {
+            return debtItem(n, tagged("ID", id) + tagged("AMOUNT", "10") + tagged("DEBTTYPE", "T1")
+                                   + tagged("CURRENCY", currency));
+        };
+        auto* w = WinImportFromBrackenwell::instance();
+        w->MyImportMode = 2;
+        w->MyDataType = 1;
+        w->MyDataHere = item(0, "D1", "CU-2") + item(1, "D2", "") + item(2, "D3", "CU-9");
+        QVERIFY(parse(w));
+        QCOMPARE(w->ListBox21->Cell(0, 3), QStringLiteral("10 EUR"));
+        QCOMPARE(w->ListBox21->Cell(1, 3), QStringLiteral("10 USD"));
+        QCOMPARE(w->ListBox21->Cell(2, 3), QStringLiteral("10 CU-9"));
+        QCOMPARE(w->ListBox21->Cell(2, 5), QStringLiteral("Unknown Currency"));
+        QCOMPARE(w->mark(w->ListBox21, 2), qint64(-1));
+        // the currency went away between the review and OK
+        w->CheckBox11->setChecked(true);
+        ModCurrency::setcurrencies({{QStringLiteral("CU-1"), QStringLiteral("$"), QStringLiteral("USD"),
+                                     QStringLiteral("1"), {}, {}, {}}});
+        QVERIFY(imported(w));
+        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = 'D1'"), qint64(0));
+        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = 'D2'"), qint64(1));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("currency is not set up")));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("D1 (CU-2)")));
+        // invoices name theirs in the result
+        MyBrackSyncer s;
+        s.ProcessInvoiceInformation(tagged("ID", "I1") + tagged("AMOUNT", "5") + tagged("CURRENCY", "CU-9")
+                                        + QStringLiteral("<POSSIBLTRANSACTIONITEM>") + tagged("ID", "I2")
+                                        + tagged("AMOUNT", "5"),
+                                    QStringLiteral("03"));
+        QVERIFY(writesDone());
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Brackenwell Import Complete!\r\r1 new")));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("I1 (CU-9)")));
+        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = 'I1'"), qint64(0));
     }
 
     void failedWriteLeavesEverything()
@@ -698,7 +1064,7 @@ private slots:
                                        "<DCTYPE1>Discount//////////T2//////////1<DCTYPE1>");
         QVERIFY(parse(w));
         w->CheckBox1->setChecked(true);
-        QVERIFY(w->DoImport());
+        QVERIFY(imported(w));
         QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE BrackenwellID = 'T2' AND Type = 4 AND Taxable = 1 AND "
                        "Association = 'Brackenwell Accounts'"),
                  qint64(1));
@@ -710,7 +1076,7 @@ private slots:
                         + tagged("Postal", "12345") + QStringLiteral("<CLIENTCONTACT0>");
         QVERIFY(parse(w));
         w->CheckBox2->setChecked(true);
-        QVERIFY(w->DoImport());
+        QVERIFY(imported(w));
         QCOMPARE(count("SELECT Type FROM People WHERE BrackenwellID = 'EM1' AND Zip = '12345' AND AddressBookID = ''"),
                  qint64(1));
     }
@@ -730,6 +1096,7 @@ private slots:
                                 + tagged("ID", "I3") + tagged("AMOUNT", "NaN");
         MyBrackSyncer s;
         s.ProcessInvoiceInformation(payload, QStringLiteral("03"));
+        QVERIFY(writesDone());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Brackenwell Import Complete!\r\r2 new")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("2 invoice(s) could not be read")));
         const qint64 ar = App().CheckForAndCreateAPAR(5);
@@ -738,6 +1105,7 @@ private slots:
         // the same reply again writes nothing new
         const QString before = snapshot({"Transactions"});
         s.ProcessInvoiceInformation(payload, QStringLiteral("03"));
+        QVERIFY(writesDone());
         QCOMPARE(snapshot({"Transactions"}), before);
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("\r\r0 new")));
         // settled in mode 04: the booked income account stays, the money moves to the bank
@@ -746,6 +1114,7 @@ private slots:
         s.ProcessInvoiceInformation(tagged("ID", "I1") + tagged("AMOUNT", "100") + tagged("PAID", "YES")
                                         + tagged("SQLDATEPAID", "2026-02-01"),
                                     QStringLiteral("04"));
+        QVERIFY(writesDone());
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("1 existing")));
         QCOMPARE(count("SELECT AccountFrom FROM Transactions WHERE BrackenwellID = 'I1'"), other);
         QCOMPARE(count("SELECT AccountTo FROM Transactions WHERE BrackenwellID = 'I1'"), bank);
@@ -759,6 +1128,7 @@ private slots:
         const QString before = snapshot({"Transactions", "Accounts"});
         MyBrackSyncer s;
         s.ProcessInvoiceInformation(tagged("ID", "I1") + tagged("AMOUNT", "1"), QStringLiteral("03"));
+        QVERIFY(writesDone());
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("Default Income Account")));
         QCOMPARE(snapshot({"Transactions", "Accounts"}), before);
     }
