@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <filesystem>
 #include <QThread>
 #include <sqlite3.h>
 
@@ -172,6 +174,53 @@ Gate passwordGate()
     return Gate::Open;
 }
 
+// Puts a new, empty company file where `path` is, replacing the file there (the user chose to
+// replace it). The new file is made beside it and renamed over it, so on any failure the old
+// file stays whole; `why` then says what failed.
+bool replaceWithEmptyCompany(const QString& path, QString& why)
+{
+    const QFileInfo target(path);
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.isWritable()) {
+        why = tr_("The folder of the file cannot be written:") + QLatin1Char(' ') +
+              QDir::toNativeSeparators(folder.absoluteFilePath());
+        return false;
+    }
+    if (target.exists() && !target.isWritable()) {
+        why = tr_("The file is read-only:") + QLatin1Char(' ') + QDir::toNativeSeparators(target.absoluteFilePath());
+        return false;
+    }
+    QString fresh;
+    {
+        QTemporaryFile reserve(target.absoluteFilePath() + QStringLiteral(".XXXXXX.new"));
+        if (!reserve.open()) {
+            why = reserve.errorString();
+            return false;
+        }
+        fresh = reserve.fileName(); // removed when `reserve` goes; SQLite makes it again
+    }
+    try {
+        SQLite::Database db(QFile::encodeName(fresh).toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        CompanySchema::createTablesAndSeeds(db);
+    } catch (const SQLite::Exception& e) {
+        QFile::remove(fresh);
+        QFile::remove(fresh + QStringLiteral("-journal"));
+        why = QString::fromUtf8(e.what());
+        return false;
+    }
+    std::error_code failed;
+    std::filesystem::rename(QFile::encodeName(fresh).toStdString(),
+                            QFile::encodeName(target.absoluteFilePath()).toStdString(), failed);
+    if (failed) {
+        QFile::remove(fresh);
+        why = QString::fromStdString(failed.message());
+        return false;
+    }
+    // A journal left beside the old file would be played into the new one at its first open.
+    QFile::remove(target.absoluteFilePath() + QStringLiteral("-journal"));
+    return true;
+}
+
 } // namespace
 
 bool QuillmarkApp::CreateDatabaseFile(const QString& path)
@@ -295,6 +344,7 @@ void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCanc
     if (!UnsavedWork::settleAll())
         return;
     QString file;
+    bool chosenByUser = false; // picked in the save dialog, which asked before replacing a file
     if (proposeDefaultFile) {
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (!docs.isEmpty() && QDir().mkpath(docs)) {
@@ -319,6 +369,7 @@ void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCanc
         // a company file again.
         if (QFileInfo(file).suffix().compare(QLatin1String("qmkd"), Qt::CaseInsensitive) != 0)
             file += QStringLiteral(".qmkd");
+        chosenByUser = true;
     }
 
     if (!CompanyFile::CommitPending())
@@ -331,7 +382,23 @@ void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCanc
 
     // The setup assistant is for a company file made here, never for one found at the path.
     const QFileInfo chosen(file);
-    const bool makesNewFile = !chosen.exists() || chosen.size() == 0;
+    bool makesNewFile = !chosen.exists() || chosen.size() == 0;
+    // A file the user chose to replace (the open company's own file included, closed above)
+    // gives way to a new, empty company; when that cannot be done the user is told why and the
+    // company that was open comes back.
+    if (chosenByUser && !makesNewFile) {
+        QString why;
+        if (!replaceWithEmptyCompany(chosen.absoluteFilePath(), why)) {
+            prompter().msgBox(tr_("The new company could not be made in place of the existing file."), why);
+            const QString previous = PreviousCompanyPath;
+            if (!previous.isEmpty() && QFileInfo::exists(previous))
+                LoadDataBase(previous, true, false);
+            else
+                DoWhatNow(3);
+            return;
+        }
+        makesNewFile = true;
+    }
     if (!LoadDataBase(file, false, false))
         return;
 

@@ -4,8 +4,10 @@
 #include "charts/WinCharts.h"
 #include "checks/CheckPrinting.h"
 #include "company/CompanySettingsWindows.h"
+#include "company/WinCompanySettings.h"
 #include "entry/EntryWindows.h"
 #include "export/ExportWindows.h"
+#include "export/UpdateCheck.h"
 #include "import/PastedImportWindows.h"
 #include "import/WinImportDelim.h"
 #include "import/ImportFileWindows.h"
@@ -37,6 +39,12 @@ void QuillmarkApp::Event_Open()
     GlobalPageSetup = std::make_unique<QPrinter>();
     LoadAccountTypes();
     ModPrefs::LoadPreferences();
+    // The web services' addresses come from the preferences file only.
+    WinCompanySettings::CurrencyServiceURL = ModPrefs::CurrencyServiceAddress.trimmed();
+    UpdateCheck::ServiceURL = ModPrefs::UpdateCheckAddress.trimmed();
+    UpdateCheck::ReleaseNotesURL = ModPrefs::UpdateCheckAddress.trimmed();
+    UpdateCheck::DownloadURL = ModPrefs::DownloadAddress.trimmed();
+    UpdateCheck::WebSiteURL = ModPrefs::WebSiteAddress.trimmed();
     LoadCompanySettingDefaults();
     PeopleWindows::registerPeopleWindows();
     registerAccountWindows();

@@ -1,4 +1,7 @@
 #include "app/App.h"
+#include <QTimer>
+#include <QCoreApplication>
+#include "mainwindow/WinMain.h"
 #include "model/AccountTypes.h"
 #include "model/CompanySettings.h"
 #include "model/localizations.h"
@@ -75,6 +78,7 @@ qint64 QuillmarkApp::CheckForAndCreateAPAR(qint64 accountType)
             return db.getLastInsertRowid();
         };
 
+        bool created = false;
         const qint64 receivable = firstOfType(5);
         const qint64 payable = firstOfType(6);
         if (accountType == 5)
@@ -83,15 +87,24 @@ qint64 QuillmarkApp::CheckForAndCreateAPAR(qint64 accountType)
             result = payable;
         if (receivable == 0) {
             const qint64 id = create(5, getlocalstring(QStringLiteral("Accounts Receivable")));
+            created = true;
             if (accountType == 5)
                 result = id;
         }
         if (payable == 0) {
             const qint64 id = create(6, getlocalstring(QStringLiteral("Accounts Payable")));
+            created = true;
             if (accountType == 6)
                 result = id;
         }
         group.commit();
+        // New accounts show in the sidebar at once. The reload waits for the event loop, so a
+        // caller's group that these writes joined has been committed (or rolled back) by then.
+        if (created)
+            QTimer::singleShot(0, qApp, [] {
+                if (WinMain* w = WinMain::existing())
+                    w->IRFLoadAccounts();
+            });
     } catch (const SQLite::Exception& e) {
         DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
         return 0;

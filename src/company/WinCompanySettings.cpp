@@ -35,6 +35,7 @@
 #include "platform/Prompter.h"
 #include "platform/UrlOpener.h"
 
+#include <QSet>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -615,7 +616,7 @@ void WinCompanySettings::createCompanyPages()
                                           QStringLiteral("Do Not Use Accounts Receivable and Accounts Payable"));
     place(dont, 209, 410, 365, 20);
     dont->setChecked(true);
-    ARAPEXP = label(0, "ARAPEXP", QString::fromUtf8(kExplainReceivables), 212, 440, 629, 29, 11, Multi,
+    ARAPEXP = label(0, "ARAPEXP", QString::fromUtf8(kExplainDirect), 212, 440, 629, 29, 11, Multi,
                     QColor(124, 124, 124));
 
     setTabOrder(EDcompanyname, EDlglname);
@@ -1122,6 +1123,12 @@ void WinCompanySettings::createCurrenciesPage()
     inGroup(tag, "stonlinetag", 255, 388, 108, 20);
     POPcuronlinetag = new LocalizedPopupMenu(GroupBox15);
     inGroup(POPcuronlinetag, "POPcuronlinetag", 373, 389, 281, 20);
+    // The tag can be typed as well as chosen from the currencies the rate service lists, so a
+    // currency gets one without the service.
+    POPcuronlinetag->setEditable(true);
+    POPcuronlinetag->setInsertPolicy(QComboBox::NoInsert);
+    POPcuronlinetag->AddRow(QStringLiteral("None"));
+    POPcuronlinetag->insertSeparator(POPcuronlinetag->count());
     GroupBox15->setEnabled(false);
     CHsaveperitem = new LocalizedCheckBox(QStringLiteral("Save Exchange Rates on Per-Item Basis"), page(10));
     CHsaveperitem->setObjectName(QStringLiteral("CHsaveperitem"));
@@ -1141,6 +1148,8 @@ void WinCompanySettings::createCurrenciesPage()
     connect(EDcursign, &QLineEdit::textChanged, this, [this] { EDcursign_TextChange(); });
     connect(EDcurexchange, &QLineEdit::textChanged, this, [this] { EDcurexchange_TextChange(); });
     POPcuronlinetag->Change = [this] { POPcuronlinetag_Change(); };
+    connect(POPcuronlinetag->lineEdit(), &QLineEdit::editingFinished, this, [this] { POPcuronlinetag_TagTyped(); });
+    connect(EDcurexchange, &QLineEdit::editingFinished, this, [this] { EDcurexchange_EditingFinished(); });
     connect(BBnewcurrency, &QToolButton::clicked, this, [this] { BBnewcurrency_Action(); });
     connect(pushbuttonupdate, &QPushButton::clicked, this, [this] { pushbuttonupdate_Action(); });
     connect(BBdeletecurrency, &QToolButton::clicked, this, [this] { BBdeletecurrency_Action(); });
@@ -1393,8 +1402,7 @@ void WinCompanySettings::IRFloadall()
         BRACKDCmode(int(dcMode))->setChecked(true);
     BRKDoEnableBasedonRadios();
 
-    // The default accounts of the sync: a stored account that is not listed gives way to the
-    // first one, which is stored.
+    // The default accounts of the sync.
     auto fillAccounts = [this](QComboBox* popup, int type, const char* setting) {
         const qint64 stored =
             wholeNumber(Globals::GetCompanySetting(QString::fromLatin1(setting), QStringLiteral("number"), 10));
@@ -1415,14 +1423,9 @@ void WinCompanySettings::IRFloadall()
         bool found = false;
         for (int i = 0; i < popup->count() && !found; ++i)
             found = popup->itemData(i).toLongLong() == stored && popup->currentIndex() == i;
-        if (!found && popup->count() > 0) {
-            IsLoading = false;
-            if (popup->currentIndex() == 0)
-                Globals::SaveCompanySetting(QString::fromLatin1(setting), popup->itemData(0).toLongLong());
-            else
-                popup->setCurrentIndex(0);
-            IsLoading = true;
-        }
+        // A stored account that is not listed shows as none chosen: viewing the page stores nothing.
+        if (!found)
+            popup->setCurrentIndex(-1);
     };
     fillAccounts(PopupMenu3, 0, "BRKSYNCdefaultbank");
     fillAccounts(PopupMenu2, 3, "BRKSYNCdefaultincome");
@@ -1881,6 +1884,7 @@ void WinCompanySettings::LBcurrencies_Change()
         EDcursign->clear();
         if (POPcuronlinetag->ListCount() > 0)
             POPcuronlinetag->SetListIndex(0);
+        POPcuronlinetag->setEditText(QString());
         GroupBox15->setEnabled(false);
     } else {
         const ModCurrency::CurrencyTable table = ModCurrency::currencies();
@@ -1890,12 +1894,7 @@ void WinCompanySettings::LBcurrencies_Change()
             EDcursign->setText(c.value(1));
         if (m_typingIn != EDcurexchange)
             EDcurexchange->setText(ModDataDoers::FRMmoney(ModDataDoers::FRMtodoublefromstdbl(c.value(3)), true));
-        for (int i = 0; i < POPcuronlinetag->ListCount(); ++i) {
-            if (POPcuronlinetag->RowTag(i).toString().compare(c.value(2), Qt::CaseInsensitive) == 0) {
-                POPcuronlinetag->SetListIndex(i);
-                break;
-            }
-        }
+        showOnlineTag(c.value(2));
         // A currency that shares the default's online tag takes its rate from the rates page.
         const QString defaultTag = table.value(int(ModCurrency::findcurrencyspot(ModCurrency::defaultcurrencyid()))).value(2);
         const QString shownTag = LBcurrencies->Cell(row, 3);
@@ -1949,12 +1948,11 @@ void WinCompanySettings::EDcurexchange_TextChange()
     if (CURloadingbottom || row < 0)
         return;
     App().addcurrentmethod(QStringLiteral("1810505"));
-    const double rate = ModDataDoers::readNumber(EDcurexchange->text());
-    // Only a usable rate is stored; anything else keeps the last one.
-    if (!std::isfinite(rate) || rate <= 0 || rate > 1e12) {
-        Beeper::beep();
+    bool whole = false;
+    const double rate = ModDataDoers::readNumber(EDcurexchange->text(), &whole);
+    // Only a usable rate is stored; anything else keeps the last one (said when the field is left).
+    if (!whole || !usableRate(rate))
         return;
-    }
     setCurrencyColumn(LBcurrencies->Cell(row, 0), 3, ModDataDoers::FRMtostdblfromdouble(rate));
     // The field keeps what is being typed ("1." on the way to "1.5"); the list shows the rate.
     m_typingIn = EDcurexchange;
@@ -1964,6 +1962,59 @@ void WinCompanySettings::EDcurexchange_TextChange()
     currencysaver();
 }
 
+bool WinCompanySettings::usableRate(double rate) { return std::isfinite(rate) && rate > 0 && rate <= 1e12; }
+
+// Leaving the rate field: a text that is no usable rate was never stored, so the field shows
+// the stored rate again, after saying why.
+void WinCompanySettings::EDcurexchange_EditingFinished()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (CURloadingbottom || row < 0 || m_refusing || !EDcurexchange->isEnabled())
+        return;
+    bool whole = false;
+    const double rate = ModDataDoers::readNumber(EDcurexchange->text(), &whole);
+    const bool refused = !whole || !usableRate(rate);
+    if (refused) {
+        m_refusing = true;
+        Prompter::instance().msgBox(L("The exchange rate must be a number greater than zero."),
+                                    L("The rate stored before is kept."), this);
+    }
+    // The field shows the stored rate, in the list's form.
+    const QStringList c = ModCurrency::currencies().value(int(ModCurrency::findcurrencyspot(LBcurrencies->Cell(row, 0))));
+    {
+        const bool was = CURloadingbottom;
+        CURloadingbottom = true;
+        EDcurexchange->setText(ModDataDoers::FRMmoney(ModDataDoers::FRMtodoublefromstdbl(c.value(3)), true));
+        CURloadingbottom = was;
+    }
+    if (!refused)
+        return;
+    EDcurexchange->setFocus();
+    EDcurexchange->selectAll();
+    m_refusing = false;
+}
+
+// The tag of a currency in the tag pop-up: the service's row for it when listed, else the tag
+// as text (empty for none).
+void WinCompanySettings::showOnlineTag(const QString& tag)
+{
+    const bool was = CURloadingbottom;
+    CURloadingbottom = true;
+    int match = -1;
+    for (int i = 2; i < POPcuronlinetag->ListCount() && match < 0; ++i)
+        if (!tag.isEmpty() && POPcuronlinetag->RowTag(i).toString().compare(tag, Qt::CaseInsensitive) == 0)
+            match = i;
+    if (match < 0 && tag.compare(L("None"), Qt::CaseInsensitive) == 0 && POPcuronlinetag->ListCount() > 0)
+        match = 0;
+    if (match >= 0) {
+        POPcuronlinetag->SetListIndex(match);
+        POPcuronlinetag->setEditText(POPcuronlinetag->List(match));
+    } else {
+        POPcuronlinetag->setEditText(tag);
+    }
+    CURloadingbottom = was;
+}
+
 void WinCompanySettings::POPcuronlinetag_Change()
 {
     const int row = LBcurrencies->ListIndex();
@@ -1971,13 +2022,70 @@ void WinCompanySettings::POPcuronlinetag_Change()
     if (CURloadingbottom || row < 0 || choice < 0)
         return;
     App().addcurrentmethod(QStringLiteral("1810506"));
+    applyOnlineTag(choice == 0 ? L("None") : POPcuronlinetag->RowTag(choice).toString());
+}
+
+void WinCompanySettings::POPcuronlinetag_TagTyped()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (CURloadingbottom || row < 0 || m_refusing)
+        return;
+    const QString text = POPcuronlinetag->currentText().trimmed();
+    QString tag = text;
+    for (int i = 0; i < POPcuronlinetag->ListCount(); ++i) {
+        if (i != 1 && POPcuronlinetag->List(i).compare(text, Qt::CaseInsensitive) == 0) {
+            tag = i == 0 ? L("None") : POPcuronlinetag->RowTag(i).toString();
+            break;
+        }
+    }
+    applyOnlineTag(tag);
+}
+
+bool WinCompanySettings::applyOnlineTag(const QString& tag)
+{
+    const int row = LBcurrencies->ListIndex();
+    if (row < 0)
+        return false;
     const QString id = LBcurrencies->Cell(row, 0);
-    if (id.compare(ModCurrency::defaultcurrencyid(), Qt::CaseInsensitive) == 0 && choice == 0)
+    const ModCurrency::CurrencyTable table = ModCurrency::currencies();
+    const QString stored = table.value(int(ModCurrency::findcurrencyspot(id))).value(2);
+    if (tag.compare(stored, Qt::CaseSensitive) == 0) {
+        showOnlineTag(stored);
+        return true;
+    }
+    const bool none = tag.isEmpty() || tag.compare(L("None"), Qt::CaseInsensitive) == 0;
+    QString refusal;
+    if (!none) {
+        // Tags are the service's currency codes: letters and digits, and short.
+        bool plain = tag.size() <= 16;
+        for (const QChar ch : tag)
+            plain = plain && ch.isLetterOrNumber();
+        if (!plain) {
+            refusal = L("An online tag holds letters and digits only, at most 16 of them.");
+        } else {
+            for (const QStringList& c : table)
+                if (c.value(0).compare(id, Qt::CaseInsensitive) != 0 && c.value(2).compare(tag, Qt::CaseInsensitive) == 0)
+                    refusal = L("Another currency already has the online tag ") + QStringLiteral("\u201C") + tag +
+                              QStringLiteral("\u201D.");
+        }
+    }
+    if (!refusal.isEmpty()) {
+        m_refusing = true;
+        Prompter::instance().msgBox(L("This online tag cannot be used."), refusal, this);
+        showOnlineTag(stored);
+        POPcuronlinetag->setFocus();
+        POPcuronlinetag->lineEdit()->selectAll();
+        m_refusing = false;
+        return false;
+    }
+    if (id.compare(ModCurrency::defaultcurrencyid(), Qt::CaseInsensitive) == 0 && !tag.isEmpty() &&
+        tag.compare(L("None"), Qt::CaseInsensitive) == 0)
         RDupdatefrom(2)->setChecked(true);
-    setCurrencyColumn(id, 2, choice == 0 ? L("None") : POPcuronlinetag->RowTag(choice).toString());
+    setCurrencyColumn(id, 2, tag);
     loadcurrencylistbox();
     currencysaver();
     getexchangenames();
+    return true;
 }
 
 void WinCompanySettings::BBnewcurrency_Action()
@@ -1992,11 +2100,16 @@ void WinCompanySettings::BBnewcurrency_Action()
         for (const QStringList& c : table)
             taken = taken || c.value(0).compare(id, Qt::CaseInsensitive) == 0;
     }
-    table.append({id, QStringLiteral("$"), QStringLiteral("USD"), ModDataDoers::FRMtostdblfromdouble(1.0),
-                  QStringLiteral("0"), QString(), QString()});
+    // No online tag yet: the user types one (two currencies never share one), and the rate
+    // field stays open for a rate typed by hand.
+    table.append({id, QStringLiteral("$"), QString(), ModDataDoers::FRMtostdblfromdouble(1.0), QStringLiteral("0"),
+                  QString(), QString()});
     ModCurrency::setcurrencies(table);
     loadcurrencylistbox();
     currencysaver();
+    LBcurrencies->SetListIndex(LBcurrencies->ListCount() - 1);
+    POPcuronlinetag->setFocus();
+    POPcuronlinetag->lineEdit()->selectAll();
 }
 
 void WinCompanySettings::BBdeletecurrency_Action()
@@ -2015,35 +2128,60 @@ void WinCompanySettings::BBdeletecurrency_Action()
     }
     auto counted = std::make_shared<QVector<qint64>>();
     m_removalCount->onResult = [counted](QVector<qint64>& r) { *counted = std::move(r); };
-    m_removalCount->onFinished = [this, counted, id](BackgroundJobOutcome outcome, const QString&) {
+    const bool isDefault = id.compare(ModCurrency::defaultcurrencyid(), Qt::CaseInsensitive) == 0;
+    m_removalCount->onFinished = [this, counted, id, isDefault](BackgroundJobOutcome outcome, const QString&) {
         const QVector<qint64> found = *counted;
         m_countingRemoval = false;
         if (outcome != BackgroundJobOutcome::Done || found.size() != 3)
             return; // the count failed or was cut short: nothing removed
         const qint64 total = found[0] + found[1] + found[2];
-        if (total > 0) {
+        if (total > 0 || isDefault) {
             const QString remove = L("Remove");
-            const QString answer = Prompter::instance().askButtons(
-                L("This currency is still in use. Remove it anyway?"),
-                QString::number(found[0]) + L(" accounts, ") + QString::number(found[1]) + L(" transactions and ") +
-                    QString::number(found[2]) +
-                    L(" recurring transactions use it; their amounts will count as the default currency's."),
-                {remove, L("Cancel")}, 1, Prompter::Icon::Caution, this);
-            if (answer != remove)
+            Prompter::Request ask;
+            ask.message = total > 0 ? L("This currency is still in use. Remove it anyway?")
+                                    : L("This is the default currency. Remove it anyway?");
+            ask.explanation = QString::number(found[0]) + L(" accounts, ") + QString::number(found[1]) +
+                              L(" transactions and ") + QString::number(found[2]) +
+                              L(" recurring transactions use it; their amounts will count as the default currency's.");
+            if (isDefault)
+                ask.explanation += QLatin1Char(' ') + L("The first remaining currency becomes the default currency.");
+            ask.buttons = {remove, L("Cancel")};
+            ask.defaultIndex = 1; // the button that keeps the currency
+            ask.cancelIndex = 1;
+            ask.icon = Prompter::Icon::Caution;
+            ask.parent = this;
+            if (Prompter::instance().ask(ask) != remove)
                 return;
         }
         removeCurrency(id);
     };
-    m_removalCount->start([id](JobRun<QVector<qint64>>& run) {
+    // Rows name their currency by ID; an empty ID, "none" or an ID the table lacks means the
+    // default currency. Each table is read row by row on the worker and counted here.
+    QSet<QString> known;
+    for (const QStringList& c : ModCurrency::currencies())
+        known.insert(c.value(0).toCaseFolded());
+    m_removalCount->start([id, isDefault, known](JobRun<QVector<qint64>>& run) {
+        const QString wanted = id.toCaseFolded();
         QVector<qint64> counts;
-        for (const char* sql : {"SELECT COUNT(*) FROM Accounts WHERE Currency = ? COLLATE NOCASE",
-                                "SELECT COUNT(*) FROM Transactions WHERE Currency = ? COLLATE NOCASE",
-                                "SELECT COUNT(*) FROM RecurringTransactions WHERE Currency = ? COLLATE NOCASE"}) {
-            if (run.cancelled())
-                return;
+        for (const char* sql : {"SELECT Currency FROM Accounts", "SELECT Currency FROM Transactions",
+                                "SELECT Currency FROM RecurringTransactions"}) {
             SQLite::Statement q(Db::conn(), sql);
-            Db::bindText(q, 1, id);
-            counts << (q.executeStep() ? q.getColumn(0).getInt64() : 0);
+            qint64 n = 0;
+            qint64 read = 0;
+            QString last;
+            bool lastUses = false;
+            while (q.executeStep()) {
+                if ((++read & 4095) == 0 && run.cancelled())
+                    return;
+                const QString currency = Db::readText(q.getColumn(0)).toCaseFolded();
+                if (read == 1 || currency != last) { // rows of one currency often follow each other
+                    last = currency;
+                    lastUses = currency == wanted || (isDefault && !known.contains(currency));
+                }
+                if (lastUses)
+                    ++n;
+            }
+            counts << n;
         }
         run.post(std::move(counts));
     });
@@ -2157,7 +2295,7 @@ void WinCompanySettings::RDupdatefrom_Action(int index)
 
 // ---- exchange rates from the currency service ---------------------------------------------------
 
-QString WinCompanySettings::CurrencyServiceURL = QStringLiteral("https://www.quillmark.example");
+QString WinCompanySettings::CurrencyServiceURL; // set at start-up from the preferences file
 int WinCompanySettings::CurrencyRequestTimeoutMs = 15000;
 
 namespace {
@@ -2192,6 +2330,13 @@ void WinCompanySettings::pushbuttonupdate_Action()
         return;
     }
     if (RDupdatefrom(0)->isChecked()) {
+        if (CurrencyServiceURL.trimmed().isEmpty()) {
+            Prompter::instance().msgBox(L("The exchange rates could not be updated."),
+                                        L("No address of the exchange-rate service is set: add it as "
+                                          "CurrencyServiceAddress to the preferences file."),
+                                        this);
+            return;
+        }
         m_reportRates = true; // the request the refill ends with reports its failure
         loadnewcurrencies();
         m_reportRates = false;
@@ -2480,53 +2625,53 @@ void WinCompanySettings::BRKDoEnableBasedonRadios()
         CHBRKconvertDCwhenpaid->setEnabled(false);
     }
     CHBRKconvertDCwhenpaid1->setEnabled(mode == 3);
-    if (IsLoading)
-        return;
-    if (mode == 3 || (mode == 1 && BRACKDCmode(1)->isChecked())) {
-        if (!Globals::GetCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool()) {
-            {
-                const bool was = IsLoading;
-                IsLoading = true; // the fallback is stored by the caller
-                BrackSyncing(0)->setChecked(true);
-                IsLoading = was;
-            }
-            // The refused mode never stays stored while the user reads why (a failure is shown).
-            Globals::SaveCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(0));
-            CHBRKconvertDCwhenpaid1->setEnabled(false);
-            const QString ok = L("OK");
-            const QString answer = prompter().askButtons(
-                L("This company has Accounts Receivable/Payable turned off!"),
-                L("With AR/AP turned off, you simply enter Bills or Payments when they are actually paid. Press OK to "
-                  "edit your company's settings for AR/AP."),
-                {ok, L("Cancel")}, 1, Prompter::Icon::Caution, this);
-            if (answer == ok)
-                ListBox8->SetListIndex(0);
-        }
-    }
+}
+
+// The sync mode stored in the company file, shown again without storing anything.
+void WinCompanySettings::showStoredSyncMode()
+{
+    const qint64 stored =
+        wholeNumber(Globals::GetCompanySetting(QStringLiteral("BRKSYNCmainmode"), QStringLiteral("number"), 10));
+    const bool was = IsLoading;
+    IsLoading = true;
+    if (stored >= 0 && stored <= 3)
+        BrackSyncing(int(stored))->setChecked(true);
+    BRKDoEnableBasedonRadios();
+    IsLoading = was;
 }
 
 void WinCompanySettings::BrackSyncing_Action(int)
 {
-    BRKDoEnableBasedonRadios();
-    if (IsLoading)
+    if (IsLoading) {
+        BRKDoEnableBasedonRadios();
         return;
+    }
     const int mode = selectedBrackSyncing();
     if (mode < 0)
         return;
+    const bool needsReceivables = mode == 3 || (mode == 1 && BRACKDCmode(1)->isChecked());
+    if (needsReceivables &&
+        !Globals::GetCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool()) {
+        // The refused mode is never stored: the one stored before shows again, whatever the answer.
+        showStoredSyncMode();
+        const QString ok = L("OK");
+        const QString answer = prompter().askButtons(
+            L("This company has Accounts Receivable/Payable turned off!"),
+            L("With AR/AP turned off, you simply enter Bills or Payments when they are actually paid. Press OK to "
+              "edit your company's settings for AR/AP."),
+            {ok, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+        if (answer == ok)
+            ListBox8->SetListIndex(0);
+        return;
+    }
+    BRKDoEnableBasedonRadios();
     const bool ok = runGroup([mode] {
         Globals::WriteCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(mode));
         if (mode == 1)
             Globals::WriteCompanySetting(QStringLiteral("BRKSYNCdcmode"), qint64(0));
     });
-    if (!ok) {
-        const qint64 stored =
-            wholeNumber(Globals::GetCompanySetting(QStringLiteral("BRKSYNCmainmode"), QStringLiteral("number"), 10));
-        IsLoading = true;
-        if (stored >= 0 && stored <= 3)
-            BrackSyncing(int(stored))->setChecked(true);
-        BRKDoEnableBasedonRadios();
-        IsLoading = false;
-    }
+    if (!ok)
+        showStoredSyncMode();
 }
 
 // ---- events ------------------------------------------------------------------------------------

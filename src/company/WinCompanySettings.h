@@ -182,6 +182,7 @@ public:
     // Adds the accounts of the preset set chosen in PopupMenu1 that are not on file yet.
     void DoAddPresetList();
     void BRKDoEnableBasedonRadios();
+    void showStoredSyncMode();
     static double MyscalingFactor() { return 1.0; }
     // True keeps the window open: the unfinished assistant asks first ("Yes" adds the basic
     // accounts and lets it close); every other close goes ahead.
@@ -215,6 +216,9 @@ public:
     void EDcursign_TextChange();
     void EDcurexchange_TextChange();
     void POPcuronlinetag_Change();
+    // The tag typed into the pop-up's field, taken when the field is left or Return pressed.
+    void POPcuronlinetag_TagTyped();
+    void EDcurexchange_EditingFinished();
     void BBnewcurrency_Action();
     void BBdeletecurrency_Action();
     void BBdefaultcurrency_Action();
@@ -288,6 +292,12 @@ private:
     QVector<QWidget*> m_pages;
     int m_lastRow = -1;
     bool m_closing = false;
+    void showOnlineTag(const QString& tag);
+    // Stores the selected currency's online tag, or refuses it (a tag another currency has, or
+    // not letters and digits) with a message and shows the stored one again.
+    bool applyOnlineTag(const QString& tag);
+    static bool usableRate(double rate);
+    bool m_refusing = false; // a refusal's message is up: the field's own events wait
     QWidget* m_typingIn = nullptr; // the currency field being typed into keeps its text
     QPointer<QNetworkReply> m_rateReply; // the latest rate request
     QString m_rateOid;                   // the tag it asked for

@@ -19,10 +19,11 @@ bool Globals::ManualUpdateCheck = false;
 
 namespace UpdateCheck {
 
-QString ServiceURL = QStringLiteral("https://www.quillmark.example/qmupdate.php");
-QString ReleaseNotesURL = QStringLiteral("https://www.quillmark.example/qmupdate.php");
-QString DownloadURL = QStringLiteral("https://www.quillmark.example/download/");
-QString WebSiteURL = QStringLiteral("https://www.quillmark.example/");
+// Set at start-up from the preferences file; none is built in.
+QString ServiceURL;
+QString ReleaseNotesURL;
+QString DownloadURL;
+QString WebSiteURL;
 int TimeoutMs = 15000;
 
 namespace {
@@ -228,7 +229,8 @@ void Globals::checkforupdates()
         // no service address: nothing is sent
         if (ManualUpdateCheck)
             UpdateCheck::tell(QStringLiteral("The check for updates failed."),
-                              getlocalstring(QStringLiteral("No update service is set.")));
+                              getlocalstring(QStringLiteral("No address of the update service is set: add it as "
+                                                            "UpdateCheckAddress to the preferences file.")));
         ManualUpdateCheck = false;
         return;
     }

@@ -148,6 +148,8 @@ void WinAbout::Event_Activate()
     App().addcurrentmethod(QStringLiteral("0001540"));
     StaticText2()->setText(versionLine(App().ShortVersion));
     StaticText9()->setText(buildLine(App().NonReleaseVersion));
+    // Without a web site address set there is nowhere to go: no link.
+    Canvas2()->setVisible(!UpdateCheck::WebSiteURL.trimmed().isEmpty());
 }
 
 bool WinAbout::Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers)

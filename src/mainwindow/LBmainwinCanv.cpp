@@ -430,6 +430,7 @@ void LBmainwinCanv::paintEvent(QPaintEvent*)
 
 void LBmainwinCanv::Paint(QPainter& g)
 {
+    clampScroll();
     qint64 y = 10 - ScrollAt;
     for (qint64 i = 0; i < ListCount(); ++i) {
         y += CellTextPaint(g, &MyRows[i], i, y);
@@ -549,8 +550,11 @@ bool LBmainwinCanv::Event_MouseDown(qint64 x, qint64 y, bool contextual)
     return true;
 }
 
+// The scroll limit follows the rows and the height as they are now: a list refilled with fewer
+// rows (another account type), or made taller, never stays scrolled past its end.
 void LBmainwinCanv::clampScroll()
 {
+    MaxScrollAt = std::max<qint64>(0, MaxHeight() - height());
     if (ScrollAt < 0)
         ScrollAt = 0;
     if (ScrollAt > MaxScrollAt)

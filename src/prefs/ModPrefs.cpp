@@ -38,6 +38,10 @@ QString LastLoadedFilePath;
 QString TransWindowLocation;
 QString RecurWindowLocation;
 QString PeopleWindowLocation;
+QString CurrencyServiceAddress;
+QString UpdateCheckAddress;
+QString DownloadAddress;
+QString WebSiteAddress;
 qint64 ColorMode = 0;
 qint64 SplitTabEndofLineBehavior = 0;
 
@@ -242,6 +246,10 @@ void LoadPreferencesFromText(const QString& text)
     readText(text, "TransWindowLocation", TransWindowLocation, QString());
     readText(text, "RecurWindowLocation", RecurWindowLocation, QString());
     readText(text, "PeopleWindowLocation", PeopleWindowLocation, QString());
+    readText(text, "CurrencyServiceAddress", CurrencyServiceAddress, QString());
+    readText(text, "UpdateCheckAddress", UpdateCheckAddress, QString());
+    readText(text, "DownloadAddress", DownloadAddress, QString());
+    readText(text, "WebSiteAddress", WebSiteAddress, QString());
 
     for (QColor& c : AccountColors)
         if (!c.isValid())
@@ -315,6 +323,11 @@ QString PreferencesText()
         add(QStringLiteral("AccountColors-") + QString::number(i), fromColor(AccountColors[i]));
     for (int i = 0; i < OtherColors.size(); ++i)
         add(QStringLiteral("OtherColors-") + QString::number(i), fromColor(OtherColors[i]));
+    // After the colours, so every earlier line keeps its place in the file.
+    addP("CurrencyServiceAddress", CurrencyServiceAddress);
+    addP("UpdateCheckAddress", UpdateCheckAddress);
+    addP("DownloadAddress", DownloadAddress);
+    addP("WebSiteAddress", WebSiteAddress);
     // every line ends with a line end, and one more follows the last
     return lines.join(kLineEnd) + kLineEnd + kLineEnd;
 }

@@ -36,6 +36,14 @@ extern QString RecurWindowLocation;
 extern QString PeopleWindowLocation;
 extern qint64 ColorMode;                   // 0 none, 2 by account, 3 by kind of transaction
 extern qint64 SplitTabEndofLineBehavior;   // 0 next row, 1 same row
+// The addresses of the web services, set by editing the file (empty: none, nothing is sent):
+// the exchange-rate service's base address, the update check's script (also asked for the
+// release notes), the page the update notice's Download button opens, and the web site the
+// about box links to.
+extern QString CurrencyServiceAddress;
+extern QString UpdateCheckAddress;
+extern QString DownloadAddress;
+extern QString WebSiteAddress;
 
 // One colour per account type (index = type number); App::LoadAccountTypes sizes it to ten.
 extern QVector<QColor> AccountColors;

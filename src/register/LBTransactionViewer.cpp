@@ -618,7 +618,7 @@ void LBTransactionViewer::PutInBalances()
     std::vector<int> rowOf;
     for (int i = 0; i < n; ++i) {
         const qint64 id = m_model->RowID(i);
-        if (id == -1 || !ModDataDoers::DateIsOnOrAfter(m_model->RowDate(i), start))
+        if (id == -1 || !RegisterRows::countsInBalance(m_model->RowDate(i), start))
             continue;
         ThreadedBalanceRow b;
         b.forID = id;

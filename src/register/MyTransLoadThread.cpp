@@ -664,7 +664,7 @@ void MyTransLoadThread::DoActualAccountLoad()
             }
         }
         lastShown = b.id;
-        if (startKey >= 0 && b.sortKey >= startKey) {
+        if (RegisterRows::countsInBalance(b.sortKey, startKey)) {
             ThreadedBalanceRow& bal = balances.emplace_back();
             bal.forID = b.id;
             bal.valueToAdd = b.balanceValue;

@@ -211,6 +211,15 @@ qint64 sortKeyOf(const QDateTime& dt)
            + t.second();
 }
 
+bool countsInBalance(const QDateTime& date, const QDateTime& start)
+{
+    if (!date.isValid())
+        return false;
+    return !start.isValid() || date.date() >= start.date();
+}
+
+bool countsInBalance(qint64 sortKey, qint64 startKey) { return sortKey >= 0 && sortKey >= startKey; }
+
 // ---- per-load context ---------------------------------------------------------------------------
 
 RowPrefs RowPrefs::current()

@@ -147,6 +147,13 @@ qint64 sortKeyOf(const QDateTime& dt);
 bool storedDateKey(const char* text, int length, qint64& key);
 // The date and time a sort key stands for (as wallClock); invalid for -1.
 QDateTime dateOfKey(qint64 key);
+// Whether a row dated `date` counts in the running balance of an account that starts at
+// `start`: a dated row on or after the start date; with no start date every dated row counts,
+// as in the account's balance.
+bool countsInBalance(const QDateTime& date, const QDateTime& start);
+// The same for a row's sort key (-1: no date) against the sort key of the start date's
+// midnight (-1: no start date).
+bool countsInBalance(qint64 sortKey, qint64 startKey);
 
 // The preferences a row is coloured by, copied on the user-interface thread for a worker.
 struct RowPrefs {

@@ -4,6 +4,7 @@
 #include "model/ModDataDoers.h"
 #include "platform/BackgroundJob.h"
 #include "register/LBTransactionViewer.h"
+#include "register/RegisterRows.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -83,7 +84,7 @@ void THRLoadBalancesForListbox::work()
             // recalculation reads them.
             rows.reserve(cells.size());
             for (const CellInput& c : cells) {
-                if (c.id == -1 || !ModDataDoers::DateIsOnOrAfter(c.date, m_startDate))
+                if (c.id == -1 || !RegisterRows::countsInBalance(c.date, m_startDate))
                     continue;
                 ThreadedBalanceRow b;
                 b.forID = c.id;

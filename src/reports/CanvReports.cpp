@@ -5,13 +5,22 @@
 #include "platform/Beeper.h"
 #include "platform/Prompter.h"
 
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPageLayout>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -26,12 +35,15 @@ public:
     bool nextPage() override
     {
         ++pages;
+        if (progress)
+            progress->store(pages);
         return m_printer.newPage();
     }
     bool hasPageSetup() const override { return true; }
     double pageHeight() const override { return m_pageHeight; }
     double pageTop() const override { return m_pageTop; }
     int pages = 1;
+    std::atomic<int>* progress = nullptr;
 
 private:
     QPrinter& m_printer;
@@ -71,8 +83,11 @@ void THRprocreport::work()
 {
     try {
         const Reports::Data data = Reports::load(m_options, stopTest());
-        if (data.cancelled || stopRequested())
+        if (data.cancelled || stopRequested()) {
+            QMutexLocker lock(&m_mutex);
+            m_printCancelled = printer != nullptr;
             return;
+        }
         if (printer) {
             if (data.error.isEmpty())
                 drawOnPrinter(data);
@@ -100,13 +115,56 @@ void THRprocreport::work()
     }
 }
 
+bool THRprocreport::printCancelled() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_printCancelled;
+}
+
 void THRprocreport::drawOnPrinter(const Reports::Data& data)
 {
+    // A print to a file is written to a temporary file beside it and renamed over it once
+    // complete: a print cut short leaves no file, and a file that was there stays as it was.
+    const QString target = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+    QString partial;
+    if (!target.isEmpty()) {
+        const QFileInfo info(target);
+        QDir().mkpath(info.absolutePath());
+        QTemporaryFile file(info.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
+        file.setAutoRemove(false);
+        if (!file.open()) {
+            QMutexLocker lock(&m_mutex);
+            m_error = localizations::getlocalstring(QStringLiteral("The printer could not be opened.")) +
+                      QLatin1Char(' ') + file.errorString();
+            return;
+        }
+        partial = file.fileName();
+        file.close();
+        printer->setOutputFileName(partial);
+    }
+    auto settle = [&](bool keep) {
+        if (partial.isEmpty())
+            return QString();
+        printer->setOutputFileName(target);
+        if (keep) {
+            std::error_code failed;
+            std::filesystem::rename(partial.toStdString(), target.toStdString(), failed);
+            if (!failed)
+                return QString();
+            QFile::remove(partial);
+            return QString::fromStdString(failed.message());
+        }
+        QFile::remove(partial);
+        return QString();
+    };
+
     const QPageLayout layout = printer->pageLayout();
     const QRectF paint = layout.paintRectPoints();
     const QRectF full = layout.fullRectPoints();
     QPainter painter;
+    m_pagesSoFar.store(1);
     if (!painter.begin(printer)) {
+        settle(false);
         QMutexLocker lock(&m_mutex);
         m_error = localizations::getlocalstring(QStringLiteral("The printer could not be opened."));
         return;
@@ -115,11 +173,19 @@ void THRprocreport::drawOnPrinter(const Reports::Data& data)
     painter.scale(scale, scale);
     PrinterGraphics g(painter, *printer, int(paint.width()), int(paint.height()), full.height(),
                       -(paint.top() - full.top()));
+    g.progress = &m_pagesSoFar;
     const Reports::DrawResult r = Reports::StartDraw(m_options, data, g, false, stopTest());
+    const bool cancelled = r.cancelled || stopRequested();
+    if (cancelled)
+        printer->abort(); // a printer's job is not sent
     painter.end();
+    const QString renameFailure = settle(!cancelled);
     QMutexLocker lock(&m_mutex);
     m_result = r;
     m_pages = g.pages;
+    m_printCancelled = cancelled;
+    if (!renameFailure.isEmpty())
+        m_error = renameFailure;
 }
 
 // ---- CanvReports ------------------------------------------------------------------------------
@@ -306,19 +372,81 @@ void CanvReports::doprint()
     }
     m_printTimer->start();
     worker->start();
+    showPrintProgress();
+}
+
+// A small window beside the report: the page being printed and a Cancel button. It does not
+// block the report window, so closing that window while the print runs can ask what to do.
+void CanvReports::showPrintProgress()
+{
+    auto* box = new QDialog(window(), Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    box->setObjectName(QStringLiteral("WinPrintProgress"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(localizations::getlocalstring(QStringLiteral("Printing")));
+    m_printProgressText = new QLabel(box);
+    m_printProgressText->setObjectName(QStringLiteral("StaticTextPrintProgress"));
+    m_printProgressText->setText(localizations::getlocalstring(QStringLiteral("Printing page")) + QStringLiteral(" 1"));
+    m_printProgressText->setMinimumWidth(m_printProgressText->fontMetrics().horizontalAdvance(
+                                             m_printProgressText->text() + QStringLiteral(" 000000")) +
+                                         8);
+    auto* cancel = new QPushButton(localizations::getlocalstring(QStringLiteral("Cancel")), box);
+    cancel->setObjectName(QStringLiteral("PushButtonCancelPrint"));
+    cancel->setAutoDefault(false);
+    auto* rows = new QVBoxLayout(box);
+    rows->addWidget(m_printProgressText);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    rows->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, [this] { cancelPrint(); });
+    // Closing the little window is its Cancel too.
+    connect(box, &QDialog::rejected, this, [this] {
+        if (m_printer)
+            cancelPrint();
+    });
+    m_printProgress = box;
+    box->show();
+}
+
+void CanvReports::cancelPrint()
+{
+    if (!m_printer)
+        return;
+    m_printer->requestStop();
+    m_printer->wait();
+    endPrint();
 }
 
 void CanvReports::printTimer_Action()
 {
-    if (!m_printer || !m_printer->hasFinished())
+    if (!m_printer)
         return;
+    if (!m_printer->hasFinished()) {
+        if (m_printProgressText)
+            m_printProgressText->setText(localizations::getlocalstring(QStringLiteral("Printing page")) +
+                                         QLatin1Char(' ') + QString::number(m_printer->pagesSoFar()));
+        return;
+    }
+    endPrint();
+}
+
+void CanvReports::endPrint()
+{
     THRprocreport* worker = m_printer;
     m_printer = nullptr;
     m_printTimer->stop();
     worker->wait();
     const QString error = worker->error();
-    m_lastPrintPages = error.isEmpty() ? worker->pagesPrinted() : 0;
+    const bool cancelled = worker->printCancelled();
+    m_lastPrintPages = error.isEmpty() && !cancelled ? worker->pagesPrinted() : 0;
     delete worker;
+    if (m_printProgress) {
+        QDialog* box = m_printProgress;
+        m_printProgress = nullptr;
+        m_printProgressText = nullptr;
+        const QSignalBlocker quiet(box);
+        box->close();
+    }
     if (!error.isEmpty()) {
         Prompter::Request r;
         r.icon = Prompter::Icon::Stop;
@@ -326,5 +454,5 @@ void CanvReports::printTimer_Action()
         r.explanation = error;
         Prompter::instance().ask(r);
     }
-    emit printFinished(error.isEmpty());
+    emit printFinished(error.isEmpty() && !cancelled);
 }

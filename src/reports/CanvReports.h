@@ -5,13 +5,15 @@
 #include "platform/WorkerThread.h"
 #include "reports/ReportEngine.h"
 
+#include <QDialog>
 #include <QImage>
 #include <QMutex>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 
-
+class QLabel;
 class QPrinter;
 class QScrollBar;
 
@@ -36,6 +38,10 @@ public:
     Reports::DrawResult result() const;
     QString error() const; // a read that failed
     int pagesPrinted() const { return m_pages; }
+    // The pages begun so far, read while the run prints.
+    int pagesSoFar() const { return m_pagesSoFar.load(); }
+    // True when the print was stopped before its end: nothing of it was kept.
+    bool printCancelled() const;
 
     static constexpr int PictureHeight = 10000;
 
@@ -55,6 +61,8 @@ private:
     Reports::DrawResult m_result;
     QString m_error;
     int m_pages = 0;
+    std::atomic<int> m_pagesSoFar{0};
+    bool m_printCancelled = false;
 };
 
 class CanvReports : public QWidget {
@@ -103,6 +111,12 @@ public:
     void doprint();
     bool isPrinting() const { return m_printer != nullptr; }
     int lastPrintPages() const { return m_lastPrintPages; }
+    // Stops the print under way and waits for it: a print to a file leaves no file of it (a
+    // file that was there before stays as it was), a printer's job is aborted.
+    void cancelPrint();
+    // The small window that shows the print's progress with its Cancel button (null when no
+    // print runs).
+    QDialog* printProgress() const { return m_printProgress; }
 
     void updatemyscrollbar();
     void scrollto(qint64 x, qint64 y);
@@ -122,6 +136,9 @@ protected:
 private:
     void showLoading(bool visible);
     void printTimer_Action();
+    void showPrintProgress();
+    // Takes the finished print worker: the message of a failure, the signal.
+    void endPrint();
     void retire(THRprocreport* worker);
 
     THRprocreport* m_worker = nullptr;
@@ -131,4 +148,6 @@ private:
     QTimer* m_printTimer = nullptr;
     int m_deliveries = 0;
     int m_lastPrintPages = 0;
+    QPointer<QDialog> m_printProgress;
+    QLabel* m_printProgressText = nullptr;
 };

@@ -12,10 +12,12 @@
 #include "model/localizations.h"
 #include "platform/AnchorLayout.h"
 #include "platform/MenuCommands.h"
+#include "platform/Prompter.h"
 #include "reports/CanvReports.h"
 #include "reports/WinExcludedAccounts.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -468,6 +470,34 @@ void WinReport::PushButton1_Action()
 }
 
 void WinReport::Timer1_Action() { Canvas1()->redraw(); }
+
+void WinReport::closeEvent(QCloseEvent* event)
+{
+    CanvReports* canvas = Canvas1();
+    if (!canvas || !canvas->isPrinting()) {
+        LocalizedWindow::closeEvent(event);
+        return;
+    }
+    if (m_closeWhenPrinted) {
+        event->ignore();
+        return; // asked already: the window goes when the print has ended
+    }
+    const QString finish = localizations::getlocalstring(QStringLiteral("Finish Printing"));
+    const QString cancel = localizations::getlocalstring(QStringLiteral("Cancel Printing"));
+    const QString answer = Prompter::instance().askButtons(
+        localizations::getlocalstring(QStringLiteral("This report is still printing.")),
+        localizations::getlocalstring(
+            QStringLiteral("Finish the print, and the window closes when it has ended, or cancel the print now.")),
+        {finish, cancel}, 0, Prompter::Icon::Caution, this);
+    if (answer == cancel || !canvas->isPrinting()) { // cancelled, or it ended while the question was open
+        canvas->cancelPrint();
+        LocalizedWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    m_closeWhenPrinted = true;
+    connect(canvas, &CanvReports::printFinished, this, [this] { close(); }, Qt::SingleShotConnection);
+}
 
 bool WinReport::_fileprint_Action()
 {

@@ -77,8 +77,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // While the report prints, asks whether to finish the print (the window closes when it
+    // has ended) or to cancel it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool m_closeWhenPrinted = false;
     void Layout();
     void CreateControls();
     void readDate(SelectAllEditField* field, QDateTime& lastGood, QDateTime& out);

@@ -835,7 +835,8 @@ private slots:
     }
 
     // New Company from the menu: Cancel changes nothing; an existing file chosen in the save
-    // dialog is opened as it is, not emptied.
+    // dialog (which asked before replacing it) becomes a new, empty company; a file that cannot
+    // be replaced stays whole, the user is told why and the open company comes back.
     void newCompanyFromMenu()
     {
         const QString existing = TestEnv::openNewCompany();
@@ -853,8 +854,26 @@ private slots:
         p.files = {existing};
         App().DoNewCompany(false, false);
         QCOMPARE(App().OrdersDBPath, existing);
-        QCOMPARE(texts(db(), "SELECT Name FROM Organizations"), QStringList{"keep me"});
+        QCOMPARE(texts(db(), "SELECT Name FROM Organizations"), QStringList{});
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM CheckPrintFormats") > 0, true); // a whole new company
         QVERIFY(App().HASOPENEDMAINWIN);
+        QVERIFY(WinMain::existing());
+        QCOMPARE(QDir(QFileInfo(existing).absolutePath()).entryList({QStringLiteral("*.new")}, QDir::Files), QStringList{});
+
+        // A path that cannot be replaced (a folder holding files): it is kept as it was, the
+        // user is told why and the company that was open comes back.
+        db().exec("INSERT INTO Organizations (Name) VALUES ('open one')");
+        const QString blocked = TestEnv::newPath();
+        QVERIFY(QDir().mkpath(blocked));
+        writeFile(blocked + QStringLiteral("/inside.txt"), "kept");
+        p.reset();
+        p.files = {blocked};
+        App().DoNewCompany(false, false);
+        QCOMPARE(p.lastMessage(), QStringLiteral("The new company could not be made in place of the existing file."));
+        QCOMPARE(App().OrdersDBPath, existing);
+        QCOMPARE(texts(db(), "SELECT Name FROM Organizations"), QStringList{"open one"});
+        QVERIFY(QFile::exists(blocked + QStringLiteral("/inside.txt")));
+        QCOMPARE(QDir(QFileInfo(blocked).absolutePath()).entryList({QStringLiteral("*.new")}, QDir::Files), QStringList{});
         QVERIFY(WinMain::existing());
     }
 

@@ -649,6 +649,9 @@ private slots:
             QVERIFY(w->IsCreation);
             ran = true;
             mainWindowOpenDuringAssistant = App().HASOPENEDMAINWIN;
+            // The text under the A/R-A/P choice explains the selected option.
+            QCOMPARE(w->selectedARAP(), 1);
+            QVERIFY(w->ARAPEXP->text().startsWith(QStringLiteral("When entering a new Transaction, you simply")));
             while (w->ListBox8->ListIndex() < 7)
                 QTest::mouseClick(w->PushButton1, Qt::LeftButton);
             QTest::mouseClick(w->PushButton1, Qt::LeftButton);
@@ -662,23 +665,23 @@ private slots:
         QVERIFY(accountID("Default Bank Account") > 0);
     }
 
-    void newCompanyDoesNotRunTheAssistantOverAnExistingFile()
+    // New Company onto the open company's own file, answered "replace": a new, empty company
+    // takes its place, with the assistant.
+    void newCompanyOverTheOpenFileStartsEmpty()
     {
         const QString path = App().OrdersDBPath;
         addAccount(QStringLiteral("Checking"), 0);
         TestEnv::prompter().files = {path};
         bool ran = false;
-        QTimer::singleShot(200, [&] {
-            if (WinCompanySettings* w = WinCompanySettings::existing()) {
-                ran = true;
-                w->IsFinished = true;
-                w->close();
-            }
+        whenAssistantUp([&](WinCompanySettings* w) {
+            ran = true;
+            QVERIFY(w->IsCreation);
         });
         App().DoNewCompany(false, false);
-        QTest::qWait(250);
-        QVERIFY(!ran);
-        QCOMPARE(accountNames(), QStringList{"Checking"});
+        QVERIFY(ran);
+        QCOMPARE(App().OrdersDBPath, QFileInfo(path).absoluteFilePath());
+        QVERIFY(!accountNames().contains(QStringLiteral("Checking")));
+        QVERIFY(WinMain::existing());
     }
 
     // ---- loading ------------------------------------------------------------------------------
@@ -703,12 +706,16 @@ private slots:
         QCOMPARE(w->PopFYStart->ListIndex(), 0);
         QCOMPARE(w->PopTYstart->ListIndex(), 0);
         QCOMPARE(w->StaticText55->text(), QStringLiteral("Last Import: None"));
-        QCOMPARE(w->PopupMenu3->currentText(), QStringLiteral("alpha bank"));
-        // Nothing is stored but the two account fallbacks.
-        QCOMPARE(count("SELECT COUNT(*) FROM CompanySettings"), 2);
-        QCOMPARE(companySetting("BRKSYNCdefaultbank", "SettingNumberValue").toLongLong(), alpha);
-        QCOMPARE(companySetting("BRKSYNCdefaultincome", "SettingNumberValue").toLongLong(), sales);
+        // Viewing stores nothing: the sync's accounts show as not chosen yet.
+        QCOMPARE(w->PopupMenu3->currentIndex(), -1);
+        QCOMPARE(w->PopupMenu2->currentIndex(), -1);
+        QCOMPARE(count("SELECT COUNT(*) FROM CompanySettings"), 0);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
+        // Choosing one stores it.
+        w->PopupMenu3->setCurrentIndex(0);
+        QCOMPARE(w->PopupMenu3->currentText(), QStringLiteral("alpha bank"));
+        QCOMPARE(companySetting("BRKSYNCdefaultbank", "SettingNumberValue").toLongLong(), alpha);
+        Q_UNUSED(sales);
     }
 
     void loadingOddValues_data()
@@ -829,21 +836,27 @@ private slots:
         QVERIFY(stored.startsWith(QStringLiteral("'; DROP TABLE \"x\" --")));
     }
 
-    // A sync mode that needs Accounts Receivable/Payable while they are off: mode 0 is stored and
-    // shown, the user is told why, and "OK" takes them to the page of the switch.
+    // A sync mode that needs Accounts Receivable/Payable while they are off: the mode stored
+    // before stays stored and shows again, the user is told why, and "OK" takes them to the
+    // page of the switch.
     void syncModeNeedingReceivablesIsRefused_data()
     {
         QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("before");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("toFirstPage");
-        QTest::newRow("mode 3, OK") << 3 << "OK" << true;
-        QTest::newRow("mode 3, Cancel") << 3 << "Cancel" << false;
+        QTest::newRow("mode 3, OK") << 3 << 0 << "OK" << true;
+        QTest::newRow("mode 3, Cancel") << 3 << 0 << "Cancel" << false;
+        QTest::newRow("from mode 2, Cancel") << 3 << 2 << "Cancel" << false;
     }
     void syncModeNeedingReceivablesIsRefused()
     {
         QFETCH(int, mode);
+        QFETCH(int, before);
         QFETCH(QString, answer);
         QFETCH(bool, toFirstPage);
+        if (before != 0)
+            QVERIFY(Globals::SaveCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(before)));
         WinCompanySettings* w = openEditor();
         int syncRow = -1;
         for (int r = 0; r < w->ListBox8->ListCount() && syncRow < 0; ++r) {
@@ -856,8 +869,8 @@ private slots:
         TestEnv::prompter().answers = {answer};
         QTest::mouseClick(w->BrackSyncing(mode), Qt::LeftButton, {}, QPoint(5, 10));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This company has Accounts Receivable/Payable turned off!"));
-        QCOMPARE(w->selectedBrackSyncing(), 0);
-        QCOMPARE(companySetting("BRKSYNCmainmode", "SettingNumberValue").toInt(), 0);
+        QCOMPARE(w->selectedBrackSyncing(), before);
+        QCOMPARE(companySetting("BRKSYNCmainmode", "SettingNumberValue").toInt(), before);
         QCOMPARE(w->ListBox8->ListIndex(), toFirstPage ? 0 : syncRow);
     }
 
@@ -1002,27 +1015,30 @@ private slots:
         QVERIFY(w->GroupBox15->isEnabled());
         QVERIFY(!w->EDcurexchange->isEnabled());
 
+        // New Currency: a row without a tag, selected, the tag field ready for typing; the
+        // typed tag and a rate typed by hand are stored.
         QTest::mouseClick(w->BBnewcurrency, Qt::LeftButton);
         QCOMPARE(list->ListCount(), 2);
-        QCOMPARE(list->ListIndex(), 0); // the selection stays
+        QCOMPARE(list->ListIndex(), 1);
         const QString newID = list->Cell(1, 0);
         QVERIFY(newID.toInt() >= 100000 && newID.toInt() <= 999999);
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(newID));
-
-        // A currency with a tag of its own: its rate is typed, and the field keeps the typing.
-        ModCurrency::CurrencyTable table = ModCurrency::currencies();
-        table[1][2] = QStringLiteral("EUR");
-        ModCurrency::setcurrencies(table);
-        w->loadcurrencylistbox();
-        list->SetListIndex(1);
+        QCOMPARE(list->Cell(1, 3), QStringLiteral("None"));
         QVERIFY(w->EDcurexchange->isEnabled());
-        w->EDcurexchange->setFocus();
+        QCOMPARE(TestEnv::focused(), w->POPcuronlinetag);
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("EUR"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(ModCurrency::currencies().at(1).at(2), QStringLiteral("EUR"));
+        QCOMPARE(list->Cell(1, 3), QStringLiteral("EUR"));
+        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(QStringLiteral("EUR")));
+        QCOMPARE(TestEnv::focused(), w->EDcurexchange);
         w->EDcurexchange->selectAll();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("1.5"));
-        QCOMPARE(w->EDcurexchange->text(), QStringLiteral("1.5"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(list->Cell(1, 2), QStringLiteral("1.50"));
         QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(1).at(3)), 1.5);
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(ModCurrency::currencies().at(1).at(3)));
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
         w->EDcursign->setFocus();
         w->EDcursign->selectAll();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("E"));
@@ -1035,8 +1051,10 @@ private slots:
         QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").startsWith(newID + QStringLiteral("////")));
         QCOMPARE(w->STcurintag->text(), QStringLiteral("in EUR"));
         list->SetListIndex(1);
+        TestEnv::prompter().answers = {QStringLiteral("Remove")}; // removing the default asks
         QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
         QTRY_COMPARE(list->ListCount(), 1);
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").startsWith(QStringLiteral("CU-1111////")));
 
         // The source Brackenwell locks the list; "Enable Currencies" explains itself.
@@ -1149,21 +1167,26 @@ private slots:
     }
 
 
+    // A rate that is refused is never stored; leaving the field says so and shows the stored
+    // rate again.
     void rateAndSymbolRefuseBadInput_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("rate");
-        QTest::newRow("letters") << "abc" << 2.0;
-        QTest::newRow("zero") << "0" << 2.0;
-        QTest::newRow("negative") << "-2" << 2.0;
-        QTest::newRow("forty digits") << QString(40, QLatin1Char('9')) << -1.0; // stops at the bound
-        QTest::newRow("1.5") << "1.5" << 1.5;
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("letters") << "abc" << 2.0 << true;
+        QTest::newRow("zero") << "0" << 2.0 << true;
+        QTest::newRow("negative") << "-2" << 2.0 << true;
+        QTest::newRow("number then letters") << "3x" << 3.0 << true;
+        QTest::newRow("forty digits") << QString(40, QLatin1Char('9')) << -1.0 << true; // stops at the bound
+        QTest::newRow("1.5") << "1.5" << 1.5 << false;
     }
 
     void rateAndSymbolRefuseBadInput()
     {
         QFETCH(QString, typed);
         QFETCH(double, rate);
+        QFETCH(bool, refused);
         twoCurrencies();
         ModCurrency::setupdatecurrenciesfrom(2);
         ModCurrency::savecurrenciestodb();
@@ -1177,6 +1200,13 @@ private slots:
         else
             QCOMPARE(eurRate(), rate);
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(ModCurrency::currencies().at(1).at(3)));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(TestEnv::prompter().messages(),
+                 refused ? QStringList{QStringLiteral("The exchange rate must be a number greater than zero.")}
+                         : QStringList{});
+        QCOMPARE(w->EDcurexchange->text(), ModDataDoers::FRMmoney(eurRate(), true));
+        if (refused)
+            QCOMPARE(TestEnv::focused(), w->EDcurexchange); // back in the field, to type again
         // A symbol holding the table's markers is refused.
         const int beeps = TestEnv::beeper().count;
         w->EDcursign->setFocus();
@@ -1201,6 +1231,7 @@ private slots:
         QCOMPARE(ModCurrency::totalincurrency(10, QStringLiteral("200000"), QStringLiteral("CU-1111"), 0), 20.0);
         // Removing the default rebases on the next one.
         w->LBcurrencies->SetListIndex(1);
+        TestEnv::prompter().answers = {QStringLiteral("Remove")};
         QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
         QTRY_COMPARE(ModCurrency::currencies().size(), 1);
         QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(0).at(3)), 1.0);
@@ -1268,6 +1299,86 @@ private slots:
         QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
         QTRY_COMPARE(ModCurrency::currencies().size(), 1);
         QCOMPARE(w->LBcurrencies->ListCount(), 1);
+        ModCurrency::reset();
+    }
+
+    // A typed online tag is stored unless another currency has it (in any letter case) or it
+    // is not a code; a refusal says why and keeps the row's tag.
+    void typedOnlineTags_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("new code") << "GBP" << "GBP" << false;
+        QTest::newRow("another's tag") << "eur" << "" << true;
+        QTest::newRow("the default's tag") << "USD" << "" << true;
+        QTest::newRow("not a code") << "G B<P" << "" << true;
+        QTest::newRow("none") << "None" << "None" << false;
+    }
+    void typedOnlineTags()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(bool, refused);
+        twoCurrencies();
+        ModCurrency::setupdatecurrenciesfrom(2);
+        ModCurrency::savecurrenciestodb();
+        WinCompanySettings* w = openEditor(2);
+        QTest::mouseClick(w->BBnewcurrency, Qt::LeftButton);
+        const QString before = setting("CURRENCIESSTRING", "SettingStringValue");
+        QTest::keyClicks(TestEnv::focused(), typed);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QCOMPARE(ModCurrency::currencies().at(2).at(2), stored);
+        QCOMPARE(TestEnv::prompter().messages(),
+                 refused ? QStringList{QStringLiteral("This online tag cannot be used.")} : QStringList{});
+        if (refused) {
+            QCOMPARE(setting("CURRENCIESSTRING", "SettingStringValue"), before);
+            QCOMPARE(w->POPcuronlinetag->currentText(), QString());
+            QCOMPARE(TestEnv::focused(), w->POPcuronlinetag);
+        }
+        ModCurrency::reset();
+    }
+
+    // Removing the default currency counts every row that uses it: its own ID, an empty or
+    // missing currency, "none", and an ID the table does not hold. The question's default
+    // button keeps it.
+    void removingTheDefaultCountsRowsWithoutCurrency()
+    {
+        twoCurrencies();
+        ModCurrency::setupdatecurrenciesfrom(2);
+        ModCurrency::savecurrenciestodb();
+        exec("UPDATE Accounts SET Currency = ''");
+        addAccount(QStringLiteral("Euro Bank"), 0, {{"Currency", QStringLiteral("200000")}});
+        addAccount(QStringLiteral("Dollar Bank"), 0, {{"Currency", QStringLiteral("none")}});
+        const qint64 dollarAccounts = count("SELECT COUNT(*) FROM Accounts") - 1;
+        for (const QVariant& currency : {QVariant(QString()), QVariant(QStringLiteral("none")), QVariant(),
+                                         QVariant(QStringLiteral("cu-1111")), QVariant(QStringLiteral("ZZ-gone")),
+                                         QVariant(QStringLiteral("200000"))})
+            insert("Transactions", {{"Amount", 5.0}, {"Currency", currency}});
+        WinCompanySettings* w = openEditor(2);
+        w->LBcurrencies->SetListIndex(0);
+        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QTRY_COMPARE(TestEnv::prompter().asked.size(), 1);
+        const Prompter::Request& asked = TestEnv::prompter().asked.at(0);
+        QVERIFY2(asked.explanation.startsWith(QString::number(dollarAccounts) + QStringLiteral(" accounts, 5 transactions and 0")),
+                 qPrintable(asked.explanation));
+        QCOMPARE(asked.buttons.value(asked.defaultIndex), QStringLiteral("Cancel"));
+        QTest::qWait(50);
+        QCOMPARE(ModCurrency::currencies().size(), 2); // kept
+        QCOMPARE(ModCurrency::defaultcurrencyid(), QStringLiteral("CU-1111"));
+        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(QStringLiteral("CU-1111")));
+        ModCurrency::reset();
+    }
+
+    // "Update Now" with no address of the rate service says so and sends nothing.
+    void updateNowWithoutAnAddress()
+    {
+        twoCurrencies();
+        WinCompanySettings* w = openEditor(2);
+        QVERIFY(w->pushbuttonupdate->isVisible());
+        QTest::mouseClick(w->pushbuttonupdate, Qt::LeftButton);
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The exchange rates could not be updated.")});
+        QVERIFY(TestEnv::prompter().asked.at(0).explanation.contains(QStringLiteral("CurrencyServiceAddress")));
         ModCurrency::reset();
     }
 

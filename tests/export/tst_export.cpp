@@ -892,6 +892,26 @@ private slots:
         flushDeletes();
         QVERIFY(!w);
     }
+
+    // With no addresses set (none is built in), the about box shows no link and Check for
+    // Updates says that none is set, sending nothing.
+    void noAddressesSet()
+    {
+        UpdateCheck::WebSiteURL.clear();
+        UpdateCheck::ServiceURL.clear();
+        AppCommands::run(QStringLiteral("FileAboutQuillmark"));
+        QPointer<WinAbout> w = WinAbout::existing();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(!w->Canvas2()->isVisible());
+        w->close();
+        flushDeletes();
+        TestEnv::prompter().reset();
+        Globals::ManualUpdateCheck = true;
+        Globals::checkforupdates();
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The check for updates failed."));
+        QVERIFY(TestEnv::prompter().asked.at(0).explanation.contains(QStringLiteral("UpdateCheckAddress")));
+        QVERIFY(!UpdateCheck::isPending());
+    }
 };
 
 QM_TEST_MAIN(TestExport)

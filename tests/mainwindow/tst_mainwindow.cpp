@@ -16,6 +16,8 @@
 #include "mainwindow/WinMainControls.h"
 #include "model/AccountInfo.h"
 #include "mainwindow/MyMenuItem.h"
+#include "bills/BillWindows.h"
+#include "model/CompanySettings.h"
 #include "model/Globals.h"
 #include "model/ModYearSplit.h"
 #include "model/WinProcessYears.h"
@@ -1101,6 +1103,59 @@ private slots:
         QCOMPARE(w->ListAccounts->WantsRecurAmount(), qint64(3));
         w->setCachedRecurringCount(3);
         QCOMPARE(w->CachedRecurringCount(), qint64(3));
+    }
+
+    // ---- the sidebar following changes ----
+
+    // The sidebar scrolled down and switched to a type with fewer accounts shows them from the
+    // top, and scrolls again once there are more.
+    void sidebarSwitchedWhileScrolledShowsItsAccounts()
+    {
+        Db::conn().exec("BEGIN");
+        for (int i = 0; i < 60; ++i)
+            addAccount(QStringLiteral("Cost %1").arg(i, 2, 10, QLatin1Char('0')), 4);
+        Db::conn().exec("COMMIT");
+        WinMain* w = freshWindow();
+        w->show();
+        LBmainwinCanv* list = w->ListAccounts;
+        list->grab();
+        list->Event_MouseWheel(0, 0, 0, 10000);
+        QVERIFY(list->ScrollAt > 200);
+        QTest::mouseClick(w->accountFilter(1), Qt::LeftButton);
+        QCOMPARE(ModPrefs::AccountFilterMode, qint64(1));
+        const QImage shot = list->grab().toImage();
+        QCOMPARE(list->ScrollAt, qint64(0));
+        // The rows are drawn where a click finds them: the first row is under its place.
+        QVERIFY(!shot.isNull());
+        list->Event_MouseDown(60, 20, false);
+        list->Event_MouseUp(60, 20);
+        QCOMPARE(list->ListIndex(), qint64(0));
+        // Back to every type: the long list scrolls to its end again.
+        QTest::mouseClick(w->accountFilter(0), Qt::LeftButton);
+        list->grab();
+        list->Event_MouseWheel(0, 0, 0, 10000);
+        QVERIFY(list->ScrollAt > 200);
+        QCOMPARE(list->ScrollAt, list->MaxScrollAt);
+        Db::conn().exec("DELETE FROM Accounts WHERE Name LIKE 'Cost %'");
+        ModPrefs::AccountFilterMode = 0;
+        closeWindow();
+    }
+
+    // Accounts Receivable and Payable made by a bill command show in the sidebar at once.
+    void receivableAndPayableShowOnceMade()
+    {
+        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
+        WinMain* w = freshWindow();
+        QVERIFY(!sidebarTexts(w->ListAccounts).contains(QStringLiteral("Accounts Payable")));
+        Globals::NewBillOrPayment(6);
+        QTRY_VERIFY(sidebarTexts(w->ListAccounts).contains(QStringLiteral("Accounts Payable")));
+        QVERIFY(sidebarTexts(w->ListAccounts).contains(QStringLiteral("Accounts Receivable")));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != w && top->isVisible() && top->objectName() == QLatin1String("WinNewBill"))
+                top->close();
+        Db::conn().exec("DELETE FROM Accounts WHERE Type IN (5, 6)");
+        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("UseAccountsPayable"), false));
+        closeWindow();
     }
 };
 

@@ -76,6 +76,7 @@ private slots:
         ModPrefs::MainWinLocation = QStringLiteral("1,2,3,4");
         ModPrefs::ColorMode = 3;
         ModPrefs::WasFullScreen = true;
+        ModPrefs::CurrencyServiceAddress = QStringLiteral("https://rates.example.org");
         ModYearSplit::CurrentSelectedFiscalYear = 2025;
         ModPrefs::SaveColor(QVariant(9), QColor(1, 2, 3));
         ModPrefs::SaveColor(QStringLiteral("NEGATIVEBALANCE"), QColor(200, 100, 50));
@@ -90,7 +91,8 @@ private slots:
         QCOMPARE(lines.at(28), QStringLiteral("<AccountColors-0>0,0,0<AccountColors-0>"));
         QCOMPARE(lines.at(37), QStringLiteral("<AccountColors-9>1,2,3<AccountColors-9>"));
         QCOMPARE(lines.at(44), QStringLiteral("<OtherColors-6>200,100,50<OtherColors-6>"));
-        QCOMPARE(lines.size(), 1 + 27 + 10 + 11 + 2); // ends with an empty line
+        QCOMPARE(lines.at(49), QStringLiteral("<ModPrefs.CurrencyServiceAddress>https://rates.example.org<ModPrefs.CurrencyServiceAddress>"));
+        QCOMPARE(lines.size(), 1 + 27 + 10 + 11 + 4 + 2); // ends with an empty line
         QVERIFY(text.endsWith(QStringLiteral(">\n\n")));
 
         ModPrefs::ResetToDefaults();
@@ -108,6 +110,8 @@ private slots:
         QCOMPARE(ModPrefs::MainWinLocation, QStringLiteral("1,2,3,4"));
         QCOMPARE(ModPrefs::ColorMode, 3);
         QCOMPARE(ModPrefs::WasFullScreen, true);
+        QCOMPARE(ModPrefs::CurrencyServiceAddress, QStringLiteral("https://rates.example.org"));
+        QCOMPARE(ModPrefs::UpdateCheckAddress, QString());
         QCOMPARE(qint64(ModYearSplit::CurrentSelectedFiscalYear), 2025);
         QCOMPARE(ModPrefs::GetColor(QVariant(9)), QColor(1, 2, 3));
         QCOMPARE(ModPrefs::GetColor(QStringLiteral("negativebalance")), QColor(200, 100, 50));

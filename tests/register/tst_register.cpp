@@ -548,22 +548,49 @@ private slots:
             QVERIFY(list->RowID(r - 1) < list->RowID(r));
     }
 
-    // An account without a start date shows no running balances, and the register still
-    // says that its balance pass is over, so a totals bar waiting for it recomputes.
-    void noStartDateEndsBalancePass()
+    // An account without a start date (as imported accounts come) counts every dated row in its
+    // running balances, as in its balance, in either display order and on every path; the
+    // register still says that its balance pass is over.
+    void noStartDateCountsEveryRow_data()
     {
+        QTest::addColumn<int>("order");
+        QTest::newRow("oldest first") << 0;
+        QTest::newRow("newest first") << 1;
+    }
+    void noStartDateCountsEveryRow()
+    {
+        QFETCH(int, order);
+        ModPrefs::DisplayOrder = order;
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
-        Db::conn().exec("UPDATE Accounts SET StartDate = NULL");
-        const qint64 id = addTx(inc, bank, 5, day(2024, 1, 1));
+        Db::conn().exec("UPDATE Accounts SET StartDate = NULL, StartingBalance = 10");
+        const qint64 a = addTx(inc, bank, 5, day(2001, 1, 1));
+        const qint64 b = addTx(bank, inc, 2, day(2024, 1, 1));
         QSignalSpy rowsIn(list.get(), &LBTransactionViewer::rowsLoaded);
         load(bank);
         QCOMPARE(rowsIn.count(), 1);
-        QCOMPARE(list->Cell(rowOf(id), Amount7), money(5));
-        QCOMPARE(list->Cell(rowOf(id), Balance), QString());
         QVERIFY(!list->IsLoading());
+        auto check = [&] {
+            QCOMPARE(list->Cell(rowOf(a), Balance), money(15));
+            QCOMPARE(list->Cell(rowOf(b), Balance), money(13));
+            QVERIFY(list->model()->CellBold(rowOf(b), Balance));
+            QVERIFY(!list->model()->CellBold(rowOf(a), Balance));
+        };
+        check();
+        for (int i = 0; i < list->ListCount(); ++i)
+            list->model()->SetCell(i, Balance, QString());
+        list->PutInBalances();
+        check();
+        const int threshold = LBTransactionViewer::ThreadedBalanceThreshold;
+        LBTransactionViewer::ThreadedBalanceThreshold = 0;
+        for (int i = 0; i < list->ListCount(); ++i)
+            list->model()->SetCell(i, Balance, QString());
+        QSignalSpy shown(list.get(), &LBTransactionViewer::balancesShown);
+        list->PutInBalances();
+        LBTransactionViewer::ThreadedBalanceThreshold = threshold;
+        QVERIFY(shown.wait(5000));
+        check();
     }
-
 
     // With the timers at their real periods, the rows and the running balances arrive as soon
     // as their workers end: well before the balance timer's first 1,250 ms tick.

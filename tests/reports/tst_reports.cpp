@@ -100,6 +100,30 @@ struct Company {
 
 // Equity paid in, a card purchase, an unpaid payable bill, a receivable, a loan, income,
 // expenses and an asset bought at 15:30 on the last day of the first quarter of 2025.
+// `count` one-line rows into Equipment in February 2025, in one group.
+void addManyRows(const Company& c, int count)
+{
+    Db::WriteGroup group;
+    for (int i = 0; i < count; ++i)
+        Fixture::addTransaction(c.consulting, c.equipment, 1, at(2025, 2, 1));
+    group.commit();
+}
+
+// The shared page setup printing to a new PDF file (Letter, quarter-inch margins); the print
+// dialog is answered OK. Returns the file's path.
+QString pdfPrinter()
+{
+    const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
+    App().GlobalPageSetup = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrinter& printer = *App().GlobalPageSetup;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Point);
+    TestEnv::prompter().printAccepted = true;
+    return pdf;
+}
+
 Company makeCompany()
 {
     Fixture::exec("DELETE FROM Accounts");
@@ -479,26 +503,14 @@ private slots:
     void printToPdf()
     {
         const Company c = makeCompany();
-        {
-            Db::WriteGroup group;
-            for (int i = 0; i < 1500; ++i)
-                Fixture::addTransaction(c.consulting, c.equipment, 1, at(2025, 2, 1));
-            group.commit();
-        }
+        addManyRows(c, 1500);
         CanvReports canvas;
         canvas.reporttype = Reports::SpecificAccount;
         canvas.accountfor = c.equipment;
         canvas.DrawEachItem = true;
-        const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
-        App().GlobalPageSetup = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        QPrinter& printer = *App().GlobalPageSetup;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(QPageSize::Letter));
-        printer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Point);
+        const QString pdf = pdfPrinter();
         canvas.startdate = at(2025, 1, 1);
         canvas.stopdate = at(2025, 3, 31);
-        TestEnv::prompter().printAccepted = true;
         QSignalSpy done(&canvas, &CanvReports::printFinished);
         canvas.doprint();
         QVERIFY(done.wait(20000));
@@ -516,6 +528,105 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("Equipment - From")), qPrintable(out.left(300)));
         QVERIFY(out.contains(QStringLiteral("TOTAL")));
         QVERIFY(out.contains(QStringLiteral("1,900.00"))); // 1,500 + the 400 on the stop day
+    }
+
+    // A long print shows its page in a small window; Cancel there stops it and leaves no file
+    // (a file that was there before stays as it was), and no message follows.
+    void printCancelledFromItsProgressWindow_data()
+    {
+        QTest::addColumn<bool>("fileBefore");
+        QTest::newRow("new file") << false;
+        QTest::newRow("file there before") << true;
+    }
+    void printCancelledFromItsProgressWindow()
+    {
+        QFETCH(bool, fileBefore);
+        const Company c = makeCompany();
+        addManyRows(c, 30000);
+        CanvReports canvas;
+        canvas.reporttype = Reports::SpecificAccount;
+        canvas.accountfor = c.equipment;
+        canvas.DrawEachItem = true;
+        canvas.startdate = at(2025, 1, 1);
+        canvas.stopdate = at(2025, 3, 31);
+        const QString pdf = pdfPrinter();
+        if (fileBefore) {
+            QFile old(pdf);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the earlier print");
+        }
+        QSignalSpy done(&canvas, &CanvReports::printFinished);
+        canvas.doprint();
+        QVERIFY(canvas.printProgress());
+        QVERIFY(canvas.printProgress()->isVisible());
+        auto* text = canvas.printProgress()->findChild<QLabel*>(QStringLiteral("StaticTextPrintProgress"));
+        QVERIFY(text);
+        QTRY_VERIFY_WITH_TIMEOUT(text->text() != QStringLiteral("Printing page 1"), 20000);
+        QVERIFY(text->text().startsWith(QStringLiteral("Printing page ")));
+        auto* cancel = canvas.printProgress()->findChild<QPushButton*>(QStringLiteral("PushButtonCancelPrint"));
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.at(0).at(0).toBool(), false);
+        QVERIFY(!canvas.isPrinting());
+        QVERIFY(!canvas.printProgress());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        if (fileBefore) {
+            QFile old(pdf);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("the earlier print"));
+        } else {
+            QVERIFY(!QFile::exists(pdf));
+        }
+        QCOMPARE(QDir(QFileInfo(pdf).absolutePath()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList{});
+    }
+
+    // Closing the report window while it prints asks: Finish keeps the window until the whole
+    // report is printed, Cancel stops the print (no file) and closes.
+    void closingWhilePrintingAsks_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("finish") << "Finish Printing";
+        QTest::newRow("cancel") << "Cancel Printing";
+    }
+    void closingWhilePrintingAsks()
+    {
+        QFETCH(QString, answer);
+        const Company c = makeCompany();
+        addManyRows(c, 20000);
+        WinReport* w = WinReport::open(Reports::SpecificAccount, c.equipment);
+        QVERIFY(w);
+        QPointer<WinReport> window(w);
+        CanvReports* canvas = w->Canvas1();
+        canvas->DrawEachItem = true;
+        canvas->startdate = at(2025, 1, 1);
+        canvas->stopdate = at(2025, 3, 31);
+        const QString pdf = pdfPrinter();
+        QSignalSpy done(canvas, &CanvReports::printFinished);
+        canvas->doprint();
+        QVERIFY(canvas->isPrinting());
+        TestEnv::prompter().answers = {answer};
+        w->close();
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This report is still printing."));
+        QCOMPARE(TestEnv::prompter().asked.at(0).buttons.value(TestEnv::prompter().asked.at(0).defaultIndex),
+                 QStringLiteral("Finish Printing"));
+        if (answer == QLatin1String("Cancel Printing")) {
+            QTRY_VERIFY(window.isNull() || !window->isVisible());
+            QVERIFY(!QFile::exists(pdf));
+            return;
+        }
+        QVERIFY(window && window->isVisible()); // still open while the print runs
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        QTRY_VERIFY(window.isNull() || !window->isVisible());
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished(20000));
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
+        QVERIFY2(pages.hasMatch(), qPrintable(out));
+        QVERIFY(pages.captured(1).toInt() > 100); // the whole report, not a part of it
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
     }
 
     // A print whose read fails is abandoned with a message.
