@@ -97,12 +97,7 @@ qint64 matchTypedRow(QComboBox* box)
     return tag >= 1 ? tag : 0;
 }
 
-qint64 accountNamed(const QString& name)
-{
-    SQLite::Statement q(Db::conn(), "SELECT ID FROM Accounts WHERE Name = ? ORDER BY ID");
-    Db::bindText(q, 1, name);
-    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
-}
+qint64 accountNamed(const QString& name) { return Globals::AccountNamed(name); }
 
 int askCreateAccount(const QString& name, QWidget* parent)
 {

@@ -286,10 +286,13 @@ bool WinNewBill::DoSave()
     // The amount as the field shows it once reformatted (cents, no sign: the kind signs it).
     EditField1->calculatemyval();
     double amount = 0;
-    if (!ModDataDoers::readAmount(EditField1->text(), amount) || !std::isfinite(amount)
-        || ModDataDoers::roundHalfAway(amount, 2) == 0) {
+    // An amount that does not read or is too large is named as such, never stored otherwise.
+    if (!EditField1->checkAmount(amount, this))
+        return false;
+    if (ModDataDoers::roundHalfAway(amount, 2) == 0) {
         prompter().msgBox(L("Please enter an Amount."), QString(), this);
         EditField1->setFocus(Qt::OtherFocusReason);
+        EditField1->selectAll();
         return false;
     }
     QDateTime date;

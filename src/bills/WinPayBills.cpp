@@ -8,6 +8,7 @@
 #include "controls/LocalizedStaticText.h"
 #include "controls/TypeAhead.h"
 #include "controls/alternatelistbox.h"
+#include "controls/moneyfield.h"
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -500,7 +501,29 @@ void WinPayBills::ListBox1_CellAction(qint64 rowNumber, qint64 column)
     }
     case ColAmount: {
         double v = 0;
-        if (!ModDataDoers::readAmount(item->text(c), v) || !std::isfinite(v) || ModDataDoers::roundHalfAway(v, 2) == 0) {
+        const QString typed = item->text(c);
+        // Refused with a word and the cell opened again: an amount that does not read or is too
+        // large, and a payment against the item's sign (-40 on a bill of 1,234.56).
+        const auto refuse = [&](const std::function<void()>& tell) {
+            putBack();
+            tell();
+            const int shownRow = int(rowNumber);
+            QTimer::singleShot(0, this, [this, shownRow] {
+                if (!m_paying && shownRow < ListBox1->ListCount())
+                    ListBox1_CellClick(shownRow, ColAmount, 0, 0);
+            });
+        };
+        const ModDataDoers::AmountText read = ModDataDoers::checkAmount(typed, v);
+        if (read != ModDataDoers::AmountText::Read) {
+            refuse([&] { moneyfield::refuseAmount(typed, this); });
+        } else if (ModDataDoers::roundHalfAway(v, 2) != 0 && (v < 0) != (row.item.shownAmount < 0)) {
+            refuse([&] {
+                prompter().msgBox(L(row.item.shownAmount < 0 ? "This amount cannot be positive." : "A payment cannot be negative."),
+                                  L("Please type the amount as the list shows it, such as ") + moneyText(row.item.shownAmount)
+                                      + QStringLiteral("."),
+                                  this);
+            });
+        } else if (ModDataDoers::roundHalfAway(v, 2) == 0) {
             putBack();
         } else {
             row.amount = ModDataDoers::roundHalfAway(v, 2);
@@ -673,6 +696,20 @@ bool WinPayBills::DoSave()
     if (items.isEmpty()) {
         close();
         return true;
+    }
+    // Paying more than an item's open amount is asked first, naming both figures.
+    for (int index : std::as_const(rows)) {
+        const Row& r = m_rows.at(index);
+        const double open = ModDataDoers::roundHalfAway(r.item.shownAmount, 2);
+        if (!r.amountEdited || std::fabs(r.amount) <= std::fabs(open))
+            continue;
+        const QString go = L(AccountTypeHere == 5 ? "Receive" : "Pay");
+        const QString answer = prompter().askButtons(
+            L("The amount of ") + moneyText(r.amount) + L(" is larger than the open amount of ") + moneyText(open)
+                + QStringLiteral("."),
+            L("Do you want to record the larger amount?"), {go, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+        if (answer != go)
+            return false;
     }
     const qint64 kind = AccountTypeHere;
     const QString method = MyComboField->currentText();

@@ -22,6 +22,7 @@
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
+#include "model/AccountInfo.h"
 #include "model/ModDataDoers.h"
 #include "model/ModCurrency.h"
 #include "model/ModFiscalDates.h"
@@ -1235,21 +1236,19 @@ void WinCompanySettings::DoAddPresetList()
     // One group: the set is added whole or, on a failure (reported), not at all.
     runGroup([leftOut] {
         SQLite::Database& db = Db::conn();
-        SQLite::Statement find(db, "SELECT ID, Type FROM Accounts WHERE Name = ? ORDER BY ID LIMIT 1");
         SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association) VALUES (?, ?, ?, ?)");
         qint64 parent = 0;
         for (const Preset& p : table) {
             if (p.type == leftOut)
                 continue;
             const QString name = L(p.name);
-            find.reset();
-            Db::bindText(find, 1, name);
-            if (find.executeStep()) {
+            // an account of that name in any letter case is that account, never a second one
+            if (const qint64 onFile = Globals::AccountNamed(name); onFile != 0) {
                 // An account of that name is on file: it is the parent of the sub-accounts below
                 // only when it is of the preset's type (a bank "Professional Fees" never takes
                 // expense accounts; they go to the top level then).
                 if (!p.subAccount)
-                    parent = find.getColumn(1).getInt64() == p.type ? find.getColumn(0).getInt64() : 0;
+                    parent = AccountInfo(onFile).GetMyType() == p.type ? onFile : 0;
                 continue;
             }
             ins.reset();

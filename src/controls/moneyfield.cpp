@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "model/Formatters.h"
 #include "model/ModDataDoers.h"
+#include "model/ValueRanges.h"
 #include "model/localizations.h"
 #include "platform/Prompter.h"
 
@@ -52,9 +53,15 @@ bool moneyfield::checkAmount(double& value, QWidget* parent)
 void moneyfield::refuseAmount(const QString& typed, QWidget* parent)
 {
     const auto loc = [](const char* t) { return localizations::getlocalstring(QString::fromUtf8(t)); };
+    double unused = 0;
+    const QString largest = ModDataDoers::cstb(ValueRanges::kLargestAmount);
+    if (ModDataDoers::checkAmount(typed, unused) == ModDataDoers::AmountText::TooLarge) {
+        prompter().msgBox(loc("The amount \"") + typed + loc("\" is too large."),
+                          loc("Amounts may be at most ") + largest + loc(", in either sign."), parent);
+        return;
+    }
     prompter().msgBox(loc("The amount \"") + typed + loc("\" cannot be read."),
-                      loc("Please type an amount such as ") + ModDataDoers::cstb(1234.56) + loc(", below ")
-                          + ModDataDoers::formatNumber(ModDataDoers::kAmountLimit, QStringLiteral("###,###,###,###,###"))
+                      loc("Please type an amount such as ") + ModDataDoers::cstb(1234.56) + loc(", at most ") + largest
                           + QStringLiteral("."),
                       parent);
 }

@@ -15,6 +15,7 @@
 #include "entry/SPLTtexteditor.h"
 #include "entry/winviewImage.h"
 #include "model/AccountInfo.h"
+#include "model/ConfirmStartDate.h"
 #include "model/Globals.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
@@ -929,6 +930,22 @@ bool WinNewTransaction::DoSave(bool)
             return false;
         }
     }
+    // The exchange rate as typed: a rate that does not read wholly, or is not above 0, is
+    // refused rather than stored as some other figure.
+    if (EDexchangerate->isEnabled()) {
+        bool whole = false;
+        const double rate = ModDataDoers::readNumber(EDexchangerate->text(), &whole);
+        if (!whole || !std::isfinite(rate) || rate <= 0) {
+            prompter().msgBox(L("The exchange rate ") + kQuote + EDexchangerate->text() + kQuote + L(" cannot be read."),
+                              L("Please type a rate above 0, such as ") + ModDataDoers::FRMmoney(1.25, true)
+                                  + QStringLiteral("."),
+                              this);
+            TabPanel1->setCurrentIndex(0);
+            EDexchangerate->setFocus(Qt::OtherFocusReason);
+            EDexchangerate->selectAll();
+            return false;
+        }
+    }
     if (!checkaccountforto())
         return false;
     if (!ClearBlanksAndCheckAccounts(-1))
@@ -999,6 +1016,18 @@ bool WinNewTransaction::DoSave(bool)
             ownRows.insert(lineTag(i, ListBox1->ColumnCount() - 1));
             if (paying != 0 && !Globals::ConfirmCheckNumber(qint64(std::trunc(number)), paying, ownRows))
                 return false;
+        }
+    }
+    // A date before the start date of an account the transaction touches: asked first.
+    {
+        QVector<qint64> accounts{m_checkedToAccount};
+        for (int i = 0; i < ListBox1->ListCount(); ++i)
+            accounts.append(lineTag(i, LBSplitEditor::ColAccount));
+        if (!Globals::ConfirmDateBeforeStart(date, accounts, m_firstStoredLine, this)) {
+            TabPanel1->setCurrentIndex(0);
+            DateField->setFocus(Qt::OtherFocusReason);
+            DateField->selectAll();
+            return false;
         }
     }
 

@@ -3,6 +3,7 @@
 #include "model/Formatters.h"
 #include "model/Globals.h"
 #include "model/ModDataDoers.h"
+#include "model/ValueRanges.h"
 #include "model/ModYearSplit.h"
 #include "model/PayeeIndex.h"
 #include "model/TransactionWriter.h"
@@ -234,8 +235,9 @@ double readAmountCell(const QString& cell, bool* readable)
         *readable = ok;
     if (ok)
         return v;
+    // Read as far as it reads, but never an amount beyond the largest one.
     v = ModDataDoers::readNumber(text);
-    return std::isfinite(v) ? v : 0;
+    return ValueRanges::amountInRange(v) ? v : 0;
 }
 
 // ---- transactions --------------------------------------------------------------------------

@@ -278,17 +278,13 @@ private:
     void writeAccounts()
     {
         SQLite::Database& db = Db::conn();
-        SQLite::Statement inUse(db, "SELECT ID FROM Accounts WHERE Name = ? LIMIT 1");
         SQLite::Statement ins(db, "INSERT INTO Accounts (Type, AccountAttachedTo, StartingBalance, Name, Description, "
                                   "Association, TotalsFields, Inactive, Taxable) VALUES (?, -1, ?, ?, ?, 'None', ?, 0, 1)");
         for (const ImportIIF::Account& a : m_plan.accounts) {
             step();
-            inUse.reset();
-            Db::bindText(inUse, 1, a.name);
-            const bool taken = inUse.executeStep();
-            inUse.reset();
-            if (taken) {
-                ++m_out.skipped; // an account of that name exists (also one added just before)
+            if (Globals::AccountNamed(a.name) != 0) {
+                // an account of that name, in any letter case, exists (also one added just before)
+                ++m_out.skipped;
             } else {
                 ins.reset();
                 ins.bind(1, a.type);

@@ -1,12 +1,14 @@
 #include "import/ImportFileText.h"
 
 #include "model/ModDataDoers.h"
+#include "model/ValueRanges.h"
 #include "model/localizations.h"
 
 #include <QFile>
 #include <QIODevice>
 #include <QStringDecoder>
 #include <cmath>
+#include <limits>
 
 namespace ImportFileText {
 
@@ -120,7 +122,10 @@ void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
     }
 }
 
-bool readFileAmount(const QString& input, double& value)
+namespace {
+
+// The number of an amount cell, whatever its size.
+bool readFileNumber(const QString& input, double& value)
 {
     const QString text = input.trimmed();
     int i = 0;
@@ -143,35 +148,56 @@ bool readFileAmount(const QString& input, double& value)
     }
     QString digits;
     bool any = false, point = false;
-    bool lastWasDigit = false;
+    // Grouping: after the first one to three digits of the whole part, then after every three.
+    int groupDigits = 0;
+    bool grouped = false;
     for (; i < n; ++i) {
         const QChar c = text.at(i);
         if (c.isDigit() && c.unicode() < 128) {
             digits.append(c);
             any = true;
-            lastWasDigit = true;
-        } else if (c == QLatin1Char(',') && !point && lastWasDigit && i + 1 < n && text.at(i + 1).isDigit()) {
-            lastWasDigit = false; // grouping: only between digits of the whole part
+            if (!point)
+                ++groupDigits;
+        } else if (c == QLatin1Char(',') && !point) {
+            if (grouped ? groupDigits != 3 : (groupDigits < 1 || groupDigits > 3))
+                return false;
+            grouped = true;
+            groupDigits = 0;
         } else if (c == QLatin1Char('.') && !point) {
+            if (grouped && groupDigits != 3)
+                return false;
             point = true;
             digits.append(c);
-            lastWasDigit = false;
         } else {
             return false;
         }
     }
-    if (!any)
+    if (!any || (!point && grouped && groupDigits != 3))
         return false;
     bool ok = false;
     double v = digits.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v >= ModDataDoers::kAmountLimit)
-        return false;
+    if (!ok) // the digits are a number by now: only one beyond any double fails to convert
+        v = std::numeric_limits<double>::infinity();
     value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
+bool readFileAmount(const QString& text, double& value)
+{
+    double v = 0;
+    if (!readFileNumber(text, v) || !ValueRanges::amountInRange(v))
+        return false;
+    value = v;
     return true;
 }
 
 QString amountProblem(const QString& text)
 {
+    double v = 0;
+    if (readFileNumber(text, v) && !ValueRanges::amountInRange(v))
+        return L("the amount") + QStringLiteral(" \"") + text + QStringLiteral("\" ") + L("is too large");
     return L("the amount") + QStringLiteral(" \"") + text + QStringLiteral("\" ") + L("cannot be read");
 }
 

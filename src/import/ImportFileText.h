@@ -41,13 +41,14 @@ QString decode(const QByteArray& bytes);
 void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
                  const std::function<bool(int number, const QString& text)>& onLine);
 
-// The amount forms these files write: "." decimals, "," grouping, a leading sign and one
-// currency sign ($, €, £, ¥) in either order ("-$45.00", "$-45.00"), blanks around. False
-// for any other text (the empty text too) and for amounts of ModDataDoers::kAmountLimit or more.
+// The amount forms these files write: "." decimals, "," grouping (after the first one to
+// three digits, then every three), a leading sign and one currency sign ($, €, £, ¥) in either
+// order ("-$45.00", "$-45.00"), blanks around. False for any other text (the empty text too)
+// and for an amount outside ValueRanges::amountInRange.
 bool readFileAmount(const QString& text, double& value);
 
-// The problem texts of a value that cannot be read: the amount "abc" cannot be read; the date
-// 31/31/2020 cannot be read.
+// The problem texts of a value that cannot be read: the amount "abc" cannot be read (or "is
+// too large" for a number beyond the largest amount); the date 31/31/2020 cannot be read.
 QString amountProblem(const QString& text);
 QString dateProblem(const QString& text);
 

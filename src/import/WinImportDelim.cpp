@@ -720,7 +720,7 @@ bool WinImportDelim::askAboutBadCells(const CellCheck& check)
     r.explanation =
         describeBadCells(check, labelled(), DelimitedText::startRowFromText(EditField1->text())) + QStringLiteral("\n\n")
         + getlocalstring(QStringLiteral("With Import Anyway, an unreadable date becomes the date of the import, an amount "
-                                        "or number is read as far as it reads (0 when it does not begin with one) and an "
+                                        "or number is read as far as it reads (0 when it does not begin with one or is too large) and an "
                                         "unknown account type becomes Bank."));
     const QString anyway = getlocalstring(QStringLiteral("Import Anyway"));
     r.buttons = {getlocalstring(QStringLiteral("Cancel")), anyway};

@@ -79,8 +79,12 @@ QVector<qint64> DrainAccountBalanceUpdates(const std::function<void(const QVecto
 bool WaitForBalanceThreads(int msecs = -1);
 
 // ---- name lookups ----------------------------------------------------------------------
-// The account whose Name is the name (exact, then ignoring the case of A-Z; "%" and "_" are
-// plain characters). Not found: 0, or with `ask` the account the user picks instead (-1: none).
+// The account whose Name is the name: exact, else the first (by ID) equal to it ignoring
+// letter case; 0 when none. Throws on a failed query. Every lookup of a typed account name
+// goes through it, so no second account is made for a name that differs only in case.
+qint64 AccountNamed(const QString& name);
+// AccountNamed, with failures read as not found. Not found: 0, or with `ask` the account the
+// user picks instead (-1: none).
 qint64 FindAccountFromName(const QString& name, bool ask);
 // The person whose first name, last name or "first last" equals the name ignoring case, or
 // a new person (type Other) created for it inside the caller's group. 0 for an empty or
@@ -128,6 +132,10 @@ bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, qint64 transaction
 // The same, where every row in `ownRows` is no second use (the lines of one transaction paid
 // with one check).
 bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows);
+// A row dated before the start date of one of the accounts does not count in its balance:
+// asks (Save / Cancel) whether to save it all the same; true to go on (also when no account
+// starts after the date).
+bool ConfirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, QWidget* parent);
 // A record prepared for Transactions (column name -> value; nullptr: none): true when both
 // accounts are set and may exchange money.
 bool checkTransactionRecAccounts(const QVariantMap* record);

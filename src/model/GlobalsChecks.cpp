@@ -4,6 +4,8 @@
 
 #include "app/MenuBar1.h"
 #include "model/AccountInfo.h"
+#include "model/ConfirmStartDate.h"
+#include "model/ModDataDoers.h"
 #include "model/localizations.h"
 #include "platform/Db.h"
 #include "platform/MethodTrail.h"
@@ -125,6 +127,49 @@ bool checkAccountMatchTypeFilter(qint64 accountType, const QString& filter)
 bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, qint64 transactionID)
 {
     return ConfirmCheckNumber(checkNumber, accountID, QSet<qint64>{transactionID});
+}
+
+bool ConfirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, qint64 storedRow, QWidget* parent)
+{
+    if (!date.isValid())
+        return true;
+    if (storedRow > 0) {
+        // A stored row keeping its day is asked about no more: only a new date is news.
+        try {
+            SQLite::Statement q(Db::conn(), "SELECT DateCreated FROM Transactions WHERE ID = ?");
+            q.bind(1, static_cast<int64_t>(storedRow));
+            if (q.executeStep() && Db::readDate(q.getColumn(0)).date() == date.date())
+                return true;
+        } catch (const SQLite::Exception&) {
+            // asked as for a new row
+        }
+    }
+    for (const qint64 id : accounts) {
+        if (id < 1)
+            continue;
+        const AccountInfo account(id);
+        QDateTime start;
+        try {
+            start = account.GetStartDate();
+        } catch (...) {
+            continue;
+        }
+        if (!start.isValid() || date.date() >= start.date())
+            continue;
+        const QString save = tr("Save");
+        const QString answer = prompter().askButtons(
+            tr("This transaction is dated before the start date of the account \"") + account.GetMyName()
+                + QStringLiteral("\" (") + ModDataDoers::FRMDate(start) + QStringLiteral(")."),
+            tr("It will be listed, but it will not count in the account's balance. Save it anyway?"),
+            {save, tr("Cancel")}, 1, Prompter::Icon::Caution, parent);
+        return answer == save; // one question is enough, whichever accounts start later
+    }
+    return true;
+}
+
+bool ConfirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, QWidget* parent)
+{
+    return ConfirmDateBeforeStart(date, accounts, 0, parent);
 }
 
 bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows)

@@ -20,19 +20,6 @@ namespace {
 
 QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 
-// The name as a LIKE pattern that matches only itself (letter case of A-Z aside).
-QString likeLiteral(const QString& name)
-{
-    QString out;
-    out.reserve(name.size() + 4);
-    for (const QChar c : name) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out.append(QLatin1Char('\\'));
-        out.append(c);
-    }
-    return out;
-}
-
 qint64 firstID(const char* sql, const QString& value)
 {
     SQLite::Statement q(Db::conn(), sql);
@@ -65,21 +52,29 @@ QString partnerListForType(qint64 type)
 
 // ---- name lookups ----
 
+qint64 AccountNamed(const QString& name)
+{
+    if (name.isEmpty())
+        return 0;
+    qint64 id = firstID("SELECT ID FROM Accounts WHERE Name = ? ORDER BY ID LIMIT 1", name);
+    if (id != 0)
+        return id;
+    // Letter case of any script (SQLite's LIKE folds only A-Z): every name, first by ID.
+    SQLite::Statement q(Db::conn(), "SELECT ID, Name FROM Accounts ORDER BY ID");
+    while (q.executeStep()) {
+        if (Db::readText(q.getColumn(1)).compare(name, Qt::CaseInsensitive) == 0)
+            return q.getColumn(0).getInt64();
+    }
+    return 0;
+}
+
 qint64 FindAccountFromName(const QString& name, bool ask)
 {
     qint64 id = 0;
     try {
-        id = firstID("SELECT ID FROM Accounts WHERE Name = ? ORDER BY ID LIMIT 1", name);
+        id = AccountNamed(name);
     } catch (...) {
         id = 0;
-    }
-    if (id == 0) {
-        try {
-            id = firstID("SELECT ID FROM Accounts WHERE Name LIKE ? ESCAPE '\\' ORDER BY ID LIMIT 1",
-                         likeLiteral(name));
-        } catch (...) {
-            id = 0;
-        }
     }
     if (id != 0 || !ask)
         return id;
@@ -112,12 +107,9 @@ bool CheckSaveAccount(const QString& name, qint64 accountID, bool showMessage)
         qint64 found = 0;
         bool any = false;
         try {
-            SQLite::Statement q(Db::conn(), "SELECT Name, ID FROM Accounts WHERE Name = ? ORDER BY ID LIMIT 1");
-            Db::bindText(q, 1, name);
-            if (q.executeStep()) {
-                any = true;
-                found = q.getColumn(1).getInt64();
-            }
+            // A name that differs only in letter case is the same name: never a second account.
+            found = AccountNamed(name);
+            any = found != 0;
         } catch (const SQLite::Exception&) {
             return true; // a failed query counts as no conflict
         }

@@ -1,7 +1,7 @@
 #include "model/ModDataDoers.h"
 
 #include "model/Formatters.h"
-#include "model/Formatters.h"
+#include "model/ValueRanges.h"
 #include "platform/Clock.h"
 #include "platform/LocalDays.h"
 
@@ -188,6 +188,12 @@ double readNumber(const QString& input, bool* ok)
     bool whole = true;
     bool anyDigit = false;
     bool inFraction = false;
+    // Grouping marks stand only where the money text puts them: after the first one to three
+    // digits and then after every three ("1,234,567"), never first, last or in the fraction.
+    int groupDigits = 0;       // digits since the last grouping mark (or the start)
+    bool grouped = false;      // a grouping mark was read
+    size_t beforeGroups = 0;   // length of `c` at the first grouping mark
+    const auto groupsEnd = [&] { return !grouped || groupDigits == 3; };
     int i = 0;
     const int n = static_cast<int>(text.size());
     if (i < n && (isMinus(text[i]) || text[i] == u'+')) {
@@ -197,7 +203,7 @@ double readNumber(const QString& input, bool* ok)
     }
     // one currency sign after the sign, as the money text writes it ("-$1,234.50")
     if (i < n && !text[i].isDigit() && !text[i].isLetter() && !text[i].isSpace()
-        && !text.mid(i).startsWith(dec) && i + 1 < n
+        && !text.mid(i).startsWith(dec) && (group.isEmpty() || !text.mid(i).startsWith(group)) && i + 1 < n
         && (text[i + 1].isDigit() || text.mid(i + 1).startsWith(dec)))
         ++i;
     while (i < n) {
@@ -205,18 +211,39 @@ double readNumber(const QString& input, bool* ok)
         if (ch.isDigit() && ch.unicode() < 128) {
             c += static_cast<char>(ch.unicode());
             anyDigit = true;
+            if (!inFraction)
+                ++groupDigits;
             ++i;
         } else if (!inFraction && text.mid(i).startsWith(dec)) {
+            if (!groupsEnd())
+                break;
             inFraction = true;
             c += '.';
             i += static_cast<int>(dec.size());
         } else if (!inFraction && !group.isEmpty()
                    && (text.mid(i).startsWith(group) || (groupIsSpace && (ch.isSpace() || ch == QChar(0x202F))))) {
+            const bool placed = grouped ? groupDigits == 3 : groupDigits >= 1 && groupDigits <= 3;
+            if (!grouped)
+                beforeGroups = c.size();
+            if (!placed) {
+                grouped = true;
+                groupDigits = 0;
+                break;
+            }
+            grouped = true;
+            groupDigits = 0;
             i += text.mid(i).startsWith(group) ? static_cast<int>(group.size()) : 1;
         } else {
             whole = false;
             break;
         }
+    }
+    // A misplaced grouping mark ("1,2,3", "12,50", ",5"): the text is no number, and only
+    // what stands before the first mark is read (never the digits run together).
+    if (!inFraction && !groupsEnd()) {
+        whole = false;
+        c.resize(beforeGroups);
+        anyDigit = std::any_of(c.begin(), c.end(), [](char d) { return d >= '0' && d <= '9'; });
     }
     if (ok)
         *ok = whole && anyDigit;
@@ -236,7 +263,7 @@ double readNumber(const QString& input, bool* ok)
     return v == 0 ? 0.0 : v;
 }
 
-bool readAmount(const QString& input, double& value)
+AmountText checkAmount(const QString& input, double& value)
 {
     QString text = input.trimmed();
     bool negate = false;
@@ -244,22 +271,25 @@ bool readAmount(const QString& input, double& value)
         text = text.mid(1, text.size() - 2).trimmed();
         // "(-50)" or "()" is no amount
         if (text.isEmpty() || isMinus(text[0]) || text[0] == u'+')
-            return false;
+            return AmountText::Unreadable;
         negate = true;
     }
     // A parenthesis anywhere else is no amount (readNumber would skip one as a currency sign).
     if (text.contains(u'(') || text.contains(u')'))
-        return false;
+        return AmountText::Unreadable;
     bool whole = false;
     const double v = readNumber(text, &whole);
-    if (!whole || !std::isfinite(v) || std::fabs(v) >= kAmountLimit)
-        return false;
-    // Digits beyond what a double holds at all read as 0: such a text is no amount either.
-    if (v == 0 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
-        return false;
+    if (!whole)
+        return AmountText::Unreadable;
+    // Digits beyond what a double holds at all read as 0 or infinity: far too large either way.
+    const bool anyNonZero = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+    if (!ValueRanges::amountInRange(v) || (v == 0 && anyNonZero))
+        return AmountText::TooLarge;
     value = negate && v != 0 ? -v : v;
-    return true;
+    return AmountText::Read;
 }
+
+bool readAmount(const QString& input, double& value) { return checkAmount(input, value) == AmountText::Read; }
 
 QString amountCellText(const QString& typed)
 {
@@ -374,6 +404,41 @@ qint64 dateFormatUsed()
     return DateFormatUsed;
 }
 
+// The year of a date as its text gives it: four digits stand as typed, one or two take the
+// current century, three are no year. `read` is the year a reader made of the text, which
+// may have taken one or two digits as they stand (5) or in a century of its own (1905).
+// 0 when the text's year has three digits.
+int yearAsTyped(const QString& text, int read)
+{
+    int longest = 0;       // digits of the longest run that reads as the year itself
+    bool lastTwo = false;  // a run of one or two digits that is the year's last two
+    for (qsizetype i = 0; i < text.size();) {
+        if (!(text[i] >= u'0' && text[i] <= u'9')) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
+            ++end;
+        const qsizetype digits = end - i;
+        if (digits <= 9) {
+            const int value = text.mid(i, digits).toInt();
+            if (value == read)
+                longest = std::max(longest, int(digits));
+            if (digits <= 2 && value == read % 100)
+                lastTwo = true;
+        }
+        i = end;
+    }
+    if (longest >= 4)
+        return read;
+    if (longest == 3)
+        return 0;
+    if (longest > 0 || lastTwo)
+        return currentYear() / 100 * 100 + read % 100;
+    return read;
+}
+
 // The locale's own reader: the shown short date, ISO dates, and the locale's long date.
 bool localeRead(const QString& text, QDate& out)
 {
@@ -383,6 +448,11 @@ bool localeRead(const QString& text, QDate& out)
         d = QDate::fromString(text, Qt::ISODate);
     if (!d.isValid())
         d = loc.toDate(text, QLocale::LongFormat);
+    if (!d.isValid())
+        return false;
+    const int year = yearAsTyped(text, d.year());
+    if (year != d.year())
+        d = QDate(year, d.month(), d.day());
     if (!d.isValid())
         return false;
     out = d;
@@ -461,8 +531,13 @@ bool validDate(const QString& text, QDateTime& date)
         if (f.size() > 9)
             return false;
 
-    int year = fields[order.year].isEmpty() ? 0 : fields[order.year].toInt();
-    if (year < 100)
+    // One or two digits (or none) take the current century, four or more stand as typed
+    // (parsedateb refuses those outside the years a date may have), three are no year.
+    const QString yearField = fields[order.year];
+    if (yearField.size() == 3)
+        return false;
+    int year = yearField.isEmpty() ? 0 : yearField.toInt();
+    if (yearField.size() <= 2)
         year += currentYear() / 100 * 100;
     const int month = fields[order.month].toInt();
     const int day = fields[order.day].toInt();
@@ -483,11 +558,9 @@ bool parsedateb(const QString& input, QDateTime& date, bool addYear)
         ok = readEither(TryToInsertCurrentYear(text), d);
     if (!ok)
         return false;
-    if (d.year() < 1500)
-        d = QDate(d.year() + 2000, d.month(), d.day());
-    // A year of five digits is a slip of the keyboard, and a date the company file could not
-    // keep in order (dates are stored as text "yyyy-MM-dd HH:mm:ss").
-    if (!d.isValid() || d.year() > 9999)
+    // A year outside the years a date may have is a slip of the keyboard ("1/5/1234"), never
+    // moved into another era.
+    if (!ValueRanges::dateInRange(d))
         return false;
     date = LocalDays::start(d);
     return true;

@@ -25,19 +25,22 @@ namespace ModDataDoers {
 //   leading '+' writes '+' or '-', '\x' writes x unchanged.
 // Rounding takes halves away from zero; a value that rounds to zero has no sign.
 QString formatNumber(double value, const QString& pattern);
-// The lenient locale number reader: skips the grouping separator, reads the locale decimal
+// The lenient locale number reader: skips grouping separators where the money text puts
+// them (after the first one to three integer digits, then after every three), reads the locale decimal
 // separator (a lone ".50" included), a leading '-' (or '+') and one currency sign after it
 // ("-$1,234.50", as the money text writes it); empty text is 0. Text that is
-// no number reads as far as it is a number (nothing readable gives 0); `ok` tells whether
-// the whole text was a number.
+// no number reads as far as it is a number (nothing readable gives 0); a misplaced grouping
+// separator ("1,2,3", "12,50", ",5") makes it no number and only the digits before the first
+// separator read. `ok` tells whether the whole text was a number.
 double readNumber(const QString& text, bool* ok = nullptr);
-// Amounts at or above this size (in either sign) are refused: a double no longer holds
-// their cents exactly.
-inline constexpr double kAmountLimit = 1e13;
+// How a typed amount reads: wholly and within ValueRanges::amountInRange, not as a number,
+// or as a number too large for the company file.
+enum class AmountText { Read, Unreadable, TooLarge };
 // Reads a typed amount strictly: the whole text must read with readNumber (an empty text
 // is 0), or be such a number in parentheses, which is negative ("(50)" is -50, as
-// accounting writes it). False, with `value` untouched, for any other text and for an
-// amount of kAmountLimit or more.
+// accounting writes it). `value` is set only when the text reads and is in range.
+AmountText checkAmount(const QString& text, double& value);
+// checkAmount's answer is AmountText::Read.
 bool readAmount(const QString& text, double& value);
 // The money text of a typed amount that reads (Formatters::formatmoney of its value);
 // the text unchanged when it does not read, so the cell shows what was typed.
@@ -95,10 +98,11 @@ inline qint64 DateFormatUsed = 2;
 // default locale (used when the locale changes).
 void ResetDateFieldOrder();
 
-// Reads a typed date. Numeric dates are always read tolerantly (two-digit years, "/", "-"
-// or "." as separator, in the locale's field order); the locale's own short date is read
-// too. With addYear, a text without year gets the current year. Years below 1500 move
-// into the present era (+2000). On success `date` holds the day at 00:00:00.
+// Reads a typed date. Numeric dates are always read tolerantly ("/", "-" or "." as
+// separator, in the locale's field order); the locale's own short date is read too. With
+// addYear, a text without year gets the current year. A year of one or two digits is in the
+// current century, a year of four digits stands as typed, three digits are no year; a date
+// outside ValueRanges::dateInRange is refused. On success `date` holds the day at 00:00:00.
 bool parsedateb(const QString& text, QDateTime& date, bool addYear);
 // The tolerant numeric reader (see parsedateb). The field order comes from the locale's
 // short date of December 31, 2005; when that is not numeric, month/day/year is used.

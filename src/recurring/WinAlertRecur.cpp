@@ -4,6 +4,7 @@
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/alternatelistbox.h"
+#include "controls/moneyfield.h"
 #include "mainwindow/WinMain.h"
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
@@ -346,11 +347,20 @@ void WinAlertRecur::ListBox1_CellAction(qint64 row, qint64 column)
         const QString text = moneyText(typed);
         item->setText(ColAmount, text);
         item->setData(ColAmount, kAmountRole, ModDataDoers::readNumber(text));
-    } else {
-        // No number: the amount it had comes back.
-        item->setText(ColAmount, moneyText(item->data(ColAmount, kAmountRole).toDouble()));
+        m_filling = false;
+        return;
     }
+    // No amount (or one too large): the amount it had comes back, the user is told why, and
+    // the cell opens again for another try.
+    const QString typedText = item->text(ColAmount);
+    item->setText(ColAmount, moneyText(item->data(ColAmount, kAmountRole).toDouble()));
     m_filling = false;
+    moneyfield::refuseAmount(typedText, this);
+    QPointer<QTreeWidget> list(ListBox1());
+    QTimer::singleShot(0, this, [this, list, item] {
+        if (list && list->indexOfTopLevelItem(item) >= 0)
+            startEdit(item, ColAmount);
+    });
 }
 
 bool WinAlertRecur::PushButton1_Action()

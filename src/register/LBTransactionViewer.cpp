@@ -5,6 +5,7 @@
 #include "controls/moneyfield.h"
 #include "model/BalanceCacheMarks.h"
 #include "model/AccountInfo.h"
+#include "model/ConfirmStartDate.h"
 #include "model/Formatters.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
@@ -86,6 +87,8 @@ public:
         } else if (column == Balance) {
             const double value = ModDataDoers::readNumber(r.text[Balance]);
             pen = ModPrefs::GetColor(value < 0 ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance"));
+        } else if (m_view->RowBeforeStart(row)) {
+            pen = QColor(150, 150, 150); // before the start date: listed, not counted
         } else {
             const QVariant c = r.tag[Reconciled];
             pen = c.canConvert<QColor>() ? c.value<QColor>() : QColor(0, 0, 0);
@@ -122,6 +125,17 @@ private:
 };
 
 } // namespace
+
+bool LBTransactionViewer::RowBeforeStart(int row) const
+{
+    if (!AccountStartDay.isValid() || row < 0 || row >= ListCount())
+        return false;
+    const RegisterRow& r = m_model->Row(row);
+    if (r.id() == -1)
+        return false;
+    const QDate day = r.tag[Number].toDateTime().date();
+    return day.isValid() && day < AccountStartDay;
+}
 
 int LBTransactionViewer::ThreadedBalanceThreshold = 5000;
 int LBTransactionViewer::BalanceSliceRows = 20000;
@@ -397,6 +411,11 @@ void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool ed
         }
     }
     MyAccountFrom = accountID;
+    try {
+        AccountStartDay = accountID > 0 ? AccountInfo(accountID).GetStartDate().date() : QDate();
+    } catch (...) {
+        AccountStartDay = QDate();
+    }
 
     mythr->mylbfor = this;
     mythr->MyAccountFrom = accountID;
@@ -596,6 +615,10 @@ void LBTransactionViewer::PutInBalances()
         type = account.GetMyType();
     } catch (...) {
         return;
+    }
+    if (AccountStartDay != start.date()) {
+        AccountStartDay = start.date();
+        viewport()->update();
     }
     const qint64 order = ModPrefs::DisplayOrder;
     const bool useCurrencies = ModCurrency::enablecurrencies();
@@ -1028,7 +1051,11 @@ bool LBTransactionViewer::SaveRecord(bool ask, bool restoreOnDecline)
                           window());
         return false;
     }
-    // 4. A check number used twice.
+    // 4. A date before either account's start date: the row would not count in the balance.
+    if (!Globals::ConfirmDateBeforeStart(typedDate, {MyAccountFrom, CellTag(row, Account).toLongLong()},
+                                         CurrentlyEditingRecord, window()))
+        return false;
+    // 5. A check number used twice.
     const double number = ModDataDoers::readNumber(Cell(row, Number));
     if (number != 0) {
         qint64 payer = 0;

@@ -55,6 +55,11 @@ public:
     qint64 LastClickRow = 0;
     qint64 LastClickColumn = 0;
     qint64 AddedFuturesLine = -1;
+    // The account's start date as of the last balance pass (invalid: none). Rows dated before
+    // it count nothing in the balance and are drawn grey.
+    QDate AccountStartDay;
+    // True for a row dated before AccountStartDay (drawn grey).
+    bool RowBeforeStart(int row) const;
     qint64 PreviousFiscalYear = 0;
     qint64 PreviousAccountFrom = 0;
 

@@ -494,7 +494,10 @@ private:
                 f.shown += opening(f.shownCurrency);
                 f.total += opening(f.totalCurrency);
             }
-            if (a.type == 3 || a.type == 4) {
+            // Historical figures of income and expense stand for earnings of years kept
+            // elsewhere: no cash moved in this file, so a statement of cash flows leaves them out
+            // (its end cash would otherwise differ from what the cash accounts hold).
+            if ((a.type == 3 || a.type == 4) && o.reporttype != CashFlows) {
                 const QDateTime start = f.start.isEmpty() ? QDateTime()
                                                           : QDateTime(QDate::fromString(QString::fromUtf8(f.start),
                                                                                         QStringLiteral("yyyy-MM-dd")),

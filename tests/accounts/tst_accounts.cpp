@@ -389,14 +389,22 @@ private slots:
         QVERIFY(!w->DoSave());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("That name is already in use!")));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), before);
-        w->EDAccountName()->setText(QStringLiteral("taken")); // names differ by letter case
+        // a name that differs only in letter case is the same name
+        w->EDAccountName()->setText(QStringLiteral("tAKEN"));
+        QVERIFY(!w->DoSave());
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("That name is already in use!")));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), before);
+        w->EDAccountName()->setText(QStringLiteral("Other"));
         QVERIFY(w->DoSave());
-        // renaming another account to a used name is refused
+        // renaming another account to a used name is refused; an account may change its own case
         auto other = editorFor(newestAccount());
-        other->EDAccountName()->setText(QStringLiteral("Taken"));
+        other->EDAccountName()->setText(QStringLiteral("taken"));
         QVERIFY(!other->DoSave());
-        QCOMPARE(Fixture::accountColumn(newestAccount(), "Name").toString(), QStringLiteral("taken"));
-        Q_UNUSED(taken);
+        QCOMPARE(Fixture::accountColumn(newestAccount(), "Name").toString(), QStringLiteral("Other"));
+        auto same = editorFor(taken);
+        same->EDAccountName()->setText(QStringLiteral("TAKEN"));
+        QVERIFY(same->DoSave());
+        QCOMPARE(Fixture::accountColumn(taken, "Name").toString(), QStringLiteral("TAKEN"));
     }
 
     // An account that could not be read shows empty fields: saving them would overwrite the

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -261,18 +262,27 @@ private slots:
         QTest::addColumn<double>("stored"); // 0: refused
         QTest::addColumn<QString>("message");
         const QString amountMessage = QStringLiteral("Please enter an Amount.");
+        const auto unread = [](const char* t) { return QStringLiteral("The amount \"%1\" cannot be read.").arg(QLatin1String(t)); };
+        const auto tooLarge = [](const char* t) { return QStringLiteral("The amount \"%1\" is too large.").arg(QLatin1String(t)); };
         const QString dateMessage =
             QStringLiteral("The Date format is not compatible with your system setup. Please try entering another date.");
         QTest::newRow("negative typed, the kind signs") << "-50" << "3/4/2026" << 50.0 << QString();
         QTest::newRow("rounded as the field shows") << "10.005" << "3/4/2026" << 10.01 << QString();
         QTest::newRow("grouped") << "1,234.5" << "3/4/2026" << 1234.5 << QString();
+        QTest::newRow("largest") << "999,999,999.99" << "3/4/2026" << 999999999.99 << QString();
+        QTest::newRow("two-digit year") << "12" << "3/4/26" << 12.0 << QString();
         QTest::newRow("zero") << "0.00" << "3/4/2026" << 0.0 << amountMessage;
         QTest::newRow("empty") << "" << "3/4/2026" << 0.0 << amountMessage;
-        QTest::newRow("not wholly a number") << "12abc" << "3/4/2026" << 0.0 << amountMessage;
-        QTest::newRow("too large") << "1e300" << "3/4/2026" << 0.0 << amountMessage;
+        QTest::newRow("not wholly a number") << "12abc" << "3/4/2026" << 0.0 << unread("12abc");
+        QTest::newRow("exponent") << "1e300" << "3/4/2026" << 0.0 << unread("1e300");
+        QTest::newRow("comma as decimals") << "12,50" << "3/4/2026" << 0.0 << unread("12,50");
+        QTest::newRow("commas anywhere") << "1,2,3" << "3/4/2026" << 0.0 << unread("1,2,3");
+        QTest::newRow("one cent too large") << "1,000,000,000.00" << "3/4/2026" << 0.0 << tooLarge("1,000,000,000.00");
         QTest::newRow("no date") << "12" << "soon" << 0.0 << dateMessage;
         QTest::newRow("no such month") << "12" << "13/45/2026" << 0.0 << dateMessage;
         QTest::newRow("empty date") << "12" << "" << 0.0 << dateMessage;
+        QTest::newRow("four-digit year out of range") << "12" << "1/5/1234" << 0.0 << dateMessage;
+        QTest::newRow("three-digit year") << "12" << "1/5/203" << 0.0 << dateMessage;
     }
     void amountsAndDatesAreReadWhole()
     {
@@ -291,9 +301,21 @@ private slots:
             QCOMPARE(TestEnv::prompter().lastMessage(), message);
             QVERIFY(w && w->isVisible());
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+            // the focus is back on the refused field, its text selected for another try
+            QLineEdit* refused = message.startsWith(QLatin1String("The Date")) ? static_cast<QLineEdit*>(w->DateField)
+                                                                              : static_cast<QLineEdit*>(w->EditField1);
+            QCOMPARE(QApplication::focusWidget(), refused);
+            QCOMPARE(refused->selectedText(), refused->text());
+            if (refused == w->DateField)
+                QCOMPARE(refused->text(), dateText);
+            else if (message.startsWith(QLatin1String("The amount")))
+                QCOMPARE(refused->text(), amountText); // kept as typed, nothing lost
         } else {
             QTRY_VERIFY(!w);
             QCOMPARE(Fixture::value("SELECT Amount FROM Transactions").toDouble(), stored);
+            QCOMPARE(Fixture::transactionColumn(Fixture::value("SELECT ID FROM Transactions").toLongLong(), "FiscalYear")
+                         .toLongLong(),
+                     2026);
         }
     }
 
@@ -310,6 +332,14 @@ private slots:
         w->CombAccountTo->setEditText(QStringLiteral("Checking"));
         QVERIFY(!w->DoSave());
         QCOMPARE(p.lastMessage(), QStringLiteral("This is not a compatible Account Type."));
+        // the same name in other letter case is that account too: no question, no second account
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        const int asked = p.asked.size();
+        w->CombAccountTo->setEditText(QStringLiteral("cHECKING"));
+        QVERIFY(!w->DoSave());
+        QCOMPARE(p.lastMessage(), QStringLiteral("This is not a compatible Account Type."));
+        QCOMPARE(p.asked.size(), asked + 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
 
         // a new account: "No", then "Yes" and the editor
         const QString newName = QStringLiteral("Repairs \"Bob's\"");
@@ -539,6 +569,41 @@ private slots:
         QTRY_COMPARE(view.reloads, 1);
         QVERIFY(Globals::WaitForBalanceThreads(5000));
         QCOMPARE(view.reloads, 1);
+    }
+
+    // A negative payment is refused with a word; paying more than is open asks first, naming
+    // both figures: Cancel writes nothing, Pay records the larger amount.
+    void overpayingAsksAndNegativeIsRefused()
+    {
+        const qint64 a = bill(ap, rent, 1234.56, QStringLiteral("2026-01-05 00:00:00"));
+        WinPayBills* w = openPay(6);
+        QPointer<WinPayBills> guard(w);
+        check(w, a);
+        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
+        const int r = rowOf(w, a);
+        auto& p = TestEnv::prompter();
+
+        typeIntoCell(w, r, 6, QStringLiteral("-40"));
+        QCOMPARE(p.lastMessage(), QStringLiteral("A payment cannot be negative."));
+        QCOMPARE(w->ListBox1->Cell(r, 6), QStringLiteral("1,234.56"));
+        // the cell opens again for another try
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+
+        typeIntoCell(w, r, 6, QStringLiteral("1,500"));
+        QCOMPARE(w->ListBox1->Cell(r, 6), QStringLiteral("1,500.00"));
+        p.answers = QStringList{QStringLiteral("Cancel")};
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QCOMPARE(p.lastMessage(), QStringLiteral("The amount of 1,500.00 is larger than the open amount of 1,234.56."));
+        QCOMPARE(p.asked.last().buttons, (QStringList{QStringLiteral("Pay"), QStringLiteral("Cancel")}));
+        QVERIFY(guard && guard->isVisible());
+        QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), ap);
+        QCOMPARE(Fixture::transactionColumn(a, "Amount").toDouble(), 1234.56);
+
+        p.answers = QStringList{QStringLiteral("Pay")};
+        QVERIFY(payAndWait(w));
+        QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), bank);
+        QCOMPARE(Fixture::transactionColumn(a, "Amount").toDouble(), 1500.0);
     }
 
     void paidAccountsAreTouchedInFirstTouchedOrder()

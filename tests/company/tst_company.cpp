@@ -604,8 +604,9 @@ private slots:
             const qint64 once = count("SELECT COUNT(*) FROM Accounts");
             QTest::mouseClick(w->PushButton6, Qt::LeftButton); // again: nothing more
             QCOMPARE(count("SELECT COUNT(*) FROM Accounts"), once);
-            // Professional Fees and Accounting Fees are on file in every set that has them.
-            const int onFile = row == 1 ? 0 : 2;
+            // Professional Fees, Accounting Fees and "rent" (Rent in other letter case) are on
+            // file in every set that has them.
+            const int onFile = row == 1 ? 0 : 3;
             QCOMPARE(once - before, qint64(added - onFile));
             QCOMPARE(w->ListAccounts->ListCount(), int(once));
         });
@@ -614,9 +615,10 @@ private slots:
             QCOMPARE(accountColumn(accountID("Legal Fees"), "AccountAttachedTo").toLongLong(),
                      feesType == 4 ? fees : qint64(-1));
             QCOMPARE(accountColumn(accountID("Water"), "AccountAttachedTo").toLongLong(), accountID("Utility Expenses"));
-            QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Rent'"), 1);
-            QVERIFY(!accountColumn(accountID("Rent"), "TotalsFields").isValid());
-            QCOMPARE(accountColumn(accountID("Rent"), "Association").toString(), QStringLiteral("None"));
+            // no second account for a name that differs only in letter case
+            QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Rent' COLLATE NOCASE"), 1);
+            QVERIFY(!accountColumn(accountID("rent"), "TotalsFields").isValid());
+            QCOMPARE(accountColumn(accountID("rent"), "Association").toString(), QStringLiteral("None"));
         } else {
             QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Rent'"), 0);
             QVERIFY(accountID("Sales Income") > 0);

@@ -283,7 +283,13 @@ private slots:
         QTest::newRow("date beyond the year 9999") << 10 << "The date of this transaction cannot be read.";
         QTest::newRow("amount with letters") << 11 << "The amount \"12abc34\" cannot be read.";
         QTest::newRow("amount with an exponent") << 12 << "The amount \"1e308\" cannot be read.";
-        QTest::newRow("amount of 10^13") << 13 << "The amount \"10000000000000\" cannot be read.";
+        QTest::newRow("amount of 10^13") << 13 << "The amount \"10000000000000\" is too large.";
+        QTest::newRow("amount with commas anywhere") << 14 << "The amount \"1,2,3\" cannot be read.";
+        QTest::newRow("amount one cent too large") << 15 << "The amount \"1,000,000,000.00\" is too large.";
+        QTest::newRow("date with a four-digit year out of range") << 16 << "The date of this transaction cannot be read.";
+        QTest::newRow("exchange rate with misplaced groups") << 17 << "The exchange rate \"1,2,3\" cannot be read.";
+        QTest::newRow("date before the account's start date, Cancel")
+            << 18 << "This transaction is dated before the start date of the account \"Office Supplies\" (6/1/2026).";
     }
     void checksRefuseWithNothingWritten()
     {
@@ -311,13 +317,24 @@ private slots:
         case 11: type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("12abc34")); break;
         case 12: type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("1e308")); break;
         case 13: type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("10000000000000")); break;
+        case 14: type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("1,2,3")); break;
+        case 15: type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("1,000,000,000.00")); break;
+        case 16: w->DateField->setText(QStringLiteral("1/5/1234")); break;
+        case 17:
+            w->EDexchangerate->setEnabled(true);
+            w->EDexchangerate->setText(QStringLiteral("1,2,3"));
+            break;
+        case 18:
+            Fixture::exec("UPDATE Accounts SET StartDate = '2026-06-01 00:00:00' WHERE ID = ?", {office});
+            w->DateField->setText(QStringLiteral("5/31/2026"));
+            break;
         }
         QVERIFY(!w->DoSave(false));
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QCOMPARE(TestEnv::prompter().asked.first().message, message);
         QCOMPARE(rowCount(), before);
         QCOMPARE(lineID(*w, 0), -1);
-        if (message.startsWith(QLatin1String("This transaction")))
+        if (message.startsWith(QLatin1String("This transaction cannot")))
             QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColState), QStringLiteral("error"));
     }
 

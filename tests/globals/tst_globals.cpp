@@ -212,7 +212,8 @@ private slots:
     {
         const qint64 cash = addAccount(QStringLiteral("Cash"), 1);
         QVERIFY(Globals::CheckSaveAccount(QStringLiteral("Cash"), cash, true));          // its own name
-        QVERIFY(Globals::CheckSaveAccount(QStringLiteral("cash"), -1, true));            // SQL equality is exact
+        QVERIFY(Globals::CheckSaveAccount(QStringLiteral("cASH"), cash, true));          // its own name, other case
+        QVERIFY(!Globals::CheckSaveAccount(QStringLiteral("cash"), -1, false));          // letter case aside, taken
         QVERIFY(Globals::CheckSaveAccount(QStringLiteral("O'Neil"), -1, true));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QVERIFY(!Globals::CheckSaveAccount(QStringLiteral("Cash"), -1, false));

@@ -138,6 +138,14 @@ private slots:
         QTest::newRow("two points") << "1.2.3" << false << 0.0;
         QTest::newRow("two currencies") << "$$4" << false << 0.0;
         QTest::newRow("too large") << "99999999999999" << false << 0.0;
+        QTest::newRow("largest") << "999,999,999.99" << true << 999999999.99;
+        QTest::newRow("largest negative") << "-$999,999,999.99" << true << -999999999.99;
+        QTest::newRow("one cent too large") << "1,000,000,000.00" << false << 0.0;
+        QTest::newRow("commas between single digits") << "1,2,3" << false << 0.0;
+        QTest::newRow("comma as decimals") << "12,50" << false << 0.0;
+        QTest::newRow("groups of two") << "1,23,4.5" << false << 0.0;
+        QTest::newRow("leading comma") << ",5" << false << 0.0;
+        QTest::newRow("grouped twice") << "12,345,678" << true << 12345678.0;
     }
     void fileAmounts()
     {
@@ -477,12 +485,35 @@ private slots:
         QCOMPARE(m_view.reloads, 0);
     }
 
+    // A value that does not read, or lies outside the amounts and years a file may hold, is
+    // reported with its line.
+    void problemsNameTheirLines_data()
+    {
+        QTest::addColumn<QByteArray>("date");
+        QTest::addColumn<QByteArray>("amount");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("no such day") << QByteArray("31/31/2020") << QByteArray("1")
+                                     << "line 4: the date 31/31/2020 cannot be read";
+        QTest::newRow("year out of range") << QByteArray("1/5/1234") << QByteArray("1")
+                                           << "line 4: the date 1/5/1234 cannot be read";
+        QTest::newRow("three-digit year") << QByteArray("1/5/203") << QByteArray("1")
+                                          << "line 4: the date 1/5/203 cannot be read";
+        QTest::newRow("amount too large") << QByteArray("1/5/2020") << QByteArray("1,000,000,000.00")
+                                          << "line 5: the amount \"1,000,000,000.00\" is too large";
+        QTest::newRow("amount of 1e308 digits") << QByteArray("1/5/2020") << QByteArray(309, '9')
+                                                << "line 5: the amount \"" + QString(309, QLatin1Char('9')) + "\" is too large";
+        QTest::newRow("misplaced grouping") << QByteArray("1/5/2020") << QByteArray("1,2,3")
+                                            << "line 5: the amount \"1,2,3\" cannot be read";
+    }
     void problemsNameTheirLines()
     {
-        const ImportIIF::Result r =
-            ImportIIF::parse(kHeader + "TRNS\t31/31/2020\tChecking\nSPL\t\tFood\t\t1\nENDTRNS\n", ImportIIF::Mode::Transactions);
+        QFETCH(QByteArray, date);
+        QFETCH(QByteArray, amount);
+        QFETCH(QString, problem);
+        const ImportIIF::Result r = ImportIIF::parse(
+            kHeader + "TRNS\t" + date + "\tChecking\nSPL\t\tFood\t\t" + amount + "\nENDTRNS\n", ImportIIF::Mode::Transactions);
         QCOMPARE(r.problems.size(), 1);
-        QCOMPARE(ImportFileText::problemsText(r.problems), QStringLiteral("line 4: the date 31/31/2020 cannot be read"));
+        QCOMPARE(ImportFileText::problemsText(r.problems), problem);
     }
 
     void failureRollsEverythingBack_data()

@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 #include "TestSupport.h"
+#include "controls/moneyfield.h"
 #include "model/Formatters.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
@@ -267,7 +268,20 @@ private slots:
         add("us", "empty", QString(), true, 0.0);
         add("us", "parentheses are negative", QStringLiteral("(50)"), true, -50.0);
         add("us", "parentheses with grouping", QStringLiteral(" (1,250.75) "), true, -1250.75);
-        add("us", "largest", QStringLiteral("9999999999999.99"), true, 9999999999999.99);
+        add("us", "largest", QStringLiteral("999,999,999.99"), true, 999999999.99);
+        add("us", "largest negative", QStringLiteral("-999999999.99"), true, -999999999.99);
+        add("us", "grouped", QStringLiteral("1,234.56"), true, 1234.56);
+        add("us", "grouped twice", QStringLiteral("12,345,678"), true, 12345678.0);
+        add("us", "commas between single digits", QStringLiteral("1,2,3"), false, 0.0);
+        add("us", "comma as decimals", QStringLiteral("12,50"), false, 0.0);
+        add("us", "groups of two", QStringLiteral("1,23,4.5"), false, 0.0);
+        add("us", "leading comma", QStringLiteral(",5"), false, 0.0);
+        add("us", "group of four", QStringLiteral("1,2345"), false, 0.0);
+        add("us", "first group of four", QStringLiteral("1234,567"), false, 0.0);
+        add("us", "trailing comma", QStringLiteral("1,234,"), false, 0.0);
+        add("us", "comma in the fraction", QStringLiteral("1.234,5"), false, 0.0);
+        add("us", "one cent too large", QStringLiteral("1,000,000,000.00"), false, 0.0);
+        add("us", "half a cent too large", QStringLiteral("999999999.995"), false, 0.0);
         add("us", "letters inside", QStringLiteral("12abc34"), false, 0.0);
         add("us", "two points", QStringLiteral("1,2,3.4.5"), false, 0.0);
         add("us", "exponent", QStringLiteral("1e308"), false, 0.0);
@@ -280,6 +294,13 @@ private slots:
         add("us", "word", QStringLiteral("abc"), false, 0.0);
         add("de", "comma decimals", QStringLiteral("1.234,5"), true, 1234.5);
         add("de", "parentheses", QStringLiteral("(7,25)"), true, -7.25);
+        add("de", "grouped twice", QStringLiteral("12.345.678"), true, 12345678.0);
+        add("de", "lone decimals", QStringLiteral(",5"), true, 0.5);
+        add("de", "points between single digits", QStringLiteral("1.2.3"), false, 0.0);
+        add("de", "point as decimals", QStringLiteral("12.50"), false, 0.0);
+        add("de", "groups of two", QStringLiteral("1.23.4,5"), false, 0.0);
+        add("de", "leading point", QStringLiteral(".5"), false, 0.0);
+        add("de", "one cent too large", QStringLiteral("1.000.000.000,00"), false, 0.0);
     }
     void amountsRead()
     {
@@ -297,6 +318,38 @@ private slots:
             QCOMPARE(ModDataDoers::readNumber(cell), expected);
         else
             QCOMPARE(cell, text);
+    }
+
+    // Too large is told apart from unreadable (the windows name it), and the lenient reader
+    // never runs misplaced groups together.
+    void amountKinds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("lenient"); // readNumber of the text
+        using K = ModDataDoers::AmountText;
+        QTest::newRow("largest") << "999,999,999.99" << int(K::Read) << 999999999.99;
+        QTest::newRow("one cent more") << "1,000,000,000.00" << int(K::TooLarge) << 1e9;
+        QTest::newRow("negative") << "-1000000000" << int(K::TooLarge) << -1e9;
+        QTest::newRow("400 nines") << QString(400, QLatin1Char('9')) << int(K::TooLarge) << 0.0;
+        QTest::newRow("misplaced group") << "1,2,3" << int(K::Unreadable) << 1.0;
+        QTest::newRow("decimal comma") << "12,50" << int(K::Unreadable) << 12.0;
+        QTest::newRow("exponent") << "1e308" << int(K::Unreadable) << 1.0;
+    }
+    void amountKinds()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, kind);
+        QFETCH(double, lenient);
+        double v = 0;
+        QCOMPARE(int(ModDataDoers::checkAmount(text, v)), kind);
+        QCOMPARE(ModDataDoers::readNumber(text), lenient);
+        // the message a window shows names the fault
+        moneyfield::refuseAmount(text, nullptr);
+        const QString expected = kind == int(ModDataDoers::AmountText::TooLarge) ? QStringLiteral("\" is too large.")
+                                                                                : QStringLiteral("\" cannot be read.");
+        if (kind != int(ModDataDoers::AmountText::Read))
+            QVERIFY2(TestEnv::prompter().lastMessage().endsWith(expected), qPrintable(TestEnv::prompter().lastMessage()));
     }
 
     // ---- locale-independent number text -----------------------------------------------------
@@ -376,9 +429,18 @@ private slots:
             add("leap day", "2/29/2024", false, QDate(2024, 2, 29));
             add("no leap day", "2/29/2023", false, QDate());
             add("empty year field", "12/31/", false, QDate(2000, 12, 31));
-            add("year 1499 moves on", "12/31/1499", false, QDate(3499, 12, 31));
-            add("year 1500 stays", "12/31/1500", false, QDate(1500, 12, 31));
-            add("year 9999", "12/31/9999", false, QDate(9999, 12, 31));
+            add("first year", "1/1/1900", false, QDate(1900, 1, 1));
+            add("last year", "12/31/2199", false, QDate(2199, 12, 31));
+            add("year before the first", "12/31/1899", false, QDate());
+            add("year after the last", "1/1/2200", false, QDate());
+            add("four-digit year kept, out of range", "1/5/1234", false, QDate());
+            add("four-digit year kept, out of range, addYear", "1/5/1234", true, QDate());
+            add("three-digit year", "1/5/203", false, QDate());
+            add("three-digit year with zeros", "1/5/005", true, QDate());
+            add("one-digit year", "1/5/5", false, QDate(2005, 1, 5));
+            add("four digits with zeros", "1/5/0005", false, QDate());
+            add("year 9999", "12/31/9999", false, QDate());
+            add("iso out of range", "1234-01-05", false, QDate());
             add("five-digit year", "1/1/20266", false, QDate());
             add("time of day", "12/31/05 10:30", false, QDate());
             add("spaces", "12 / 31 / 05", false, QDate());
@@ -399,6 +461,9 @@ private slots:
         QTest::newRow("de: day first") << "de" << "31.12.05" << false << QDate(2005, 12, 31);
         QTest::newRow("de: slashes") << "de" << "1/2/2024" << false << QDate(2024, 2, 1);
         QTest::newRow("de: no year") << "de" << "15.3" << true << QDate(2026, 3, 15);
+        QTest::newRow("de: four-digit year out of range") << "de" << "5.1.1234" << false << QDate();
+        QTest::newRow("de: three-digit year") << "de" << "5.1.203" << false << QDate();
+        QTest::newRow("de: two-digit year") << "de" << "5.1.05" << false << QDate(2005, 1, 5);
         // a day whose midnight the clocks skip where they change at 00:00 (the Azores)
         QTest::newRow("us: clock change day") << "us" << "3/31/2024" << false << QDate(2024, 3, 31);
         QTest::newRow("de: clock change day") << "de" << "31.3.2024" << false << QDate(2024, 3, 31);
@@ -425,7 +490,7 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QDate>("date");
         for (const char* loc : {"us", "de", "C"})
-            for (QDate d : {QDate(1999, 12, 31), QDate(2005, 1, 2), QDate(2026, 6, 15), QDate(1875, 7, 4),
+            for (QDate d : {QDate(1999, 12, 31), QDate(2005, 1, 2), QDate(2026, 6, 15), QDate(1900, 1, 1), QDate(2199, 12, 31),
                             QDate(2024, 3, 31)})
                 QTest::addRow("%s %s", loc, qPrintable(d.toString(Qt::ISODate))) << QString::fromLatin1(loc) << d;
     }

@@ -874,10 +874,16 @@ private slots:
         for (const char* t : {"2/30/2024", "2/29/2025", "13/1/2026", "0/0/0", "abc"})
             QTest::addRow("date %s", t) << int(Date) << QString::fromLatin1(t) << date;
         const QStringList amounts{QStringLiteral("12abc34"), QStringLiteral("1,2,3.4.5"), QStringLiteral("1e308"),
-                                  QString(400, QLatin1Char('9')), QStringLiteral("10000000000000")};
+                                  QStringLiteral("1,2,3"), QStringLiteral("12,50"), QStringLiteral(",5")};
         for (const QString& a : amounts)
             QTest::addRow("amount %s", qPrintable(a.left(20)))
                 << int(Amount5) << a << QStringLiteral("The amount \"%1\" cannot be read.").arg(a);
+        const QStringList tooLarge{QString(400, QLatin1Char('9')), QStringLiteral("10000000000000"),
+                                   QStringLiteral("1,000,000,000.00")};
+        for (const QString& a : tooLarge)
+            QTest::addRow("too large %s", qPrintable(a.left(20)))
+                << int(Amount5) << a << QStringLiteral("The amount \"%1\" is too large.").arg(a);
+        QTest::addRow("date with a year out of range") << int(Date) << QStringLiteral("1/5/1234") << date;
     }
     void badInputRefused()
     {
@@ -907,6 +913,34 @@ private slots:
         press(Qt::Key_Tab);
         QCOMPARE(list->Cell(blank, column), typed);
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
+    }
+
+    // A row dated before the account's start date is listed grey and counts nothing; saving a
+    // row with such a date asks first: Cancel keeps the stored row, Save stores it.
+    void rowBeforeStartDateAsksAndIsGrey()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, QDate(2024, 1, 1));
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4, QDate(2020, 1, 1));
+        const qint64 early = addTx(bank, rent, 7, day(2023, 12, 31));
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 10));
+        load(bank);
+        QVERIFY(list->RowBeforeStart(rowOf(early)));
+        QVERIFY(!list->RowBeforeStart(rowOf(id)));
+        QCOMPARE(list->Cell(rowOf(early), Balance), QString());
+
+        auto& p = TestEnv::prompter();
+        openEdit(rowOf(id), Date);
+        QTest::keyClicks(list->MyEditingField, QStringLiteral("12/15/2023"));
+        p.answers = QStringList{QStringLiteral("Cancel")};
+        QTest::keyClick(list->MyEditingField, Qt::Key_Return);
+        QCOMPARE(p.lastMessage(),
+                 QStringLiteral("This transaction is dated before the start date of the account \"Bank\" (1/1/2024)."));
+        QCOMPARE(p.asked.last().buttons, (QStringList{QStringLiteral("Save"), QStringLiteral("Cancel")}));
+        QVERIFY(list->IsEditing);
+        QCOMPARE(stored("DateCreated", id).toString().left(10), QStringLiteral("2024-01-10"));
+        p.answers = QStringList{QStringLiteral("Save")};
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QTRY_COMPARE(stored("DateCreated", id).toString().left(10), QStringLiteral("2023-12-15"));
     }
 
     // "(50)" in the payment column is 50 the other way, never +50.

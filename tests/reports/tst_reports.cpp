@@ -291,6 +291,21 @@ private slots:
         Q_UNUSED(c);
     }
 
+    // A historical figure of an income account is no cash that moved: the statement's end cash
+    // stays what the cash accounts hold, and the net income leaves it out.
+    void cashFlowsLeaveOutHistoricalFigures()
+    {
+        const Company c = makeCompany();
+        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("HistoricalDataMode"), double(0)));
+        Fixture::addHistory(c.sales, 300, QStringLiteral("2025-2"));
+        RecordingGraphics g;
+        QVERIFY(!draw(quarter(Reports::CashFlows), g).stopped);
+        QCOMPARE(g.amountBeside(QStringLiteral("Net Income")), QStringLiteral("1,100.00"));
+        const double cashAtEnd = Globals::GetCashTotalAtDate(QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59)));
+        QCOMPARE(number(g.amountBeside(QStringLiteral("Cash at end of period"))), cashAtEnd);
+        Fixture::exec("DELETE FROM HistoricalData");
+    }
+
     void kindTotals_data()
     {
         QTest::addColumn<qint64>("kind");
