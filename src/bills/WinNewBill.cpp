@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "bills/BillWindows.h"
+#include "controls/RefusedInput.h"
 #include "controls/CanvCalendarOpener.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
@@ -289,7 +290,7 @@ bool WinNewBill::DoSave()
     if (!ModDataDoers::readAmount(EditField1->text(), amount) || !std::isfinite(amount)
         || ModDataDoers::roundHalfAway(amount, 2) == 0) {
         prompter().msgBox(L("Please enter an Amount."), QString(), this);
-        EditField1->setFocus(Qt::OtherFocusReason);
+        RefusedInput::focusField(EditField1);
         return false;
     }
     QDateTime date;

@@ -291,6 +291,11 @@ private slots:
             QCOMPARE(TestEnv::prompter().lastMessage(), message);
             QVERIFY(w && w->isVisible());
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+            // the refused field has the focus, its text selected for typing again
+            auto* refused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            QCOMPARE(refused, message == QStringLiteral("Please enter an Amount.") ? static_cast<QLineEdit*>(w->EditField1)
+                                                              : static_cast<QLineEdit*>(w->DateField));
+            QCOMPARE(refused->selectedText(), refused->text());
         } else {
             QTRY_VERIFY(!w);
             QCOMPARE(Fixture::value("SELECT Amount FROM Transactions").toDouble(), stored);
