@@ -8,6 +8,7 @@
 #include "controls/SelectAllEditField.h"
 #include "mainwindow/WinMain.h"
 #include "model/Globals.h"
+#include "platform/WindowStacking.h"
 
 #include <QApplication>
 
@@ -52,9 +53,6 @@ void registerAccountWindows()
         return dialog.ShowModal(QString());
     };
     AppCommands::hooks().showHistoricalData = [] {
-        WinEditHistoricalData* w = WinEditHistoricalData::instance();
-        w->show();
-        w->raise();
-        w->activateWindow();
+        WindowStacking::showInFront(WinEditHistoricalData::instance());
     };
 }

@@ -490,18 +490,12 @@ void WinEditHistoricalData::PopupMenu1_Change()
         if (TempHistoricalDataInfo.isEmpty()) {
             ListAccounts()->SetListIndex(-1);
         } else {
-            Prompter::Request request;
-            request.message = getlocalstring(QStringLiteral("Are you sure you want to change the Historical Data type?"));
-            request.explanation = getlocalstring(
-                QStringLiteral("This will remove any historical information you've already entered, and cannot be "
-                               "undone. This is not recommended."));
-            request.buttons = QStringList{getlocalstring(QStringLiteral("Continue")), getlocalstring(QStringLiteral("Cancel"))};
-            request.defaultIndex = 0;
-            request.cancelIndex = 1;
-            request.icon = Prompter::Icon::Caution;
-            request.parent = this;
-            const QString answer = prompter().ask(request);
-            if (answer == request.buttons.at(0)) {
+            if (prompter().confirmRemoval(
+                    getlocalstring(QStringLiteral("Are you sure you want to change the Historical Data type?")),
+                    getlocalstring(QStringLiteral("This will remove any historical information you've already "
+                                                  "entered, and cannot be undone. This is not recommended.")),
+                    getlocalstring(QStringLiteral("Continue")), getlocalstring(QStringLiteral("Cancel")),
+                    Prompter::Icon::Caution, this)) {
                 TempHistoricalDataInfo.clear();
                 TempHistoricalDataValue.clear();
                 ListAccounts()->SetListIndex(-1);

@@ -225,7 +225,7 @@ void MenuBar1::Untitled1()
 void MenuBar1::Untitled2()
 {
     const QString C = QStringLiteral("Company");
-    addTop(C, QStringLiteral("Company"));
+    addTop(C, QStringLiteral("&Company"));
     QAction* name = addItem(C, QStringLiteral("CompanyCompanyName"), QStringLiteral("Company Name"));
     name->setEnabled(false);
     MenuCommands::setAlwaysDisabled(name->objectName());
@@ -244,7 +244,7 @@ void MenuBar1::Untitled2()
 void MenuBar1::Untitled3()
 {
     const QString R = QStringLiteral("ReportsMenu");
-    addTop(R, QStringLiteral("Reports"));
+    addTop(R, QStringLiteral("&Reports"));
     addItem(R, QStringLiteral("ReportsCharts"), QStringLiteral("Expense/Income Charts"), QStringLiteral("Ctrl+E"));
     addItem(R, QStringLiteral("UntitledSeparator8"), QStringLiteral("-"));
     addItem(R, QStringLiteral("ReportsGeneralLedger"), QStringLiteral("General Ledger"));
@@ -273,7 +273,7 @@ void MenuBar1::Untitled3()
 void MenuBar1::Untitled4()
 {
     const QString W = QStringLiteral("WindowMenu");
-    addTop(W, QStringLiteral("Window"));
+    addTop(W, QStringLiteral("&Window"));
     addItem(W, QStringLiteral("WindowMinimizeWindow"), QStringLiteral("Minimize Window"), QStringLiteral("Ctrl+M"));
     addItem(W, QStringLiteral("WindowCloseWindow"), QStringLiteral("Close Window"), QStringLiteral("Ctrl+W"));
     addItem(W, QStringLiteral("WindowShowHideToolbar"), QStringLiteral("Show/Hide Toolbar"), QStringLiteral("Ctrl+Alt+T"));
@@ -286,7 +286,7 @@ void MenuBar1::Untitled4()
 void MenuBar1::Untitled5()
 {
     const QString H = QStringLiteral("HelpMenu");
-    addTop(H, QStringLiteral("Help"));
+    addTop(H, QStringLiteral("&Help"));
     addItem(H, QStringLiteral("HelpQuillmarkHelp"), QStringLiteral("Quillmark Help"), QStringLiteral("Ctrl+?"));
     addItem(H, QStringLiteral("UntitledSeparator14"), QStringLiteral("-"));
     addItem(H, QStringLiteral("HelpReportBug"), QStringLiteral("Report Bug"));

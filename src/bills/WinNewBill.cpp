@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "bills/BillWindows.h"
+#include "controls/RefusedInput.h"
 #include "controls/CanvCalendarOpener.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
@@ -291,8 +292,7 @@ bool WinNewBill::DoSave()
         return false;
     if (ModDataDoers::roundHalfAway(amount, 2) == 0) {
         prompter().msgBox(L("Please enter an Amount."), QString(), this);
-        EditField1->setFocus(Qt::OtherFocusReason);
-        EditField1->selectAll();
+        RefusedInput::focusField(EditField1);
         return false;
     }
     QDateTime date;

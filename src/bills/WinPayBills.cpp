@@ -6,6 +6,7 @@
 #include "bills/BillWindows.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/LocalizedStaticText.h"
+#include "controls/CellKeyRouter.h"
 #include "controls/TypeAhead.h"
 #include "controls/alternatelistbox.h"
 #include "controls/moneyfield.h"
@@ -19,6 +20,7 @@
 #include "platform/AnchorLayout.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
+#include "prefs/ModPrefs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +33,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -169,6 +172,7 @@ void WinPayBills::CreateControls()
     ListBox1->Open = [this] { ListBox1_Open(); };
     ListBox1_Open();
     ListBox1->CellClick = [this](qint64 r, qint64 c, qint64 x, qint64 y) { return ListBox1_CellClick(r, c, x, y); };
+    ListBox1->installEventFilter(this);
     connect(ListBox1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (!m_quiet)
             ListBox1_CellAction(ListBox1->indexOfTopLevelItem(item), column);
@@ -260,6 +264,8 @@ void WinPayBills::closeEvent(QCloseEvent* event)
 
 bool WinPayBills::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ListBox1 && event->type() == QEvent::KeyPress && listKey(static_cast<QKeyEvent*>(event)))
+        return true;
     // The account box: Backspace or Delete empties it, Return or Enter chooses the row its
     // text names.
     if ((watched == CombAccountTo || watched == CombAccountTo->lineEdit()) && event->type() == QEvent::KeyPress) {
@@ -420,17 +426,116 @@ int WinPayBills::rowIndexOf(const QTreeWidgetItem* item) const
 
 bool WinPayBills::ListBox1_CellClick(qint64 row, qint64 column, qint64, qint64)
 {
-    if (row < 0 || row >= ListBox1->ListCount() || m_paying)
+    return beginCellEdit(int(row), int(column));
+}
+
+bool WinPayBills::isEditableColumn(int column)
+{
+    return column == ColDate || column == ColNum || column == ColMemo || column == ColAmount;
+}
+
+bool WinPayBills::beginCellEdit(int row, int column, const QString& typed)
+{
+    if (row < 0 || row >= ListBox1->ListCount() || m_paying || !isEditableColumn(column))
         return false;
-    if (column != ColDate && column != ColNum && column != ColMemo && column != ColAmount)
-        return false;
-    QTreeWidgetItem* item = ListBox1->Row(int(row));
-    PrevStringForEdit = item->text(int(column));
+    QTreeWidgetItem* item = ListBox1->Row(row);
+    PrevStringForEdit = item->text(column);
     m_quiet = true;
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     m_quiet = false;
-    ListBox1->setCurrentItem(item, int(column));
-    ListBox1->editItem(item, int(column));
+    ListBox1->setCurrentItem(item, column); // closes an editor open on another cell
+    auto* editor = qobject_cast<QLineEdit*>(ListBox1->indexWidget(ListBox1->currentIndex()));
+    if (!editor) {
+        ListBox1->editItem(item, column);
+        editor = qobject_cast<QLineEdit*>(ListBox1->indexWidget(ListBox1->currentIndex()));
+        if (!editor)
+            return true;
+        // The keys that move and end the edit go to the window before the list's own
+        // handling (installed after the list's, so it sees them first).
+        CellKeyRouter::install(editor, [this, editor, row, column](int key, Qt::KeyboardModifiers modifiers) {
+            return editorKey(editor, row, column, key, modifiers);
+        });
+    }
+    editor->setFocus(Qt::OtherFocusReason);
+    // The whole text selected, so that typing replaces it; a key that opened the editor is
+    // its first character.
+    if (typed.isEmpty())
+        editor->selectAll();
+    else
+        editor->setText(typed);
+    return true;
+}
+
+bool WinPayBills::listKey(QKeyEvent* key)
+{
+    if (m_paying || QApplication::focusWidget() != ListBox1) // not a key an open editor let through
+        return false;
+    const int row = ListBox1->ListIndex();
+    if (row < 0)
+        return false;
+    int column = ListBox1->currentColumn();
+    if (!isEditableColumn(column))
+        column = ColDate;
+    const Qt::KeyboardModifiers held = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (held == Qt::NoModifier
+        && (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+        return beginCellEdit(row, column);
+    // Typing on a row starts editing its cell with what was typed (Space stays the check box's).
+    const QString text = key->text();
+    if (held == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace())
+        return beginCellEdit(row, column, text);
+    return false;
+}
+
+bool WinPayBills::editorKey(QWidget* editor, int row, int column, int key, Qt::KeyboardModifiers modifiers)
+{
+    using CellKeys::Action;
+    const Action action = CellKeys::actionFor(key, modifiers, false, ModPrefs::ArrowKeyFunction);
+    if (action == Action::None || action == Action::Delete)
+        return false;
+    QAbstractItemDelegate* delegate = ListBox1->itemDelegate();
+    if (action == Action::Cancel) {
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        ListBox1->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // The cell's text is taken (and checked) before the edit moves.
+    m_cellRefused = false;
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (m_cellRefused) {
+        // Refused: the cell shows its text before the edit, selected, to be typed again.
+        beginCellEdit(row, column);
+        return true;
+    }
+    static const int order[] = {ColDate, ColNum, ColMemo, ColAmount};
+    const int at = int(std::find(std::begin(order), std::end(order), column) - std::begin(order));
+    int nextRow = row;
+    int nextColumn = column;
+    switch (action) {
+    case Action::Right:
+        if (at < 3)
+            nextColumn = order[at + 1];
+        else if (row + 1 < ListBox1->ListCount())
+            nextRow = row + 1, nextColumn = order[0];
+        break;
+    case Action::Left:
+        if (at > 0)
+            nextColumn = order[at - 1];
+        else if (row > 0)
+            nextRow = row - 1, nextColumn = order[3];
+        break;
+    case Action::Up:
+        nextRow = std::max(0, row - 1);
+        break;
+    case Action::Down:
+        nextRow = std::min(int(ListBox1->ListCount()) - 1, row + 1);
+        break;
+    default: // Return: the edit ends on the cell
+        ListBox1->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    beginCellEdit(nextRow, nextColumn);
     return true;
 }
 
@@ -458,6 +563,7 @@ void WinPayBills::ListBox1_CellAction(qint64 rowNumber, qint64 column)
         m_quiet = true;
         item->setText(c, PrevStringForEdit);
         m_quiet = false;
+        m_cellRefused = true;
     };
     const auto setText = [&](const QString& text) {
         m_quiet = true;

@@ -124,6 +124,13 @@ private:
     void applyMarksInSlices(int from);
     void finishPayment(PayBillsPayStep& step);
     void setBusy(bool busy);
+    // Keys of the list and its cell editor: F2, Return or typing open the editor of the
+    // current cell; Tab, Shift+Tab, Return, Escape (and the arrows, by preference) move and
+    // end the edit.
+    static bool isEditableColumn(int column);
+    bool beginCellEdit(int row, int column, const QString& typed = QString());
+    bool listKey(QKeyEvent* key);
+    bool editorKey(QWidget* editor, int row, int column, int key, Qt::KeyboardModifiers modifiers);
 
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
@@ -131,6 +138,7 @@ private:
     QList<QTreeWidgetItem*> m_pendingCells; // made while loading, placed in the list at its end
     QHash<qint64, QVector<int>> m_rowsOfTransaction; // by first-line ID
     bool m_quiet = false;       // cell changes made by code
+    bool m_cellRefused = false; // the last committed cell text was refused and put back
     bool m_loading = false;
     bool m_paying = false;
     bool m_okPending = false;

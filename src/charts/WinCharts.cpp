@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/AppCommands.h"
+#include "app/MenuBar1.h"
 #include "charts/CanvCharts.h"
 #include "charts/ChartSeries.h"
 #include "model/localizations.h"
@@ -41,15 +42,15 @@ WinCharts::WinCharts(QWidget* parent) : LocalizedWindow(parent, Document)
     setWindowTitle(QStringLiteral("Charts"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-    resize(741, 450);
-    setMinimumSize(741, 450);
-    setMaximumSize(32000, 32000);
-    auto* layout = new AnchorLayout(this, QSize(741, 450));
+    // The program's menu bar above the chart, so that its commands (File > Print...) are
+    // there to be seen and reached with the keyboard.
+    QWidget* content = MenuBar1::instance().createContentArea(this, QSize(741, 450), QSize(741, 450));
+    auto* layout = new AnchorLayout(content, QSize(741, 450));
     QFont font12 = font();
     font12.setPixelSize(12);
 
     auto label = [&](const char* name, const QString& text, int l, int t, int w, int h) {
-        auto* lb = new QLabel(text, this);
+        auto* lb = new QLabel(text, content);
         lb->setObjectName(QString::fromLatin1(name));
         lb->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         lb->setFont(font12);
@@ -57,7 +58,7 @@ WinCharts::WinCharts(QWidget* parent) : LocalizedWindow(parent, Document)
         return lb;
     };
     auto menu = [&](const char* name, int l, int t, int w, int h) {
-        auto* m = new QComboBox(this);
+        auto* m = new QComboBox(content);
         m->setObjectName(QString::fromLatin1(name));
         m->setFont(font12);
         m->setFocusPolicy(Qt::NoFocus);
@@ -69,18 +70,18 @@ WinCharts::WinCharts(QWidget* parent) : LocalizedWindow(parent, Document)
     label("StaticText2", QStringLiteral("Display:"), 330, 10, 65, 20);
     m_display = menu("PopupMenu2", 407, 11, 195, 20);
 
-    auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"), content);
     refresh->setObjectName(QStringLiteral("PushButton1"));
     refresh->setFont(font12);
     refresh->setAutoDefault(false);
     refresh->setFocusPolicy(Qt::NoFocus);
     layout->place(refresh, 641, 9, 80, 20, QStringLiteral("TR"));
 
-    m_canvas = new CanvCharts(this);
+    m_canvas = new CanvCharts(content);
     m_canvas->mychartswindow = this;
     layout->place(m_canvas, 0, 41, 741, 409, QStringLiteral("LTRB"));
 
-    m_wheel = new QProgressBar(this);
+    m_wheel = new QProgressBar(content);
     m_wheel->setObjectName(QStringLiteral("ProgressWheel1"));
     m_wheel->setRange(0, 0);
     m_wheel->setTextVisible(false);

@@ -1,6 +1,8 @@
 #include "controls/B11ComboBox.h"
 
-#include <QInputMethodEvent>
+#include "controls/TypeAhead.h"
+
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -10,6 +12,12 @@ B11ComboBox::B11ComboBox(QWidget* parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert); // Return never adds the typed text as a row
     setCompleter(nullptr);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!m_typing)
+            return;
+        QString previous; // the text grew by what was typed
+        TypeAhead::completeInline(this, text, previous);
+    });
     connect(this, &QComboBox::editTextChanged, this, [this] { Event_TextChanged(); });
     connect(this, &QComboBox::currentIndexChanged, this, [this] { Event_Change(); });
 }
@@ -39,24 +47,32 @@ void B11ComboBox::Event_Change()
     }
 }
 
+void B11ComboBox::chooseTypedRow()
+{
+    const QString shown = currentText();
+    if (shown.isEmpty())
+        return;
+    for (int i = 0; i < count(); ++i) {
+        if (itemText(i).compare(shown, Qt::CaseInsensitive) == 0) {
+            if (currentIndex() != i)
+                setCurrentIndex(i);
+            if (currentText() != itemText(i))
+                setEditText(itemText(i));
+            return;
+        }
+    }
+}
+
 bool B11ComboBox::Event_KeyDown(const QString& key)
 {
     const QChar c = key.isEmpty() ? QChar() : key.at(0);
     if (c == QChar(13) || c == QChar(3)) {
-        const QString shown = currentText();
-        for (int i = 0; i < count(); ++i) {
-            if (itemText(i).compare(shown, Qt::CaseInsensitive) == 0) {
-                setCurrentIndex(i);
-                break;
-            }
-        }
+        chooseTypedRow();
         return KeyDown ? KeyDown(key) : false;
     }
     if (c == QChar(127) || c == QChar(8))
         return KeyDown ? KeyDown(key) : false;
-    setEditText(QString());
-    setCurrentIndex(-1);
-    return true;
+    return false; // typing, arrows and F4 are the combo box's own
 }
 
 namespace {
@@ -68,31 +84,23 @@ QString keyText(const QKeyEvent* event)
     case Qt::Key_Enter: return QString(QChar(3));
     case Qt::Key_Delete: return QString(QChar(127));
     case Qt::Key_Backspace: return QString(QChar(8));
-    case Qt::Key_Tab: return QString(QChar(9));
-    case Qt::Key_Escape: return QString(QChar(27));
-    default: break;
+    default: return QString();
     }
-    if (!event->text().isEmpty())
-        return event->text();
-    return QString(QChar(0xF700 + (event->key() & 0xFF))); // arrows and other keys without text
-}
-
-bool isModifierOnly(int key)
-{
-    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
-           || key == Qt::Key_AltGr || key == Qt::Key_CapsLock || key == Qt::Key_NumLock;
 }
 } // namespace
 
 void B11ComboBox::keyPressEvent(QKeyEvent* event)
 {
-    // Modifier keys alone are no keys; copying and selecting change nothing.
-    if (isModifierOnly(event->key()) || event->matches(QKeySequence::Copy)
-        || event->matches(QKeySequence::SelectAll)) {
+    const QString key = keyText(event);
+    if (key.isEmpty() || event->modifiers().testFlag(Qt::ControlModifier)) {
+        // Typed text completes (only typing does: what Backspace, Delete or a cut left is
+        // not completed again); Up/Down move, Alt+Down and F4 open the list.
+        const QString typed = event->text();
+        m_typing = !event->modifiers().testFlag(Qt::ControlModifier) && !typed.isEmpty() && typed.at(0).isPrint();
         QComboBox::keyPressEvent(event);
+        m_typing = false;
         return;
     }
-    const QString key = keyText(event);
     if (Event_KeyDown(key)) {
         event->accept();
         return;
@@ -106,16 +114,13 @@ void B11ComboBox::keyPressEvent(QKeyEvent* event)
     QComboBox::keyPressEvent(event); // Delete and Backspace edit the text as usual
 }
 
-void B11ComboBox::inputMethodEvent(QInputMethodEvent* event)
+void B11ComboBox::focusOutEvent(QFocusEvent* event)
 {
-    // Composed text is typed text too: it empties the field like any other character.
-    if (!event->commitString().isEmpty() || !event->preeditString().isEmpty()) {
-        setEditText(QString());
-        setCurrentIndex(-1);
-        event->accept();
-        return;
-    }
-    QComboBox::inputMethodEvent(event);
+    // A name typed in full is chosen when the field is left, as Return chooses it. The list
+    // popping up takes the focus too: the field is not left then.
+    if (event->reason() != Qt::PopupFocusReason)
+        chooseTypedRow();
+    QComboBox::focusOutEvent(event);
 }
 
 bool B11ComboBox::event(QEvent* e)

@@ -3,10 +3,13 @@
 #include <QString>
 #include <functional>
 
-// A combo box that takes only its own rows: typing a character does not enter it but
-// empties the field and clears the selection, so the field shows the text of a row or
-// nothing. Return or Enter selects the first row whose text equals the field's text
-// (letter case ignored). Change is raised only when the selected row really changed.
+// A combo box of names that takes only its own rows but reads typing like the register's
+// name cells: typed text completes inline to the row it stands for (TypeAhead: a name equal
+// to the typed text, letter case ignored, else the first name beginning with it), Backspace
+// and Delete edit the text, Up and Down move through the rows, Alt+Down and F4 open the list.
+// Return or Enter, and leaving the field, choose the row whose text equals the field's
+// text (letter case ignored); a text that is no row stays as typed for the window to refuse.
+// Change is raised only when the selected row really changed.
 class B11ComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -29,6 +32,10 @@ public:
     void setRowTag(qint64 row, const QVariant& tag) { setItemData(static_cast<int>(row), tag); }
     void DeleteAllRows() { clear(); }
 
+    // Selects the row whose text equals the field's text (letter case ignored), showing the
+    // row's own text; a text that is no row leaves the selection and the text as they are.
+    void chooseTypedRow();
+
     void Event_TextChanged();
     // The key rules; true when the key is consumed.
     bool Event_KeyDown(const QString& key);
@@ -44,8 +51,9 @@ public:
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool m_opened = false;
+    bool m_typing = false; // a key that types text is being handled
 };

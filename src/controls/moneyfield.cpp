@@ -1,5 +1,6 @@
 #include "controls/moneyfield.h"
 
+#include "controls/RefusedInput.h"
 #include "app/App.h"
 #include "model/Formatters.h"
 #include "model/ModDataDoers.h"
@@ -45,8 +46,7 @@ bool moneyfield::checkAmount(double& value, QWidget* parent)
     if (ModDataDoers::readAmount(text(), value))
         return true;
     refuseAmount(text(), parent);
-    setFocus(Qt::OtherFocusReason);
-    selectAll();
+    RefusedInput::focusField(this);
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
+#include "platform/WindowStacking.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -315,9 +316,7 @@ void registerImportFileWindows()
     };
     h.showAddressBookImport = [](bool fromCompanySetup) {
         WinImportFromAddressBook* w = WinImportFromAddressBook::instance();
-        w->show();
-        w->raise();
-        w->activateWindow();
+        WindowStacking::showInFront(w);
         if (fromCompanySetup)
             w->IsFromCompanySetup = true;
     };

@@ -21,6 +21,7 @@
 #include "platform/AnchorLayout.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
+#include "platform/WindowStacking.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -912,16 +913,12 @@ void registerDelimitedImport()
     AppCommandHooks& h = AppCommands::hooks();
     h.showDelimitedImport = [](int row) {
         WinImportDelim* w = WinImportDelim::instance();
-        w->show();
-        w->raise();
-        w->activateWindow();
+        WindowStacking::showInFront(w);
         w->PopupMenu1->SetListIndex(row);
     };
     h.showDelimitedImportFromSetup = [](const QString& path, int row) {
         WinImportDelim* w = WinImportDelim::instance();
-        w->show();
-        w->raise();
-        w->activateWindow();
+        WindowStacking::showInFront(w);
         w->filefor = path;
         w->PopupMenu1->SetListIndex(row);
         w->PushButton1->setEnabled(true);

@@ -72,11 +72,8 @@ QVector<qint64> selectedPeople(const alternatelistbox* list)
 
 bool TryDeletePeople(alternatelistbox* list)
 {
-    const QString del = tr("Delete");
-    const QString answer = prompter().askButtons(tr("Are you sure you want to delete the selected Person(s)?"),
-                                                 tr("This action cannot be undone."), {del, tr("Cancel")}, 1,
-                                                 Prompter::Icon::None);
-    if (answer != del)
+    if (!prompter().confirmRemoval(tr("Are you sure you want to delete the selected Person(s)?"),
+                                   tr("This action cannot be undone."), tr("Delete"), tr("Cancel")))
         return false;
     const QVector<qint64> ids = selectedPeople(list);
     if (!ids.isEmpty()) {

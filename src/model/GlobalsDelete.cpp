@@ -143,13 +143,11 @@ bool TryDeleteTransaction(qint64 transactionID)
 {
     if (transactionID == -1)
         return false;
-    const QString del = tr("Delete");
-    const QString answer = prompter().askButtons(
-        tr("Are you sure you want to delete this Transaction?"),
-        tr("This action cannot be undone. If you are deleting a split transaction, all other parts of the "
-           "transaction will be deleted as well."),
-        {del, tr("Cancel")}, 1, Prompter::Icon::None);
-    if (answer != del)
+    if (!prompter().confirmRemoval(
+            tr("Are you sure you want to delete this Transaction?"),
+            tr("This action cannot be undone. If you are deleting a split transaction, all other parts of the "
+               "transaction will be deleted as well."),
+            tr("Delete"), tr("Cancel")))
         return false;
     return RemoveTransaction(transactionID, false, false);
 }
@@ -174,13 +172,11 @@ bool TryDeleteAccount(qint64 accountID)
 {
     if (accountID == -1)
         return false;
-    const QString del = tr("Delete");
-    const QString answer = prompter().askButtons(
-        tr("Are you sure you want to delete this Account"),
-        tr("This action cannot be undone. This will also delete all transactions associated with this account. "
-           "Nested accounts will become independant if their parent Account is deleted."),
-        {del, tr("Cancel")}, 1, Prompter::Icon::None);
-    if (answer != del)
+    if (!prompter().confirmRemoval(
+            tr("Are you sure you want to delete this Account"),
+            tr("This action cannot be undone. This will also delete all transactions associated with this account. "
+               "Nested accounts will become independant if their parent Account is deleted."),
+            tr("Delete"), tr("Cancel")))
         return false;
     return RemoveAccount(accountID);
 }

@@ -4,6 +4,7 @@
 #include "model/AccountInfo.h"
 #include "platform/Db.h"
 #include "platform/UrlOpener.h"
+#include "platform/WindowStacking.h"
 #include "prefs/ModPrefs.h"
 
 #include <QApplication>
@@ -35,13 +36,6 @@ QWidget* findOpenWindow(const char* className, const char* property, qint64 valu
     return nullptr;
 }
 
-void bringToFront(QWidget* w)
-{
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
 } // namespace
 
 void EditTransaction(const QVariant& transactionID, qint64 presetAccount)
@@ -50,7 +44,7 @@ void EditTransaction(const QVariant& transactionID, qint64 presetAccount)
     if (id != -1) {
         // A transaction window already showing this transaction is brought forward as it is.
         if (QWidget* open = findOpenWindow("WinNewTransaction", "TransIDHere", id)) {
-            bringToFront(open);
+            WindowStacking::showInFront(open);
             return;
         }
         if (openers().openTransaction)
@@ -96,7 +90,7 @@ void EditAssociation(const QString& association)
 void ViewAccountInNewWindow(qint64 accountID)
 {
     if (QWidget* open = findOpenWindow("WinViewAccountSeparate", "myaccountviewing", accountID)) {
-        bringToFront(open);
+        WindowStacking::showInFront(open);
         return;
     }
     if (openers().openAccountWindow)

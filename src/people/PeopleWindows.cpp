@@ -6,6 +6,7 @@
 #include "people/WinNewPerson.h"
 #include "people/WinQuickAddPerson.h"
 #include "platform/Prompter.h"
+#include "platform/WindowStacking.h"
 
 namespace PeopleWindows {
 
@@ -26,7 +27,8 @@ void registerPeopleWindows()
             w->mypersonid = personID;
             w->loadinperson();
         }
-        w->show();
+        // From the setup assistant (a modal window) the person window comes on top of it.
+        WindowStacking::showInFront(w);
     };
 }
 

@@ -104,8 +104,22 @@ bool platformServes(const QString& lower)
     return QMetaObject::invokeMethod(field, methods[edit]);
 }
 
+// The enabled menu item (not one of the editing items, which act on the field anyway)
+// whose shortcut is the key pressed.
+QAction* enabledMenuShortcut(const QKeyEvent* key)
+{
+    const QKeySequence pressed(key->keyCombination());
+    for (const QPointer<QAction>& a : reg().actions)
+        if (a && a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed
+            && !editItems().contains(a->objectName().toLower()))
+            return a;
+    return nullptr;
+}
+
 // Runs the enabling pass before a menu shortcut is matched: Qt matches shortcuts right after
-// the ShortcutOverride event, and only enabled actions answer.
+// the ShortcutOverride event, and only enabled actions answer. A text field claims some
+// Ctrl keys for itself (Ctrl+E moves to the end of the line, Ctrl+K cuts to it): a menu
+// item's shortcut goes to the menu item instead, as it does from any other control.
 class ShortcutHook : public QObject {
 public:
     using QObject::QObject;
@@ -113,8 +127,13 @@ public:
     {
         if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
             auto* ke = static_cast<QKeyEvent*>(event);
-            if (ke->modifiers() & Qt::ControlModifier)
+            if (ke->modifiers() & Qt::ControlModifier) {
                 runEnablingPass();
+                if (watched == QApplication::focusWidget() && focusedTextField() && enabledMenuShortcut(ke)) {
+                    ke->ignore(); // not the field's: Qt goes on to the menu item's shortcut
+                    return true;
+                }
+            }
         }
         return false;
     }

@@ -79,6 +79,20 @@ QString Prompter::askButtons(const QString& message, const QString& explanation,
     return ask(r);
 }
 
+bool Prompter::confirmRemoval(const QString& message, const QString& explanation, const QString& action,
+                              const QString& keep, Icon icon, QWidget* parent)
+{
+    Request r;
+    r.message = message;
+    r.explanation = explanation;
+    r.buttons = {action, keep};
+    r.defaultIndex = 1;
+    r.cancelIndex = 1;
+    r.icon = icon;
+    r.parent = parent;
+    return ask(r) == action;
+}
+
 QString Prompter::openFileName(const QString& caption, const QString& dir, const QString& filter, QWidget* parent)
 {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);

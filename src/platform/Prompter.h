@@ -43,6 +43,11 @@ public:
     // A message dialog with the given buttons; returns the button pressed.
     QString askButtons(const QString& message, const QString& explanation, const QStringList& buttons,
                        int cancelIndex = -1, Icon icon = Icon::Caution, QWidget* parent = nullptr);
+    // A question before something is deleted or removed: the buttons `action` and `keep`,
+    // `keep` being the default button (Return) and the cancel button (Escape), so that a
+    // hasty key keeps the data. True only when `action` was pressed.
+    bool confirmRemoval(const QString& message, const QString& explanation, const QString& action,
+                        const QString& keep, Icon icon = Icon::None, QWidget* parent = nullptr);
 
     // File and folder choosers. An empty result means cancelled.
     virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter,

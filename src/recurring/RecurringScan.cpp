@@ -198,13 +198,11 @@ bool TryDeleteRecurringTransaction(qint64 itemID)
 {
     if (itemID == -1)
         return false;
-    const QString del = tr("Delete");
-    const QString answer = prompter().askButtons(
-        tr("Are you sure you want to delete this Recurring Transaction?"),
-        tr("This action cannot be undone. This will only delete the Recurring Transaction, and will not delete any "
-           "Transactions created from this Recurring Transaction."),
-        {del, tr("Cancel")}, 1, Prompter::Icon::None);
-    if (answer != del)
+    if (!prompter().confirmRemoval(
+            tr("Are you sure you want to delete this Recurring Transaction?"),
+            tr("This action cannot be undone. This will only delete the Recurring Transaction, and will not delete "
+               "any Transactions created from this Recurring Transaction."),
+            tr("Delete"), tr("Cancel")))
         return false;
     return RemoveRecurringTransaction(itemID);
 }

@@ -18,6 +18,7 @@
 #include "platform/Prompter.h"
 #include "recurring/RecurringCreate.h"
 
+#include <QLineEdit>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -316,6 +317,8 @@ void WinAlertRecur::startEdit(QTreeWidgetItem* item, int column)
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     m_filling = false;
     list->editItem(item, column);
+    if (auto* editor = qobject_cast<QLineEdit*>(list->indexWidget(list->currentIndex())))
+        editor->selectAll(); // typing replaces the cell's text
 }
 
 bool WinAlertRecur::ListBox1_CellClick(qint64 row, qint64 column)
@@ -383,6 +386,7 @@ bool WinAlertRecur::PushButton1_Action()
             prompter().msgBox(
                 tr("The Date format is not compatible with your system setup. Please try entering another date."),
                 QString(), this);
+            startEdit(item, ColDate); // the refused date, selected, to be typed again
             return false;
         }
         rows.append({item->data(ColDate, Qt::UserRole + 1).toLongLong(), date,

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "controls/B11ComboBox.h"
+#include "controls/RefusedInput.h"
 #include "controls/CanvCalendarOpener.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/SelectAllEditField.h"
@@ -273,6 +274,7 @@ bool WinEditRecurringItem::saveitem()
     const int toRow = chosenRow(CombAccountTo());
     if (fromRow < 0 || toRow < 0) {
         prompter().msgBox(tr("You must first select an Account To and an Account From."), QString(), this);
+        RefusedInput::focusField(fromRow < 0 ? CombAccountFrom() : CombAccountTo());
         return false;
     }
     const qint64 from = CombAccountFrom()->itemData(fromRow).toLongLong();
@@ -296,7 +298,7 @@ bool WinEditRecurringItem::saveitem()
         prompter().msgBox(
             tr("The Date format is not compatible with your system setup. Please try entering another date."),
             QString(), this);
-        EditField11()->setFocus(Qt::OtherFocusReason);
+        RefusedInput::focusField(EditField11());
         return false;
     }
 
@@ -311,7 +313,7 @@ bool WinEditRecurringItem::saveitem()
     const int payeeRow = chosenRow(CombPayee());
     if (payeeRow == -2) {
         prompter().msgBox(tr("Please choose a Payee from the list or leave it empty."), QString(), this);
-        CombPayee()->setFocus(Qt::OtherFocusReason);
+        RefusedInput::focusField(CombPayee());
         return false;
     }
     const qint64 payee = payeeRow >= 0 ? CombPayee()->itemData(payeeRow).toLongLong() : 0;

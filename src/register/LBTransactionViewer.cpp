@@ -960,6 +960,14 @@ void LBTransactionViewer::refuseSplitEdit()
                       loc("Double click the transaction to edit it in a separate window."), window());
 }
 
+void LBTransactionViewer::reopenRefusedCell(int row, int column)
+{
+    // The refused cell's editor, its text selected (EditRecord selects it), wherever the
+    // edit had moved to; still the same record's edit.
+    IsEditing = true;
+    EditRecord(CurrentlyEditingRecord, row, column, false);
+}
+
 bool LBTransactionViewer::SaveRecord(bool ask, bool restoreOnDecline)
 {
     const int row = int(CurrentEditRow);
@@ -975,12 +983,14 @@ bool LBTransactionViewer::SaveRecord(bool ask, bool restoreOnDecline)
     if (!ModDataDoers::parsedateb(Cell(row, Date), typedDate, false)) {
         prompter().msgBox(loc("The date of this transaction cannot be read."),
                           loc("Please type the date again before saving."), window());
+        reopenRefusedCell(row, Date);
         return false;
     }
     for (const int column : {int(Amount5), int(Amount7)}) {
         double value = 0;
         if (!ModDataDoers::readAmount(Cell(row, column), value)) {
             moneyfield::refuseAmount(Cell(row, column), window());
+            reopenRefusedCell(row, column);
             return false;
         }
     }
@@ -1433,7 +1443,10 @@ qint64 LBTransactionViewer::DoubleClickLimitTicks()
 bool LBTransactionViewer::Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers)
 {
     const QChar c = key.isEmpty() ? QChar() : key.at(0);
-    if ((c == QChar(127) || c == QChar(8)) && (modifiers & Qt::ControlModifier)) {
+    // Ctrl+Delete or Ctrl+Backspace, and Delete on a selected row of the list itself (an open
+    // cell editor keeps its own Delete), delete the row after the delete command's question.
+    const bool onRow = c == QChar(127) && hasFocus() && ListIndex() >= 0;
+    if (((c == QChar(127) || c == QChar(8)) && (modifiers & Qt::ControlModifier)) || onRow) {
         TellDeleteTransaction();
         return true;
     }

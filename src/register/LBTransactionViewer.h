@@ -122,6 +122,8 @@ public:
 
     // ---- editing ---------------------------------------------------------------------------
     void EditRecord(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly);
+    // After a refused date or amount: the editor on that cell again, its text selected.
+    void reopenRefusedCell(int row, int column);
     void InputConfirmed();
     void InputCancelled(bool keepRow);
     void HideInputs();

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QNetworkInterface>
+#include <QSet>
 #include <QSignalSpy>
 
 namespace {
@@ -258,8 +259,17 @@ private slots:
         QStringList tops;
         for (QMenu* m : bar.topMenus())
             tops.append(m->objectName() + QLatin1Char('=') + m->title());
-        QCOMPARE(tops, QStringList({"FileMenu=&File", "EditMenu=&Edit", "Company=Company", "ReportsMenu=Reports",
-                                    "WindowMenu=Window", "HelpMenu=Help"}));
+        QCOMPARE(tops, QStringList({"FileMenu=&File", "EditMenu=&Edit", "Company=&Company", "ReportsMenu=&Reports",
+                                    "WindowMenu=&Window", "HelpMenu=&Help"}));
+        // Each menu opens with Alt and its own letter.
+        QSet<QChar> letters;
+        for (QMenu* m : bar.topMenus()) {
+            const QString title = m->title();
+            const qsizetype amp = title.indexOf(QLatin1Char('&'));
+            QVERIFY2(amp >= 0 && amp + 1 < title.size(), qPrintable(title));
+            QVERIFY2(!letters.contains(title.at(amp + 1).toLower()), qPrintable(title));
+            letters.insert(title.at(amp + 1).toLower());
+        }
         QMenuBar* mb = bar.createMenuBar(nullptr);
         QCOMPARE(mb->actions().size(), 6);
         delete mb;
@@ -363,6 +373,20 @@ private slots:
         win.rec.answers = {QStringLiteral("editfind")};
         QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(win.rec.got, QStringList{"window:EditFind"});
+
+        // A key a text field takes as its own (Ctrl+E: to the end of the line) belongs to the
+        // menu item that has it; the editing items' keys still edit the field.
+        int charts = 0;
+        const auto savedCharts = AppCommands::hooks().showCharts;
+        AppCommands::hooks().showCharts = [&charts] { ++charts; };
+        field->setText(QStringLiteral("abc"));
+        field->setCursorPosition(0);
+        QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(charts, 1);
+        QCOMPARE(field->cursorPosition(), 0);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(field->selectedText(), QStringLiteral("abc"));
+        AppCommands::hooks().showCharts = savedCharts;
     }
 
     void enablingPass()

@@ -523,6 +523,70 @@ private slots:
         QCOMPARE(w->STbalance->text(), QStringLiteral("Total: 1,484.50\nResulting Balance: -484.50"));
     }
 
+    // The cells are edited from the keyboard as the register's are: F2, Return or typing open
+    // the current cell's editor (the date's on a row whose current cell takes no text), Tab
+    // and Shift+Tab take the text and move, Return takes it and ends, Escape drops it; a
+    // refused date stays on its cell with the text before it selected.
+    void cellsEditedByKeys()
+    {
+        const qint64 a = bill(ap, rent, 100, QStringLiteral("2026-01-05 00:00:00"));
+        const qint64 b = bill(ap, rent, 250.5, QStringLiteral("2026-01-06 00:00:00"));
+        WinPayBills* w = openPay(6);
+        const int r = rowOf(w, a);
+        QCOMPARE(rowOf(w, b), r + 1);
+        auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(TestEnv::focused(), k, m); };
+        auto type = [](const char* text) { QTest::keyClicks(TestEnv::focused(), QString::fromLatin1(text)); };
+        auto editing = [w](int row, int column) {
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return editor && w->ListBox1->isAncestorOf(editor) && w->ListBox1->currentItem() == w->ListBox1->Row(row)
+                   && w->ListBox1->currentColumn() == column;
+        };
+        const QRect payee = w->ListBox1->visualRect(w->ListBox1->model()->index(r, WinPayBills::ColPayee));
+        QTest::mouseClick(w->ListBox1->viewport(), Qt::LeftButton, {}, payee.center()); // selects the row
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->ListBox1));
+        key(Qt::Key_F2);
+        QVERIFY(editing(r, WinPayBills::ColDate));
+        QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->selectedText(), QStringLiteral("1/5/2026"));
+        type("1/9/2026");
+        key(Qt::Key_Tab);
+        QVERIFY(editing(r, WinPayBills::ColNum));
+        type("12");
+        key(Qt::Key_Tab);
+        type("rent jan");
+        key(Qt::Key_Tab);
+        QVERIFY(editing(r, WinPayBills::ColAmount));
+        type("80");
+        key(Qt::Key_Tab); // on to the next row's first cell
+        QVERIFY(editing(r + 1, WinPayBills::ColDate));
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(editing(r, WinPayBills::ColAmount));
+        type("70");
+        key(Qt::Key_Escape); // dropped
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->ListBox1));
+        QCOMPARE(w->ListBox1->Cell(r, WinPayBills::ColDate), QStringLiteral("1/9/2026"));
+        QCOMPARE(w->ListBox1->Cell(r, WinPayBills::ColNum), QStringLiteral("12"));
+        QCOMPARE(w->ListBox1->Cell(r, WinPayBills::ColMemo), QStringLiteral("rent jan"));
+        QCOMPARE(w->ListBox1->Cell(r, WinPayBills::ColAmount), QStringLiteral("80.00"));
+        type("9"); // typing on the row starts the edit with what was typed
+        QVERIFY(editing(r, WinPayBills::ColAmount));
+        key(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->ListBox1));
+        QCOMPARE(w->ListBox1->Cell(r, WinPayBills::ColAmount), QStringLiteral("9.00"));
+        key(Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(editing(r, WinPayBills::ColDate));
+        type("soon");
+        key(Qt::Key_Tab);
+        QVERIFY(editing(r, WinPayBills::ColDate));
+        QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->selectedText(), QStringLiteral("1/9/2026"));
+        key(Qt::Key_Escape);
+        QCOMPARE(w->ListBox1->Cell(r, WinPayBills::ColDate), QStringLiteral("1/9/2026"));
+        check(w, a);
+        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
+        QCOMPARE(w->STbalance->text(), QStringLiteral("Total: 9.00\nResulting Balance: -9.00"));
+    }
+
     // ---- paying ----
 
     void payingWritesTheRowsOnceAndRefreshesOnce()

@@ -7,6 +7,8 @@
 #include "charts/ChartSeries.h"
 #include "charts/ThrLoadChart.h"
 #include "charts/WinCharts.h"
+#include "app/MenuBar1.h"
+#include "platform/MenuCommands.h"
 #include "model/CompanySettings.h"
 #include "model/ModCurrency.h"
 #include "platform/Db.h"
@@ -14,6 +16,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QPainter>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
@@ -504,7 +508,19 @@ private slots:
         AppCommands::hooks().showCharts();
         WinCharts* w = WinCharts::existing();
         QVERIFY(w);
-        QCOMPARE(w->minimumSize(), QSize(741, 450));
+        // The chart keeps its designed size under the program's menu bar, whose File > Print...
+        // prints the chart from the keyboard (Alt+F) as well as by Ctrl+P.
+        QCOMPARE(w->findChild<QWidget*>(QStringLiteral("ContentArea"))->minimumSize(), QSize(741, 450));
+        auto* bar = w->findChild<QMenuBar*>(QStringLiteral("MenuBar1"));
+        QVERIFY(bar);
+        QMenu* file = MenuBar1::instance().menu(QStringLiteral("FileMenu"));
+        QVERIFY(bar->actions().contains(file->menuAction()));
+        QAction* print = MenuCommands::action(QStringLiteral("FilePrint"));
+        QVERIFY(file->actions().contains(print));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        MenuCommands::runEnablingPass();
+        QVERIFY(print->isEnabled());
         w->loadPopups();
         QCOMPARE(w->PopupMenu1()->currentText(), QStringLiteral("All Income Accounts"));
         QCOMPARE(w->PopupMenu2()->currentText(), QStringLiteral("By Month: Year to Year"));

@@ -27,11 +27,16 @@
 #include "model/ModDataDoers.h"
 #include "model/ModYearSplit.h"
 #include "people/PeopleWindows.h"
+#include "people/WinNewPerson.h"
+#include "import/ImportFileWindows.h"
+#include "import/WinImportDelim.h"
 #include "platform/Db.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QPointer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -466,6 +471,76 @@ private slots:
             QCOMPARE(w->ListBox8->ListCount(), 8);
             QVERIFY(w->PushButton1->isVisible());
         });
+    }
+
+    // The windows the assistant's data pages open come on top of the running (modal)
+    // assistant, active and taking keys: a child window of it, modal to it.
+    void assistantOpensReachableWindows_data()
+    {
+        QTest::addColumn<int>("pageRow");
+        QTest::addColumn<QString>("button"); // empty: double-click the listed person
+        QTest::addColumn<QString>("opened"); // the class of the window that opens
+        QTest::newRow("Create New Person") << 5 << "PushButton8" << "WinNewPerson";
+        QTest::newRow("double-clicked person") << 5 << "" << "WinNewPerson";
+        QTest::newRow("Import People From Address Book") << 5 << "PushButton9" << "WinImportFromAddressBook";
+        QTest::newRow("Import From File") << 5 << "PushButton7" << "WinImportDelim";
+        QTest::newRow("Edit Historical Data") << 6 << "PushButton11" << "WinEditHistoricalData";
+    }
+    void assistantOpensReachableWindows()
+    {
+        QFETCH(int, pageRow);
+        QFETCH(QString, button);
+        QFETCH(QString, opened);
+        ImportDelimWindows::registerDelimitedImport();
+        ImportFileWindows::registerImportFileWindows();
+        const QString csv = TestEnv::tempDir() + QStringLiteral("/people.csv");
+        {
+            QFile f(csv);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("First,Last\nAnn,Lee\n");
+        }
+        TestEnv::prompter().files = {csv};
+        addPerson(QStringLiteral("Bea"), QStringLiteral("Bold"));
+        QPointer<QWidget> shown;
+        bool assistantBlocked = false;
+        runAssistant([&](WinCompanySettings* w) {
+            w->ListBox8->SetListIndex(pageRow);
+            if (button.isEmpty()) {
+                CompanySettingsWindows::refreshPeople(); // as after adding a person
+                QCOMPARE(w->ListPeople->ListCount(), 1);
+                const QRect row = w->ListPeople->visualRect(w->ListPeople->model()->index(0, 0));
+                // a double click, as the system delivers it after the first click
+                QTest::mouseClick(w->ListPeople->viewport(), Qt::LeftButton, {}, row.center());
+                QTest::mouseDClick(w->ListPeople->viewport(), Qt::LeftButton, {}, row.center());
+            } else {
+                auto* b = w->findChild<QPushButton*>(button);
+                QVERIFY(b && b->isVisible() && b->isEnabled());
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+            shown = QApplication::activeModalWidget();
+            QVERIFY(shown && shown->inherits(qPrintable(opened)));
+            QVERIFY(QTest::qWaitForWindowActive(shown));
+            QCOMPARE(QApplication::activeWindow(), shown.data());
+            QCOMPARE(shown->parentWidget(), static_cast<QWidget*>(w)); // on top of the assistant
+            assistantBlocked = shown->windowModality() == Qt::WindowModal;
+            if (opened == QLatin1String("WinNewPerson") && !button.isEmpty()) {
+                // A name typed in and Return store the person, and the assistant lists them.
+                auto* person = static_cast<WinNewPerson*>(shown.data());
+                QTest::mouseClick(person->clientfirstnamefield, Qt::LeftButton);
+                QTest::keyClicks(TestEnv::focused(), QStringLiteral("Cy"));
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+                QTest::keyClicks(TestEnv::focused(), QStringLiteral("Cole"));
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+                QTRY_VERIFY(!shown);
+                QCOMPARE(count("SELECT COUNT(*) FROM People WHERE FirstName = 'Cy' AND LastName = 'Cole'"), 1);
+                QCOMPARE(w->ListPeople->ListCount(), 2);
+            } else {
+                shown->close();
+                QTRY_VERIFY(!shown);
+            }
+        });
+        QVERIFY(assistantBlocked);
+        QVERIFY(!shown);
     }
 
     void assistantAfterAnEditorShowsItsButtons()

@@ -18,8 +18,14 @@
 #include "controls/alternatelistbox.h"
 #include "platform/AnchorLayout.h"
 #include "platform/MenuCommands.h"
+#include "platform/WindowStacking.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
@@ -923,6 +929,41 @@ private slots:
         QVERIFY(list->grab().save(dir + QStringLiteral("/alternatelistbox-highlight.png")));
         QVERIFY(canvas->grab().save(dir + QStringLiteral("/roundedfield.png")));
         QVERIFY(cal->grab().save(dir + QStringLiteral("/calendarbutton.png")));
+    }
+
+    // A window brought to the front while a modal window runs becomes its window-modal child,
+    // active and taking keys (shown plainly it would open behind it, blocked); once the modal
+    // window has ended it is a plain window again.
+    void windowShownInFrontOfRunningModal()
+    {
+        QPointer<QWidget> window = new QWidget;
+        window->setWindowFlags(Qt::Window);
+        auto* field = new QLineEdit(window);
+        QDialog modal;
+        modal.setWindowModality(Qt::ApplicationModal);
+        QTimer::singleShot(0, &modal, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(&modal));
+            QCOMPARE(WindowStacking::blockingModal(window), static_cast<QWidget*>(&modal));
+            WindowStacking::showInFront(window);
+            QCOMPARE(window->parentWidget(), static_cast<QWidget*>(&modal));
+            QCOMPARE(window->windowModality(), Qt::WindowModal);
+            QVERIFY(window->isWindow());
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QCOMPARE(QApplication::activeModalWidget(), window.data());
+            field->setFocus();
+            QTest::keyClicks(TestEnv::focused(), QStringLiteral("ok"));
+            QCOMPARE(field->text(), QStringLiteral("ok"));
+            QVERIFY(!WindowStacking::blockingModal(window)); // its child now
+            window->hide();
+            modal.accept();
+        });
+        modal.exec();
+        QVERIFY(window); // hidden, not destroyed with the modal's end
+        WindowStacking::showInFront(window);
+        QCOMPARE(window->parentWidget(), nullptr);
+        QCOMPARE(window->windowModality(), Qt::NonModal);
+        QVERIFY(window->isVisible());
+        delete window;
     }
 };
 

@@ -11,6 +11,8 @@
 #include "model/CompanySettings.h"
 #include "TestCompany.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -1090,28 +1092,84 @@ private slots:
 
     // ---- combo box without typed text ------------------------------------------------------
 
-    void comboTypingEmptiesField()
+    void comboTypingCompletes_data()
     {
-        B11ComboBox combo;
-        combo.AddRow(QStringLiteral("Checking"));
-        combo.AddRow(QStringLiteral("Savings"));
-        QStringList keys;
-        combo.KeyDown = [&](const QString& k) { keys << k; return false; };
-        combo.setListIndex(1);
-        QCOMPARE(combo.Text(), QStringLiteral("Savings"));
-        QTest::keyClick(&combo, Qt::Key_X);
-        QCOMPARE(combo.Text(), QString());
-        QCOMPARE(combo.lineEdit()->text(), QString());
-        QCOMPARE(combo.ListIndex(), -1);
-        QVERIFY(keys.isEmpty());
-        QTest::keyClick(&combo, Qt::Key_Down);
-        QCOMPARE(combo.ListIndex(), -1);
-        QVERIFY(keys.isEmpty());
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("chosen"); // the row after Return
+        QTest::newRow("prefix completes") << "sa" << "savings" << 1; // the typed letters as typed
+        QTest::newRow("other case") << "CH" << "CHecking" << 0;
+        QTest::newRow("equal name beats an earlier prefix") << "visa" << "visa" << 3;
+        QTest::newRow("no such name") << "xy" << "xy" << -1;
+    }
+    void comboTypingCompletes()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(int, chosen);
+        QWidget w;
+        auto* combo = new B11ComboBox(&w);
+        auto* next = new QLineEdit(&w);
+        for (const char* r : {"Checking", "Savings", "Visa Gold", "Visa"})
+            combo->AddRow(QString::fromLatin1(r));
+        combo->setListIndex(-1);
+        w.show();
+        combo->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClicks(TestEnv::focused(), keys);
+        QCOMPARE(combo->lineEdit()->text(), shown);
+        QCOMPARE(combo->lineEdit()->selectedText(), shown.mid(keys.size())); // typing on replaces the rest
+        QCOMPARE(combo->ListIndex(), -1); // nothing chosen while typing
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QCOMPARE(combo->ListIndex(), chosen);
+        QCOMPARE(combo->Text(), chosen >= 0 ? combo->itemText(chosen) : shown);
+        QCOMPARE(combo->count(), 4); // never adds the text as a row
+
+        // Backspace takes the completed part back, and completion waits for the next letter
+        combo->setListIndex(-1);
+        combo->setEditText(QString());
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("sa"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
+        QCOMPARE(combo->lineEdit()->text(), QStringLiteral("sa"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
+        QCOMPARE(combo->lineEdit()->text(), QStringLiteral("s"));
+        // leaving the field chooses a name typed in full
+        combo->setEditText(QStringLiteral("visa gold"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+        QCOMPARE(combo->ListIndex(), 2);
+        QCOMPARE(combo->Text(), QStringLiteral("Visa Gold"));
+    }
+
+    void comboArrowsMoveAndOpen()
+    {
+        QWidget w;
+        auto* combo = new B11ComboBox(&w);
+        combo->AddRow(QStringLiteral("Checking"));
+        combo->AddRow(QStringLiteral("Savings"));
+        combo->setListIndex(-1);
+        w.show();
+        combo->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Down);
+        QCOMPARE(combo->ListIndex(), 0);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Down);
+        QCOMPARE(combo->ListIndex(), 1);
+        QCOMPARE(combo->Text(), QStringLiteral("Savings"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Up);
+        QCOMPARE(combo->ListIndex(), 0);
         // copying changes nothing
-        combo.setListIndex(0);
-        QTest::keyClick(&combo, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(combo.ListIndex(), 0);
-        QCOMPARE(combo.Text(), QStringLiteral("Checking"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(combo->Text(), QStringLiteral("Checking"));
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_F4, Qt::NoModifier}, std::pair{Qt::Key_Down, Qt::AltModifier}}) {
+            QTest::keyClick(TestEnv::focused(), key, modifiers);
+            QTRY_VERIFY(combo->view()->isVisible());
+            QTest::keyClick(combo->view(), Qt::Key_Down); // moves in the open list
+            QTest::keyClick(combo->view(), Qt::Key_Return);
+            QTRY_VERIFY(!combo->view()->isVisible());
+            QCOMPARE(combo->ListIndex(), 1);
+            combo->setListIndex(0);
+        }
     }
 
     void comboReturnSelectsMatchingRow_data()
@@ -1151,9 +1209,6 @@ private slots:
         QStringList keys;
         bool take = true;
         combo.KeyDown = [&](const QString& k) { keys << k; return take; };
-        QTest::keyClick(&combo, Qt::Key_End);      // a navigation key empties the field too
-        QCOMPARE(combo.Text(), QString());
-        combo.setListIndex(0);
         combo.lineEdit()->end(false);
         QTest::keyClick(&combo, Qt::Key_Backspace); // taken by the window: text unchanged
         QCOMPARE(combo.lineEdit()->text(), QStringLiteral("Checking"));

@@ -450,6 +450,68 @@ private slots:
         }
     }
 
+    // A new item filled by keys alone: names typed in part complete from their lists, typed in
+    // full in any case they are chosen, and Return stores the item. A date that does not read
+    // sends the focus back to its field with the text selected.
+    void editorFilledByKeys()
+    {
+        WinMain* main = mainWindow();
+        main->BTNRecurAdd->click();
+        WinEditRecurringItem* w = openEditor(-1, false);
+        QVERIFY(w);
+        auto type = [](const QString& text) { QTest::keyClicks(TestEnv::focused(), text); };
+        auto key = [](Qt::Key k) { QTest::keyClick(TestEnv::focused(), k); };
+        w->CombAccountFrom()->setFocus(); // the first field, where the window opens
+        type(QStringLiteral("ch"));
+        QCOMPARE(w->CombAccountFrom()->currentText(), QStringLiteral("checking")); // completed as typed
+        key(Qt::Key_Tab);
+        QCOMPARE(w->CombAccountFrom()->currentText(), QStringLiteral("Checking")); // left: the row chosen
+        type(QStringLiteral("RENT")); // in full, another case
+        key(Qt::Key_Tab);
+        type(QStringLiteral("bo"));
+        key(Qt::Key_Down); // the arrows move in the list: Ann Archer, Bob Baker
+        key(Qt::Key_Up);
+        QCOMPARE(w->CombPayee()->currentText(), QStringLiteral("Ann Archer"));
+        w->CombPayee()->lineEdit()->selectAll();
+        type(QStringLiteral("bob b"));
+        key(Qt::Key_Tab);
+        type(QStringLiteral("42.5"));
+        key(Qt::Key_Tab);
+        type(QStringLiteral("gym"));
+        key(Qt::Key_Tab);
+        type(QStringLiteral("7/1/20266"));
+        key(Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("The Date format is not compatible with your system setup. Please try entering another date."));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EditField11()));
+        QCOMPARE(w->EditField11()->selectedText(), QStringLiteral("7/1/20266"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 0);
+        type(QStringLiteral("7/1/2026"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(!w->isVisible());
+        SQLite::Statement q(Db::conn(), "SELECT AccountFrom, AccountTo, Payee, Amount, Memo FROM RecurringTransactions");
+        QVERIFY(q.executeStep());
+        QCOMPARE(q.getColumn(0).getInt64(), m_bank);
+        QCOMPARE(q.getColumn(1).getInt64(), m_rent);
+        QCOMPARE(q.getColumn(2).getInt64(), m_bob);
+        QCOMPARE(q.getColumn(3).getDouble(), 42.5);
+        QCOMPARE(Db::readText(q.getColumn(4)), QStringLiteral("gym"));
+        QVERIFY(!q.executeStep());
+    }
+
+    // Deleting an item asks first, Cancel the default button.
+    void deleteQuestionKeepsByDefault()
+    {
+        const qint64 id = addItem(at(2026, 6, 1), 1, 1, 5);
+        TestEnv::prompter().answers = {QString()}; // closed without a button
+        QVERIFY(!Globals::TryDeleteRecurringTransaction(id));
+        const Prompter::Request& asked = TestEnv::prompter().asked.last();
+        QCOMPARE(asked.buttons, (QStringList{QStringLiteral("Delete"), QStringLiteral("Cancel")}));
+        QCOMPARE(asked.defaultIndex, 1);
+        QCOMPARE(asked.cancelIndex, 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 1);
+    }
+
     // The date entered for a new item is its first occurrence.
     void editorNewItemStepsBack_data()
     {

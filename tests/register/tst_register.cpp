@@ -903,10 +903,15 @@ private slots:
         clickCell(list.get(), blank, column);
         QCOMPARE(list->CurrentEditColumn, qint64(column));
         typeText(typed);
+        press(Qt::Key_Tab); // the edit moves on; the save on Return comes back to the cell
+        QVERIFY(list->CurrentEditColumn != column);
         press(Qt::Key_Return);
         QCOMPARE(TestEnv::prompter().lastMessage(), message);
         QCOMPARE(list->Cell(blank, column), typed);
         QVERIFY(list->IsEditing);
+        QCOMPARE(list->CurrentEditColumn, qint64(column));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->MyEditingField));
+        QCOMPARE(list->MyEditingField->selectedText(), typed); // typing replaces it
         // A second Return is refused the same way; moving away does not save either.
         press(Qt::Key_Return);
         press(Qt::Key_Up);
@@ -1384,6 +1389,37 @@ private slots:
         list->SetListIndex(rowOf(id));
         p.answers = {QStringLiteral("Delete")};
         QTest::keyClick(list.get(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(stored("ID", id), QVariant());
+        QCOMPARE(rowOf(id), -1);
+    }
+
+    // Delete on a selected row (the list itself focused) asks the delete command's question,
+    // Cancel its default button; in an open cell editor Delete edits the text.
+    void deleteKeyOnRow()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 1));
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        ScriptedPrompter& p = TestEnv::prompter();
+        clickCell(list.get(), rowOf(id), Number); // the click opens the cell's editor
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->MyEditingField));
+        press(Qt::Key_Delete);
+        QVERIFY(p.asked.isEmpty());
+        press(Qt::Key_Escape); // the row stays selected, the list has the keys
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list.get()));
+        p.answers = {QStringLiteral("Cancel")};
+        press(Qt::Key_Delete);
+        QCOMPARE(p.messages(), QStringList{QStringLiteral("Are you sure you want to delete this Transaction?")});
+        const Prompter::Request& asked = p.asked.last();
+        QCOMPARE(asked.buttons.at(asked.defaultIndex), QStringLiteral("Cancel")); // Return keeps the row
+        QCOMPARE(asked.buttons.at(asked.cancelIndex), QStringLiteral("Cancel"));
+        QVERIFY(rowOf(id) >= 0);
+        QVERIFY(stored("ID", id).isValid());
+        p.answers = {QStringLiteral("Delete")};
+        press(Qt::Key_Delete);
         QCOMPARE(stored("ID", id), QVariant());
         QCOMPARE(rowOf(id), -1);
     }
