@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/AppWindows.h"
 #include "accounts/AccountWindows.h"
 #include "bills/BillWindows.h"
 #include "charts/WinCharts.h"
@@ -22,22 +23,8 @@
 #include <QGuiApplication>
 #include <QPrinter>
 
-// The Open event: the first event of the run. Prepares the shared state, then opens the
-// company file (the remembered one, or a new one).
-void QuillmarkApp::Event_Open()
+void AppWindows::registerAll()
 {
-    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
-
-    // The menu bar's commands; the card-processor statement import stays only on a debug
-    // computer or with Alt held.
-    InstallMenuBar();
-
-    DATEFORMATUSED = ModDataDoers::ProbeShortDateFormat();
-    SetUpDebugTrace(keys.testFlag(Qt::ControlModifier));
-    GlobalPageSetup = std::make_unique<QPrinter>();
-    LoadAccountTypes();
-    ModPrefs::LoadPreferences();
-    LoadCompanySettingDefaults();
     PeopleWindows::registerPeopleWindows();
     registerAccountWindows();
     registerRegisterWindows();
@@ -55,5 +42,24 @@ void QuillmarkApp::Event_Open()
     ImportDelimWindows::registerDelimitedImport();
     Bills::registerBillWindows();
     ImportFileWindows::registerImportFileWindows();
+}
+
+// The Open event: the first event of the run. Prepares the shared state, then opens the
+// company file (the remembered one, or a new one).
+void QuillmarkApp::Event_Open()
+{
+    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+
+    // The menu bar's commands; the card-processor statement import stays only on a debug
+    // computer or with Alt held.
+    InstallMenuBar();
+
+    DATEFORMATUSED = ModDataDoers::ProbeShortDateFormat();
+    SetUpDebugTrace(keys.testFlag(Qt::ControlModifier));
+    GlobalPageSetup = std::make_unique<QPrinter>();
+    LoadAccountTypes();
+    ModPrefs::LoadPreferences();
+    LoadCompanySettingDefaults();
+    AppWindows::registerAll();
     LoadDataBase(QString(), true, true);
 }
