@@ -348,6 +348,32 @@ private slots:
             Q_UNUSED(this);
             return shown(w);
         });
+        row("new transaction", []() -> QWidget* {
+            auto* w = new WinNewTransaction;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->loadblanktransaction(false); // "Save and Create Another"
+            return shown(w);
+        });
+        row("sync review, employees", []() -> QWidget* {
+            WinImportFromBrackenwell* w = WinImportFromBrackenwell::instance();
+            shown(w);
+            w->SetSecondPaneCheckBoxMode(1); // "All Employees"
+            return w;
+        });
+        row("check layout, removing", []() -> QWidget* {
+            Globals::openers().editCheckFormat(nullptr, 1);
+            WinEditCheckPrintSetup* w = WinEditCheckPrintSetup::existing();
+            if (w) {
+                shown(w);
+                QTest::mouseClick(w->BevelButton3, Qt::LeftButton); // shows the Remove hint
+            }
+            return w;
+        });
+        row("preferences with a backup folder", []() -> QWidget* {
+            ModPrefs::BackupFolderLocation =
+                QStringLiteral("/home/someone/Documents/Bookkeeping/Backups of the company file/2026/Quillmark");
+            return shown(WinPrefs::instance());
+        });
         row("new account", []() -> QWidget* {
             auto* w = new WinNewAccount;
             w->setAttribute(Qt::WA_DeleteOnClose);
