@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "controls/TextFit.h"
 
 #include "app/CompanyFile.h"
 #include "model/ModDataDoers.h"
@@ -19,6 +20,7 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
     Db::setErrorSink([this](int code, const QString& message) { DisplayDatabaseError(false, code, message); });
     MethodTrail::setSink([this](const QString& code) { addcurrentmethod(code); });
     ModDataDoers::DateFormatUsed = 0;
+    TextFit::install(this);
 }
 
 QuillmarkApp::~QuillmarkApp()

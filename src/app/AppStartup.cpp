@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/AppWindows.h"
 #include "accounts/AccountWindows.h"
 #include "bills/BillWindows.h"
 #include "charts/WinCharts.h"
@@ -24,6 +25,27 @@
 #include <QGuiApplication>
 #include <QPrinter>
 
+void AppWindows::registerAll()
+{
+    PeopleWindows::registerPeopleWindows();
+    registerAccountWindows();
+    registerRegisterWindows();
+    registerEntryWindows();
+    registerTotalsBar();
+    registerExportWindows();
+    CheckPrinting::registerCheckWindows();
+    CompanySettingsWindows::registerCompanySettingsWindows();
+    registerReportWindows();
+    registerPrefsWindows();
+    registerChartWindows();
+    RecurringWindows::registerRecurringWindows();
+    SyncWindows::registerSyncWindows();
+    PastedImportWindows::registerPastedImportWindows();
+    ImportDelimWindows::registerDelimitedImport();
+    Bills::registerBillWindows();
+    ImportFileWindows::registerImportFileWindows();
+}
+
 // The Open event: the first event of the run. Prepares the shared state, then opens the
 // company file (the remembered one, or a new one).
 void QuillmarkApp::Event_Open()
@@ -46,22 +68,6 @@ void QuillmarkApp::Event_Open()
     UpdateCheck::DownloadURL = ModPrefs::DownloadAddress.trimmed();
     UpdateCheck::WebSiteURL = ModPrefs::WebSiteAddress.trimmed();
     LoadCompanySettingDefaults();
-    PeopleWindows::registerPeopleWindows();
-    registerAccountWindows();
-    registerRegisterWindows();
-    registerEntryWindows();
-    registerTotalsBar();
-    registerExportWindows();
-    CheckPrinting::registerCheckWindows();
-    CompanySettingsWindows::registerCompanySettingsWindows();
-    registerReportWindows();
-    registerPrefsWindows();
-    registerChartWindows();
-    RecurringWindows::registerRecurringWindows();
-    SyncWindows::registerSyncWindows();
-    PastedImportWindows::registerPastedImportWindows();
-    ImportDelimWindows::registerDelimitedImport();
-    Bills::registerBillWindows();
-    ImportFileWindows::registerImportFileWindows();
+    AppWindows::registerAll();
     LoadDataBase(QString(), true, true);
 }

@@ -376,32 +376,31 @@ void CanvCharts::dodraw(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
     ink.setBold(false);
     Zones.clear();
 
-    // Geometry.
-    const int B = H - 50;
-    const int G = toInt((H - 90) / 5.0);
+    // Geometry. The value axis stands right of the widest value label, so no digit or minus
+    // sign of a label falls off the left edge; the first column lies 10 pixels right of it.
+    const ValueAxis axis = valueAxis(g, W, H);
+    const int B = axis.baseline;
+    const int G = axis.spacing;
     const int A = 5 * G;
+    const int L = axis.left;
     const double span = MaxAmount - MinAmount;
-    const qint64 V = qint64(std::isfinite(span) ? std::trunc(span / 5) : 0);
-    const int S = toInt((W - 95) / (double(ColumnsToDo) + 0.75));
+    const int S = toInt((W - L - 15) / (double(ColumnsToDo) + 0.75));
+    const int X0 = L + 10;
     auto yOf = [&](double v) { return toInt(B - ((v - MinAmount) / (span > 0 ? span : 1.0)) * A); };
     const int zero = yOf(0);
 
-    // Gridlines and value labels, from the bottom up.
-    int cy = B;
-    for (int i = 0; i <= 5; ++i) {
-        const double v = double(V * i) + MinAmount;
-        const int w = ink.width(ModDataDoers::cstb(v, false));
-        ink.text(ModDataDoers::formatNumber(v, QStringLiteral("-###,###,###")), 80 - (w + 10), cy + 4);
-        ink.line(75, cy, W - 50, cy);
-        cy -= G;
+    // Gridlines and value labels, from the bottom up, each label ending 10 pixels left of the axis.
+    for (const ValueAxis::Label& label : axis.labels) {
+        ink.text(label.text, label.rect.left(), label.baseline);
+        ink.line(L - 5, label.gridY, W - 50, label.gridY);
     }
-    cy += G;
-    ink.line(80, cy - 6, 80, B);
-    ink.line(75, B, W, B);
+    const int top = B - 5 * G;
+    ink.line(L, top - 6, L, B);
+    ink.line(L - 5, B, W, B);
     if (AccountType == -2) {
         ink.colour = QColor(2, 21, 137);
         ink.pen = 2;
-        ink.line(70, zero, W - 40, zero);
+        ink.line(L - 10, zero, W - 40, zero);
         ink.pen = 1;
     }
 
@@ -444,7 +443,7 @@ void CanvCharts::dodraw(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
         for (const Column& col : cols) {
             const int index = at.value(col.key, -1);
             if (col.year != lastYear) {
-                x = (col.slot - 1) * S + 90;
+                x = (col.slot - 1) * S + X0;
                 first = true;
                 ++yearIndex;
                 legend(yearIndex, QString::number(col.year), colorloop.at(yearIndex % colorloop.size()));
@@ -482,7 +481,7 @@ void CanvCharts::dodraw(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
                 indexOf(n == 1 ? mydataintervalinfo : n == 2 ? mydataintervalinfob : mydataintervalinfoc);
             const QString name = getlocalstring(QString::fromLatin1(names[n - 1]));
             QString suffix;
-            int x = 90, px = 0, py = 0;
+            int x = X0, px = 0, py = 0;
             bool first = true;
             for (const Column& col : cols) {
                 const int index = at.value(col.key, -1);
@@ -539,6 +538,39 @@ void CanvCharts::dodraw(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
         ink.setSize(10);
         ink.text(hoverValue, bx + 4, by - 6);
     }
+}
+
+CanvCharts::ValueAxis CanvCharts::valueAxis(const QPainter& g, int W, int H) const
+{
+    ValueAxis axis;
+    axis.baseline = H - 50;
+    axis.spacing = toInt((H - 90) / 5.0);
+    const double span = MaxAmount - MinAmount;
+    const qint64 V = qint64(std::isfinite(span) ? std::trunc(span / 5) : 0);
+    QFont font = g.font();
+    font.setPixelSize(12);
+    font.setBold(false);
+    const QFontMetricsF metrics(font, g.device());
+    int widest = 0;
+    for (int i = 0; i <= 5; ++i) {
+        ValueAxis::Label label;
+        const double v = double(V * i) + MinAmount;
+        label.text = ModDataDoers::formatNumber(v, QStringLiteral("-###,###,###"));
+        label.gridY = axis.baseline - i * axis.spacing;
+        label.baseline = label.gridY + 4;
+        const int w = int(std::ceil(metrics.horizontalAdvance(label.text)));
+        label.rect = QRect(0, label.baseline - int(std::ceil(metrics.ascent())), w,
+                           int(std::ceil(metrics.ascent() + metrics.descent())));
+        widest = std::max(widest, w);
+        axis.labels.append(label);
+    }
+    // The axis keeps its designed place while the labels fit left of it, and moves right by
+    // what the widest label needs beyond that, keeping a few pixels from the edge. The plot
+    // still keeps at least half the width.
+    axis.left = std::clamp(widest + 14, 80, std::max(80, W / 2));
+    for (ValueAxis::Label& label : axis.labels)
+        label.rect.moveLeft(axis.left - 10 - label.rect.width());
+    return axis;
 }
 
 void CanvCharts::doprint()

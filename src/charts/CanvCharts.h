@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
@@ -40,6 +41,23 @@ public:
     // Prints the chart on one page; refused with a beep while no chart has arrived.
     void doprint();
     bool isLoading() const;
+
+    // The value axis of a drawing into `g` of `width` x `height`: the six value labels from the
+    // bottom up (text, where it is drawn, its gridline) and the x of the axis, which stands
+    // right of the widest label.
+    struct ValueAxis {
+        struct Label {
+            QString text;
+            QRect rect;     // the label's box in the context (left end, ascent to descent)
+            int baseline = 0;
+            int gridY = 0;
+        };
+        QVector<Label> labels;
+        int left = 80;      // x of the axis line
+        int baseline = 0;   // y of the bottom gridline
+        int spacing = 0;    // pixels between gridlines
+    };
+    ValueAxis valueAxis(const QPainter& g, int width, int height) const;
 
     ThrLoadChart* myprocthread() const;
     QTimer* MyTimer() const { return m_timer; }

@@ -252,12 +252,24 @@ void CanvCheckEditor::mouseMoveEvent(QMouseEvent* event)
     if (DraggingItem < 0 || DraggingItem >= ItemNameAndLocations.size())
         return;
     const CheckLayoutText::Item item = CheckLayoutText::read(ItemNameAndLocations.at(DraggingItem));
-    // Kept on the page: the item text holds no negative position, and what is stored reads
-    // back where it is shown.
+    // Kept on the page with its whole text: y is the baseline of the field's first line, so the
+    // top edge leaves room for the font's ascent and the bottom edge for the lines below it and
+    // their descent; the right edge leaves room for the widest line. The item text so holds no
+    // negative position, and what is stored reads back where it is shown.
+    const QFontMetricsF metrics(fieldFont());
+    const QString text = ItemDatas.contains(item.label) ? ItemDatas.value(item.label) : item.label;
+    const QStringList lines = CheckText::lines(text);
+    double widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const qint64 top = qint64(std::ceil(metrics.ascent()));
+    const qint64 below = qint64(std::ceil(metrics.descent() + std::max<qsizetype>(0, lines.size() - 1) * metrics.lineSpacing()));
+    const qint64 right = std::max<qint64>(0, mypicwidth - qint64(std::ceil(widest)));
+    const qint64 bottom = std::max<qint64>(top, mypicheight - below);
     const qint64 x = std::clamp<qint64>(qint64(std::trunc(event->position().x())) + 10 * currentscrollx - DragXOffset,
-                                        0, std::max<qint64>(0, mypicwidth));
+                                        0, right);
     const qint64 y = std::clamp<qint64>(qint64(std::trunc(event->position().y())) + 10 * currentscrolly - DragYOffset,
-                                        0, std::max<qint64>(0, mypicheight));
+                                        top, bottom);
     ItemNameAndLocations[DraggingItem] = CheckLayoutText::make(item.label, x, y, item.widthText);
     CreateMyDrawPict(nullptr, nullptr);
 }

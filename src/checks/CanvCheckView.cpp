@@ -148,7 +148,12 @@ void CanvCheckView::draw(QPainter& g)
     g.setPen(light);
     g.drawText(QPointF(530 - currencyWidth, 151), currency);
     g.setPen(black);
-    g.drawText(QPointF(20, 151), ModDataDoers::getwordsforNumber(AmountIn, &g, 485 - currencyWidth));
+    // The words end a gap before the currency word: smaller type, then two lines, when needed.
+    const CheckText::WordsLayout words = CheckText::wordsLayout(AmountIn, g, 12, 485 - currencyWidth);
+    useFont(g, words.pixelSize, false);
+    for (int i = 0; i < words.lines.size(); ++i)
+        g.drawText(QPointF(20, 151 - (words.lines.size() - 1 - i) * words.lineSpacing), words.lines.at(i));
+    useFont(g, 12, false);
 
     // memo
     g.setPen(grey);

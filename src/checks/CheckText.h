@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+class QPainter;
+
 namespace SQLite {
 class Exception;
 }
@@ -17,6 +19,20 @@ QString companyAddress();
 QString amountFigures(double amount);
 // The lines of a text of several lines (CR, LF or CR LF).
 QStringList lines(const QString& text);
+// How the amount in words stands on a check's amount line of `room` units: at the largest
+// pixel size from `size` down to MinWordsSize at which the words fit on one line, filled with
+// stars up to the room; when they do not fit even at the smallest size, at that size on two
+// lines broken between words, the first above the line's baseline and the second, filled with
+// stars, on it. No line is wider than the room (a single word wider than the room is the one
+// exception, and no amount's words hold one).
+struct WordsLayout {
+    int pixelSize = 0;
+    QStringList lines;   // one or two
+    int lineSpacing = 0; // from the first line's baseline to the second's
+};
+constexpr int MinWordsSize = 8;
+WordsLayout wordsLayout(double amount, const QPainter& g, int size, int room);
+
 // Shows a failed statement with App().DisplayDatabaseError.
 void reportFailure(const SQLite::Exception& e);
 

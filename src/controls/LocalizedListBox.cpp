@@ -4,6 +4,7 @@
 #include "controls/LocalizedText.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 
 bool LocalizedListRow::operator<(const QTreeWidgetItem& other) const
@@ -23,6 +24,23 @@ void LocalizedListRow::setData(int column, int role, const QVariant& value)
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         sortKey = SortKey();
     QTreeWidgetItem::setData(column, role, value);
+}
+
+QVariant LocalizedListRow::data(int column, int role) const
+{
+    if (role != Qt::ToolTipRole)
+        return QTreeWidgetItem::data(column, role);
+    const QVariant own = QTreeWidgetItem::data(column, role);
+    const QTreeWidget* view = treeWidget();
+    if (own.isValid() || !view)
+        return own;
+    const QString shown = text(column);
+    const int room = view->columnWidth(column) - 8;
+    const QVariant ownFont = QTreeWidgetItem::data(column, Qt::FontRole);
+    const QFont font = ownFont.isValid() ? ownFont.value<QFont>() : view->font();
+    if (shown.isEmpty() || QFontMetrics(font).horizontalAdvance(shown) <= room)
+        return own;
+    return shown;
 }
 
 LocalizedListBox::LocalizedListBox(QWidget* parent) : QTreeWidget(parent)
@@ -130,6 +148,9 @@ void LocalizedListBox::SetColumnCount(int columns)
 {
     const int before = columnCount();
     setColumnCount(columns);
+    // A list of one column shows its rows across its whole width.
+    if (columns == 1)
+        header()->setStretchLastSection(true);
     // the tree numbers new headings from 1; a new column of this list has none
     for (int i = before; i < columns; ++i)
         headerItem()->setText(i, QString());

@@ -15,6 +15,8 @@ public:
     bool operator<(const QTreeWidgetItem& other) const override;
     // Changing a cell drops the sort key worked out from it.
     void setData(int column, int role, const QVariant& value) override;
+    // A cell too narrow for its text (shown elided) has the whole text as its tooltip.
+    QVariant data(int column, int role) const override;
 
     // A sort key worked out for one column, kept until a cell of the row changes.
     struct SortKey {

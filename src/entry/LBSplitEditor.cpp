@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,19 +136,51 @@ QString LBSplitEditor::moneyText(double amount)
     return Formatters::formatmoney(ModDataDoers::cstb(amount, false), false, false, QString());
 }
 
+int LBSplitEditor::fixedWidth(int column) const
+{
+    // A fixed column is at least as wide as its heading in the list's font.
+    const int designed = kFixedWidths[column];
+    if (designed <= 0 || column >= columnCount())
+        return designed;
+    const QString heading = headerItem()->text(column);
+    return std::max(designed, QFontMetrics(header()->font()).horizontalAdvance(heading) + 12);
+}
+
 double LBSplitEditor::shareWidth() const
 {
     double fixed = 0;
-    for (int w : kFixedWidths)
-        fixed += w;
+    for (int c = 0; c < 7; ++c)
+        fixed += fixedWidth(c);
     return (width() - 16 - fixed) / 3.0;
 }
 
 void LBSplitEditor::applyColumnWidths()
 {
+    // The shared columns split the rest evenly, except that none is narrower than its heading:
+    // what a heading needs beyond an even share comes from the others.
     const int share = std::max(10, int(shareWidth()));
-    for (int c = 0; c < ColumnCount() && c < 7; ++c)
-        header()->resizeSection(c, kFixedWidths[c] > 0 ? kFixedWidths[c] : share);
+    const QFontMetrics head(header()->font());
+    int least[7] = {};
+    int wanting = 0, spare = 0;
+    for (int c = 0; c < ColumnCount() && c < 7; ++c) {
+        if (kFixedWidths[c] > 0)
+            continue;
+        least[c] = head.horizontalAdvance(headerItem()->text(c)) + 12;
+        if (least[c] > share)
+            wanting += least[c] - share;
+        else
+            spare += share - least[c];
+    }
+    for (int c = 0; c < ColumnCount() && c < 7; ++c) {
+        int w = kFixedWidths[c] > 0 ? fixedWidth(c) : share;
+        if (kFixedWidths[c] <= 0 && wanting > 0 && spare > 0) {
+            if (least[c] > share)
+                w = share + (least[c] - share) * std::min(spare, wanting) / wanting;
+            else
+                w = share - (share - least[c]) * std::min(spare, wanting) / spare;
+        }
+        header()->resizeSection(c, w);
+    }
 }
 
 void LBSplitEditor::resizeEvent(QResizeEvent* event)

@@ -68,6 +68,8 @@ public:
     bool isUntouchedBlank(int row) const;
     // The share width of the three star columns at the list's present width.
     double shareWidth() const;
+    // The width of a fixed column (0 for a shared one).
+    int fixedWidth(int column) const;
     // The money text of an amount as the lines show it.
     static QString moneyText(double amount);
     static QString payeePlaceholder();

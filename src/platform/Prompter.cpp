@@ -5,7 +5,10 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -31,28 +34,43 @@ QMessageBox::Icon toQt(Prompter::Icon icon)
 Prompter& Prompter::instance() { return g_prompter ? *g_prompter : g_qtPrompter; }
 void Prompter::install(Prompter* prompter) { g_prompter = prompter; }
 
-QString Prompter::ask(const Request& r)
+std::unique_ptr<QMessageBox> Prompter::messageBox(const Request& r, QList<QPushButton*>* buttons)
 {
     QWidget* parent = r.parent ? r.parent : QApplication::activeWindow();
-    QMessageBox box(toQt(r.icon), r.title.isEmpty() ? QStringLiteral("Quillmark") : r.title, r.message,
-                    QMessageBox::NoButton, parent);
-    box.setInformativeText(r.explanation);
-    QList<QPushButton*> buttons;
+    const QString title = r.title.isEmpty() ? QStringLiteral("Quillmark") : r.title;
+    auto box = std::make_unique<QMessageBox>(toQt(r.icon), title, r.message, QMessageBox::NoButton, parent);
+    box->setInformativeText(r.explanation);
     for (int i = 0; i < r.buttons.size(); ++i) {
         QMessageBox::ButtonRole role = QMessageBox::ActionRole;
         if (i == r.cancelIndex)
             role = QMessageBox::RejectRole;
         else if (i == r.defaultIndex)
             role = QMessageBox::AcceptRole;
-        QPushButton* b = box.addButton(r.buttons.at(i), role);
-        buttons.append(b);
+        QPushButton* b = box->addButton(r.buttons.at(i), role);
+        if (buttons)
+            buttons->append(b);
         if (i == r.defaultIndex)
-            box.setDefaultButton(b);
+            box->setDefaultButton(b);
         if (i == r.cancelIndex)
-            box.setEscapeButton(b);
+            box->setEscapeButton(b);
     }
-    box.exec();
-    const int i = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    // A short message makes a narrow box, whose title bar would cut the title: the box keeps
+    // room for the title (in a bold title-bar face) and the frame's buttons beside it.
+    QFont titleFont = box->font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title) + 140;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    return box;
+}
+
+QString Prompter::ask(const Request& r)
+{
+    QList<QPushButton*> buttons;
+    const std::unique_ptr<QMessageBox> box = messageBox(r, &buttons);
+    box->exec();
+    const int i = buttons.indexOf(qobject_cast<QPushButton*>(box->clickedButton()));
     return i >= 0 ? r.buttons.at(i) : QString();
 }
 

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -16,6 +17,9 @@ class QWidget;
 // the colour picker, text input, pop-up menus and the print dialogs. Production shows
 // Qt's dialogs; tests install a ScriptedPrompter that records every request and answers
 // from a script.
+class QMessageBox;
+class QPushButton;
+
 class Prompter {
 public:
     enum class Icon { None, Information, Caution, Stop, Question };
@@ -72,6 +76,11 @@ public:
     // The print and page-setup dialogs; false when cancelled.
     virtual bool printDialog(QPrinter& printer, QWidget* parent = nullptr);
     virtual bool pageSetupDialog(QPrinter& printer, QWidget* parent = nullptr);
+
+    // The message box ask() shows for `request` (not yet shown), its buttons in the request's
+    // order in `buttons`. It is at least wide enough for its title to show whole in its title
+    // bar beside the window's own buttons.
+    static std::unique_ptr<QMessageBox> messageBox(const Request& request, QList<QPushButton*>* buttons = nullptr);
 
     static Prompter& instance();
     static void install(Prompter* prompter); // the caller keeps ownership; nullptr restores Qt's

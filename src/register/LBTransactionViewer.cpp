@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QStyledItemDelegate>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -204,10 +205,76 @@ void LBTransactionViewer::SetColumnWidths(const QString& widths)
     applyWidths();
 }
 
+int LBTransactionViewer::neededWidth(int column) const
+{
+    // The amount columns hold up to 999,999,999.99 and the balance its negative, the date
+    // column the widest date; each in the list's font with the cell's margins, and at least
+    // as wide as its heading.
+    QString widest;
+    switch (column) {
+    case Amount5:
+    case Amount7: widest = Formatters::formatmoney(ModDataDoers::cstb(999999999.99), false, false, QString()); break;
+    case Balance: widest = Formatters::formatmoney(ModDataDoers::cstb(-999999999.99), false, false, QString()); break;
+    case Date: widest = ModDataDoers::FRMDate(QDateTime(QDate(2026, 12, 28), QTime())); break;
+    default: return 0;
+    }
+    const QFontMetrics cell(font());
+    const QFontMetrics head(horizontalHeader()->font());
+    const QString heading = model() ? model()->headerData(column, Qt::Horizontal).toString() : QString();
+    return std::max(cell.horizontalAdvance(widest), head.horizontalAdvance(heading)) + 12;
+}
+
 void LBTransactionViewer::applyWidths()
+{
+    // The amount columns keep their widest values whole; when they leave the Payee and Account
+    // columns too little room for their headings, the register takes smaller type, down to
+    // three pixels less than its own.
+    if (!m_hasDesignFont) {
+        m_designFont = font();
+        m_hasDesignFont = true;
+    }
+    const QFontMetrics head(horizontalHeader()->font());
+    const int least = std::max(head.horizontalAdvance(loc("Payee")), head.horizontalAdvance(loc("Account"))) + 24;
+    QFont f = m_designFont;
+    for (int step = 0;; ++step) {
+        m_fittingFont = true;
+        if (font() != f)
+            setFont(f);
+        m_fittingFont = false;
+        const int fixed = applyFixedWidths();
+        int stretching = 0;
+        for (int c = 0; c < Count; ++c)
+            if (!isColumnHidden(c) && horizontalHeader()->sectionResizeMode(c) == QHeaderView::Stretch)
+                ++stretching;
+        const int room = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width() - fixed;
+        if (width() <= 100 || stretching == 0 || room >= stretching * least) {
+            setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            break;
+        }
+        if (step >= 2) {
+            // Still too narrow: the Payee and Account columns keep the width of their headings
+            // and the register scrolls sideways rather than cut them.
+            for (int c = 0; c < Count; ++c) {
+                if (!isColumnHidden(c) && horizontalHeader()->sectionResizeMode(c) == QHeaderView::Stretch) {
+                    horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+                    horizontalHeader()->resizeSection(c, std::max(least, room / stretching));
+                }
+            }
+            setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            break;
+        }
+        if (f.pixelSize() > 0)
+            f.setPixelSize(f.pixelSize() - 1);
+        else
+            f.setPointSizeF(f.pointSizeF() - 0.75);
+    }
+}
+
+int LBTransactionViewer::applyFixedWidths()
 {
     const QStringList fields = m_columnWidths.split(QLatin1Char(','));
     QHeaderView* h = horizontalHeader();
+    int fixed = 0;
     for (int c = 0; c < Count; ++c) {
         const QString f = fields.value(c).trimmed();
         if (f == QLatin1String("*")) {
@@ -215,7 +282,11 @@ void LBTransactionViewer::applyWidths()
             h->setSectionResizeMode(c, QHeaderView::Stretch);
             continue;
         }
-        const int w = f.toInt();
+        int w = std::max(f.toInt(), f.toInt() > 0 ? neededWidth(c) : 0);
+        // Without currencies an account's currency column would stay empty: its room goes to
+        // the Payee and Account columns.
+        if (c == Currency && m_forAccount && !ModCurrency::enablecurrencies())
+            w = 0;
         h->setSectionResizeMode(c, QHeaderView::Fixed);
         if (w <= 0) {
             setColumnHidden(c, true);
@@ -223,19 +294,28 @@ void LBTransactionViewer::applyWidths()
             setColumnHidden(c, false);
             h->resizeSection(c, w);
         }
+        if (!isColumnHidden(c))
+            fixed += h->sectionSize(c);
+    }
+    return fixed;
+}
+
+void LBTransactionViewer::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange && !m_fittingFont) {
+        m_designFont = font(); // a font given from outside is the one to fit from
+        m_hasDesignFont = true;
     }
 }
 
 void LBTransactionViewer::SetupForAccount(qint64 accountID)
 {
     const AccountInfo account(accountID);
-    SetColumnWidths(account.GetColumnWidths());
-    // Without currencies the currency column would stay empty: its room goes to the Payee and
-    // Account columns, whose headings then show whole at the main window's designed size.
-    if (!ModCurrency::enablecurrencies())
-        setColumnHidden(Currency, true);
     m_model->SetHeading(Amount5, account.GetColumnFiveName());
     m_model->SetHeading(Amount7, account.GetColumnSevenName());
+    m_forAccount = true;
+    SetColumnWidths(account.GetColumnWidths());
     MYAccountType = account.GetMyAccountType();
 }
 
@@ -1617,6 +1697,8 @@ void LBTransactionViewer::wheelEvent(QWheelEvent* event)
 void LBTransactionViewer::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width())
+        applyWidths();
     if (IsEditing)
         EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, true);
 }

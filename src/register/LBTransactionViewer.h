@@ -194,6 +194,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -202,12 +203,21 @@ private:
     void finishLoad(MyTransLoadThread* thread);
     void finishBalances();
     void applyWidths();
+    // Sets the fixed columns' widths in the present font; returns their sum.
+    int applyFixedWidths();
+    // The least width of a column that holds the widest value it may show (0: any width).
+    int neededWidth(int column) const;
     bool rowEditable(int row) const;
     void refuseSplitEdit();
     qint64 rowFiscalYear(int row) const;
 
     RegisterModel* m_model = nullptr;
     QString m_columnWidths;
+    // The font the register was given, and whether applyWidths is setting a smaller one.
+    QFont m_designFont;
+    bool m_hasDesignFont = false;
+    bool m_fittingFont = false;
+    bool m_forAccount = false; // set up for an account (SetupForAccount)
     MyTransLoadThread* mythr = nullptr;
     QPointer<ThreadedLoadTimer> MyThreadedLoadTimer;
     THRLoadBalancesForListbox* MBalThr = nullptr;

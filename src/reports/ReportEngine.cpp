@@ -690,11 +690,26 @@ private:
         }
         if (y + 200 >= g.height()) {
             g.setColor(QColor(0, 0, 0));
-            g.setTextSize(int(fa + 14));
             g.setBold(true);
-            g.drawString(tr("Report too long to load. Please print or Generate to PDF to continue viewing."), 10,
-                         double(y + 20));
-            y += 20;
+            // The notice shows whole on the picture's width: smaller type, then one line per
+            // sentence.
+            const QString notice = tr("Report too long to load. Please print or Generate to PDF to continue viewing.");
+            const qint64 room = g.width() - 20;
+            int size = int(fa + 14);
+            g.setTextSize(size);
+            while (size > 8 && g.stringWidth(notice) > room)
+                g.setTextSize(--size);
+            if (g.stringWidth(notice) <= room) {
+                g.drawString(notice, 10, double(y + 20));
+                y += 20;
+                return true;
+            }
+            const int split = int(notice.indexOf(QLatin1String(". "))) + 1;
+            const QStringList parts = split > 0 ? QStringList{notice.left(split), notice.mid(split + 1)} : QStringList{notice};
+            for (const QString& part : parts) {
+                g.drawString(part, 10, double(y + 20));
+                y += 20;
+            }
             return true;
         }
         return false;
@@ -711,7 +726,7 @@ private:
             return text;
         const QString dots = QStringLiteral("...");
         if (maxWidth <= g.stringWidth(dots))
-            return dots; // nothing shorter fits
+            return QString(); // not even the dots fit: nothing is drawn past the room
         QString t = text;
         while (!t.isEmpty()) {
             t.chop(1);
@@ -721,6 +736,14 @@ private:
         return dots;
     }
 
+    // Where a closing label of width `w` starts: 120 units left of the right edge, or further
+    // left where the amount beside it (of width `amountWidth`, ending 20 units from the edge)
+    // would reach it.
+    qint64 labelLeft(qint64 w, qint64 amountWidth) const
+    {
+        return std::min<qint64>(g.width() - 120 - w, g.width() - 20 - amountWidth - 10 - w);
+    }
+
     void totalLine(const QString& label, double value, qint64 y, bool last)
     {
         g.setColor(QColor(0, 0, 0));
@@ -728,15 +751,77 @@ private:
         g.setTextSize(int(fa + (last ? 14 : 12)));
         const qint64 W = g.width();
         const qint64 w = g.stringWidth(label);
-        g.drawString(label, double(W - w - 120), double(y));
+        const QString amount = amountText(value);
+        const qint64 x = labelLeft(w, g.stringWidth(amount));
+        g.drawString(label, double(x), double(y));
         const qint64 r1 = y - (fa + (last ? 19 : 17));
         const qint64 r2 = y - (fa + (last ? 21 : 19));
-        g.drawLine(int(W - 120 - w), int(r1), int(W - 20), int(r1));
-        g.drawLine(int(W - 120 - w), int(r2), int(W - 20), int(r2));
-        rightAligned(amountText(value), W - 20, y);
+        g.drawLine(int(x), int(r1), int(W - 20), int(r1));
+        g.drawLine(int(x), int(r2), int(W - 20), int(r2));
+        rightAligned(amount, W - 20, y);
     }
 
     QString currencyText(int index) const { return index >= 0 && index < d.currencyTexts.size() ? d.currencyTexts[index] : QString(); }
+
+    QString rowDate(const ItemRow& r) const
+    {
+        const QString dateText = QString::fromUtf8(d.dates.data() + r.dateOffset, int(r.dateLength));
+        return ModDataDoers::FRMDate(Db::parseStoredDate(dateText));
+    }
+    QString rowAmount(const ItemRow& r, bool trans) const
+    {
+        QString amount = amountText(r.shown);
+        if (trans)
+            amount += QLatin1Char(' ') + currencyText(r.currency);
+        return amount;
+    }
+
+    // Where the columns of a block's transaction rows stand. Each column starts at its designed
+    // place, or further right where the widest date or check number of the block (at the
+    // rows' size, and the heading above it) would reach it; the payee, account and memo move
+    // right together, and the memo ends a gap before the widest amount of the block.
+    struct RowColumns {
+        qint64 date = 0, number = 0, payee = 0, account = 0, memo = 0;
+        qint64 payeeWidth = 120, accountWidth = 130, memoWidth = 0;
+    };
+    RowColumns rowColumns(qint64 indent, const Block* block)
+    {
+        const qint64 gap = 8;
+        qint64 dateWidth = 0, numberWidth = 0, amountWidth = 0;
+        g.setBold(true);
+        g.setTextSize(int(fa + 9));
+        dateWidth = g.stringWidth(tr("Date"));
+        numberWidth = g.stringWidth(tr("Num"));
+        amountWidth = g.stringWidth(tr("Amount"));
+        g.setBold(false);
+        g.setTextSize(int(fa + 10));
+        if (block) {
+            const bool trans = isTrans(o.DisplayedCurrency);
+            for (const ItemRow& r : block->rows) {
+                dateWidth = std::max<qint64>(dateWidth, g.stringWidth(rowDate(r)));
+                if (r.check != 0)
+                    numberWidth = std::max<qint64>(numberWidth, g.stringWidth(QString::number(r.check)));
+                amountWidth = std::max<qint64>(amountWidth, g.stringWidth(rowAmount(r, trans)));
+            }
+        }
+        RowColumns c;
+        const qint64 W = g.width();
+        c.date = indent + 30;
+        c.number = std::max(indent + 90, c.date + dateWidth + gap);
+        c.payee = std::max(indent + 140, c.number + numberWidth + gap);
+        const qint64 shift = c.payee - (indent + 140);
+        c.account = indent + 265 + shift;
+        c.memo = indent + 395 + shift;
+        c.memoWidth = std::max<qint64>(0, std::min<qint64>(W - 515, W - 20 - amountWidth - gap - c.memo));
+        // A memo column without room for its heading is left out.
+        g.setBold(true);
+        g.setTextSize(int(fa + 9));
+        if (c.memoWidth < g.stringWidth(tr("Memo")) + gap)
+            c.memoWidth = 0;
+        g.setBold(false);
+        g.setTextSize(int(fa + 10));
+        return c;
+    }
 
     // The account block: the account with its rows and sub-accounts; true when the report stops.
     bool AddAccount(qint64 id, qint64 indent, qint64& y, double& total, bool dosubaccounts, bool issubaccount)
@@ -763,20 +848,24 @@ private:
         if (o.DrawEachItem)
             y += line;
 
+        const auto blockIt = d.blocks.constFind(id);
+        const RowColumns cols = o.DrawEachItem ? rowColumns(indent, blockIt != d.blocks.constEnd() ? &*blockIt : nullptr)
+                                               : RowColumns();
         if (o.DrawEachItem && !issubaccount) {
             g.setColor(QColor(150, 150, 150));
             g.setTextSize(int(fa + 9));
-            g.drawString(tr("Date"), double(indent + 30), double(y));
-            g.drawString(tr("Num"), double(indent + 90), double(y));
-            g.drawString(tr("Payee"), double(indent + 140), double(y));
-            g.drawString(tr("Account To/From"), double(indent + 265), double(y));
-            g.drawString(tr("Memo"), double(indent + 395), double(y));
+            g.setBold(true); // as the account line above it
+            g.drawString(tr("Date"), double(cols.date), double(y));
+            g.drawString(tr("Num"), double(cols.number), double(y));
+            g.drawString(tr("Payee"), double(cols.payee), double(y));
+            g.drawString(tr("Account To/From"), double(cols.account), double(y));
+            if (cols.memoWidth > 0)
+                g.drawString(tr("Memo"), double(cols.memo), double(y));
             const QString amount = tr("Amount");
             g.drawString(amount, double(W - g.stringWidth(amount) - 20), double(y));
             y += line;
         }
 
-        const auto blockIt = d.blocks.constFind(id);
         if (blockIt != d.blocks.constEnd()) {
             total += blockIt->counted;
             if (o.DrawEachItem) {
@@ -785,18 +874,16 @@ private:
                     g.setColor(QColor(0, 0, 0));
                     g.setTextSize(int(fa + 10));
                     g.setBold(false);
-                    const QString dateText = QString::fromUtf8(d.dates.data() + r.dateOffset, int(r.dateLength));
-                    g.drawString(ModDataDoers::FRMDate(Db::parseStoredDate(dateText)), double(indent + 30), double(y));
+                    g.drawString(rowDate(r), double(cols.date), double(y));
                     if (r.check != 0)
-                        g.drawString(QString::number(r.check), double(indent + 90), double(y));
-                    g.drawString(fit(d.payees.value(r.payee), 120), double(indent + 140), double(y));
-                    g.drawString(fit(d.accountName(r.other), 130), double(indent + 265), double(y));
-                    g.drawString(fit(QString::fromUtf8(d.memos.data() + r.memoOffset, int(r.memoLength)), W - 515),
-                                 double(indent + 395), double(y));
-                    QString amount = amountText(r.shown);
-                    if (trans)
-                        amount += QLatin1Char(' ') + currencyText(r.currency);
-                    rightAligned(amount, W - 20, y);
+                        g.drawString(QString::number(r.check), double(cols.number), double(y));
+                    g.drawString(fit(d.payees.value(r.payee), cols.payeeWidth), double(cols.payee), double(y));
+                    g.drawString(fit(d.accountName(r.other), cols.accountWidth), double(cols.account), double(y));
+                    if (cols.memoWidth > 0)
+                        g.drawString(fit(QString::fromUtf8(d.memos.data() + r.memoOffset, int(r.memoLength)),
+                                         cols.memoWidth),
+                                     double(cols.memo), double(y));
+                    rightAligned(rowAmount(r, trans), W - 20, y);
                     y += line;
                     if (nextpagecheck(y))
                         return true;
@@ -817,11 +904,13 @@ private:
             g.setBold(false);
             const QString label = (a ? a->name : QString()) + QLatin1Char(' ') + tr("Subtotal");
             const qint64 w = g.stringWidth(label);
+            const QString amount = amountText(total - atEntry, balanceAccount);
+            const qint64 x = labelLeft(w, g.stringWidth(amount));
             if (o.DrawEachItem) {
-                g.drawLine(int(W - 120 - w), int(y - (fa + 12)), int(W - 20), int(y - (fa + 12)));
-                g.drawString(label, double(W - 120 - w), double(y));
+                g.drawLine(int(x), int(y - (fa + 12)), int(W - 20), int(y - (fa + 12)));
+                g.drawString(label, double(x), double(y));
             }
-            rightAligned(amountText(total - atEntry, balanceAccount), W - 20, y);
+            rightAligned(amount, W - 20, y);
             y += line;
             for (qint64 sub : subs) {
                 if (onPath.contains(sub))
@@ -843,11 +932,13 @@ private:
         const QString label =
             (a ? a->name : QString()) + QLatin1Char(' ') + (issubaccount ? tr("Subtotal") : tr("Total"));
         const qint64 w = g.stringWidth(label);
+        const QString amount = amountText(total - atEntry, balanceAccount);
+        const qint64 x = labelLeft(w, g.stringWidth(amount));
         if (o.DrawEachItem || (!issubaccount && subDrawn))
-            g.drawLine(int(W - 120 - w), int(y - (fa + 12)), int(W - 20), int(y - (fa + 12)));
+            g.drawLine(int(x), int(y - (fa + 12)), int(W - 20), int(y - (fa + 12)));
         if (o.DrawEachItem || subDrawn)
-            g.drawString(label, double(W - 120 - w), double(y));
-        rightAligned(amountText(total - atEntry, balanceAccount), W - 20, y);
+            g.drawString(label, double(x), double(y));
+        rightAligned(amount, W - 20, y);
         y += issubaccount ? line : 2 * line;
         if (o.reporttype == GeneralLedger && balanceAccount)
             total = atEntry;
@@ -1179,6 +1270,9 @@ QString readFailureNotice(const QString& error)
 
 QString amountText(double value, bool plus)
 {
+    // An amount that rounds to no cents prints as ".00": neither "+.00" nor "-.00".
+    if (std::isfinite(value) && std::llround(value * 100.0) == 0)
+        return Formatters::formatmoney(ModDataDoers::cstb(0.0), false, false);
     return Formatters::formatmoney(ModDataDoers::cstb(value), false, plus);
 }
 

@@ -18,6 +18,8 @@
 #include "sync/BrackProtocol.h"
 #include "sync/BrackReview.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -79,6 +81,13 @@ void paintItem(QTreeWidgetItem* item, int markColumn, int columns)
         item->setCheckState(0, Qt::Unchecked);
 }
 
+// The date column holds the widest date of the year in the window's font.
+int dateColumnWidth()
+{
+    const QString widest = ModDataDoers::FRMDate(QDate(2026, 12, 28));
+    return std::max(70, QFontMetrics(QApplication::font()).horizontalAdvance(widest) + 16);
+}
+
 qint64 wholeSetting(const char* name)
 {
     const double v =
@@ -136,8 +145,9 @@ WinImportFromBrackenwell::WinImportFromBrackenwell(QWidget* parent) : LocalizedW
                                                QStringLiteral("Brackenwell Type"), QStringLiteral("Import As")},
                         {20, -1, 130, 130});
     pageLayouts[1]->place(ListBox2, 20, 90, 566, 350, QStringLiteral("LT"));
-    CheckBox2 = makeCheck(pages[1], "CheckBox2", QStringLiteral("All Clients"), pageLayouts[1], 23, 444, 93, 20);
-    CheckBox3 = makeCheck(pages[1], "CheckBox3", QStringLiteral("All Contacts"), pageLayouts[1], 119, 444, 99, 20);
+    // wide enough for "All Employees", the caption the first takes in the employees mode
+    CheckBox2 = makeCheck(pages[1], "CheckBox2", QStringLiteral("All Clients"), pageLayouts[1], 23, 444, 150, 20);
+    CheckBox3 = makeCheck(pages[1], "CheckBox3", QStringLiteral("All Contacts"), pageLayouts[1], 177, 444, 150, 20);
     StaticText2 = makeLabel(pages[1], "StaticText2",
                             QStringLiteral("Please check all Clients and Contacts you'd like to import from "
                                            "Brackenwell. If you have imported the item from Brackenwell or from "
@@ -149,7 +159,7 @@ WinImportFromBrackenwell::WinImportFromBrackenwell(QWidget* parent) : LocalizedW
     ListBox21 = makeList(pages[2], "ListBox21",
                          {QStringLiteral(" "), QStringLiteral("Date"), QStringLiteral("Description"),
                           QStringLiteral("Amount"), QStringLiteral("Income Acct."), QStringLiteral("Import Info")},
-                         {20, 70, -1, 80, 100, 130});
+                         {20, dateColumnWidth(), -1, 80, 100, 130});
     pageLayouts[2]->place(ListBox21, 20, 90, 566, 350, QStringLiteral("LT"));
     StaticText3 = makeLabel(pages[2], "StaticText3", QStringLiteral("Default Bank Account: None"), pageLayouts[2], 20,
                             11, 566, 17);

@@ -4,6 +4,7 @@
 
 #include "app/AppCommands.h"
 #include "charts/CanvCharts.h"
+#include "model/ModDataDoers.h"
 #include "charts/ChartSeries.h"
 #include "charts/ThrLoadChart.h"
 #include "charts/WinCharts.h"
@@ -421,6 +422,53 @@ private slots:
         }
         QCOMPARE(canvas.InZone, QStringLiteral("2020-02"));
         QVERIFY(near(hovered.pixelColor(90 + S + 2 + 70, yOf(400) - 2 - 30), QColor(180, 180, 180)));
+    }
+
+    // The value labels of large and negative ranges stand whole inside the canvas, right of its
+    // left edge and left of the axis, and the plot starts right of the axis.
+    void valueAxisLabelsInside_data()
+    {
+        QTest::addColumn<double>("minAmount");
+        QTest::addColumn<double>("maxAmount");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("580,000 to 2,900,000") << 580000.0 << 2900000.0 << QSize(741, 409);
+        QTest::newRow("-2,900,000 to 0") << -2900000.0 << 0.0 << QSize(741, 409);
+        QTest::newRow("-900,000,000 to 900,000,000, small") << -900000000.0 << 900000000.0 << QSize(400, 250);
+        QTest::newRow("0 to 500") << 0.0 << 500.0 << QSize(741, 409);
+    }
+
+    void valueAxisLabelsInside()
+    {
+        QFETCH(double, minAmount);
+        QFETCH(double, maxAmount);
+        QFETCH(QSize, size);
+        CanvCharts canvas;
+        canvas.mydataintervalinfo = {QStringLiteral("2020-01")};
+        canvas.mydataintervalamount = {maxAmount};
+        canvas.MinAmount = minAmount;
+        canvas.MaxAmount = maxAmount;
+        canvas.ColumnsToDo = 12;
+        canvas.mycharttype = 1;
+        canvas.AccountType = 4;
+        canvas.OldestDate = at(2020, 1, 1);
+        canvas.NewestDate = at(2020, 12, 1);
+        canvas.HasLoaded = true;
+        QImage image(size, QImage::Format_RGB32);
+        QPainter p(&image);
+        const CanvCharts::ValueAxis axis = canvas.valueAxis(p, size.width(), size.height());
+        QCOMPARE(axis.labels.size(), 6);
+        QCOMPARE(axis.labels.last().text, ModDataDoers::formatNumber(maxAmount, QStringLiteral("-###,###,###")));
+        for (const CanvCharts::ValueAxis::Label& label : axis.labels) {
+            QVERIFY2(label.rect.left() >= 0, qPrintable(label.text));
+            QVERIFY2(label.rect.right() < axis.left - 5, qPrintable(label.text));
+            QVERIFY2(label.rect.top() >= 0 && label.rect.bottom() < size.height(), qPrintable(label.text));
+        }
+        canvas.dodraw(p, size.width(), size.height(), -2, -2);
+        p.end();
+        // The first point lies right of the axis, and nothing is drawn in the leftmost column.
+        QVERIFY(canvas.Zones.first().section(QLatin1Char(','), 0, 0).toInt() > axis.left);
+        for (int y = 1; y < size.height(); ++y)
+            QVERIFY2(image.pixelColor(0, y) == Qt::white, qPrintable(QString::number(y)));
     }
 
     void expenseVsIncomeAndYearToYearDrawing()

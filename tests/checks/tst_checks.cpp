@@ -10,6 +10,7 @@
 #include "checks/CheckPageSetup.h"
 #include "checks/CheckPrintClass.h"
 #include "checks/CheckPrinting.h"
+#include "checks/CheckText.h"
 #include "checks/MicrGlyphs.h"
 #include "checks/WinEditCheckPrintSetup.h"
 #include "checks/WinSelectSplitPart.h"
@@ -277,6 +278,51 @@ private slots:
         }
     }
 
+    // The words of every amount fit the amount line of the standard check: smaller type down to
+    // the legible minimum, then a second line above the line's baseline, never past the room
+    // before the currency word.
+    void wordsFitTheAmountLine_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("0.01") << 0.01 << 1;
+        QTest::newRow("1,234.56") << 1234.56 << 1;
+        QTest::newRow("177,777.77") << 177777.77 << 1;
+        QTest::newRow("777,777,777.77") << 777777777.77 << 2;
+        QTest::newRow("999,999,999.99") << 999999999.99 << 2;
+    }
+
+    void wordsFitTheAmountLine()
+    {
+        QFETCH(double, amount);
+        QFETCH(int, lines);
+        QImage image(550, 240, QImage::Format_ARGB32);
+        QPainter g(&image);
+        QFont f = g.font();
+        f.setPixelSize(12);
+        g.setFont(f);
+        const int room = 485 - int(QFontMetricsF(f, g.device()).horizontalAdvance(QStringLiteral("DOLLARS")));
+        const CheckText::WordsLayout layout = CheckText::wordsLayout(amount, g, 12, room);
+        QCOMPARE(layout.lines.size(), lines);
+        QVERIFY(layout.pixelSize >= CheckText::MinWordsSize && layout.pixelSize <= 12);
+        f.setPixelSize(layout.pixelSize);
+        const QFontMetricsF m(f, g.device());
+        for (const QString& line : layout.lines)
+            QVERIFY2(m.horizontalAdvance(line) <= room, qPrintable(line));
+        // nothing lost: the words read whole, the stars fill only the last line
+        QString joined = layout.lines.join(QLatin1Char(' '));
+        while (joined.endsWith(QLatin1Char('*')))
+            joined.chop(1);
+        QCOMPARE(joined, ModDataDoers::getwordsforNumber(amount, nullptr, 0));
+        QVERIFY(!layout.lines.first().contains(QLatin1Char('*')) || lines == 1);
+        if (lines == 2) {
+            QCOMPARE(layout.pixelSize, CheckText::MinWordsSize);
+            // the first line sits above the second with its descent clear of the second's ascent
+            QVERIFY(layout.lineSpacing >= int(m.ascent() + m.descent()));
+            QVERIFY(151 - layout.lineSpacing - m.ascent() > 130); // below the payee line
+        }
+    }
+
     void starsFillToTheWidth()
     {
         QImage image(600, 50, QImage::Format_ARGB32);
@@ -475,10 +521,14 @@ private slots:
             {w->PagePanel1, {1, 0, 802, 658}},     {w->Canvas2, {2, 1, 785, 583}},
             {w->ScrollBar1, {787, 0, 16, 585}},    {w->ScrollBar2, {1, 585, 786, 16}},
             {w->BevelButton1, {12, 614, 125, 22}}, {w->BevelButton3, {149, 614, 107, 22}},
-            {w->StaticText1, {291, 615, 376, 20}}, {w->BevelButton2, {680, 614, 107, 22}},
-            {w->Separator1, {7, 645, 788, 4}}};
+            {w->BevelButton2, {680, 614, 107, 22}}, {w->Separator1, {7, 645, 788, 4}}};
         for (const auto& [control, rect] : expected)
             QCOMPARE(QRect(control->mapTo(w, QPoint(0, 0)), control->size()), rect);
+        // the Remove hint starts where designed and may widen to show its text whole, up to the
+        // Add button beside it
+        const QRect hint(w->StaticText1->mapTo(w, QPoint(0, 0)), w->StaticText1->size());
+        QCOMPARE(hint.topLeft(), QPoint(291, 615));
+        QVERIFY(hint.width() >= 376 && hint.right() < 680);
         QVERIFY(!w->StaticText1->isVisible());
         QVERIFY(w->PushButton1->isDefault());
         QCOMPARE(w->Canvas2->ItemNameAndLocations.size(), 5);
@@ -572,17 +622,33 @@ private slots:
         QCOMPARE(c->DragYOffset, qint64(-4));
         QTest::mouseMove(c, QPoint(207, 296));
         QCOMPARE(c->ItemNameAndLocations.at(0), QStringLiteral("Payee-202,300,32.90039")); // extra field dropped
-        QTest::mouseMove(c, QPoint(-40, -10)); // past the left and top edges
-        QCOMPARE(c->ItemNameAndLocations.at(0), QStringLiteral("Payee-0,0,32.90039"));
+        // Past the left and top edges: y is the text's baseline, so the field stops where its
+        // ascent still lies on the page.
+        QFont font = QApplication::font();
+        font.setPixelSize(12);
+        const int ascent = int(std::ceil(QFontMetricsF(font).ascent()));
+        const QString atTop = QStringLiteral("Payee-0,%1,32.90039").arg(ascent);
+        QTest::mouseMove(c, QPoint(-40, -10));
+        QCOMPARE(c->ItemNameAndLocations.at(0), atTop);
         QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(-40, -10));
         QCOMPARE(c->DraggingItem, qint64(-1));
         QCOMPARE(c->ItemNameAndLocations.at(1), QStringLiteral("Memo-51,207,35.5957,1,2")); // kept until dragged
+        // Past the right and bottom edges: the whole text stays left of the right edge and its
+        // descent above the bottom.
+        QTest::mousePress(c, Qt::LeftButton, {}, QPoint(3, ascent - 2));
+        QTest::mouseMove(c, QPoint(5000, 5000));
+        const CheckLayoutText::Item dropped = CheckLayoutText::read(c->ItemNameAndLocations.at(0));
+        QVERIFY2(dropped.x + QFontMetricsF(font).horizontalAdvance(QStringLiteral("Payee")) <= c->mypicwidth,
+                 qPrintable(c->ItemNameAndLocations.at(0)));
+        QVERIFY2(dropped.y + QFontMetricsF(font).descent() <= c->mypicheight, qPrintable(c->ItemNameAndLocations.at(0)));
+        QTest::mouseMove(c, QPoint(-40, -10));
+        QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(-40, -10));
         QTest::mouseClick(w->PushButton1, Qt::LeftButton);
         QTRY_VERIFY(!w);
-        QCOMPARE(storedLayout(1), QStringLiteral("<0>Payee-0,0,32.90039<0><1>Memo-51,207,35.5957,1,2<1>"));
+        QCOMPARE(storedLayout(1), QStringLiteral("<0>%1<0><1>Memo-51,207,35.5957,1,2<1>").arg(atTop));
         // it reads back where it was shown
         w = openLayout(1);
-        QCOMPARE(w->Canvas2->itemAt(1, -5), 0);
+        QCOMPARE(w->Canvas2->itemAt(1, ascent - 5), 0);
     }
 
     void removeMode()

@@ -964,10 +964,13 @@ private slots:
         // resizing keeps the editor over its cell
         w->ListBox1->EditSpot(0, LBSplitEditor::ColAmount, false);
         const int before = w->SPLTEXT->x();
+        const int cellBefore = w->ListBox1->header()->sectionPosition(LBSplitEditor::ColAmount);
         w->resize(w->width() + 90, w->height());
         QTest::qWait(20);
         QVERIFY(w->SPLTEXT->isVisible());
-        QCOMPARE(w->SPLTEXT->x(), before + 30);
+        const int moved = w->ListBox1->header()->sectionPosition(LBSplitEditor::ColAmount) - cellBefore;
+        QVERIFY(moved > 0);
+        QCOMPARE(w->SPLTEXT->x(), before + moved);
         // switching to the Notes page puts the editor away and keeps the cell
         w->TabPanel1->setCurrentIndex(1);
         QVERIFY(!w->SPLTEXT->isVisible());

@@ -644,6 +644,128 @@ private slots:
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
     }
 
+    // Printed at every font adjustment and on A4 and Letter, the words of a row never run into
+    // each other: long dates and check numbers push the later columns right, and the memo ends
+    // before the widest amount.
+    void printedColumnsDoNotOverlap_data()
+    {
+        QTest::addColumn<int>("fontadjust");
+        QTest::addColumn<int>("paper");
+        QTest::newRow("+1 Letter") << 1 << int(QPageSize::Letter);
+        QTest::newRow("+3 Letter") << 3 << int(QPageSize::Letter);
+        QTest::newRow("+3 A4") << 3 << int(QPageSize::A4);
+        QTest::newRow("0 A4") << 0 << int(QPageSize::A4);
+        QTest::newRow("-3 A4") << -3 << int(QPageSize::A4);
+    }
+
+    void printedColumnsDoNotOverlap()
+    {
+        QFETCH(int, fontadjust);
+        QFETCH(int, paper);
+        const Company c = makeCompany();
+        const qint64 ann = Fixture::addPerson(QStringLiteral("Annabelle"), QStringLiteral("Montgomery-Smythe"));
+        Fixture::addTransaction(c.bank, c.supplies, 123456789.12, at(2025, 12, 28),
+                                {{"CheckNumber", 12345678}, {"Payee", ann},
+                                 {"Memo", QStringLiteral("Quarterly office supplies restock for every branch office")}});
+        CanvReports canvas;
+        canvas.reporttype = Reports::SpecificAccount;
+        canvas.accountfor = c.bank;
+        canvas.DrawEachItem = true;
+        canvas.fontadjust = fontadjust;
+        const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
+        App().GlobalPageSetup = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        QPrinter& printer = *App().GlobalPageSetup;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
+        printer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Point);
+        TestEnv::prompter().printAccepted = true;
+        QSignalSpy done(&canvas, &CanvReports::printFinished);
+        canvas.doprint();
+        QVERIFY(done.wait(20000));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        const QString html = QString::fromUtf8(text.readAllStandardOutput());
+        struct Word {
+            double x0, y0, x1, y1;
+            QString text;
+        };
+        QList<Word> words;
+        const QRegularExpression re(QStringLiteral(
+            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+        for (auto it = re.globalMatch(html); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            words.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                          m.captured(4).toDouble(), m.captured(5)});
+        }
+        QVERIFY(words.size() > 40);
+        QVERIFY(html.contains(QStringLiteral(">12345678<")));
+        QVERIFY(html.contains(QStringLiteral(">123,456,789.12<")) || html.contains(QStringLiteral(">-123,456,789.12<")));
+        const double pageWidth = QPageSize(QPageSize::PageSizeId(paper)).size(QPageSize::Point).width();
+        for (int i = 0; i < words.size(); ++i) {
+            const Word& a = words.at(i);
+            QVERIFY2(a.x0 >= 0 && a.x1 <= pageWidth, qPrintable(a.text));
+            for (int j = i + 1; j < words.size(); ++j) {
+                const Word& b = words.at(j);
+                const bool sameLine = std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 1;
+                const bool overlap = std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.5;
+                QVERIFY2(!(sameLine && overlap), qPrintable(a.text + QStringLiteral(" / ") + b.text));
+            }
+        }
+    }
+
+    // A balance account whose amounts cancel out prints ".00", without a sign.
+    void zeroAmountHasNoSign()
+    {
+        const Company c = makeCompany();
+        Reports::Options o = quarter(Reports::SpecificAccount);
+        o.accountfor = c.card;
+        Fixture::addTransaction(c.bank, c.card, 200, at(2025, 2, 20));
+        RecordingGraphics g;
+        draw(o, g);
+        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL")), QStringLiteral(".00"));
+        QVERIFY(!g.contains(QStringLiteral("+.00")));
+        QVERIFY(!g.contains(QStringLiteral("-.00")));
+        QCOMPARE(Reports::amountText(0.004, true), QStringLiteral(".00"));
+        QCOMPARE(Reports::amountText(-0.004, true), QStringLiteral(".00"));
+        QCOMPARE(Reports::amountText(0.01, true), QStringLiteral("+.01"));
+    }
+
+    // On a narrow picture the too-long notice takes smaller type and then two lines, and shows
+    // whole.
+    void tooLongNoticeShowsWhole()
+    {
+        class Narrow : public RecordingGraphics {
+        public:
+            Narrow() : RecordingGraphics(300, 300) {}
+            int stringWidth(const QString& t) override { return int(t.size()) * m_px / 2; }
+            void setTextSize(int s) override
+            {
+                m_px = s;
+                RecordingGraphics::setTextSize(s);
+            }
+            int m_px = 12;
+        };
+        const Company c = makeCompany();
+        Reports::Options o = quarter(Reports::SpecificAccount);
+        o.accountfor = c.bank;
+        o.DrawEachItem = true;
+        Narrow g;
+        const Reports::DrawResult r = draw(o, g);
+        QVERIFY(r.stopped);
+        QString notice;
+        for (const RecordingGraphics::Text& t : g.texts) {
+            if (t.y < 100 || !(t.bold))
+                continue;
+            if (t.text.startsWith(QStringLiteral("Report too long")) || t.text.startsWith(QStringLiteral("Please print")))
+                notice += (notice.isEmpty() ? QString() : QStringLiteral(" ")) + t.text;
+            if (t.text.startsWith(QStringLiteral("Report too long")) || t.text.startsWith(QStringLiteral("Please print")))
+                QVERIFY2(t.x + t.text.size() * t.size / 2 <= 300, qPrintable(t.text));
+        }
+        QCOMPARE(notice, QStringLiteral("Report too long to load. Please print or Generate to PDF to continue viewing."));
+    }
+
     // A print whose read fails is abandoned with a message.
     void printFailureIsReported()
     {

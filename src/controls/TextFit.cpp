@@ -1,0 +1,358 @@
+#include "controls/TextFit.h"
+
+#include "platform/AnchorLayout.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+
+namespace TextFit {
+
+namespace {
+
+const char* const WholeTextProperty = "textFitWholeText";
+const char* const ElidedProperty = "textFitElided";
+const char* const BaseFontProperty = "textFitBaseFont";
+
+// The text a control shows, its mnemonic marks taken out.
+QString shownText(const QWidget* w)
+{
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->wordWrap() || !label->pixmap().isNull() || label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+            return {};
+        text = label->text();
+        if (!label->buddy())
+            return text;
+    } else if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
+        if (auto* tool = qobject_cast<const QToolButton*>(w); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return {};
+        text = button->text();
+    } else if (auto* box = qobject_cast<const QGroupBox*>(w)) {
+        text = box->title();
+    } else {
+        return {};
+    }
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+int textWidth(const QFont& font, const QString& text)
+{
+    const QFontMetricsF m(font);
+    double widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, m.horizontalAdvance(line));
+    return int(std::ceil(widest));
+}
+
+// The width the control needs to show `text` whole in `font`.
+int neededWidth(const QWidget* w, const QFont& font, const QString& text)
+{
+    const int tw = textWidth(font, text);
+    QStyle* style = w->style();
+    if (auto* label = qobject_cast<const QLabel*>(w)) {
+        const int indent = label->indent() > 0 ? label->indent() : 0;
+        return tw + 2 * label->margin() + 2 * label->frameWidth() + indent;
+    }
+    if (qobject_cast<const QCheckBox*>(w))
+        return tw + style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w)
+               + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w) + 2;
+    if (qobject_cast<const QRadioButton*>(w))
+        return tw + style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w)
+               + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w) + 2;
+    if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        return tw + icon + 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w) / 2 + 8;
+    }
+    if (auto* box = qobject_cast<const QGroupBox*>(w)) {
+        const int check = box->isCheckable() ? style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) + 6 : 0;
+        return tw + check + 16;
+    }
+    return 0;
+}
+
+// Which way a control grows: -1 leftwards, 0 both ways, +1 rightwards.
+int growDirection(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w)) {
+        const Qt::Alignment a = label->alignment() & Qt::AlignHorizontal_Mask;
+        if (a & Qt::AlignRight)
+            return -1;
+        if (a & Qt::AlignHCenter)
+            return 0;
+        return 1;
+    }
+    if (AnchorLayout* layout = AnchorLayout::of(w)) {
+        const AnchorLayout::Locks locks = layout->locks(w);
+        if ((locks & AnchorLayout::LockRight) && !(locks & AnchorLayout::LockLeft))
+            return -1;
+    }
+    return 1;
+}
+
+// The widest the control may become in its parent: up to the nearest sibling on each side
+// that shares some of its height (siblings a window hides for the moment count too, as a mode
+// may show them), and within the parent's contents.
+QRect roomBeside(const QWidget* w)
+{
+    const QWidget* parent = w->parentWidget();
+    const QRect r = w->geometry();
+    QRect bounds = parent ? parent->contentsRect() : r;
+    int left = bounds.left() + 2, right = bounds.right() - 2;
+    if (parent) {
+        for (QObject* o : parent->children()) {
+            auto* s = qobject_cast<QWidget*>(o);
+            if (!s || s == w || s->isWindow() || s->geometry().isEmpty())
+                continue;
+            const QRect g = s->geometry();
+            if (g.bottom() < r.top() || g.top() > r.bottom())
+                continue;
+            if (g.left() >= r.right() - 1)
+                right = std::min(right, g.left() - 4);
+            else if (g.right() <= r.left() + 1)
+                left = std::max(left, g.right() + 4);
+        }
+    }
+    left = std::min(left, r.left());
+    right = std::max(right, r.right());
+    return QRect(QPoint(left, r.top()), QPoint(right, r.bottom()));
+}
+
+// Moves a control within its parent. A control an AnchorLayout places takes the new rectangle
+// as its base at its next placing pass, as any move made by code.
+void setGeometryKept(QWidget* w, const QRect& rect) { w->setGeometry(rect); }
+
+bool widen(QWidget* w, int needed)
+{
+    const QRect r = w->geometry();
+    const int extra = needed - r.width();
+    if (extra <= 0)
+        return false;
+    const QRect room = roomBeside(w);
+    const int spaceLeft = r.left() - room.left(), spaceRight = room.right() - r.right();
+    int addLeft = 0, addRight = 0;
+    switch (growDirection(w)) {
+    case -1:
+        addLeft = std::min(extra, spaceLeft);
+        addRight = std::min(extra - addLeft, spaceRight);
+        break;
+    case 0:
+        addLeft = std::min((extra + 1) / 2, spaceLeft);
+        addRight = std::min(extra - addLeft, spaceRight);
+        addLeft = std::min(extra - addRight, spaceLeft);
+        break;
+    default:
+        addRight = std::min(extra, spaceRight);
+        addLeft = std::min(extra - addRight, spaceLeft);
+        break;
+    }
+    if (addLeft <= 0 && addRight <= 0)
+        return false;
+    setGeometryKept(w, r.adjusted(-addLeft, 0, addRight, 0));
+    return true;
+}
+
+QFont smallerFont(const QFont& font, double step)
+{
+    QFont f = font;
+    if (f.pixelSize() > 0)
+        f.setPixelSize(std::max(6, f.pixelSize() - int(std::ceil(step * 4 / 3))));
+    else
+        f.setPointSizeF(std::max(6.0, f.pointSizeF() - step));
+    return f;
+}
+
+bool applying = false;
+
+} // namespace
+
+QString wholeText(const QWidget* control)
+{
+    const QVariant whole = control->property(WholeTextProperty);
+    if (auto* label = qobject_cast<const QLabel*>(control)) {
+        if (whole.isValid() && label->text() == control->property(ElidedProperty).toString())
+            return whole.toString();
+        return label->text();
+    }
+    return shownText(control);
+}
+
+// A label whose words wrap: taller into the free room below it, then smaller type; what still
+// does not fit has its whole text as tooltip.
+bool fitWrapped(QLabel* label)
+{
+    const QString text = label->text();
+    if (text.trimmed().isEmpty() || !label->pixmap().isNull())
+        return false;
+    auto neededHeight = [&](const QFont& font) {
+        const QRect room = label->contentsRect().adjusted(label->margin(), 0, -label->margin(), 0);
+        return QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text).height()
+               + 2 * label->margin() + (label->height() - label->contentsRect().height());
+    };
+    if (neededHeight(label->font()) <= label->height())
+        return false;
+    // the free room below: up to the nearest sibling that shares some of its width
+    const QWidget* parent = label->parentWidget();
+    const QRect r = label->geometry();
+    int bottom = parent ? parent->contentsRect().bottom() - 2 : r.bottom();
+    if (parent) {
+        for (QObject* o : parent->children()) {
+            auto* s = qobject_cast<QWidget*>(o);
+            if (!s || s == label || s->isWindow() || s->geometry().isEmpty())
+                continue;
+            const QRect g = s->geometry();
+            if (g.right() < r.left() || g.left() > r.right())
+                continue;
+            if (g.top() >= r.bottom() - 1)
+                bottom = std::min(bottom, g.top() - 2);
+        }
+    }
+    bottom = std::max(bottom, r.bottom());
+    const int wanted = neededHeight(label->font());
+    bool changed = false;
+    if (bottom > r.bottom()) {
+        setGeometryKept(label, QRect(r.left(), r.top(), r.width(), std::min(wanted, bottom - r.top() + 1)));
+        changed = true;
+    }
+    if (neededHeight(label->font()) <= label->height())
+        return changed;
+    const QFont base = label->property(BaseFontProperty).isValid() ? label->property(BaseFontProperty).value<QFont>()
+                                                                    : label->font();
+    for (double step = 0.5; step <= 2.0; step += 0.5) {
+        const QFont f = smallerFont(base, step);
+        if (neededHeight(f) <= label->height()) {
+            label->setProperty(BaseFontProperty, base);
+            label->setFont(f);
+            return true;
+        }
+    }
+    label->setProperty(BaseFontProperty, base);
+    label->setFont(smallerFont(base, 2.0));
+    label->setToolTip(text);
+    return true;
+}
+
+bool fit(QWidget* w)
+{
+    if (!w || w->isWindow() || w->width() <= 0)
+        return false;
+    auto* label = qobject_cast<QLabel*>(w);
+    if (label && label->wordWrap() && label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text()))
+        return fitWrapped(label);
+    // A label that shows what an earlier fit elided is measured by its whole text.
+    QString text = shownText(w);
+    if (label && label->property(ElidedProperty).isValid()) {
+        if (label->text() == label->property(ElidedProperty).toString())
+            text = label->property(WholeTextProperty).toString();
+        else {
+            label->setProperty(ElidedProperty, QVariant());
+            label->setProperty(WholeTextProperty, QVariant());
+            if (label->toolTip() == label->property("textFitTip").toString())
+                label->setToolTip(QString());
+        }
+    }
+    if (text.trimmed().isEmpty())
+        return false;
+    if (neededWidth(w, w->font(), text) <= w->width())
+        return false;
+
+    bool changed = widen(w, neededWidth(w, w->font(), text));
+    if (neededWidth(w, w->font(), text) <= w->width())
+        return changed;
+
+    // Smaller type, down to two points less than the control's own.
+    const QFont base = w->property(BaseFontProperty).isValid() ? w->property(BaseFontProperty).value<QFont>() : w->font();
+    for (double step = 0.5; step <= 2.0; step += 0.5) {
+        const QFont f = smallerFont(base, step);
+        if (neededWidth(w, f, text) <= w->width()) {
+            w->setProperty(BaseFontProperty, base);
+            w->setFont(f);
+            return true;
+        }
+    }
+    if (!label)
+        return changed;
+    // Still too wide: the label shows as much as fits and the whole text as its tooltip.
+    const int room = w->width() - (neededWidth(w, w->font(), QString()) );
+    const QString elided = QFontMetrics(w->font()).elidedText(text, Qt::ElideRight, std::max(0, room));
+    label->setProperty(WholeTextProperty, text);
+    label->setProperty(ElidedProperty, elided);
+    label->setProperty("textFitTip", text);
+    label->setText(elided);
+    label->setToolTip(text);
+    return true;
+}
+
+void fitWindow(QWidget* window)
+{
+    if (!window || applying)
+        return;
+    applying = true;
+    const QList<QWidget*> controls = window->findChildren<QWidget*>();
+    for (QWidget* w : controls) {
+        if (w->window() != window)
+            continue;
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w))
+            fit(w);
+    }
+    applying = false;
+}
+
+namespace {
+
+class Fitter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow())
+                fitWindow(w);
+            break;
+        case QEvent::LayoutRequest:
+            // A control without a layout above it that changes its text asks its parent so.
+            if (auto* parent = qobject_cast<QWidget*>(watched); parent && !parent->layout() && !applying) {
+                applying = true;
+                for (QObject* o : parent->children()) {
+                    auto* w = qobject_cast<QWidget*>(o);
+                    if (w && !w->isWindow()
+                        && (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w)))
+                        fit(w);
+                }
+                applying = false;
+            }
+            break;
+        default: break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void install(QApplication* app)
+{
+    static QPointer<Fitter> fitter;
+    if (!fitter)
+        fitter = new Fitter(app);
+    app->installEventFilter(fitter);
+}
+
+} // namespace TextFit

@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+// Keeps the texts of labels, buttons, check boxes, radio buttons and group titles whole when
+// the font is wider than the rectangle a window gives them. A control whose text does not fit
+//   1. grows into the free room beside it (leftwards for a right-aligned label or a control
+//      locked to the right edge only, rightwards otherwise), never over a sibling nor past its
+//      parent's edge;
+//   2. then takes a smaller type, down to two points less than its own;
+//   3. and a label that still does not fit shows its text elided at the end, with the whole
+//      text as its tooltip.
+// install() makes the application fit every window as it is shown and every control whose
+// text changes afterwards.
+namespace TextFit {
+
+// Fits the texts of every control inside `window`.
+void fitWindow(QWidget* window);
+// Fits the text of one control; true when it changed anything.
+bool fit(QWidget* control);
+// The whole text of a label that fit() elided, else its text.
+QString wholeText(const QWidget* control);
+
+void install(QApplication* app);
+
+} // namespace TextFit

@@ -1,0 +1,505 @@
+// Every window of the program, in each of its kinds, modes and pages, with the application's
+// fonts: every label, button, check box, radio button, group title, list header and
+// single-column list shows its text whole, or elided with the whole text as its tooltip.
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "accounts/AccountWindows.h"
+#include "accounts/WinEditAssociation.h"
+#include "accounts/WinEditHistoricalData.h"
+#include "accounts/WinNewAccount.h"
+#include "accounts/WinSelectAccountByName.h"
+#include "app/AppCommands.h"
+#include "app/AppWindows.h"
+#include "bills/BillWindows.h"
+#include "bills/WinNewBill.h"
+#include "bills/WinPayBills.h"
+#include "charts/WinCharts.h"
+#include "checks/CheckPrinting.h"
+#include "checks/WinEditCheckPrintSetup.h"
+#include "checks/WinSelectSplitPart.h"
+#include "company/CompanySettingsWindows.h"
+#include "company/WinCompanySettings.h"
+#include "company/WinPasswordEntry.h"
+#include "company/WinSetCompanyPassword.h"
+#include "controls/TextFit.h"
+#include "entry/EntryWindows.h"
+#include "entry/WinNewTransaction.h"
+#include "export/ExportWindows.h"
+#include "export/WinAbout.h"
+#include "export/WinExportAccountToText.h"
+#include "export/winupdate.h"
+#include "import/ImportFileWindows.h"
+#include "import/PastedImportWindows.h"
+#include "import/WinImportBraintree.h"
+#include "import/WinImportDelim.h"
+#include "import/WinImportFromAddressBook.h"
+#include "import/WinImportPayPalHistoryPage.h"
+#include "mainwindow/CANVtotalsbar.h"
+#include "mainwindow/WinMain.h"
+#include "model/Globals.h"
+#include "model/ModCurrency.h"
+#include "model/WinProcessYears.h"
+#include "people/PeopleWindows.h"
+#include "people/WinMergePeople.h"
+#include "people/WinNewPerson.h"
+#include "people/WinQuickAddPerson.h"
+#include "platform/Prompter.h"
+#include "prefs/ModPrefs.h"
+#include "prefs/PrefsWindows.h"
+#include "prefs/WinPrefs.h"
+#include "recurring/RecurringWindows.h"
+#include "recurring/WinAlertRecur.h"
+#include "recurring/WinEditRecurringItem.h"
+#include "register/LBTransactionViewer.h"
+#include "register/WinViewAccountSeparate.h"
+#include "reports/ReportWindows.h"
+#include "reports/WinExcludedAccounts.h"
+#include "reports/WinReport.h"
+#include "sync/SyncWindows.h"
+#include "sync/WinImportFromBrackenwell.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+QString plain(QString text)
+{
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+int advance(const QFont& font, const QString& text)
+{
+    const QFontMetricsF m(font);
+    double widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, m.horizontalAdvance(line));
+    return int(std::ceil(widest));
+}
+
+// The text of a label is whole, or elided at its end with the whole text as tooltip.
+bool elidedWithTooltip(const QString& shown, const QString& tooltip)
+{
+    return shown.endsWith(QChar(0x2026)) && !tooltip.isEmpty() && tooltip.startsWith(shown.chopped(1));
+}
+
+QString nameOf(const QWidget* w)
+{
+    QString path = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    if (const QWidget* p = w->parentWidget(); p && !p->isWindow() && !p->objectName().isEmpty())
+        path = p->objectName() + QLatin1Char('/') + path;
+    return path;
+}
+
+// What does not show whole in `window` as it stands now, one line per control.
+QStringList cutTexts(QWidget* window, const QString& where)
+{
+    QStringList out;
+    auto fail = [&](const QWidget* w, const QString& text, int needed, int room) {
+        out << QStringLiteral("%1: %2 \"%3\" needs %4 px, has %5").arg(where, nameOf(w), text).arg(needed).arg(room);
+    };
+    const QList<QWidget*> all = window->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (w->window() != window || !w->isVisibleTo(window) || w->width() <= 0)
+            continue;
+        QStyle* style = w->style();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            const QString text = label->text();
+            if (text.trimmed().isEmpty() || !label->pixmap().isNull() || Qt::mightBeRichText(text)
+                || label->textFormat() == Qt::RichText)
+                continue;
+            const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                              -label->margin());
+            if (label->wordWrap()) {
+                const QRect used = label->fontMetrics().boundingRect(room, Qt::TextWordWrap | label->alignment(), text);
+                if ((used.height() > room.height() + 2 || used.width() > room.width() + 1) && label->toolTip() != text)
+                    fail(w, text, used.height(), room.height());
+                continue;
+            }
+            const QString shown = label->buddy() ? plain(text) : text;
+            const int needed = advance(label->font(), shown) + std::max(0, label->indent());
+            if (needed > room.width() && !elidedWithTooltip(shown, label->toolTip()))
+                fail(w, shown, needed, room.width());
+        } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+            const QString text = plain(check->text());
+            const int needed = advance(check->font(), text) + style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w)
+                               + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
+            if (!text.isEmpty() && needed > w->width())
+                fail(w, text, needed, w->width());
+        } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            const QString text = plain(radio->text());
+            const int needed = advance(radio->font(), text)
+                               + style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w)
+                               + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+            if (!text.isEmpty() && needed > w->width())
+                fail(w, text, needed, w->width());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (auto* tool = qobject_cast<QToolButton*>(w); tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                continue;
+            const QString text = plain(button->text());
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width();
+            const int needed = advance(button->font(), text) + icon + 6; // a frame of 3 each side
+            if (!text.isEmpty() && needed > w->width())
+                fail(w, text, needed, w->width());
+        } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            const QString text = plain(box->title());
+            const int needed = advance(box->font(), text) + 10;
+            if (!text.isEmpty() && needed > w->width())
+                fail(w, text, needed, w->width());
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            QAbstractItemModel* model = view->model();
+            if (!model)
+                continue;
+            QHeaderView* header = nullptr;
+            if (auto* tree = qobject_cast<QTreeView*>(w))
+                header = tree->isHeaderHidden() ? nullptr : tree->header();
+            else if (auto* table = qobject_cast<QTableView*>(w))
+                header = table->horizontalHeader()->isHidden() ? nullptr : table->horizontalHeader();
+            QList<int> columns;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                bool hidden = false;
+                if (auto* tree = qobject_cast<QTreeView*>(w))
+                    hidden = tree->isColumnHidden(c);
+                else if (auto* table = qobject_cast<QTableView*>(w))
+                    hidden = table->isColumnHidden(c);
+                const int width = header ? header->sectionSize(c)
+                                         : (qobject_cast<QTreeView*>(w) ? static_cast<QTreeView*>(w)->columnWidth(c)
+                                                                         : view->viewport()->width());
+                if (!hidden && width > 0)
+                    columns << c;
+            }
+            if (header) {
+                for (int c : columns) {
+                    const QString text = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                    if (text.isEmpty())
+                        continue;
+                    const int needed = advance(header->font(), text) + 6;
+                    if (needed > header->sectionSize(c))
+                        out << QStringLiteral("%1: %2 column \"%3\" needs %4 px, has %5")
+                                   .arg(where, nameOf(w), text)
+                                   .arg(needed)
+                                   .arg(header->sectionSize(c));
+                }
+            }
+            // A list of one column shows every row's text whole.
+            if (columns.size() == 1 && !qobject_cast<QTableView*>(w)) {
+                const int c = columns.first();
+                int room = view->viewport()->width();
+                if (auto* tree = qobject_cast<QTreeView*>(w))
+                    room = std::min(room, tree->columnWidth(c)) - tree->indentation() * (tree->rootIsDecorated() ? 1 : 0);
+                for (int r = 0; r < std::min(model->rowCount(), 200); ++r) {
+                    const QModelIndex index = model->index(r, c);
+                    const QString text = index.data(Qt::DisplayRole).toString();
+                    if (text.isEmpty())
+                        continue;
+                    QFont font = view->font();
+                    if (const QVariant f = index.data(Qt::FontRole); f.isValid())
+                        font = f.value<QFont>();
+                    const bool icon = index.data(Qt::DecorationRole).isValid();
+                    const int needed = advance(font, text) + 8 + (icon ? view->iconSize().width() + 4 : 0);
+                    if (needed > room && index.data(Qt::ToolTipRole).toString() != text)
+                        out << QStringLiteral("%1: %2 row \"%3\" needs %4 px, has %5")
+                                   .arg(where, nameOf(w), text)
+                                   .arg(needed)
+                                   .arg(room);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Checks the window as it stands and then every page of its page panels and tab panels.
+QStringList checkAllPages(QWidget* window, const QString& where)
+{
+    QCoreApplication::processEvents();
+    QStringList out = cutTexts(window, where);
+    // QM_LAYOUT_SHOTS=<folder> keeps a picture of every window and page looked at.
+    const QString shots = qEnvironmentVariable("QM_LAYOUT_SHOTS");
+    auto shoot = [&](QString name) {
+        if (!shots.isEmpty())
+            window->grab().save(shots + QLatin1Char('/') + name.replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
+    };
+    shoot(where);
+    for (QStackedWidget* stack : window->findChildren<QStackedWidget*>()) {
+        if (!stack->isVisibleTo(window) || qobject_cast<QTabWidget*>(stack->parentWidget()))
+            continue;
+        const int was = stack->currentIndex();
+        for (int i = 0; i < stack->count(); ++i) {
+            if (i == was)
+                continue;
+            stack->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            out << cutTexts(window, where + QStringLiteral(" page %1").arg(i));
+            shoot(where + QStringLiteral(" page %1").arg(i));
+        }
+        stack->setCurrentIndex(was);
+    }
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisibleTo(window))
+            continue;
+        const int was = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == was)
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            out << cutTexts(window, where + QStringLiteral(" tab \"%1\"").arg(tabs->tabText(i)));
+            shoot(where + QStringLiteral(" tab %1").arg(i));
+        }
+        tabs->setCurrentIndex(was);
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+using Opener = std::function<QWidget*()>;
+
+template <class W>
+QWidget* shown(W* w)
+{
+    w->show();
+    QTest::qWait(20);
+    return w;
+}
+
+} // namespace
+
+class TestLayout : public QObject {
+    Q_OBJECT
+
+    qint64 m_bank = 0, m_expense = 0, m_income = 0;
+
+private slots:
+    void initTestCase()
+    {
+        AppWindows::registerAll();
+        WinCompanySettings::CurrencyServiceURL.clear();
+        ModPrefs::AutoCheckForUpdates = false;
+    }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        ModCurrency::LoadFromCompanySettings();
+        TestEnv::prompter().reset();
+        TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
+        m_bank = Fixture::addAccount(QStringLiteral("Checking"), 0, {{"CurrentBalance", 0}});
+        m_expense = Fixture::addAccount(QStringLiteral("Payment Processing Fees"), 4, {{"CurrentBalance", 0}});
+        m_income = Fixture::addAccount(QStringLiteral("Sales"), 3, {{"CurrentBalance", 0}});
+        Fixture::addAccount(QStringLiteral("Accounts Receivable"), 5, {{"CurrentBalance", 0}});
+        Fixture::addAccount(QStringLiteral("Accounts Payable"), 6, {{"CurrentBalance", 0}});
+        Fixture::addPerson(QStringLiteral("Ann"), QStringLiteral("Lee"));
+        Fixture::addTransaction(m_bank, m_expense, -999999999.99, QStringLiteral("2026-03-01 00:00:00"),
+                                {{"FiscalYear", 2026}, {"Payee", 0}, {"ExchangeRate", 1}, {"Memo", "memo"}});
+    }
+
+    void cleanup()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                w->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Globals::WaitForBalanceThreads();
+        TestEnv::closeCompany();
+    }
+
+    void everyTextShowsWhole_data()
+    {
+        QTest::addColumn<Opener>("open");
+        auto row = [](const char* name, Opener o) { QTest::newRow(name) << o; };
+        row("main window at 850x530", [this]() -> QWidget* {
+            ModPrefs::MainWinLocation.clear();
+            WinMain* w = WinMain::instance();
+            w->IRFLoadAccounts();
+            w->show();
+            w->resize(850, 530);
+            QTest::qWait(50);
+            Q_UNUSED(this);
+            return w;
+        });
+        row("transaction window", [this]() -> QWidget* {
+            auto* w = new WinNewTransaction;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            Q_UNUSED(this);
+            return shown(w);
+        });
+        row("new transaction", []() -> QWidget* {
+            auto* w = new WinNewTransaction;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->loadblanktransaction(false); // "Save and Create Another"
+            return shown(w);
+        });
+        row("sync review, employees", []() -> QWidget* {
+            WinImportFromBrackenwell* w = WinImportFromBrackenwell::instance();
+            shown(w);
+            w->SetSecondPaneCheckBoxMode(1); // "All Employees"
+            return w;
+        });
+        row("check layout, removing", []() -> QWidget* {
+            Globals::openers().editCheckFormat(nullptr, 1);
+            WinEditCheckPrintSetup* w = WinEditCheckPrintSetup::existing();
+            if (w) {
+                shown(w);
+                QTest::mouseClick(w->BevelButton3, Qt::LeftButton); // shows the Remove hint
+            }
+            return w;
+        });
+        row("preferences with a backup folder", []() -> QWidget* {
+            ModPrefs::BackupFolderLocation =
+                QStringLiteral("/home/someone/Documents/Bookkeeping/Backups of the company file/2026/Quillmark");
+            return shown(WinPrefs::instance());
+        });
+        row("new account", []() -> QWidget* {
+            auto* w = new WinNewAccount;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return shown(w);
+        });
+        row("new person", []() -> QWidget* {
+            auto* w = new WinNewPerson;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return shown(w);
+        });
+        row("quick add person", []() -> QWidget* {
+            auto* w = new WinQuickAddPerson;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return shown(w);
+        });
+        row("merge people", []() -> QWidget* {
+            auto* w = new WinMergePeople;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return shown(w);
+        });
+        row("select account by name", []() -> QWidget* {
+            auto* w = new WinSelectAccountByName;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return shown(w);
+        });
+        row("association", []() -> QWidget* { return shown(WinEditAssociation::instance()); });
+        row("historical data", []() -> QWidget* { return shown(WinEditHistoricalData::instance()); });
+        row("bill", []() -> QWidget* {
+            WinNewBill* w = WinNewBill::instance();
+            w->PrepForType(6, -1);
+            return shown(w);
+        });
+        row("payment", []() -> QWidget* {
+            WinNewBill* w = WinNewBill::instance();
+            w->PrepForType(5, -1);
+            return shown(w);
+        });
+        row("pay bills", []() -> QWidget* {
+            WinPayBills* w = WinPayBills::instance();
+            w->PrepForType(6);
+            return shown(w);
+        });
+        row("receive payments", []() -> QWidget* {
+            WinPayBills* w = WinPayBills::instance();
+            w->PrepForType(5);
+            return shown(w);
+        });
+        row("charts", []() -> QWidget* { return shown(WinCharts::instance()); });
+        row("check layout", []() -> QWidget* { return shown(WinEditCheckPrintSetup::instance(nullptr)); });
+        row("split chooser", []() -> QWidget* {
+            auto* w = new WinSelectSplitPart;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return shown(w);
+        });
+        row("settings editor", []() -> QWidget* {
+            WinCompanySettings* w = WinCompanySettings::instance();
+            w->IsCreation = false;
+            return shown(w);
+        });
+        row("setup assistant", []() -> QWidget* {
+            WinCompanySettings* w = WinCompanySettings::instance();
+            w->IsCreation = true;
+            return shown(w);
+        });
+        row("password entry", []() -> QWidget* {
+            auto* w = new WinPasswordEntry;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return shown(w);
+        });
+        row("set password", []() -> QWidget* { return shown(WinSetCompanyPassword::instance()); });
+        row("preferences", []() -> QWidget* { return shown(WinPrefs::instance()); });
+        row("about", []() -> QWidget* { return shown(WinAbout::instance()); });
+        row("update", []() -> QWidget* { return shown(winupdate::instance()); });
+        row("export account", []() -> QWidget* { return shown(WinExportAccountToText::instance()); });
+        row("recurring reminder", []() -> QWidget* { return shown(WinAlertRecur::instance()); });
+        row("recurring editor", []() -> QWidget* {
+            auto* w = new WinEditRecurringItem;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return shown(w);
+        });
+        row("account in its own window", [this]() -> QWidget* {
+            auto* w = new WinViewAccountSeparate;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            Q_UNUSED(this);
+            return shown(w);
+        });
+        row("report", []() -> QWidget* { return WinReport::open(9, -1); });
+        row("excluded accounts", []() -> QWidget* {
+            auto* w = new WinExcludedAccounts;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return shown(w);
+        });
+        row("sync review", []() -> QWidget* { return shown(WinImportFromBrackenwell::instance()); });
+        row("delimited import", []() -> QWidget* { return shown(WinImportDelim::instance()); });
+        row("address book import", []() -> QWidget* { return shown(WinImportFromAddressBook::instance()); });
+        row("PayPal statement", []() -> QWidget* { return shown(WinImportPayPalHistoryPage::instance()); });
+        row("Braintree statement", []() -> QWidget* { return shown(WinImportBraintree::instance()); });
+        row("renumbering progress", []() -> QWidget* { return shown(WinProcessYears::Instance()); });
+    }
+
+    // A message box with a short message is still wide enough for its title beside the frame's
+    // buttons.
+    void messageBoxTitleShowsWhole()
+    {
+        Prompter::Request r;
+        r.message = QStringLiteral("Saved.");
+        std::unique_ptr<QMessageBox> box = Prompter::messageBox(r);
+        box->show();
+        QCoreApplication::processEvents();
+        QFont bold = box->font();
+        bold.setBold(true);
+        QVERIFY2(box->width() >= advance(bold, QStringLiteral("Quillmark")) + 100, qPrintable(QString::number(box->width())));
+        const QStringList cut = cutTexts(box.get(), QStringLiteral("message box"));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    void everyTextShowsWhole()
+    {
+        QFETCH(Opener, open);
+        QPointer<QWidget> window = open();
+        QVERIFY(window);
+        QTest::qWait(50);
+        const QStringList cut = checkAllPages(window, QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(cut.isEmpty(), qPrintable(QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
+    }
+};
+
+QM_TEST_MAIN(TestLayout)
+#include "tst_layout.moc"
