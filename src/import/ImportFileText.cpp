@@ -62,7 +62,28 @@ bool readFile(const QString& path, QByteArray& out, QString& error, qint64 limit
     return readAll(f, out, error, limit);
 }
 
-bool isBinary(const QByteArray& bytes) { return bytes.contains('\0'); }
+bool isUtf16(const QByteArray& bytes) { return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"); }
+
+QByteArray toUtf8IfUtf16(const QByteArray& bytes)
+{
+    if (!isUtf16(bytes))
+        return bytes;
+    QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                     QStringDecoder::Flag::Stateless);
+    return QString(d.decode(QByteArrayView(bytes).sliced(2))).toUtf8();
+}
+
+bool isBinary(const QByteArray& bytes)
+{
+    if (!isUtf16(bytes))
+        return bytes.contains('\0');
+    // A UTF-16 NUL character: a pair of NUL bytes on a character boundary.
+    const char* p = bytes.constData();
+    for (qsizetype i = 2; i + 1 < bytes.size(); i += 2)
+        if (p[i] == 0 && p[i + 1] == 0)
+            return true;
+    return false;
+}
 
 bool isUtf8(const QByteArray& bytes)
 {
@@ -91,6 +112,15 @@ QString decode(const QByteArray& bytes) { return decode(bytes, isUtf8(bytes)); }
 void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
                  const std::function<bool(int number, const QString& text)>& onLine)
 {
+    forEachLine(bytes, problems, [&onLine](int number, const QString& text, QByteArrayView) {
+        return onLine(number, text);
+    });
+}
+
+void forEachLine(const QByteArray& input, QVector<ImportProblem>& problems,
+                 const std::function<bool(int number, const QString& text, QByteArrayView raw)>& onLine)
+{
+    const QByteArray bytes = toUtf8IfUtf16(input);
     const bool utf8 = isUtf8(bytes);
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
@@ -107,7 +137,7 @@ void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
             problems.append({number, L("the line is longer than 1 MiB")});
         } else {
             const QByteArray raw = QByteArray::fromRawData(data + pos, length);
-            go = onLine(number, utf8 ? QString::fromUtf8(raw) : decode(raw, false));
+            go = onLine(number, utf8 ? QString::fromUtf8(raw) : decode(raw, false), QByteArrayView(raw));
         }
         if (!go)
             return;

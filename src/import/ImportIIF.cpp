@@ -28,7 +28,7 @@ QString TrimQuotes(const QString& text, int mode)
 QString GetQuillmarkTypeNumberFromQuickbooksType(const QString& word)
 {
     static const char* const table[][2] = {{"EXP", "4"}, {"EXEXP", "4"}, {"INC", "3"}, {"EXINC", "3"},
-                                           {"BANK", "0"}, {"AR", "5"},    {"AP", "6"}};
+                                           {"BANK", "0"}, {"CCARD", "2"}, {"AR", "5"},    {"AP", "6"}};
     for (const auto& row : table) {
         if (word.compare(QLatin1String(row[0]), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(row[1]);
@@ -233,8 +233,16 @@ Result parse(const QByteArray& bytes, Mode mode)
                     opening = value;
             });
             a.type = ModDataDoers::GetQuillmarkTypeNumberFromQuickbooksType(typeWord).toInt();
-            if (a.type < 0)
-                return true; // no counterpart among the account types: left out
+            if (a.type < 0) {
+                // No counterpart among the account types: left out, and said so.
+                const QString word = typeWord.trimmed().toUpper();
+                auto it = std::find_if(r.leftOutTypes.begin(), r.leftOutTypes.end(),
+                                       [&word](const auto& e) { return e.first == word; });
+                if (it == r.leftOutTypes.end())
+                    it = r.leftOutTypes.insert(r.leftOutTypes.end(), {word, {}});
+                it->second.append(a.name);
+                return true;
+            }
             if (!opening.trimmed().isEmpty() && !ImportFileText::readFileAmount(opening, a.startingBalance)) {
                 r.problems.append({number, ImportFileText::amountProblem(opening)});
                 return true;

@@ -125,28 +125,60 @@ bool isQuotedPrintableLine(const QString& line)
     return colon > 0 && line.left(colon).contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
 }
 
+// Whether the name and parameters of a line (before its first ':') carry a CHARSET.
+bool namesCharset(QByteArrayView raw)
+{
+    const qsizetype colon = raw.indexOf(':');
+    const QByteArrayView head = colon < 0 ? raw : raw.first(colon);
+    return QLatin1StringView(head.data(), head.size()).contains(QLatin1String("CHARSET="), Qt::CaseInsensitive);
+}
+
+// The bytes of a line's value: after the first ':' outside double quotes.
+QByteArray rawValue(const QByteArray& raw)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw.at(i) == '"')
+            quoted = !quoted;
+        else if (raw.at(i) == ':' && !quoted)
+            return raw.mid(i + 1);
+    }
+    return QByteArray();
+}
+
 } // namespace
 
 AddressBook parse(const QByteArray& bytes)
 {
     AddressBook book;
+    // A UTF-16 file was converted to UTF-8 as a whole: its CHARSET parameters say nothing
+    // of the bytes any more.
+    const bool converted = ImportFileText::isUtf16(bytes);
     // Logical lines: folded lines joined (a line starting with a blank or tab continues the
-    // one before), quoted-printable soft line breaks ("=" at the end) joined.
+    // one before), quoted-printable soft line breaks ("=" at the end) joined. Lines whose
+    // parameters name a charset keep their bytes, to be decoded in that charset.
     struct Logical {
         int line;
         QString text;
+        QByteArray raw;
     };
     QVector<Logical> lines;
     bool softBreak = false;
-    ImportFileText::forEachLine(bytes, book.problems, [&](int number, const QString& text) {
+    ImportFileText::forEachLine(bytes, book.problems, [&](int number, const QString& text, QByteArrayView raw) {
         if (softBreak && !lines.isEmpty()) {
             lines.last().text.chop(1);
             lines.last().text.append(text);
+            if (!lines.last().raw.isEmpty()) {
+                lines.last().raw.chop(1);
+                lines.last().raw.append(raw);
+            }
         } else if (!text.isEmpty() && (text.front() == QLatin1Char(' ') || text.front() == QLatin1Char('\t')) &&
                    !lines.isEmpty()) {
             lines.last().text.append(text.mid(1));
+            if (!lines.last().raw.isEmpty())
+                lines.last().raw.append(raw.sliced(1));
         } else {
-            lines.append({number, text});
+            lines.append({number, text, (!converted && namesCharset(raw)) ? raw.toByteArray() : QByteArray()});
         }
         const QString& last = lines.isEmpty() ? text : lines.last().text;
         softBreak = last.endsWith(QLatin1Char('=')) && isQuotedPrintableLine(last);
@@ -200,9 +232,13 @@ AddressBook parse(const QByteArray& bytes)
             book.Contacts.append(card);
             continue;
         }
-        const QString value = p.quotedPrintable ? decodeCharset(decodeQuotedPrintable(p.value), p.charset)
-                                                : (p.charset.isEmpty() ? p.value
-                                                                       : decodeCharset(p.value.toLatin1(), p.charset));
+        // A charset names the bytes of the value: of the quoted-printable text once decoded,
+        // else of the line as the file holds it.
+        QString value = p.value;
+        if (p.quotedPrintable)
+            value = decodeCharset(decodeQuotedPrintable(p.value), p.charset);
+        else if (!p.charset.isEmpty() && !l.raw.isEmpty())
+            value = decodeCharset(rawValue(l.raw), p.charset);
         if (p.name == QLatin1String("UID")) {
             card.UniqueID = unescape(value).trimmed();
         } else if (p.name == QLatin1String("N")) {
