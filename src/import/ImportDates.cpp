@@ -148,6 +148,15 @@ bool read(QStringView text, Order order, Years years, QDate& date)
     return make(year, month, d->text.toInt(), date);
 }
 
+bool isFieldDate(QStringView text)
+{
+    std::array<Token, 3> tk;
+    int count = 0;
+    if (!tokenize(text, tk, count) || count != 3)
+        return false;
+    return int(!tk[0].number) + int(!tk[1].number) + int(!tk[2].number) <= 1;
+}
+
 Guess guess(const QStringList& texts, Order preferred, Years years)
 {
     // Each distinct date as every order reads it.

@@ -30,6 +30,10 @@ enum class Years {
 // company file keeps, does not read. False for anything else (a date that does not exist).
 bool read(QStringView text, Order order, Years years, QDate& date);
 
+// Whether read() settles the text: three numeric fields, or a month name and two numbers
+// (read or not, no other reader should take such a text in another order).
+bool isFieldDate(QStringView text);
+
 // What the dates of a file tell about their order.
 struct Guess {
     Order order = Order::MonthDayYear;

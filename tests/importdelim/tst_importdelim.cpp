@@ -471,12 +471,17 @@ private slots:
         TestEnv::prompter().reset();
         TestEnv::prompter().answers << QStringLiteral("OK")  // no Account From column
                                     << QStringLiteral("OK")  // the direction
+                                    << QStringLiteral("Day/Month/Year") // the dates read either way
                                     << QStringLiteral("OK"); // the count
         QTest::mouseClick(w->PushButton1, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
 
-        const QList<Prompter::Request> asked = TestEnv::prompter().asked;
-        QCOMPARE(asked.size(), 3);
+        QList<Prompter::Request> asked = TestEnv::prompter().asked;
+        QCOMPARE(asked.size(), 4);
+        const Prompter::Request order = asked.takeAt(2);
+        QCOMPARE(order.message, QStringLiteral("In which order does this file write its dates?"));
+        QVERIFY(order.explanation.contains(QStringLiteral("January 5, 2026")) &&
+                order.explanation.contains(QStringLiteral("May 1, 2026")));
         QCOMPARE(asked[0].message, QStringLiteral("You have not selected an Account From column!"));
         // The example is the first row as it will be written: credit 12.50 inverted is +12.50,
         // paid from the picked account, named.
@@ -495,7 +500,7 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(t1, "AccountTo").toLongLong(), food);
         QCOMPARE(Fixture::transactionColumn(t1, "Amount").toDouble(), 12.5);
         QCOMPARE(Fixture::transactionColumn(t1, "CheckNumber").toLongLong(), 1042LL);
-        QCOMPARE(Fixture::transactionColumn(t1, "DateCreated").toString(), QStringLiteral("2026-01-05 00:00:00"));
+        QCOMPARE(Fixture::transactionColumn(t1, "DateCreated").toString(), QStringLiteral("2026-05-01 00:00:00"));
         QCOMPARE(Fixture::transactionColumn(t1, "FiscalYear").toLongLong(), 2026LL);
         QCOMPARE(Fixture::transactionColumn(t1, "Currency").toString(), QStringLiteral("CU-1111"));
         QCOMPARE(Fixture::transactionColumn(t1, "ExchangeRate").toDouble(), 1.0);
@@ -506,7 +511,7 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(t2, "CheckNumber").toLongLong(), 12LL);
         QCOMPARE(Fixture::transactionColumn(t2, "Payee").toLongLong(),
                  Fixture::transactionColumn(t1, "Payee").toLongLong());
-        const qint64 t3 = Fixture::count("SELECT ID FROM Transactions WHERE DateCreated LIKE '2026-01-07%'");
+        const qint64 t3 = Fixture::count("SELECT ID FROM Transactions WHERE DateCreated LIKE '2026-07-01%'");
         QCOMPARE(Fixture::transactionColumn(t3, "Memo").toString(), QString());
         QCOMPARE(Fixture::transactionColumn(t3, "Amount").toDouble(), 3.0);
 
