@@ -868,8 +868,15 @@ private slots:
         w->PushButton5_Action();
         QVERIFY(w->SelectedCardIDs.isEmpty());
         QCOMPARE(w->ListBox2->Row(0)->checkState(0), Qt::Unchecked);
+        // Select All checks the people shown: of the group chosen, then of all.
+        w->ListBox1->SetListIndex(2);
+        QTest::mouseClick(w->PushButton6, Qt::LeftButton);
+        QCOMPARE(w->SelectedCardIDs, QStringList{"card-1"});
+        w->ListBox1->SetListIndex(0);
+        QTest::mouseClick(w->PushButton6, Qt::LeftButton);
+        QCOMPARE(w->SelectedCardIDs.size(), 3);
         for (int i = 0; i < 3; ++i)
-            w->ListBox2->Row(i)->setCheckState(0, Qt::Checked);
+            QCOMPARE(w->ListBox2->Row(i)->checkState(0), Qt::Checked);
 
         QTest::mouseClick(w->PushButton3, Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("3 Person(s) Imported, 0 Persons(s) Updated"));
