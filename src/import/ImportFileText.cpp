@@ -22,7 +22,12 @@ const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
 
 bool hasBom(const QByteArray& bytes) { return bytes.startsWith("\xEF\xBB\xBF"); }
 
+thread_local std::function<bool()> t_stop;
+
 } // namespace
+
+StopScope::StopScope(std::function<bool()> stop) : m_previous(std::move(t_stop)) { t_stop = std::move(stop); }
+StopScope::~StopScope() { t_stop = std::move(m_previous); }
 
 bool readAll(QIODevice& device, QByteArray& out, QString& error, qint64 limit)
 {
@@ -131,6 +136,8 @@ void forEachLine(const QByteArray& input, QVector<ImportProblem>& problems,
         while (end < size && data[end] != '\r' && data[end] != '\n')
             ++end;
         ++number;
+        if ((number & 0x1FFF) == 0 && t_stop && t_stop())
+            return;
         const qsizetype length = end - pos;
         bool go = true;
         if (length > kMaxLineBytes) {

@@ -40,6 +40,20 @@ bool isUtf8(const QByteArray& bytes);
 QString decode(const QByteArray& bytes, bool utf8);
 QString decode(const QByteArray& bytes);
 
+// While one lives, forEachLine on this thread asks `stop` every few thousand lines and ends
+// its walk early when it answers true (a cancelled import's reading; the caller drops what
+// was read).
+class StopScope {
+public:
+    explicit StopScope(std::function<bool()> stop);
+    ~StopScope();
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
+
+private:
+    std::function<bool()> m_previous;
+};
+
 // Walks the lines of the bytes (a line ends at CR, at LF or at CR LF; the end is not part of
 // the line), decoding each in the encoding of the whole (UTF-16 with a byte-order mark read
 // as UTF-8 after conversion). A line over kMaxLineBytes is not handed on but recorded as a

@@ -139,6 +139,7 @@ bool readOnWorker(const QString& path, qint64 limit, const std::function<void(co
     QString error;
     bool binary = false, ok = false;
     const bool finished = WinImportProgress::run(L("Reading the file..."), 0, control, [&] {
+        const ImportFileText::StopScope stop([&control] { return control.cancel.load(); });
         QByteArray bytes;
         if (!ImportFileText::readFile(path, bytes, error, limit))
             return;

@@ -734,6 +734,22 @@ private slots:
         QCOMPARE(m_view.reloads, 0);
     }
 
+    // Cancel while a large file is read ends the reading, not only the writing.
+    void readingStopsWhenCancelled()
+    {
+        QByteArray qif = "!Type:Bank\n";
+        for (int i = 0; i < 20000; ++i)
+            qif += "D1/13'20\nT-1\nLFood\n^\n";
+        int asked = 0;
+        {
+            const ImportFileText::StopScope stop([&asked] { return ++asked >= 2; });
+            const ImportQIF::Result r = ImportQIF::parse(qif);
+            QCOMPARE(asked, 2);
+            QVERIFY2(r.records.size() < 5000, qPrintable(QString::number(r.records.size())));
+        }
+        QCOMPARE(ImportQIF::parse(qif).records.size(), 20000); // the scope ended with its reading
+    }
+
     void noCompanyFileOpen()
     {
         TestEnv::closeCompany();
