@@ -162,38 +162,15 @@ AddressBook parse(const QByteArray& bytes)
         QString text;
         QByteArray raw;
     };
-    QVector<Logical> lines;
-    bool softBreak = false;
-    ImportFileText::forEachLine(bytes, book.problems, [&](int number, const QString& text, QByteArrayView raw) {
-        if (softBreak && !lines.isEmpty()) {
-            lines.last().text.chop(1);
-            lines.last().text.append(text);
-            if (!lines.last().raw.isEmpty()) {
-                lines.last().raw.chop(1);
-                lines.last().raw.append(raw);
-            }
-        } else if (!text.isEmpty() && (text.front() == QLatin1Char(' ') || text.front() == QLatin1Char('\t')) &&
-                   !lines.isEmpty()) {
-            lines.last().text.append(text.mid(1));
-            if (!lines.last().raw.isEmpty())
-                lines.last().raw.append(raw.sliced(1));
-        } else {
-            lines.append({number, text, (!converted && namesCharset(raw)) ? raw.toByteArray() : QByteArray()});
-        }
-        const QString& last = lines.isEmpty() ? text : lines.last().text;
-        softBreak = last.endsWith(QLatin1Char('=')) && isQuotedPrintableLine(last);
-        return true;
-    });
-
     QHash<QString, int> groupIndex;
     bool inCard = false;
     AddressBookContact card;
     QString fullName;
     QStringList raw;
-    for (const Logical& l : lines) {
+    auto handle = [&](const Logical& l) {
         Property p;
         if (!parseProperty(l.text, p))
-            continue;
+            return;
         if (p.name == QLatin1String("BEGIN") && p.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
             if (inCard)
                 book.problems.append({card.line, L("the card begun here has no END:VCARD line")});
@@ -202,10 +179,10 @@ AddressBook parse(const QByteArray& bytes)
             card.line = l.line;
             fullName.clear();
             raw.clear();
-            continue;
+            return;
         }
         if (!inCard)
-            continue;
+            return;
         raw.append(l.text);
         if (p.name == QLatin1String("END")) {
             inCard = false;
@@ -230,7 +207,7 @@ AddressBook parse(const QByteArray& bytes)
                     members.append(index);
             }
             book.Contacts.append(card);
-            continue;
+            return;
         }
         // A charset names the bytes of the value: of the quoted-printable text once decoded,
         // else of the line as the file holds it.
@@ -274,7 +251,40 @@ AddressBook parse(const QByteArray& bytes)
                     card.Categories.append(t);
             }
         }
-    }
+        };
+    // Each logical line is handled as soon as the next physical line shows it complete: the
+    // lines of a large file are never all held at once.
+    Logical pending;
+    bool hasPending = false;
+    bool softBreak = false;
+    auto flush = [&] {
+        if (hasPending)
+            handle(pending);
+        hasPending = false;
+    };
+    ImportFileText::forEachLine(bytes, book.problems, [&](int number, const QString& text, QByteArrayView raw) {
+        if (softBreak && hasPending) {
+            pending.text.chop(1);
+            pending.text.append(text);
+            if (!pending.raw.isEmpty()) {
+                pending.raw.chop(1);
+                pending.raw.append(raw);
+            }
+        } else if (!text.isEmpty() && (text.front() == QLatin1Char(' ') || text.front() == QLatin1Char('\t')) &&
+                   hasPending) {
+            pending.text.append(text.mid(1));
+            if (!pending.raw.isEmpty())
+                pending.raw.append(raw.sliced(1));
+        } else {
+            flush();
+            pending = Logical{number, text, (!converted && namesCharset(raw)) ? raw.toByteArray() : QByteArray()};
+            hasPending = true;
+        }
+        softBreak = pending.text.endsWith(QLatin1Char('=')) && isQuotedPrintableLine(pending.text);
+        return true;
+    });
+    flush();
+
     if (inCard)
         book.problems.append({card.line, L("the card begun here has no END:VCARD line")});
     return book;
