@@ -145,6 +145,20 @@ Result parse(const QByteArray& bytes, Mode mode)
     Result r;
     r.mode = mode;
     HeaderRun run;
+    // Each distinct date text is read, and made a local moment, once: a file repeats its
+    // dates many times.
+    QHash<QString, QDateTime> dates;
+    auto readDate = [&dates](const QString& text, QDateTime& date) {
+        auto it = dates.constFind(text);
+        if (it == dates.constEnd()) {
+            QDateTime d;
+            if (!ModDataDoers::parsedateb(text, d, false))
+                d = QDateTime();
+            it = dates.insert(text, d);
+        }
+        date = *it;
+        return date.isValid();
+    };
     Collector t;
 
     ImportFileText::forEachLine(bytes, r.problems, [&](int number, const QString& text) {
@@ -198,7 +212,7 @@ Result parse(const QByteArray& bytes, Mode mode)
                 Transaction tr_;
                 tr_.line = t.line;
                 tr_.account = t.account;
-                if (!ModDataDoers::parsedateb(t.date.trimmed(), tr_.date, false)) {
+                if (!readDate(t.date.trimmed(), tr_.date)) {
                     r.problems.append({t.line, t.date.trimmed().isEmpty()
                                                    ? L("the transaction has no date")
                                                    : ImportFileText::dateProblem(t.date)});
