@@ -6,12 +6,15 @@
 //
 //   bench_import COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
+#include "import/DelimitedText.h"
 #include "import/ImportFilePost.h"
 #include "import/ImportFileWindows.h"
 #include "platform/Db.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <cstdio>
+#include <malloc.h>
 
 using Bench::figure;
 
@@ -83,6 +86,61 @@ double timed(const char* caption, qint64 rows, F&& work, double& stall)
     return ms;
 }
 
+// Peak memory of reading about 50 MB of one kind: the process's peak resident size is reset
+// (/proc/self/clear_refs) with the file's bytes already held, so the figure is what reading
+// adds on top of them, also as a multiple of the file's size.
+template <class F>
+void peakOfReading(const char* kind, const QByteArray& bytes, F&& read)
+{
+    malloc_trim(0); // what earlier readings freed goes back to the system first
+    {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+    }
+    const double before = Bench::rssMb();
+    read(bytes);
+    const double added = Bench::peakRssMb() - before;
+    const double size = double(bytes.size()) / (1024.0 * 1024.0);
+    figure((QByteArray(kind) + "_50mb_file_mb").constData(), size, "MB");
+    figure((QByteArray(kind) + "_50mb_read_peak_mb").constData(), added, "MB");
+    figure((QByteArray(kind) + "_50mb_read_peak_x_size").constData(), (added + size) / size, "x");
+}
+
+QByteArray repeatTo(const QByteArray& head, const QByteArray& unit, qint64 size)
+{
+    QByteArray out = head;
+    out.reserve(size + unit.size());
+    while (out.size() < size)
+        out += unit;
+    return out;
+}
+
+void memoryPerKind()
+{
+    constexpr qint64 size = qint64(50) << 20;
+    peakOfReading("iif", repeatTo("!TRNS\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!SPL\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!ENDTRNS\n",
+                                  "TRNS\t3/14/2024\tChecking\tLakeside Stationery\t-30.00\t\n"
+                                  "SPL\t3/14/2024\tOffice Supplies\tLakeside Stationery\t30.00\tpaper and ink\nENDTRNS\n",
+                                  size),
+                  [](const QByteArray& b) { (void)ImportIIF::parse(b, ImportIIF::Mode::Transactions); });
+    peakOfReading("qif", repeatTo("!Type:Bank\n", "D3/14'24\nT-30.25\nPLakeside Stationery\nLOffice Supplies\nMpaper\n^\n", size),
+                  [](const QByteArray& b) { (void)ImportQIF::parse(b); });
+    peakOfReading("vcard",
+                  repeatTo(QByteArray(), "BEGIN:VCARD\nVERSION:3.0\nN:Smith;Anna;;;\nFN:Anna Smith\nEMAIL:anna@example.com\n"
+                                         "TEL:555-1234\nORG:Smith & Co\nADR:;;1 Long Road;Springfield;IL;62701;USA\nEND:VCARD\n",
+                           size),
+                  [](const QByteArray& b) { (void)ImportVCard::parse(b); });
+    peakOfReading("delimited", repeatTo("Date,Payee,Account,Amount,Memo\n", "03/14/2024,\"Lee, Ann\",Food,12.50,lunch\n", size),
+                  [](const QByteArray& b) {
+                      QString text, error;
+                      if (!DelimitedText::decode(b, text, error))
+                          return;
+                      (void)ModDataDoers::delimitedtoarray(text, {false, false, true, false, false}, QString(), false,
+                                                           QStringLiteral("\""), QStringLiteral("\n"), 1);
+                  });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,6 +156,7 @@ int main(int argc, char** argv)
         std::printf("the file has no bank or expense accounts\n");
         return 1;
     }
+    memoryPerKind();
     const double rssStart = Bench::rssMb();
 
     // IIF

@@ -1,5 +1,6 @@
 #include "accounts/WinSelectAccountByName.h"
 
+#include "accounts/WinNewAccount.h"
 #include "app/App.h"
 #include "mainwindow/LBmainwin.h"
 #include "model/localizations.h"
@@ -54,8 +55,15 @@ WinSelectAccountByName::WinSelectAccountByName(QWidget* parent) : LocalizedWindo
     layout->place(cancel, 439, 353, 80, 20, QStringLiteral("RB"));
     connect(cancel, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
 
+    auto* create = new QPushButton(getlocalstring(QStringLiteral("New Account...")), this);
+    create->setObjectName(QStringLiteral("PushButton3"));
+    create->setAutoDefault(false);
+    layout->place(create, 20, 353, 120, 20, QStringLiteral("LB"));
+    connect(create, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
+
     setTabOrder(ok, cancel);
-    setTabOrder(cancel, list);
+    setTabOrder(cancel, create);
+    setTabOrder(create, list);
 }
 
 QLabel* WinSelectAccountByName::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
@@ -70,6 +78,11 @@ QPushButton* WinSelectAccountByName::PushButton1() const
 QPushButton* WinSelectAccountByName::PushButton2() const
 {
     return findChild<QPushButton*>(QStringLiteral("PushButton2"));
+}
+
+QPushButton* WinSelectAccountByName::PushButton3() const
+{
+    return findChild<QPushButton*>(QStringLiteral("PushButton3"));
 }
 
 QString WinSelectAccountByName::promptText(qint64 mode, const QString& name)
@@ -113,6 +126,7 @@ qint64 WinSelectAccountByName::ShowModal(const QString& name)
     }
     if (modein == -1 || modein == 1 || modein == 2 || modein == 3)
         StaticText1()->setText(promptText(modein, name));
+    m_name = name;
     exec();
     return myreturnid;
 }
@@ -130,5 +144,17 @@ void WinSelectAccountByName::PushButton1_Action()
 }
 
 void WinSelectAccountByName::PushButton2_Action() { reject(); }
+
+void WinSelectAccountByName::PushButton3_Action()
+{
+    WinNewAccount editor(this);
+    const qint64 id = editor.ShowModal(m_name);
+    if (id <= 0)
+        return; // cancelled: the choice goes on
+    myreturnid = id;
+    accept();
+}
+
+bool WinSelectAccountByName::KeyDown(const QString& key) { return closeOnEscape(key); }
 
 void WinSelectAccountByName::ListAccounts_DoubleClick() { PushButton1_Action(); }

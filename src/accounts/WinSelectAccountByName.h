@@ -24,11 +24,15 @@ public:
     LBmainwin* ListAccounts() const;
     QPushButton* PushButton1() const;
     QPushButton* PushButton2() const;
+    QPushButton* PushButton3() const; // New Account...
 
     // OK (and a double click): takes the selected account row; headers and no selection do
     // nothing.
     void PushButton1_Action();
     void PushButton2_Action();
+    // New Account...: the account editor, with the name asked for filled in; an account
+    // saved there is the answer.
+    void PushButton3_Action();
     void ListAccounts_DoubleClick();
     // Puts the list in its setup form (type names in column 1, no balances).
     void ListAccounts_Open();
@@ -37,4 +41,10 @@ public:
 
     // The prompt shown for the mode and name.
     static QString promptText(qint64 mode, const QString& name);
+
+protected:
+    bool KeyDown(const QString& key) override; // Esc: Cancel
+
+private:
+    QString m_name;
 };

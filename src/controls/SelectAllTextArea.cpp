@@ -3,6 +3,8 @@
 #include "platform/MenuCommands.h"
 
 #include <QMimeData>
+#include <QPointer>
+#include <QTextCursor>
 
 SelectAllTextArea::SelectAllTextArea(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -27,7 +29,17 @@ void SelectAllTextArea::enableMenuItems() { MenuCommands::enable(QStringLiteral(
 
 void SelectAllTextArea::insertFromMimeData(const QMimeData* source)
 {
-    if (source && source->hasText() && acceptPaste && !acceptPaste(source->text()))
+    // The clipboard's data belongs to the clipboard: reading it (a conversion from another
+    // program) or the filter's message runs events, and a new clipboard owner deletes it
+    // meanwhile. So its text is copied once, and only the copy is used afterwards.
+    const QPointer<const QMimeData> data(source);
+    if (!data || !data->hasText() || !data)
         return;
-    QPlainTextEdit::insertFromMimeData(source);
+    const QString text = data->text();
+    if (acceptPaste && !acceptPaste(text))
+        return;
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }

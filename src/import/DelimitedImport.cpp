@@ -8,6 +8,7 @@
 #include "model/PayeeIndex.h"
 #include "model/TransactionWriter.h"
 #include "model/localizations.h"
+#include "platform/LocalDays.h"
 
 #include <QSet>
 #include <cmath>
@@ -123,18 +124,20 @@ bool readDate(const QString& cell, QDateTime& date)
 // Dates of one import by cell text: a file repeats its dates many times.
 class DateCache {
 public:
+    explicit DateCache(const std::optional<ImportDates::Order>& order = std::nullopt) : m_order(order) {}
     bool read(const QString& cell, QDateTime& date)
     {
         auto it = m_dates.constFind(cell);
         if (it == m_dates.constEnd()) {
             QDateTime d;
-            it = m_dates.insert(cell, readDate(cell, d) ? d : QDateTime());
+            it = m_dates.insert(cell, readDateCell(cell, m_order, d) ? d : QDateTime());
         }
         date = *it;
         return date.isValid();
     }
 
 private:
+    std::optional<ImportDates::Order> m_order;
     QHash<QString, QDateTime> m_dates;
 };
 
@@ -161,6 +164,34 @@ qint64 checkNumberOf(const QString& cell, bool* readable)
 }
 
 } // namespace
+
+// ---- dates in a chosen order ---------------------------------------------------------------
+
+bool readDateCell(const QString& cell, const std::optional<ImportDates::Order>& order, QDateTime& date)
+{
+    // A date of fields in the chosen order reads in that order or not at all; other forms
+    // (ISO dates with a time, the user's long date) as the user's dates read.
+    if (order && ImportDates::isFieldDate(cell)) {
+        QDate d;
+        if (!ImportDates::read(cell, *order, ImportDates::Years::Typed, d))
+            return false;
+        date = LocalDays::start(d);
+        return true;
+    }
+    return readDate(cell, date);
+}
+
+void checkDates(TransactionScan& scan, const std::optional<ImportDates::Order>& order)
+{
+    for (const QString& text : std::as_const(scan.dateTexts)) {
+        QDateTime d;
+        if (readDateCell(text, order, d))
+            continue;
+        const TransactionScan::DateUse use = scan.dateUses.value(text);
+        for (qint64 i = 0; i < use.cells; ++i)
+            scan.bad.add(use.row, use.column, text);
+    }
+}
 
 // ---- the labelled table ----------------------------------------------------------------------
 
@@ -278,7 +309,6 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
     TransactionScan scan;
     const QVector<int> kinds = kindsOf(labelled, transactionLabels());
     QSet<QString> seen;
-    DateCache dates;
     const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
         for (int c = 0; c < kinds.size(); ++c) {
             const int k = kinds[c];
@@ -304,11 +334,16 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
                 if (!cell.isEmpty())
                     checkNumberOf(cell, &ok);
                 break;
-            case Date: {
-                QDateTime d;
-                ok = cell.isEmpty() || dates.read(cell, d);
+            case Date:
+                if (!cell.isEmpty()) {
+                    auto use = scan.dateUses.find(cell);
+                    if (use == scan.dateUses.end()) {
+                        use = scan.dateUses.insert(cell, TransactionScan::DateUse{r, c, 0});
+                        scan.dateTexts.append(cell);
+                    }
+                    ++use->cells;
+                }
                 break;
-            }
             default: break;
             }
             if (!ok)
@@ -357,7 +392,7 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
             return id;
         };
         TransactionWriter writer;
-        DateCache dates;
+        DateCache dates(options.dateOrder);
         const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
             TransactionLine line;
             line.AccountTo = options.pickedTo;

@@ -4,6 +4,7 @@
 // user-interface thread), then runs a writer on a worker; each writer is one group of writes,
 // all or nothing.
 #include "import/DelimitedText.h"
+#include "import/ImportDates.h"
 #include "platform/Db.h"
 
 #include <QDateTime>
@@ -71,13 +72,28 @@ struct TransactionOptions {
     QString currency;
     double rate = 1;
     QDateTime now;          // the date of rows whose date is missing or unreadable
+    // The field order of the Date cells (guessed from the file and chosen by the user);
+    // none: the order of the user's own dates.
+    std::optional<ImportDates::Order> dateOrder;
 };
 // What a pass over the rows finds before anything is asked or written.
 struct TransactionScan {
     QStringList accountTexts;          // distinct account cells, in order of first appearance
     QHash<QString, qint64> accounts;   // the account each names on file (0: none)
-    CellCheck bad;
+    CellCheck bad;                     // cells other than dates
+    // Distinct non-empty Date cells in order of first appearance, each with its first cell
+    // and how many cells hold it: checked once the order is known (checkDates).
+    struct DateUse {
+        int row = 0, column = 0;
+        qint64 cells = 0;
+    };
+    QStringList dateTexts;
+    QHash<QString, DateUse> dateUses;
 };
+// Adds the Date cells that do not read in the chosen order to scan.bad.
+void checkDates(TransactionScan& scan, const std::optional<ImportDates::Order>& order);
+// A Date cell in the chosen order (none: the user's own dates).
+bool readDateCell(const QString& cell, const std::optional<ImportDates::Order>& order, QDateTime& date);
 // Reads through the company file (account names) but writes nothing.
 TransactionScan scanTransactions(const Labelled& labelled, const TransactionOptions& options,
                                  const Progress& progress = {});

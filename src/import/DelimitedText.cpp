@@ -128,8 +128,11 @@ QString trimQualifier(const QString& text, int mode)
     if (mode != 0 && mode != 1)
         return text;
     const QChar q = mode == 0 ? QLatin1Char('"') : QLatin1Char('\'');
-    if (text.size() >= 2 && text.front() == q && text.back() == q)
-        return text.mid(1, text.size() - 2);
+    if (text.size() >= 2 && text.front() == q && text.back() == q) {
+        QString inner = text.mid(1, text.size() - 2);
+        inner.replace(QString(2, q), QString(q)); // a doubled qualifier stands for one
+        return inner;
+    }
     if (text.size() == 1 && text.front() == q)
         return QString(); // begins and ends with the mark: nothing is left between
     return text;
@@ -206,48 +209,96 @@ DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& 
     };
 
     const QChar* chars = text.constData();
-    bool inQualifier = false;
-    qint64 counter = 0;
-    for (qint64 i = start; i <= last; ++i) {
-        const qint64 j = i - start;
-        if (++counter == 500) {
-            counter = 0;
-            if (progress.cancelled && progress.cancelled())
-                return DelimitedTable();
-            if (progress.report)
-                progress.report(j, last - start);
-        }
-        const qsizetype from = lineStarts[size_t(i)];
-        const qsizetype to = i < last ? lineStarts[size_t(i + 1)] - linebreak.size() : text.size();
-        // A cell is the stretch of the line between two delimiters that start cells: the
-        // qualifier characters stay in it, a delimiter never does.
+    // Quoted cells as RFC 4180 has them: a qualifier at the start of a cell opens a stretch
+    // that may hold delimiters, line breaks and doubled qualifiers (one qualifier each); the
+    // next single qualifier closes it. A line break inside a stretch stays in the cell and the
+    // record goes on over the next line. A qualifier elsewhere is plain text. When a stretch is
+    // still open at the end of the text, that qualifier was no quote: the text is split again
+    // with every line break ending its row, and stretches ending at the line's end.
+    auto split = [&](bool recordsSpanLines) -> bool {
+        table.cellStart.clear();
+        table.cellLength.clear();
+        table.rowFirst.assign(1, 0);
+        table.columns = 1;
+        bool inQualifier = false;
+        qint64 counter = 0;
         int cells = 0;
-        qsizetype cellStart = from;
-        bool previousWasDelimiter = false; // starts off on every line; the qualifier carries over
-        for (qsizetype k = from; k < to; ++k) {
-            const QChar ch = chars[k];
-            if (hasQualifier && ch == q)
-                inQualifier = !inQualifier;
-            if (!inQualifier && isDelimiter(ch)) {
-                if (!(collapse && previousWasDelimiter)) {
-                    addCell(cellStart, k);
-                    if (++cells >= DelimitedText::MaxColumns) {
-                        if (error)
-                            *error = QStringLiteral("The file has more than %1 columns.").arg(DelimitedText::MaxColumns);
-                        return DelimitedTable();
+        qsizetype cellStart = lineStarts[size_t(start)];
+        bool previousWasDelimiter = false;
+        bool atCellStart = true;
+        for (qint64 i = start; i <= last; ++i) {
+            const qint64 j = i - start;
+            if (++counter == 500) {
+                counter = 0;
+                if (progress.cancelled && progress.cancelled())
+                    return false;
+                if (progress.report)
+                    progress.report(j, last - start);
+            }
+            const qsizetype from = lineStarts[size_t(i)];
+            const qsizetype to = i < last ? lineStarts[size_t(i + 1)] - linebreak.size() : text.size();
+            if (!recordsSpanLines || !inQualifier) {
+                // A new row.
+                cells = 0;
+                cellStart = from;
+                previousWasDelimiter = false; // starts off on every line
+                atCellStart = true;
+                inQualifier = false;
+            }
+            for (qsizetype k = from; k < to; ++k) {
+                const QChar ch = chars[k];
+                if (hasQualifier && ch == q) {
+                    bool closed = false;
+                    if (inQualifier) {
+                        if (k + 1 < to && chars[k + 1] == q)
+                            ++k; // a doubled qualifier: one qualifier of the text
+                        else
+                            inQualifier = false, closed = true;
+                    } else if (atCellStart) {
+                        inQualifier = true;
+                    }
+                    // A closing qualifier that is a delimiter too also ends the cell.
+                    if (!(closed && isDelimiter(ch))) {
+                        atCellStart = false;
+                        previousWasDelimiter = false;
+                        continue;
                     }
                 }
-                cellStart = k + 1; // a collapsed delimiter follows an empty cell: it stays empty
-                previousWasDelimiter = true;
-            } else {
-                previousWasDelimiter = false;
+                if (!inQualifier && isDelimiter(ch)) {
+                    if (!(collapse && previousWasDelimiter)) {
+                        addCell(cellStart, k);
+                        if (++cells >= DelimitedText::MaxColumns) {
+                            if (error)
+                                *error = QStringLiteral("The file has more than %1 columns.")
+                                             .arg(DelimitedText::MaxColumns);
+                            return false;
+                        }
+                    }
+                    cellStart = k + 1; // a collapsed delimiter follows an empty cell: it stays empty
+                    previousWasDelimiter = true;
+                    atCellStart = true;
+                } else {
+                    previousWasDelimiter = false;
+                    atCellStart = false;
+                }
             }
+            if (recordsSpanLines && inQualifier && i < last)
+                continue; // the line break belongs to the quoted cell
+            addCell(cellStart, to);
+            ++cells;
+            if (cells > table.columns)
+                table.columns = cells;
+            table.rowFirst.push_back(table.cellStart.size());
+            if (!recordsSpanLines)
+                inQualifier = false;
         }
-        addCell(cellStart, to);
-        ++cells;
-        if (cells > table.columns)
-            table.columns = cells;
-        table.rowFirst.push_back(table.cellStart.size());
+        return !(recordsSpanLines && inQualifier);
+    };
+    if (!split(true)) {
+        if ((progress.cancelled && progress.cancelled()) || (error && !error->isEmpty()))
+            return DelimitedTable();
+        if (!split(false))
+            return DelimitedTable();
     }
     return table;
 }

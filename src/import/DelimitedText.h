@@ -52,7 +52,8 @@ QString chooseLineBreak(const QString& text);
 qint64 startRowFromText(const QString& text);
 
 // The text without its enclosing qualifier: mode 0 strips a double quotation mark at both
-// ends, mode 1 an apostrophe at both ends, any other mode leaves the text unchanged.
+// ends, mode 1 an apostrophe at both ends (a doubled mark between them stands for one), any
+// other mode leaves the text unchanged.
 QString trimQualifier(const QString& text, int mode);
 
 // How far a long split has come (row j of L) and whether to stop; both may be empty.
@@ -67,8 +68,10 @@ namespace ModDataDoers {
 
 // Splits `text` into rows at `linebreak` and each row into cells at the delimiters chosen by
 // `flags` (Tab, ";", ",", " ", the one-character `other`), from line `start` (counted from 0)
-// on. A `qualifier` character opens or closes a stretch in which delimiters are plain text;
-// it stays in the cell, and an open stretch carries over into the next lines. With
+// on. A `qualifier` character at the start of a cell opens a stretch in which delimiters,
+// line breaks and doubled qualifiers are plain text, closed by the next single qualifier; it
+// stays in the cell (the record goes on over a line break inside it). A stretch still open at
+// the end of the text was no quote: then every line break ends its row. With
 // `collapse`, a delimiter right after a delimiter of the same line starts no new cell. A
 // start below 0 or past the last line, and an empty text, give an empty table; so does a
 // table wider than DelimitedText::MaxColumns (with `error` set) or a cancelled split.

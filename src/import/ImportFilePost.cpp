@@ -4,7 +4,9 @@
 #include "model/ModFiscalDates.h"
 #include "model/ModYearSplit.h"
 #include "model/PayeeIndex.h"
+#include "model/ModDataDoers.h"
 #include "model/localizations.h"
+#include "platform/Prompter.h"
 
 #include <QMap>
 #include <QSet>
@@ -14,11 +16,14 @@ namespace ImportFilePost {
 
 namespace {
 
-// Adds the line when both of its accounts resolved (a cancelled or missing name leaves it out).
-void keep(QVector<Line>& lines, Line&& line)
+// Adds the line when both of its accounts resolved (a cancelled or missing name leaves it
+// out, counted).
+void keep(QVector<Line>& lines, Line&& line, qint64& leftOut)
 {
     if (line.row.AccountTo.value_or(0) > 0 && line.row.AccountFrom.value_or(0) > 0)
         lines.append(std::move(line));
+    else
+        ++leftOut;
 }
 
 } // namespace
@@ -161,7 +166,7 @@ Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts)
             l.row.AccountFrom = idOf(s.account);
             l.row.Memo = s.memo;
             l.payee = s.name;
-            keep(lines, std::move(l));
+            keep(lines, std::move(l), plan.leftOut);
         }
         if (!lines.isEmpty())
             plan.transactions.append(std::move(lines));
@@ -184,7 +189,7 @@ Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& a
             l.row.AccountFrom = idOf(fromName);
             l.row.Memo = memo;
             l.payee = r.payee;
-            keep(lines, std::move(l));
+            keep(lines, std::move(l), plan.leftOut);
         };
         if (r.split) {
             for (const ImportQIF::Split& s : r.splits)
@@ -198,6 +203,68 @@ Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& a
     return plan;
 }
 
+QHash<qint64, QDate> firstDates(const Plan& plan)
+{
+    QHash<qint64, QDate> first;
+    auto note = [&first](const std::optional<qint64>& account, const QDate& day) {
+        if (account.value_or(0) <= 0 || !day.isValid())
+            return;
+        auto it = first.find(*account);
+        if (it == first.end())
+            first.insert(*account, day);
+        else if (day < *it)
+            *it = day;
+    };
+    for (const QVector<Line>& t : plan.transactions)
+        for (const Line& l : t) {
+            const QDate day = l.row.DateCreated ? l.row.DateCreated->date() : QDate();
+            note(l.row.AccountTo, day);
+            note(l.row.AccountFrom, day);
+        }
+    return first;
+}
+
+bool offerStartDates(Plan& plan, const QHash<qint64, QDate>& first)
+{
+    QStringList lines;
+    QHash<qint64, QDate> moves;
+    SQLite::Statement q(Db::conn(), "SELECT Name, StartDate FROM Accounts WHERE ID = ?");
+    for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
+        q.reset();
+        q.bind(1, static_cast<int64_t>(it.key()));
+        if (!q.executeStep() || q.getColumn(1).isNull())
+            continue;
+        const QDateTime start = Db::readDate(q.getColumn(1));
+        if (!start.isValid() || start.date() <= it.value())
+            continue;
+        moves.insert(it.key(), it.value());
+        lines << Db::readText(q.getColumn(0)) + QStringLiteral(": ") + ModDataDoers::FRMDate(start.date()) +
+                     QStringLiteral(" \u2192 ") + ModDataDoers::FRMDate(it.value());
+    }
+    if (moves.isEmpty())
+        return true;
+    lines.sort();
+    const QString move = localizations::getlocalstring(QStringLiteral("Move Start Dates"));
+    const QString keep = localizations::getlocalstring(QStringLiteral("Keep Start Dates"));
+    const QString cancel = localizations::getlocalstring(QStringLiteral("Cancel"));
+    Prompter::Request r;
+    r.message = localizations::getlocalstring(
+        QStringLiteral("Some imported rows are dated before the start date of their account."));
+    r.explanation = localizations::getlocalstring(
+                        QStringLiteral("Rows dated before an account's start date do not count in its balance. Move "
+                                       "each start date back to the account's first imported row?")) +
+                    QStringLiteral("\n") + lines.mid(0, 10).join(QLatin1Char('\n')) +
+                    (lines.size() > 10 ? QStringLiteral("\n...") : QString());
+    r.buttons = {move, keep, cancel};
+    r.defaultIndex = 0;
+    r.cancelIndex = 2;
+    r.icon = Prompter::Icon::Question;
+    const QString answer = prompter().ask(r);
+    if (answer == move)
+        plan.newStartDates = moves;
+    return answer == move || answer == keep;
+}
+
 namespace {
 
 class Writer {
@@ -206,6 +273,8 @@ public:
 
     void run()
     {
+        if (!m_plan.newStartDates.isEmpty())
+            moveStartDates();
         if (!m_plan.transactions.isEmpty())
             writeTransactions();
         if (!m_plan.accounts.isEmpty())
@@ -244,6 +313,7 @@ private:
             Db::bindText(newPerson, 1, first);
             Db::bindText(newPerson, 2, last);
             newPerson.exec();
+            ++m_out.payeesAdded;
             const qint64 id = Db::conn().getLastInsertRowid();
             payees.add(id, first, last);
             return id;
@@ -271,8 +341,25 @@ private:
                 writer.write(rows); // -2 on the first line, its ID on the others
             }
             done(rows.size());
+            ++m_out.transactions;
+            m_out.rows += int(rows.size());
         }
-        m_out.touched = writer.touchedAccounts();
+        for (const qint64 id : writer.touchedAccounts())
+            if (!m_out.touched.contains(id))
+                m_out.touched.append(id);
+    }
+
+    void moveStartDates()
+    {
+        SQLite::Statement u(Db::conn(), "UPDATE Accounts SET StartDate = ? WHERE ID = ?");
+        for (auto it = m_plan.newStartDates.constBegin(); it != m_plan.newStartDates.constEnd(); ++it) {
+            u.reset();
+            Db::bindDate(u, 1, it.value());
+            u.bind(2, static_cast<int64_t>(it.key()));
+            u.exec();
+            if (!m_out.touched.contains(it.key()))
+                m_out.touched.append(it.key());
+        }
     }
 
     void writeAccounts()

@@ -45,6 +45,11 @@ struct Plan {
     QVector<ImportIIF::Person> people;
     QVector<AddressBookContact> contacts;
     qint64 contactType = 1;
+    // Lines left out: one of their accounts was not found and not chosen.
+    qint64 leftOut = 0;
+    // Accounts whose start date moves back to their first imported row, written in the
+    // import's group (the user agreed before anything was written).
+    QHash<qint64, QDate> newStartDates;
 
     qint64 rowCount() const;
     bool isEmpty() const { return rowCount() == 0; }
@@ -59,6 +64,14 @@ Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& a
 // The rows a file gives at most (before names the user cancelled leave lines out).
 qint64 rowCount(const ImportIIF::Result& parsed);
 qint64 rowCount(const ImportQIF::Result& parsed);
+
+// Per account of the plan's rows, the day of its first row. Safe on a worker.
+QHash<qint64, QDate> firstDates(const Plan& plan);
+// Rows dated before an account's start date do not count in its balance: for the accounts
+// whose start date lies after their first imported row, asks (once, on the user-interface
+// thread, before anything is written) whether to move the start date to that row. "Move"
+// fills plan.newStartDates, "Keep" leaves the dates; false when the user cancelled.
+bool offerStartDates(Plan& plan, const QHash<qint64, QDate>& first);
 
 // Shared between the writing worker and the window that shows its progress.
 struct Control {
@@ -75,6 +88,9 @@ struct Outcome {
     QVector<qint64> touched;     // accounts, in first-touched order
     QVector<qint64> fiscalYears; // met, in first-met order
     int imported = 0;            // rows (people, accounts) added
+    int transactions = 0;        // transactions written (of one or several rows)
+    int rows = 0;                // their rows
+    int payeesAdded = 0;         // people added for payee names not on file
     int updated = 0;             // people updated (contacts)
     int skipped = 0;             // accounts left out: their name is in use
 };

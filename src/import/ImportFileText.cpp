@@ -24,7 +24,12 @@ const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
 
 bool hasBom(const QByteArray& bytes) { return bytes.startsWith("\xEF\xBB\xBF"); }
 
+thread_local std::function<bool()> t_stop;
+
 } // namespace
+
+StopScope::StopScope(std::function<bool()> stop) : m_previous(std::move(t_stop)) { t_stop = std::move(stop); }
+StopScope::~StopScope() { t_stop = std::move(m_previous); }
 
 bool readAll(QIODevice& device, QByteArray& out, QString& error, qint64 limit)
 {
@@ -64,7 +69,28 @@ bool readFile(const QString& path, QByteArray& out, QString& error, qint64 limit
     return readAll(f, out, error, limit);
 }
 
-bool isBinary(const QByteArray& bytes) { return bytes.contains('\0'); }
+bool isUtf16(const QByteArray& bytes) { return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"); }
+
+QByteArray toUtf8IfUtf16(const QByteArray& bytes)
+{
+    if (!isUtf16(bytes))
+        return bytes;
+    QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                     QStringDecoder::Flag::Stateless);
+    return QString(d.decode(QByteArrayView(bytes).sliced(2))).toUtf8();
+}
+
+bool isBinary(const QByteArray& bytes)
+{
+    if (!isUtf16(bytes))
+        return bytes.contains('\0');
+    // A UTF-16 NUL character: a pair of NUL bytes on a character boundary.
+    const char* p = bytes.constData();
+    for (qsizetype i = 2; i + 1 < bytes.size(); i += 2)
+        if (p[i] == 0 && p[i + 1] == 0)
+            return true;
+    return false;
+}
 
 bool isUtf8(const QByteArray& bytes)
 {
@@ -93,6 +119,15 @@ QString decode(const QByteArray& bytes) { return decode(bytes, isUtf8(bytes)); }
 void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
                  const std::function<bool(int number, const QString& text)>& onLine)
 {
+    forEachLine(bytes, problems, [&onLine](int number, const QString& text, QByteArrayView) {
+        return onLine(number, text);
+    });
+}
+
+void forEachLine(const QByteArray& input, QVector<ImportProblem>& problems,
+                 const std::function<bool(int number, const QString& text, QByteArrayView raw)>& onLine)
+{
+    const QByteArray bytes = toUtf8IfUtf16(input);
     const bool utf8 = isUtf8(bytes);
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
@@ -103,13 +138,15 @@ void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
         while (end < size && data[end] != '\r' && data[end] != '\n')
             ++end;
         ++number;
+        if ((number & 0x1FFF) == 0 && t_stop && t_stop())
+            return;
         const qsizetype length = end - pos;
         bool go = true;
         if (length > kMaxLineBytes) {
             problems.append({number, L("the line is longer than 1 MiB")});
         } else {
             const QByteArray raw = QByteArray::fromRawData(data + pos, length);
-            go = onLine(number, utf8 ? QString::fromUtf8(raw) : decode(raw, false));
+            go = onLine(number, utf8 ? QString::fromUtf8(raw) : decode(raw, false), QByteArrayView(raw));
         }
         if (!go)
             return;

@@ -27,7 +27,12 @@ inline constexpr qint64 kMaxLineBytes = qint64(1) << 20;
 bool readAll(QIODevice& device, QByteArray& out, QString& error, qint64 limit = -1);
 bool readFile(const QString& path, QByteArray& out, QString& error, qint64 limit = -1);
 
-// UTF-16 or binary data: a NUL byte anywhere.
+// Whether the bytes start with a UTF-16 byte-order mark (either byte order).
+bool isUtf16(const QByteArray& bytes);
+// The bytes of a UTF-16 file with a byte-order mark as UTF-8 (the mark dropped); any other
+// bytes as they are.
+QByteArray toUtf8IfUtf16(const QByteArray& bytes);
+// Binary data: a NUL byte anywhere (for UTF-16 with a byte-order mark, a NUL character).
 bool isBinary(const QByteArray& bytes);
 // Whether the bytes are valid UTF-8 (a leading BOM allowed).
 bool isUtf8(const QByteArray& bytes);
@@ -35,11 +40,29 @@ bool isUtf8(const QByteArray& bytes);
 QString decode(const QByteArray& bytes, bool utf8);
 QString decode(const QByteArray& bytes);
 
+// While one lives, forEachLine on this thread asks `stop` every few thousand lines and ends
+// its walk early when it answers true (a cancelled import's reading; the caller drops what
+// was read).
+class StopScope {
+public:
+    explicit StopScope(std::function<bool()> stop);
+    ~StopScope();
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
+
+private:
+    std::function<bool()> m_previous;
+};
+
 // Walks the lines of the bytes (a line ends at CR, at LF or at CR LF; the end is not part of
-// the line), decoding each in the encoding of the whole. A line over kMaxLineBytes is not
-// handed on but recorded as a problem. `onLine` returns false to stop.
+// the line), decoding each in the encoding of the whole (UTF-16 with a byte-order mark read
+// as UTF-8 after conversion). A line over kMaxLineBytes is not handed on but recorded as a
+// problem. `onLine` returns false to stop.
 void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
                  const std::function<bool(int number, const QString& text)>& onLine);
+// The same walk handing on each line's bytes too (UTF-8 after a UTF-16 conversion).
+void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
+                 const std::function<bool(int number, const QString& text, QByteArrayView raw)>& onLine);
 
 // The amount forms these files write: "." decimals, "," grouping (after the first one to
 // three digits, then every three), a leading sign and one currency sign ($, €, £, ¥) in either

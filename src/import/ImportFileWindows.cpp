@@ -2,6 +2,7 @@
 
 #include "app/AppCommands.h"
 #include "company/CompanySettingsWindows.h"
+#include "import/ImportDates.h"
 #include "import/ImportFilePost.h"
 #include "import/WinImportFromAddressBook.h"
 #include "mainwindow/WinMain.h"
@@ -139,6 +140,7 @@ bool readOnWorker(const QString& path, qint64 limit, const std::function<void(co
     QString error;
     bool binary = false, ok = false;
     const bool finished = WinImportProgress::run(L("Reading the file..."), 0, control, [&] {
+        const ImportFileText::StopScope stop([&control] { return control.cancel.load(); });
         QByteArray bytes;
         if (!ImportFileText::readFile(path, bytes, error, limit))
             return;
@@ -170,18 +172,26 @@ bool refuseProblems(const QVector<ImportProblem>& problems)
 
 bool writeWithProgress(const ImportFilePost::Plan& plan, ImportFilePost::Outcome& out)
 {
-    return writeWithProgress(plan.rowCount(), [&plan] { return plan; }, out);
+    ImportFilePost::Plan made;
+    return writeWithProgress(plan.rowCount(), [&plan] { return plan; }, made, out);
 }
 
 bool writeWithProgress(qint64 total, const std::function<ImportFilePost::Plan()>& makePlan,
-                       ImportFilePost::Outcome& out)
+                       ImportFilePost::Plan& plan, ImportFilePost::Outcome& out)
 {
+    // The plan is made on a worker; the start-date question is asked before the write.
+    QHash<qint64, QDate> first;
+    ImportFilePost::Control reading;
+    if (!WinImportProgress::run(L("Preparing the import..."), 0, reading, [&] {
+            plan = makePlan();
+            first = ImportFilePost::firstDates(plan);
+        }))
+        return false;
+    if (!ImportFilePost::offerStartDates(plan, first))
+        return false; // cancelled: nothing is written
     ImportFilePost::Control control;
     control.beforeRow = beforeRowHook;
-    WinImportProgress::run(L("Importing..."), total, control, [&] {
-        const ImportFilePost::Plan plan = makePlan();
-        out = ImportFilePost::write(plan, control);
-    });
+    WinImportProgress::run(L("Importing..."), total, control, [&] { out = ImportFilePost::write(plan, control); });
     if (out.ok)
         return true;
     if (out.cancelled)
@@ -226,12 +236,83 @@ void afterImport(const ImportFilePost::Outcome& out)
     CompanySettingsWindows::refreshPeople();
 }
 
-QString skippedText(int skipped)
+// "1 transaction", "3 transactions".
+QString counted(qint64 n, const char* one, const char* many)
 {
-    return QString::number(skipped) + QLatin1Char(' ') +
-           L("records of lists (categories, classes, memorized transactions or accounts) were left out: only the "
-              "transactions of bank, cash, credit card and other asset or liability sections are imported.");
+    return QString::number(n) + QLatin1Char(' ') + L(n == 1 ? one : many);
 }
+
+QString skippedText(const ImportQIF::Result& parsed)
+{
+    QStringList lines;
+    if (parsed.skippedRecords > 0)
+        lines << counted(parsed.skippedRecords, "record of a list", "records of lists") + QLatin1Char(' ') +
+                     L("(categories, classes, memorized transactions or accounts) left out: only the transactions of "
+                       "bank, cash, credit card and other asset or liability sections are imported.");
+    if (parsed.skippedInvestments > 0)
+        lines << counted(parsed.skippedInvestments, "investment record", "investment records") + QLatin1Char(' ') +
+                     L("left out: this program keeps no investment accounts.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+// What an import of transactions wrote, and what it left out and why.
+QStringList transactionsResult(const ImportFilePost::Outcome& out, const ImportFilePost::Plan& plan)
+{
+    QStringList lines;
+    lines << L("Imported") + QLatin1Char(' ') + counted(out.transactions, "transaction", "transactions") +
+                 QStringLiteral(" (") + counted(out.rows, "row", "rows") + QStringLiteral(").");
+    if (out.payeesAdded > 0)
+        lines << counted(out.payeesAdded, "person was added for a payee not on file.",
+                         "people were added for payees not on file.");
+    if (plan.leftOut > 0)
+        lines << counted(plan.leftOut, "row was left out: its account was not chosen.",
+                         "rows were left out: their account was not chosen.");
+    return lines;
+}
+
+} // namespace
+
+namespace ImportFileWindows {
+
+QString resultText(const ImportIIF::Result& parsed, const ImportFilePost::Plan& plan,
+                   const ImportFilePost::Outcome& out)
+{
+    QStringList lines;
+    switch (parsed.mode) {
+    case ImportIIF::Mode::Transactions: lines = transactionsResult(out, plan); break;
+    case ImportIIF::Mode::Accounts:
+        lines << L("Imported") + QLatin1Char(' ') + counted(out.imported, "account.", "accounts.");
+        if (out.skipped > 0)
+            lines << counted(out.skipped, "account was left out: an account of that name is on file.",
+                             "accounts were left out: an account of each name is on file.");
+        for (const auto& [type, names] : parsed.leftOutTypes)
+            lines << counted(names.size(), "account", "accounts") + QStringLiteral(" ") + L("of type") +
+                         QStringLiteral(" \"") + type + QStringLiteral("\" ") +
+                         L("left out: this program has no such accounts") + QStringLiteral(" (") +
+                         names.mid(0, 5).join(QStringLiteral(", ")) +
+                         (names.size() > 5 ? QStringLiteral(", ...") : QString()) + QStringLiteral(").");
+        break;
+    case ImportIIF::Mode::People:
+        lines << L("Imported") + QLatin1Char(' ') + counted(out.imported, "person.", "people.");
+        break;
+    case ImportIIF::Mode::None: break;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString resultText(const ImportQIF::Result& parsed, const ImportFilePost::Plan& plan,
+                   const ImportFilePost::Outcome& out)
+{
+    QStringList lines = transactionsResult(out, plan);
+    const QString skipped = skippedText(parsed);
+    if (!skipped.isEmpty())
+        lines << skipped;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace ImportFileWindows
+
+namespace {
 
 } // namespace
 
@@ -255,15 +336,19 @@ void importQuickBooksFile(const QString& path, const QString& mode)
         return;
     if (ImportFileWindows::refuseProblems(parsed.problems))
         return;
-    if (parsed.transactions.isEmpty() && parsed.accounts.isEmpty() && parsed.people.isEmpty()) {
+    if (parsed.transactions.isEmpty() && parsed.accounts.isEmpty() && parsed.people.isEmpty() &&
+        parsed.leftOutTypes.isEmpty()) {
         nothingToImport();
         return;
     }
     const ImportFilePost::AccountIDs accounts = ImportFilePost::resolveAccounts(names);
     ImportFilePost::Outcome out;
-    if (ImportFileWindows::writeWithProgress(ImportFilePost::rowCount(parsed),
-                                             [&] { return ImportFilePost::planIIF(parsed, accounts); }, out))
-        afterImport(out);
+    ImportFilePost::Plan plan;
+    if (!ImportFileWindows::writeWithProgress(ImportFilePost::rowCount(parsed),
+                                              [&] { return ImportFilePost::planIIF(parsed, accounts); }, plan, out))
+        return;
+    afterImport(out);
+    prompter().msgBox(ImportFileWindows::resultText(parsed, plan, out));
 }
 
 void importQIFFile(const QString& path)
@@ -274,17 +359,34 @@ void importQIFFile(const QString& path)
         prompter().msgBox(L("This file cannot be imported as a QIF file."));
         return;
     }
+    // The dates' order: guessed from the whole file, asked when the file leaves it open.
     ImportQIF::Result parsed;
     QStringList names;
-    if (!ImportFileWindows::readOnWorker(path, -1, [&](const QByteArray& bytes) {
-            parsed = ImportQIF::parse(bytes);
-            names = ImportFilePost::accountNames(parsed);
-        }))
-        return;
+    ImportDates::Order order = ImportDates::localeOrder();
+    ImportDates::Guess guess;
+    bool asked = false;
+    for (;;) {
+        if (!ImportFileWindows::readOnWorker(path, -1, [&](const QByteArray& bytes) {
+                if (!asked) {
+                    guess = ImportQIF::guessDateOrder(bytes, order);
+                    order = guess.order;
+                }
+                if (guess.certain || asked) {
+                    parsed = ImportQIF::parse(bytes, order);
+                    names = ImportFilePost::accountNames(parsed);
+                }
+            }))
+            return;
+        if (guess.certain || asked)
+            break;
+        if (!ImportDates::askOrder(guess, order))
+            return; // cancelled: nothing is written
+        asked = true;
+    }
     if (ImportFileWindows::refuseProblems(parsed.problems))
         return;
     if (parsed.records.isEmpty()) {
-        nothingToImport(parsed.skippedRecords > 0 ? skippedText(parsed.skippedRecords) : QString());
+        nothingToImport(skippedText(parsed));
         return;
     }
     const auto& pick = Globals::openers().pickImportAccount;
@@ -293,12 +395,13 @@ void importQIFFile(const QString& path)
         return; // cancelled: nothing is written
     const ImportFilePost::AccountIDs accounts = ImportFilePost::resolveAccounts(names);
     ImportFilePost::Outcome out;
+    ImportFilePost::Plan plan;
     if (!ImportFileWindows::writeWithProgress(ImportFilePost::rowCount(parsed),
-                                              [&] { return ImportFilePost::planQIF(parsed, target, accounts); }, out))
+                                              [&] { return ImportFilePost::planQIF(parsed, target, accounts); }, plan,
+                                              out))
         return;
     afterImport(out);
-    if (parsed.skippedRecords > 0)
-        prompter().msgBox(skippedText(parsed.skippedRecords));
+    prompter().msgBox(ImportFileWindows::resultText(parsed, plan, out));
 }
 
 } // namespace ModDataDoers

@@ -16,6 +16,12 @@ class QTimer;
 
 #include "import/ImportFileText.h"
 
+namespace ImportIIF {
+struct Result;
+}
+namespace ImportQIF {
+struct Result;
+}
 namespace ImportFilePost {
 struct Control;
 struct Plan;
@@ -68,9 +74,16 @@ extern std::function<void(qint64 row)> beforeRowHook;
 bool readOnWorker(const QString& path, qint64 limit, const std::function<void(const QByteArray&)>& parse);
 // Refuses a file with lines that cannot be read (says how many and which): true when it did.
 bool refuseProblems(const QVector<ImportProblem>& problems);
-// Makes the plan and writes it on a worker behind the progress window (counting up to
-// `total` rows); false after saying why (failure or cancel).
+// Makes the plan on a worker, offers to move start dates back to the first imported rows,
+// then writes it on a worker behind the progress window (counting up to `total` rows);
+// false after saying why (failure or cancel). `plan` is the plan written.
 bool writeWithProgress(qint64 total, const std::function<ImportFilePost::Plan()>& makePlan,
-                       ImportFilePost::Outcome& out);
+                       ImportFilePost::Plan& plan, ImportFilePost::Outcome& out);
 bool writeWithProgress(const ImportFilePost::Plan& plan, ImportFilePost::Outcome& out);
+// The message an import ends with: what it wrote (transactions, rows, accounts, people) and
+// what it left out and why.
+QString resultText(const ImportIIF::Result& parsed, const ImportFilePost::Plan& plan,
+                   const ImportFilePost::Outcome& out);
+QString resultText(const ImportQIF::Result& parsed, const ImportFilePost::Plan& plan,
+                   const ImportFilePost::Outcome& out);
 } // namespace ImportFileWindows

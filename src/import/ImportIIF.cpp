@@ -28,7 +28,7 @@ QString TrimQuotes(const QString& text, int mode)
 QString GetQuillmarkTypeNumberFromQuickbooksType(const QString& word)
 {
     static const char* const table[][2] = {{"EXP", "4"}, {"EXEXP", "4"}, {"INC", "3"}, {"EXINC", "3"},
-                                           {"BANK", "0"}, {"AR", "5"},    {"AP", "6"}};
+                                           {"BANK", "0"}, {"CCARD", "2"}, {"AR", "5"},    {"AP", "6"}};
     for (const auto& row : table) {
         if (word.compare(QLatin1String(row[0]), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(row[1]);
@@ -145,6 +145,20 @@ Result parse(const QByteArray& bytes, Mode mode)
     Result r;
     r.mode = mode;
     HeaderRun run;
+    // Each distinct date text is read, and made a local moment, once: a file repeats its
+    // dates many times.
+    QHash<QString, QDateTime> dates;
+    auto readDate = [&dates](const QString& text, QDateTime& date) {
+        auto it = dates.constFind(text);
+        if (it == dates.constEnd()) {
+            QDateTime d;
+            if (!ModDataDoers::parsedateb(text, d, false))
+                d = QDateTime();
+            it = dates.insert(text, d);
+        }
+        date = *it;
+        return date.isValid();
+    };
     Collector t;
 
     ImportFileText::forEachLine(bytes, r.problems, [&](int number, const QString& text) {
@@ -198,7 +212,7 @@ Result parse(const QByteArray& bytes, Mode mode)
                 Transaction tr_;
                 tr_.line = t.line;
                 tr_.account = t.account;
-                if (!ModDataDoers::parsedateb(t.date.trimmed(), tr_.date, false)) {
+                if (!readDate(t.date.trimmed(), tr_.date)) {
                     r.problems.append({t.line, t.date.trimmed().isEmpty()
                                                    ? L("the transaction has no date")
                                                    : ImportFileText::dateProblem(t.date)});
@@ -233,8 +247,16 @@ Result parse(const QByteArray& bytes, Mode mode)
                     opening = value;
             });
             a.type = ModDataDoers::GetQuillmarkTypeNumberFromQuickbooksType(typeWord).toInt();
-            if (a.type < 0)
-                return true; // no counterpart among the account types: left out
+            if (a.type < 0) {
+                // No counterpart among the account types: left out, and said so.
+                const QString word = typeWord.trimmed().toUpper();
+                auto it = std::find_if(r.leftOutTypes.begin(), r.leftOutTypes.end(),
+                                       [&word](const auto& e) { return e.first == word; });
+                if (it == r.leftOutTypes.end())
+                    it = r.leftOutTypes.insert(r.leftOutTypes.end(), {word, {}});
+                it->second.append(a.name);
+                return true;
+            }
             if (!opening.trimmed().isEmpty() && !ImportFileText::readFileAmount(opening, a.startingBalance)) {
                 r.problems.append({number, ImportFileText::amountProblem(opening)});
                 return true;

@@ -14,7 +14,7 @@ namespace ModDataDoers {
 // other mode gives the empty text.
 QString TrimQuotes(const QString& text, int mode);
 // The account type of an IIF account-type word (case ignored): "4" expense, "3" income,
-// "0" bank, "5" receivable, "6" payable; "-1" for any other word.
+// "0" bank, "2" credit card, "5" receivable, "6" payable; "-1" for any other word.
 QString GetQuillmarkTypeNumberFromQuickbooksType(const QString& word);
 } // namespace ModDataDoers
 
@@ -59,6 +59,9 @@ struct Result {
     QVector<Transaction> transactions;
     QVector<Account> accounts;
     QVector<Person> people;
+    // Accounts mode: accounts of a type that has no counterpart here (the type word, the
+    // names), left out and named in the result.
+    QVector<QPair<QString, QStringList>> leftOutTypes;
     QVector<ImportProblem> problems;
 };
 

@@ -3,6 +3,10 @@
 #include "model/ModDataDoers.h"
 #include "model/localizations.h"
 
+#include "platform/LocalDays.h"
+
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -33,7 +37,7 @@ QString L(const char* text) { return localizations::getlocalstring(QString::from
 
 // Whether a header line starts a section of transactions (true), of lists (false) or leaves
 // the section as it is (options).
-enum class Header { Transactions, List, Option };
+enum class Header { Transactions, List, Investments, Option };
 Header headerKind(const QString& line)
 {
     const QString h = line.mid(1).trimmed();
@@ -45,6 +49,8 @@ Header headerKind(const QString& line)
         for (const char* t : {"Bank", "Cash", "CCard", "Oth A", "Oth L"})
             if (type.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
                 return Header::Transactions;
+        if (type.startsWith(QLatin1String("Invst"), Qt::CaseInsensitive))
+            return Header::Investments;
     }
     return Header::List;
 }
@@ -62,18 +68,39 @@ struct Collector {
 
 } // namespace
 
-bool readQIFDate(const QString& text, QDateTime& date)
+bool readQIFDate(const QString& text, QDateTime& date, ImportDates::Order order)
 {
-    QString t;
-    t.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.isSpace())
-            continue;
-        t.append(c == QLatin1Char('\'') ? QLatin1Char('/') : c);
-    }
-    if (t.isEmpty())
+    QDate d;
+    if (!ImportDates::read(text, order, ImportDates::Years::Qif, d))
         return false;
-    return ModDataDoers::parsedateb(t, date, false);
+    date = LocalDays::start(d);
+    return true;
+}
+
+ImportDates::Guess guessDateOrder(const QByteArray& bytes, ImportDates::Order preferred)
+{
+    // The distinct date texts of transaction sections (a file repeats its dates many times).
+    QSet<QString> seen;
+    QStringList texts;
+    bool transactions = true;
+    QVector<ImportProblem> ignored;
+    ImportFileText::forEachLine(bytes, ignored, [&](int, const QString& text) {
+        if (text.isEmpty())
+            return true;
+        if (text.front() == QLatin1Char('!')) {
+            const Header h = headerKind(text);
+            if (h != Header::Option)
+                transactions = h == Header::Transactions;
+        } else if (transactions && (text.front() == QLatin1Char('D') || text.front() == QLatin1Char('d'))) {
+            const QString value = ModDataDoers::GetValueFromQIFString(text);
+            if (!seen.contains(value)) {
+                seen.insert(value);
+                texts.append(value);
+            }
+        }
+        return true;
+    });
+    return ImportDates::guess(texts, preferred, ImportDates::Years::Qif);
 }
 
 bool readQIFAmount(const QString& text, double& value)
@@ -88,19 +115,31 @@ bool readQIFAmount(const QString& text, double& value)
     return false;
 }
 
-Result parse(const QByteArray& bytes)
+Result parse(const QByteArray& bytes, ImportDates::Order order)
 {
     Result r;
-    bool transactions = true;
+    Header section = Header::Transactions;
     Collector c;
+    // Each distinct date text is read, and made a local moment, once.
+    QHash<QString, QDateTime> dates;
+    auto readDate = [&](const QString& text, QDateTime& date) {
+        auto it = dates.constFind(text);
+        if (it == dates.constEnd()) {
+            QDateTime d;
+            readQIFDate(text, d, order);
+            it = dates.insert(text, d);
+        }
+        date = *it;
+        return date.isValid();
+    };
 
     auto finish = [&](int endLine) {
         if (c.line == 0) {
             c.clear();
             return; // a "^" with nothing before it
         }
-        if (!transactions) {
-            ++r.skippedRecords;
+        if (section != Header::Transactions) {
+            ++(section == Header::Investments ? r.skippedInvestments : r.skippedRecords);
             c.clear();
             return;
         }
@@ -108,7 +147,7 @@ Result parse(const QByteArray& bytes)
         rec.line = c.line;
         if (!c.hasDate) {
             r.problems.append({c.line, L("the record has no date")});
-        } else if (!readQIFDate(c.date, rec.date)) {
+        } else if (!readDate(c.date, rec.date)) {
             r.problems.append({c.line, ImportFileText::dateProblem(c.date)});
         }
         rec.payee = c.payee;
@@ -140,7 +179,7 @@ Result parse(const QByteArray& bytes)
         if (code == QLatin1Char('!')) {
             const Header h = headerKind(text);
             if (h != Header::Option)
-                transactions = h == Header::Transactions;
+                section = h;
             return true;
         }
         if (code == QLatin1Char('^')) {
@@ -206,7 +245,7 @@ Result parse(const QByteArray& bytes)
         return true;
     });
 
-    if (c.line != 0 && transactions)
+    if (c.line != 0 && section == Header::Transactions)
         r.problems.append({c.line, L("the record begun here has no closing ^ line")});
     std::stable_sort(r.problems.begin(), r.problems.end(),
                      [](const ImportProblem& a, const ImportProblem& b) { return a.line < b.line; });

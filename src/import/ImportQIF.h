@@ -4,6 +4,7 @@
 // ("!Type:Bank", "Cash", "CCard", "Oth A", "Oth L", or before any header) are records; those
 // of list sections (categories, classes, memorized items, accounts ...) are counted and left
 // out. Nothing here knows the company file.
+#include "import/ImportDates.h"
 #include "import/ImportFileText.h"
 
 #include <QDateTime>
@@ -37,16 +38,21 @@ struct Record {
 
 struct Result {
     QVector<Record> records;
-    int skippedRecords = 0; // records of list sections
+    int skippedRecords = 0;    // records of list sections (categories, classes, accounts ...)
+    int skippedInvestments = 0; // records of investment sections ("!Type:Invst")
     QVector<ImportProblem> problems;
 };
 
-// Reads a date as QIF files write it: the user's short-date order, also "1/25'05" and with
-// blanks (" 1/25/05").
-bool readQIFDate(const QString& text, QDateTime& date);
+// Reads a date as QIF files write it, in the given field order: "1/25'05" (2005),
+// "12/31/97" (1997), with blanks (" 1/ 5'12"), month names ("04 Nov 2009").
+bool readQIFDate(const QString& text, QDateTime& date, ImportDates::Order order = ImportDates::Order::MonthDayYear);
+
+// The field order of the dates of the transaction records, guessed from all of them.
+ImportDates::Guess guessDateOrder(const QByteArray& bytes, ImportDates::Order preferred);
 // Reads an amount: the files' own form, else the user's locale.
 bool readQIFAmount(const QString& text, double& value);
 
-Result parse(const QByteArray& bytes);
+// Reads the records; dates in the given field order.
+Result parse(const QByteArray& bytes, ImportDates::Order order = ImportDates::Order::MonthDayYear);
 
 } // namespace ImportQIF

@@ -125,43 +125,52 @@ bool isQuotedPrintableLine(const QString& line)
     return colon > 0 && line.left(colon).contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
 }
 
+// Whether the name and parameters of a line (before its first ':') carry a CHARSET.
+bool namesCharset(QByteArrayView raw)
+{
+    const qsizetype colon = raw.indexOf(':');
+    const QByteArrayView head = colon < 0 ? raw : raw.first(colon);
+    return QLatin1StringView(head.data(), head.size()).contains(QLatin1String("CHARSET="), Qt::CaseInsensitive);
+}
+
+// The bytes of a line's value: after the first ':' outside double quotes.
+QByteArray rawValue(const QByteArray& raw)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw.at(i) == '"')
+            quoted = !quoted;
+        else if (raw.at(i) == ':' && !quoted)
+            return raw.mid(i + 1);
+    }
+    return QByteArray();
+}
+
 } // namespace
 
 AddressBook parse(const QByteArray& bytes)
 {
     AddressBook book;
+    // A UTF-16 file was converted to UTF-8 as a whole: its CHARSET parameters say nothing
+    // of the bytes any more.
+    const bool converted = ImportFileText::isUtf16(bytes);
     // Logical lines: folded lines joined (a line starting with a blank or tab continues the
-    // one before), quoted-printable soft line breaks ("=" at the end) joined.
+    // one before), quoted-printable soft line breaks ("=" at the end) joined. Lines whose
+    // parameters name a charset keep their bytes, to be decoded in that charset.
     struct Logical {
         int line;
         QString text;
+        QByteArray raw;
     };
-    QVector<Logical> lines;
-    bool softBreak = false;
-    ImportFileText::forEachLine(bytes, book.problems, [&](int number, const QString& text) {
-        if (softBreak && !lines.isEmpty()) {
-            lines.last().text.chop(1);
-            lines.last().text.append(text);
-        } else if (!text.isEmpty() && (text.front() == QLatin1Char(' ') || text.front() == QLatin1Char('\t')) &&
-                   !lines.isEmpty()) {
-            lines.last().text.append(text.mid(1));
-        } else {
-            lines.append({number, text});
-        }
-        const QString& last = lines.isEmpty() ? text : lines.last().text;
-        softBreak = last.endsWith(QLatin1Char('=')) && isQuotedPrintableLine(last);
-        return true;
-    });
-
     QHash<QString, int> groupIndex;
     bool inCard = false;
     AddressBookContact card;
     QString fullName;
     QStringList raw;
-    for (const Logical& l : lines) {
+    auto handle = [&](const Logical& l) {
         Property p;
         if (!parseProperty(l.text, p))
-            continue;
+            return;
         if (p.name == QLatin1String("BEGIN") && p.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
             if (inCard)
                 book.problems.append({card.line, L("the card begun here has no END:VCARD line")});
@@ -170,10 +179,10 @@ AddressBook parse(const QByteArray& bytes)
             card.line = l.line;
             fullName.clear();
             raw.clear();
-            continue;
+            return;
         }
         if (!inCard)
-            continue;
+            return;
         raw.append(l.text);
         if (p.name == QLatin1String("END")) {
             inCard = false;
@@ -198,11 +207,15 @@ AddressBook parse(const QByteArray& bytes)
                     members.append(index);
             }
             book.Contacts.append(card);
-            continue;
+            return;
         }
-        const QString value = p.quotedPrintable ? decodeCharset(decodeQuotedPrintable(p.value), p.charset)
-                                                : (p.charset.isEmpty() ? p.value
-                                                                       : decodeCharset(p.value.toLatin1(), p.charset));
+        // A charset names the bytes of the value: of the quoted-printable text once decoded,
+        // else of the line as the file holds it.
+        QString value = p.value;
+        if (p.quotedPrintable)
+            value = decodeCharset(decodeQuotedPrintable(p.value), p.charset);
+        else if (!p.charset.isEmpty() && !l.raw.isEmpty())
+            value = decodeCharset(rawValue(l.raw), p.charset);
         if (p.name == QLatin1String("UID")) {
             card.UniqueID = unescape(value).trimmed();
         } else if (p.name == QLatin1String("N")) {
@@ -238,7 +251,40 @@ AddressBook parse(const QByteArray& bytes)
                     card.Categories.append(t);
             }
         }
-    }
+        };
+    // Each logical line is handled as soon as the next physical line shows it complete: the
+    // lines of a large file are never all held at once.
+    Logical pending;
+    bool hasPending = false;
+    bool softBreak = false;
+    auto flush = [&] {
+        if (hasPending)
+            handle(pending);
+        hasPending = false;
+    };
+    ImportFileText::forEachLine(bytes, book.problems, [&](int number, const QString& text, QByteArrayView raw) {
+        if (softBreak && hasPending) {
+            pending.text.chop(1);
+            pending.text.append(text);
+            if (!pending.raw.isEmpty()) {
+                pending.raw.chop(1);
+                pending.raw.append(raw);
+            }
+        } else if (!text.isEmpty() && (text.front() == QLatin1Char(' ') || text.front() == QLatin1Char('\t')) &&
+                   hasPending) {
+            pending.text.append(text.mid(1));
+            if (!pending.raw.isEmpty())
+                pending.raw.append(raw.sliced(1));
+        } else {
+            flush();
+            pending = Logical{number, text, (!converted && namesCharset(raw)) ? raw.toByteArray() : QByteArray()};
+            hasPending = true;
+        }
+        softBreak = pending.text.endsWith(QLatin1Char('=')) && isQuotedPrintableLine(pending.text);
+        return true;
+    });
+    flush();
+
     if (inCard)
         book.problems.append({card.line, L("the card begun here has no END:VCARD line")});
     return book;

@@ -85,13 +85,26 @@ bool checkAccountChoices(QComboBox* const combos[3], QLabel* const canvases[3], 
 
 bool askImportAnyway(const QString& message, const QStringList& lines, const QString& consequence, QWidget* parent)
 {
-    QString explanation = lines.mid(0, 10).join(u'\n');
+    // At most ten lines, each cut to a width a message dialog keeps on the screen: a pasted
+    // cell may hold a whole paragraph.
+    constexpr qsizetype kLineChars = 90;
+    QStringList shown;
+    for (const QString& line : lines.mid(0, 10)) {
+        QString one = line;
+        one.replace(u'\n', u' ').replace(u'\r', u' ').replace(u'\t', u' ');
+        if (one.size() > kLineChars)
+            one = one.left(kLineChars - 1) + QChar(0x2026);
+        shown << one;
+    }
+    QString explanation = shown.join(u'\n');
     if (lines.size() > 10)
         explanation += u'\n' + getlocalstring(QStringLiteral("and")) + u' ' + QString::number(lines.size() - 10) + u' '
                        + getlocalstring(QStringLiteral("more"));
     explanation += QStringLiteral("\n\n") + consequence;
+    // Cancel is the default, as in the delimited import: rows that do not read are never
+    // written by a press of Return.
     const QString anyway = getlocalstring(QStringLiteral("Import Anyway"));
-    return prompter().askButtons(message, explanation, {anyway, getlocalstring(QStringLiteral("Cancel"))}, 1,
+    return prompter().askButtons(message, explanation, {getlocalstring(QStringLiteral("Cancel")), anyway}, 0,
                                  Prompter::Icon::Caution, parent)
            == anyway;
 }

@@ -874,8 +874,20 @@ void WinImportDelim::doimporttransaction()
     });
 }
 
-void WinImportDelim::finishTransactions(const TransactionOptions& options, const TransactionScan& scan)
+void WinImportDelim::finishTransactions(const TransactionOptions& chosen, const TransactionScan& found)
 {
+    // The dates' field order: guessed from every Date cell, asked when the file leaves it
+    // open, before anything is asked or written about the rows.
+    TransactionOptions options = chosen;
+    TransactionScan scan = found;
+    if (!scan.dateTexts.isEmpty()) {
+        const ImportDates::Guess guess = ImportDates::guess(scan.dateTexts, ImportDates::localeOrder());
+        ImportDates::Order order = guess.order;
+        if (!guess.certain && !ImportDates::askOrder(guess, order))
+            return;
+        options.dateOrder = order;
+    }
+    checkDates(scan, options.dateOrder);
     // Each account text missing from the file is asked once, in order of first appearance.
     QHash<QString, qint64> accounts = scan.accounts;
     for (const QString& text : scan.accountTexts) {

@@ -188,6 +188,10 @@ WinImportFromAddressBook::WinImportFromAddressBook(QWidget* parent) : LocalizedW
     PushButton5->setObjectName(QStringLiteral("PushButton5"));
     PushButton5->setAutoDefault(false);
     PushButton5->setGeometry(28, 363, 154, 20);
+    PushButton6 = new QPushButton(QStringLiteral("Select All"), page1);
+    PushButton6->setObjectName(QStringLiteral("PushButton6"));
+    PushButton6->setAutoDefault(false);
+    PushButton6->setGeometry(190, 363, 154, 20);
     StaticText6 = label(page1, "StaticText6", QStringLiteral("Check all people you'd like to import as \"Employees\""),
                         28, 16, 325, 20, 12);
 
@@ -196,6 +200,7 @@ WinImportFromAddressBook::WinImportFromAddressBook(QWidget* parent) : LocalizedW
     connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
     connect(PushButton4, &QPushButton::clicked, this, [this] { close(); });
     connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Action(); });
+    connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Action(); });
     connect(ListBox1, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!m_loading)
             loadcontacts();
@@ -340,6 +345,18 @@ void WinImportFromAddressBook::PushButton5_Action()
     Canvas1->hide();
     m_loading = false;
     loadcontacts(); // also when neither the group nor the search changed
+}
+
+void WinImportFromAddressBook::PushButton6_Action()
+{
+    m_loading = true;
+    for (int row = 0; row < ListBox2->ListCount(); ++row) {
+        ListBox2->Row(row)->setCheckState(0, Qt::Checked);
+        const QString id = ListBox2->CellTag(row, 1).toString();
+        if (!SelectedCardIDs.contains(id))
+            SelectedCardIDs.append(id);
+    }
+    m_loading = false;
 }
 
 void WinImportFromAddressBook::PushButton3_Action()

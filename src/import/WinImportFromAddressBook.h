@@ -46,6 +46,7 @@ public:
     RoundedEditFieldField* EditField1 = nullptr;
     QWidget* Canvas1 = nullptr;         // the search's clear button
     QPushButton* PushButton5 = nullptr; // Deselect All
+    QPushButton* PushButton6 = nullptr; // Select All
     LocalizedStaticText* StaticText6 = nullptr;
 
     void RadioButton1_Action(int index);
@@ -53,6 +54,8 @@ public:
     void PushButton1_Action();
     void PushButton3_Action();
     void PushButton5_Action();
+    // Select All: checks every person the list shows (the chosen group, the search).
+    void PushButton6_Action();
     void ListBox2_CellAction(int row, int column);
     void EditField1_TextChange();
     void Canvas1_MouseDown();

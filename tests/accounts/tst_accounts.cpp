@@ -543,6 +543,33 @@ private slots:
         Q_UNUSED(loose);
     }
 
+    // An import's missing account can be made on the spot; Esc answers like Cancel.
+    void pickerCreatesAccountAndClosesOnEscape()
+    {
+        addAccount(QStringLiteral("Top"), 0);
+        {
+            WinSelectAccountByName d;
+            QTimer::singleShot(0, &d, [] { QTest::keyClick(TestEnv::focused(), Qt::Key_Escape); });
+            QCOMPARE(d.ShowModal(QStringLiteral("Missing")), qint64(-1));
+        }
+        WinSelectAccountByName d;
+        QString prefilled;
+        QTimer::singleShot(0, &d, [&] {
+            QTimer::singleShot(0, [&] { // inside the editor's own modal loop
+                auto* editor = qobject_cast<WinNewAccount*>(QApplication::activeModalWidget());
+                if (!editor)
+                    return;
+                prefilled = editor->EDAccountName()->text();
+                editor->PushButton1()->click();
+            });
+            d.PushButton3()->click();
+        });
+        const qint64 id = d.ShowModal(QStringLiteral("Missing"));
+        QCOMPARE(prefilled, QStringLiteral("Missing"));
+        QVERIFY(id > 0);
+        QCOMPARE(id, Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Missing'"));
+    }
+
     void pickerListsNoneInAnyLetterCase()
     {
         // the association list leaves out "None" in every spelling, so those accounts belong

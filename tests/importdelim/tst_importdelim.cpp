@@ -159,7 +159,8 @@ private slots:
         QTest::newRow("qualified comma") << "'Smith, John',12.50" << "c" << "" << false << "'" << 0LL
                                          << "'Smith, John'|12.50";
         QTest::newRow("no escape") << "it''s,x" << "c" << "" << false << "'" << 0LL << "it''s|x";
-        QTest::newRow("open stretch carries over") << "'a,b\nc,d" << "c" << "" << false << "'" << 0LL << "'a,b;c,d";
+        // A quote never closed was no quote: each line stays a row of its own.
+        QTest::newRow("unclosed stretch ends with its line") << "'a,b\nc,d" << "c" << "" << false << "'" << 0LL << "'a,b|;c|d";
         QTest::newRow("no qualifier") << "'a,b',c" << "c" << "" << false << "" << 0LL << "'a|b'|c";
         QTest::newRow("other is qualifier too") << "xa,bxc" << "o" << "x" << false << "x" << 0LL << "xa,b|c";
         QTest::newRow("short rows padded") << "a,b\nc,d,e" << "c" << "" << false << "'" << 0LL << "a|b|;c|d|e";
@@ -174,7 +175,16 @@ private slots:
         QTest::newRow("tab and semicolon") << "a\tb;c" << "ts" << "" << false << "'" << 0LL << "a|b|c";
         QTest::newRow("empty text") << "" << "c" << "" << false << "'" << 0LL << "";
         QTest::newRow("unclosed qualifier") << "\"a,b\nc,d\ne" << "c" << "" << false << "\"" << 0LL
-                                            << "\"a,b;c,d;e";
+                                            << "\"a,b|;c|d;e|";
+        // Quoted cells hold line breaks and doubled quotes; the record goes on over the break.
+        QTest::newRow("quoted line break") << "1,\"two\nlines\",5\n2,x,6" << "c" << "" << false << "\"" << 0LL
+                                           << "1|\"two\nlines\"|5;2|x|6";
+        QTest::newRow("quoted CR LF") << "1,\"a\r\nb\",5\r\n2,x,6" << "c" << "" << false << "\"" << 0LL
+                                      << "1|\"a\r\nb\"|5;2|x|6";
+        QTest::newRow("doubled quotes") << "\"John \"\"Jack\"\"\",3" << "c" << "" << false << "\"" << 0LL
+                                        << "\"John \"\"Jack\"\"\"|3";
+        QTest::newRow("quote inside a plain cell") << "12\" pipe,4\nb,5" << "c" << "" << false << "\"" << 0LL
+                                                   << "12\" pipe|4;b|5";
     }
 
     void splitsAsTheExamplesSay()
@@ -191,6 +201,26 @@ private slots:
         const DelimitedTable t = ModDataDoers::delimitedtoarray(text, flags, other, collapse, qualifier,
                                                                 DelimitedText::chooseLineBreak(text), start);
         QCOMPARE(shape(t), expected);
+    }
+
+    // A CSV record with a quoted line break and doubled quotes imports as one row, whole.
+    void quotedCellsImportWhole()
+    {
+        const qint64 bank = Fixture::addAccount("Checking", 0);
+        const qint64 food = Fixture::addAccount("Food", 4);
+        const Labelled l = labelledOf(QStringLiteral("Checking,Food,\"John \"\"Jack\"\" Smith\",12.50,\"line one\nline two\"\n"
+                                                     "Checking,Food,Ann,7.00,plain"),
+                                      {"Account To", "Account From", "Payee", "Amount", "Memo"});
+        QCOMPARE(l.rowCount(), 2);
+        QCOMPARE(l.cell(0, 2), QStringLiteral("John \"Jack\" Smith"));
+        QCOMPARE(l.cell(0, 4), QStringLiteral("line one\nline two"));
+        const TransactionScan scan = scanTransactions(l, {});
+        QCOMPARE(scan.bad.count, 0);
+        const Outcome out = writeTransactions(l, {}, scan.accounts);
+        QVERIFY(out.ok);
+        QCOMPARE(out.written, 2);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountTo = ? AND AccountFrom = ?", {bank, food}), 2);
+        QCOMPARE(Fixture::value("SELECT Memo FROM Transactions WHERE Amount = 12.5").toString(), QStringLiteral("line one\nline two"));
     }
 
     void choosesTheLineBreak_data()
@@ -441,12 +471,17 @@ private slots:
         TestEnv::prompter().reset();
         TestEnv::prompter().answers << QStringLiteral("OK")  // no Account From column
                                     << QStringLiteral("OK")  // the direction
+                                    << QStringLiteral("Day/Month/Year") // the dates read either way
                                     << QStringLiteral("OK"); // the count
         QTest::mouseClick(w->PushButton1, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
 
-        const QList<Prompter::Request> asked = TestEnv::prompter().asked;
-        QCOMPARE(asked.size(), 3);
+        QList<Prompter::Request> asked = TestEnv::prompter().asked;
+        QCOMPARE(asked.size(), 4);
+        const Prompter::Request order = asked.takeAt(2);
+        QCOMPARE(order.message, QStringLiteral("In which order does this file write its dates?"));
+        QVERIFY(order.explanation.contains(QStringLiteral("January 5, 2026")) &&
+                order.explanation.contains(QStringLiteral("May 1, 2026")));
         QCOMPARE(asked[0].message, QStringLiteral("You have not selected an Account From column!"));
         // The example is the first row as it will be written: credit 12.50 inverted is +12.50,
         // paid from the picked account, named.
@@ -465,7 +500,7 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(t1, "AccountTo").toLongLong(), food);
         QCOMPARE(Fixture::transactionColumn(t1, "Amount").toDouble(), 12.5);
         QCOMPARE(Fixture::transactionColumn(t1, "CheckNumber").toLongLong(), 1042LL);
-        QCOMPARE(Fixture::transactionColumn(t1, "DateCreated").toString(), QStringLiteral("2026-01-05 00:00:00"));
+        QCOMPARE(Fixture::transactionColumn(t1, "DateCreated").toString(), QStringLiteral("2026-05-01 00:00:00"));
         QCOMPARE(Fixture::transactionColumn(t1, "FiscalYear").toLongLong(), 2026LL);
         QCOMPARE(Fixture::transactionColumn(t1, "Currency").toString(), QStringLiteral("CU-1111"));
         QCOMPARE(Fixture::transactionColumn(t1, "ExchangeRate").toDouble(), 1.0);
@@ -476,7 +511,7 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(t2, "CheckNumber").toLongLong(), 12LL);
         QCOMPARE(Fixture::transactionColumn(t2, "Payee").toLongLong(),
                  Fixture::transactionColumn(t1, "Payee").toLongLong());
-        const qint64 t3 = Fixture::count("SELECT ID FROM Transactions WHERE DateCreated LIKE '2026-01-07%'");
+        const qint64 t3 = Fixture::count("SELECT ID FROM Transactions WHERE DateCreated LIKE '2026-07-01%'");
         QCOMPARE(Fixture::transactionColumn(t3, "Memo").toString(), QString());
         QCOMPARE(Fixture::transactionColumn(t3, "Amount").toDouble(), 3.0);
 

@@ -7,6 +7,7 @@
 #include "controls/LocalizedStaticText.h"
 #include "controls/RoundedEditFieldField.h"
 #include "controls/alternatelistbox.h"
+#include "import/ImportDates.h"
 #include "import/ImportFileWindows.h"
 #include "import/ImportIIF.h"
 #include "import/ImportQIF.h"
@@ -179,7 +180,8 @@ private slots:
         QTest::addColumn<QDate>("date");
         QTest::newRow("slashes") << "1/25/2005" << QDate(2005, 1, 25);
         QTest::newRow("apostrophe") << "1/25'05" << QDate(2005, 1, 25);
-        QTest::newRow("blanks") << " 1/25/05" << QDate(2005, 1, 25);
+        QTest::newRow("blanks") << " 1/25'05" << QDate(2005, 1, 25);
+        QTest::newRow("slashes, two-digit year") << "1/25/05" << QDate(1905, 1, 25);
         QTest::newRow("blank in day") << "1/ 5'12" << QDate(2012, 1, 5);
         QTest::newRow("no month 31") << "31/31/2020" << QDate();
     }
@@ -191,6 +193,77 @@ private slots:
         QCOMPARE(ImportQIF::readQIFDate(text, d), date.isValid());
         if (date.isValid())
             QCOMPARE(d.date(), date);
+    }
+
+    // Dates of other programs' files: either field order, month names, QIF centuries.
+    void importDates_data()
+    {
+        using ImportDates::Order;
+        using ImportDates::Years;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("qif");
+        QTest::addColumn<QDate>("date");
+        const int mdy = int(Order::MonthDayYear), dmy = int(Order::DayMonthYear), ymd = int(Order::YearMonthDay);
+        QTest::newRow("month first") << "03/04/2025" << mdy << false << QDate(2025, 3, 4);
+        QTest::newRow("day first") << "03/04/2025" << dmy << false << QDate(2025, 4, 3);
+        QTest::newRow("dots, day first") << "31.12.2024" << dmy << false << QDate(2024, 12, 31);
+        QTest::newRow("year first, short fields") << "2012/3/22" << mdy << false << QDate(2012, 3, 22);
+        QTest::newRow("year first chosen, two digits") << "12-03-22" << ymd << false << QDate(2012, 3, 22);
+        QTest::newRow("month name, day first") << "04 Nov 2009" << mdy << false << QDate(2009, 11, 4);
+        QTest::newRow("month name first") << "Nov 4, 2009" << dmy << false << QDate(2009, 11, 4);
+        QTest::newRow("long month name") << "4 September 09" << mdy << false << QDate(2009, 9, 4);
+        QTest::newRow("month name, year first") << "2009-Nov-04" << dmy << false << QDate(2009, 11, 4);
+        QTest::newRow("typed two-digit year") << "12/31/97" << mdy << false << QDate(2097, 12, 31);
+        QTest::newRow("qif slash: 19yy") << "12/31/97" << mdy << true << QDate(1997, 12, 31);
+        QTest::newRow("qif dash: 19yy") << "31-12-95" << dmy << true << QDate(1995, 12, 31);
+        QTest::newRow("qif apostrophe: 20yy") << "1/2'04" << mdy << true << QDate(2004, 1, 2);
+        QTest::newRow("qif apostrophe, blanks") << "1/ 5' 4" << mdy << true << QDate(2004, 1, 5);
+        QTest::newRow("qif four digits") << "1/2/1999" << mdy << true << QDate(1999, 1, 2);
+        QTest::newRow("no day 31/31") << "31/31/2020" << dmy << false << QDate();
+        QTest::newRow("three-digit year") << "1/2/199" << mdy << false << QDate();
+        QTest::newRow("year out of range") << "1/2/1850" << mdy << false << QDate();
+        QTest::newRow("no year") << "1/2" << mdy << false << QDate();
+        QTest::newRow("not a month") << "4 Nox 2009" << mdy << false << QDate();
+        QTest::newRow("four fields") << "1/2/3/4" << mdy << false << QDate();
+    }
+    void importDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, order);
+        QFETCH(bool, qif);
+        QFETCH(QDate, date);
+        QDate d;
+        QCOMPARE(ImportDates::read(text, ImportDates::Order(order),
+                                   qif ? ImportDates::Years::Qif : ImportDates::Years::Typed, d),
+                 date.isValid());
+        if (date.isValid())
+            QCOMPARE(d, date);
+    }
+
+    void dateOrderGuess_data()
+    {
+        QTest::addColumn<QStringList>("dates");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("certain");
+        const int mdy = 0, dmy = 1, ymd = 2;
+        QTest::newRow("a day above 12 second") << QStringList{"03/04/2025", "01/25/2025"} << mdy << true;
+        QTest::newRow("a day above 12 first") << QStringList{"03/04/2025", "25/01/2025"} << dmy << true;
+        QTest::newRow("four-digit first field") << QStringList{"2025/03/04", "2025/11/12"} << ymd << true;
+        QTest::newRow("only ambiguous: the preferred") << QStringList{"03/04/2025", "05/06/2025"} << mdy << false;
+        QTest::newRow("same day either way") << QStringList{"01/01/2025", "7/7/2025"} << mdy << true;
+        QTest::newRow("month names") << QStringList{"04 Nov 2009"} << mdy << true;
+        QTest::newRow("none reads all: the most") << QStringList{"25/01/2025", "26/01/2025", "01/30/2025"} << dmy << true;
+    }
+    void dateOrderGuess()
+    {
+        QFETCH(QStringList, dates);
+        QFETCH(int, order);
+        QFETCH(bool, certain);
+        const ImportDates::Guess g = ImportDates::guess(dates, ImportDates::Order::MonthDayYear);
+        QCOMPARE(int(g.order), order);
+        QCOMPARE(g.certain, certain);
+        QCOMPARE(g.ambiguous.isEmpty(), certain);
     }
 
     void encodingsAndLines()
@@ -242,7 +315,7 @@ private slots:
                                                    "ENDTRNS\r\n");
         ModDataDoers::importQuickBooksFile(path, QString());
         settle();
-        QCOMPARE(TestEnv::prompter().messages(), QStringList());
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{"Imported 1 transaction (2 rows)."});
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
         const qint64 first = Fixture::count("SELECT MIN(ID) FROM Transactions");
         const qint64 second = Fixture::count("SELECT MAX(ID) FROM Transactions");
@@ -303,6 +376,8 @@ private slots:
         ModDataDoers::importQuickBooksFile(path, QString());
         QCOMPARE(m_pickedNames, (QStringList{"Nowhere", "Gone"}));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("Imported 2 transactions (3 rows).\n3 rows were left out: their account was not chosen."));
         const qint64 y = Fixture::count("SELECT ID FROM Transactions WHERE Memo = 'y'");
         QCOMPARE(Fixture::transactionColumn(y, "TransactionAttachedTo").toLongLong(), -2);
         QCOMPARE(Fixture::transactionColumn(y, "AccountFrom").toLongLong(), a);
@@ -328,11 +403,19 @@ private slots:
                                                "ACCNT\tOwed\tAR\t\t\t\n"
                                                "ACCNT\tDue\tAP\t\t\t\n"
                                                "ACCNT\tEquity\tEQUITY\t\t\t\n"
+                                               "ACCNT\tFloat\tOCASSET\t\t\t\n"
+                                               "ACCNT\tOpening\tequity\t\t\t\n"
+                                               "ACCNT\tVisa\tCCARD\t\t\t\n"
                                                "ACCNT\tTaken\tBANK\t\t\t\n"
                                                "ACCNT\tSales\tBANK\t\t\t\n");
         ModDataDoers::importQuickBooksFile(path, QStringLiteral("Accounts"));
-        QCOMPARE(TestEnv::prompter().messages(), QStringList());
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), 6);
+        // Every account is accounted for: written, on file already, or of a type this program lacks.
+        QCOMPARE(TestEnv::prompter().messages(),
+                 QStringList{"Imported 6 accounts.\n2 accounts were left out: an account of each name is on file.\n"
+                             "2 accounts of type \"EQUITY\" left out: this program has no such accounts (Equity, Opening).\n"
+                             "1 account of type \"OCASSET\" left out: this program has no such accounts (Float)."});
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), 7);
+        QCOMPARE(Fixture::count("SELECT Type FROM Accounts WHERE Name = 'Visa'"), 2);
         struct Row {
             const char* name;
             qint64 type;
@@ -426,8 +509,98 @@ private slots:
         QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE Memo = 'cake'").toDouble(), -20.0);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {bread}), 2);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 2); // Power Co and Market
-        // The category list was left out and said so.
-        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("2 records of lists")));
+        // What was written, and the category list left out, said in one message.
+        QCOMPARE(TestEnv::prompter().messages().size(), 1);
+        QVERIFY2(TestEnv::prompter().lastMessage().startsWith(
+                     QStringLiteral("Imported 3 transactions (5 rows).\n2 people were added for payees not on file.\n"
+                                    "2 records of lists (categories")),
+                 qPrintable(TestEnv::prompter().lastMessage()));
+    }
+
+    // A file of 1997 written "12/31/97" stays in 1997; "1/2'04" is 2004; a day-first file is
+    // read day first without a question.
+    void qifCenturiesAndDayFirst()
+    {
+        const qint64 target = Fixture::addAccount("Checking", 0);
+        Fixture::addAccount("Food", 4);
+        Globals::openers().pickImportAccount = [&](qint64) { return target; };
+        ModDataDoers::importQIFFile(writeFile(".qif", "!Type:Bank\nD12/31/97\nT-1\nLFood\n^\nD1/2'04\nT-2\nLFood\n^\n"));
+        QCOMPARE(Fixture::value("SELECT DateCreated FROM Transactions WHERE Amount = -1").toString(),
+                 QStringLiteral("1997-12-31 00:00:00"));
+        QCOMPARE(Fixture::value("SELECT DateCreated FROM Transactions WHERE Amount = -2").toString(),
+                 QStringLiteral("2004-01-02 00:00:00"));
+        TestEnv::prompter().reset();
+        ModDataDoers::importQIFFile(writeFile(".qif", "!Type:Bank\nD25/12/2020\nT-3\nLFood\n^\nD03/04/2021\nT-4\nLFood\n^\n"));
+        QCOMPARE(Fixture::value("SELECT DateCreated FROM Transactions WHERE Amount = -4").toString(),
+                 QStringLiteral("2021-04-03 00:00:00"));
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Imported 2 transactions")));
+        QCOMPARE(TestEnv::prompter().messages().size(), 1); // no question: only day-first reads every date
+    }
+
+    // "03/04/2025" alone never takes an order silently: the question shows both days, and the
+    // answer decides; Cancel writes nothing.
+    void qifAmbiguousDatesAsk()
+    {
+        const qint64 target = Fixture::addAccount("Checking", 0);
+        Fixture::addAccount("Food", 4);
+        Globals::openers().pickImportAccount = [&](qint64) { return target; };
+        const QString path = writeFile(".qif", "!Type:Bank\nD03/04/2025\nT-5\nLFood\n^\n");
+        const QString before = snapshot();
+        ModDataDoers::importQIFFile(path);
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        const Prompter::Request q = TestEnv::prompter().asked.first();
+        QCOMPARE(q.message, QStringLiteral("In which order does this file write its dates?"));
+        QVERIFY2(q.explanation.contains(QStringLiteral("March 4, 2025")) && q.explanation.contains(QStringLiteral("April 3, 2025")),
+                 qPrintable(q.explanation));
+        QCOMPARE(q.buttons.value(q.defaultIndex), QStringLiteral("Month/Day/Year")); // the user's own order
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers = QStringList{"Day/Month/Year"};
+        ModDataDoers::importQIFFile(path);
+        QCOMPARE(Fixture::value("SELECT DateCreated FROM Transactions").toString(), QStringLiteral("2025-04-03 00:00:00"));
+    }
+
+    // A new company's bank account starts today: imported history before that day would not
+    // count in its balance, so the import offers to move the start date to the first row.
+    void startDateOfferedBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("startAfter");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("move") << "Move Start Dates" << "2020-01-13 00:00:00" << 2;
+        QTest::newRow("keep") << "Keep Start Dates" << "2026-01-15 00:00:00" << 2;
+        QTest::newRow("cancel") << "Cancel" << "2026-01-15 00:00:00" << 0;
+    }
+    void startDateOfferedBeforeWriting()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, startAfter);
+        QFETCH(int, rows);
+        const qint64 target = Fixture::addAccount("Checking", 0, {{"StartDate", "2026-01-15 00:00:00"}});
+        Fixture::addAccount("Food", 4);
+        Globals::openers().pickImportAccount = [&](qint64) { return target; };
+        TestEnv::prompter().answers = QStringList{answer};
+        ModDataDoers::importQIFFile(writeFile(".qif", "!Type:Bank\nD2/20'20\nT-1\nLFood\n^\nD1/13'20\nT-2\nLFood\n^\n"));
+        settle();
+        const Prompter::Request q = TestEnv::prompter().asked.value(0);
+        QCOMPARE(q.message, QStringLiteral("Some imported rows are dated before the start date of their account."));
+        QVERIFY2(q.explanation.contains(QStringLiteral("Checking: 1/15/2026")) &&
+                     q.explanation.contains(QStringLiteral("1/13/2020")),
+                 qPrintable(q.explanation));
+        QCOMPARE(Fixture::accountColumn(target, "StartDate").toString(), startAfter);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), rows);
+    }
+
+    void qifInvestmentsNamed()
+    {
+        const qint64 target = Fixture::addAccount("Checking", 0);
+        Fixture::addAccount("Food", 4);
+        Globals::openers().pickImportAccount = [&](qint64) { return target; };
+        ModDataDoers::importQIFFile(writeFile(".qif", "!Type:Invst\nD1/13/20\nNBuy\nYACME\nT100\n^\n"
+                                                      "!Type:Bank\nD1/13/20\nT-1\nLFood\n^\n"));
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("Imported 1 transaction (1 row).\n1 investment record left out: this program keeps no "
+                                "investment accounts."));
     }
 
     void qifCancelledTargetWritesNothing()
@@ -454,11 +627,11 @@ private slots:
         QTest::newRow("SPL before TRNS") << ".iif" << kHeader + "SPL\t\tFood\t\t1\n" + tr + "SPL\t\tFood\t\t1\nENDTRNS\n" << refused;
         QTest::newRow("two TRNS") << ".iif" << kHeader + tr + "SPL\t\tFood\t\t1\n" + tr + "SPL\t\tFood\t\t2\nENDTRNS\n" << refused;
         QTest::newRow("no final ENDTRNS") << ".iif" << kHeader + tr + "SPL\t\tFood\t\t1\nENDTRNS\n" + tr + "SPL\t\tFood\t\t1\n" << refused;
-        QTest::newRow("no final ^") << ".qif" << QByteArray("D1/1/20\nT1\nLFood\n^\nD1/2/20\nT2\n") << refused;
+        QTest::newRow("no final ^") << ".qif" << QByteArray("D1/1/20\nT1\nLFood\n^\nD1/20/20\nT2\n") << refused;
         QTest::newRow("qif amount abc") << ".qif" << QByteArray("D1/1/20\nTabc\n^\n") << refused;
         QTest::newRow("qif no date") << ".qif" << QByteArray("T1\nLFood\n^\n") << refused;
         QTest::newRow("NUL bytes") << ".iif" << kHeader + QByteArray("TRNS\0\t1", 7) << "This file is not a text file and cannot be imported.";
-        QTest::newRow("UTF-16") << ".qif" << QByteArray("\xFF\xFE" "D\0" "1\0" "\n\0", 8) << "This file is not a text file and cannot be imported.";
+        QTest::newRow("UTF-16 NUL character") << ".qif" << QByteArray("\xFF\xFE" "D\0" "\0\0" "\n\0", 8) << "This file is not a text file and cannot be imported.";
         QTest::newRow("over-long line") << ".iif" << kHeader + QByteArray((1 << 20) + 1, 'x') + "\n" << refused;
         QTest::newRow("empty") << ".iif" << QByteArray() << "There is nothing to import in this file.";
         QTest::newRow("headers only") << ".iif" << kHeader << "There is nothing to import in this file.";
@@ -592,6 +765,22 @@ private slots:
         QCOMPARE(m_view.reloads, 0);
     }
 
+    // Cancel while a large file is read ends the reading, not only the writing.
+    void readingStopsWhenCancelled()
+    {
+        QByteArray qif = "!Type:Bank\n";
+        for (int i = 0; i < 20000; ++i)
+            qif += "D1/13'20\nT-1\nLFood\n^\n";
+        int asked = 0;
+        {
+            const ImportFileText::StopScope stop([&asked] { return ++asked >= 2; });
+            const ImportQIF::Result r = ImportQIF::parse(qif);
+            QCOMPARE(asked, 2);
+            QVERIFY2(r.records.size() < 5000, qPrintable(QString::number(r.records.size())));
+        }
+        QCOMPARE(ImportQIF::parse(qif).records.size(), 20000); // the scope ended with its reading
+    }
+
     void noCompanyFileOpen()
     {
         TestEnv::closeCompany();
@@ -615,6 +804,53 @@ private slots:
                                            QStringLiteral("people"));
         QCOMPARE(Fixture::value("SELECT LastName FROM People WHERE FirstName = ?", {QString::fromUtf8("Zoë")}).toString(),
                  QString::fromUtf8("Café"));
+    }
+
+    // Files saved as UTF-16 (with a byte-order mark) read like any other text.
+    void utf16Files()
+    {
+        auto utf16 = [](const QString& text, bool bigEndian) {
+            QByteArray b = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+            for (const QChar c : text) {
+                const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+                b += bigEndian ? QByteArray{&hi, 1} + QByteArray{&lo, 1} : QByteArray{&lo, 1} + QByteArray{&hi, 1};
+            }
+            return b;
+        };
+        ModDataDoers::importQuickBooksFile(
+            writeFile(".iif", utf16(QString::fromUtf8("!OTHERNAME\tNAME\r\nOTHERNAME\tZoë 张伟\r\n"), false)),
+            QStringLiteral("people"));
+        QCOMPARE(Fixture::value("SELECT LastName FROM People WHERE FirstName = ?", {QString::fromUtf8("Zoë")}).toString(),
+                 QString::fromUtf8("张伟"));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 1 person."));
+
+        const qint64 target = Fixture::addAccount("Checking", 0);
+        const qint64 cafe = Fixture::addAccount(QString::fromUtf8("Café"), 4);
+        Globals::openers().pickImportAccount = [&](qint64) { return target; };
+        ModDataDoers::importQIFFile(writeFile(".qif", utf16(QString::fromUtf8("!Type:Bank\nD1/13/20\nT-7\nLCafé\n^\n"), true)));
+        QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), cafe);
+
+        const AddressBook book = ImportVCard::parse(utf16(QString::fromUtf8("BEGIN:VCARD\nN;CHARSET=ISO-8859-1:Wang;伟\nEND:VCARD\n"), false));
+        QCOMPARE(book.Contacts.value(0).FirstName, QString::fromUtf8("伟"));
+    }
+
+    // A charset parameter names the bytes of the value: every character is kept.
+    void vCardCharsets()
+    {
+        const QByteArray vcf = "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8:Kowalski;\xC5\x81ukasz;;;\r\nEND:VCARD\r\n"
+                               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN;CHARSET=UTF-8:\xE5\xBC\xA0\xE4\xBC\x9F\r\n"
+                               "ORG;CHARSET=utf-8:\xE5\x8C\x97\xE4\xBA\xAC\r\n"
+                               "  Ltd\r\nEND:VCARD\r\n";
+        const AddressBook book = ImportVCard::parse(vcf);
+        QCOMPARE(book.Contacts.size(), 2);
+        QCOMPARE(book.Contacts[0].FirstName, QString::fromUtf8("Łukasz"));
+        QCOMPARE(book.Contacts[0].LastName, QStringLiteral("Kowalski"));
+        QCOMPARE(book.Contacts[1].FirstName + book.Contacts[1].LastName, QString::fromUtf8("张伟"));
+        QCOMPARE(book.Contacts[1].Company, QString::fromUtf8("北京 Ltd"));
+        // A file in a single-byte charset: its bytes are not UTF-8, the parameter says what they are.
+        const AddressBook latin2 = ImportVCard::parse("BEGIN:VCARD\nN;CHARSET=ISO-8859-2:\xA3\xF3" "d\xBC;Pawe\xB3\nEND:VCARD\n");
+        QCOMPARE(latin2.Contacts.value(0).LastName, QString::fromUtf8("Łódź"));
+        QCOMPARE(latin2.Contacts.value(0).FirstName, QString::fromUtf8("Paweł"));
     }
 
     // ---- address book ----
@@ -679,8 +915,15 @@ private slots:
         w->PushButton5_Action();
         QVERIFY(w->SelectedCardIDs.isEmpty());
         QCOMPARE(w->ListBox2->Row(0)->checkState(0), Qt::Unchecked);
+        // Select All checks the people shown: of the group chosen, then of all.
+        w->ListBox1->SetListIndex(2);
+        QTest::mouseClick(w->PushButton6, Qt::LeftButton);
+        QCOMPARE(w->SelectedCardIDs, QStringList{"card-1"});
+        w->ListBox1->SetListIndex(0);
+        QTest::mouseClick(w->PushButton6, Qt::LeftButton);
+        QCOMPARE(w->SelectedCardIDs.size(), 3);
         for (int i = 0; i < 3; ++i)
-            w->ListBox2->Row(i)->setCheckState(0, Qt::Checked);
+            QCOMPARE(w->ListBox2->Row(i)->checkState(0), Qt::Checked);
 
         QTest::mouseClick(w->PushButton3, Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("3 Person(s) Imported, 0 Persons(s) Updated"));

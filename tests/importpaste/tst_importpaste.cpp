@@ -582,7 +582,8 @@ private slots:
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton); // the question's cancel button
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         const Prompter::Request q = TestEnv::prompter().asked.first();
-        QCOMPARE(q.buttons, (QStringList{"Import Anyway", "Cancel"}));
+        QCOMPARE(q.buttons, (QStringList{"Cancel", "Import Anyway"}));
+        QCOMPARE(q.buttons.value(q.defaultIndex), QStringLiteral("Cancel")); // Return keeps the rows out
         QVERIFY(q.explanation.contains(QStringLiteral("Row 1: Date \"Feb 30, 2015\"")));
         QVERIFY(q.explanation.contains(QStringLiteral("Row 1: Gross \"abc\"")));
         QVERIFY(!q.explanation.contains(QStringLiteral("Row 2"))); // empty cells ask nothing
