@@ -911,6 +911,10 @@ void WinMain::updatecompanyname()
         Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
     const QString title = loc("Quillmark");
     setWindowTitle(name.isEmpty() ? title : title + QStringLiteral(" (") + name + QStringLiteral(")"));
+    if (CanvOverview && CanvOverview->CompanyName != name) {
+        CanvOverview->CompanyName = name;
+        CanvOverview->update();
+    }
 }
 
 // ---- the sidebar ----------------------------------------------------------------------------

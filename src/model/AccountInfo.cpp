@@ -9,6 +9,7 @@
 #include "model/ModDataDoers.h"
 #include "model/ModFiscalDates.h"
 #include "model/ModYearSplit.h"
+#include "model/ShownBalances.h"
 #include "model/localizations.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
@@ -803,9 +804,7 @@ QString AccountInfo::GetMyBalance(const QDateTime& asOf, const QString& currency
         return {};
     // An empty currency is the account's own, as the computation reads it.
     const bool ownAsked = cur.isEmpty() || sameID(cur, own);
-    // 0 on file means "compute me", unless this program computed it since the file opened.
-    const bool stale = centsOf(*cached) == 0.0 && !(*cached == 0.0 && BalanceCache::wasComputed(AccountNumber));
-    if (stale || !ownAsked)
+    if (ShownBalances::cacheNeedsComputing(AccountNumber, *cached) || !ownAsked)
         return CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, cur, -1);
     return moneyText(*cached);
 }
