@@ -118,10 +118,10 @@ int main(int argc, char** argv)
         return 1;
     const Bench::LargestAccount largest = Bench::largestBankAccount();
     const qint64 partner = partnerAccount();
-    // The bank or cash account whose row count is nearest 1,000.
+    // The balance account whose row count is nearest 1,000.
     qint64 small = 0, smallRows = 0;
     {
-        SQLite::Statement q(Db::conn(), "SELECT ID FROM Accounts WHERE Type IN (0, 1) AND ID != ?");
+        SQLite::Statement q(Db::conn(), "SELECT ID FROM Accounts WHERE Type NOT IN (3, 4) AND ID != ?");
         q.bind(1, static_cast<int64_t>(largest.id));
         SQLite::Statement n(Db::conn(), "SELECT (SELECT COUNT(*) FROM Transactions WHERE AccountTo = ?1) + "
                                         "(SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?1)");

@@ -117,6 +117,7 @@ void RecalcWorker::work()
             one.MyAccountForID = id;
             one.FiscalYearSelectionToDealWith = years.value(id, -2);
             one.run();
+            Globals::announceBalanceUpdates();
         }
     }
 }
@@ -226,6 +227,7 @@ QVector<qint64> recalculateInOnePass(const QVector<qint64>& accountIDs, const st
         }
         if (stored) {
             Globals::queueUpdatedAccounts(done);
+            Globals::announceBalanceUpdates();
             return done;
         }
     }

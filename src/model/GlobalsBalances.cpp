@@ -18,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <vector>
@@ -131,6 +132,38 @@ void recalculateAccounts(const QVector<qint64>& accounts, qint64 fiscalYearSelec
 }
 
 bool WaitForBalanceThreads(int msecs) { return BalanceRecalcQueue::waitIdle(msecs); }
+
+namespace {
+QMutex g_listenerMutex;
+std::function<void()> g_listener;
+std::atomic<bool> g_announced{false};
+} // namespace
+
+void setBalanceUpdateListener(std::function<void()> listener)
+{
+    QMutexLocker lock(&g_listenerMutex);
+    g_listener = std::move(listener);
+}
+
+void announceBalanceUpdates()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || g_announced.exchange(true))
+        return; // one announcement on its way covers every account queued before it runs
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            g_announced.store(false);
+            std::function<void()> listener;
+            {
+                QMutexLocker lock(&g_listenerMutex);
+                listener = g_listener;
+            }
+            if (listener && !AccountBalanceUpdatedID().isEmpty())
+                listener();
+        },
+        Qt::QueuedConnection);
+}
 
 void queueUpdatedAccounts(const QVector<qint64>& accountIDs)
 {

@@ -14,5 +14,7 @@ QString partnerListForType(qint64 type);
 void recalculateAccounts(const QVector<qint64>& accounts, qint64 fiscalYearSelection);
 // Queues accounts whose recalculation has been stored, for the main window's timer (each once).
 void queueUpdatedAccounts(const QVector<qint64>& accountIDs);
+// Tells the listener (on the user-interface thread) that accounts are queued (any thread).
+void announceBalanceUpdates();
 
 } // namespace Globals
