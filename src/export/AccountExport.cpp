@@ -140,13 +140,19 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
         QByteArray idList;
         QString lastCurrency;
         int n = 0;
+        // The connection serialises every call, column reads included: each row holds its lock
+        // once for the step and its columns, and other threads get it between rows.
+        sqlite3_mutex* connectionLock = sqlite3_db_mutex(db.getHandle());
         for (size_t first = 0; first < accountRows.size(); first += AccountRowIDs::Batch) {
             q.reset();
             AccountRowIDs::jsonList(accountRows, first, first + AccountRowIDs::Batch, idList);
             q.bindNoCopy(1, idList.constData()); // as text
-            while (q.executeStep()) {
+            for (;;) {
                 if ((++n & 1023) == 0 && stopped())
                     return false;
+                const AccountRowIDs::HeldForRow held(connectionLock);
+                if (!q.executeStep())
+                    break;
                 const qint64 from = q.getColumn(2).getInt64();
                 const qint64 to = q.getColumn(3).getInt64();
                 if (from != accountID && to != accountID)

@@ -7,6 +7,9 @@
 
 namespace AccountRowIDs {
 
+HeldForRow::HeldForRow(sqlite3_mutex* connectionLock) : m_mutex(connectionLock) { sqlite3_mutex_enter(m_mutex); }
+HeldForRow::~HeldForRow() { sqlite3_mutex_leave(m_mutex); }
+
 bool read(sqlite3* handle, qint64 account, std::vector<qint64>& out, const std::function<bool()>& cancelled)
 {
     out.clear();

@@ -5,6 +5,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_mutex;
 
 // Reading all rows of one account the fast way: first the IDs of its rows from the two account
 // indexes alone, then the rows by sorted ID, a few thousand at a time. Read through
@@ -13,6 +14,19 @@ struct sqlite3;
 // page read once. (One statement "ID IN (... UNION ...)" would collect every ID in its first
 // step and hold the shared connection that long.)
 namespace AccountRowIDs {
+
+// Holds the connection's lock (sqlite3_db_mutex, recursive) for one row: the step and its
+// column reads take it once instead of once per call, and other threads get it between rows.
+class HeldForRow {
+public:
+    explicit HeldForRow(sqlite3_mutex* connectionLock);
+    ~HeldForRow();
+    HeldForRow(const HeldForRow&) = delete;
+    HeldForRow& operator=(const HeldForRow&) = delete;
+
+private:
+    sqlite3_mutex* m_mutex;
+};
 
 // IDs bound at once in the rows' statement.
 constexpr size_t Batch = 4096;

@@ -321,11 +321,6 @@ void MyTransLoadThread::DoActualAccountLoad()
         // The connection serializes every call, column reads included: the loops hold its
         // lock for one row at a time (the step and that row's columns), so a row costs one
         // lock instead of thirteen and other threads still get the connection between rows.
-        struct HeldForRow {
-            sqlite3_mutex* mutex;
-            explicit HeldForRow(sqlite3_mutex* m) : mutex(m) { sqlite3_mutex_enter(mutex); }
-            ~HeldForRow() { sqlite3_mutex_leave(mutex); }
-        };
         sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
 
         // First the IDs of the account's rows, from the two account indexes alone, then the
@@ -404,7 +399,7 @@ void MyTransLoadThread::DoActualAccountLoad()
             if (isCancelled())
                 return;
             while (true) {
-                const HeldForRow held(connectionLock);
+                const AccountRowIDs::HeldForRow held(connectionLock);
                 const int rc = sqlite3_step(st);
                 if (rc == SQLITE_DONE)
                     break;
