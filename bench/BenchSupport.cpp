@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "platform/ProcessTimeZone.h"
 #include "app/CompanySchema.h"
 
 #include "model/ModCurrency.h"
@@ -97,6 +98,7 @@ bool checkArguments(int argc, char** argv, int needed, const char* arguments)
 std::unique_ptr<QuillmarkApp> startApp(int& argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    ProcessTimeZone::lookUpOnce(); // as the program does
     auto app = std::make_unique<QuillmarkApp>(argc, argv);
     app->LoadAccountTypes();
     app->LoadCompanySettingDefaults();

@@ -140,7 +140,13 @@ int main(int argc, char** argv)
     figure("imported_rows", double(after - before), "rows");
     figure("ui_stall_max_ms", stall, "ms");
     figure("peak_rss_mb", Bench::peakRssMb(), "MB");
-    Globals::WaitForBalanceThreads(-1);
+    // The touched accounts' balances, recalculated after the commit.
+    probe.start();
+    t.restart();
+    while (!Globals::WaitForBalanceThreads(5))
+        QCoreApplication::processEvents();
+    figure("balance_threads_after_import_ms", double(t.elapsed()), "ms");
+    figure("balance_ui_stall_max_ms", probe.stop(), "ms");
     Prompter::install(nullptr);
     return after - before == rows ? 0 : 1;
 }

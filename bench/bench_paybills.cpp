@@ -8,6 +8,7 @@
 #include "bills/OpenItems.h"
 #include "bills/WinPayBills.h"
 #include "controls/alternatelistbox.h"
+#include "mainwindow/WinMain.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
 
@@ -107,6 +108,19 @@ int main(int argc, char** argv)
         delete w;
     }
 
+    // The main window is open behind the pay window, as in use.
+    App().HASOPENEDMAINWIN = true;
+    WinMain* mainWindow = WinMain::instance();
+    mainWindow->resize(1000, 650);
+    mainWindow->show();
+    mainWindow->IRFLoadAccounts();
+    {
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    Globals::WaitForBalanceThreads(120000);
+
     {
         QPointer<WinPayBills> w = WinPayBills::instance();
         w->resize(705, 500);
@@ -149,6 +163,20 @@ int main(int argc, char** argv)
         }
         figure("pay_all_bills_ms", paid, "ms");
         figure("pay_ui_stall_max_ms", probe.stop(), "ms");
+        // After paying: the main window reloads its views and the balances follow on the
+        // worker; the window must keep answering meanwhile (and for a second after, when its
+        // balance timer takes the new figures).
+        probe.start();
+        clock.restart();
+        while (!Globals::WaitForBalanceThreads(5))
+            QCoreApplication::processEvents();
+        figure("balances_after_pay_ms", clock.nsecsElapsed() / 1e6, "ms");
+        {
+            QEventLoop loop;
+            QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        figure("after_pay_ui_stall_max_ms", probe.stop(), "ms");
         figure("payable_rows_left", double(rowsOfKind(6)), "rows");
     }
     Globals::WaitForBalanceThreads(120000);

@@ -124,14 +124,25 @@ int main(int argc, char** argv)
     }
     settle(200);
 
+    Bench::StallProbe probe(10);
+    probe.start();
     t.restart();
     const bool created = w->PushButton1_Action();
     const double createMs = t.nsecsElapsed() / 1e6;
+    const double createStall = probe.stop();
     if (!created) {
         std::printf("Create failed\n");
         return 1;
     }
     figure("create_ms", createMs, "ms");
+    figure("create_ui_stall_ms", createStall, "ms");
+    // The balances of the touched accounts follow on the worker while the window stays free.
+    probe.start();
+    t.restart();
+    while (!Globals::WaitForBalanceThreads(5))
+        QCoreApplication::processEvents();
+    figure("balances_after_create_ms", t.nsecsElapsed() / 1e6, "ms");
+    figure("balances_after_create_ui_stall_ms", probe.stop(), "ms");
     SQLite::Statement n(Db::conn(), "SELECT COUNT(*) FROM Transactions WHERE Memo LIKE 'bench item %'");
     figure("created_rows", n.executeStep() ? double(n.getColumn(0).getInt64()) : 0, "rows", 0);
     Globals::WaitForBalanceThreads();

@@ -1,10 +1,12 @@
 #include "app/App.h"
 #include "app/AppDocuments.h"
+#include "platform/ProcessTimeZone.h"
 
 #include <QTimer>
 
 int main(int argc, char** argv)
 {
+    ProcessTimeZone::lookUpOnce();
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QuillmarkApp app(argc, argv);
 

@@ -1,6 +1,7 @@
 #include "export/AccountExport.h"
 
 #include "model/AccountInfo.h"
+#include "model/AccountRowIDs.h"
 #include "model/Formatters.h"
 #include "model/ModDataDoers.h"
 #include "model/PayeeInfo.h"
@@ -12,6 +13,8 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <sqlite3.h>
 
 using localizations::getlocalstring;
@@ -20,23 +23,32 @@ namespace AccountExport {
 namespace {
 
 
-// DateCreated as SQLite orders it: NULL, then numbers, then texts (bytewise), then blobs.
+// DateCreated as SQLite orders it: NULL, then numbers, then texts (bytewise), then blobs. The
+// bytes of texts and blobs are kept one after the other in one pool per export.
 struct DateKey {
     int kind = 0;
     double number = 0.0;
-    QByteArray bytes;
-    bool operator<(const DateKey& o) const
-    {
-        if (kind != o.kind)
-            return kind < o.kind;
-        if (kind == 1)
-            return number < o.number;
-        return bytes < o.bytes;
-    }
-    bool operator==(const DateKey& o) const { return kind == o.kind && number == o.number && bytes == o.bytes; }
+    quint32 offset = 0;
+    qint32 length = 0;
 };
 
-DateKey dateKey(const SQLite::Column& c)
+struct DateOrder {
+    const std::string* pool;
+    int compare(const DateKey& a, const DateKey& b) const
+    {
+        if (a.kind != b.kind)
+            return a.kind < b.kind ? -1 : 1;
+        if (a.kind == 1)
+            return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+        const int n = std::min(a.length, b.length);
+        const int c = n > 0 ? std::memcmp(pool->data() + a.offset, pool->data() + b.offset, size_t(n)) : 0;
+        if (c != 0)
+            return c;
+        return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+    }
+};
+
+DateKey dateKey(const SQLite::Column& c, std::string& pool)
 {
     DateKey k;
     if (c.isNull())
@@ -47,7 +59,10 @@ DateKey dateKey(const SQLite::Column& c)
         return k;
     }
     k.kind = c.isText() ? 2 : 3;
-    k.bytes = QByteArray(static_cast<const char*>(c.getBlob()), c.getBytes());
+    k.offset = quint32(pool.size());
+    k.length = c.getBytes();
+    if (k.length > 0)
+        pool.append(static_cast<const char*>(c.getBlob()), size_t(k.length));
     return k;
 }
 
@@ -95,8 +110,8 @@ bool inRange(const QDateTime& date, const QDateTime& from, const QDateTime& to)
 
 } // namespace
 
-bool readRows(qint64 accountID, const QDateTime& from, const QDateTime& to, const ModCurrency::Snapshot& currencies,
-              std::vector<Row>& out, const std::function<bool()>& stop)
+bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDate,
+              const ModCurrency::Snapshot& currencies, std::vector<Row>& out, const std::function<bool()>& stop)
 {
     out.clear();
     auto stopped = [&stop] { return stop && stop(); };
@@ -108,37 +123,63 @@ bool readRows(qint64 accountID, const QDateTime& from, const QDateTime& to, cons
     const QString accountCurrency = account.GetMyCurrencyID();
     const int sign = (type == 3 || type == 4 || type == 8 || type == 9) ? -1 : 1;
 
-    // The rows of the account, unsorted. Every ID is kept, whatever its date: a further line
-    // is left out when its first line has the account on either side, that is when the
-    // first line is a row of the account.
+    // The IDs of the account's rows, then the rows by ID (as the register reads them). Every
+    // ID is kept, whatever its date: a further line is left out when its first line has the
+    // account on either side, that is when the first line is a row of the account.
+    std::vector<qint64> accountRows;
+    if (!AccountRowIDs::read(db.getHandle(), accountID, accountRows, stop))
+        return false;
     std::vector<RawRow> raw;
-    QSet<qint64> accountRows;
+    raw.reserve(accountRows.size());
+    std::string datePool;
+    datePool.reserve(accountRows.size() * 19);
     {
         SQLite::Statement q(db, "SELECT ID, TransactionAttachedTo, AccountFrom, AccountTo, Payee, DateCreated, "
                                 "Amount, ExchangeRate, Currency, Memo FROM Transactions "
-                                "WHERE AccountTo = ? OR AccountFrom = ?");
-        q.bind(1, static_cast<int64_t>(accountID));
-        q.bind(2, static_cast<int64_t>(accountID));
+                                "WHERE ID IN (SELECT value FROM json_each(?))");
+        QByteArray idList;
+        QString lastCurrency;
         int n = 0;
-        while (q.executeStep()) {
-            if ((++n & 1023) == 0 && stopped())
-                return false;
-            RawRow r;
-            r.id = q.getColumn(0).getInt64();
-            accountRows.insert(r.id);
-            r.attachedTo = q.getColumn(1).getInt64();
-            r.from = q.getColumn(2).getInt64();
-            r.to = q.getColumn(3).getInt64();
-            r.payee = q.getColumn(4).getInt64();
-            r.key = dateKey(q.getColumn(5));
-            r.date = readDay(q.getColumn(5));
-            if (!inRange(r.date, from, to))
-                continue;
-            r.amount = q.getColumn(6).getDouble();
-            r.rate = ModCurrency::readRate(q.getColumn(7));
-            r.currency = Db::readText(q.getColumn(8));
-            r.memo = Db::readText(q.getColumn(9));
-            raw.push_back(std::move(r));
+        // The connection serialises every call, column reads included: each row holds its lock
+        // once for the step and its columns, and other threads get it between rows.
+        sqlite3_mutex* connectionLock = sqlite3_db_mutex(db.getHandle());
+        for (size_t first = 0; first < accountRows.size(); first += AccountRowIDs::Batch) {
+            q.reset();
+            AccountRowIDs::jsonList(accountRows, first, first + AccountRowIDs::Batch, idList);
+            q.bindNoCopy(1, idList.constData()); // as text
+            for (;;) {
+                if ((++n & 1023) == 0 && stopped())
+                    return false;
+                const AccountRowIDs::HeldForRow held(connectionLock);
+                if (!q.executeStep())
+                    break;
+                const qint64 from = q.getColumn(2).getInt64();
+                const qint64 to = q.getColumn(3).getInt64();
+                if (from != accountID && to != accountID)
+                    continue; // changed to other accounts since the IDs were read
+                const SQLite::Column dc = q.getColumn(5);
+                const QDateTime date = readDay(dc);
+                if (!inRange(date, fromDate, toDate))
+                    continue;
+                RawRow& r = raw.emplace_back();
+                r.id = q.getColumn(0).getInt64();
+                r.attachedTo = q.getColumn(1).getInt64();
+                r.from = from;
+                r.to = to;
+                r.payee = q.getColumn(4).getInt64();
+                r.key = dateKey(dc, datePool);
+                r.date = date;
+                r.amount = q.getColumn(6).getDouble();
+                r.rate = ModCurrency::readRate(q.getColumn(7));
+                // Most rows share one currency: its text is shared, not made again per row.
+                const SQLite::Column cc = q.getColumn(8);
+                const char* ct = cc.isNull() ? "" : static_cast<const char*>(cc.getBlob());
+                const int cn = cc.isNull() ? 0 : cc.getBytes();
+                if (lastCurrency.size() != cn || lastCurrency != QLatin1StringView(ct, cn))
+                    lastCurrency = Db::readText(cc);
+                r.currency = lastCurrency;
+                r.memo = Db::readText(q.getColumn(9));
+            }
         }
     }
     if (stopped())
@@ -175,10 +216,10 @@ bool readRows(qint64 accountID, const QDateTime& from, const QDateTime& to, cons
     if (stopped())
         return false;
 
-    std::sort(raw.begin(), raw.end(), [](const RawRow& a, const RawRow& b) {
-        if (!(a.key == b.key))
-            return a.key < b.key;
-        return a.id < b.id;
+    const DateOrder order{&datePool};
+    std::sort(raw.begin(), raw.end(), [&order](const RawRow& a, const RawRow& b) {
+        const int c = order.compare(a.key, b.key);
+        return c != 0 ? c < 0 : a.id < b.id;
     });
 
     const QString split = getlocalstring(QStringLiteral("- split -"));
@@ -207,7 +248,7 @@ bool readRows(qint64 accountID, const QDateTime& from, const QDateTime& to, cons
             }
         } else if (r.attachedTo != 0) {
             row.otherSide = split;
-            if (accountRows.contains(r.attachedTo))
+            if (std::binary_search(accountRows.begin(), accountRows.end(), r.attachedTo))
                 continue; // the first line stands for the whole transaction
         }
         out.push_back(std::move(row));

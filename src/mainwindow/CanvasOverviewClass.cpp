@@ -268,7 +268,7 @@ void CanvasOverviewClass::Paint(QPainter& g)
     g.fillRect(QRect(1, 0, int(W), 85), QColor(255, 255, 255));
 
     // 13. Title.
-    const QString company = Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
+    const QString company = CompanyName;
     const QString title = company.isEmpty() ? tr8("Company Overview") : company + QLatin1Char(' ') + tr8("Overview");
     g.setPen(QColor(170, 170, 170));
     setTextSize(g, 18);

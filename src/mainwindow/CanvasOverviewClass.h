@@ -49,6 +49,8 @@ public:
     double TotalExpense = 0;
     qint64 NumberOfTransactions = 0;
     double MyMaxAccountChange = 0;
+    // The company's name for the title, read with the figures (a paint reads no file).
+    QString CompanyName;
     // The pointer position used for the hover box (pane coordinates).
     QPoint MousePosition;
 

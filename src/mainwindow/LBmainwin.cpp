@@ -226,17 +226,17 @@ void LBmainwin::LoadAccountTree(const QString& typeFilter)
 
 void LBmainwin::UpdateBalances()
 {
-    AccountInfo account;
-    QStringList balances;
+    QVector<qint64> ids(ListCount(), 0);
+    QVector<qint64> accounts;
     for (int row = 0; row < ListCount(); ++row) {
         const QVariant tag = CellTag(row, 0);
-        if (isAssociationTag(tag)) {
-            balances << QString();
-            continue;
-        }
-        account.AccountNumber = tag.toLongLong();
-        balances << account.GetMyBalance(QDateTime(), QString());
+        if (!isAssociationTag(tag))
+            accounts.append(ids[row] = tag.toLongLong());
     }
+    const QHash<qint64, ShownBalances::Figure> figures = m_balances.refresh(accounts);
+    QStringList balances;
+    for (qint64 id : std::as_const(ids))
+        balances << (id != 0 ? figures.value(id).text : QString());
     CachedBalances = balances;
 }
 
@@ -310,7 +310,10 @@ bool LBmainwin::CellTextPaint(QPainter& g, int width, int, qint64 row, qint64 co
         }
         reserved = w + 6;
         const bool negative = ModDataDoers::readNumber(balance) < 0;
-        g.setPen(ModPrefs::GetColor(negative ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance")));
+        if (BalanceIsComputing(CellTag(int(row), 0).toLongLong()))
+            g.setPen(QColor(150, 150, 150)); // the last figure; its new one is being computed
+        else
+            g.setPen(ModPrefs::GetColor(negative ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance")));
         g.drawText(width - 7 - w, 15, balance);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "controls/LocalizedListBox.h"
+#include "model/ShownBalances.h"
 
 #include <QPixmap>
 #include <QSet>
@@ -49,8 +50,10 @@ public:
     // below it, depth first, each level by type and name. An account already on the path from
     // its top-level account (a loop in AccountAttachedTo) is not listed again.
     void AddAccount(qint64 accountID, const QString& name, qint64 depth, bool withSubAccounts);
-    // Recomputes CachedBalances, one entry per row (no repaint).
+    // Reads CachedBalances again, one entry per row (no repaint), without computing any here:
+    // a balance being recalculated keeps the text shown last (painted grey).
     void UpdateBalances();
+    bool BalanceIsComputing(qint64 accountID) const { return m_balances.computing(accountID); }
     // The icon of the row's entry in accounttypes; null when there is none.
     QPixmap GetAccountIcon(qint64 row) const;
 
@@ -77,4 +80,5 @@ public:
 private:
     void appendAccountRow(qint64 accountID, const QString& name, qint64 depth);
     QSet<qint64> m_path; // accounts on the path of the AddAccount in progress
+    ShownBalances::ViewMemory m_balances;
 };

@@ -102,6 +102,8 @@ QString CanvRow::GetCell(qint64 column) const
 
 namespace {
 const QString kAssociation = QStringLiteral("association");
+// A balance shown while its new figure is computed.
+const QColor kComputingBalanceColour(150, 150, 150);
 const QStringList kSpecialKinds = {QStringLiteral("SEARCHROW"), QStringLiteral("RECURRING"),
                                    QStringLiteral("OVERVIEW"), QStringLiteral("PEOPLE")};
 
@@ -343,18 +345,21 @@ void LBmainwinCanv::AddAccount(qint64 accountID, const QString& name, qint64 lev
 
 void LBmainwinCanv::UpdateBalances()
 {
-    AccountInfo info;
-    QStringList balances;
-    balances.reserve(ListCount());
+    QVector<qint64> ids(ListCount(), 0);
     for (qint64 i = 0; i < ListCount(); ++i) {
         const QVariant tag = MyRows.at(i).GetCellTag(0);
-        if (!tag.isValid() || !SidebarTag::isNumberTag(tag)) {
-            balances.append(QString());
-            continue;
-        }
-        info.AccountNumber = tag.toLongLong();
-        balances.append(info.GetMyBalance(QDateTime(), QString()));
+        if (tag.isValid() && SidebarTag::isNumberTag(tag))
+            ids[i] = tag.toLongLong();
     }
+    QVector<qint64> accounts;
+    for (qint64 id : std::as_const(ids))
+        if (id != 0)
+            accounts.append(id);
+    const QHash<qint64, ShownBalances::Figure> figures = m_balances.refresh(accounts);
+    QStringList balances;
+    balances.reserve(ListCount());
+    for (qint64 id : std::as_const(ids))
+        balances.append(id != 0 ? figures.value(id).text : QString());
     CachedBalances = balances;
 }
 
@@ -488,7 +493,11 @@ qint64 LBmainwinCanv::CellTextPaint(QPainter& g, CanvRow* row, qint64 index, qin
             const QString b = CachedBalances.value(index);
             const qint64 wb = QFontMetrics(g.font()).horizontalAdvance(b);
             const bool negative = ModDataDoers::readNumber(b) < 0;
-            g.setPen(ModPrefs::GetColor(negative ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance")));
+            const QVariant tag = row->GetCellTag(0);
+            if (tag.isValid() && SidebarTag::isNumberTag(tag) && BalanceIsComputing(tag.toLongLong()))
+                g.setPen(kComputingBalanceColour);
+            else
+                g.setPen(ModPrefs::GetColor(negative ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance")));
             g.drawText(QPoint(int(width - 7 - ws - wb), int(y + v + 15)), b);
             r = wb + 6;
         }

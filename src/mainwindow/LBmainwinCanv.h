@@ -1,4 +1,6 @@
 #pragma once
+#include "model/ShownBalances.h"
+
 #include <QImage>
 #include <QStringList>
 #include <QVariant>
@@ -115,7 +117,11 @@ public:
     // Throws SQLite::Exception when a statement fails.
     void AddAssociation(const QString& name, bool flag, const QString& typeFilter);
     void AddAccount(qint64 accountID, const QString& name, qint64 level, bool withSubAccounts);
+    // Reads the balance texts again without computing any here: a balance being recalculated
+    // keeps the text shown last (painted grey) until its worker has stored the new one.
     void UpdateBalances();
+    // The account's shown balance is the last one; its new figure is being computed.
+    bool BalanceIsComputing(qint64 accountID) const { return m_balances.computing(accountID); }
     QImage GetAccountIcon(qint64 row) const;
     // The whole refill as the main window does it (see above): the selected account, or the
     // selected special row, stays selected; otherwise row 0 is selected. False (reported with
@@ -154,6 +160,7 @@ protected:
 
 private:
     void clampScroll();
+    ShownBalances::ViewMemory m_balances;
     qint64 mListIndex = -1;
     int m_wheelRemainder = 0;
 };

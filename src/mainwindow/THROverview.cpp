@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "model/AccountInfo.h"
+#include "model/CompanySettings.h"
 #include "model/ModCurrency.h"
 #include "model/Formatters.h"
 #include "model/ModDataDoers.h"
@@ -27,6 +28,7 @@ void THROverview::SetupToStart()
     TotalExpense = 0;
     MaxAccountChange = 0;
     NumberOfTransactions = 0;
+    CompanyName.clear();
     ErrorMessage.clear();
     ErrorCode = 0;
     m_stop = false;
@@ -59,6 +61,8 @@ void THROverview::Compute()
     if (!MyAccountBalances)
         MyAccountBalances = std::make_shared<OverviewBalances>();
     try {
+        CompanyName =
+            Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
         const QDateTime end = Clock::instance().now();
         const QDateTime start = end.addDays(-DaysBack);
         struct Acct {
@@ -197,6 +201,7 @@ void TIMEROverview::Event_Action()
     c->TotalIncome = w->TotalIncome;
     c->TotalExpense = w->TotalExpense;
     c->NumberOfTransactions = w->NumberOfTransactions;
+    c->CompanyName = w->CompanyName;
     c->update();
     w->HasFinishedLoading = false;
     if (MyProgressWheel)

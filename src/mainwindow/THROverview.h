@@ -31,6 +31,7 @@ public:
     double TotalIncome = 0;
     double TotalExpense = 0;
     double MaxAccountChange = 0;
+    QString CompanyName;
     QString ErrorMessage;
     int ErrorCode = 0;
 

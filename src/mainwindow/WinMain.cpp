@@ -1,5 +1,7 @@
 #include "mainwindow/WinMain.h"
 
+#include <QPointer>
+
 #include "app/App.h"
 #include "app/AppCommands.h"
 #include "app/MenuBar1.h"
@@ -178,6 +180,8 @@ WinMain::WinMain() : QMainWindow(nullptr)
 WinMain::~WinMain()
 {
     Globals::unregisterView(this);
+    if (g_instance == this)
+        Globals::setBalanceUpdateListener({});
     if (g_instance == this)
         g_instance = nullptr;
     if (ListTransactions)
@@ -399,6 +403,11 @@ void WinMain::_CreateControls1()
     connect(TimerCheckUpdateAccountListBalances, &QTimer::timeout, this,
             [this] { TimerCheckUpdateAccountListBalances_Action(); });
     TimerCheckUpdateAccountListBalances->start();
+    // A stored balance is shown as soon as its worker ends, the timer staying as the fallback.
+    Globals::setBalanceUpdateListener([window = QPointer<WinMain>(this)] {
+        if (window)
+            window->TimerCheckUpdateAccountListBalances_Action();
+    });
 
     PagePanel1 = new QStackedWidget(win);
     PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
@@ -911,6 +920,10 @@ void WinMain::updatecompanyname()
         Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
     const QString title = loc("Quillmark");
     setWindowTitle(name.isEmpty() ? title : title + QStringLiteral(" (") + name + QStringLiteral(")"));
+    if (CanvOverview && CanvOverview->CompanyName != name) {
+        CanvOverview->CompanyName = name;
+        CanvOverview->update();
+    }
 }
 
 // ---- the sidebar ----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "model/AccountInfo.h"
 
+#include "model/AccountRowIDs.h"
 #include "model/BalanceCacheMarks.h"
 #include <QCoreApplication>
 
@@ -9,6 +10,7 @@
 #include "model/ModDataDoers.h"
 #include "model/ModFiscalDates.h"
 #include "model/ModYearSplit.h"
+#include "model/ShownBalances.h"
 #include "model/localizations.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
@@ -363,9 +365,11 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         // account's rows would make one step scan them all while holding the shared connection.
         // Rows compare as SQLite compares them (NULL never inside, numbers before text, text
         // by its bytes, BLOBs after text).
+        // The IDs of the account's rows first, then the rows by sorted ID (AccountRowIDs says
+        // why); a row moved to other accounts in between is passed over.
         const std::string sql =
-            "SELECT ID, AccountTo, Amount, DateCreated, Currency, ExchangeRate, FiscalYear FROM Transactions "
-            "WHERE (AccountTo = ? OR AccountFrom = ?)";
+            "SELECT ID, AccountTo, Amount, DateCreated, Currency, ExchangeRate, FiscalYear, AccountFrom "
+            "FROM Transactions WHERE ID IN (SELECT value FROM json_each(?1))";
         const QByteArray windowStartText =
             windowStart.isValid() ? windowStart.date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8() : QByteArray();
         const QByteArray windowEndText = windowEnd.isValid() ? Db::dateText(windowEnd).toUtf8() : QByteArray();
@@ -389,12 +393,21 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             }
         };
         sqlite3* handle = Db::conn().getHandle();
+        std::vector<qint64> ids;
+        bool idsRead = false;
+        try {
+            idsRead = AccountRowIDs::read(handle, id, ids);
+        } catch (const SQLite::Exception&) {
+            if (!Db::isOpen())
+                throw;
+        }
         sqlite3_stmt* prepared = nullptr;
-        if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &prepared, nullptr) == SQLITE_OK && prepared) {
+        if (idsRead && sqlite3_prepare_v2(handle, sql.c_str(), -1, &prepared, nullptr) == SQLITE_OK && prepared) {
             RawStatement q(prepared);
-            int bindAt = 1;
-            sqlite3_bind_int64(q.get(), bindAt++, id);
-            sqlite3_bind_int64(q.get(), bindAt++, id);
+            // The connection serialises every call, column reads included: each row holds its
+            // lock once for the step and its columns, and other threads get it between rows.
+            sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
+            QByteArray idList;
 
             const ModCurrency::Snapshot rates;
             const QString effectiveTarget = target.isEmpty() ? rates.defaultcurrency() : target;
@@ -402,13 +415,21 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             // share one currency and need no conversion).
             std::string lastCurrency;
             bool lastKnown = false, lastSame = true;
-            rows.reserve(4096);
-            int rc;
+            rows.reserve(ids.size());
+            int rc = SQLITE_DONE;
             bool anyRow = false;
-            while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+            for (size_t first = 0; first < ids.size() && rc == SQLITE_DONE; first += AccountRowIDs::Batch) {
+              sqlite3_reset(q.get());
+              AccountRowIDs::jsonList(ids, first, first + AccountRowIDs::Batch, idList);
+              sqlite3_bind_text(q.get(), 1, idList.constData(), int(idList.size()), SQLITE_STATIC);
+              for (;;) {
+                const AccountRowIDs::HeldForRow held(connectionLock);
+                rc = sqlite3_step(q.get());
+                if (rc != SQLITE_ROW)
+                    break;
                 sqlite3_stmt* st = q.get();
                 anyRow = true;
-                if (!insideWindow(st))
+                if ((sqlite3_column_int64(st, 1) != id && sqlite3_column_int64(st, 7) != id) || !insideWindow(st))
                     continue;
                 BalanceRow r;
                 r.id = sqlite3_column_int64(st, 0);
@@ -448,6 +469,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                                                                   QString::fromUtf8(lastCurrency.data(), cn), target);
                 r.fiscalYear = sqlite3_column_int64(st, 6);
                 rows.push_back(r);
+              }
             }
             if (rc == SQLITE_DONE)
                 rowsRead = true;
@@ -803,9 +825,7 @@ QString AccountInfo::GetMyBalance(const QDateTime& asOf, const QString& currency
         return {};
     // An empty currency is the account's own, as the computation reads it.
     const bool ownAsked = cur.isEmpty() || sameID(cur, own);
-    // 0 on file means "compute me", unless this program computed it since the file opened.
-    const bool stale = centsOf(*cached) == 0.0 && !(*cached == 0.0 && BalanceCache::wasComputed(AccountNumber));
-    if (stale || !ownAsked)
+    if (ShownBalances::cacheNeedsComputing(AccountNumber, *cached) || !ownAsked)
         return CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, cur, -1);
     return moneyText(*cached);
 }

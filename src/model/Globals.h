@@ -74,6 +74,10 @@ QVector<qint64> AccountBalanceUpdatedID();
 // balances were stored), then `repaint`. Returns the IDs taken (empty: nothing was done).
 QVector<qint64> DrainAccountBalanceUpdates(const std::function<void(const QVector<qint64>&)>& refreshTexts,
                                            const std::function<void()>& repaint);
+// Called on the user-interface thread soon after recalculations have queued accounts (once
+// per batch of them), so the views take the new figures without waiting for their timer.
+// An empty function removes the listener.
+void setBalanceUpdateListener(std::function<void()> listener);
 // Waits until every started recalculation has finished (-1: no limit). Must not be called
 // while a write group is open. True when none is left running.
 bool WaitForBalanceThreads(int msecs = -1);

@@ -4,6 +4,7 @@
 #include "model/GlobalsInternal.h"
 
 #include "model/AccountInfo.h"
+#include "model/BalanceRecalcQueue.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
 #include "model/TransactionInfo.h"
@@ -17,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <vector>
@@ -33,95 +35,6 @@ QVector<RegisterView*> g_views; // other views, in registration order
 // ---- the queue of finished recalculations ----
 QMutex g_queueMutex;
 QVector<qint64> g_updatedIDs;
-
-// ---- the balance workers: up to one per core, each taking queued recalculations in turn ----
-class BalanceRecalcWorker : public WorkerThread {
-public:
-    ~BalanceRecalcWorker() override { release(); }
-
-protected:
-    void work() override;
-};
-
-struct RecalcQueue {
-    QMutex mutex;
-    std::deque<THRcalculateAccountBalance> pending;
-    int active = 0;                              // workers that still take from `pending`
-    std::vector<BalanceRecalcWorker*> workers;   // started ones, finished ones until reaped
-
-    // Deletes the workers whose thread has ended (under `mutex`; only on the user-interface
-    // thread, where WaitForBalanceThreads looks at them outside the lock).
-    void reapLocked()
-    {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app && QThread::currentThread() != app->thread())
-            return;
-        for (auto it = workers.begin(); it != workers.end();) {
-            if ((*it)->isFinished()) {
-                delete *it;
-                it = workers.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    // Lives until the process ends, then waits for running recalculations.
-    ~RecalcQueue()
-    {
-        std::vector<BalanceRecalcWorker*> left;
-        {
-            QMutexLocker lock(&mutex);
-            pending.clear();
-            left.swap(workers);
-        }
-        for (BalanceRecalcWorker* w : left)
-            delete w; // joins
-    }
-};
-
-RecalcQueue& recalcQueue()
-{
-    static RecalcQueue queue;
-    return queue;
-}
-
-void BalanceRecalcWorker::work()
-{
-    RecalcQueue& q = recalcQueue();
-    for (;;) {
-        THRcalculateAccountBalance next;
-        {
-            QMutexLocker lock(&q.mutex);
-            if (stopRequested()) {
-                // The connection closes: the waiting accounts keep their "not computed" mark
-                // and are computed on their next use.
-                q.pending.clear();
-            }
-            if (q.pending.empty()) {
-                --q.active;
-                return;
-            }
-            next = q.pending.front();
-            q.pending.pop_front();
-        }
-        next.run();
-    }
-}
-
-void startRecalculation(const THRcalculateAccountBalance& request)
-{
-    RecalcQueue& q = recalcQueue();
-    QMutexLocker lock(&q.mutex);
-    q.pending.push_back(request);
-    q.reapLocked();
-    if (q.active >= qMax(1, QThread::idealThreadCount()))
-        return; // a running worker takes it
-    ++q.active;
-    auto* worker = new BalanceRecalcWorker;
-    q.workers.push_back(worker);
-    Db::registerWorker(worker);
-    worker->start();
-}
 
 bool stillRegistered(RegisterView* view)
 {
@@ -201,10 +114,7 @@ void THRcalculateAccountBalance::run()
 
 void UpdateAccountBalances(qint64 accountID, qint64 fiscalYearSelection, bool skipReload)
 {
-    THRcalculateAccountBalance request;
-    request.MyAccountForID = accountID;
-    request.FiscalYearSelectionToDealWith = fiscalYearSelection;
-    startRecalculation(request);
+    BalanceRecalcQueue::request(accountID, fiscalYearSelection);
     if (!skipReload)
         UpdateAllTotals();
 }
@@ -221,29 +131,46 @@ void recalculateAccounts(const QVector<qint64>& accounts, qint64 fiscalYearSelec
         UpdateAccountBalances(real.at(i), fiscalYearSelection, i + 1 < real.size());
 }
 
-bool WaitForBalanceThreads(int msecs)
+bool WaitForBalanceThreads(int msecs) { return BalanceRecalcQueue::waitIdle(msecs); }
+
+namespace {
+QMutex g_listenerMutex;
+std::function<void()> g_listener;
+std::atomic<bool> g_announced{false};
+} // namespace
+
+void setBalanceUpdateListener(std::function<void()> listener)
 {
-    RecalcQueue& q = recalcQueue();
-    QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
-    for (;;) {
-        std::vector<BalanceRecalcWorker*> running;
-        bool idle = false;
-        {
-            QMutexLocker lock(&q.mutex);
-            q.reapLocked();
-            idle = q.pending.empty() && q.active == 0;
-            running = q.workers;
-        }
-        // Workers are deleted only under the queue's lock by reapLocked, called from here and
-        // from startRecalculation on the user-interface thread only, so none goes away here.
-        for (BalanceRecalcWorker* w : running)
-            if (!w->wait(deadline))
-                return false;
-        if (idle)
-            return true;
-        if (deadline.hasExpired())
-            return false;
-    }
+    QMutexLocker lock(&g_listenerMutex);
+    g_listener = std::move(listener);
+}
+
+void announceBalanceUpdates()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || g_announced.exchange(true))
+        return; // one announcement on its way covers every account queued before it runs
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            g_announced.store(false);
+            std::function<void()> listener;
+            {
+                QMutexLocker lock(&g_listenerMutex);
+                listener = g_listener;
+            }
+            if (listener && !AccountBalanceUpdatedID().isEmpty())
+                listener();
+        },
+        Qt::QueuedConnection);
+}
+
+void queueUpdatedAccounts(const QVector<qint64>& accountIDs)
+{
+    QMutexLocker lock(&g_queueMutex);
+    for (qint64 id : accountIDs)
+        if (!g_updatedIDs.contains(id))
+            g_updatedIDs.append(id);
 }
 
 QVector<qint64> AccountBalanceUpdatedID()

@@ -10,6 +10,7 @@
 #include "platform/LocalDays.h"
 
 #include <QHash>
+#include <QSet>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <bit>
@@ -243,7 +244,9 @@ size_t unpackDateKey(qint64 key, char* out)
     return n;
 }
 
-YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop)
+// `only`, when given, names the accounts to compute (of any type); without it every account
+// that is neither income nor expense is computed.
+YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const QSet<qint64>* only = nullptr)
 {
     YearStartBalanceSet result;
     const QVector<qint64> years = GetListOfFiscalYears(true);
@@ -252,15 +255,19 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop)
     std::vector<AccountPass> accounts;
     QHash<qint64, int> indexOf;
     {
-        SQLite::Statement q(Db::conn(),
-                            "SELECT ID, Type, StartingBalance, StartDate, Currency FROM Accounts "
-                            "WHERE Type != '3' AND Type != '4'");
+        SQLite::Statement q(Db::conn(), only ? "SELECT ID, Type, StartingBalance, StartDate, Currency FROM Accounts"
+                                             : "SELECT ID, Type, StartingBalance, StartDate, Currency FROM Accounts "
+                                               "WHERE Type != '3' AND Type != '4'");
         while (q.executeStep()) {
             AccountPass a;
             a.id = q.getColumn(0).getInt64();
-            a.sign = AccountInfo::BalanceSign(q.getColumn(1).getInt64());
+            if (only && !only->contains(a.id))
+                continue;
+            const qint64 type = q.getColumn(1).getInt64();
+            a.sign = AccountInfo::BalanceSign(type);
             a.total = q.getColumn(2).getDouble();
-            const QDateTime start = Db::readDate(q.getColumn(3));
+            // Income and expense balances have no window: every row counts.
+            const QDateTime start = type == 3 || type == 4 ? QDateTime() : Db::readDate(q.getColumn(3));
             if (start.isValid()) {
                 a.hasStart = true;
                 a.startText = start.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
@@ -548,6 +555,13 @@ bool GrabAllAccountYearStartingBalances(bool report)
 YearStartBalanceSet ComputeAllAccountYearStartingBalances(const std::function<bool()>& stop)
 {
     return computeAllBalances(stop);
+}
+
+YearStartBalanceSet ComputeAccountsYearStartingBalances(const QVector<qint64>& accountIDs,
+                                                       const std::function<bool()>& stop)
+{
+    const QSet<qint64> only(accountIDs.cbegin(), accountIDs.cend());
+    return computeAllBalances(stop, &only);
 }
 
 int StoreAllAccountYearStartingBalances(const YearStartBalanceSet& set)

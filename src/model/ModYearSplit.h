@@ -60,6 +60,11 @@ struct YearStartBalanceSet {
     bool stopped = false;
 };
 YearStartBalanceSet ComputeAllAccountYearStartingBalances(const std::function<bool()>& stop = {});
+// The same figures for the named accounts only, of any type (income and expense accounts
+// count every row, as their balance has no start date), with the rules of
+// AccountInfo::CalculateMyBalance with period 0 and fiscal year -2.
+YearStartBalanceSet ComputeAccountsYearStartingBalances(const QVector<qint64>& accountIDs,
+                                                       const std::function<bool()>& stop = {});
 int StoreAllAccountYearStartingBalances(const YearStartBalanceSet& set);
 
 // The whole renumbering as ONE group of writes: PutYearsIntoTransactions, then

@@ -2,10 +2,13 @@
 
 #include "model/Globals.h"
 #include "model/ModYearSplit.h"
+#include "model/localizations.h"
 #include "model/TransactionWriter.h"
 #include "platform/Db.h"
+#include "platform/WorkerWait.h"
 
 #include <QHash>
+#include <atomic>
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
@@ -43,11 +46,13 @@ QHash<qint64, Item> readItems()
     return items;
 }
 
+std::atomic<bool> g_writing{false};
+
 } // namespace
 
 namespace RecurringCreate {
 
-bool write(const QVector<Occurrence>& occurrences, Result& result, bool report)
+bool write(const QVector<Occurrence>& occurrences, Result& result, bool report, Db::WriteError* error)
 {
     Result out;
     const bool ok = Db::runWrite(
@@ -94,11 +99,34 @@ bool write(const QVector<Occurrence>& occurrences, Result& result, bool report)
             }
             out.touchedAccounts = writer.touchedAccounts();
         },
-        report);
+        report, error);
     if (ok)
         result = out;
     return ok;
 }
+
+bool writeOnWorker(const QVector<Occurrence>& occurrences, Result& result, QWidget* parent)
+{
+    bool ok = false;
+    Db::WriteError error;
+    g_writing.store(true);
+    WorkerWait::run(
+        [&] {
+            try {
+                ok = write(occurrences, result, false, &error);
+            } catch (const std::exception& e) {
+                ok = false;
+                error = Db::WriteError{-1, QString::fromUtf8(e.what())};
+            }
+        },
+        localizations::getlocalstring(QStringLiteral("Creating transactions...")), parent);
+    g_writing.store(false);
+    if (!ok)
+        Db::reportError(error.code, error.message);
+    return ok;
+}
+
+bool isWriting() { return g_writing.load(); }
 
 void announce(const Result& result, int broadcastLimit)
 {

@@ -4,6 +4,9 @@
 // recalculation after the commit.
 #include <QDateTime>
 #include <QVector>
+#include "platform/Db.h"
+
+class QWidget;
 
 namespace RecurringCreate {
 
@@ -26,7 +29,17 @@ struct Result {
 // created for it (never back), all in one group of writes joining the caller's group. An
 // occurrence whose item is gone is passed over. On failure nothing is stored, the error is
 // shown (unless !report) and the answer is false.
-bool write(const QVector<Occurrence>& occurrences, Result& result, bool report = true);
+bool write(const QVector<Occurrence>& occurrences, Result& result, bool report = true,
+           Db::WriteError* error = nullptr);
+
+// The same group of writes on a worker, behind a progress window over `parent` while the
+// user-interface thread keeps painting; returns once it has ended. A failure is shown here
+// after the window closed (nothing stored, the answer false).
+bool writeOnWorker(const QVector<Occurrence>& occurrences, Result& result, QWidget* parent = nullptr);
+
+// True while writeOnWorker's group is open: a scan for due occurrences then finds none (the
+// items' LastRecur move only at the end of the group).
+bool isWriting();
 
 // After the commit: announces the new rows (up to `broadcastLimit` one by one; a larger batch
 // relies on the full reload of the last recalculation), then recalculates every touched

@@ -1,4 +1,5 @@
 #include "recurring/RecurringScan.h"
+#include "recurring/RecurringCreate.h"
 
 #include "model/CompanySettings.h"
 #include "model/ModDataDoers.h"
@@ -90,6 +91,9 @@ void ShowRecurred(const QDateTime& date, qint64 itemID)
 
 qint64 CheckForRecurred(bool show, bool force)
 {
+    // Occurrences being created now still show as due until their group commits.
+    if (RecurringCreate::isWriting())
+        return 0;
     const QDateTime now = Clock::instance().now();
     if (g_lastRecurCheck.isValid() && !force) {
         if (remindSeconds() > g_lastRecurCheck.secsTo(now))

@@ -393,7 +393,7 @@ bool WinAlertRecur::PushButton1_Action()
                      item->data(ColAmount, kAmountRole).toDouble()});
     }
     RecurringCreate::Result result;
-    if (!RecurringCreate::write(rows, result))
+    if (!RecurringCreate::writeOnWorker(rows, result, this))
         return false; // shown; the rows and the edits stay
     RecurringCreate::announce(result);
     if (WinMain* main = WinMain::existing())

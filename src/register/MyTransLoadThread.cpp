@@ -1,5 +1,7 @@
 #include "register/MyTransLoadThread.h"
 
+#include "model/AccountRowIDs.h"
+
 #include "model/AccountInfo.h"
 #include "model/ModDataDoers.h"
 #include "platform/BackgroundJob.h"
@@ -319,39 +321,12 @@ void MyTransLoadThread::DoActualAccountLoad()
         // The connection serializes every call, column reads included: the loops hold its
         // lock for one row at a time (the step and that row's columns), so a row costs one
         // lock instead of thirteen and other threads still get the connection between rows.
-        struct HeldForRow {
-            sqlite3_mutex* mutex;
-            explicit HeldForRow(sqlite3_mutex* m) : mutex(m) { sqlite3_mutex_enter(mutex); }
-            ~HeldForRow() { sqlite3_mutex_leave(mutex); }
-        };
         sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
 
-        // First the IDs of the account's rows, from the two account indexes alone. Read
-        // through "AccountTo = ? OR AccountFrom = ?", SQLite walks the table once per index,
-        // each time in ID order, and looks every row up from the top of the table; asked for
-        // by sorted ID the rows come in one walk, each page read once. (Asking for them in one
-        // statement, "ID IN (... UNION ...)", would collect every ID in its first step and
-        // hold the connection that long.)
+        // First the IDs of the account's rows, from the two account indexes alone, then the
+        // rows by sorted ID (AccountRowIDs says why).
         int n = 0;
-        for (const char* sql : {"SELECT ID FROM Transactions WHERE AccountTo = ?1",
-                                "SELECT ID FROM Transactions WHERE AccountFrom = ?1"}) {
-            const auto ids = prepare(sql);
-            sqlite3_bind_int64(ids.get(), 1, account);
-            while (true) {
-                const HeldForRow held(connectionLock);
-                const int rc = sqlite3_step(ids.get());
-                if (rc == SQLITE_DONE)
-                    break;
-                if (rc != SQLITE_ROW)
-                    throw SQLite::Exception(handle, rc);
-                if ((++n & 16383) == 0 && isCancelled())
-                    return;
-                touching.push_back(sqlite3_column_int64(ids.get(), 0));
-            }
-        }
-        std::sort(touching.begin(), touching.end());
-        touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
-        if (isCancelled())
+        if (!AccountRowIDs::read(handle, account, touching, [&] { return isCancelled(); }))
             return;
 
         // Then the rows, a few thousand IDs at a time (bound as one JSON array). A row changed
@@ -416,23 +391,15 @@ void MyTransLoadThread::DoActualAccountLoad()
             lastValue.clear();
         };
         idsMs = clock.elapsed();
-        constexpr size_t IdsAtOnce = 4096;
         QByteArray idList;
-        for (size_t first = 0; first < touching.size(); first += IdsAtOnce) {
+        for (size_t first = 0; first < touching.size(); first += AccountRowIDs::Batch) {
             sqlite3_reset(st);
-            idList = "[";
-            const size_t last = std::min(touching.size(), first + IdsAtOnce);
-            for (size_t i = first; i < last; ++i) {
-                if (i > first)
-                    idList += ',';
-                idList += QByteArray::number(touching[i]);
-            }
-            idList += ']';
+            AccountRowIDs::jsonList(touching, first, first + AccountRowIDs::Batch, idList);
             sqlite3_bind_text(st, 1, idList.constData(), int(idList.size()), SQLITE_STATIC);
             if (isCancelled())
                 return;
             while (true) {
-                const HeldForRow held(connectionLock);
+                const AccountRowIDs::HeldForRow held(connectionLock);
                 const int rc = sqlite3_step(st);
                 if (rc == SQLITE_DONE)
                     break;

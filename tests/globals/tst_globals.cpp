@@ -4,6 +4,8 @@
 
 #include "app/MenuBar1.h"
 #include "model/AccountInfo.h"
+#include "model/BalanceCacheMarks.h"
+#include "model/BalanceRecalcQueue.h"
 #include "model/Globals.h"
 #include "model/ModCurrency.h"
 #include "platform/Db.h"
@@ -772,6 +774,50 @@ private slots:
         QVERIFY(Globals::WaitForBalanceThreads(10000));
         QCOMPARE(Fixture::count("SELECT CAST(CurrentBalance AS INTEGER) FROM Accounts WHERE ID = ?", {a}), qint64(100));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(0));
+    }
+
+    // A batch of many accounts (an import's, a bulk payment's) is summed in one pass over the
+    // rows and stores what the computation of each account on its own stores: start dates,
+    // signs by type, income and expense accounts without a window, several fiscal years, a
+    // row with the account on both sides.
+    void manyAccountsInOnePass()
+    {
+        Fixture::exec("INSERT INTO FiscalYears (YearNumber) VALUES (2024)");
+        Fixture::exec("INSERT INTO FiscalYears (YearNumber) VALUES (2025)");
+        QVector<qint64> ids;
+        for (int i = 0; i < 16; ++i)
+            ids << addAccount(QStringLiteral("A%1").arg(i), i % 10, -1, 10.0 * i);
+        for (qint64 id : {ids[0], ids[3], ids[8]}) // ids[3] is an income account: no window
+            Fixture::exec("UPDATE Accounts SET StartDate = '2025-02-01 00:00:00' WHERE ID = ?", {id});
+        const char* dates[3] = {"2024-06-01 00:00:00", "2025-01-15 08:30:00", "2026-03-01 00:00:00"};
+        for (int i = 0; i < 48; ++i)
+            Fixture::addTransaction(ids[i % 16], ids[(i * 7 + 3) % 16], 5.25 + i, QString::fromLatin1(dates[i % 3]),
+                                    {{"FiscalYear", 2024 + i % 3}});
+        Fixture::addTransaction(ids[1], ids[1], 40, QStringLiteral("2025-05-05 00:00:00"), {{"FiscalYear", 2025}});
+
+        auto stored = [&] {
+            QStringList out;
+            for (qint64 id : ids) {
+                SQLite::Statement q(Db::conn(), "SELECT CurrentBalance, YearStartBalances FROM Accounts WHERE ID = ?");
+                q.bind(1, static_cast<int64_t>(id));
+                if (q.executeStep())
+                    out << QString::number(q.getColumn(0).getDouble(), 'f', 6) + QLatin1Char('|') + Db::readText(q.getColumn(1));
+            }
+            return out;
+        };
+        auto reset = [] { Fixture::exec("UPDATE Accounts SET CurrentBalance = 0, YearStartBalances = NULL"); };
+        for (qint64 id : ids)
+            AccountInfo(id).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
+        const QStringList oneByOne = stored();
+        reset();
+        Globals::DrainAccountBalanceUpdates({}, {});
+        const QVector<qint64> done = BalanceRecalcQueue::recalculateInOnePass(ids);
+        QCOMPARE(done.size(), ids.size());
+        QCOMPARE(stored(), oneByOne);
+        QCOMPARE(Globals::AccountBalanceUpdatedID().size(), ids.size());
+        // Remembered as computed, so a balance that is 0 is not computed again by the views.
+        for (qint64 id : ids)
+            QVERIFY(BalanceCache::wasComputed(id));
     }
 
     void broadcastTransaction()

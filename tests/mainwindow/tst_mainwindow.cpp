@@ -19,7 +19,9 @@
 #include "bills/BillWindows.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
+#include "model/ModDataDoers.h"
 #include "model/ModYearSplit.h"
+#include "model/TransactionWriter.h"
 #include "model/WinProcessYears.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Db.h"
@@ -40,6 +42,11 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <QToolBar>
 
 // The main window over a small company file: its controls and their places, the panes chosen
@@ -946,6 +953,72 @@ private slots:
         QVERIFY(after != before);
         QCOMPARE(after, AccountInfo(m_bank).GetMyBalance(QDateTime(), QString()));
         QVERIFY(Globals::AccountBalanceUpdatedID().isEmpty());
+    }
+
+    // A save leaves the new balance to the worker: the sidebar keeps the figure it showed
+    // (flagged as being computed) instead of computing it on this thread, and shows the new
+    // one once the worker has stored it. While the worker is held back (another thread holds
+    // the write lock its store needs), a computation on this thread would wait as long.
+    void saveLeavesTheBalanceToTheWorker()
+    {
+        QVERIFY(Db::runWrite([&] {
+            SQLite::Statement ins(Db::conn(), "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, "
+                                              "FiscalYear, Memo) VALUES (?, ?, 1, '2026-02-01 00:00:00', 2026, 'many')");
+            for (int i = 0; i < 3000; ++i) {
+                ins.bind(1, static_cast<int64_t>(m_income));
+                ins.bind(2, static_cast<int64_t>(m_bank));
+                ins.exec();
+                ins.reset();
+            }
+        }));
+        Globals::UpdateAccountBalances(m_bank, -2, true);
+        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        WinMain* w = freshWindow();
+        const qint64 row = rowOfAccount(w->ListAccounts, m_bank);
+        const QString before = w->ListAccounts->CachedBalances.value(int(row));
+        QVERIFY(!before.isEmpty());
+
+        // The save, as the transaction window makes it: one group, the account marked.
+        QVERIFY(Db::runWrite([&] {
+            TransactionWriter writer;
+            TransactionLine line;
+            line.AccountFrom = m_income;
+            line.AccountTo = m_bank;
+            line.Amount = 25.0;
+            line.DateCreated = QDateTime(QDate(2026, 3, 2), QTime(0, 0));
+            line.Memo = QStringLiteral("many");
+            writer.writeLine(line);
+        }));
+        std::atomic<bool> held{false}, letGo{false};
+        std::thread holder([&] {
+            std::lock_guard<std::recursive_mutex> lock(Db::writeLock());
+            held = true;
+            QDeadlineTimer limit(4000);
+            while (!letGo && !limit.hasExpired())
+                QThread::msleep(5);
+        });
+        while (!held)
+            QThread::msleep(1);
+        QElapsedTimer clock;
+        clock.start();
+        Globals::UpdateAccountBalances(m_bank, 2026, false); // the window's after-save path
+        const qint64 waited = clock.elapsed();
+        letGo = true;
+        holder.join();
+        QVERIFY2(waited < 2000, qPrintable(QStringLiteral("the save waited %1 ms").arg(waited)));
+        QCOMPARE(w->ListAccounts->CachedBalances.value(int(row)), before);
+        QVERIFY(w->ListAccounts->BalanceIsComputing(m_bank));
+
+        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        w->TimerCheckUpdateAccountListBalances_Action();
+        const QString after = w->ListAccounts->CachedBalances.value(int(row));
+        QCOMPARE(ModDataDoers::readNumber(after), ModDataDoers::readNumber(before) + 25);
+        QCOMPARE(after, AccountInfo(m_bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1));
+        QVERIFY(!w->ListAccounts->BalanceIsComputing(m_bank));
+
+        Fixture::exec("DELETE FROM Transactions WHERE Memo = 'many'");
+        Globals::UpdateAccountBalances(m_bank, -2, true);
+        QVERIFY(Globals::WaitForBalanceThreads(10000));
     }
 
     // Selecting an account loads the register, its running balances and then the totals bar;

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "export/UpdateCheck.h"
+#include "platform/ProcessTimeZone.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +159,8 @@ void prepareEnvironment()
             std::fprintf(stderr, "The time zone %s is not installed (package tzdata).\n", zone.constData());
             std::exit(1);
         }
+    } else {
+        ProcessTimeZone::lookUpOnce(); // as the program does
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,43 @@
+#pragma once
+#include <QByteArray>
+#include <QtGlobal>
+#include <functional>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_mutex;
+
+// Reading all rows of one account the fast way: first the IDs of its rows from the two account
+// indexes alone, then the rows by sorted ID, a few thousand at a time. Read through
+// "AccountTo = ? OR AccountFrom = ?", SQLite walks the table once per index and looks every
+// row up from the top of the table; asked for by sorted ID the rows come in one walk, each
+// page read once. (One statement "ID IN (... UNION ...)" would collect every ID in its first
+// step and hold the shared connection that long.)
+namespace AccountRowIDs {
+
+// Holds the connection's lock (sqlite3_db_mutex, recursive) for one row: the step and its
+// column reads take it once instead of once per call, and other threads get it between rows.
+class HeldForRow {
+public:
+    explicit HeldForRow(sqlite3_mutex* connectionLock);
+    ~HeldForRow();
+    HeldForRow(const HeldForRow&) = delete;
+    HeldForRow& operator=(const HeldForRow&) = delete;
+
+private:
+    sqlite3_mutex* m_mutex;
+};
+
+// IDs bound at once in the rows' statement.
+constexpr size_t Batch = 4096;
+
+// The IDs of the account's Transactions rows (either side), sorted, each once. Each step holds
+// the connection for one row only. False when `cancelled` turned true on the way; throws
+// SQLite::Exception when a statement fails.
+bool read(sqlite3* handle, qint64 account, std::vector<qint64>& out, const std::function<bool()>& cancelled = {});
+
+// The JSON array of ids[first, last) ("[1,2,3]"), to bind to "ID IN (SELECT value FROM
+// json_each(?))".
+void jsonList(const std::vector<qint64>& ids, size_t first, size_t last, QByteArray& out);
+
+} // namespace AccountRowIDs

@@ -1,0 +1,85 @@
+#include "model/ShownBalances.h"
+
+#include "model/AccountInfo.h"
+#include "model/BalanceCacheMarks.h"
+#include "model/BalanceRecalcQueue.h"
+#include "model/Formatters.h"
+#include "model/ModDataDoers.h"
+#include "platform/Db.h"
+
+#include <QSet>
+
+namespace ShownBalances {
+
+bool cacheNeedsComputing(qint64 accountID, double stored)
+{
+    return ModDataDoers::roundHalfAway(stored, 2) == 0.0 && !(stored == 0.0 && BalanceCache::wasComputed(accountID));
+}
+
+QHash<qint64, Figure> read(const QVector<qint64>& accountIDs, const QHash<qint64, QString>& lastShown)
+{
+    QHash<qint64, Figure> figures;
+    if (accountIDs.isEmpty())
+        return figures;
+    figures.reserve(accountIDs.size());
+    const QSet<qint64> wanted(accountIDs.cbegin(), accountIDs.cend());
+    // One statement for every account: the view's refresh costs one short read of the small
+    // Accounts table, whatever the workers are doing.
+    struct Stored {
+        qint64 type = 0;
+        double balance = 0;
+    };
+    QHash<qint64, Stored> stored;
+    SQLite::Database& db = Db::conn();
+    try {
+        SQLite::Statement q(db, "SELECT ID, Type, CurrentBalance FROM Accounts");
+        while (q.executeStep()) {
+            const qint64 id = q.getColumn(0).getInt64();
+            if (wanted.contains(id))
+                stored.insert(id, {q.getColumn(1).getInt64(), q.getColumn(2).getDouble()});
+        }
+    } catch (const SQLite::Exception&) {
+        stored.clear(); // a failed read shows no balances, as a failed read of one does
+    }
+    for (qint64 id : accountIDs) {
+        if (figures.contains(id))
+            continue;
+        Figure f;
+        const auto it = stored.constFind(id);
+        if (it == stored.cend() || it->type == 3 || it->type == 4) {
+            figures.insert(id, f); // no row, or an income or expense account: no balance shown
+            continue;
+        }
+        if (!cacheNeedsComputing(id, it->balance)) {
+            f.text = Formatters::formatmoney(ModDataDoers::cstb(it->balance));
+        } else if (const auto last = lastShown.constFind(id); last != lastShown.cend()) {
+            f.text = *last;
+            f.computing = true;
+            if (!BalanceRecalcQueue::isPending(id))
+                BalanceRecalcQueue::request(id, -1);
+        } else {
+            f.text = AccountInfo(id).GetMyBalance(QDateTime(), QString());
+        }
+        figures.insert(id, f);
+    }
+    return figures;
+}
+
+QHash<qint64, Figure> ViewMemory::refresh(const QVector<qint64>& accountIDs)
+{
+    const std::string file = Db::conn().getFilename();
+    if (file != m_file) {
+        m_file = file;
+        m_shown.clear();
+    }
+    QHash<qint64, Figure> figures = read(accountIDs, m_shown);
+    m_computing.clear();
+    for (auto it = figures.cbegin(); it != figures.cend(); ++it) {
+        m_shown.insert(it.key(), it->text);
+        if (it->computing)
+            m_computing.insert(it.key());
+    }
+    return figures;
+}
+
+} // namespace ShownBalances

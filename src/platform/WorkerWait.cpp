@@ -1,0 +1,64 @@
+#include "platform/WorkerWait.h"
+
+#include "platform/BackgroundJob.h"
+
+#include <QDialog>
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace WorkerWait {
+
+void run(const std::function<void()>& work, const QString& caption, QWidget* parent, int showAfterMs)
+{
+    QDialog window(parent);
+    window.setObjectName(QStringLiteral("WinWorkProgress"));
+    window.setWindowTitle(caption);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.setWindowFlags((window.windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
+                          ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new QLabel(caption, &window);
+    label->setObjectName(QStringLiteral("StaticText1"));
+    layout->addWidget(label);
+    auto* bar = new QProgressBar(&window);
+    bar->setObjectName(QStringLiteral("ProgressBar1"));
+    bar->setRange(0, 0); // busy: the work gives no count
+    bar->setTextVisible(false);
+    layout->addWidget(bar);
+    window.setMinimumWidth(320);
+
+    BackgroundJob<int> job;
+    job.reportErrors = false; // the work carries its own outcome
+    QEventLoop loop;
+    bool ended = false;
+    job.onFinished = [&](BackgroundJobOutcome, const QString&) {
+        ended = true;
+        loop.quit();
+    };
+    // The fallback when a finish is not handed over (a run cancelled as the connection closes).
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!job.isActive()) {
+            ended = true;
+            loop.quit();
+        }
+    });
+    QTimer showLater;
+    showLater.setSingleShot(true);
+    QObject::connect(&showLater, &QTimer::timeout, &window, [&window] { window.show(); });
+    job.start([&work](JobRun<int>&) { work(); });
+    poll.start();
+    showLater.start(qMax(0, showAfterMs));
+    if (!ended)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    poll.stop();
+    showLater.stop();
+    job.cancelAndWait(); // the work has ended; its thread is joined here
+    window.hide();
+}
+
+} // namespace WorkerWait
