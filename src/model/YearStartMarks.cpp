@@ -1,5 +1,6 @@
 #include "model/YearStartMarks.h"
 
+#include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
 #include "model/YearStartRefresh.h"
 #include "platform/Db.h"
@@ -101,6 +102,13 @@ void flush(SQLite::Database& db)
 {
     if (!hasNotingTable(db))
         return;
+    // Storing marks changes no figure: balance computations under way may still store theirs.
+    const sqlite3_int64 before = sqlite3_total_changes64(db.getHandle());
+    struct Counted {
+        sqlite3* h;
+        sqlite3_int64 before;
+        ~Counted() { BalanceCache::noteCacheWrite(int(sqlite3_total_changes64(h) - before)); }
+    } counted{db.getHandle(), before};
     QVector<qint64> noted;
     {
         SQLite::Statement q(db, "SELECT account FROM temp.qm_year_start_touched WHERE account > 0");

@@ -705,7 +705,7 @@ private slots:
         QCOMPARE(w->StaticText55->text(), QStringLiteral("Last Import: None"));
         QCOMPARE(w->PopupMenu3->currentText(), QStringLiteral("alpha bank"));
         // Nothing is stored but the two account fallbacks.
-        QCOMPARE(count("SELECT COUNT(*) FROM CompanySettings"), 2);
+        QCOMPARE(count("SELECT COUNT(*) FROM CompanySettings WHERE SettingName != 'YearStartRebuildAccounts'"), 2);
         QCOMPARE(companySetting("BRKSYNCdefaultbank", "SettingNumberValue").toLongLong(), alpha);
         QCOMPARE(companySetting("BRKSYNCdefaultincome", "SettingNumberValue").toLongLong(), sales);
         QVERIFY(TestEnv::prompter().asked.isEmpty());

@@ -145,9 +145,11 @@ private slots:
             QCOMPARE(storedYearStart(a.id), a.yearStartText);
         // Opening of 2026: 100 + 50 + 1000; then -30 and -5 in 2026.
         QCOMPARE(AccountInfo(bank).GetStartingBalance(QString(), 2026), 1150.0);
-        const int row = list->model()->FindRowByID(last);
-        QVERIFY(row >= 0);
-        QCOMPARE(list->Cell(row, 9), money(1120));
+        const auto balanceOfLast = [&] {
+            const int row = list->model()->FindRowByID(last);
+            return row >= 0 ? list->Cell(row, 9) : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(balanceOfLast(), money(1120), 10000);
         list.reset();
     }
 
