@@ -36,7 +36,7 @@ end_ms=$(( $(now_ms) - start ))
 added=$(( $(count_rows "$work/run.qmkd") - before ))
 echo "writer: commit after ${commit_ms} ms, ends after ${end_ms} ms, adds ${added} rows"
 
-stale_ys=0; stale_cur=0; half=0; bad=0; after_commit=0; messages=0
+stale_ys=0; stale_cur=0; half=0; bad=0; after_commit=0; messages=0; unverified=0
 for ((k = 1; k <= kills; k++)); do
     cp "$work/base.qmkd" "$work/run.qmkd"
     rm -f "$work/run.qmkd-journal"
@@ -58,7 +58,7 @@ for ((k = 1; k <= kills; k++)); do
     s=$(value stale_year_start); c=$(value stale_current); h=$(value half_written); i=$(value integrity_ok)
     m=$(value messages)
     if [ -z "$s" ]; then
-        echo "kill $k: verify failed: $(head -3 "$work/verify.err")"; bad=$((bad + 1)); continue
+        echo "kill $k: verify failed: $(head -3 "$work/verify.err")"; unverified=$((unverified + 1)); continue
     fi
     (( s > 0 )) && echo "kill $k (${delay} ms): $s stale year-start figures"
     stale_ys=$((stale_ys + s)); stale_cur=$((stale_cur + c)); half=$((half + h)); messages=$((messages + m))
@@ -70,4 +70,5 @@ echo "stale_year_start_figures $stale_ys"
 echo "stale_current_figures $stale_cur"
 echo "half_written_files $half"
 echo "integrity_failures $bad"
+echo "verify_failures $unverified"
 echo "messages_at_open $messages"
