@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "controls/TextFit.h"
+#include "model/YearStartMarks.h"
 
 #include "app/CompanyFile.h"
 #include "model/ModDataDoers.h"
@@ -19,6 +20,7 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
     Db::setConnectionHolder(&OrdersDB);
     Db::setErrorSink([this](int code, const QString& message) { DisplayDatabaseError(false, code, message); });
     MethodTrail::setSink([this](const QString& code) { addcurrentmethod(code); });
+    YearStartMarks::installGroupSteps();
     ModDataDoers::DateFormatUsed = 0;
     TextFit::install(this);
 }

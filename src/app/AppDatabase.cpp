@@ -4,6 +4,7 @@
 #include "app/AppCommands.h"
 #include "app/CompanyFile.h"
 #include "app/CompanySchema.h"
+#include "app/FileSafety.h"
 #include "app/FileTypes.h"
 #include "app/PasswordHash.h"
 #include "company/WinPasswordEntry.h"
@@ -98,6 +99,7 @@ OpenFailure connectExisting(const QString& path)
     try {
         auto db = std::make_unique<SQLite::Database>(QFile::encodeName(path).toStdString(),
                                                      SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
+        Db::prepareConnection(*db);
         // Connecting succeeds for any file; reading the schema fails for one that is not a
         // SQLite database.
         SQLite::Statement probe(*db, "SELECT COUNT(*), "
@@ -230,6 +232,7 @@ bool QuillmarkApp::CreateDatabaseFile(const QString& path)
         const QByteArray native = QFile::encodeName(path);
         App().OrdersDB = std::make_unique<SQLite::Database>(
             native.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
+        Db::prepareConnection(*App().OrdersDB);
         App().OrdersDBPath = QFileInfo(path).absoluteFilePath();
         created = true;
         CompanySchema::createTablesAndSeeds(*OrdersDB);
@@ -333,6 +336,10 @@ bool QuillmarkApp::LoadDataBase(const QString& file, bool refreshMainWindow, boo
     PreviousCompanyPath.clear();
 
     ModCurrency::LoadFromCompanySettings();
+
+    // Another copy of the program on the file, year-start balances left marked by a crash,
+    // the integrity check.
+    FileSafety::afterOpen(absolute);
 
     if (refreshMainWindow)
         showMainWindow();

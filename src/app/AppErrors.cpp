@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/FileSafety.h"
 #include "app/Errors.h"
 #include "model/localizations.h"
 #include "platform/Beeper.h"
@@ -177,8 +178,13 @@ void QuillmarkApp::DisplayDatabaseError(bool rollback, int code, const QString& 
         if (lock.owns_lock() && Db::WriteGroup::openDepth() == 0)
             Db::rollbackOpenTransaction();
     }
-    prompter().msgBox(QStringLiteral("Database Error: ") + QString::number(shownCode) + QStringLiteral("\n\n") +
-                      shownMessage);
+    // A damaged open file is told once per opening, with the newest backup.
+    if (FileSafety::isDamageCode(shownCode) && Db::isOpen()) {
+        FileSafety::showDamageNotice(shownMessage);
+        return;
+    }
+    const FileSafety::Explained said = FileSafety::explainDatabaseError(shownCode, shownMessage);
+    prompter().msgBox(said.message + QStringLiteral("\n\n") + said.explanation);
 }
 
 // ---- debug computers ----------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/CompanyFile.h"
 
 #include "app/App.h"
+#include "app/FileSafety.h"
 #include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
@@ -8,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
+#include "prefs/THRlimitbackupsize.h"
 
 #include <QApplication>
 #include <QDir>
@@ -127,6 +129,8 @@ bool WriteBackup(const QString& targetPath, QString* errorText, const BackupStep
             return fail(QStringLiteral("The backup cannot replace the open company file. Please choose another name."));
     }
 
+    // Copies left by a backup killed half-way are removed before a new one is made.
+    BackupPruning::removeStaleTemporaryCopies(target.absolutePath());
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     temp.setAutoRemove(true);
     if (!temp.open())
@@ -251,6 +255,7 @@ void CloseConnection()
 {
     if (!App().OrdersDB)
         return;
+    FileSafety::beforeClose();
     for (const auto& step : closingSteps())
         step();
     Globals::WaitForBalanceThreads(-1);

@@ -1,4 +1,6 @@
 #include "export/AccountExport.h"
+#include "platform/DiskErrors.h"
+#include <cerrno>
 
 #include "model/AccountInfo.h"
 #include "model/AccountRowIDs.h"
@@ -307,17 +309,18 @@ QByteArray buildText(const std::vector<Row>& rows)
 bool writeFile(const QString& path, const QByteArray& bytes, QString& error)
 {
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+        error = DiskErrors::writeFailure(path, bytes.size(), file.errorString());
         return false;
     }
     if (file.write(bytes) != bytes.size()) {
-        error = file.errorString();
+        error = DiskErrors::writeFailure(path, bytes.size(), file.errorString());
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        error = file.errorString();
+        error = DiskErrors::writeFailure(path, bytes.size(), file.errorString());
         return false;
     }
     return true;

@@ -2,6 +2,8 @@
 
 #include "model/AccountRowIDs.h"
 #include "model/BalanceCacheMarks.h"
+#include "model/YearStartMarks.h"
+#include "model/YearStartRefresh.h"
 #include <QCoreApplication>
 
 #include "model/CompanySettings.h"
@@ -134,6 +136,8 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
     if (!yearStartBalances && !currentBalance)
         return;
     const bool computedCurrent = currentBalance.has_value();
+    // Rebuilt year-start balances also take the account's stored "out of date" mark away.
+    const bool unmark = yearStartBalances.has_value() && YearStartMarks::isMarked(accountID);
     // Values that are already stored are not written again (no write lock, no commit).
     try {
         SQLite::Statement st(Db::conn(), "SELECT CurrentBalance, YearStartBalances FROM Accounts WHERE ID = ?");
@@ -152,7 +156,7 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
     const auto unchangedSinceReading = [&] {
         return Db::rollbackCount() == rollbacksBeforeReading && BalanceCache::writeStamp() == stampBeforeReading;
     };
-    if (!yearStartBalances && !currentBalance) {
+    if (!yearStartBalances && !currentBalance && !unmark) {
         // Already stored. A balance of 0 is remembered as computed (0 on file also means
         // "compute me"), under the write lock so that no mark slips in between.
         if (computedCurrent) {
@@ -175,6 +179,8 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
                 up.bind(2, static_cast<int64_t>(accountID));
                 BalanceCache::noteCacheWrite(up.exec());
             }
+            if (unmark)
+                BalanceCache::noteCacheWrite(YearStartMarks::remove({accountID}));
             if (currentBalance) {
                 SQLite::Statement up(Db::conn(), "UPDATE Accounts SET CurrentBalance = ? WHERE ID = ?");
                 up.bind(1, currentBalance.value_or(0.0));
@@ -674,6 +680,10 @@ double AccountInfo::GetStartingBalance(const QString& currencyID, qint64 fiscalY
 {
     try {
         double balance = 0.0;
+        // A year's opening balance marked out of date is rebuilt first (on a worker; the
+        // register asks YearStartRefresh::mustWaitFor before it reads one on the UI thread).
+        if (fiscalYear >= 1)
+            YearStartRefresh::ensureFresh(AccountNumber);
         {
             SQLite::Statement st(Db::conn(), "SELECT StartingBalance, YearStartBalances FROM Accounts WHERE ID = ?");
             st.bind(1, static_cast<int64_t>(AccountNumber));

@@ -1,5 +1,7 @@
 #include "model/BalanceCacheMarks.h"
 
+#include "model/YearStartMarks.h"
+#include "model/YearStartRefresh.h"
 #include "platform/Db.h"
 
 #include <QMutex>
@@ -51,6 +53,8 @@ void markAllNotComputed()
     ++g_marks;
     forgetAll();
     Db::conn().exec(std::string("UPDATE Accounts SET ") + kMarkColumns);
+    // Year-start balances in other currencies move with the rates too.
+    YearStartMarks::addAllAccounts();
 }
 
 quint64 markCount() { return g_marks.load(); }
@@ -63,6 +67,7 @@ void noteComputed(qint64 accountID)
 
 bool wasComputed(qint64 accountID)
 {
+    forgetIfChangedElsewhere();
     QMutexLocker lock(&g_mutex);
     return g_computed.contains(accountID);
 }
@@ -80,7 +85,20 @@ qint64 writeStamp()
     // The cache count first: a cache write between the two reads can only make the stamp
     // look changed (nothing is stored then), never unchanged.
     const qint64 cacheWrites = g_cacheWrites.load();
-    return qint64(sqlite3_total_changes64(Db::conn().getHandle())) - cacheWrites;
+    const qint64 local = qint64(sqlite3_total_changes64(Db::conn().getHandle())) - cacheWrites;
+    // Commits of other connections (another copy of the program) count as writes too.
+    return local + (Db::dataVersion() << 40);
+}
+
+bool forgetIfChangedElsewhere()
+{
+    if (!Db::changedElsewhere())
+        return false;
+    // Another program wrote the file: what this one remembers of it may be out of date, and
+    // it may have left year-start balances marked.
+    forgetAll();
+    YearStartRefresh::request();
+    return true;
 }
 
 void noteCacheWrite(int changedRows) { g_cacheWrites += changedRows; }

@@ -33,6 +33,10 @@ void noteComputed(qint64 accountID);
 bool wasComputed(qint64 accountID);
 // On closing or switching the company file.
 void forgetAll();
+// Forgets every memory above when another connection (a second copy of the program, a
+// command-line tool) committed to the file since the last look, and asks for the year-start
+// balances it may have marked to be rebuilt. Returns whether it had. wasComputed looks first.
+bool forgetIfChangedElsewhere();
 
 // A stamp of the writes made on the connection, other than the balance caches themselves.
 // A computation takes it before it reads the rows and stores its figure only while the stamp

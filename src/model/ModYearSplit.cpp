@@ -5,6 +5,7 @@
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
 #include "model/ModFiscalDates.h"
+#include "model/YearStartMarks.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/LocalDays.h"
@@ -575,6 +576,12 @@ int StoreAllAccountYearStartingBalances(const YearStartBalanceSet& set)
         changed += up.exec();
         up.reset();
     }
+    // These accounts' year-start balances are now those of the rows: their marks go.
+    QVector<qint64> ids;
+    ids.reserve(qsizetype(set.accounts.size()));
+    for (const YearStartBalanceSet::Account& a : set.accounts)
+        ids.append(a.id);
+    changed += YearStartMarks::remove(ids);
     return changed;
 }
 

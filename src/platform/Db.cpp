@@ -49,6 +49,12 @@ bool isQtThreadClass(const QThread* t)
 
 std::unique_ptr<SQLite::Database>* g_holder = nullptr;
 ErrorSink g_errorSink;
+std::function<void(SQLite::Database&)> g_groupPrepare;
+std::function<void(SQLite::Database&)> g_beforeCommit;
+// The data_version last seen by changedElsewhere, and the connection it belongs to.
+std::mutex g_versionMutex;
+sqlite3* g_versionHandle = nullptr;
+qint64 g_lastVersion = -1;
 
 SQLite::Database* connection() { return g_holder ? g_holder->get() : nullptr; }
 
@@ -78,6 +84,55 @@ void noteWorker()
 } // namespace
 
 void setConnectionHolder(std::unique_ptr<SQLite::Database>* holder) { g_holder = holder; }
+
+void prepareConnection(SQLite::Database& db)
+{
+    db.setBusyTimeout(BusyTimeoutMs);
+    // Changes by others count from now on.
+    qint64 version = -1;
+    try {
+        SQLite::Statement q(db, "PRAGMA data_version");
+        if (q.executeStep())
+            version = q.getColumn(0).getInt64();
+    } catch (const SQLite::Exception&) {
+    }
+    std::lock_guard<std::mutex> lock(g_versionMutex);
+    g_versionHandle = db.getHandle();
+    g_lastVersion = version;
+}
+
+void setGroupSteps(std::function<void(SQLite::Database&)> prepare, std::function<void(SQLite::Database&)> beforeCommit)
+{
+    g_groupPrepare = std::move(prepare);
+    g_beforeCommit = std::move(beforeCommit);
+}
+
+qint64 dataVersion()
+{
+    SQLite::Database* db = connection();
+    if (!db)
+        return 0;
+    try {
+        SQLite::Statement q(*db, "PRAGMA data_version");
+        return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+    } catch (const SQLite::Exception&) {
+        return 0;
+    }
+}
+
+bool changedElsewhere()
+{
+    SQLite::Database* db = connection();
+    if (!db)
+        return false;
+    const qint64 version = dataVersion();
+    std::lock_guard<std::mutex> lock(g_versionMutex);
+    const bool sameConnection = g_versionHandle == db->getHandle();
+    const bool changed = sameConnection && g_lastVersion != -1 && version != g_lastVersion;
+    g_versionHandle = db->getHandle();
+    g_lastVersion = version;
+    return changed;
+}
 void setErrorSink(ErrorSink sink) { g_errorSink = std::move(sink); }
 
 void reportError(int code, const QString& message)
@@ -257,9 +312,23 @@ WriteGroup::WriteGroup(SQLite::Database& db) : m_db(db), m_lock(g_writeLock)
     }
     m_depth = g_depth;
     try {
-        if (m_depth == 0)
-            m_db.exec("BEGIN");
-        else
+        if (m_depth == 0) {
+            // IMMEDIATE: the file's write lock is taken (waiting up to the busy timeout for
+            // another program) before the group reads anything. A group that first read and
+            // then asked for the write lock could fail at once when another program commits.
+            m_db.exec("BEGIN IMMEDIATE");
+            if (g_groupPrepare) {
+                try {
+                    g_groupPrepare(m_db);
+                } catch (...) {
+                    try {
+                        m_db.exec("ROLLBACK");
+                    } catch (...) {
+                    }
+                    throw;
+                }
+            }
+        } else
             m_db.exec("SAVEPOINT qm_group_" + std::to_string(m_depth));
     } catch (...) {
         if (m_joinedForeign)
@@ -287,6 +356,8 @@ void WriteGroup::commit()
             // the group is stored, and that is a failure, not a success.
             if (sqlite3_get_autocommit(m_db.getHandle()) != 0)
                 throw SQLite::Exception(kRolledBackUnderneath, SQLITE_ABORT);
+            if (g_beforeCommit)
+                g_beforeCommit(m_db);
             t_committing = true;
             try {
                 m_db.exec("COMMIT");

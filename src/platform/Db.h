@@ -119,6 +119,26 @@ void registerWorker(QThread* thread);
 // lock held, after the windows that own the workers have let them go.
 void waitForWorkers();
 
+// How long a statement waits for another program's lock on the company file before it fails
+// with "database is locked" (milliseconds).
+inline constexpr int BusyTimeoutMs = 5000;
+
+// Gets a new connection ready for use: the busy timeout above, and the change counter of
+// changedElsewhere() started afresh. Call once right after opening.
+void prepareConnection(SQLite::Database& db);
+
+// Steps run for every group of writes (set once at start-up): `prepare` when the outermost
+// group begins on a connection (first statement after BEGIN), `beforeCommit` right before its
+// COMMIT, inside the transaction (a failure there rolls the group back). Either may be empty.
+void setGroupSteps(std::function<void(SQLite::Database&)> prepare, std::function<void(SQLite::Database&)> beforeCommit);
+
+// True once for each time another connection (a second copy of the program, a command-line
+// tool) committed a change to the open file since the last call (SQLite's data_version).
+// False when nothing changed, when no file is open, and on the first call on a connection.
+bool changedElsewhere();
+// SQLite's data_version of the open connection (0 when none is open or it cannot be read).
+qint64 dataVersion();
+
 // Rolls back whatever transaction is open on the connection (used after an unhandled
 // error, so a later commit cannot store half of an abandoned group).
 void rollbackOpenTransaction() noexcept;

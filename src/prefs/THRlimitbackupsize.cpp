@@ -3,6 +3,8 @@
 #include "app/App.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <ctime>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -87,8 +89,46 @@ bool sameFile(const fs::path& a, const QString& keepPath)
 
 } // namespace
 
+bool isTemporaryBackupName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.qmkb\\.[A-Za-z0-9]{6}(-journal)?$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(name).hasMatch();
+}
+
+int removeStaleTemporaryCopies(const QString& folder, qint64 olderThanSeconds)
+{
+    if (folder.isEmpty())
+        return 0;
+    const fs::path dir(QFile::encodeName(folder).toStdString());
+    const qint64 now = static_cast<qint64>(::time(nullptr));
+    const uid_t me = ::geteuid();
+    std::vector<fs::path> stale;
+    std::error_code ec;
+    fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (!isTemporaryBackupName(QFile::decodeName(p.filename().c_str())))
+            continue;
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
+            continue;
+        if (now - static_cast<qint64>(st.st_mtim.tv_sec) > olderThanSeconds)
+            stale.push_back(p);
+    }
+    int removed = 0;
+    for (const fs::path& p : stale) {
+        std::error_code rmEc;
+        if (fs::remove(p, rmEc) && !rmEc)
+            ++removed;
+    }
+    return removed;
+}
+
 int limitsize(const Request& request, const std::function<bool()>& stop)
 {
+    // Leftovers of killed backups go whatever the mode; they are no backups and never counted.
+    removeStaleTemporaryCopies(request.folder);
     if ((request.mode != 0 && request.mode != 1) || request.amount < 1 || request.folder.isEmpty())
         return 0;
     const fs::path dir(QFile::encodeName(request.folder).toStdString());

@@ -32,6 +32,14 @@ struct Request {
 // `stop` is asked between deletions. Returns the number of backups deleted.
 int limitsize(const Request& request, const std::function<bool()>& stop = {});
 
+// The temporary copy a backup writes before renaming it into place is named "." + the
+// backup's name + "." + six letters or digits (and "-journal" after that for its journal).
+bool isTemporaryBackupName(const QString& name);
+// Removes such temporary copies lying directly in `folder` that were last written more than
+// `olderThanSeconds` ago: the leftovers of a backup that was killed half-way (a backup under
+// way writes its copy continually). Only regular files of this user. Returns how many went.
+int removeStaleTemporaryCopies(const QString& folder, qint64 olderThanSeconds = 60);
+
 } // namespace BackupPruning
 
 // The worker that makes one pruning pass off the user-interface thread. A failure ends the

@@ -4,6 +4,7 @@
 #include "controls/CellKeyRouter.h"
 #include "controls/moneyfield.h"
 #include "model/BalanceCacheMarks.h"
+#include "model/YearStartRefresh.h"
 #include "model/AccountInfo.h"
 #include "model/ConfirmStartDate.h"
 #include "model/Formatters.h"
@@ -23,6 +24,7 @@
 #include "register/TRNSComboEditor.h"
 #include "register/TRNSTextEditor.h"
 
+#include <QTimer>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -685,6 +687,12 @@ void LBTransactionViewer::DoActualAccountLoad(qint64, qint64 transactionID, int 
 
 void LBTransactionViewer::PutInBalances()
 {
+    // Year-start balances marked out of date (a crash after a save, another program's write)
+    // are rebuilt on a worker first; the balances are put in once they are stored.
+    if (YearStartRefresh::mustWaitFor(MyAccountFrom, viewedFiscalYear())) {
+        QTimer::singleShot(YearStartRefresh::QuietMs + 100, this, [this] { PutInBalances(); });
+        return;
+    }
     const AccountInfo account(MyAccountFrom);
     QDateTime start;
     double opening = 0;

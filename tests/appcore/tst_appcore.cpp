@@ -399,7 +399,7 @@ private slots:
         p.answers = {QStringLiteral("OK"), QStringLiteral("Quit Quillmark")};
         QVERIFY(!App().LoadDataBase(path, true, false));
         QCOMPARE(p.asked.size(), 2);
-        QVERIFY(p.asked[0].message.startsWith(QStringLiteral("Database Error: 26")));
+        QVERIFY(p.asked[0].message.startsWith(QStringLiteral("Database Error: The file is not a Quillmark company file.")));
         QCOMPARE(p.asked[1].message, QStringLiteral("Quillmark was unable to load the selected file!"));
         QCOMPARE(p.asked[1].explanation, kNotCompanyFile);
         QVERIFY(!Db::isOpen());
@@ -826,7 +826,8 @@ private slots:
         db().exec("INSERT INTO Organizations (Name) VALUES ('pending')");
         TestEnv::prompter().answers = {QStringLiteral("OK")};
         QVERIFY(!App().SwitchToCompanyFile(TestEnv::newPath()));
-        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: 5")));
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(
+            QStringLiteral("Database Error: The company file is locked by another program.")));
         QCOMPARE(WinMain::existing(), main);
         QVERIFY(main->isVisible());
         QCOMPARE(App().OrdersDBPath, first);

@@ -1,0 +1,184 @@
+#include "model/YearStartRefresh.h"
+
+#include "model/AccountInfo.h"
+#include "model/BalanceCacheMarks.h"
+#include "model/Globals.h"
+#include "model/ModYearSplit.h"
+#include "model/YearStartMarks.h"
+#include "platform/QuietJob.h"
+#include "platform/Db.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+
+namespace YearStartRefresh {
+
+namespace {
+
+// Above this many marked balance accounts one pass over all transactions is cheaper than a
+// query per account.
+constexpr int kOnePassFrom = 8;
+
+struct Outcome {
+    QVector<qint64> stored; // unmarked by this run
+    QVector<qint64> left;   // still marked after it
+};
+
+std::atomic<quint64> g_completed{0};
+// Accounts a run could not unmark since their last marking: views stop waiting for them.
+QMutex g_triedMutex;
+QSet<qint64> g_triedAndLeft;
+quint64 g_triedAtFlush = 0;
+
+bool onUiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void rebuildOne(qint64 id)
+{
+    AccountInfo(id).CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -2);
+}
+
+// The work of one run (worker thread).
+Outcome rebuildMarked(const std::function<bool()>& cancelled)
+{
+    Outcome out;
+    QSet<qint64> marked = YearStartMarks::read();
+    if (marked.isEmpty())
+        return out;
+    // Many balance accounts: one pass stores them all (income and expense accounts are not
+    // part of it and follow one by one).
+    int balanceAccounts = 0;
+    for (qint64 id : marked) {
+        const qint64 type = AccountInfo(id).GetMyAccountType();
+        if (type != 3 && type != 4)
+            ++balanceAccounts;
+    }
+    if (balanceAccounts >= kOnePassFrom) {
+        for (int attempt = 0; attempt < 3 && !cancelled(); ++attempt) {
+            const quint64 marks = BalanceCache::markCount();
+            const qint64 stamp = BalanceCache::writeStamp();
+            const ModYearSplit::YearStartBalanceSet set =
+                ModYearSplit::ComputeAllAccountYearStartingBalances(cancelled);
+            if (set.stopped || cancelled())
+                return out;
+            bool stored = false;
+            Db::runWrite(
+                [&] {
+                    if (BalanceCache::markCount() != marks || BalanceCache::writeStamp() != stamp)
+                        return; // rows changed since they were read
+                    BalanceCache::noteCacheWrite(ModYearSplit::StoreAllAccountYearStartingBalances(set));
+                    stored = true;
+                },
+                false);
+            if (stored)
+                break;
+        }
+        marked = YearStartMarks::read();
+    }
+    for (qint64 id : marked) {
+        if (cancelled())
+            return out;
+        rebuildOne(id);
+    }
+    const QSet<qint64> left = YearStartMarks::read();
+    for (qint64 id : marked)
+        (left.contains(id) ? out.left : out.stored).append(id);
+    return out;
+}
+
+using Refresher = QuietJob<Outcome>;
+
+QPointer<Refresher> g_refresher;
+
+Refresher* refresher()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    if (g_refresher)
+        return g_refresher;
+    auto* r = new Refresher(app);
+    r->job.setPollInterval(200);
+    // A failure leaves the marks: the figures are rebuilt at the next request or opening.
+    r->job.reportErrors = false;
+    r->job.onResult = [](Outcome& outcome) {
+        {
+            QMutexLocker lock(&g_triedMutex);
+            for (qint64 id : outcome.left)
+                g_triedAndLeft.insert(id);
+        }
+        ++g_completed;
+        if (!outcome.stored.isEmpty())
+            Globals::UpdateAllTotals();
+    };
+    r->job.onFinished = [](BackgroundJobOutcome outcome, const QString&) {
+        if (outcome == BackgroundJobOutcome::LoadAgain)
+            request();
+        else if (outcome == BackgroundJobOutcome::Failed)
+            ++g_completed;
+    };
+    r->startRun = [r] {
+        if (Db::isOpen())
+            r->job.start([](JobRun<Outcome>& run) { run.post(rebuildMarked([&run] { return run.cancelled(); })); });
+    };
+    g_refresher = r;
+    return r;
+}
+
+} // namespace
+
+void request()
+{
+    Refresher::onAppThread([] {
+        if (Refresher* r = refresher())
+            r->request(QuietMs);
+    });
+}
+
+bool isPending() { return g_refresher && g_refresher->pending(); }
+
+quint64 completedRuns() { return g_completed.load(); }
+
+void cancel()
+{
+    if (g_refresher)
+        g_refresher->cancel();
+}
+
+bool mustWaitFor(qint64 accountID, qint64 fiscalYear)
+{
+    if (fiscalYear < 1 || accountID <= 0 || !YearStartMarks::isMarked(accountID))
+        return false;
+    {
+        QMutexLocker lock(&g_triedMutex);
+        // New marks since a run gave up on an account: it is tried again.
+        if (g_triedAtFlush != YearStartMarks::flushCount()) {
+            g_triedAtFlush = YearStartMarks::flushCount();
+            g_triedAndLeft.clear();
+        }
+        if (g_triedAndLeft.contains(accountID))
+            return false;
+    }
+    if (!isPending())
+        request();
+    return true;
+}
+
+bool ensureFresh(qint64 accountID)
+{
+    if (onUiThread() || !YearStartMarks::isMarked(accountID))
+        return !YearStartMarks::isMarked(accountID);
+    rebuildOne(accountID);
+    return !YearStartMarks::isMarked(accountID);
+}
+
+} // namespace YearStartRefresh

@@ -1,0 +1,427 @@
+// Figures that stay right after a crash, with another program on the company file and with a
+// damaged file: stored year-start rebuild marks, another connection's changes, waiting for
+// another program's lock, the damage notice, database errors in words and the leftovers of a
+// killed backup.
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "app/App.h"
+#include "app/CompanyFile.h"
+#include "app/FileSafety.h"
+#include "model/AccountInfo.h"
+#include "model/BalanceCacheMarks.h"
+#include "model/CompanySettings.h"
+#include "model/Globals.h"
+#include "model/Formatters.h"
+#include "model/ModDataDoers.h"
+#include "model/ModYearSplit.h"
+#include "model/YearStartMarks.h"
+#include "model/YearStartRefresh.h"
+#include "platform/DiskErrors.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+#include "prefs/ScheduledBackup.h"
+#include "prefs/THRlimitbackupsize.h"
+#include "register/LBTransactionViewer.h"
+#include "register/WinViewAccountSeparate.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <atomic>
+#include <sqlite3.h>
+#include <thread>
+
+class TestCrashSafety : public QObject {
+    Q_OBJECT
+
+    static QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(12, 0)); }
+    static QString money(double v) { return Formatters::formatmoney(ModDataDoers::cstb(v)); }
+    static qint64 addAccount(const QString& name, int type, double opening = 0)
+    {
+        return Fixture::addAccount(name, type,
+                                   {{"StartDate", QDateTime(QDate(2020, 1, 1), {})},
+                                    {"StartingBalance", opening},
+                                    {"Currency", QStringLiteral("")}});
+    }
+    static qint64 addTx(qint64 from, qint64 to, double amount, const QDateTime& date)
+    {
+        return Fixture::addTransaction(from, to, amount, date,
+                                       {{"FiscalYear", ModYearSplit::GetFiscalYearForDate(date)},
+                                        {"ExchangeRate", 1},
+                                        {"Currency", QStringLiteral("")}});
+    }
+    static QString storedYearStart(qint64 account)
+    {
+        return Fixture::accountColumn(account, "YearStartBalances").toString();
+    }
+    // The company file's path, closed through the program's own close.
+    static QString closeThroughProgram()
+    {
+        const QString path = App().OrdersDBPath;
+        Globals::WaitForBalanceThreads(-1);
+        CompanyFile::CloseConnection();
+        return path;
+    }
+    static int damageMessages()
+    {
+        int n = 0;
+        for (const QString& m : TestEnv::prompter().messages())
+            if (m.contains(QStringLiteral("damaged")))
+                ++n;
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        registerRegisterWindows();
+        YearStartRefresh::QuietMs = 20;
+    }
+
+    void init()
+    {
+        ModPrefs::ResetToDefaults();
+        ModYearSplit::CurrentSelectedFiscalYear = 0;
+        TestEnv::prompter().reset();
+    }
+
+    void cleanup()
+    {
+        Globals::WaitForBalanceThreads(-1);
+        CompanyFile::CloseConnection();
+        TestEnv::closeCompany();
+        ModYearSplit::CurrentSelectedFiscalYear = 0;
+    }
+
+    // ---- year-start balances after a crash ------------------------------------------------
+
+    // A group of writes changes a row of an earlier year and the program dies before the
+    // recalculation after the commit: the stored mark makes the next opening rebuild the
+    // year-start balances before the register shows the year.
+    void crashAfterCommitRebuiltAtOpen()
+    {
+        TestEnv::openNewCompany();
+        Fixture::setFiscalYears({2024, 2025, 2026});
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        addTx(sales, bank, 50, day(2024, 5, 1));
+        const qint64 last = addTx(bank, sales, 30, day(2026, 2, 1));
+        QVERIFY(ModYearSplit::GrabAllAccountYearStartingBalances(false));
+        // Sales (income) is left to the rebuild of marked accounts.
+        QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && YearStartMarks::read().isEmpty(), 10000);
+        const QString before = storedYearStart(bank);
+
+        // A row of 2025 and one of the last year: only the first moves opening balances.
+        QVERIFY(Db::runWrite([&] { addTx(bank, sales, 5, day(2026, 3, 1)); }));
+        QVERIFY(YearStartMarks::read().isEmpty());
+        QVERIFY(Db::runWrite([&] {
+            addTx(sales, bank, 1000, day(2025, 3, 1));
+            BalanceCache::markNotComputed({bank, sales});
+        }));
+        YearStartRefresh::cancel(); // the program dies here, before any recalculation
+        QCOMPARE(YearStartMarks::read(), (QSet<qint64>{bank, sales}));
+        QCOMPARE(storedYearStart(bank), before);
+
+        const QString path = App().OrdersDBPath;
+        TestEnv::closeCompany();
+        QVERIFY(App().LoadDataBase(path, false, false));
+
+        ModYearSplit::CurrentSelectedFiscalYear = 2026;
+        auto list = std::make_unique<LBTransactionViewer>();
+        list->registerAsView(false);
+        list->resize(900, 500);
+        list->show();
+        QSignalSpy shown(list.get(), &LBTransactionViewer::balancesShown);
+        list->SetupForAccount(bank);
+        list->LoadAccount(bank, true, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && shown.count() > 0, 10000);
+        QVERIFY(YearStartMarks::read().isEmpty());
+        const ModYearSplit::YearStartBalanceSet fresh = ModYearSplit::ComputeAllAccountYearStartingBalances();
+        for (const auto& a : fresh.accounts)
+            QCOMPARE(storedYearStart(a.id), a.yearStartText);
+        // Opening of 2026: 100 + 50 + 1000; then -30 and -5 in 2026.
+        QCOMPARE(AccountInfo(bank).GetStartingBalance(QString(), 2026), 1150.0);
+        const auto balanceOfLast = [&] {
+            const int row = list->model()->FindRowByID(last);
+            return row >= 0 ? list->Cell(row, 9) : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(balanceOfLast(), money(1120), 10000);
+        list.reset();
+    }
+
+    // A new fiscal start renumbers the years: income and expense accounts' year-start
+    // balances follow the new boundaries too, not only the balance accounts'.
+    void fiscalStartChangeRebuildsIncomeAndExpense()
+    {
+        TestEnv::openNewCompany();
+        Fixture::setFiscalYears({2025, 2026});
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        addTx(bank, rent, 40, day(2025, 3, 1));
+        addTx(bank, rent, 60, day(2025, 9, 1));
+        QVERIFY(ModYearSplit::RenumberFiscalYears(false, nullptr, nullptr, QDateTime(QDate(2000, 7, 1), QTime())));
+        QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && YearStartMarks::read().isEmpty(), 10000);
+        const ModYearSplit::YearStartBalanceSet fresh = ModYearSplit::ComputeAllAccountYearStartingBalances();
+        for (const auto& a : fresh.accounts)
+            QCOMPARE(storedYearStart(a.id), a.yearStartText);
+        // July starts: 2025-03 lies in 2025, 2025-09 in 2026, so Rent opens 2026 with the 40
+        // of March only (not with both rows, as under the January start).
+        QCOMPARE(qAbs(ModYearSplit::GetYearStartBalanceFromString(storedYearStart(rent), 2026)), 40.0);
+    }
+
+    // ---- another connection ----------------------------------------------------------------
+
+    // A balance computed as 0 is remembered; another program that adds a row and marks the
+    // account's cache as not computed makes this program compute it again.
+    void otherConnectionsMarkSeen()
+    {
+        const QString path = TestEnv::openNewCompany();
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        QCOMPARE(AccountInfo(bank).GetMyBalance(QDateTime(), QString()), money(0));
+        QVERIFY(BalanceCache::wasComputed(bank));
+
+        SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN");
+        SQLite::Statement ins(other, "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, "
+                                     "FiscalYear, TransactionAttachedTo) VALUES (?, ?, 75, '2026-03-01 12:00:00', 2026, 0)");
+        ins.bind(1, static_cast<int64_t>(sales));
+        ins.bind(2, static_cast<int64_t>(bank));
+        ins.exec();
+        SQLite::Statement mark(other, "UPDATE Accounts SET CurrentBalance = 0 WHERE ID = ?");
+        mark.bind(1, static_cast<int64_t>(bank));
+        mark.exec();
+        other.exec("COMMIT");
+
+        QCOMPARE(AccountInfo(bank).GetMyBalance(QDateTime(), QString()), money(75));
+    }
+
+    // ---- another program's lock ------------------------------------------------------------
+
+    // A save made while another program holds the file for a second goes through.
+    void saveWaitsForOtherProgram_data()
+    {
+        QTest::addColumn<QString>("otherHolds");
+        QTest::newRow("a write in progress") << "BEGIN IMMEDIATE; INSERT INTO People (Type, FirstName) VALUES (0, 'Other')";
+        QTest::newRow("a long read") << "BEGIN; SELECT COUNT(*) FROM Accounts";
+    }
+    void saveWaitsForOtherProgram()
+    {
+        QFETCH(QString, otherHolds);
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().LoadDataBase(path, false, false));
+        std::atomic<bool> holding{false};
+        std::thread other([&] {
+            SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+            for (const QString& sql : otherHolds.split(QStringLiteral("; "))) {
+                SQLite::Statement st(db, sql.toStdString());
+                while (st.executeStep()) {
+                }
+            }
+            holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            db.exec("COMMIT");
+        });
+        while (!holding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QElapsedTimer waited;
+        waited.start();
+        const bool saved = Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("After the wait"));
+        const qint64 ms = waited.elapsed();
+        other.join();
+        QVERIFY2(saved, qPrintable(TestEnv::prompter().lastMessage()));
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QVERIFY(ms >= 500);
+        QCOMPARE(Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString(),
+                 QStringLiteral("After the wait"));
+    }
+
+    // Opening a file that another copy of the program has open says so, and the file opens.
+    void anotherCopyHasTheFileOpen()
+    {
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().LoadDataBase(path, false, false));
+        closeThroughProgram();
+        {
+            QLockFile otherCopy(FileSafety::openLockPath(path));
+            QVERIFY(otherCopy.tryLock(0));
+            QVERIFY(App().LoadDataBase(path, false, false));
+            QCOMPARE(TestEnv::prompter().messages(),
+                     QStringList{QStringLiteral("Another copy of Quillmark has this company file open.")});
+            QVERIFY(Db::isOpen());
+            closeThroughProgram();
+        }
+        TestEnv::prompter().reset();
+        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
+    // ---- a damaged file ---------------------------------------------------------------------
+
+    // Bytes overwritten in the middle of the file: after opening, one notice names the newest
+    // backup; later failures of the same opening show nothing more. Opening the backup opens a
+    // copy of it.
+    void damagedFileOneNotice_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("go on") << "Go On at My Own Risk";
+        QTest::newRow("open the backup") << "Open Newest Backup";
+    }
+    void damagedFileOneNotice()
+    {
+        QFETCH(QString, answer);
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().LoadDataBase(path, false, false));
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        QVERIFY(Db::runWrite([&] {
+            for (int i = 0; i < 4000; ++i)
+                Fixture::addTransaction(bank, bank, i, day(2026, 1, 1 + i % 28),
+                                        {{"Memo", QString(60, QLatin1Char('a' + i % 26))}});
+        }));
+        closeThroughProgram();
+        const QString backup = QDir(ModPrefs::BackupFolder()).filePath(QStringLiteral("QMKD1.1.26(9.00 AM).qmkb"));
+        QFile::remove(backup);
+        QVERIFY(QFile::copy(path, backup));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const qint64 at = (f.size() / 2) & ~qint64(4095);
+            QByteArray noise(32 * 1024, '\0');
+            QRandomGenerator rng(7);
+            for (char& c : noise)
+                c = char(rng.bounded(256));
+            QVERIFY(f.seek(at));
+            QCOMPARE(f.write(noise), noise.size());
+        }
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers = {answer};
+        QVERIFY(App().LoadDataBase(path, false, false));
+        QTRY_VERIFY_WITH_TIMEOUT(!FileSafety::integrityCheckRunning(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(damageMessages() == 1,
+                                  qPrintable(TestEnv::prompter().messages().join(QLatin1Char('|')) +
+                                             QString::number(FileSafety::integrityCheckFoundDamage())),
+                                  5000);
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("The company file is damaged.")));
+        QVERIFY(TestEnv::prompter().asked.last().explanation.contains(QDir::toNativeSeparators(backup)));
+        if (answer == QStringLiteral("Open Newest Backup")) {
+            QTRY_VERIFY_WITH_TIMEOUT(App().OrdersDBPath.endsWith(QStringLiteral("(from backup).qmkd")), 5000);
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 4000);
+            QVERIFY(QFileInfo(backup).exists());
+            return;
+        }
+        // Failed reads of the same opening: no second notice.
+        for (int i = 0; i < 3; ++i) {
+            try {
+                SQLite::Statement q(Db::conn(), "SELECT SUM(length(Memo)), COUNT(*) FROM Transactions");
+                while (q.executeStep()) {
+                }
+            } catch (const SQLite::Exception& e) {
+                App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+            }
+        }
+        QCOMPARE(damageMessages(), 1);
+    }
+
+    // ---- database errors in words ------------------------------------------------------------
+
+    void databaseErrorsInWords_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("disk full") << SQLITE_FULL << "Database Error: The disk is full." << "Free some space";
+        QTest::newRow("read-only") << SQLITE_READONLY << "Database Error: The company file cannot be written."
+                                   << "read-only";
+        QTest::newRow("read-only, extended") << (SQLITE_READONLY | (3 << 8))
+                                             << "Database Error: The company file cannot be written." << "writable";
+        QTest::newRow("locked") << SQLITE_BUSY << "Database Error: The company file is locked by another program."
+                                << "close the other program";
+        QTest::newRow("damaged") << SQLITE_CORRUPT << "Database Error: The company file is damaged." << "newest backup";
+        QTest::newRow("disk error") << SQLITE_IOERR << "Database Error: The company file could not be read or written."
+                                    << "disk is connected";
+        QTest::newRow("another kind") << SQLITE_CONSTRAINT << "Database Error: 19" << "the message";
+    }
+    void databaseErrorsInWords()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(QString, advice);
+        const FileSafety::Explained e = FileSafety::explainDatabaseError(code, QStringLiteral("the message"));
+        QCOMPARE(e.message, message);
+        QVERIFY2(e.explanation.contains(advice), qPrintable(e.explanation));
+        QVERIFY(e.explanation.contains(QStringLiteral("the message")));
+    }
+
+    // A save onto a full disk says so in words, and nothing of it is stored.
+    void saveOntoFullDisk()
+    {
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().LoadDataBase(path, false, false));
+        const qint64 pages = Fixture::count("PRAGMA page_count");
+        Db::conn().exec("PRAGMA max_page_count = " + std::to_string(pages));
+        QVERIFY(!Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QString(20000, QLatin1Char('x'))));
+        QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: The disk is full.")));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM CompanySettings WHERE SettingName = 'CompanyName'"), 0);
+    }
+
+    // A file written onto a full disk says the disk is full, not "Unknown error".
+    void exportOntoFullDisk()
+    {
+        QFile full(QStringLiteral("/dev/full"));
+        if (!full.open(QIODevice::WriteOnly))
+            QSKIP("/dev/full is not available here");
+        const QByteArray bytes(8192, 'x');
+        errno = 0;
+        const bool wrote = full.write(bytes) == bytes.size() && full.flush();
+        QVERIFY(!wrote);
+        const QString text = DiskErrors::writeFailure(QStringLiteral("/dev/full"), bytes.size(), full.errorString());
+        QVERIFY2(text.startsWith(QStringLiteral("The disk is full")), qPrintable(text));
+    }
+
+    // ---- a backup killed half-way ------------------------------------------------------------
+
+    void killedBackupLeftoversRemoved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("old temporary copy") << ".QMKD5.6.24(9.05 AM).qmkb.AbC123" << 300 << true;
+        QTest::newRow("old temporary journal") << ".QMKD5.6.24(9.05 AM).qmkb.AbC123-journal" << 300 << true;
+        QTest::newRow("copy on command") << ".Acme Backup 2026-06-15.qmkb.x1Y2z3" << 120 << true;
+        QTest::newRow("copy being written") << ".QMKD5.6.24(9.05 AM).qmkb.Zz9Zz9" << 5 << false;
+        QTest::newRow("a backup") << "QMKD5.6.24(9.05 AM).qmkb" << 300 << false;
+        QTest::newRow("another hidden file") << ".notes.txt.abcdef" << 300 << false;
+    }
+    void killedBackupLeftoversRemoved()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, removed);
+        const QString folder = QDir(TestEnv::tempDir()).filePath(QStringLiteral("backups-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = QDir(folder).filePath(name);
+        auto make = [&] {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("SQLite format 3");
+            f.close();
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        };
+        // The pruning pass after a backup, and the next backup itself.
+        make();
+        BackupPruning::limitsize({folder, 1, 10, QString()});
+        QCOMPARE(QFileInfo::exists(file), !removed);
+        make();
+        TestEnv::openNewCompany();
+        QVERIFY(CompanyFile::WriteBackup(QDir(folder).filePath(QStringLiteral("QMKDnew.qmkb"))));
+        QCOMPARE(QFileInfo::exists(file), !removed);
+    }
+};
+
+QM_TEST_MAIN(TestCrashSafety)
+#include "tst_crashsafety.moc"
