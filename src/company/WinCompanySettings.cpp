@@ -788,7 +788,11 @@ void WinCompanySettings::createDataPages()
     ListAccounts->header()->setStretchLastSection(false);
     ListAccounts->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     ListAccounts->header()->setSectionResizeMode(1, QHeaderView::Fixed);
-    ListAccounts->header()->resizeSection(1, 80);
+    // the type column as wide as its widest word, so the names keep the rest
+    int typeWidth = 0;
+    for (const QString& typeName : App().AccountTypeNames)
+        typeWidth = std::max(typeWidth, ListAccounts->fontMetrics().horizontalAdvance(typeName));
+    ListAccounts->header()->resizeSection(1, typeWidth > 0 ? std::min(typeWidth + 12, 80) : 80);
     ListAccounts->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListAccounts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListAccounts->isforsetup = true; // the list's setup form, before anything fills it

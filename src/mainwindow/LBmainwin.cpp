@@ -134,6 +134,8 @@ void LBmainwin::appendAccountRow(qint64 accountID, const QString& name, qint64 d
         row = AddRow(name);
     }
     SetCellTag(row, 0, accountID);
+    if (isforsetup)
+        Row(row)->setToolTip(0, name); // the whole name, where the row's room cuts it
     additionalrowinfo.append(depth);
 
     bool found = false;
@@ -331,13 +333,13 @@ bool LBmainwin::CellTextPaint(QPainter& g, int width, int, qint64 row, qint64 co
     }
     const int x = int(offset + depth * 18);
     const QString text = Cell(int(row), textColumn);
-    if (isforsetup) {
-        g.setPen(textColor);
-        g.drawText(x, 15, text);
-        return true;
-    }
     const int room = width - reserved - offset - int(depth * 18);
     const QString shown = Formatters::getstringthatfits(&g, room, text);
+    if (isforsetup) {
+        g.setPen(textColor);
+        g.drawText(x, 15, shown);
+        return true;
+    }
     if (selected) {
         QFont f = g.font();
         const bool wasBold = f.bold();
