@@ -88,6 +88,13 @@ int dateColumnWidth()
     return std::max(70, QFontMetrics(QApplication::font()).horizontalAdvance(widest) + 16);
 }
 
+// The amount column holds a received amount and its currency code ("-9999999.99 USD"); a
+// longer one is elided, whole in its tooltip.
+int amountColumnWidth()
+{
+    return std::max(80, QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("-9999999.99 USD")) + 16);
+}
+
 qint64 wholeSetting(const char* name)
 {
     const double v =
@@ -159,7 +166,7 @@ WinImportFromBrackenwell::WinImportFromBrackenwell(QWidget* parent) : LocalizedW
     ListBox21 = makeList(pages[2], "ListBox21",
                          {QStringLiteral(" "), QStringLiteral("Date"), QStringLiteral("Description"),
                           QStringLiteral("Amount"), QStringLiteral("Income Acct."), QStringLiteral("Import Info")},
-                         {20, dateColumnWidth(), -1, 80, 100, 130});
+                         {20, dateColumnWidth(), -1, amountColumnWidth(), 100, 130});
     pageLayouts[2]->place(ListBox21, 20, 90, 566, 350, QStringLiteral("LT"));
     StaticText3 = makeLabel(pages[2], "StaticText3", QStringLiteral("Default Bank Account: None"), pageLayouts[2], 20,
                             11, 566, 17);
@@ -434,8 +441,12 @@ void WinImportFromBrackenwell::ParseMyData()
                     listed.items.append(item);
                     for (auto it = r.tags.cbegin(); it != r.tags.cend(); ++it)
                         item->setData(it.key(), TagRole, it.value());
-                    if (amountRight)
+                    if (amountRight) {
                         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+                        // the description and the amount show whole where their columns cut them
+                        for (int c : {2, 3})
+                            item->setToolTip(c, item->text(c));
+                    }
                     if (r.paneMode >= 0)
                         listed.paneMode = r.paneMode;
                     paintItem(item, markCol, columns);
