@@ -131,6 +131,10 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
 {
     if (!yearStartBalances && !currentBalance)
         return;
+    // While another thread writes an import, what was read may count its rows before they
+    // are committed, and the write lock is held for the whole import: nothing is kept.
+    if (Db::bulkWriteOpen())
+        return;
     const bool computedCurrent = currentBalance.has_value();
     // Values that are already stored are not written again (no write lock, no commit).
     try {

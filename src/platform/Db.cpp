@@ -287,7 +287,13 @@ std::unique_lock<std::recursive_mutex> lockForGroup()
 }
 } // namespace
 
-bool bulkWriteOpen() { return g_bulkOpen.load(); }
+bool bulkWriteOpen()
+{
+    if (!g_bulkOpen.load())
+        return false;
+    std::lock_guard<std::mutex> lock(g_bulkMutex);
+    return g_bulkOwner && g_bulkOwner != QThread::currentThread();
+}
 
 QString bulkWriteBusyMessage()
 {

@@ -115,6 +115,7 @@ bool runWrite(const std::function<void()>& body, bool report = true, WriteError*
 //    code BulkWriteBusy and bulkWriteBusyMessage() instead of waiting.
 // One long group runs at a time; another waits for it on its own worker.
 bool runBulkWrite(const std::function<void()>& body, bool report = true, WriteError* error = nullptr);
+// A long group is open on another thread than the caller's.
 bool bulkWriteOpen();
 constexpr int BulkWriteBusy = -2;
 QString bulkWriteBusyMessage();

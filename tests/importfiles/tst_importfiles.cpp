@@ -16,6 +16,7 @@
 #include "import/ImportQIF.h"
 #include "import/ImportVCard.h"
 #include "import/WinImportFromAddressBook.h"
+#include "model/AccountInfo.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
 #include "register/LBTransactionViewer.h"
@@ -788,6 +789,8 @@ private slots:
                 editor.EDAccountName()->setText(QStringLiteral("During Import"));
                 QElapsedTimer save;
                 save.start();
+                // A balance the window computes meanwhile keeps nothing and asks nothing.
+                AccountInfo(checking).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
                 saved = editor.DoSave();
                 saveMs = save.elapsed();
                 loading.start();
@@ -806,7 +809,7 @@ private slots:
         QVERIFY2(saveMs < 1000, qPrintable(QString::number(saveMs)));
         QCOMPARE(state, Done);
         QVERIFY(!saved);
-        QVERIFY(TestEnv::prompter().messages().contains(Db::bulkWriteBusyMessage()));
+        QCOMPARE(TestEnv::prompter().messages().count(Db::bulkWriteBusyMessage()), 1);
         QCOMPARE(listedWhileWriting, 0);
         QTRY_COMPARE_WITH_TIMEOUT(listed(), 10, 5000);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
