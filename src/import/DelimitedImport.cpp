@@ -99,7 +99,7 @@ struct Stopped {};
 void runGroup(Outcome& out, const std::function<void()>& body)
 {
     bool stopped = false;
-    out.ok = Db::runWrite(
+    out.ok = Db::runBulkWrite(
         [&] {
             try {
                 body();

@@ -437,7 +437,7 @@ Outcome write(const Plan& plan, Control& control)
 {
     Outcome out;
     Outcome inside;
-    out.ok = Db::runWrite(
+    out.ok = Db::runBulkWrite(
         [&] {
             inside = Outcome();
             Writer(plan, control, inside).run();

@@ -156,7 +156,7 @@ bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, con
                const std::function<bool()>& stop)
 {
     WriteResult out;
-    const bool ok = Db::runWrite(
+    const bool ok = Db::runBulkWrite(
         [&] {
             PayeeIndex payees;
             payees.load();

@@ -135,6 +135,10 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
 {
     if (!yearStartBalances && !currentBalance)
         return;
+    // While another thread writes an import, what was read may count its rows before they
+    // are committed, and the write lock is held for the whole import: nothing is kept.
+    if (Db::bulkWriteOpen())
+        return;
     const bool computedCurrent = currentBalance.has_value();
     // Rebuilt year-start balances also take the account's stored "out of date" mark away.
     const bool unmark = yearStartBalances.has_value() && YearStartMarks::isMarked(accountID);

@@ -1,5 +1,6 @@
 #include "platform/Db.h"
 #include "platform/LocalDays.h"
+#include "platform/Prompter.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -9,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 
 namespace Db {
 
@@ -137,6 +140,10 @@ void setErrorSink(ErrorSink sink) { g_errorSink = std::move(sink); }
 
 void reportError(int code, const QString& message)
 {
+    if (code == BulkWriteBusy) {
+        prompter().msgBox(message); // a plain notice, not a database error
+        return;
+    }
     if (g_errorSink)
         g_errorSink(code, message);
 }
@@ -303,7 +310,99 @@ quint64 rollbackCount() { return g_rollbacks.load(); }
 
 int WriteGroup::openDepth() { return g_depth; }
 
-WriteGroup::WriteGroup(SQLite::Database& db) : m_db(db), m_lock(g_writeLock)
+// ---- long groups of writes ----------------------------------------------------------------
+
+int BulkReadersWaitMs = 5000;
+
+namespace {
+std::mutex g_bulkMutex;
+std::condition_variable g_bulkChanged;
+QThread* g_bulkOwner = nullptr; // the thread running the long group (under g_bulkMutex)
+int g_readers = 0;              // works past their ReaderScope's wait (under g_bulkMutex)
+std::atomic<bool> g_bulkOpen{false};
+thread_local int t_reading = 0;
+
+bool onUserInterfaceThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// The write lock for a new group. On the user-interface thread, while another thread's long
+// group is open, the group is refused instead of waiting (a group nested in one this thread
+// already holds goes on: the long group is still waiting for the lock then).
+std::unique_lock<std::recursive_mutex> lockForGroup()
+{
+    if (t_groups == 0 && g_bulkOpen.load() && onUserInterfaceThread()) {
+        std::lock_guard<std::mutex> lock(g_bulkMutex);
+        if (g_bulkOwner && g_bulkOwner != QThread::currentThread())
+            throw SQLite::Exception(bulkWriteBusyMessage().toStdString(), BulkWriteBusy);
+    }
+    return std::unique_lock<std::recursive_mutex>(g_writeLock);
+}
+} // namespace
+
+bool bulkWriteOpen()
+{
+    if (!g_bulkOpen.load())
+        return false;
+    std::lock_guard<std::mutex> lock(g_bulkMutex);
+    return g_bulkOwner && g_bulkOwner != QThread::currentThread();
+}
+
+QString bulkWriteBusyMessage()
+{
+    return QStringLiteral("An import is being written. Try again when it has finished.");
+}
+
+bool runBulkWrite(const std::function<void()>& body, bool report, WriteError* error)
+{
+    QThread* self = QThread::currentThread();
+    {
+        std::unique_lock<std::mutex> lock(g_bulkMutex);
+        g_bulkChanged.wait(lock, [] { return g_bulkOwner == nullptr; });
+        g_bulkOwner = self;
+        g_bulkOpen.store(true);
+        // Reads that began before: let them end, so none of them lists the rows written next.
+        const int own = t_reading;
+        g_bulkChanged.wait_for(lock, std::chrono::milliseconds(BulkReadersWaitMs),
+                               [own] { return g_readers <= own; });
+    }
+    struct Close {
+        ~Close()
+        {
+            {
+                std::lock_guard<std::mutex> lock(g_bulkMutex);
+                g_bulkOwner = nullptr;
+                g_bulkOpen.store(false);
+            }
+            g_bulkChanged.notify_all();
+        }
+    } close;
+    return runWrite(body, report, error);
+}
+
+ReaderScope::ReaderScope(const std::function<bool()>& stop)
+{
+    std::unique_lock<std::mutex> lock(g_bulkMutex);
+    QThread* self = QThread::currentThread();
+    while (g_bulkOwner && g_bulkOwner != self && !(stop && stop()))
+        g_bulkChanged.wait_for(lock, std::chrono::milliseconds(50));
+    ++g_readers;
+    ++t_reading;
+}
+
+ReaderScope::~ReaderScope()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_bulkMutex);
+        --g_readers;
+        --t_reading;
+    }
+    g_bulkChanged.notify_all();
+}
+
+WriteGroup::WriteGroup(SQLite::Database& db) : m_db(db), m_lock(lockForGroup())
 {
     // A transaction may be open without a group (a caller that issued BEGIN itself): join it.
     if (g_depth == 0 && sqlite3_get_autocommit(m_db.getHandle()) == 0) {

@@ -104,6 +104,34 @@ struct WriteError {
 // caller's group.
 bool runWrite(const std::function<void()>& body, bool report = true, WriteError* error = nullptr);
 
+// A long group of writes (an import of many rows) runs on a worker through runBulkWrite.
+// Workers read through the same connection and would see its rows before they are committed,
+// and a write begun on the user-interface thread would wait for the write lock until the
+// whole group ended. So while it runs:
+//  - a worker (WorkerThread, BackgroundJob) that starts its work waits until the group has
+//    committed or rolled back, then reads; before the group begins, it waits (up to
+//    BulkReadersWaitMs) for the reads already in progress to end;
+//  - a write group begun on the user-interface thread is refused at once: it fails with
+//    code BulkWriteBusy and bulkWriteBusyMessage() instead of waiting.
+// One long group runs at a time; another waits for it on its own worker.
+bool runBulkWrite(const std::function<void()>& body, bool report = true, WriteError* error = nullptr);
+// A long group is open on another thread than the caller's.
+bool bulkWriteOpen();
+constexpr int BulkWriteBusy = -2;
+QString bulkWriteBusyMessage();
+extern int BulkReadersWaitMs;
+
+// Held by a worker for the length of its work (WorkerThread does it): waits while another
+// thread's long group of writes is open, unless `stop` turns true, and counts the work as
+// reading until it goes out of scope.
+class ReaderScope {
+public:
+    explicit ReaderScope(const std::function<bool()>& stop);
+    ~ReaderScope();
+    ReaderScope(const ReaderScope&) = delete;
+    ReaderScope& operator=(const ReaderScope&) = delete;
+};
+
 // How many times a transaction on the connection has been rolled back. A worker that read
 // through the shared connection while a group was open takes this before reading and compares
 // it before it stores anything derived from what it read: a change means it may have seen

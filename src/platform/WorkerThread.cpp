@@ -1,5 +1,7 @@
 #include "platform/WorkerThread.h"
 
+#include "platform/Db.h"
+
 #include <SQLiteCpp/Exception.h>
 #include <exception>
 
@@ -38,6 +40,9 @@ void WorkerThread::run()
     m_finished.store(false);
     m_busy.store(true);
     try {
+        // While an import's long group of writes is open, the work waits for its commit:
+        // through the shared connection it would read rows not committed yet.
+        const Db::ReaderScope reading([this] { return stopRequested(); });
         work();
     } catch (const SQLite::Exception& e) {
         failed(e.getErrorCode(), QString::fromUtf8(e.what()));

@@ -18,12 +18,15 @@
 #include "platform/Db.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
+#include <thread>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -406,6 +409,42 @@ private slots:
         QCOMPARE(Fixture::accountColumn(sales, "Taxable").toLongLong(), 1LL);
         QCOMPARE(Fixture::accountColumn(sales, "StartingBalance").toDouble(), 12.0); // the fallback of Import Anyway
         QVERIFY(!Fixture::accountColumn(sales, "Description").isValid()); // no column: no value
+    }
+
+    // The write of a delimited import is one long group: a save begun in a window while it
+    // runs is refused at once with a plain message, and goes through once it has ended.
+    void windowSavesAreRefusedWhileTheImportWrites()
+    {
+        QString csv;
+        for (int i = 0; i < 600; ++i)
+            csv += QStringLiteral("Person %1,Acme\n").arg(i);
+        const Labelled l = labelledOf(csv, {QStringLiteral("Full Name"), QStringLiteral("Company")});
+        QSemaphore held, release;
+        DelimitedText::Progress p;
+        p.report = [&](qint64, qint64) {
+            held.release();
+            release.tryAcquire(1, 10000);
+        };
+        Outcome o;
+        std::thread writer([&] { o = writePeople(l, 2, p); });
+        QVERIFY(held.tryAcquire(1, 10000));
+        QVERIFY(Db::bulkWriteOpen());
+        auto save = [] {
+            return Db::runWrite([] { Db::conn().exec("UPDATE CompanySettings SET SettingStringValue = 'x' WHERE 0"); });
+        };
+        QElapsedTimer refused;
+        refused.start();
+        const bool savedDuring = save();
+        const qint64 ms = refused.elapsed();
+        release.release(100);
+        writer.join();
+        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+        QVERIFY(!savedDuring);
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{Db::bulkWriteBusyMessage()});
+        QVERIFY(o.ok);
+        QCOMPARE(o.written, 600LL);
+        QVERIFY(!Db::bulkWriteOpen());
+        QVERIFY(save());
     }
 
     void importsPeople_data()

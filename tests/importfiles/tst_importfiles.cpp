@@ -2,9 +2,12 @@
 #include "TestCompany.h"
 #include "TestSupport.h"
 
+#include "accounts/AccountWindows.h"
+#include "accounts/WinNewAccount.h"
 #include "app/AppCommands.h"
 #include "controls/LocalizedRadioButton.h"
 #include "controls/LocalizedStaticText.h"
+#include "controls/SelectAllEditField.h"
 #include "controls/RoundedEditFieldField.h"
 #include "controls/alternatelistbox.h"
 #include "import/ImportDates.h"
@@ -13,10 +16,15 @@
 #include "import/ImportQIF.h"
 #include "import/ImportVCard.h"
 #include "import/WinImportFromAddressBook.h"
+#include "model/AccountInfo.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
+#include "register/LBTransactionViewer.h"
+#include "register/WinViewAccountSeparate.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QFile>
 #include <QPointer>
 #include <QProgressBar>
@@ -87,6 +95,8 @@ private slots:
     void initTestCase()
     {
         ImportFileWindows::registerImportFileWindows();
+        registerAccountWindows();
+        registerRegisterWindows();
         Globals::registerView(&m_view);
     }
     void cleanupTestCase() { Globals::unregisterView(&m_view); }
@@ -763,6 +773,78 @@ private slots:
         QCOMPARE(TestEnv::prompter().messages(), QStringList{"The import was cancelled. Nothing was imported."});
         QCOMPARE(snapshot(), before);
         QCOMPARE(m_view.reloads, 0);
+    }
+
+    // While an import's write is under way, a register that loads lists none of its rows
+    // (they are not committed yet) and lists them all once they are; saving a new account
+    // meanwhile is refused at once with a message instead of waiting for the whole import.
+    void viewsAndOtherWritesWaitForTheImport()
+    {
+        const qint64 checking = Fixture::addAccount("Checking", 0);
+        Fixture::addAccount("Food", 4);
+        QByteArray t = kHeader;
+        for (int i = 0; i < 10; ++i)
+            t += "TRNS\t1/2/2021\tChecking\nSPL\t\tFood\tPayee " + QByteArray::number(i) + "\t1\nENDTRNS\n";
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        LBTransactionViewer list;
+        list.resize(900, 500);
+        list.show();
+        auto listed = [&list] {
+            int n = 0;
+            for (int row = 0; row < list.ListCount(); ++row)
+                n += list.RowID(row) > 0 ? 1 : 0;
+            return n;
+        };
+        QSemaphore held, release;
+        ImportFileWindows::beforeRowHook = [&](qint64 row) {
+            if (row == 3) {
+                held.release();
+                release.tryAcquire(1, 10000); // the test fails rather than hangs without the fix
+            }
+        };
+        QSignalSpy loadStarted(&list, &LBTransactionViewer::loadStarted);
+        enum { Waiting, Loading, Done } state = Waiting;
+        QElapsedTimer loading;
+        qint64 saveMs = -1;
+        bool saved = true;
+        int listedWhileWriting = -1;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (state == Waiting && held.tryAcquire()) {
+                list.SetupForAccount(checking);
+                list.LoadAccount(checking, true, false);
+                WinNewAccount editor;
+                editor.LoadAccountTypes();
+                editor.loadblankaccount();
+                editor.EDAccountName()->setText(QStringLiteral("During Import"));
+                QElapsedTimer save;
+                save.start();
+                // A balance the window computes meanwhile keeps nothing and asks nothing.
+                AccountInfo(checking).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
+                saved = editor.DoSave();
+                saveMs = save.elapsed();
+                loading.start();
+                state = Loading;
+            } else if (state == Loading && loading.elapsed() >= 400) {
+                listedWhileWriting = listed();
+                state = Done;
+                release.release();
+            }
+        });
+        poll.start();
+        ModDataDoers::importQuickBooksFile(writeFile(".iif", t), QString());
+        poll.stop();
+        settle();
+        QVERIFY(saveMs >= 0);
+        QVERIFY2(saveMs < 1000, qPrintable(QString::number(saveMs)));
+        QCOMPARE(state, Done);
+        QVERIFY(!saved);
+        QCOMPARE(TestEnv::prompter().messages().count(Db::bulkWriteBusyMessage()), 1);
+        QCOMPARE(listedWhileWriting, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), 10, 5000);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
+        QVERIFY(loadStarted.count() >= 1);
     }
 
     // Cancel while a large file is read ends the reading, not only the writing.
