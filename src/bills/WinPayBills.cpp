@@ -29,8 +29,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <cmath>
+#include <memory>
 
 namespace {
 QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
@@ -99,6 +101,19 @@ WinPayBills::~WinPayBills()
     m_quiet = true;
     disconnect(ListBox1, nullptr, this, nullptr);
     m_load.cancelAndWait();
+    ListBox1->DeleteAllRowsAside();
+    if (m_rows.size() >= 1000) {
+        // A long list's records go with its rows: a worker of the shared pool frees them.
+        struct Records {
+            std::vector<Row> rows;
+            QHash<qint64, QVector<int>> byTransaction;
+        };
+        auto records = std::make_shared<Records>(Records{std::move(m_rows), std::move(m_rowsOfTransaction)});
+        QThreadPool::globalInstance()->start([records] {
+            records->rows = {};
+            records->byTransaction = {};
+        });
+    }
     qDeleteAll(m_pendingCells);
 }
 

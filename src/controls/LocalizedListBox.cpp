@@ -5,6 +5,8 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QSignalBlocker>
+#include <QThreadPool>
 
 bool LocalizedListRow::operator<(const QTreeWidgetItem& other) const
 {
@@ -81,6 +83,18 @@ int LocalizedListBox::AddRow(const QStringList& cells)
 void LocalizedListBox::InsertRow(int row, const QStringList& cells)
 {
     insertTopLevelItem(qBound(0, row, topLevelItemCount()), new LocalizedListRow(cells));
+}
+
+void LocalizedListBox::DeleteAllRowsAside()
+{
+    if (topLevelItemCount() < 1000) {
+        clear();
+        return;
+    }
+    // Taken out of the list, the rows belong to no view or model: freeing them touches
+    // nothing the user-interface thread uses.
+    const QSignalBlocker quiet(this);
+    QThreadPool::globalInstance()->start([rows = invisibleRootItem()->takeChildren()] { qDeleteAll(rows); });
 }
 
 void LocalizedListBox::RemoveRow(int row)

@@ -56,6 +56,10 @@ public:
     void InsertRow(int row, const QStringList& cells);
     void RemoveRow(int row);
     void DeleteAllRows() { clear(); }
+    // Empties the list at once; a long list's rows (1,000 or more) are freed by a worker of
+    // the shared pool, as freeing tens of thousands of rows holds the user-interface thread
+    // for a tenth of a second. Shorter lists are emptied in place.
+    void DeleteAllRowsAside();
     QTreeWidgetItem* Row(int row) const { return topLevelItem(row); }
     QString Cell(int row, int column) const;
     void SetCell(int row, int column, const QString& text);

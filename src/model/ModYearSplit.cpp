@@ -365,10 +365,36 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
     }
 
     // Date order as ORDER BY DateCreated, ID in the balance routine: NULL dates first, then
-    // numbers by value, then texts by their bytes, then BLOBs by their bytes; then ID.
-    std::vector<uint32_t> order(rows.size());
-    for (uint32_t k = 0; k < order.size(); ++k)
-        order[k] = k;
+    // numbers by value, then texts by their bytes, then BLOBs by their bytes; then ID. The
+    // rows are sorted through small keys held side by side: a stored date text (nearly every
+    // row) or a number compares as one integer, other texts by their bytes.
+    struct OrderKey {
+        uint64_t key;   // packed date, or a number's value as bits that sort as the value does
+        qint64 id;
+        uint32_t index; // into rows
+        uint8_t rank;   // storage class
+        bool byText;    // a text or BLOB compared by its bytes
+    };
+    std::vector<OrderKey> order(rows.size());
+    for (uint32_t k = 0; k < order.size(); ++k) {
+        const PassRow& r = rows[k];
+        OrderKey& o = order[k];
+        o.index = k;
+        o.id = r.id;
+        o.rank = uint8_t(storageRank(r.dateKind));
+        o.byText = o.rank >= 2 && r.dateKind != DatePacked;
+        if (r.dateKind == DatePacked) {
+            o.key = uint64_t(r.dateKey);
+        } else if (r.dateKind == DateNumber) {
+            double v = std::bit_cast<double>(r.dateKey);
+            if (v == 0)
+                v = 0; // -0 and 0 are the same value
+            const uint64_t bits = std::bit_cast<uint64_t>(v);
+            o.key = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+        } else {
+            o.key = 0;
+        }
+    }
     const char* pool = datePool.data();
     auto textOf = [pool](const PassRow& r, char* buf, const char*& p) -> size_t {
         if (r.dateKind == DatePacked) {
@@ -384,28 +410,18 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
             return c;
         return an < bn ? -1 : (an > bn ? 1 : 0);
     };
-    std::sort(order.begin(), order.end(), [&](uint32_t ia, uint32_t ib) {
-        const PassRow& a = rows[ia];
-        const PassRow& b = rows[ib];
-        const int aRank = storageRank(a.dateKind), bRank = storageRank(b.dateKind);
-        if (aRank != bRank)
-            return aRank < bRank;
-        if (aRank == 1) {
-            const double an = std::bit_cast<double>(a.dateKey), bn = std::bit_cast<double>(b.dateKey);
-            if (an != bn)
-                return an < bn;
-        } else if (aRank != 0) {
-            if (a.dateKind == DatePacked && b.dateKind == DatePacked) {
-                if (a.dateKey != b.dateKey)
-                    return a.dateKey < b.dateKey;
-            } else {
-                char ba[24], bb[24];
-                const char *pa, *pb;
-                const size_t na = textOf(a, ba, pa), nb = textOf(b, bb, pb);
-                const int c = compareText(pa, na, pb, nb);
-                if (c != 0)
-                    return c < 0;
-            }
+    std::sort(order.begin(), order.end(), [&](const OrderKey& a, const OrderKey& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.byText || b.byText) {
+            char ba[24], bb[24];
+            const char *pa, *pb;
+            const size_t na = textOf(rows[a.index], ba, pa), nb = textOf(rows[b.index], bb, pb);
+            const int c = compareText(pa, na, pb, nb);
+            if (c != 0)
+                return c < 0;
+        } else if (a.key != b.key) {
+            return a.key < b.key;
         }
         return a.id < b.id;
     });
@@ -461,8 +477,8 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
         else
             a.total -= a.sign * amount;
     };
-    for (uint32_t k : order) {
-        const PassRow& r = rows[k];
+    for (const OrderKey& o : order) {
+        const PassRow& r = rows[o.index];
         if (r.toIndex >= 0)
             apply(r, r.toIndex, true);
         if (r.fromIndex >= 0 && r.fromIndex != r.toIndex)
