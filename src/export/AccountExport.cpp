@@ -258,9 +258,13 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
 
 QString fieldText(const QString& text)
 {
+    // Most texts hold no break: they are handed on shared, without a copy.
+    const auto isBreak = [](QChar c) { return c == u'\t' || c == u'\r' || c == u'\n'; };
+    if (std::none_of(text.cbegin(), text.cend(), isBreak))
+        return text;
     QString s = text;
     for (QChar& c : s)
-        if (c == u'\t' || c == u'\r' || c == u'\n')
+        if (isBreak(c))
             c = u' ';
     return s;
 }
