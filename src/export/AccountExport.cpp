@@ -269,7 +269,8 @@ QString fieldText(const QString& text)
     return s;
 }
 
-QString moneyText(double value) { return Formatters::formatmoney(ModDataDoers::cstb(value, false), false, false, QString()); }
+// The amount as the register shows it: rounded to cents, grouped, no currency symbol.
+QString moneyText(double value) { return ModDataDoers::FRMmoney(value, false); }
 
 QByteArray buildText(const std::vector<Row>& rows)
 {
