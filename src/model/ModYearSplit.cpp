@@ -1,6 +1,7 @@
 #include "model/ModYearSplit.h"
 
 #include "model/AccountInfo.h"
+#include "model/AccountRowIDs.h"
 #include "model/CompanySettings.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
@@ -13,6 +14,8 @@
 #include <QSet>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
+#include <memory>
+#include <sqlite3.h>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -297,50 +300,83 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
     QVector<QString> currencyIDs;
     {
         rows.reserve(size_t(rowCountHint()));
-        SQLite::Statement q(Db::conn(),
-                            "SELECT ID, AccountTo, AccountFrom, Amount, DateCreated, Currency, ExchangeRate, FiscalYear "
-                            "FROM Transactions");
+        // Account IDs are small numbers: a flat table finds a row's accounts without hashing.
+        qint64 maxID = 0;
+        for (const AccountPass& a : accounts)
+            maxID = std::max(maxID, a.id);
+        std::vector<int> flatIndex;
+        if (maxID < (qint64(1) << 22)) {
+            flatIndex.assign(size_t(maxID) + 1, -1);
+            for (size_t k = 0; k < accounts.size(); ++k)
+                if (accounts[k].id >= 0)
+                    flatIndex[size_t(accounts[k].id)] = int(k);
+        }
+        auto accountIndex = [&](qint64 id) {
+            if (flatIndex.empty())
+                return indexOf.value(id, -1);
+            return id >= 0 && id < qint64(flatIndex.size()) ? flatIndex[size_t(id)] : -1;
+        };
+        // Read straight from the statement, each row under one turn of the connection's lock.
+        sqlite3* handle = Db::conn().getHandle();
+        sqlite3_stmt* prepared = nullptr;
+        const int prepareCode = sqlite3_prepare_v2(
+            handle,
+            "SELECT ID, AccountTo, AccountFrom, Amount, DateCreated, Currency, ExchangeRate, FiscalYear FROM Transactions",
+            -1, &prepared, nullptr);
+        if (prepareCode != SQLITE_OK)
+            throw SQLite::Exception(handle, prepareCode);
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
+        sqlite3_stmt* st = statement.get();
+        sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
         int lastCurrency = -1;
         quint32 readCount = 0;
-        while (q.executeStep()) {
+        for (;;) {
             if (stop && (++readCount & 0x3fff) == 0 && stop()) {
                 result.stopped = true;
                 return result;
             }
-            const qint64 to = q.getColumn(1).getInt64();
-            const qint64 from = q.getColumn(2).getInt64();
-            const int ti = indexOf.value(to, -1);
-            const int fi = indexOf.value(from, -1);
+            const AccountRowIDs::HeldForRow held(connectionLock);
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                throw SQLite::Exception(handle, rc);
+            const int ti = accountIndex(sqlite3_column_int64(st, 1));
+            const int fi = accountIndex(sqlite3_column_int64(st, 2));
             if (ti < 0 && fi < 0)
                 continue;
             PassRow r;
-            r.id = q.getColumn(0).getInt64();
+            r.id = sqlite3_column_int64(st, 0);
             r.toIndex = ti;
             r.fromIndex = fi;
-            r.amount = q.getColumn(3).getDouble();
-            const SQLite::Column dc = q.getColumn(4);
-            if (!dc.isNull()) {
-                const char* p = static_cast<const char*>(dc.getBlob());
-                const size_t n = size_t(dc.getBytes());
-                const qint64 key = dc.isText() ? packedDateKey(p, n) : -1;
+            r.amount = sqlite3_column_double(st, 3);
+            const int dateType = sqlite3_column_type(st, 4);
+            if (dateType == SQLITE_INTEGER || dateType == SQLITE_FLOAT) {
+                // Numbers sort by value, before every text, as the balance routine sorts them.
+                r.dateKind = DateNumber;
+                r.dateKey = std::bit_cast<qint64>(sqlite3_column_double(st, 4));
+            } else if (dateType != SQLITE_NULL) {
+                const bool blob = dateType == SQLITE_BLOB;
+                const char* p = blob ? static_cast<const char*>(sqlite3_column_blob(st, 4))
+                                     : reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+                const size_t n = size_t(sqlite3_column_bytes(st, 4));
+                const qint64 key = blob ? -1 : packedDateKey(p, n);
                 if (key >= 0) {
                     r.dateKind = DatePacked;
                     r.dateKey = key;
-                } else if (dc.isInteger() || dc.isFloat()) {
-                    // Numbers sort by value, before every text, as the balance routine sorts them.
-                    r.dateKind = DateNumber;
-                    r.dateKey = std::bit_cast<qint64>(dc.getDouble());
                 } else {
-                    r.dateKind = dc.isBlob() ? DateBlob : DatePooled;
+                    r.dateKind = blob ? DateBlob : DatePooled;
                     r.dateKey = qint64(datePool.size());
                     r.dateLength = uint32_t(n);
                     if (p && n > 0)
                         datePool.append(p, n);
                 }
             }
-            const SQLite::Column cc = q.getColumn(5);
-            const char* cp = cc.isNull() ? "" : static_cast<const char*>(cc.getBlob());
-            const size_t cn = cc.isNull() ? 0 : size_t(cc.getBytes());
+            const bool noCurrency = sqlite3_column_type(st, 5) == SQLITE_NULL;
+            const char* cp = noCurrency ? "" : static_cast<const char*>(sqlite3_column_blob(st, 5));
+            const size_t cn = noCurrency ? 0 : size_t(sqlite3_column_bytes(st, 5));
+            if (!cp)
+                cp = "";
             if (lastCurrency >= 0 && currencyBytes[size_t(lastCurrency)].size() == cn
                 && std::memcmp(currencyBytes[size_t(lastCurrency)].data(), cp, cn) == 0) {
                 r.currency = lastCurrency;
@@ -358,8 +394,8 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
                 }
                 r.currency = lastCurrency = found;
             }
-            r.rate = ModCurrency::readRate(q.getColumn(6));
-            r.fiscalYear = q.getColumn(7).getInt64();
+            r.rate = ModCurrency::storedRate(st, 6);
+            r.fiscalYear = sqlite3_column_int64(st, 7);
             rows.push_back(r);
         }
     }
