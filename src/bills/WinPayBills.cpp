@@ -29,7 +29,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
-#include <QThreadPool>
 #include <QTimer>
 #include <cmath>
 #include <memory>
@@ -103,15 +102,21 @@ WinPayBills::~WinPayBills()
     m_load.cancelAndWait();
     ListBox1->DeleteAllRowsAside();
     if (m_rows.size() >= 1000) {
-        // A long list's records go with its rows: a worker of the shared pool frees them.
+        // A long list's records go with its rows, a slice at a time between events.
         struct Records {
             std::vector<Row> rows;
             QHash<qint64, QVector<int>> byTransaction;
         };
         auto records = std::make_shared<Records>(Records{std::move(m_rows), std::move(m_rowsOfTransaction)});
-        QThreadPool::globalInstance()->start([records] {
-            records->rows = {};
+        LocalizedListBox::runInSlices([records] {
+            constexpr size_t Slice = 2000;
+            std::vector<Row>& rows = records->rows;
+            rows.erase(rows.end() - qsizetype(std::min(Slice, rows.size())), rows.end());
+            if (!rows.empty())
+                return true;
+            rows.shrink_to_fit();
             records->byTransaction = {};
+            return false;
         });
     }
     qDeleteAll(m_pendingCells);

@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
-#include <QThreadPool>
 #include <atomic>
 
 namespace {
@@ -258,7 +257,7 @@ private slots:
     {
         QTest::addColumn<int>("rows");
         QTest::newRow("short list, in place") << 999;
-        QTest::newRow("long list, on a worker") << 5000;
+        QTest::newRow("long list, in slices") << 5000;
     }
     // The list is empty at once and usable again; every row is freed, none twice.
     void rowsFreedAside()
@@ -282,8 +281,7 @@ private slots:
         QCOMPARE(list.ListCount(), 0);
         QCOMPARE(list.ListIndex(), -1);
         QCOMPARE(list.AddRow(QStringLiteral("next")), 0);
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-        QCOMPARE(alive.load(), 0);
+        QTRY_COMPARE(alive.load(), 0);
     }
 
     // ---- window base -------------------------------------------------------------------------
