@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
@@ -103,6 +104,25 @@ WinPayBills::~WinPayBills()
     m_quiet = true;
     disconnect(ListBox1, nullptr, this, nullptr);
     m_load.cancelAndWait();
+    ListBox1->DeleteAllRowsAside();
+    if (m_rows.size() >= 1000) {
+        // A long list's records go with its rows, a slice at a time between events.
+        struct Records {
+            std::vector<Row> rows;
+            QHash<qint64, QVector<int>> byTransaction;
+        };
+        auto records = std::make_shared<Records>(Records{std::move(m_rows), std::move(m_rowsOfTransaction)});
+        LocalizedListBox::runInSlices([records] {
+            constexpr size_t Slice = 2000;
+            std::vector<Row>& rows = records->rows;
+            rows.erase(rows.end() - qsizetype(std::min(Slice, rows.size())), rows.end());
+            if (!rows.empty())
+                return true;
+            rows.shrink_to_fit();
+            records->byTransaction = {};
+            return false;
+        });
+    }
     qDeleteAll(m_pendingCells);
 }
 

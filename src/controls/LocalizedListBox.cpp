@@ -6,6 +6,11 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSignalBlocker>
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
 
 bool LocalizedListRow::operator<(const QTreeWidgetItem& other) const
 {
@@ -99,6 +104,34 @@ int LocalizedListBox::AddRow(const QStringList& cells)
 void LocalizedListBox::InsertRow(int row, const QStringList& cells)
 {
     insertTopLevelItem(qBound(0, row, topLevelItemCount()), new LocalizedListRow(cells));
+}
+
+void LocalizedListBox::runInSlices(std::function<bool()> step)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [step = std::move(step)] {
+        if (step())
+            runInSlices(step);
+    });
+}
+
+void LocalizedListBox::DeleteAllRowsAside()
+{
+    if (topLevelItemCount() < 1000) {
+        clear();
+        return;
+    }
+    // Taken out of the list, the rows belong to no view or model: freeing them later touches
+    // nothing the list still uses.
+    const QSignalBlocker quiet(this);
+    auto rows = std::make_shared<QList<QTreeWidgetItem*>>(invisibleRootItem()->takeChildren());
+    runInSlices([rows] {
+        constexpr qsizetype Slice = 2000;
+        const qsizetype keep = std::max<qsizetype>(0, rows->size() - Slice);
+        for (qsizetype i = keep; i < rows->size(); ++i)
+            delete rows->at(i);
+        rows->resize(keep);
+        return keep > 0;
+    });
 }
 
 void LocalizedListBox::RemoveRow(int row)

@@ -58,6 +58,13 @@ public:
     void InsertRow(int row, const QStringList& cells);
     void RemoveRow(int row);
     void DeleteAllRows() { clear(); }
+    // Empties the list at once; a long list's rows (1,000 or more) are freed a slice at a time
+    // between events, as freeing tens of thousands of rows in one go holds the user-interface
+    // thread for a tenth of a second. Shorter lists are emptied in place.
+    void DeleteAllRowsAside();
+    // Runs `step` between events until it answers false (each call frees one slice of
+    // something large); the steps outlive whatever handed them over.
+    static void runInSlices(std::function<bool()> step);
     QTreeWidgetItem* Row(int row) const { return topLevelItem(row); }
     QString Cell(int row, int column) const;
     void SetCell(int row, int column, const QString& text);

@@ -260,14 +260,19 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
 
 QString fieldText(const QString& text)
 {
+    // Most texts hold no break: they are handed on shared, without a copy.
+    const auto isBreak = [](QChar c) { return c == u'\t' || c == u'\r' || c == u'\n'; };
+    if (std::none_of(text.cbegin(), text.cend(), isBreak))
+        return text;
     QString s = text;
     for (QChar& c : s)
-        if (c == u'\t' || c == u'\r' || c == u'\n')
+        if (isBreak(c))
             c = u' ';
     return s;
 }
 
-QString moneyText(double value) { return Formatters::formatmoney(ModDataDoers::cstb(value, false), false, false, QString()); }
+// The amount as the register shows it: rounded to cents, grouped, no currency symbol.
+QString moneyText(double value) { return ModDataDoers::FRMmoney(value, false); }
 
 QByteArray buildText(const std::vector<Row>& rows)
 {

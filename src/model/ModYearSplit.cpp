@@ -1,6 +1,7 @@
 #include "model/ModYearSplit.h"
 
 #include "model/AccountInfo.h"
+#include "model/AccountRowIDs.h"
 #include "model/CompanySettings.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
@@ -14,6 +15,8 @@
 #include <QSet>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
+#include <memory>
+#include <sqlite3.h>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -298,50 +301,83 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
     QVector<QString> currencyIDs;
     {
         rows.reserve(size_t(rowCountHint()));
-        SQLite::Statement q(Db::conn(),
-                            "SELECT ID, AccountTo, AccountFrom, Amount, DateCreated, Currency, ExchangeRate, FiscalYear "
-                            "FROM Transactions");
+        // Account IDs are small numbers: a flat table finds a row's accounts without hashing.
+        qint64 maxID = 0;
+        for (const AccountPass& a : accounts)
+            maxID = std::max(maxID, a.id);
+        std::vector<int> flatIndex;
+        if (maxID < (qint64(1) << 22)) {
+            flatIndex.assign(size_t(maxID) + 1, -1);
+            for (size_t k = 0; k < accounts.size(); ++k)
+                if (accounts[k].id >= 0)
+                    flatIndex[size_t(accounts[k].id)] = int(k);
+        }
+        auto accountIndex = [&](qint64 id) {
+            if (flatIndex.empty())
+                return indexOf.value(id, -1);
+            return id >= 0 && id < qint64(flatIndex.size()) ? flatIndex[size_t(id)] : -1;
+        };
+        // Read straight from the statement, each row under one turn of the connection's lock.
+        sqlite3* handle = Db::conn().getHandle();
+        sqlite3_stmt* prepared = nullptr;
+        const int prepareCode = sqlite3_prepare_v2(
+            handle,
+            "SELECT ID, AccountTo, AccountFrom, Amount, DateCreated, Currency, ExchangeRate, FiscalYear FROM Transactions",
+            -1, &prepared, nullptr);
+        if (prepareCode != SQLITE_OK)
+            throw SQLite::Exception(handle, prepareCode);
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
+        sqlite3_stmt* st = statement.get();
+        sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
         int lastCurrency = -1;
         quint32 readCount = 0;
-        while (q.executeStep()) {
+        for (;;) {
             if (stop && (++readCount & 0x3fff) == 0 && stop()) {
                 result.stopped = true;
                 return result;
             }
-            const qint64 to = q.getColumn(1).getInt64();
-            const qint64 from = q.getColumn(2).getInt64();
-            const int ti = indexOf.value(to, -1);
-            const int fi = indexOf.value(from, -1);
+            const AccountRowIDs::HeldForRow held(connectionLock);
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                throw SQLite::Exception(handle, rc);
+            const int ti = accountIndex(sqlite3_column_int64(st, 1));
+            const int fi = accountIndex(sqlite3_column_int64(st, 2));
             if (ti < 0 && fi < 0)
                 continue;
             PassRow r;
-            r.id = q.getColumn(0).getInt64();
+            r.id = sqlite3_column_int64(st, 0);
             r.toIndex = ti;
             r.fromIndex = fi;
-            r.amount = q.getColumn(3).getDouble();
-            const SQLite::Column dc = q.getColumn(4);
-            if (!dc.isNull()) {
-                const char* p = static_cast<const char*>(dc.getBlob());
-                const size_t n = size_t(dc.getBytes());
-                const qint64 key = dc.isText() ? packedDateKey(p, n) : -1;
+            r.amount = sqlite3_column_double(st, 3);
+            const int dateType = sqlite3_column_type(st, 4);
+            if (dateType == SQLITE_INTEGER || dateType == SQLITE_FLOAT) {
+                // Numbers sort by value, before every text, as the balance routine sorts them.
+                r.dateKind = DateNumber;
+                r.dateKey = std::bit_cast<qint64>(sqlite3_column_double(st, 4));
+            } else if (dateType != SQLITE_NULL) {
+                const bool blob = dateType == SQLITE_BLOB;
+                const char* p = blob ? static_cast<const char*>(sqlite3_column_blob(st, 4))
+                                     : reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+                const size_t n = size_t(sqlite3_column_bytes(st, 4));
+                const qint64 key = blob ? -1 : packedDateKey(p, n);
                 if (key >= 0) {
                     r.dateKind = DatePacked;
                     r.dateKey = key;
-                } else if (dc.isInteger() || dc.isFloat()) {
-                    // Numbers sort by value, before every text, as the balance routine sorts them.
-                    r.dateKind = DateNumber;
-                    r.dateKey = std::bit_cast<qint64>(dc.getDouble());
                 } else {
-                    r.dateKind = dc.isBlob() ? DateBlob : DatePooled;
+                    r.dateKind = blob ? DateBlob : DatePooled;
                     r.dateKey = qint64(datePool.size());
                     r.dateLength = uint32_t(n);
                     if (p && n > 0)
                         datePool.append(p, n);
                 }
             }
-            const SQLite::Column cc = q.getColumn(5);
-            const char* cp = cc.isNull() ? "" : static_cast<const char*>(cc.getBlob());
-            const size_t cn = cc.isNull() ? 0 : size_t(cc.getBytes());
+            const bool noCurrency = sqlite3_column_type(st, 5) == SQLITE_NULL;
+            const char* cp = noCurrency ? "" : static_cast<const char*>(sqlite3_column_blob(st, 5));
+            const size_t cn = noCurrency ? 0 : size_t(sqlite3_column_bytes(st, 5));
+            if (!cp)
+                cp = "";
             if (lastCurrency >= 0 && currencyBytes[size_t(lastCurrency)].size() == cn
                 && std::memcmp(currencyBytes[size_t(lastCurrency)].data(), cp, cn) == 0) {
                 r.currency = lastCurrency;
@@ -359,17 +395,43 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
                 }
                 r.currency = lastCurrency = found;
             }
-            r.rate = ModCurrency::readRate(q.getColumn(6));
-            r.fiscalYear = q.getColumn(7).getInt64();
+            r.rate = ModCurrency::storedRate(st, 6);
+            r.fiscalYear = sqlite3_column_int64(st, 7);
             rows.push_back(r);
         }
     }
 
     // Date order as ORDER BY DateCreated, ID in the balance routine: NULL dates first, then
-    // numbers by value, then texts by their bytes, then BLOBs by their bytes; then ID.
-    std::vector<uint32_t> order(rows.size());
-    for (uint32_t k = 0; k < order.size(); ++k)
-        order[k] = k;
+    // numbers by value, then texts by their bytes, then BLOBs by their bytes; then ID. The
+    // rows are sorted through small keys held side by side: a stored date text (nearly every
+    // row) or a number compares as one integer, other texts by their bytes.
+    struct OrderKey {
+        uint64_t key;   // packed date, or a number's value as bits that sort as the value does
+        qint64 id;
+        uint32_t index; // into rows
+        uint8_t rank;   // storage class
+        bool byText;    // a text or BLOB compared by its bytes
+    };
+    std::vector<OrderKey> order(rows.size());
+    for (uint32_t k = 0; k < order.size(); ++k) {
+        const PassRow& r = rows[k];
+        OrderKey& o = order[k];
+        o.index = k;
+        o.id = r.id;
+        o.rank = uint8_t(storageRank(r.dateKind));
+        o.byText = o.rank >= 2 && r.dateKind != DatePacked;
+        if (r.dateKind == DatePacked) {
+            o.key = uint64_t(r.dateKey);
+        } else if (r.dateKind == DateNumber) {
+            double v = std::bit_cast<double>(r.dateKey);
+            if (v == 0)
+                v = 0; // -0 and 0 are the same value
+            const uint64_t bits = std::bit_cast<uint64_t>(v);
+            o.key = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+        } else {
+            o.key = 0;
+        }
+    }
     const char* pool = datePool.data();
     auto textOf = [pool](const PassRow& r, char* buf, const char*& p) -> size_t {
         if (r.dateKind == DatePacked) {
@@ -385,28 +447,18 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
             return c;
         return an < bn ? -1 : (an > bn ? 1 : 0);
     };
-    std::sort(order.begin(), order.end(), [&](uint32_t ia, uint32_t ib) {
-        const PassRow& a = rows[ia];
-        const PassRow& b = rows[ib];
-        const int aRank = storageRank(a.dateKind), bRank = storageRank(b.dateKind);
-        if (aRank != bRank)
-            return aRank < bRank;
-        if (aRank == 1) {
-            const double an = std::bit_cast<double>(a.dateKey), bn = std::bit_cast<double>(b.dateKey);
-            if (an != bn)
-                return an < bn;
-        } else if (aRank != 0) {
-            if (a.dateKind == DatePacked && b.dateKind == DatePacked) {
-                if (a.dateKey != b.dateKey)
-                    return a.dateKey < b.dateKey;
-            } else {
-                char ba[24], bb[24];
-                const char *pa, *pb;
-                const size_t na = textOf(a, ba, pa), nb = textOf(b, bb, pb);
-                const int c = compareText(pa, na, pb, nb);
-                if (c != 0)
-                    return c < 0;
-            }
+    std::sort(order.begin(), order.end(), [&](const OrderKey& a, const OrderKey& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.byText || b.byText) {
+            char ba[24], bb[24];
+            const char *pa, *pb;
+            const size_t na = textOf(rows[a.index], ba, pa), nb = textOf(rows[b.index], bb, pb);
+            const int c = compareText(pa, na, pb, nb);
+            if (c != 0)
+                return c < 0;
+        } else if (a.key != b.key) {
+            return a.key < b.key;
         }
         return a.id < b.id;
     });
@@ -462,8 +514,8 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
         else
             a.total -= a.sign * amount;
     };
-    for (uint32_t k : order) {
-        const PassRow& r = rows[k];
+    for (const OrderKey& o : order) {
+        const PassRow& r = rows[o.index];
         if (r.toIndex >= 0)
             apply(r, r.toIndex, true);
         if (r.fromIndex >= 0 && r.fromIndex != r.toIndex)

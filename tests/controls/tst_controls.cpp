@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <atomic>
 
 namespace {
 
@@ -256,6 +257,37 @@ private slots:
         manual.ensurePolished();
         QCOMPARE(manual.Heading(0), QStringLiteral("Kept"));
         QCOMPARE(manual.Heading(2), QString()); // new columns have no heading
+    }
+
+    void rowsFreedAside_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("short list, in place") << 999;
+        QTest::newRow("long list, in slices") << 5000;
+    }
+    // The list is empty at once and usable again; every row is freed, none twice.
+    void rowsFreedAside()
+    {
+        QFETCH(int, rows);
+        static std::atomic<int> alive{0};
+        struct CountedRow : QTreeWidgetItem {
+            CountedRow() { ++alive; }
+            ~CountedRow() override { --alive; }
+        };
+        LocalizedListBox list;
+        list.SetColumnCount(2);
+        for (int i = 0; i < rows; ++i) {
+            auto* row = new CountedRow;
+            row->setText(0, QString::number(i));
+            list.addTopLevelItem(row);
+        }
+        QCOMPARE(alive.load(), rows);
+        list.setCurrentItem(list.topLevelItem(rows / 2));
+        list.DeleteAllRowsAside();
+        QCOMPARE(list.ListCount(), 0);
+        QCOMPARE(list.ListIndex(), -1);
+        QCOMPARE(list.AddRow(QStringLiteral("next")), 0);
+        QTRY_COMPARE(alive.load(), 0);
     }
 
     // ---- window base -------------------------------------------------------------------------

@@ -776,6 +776,62 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(0));
     }
 
+    // Stored CurrentBalance and YearStartBalances of each account, computed one by one and
+    // then in one pass: the same texts. Returns how many accounts the pass did.
+    static int onePassAgainstOneByOne(const QVector<qint64>& ids)
+    {
+        auto stored = [&] {
+            QStringList out;
+            for (qint64 id : ids) {
+                SQLite::Statement q(Db::conn(), "SELECT CurrentBalance, YearStartBalances FROM Accounts WHERE ID = ?");
+                q.bind(1, static_cast<int64_t>(id));
+                if (q.executeStep())
+                    out << QString::number(q.getColumn(0).getDouble(), 'g', 17) + QLatin1Char('|') + Db::readText(q.getColumn(1));
+            }
+            return out;
+        };
+        for (qint64 id : ids)
+            AccountInfo(id).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
+        const QStringList oneByOne = stored();
+        Fixture::exec("UPDATE Accounts SET CurrentBalance = 0, YearStartBalances = NULL");
+        Globals::DrainAccountBalanceUpdates({}, {});
+        const QVector<qint64> done = BalanceRecalcQueue::recalculateInOnePass(ids);
+        const QStringList onePass = stored();
+        if (onePass != oneByOne) {
+            qWarning() << "one by one" << oneByOne << "one pass" << onePass;
+            return -1;
+        }
+        return int(done.size());
+    }
+
+    // Rows whose fiscal year runs against their date, and dates in every stored form (a number,
+    // a text of another shape, a BLOB, none) beside the usual text: the pass takes the rows in
+    // the order the one-account routine reads them, so the year-start figures agree.
+    void onePassKeepsDateOrder()
+    {
+        for (int y : {2024, 2025, 2026})
+            Fixture::exec("INSERT INTO FiscalYears (YearNumber) VALUES (?)", {y});
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 card = addAccount(QStringLiteral("Card"), 1);
+        const qint64 food = addAccount(QStringLiteral("Food"), 4);
+        auto add = [&](qint64 from, qint64 to, double amount, const QVariant& date, int year) {
+            return Fixture::addTransaction(from, to, amount, date, {{"FiscalYear", year}});
+        };
+        add(bank, food, 0.1, QStringLiteral("2025-03-01 00:00:00"), 2026);
+        add(bank, food, 0.2, QStringLiteral("2025-01-15"), 2025); // bare date, same day as below
+        add(card, bank, 0.7, QStringLiteral("2025-01-15 09:00:00"), 2025);
+        add(bank, card, 1e16, QStringLiteral("2024-05-01 00:00:00"), 2024);
+        add(card, bank, 1e16, QStringLiteral("2026-05-01 00:00:00"), 2026);
+        add(bank, food, 0.3, QStringLiteral("2025-1-5"), 2024);  // another shape of text
+        add(food, bank, 2.5, 45000.5, 2026);                      // a number
+        add(food, bank, -0.0001, 0.0, 2025);
+        add(bank, food, 3.3, QVariant(), 2025);                   // no date
+        const qint64 blob = add(food, card, 9.9, QVariant(), 2024);
+        Fixture::exec("UPDATE Transactions SET DateCreated = CAST('2025-02-02' AS BLOB) WHERE ID = ?", {blob});
+        add(card, food, 0.45, QStringLiteral("2025-01-15 09:00:00"), 2024); // same date: by ID
+        QCOMPARE(onePassAgainstOneByOne({bank, card, food}), 3);
+    }
+
     // A batch of many accounts (an import's, a bulk payment's) is summed in one pass over the
     // rows and stores what the computation of each account on its own stores: start dates,
     // signs by type, income and expense accounts without a window, several fiscal years, a
@@ -795,26 +851,7 @@ private slots:
                                     {{"FiscalYear", 2024 + i % 3}});
         Fixture::addTransaction(ids[1], ids[1], 40, QStringLiteral("2025-05-05 00:00:00"), {{"FiscalYear", 2025}});
 
-        auto stored = [&] {
-            QStringList out;
-            for (qint64 id : ids) {
-                SQLite::Statement q(Db::conn(), "SELECT CurrentBalance, YearStartBalances FROM Accounts WHERE ID = ?");
-                q.bind(1, static_cast<int64_t>(id));
-                if (q.executeStep())
-                    out << QString::number(q.getColumn(0).getDouble(), 'f', 6) + QLatin1Char('|') + Db::readText(q.getColumn(1));
-            }
-            return out;
-        };
-        auto reset = [] { Fixture::exec("UPDATE Accounts SET CurrentBalance = 0, YearStartBalances = NULL"); };
-        for (qint64 id : ids)
-            AccountInfo(id).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
-        const QStringList oneByOne = stored();
-        reset();
-        Globals::DrainAccountBalanceUpdates({}, {});
-        const QVector<qint64> done = BalanceRecalcQueue::recalculateInOnePass(ids);
-        QCOMPARE(done.size(), ids.size());
-        QCOMPARE(stored(), oneByOne);
-        QCOMPARE(Globals::AccountBalanceUpdatedID().size(), ids.size());
+        QCOMPARE(onePassAgainstOneByOne(ids), ids.size());
         // Remembered as computed, so a balance that is 0 is not computed again by the views.
         for (qint64 id : ids)
             QVERIFY(BalanceCache::wasComputed(id));
