@@ -164,6 +164,11 @@ bool QuillmarkApp::Event_UnhandledException(std::exception_ptr error)
 
 void QuillmarkApp::DisplayDatabaseError(bool rollback, int code, const QString& message)
 {
+    // A save refused while an import writes began no transaction: the plain notice says why.
+    if (code == Db::BulkWriteBusy) {
+        prompter().msgBox(message.isEmpty() ? Db::bulkWriteBusyMessage() : message);
+        return;
+    }
     int shownCode = code;
     QString shownMessage = message;
     if (shownCode == -1 && shownMessage.isEmpty() && OrdersDB) {

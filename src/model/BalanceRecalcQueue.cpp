@@ -80,6 +80,9 @@ Queue& queue()
 
 void RecalcWorker::work()
 {
+    // Figures are stored only when nothing was written or rolled back since they were read:
+    // an import that begins need not wait for this run.
+    Db::ReaderScope::stopHoldingOffWrites();
     Queue& q = queue();
     for (;;) {
         QVector<qint64> batch;
@@ -150,6 +153,13 @@ bool isPending(qint64 accountID)
     Queue& q = queue();
     QMutexLocker lock(&q.mutex);
     return q.years.contains(accountID) || q.running.contains(accountID);
+}
+
+bool busy()
+{
+    Queue& q = queue();
+    QMutexLocker lock(&q.mutex);
+    return !q.order.isEmpty() || q.active;
 }
 
 bool waitIdle(int msecs)

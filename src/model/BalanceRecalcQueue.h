@@ -26,6 +26,8 @@ bool isPending(qint64 accountID);
 
 // Waits until no request waits and the worker has ended (-1: no limit); false on time-out.
 bool waitIdle(int msecs);
+// True while requests wait or the worker runs (any thread; does not wait).
+bool busy();
 
 // The recalculation of many accounts in one pass (what the worker runs for a large batch):
 // the figures are read outside the write lock and stored only when no write changed rows or

@@ -4,6 +4,7 @@
 #include "model/BalanceCacheMarks.h"
 #include "model/Globals.h"
 #include "model/ModYearSplit.h"
+#include "model/BalanceRecalcQueue.h"
 #include "model/YearStartMarks.h"
 #include "platform/QuietJob.h"
 #include "platform/Db.h"
@@ -47,10 +48,22 @@ void rebuildOne(qint64 id)
     AccountInfo(id).CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -2);
 }
 
+// Waits while a group of writes is open (a save, an import) or the balance recalculation
+// runs: either would share the connection with this run step by step and both would slow down,
+// and the recalculation's pass clears most marks itself.
+void stepAside(const std::function<bool()>& cancelled)
+{
+    while (!cancelled() && (Db::WriteGroup::openDepth() > 0 || BalanceRecalcQueue::busy()))
+        QThread::msleep(20);
+}
+
 // The work of one run (worker thread).
 Outcome rebuildMarked(const std::function<bool()>& cancelled)
 {
     Outcome out;
+    // What it stores is checked against the write stamp: an import that begins need not wait.
+    Db::ReaderScope::stopHoldingOffWrites();
+    stepAside(cancelled);
     QSet<qint64> marked = YearStartMarks::read();
     if (marked.isEmpty())
         return out;
@@ -85,9 +98,11 @@ Outcome rebuildMarked(const std::function<bool()>& cancelled)
         marked = YearStartMarks::read();
     }
     for (qint64 id : marked) {
+        stepAside(cancelled);
         if (cancelled())
             return out;
-        rebuildOne(id);
+        if (YearStartMarks::isMarked(id)) // the recalculation may have stored it meanwhile
+            rebuildOne(id);
     }
     const QSet<qint64> left = YearStartMarks::read();
     for (qint64 id : marked)

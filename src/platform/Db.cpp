@@ -321,6 +321,7 @@ QThread* g_bulkOwner = nullptr; // the thread running the long group (under g_bu
 int g_readers = 0;              // works past their ReaderScope's wait (under g_bulkMutex)
 std::atomic<bool> g_bulkOpen{false};
 thread_local int t_reading = 0;
+thread_local ReaderScope* t_scope = nullptr; // the innermost ReaderScope of this thread
 
 bool onUserInterfaceThread()
 {
@@ -390,14 +391,34 @@ ReaderScope::ReaderScope(const std::function<bool()>& stop)
         g_bulkChanged.wait_for(lock, std::chrono::milliseconds(50));
     ++g_readers;
     ++t_reading;
+    m_outer = t_scope;
+    t_scope = this;
 }
 
 ReaderScope::~ReaderScope()
 {
     {
         std::lock_guard<std::mutex> lock(g_bulkMutex);
-        --g_readers;
-        --t_reading;
+        if (m_counted) {
+            --g_readers;
+            --t_reading;
+        }
+        t_scope = m_outer;
+    }
+    g_bulkChanged.notify_all();
+}
+
+void ReaderScope::stopHoldingOffWrites()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_bulkMutex);
+        for (ReaderScope* scope = t_scope; scope; scope = scope->m_outer) {
+            if (scope->m_counted) {
+                scope->m_counted = false;
+                --g_readers;
+                --t_reading;
+            }
+        }
     }
     g_bulkChanged.notify_all();
 }

@@ -130,6 +130,16 @@ public:
     ~ReaderScope();
     ReaderScope(const ReaderScope&) = delete;
     ReaderScope& operator=(const ReaderScope&) = delete;
+
+    // Called from a work whose figures are only stored when nothing was written or rolled
+    // back since it read (the balance recalculations): a long group of writes that begins
+    // need not wait for it to end, since what it read during the group is never kept. It still
+    // waited at its start for a group already open.
+    static void stopHoldingOffWrites();
+
+private:
+    bool m_counted = true;
+    ReaderScope* m_outer = nullptr;
 };
 
 // How many times a transaction on the connection has been rolled back. A worker that read
