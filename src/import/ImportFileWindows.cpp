@@ -12,6 +12,7 @@
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
+#include "platform/WorkerWait.h"
 #include "platform/WindowStacking.h"
 
 #include <QApplication>
@@ -98,31 +99,9 @@ bool WinImportProgress::run(const QString& caption, qint64 total, ImportFilePost
                             const std::function<void()>& work)
 {
     WinImportProgress w(caption, total, control);
-    BackgroundJob<int> job;
-    job.reportErrors = false;
-    QEventLoop loop;
-    bool ended = false;
-    job.onFinished = [&](BackgroundJobOutcome, const QString&) {
-        ended = true;
-        loop.quit();
-    };
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
-        w.tick();
-        if (!job.isActive()) {
-            ended = true;
-            loop.quit();
-        }
-    });
-    job.start([&work](JobRun<int>&) { work(); });
     w.setWindowModality(Qt::ApplicationModal);
     w.show();
-    poll.start();
-    if (!ended)
-        loop.exec();
-    poll.stop();
-    job.cancelAndWait(); // the work has ended; the thread is joined here
+    WorkerWait::runAndWait(work, [&w] { w.tick(); });
     w.m_done = true;
     w.close();
     return !control.cancel.load();

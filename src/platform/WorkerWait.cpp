@@ -30,6 +30,18 @@ void run(const std::function<void()>& work, const QString& caption, QWidget* par
     layout->addWidget(bar);
     window.setMinimumWidth(320);
 
+    QTimer showLater;
+    showLater.setSingleShot(true);
+    QObject::connect(&showLater, &QTimer::timeout, &window, [&window] { window.show(); });
+    showLater.start(qMax(0, showAfterMs));
+    runAndWait(work, {}, QEventLoop::ExcludeUserInputEvents);
+    showLater.stop();
+    window.hide();
+}
+
+void runAndWait(const std::function<void()>& work, const std::function<void()>& tick,
+                QEventLoop::ProcessEventsFlags flags)
+{
     BackgroundJob<int> job;
     job.reportErrors = false; // the work carries its own outcome
     QEventLoop loop;
@@ -38,27 +50,24 @@ void run(const std::function<void()>& work, const QString& caption, QWidget* par
         ended = true;
         loop.quit();
     };
-    // The fallback when a finish is not handed over (a run cancelled as the connection closes).
+    // Ticks, and the fallback when a finish is not handed over (a run cancelled as the
+    // connection closes).
     QTimer poll;
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (tick)
+            tick();
         if (!job.isActive()) {
             ended = true;
             loop.quit();
         }
     });
-    QTimer showLater;
-    showLater.setSingleShot(true);
-    QObject::connect(&showLater, &QTimer::timeout, &window, [&window] { window.show(); });
     job.start([&work](JobRun<int>&) { work(); });
     poll.start();
-    showLater.start(qMax(0, showAfterMs));
     if (!ended)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(flags);
     poll.stop();
-    showLater.stop();
     job.cancelAndWait(); // the work has ended; its thread is joined here
-    window.hide();
 }
 
 } // namespace WorkerWait

@@ -1,4 +1,5 @@
 #pragma once
+#include <QEventLoop>
 #include <QString>
 #include <functional>
 
@@ -15,5 +16,11 @@ namespace WorkerWait {
 // it captures. A window appears only when the work lasts longer than `showAfterMs`.
 void run(const std::function<void()>& work, const QString& caption, QWidget* parent = nullptr,
          int showAfterMs = 150);
+
+// The waiting part without a window of its own: runs `work` on a worker and returns once it
+// has ended and its thread is joined, running the user-interface thread's events meanwhile
+// (`flags`) and `tick` every 50 ms. A caller shows its own window around it.
+void runAndWait(const std::function<void()>& work, const std::function<void()>& tick = {},
+                QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
 } // namespace WorkerWait
