@@ -1,6 +1,5 @@
 #include "platform/Db.h"
 #include "platform/LocalDays.h"
-#include "platform/Prompter.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -140,10 +139,6 @@ void setErrorSink(ErrorSink sink) { g_errorSink = std::move(sink); }
 
 void reportError(int code, const QString& message)
 {
-    if (code == BulkWriteBusy) {
-        prompter().msgBox(message); // a plain notice, not a database error
-        return;
-    }
     if (g_errorSink)
         g_errorSink(code, message);
 }
