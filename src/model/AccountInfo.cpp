@@ -429,57 +429,57 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             int rc = SQLITE_DONE;
             bool anyRow = false;
             for (size_t first = 0; first < ids.size() && rc == SQLITE_DONE; first += AccountRowIDs::Batch) {
-              sqlite3_reset(q.get());
-              AccountRowIDs::jsonList(ids, first, first + AccountRowIDs::Batch, idList);
-              sqlite3_bind_text(q.get(), 1, idList.constData(), int(idList.size()), SQLITE_STATIC);
-              for (;;) {
-                const AccountRowIDs::HeldForRow held(connectionLock);
-                rc = sqlite3_step(q.get());
-                if (rc != SQLITE_ROW)
-                    break;
-                sqlite3_stmt* st = q.get();
-                anyRow = true;
-                if ((sqlite3_column_int64(st, 1) != id && sqlite3_column_int64(st, 7) != id) || !insideWindow(st))
-                    continue;
-                BalanceRow r;
-                r.id = sqlite3_column_int64(st, 0);
-                r.accountTo = sqlite3_column_int64(st, 1);
-                const double amount = sqlite3_column_double(st, 2);
-                switch (sqlite3_column_type(st, 3)) {
-                case SQLITE_NULL: break;
-                case SQLITE_INTEGER:
-                case SQLITE_FLOAT:
-                    r.dateKind = BalanceRow::Number;
-                    r.dateNumber = sqlite3_column_double(st, 3);
-                    break;
-                default: {
-                    const bool blob = sqlite3_column_type(st, 3) == SQLITE_BLOB;
-                    const char* d = blob ? static_cast<const char*>(sqlite3_column_blob(st, 3))
-                                         : reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
-                    const int n = sqlite3_column_bytes(st, 3);
-                    r.dateKind = blob ? BalanceRow::Blob : BalanceRow::Text;
-                    r.dateOffset = quint32(dates.size());
-                    r.dateLength = n;
-                    if (d && n > 0)
-                        dates.append(d, size_t(n));
-                    break;
+                sqlite3_reset(q.get());
+                AccountRowIDs::jsonList(ids, first, first + AccountRowIDs::Batch, idList);
+                sqlite3_bind_text(q.get(), 1, idList.constData(), int(idList.size()), SQLITE_STATIC);
+                for (;;) {
+                    const AccountRowIDs::HeldForRow held(connectionLock);
+                    rc = sqlite3_step(q.get());
+                    if (rc != SQLITE_ROW)
+                        break;
+                    sqlite3_stmt* st = q.get();
+                    anyRow = true;
+                    if ((sqlite3_column_int64(st, 1) != id && sqlite3_column_int64(st, 7) != id) || !insideWindow(st))
+                        continue;
+                    BalanceRow r;
+                    r.id = sqlite3_column_int64(st, 0);
+                    r.accountTo = sqlite3_column_int64(st, 1);
+                    const double amount = sqlite3_column_double(st, 2);
+                    switch (sqlite3_column_type(st, 3)) {
+                    case SQLITE_NULL: break;
+                    case SQLITE_INTEGER:
+                    case SQLITE_FLOAT:
+                        r.dateKind = BalanceRow::Number;
+                        r.dateNumber = sqlite3_column_double(st, 3);
+                        break;
+                    default: {
+                        const bool blob = sqlite3_column_type(st, 3) == SQLITE_BLOB;
+                        const char* d = blob ? static_cast<const char*>(sqlite3_column_blob(st, 3))
+                                             : reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+                        const int n = sqlite3_column_bytes(st, 3);
+                        r.dateKind = blob ? BalanceRow::Blob : BalanceRow::Text;
+                        r.dateOffset = quint32(dates.size());
+                        r.dateLength = n;
+                        if (d && n > 0)
+                            dates.append(d, size_t(n));
+                        break;
+                    }
+                    }
+                    const char* c = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+                    const int cn = c ? sqlite3_column_bytes(st, 4) : 0;
+                    if (!lastKnown || size_t(cn) != lastCurrency.size() ||
+                        (cn > 0 && std::memcmp(c, lastCurrency.data(), size_t(cn)) != 0)) {
+                        lastCurrency.assign(c ? c : "", size_t(cn));
+                        const QString cur = QString::fromUtf8(lastCurrency.data(), cn);
+                        lastSame = cur.isEmpty() || (!effectiveTarget.isEmpty() && sameID(cur, effectiveTarget));
+                        lastKnown = true;
+                    }
+                    r.amount = lastSame ? amount
+                                        : rates.recordtotalincurrency(amount, ModCurrency::storedRate(st, 5),
+                                                                      QString::fromUtf8(lastCurrency.data(), cn), target);
+                    r.fiscalYear = sqlite3_column_int64(st, 6);
+                    rows.push_back(r);
                 }
-                }
-                const char* c = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
-                const int cn = c ? sqlite3_column_bytes(st, 4) : 0;
-                if (!lastKnown || size_t(cn) != lastCurrency.size() ||
-                    (cn > 0 && std::memcmp(c, lastCurrency.data(), size_t(cn)) != 0)) {
-                    lastCurrency.assign(c ? c : "", size_t(cn));
-                    const QString cur = QString::fromUtf8(lastCurrency.data(), cn);
-                    lastSame = cur.isEmpty() || (!effectiveTarget.isEmpty() && sameID(cur, effectiveTarget));
-                    lastKnown = true;
-                }
-                r.amount = lastSame ? amount
-                                    : rates.recordtotalincurrency(amount, ModCurrency::storedRate(st, 5),
-                                                                  QString::fromUtf8(lastCurrency.data(), cn), target);
-                r.fiscalYear = sqlite3_column_int64(st, 6);
-                rows.push_back(r);
-              }
             }
             if (rc == SQLITE_DONE)
                 rowsRead = true;
