@@ -63,15 +63,16 @@ WinCompanySettings* openEditor(int row = 0)
     return w;
 }
 
-// Runs `steps` as soon as the modal assistant is up (polled), then ends an assistant the
-// steps left open, so the modal run returns.
+// Runs `steps` as soon as the modal assistant is up and active (polled), as a user acts only
+// on a window that has come forward, then ends an assistant the steps left open, so the modal
+// run returns.
 void whenAssistantUp(const std::function<void(WinCompanySettings*)>& steps)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, steps] {
         WinCompanySettings* w = WinCompanySettings::existing();
-        if (!w || !w->isVisible() || !w->isModal())
+        if (!w || !w->isVisible() || !w->isModal() || QApplication::activeWindow() != w)
             return;
         poll->stop();
         poll->deleteLater();
@@ -519,8 +520,8 @@ private slots:
             }
             shown = QApplication::activeModalWidget();
             QVERIFY(shown && shown->inherits(qPrintable(opened)));
-            QVERIFY(QTest::qWaitForWindowActive(shown));
-            QCOMPARE(QApplication::activeWindow(), shown.data());
+            // (waiting for the window itself: a window whose parent is active counts as active)
+            QTRY_COMPARE(QApplication::activeWindow(), shown.data());
             QCOMPARE(shown->parentWidget(), static_cast<QWidget*>(w)); // on top of the assistant
             assistantBlocked = shown->windowModality() == Qt::WindowModal;
             if (opened == QLatin1String("WinNewPerson") && !button.isEmpty()) {
