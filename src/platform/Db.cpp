@@ -16,7 +16,8 @@ namespace Db {
 
 namespace {
 std::recursive_mutex g_writeLock;
-int g_depth = 0; // touched only by the holder of g_writeLock
+// Changed only by the holder of g_writeLock; read from any thread (openDepth).
+std::atomic<int> g_depth{0};
 std::atomic<quint64> g_rollbacks{0};
 // Groups alive on this thread, and whether one of them is issuing its own COMMIT.
 thread_local int t_groups = 0;
@@ -31,7 +32,7 @@ int refuseStrayCommit(void*) { return t_groups > 0 && !t_committing ? 1 : 0; }
 
 // A group ends. The depth never drops below zero, also after rollbackOpenTransaction reset it
 // under a group that was still alive.
-void leaveDepth(int n) { g_depth = std::max(0, g_depth - n); }
+void leaveDepth(int n) { g_depth.store(std::max(0, g_depth.load() - n)); }
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const char* const kRolledBackUnderneath =
     "The database rolled these changes back after an earlier error; none of them was saved.";

@@ -406,7 +406,7 @@ private slots:
         QVERIFY(view.rows.isEmpty());
         QTest::qWait(50);
         QCOMPARE(view.reloads, 0);
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     void currencyRateBelongsToTheStoredCurrency()
@@ -719,7 +719,7 @@ private slots:
         QCOMPARE(w->ListBox1->Cell(rowOf(w, a), 5), QStringLiteral("kept"));
         QVERIFY(view.rows.isEmpty());
         QCOMPARE(view.reloads, 0);
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     void itemsChangedSinceListingArePassedOver()

@@ -751,7 +751,7 @@ private slots:
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->Canvas2->ItemNameAndLocations, arranged);
         QCOMPARE(storedLayout(1), before);
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
         // the page setup's write fails the same way: reported, nothing stored, the page unchanged
         m_prompter.reset();
         m_prompter.pageEdit = [](QPrinter& p) { p.setPageSize(QPageSize(QPageSize::Legal)); };

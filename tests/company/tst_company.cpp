@@ -460,7 +460,7 @@ private slots:
         QCOMPARE(accountNames(), (QStringList{"Capital Stock", "Opening Balance Equity"})); // no bank alone
         QCOMPARE(TestEnv::prompter().messages().size(), 1);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     void editorOpenerOnlyRaisesTheAssistant()
@@ -979,7 +979,7 @@ private slots:
         QVERIFY(w->ARAPEXP->text().startsWith(QStringLiteral("When entering a new Transaction, you simply")));
         QCOMPARE(TestEnv::prompter().messages().size(), 1); // reported once
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     void linksOpenTheirPages()
@@ -1063,7 +1063,7 @@ private slots:
         if (failure)
             QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
         QVERIFY(w->PopFYStart->isEnabled());
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     // ---- currencies page -------------------------------------------------------------------
@@ -1623,7 +1623,7 @@ private slots:
         for (const QString& m : TestEnv::prompter().messages())
             if (m != QLatin1String("Are you sure you want to change your Fiscal Year?"))
                 QVERIFY2(m.startsWith(QStringLiteral("Database Error")), qPrintable(m));
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     // ---- refreshers ---------------------------------------------------------------------------

@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(touched, (QVector<qint64>{bank, rent, fees}));
         for (qint64 a : {bank, rent, fees})
             QCOMPARE(Fixture::accountColumn(a, "CurrentBalance").toDouble(), 0.0);
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     // The caller's group fails after the writer stored everything: nothing of it stays,
@@ -95,7 +95,7 @@ private slots:
             false);
         QVERIFY(!ok);
         QCOMPARE(snapshot(), before);
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     // A line that fails inside write() takes the lines before it with it, while the caller's

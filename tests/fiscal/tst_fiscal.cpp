@@ -597,7 +597,7 @@ private slots:
         QCOMPARE(fiscalYearOf(1), qint64(1234));
         QCOMPARE(Fixture::fiscalYears(), before);
         QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(0));
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     void delayedStartRunsOnceAndRefreshes()

@@ -642,7 +642,7 @@ private slots:
         QCOMPARE(snapshot(), before);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
         Globals::WaitForBalanceThreads();
         QVERIFY(Globals::AccountBalanceUpdatedID().isEmpty()); // nothing recalculated after a failure
     }

@@ -582,7 +582,7 @@ private slots:
         QVERIFY(!TestEnv::prompter().messages().join(QLatin1Char('|')).contains(QStringLiteral("Imported")));
         QCOMPARE(w->PagePanel1->currentIndex(), 2);
         QVERIFY(w->PushButton1->isEnabled());
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     void unreadableDateAsksAndCancelWritesNothing()

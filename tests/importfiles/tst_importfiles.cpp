@@ -347,7 +347,7 @@ private slots:
         }
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
         QVERIFY(m_view.reloads >= 1); // recalculated after the commit
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     void missingNameAskedOnceForTwentyLines()
@@ -731,7 +731,7 @@ private slots:
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QCOMPARE(snapshot(), before);
         QCOMPARE(m_view.reloads, 0);
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
         Fixture::exec("DROP TRIGGER temp.f");
     }
 

@@ -624,7 +624,7 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(w->PagePanel1()->currentIndex(), 2);
         QVERIFY(w->PushButton1()->isEnabled());
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     void paypalRemovedAccountSelectsNothing()

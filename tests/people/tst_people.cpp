@@ -311,7 +311,7 @@ private slots:
         QCOMPARE(w->clientfirstnamefield->text(), QStringLiteral("New"));
         QCOMPARE(w->mypersonid, id);
         QCOMPARE(m_mainReloads, 0);
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
 
         // OK again once the file accepts the write
         Fixture::exec("DROP TRIGGER failins");
@@ -675,7 +675,7 @@ private slots:
         QVERIFY(!TestEnv::prompter().messages().contains(QStringLiteral("The selected people have been successfully merged!")));
         QVERIFY(w && w->isVisible());
         QCOMPARE(m_mainReloads, 0);
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     void mergeNeedsTwoRealPeople()

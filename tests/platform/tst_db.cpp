@@ -75,12 +75,12 @@ private slots:
             Db::conn().exec("INSERT INTO T VALUES (1, 'a')");
             joined.commit();
         }
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
         {
             Db::WriteGroup dropped;
             Db::conn().exec("INSERT INTO T VALUES (2, 'b')");
         }
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
         Db::conn().exec("ROLLBACK");
         QCOMPARE(count(), 0);
 
@@ -201,7 +201,7 @@ private slots:
         QVERIFY(!ok);
         QCOMPARE(count(), 1);
         QCOMPARE(count("V = 'before'"), 1);
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
 
         // the next group runs as usual

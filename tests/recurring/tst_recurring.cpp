@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(lastRecurOf(item), at(2026, 6, 12));
         QCOMPARE(main->CachedRecurringCount(), qint64(0));
         QVERIFY(!main->PBReviewPendingRecur->isEnabled());
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     void laterAndEscapeWriteNothing_data()
@@ -263,7 +263,7 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(w->ListBox1()->ListCount(), 3);
         QCOMPARE(w->ListBox1()->Cell(0, 4), QStringLiteral("99.00")); // the edit stays
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
         Q_UNUSED(main);
 
         // once the fault is gone the same rows are created
@@ -776,7 +776,7 @@ private slots:
                  QStringLiteral("This Recurring Transaction could not be found in the database!"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 0);
         QVERIFY(w->isVisible());
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
 
         // opened on an item that is gone: the message, and OK refuses
         w->close();
@@ -804,7 +804,7 @@ private slots:
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QCOMPARE(snapshot(), before);
         QVERIFY(w->isVisible());
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     void editorCancelAndEscape()

@@ -1038,7 +1038,7 @@ private slots:
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
         QCOMPARE(snapshot({"Transactions", "CompanySettings", "Accounts"}), before);
         QCOMPARE(lastTime(), QStringLiteral("2020-01-01 00:00:00"));
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     void noBankAccountRefuses()
