@@ -16,6 +16,7 @@
 #include "model/Globals.h"
 #include "model/ModCurrency.h"
 #include "platform/Db.h"
+#include "import/ImportFileWindows.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -27,6 +28,8 @@
 #include <QMimeData>
 #include <QUrl>
 #include <thread>
+#include <QTimer>
+#include <sqlite3.h>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -445,6 +448,80 @@ private slots:
         QCOMPARE(o.written, 600LL);
         QVERIFY(!Db::bulkWriteOpen());
         QVERIFY(save());
+    }
+
+    // The wizard writes behind the imports' modal progress window: it counts the rows written,
+    // and Cancel rolls every row back and says so, the wizard staying on its last page.
+    void writesBehindTheProgressWindow_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("written") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void writesBehindTheProgressWindow()
+    {
+        QFETCH(bool, cancel);
+        QByteArray csv = "h\n";
+        for (int i = 0; i < 2000; ++i)
+            csv += "Person " + QByteArray::number(i) + (i == 1600 ? ",Hold\n" : ",Acme\n");
+        QPointer<WinImportDelim> w = wizardOnPage3(csv, 5, {QStringLiteral("Full Name"), QStringLiteral("Company")});
+        QVERIFY(w);
+        const qint64 before = Fixture::count("SELECT COUNT(*) FROM People");
+        // The writer is held inside the insert of the row of company "Hold".
+        static QSemaphore held, release;
+        sqlite3_create_function(
+            Db::conn().getHandle(), "qm_test_hold", 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context* c, int, sqlite3_value**) {
+                held.release();
+                release.tryAcquire(1, 20000);
+                sqlite3_result_null(c);
+            },
+            nullptr, nullptr);
+        Fixture::exec("CREATE TEMP TRIGGER hold AFTER INSERT ON main.People WHEN NEW.Company = 'Hold' "
+                      "BEGIN SELECT qm_test_hold(); END");
+        QString caption;
+        bool modal = false, clicked = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!held.tryAcquire())
+                return;
+            WinImportProgress* progress = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<WinImportProgress*>(top); p && p->isVisible())
+                    progress = p;
+            if (progress) {
+                QTest::qWaitFor([&] { return progress->StaticText1->text() != QStringLiteral("Importing..."); }, 2000);
+                caption = progress->StaticText1->text();
+                modal = QApplication::activeModalWidget() == progress;
+                if (cancel) {
+                    QTest::mouseClick(progress->PushButton1, Qt::LeftButton);
+                    clicked = true;
+                }
+            }
+            release.release();
+        });
+        poll.start();
+        TestEnv::prompter().reset();
+        QTest::mouseClick(w->PushButton1, Qt::LeftButton); // Import
+        poll.stop();
+        Fixture::exec("DROP TRIGGER temp.hold");
+        QCOMPARE(caption, QStringLiteral("Importing... 1499 of 2001"));
+        QVERIFY(modal);
+        QCOMPARE(clicked, cancel);
+        if (cancel) {
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{"The import was cancelled. Nothing was imported."});
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), before);
+            QVERIFY(w);
+            QVERIFY(!w->isBusy());
+            QCOMPARE(w->PagePanel1->currentIndex(), 2);
+            QVERIFY(w->PushButton1->isEnabled());
+        } else {
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{"Imported 2000 People."});
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), before + 2000);
+            QTRY_VERIFY(!w);
+        }
+        QVERIFY(!Db::bulkWriteOpen());
     }
 
     void importsPeople_data()
