@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "ImportHold.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -28,8 +29,6 @@
 #include <QMimeData>
 #include <QUrl>
 #include <thread>
-#include <QTimer>
-#include <sqlite3.h>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -467,45 +466,25 @@ private slots:
         QPointer<WinImportDelim> w = wizardOnPage3(csv, 5, {QStringLiteral("Full Name"), QStringLiteral("Company")});
         QVERIFY(w);
         const qint64 before = Fixture::count("SELECT COUNT(*) FROM People");
-        // The writer is held inside the insert of the row of company "Hold".
-        static QSemaphore held, release;
-        sqlite3_create_function(
-            Db::conn().getHandle(), "qm_test_hold", 0, SQLITE_UTF8, nullptr,
-            [](sqlite3_context* c, int, sqlite3_value**) {
-                held.release();
-                release.tryAcquire(1, 20000);
-                sqlite3_result_null(c);
-            },
-            nullptr, nullptr);
-        Fixture::exec("CREATE TEMP TRIGGER hold AFTER INSERT ON main.People WHEN NEW.Company = 'Hold' "
-                      "BEGIN SELECT qm_test_hold(); END");
         QString caption;
         bool modal = false, clicked = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (!held.tryAcquire())
-                return;
-            WinImportProgress* progress = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* p = qobject_cast<WinImportProgress*>(top); p && p->isVisible())
-                    progress = p;
-            if (progress) {
-                QTest::qWaitFor([&] { return progress->StaticText1->text() != QStringLiteral("Importing..."); }, 2000);
-                caption = progress->StaticText1->text();
-                modal = QApplication::activeModalWidget() == progress;
-                if (cancel) {
-                    QTest::mouseClick(progress->PushButton1, Qt::LeftButton);
-                    clicked = true;
-                }
-            }
-            release.release();
-        });
-        poll.start();
-        TestEnv::prompter().reset();
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton); // Import
-        poll.stop();
-        Fixture::exec("DROP TRIGGER temp.hold");
+        {
+            // The writer is held inside the insert of the row of company "Hold".
+            const ImportHold hold(QStringLiteral("People"), QStringLiteral("NEW.Company = 'Hold'"),
+                                  [&](WinImportProgress* progress) {
+                                      if (!progress)
+                                          return;
+                                      caption = ImportHold::countShown(progress);
+                                      modal = QApplication::activeModalWidget() == progress;
+                                      if (cancel) {
+                                          QTest::mouseClick(progress->PushButton1, Qt::LeftButton);
+                                          clicked = true;
+                                      }
+                                  });
+            TestEnv::prompter().reset();
+            QTest::mouseClick(w->PushButton1, Qt::LeftButton); // Import
+            QVERIFY(hold.happened());
+        }
         QCOMPARE(caption, QStringLiteral("Importing... 1499 of 2001"));
         QVERIFY(modal);
         QCOMPARE(clicked, cancel);
