@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "accounts/AccountWindows.h"
+#include "app/App.h"
 #include "app/AppCommands.h"
 #include "import/ImportFileWindows.h"
 #include "mainwindow/LBmainwinCanv.h"
@@ -78,16 +79,21 @@ class TestImportViews : public QObject {
         bool operator==(const Shown& o) const { return sidebar == o.sidebar && register_ == o.register_; }
     };
 
+    static QStringList rowsOf(LBTransactionViewer* list)
+    {
+        QStringList rows;
+        for (int r = 0; r < list->ListCount(); ++r)
+            if (list->RowID(r) > 0)
+                rows << list->Cell(r, RegisterColumns::Payee);
+        return rows;
+    }
     static Shown shown(WinMain* w)
     {
         Shown s;
         LBmainwinCanv* side = w->ListAccounts;
         for (qint64 r = 0; r < side->ListCount(); ++r)
             s.sidebar << side->Cell(r, 0) + QLatin1Char('|') + side->CachedBalances.value(int(r));
-        LBTransactionViewer* list = w->ListTransactions;
-        for (int r = 0; r < list->ListCount(); ++r)
-            if (list->RowID(r) > 0)
-                s.register_ << list->Cell(r, RegisterColumns::Payee);
+        s.register_ = rowsOf(w->ListTransactions);
         return s;
     }
     static void settle()
@@ -112,6 +118,9 @@ private slots:
     void cleanup()
     {
         ImportFileWindows::beforeRowHook = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* own = qobject_cast<WinViewAccountSeparate*>(top))
+                own->close();
         closeWindow();
         settle();
         TestEnv::closeCompany();
@@ -168,6 +177,11 @@ private slots:
         QTRY_COMPARE(w->ListTransactions->ListCount() > 1, true);
         settle();
         QTRY_VERIFY(!w->ListTransactions->IsLoading());
+        // The account's register in a window of its own, too.
+        WinViewAccountSeparate* own = WinViewAccountSeparate::Open(checking, QStringLiteral("Checking"));
+        QVERIFY(own);
+        QTRY_COMPARE(rowsOf(own->ListTransactions), QStringList{"Old Payee"});
+        QTRY_VERIFY(!own->ListTransactions->IsLoading());
         const Shown before = shown(w);
         QCOMPARE(before.register_, QStringList{"Old Payee"});
 
@@ -180,6 +194,8 @@ private slots:
             }
         };
         Shown during;
+        int beepsBefore = 0, beepsDuring = 0;
+        QStringList ownDuring;
         bool paused = false;
         QTimer poll;
         poll.setInterval(10);
@@ -193,12 +209,17 @@ private slots:
             Globals::queueUpdatedAccounts({checking});
             Globals::announceBalanceUpdates();
             Globals::UpdateAllTotals();
+            // Another IIF file handed over by the desktop waits its turn: a beep, no second import.
+            beepsBefore = TestEnv::beeper().count;
+            App().Event_OpenDocument(path);
+            beepsDuring = TestEnv::beeper().count - beepsBefore;
             QTest::qWait(1300);
             w->repaint();
             w->grab();
             QTest::qWait(100);
             statements.setOn(false);
             during = shown(w);
+            ownDuring = rowsOf(own->ListTransactions);
             if (cancel)
                 for (QWidget* top : QApplication::topLevelWidgets())
                     if (auto* p = qobject_cast<WinImportProgress*>(top); p && p->isVisible())
@@ -210,24 +231,30 @@ private slots:
         AppCommands::run(command);
         poll.stop();
         QVERIFY(paused);
+        QCOMPARE(beepsDuring, 1);
         QVERIFY2(statements.taken().isEmpty(), qPrintable(statements.taken().join(QLatin1Char('\n'))));
         QCOMPARE(during.sidebar, before.sidebar);
         QCOMPARE(during.register_, before.register_);
+        QCOMPARE(ownDuring, before.register_);
 
         settle();
         if (cancel) {
             QTest::qWait(1200);
             QCOMPARE(shown(w).sidebar, before.sidebar);
             QCOMPARE(shown(w).register_, before.register_);
+            QCOMPARE(rowsOf(own->ListTransactions), before.register_);
+            own->close();
             return;
         }
         // After the commit every view shows what was written.
         if (command == QLatin1String("TransactionsIIF")) {
             QTRY_COMPARE(shown(w).register_.size(), 7);
+            QTRY_COMPARE(rowsOf(own->ListTransactions).size(), 7);
             QTRY_VERIFY2(shown(w).sidebar.contains(QStringLiteral("Checking|-1.00")), qPrintable(shown(w).sidebar.join(QLatin1Char(','))));
         } else if (command == QLatin1String("AccountsIIF")) {
             QTRY_VERIFY2(shown(w).sidebar.contains(QStringLiteral("New Bank 5|100.00")), qPrintable(shown(w).sidebar.join(QLatin1Char(','))));
         }
+        own->close();
     }
 
     // Work on a thread of Qt's pool that reads the file waits while an import writes, and
