@@ -15,6 +15,7 @@
 #include "import/WinImportPayPalHistoryPage.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
+#include "platform/WorkerWait.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -68,26 +69,21 @@ QString braintreePaste(int payouts)
     return lines.join(u'\n');
 }
 
-// Runs the plan on the import's worker and waits; returns the time in ms (negative on failure).
-double writeOnWorker(PastedImport::Plan plan, Bench::StallProbe& probe)
+// Runs the plan on a worker as the import does and waits; returns the time in ms (negative
+// on failure).
+double writeOnWorker(const PastedImport::Plan& plan, Bench::StallProbe& probe)
 {
-    QObject owner;
-    PastedImport::Runner runner(&owner);
-    QEventLoop loop;
     bool ok = false;
-    runner.onDone = [&](bool done, const PastedImport::WriteResult&, const Db::WriteError& error) {
-        ok = done;
-        if (!done)
-            std::fprintf(stderr, "write failed: %s\n", qPrintable(error.message));
-        loop.quit();
-    };
+    PastedImport::WriteResult result;
+    Db::WriteError error;
     QElapsedTimer t;
     probe.start();
     t.start();
-    runner.start(std::move(plan));
-    loop.exec();
+    WorkerWait::runAndWait([&] { ok = PastedImport::writePlan(plan, result, error); });
     const double ms = t.nsecsElapsed() / 1e6;
     probe.stop();
+    if (!ok)
+        std::fprintf(stderr, "write failed: %s\n", qPrintable(error.message));
     return ok ? ms : -1;
 }
 

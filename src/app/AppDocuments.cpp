@@ -185,7 +185,12 @@ void QuillmarkApp::Event_OpenDocument(const QString& path)
     }
     const QString name = QFileInfo(path).fileName();
     if (FileTypes::QuickbooksIIFFile().matches(name)) {
-        // The IIF import of the open company file (transactions only), once it exists.
+        // The IIF import of the open company file (transactions only), once it exists. Not while
+        // a modal window waits for the user or for an import: one import runs at a time.
+        if (QApplication::activeModalWidget()) {
+            Beeper::beep();
+            return;
+        }
         if (AppCommands::hooks().importIIF)
             AppCommands::hooks().importIIF(path, QString());
         return;

@@ -4,6 +4,8 @@
 #include "app/MenuBar1.h"
 #include "controls/SelectAllTextArea.h"
 #include "import/PastedStatementImport.h"
+#include "import/ImportFilePost.h"
+#include "import/ImportFileWindows.h"
 #include "import/WinImportBraintree.h"
 #include "import/WinImportPayPalHistoryPage.h"
 #include "mainwindow/InterfacePictures.h"
@@ -234,28 +236,37 @@ void PastedImportWindow::startImport(PastedImport::Plan plan)
     plan.bank = m_accounts[0];
     plan.income = m_accounts[1];
     plan.fees = m_accounts[2];
-    m_runner.onProgress = [this](int done, int total) {
-        m_progress->setMaximum(std::max(total, 1));
-        m_progress->setValue(done);
-    };
-    m_runner.onDone = [this](bool ok, const PastedImport::WriteResult& result, const Db::WriteError& error) {
-        setBusy(false);
-        if (!ok) {
-            Db::reportError(error.code, error.message);
-            return; // nothing stored; the window stays on its account page
-        }
-        imported(result);
-    };
-    m_progress->setMaximum(std::max(int(plan.payments.size()), 1));
-    m_progress->setValue(0);
+    // The payments are written on a worker behind the imports' modal progress window: it
+    // counts them, nothing else can be begun meanwhile, and Cancel rolls them all back.
     setBusy(true);
-    m_runner.start(std::move(plan));
+    ImportFilePost::Control control;
+    PastedImport::WriteResult result;
+    Db::WriteError error;
+    bool ok = false;
+    m_importing = true;
+    WinImportProgress::run(getlocalstring(QStringLiteral("Importing...")), plan.payments.size(), control, [&] {
+        ok = PastedImport::writePlan(
+            plan, result, error, [&control](int done) { control.done.store(done); },
+            [&control] { return control.cancel.load(); });
+    });
+    m_importing = false;
+    setBusy(false);
+    if (!ok) {
+        // nothing stored; the window stays on its account page
+        if (control.cancel.load())
+            prompter().msgBox(getlocalstring(QStringLiteral("The import was cancelled. Nothing was imported.")),
+                              QString(), this);
+        else
+            Db::reportError(error.code, error.message);
+        return;
+    }
+    imported(result);
 }
 
 void PastedImportWindow::setBusy(bool busy)
 {
+    // The count is shown by the progress window the write runs behind; the bar stays hidden.
     m_pages->setEnabled(!busy);
-    m_progress->setVisible(busy);
 }
 
 void PastedImportWindow::closeEvent(QCloseEvent* e)

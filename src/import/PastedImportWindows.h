@@ -76,7 +76,7 @@ public:
     bool updatestatusicons(bool showMessages);
     // The shared change handler of the three boxes.
     void CombAccount_Change() { updatestatusicons(false); }
-    bool isImporting() const { return m_runner.running(); }
+    bool isImporting() const { return m_importing; }
 
 protected:
     PastedImportWindow(const QString& objectName, const QString& title, QSize designed, QSize minimum);
@@ -113,5 +113,5 @@ protected:
     QLabel* m_canvases[3] = {nullptr, nullptr, nullptr};
     QProgressBar* m_progress = nullptr;
     qint64 m_accounts[3] = {-1, -1, -1}; // the choices of the running import
-    PastedImport::Runner m_runner{this};
+    bool m_importing = false;
 };

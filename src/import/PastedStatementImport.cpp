@@ -7,7 +7,6 @@
 #include "model/localizations.h"
 #include "platform/LocalDays.h"
 
-#include <QThread>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -214,46 +213,6 @@ bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, con
         result = out;
     }
     return ok;
-}
-
-Runner::Runner(QObject* owner) : m_job(owner)
-{
-    m_job.setPollInterval(50);
-    m_job.reportErrors = false;
-    m_job.onResult = [this](Step& s) {
-        if (s.last)
-            m_last = s;
-        else if (onProgress)
-            onProgress(s.done, m_total);
-    };
-    m_job.onFinished = [this](BackgroundJobOutcome, const QString& error) {
-        m_running = false;
-        Step s = m_last.value_or(Step{});
-        if (!m_last) // the work ended without its report (it threw)
-            s.error = Db::WriteError{-1, error.isEmpty() ? QStringLiteral("The import stopped unexpectedly.") : error};
-        m_last.reset();
-        if (onDone)
-            onDone(s.ok, s.result, s.error);
-    };
-}
-
-void Runner::start(Plan plan)
-{
-    m_running = true;
-    m_total = int(plan.payments.size());
-    m_last.reset();
-    m_job.start([plan = std::move(plan)](JobRun<Step>& run) {
-        Step last;
-        last.last = true;
-        last.ok = writePlan(
-            plan, last.result, last.error, [&run](int done) {
-                Step s;
-                s.done = done;
-                run.post(std::move(s));
-            },
-            [] { return QThread::currentThread()->isInterruptionRequested(); });
-        run.post(std::move(last));
-    });
 }
 
 QString rowList(const QVector<int>& rows)

@@ -3,7 +3,6 @@
 // window: the size limit of a paste, the remembered choices of the preference
 // PayPalImportSettings, the checks of the three chosen accounts, and the writing of the
 // payments as one group of writes.
-#include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 
 #include <QDate>
@@ -89,32 +88,6 @@ qint64 balanceYear(const WriteResult& result);
 // nothing is shown (it may run on a worker).
 bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error,
                const std::function<void(int done)>& progress = {}, const std::function<bool()>& stop = {});
-
-// Runs writePlan on a worker for a window: the window stays responsive and shows the
-// progress; the outcome comes back on the user-interface thread. A run is stopped (and rolled
-// back) only when its owner goes or the connection closes.
-class Runner {
-public:
-    explicit Runner(QObject* owner);
-    std::function<void(int done, int total)> onProgress;
-    // ok: committed; otherwise nothing was stored and `error` says why (not yet shown).
-    std::function<void(bool ok, const WriteResult& result, const Db::WriteError& error)> onDone;
-    void start(Plan plan);
-    bool running() const { return m_running; }
-
-private:
-    struct Step {
-        int done = 0;
-        bool last = false;
-        bool ok = false;
-        WriteResult result;
-        Db::WriteError error;
-    };
-    BackgroundJob<Step> m_job;
-    bool m_running = false;
-    int m_total = 0;
-    std::optional<Step> m_last;
-};
 
 // "Row 3, Row 7, ..." with the first ten of `rows` (1-based numbers) and how many more.
 QString rowList(const QVector<int>& rows);

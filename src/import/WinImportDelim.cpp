@@ -12,6 +12,8 @@
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
 #include "import/DelimitedPreview.h"
+#include "import/ImportFileWindows.h"
+#include "import/ImportFilePost.h"
 #include "mainwindow/WinMain.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -734,24 +736,28 @@ bool WinImportDelim::askAboutBadCells(const CellCheck& check)
 
 void WinImportDelim::runImport(std::function<Outcome(const Progress&)> work, std::function<void(const Outcome&)> done)
 {
+    // The rows are written on a worker behind the imports' modal progress window: it counts
+    // them, and Cancel rolls the whole group back. Nothing else can be begun meanwhile.
     setBusy(true);
-    m_importJob.start([this, work, done](JobRun<Step>& run) {
-        Progress progress = progressOf(run);
-        progress.cancelled = nullptr; // a write finishes once begun (one group, all or nothing)
-        auto outcome = std::make_shared<Outcome>(work(progress));
-        run.post(Step{-1, 0, [this, outcome, done] {
-                          setBusy(false);
-                          StatusText->clear();
-                          done(*outcome);
-                      }});
-    });
+    ImportFilePost::Control control;
+    Progress progress;
+    progress.report = [&control](qint64 row, qint64) { control.done.store(row); };
+    progress.cancelled = [&control] { return control.cancel.load(); };
+    Outcome outcome;
+    WinImportProgress::run(getlocalstring(QStringLiteral("Importing...")), labelled().rowCount(), control,
+                           [&] { outcome = work(progress); });
+    setBusy(false);
+    StatusText->clear();
+    done(outcome);
 }
 
 bool WinImportDelim::importSucceeded(const Outcome& outcome)
 {
     if (outcome.ok)
         return true;
-    if (!outcome.cancelled)
+    if (outcome.cancelled)
+        prompter().msgBox(getlocalstring(QStringLiteral("The import was cancelled. Nothing was imported.")), QString(), this);
+    else
         Db::reportError(outcome.error.code, outcome.error.message);
     return false;
 }

@@ -139,10 +139,12 @@ private:
     void showSplit(std::shared_ptr<const DelimitedTable> table);
     // Asks "Cancel" / "Import Anyway" for unreadable cells; true to go on.
     bool askAboutBadCells(const DelimitedImport::CellCheck& check);
-    // Runs `work` on the import worker; `done` gets its outcome on the user-interface thread.
+    // Runs `work` (one group of writes) on a worker behind the imports' modal progress window,
+    // which counts the rows and whose Cancel rolls the group back; then hands its outcome to
+    // `done` on the user-interface thread.
     void runImport(std::function<DelimitedImport::Outcome(const DelimitedImport::Progress&)> work,
                    std::function<void(const DelimitedImport::Outcome&)> done);
-    // Shows a failed import's error; false when the import failed (or was stopped).
+    // Shows a failed import's error, or that a cancelled one wrote nothing; false then.
     bool importSucceeded(const DelimitedImport::Outcome& outcome);
     void finishTransactions(const DelimitedImport::TransactionOptions& options,
                             const DelimitedImport::TransactionScan& scan);

@@ -8,6 +8,7 @@
 #include "model/Globals.h"
 #include "model/ModDataDoers.h"
 #include "platform/Db.h"
+#include "platform/BulkWriteGate.h"
 #include "prefs/ModPrefs.h"
 
 #include <QPainter>
@@ -228,6 +229,12 @@ void LBmainwin::LoadAccountTree(const QString& typeFilter)
 
 void LBmainwin::UpdateBalances()
 {
+    // While an import writes, the balances shown stay until it has ended.
+    if (BulkWriteGate::deferRead(this, "balances", [this] {
+            UpdateBalances();
+            update();
+        }))
+        return;
     QVector<qint64> ids(ListCount(), 0);
     QVector<qint64> accounts;
     for (int row = 0; row < ListCount(); ++row) {

@@ -9,6 +9,7 @@
 #include "model/ModDataDoers.h"
 #include "model/localizations.h"
 #include "platform/Db.h"
+#include "platform/BulkWriteGate.h"
 #include "prefs/ModPrefs.h"
 
 #include <QElapsedTimer>
@@ -345,6 +346,12 @@ void LBmainwinCanv::AddAccount(qint64 accountID, const QString& name, qint64 lev
 
 void LBmainwinCanv::UpdateBalances()
 {
+    // While an import writes, the balances shown stay until it has ended.
+    if (BulkWriteGate::deferRead(this, "balances", [this] {
+            UpdateBalances();
+            update();
+        }))
+        return;
     QVector<qint64> ids(ListCount(), 0);
     for (qint64 i = 0; i < ListCount(); ++i) {
         const QVariant tag = MyRows.at(i).GetCellTag(0);

@@ -26,6 +26,7 @@
 #include "people/PeopleWindows.h"
 #include "recurring/RecurringScan.h"
 #include "platform/AnchorLayout.h"
+#include "platform/BulkWriteGate.h"
 #include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
 #include "platform/UnsavedWork.h"
@@ -941,6 +942,9 @@ void WinMain::IRFLoadAccounts()
 {
     if (!App().OrdersDB)
         return;
+    // While an import writes, the sidebar keeps its rows until the commit or the rollback.
+    if (BulkWriteGate::deferRead(this, "accounts", [this] { IRFLoadAccounts(); }))
+        return;
     FlagGuard loading(ListAccounts->IsLoading);
 
     // The fiscal-year pop-up.
@@ -1119,6 +1123,8 @@ void WinMain::ListAccounts_MakeContextualMenu()
 
 void WinMain::IRFLoadTransactions()
 {
+    if (BulkWriteGate::deferRead(this, "transactions", [this] { IRFLoadTransactions(); }))
+        return;
     ListTransactions->AddedFuturesLine = -1;
     const qint64 row = ListAccounts->ListIndex();
     if (row == -1) {
@@ -1155,6 +1161,8 @@ void WinMain::reloadTransaction(qint64 transactionID)
 
 void WinMain::reloadTotals()
 {
+    if (BulkWriteGate::deferRead(this, "totals", [this] { reloadTotals(); }))
+        return;
     if (ListTransactions && ListTransactions->MyAccountFrom > 0)
         IRFLoadTransactions();
     if (ListAccounts) {
@@ -1519,6 +1527,8 @@ void WinMain::LBSearch_DoubleClick()
 
 void WinMain::TMrecurringtrans_Action()
 {
+    if (BulkWriteGate::deferRead(this, "recurring", [this] { TMrecurringtrans_Action(); }))
+        return;
     ModDataDoers::CheckForRecurred(true, false);
     if (hooks().CheckDoBackup)
         hooks().CheckDoBackup();
@@ -1535,6 +1545,9 @@ void WinMain::Timer2_Action()
 
 void WinMain::TimerCheckUpdateAccountListBalances_Action()
 {
+    // While an import writes, the stored balances wait in their queue until it has ended.
+    if (BulkWriteGate::deferRead(this, "balances", [this] { TimerCheckUpdateAccountListBalances_Action(); }))
+        return;
     // The balance texts are read again before the repaint, so the sidebar shows the
     // balances the workers have just stored.
     const QVector<qint64> updated = Globals::DrainAccountBalanceUpdates(

@@ -1,4 +1,5 @@
 #include "platform/Db.h"
+#include "platform/BulkWriteGate.h"
 #include "platform/LocalDays.h"
 
 #include <QCoreApplication>
@@ -374,6 +375,8 @@ bool runBulkWrite(const std::function<void()>& body, bool report, WriteError* er
                 g_bulkOpen.store(false);
             }
             g_bulkChanged.notify_all();
+            // Views that kept what they showed meanwhile read again now.
+            BulkWriteGate::groupEnded();
         }
     } close;
     return runWrite(body, report, error);

@@ -17,6 +17,7 @@
 #include "model/localizations.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Clock.h"
+#include "platform/BulkWriteGate.h"
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
@@ -323,6 +324,9 @@ void LBTransactionViewer::SetupForAccount(qint64 accountID)
 
 void LBTransactionViewer::IRFLoadTransactions(qint64 accountID)
 {
+    // While an import writes, the register keeps its rows until the commit or the rollback.
+    if (BulkWriteGate::deferRead(this, "setup", [this, accountID] { IRFLoadTransactions(accountID); }))
+        return;
     InputCancelled(true);
     DeleteAllRows();
     AddedFuturesLine = -1;
@@ -463,6 +467,9 @@ bool LBTransactionViewer::IsLoading() const
 
 void LBTransactionViewer::LoadAccount(qint64 accountID, bool clearFirst, bool editBlankRow)
 {
+    if (BulkWriteGate::deferRead(this, "load",
+                                 [this, accountID, clearFirst, editBlankRow] { LoadAccount(accountID, clearFirst, editBlankRow); }))
+        return;
     // A new load supersedes everything of the previous one: its loader and balance worker are
     // told to stop, and their timers go.
     ++m_generation;
@@ -687,6 +694,8 @@ void LBTransactionViewer::DoActualAccountLoad(qint64, qint64 transactionID, int 
 
 void LBTransactionViewer::PutInBalances()
 {
+    if (BulkWriteGate::deferRead(this, "balances", [this] { PutInBalances(); }))
+        return;
     // Year-start balances marked out of date (a crash after a save, another program's write)
     // are rebuilt on a worker first; the balances are put in once they are stored.
     if (YearStartRefresh::mustWaitFor(MyAccountFrom, viewedFiscalYear())) {

@@ -7,6 +7,7 @@
 #include "model/ModYearSplit.h"
 #include "model/TransactionWriter.h"
 #include "model/localizations.h"
+#include "platform/BulkWriteGate.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
@@ -147,7 +148,8 @@ void startWrite(std::function<void()> work, std::function<void()> done, bool her
         if (const std::function<void()> after = std::exchange(g_finish, {}))
             after();
     });
-    watcher->setFuture(QtConcurrent::run([work = std::move(work)] { work(); }));
+    // The work reads the company file: while an import writes, it waits for the commit.
+    watcher->setFuture(QtConcurrent::run(BulkWriteGate::gated(std::move(work))));
 }
 
 bool currencyOnFile(const QString& currency)

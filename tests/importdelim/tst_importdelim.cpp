@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "ImportHold.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -16,6 +17,7 @@
 #include "model/Globals.h"
 #include "model/ModCurrency.h"
 #include "platform/Db.h"
+#include "import/ImportFileWindows.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -445,6 +447,60 @@ private slots:
         QCOMPARE(o.written, 600LL);
         QVERIFY(!Db::bulkWriteOpen());
         QVERIFY(save());
+    }
+
+    // The wizard writes behind the imports' modal progress window: it counts the rows written,
+    // and Cancel rolls every row back and says so, the wizard staying on its last page.
+    void writesBehindTheProgressWindow_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("written") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void writesBehindTheProgressWindow()
+    {
+        QFETCH(bool, cancel);
+        QByteArray csv = "h\n";
+        for (int i = 0; i < 2000; ++i)
+            csv += "Person " + QByteArray::number(i) + (i == 1600 ? ",Hold\n" : ",Acme\n");
+        QPointer<WinImportDelim> w = wizardOnPage3(csv, 5, {QStringLiteral("Full Name"), QStringLiteral("Company")});
+        QVERIFY(w);
+        const qint64 before = Fixture::count("SELECT COUNT(*) FROM People");
+        QString caption;
+        bool modal = false, clicked = false;
+        {
+            // The writer is held inside the insert of the row of company "Hold".
+            const ImportHold hold(QStringLiteral("People"), QStringLiteral("NEW.Company = 'Hold'"),
+                                  [&](WinImportProgress* progress) {
+                                      if (!progress)
+                                          return;
+                                      caption = ImportHold::countShown(progress);
+                                      modal = QApplication::activeModalWidget() == progress;
+                                      if (cancel) {
+                                          QTest::mouseClick(progress->PushButton1, Qt::LeftButton);
+                                          clicked = true;
+                                      }
+                                  });
+            TestEnv::prompter().reset();
+            QTest::mouseClick(w->PushButton1, Qt::LeftButton); // Import
+            QVERIFY(hold.happened());
+        }
+        QCOMPARE(caption, QStringLiteral("Importing... 1499 of 2001"));
+        QVERIFY(modal);
+        QCOMPARE(clicked, cancel);
+        if (cancel) {
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{"The import was cancelled. Nothing was imported."});
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), before);
+            QVERIFY(w);
+            QVERIFY(!w->isBusy());
+            QCOMPARE(w->PagePanel1->currentIndex(), 2);
+            QVERIFY(w->PushButton1->isEnabled());
+        } else {
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{"Imported 2000 People."});
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), before + 2000);
+            QTRY_VERIFY(!w);
+        }
+        QVERIFY(!Db::bulkWriteOpen());
     }
 
     void importsPeople_data()

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "ImportHold.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -7,6 +8,7 @@
 #include "controls/SelectAllTextArea.h"
 #include "controls/alternatelistbox.h"
 #include "import/BraintreeImport.h"
+#include "import/ImportFileWindows.h"
 #include "import/PastedImportWindows.h"
 #include "import/PastedStatementImport.h"
 #include "import/PayPalImport.h"
@@ -598,6 +600,55 @@ private slots:
                  2);
         // The empty payee cell gives no person.
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Payee = 0 OR Payee IS NULL"), 1);
+    }
+
+    // The payments are written behind the imports' modal progress window: it counts them, and
+    // Cancel rolls every one back and says so, the window staying on its last step.
+    void paypalWritesBehindTheProgressWindow_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("written") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void paypalWritesBehindTheProgressWindow()
+    {
+        QFETCH(bool, cancel);
+        const Accounts a = addAccounts();
+        WinImportPayPalHistoryPage* w = openPayPal();
+        QPointer<WinImportPayPalHistoryPage> guard(w);
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += QStringLiteral("Mar 4, 2015\tPayee %1\t$%2.00\t-$1.00\t$1.00\n").arg(i).arg(i == 200 ? 77 : 25);
+        toStepThree(w, text);
+        chooseAll(w->CombPPAccount(), w->CombINCaccount(), w->CombFeesAccount(), a);
+        const QString before = snapshot();
+        QString caption;
+        bool modal = false;
+        {
+            const ImportHold hold(QStringLiteral("Transactions"), QStringLiteral("NEW.Amount = 77"),
+                                  [&](WinImportProgress* progress) {
+                                      if (!progress)
+                                          return;
+                                      caption = ImportHold::countShown(progress);
+                                      modal = QApplication::activeModalWidget() == progress;
+                                      if (cancel)
+                                          QTest::mouseClick(progress->PushButton1, Qt::LeftButton);
+                                  });
+            QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+            QVERIFY(hold.happened());
+        }
+        QCOMPARE(caption, QStringLiteral("Importing... 192 of 300"));
+        QVERIFY(modal);
+        if (cancel) {
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{"The import was cancelled. Nothing was imported."});
+            QCOMPARE(snapshot(), before);
+            QVERIFY(guard && guard->isVisible() && !guard->isImporting());
+            QCOMPARE(w->PagePanel1()->currentIndex(), 2);
+        } else {
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{"Imported 300 Item(s)."});
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 600);
+            QTRY_VERIFY(!guard);
+        }
     }
 
     void paypalFailedInsertKeepsEverything()

@@ -1,0 +1,301 @@
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "accounts/AccountWindows.h"
+#include "app/App.h"
+#include "app/AppCommands.h"
+#include "import/ImportFileWindows.h"
+#include "mainwindow/LBmainwinCanv.h"
+#include "mainwindow/WinMain.h"
+#include "model/Globals.h"
+#include "model/GlobalsInternal.h"
+#include "register/RegisterRows.h"
+#include "model/ModYearSplit.h"
+#include "platform/BulkWriteGate.h"
+#include "platform/Db.h"
+#include "prefs/ModPrefs.h"
+#include "register/LBTransactionViewer.h"
+#include "register/WinViewAccountSeparate.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <stdexcept>
+#include <thread>
+#include <sqlite3.h>
+
+namespace {
+
+// Records every statement the user-interface thread starts on the connection while it is on.
+class UiStatements {
+public:
+    UiStatements()
+    {
+        sqlite3_trace_v2(Db::conn().getHandle(), SQLITE_TRACE_STMT, &UiStatements::trace, this);
+    }
+    ~UiStatements() { sqlite3_trace_v2(Db::conn().getHandle(), 0, nullptr, nullptr); }
+    void setOn(bool on)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_on = on;
+    }
+    QStringList taken() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_sql;
+    }
+
+private:
+    static int trace(unsigned, void* self, void* stmt, void*)
+    {
+        auto* me = static_cast<UiStatements*>(self);
+        if (QThread::currentThread() != qApp->thread())
+            return 0;
+        QMutexLocker lock(&me->m_mutex);
+        if (me->m_on)
+            me->m_sql << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+        return 0;
+    }
+    mutable QMutex m_mutex;
+    bool m_on = false;
+    QStringList m_sql;
+};
+
+} // namespace
+
+// What the main window shows while an import writes: nothing of the rows, accounts or people
+// written before the commit, whatever its timers and repaints do meanwhile; all of them once
+// the import has committed, none after a Cancel.
+class TestImportViews : public QObject {
+    Q_OBJECT
+
+    struct Shown {
+        QStringList sidebar;  // names and balances
+        QStringList register_; // the register's rows (date, payee, amount)
+        bool operator==(const Shown& o) const { return sidebar == o.sidebar && register_ == o.register_; }
+    };
+
+    static QStringList rowsOf(LBTransactionViewer* list)
+    {
+        QStringList rows;
+        for (int r = 0; r < list->ListCount(); ++r)
+            if (list->RowID(r) > 0)
+                rows << list->Cell(r, RegisterColumns::Payee);
+        return rows;
+    }
+    static Shown shown(WinMain* w)
+    {
+        Shown s;
+        LBmainwinCanv* side = w->ListAccounts;
+        for (qint64 r = 0; r < side->ListCount(); ++r)
+            s.sidebar << side->Cell(r, 0) + QLatin1Char('|') + side->CachedBalances.value(int(r));
+        s.register_ = rowsOf(w->ListTransactions);
+        return s;
+    }
+    static void settle()
+    {
+        Globals::WaitForBalanceThreads();
+        QTest::qWait(50);
+    }
+    static void closeWindow()
+    {
+        if (WinMain* w = WinMain::existing())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ImportFileWindows::registerImportFileWindows();
+        registerAccountWindows();
+        registerRegisterWindows();
+    }
+    void cleanup()
+    {
+        ImportFileWindows::beforeRowHook = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* own = qobject_cast<WinViewAccountSeparate*>(top))
+                own->close();
+        closeWindow();
+        settle();
+        TestEnv::closeCompany();
+    }
+
+    void viewsShowOnlyCommittedRows_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("transactions") << QStringLiteral("TransactionsIIF") << false;
+        QTest::newRow("transactions cancelled") << QStringLiteral("TransactionsIIF") << true;
+        QTest::newRow("accounts") << QStringLiteral("AccountsIIF") << false;
+        QTest::newRow("accounts cancelled") << QStringLiteral("AccountsIIF") << true;
+        QTest::newRow("people") << QStringLiteral("PeopleIIF") << false;
+    }
+    void viewsShowOnlyCommittedRows()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, cancel);
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        const qint64 checking = Fixture::addAccount("Checking", 0);
+        const qint64 food = Fixture::addAccount("Food", 4);
+        Fixture::addTransaction(checking, food, -5, QStringLiteral("2021-01-01 00:00:00"),
+                                {{"FiscalYear", 2021}, {"Payee", Fixture::addPerson("Old Payee")}});
+        QByteArray file;
+        if (command == QLatin1String("TransactionsIIF")) {
+            file = "!TRNS\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\r\n!SPL\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\r\n!ENDTRNS\r\n";
+            for (int i = 0; i < 6; ++i)
+                file += "TRNS\t1/2/2021\tChecking\tNew Payee " + QByteArray::number(i) +
+                        "\t-1\nSPL\t\tFood\t\t1\nENDTRNS\n";
+        } else if (command == QLatin1String("AccountsIIF")) {
+            file = "!ACCNT\tNAME\tACCNTTYPE\tOBAMOUNT\n";
+            for (int i = 0; i < 6; ++i)
+                file += "ACCNT\tNew Bank " + QByteArray::number(i) + "\tBANK\t100\n";
+        } else {
+            file = "!OTHERNAME\tNAME\n";
+            for (int i = 0; i < 6; ++i)
+                file += "OTHERNAME\tNew Person " + QByteArray::number(i) + "\n";
+        }
+        const QString path = TestEnv::newPath(QStringLiteral(".iif"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        out.close();
+
+        ModPrefs::MainWinLocation = QString();
+        ModPrefs::AccountFilterMode = 0;
+        ModPrefs::AutoCheckForUpdates = false;
+        ModYearSplit::CurrentSelectedFiscalYear = 0;
+        WinMain* w = WinMain::instance();
+        w->show();
+        w->IRFLoadAccounts();
+        w->SelectAccount(checking);
+        QTRY_COMPARE(w->ListTransactions->ListCount() > 1, true);
+        settle();
+        QTRY_VERIFY(!w->ListTransactions->IsLoading());
+        // The account's register in a window of its own, too.
+        WinViewAccountSeparate* own = WinViewAccountSeparate::Open(checking, QStringLiteral("Checking"));
+        QVERIFY(own);
+        QTRY_COMPARE(rowsOf(own->ListTransactions), QStringList{"Old Payee"});
+        QTRY_VERIFY(!own->ListTransactions->IsLoading());
+        const Shown before = shown(w);
+        QCOMPARE(before.register_, QStringList{"Old Payee"});
+
+        UiStatements statements;
+        QSemaphore held, release;
+        ImportFileWindows::beforeRowHook = [&](qint64 row) {
+            if (row == 3) {
+                held.release();
+                release.tryAcquire(1, 20000);
+            }
+        };
+        Shown during;
+        int beepsBefore = 0, beepsDuring = 0;
+        QStringList ownDuring;
+        bool paused = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (paused || !held.tryAcquire())
+                return;
+            paused = true;
+            statements.setOn(true);
+            // What goes on while the write is held: a balance worker that had been asked before
+            // hands in its account, every timer of the main window fires, windows repaint.
+            Globals::queueUpdatedAccounts({checking});
+            Globals::announceBalanceUpdates();
+            Globals::UpdateAllTotals();
+            // Another IIF file handed over by the desktop waits its turn: a beep, no second import.
+            beepsBefore = TestEnv::beeper().count;
+            App().Event_OpenDocument(path);
+            beepsDuring = TestEnv::beeper().count - beepsBefore;
+            QTest::qWait(1300);
+            w->repaint();
+            w->grab();
+            QTest::qWait(100);
+            statements.setOn(false);
+            during = shown(w);
+            ownDuring = rowsOf(own->ListTransactions);
+            if (cancel)
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* p = qobject_cast<WinImportProgress*>(top); p && p->isVisible())
+                        QTest::mouseClick(p->PushButton1, Qt::LeftButton);
+            release.release();
+        });
+        poll.start();
+        TestEnv::prompter().files = QStringList{path};
+        AppCommands::run(command);
+        poll.stop();
+        QVERIFY(paused);
+        QCOMPARE(beepsDuring, 1);
+        QVERIFY2(statements.taken().isEmpty(), qPrintable(statements.taken().join(QLatin1Char('\n'))));
+        QCOMPARE(during.sidebar, before.sidebar);
+        QCOMPARE(during.register_, before.register_);
+        QCOMPARE(ownDuring, before.register_);
+
+        settle();
+        if (cancel) {
+            QTest::qWait(1200);
+            QCOMPARE(shown(w).sidebar, before.sidebar);
+            QCOMPARE(shown(w).register_, before.register_);
+            QCOMPARE(rowsOf(own->ListTransactions), before.register_);
+            own->close();
+            return;
+        }
+        // After the commit every view shows what was written.
+        if (command == QLatin1String("TransactionsIIF")) {
+            QTRY_COMPARE(shown(w).register_.size(), 7);
+            QTRY_COMPARE(rowsOf(own->ListTransactions).size(), 7);
+            QTRY_VERIFY2(shown(w).sidebar.contains(QStringLiteral("Checking|-1.00")), qPrintable(shown(w).sidebar.join(QLatin1Char(','))));
+        } else if (command == QLatin1String("AccountsIIF")) {
+            QTRY_VERIFY2(shown(w).sidebar.contains(QStringLiteral("New Bank 5|100.00")), qPrintable(shown(w).sidebar.join(QLatin1Char(','))));
+        }
+        own->close();
+    }
+
+    // Work on a thread of Qt's pool that reads the file waits while an import writes, and
+    // then reads what was committed; a rolled-back import leaves it reading the file as it was.
+    void poolWorkWaitsForTheImport_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed") << true;
+        QTest::newRow("rolled back") << false;
+    }
+    void poolWorkWaitsForTheImport()
+    {
+        QFETCH(bool, commit);
+        TestEnv::openNewCompany();
+        QSemaphore held, release;
+        std::thread importer([&] {
+            Db::runBulkWrite(
+                [&] {
+                    Fixture::addAccount("Imported", 0);
+                    held.release();
+                    release.tryAcquire(1, 20000);
+                    if (!commit)
+                        throw std::runtime_error("stop");
+                },
+                false);
+        });
+        QVERIFY(held.tryAcquire(1, 20000));
+        QFuture<qint64> read = QtConcurrent::run([] {
+            qint64 n = -1;
+            BulkWriteGate::gated([&n] { n = Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Imported'"); })();
+            return n;
+        });
+        QTest::qWait(300);
+        const bool readDuring = read.isFinished();
+        release.release();
+        importer.join();
+        read.waitForFinished();
+        QVERIFY(!readDuring);
+        QCOMPARE(read.result(), commit ? 1 : 0);
+    }
+};
+
+QM_TEST_MAIN(TestImportViews)
+#include "tst_importviews.moc"

@@ -1,0 +1,26 @@
+#pragma once
+// Holds an import's writer in the middle of its group of writes: a TEMP TRIGGER on `table`
+// calls, for the inserted row that makes `when` true, a function that waits. Meanwhile
+// `whileHeld` runs on the user-interface thread with the import's progress window (nullptr
+// when none is shown); the writer goes on once it has returned.
+#include <QObject>
+#include <QSemaphore>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+class WinImportProgress;
+
+class ImportHold : public QObject {
+public:
+    ImportHold(const QString& table, const QString& when, std::function<void(WinImportProgress*)> whileHeld);
+    ~ImportHold() override; // drops the trigger; a writer still waiting goes on
+    bool happened() const { return m_happened; }
+    // The progress window's caption once it counts rows (its tick comes every 50 ms).
+    static QString countShown(WinImportProgress* progress);
+
+private:
+    QSemaphore m_held, m_release;
+    QTimer m_poll;
+    bool m_happened = false;
+};
