@@ -5,6 +5,8 @@
 // user-interface thread measures how long it ever waits.
 //
 //   bench_import COMPANY_FILE      (works on a copy; the file itself is not changed)
+//   BENCH_IMPORT_MEMORY=only         measures only the peak memory of reading each kind
+//   BENCH_IMPORT_MEMORY=KIND         ... of reading that kind alone (iif, qif, vcard, delimited)
 #include "BenchSupport.h"
 #include "import/DelimitedText.h"
 #include "import/ImportFilePost.h"
@@ -92,6 +94,9 @@ double timed(const char* caption, qint64 rows, F&& work, double& stall)
 template <class F>
 void peakOfReading(const char* kind, const QByteArray& bytes, F&& read)
 {
+    const QByteArray only = qgetenv("BENCH_IMPORT_MEMORY");
+    if (!only.isEmpty() && only != "only" && only != kind)
+        return;
     malloc_trim(0); // what earlier readings freed goes back to the system first
     {
         QFile reset(QStringLiteral("/proc/self/clear_refs"));
@@ -133,7 +138,8 @@ void memoryPerKind()
                   [](const QByteArray& b) { (void)ImportVCard::parse(b); });
     peakOfReading("delimited", repeatTo("Date,Payee,Account,Amount,Memo\n", "03/14/2024,\"Lee, Ann\",Food,12.50,lunch\n", size),
                   [](const QByteArray& b) {
-                      QString text, error;
+                      QByteArray text;
+                      QString error;
                       if (!DelimitedText::decode(b, text, error))
                           return;
                       (void)ModDataDoers::delimitedtoarray(text, {false, false, true, false, false}, QString(), false,
@@ -148,6 +154,10 @@ int main(int argc, char** argv)
     if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
+    if (!qEnvironmentVariableIsEmpty("BENCH_IMPORT_MEMORY")) {
+        memoryPerKind();
+        return 0;
+    }
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
     if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;

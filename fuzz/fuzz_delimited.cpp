@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t options = data[0];
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    QString text, error;
+    QByteArray text;
+    QString error;
     if (!DelimitedText::decode(bytes, text, error))
         return 0;
     const std::array<bool, 5> flags{bool(options & 1), bool(options & 2), bool(options & 4), bool(options & 8),
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString qualifier = (options & 32) ? QStringLiteral("\"") : QString();
     const bool collapse = options & 64;
     const qint64 start = (options & 128) ? 1 : 0;
-    const QString other = text.left(1);
+    const QString other = QString::fromUtf8(text.left(4)).left(1);
     const DelimitedTable t = ModDataDoers::delimitedtoarray(text, flags, other, collapse, qualifier,
                                                             DelimitedText::chooseLineBreak(text), start);
     // Every row stays within the table's width, and every cell can be read.
@@ -32,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int c = 0; c < t.columns; ++c)
             (void)DelimitedText::trimQualifier(t.cell(r, c), r % 3);
     }
-    (void)DelimitedText::startRowFromText(text.left(32));
+    (void)DelimitedText::startRowFromText(QString::fromUtf8(text.left(32)));
     return 0;
 }

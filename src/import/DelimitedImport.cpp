@@ -213,13 +213,13 @@ bool Labelled::rowIsEmpty(int row) const
         return true;
     // As the labelled list shows the cells: a qualifier pair alone is an empty cell.
     for (int c = 0, n = table->storedCells(row); c < n; ++c) {
-        const QStringView v = table->cellView(row, c);
+        const QByteArrayView v = table->cellView(row, c);
         if (v.isEmpty())
             continue;
         // a qualifier pair alone
-        if (v.size() == 2 && qualifierMode != 2 && v[0] == v[1] && v[0] == (qualifierMode == 0 ? u'"' : u'\''))
+        if (v.size() == 2 && qualifierMode != 2 && v[0] == v[1] && v[0] == (qualifierMode == 0 ? '"' : '\''))
             continue;
-        if (v.size() == 1 && qualifierMode != 2 && v[0] == (qualifierMode == 0 ? u'"' : u'\''))
+        if (v.size() == 1 && qualifierMode != 2 && v[0] == (qualifierMode == 0 ? '"' : '\''))
             continue;
         return false;
     }

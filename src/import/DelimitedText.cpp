@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 int DelimitedTable::storedCells(int row) const
@@ -13,42 +14,105 @@ int DelimitedTable::storedCells(int row) const
     return int(rowFirst[size_t(row) + 1] - rowFirst[size_t(row)]);
 }
 
-QStringView DelimitedTable::cellView(int row, int column) const
+QByteArrayView DelimitedTable::cellView(int row, int column) const
 {
     if (column < 0 || column >= storedCells(row))
-        return QStringView();
-    const size_t i = rowFirst[size_t(row)] + size_t(column);
-    return QStringView(text).mid(cellStart[i], cellLength[i]);
+        return QByteArrayView();
+    const Span& span = cells[size_t(rowFirst[size_t(row)]) + size_t(column)];
+    return QByteArrayView(text.constData() + span.start, span.length);
 }
 
-QString DelimitedTable::cell(int row, int column) const { return cellView(row, column).toString(); }
+QString DelimitedTable::cell(int row, int column) const { return QString::fromUtf8(cellView(row, column)); }
 
 namespace DelimitedText {
 
-bool decode(const QByteArray& bytes, QString& text, QString& error)
+namespace {
+
+// Converts `bytes` to UTF-8 one piece at a time, so only the result and one piece in between
+// are ever held. `pieceEnd(from)` tells where the piece from `from` ends (never inside a
+// character); `toText` decodes one piece.
+template <class PieceEnd, class ToText>
+QByteArray convertInPieces(QByteArrayView bytes, qsizetype expectedSize, PieceEnd&& pieceEnd, ToText&& toText)
+{
+    QByteArray out;
+    out.reserve(expectedSize);
+    for (qsizetype from = 0; from < bytes.size();) {
+        const qsizetype to = pieceEnd(from);
+        out += toText(bytes.sliced(from, to - from)).toUtf8();
+        from = to;
+    }
+    out.squeeze();
+    return out;
+}
+
+QByteArray utf16ToUtf8(QByteArrayView bytes, bool littleEndian)
+{
+    QStringDecoder decoder(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Stateless);
+    return convertInPieces(
+        bytes, bytes.size() / 2,
+        [&](qsizetype from) {
+            qsizetype to = std::min(from + DecodeChunkBytes, bytes.size());
+            if (to + 2 <= bytes.size()) {
+                // A surrogate pair stays in one piece.
+                const auto hi = uchar(bytes[to - (littleEndian ? 1 : 2)]);
+                if (hi >= 0xD8 && hi <= 0xDB)
+                    to += 2;
+            }
+            return to;
+        },
+        [&](QByteArrayView piece) { return QString(decoder.decode(piece)); });
+}
+
+// UTF-8 that does not read as UTF-8: the readable characters kept, the rest replaced.
+QByteArray repairUtf8(QByteArrayView bytes)
+{
+    return convertInPieces(
+        bytes, bytes.size(),
+        [&](qsizetype from) {
+            qsizetype to = std::min(from + DecodeChunkBytes, bytes.size());
+            qsizetype back = to;
+            while (back > from && back < bytes.size() && (uchar(bytes[back]) & 0xC0) == 0x80)
+                --back; // the next piece starts with a character, not inside one
+            return back > from ? back : to;
+        },
+        [](QByteArrayView piece) { return QString::fromUtf8(piece); });
+}
+
+QByteArray windows1252ToUtf8(QByteArrayView bytes)
+{
+    QStringDecoder cp1252("windows-1252");
+    const bool known = cp1252.isValid();
+    return convertInPieces(
+        bytes, bytes.size(), [&](qsizetype from) { return std::min(from + DecodeChunkBytes, bytes.size()); },
+        [&](QByteArrayView piece) { return known ? QString(cp1252.decode(piece)) : QString::fromLatin1(piece); });
+}
+
+} // namespace
+
+bool decode(QByteArray bytes, QByteArray& text, QString& error)
 {
     text.clear();
     error.clear();
     const QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(view.sliced(3));
-    } else if (view.startsWith("\xFF\xFE")) {
-        QStringDecoder utf16(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
-        text = utf16.decode(view.sliced(2));
+    if (view.startsWith("\xFF\xFE")) {
+        text = utf16ToUtf8(view.sliced(2), true);
     } else if (view.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
-        text = utf16.decode(view.sliced(2));
+        text = utf16ToUtf8(view.sliced(2), false);
+    } else if (view.startsWith("\xEF\xBB\xBF")) {
+        if (view.sliced(3).isValidUtf8()) {
+            bytes.remove(0, 3); // moves the start on when the bytes are not shared
+            text = std::move(bytes);
+        } else {
+            text = repairUtf8(view.sliced(3));
+        }
     } else if (view.isValidUtf8()) {
-        text = QString::fromUtf8(view);
+        text = std::move(bytes);
     } else {
         // Not valid UTF-8: a file saved by a Windows program in its code page.
-        QStringDecoder cp1252("windows-1252");
-        if (cp1252.isValid())
-            text = cp1252.decode(view);
-        else
-            text = QString::fromLatin1(bytes);
+        text = windows1252ToUtf8(view);
     }
-    if (text.contains(QChar(0))) {
+    if (text.contains('\0')) {
         text.clear();
         error = QStringLiteral("The file holds binary data, not text.");
         return false;
@@ -56,7 +120,7 @@ bool decode(const QByteArray& bytes, QString& text, QString& error)
     return true;
 }
 
-bool readFile(const QString& path, QString& text, QString& error)
+bool readFile(const QString& path, QByteArray& text, QString& error)
 {
     text.clear();
     const QFileInfo info(path);
@@ -78,7 +142,7 @@ bool readFile(const QString& path, QString& text, QString& error)
         return false;
     }
     // What the file holds now (it may have grown since it was measured), at most one byte over.
-    const QByteArray bytes = file.read(std::min<qint64>(std::max<qint64>(file.size(), info.size()), MaxFileBytes) + 1);
+    QByteArray bytes = file.read(std::min<qint64>(std::max<qint64>(file.size(), info.size()), MaxFileBytes) + 1);
     if (file.error() != QFileDevice::NoError) {
         error = file.errorString();
         return false;
@@ -87,14 +151,19 @@ bool readFile(const QString& path, QString& text, QString& error)
         error = QStringLiteral("The file is larger than 256 MB.");
         return false;
     }
-    return decode(bytes, text, error);
+    return decode(std::move(bytes), text, error);
 }
 
-QString chooseLineBreak(const QString& text)
+QString chooseLineBreak(QByteArrayView text)
 {
-    const qint64 nCR = text.count(QLatin1Char('\r'));
-    const qint64 nLF = text.count(QLatin1Char('\n'));
-    const qint64 nCRLF = text.count(QLatin1String("\r\n"));
+    const qint64 nCR = std::count(text.begin(), text.end(), '\r');
+    qint64 nLF = 0;
+    qint64 nCRLF = 0;
+    for (qsizetype at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) {
+        ++nLF;
+        if (at > 0 && text[at - 1] == '\r')
+            ++nCRLF;
+    }
     if (nCRLF >= nLF && nCRLF >= nCR)
         return QStringLiteral("\r\n");
     if (nLF < nCR)
@@ -142,7 +211,7 @@ QString trimQualifier(const QString& text, int mode)
 
 namespace ModDataDoers {
 
-DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& flags, const QString& other,
+DelimitedTable delimitedtoarray(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
                                 bool collapse, const QString& qualifier, const QString& linebreak, qint64 start,
                                 const DelimitedText::Progress& progress, QString* error)
 {
@@ -151,18 +220,24 @@ DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& 
         error->clear();
     if (text.isEmpty() || start < 0 || linebreak.isEmpty())
         return table;
+    if (quint64(text.size()) > std::numeric_limits<quint32>::max()) {
+        if (error)
+            *error = QStringLiteral("The file is too large to split.");
+        return table;
+    }
 
-    // The delimiters: single characters only (an empty or longer Other text never matches).
-    bool ascii[128] = {};
-    QChar otherDelimiter;
-    bool hasOther = false;
+    // The marks as UTF-8 bytes; each is one character (an empty or longer Other text, a lone
+    // surrogate, never matches). A byte that begins no mark is plain text wherever it is.
+    enum : uchar { LineBreakMark = 1, QualifierMark = 2, DelimiterMark = 4 };
+    uchar mark[256] = {};
+    bool asciiDelimiter[128] = {};
+    QByteArray otherDelimiter; // a delimiter beyond ASCII
+    auto oneCharacter = [](QChar c) { return c.isSurrogate() ? QByteArray() : QString(c).toUtf8(); };
     auto addDelimiter = [&](QChar c) {
         if (c.unicode() < 128)
-            ascii[c.unicode()] = true;
-        else {
-            otherDelimiter = c;
-            hasOther = true;
-        }
+            asciiDelimiter[c.unicode()] = true;
+        else
+            otherDelimiter = oneCharacter(c);
     };
     if (flags[0])
         addDelimiter(QLatin1Char('\t'));
@@ -174,41 +249,55 @@ DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& 
         addDelimiter(QLatin1Char(' '));
     if (flags[4] && other.size() == 1)
         addDelimiter(other[0]);
-    auto isDelimiter = [&](QChar c) {
-        return c.unicode() < 128 ? ascii[c.unicode()] : (hasOther && c == otherDelimiter);
-    };
-    const bool hasQualifier = qualifier.size() == 1;
-    const QChar q = hasQualifier ? qualifier[0] : QChar();
+    for (int c = 0; c < 128; ++c)
+        if (asciiDelimiter[c])
+            mark[c] |= DelimiterMark;
+    if (!otherDelimiter.isEmpty())
+        mark[uchar(otherDelimiter[0])] |= DelimiterMark;
+    const QByteArray q = qualifier.size() == 1 ? oneCharacter(qualifier[0]) : QByteArray();
+    if (!q.isEmpty())
+        mark[uchar(q[0])] |= QualifierMark;
+    const QByteArray lb = linebreak.toUtf8();
+    mark[uchar(lb[0])] |= LineBreakMark;
 
-    // Line starts, without splitting the whole text into a list first.
-    std::vector<qsizetype> lineStarts;
-    {
-        qsizetype from = 0;
-        lineStarts.push_back(0);
-        for (;;) {
-            const qsizetype at = text.indexOf(linebreak, from);
-            if (at < 0)
-                break;
-            from = at + linebreak.size();
-            lineStarts.push_back(from);
-        }
+    const char* p = text.constData();
+    const qsizetype n = text.size();
+    const QByteArrayView all(text);
+    auto matches = [&](qsizetype k, const QByteArray& m) {
+        return !m.isEmpty() && n - k >= m.size() && std::memcmp(p + k, m.constData(), size_t(m.size())) == 0;
+    };
+    auto lineBreakAt = [&](qsizetype k) { return k < n && (mark[uchar(p[k])] & LineBreakMark) && matches(k, lb); };
+    auto delimiterAt = [&](qsizetype k) -> qsizetype {
+        const uchar b = uchar(p[k]);
+        if (b < 128)
+            return asciiDelimiter[b] ? 1 : 0;
+        return matches(k, otherDelimiter) ? otherDelimiter.size() : 0;
+    };
+
+    // The start line's first byte; the lines from there on, for the progress.
+    qsizetype first = 0;
+    for (qint64 i = 0; i < start; ++i) {
+        const qsizetype at = all.indexOf(lb, first);
+        if (at < 0)
+            return table;
+        first = at + lb.size();
     }
-    const qint64 lines = qint64(lineStarts.size());
-    if (start >= lines)
-        return table;
-    const qint64 last = lines - 1;
+    qint64 lastRow = 0;
+    if (progress.report)
+        for (qsizetype at = all.indexOf(lb, first); at >= 0; at = all.indexOf(lb, at + lb.size()))
+            ++lastRow;
+
     table.text = text;
-    table.rowFirst.reserve(size_t(lines - start) + 1);
-    table.rowFirst.push_back(0);
-    table.cellStart.reserve(size_t(lines - start) * 4);
-    table.cellLength.reserve(size_t(lines - start) * 4);
-    table.columns = 1;
+    QString splitError;
     auto addCell = [&table](qsizetype from, qsizetype to) {
-        table.cellStart.push_back(from);
-        table.cellLength.push_back(to - from);
+        table.cells.push_back(DelimitedTable::Span{quint32(from), quint32(to - from)});
+    };
+    auto endRow = [&table](int cells) {
+        if (cells > table.columns)
+            table.columns = cells;
+        table.rowFirst.push_back(quint32(table.cells.size()));
     };
 
-    const QChar* chars = text.constData();
     // Quoted cells as RFC 4180 has them: a qualifier at the start of a cell opens a stretch
     // that may hold delimiters, line breaks and doubled qualifiers (one qualifier each); the
     // next single qualifier closes it. A line break inside a stretch stays in the cell and the
@@ -216,90 +305,106 @@ DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& 
     // still open at the end of the text, that qualifier was no quote: the text is split again
     // with every line break ending its row, and stretches ending at the line's end.
     auto split = [&](bool recordsSpanLines) -> bool {
-        table.cellStart.clear();
-        table.cellLength.clear();
-        table.rowFirst.assign(1, 0);
+        table.cells.clear();
+        table.rowFirst.clear();
+        table.rowFirst.push_back(0);
         table.columns = 1;
         bool inQualifier = false;
-        qint64 counter = 0;
-        int cells = 0;
-        qsizetype cellStart = lineStarts[size_t(start)];
         bool previousWasDelimiter = false;
         bool atCellStart = true;
-        for (qint64 i = start; i <= last; ++i) {
-            const qint64 j = i - start;
-            if (++counter == 500) {
-                counter = 0;
-                if (progress.cancelled && progress.cancelled())
-                    return false;
-                if (progress.report)
-                    progress.report(j, last - start);
-            }
-            const qsizetype from = lineStarts[size_t(i)];
-            const qsizetype to = i < last ? lineStarts[size_t(i + 1)] - linebreak.size() : text.size();
-            if (!recordsSpanLines || !inQualifier) {
-                // A new row.
-                cells = 0;
-                cellStart = from;
-                previousWasDelimiter = false; // starts off on every line
-                atCellStart = true;
-                inQualifier = false;
-            }
-            for (qsizetype k = from; k < to; ++k) {
-                const QChar ch = chars[k];
-                if (hasQualifier && ch == q) {
-                    bool closed = false;
-                    if (inQualifier) {
-                        if (k + 1 < to && chars[k + 1] == q)
-                            ++k; // a doubled qualifier: one qualifier of the text
-                        else
-                            inQualifier = false, closed = true;
-                    } else if (atCellStart) {
-                        inQualifier = true;
-                    }
-                    // A closing qualifier that is a delimiter too also ends the cell.
-                    if (!(closed && isDelimiter(ch))) {
-                        atCellStart = false;
-                        previousWasDelimiter = false;
-                        continue;
-                    }
+        bool lineBegins = true;
+        int cells = 0;
+        int counter = 0;
+        qint64 line = 0; // counted from the start line
+        qsizetype cellStart = first;
+        qsizetype k = first;
+        for (;;) {
+            if (lineBegins) {
+                lineBegins = false;
+                if (++counter == 500) {
+                    counter = 0;
+                    if (progress.cancelled && progress.cancelled())
+                        return false;
+                    if (progress.report)
+                        progress.report(line, lastRow);
                 }
-                if (!inQualifier && isDelimiter(ch)) {
-                    if (!(collapse && previousWasDelimiter)) {
-                        addCell(cellStart, k);
-                        if (++cells >= DelimitedText::MaxColumns) {
-                            if (error)
-                                *error = QStringLiteral("The file has more than %1 columns.")
-                                             .arg(DelimitedText::MaxColumns);
-                            return false;
-                        }
-                    }
-                    cellStart = k + 1; // a collapsed delimiter follows an empty cell: it stays empty
-                    previousWasDelimiter = true;
+                if (!recordsSpanLines || !inQualifier) {
+                    // A new row.
+                    cells = 0;
+                    cellStart = k;
+                    previousWasDelimiter = false; // starts off on every line
                     atCellStart = true;
-                } else {
-                    previousWasDelimiter = false;
-                    atCellStart = false;
+                    inQualifier = false;
                 }
             }
-            if (recordsSpanLines && inQualifier && i < last)
-                continue; // the line break belongs to the quoted cell
-            addCell(cellStart, to);
-            ++cells;
-            if (cells > table.columns)
-                table.columns = cells;
-            table.rowFirst.push_back(table.cellStart.size());
-            if (!recordsSpanLines)
-                inQualifier = false;
+            if (k < n && !mark[uchar(p[k])]) {
+                do
+                    ++k;
+                while (k < n && !mark[uchar(p[k])]);
+                previousWasDelimiter = false;
+                atCellStart = false;
+            }
+            if (k == n) { // the last line ends with the text
+                addCell(cellStart, n);
+                endRow(cells + 1);
+                return !(recordsSpanLines && inQualifier);
+            }
+            if (lineBreakAt(k)) {
+                if (!(recordsSpanLines && inQualifier)) { // else the line break belongs to the quoted cell
+                    addCell(cellStart, k);
+                    endRow(cells + 1);
+                }
+                k += lb.size();
+                ++line;
+                lineBegins = true;
+                continue;
+            }
+            if ((mark[uchar(p[k])] & QualifierMark) && matches(k, q)) {
+                qsizetype next = k + q.size();
+                bool closed = false;
+                if (inQualifier) {
+                    if (matches(next, q) && !lineBreakAt(next))
+                        next += q.size(); // a doubled qualifier: one qualifier of the text
+                    else
+                        inQualifier = false, closed = true;
+                } else if (atCellStart) {
+                    inQualifier = true;
+                }
+                // A closing qualifier that is a delimiter too also ends the cell.
+                if (!(closed && delimiterAt(k) > 0)) {
+                    atCellStart = false;
+                    previousWasDelimiter = false;
+                    k = next;
+                    continue;
+                }
+            }
+            if (const qsizetype length = inQualifier ? 0 : delimiterAt(k); length > 0) {
+                if (!(collapse && previousWasDelimiter)) {
+                    addCell(cellStart, k);
+                    if (++cells >= DelimitedText::MaxColumns) {
+                        splitError = QStringLiteral("The file has more than %1 columns.").arg(DelimitedText::MaxColumns);
+                        return false;
+                    }
+                }
+                k += length;
+                cellStart = k; // a collapsed delimiter follows an empty cell: it stays empty
+                previousWasDelimiter = true;
+                atCellStart = true;
+                continue;
+            }
+            // A byte that begins no mark here (a delimiter inside a quoted stretch, say).
+            previousWasDelimiter = false;
+            atCellStart = false;
+            ++k;
         }
-        return !(recordsSpanLines && inQualifier);
     };
-    if (!split(true)) {
-        if ((progress.cancelled && progress.cancelled()) || (error && !error->isEmpty()))
-            return DelimitedTable();
-        if (!split(false))
-            return DelimitedTable();
-    }
+    bool done = split(true);
+    if (!done && splitError.isEmpty() && !(progress.cancelled && progress.cancelled()))
+        done = split(false);
+    if (error)
+        *error = splitError;
+    if (!done)
+        return DelimitedTable();
     return table;
 }
 

@@ -3,6 +3,7 @@
 // word tables of the delimited import. Window-free: the import wizard, its tests and the
 // benchmark drive these directly, on any thread.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -10,21 +11,54 @@
 #include <memory>
 #include <vector>
 
+// An append-only array kept in blocks of a fixed size: it grows without moving what it holds
+// (no second copy while a large table is built) and wastes at most one block.
+template <class T>
+class BlockArray {
+public:
+    static constexpr size_t BlockSize = size_t(1) << 15;
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const T& operator[](size_t i) const { return m_blocks[i / BlockSize][i % BlockSize]; }
+    void push_back(const T& value)
+    {
+        if (m_size == m_blocks.size() * BlockSize)
+            m_blocks.emplace_back(new T[BlockSize]);
+        m_blocks[m_size / BlockSize][m_size % BlockSize] = value;
+        ++m_size;
+    }
+    void clear()
+    {
+        m_blocks.clear();
+        m_size = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    size_t m_size = 0;
+};
+
 // The split table: the cells of the file's lines from the start row on. Every row reaches
 // `columns` cells; a row stored shorter holds empty text in the cells it does not reach.
-// The cells are stretches of the one split text (no copy per cell until one is read).
+// The cells are stretches of the one UTF-8 text, which is shared with the file's bytes, not
+// copied: a cell becomes a QString only when it is read.
 struct DelimitedTable {
+    struct Span {
+        quint32 start; // the cell's first byte in `text`
+        quint32 length;
+    };
     int columns = 0;
-    QString text;
-    std::vector<qsizetype> cellStart; // per stored cell: its first character in `text`
-    std::vector<qsizetype> cellLength;
-    std::vector<size_t> rowFirst;     // per row: its first stored cell; one more at the end
+    QByteArray text;
+    BlockArray<Span> cells;       // per stored cell
+    BlockArray<quint32> rowFirst; // per row: its first stored cell; one more at the end
 
     int rowCount() const { return rowFirst.empty() ? 0 : int(rowFirst.size() - 1); }
     // The cells the row stores (the others are empty).
     int storedCells(int row) const;
     QString cell(int row, int column) const;
-    QStringView cellView(int row, int column) const;
+    // The cell's UTF-8 bytes (empty for a cell the row does not store).
+    QByteArrayView cellView(int row, int column) const;
     bool isEmpty() const { return rowCount() == 0 || columns == 0; }
 };
 
@@ -35,17 +69,23 @@ inline constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
 // Tables wider than this are refused: no real delimited file has that many columns.
 inline constexpr int MaxColumns = 1000;
 
-// Decodes the bytes of a text file: UTF-8 with or without BOM, UTF-16 LE/BE with BOM,
-// otherwise Windows-1252. False with a reason (and no text) for binary content (NUL
-// characters after decoding).
-bool decode(const QByteArray& bytes, QString& text, QString& error);
+// Decoding converts other encodings to UTF-8 in pieces of this many bytes, so no whole copy
+// in another form is ever held beside the result.
+inline constexpr qsizetype DecodeChunkBytes = qsizetype(1) << 20;
+
+// Decodes the bytes of a text file to UTF-8 text: UTF-8 with or without BOM, UTF-16 LE/BE
+// with BOM, otherwise Windows-1252. UTF-8 without a BOM is taken as it is (the same bytes,
+// shared, not copied); a BOM is dropped without a copy when the caller hands over the only
+// reference. False with a reason (and no text) for binary content (NUL characters after
+// decoding).
+bool decode(QByteArray bytes, QByteArray& text, QString& error);
 // Reads and decodes a whole file. False with a reason for a folder, a missing or unreadable
 // file, a file over MaxFileBytes and binary content.
-bool readFile(const QString& path, QString& text, QString& error);
+bool readFile(const QString& path, QByteArray& text, QString& error);
 
 // The line break of a text: CR LF when it is at least as frequent as LF and as CR (a text
 // without any break included); otherwise CR when LF is rarer than CR; otherwise LF.
-QString chooseLineBreak(const QString& text);
+QString chooseLineBreak(QByteArrayView text);
 
 // The start row typed in the wizard: the leading number of the text, truncated toward zero
 // ("2.9" is 2); a text without a leading number is 0.
@@ -66,7 +106,7 @@ struct Progress {
 
 namespace ModDataDoers {
 
-// Splits `text` into rows at `linebreak` and each row into cells at the delimiters chosen by
+// Splits the UTF-8 `text` into rows at `linebreak` and each row into cells at the delimiters chosen by
 // `flags` (Tab, ";", ",", " ", the one-character `other`), from line `start` (counted from 0)
 // on. A `qualifier` character at the start of a cell opens a stretch in which delimiters,
 // line breaks and doubled qualifiers are plain text, closed by the next single qualifier; it
@@ -75,8 +115,8 @@ namespace ModDataDoers {
 // `collapse`, a delimiter right after a delimiter of the same line starts no new cell. A
 // start below 0 or past the last line, and an empty text, give an empty table; so does a
 // table wider than DelimitedText::MaxColumns (with `error` set) or a cancelled split.
-// `progress` hears of every 500th row.
-DelimitedTable delimitedtoarray(const QString& text, const std::array<bool, 5>& flags, const QString& other,
+// `progress` hears of every 500th row. The table shares `text`.
+DelimitedTable delimitedtoarray(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
                                 bool collapse, const QString& qualifier, const QString& linebreak, qint64 start,
                                 const DelimitedText::Progress& progress = {}, QString* error = nullptr);
 

@@ -482,14 +482,14 @@ void WinImportDelim::startSplit(bool readFile)
     readFile = readFile || m_readPending;
     m_readPending = readFile;
     const QString path = readFile ? filefor : QString();
-    const QString text = m_filestring;
+    const QByteArray text = m_filestring;
     const QString linebreak = m_linebreak;
 
     m_splitting = true;
     setBusy(m_busy);
     m_splitJob.start([this, flags, qualifier, other, collapse, start, path, text, linebreak,
                       readFile](JobRun<Step>& run) {
-        QString body = text;
+        QByteArray body = text;
         QString lb = linebreak;
         QString readError;
         bool read = true;

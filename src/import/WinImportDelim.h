@@ -43,7 +43,7 @@ public:
 
     // The split table the previews show and the import reads (never null).
     std::shared_ptr<const DelimitedTable> values() const { return m_values; }
-    const QString& filestring() const { return m_filestring; }
+    const QByteArray& filestring() const { return m_filestring; }
     const QString& linebreak() const { return m_linebreak; }
     // The column labels (" " unlabelled), as the labelled preview shows them.
     const QStringList& headings() const { return m_headings; }
@@ -160,7 +160,7 @@ private:
 
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
-    QString m_filestring;
+    QByteArray m_filestring; // the file's text, UTF-8
     QString m_linebreak;
     std::shared_ptr<const DelimitedTable> m_values;
     QStringList m_headings;

@@ -62,7 +62,7 @@ Labelled labelledOf(const QString& csv, const QStringList& headings, int qualifi
 {
     Labelled l;
     l.table = std::make_shared<DelimitedTable>(ModDataDoers::delimitedtoarray(
-        csv, {false, false, true, false, false}, QString(), false, QStringLiteral("\""), QStringLiteral("\n"), 0));
+        csv.toUtf8(), {false, false, true, false, false}, QString(), false, QStringLiteral("\""), QStringLiteral("\n"), 0));
     l.qualifierMode = qualifierMode;
     l.headings = headings;
     while (l.headings.size() < l.columnCount())
@@ -188,6 +188,12 @@ private slots:
                                       << "1|\"a\r\nb\"|5;2|x|6";
         QTest::newRow("doubled quotes") << "\"John \"\"Jack\"\"\",3" << "c" << "" << false << "\"" << 0LL
                                         << "\"John \"\"Jack\"\"\"|3";
+        // Cells are stretches of UTF-8 text: marks and letters beyond ASCII keep their places.
+        QTest::newRow("other delimiter beyond ASCII") << "caf\u00e9\u00a61\u00a6\u00fc\nx\u00a6\u00a6y" << "o" << "\u00a6" << true
+                                                      << "\"" << 0LL << "caf\u00e9|1|\u00fc;x|y|";
+        QTest::newRow("quoted letters beyond ASCII") << "\"\u0141ukasz, \u5f20\u4f1f\",5\n\u00e9,\"\"\"\u20ac\"\"\"" << "c" << ""
+                                                     << false << "\"" << 0LL
+                                                     << "\"\u0141ukasz, \u5f20\u4f1f\"|5;\u00e9|\"\"\"\u20ac\"\"\"";
         QTest::newRow("quote inside a plain cell") << "12\" pipe,4\nb,5" << "c" << "" << false << "\"" << 0LL
                                                    << "12\" pipe|4;b|5";
     }
@@ -203,8 +209,9 @@ private slots:
         QFETCH(QString, expected);
         const std::array<bool, 5> flags{delims.contains(u't'), delims.contains(u's'), delims.contains(u'c'),
                                         delims.contains(u'p'), delims.contains(u'o')};
-        const DelimitedTable t = ModDataDoers::delimitedtoarray(text, flags, other, collapse, qualifier,
-                                                                DelimitedText::chooseLineBreak(text), start);
+        const QByteArray utf8 = text.toUtf8();
+        const DelimitedTable t = ModDataDoers::delimitedtoarray(utf8, flags, other, collapse, qualifier,
+                                                                DelimitedText::chooseLineBreak(utf8), start);
         QCOMPARE(shape(t), expected);
     }
 
@@ -244,7 +251,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(DelimitedText::chooseLineBreak(text), expected);
+        QCOMPARE(DelimitedText::chooseLineBreak(text.toUtf8()), expected);
     }
 
     void readsStartRowTexts_data()
@@ -283,7 +290,22 @@ private slots:
         QTest::newRow("utf-16 be") << be << cafe << true;
         QTest::newRow("windows-1252") << QByteArray("caf\xE9,1") << cafe << true;
         QTest::newRow("windows-1252 euro") << QByteArray("\x80 5") << QStringLiteral("\u20ac 5") << true;
+        QTest::newRow("utf-8 bom, a byte that is no UTF-8") << QByteArray("\xEF\xBB\xBF" "caf\xE9") << QStringLiteral("caf\ufffd")
+                                                    << true;
         QTest::newRow("binary") << QByteArray("a\0b", 3) << QString() << false;
+        QTest::newRow("binary utf-16") << QByteArray("\xFF\xFE" "a\0\0\0", 6) << QString() << false;
+        // Other encodings are converted a piece at a time: a character across the pieces' border
+        // stays whole.
+        const qsizetype piece = DelimitedText::DecodeChunkBytes;
+        const QString before = QString(piece / 2 - 1, QLatin1Char('a'));
+        const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character of two UTF-16 units
+        QByteArray split("\xFF\xFE");
+        for (QChar ch : before + pair + QStringLiteral("z"))
+            split.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+        QTest::newRow("utf-16 pair across pieces") << split << before + pair + QStringLiteral("z") << true;
+        const QByteArray repaired = QByteArray("\xEF\xBB\xBF") + QByteArray(piece - 1, 'a') + "\xC3\xA9\xFF";
+        QTest::newRow("utf-8 repaired across pieces") << repaired << QString(piece - 1, QLatin1Char('a')) + QStringLiteral("\u00e9\ufffd")
+                                                      << true;
         QTest::newRow("empty") << QByteArray() << QString() << true;
     }
 
@@ -292,20 +314,44 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QFETCH(bool, ok);
-        QString out, error;
+        QByteArray out;
+        QString error;
         QCOMPARE(DelimitedText::decode(bytes, out, error), ok);
-        QCOMPARE(out, text);
+        QCOMPARE(QString::fromUtf8(out), text);
         QCOMPARE(error.isEmpty(), ok);
+    }
+
+    // A UTF-8 file's text is its own bytes: decoding, splitting and dropping a byte-order mark
+    // make no second copy of a large file.
+    void keepsTheFileBytesWithoutCopies()
+    {
+        const QByteArray bytes = "Date,Payee\n" + QByteArrayLiteral("1/2/2025,\"Lee, Ann\"\n").repeated(1000);
+        QByteArray text;
+        QString error;
+        QVERIFY(DelimitedText::decode(bytes, text, error));
+        QCOMPARE(text.constData(), bytes.constData());
+        const DelimitedTable t = ModDataDoers::delimitedtoarray(text, {false, false, true, false, false}, QString(), false,
+                                                                QStringLiteral("\""), QStringLiteral("\n"), 1);
+        QCOMPARE(t.text.constData(), bytes.constData());
+        QCOMPARE(t.rowCount(), 1001); // the last line break ends an empty row
+        QCOMPARE(t.cell(999, 1), QStringLiteral("\"Lee, Ann\""));
+
+        QByteArray marked = QByteArray("\xEF\xBB\xBF") + bytes;
+        const char* const first = marked.constData();
+        QVERIFY(DelimitedText::decode(std::move(marked), text, error));
+        QCOMPARE(text.constData(), first + 3);
+        QCOMPARE(text, bytes);
     }
 
     void refusesWhatIsNoTextFile()
     {
-        QString text, error;
+        QByteArray text;
+        QString error;
         QVERIFY(!DelimitedText::readFile(TestEnv::tempDir(), text, error));
         QVERIFY(error.contains(QStringLiteral("folder")));
         QVERIFY(!DelimitedText::readFile(TestEnv::newPath(QStringLiteral(".csv")), text, error));
         // more than 1,000 columns
-        QString wide = QString(1001, QLatin1Char(','));
+        const QByteArray wide(1001, ',');
         QString splitError;
         const DelimitedTable t = ModDataDoers::delimitedtoarray(wide, {false, false, true, false, false}, QString(),
                                                                 false, QString(), QStringLiteral("\r\n"), 0, {},
@@ -323,7 +369,7 @@ private slots:
         QStringList seen;
         DelimitedText::Progress p;
         p.report = [&seen](qint64 j, qint64 l) { seen << QString::number(j) + QLatin1Char('/') + QString::number(l); };
-        ModDataDoers::delimitedtoarray(text, {true, false, false, false, false}, QString(), false, QString(),
+        ModDataDoers::delimitedtoarray(text.toUtf8(), {true, false, false, false, false}, QString(), false, QString(),
                                        QStringLiteral("\n"), 0, p);
         QCOMPARE(seen, QStringList{QStringLiteral("499/699")});
     }
