@@ -5,6 +5,7 @@
 // user-interface thread measures how long it ever waits.
 //
 //   bench_import COMPANY_FILE      (works on a copy; the file itself is not changed)
+//   BENCH_IMPORT_MEMORY_ONLY=1 bench_import COMPANY_FILE   (only the peak memory of reading)
 #include "BenchSupport.h"
 #include "import/DelimitedText.h"
 #include "import/ImportFilePost.h"
@@ -157,6 +158,8 @@ int main(int argc, char** argv)
         return 1;
     }
     memoryPerKind();
+    if (qEnvironmentVariableIntValue("BENCH_IMPORT_MEMORY_ONLY") != 0)
+        return 0;
     const double rssStart = Bench::rssMb();
 
     // IIF

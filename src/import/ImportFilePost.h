@@ -41,6 +41,8 @@ struct Line {
 struct Plan {
     // Transactions: each the lines whose two accounts resolved (a line left out is not here).
     QVector<QVector<Line>> transactions;
+    // What the texts of the accounts, people and contacts below name (the file read).
+    FileTexts texts;
     QVector<ImportIIF::Account> accounts;
     QVector<ImportIIF::Person> people;
     QVector<AddressBookContact> contacts;
