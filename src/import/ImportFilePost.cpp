@@ -202,6 +202,7 @@ Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts)
     plan.texts = parsed.texts;
     plan.accounts = parsed.accounts;
     plan.people = parsed.people;
+    plan.personValues = parsed.personValues;
     AccountLookup idOf(parsed.texts, accounts);
     DayStarts dayStart;
     for (const ImportIIF::Transaction& t : parsed.transactions) {
@@ -446,7 +447,7 @@ private:
             // fixed table, never from the file.
             QMap<QString, QString> values;
             QStringList order;
-            for (const ImportIIF::PersonValue& v : p.columns) {
+            for (const ImportIIF::PersonValue& v : ImportIIF::valuesOf(m_plan.personValues, p)) {
                 const QString column = ImportIIF::columnName(v.column);
                 if (!values.contains(column))
                     order.append(column);

@@ -45,6 +45,7 @@ struct Plan {
     FileTexts texts;
     QVector<ImportIIF::Account> accounts;
     QVector<ImportIIF::Person> people;
+    QVector<ImportIIF::PersonValue> personValues; // the people's values (see ImportIIF::Result)
     QVector<AddressBookContact> contacts;
     qint64 contactType = 1;
     // Lines left out: one of their accounts was not found and not chosen.

@@ -313,9 +313,14 @@ Result parse(const QByteArray& bytes, Mode mode)
             Person p;
             p.line = number;
             p.type = type;
-            auto has = [&p](PersonColumn column) {
-                for (const PersonValue& c : std::as_const(p.columns))
-                    if (c.column == column)
+            p.firstValue = int(r.personValues.size());
+            auto add = [&](PersonColumn column, FileText value) {
+                r.personValues.append({column, value});
+                ++p.valueCount;
+            };
+            auto has = [&](PersonColumn column) {
+                for (const PersonValue& v : r.valuesOf(p))
+                    if (v.column == column)
                         return true;
                 return false;
             };
@@ -330,26 +335,25 @@ Result parse(const QByteArray& bytes, Mode mode)
                     {"SADDR3", C::Address2}, {"FIRSTNAME", C::FirstName}, {"LASTNAME", C::LastName}};
                 if (column == "NAME") {
                     const QString name = texts.decode(value);
-                    p.columns.append({C::FirstName, texts.add(Globals::SplitNameFromString(name, QStringLiteral("first")))});
-                    p.columns.append({C::LastName, texts.add(Globals::SplitNameFromString(name, QStringLiteral("last")))});
+                    add(C::FirstName, texts.add(Globals::SplitNameFromString(name, QStringLiteral("first"))));
+                    add(C::LastName, texts.add(Globals::SplitNameFromString(name, QStringLiteral("last"))));
                     return;
                 }
                 for (const auto& [name, c] : plain) {
                     if (column == name) {
-                        p.columns.append({c, texts.at(value)});
+                        add(c, texts.at(value));
                         return;
                     }
                 }
                 for (const auto& [name, c] : once) {
                     if (column == name) {
                         if (!has(c))
-                            p.columns.append({c, texts.at(value)});
+                            add(c, texts.at(value));
                         return;
                     }
                 }
             });
-            p.columns.squeeze();
-            r.people.append(std::move(p));
+            r.people.append(p);
         }
         return true;
     });

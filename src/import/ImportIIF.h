@@ -68,9 +68,17 @@ struct PersonValue {
 struct Person {
     int line = 0;
     int type = 3;      // 0 vendor, 1 employee, 2 customer, 3 other
-    // People columns and their values, in the order the header gives them.
-    QVector<PersonValue> columns;
+    // Its People columns and their values, in the order the header gives them:
+    // Result::personValues from firstValue on (see Result::valuesOf).
+    int firstValue = 0;
+    int valueCount = 0;
 };
+
+// The values of a person among the values of its file.
+inline std::span<const PersonValue> valuesOf(const QVector<PersonValue>& values, const Person& p)
+{
+    return std::span<const PersonValue>(values.constData() + p.firstValue, size_t(p.valueCount));
+}
 
 struct Result {
     Mode mode = Mode::Transactions;
@@ -79,6 +87,7 @@ struct Result {
     QVector<SplitLine> splitLines; // of all transactions, in file order
     QVector<Account> accounts;
     QVector<Person> people;
+    QVector<PersonValue> personValues; // of all people, in file order
     // Accounts mode: accounts of a type that has no counterpart here (the type word, the
     // names), left out and named in the result.
     QVector<QPair<QString, QStringList>> leftOutTypes;
@@ -89,6 +98,7 @@ struct Result {
     {
         return std::span<const SplitLine>(splitLines.constData() + t.firstSplit, size_t(t.splitCount));
     }
+    std::span<const PersonValue> valuesOf(const Person& p) const { return ImportIIF::valuesOf(personValues, p); }
 };
 
 // Reads a whole file. A line that cannot be read is a problem (an unreadable date or amount,
