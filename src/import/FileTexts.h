@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringView>
 #include <QTypeInfo>
+#include <QVector>
+
+#include <span>
 
 // Where a text of an imported file lies: in the file's bytes (in the file's encoding) or in the
 // side texts (UTF-8). The empty text lies nowhere.
@@ -105,6 +108,14 @@ public:
 private:
     QHash<QByteArray, V> m_values;
 };
+
+// The part of one array of a file's reading that a record owns (a transaction's split lines,
+// a person's values): `count` items from `first` on.
+template <class T>
+std::span<const T> partOf(const QVector<T>& all, int first, int count)
+{
+    return std::span<const T>(all.constData() + first, size_t(count));
+}
 
 namespace FileBytes {
 // Whether two words are the same, ASCII letter case ignored.

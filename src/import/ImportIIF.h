@@ -77,7 +77,7 @@ struct Person {
 // The values of a person among the values of its file.
 inline std::span<const PersonValue> valuesOf(const QVector<PersonValue>& values, const Person& p)
 {
-    return std::span<const PersonValue>(values.constData() + p.firstValue, size_t(p.valueCount));
+    return partOf(values, p.firstValue, p.valueCount);
 }
 
 struct Result {
@@ -94,10 +94,7 @@ struct Result {
     QVector<ImportProblem> problems;
 
     QString text(FileText t) const { return texts.text(t); }
-    std::span<const SplitLine> splitsOf(const Transaction& t) const
-    {
-        return std::span<const SplitLine>(splitLines.constData() + t.firstSplit, size_t(t.splitCount));
-    }
+    std::span<const SplitLine> splitsOf(const Transaction& t) const { return partOf(splitLines, t.firstSplit, t.splitCount); }
     std::span<const PersonValue> valuesOf(const Person& p) const { return ImportIIF::valuesOf(personValues, p); }
 };
 

@@ -53,10 +53,7 @@ struct Result {
     QVector<ImportProblem> problems;
 
     QString text(FileText t) const { return texts.text(t); }
-    std::span<const Split> splitsOf(const Record& r) const
-    {
-        return std::span<const Split>(splits.constData() + r.firstSplit, size_t(r.splitCount));
-    }
+    std::span<const Split> splitsOf(const Record& r) const { return partOf(splits, r.firstSplit, r.splitCount); }
 };
 
 // Reads a date as QIF files write it, in the given field order: "1/25'05" (2005),
