@@ -98,7 +98,7 @@ namespace FileBytes {
 
 bool sameWord(QByteArrayView a, QByteArrayView b)
 {
-    return a.size() == b.size() && qstrnicmp(a.data(), b.data(), a.size()) == 0;
+    return a.size() == b.size() && (a.isEmpty() || qstrnicmp(a.data(), b.data(), a.size()) == 0);
 }
 
 QByteArrayView trimAscii(QByteArrayView bytes)
