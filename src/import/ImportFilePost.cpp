@@ -6,6 +6,7 @@
 #include "model/PayeeIndex.h"
 #include "model/ModDataDoers.h"
 #include "model/localizations.h"
+#include "platform/LocalDays.h"
 #include "platform/Prompter.h"
 
 #include <QMap>
@@ -34,38 +35,64 @@ namespace {
 
 QString unknownAccount() { return localizations::getlocalstring(QStringLiteral("Unknown Account")); }
 
-QString firstOf(std::initializer_list<QString> texts, const QString& otherwise)
+// The other side's name of a QIF row: the first text that is not empty (the empty text:
+// the unknown account).
+FileText firstOf(std::initializer_list<FileText> texts)
 {
-    for (const QString& t : texts)
+    for (const FileText t : texts)
         if (!t.isEmpty())
             return t;
-    return otherwise;
+    return FileText();
 }
 
-// The other side's name of a QIF row.
-QString qifFromName(const ImportQIF::Record& r, const QString& unknown)
-{
-    return firstOf({r.category, r.memo, r.payee}, unknown);
-}
-QString qifFromName(const ImportQIF::Split& s, const QString& unknown) { return firstOf({s.category, s.memo}, unknown); }
+FileText qifFromName(const ImportQIF::Record& r) { return firstOf({r.category, r.memo, r.payee}); }
+FileText qifFromName(const ImportQIF::Split& s) { return firstOf({s.category, s.memo}); }
+
+// Per spelling of a file's texts (its bytes as the file holds them), something made once: the
+// texts of a file repeat, so each is decoded once.
+template <class V>
+class BySpelling {
+public:
+    explicit BySpelling(const FileTexts& texts) : m_texts(texts) {}
+    // The value for the text, made by `make(text)` the first time its spelling comes.
+    template <class F>
+    const V& value(FileText t, F&& make)
+    {
+        return (t.isSide() ? m_side : m_file).value(m_texts.view(t), [&](QByteArrayView) { return make(m_texts.text(t)); });
+    }
+
+private:
+    const FileTexts& m_texts;
+    PerSpelling<V> m_file, m_side; // file bytes and UTF-8 side texts apart
+};
 
 class NameList {
 public:
+    explicit NameList(const FileTexts& texts) : m_spellings(texts) {}
+    // Adds a name (the empty text: `otherwise`).
+    void add(FileText name, const QString& otherwise = QString())
+    {
+        if (name.isEmpty()) {
+            add(otherwise);
+            return;
+        }
+        m_spellings.value(name, [this](const QString& text) {
+            add(text);
+            return true;
+        });
+    }
+    QStringList names() const { return m_names; }
+
+private:
     void add(const QString& name)
     {
-        if (m_spellings.contains(name))
-            return;
-        m_spellings.insert(name);
         const QString key = accountKey(name);
         if (!m_seen.contains(key)) {
             m_seen.insert(key);
             m_names.append(name);
         }
     }
-    QStringList names() const { return m_names; }
-
-private:
-    QSet<QString> m_spellings;
+    BySpelling<bool> m_spellings;
     QSet<QString> m_seen;
     QStringList m_names;
 };
@@ -73,30 +100,53 @@ private:
 // The resolved ID of a name; the names of a file repeat, so each spelling is folded once.
 class AccountLookup {
 public:
-    explicit AccountLookup(const AccountIDs& accounts) : m_accounts(accounts) {}
-    qint64 operator()(const QString& name)
+    AccountLookup(const FileTexts& texts, const AccountIDs& accounts, const QString& otherwise = QString())
+        : m_accounts(accounts), m_bySpelling(texts), m_otherwise(accounts.value(accountKey(otherwise), -1))
     {
-        const auto it = m_bySpelling.constFind(name);
-        if (it != m_bySpelling.constEnd())
-            return it.value();
-        const qint64 id = m_accounts.value(accountKey(name), -1);
-        m_bySpelling.insert(name, id);
-        return id;
+    }
+    // The ID of a name (the empty text: of `otherwise`).
+    qint64 operator()(FileText name)
+    {
+        if (name.isEmpty())
+            return m_otherwise;
+        return m_bySpelling.value(name, [this](const QString& text) { return m_accounts.value(accountKey(text), -1); });
     }
 
 private:
     const AccountIDs& m_accounts;
-    QHash<QString, qint64> m_bySpelling;
+    BySpelling<qint64> m_bySpelling;
+    qint64 m_otherwise;
+};
+
+// The first moment of each day, made once per day.
+class DayStarts {
+public:
+    QDateTime operator()(const QDate& day)
+    {
+        if (day != m_day) {
+            m_day = day;
+            auto it = m_starts.constFind(day.toJulianDay());
+            if (it == m_starts.constEnd())
+                it = m_starts.insert(day.toJulianDay(), LocalDays::start(day));
+            m_start = *it;
+        }
+        return m_start;
+    }
+
+private:
+    QDate m_day;
+    QDateTime m_start;
+    QHash<qint64, QDateTime> m_starts;
 };
 
 } // namespace
 
 QStringList accountNames(const ImportIIF::Result& parsed)
 {
-    NameList list;
+    NameList list(parsed.texts);
     for (const ImportIIF::Transaction& t : parsed.transactions) {
         list.add(t.account);
-        for (const ImportIIF::SplitLine& s : t.splits)
+        for (const ImportIIF::SplitLine& s : parsed.splitsOf(t))
             list.add(s.account);
     }
     return list.names();
@@ -104,14 +154,14 @@ QStringList accountNames(const ImportIIF::Result& parsed)
 
 QStringList accountNames(const ImportQIF::Result& parsed)
 {
-    NameList list;
+    NameList list(parsed.texts);
     const QString unknown = unknownAccount();
     for (const ImportQIF::Record& r : parsed.records) {
         if (r.split) {
-            for (const ImportQIF::Split& s : r.splits)
-                list.add(qifFromName(s, unknown));
+            for (const ImportQIF::Split& s : parsed.splitsOf(r))
+                list.add(qifFromName(s), unknown);
         } else {
-            list.add(qifFromName(r, unknown));
+            list.add(qifFromName(r), unknown);
         }
     }
     return list.names();
@@ -127,17 +177,14 @@ AccountIDs resolveAccounts(const QStringList& names)
 
 qint64 rowCount(const ImportIIF::Result& parsed)
 {
-    qint64 n = parsed.accounts.size() + parsed.people.size();
-    for (const auto& t : parsed.transactions)
-        n += t.splits.size();
-    return n;
+    return parsed.accounts.size() + parsed.people.size() + parsed.splitLines.size();
 }
 
 qint64 rowCount(const ImportQIF::Result& parsed)
 {
     qint64 n = 0;
     for (const auto& r : parsed.records)
-        n += r.split ? r.splits.size() : 1;
+        n += r.split ? r.splitCount : 1;
     return n;
 }
 
@@ -152,20 +199,23 @@ qint64 Plan::rowCount() const
 Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts)
 {
     Plan plan;
+    plan.texts = parsed.texts;
     plan.accounts = parsed.accounts;
     plan.people = parsed.people;
-    AccountLookup idOf(accounts);
+    plan.personValues = parsed.personValues;
+    AccountLookup idOf(parsed.texts, accounts);
+    DayStarts dayStart;
     for (const ImportIIF::Transaction& t : parsed.transactions) {
         QVector<Line> lines;
         const qint64 to = idOf(t.account);
-        for (const ImportIIF::SplitLine& s : t.splits) {
+        for (const ImportIIF::SplitLine& s : parsed.splitsOf(t)) {
             Line l;
-            l.row.DateCreated = t.date;
+            l.row.DateCreated = dayStart(t.date);
             l.row.Amount = -s.amount;
             l.row.AccountTo = to;
             l.row.AccountFrom = idOf(s.account);
-            l.row.Memo = s.memo;
-            l.payee = s.name;
+            l.row.Memo = parsed.text(s.memo);
+            l.payee = parsed.text(s.name);
             keep(lines, std::move(l), plan.leftOut);
         }
         if (!lines.isEmpty())
@@ -177,25 +227,27 @@ Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts)
 Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& accounts)
 {
     Plan plan;
-    const QString unknown = unknownAccount();
-    AccountLookup idOf(accounts);
+    AccountLookup idOf(parsed.texts, accounts, unknownAccount());
+    DayStarts dayStart;
     for (const ImportQIF::Record& r : parsed.records) {
         QVector<Line> lines;
-        auto add = [&](double amount, const QString& fromName, const QString& memo) {
+        const QDateTime date = dayStart(r.date);
+        const QString payee = parsed.text(r.payee);
+        auto add = [&](double amount, FileText fromName, FileText memo) {
             Line l;
-            l.row.DateCreated = r.date;
+            l.row.DateCreated = date;
             l.row.Amount = amount;
             l.row.AccountTo = target;
             l.row.AccountFrom = idOf(fromName);
-            l.row.Memo = memo;
-            l.payee = r.payee;
+            l.row.Memo = parsed.text(memo);
+            l.payee = payee;
             keep(lines, std::move(l), plan.leftOut);
         };
         if (r.split) {
-            for (const ImportQIF::Split& s : r.splits)
-                add(s.amount, qifFromName(s, unknown), s.memo);
+            for (const ImportQIF::Split& s : parsed.splitsOf(r))
+                add(s.amount, qifFromName(s), s.memo);
         } else {
-            add(r.amount, qifFromName(r, unknown), r.memo);
+            add(r.amount, qifFromName(r), r.memo);
         }
         if (!lines.isEmpty())
             plan.transactions.append(std::move(lines));
@@ -369,15 +421,16 @@ private:
                                   "Association, TotalsFields, Inactive, Taxable) VALUES (?, -1, ?, ?, ?, 'None', ?, 0, 1)");
         for (const ImportIIF::Account& a : m_plan.accounts) {
             step();
-            if (Globals::AccountNamed(a.name) != 0) {
+            const QString name = m_plan.texts.text(a.name);
+            if (Globals::AccountNamed(name) != 0) {
                 // an account of that name, in any letter case, exists (also one added just before)
                 ++m_out.skipped;
             } else {
                 ins.reset();
                 ins.bind(1, a.type);
                 ins.bind(2, a.startingBalance);
-                Db::bindText(ins, 3, a.name);
-                Db::bindText(ins, 4, a.description);
+                Db::bindText(ins, 3, name);
+                Db::bindText(ins, 4, m_plan.texts.text(a.description));
                 ins.bind(5, (a.type == 3 || a.type == 4) ? "7,17,13,20,9,18," : "0,2,3,5,7,4,");
                 ins.exec();
                 ++m_out.imported;
@@ -394,10 +447,11 @@ private:
             // fixed table, never from the file.
             QMap<QString, QString> values;
             QStringList order;
-            for (const auto& [column, value] : p.columns) {
+            for (const ImportIIF::PersonValue& v : ImportIIF::valuesOf(m_plan.personValues, p)) {
+                const QString column = ImportIIF::columnName(v.column);
                 if (!values.contains(column))
                     order.append(column);
-                values.insert(column, value);
+                values.insert(column, m_plan.texts.text(v.value));
             }
             QString sql = QStringLiteral("INSERT INTO People (Type");
             for (const QString& c : order)
@@ -417,7 +471,7 @@ private:
     {
         for (const AddressBookContact& c : m_plan.contacts) {
             step();
-            const qint64 r = ModDataDoers::importAddressBookPersonMBS(c, m_plan.contactType);
+            const qint64 r = ModDataDoers::importAddressBookPersonMBS(m_plan.texts, c, m_plan.contactType);
             if (r == 2)
                 ++m_out.imported;
             else if (r == 1)

@@ -41,8 +41,11 @@ struct Line {
 struct Plan {
     // Transactions: each the lines whose two accounts resolved (a line left out is not here).
     QVector<QVector<Line>> transactions;
+    // What the texts of the accounts, people and contacts below name (the file read).
+    FileTexts texts;
     QVector<ImportIIF::Account> accounts;
     QVector<ImportIIF::Person> people;
+    QVector<ImportIIF::PersonValue> personValues; // the people's values (see ImportIIF::Result)
     QVector<AddressBookContact> contacts;
     qint64 contactType = 1;
     // Lines left out: one of their accounts was not found and not chosen.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 #include <cmath>
 #include <limits>
 
@@ -69,6 +70,14 @@ bool readFile(const QString& path, QByteArray& out, QString& error, qint64 limit
     return readAll(f, out, error, limit);
 }
 
+bool tooLarge(const QByteArray& bytes, QVector<ImportProblem>& problems)
+{
+    if (FileTexts::fits(bytes))
+        return false;
+    problems.append({1, L("the file is too large to be imported")});
+    return true;
+}
+
 bool isUtf16(const QByteArray& bytes) { return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"); }
 
 QByteArray toUtf8IfUtf16(const QByteArray& bytes)
@@ -92,18 +101,10 @@ bool isBinary(const QByteArray& bytes)
     return false;
 }
 
-bool isUtf8(const QByteArray& bytes)
-{
-    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString s = d.decode(bytes);
-    Q_UNUSED(s);
-    return !d.hasError();
-}
+bool isUtf8(const QByteArray& bytes) { return bytes.isValidUtf8(); }
 
-QString decode(const QByteArray& bytes, bool utf8)
+QString decodeWindows1252(QByteArrayView bytes)
 {
-    if (utf8)
-        return QString::fromUtf8(hasBom(bytes) ? bytes.mid(3) : bytes);
     QString s;
     s.resize(bytes.size());
     QChar* out = s.data();
@@ -112,6 +113,13 @@ QString decode(const QByteArray& bytes, bool utf8)
         *out++ = (b >= 0x80 && b <= 0x9F) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
     }
     return s;
+}
+
+QString decode(const QByteArray& bytes, bool utf8)
+{
+    if (utf8)
+        return QString::fromUtf8(hasBom(bytes) ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes));
+    return decodeWindows1252(bytes);
 }
 
 QString decode(const QByteArray& bytes) { return decode(bytes, isUtf8(bytes)); }
@@ -127,11 +135,17 @@ void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
 void forEachLine(const QByteArray& input, QVector<ImportProblem>& problems,
                  const std::function<bool(int number, const QString& text, QByteArrayView raw)>& onLine)
 {
-    const QByteArray bytes = toUtf8IfUtf16(input);
-    const bool utf8 = isUtf8(bytes);
-    const char* data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype pos = (utf8 && hasBom(bytes)) ? 3 : 0;
+    const FileTexts texts(input);
+    forEachLine(texts, problems, [&](int number, QByteArrayView raw) { return onLine(number, texts.decode(raw), raw); });
+}
+
+void forEachLine(const FileTexts& texts, QVector<ImportProblem>& problems,
+                 const std::function<bool(int number, QByteArrayView line)>& onLine)
+{
+    const char* data = texts.bytes().constData();
+    const qsizetype size = texts.bytes().size();
+    const bool utf8 = texts.isUtf8();
+    qsizetype pos = texts.textStart();
     int number = 0;
     while (pos < size) {
         qsizetype end = pos;
@@ -145,8 +159,12 @@ void forEachLine(const QByteArray& input, QVector<ImportProblem>& problems,
         if (length > kMaxLineBytes) {
             problems.append({number, L("the line is longer than 1 MiB")});
         } else {
-            const QByteArray raw = QByteArray::fromRawData(data + pos, length);
-            go = onLine(number, utf8 ? QString::fromUtf8(raw) : decode(raw, false), QByteArrayView(raw));
+            QByteArrayView line(data + pos, length);
+            // A byte-order mark at the start of a line (files joined one after another) is
+            // no part of the line.
+            if (utf8 && line.startsWith("\xEF\xBB\xBF"))
+                line = line.sliced(3);
+            go = onLine(number, line);
         }
         if (!go)
             return;
@@ -162,9 +180,9 @@ void forEachLine(const QByteArray& input, QVector<ImportProblem>& problems,
 namespace {
 
 // The number of an amount cell, whatever its size.
-bool readFileNumber(const QString& input, double& value)
+bool readFileNumber(QStringView input, double& value)
 {
-    const QString text = input.trimmed();
+    const QStringView text = input.trimmed();
     int i = 0;
     const int n = text.size();
     bool negative = false, sign = false, currency = false;
@@ -183,7 +201,7 @@ bool readFileNumber(const QString& input, double& value)
             ++i;
         }
     }
-    QString digits;
+    QVarLengthArray<char, 64> digits;
     bool any = false, point = false;
     // Grouping: after the first one to three digits of the whole part, then after every three.
     int groupDigits = 0;
@@ -191,7 +209,7 @@ bool readFileNumber(const QString& input, double& value)
     for (; i < n; ++i) {
         const QChar c = text.at(i);
         if (c.isDigit() && c.unicode() < 128) {
-            digits.append(c);
+            digits.append(char(c.unicode()));
             any = true;
             if (!point)
                 ++groupDigits;
@@ -204,7 +222,7 @@ bool readFileNumber(const QString& input, double& value)
             if (grouped && groupDigits != 3)
                 return false;
             point = true;
-            digits.append(c);
+            digits.append('.');
         } else {
             return false;
         }
@@ -212,7 +230,7 @@ bool readFileNumber(const QString& input, double& value)
     if (!any || (!point && grouped && groupDigits != 3))
         return false;
     bool ok = false;
-    double v = digits.toDouble(&ok);
+    double v = QByteArrayView(digits.constData(), digits.size()).toDouble(&ok);
     if (!ok) // the digits are a number by now: only one beyond any double fails to convert
         v = std::numeric_limits<double>::infinity();
     value = negative ? -v : v;
@@ -221,13 +239,24 @@ bool readFileNumber(const QString& input, double& value)
 
 } // namespace
 
-bool readFileAmount(const QString& text, double& value)
+bool readFileAmount(QStringView text, double& value)
 {
     double v = 0;
     if (!readFileNumber(text, v) || !ValueRanges::amountInRange(v))
         return false;
     value = v;
     return true;
+}
+
+bool readFileAmount(const FileTexts& texts, QByteArrayView fileBytes, double& value)
+{
+    QVarLengthArray<char16_t, 64> wide;
+    for (const char c : fileBytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return readFileAmount(texts.decode(fileBytes), value);
+        wide.append(char16_t(c));
+    }
+    return readFileAmount(QStringView(wide.constData(), wide.size()), value);
 }
 
 QString amountProblem(const QString& text)

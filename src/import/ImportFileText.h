@@ -2,7 +2,10 @@
 // Reading the text of an imported file (IIF, QIF, vCard): the bytes of the file, their
 // encoding, their lines and the amount and date forms these files write. Nothing here knows
 // the company file.
+#include "import/FileTexts.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -27,6 +30,9 @@ inline constexpr qint64 kMaxLineBytes = qint64(1) << 20;
 bool readAll(QIODevice& device, QByteArray& out, QString& error, qint64 limit = -1);
 bool readFile(const QString& path, QByteArray& out, QString& error, qint64 limit = -1);
 
+// A file too large to be held as FileTexts: true, with a problem at line 1.
+bool tooLarge(const QByteArray& bytes, QVector<ImportProblem>& problems);
+
 // Whether the bytes start with a UTF-16 byte-order mark (either byte order).
 bool isUtf16(const QByteArray& bytes);
 // The bytes of a UTF-16 file with a byte-order mark as UTF-8 (the mark dropped); any other
@@ -39,6 +45,8 @@ bool isUtf8(const QByteArray& bytes);
 // The text of bytes: valid UTF-8 (its BOM dropped) as UTF-8, anything else as Windows-1252.
 QString decode(const QByteArray& bytes, bool utf8);
 QString decode(const QByteArray& bytes);
+// The text of bytes in Windows-1252.
+QString decodeWindows1252(QByteArrayView bytes);
 
 // While one lives, forEachLine on this thread asks `stop` every few thousand lines and ends
 // its walk early when it answers true (a cancelled import's reading; the caller drops what
@@ -54,10 +62,14 @@ private:
     std::function<bool()> m_previous;
 };
 
-// Walks the lines of the bytes (a line ends at CR, at LF or at CR LF; the end is not part of
-// the line), decoding each in the encoding of the whole (UTF-16 with a byte-order mark read
-// as UTF-8 after conversion). A line over kMaxLineBytes is not handed on but recorded as a
-// problem. `onLine` returns false to stop.
+// Walks the lines of a file's bytes as `texts` holds them (a line ends at CR, at LF or at
+// CR LF; the end is not part of the line), handing on each line as a view into texts.bytes().
+// A line over kMaxLineBytes is not handed on but recorded as a problem. `onLine` returns false
+// to stop.
+void forEachLine(const FileTexts& texts, QVector<ImportProblem>& problems,
+                 const std::function<bool(int number, QByteArrayView line)>& onLine);
+// The same walk over the bytes of a file, decoding each line in the encoding of the whole
+// (UTF-16 with a byte-order mark read as UTF-8 after conversion).
 void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
                  const std::function<bool(int number, const QString& text)>& onLine);
 // The same walk handing on each line's bytes too (UTF-8 after a UTF-16 conversion).
@@ -68,7 +80,10 @@ void forEachLine(const QByteArray& bytes, QVector<ImportProblem>& problems,
 // three digits, then every three), a leading sign and one currency sign ($, €, £, ¥) in either
 // order ("-$45.00", "$-45.00"), blanks around. False for any other text (the empty text too)
 // and for an amount outside ValueRanges::amountInRange.
-bool readFileAmount(const QString& text, double& value);
+bool readFileAmount(QStringView text, double& value);
+// The same for bytes of a file `texts` holds, in its encoding (an ASCII amount read without
+// making a text).
+bool readFileAmount(const FileTexts& texts, QByteArrayView fileBytes, double& value);
 
 // The problem texts of a value that cannot be read: the amount "abc" cannot be read (or "is
 // too large" for a number beyond the largest amount); the date 31/31/2020 cannot be read.

@@ -308,7 +308,7 @@ void importQuickBooksFile(const QString& path, const QString& mode)
     const ImportIIF::Mode m = ImportIIF::modeFromText(mode);
     ImportIIF::Result parsed;
     QStringList names;
-    if (!ImportFileWindows::readOnWorker(path, -1, [&](const QByteArray& bytes) {
+    if (!ImportFileWindows::readOnWorker(path, FileTexts::kMaxFileBytes, [&](const QByteArray& bytes) {
             parsed = ImportIIF::parse(bytes, m);
             names = ImportFilePost::accountNames(parsed);
         }))
@@ -345,7 +345,7 @@ void importQIFFile(const QString& path)
     ImportDates::Guess guess;
     bool asked = false;
     for (;;) {
-        if (!ImportFileWindows::readOnWorker(path, -1, [&](const QByteArray& bytes) {
+        if (!ImportFileWindows::readOnWorker(path, FileTexts::kMaxFileBytes, [&](const QByteArray& bytes) {
                 if (!asked) {
                     guess = ImportQIF::guessDateOrder(bytes, order);
                     order = guess.order;

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -42,70 +43,106 @@ namespace ImportIIF {
 
 namespace {
 
+using FileBytes::sameWord;
+
 QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 
+// The tab-separated fields of a line (at least one, maybe empty).
+void splitFields(QByteArrayView line, QVarLengthArray<QByteArrayView, 16>& fields)
+{
+    fields.clear();
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype tab = line.indexOf('\t', from);
+        if (tab < 0) {
+            fields.append(line.sliced(from));
+            return;
+        }
+        fields.append(line.sliced(from, tab - from));
+        from = tab + 1;
+    }
+}
+
+// One pair of surrounding double quotes taken off.
+QByteArrayView trimQuotes(QByteArrayView v)
+{
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+        return v.sliced(1, v.size() - 2);
+    return v;
+}
+
 // The header lines of the current run, indexed once as they are read: the first line of each
-// kind ("!TRNS" ...), upper-cased, with its column names upper-cased.
+// kind ("!TRNS" ...), with its column names upper-cased.
 class HeaderRun {
 public:
-    void addLine(const QString& line)
+    void addLine(QByteArrayView line)
     {
         if (!m_open) {
-            m_columns.clear();
+            m_kinds.clear();
             m_open = true;
         }
-        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-        const QString kind = (tab < 0 ? line : line.left(tab)).toUpper();
-        if (m_columns.contains(kind))
-            return; // the first line of a kind serves it
-        QStringList fields = line.split(QLatin1Char('\t'));
-        for (QString& f : fields)
-            f = f.toUpper();
-        m_columns.insert(kind, fields);
+        const qsizetype tab = line.indexOf('\t');
+        const QByteArrayView kind = tab < 0 ? line : line.first(tab);
+        for (const Kind& k : std::as_const(m_kinds))
+            if (sameWord(k.columns.first(), kind))
+                return; // the first line of a kind serves it
+        QVarLengthArray<QByteArrayView, 16> fields;
+        splitFields(line, fields);
+        Kind k;
+        for (const QByteArrayView f : fields)
+            k.columns.append(f.toByteArray().toUpper());
+        m_kinds.append(std::move(k));
     }
     void endRun() { m_open = false; }
-    // The column names of the header line of `kind` (without "!"); nullptr when the run has none.
-    const QStringList* columnsOf(const QString& kind) const
+    // The column names of the header line of `kind` (without "!"), the first being the kind;
+    // nullptr when the run has none.
+    const QVector<QByteArray>* columnsOf(QByteArrayView kind) const
     {
-        const auto it = m_columns.constFind(QLatin1Char('!') + kind.toUpper());
-        return it == m_columns.constEnd() ? nullptr : &it.value();
+        for (const Kind& k : m_kinds)
+            if (sameWord(QByteArrayView(k.columns.first()).sliced(1), kind))
+                return &k.columns;
+        return nullptr;
     }
 
 private:
+    struct Kind {
+        QVector<QByteArray> columns; // the first is the kind, "!" included
+    };
     bool m_open = false;
-    QHash<QString, QStringList> m_columns;
+    QVector<Kind> m_kinds;
 };
 
 // Calls `take(column, value)` for each column of the data line's header line, left to right.
 template <class F>
-void forColumns(const HeaderRun& run, const QStringList& fields, F&& take)
+void forColumns(const HeaderRun& run, const QVarLengthArray<QByteArrayView, 16>& fields, F&& take)
 {
-    const QStringList* header = run.columnsOf(fields.value(0));
+    const QVector<QByteArray>* header = run.columnsOf(fields.first());
     if (!header)
         return;
-    for (int n = 1; n < header->size(); ++n)
-        take(header->at(n), ModDataDoers::TrimQuotes(fields.value(n), 0));
+    for (qsizetype n = 1; n < header->size(); ++n)
+        take(QByteArrayView(header->at(n)), trimQuotes(n < fields.size() ? fields.at(n) : QByteArrayView()));
 }
 
-int personType(const QString& kind)
+int personType(QByteArrayView kind)
 {
-    if (kind.compare(QLatin1String("VEND"), Qt::CaseInsensitive) == 0)
+    if (sameWord(kind, "VEND"))
         return 0;
-    if (kind.compare(QLatin1String("EMP"), Qt::CaseInsensitive) == 0)
+    if (sameWord(kind, "EMP"))
         return 1;
-    if (kind.compare(QLatin1String("CUST"), Qt::CaseInsensitive) == 0)
+    if (sameWord(kind, "CUST"))
         return 2;
-    if (kind.compare(QLatin1String("OTHERNAME"), Qt::CaseInsensitive) == 0)
+    if (sameWord(kind, "OTHERNAME"))
         return 3;
     return -1;
 }
 
-// The transaction being collected.
+// The transaction being collected: views into the file's bytes.
 struct Collector {
     bool open = false;
     int line = 0;
-    QString date, account; // head values: kept from one head to the next
-    QStringList accounts, names, amounts, memos;
+    QByteArrayView date, account; // head values: kept from one head to the next
+    QVector<FileText> accounts, names, memos;
+    QVector<double> amounts;
     QVector<int> lines;
 
     void clearSplits()
@@ -119,15 +156,19 @@ struct Collector {
     void pad(int lineNo)
     {
         const qsizetype n = std::max({accounts.size(), names.size(), amounts.size(), memos.size()});
-        for (QStringList* l : {&accounts, &names, &amounts, &memos})
-            while (l->size() < n)
-                l->append(QString());
-        while (lines.size() < n)
-            lines.append(lineNo);
+        for (QVector<FileText>* l : {&accounts, &names, &memos})
+            l->resize(n);
+        amounts.resize(n);
+        lines.resize(n, lineNo);
     }
 };
 
+const char* const kColumnNames[] = {"FirstName", "LastName", "Phone1", "Phone2", "Fax", "Notes",
+                                    "Address1",  "Address2", "Company", "Other1", "Other2"};
+
 } // namespace
+
+QString columnName(PersonColumn column) { return QString::fromLatin1(kColumnNames[int(column)]); }
 
 Mode modeFromText(const QString& mode)
 {
@@ -144,121 +185,124 @@ Result parse(const QByteArray& bytes, Mode mode)
 {
     Result r;
     r.mode = mode;
+    if (ImportFileText::tooLarge(bytes, r.problems))
+        return r;
+    r.texts = FileTexts(bytes);
+    FileTexts& texts = r.texts;
     HeaderRun run;
-    // Each distinct date text is read, and made a local moment, once: a file repeats its
-    // dates many times.
-    QHash<QString, QDateTime> dates;
-    auto readDate = [&dates](const QString& text, QDateTime& date) {
-        auto it = dates.constFind(text);
-        if (it == dates.constEnd()) {
+    // Each distinct date text is read once: a file repeats its dates many times.
+    PerSpelling<QDate> dates;
+    auto readDate = [&](QByteArrayView text) {
+        return dates.value(text, [&texts](QByteArrayView t) {
             QDateTime d;
-            if (!ModDataDoers::parsedateb(text, d, false))
-                d = QDateTime();
-            it = dates.insert(text, d);
-        }
-        date = *it;
-        return date.isValid();
+            return ModDataDoers::parsedateb(texts.decode(t).trimmed(), d, false) ? d.date() : QDate();
+        });
+    };
+    auto amountOf = [&](QByteArrayView value, int number) {
+        double v = 0;
+        if (!texts.isBlank(value) && !ImportFileText::readFileAmount(texts, value, v))
+            r.problems.append({number, ImportFileText::amountProblem(texts.decode(value))});
+        return v;
     };
     Collector t;
+    QVarLengthArray<QByteArrayView, 16> fields;
 
-    ImportFileText::forEachLine(bytes, r.problems, [&](int number, const QString& text) {
-        if (text.startsWith(QLatin1Char('!'))) {
+    ImportFileText::forEachLine(texts, r.problems, [&](int number, QByteArrayView text) {
+        if (text.startsWith('!')) {
             run.addLine(text);
             return true;
         }
         run.endRun();
         if (mode == Mode::None)
             return true;
-        const QStringList fields = text.split(QLatin1Char('\t'));
-        const QString kind = fields.value(0);
+        splitFields(text, fields);
+        const QByteArrayView kind = fields.first();
         if (mode == Mode::Transactions) {
-            if (kind.compare(QLatin1String("TRNS"), Qt::CaseInsensitive) == 0) {
+            if (sameWord(kind, "TRNS")) {
                 if (t.open)
                     r.problems.append({number, L("a second TRNS line comes before the ENDTRNS line of the transaction of line") +
                                                    QLatin1Char(' ') + QString::number(t.line)});
                 t.open = true;
                 t.line = number;
                 t.clearSplits();
-                forColumns(run, fields, [&](const QString& column, const QString& value) {
-                    if (column == QLatin1String("DATE"))
+                forColumns(run, fields, [&](QByteArrayView column, QByteArrayView value) {
+                    if (column == "DATE")
                         t.date = value;
-                    else if (column == QLatin1String("ACCNT"))
+                    else if (column == "ACCNT")
                         t.account = value;
                 });
-            } else if (kind.compare(QLatin1String("SPL"), Qt::CaseInsensitive) == 0) {
+            } else if (sameWord(kind, "SPL")) {
                 if (!t.open) {
                     r.problems.append({number, L("an SPL line comes outside a transaction (before its TRNS line)")});
                     return true;
                 }
-                forColumns(run, fields, [&](const QString& column, const QString& value) {
-                    if (column == QLatin1String("ACCNT")) {
-                        t.accounts.append(value);
-                    } else if (column == QLatin1String("NAME")) {
-                        t.names.append(value);
-                    } else if (column == QLatin1String("AMOUNT")) {
-                        double v = 0;
-                        if (!value.trimmed().isEmpty() && !ImportFileText::readFileAmount(value, v))
-                            r.problems.append({number, ImportFileText::amountProblem(value)});
-                        t.amounts.append(value);
-                    } else if (column == QLatin1String("MEMO")) {
-                        t.memos.append(value);
-                    }
+                forColumns(run, fields, [&](QByteArrayView column, QByteArrayView value) {
+                    if (column == "ACCNT")
+                        t.accounts.append(texts.at(value));
+                    else if (column == "NAME")
+                        t.names.append(texts.at(value));
+                    else if (column == "AMOUNT")
+                        t.amounts.append(amountOf(value, number)); // empty: 0
+                    else if (column == "MEMO")
+                        t.memos.append(texts.at(value));
                 });
                 t.pad(number);
-            } else if (kind.compare(QLatin1String("ENDTRNS"), Qt::CaseInsensitive) == 0) {
+            } else if (sameWord(kind, "ENDTRNS")) {
                 if (!t.open)
                     return true; // nothing collected
                 t.open = false;
                 Transaction tr_;
                 tr_.line = t.line;
-                tr_.account = t.account;
-                if (!readDate(t.date.trimmed(), tr_.date)) {
-                    r.problems.append({t.line, t.date.trimmed().isEmpty()
-                                                   ? L("the transaction has no date")
-                                                   : ImportFileText::dateProblem(t.date)});
+                tr_.account = texts.at(t.account);
+                tr_.date = readDate(t.date);
+                if (!tr_.date.isValid()) {
+                    r.problems.append({t.line, texts.isBlank(t.date) ? L("the transaction has no date")
+                                                                     : ImportFileText::dateProblem(texts.decode(t.date))});
                 }
+                tr_.firstSplit = int(r.splitLines.size());
+                tr_.splitCount = int(t.accounts.size());
                 for (int i = 0; i < t.accounts.size(); ++i) {
                     SplitLine s;
                     s.line = t.lines.at(i);
                     s.account = t.accounts.at(i);
                     s.name = t.names.at(i);
                     s.memo = t.memos.at(i);
-                    ImportFileText::readFileAmount(t.amounts.at(i), s.amount); // empty: 0
-                    tr_.splits.append(s);
+                    s.amount = t.amounts.at(i);
+                    r.splitLines.append(s);
                 }
                 t.clearSplits();
-                if (!tr_.splits.isEmpty())
-                    r.transactions.append(std::move(tr_));
+                if (tr_.splitCount > 0)
+                    r.transactions.append(tr_);
             }
         } else if (mode == Mode::Accounts) {
-            if (kind.compare(QLatin1String("ACCNT"), Qt::CaseInsensitive) != 0)
+            if (!sameWord(kind, "ACCNT"))
                 return true;
             Account a;
             a.line = number;
-            QString typeWord, opening;
-            forColumns(run, fields, [&](const QString& column, const QString& value) {
-                if (column == QLatin1String("NAME"))
-                    a.name = value;
-                else if (column == QLatin1String("DESC"))
-                    a.description = value;
-                else if (column == QLatin1String("ACCNTTYPE"))
+            QByteArrayView typeWord, opening;
+            forColumns(run, fields, [&](QByteArrayView column, QByteArrayView value) {
+                if (column == "NAME")
+                    a.name = texts.at(value);
+                else if (column == "DESC")
+                    a.description = texts.at(value);
+                else if (column == "ACCNTTYPE")
                     typeWord = value;
-                else if (column == QLatin1String("OBAMOUNT"))
+                else if (column == "OBAMOUNT")
                     opening = value;
             });
-            a.type = ModDataDoers::GetQuillmarkTypeNumberFromQuickbooksType(typeWord).toInt();
+            a.type = ModDataDoers::GetQuillmarkTypeNumberFromQuickbooksType(texts.decode(typeWord)).toInt();
             if (a.type < 0) {
                 // No counterpart among the account types: left out, and said so.
-                const QString word = typeWord.trimmed().toUpper();
+                const QString word = texts.decode(typeWord).trimmed().toUpper();
                 auto it = std::find_if(r.leftOutTypes.begin(), r.leftOutTypes.end(),
                                        [&word](const auto& e) { return e.first == word; });
                 if (it == r.leftOutTypes.end())
                     it = r.leftOutTypes.insert(r.leftOutTypes.end(), {word, {}});
-                it->second.append(a.name);
+                it->second.append(texts.text(a.name));
                 return true;
             }
-            if (!opening.trimmed().isEmpty() && !ImportFileText::readFileAmount(opening, a.startingBalance)) {
-                r.problems.append({number, ImportFileText::amountProblem(opening)});
+            if (!texts.isBlank(opening) && !ImportFileText::readFileAmount(texts, opening, a.startingBalance)) {
+                r.problems.append({number, ImportFileText::amountProblem(texts.decode(opening))});
                 return true;
             }
             r.accounts.append(a);
@@ -269,41 +313,47 @@ Result parse(const QByteArray& bytes, Mode mode)
             Person p;
             p.line = number;
             p.type = type;
-            auto has = [&p](const char* column) {
-                for (const auto& c : p.columns)
-                    if (c.first == QLatin1String(column))
+            p.firstValue = int(r.personValues.size());
+            auto add = [&](PersonColumn column, FileText value) {
+                r.personValues.append({column, value});
+                ++p.valueCount;
+            };
+            auto has = [&](PersonColumn column) {
+                for (const PersonValue& v : r.valuesOf(p))
+                    if (v.column == column)
                         return true;
                 return false;
             };
-            forColumns(run, fields, [&](const QString& column, const QString& value) {
-                static const char* const plain[][2] = {{"PHONE1", "Phone1"},        {"PHONE2", "Phone2"},
-                                                       {"FAXNUM", "Fax"},           {"NOTE", "Notes"},
-                                                       {"ADDR2", "Address1"},       {"ADDR3", "Address2"},
-                                                       {"COMPANYNAME", "Company"},  {"CUSTFIELD1", "Other1"},
-                                                       {"CUSTFIELD2", "Other2"}};
-                static const char* const once[][2] = {{"BADDR2", "Address1"}, {"SADDR2", "Address1"},
-                                                      {"BADDR3", "Address2"}, {"SADDR3", "Address2"},
-                                                      {"FIRSTNAME", "FirstName"}, {"LASTNAME", "LastName"}};
-                if (column == QLatin1String("NAME")) {
-                    p.columns.append({QStringLiteral("FirstName"), Globals::SplitNameFromString(value, QStringLiteral("first"))});
-                    p.columns.append({QStringLiteral("LastName"), Globals::SplitNameFromString(value, QStringLiteral("last"))});
+            forColumns(run, fields, [&](QByteArrayView column, QByteArrayView value) {
+                using C = PersonColumn;
+                static const std::pair<const char*, C> plain[] = {
+                    {"PHONE1", C::Phone1},   {"PHONE2", C::Phone2},   {"FAXNUM", C::Fax},
+                    {"NOTE", C::Notes},      {"ADDR2", C::Address1},  {"ADDR3", C::Address2},
+                    {"COMPANYNAME", C::Company}, {"CUSTFIELD1", C::Other1}, {"CUSTFIELD2", C::Other2}};
+                static const std::pair<const char*, C> once[] = {
+                    {"BADDR2", C::Address1}, {"SADDR2", C::Address1},   {"BADDR3", C::Address2},
+                    {"SADDR3", C::Address2}, {"FIRSTNAME", C::FirstName}, {"LASTNAME", C::LastName}};
+                if (column == "NAME") {
+                    const QString name = texts.decode(value);
+                    add(C::FirstName, texts.add(Globals::SplitNameFromString(name, QStringLiteral("first"))));
+                    add(C::LastName, texts.add(Globals::SplitNameFromString(name, QStringLiteral("last"))));
                     return;
                 }
-                for (const auto& row : plain) {
-                    if (column == QLatin1String(row[0])) {
-                        p.columns.append({QString::fromLatin1(row[1]), value});
+                for (const auto& [name, c] : plain) {
+                    if (column == name) {
+                        add(c, texts.at(value));
                         return;
                     }
                 }
-                for (const auto& row : once) {
-                    if (column == QLatin1String(row[0])) {
-                        if (!has(row[1]))
-                            p.columns.append({QString::fromLatin1(row[1]), value});
+                for (const auto& [name, c] : once) {
+                    if (column == name) {
+                        if (!has(c))
+                            add(c, texts.at(value));
                         return;
                     }
                 }
             });
-            r.people.append(std::move(p));
+            r.people.append(p);
         }
         return true;
     });
@@ -312,6 +362,7 @@ Result parse(const QByteArray& bytes, Mode mode)
         r.problems.append({t.line, L("the transaction begun here has no ENDTRNS line")});
     std::stable_sort(r.problems.begin(), r.problems.end(),
                      [](const ImportProblem& a, const ImportProblem& b) { return a.line < b.line; });
+    texts.squeeze();
     return r;
 }
 

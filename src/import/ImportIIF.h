@@ -1,13 +1,17 @@
 #pragma once
 // The IIF reader: the bytes of an IIF file into plain records of one kind (transactions,
 // accounts or people, by the import's mode), each with its line number, plus the lines that
-// cannot be read. Nothing here knows the company file.
+// cannot be read. The records name their texts in the file's bytes (Result::texts): a text is
+// made when it is read. Nothing here knows the company file.
+#include "import/FileTexts.h"
 #include "import/ImportFileText.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QPair>
 #include <QString>
 #include <QVector>
+
+#include <span>
 
 namespace ModDataDoers {
 // One pair of surrounding quotes taken off: mode 0 double quotes, mode 1 single quotes; any
@@ -25,44 +29,73 @@ enum class Mode { Transactions, Accounts, People, None };
 Mode modeFromText(const QString& mode);
 
 struct SplitLine {
-    int line = 0;
-    QString account;  // ACCNT
-    QString name;     // NAME (the payee)
     double amount = 0; // AMOUNT as the file gives it (empty: 0)
-    QString memo;     // MEMO
+    int line = 0;
+    FileText account;  // ACCNT
+    FileText name;     // NAME (the payee)
+    FileText memo;     // MEMO
 };
 
 struct Transaction {
+    QDate date;        // the head's DATE
     int line = 0;      // of its TRNS line
-    QDateTime date;    // the head's DATE
-    QString account;   // the head's ACCNT
-    QVector<SplitLine> splits;
+    FileText account;  // the head's ACCNT
+    // Its split lines: Result::splitLines from firstSplit on (see Result::splitsOf).
+    int firstSplit = 0;
+    int splitCount = 0;
 };
 
 struct Account {
-    int line = 0;
-    QString name;
-    QString description;
-    int type = -1;     // 0, 3, 4, 5 or 6
     double startingBalance = 0;
+    int line = 0;
+    int type = -1;     // 0, 3, 4, 5 or 6
+    FileText name;
+    FileText description;
+};
+
+// The columns of People an IIF people line fills.
+enum class PersonColumn : quint8 {
+    FirstName, LastName, Phone1, Phone2, Fax, Notes, Address1, Address2, Company, Other1, Other2
+};
+// The People column's name (a fixed name, never one from the file).
+QString columnName(PersonColumn column);
+
+struct PersonValue {
+    PersonColumn column = PersonColumn::FirstName;
+    FileText value;
 };
 
 struct Person {
     int line = 0;
     int type = 3;      // 0 vendor, 1 employee, 2 customer, 3 other
-    // People columns and their values, in the order the header gives them.
-    QVector<QPair<QString, QString>> columns;
+    // Its People columns and their values, in the order the header gives them:
+    // Result::personValues from firstValue on (see Result::valuesOf).
+    int firstValue = 0;
+    int valueCount = 0;
 };
+
+// The values of a person among the values of its file.
+inline std::span<const PersonValue> valuesOf(const QVector<PersonValue>& values, const Person& p)
+{
+    return partOf(values, p.firstValue, p.valueCount);
+}
 
 struct Result {
     Mode mode = Mode::Transactions;
+    FileTexts texts;   // what the records' texts name
     QVector<Transaction> transactions;
+    QVector<SplitLine> splitLines; // of all transactions, in file order
     QVector<Account> accounts;
     QVector<Person> people;
+    QVector<PersonValue> personValues; // of all people, in file order
     // Accounts mode: accounts of a type that has no counterpart here (the type word, the
     // names), left out and named in the result.
     QVector<QPair<QString, QStringList>> leftOutTypes;
     QVector<ImportProblem> problems;
+
+    QString text(FileText t) const { return texts.text(t); }
+    std::span<const SplitLine> splitsOf(const Transaction& t) const { return partOf(splitLines, t.firstSplit, t.splitCount); }
+    std::span<const PersonValue> valuesOf(const Person& p) const { return ImportIIF::valuesOf(personValues, p); }
 };
 
 // Reads a whole file. A line that cannot be read is a problem (an unreadable date or amount,

@@ -6,7 +6,6 @@
 #include "platform/LocalDays.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -55,16 +54,64 @@ Header headerKind(const QString& line)
     return Header::List;
 }
 
+// The value of a line whose code `code` (upper case) is its first byte: as
+// ModDataDoers::GetValueFromQIFString takes it, a view into the same bytes.
+QByteArrayView qifValue(const FileTexts& texts, char code, QByteArrayView line)
+{
+    QByteArrayView v = line.sliced(1);
+    if (v.startsWith('\t'))
+        v = v.sliced(1);
+    if ((code == 'T' || code == '$') && !v.isEmpty()) {
+        if (v.front() == '$')
+            v = v.sliced(1);
+        else if (texts.isUtf8() && v.startsWith("\xE2\x82\xAC")) // €
+            v = v.sliced(3);
+        else if (texts.isUtf8() && v.startsWith("\xC2\xA3")) // £
+            v = v.sliced(2);
+        else if (!texts.isUtf8() && (v.front() == '\x80' || v.front() == '\xA3'))
+            v = v.sliced(1);
+    }
+    return v;
+}
+
+// The code of a line (its first byte, upper case); 0 for a line that starts beyond ASCII.
+char codeOf(QByteArrayView line)
+{
+    const char c = line.front();
+    if (static_cast<unsigned char>(c) >= 0x80)
+        return 0;
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+// The record being collected: views into the file's bytes.
 struct Collector {
     int line = 0; // 0: nothing collected yet
-    QString date, payee, category, memo, amount;
+    QByteArrayView date, amount;
+    FileText payee, category, memo;
     bool hasDate = false, hasAmount = false;
     bool split = false;
-    QStringList sCat, sAmt, sMemo;
+    QVector<FileText> sCat, sMemo;
+    QVector<QByteArrayView> sAmt;
     QVector<int> amtLines;
 
-    void clear() { *this = Collector(); }
+    void clear()
+    {
+        line = 0;
+        date = amount = {};
+        payee = category = memo = {};
+        hasDate = hasAmount = split = false;
+        sCat.clear();
+        sAmt.clear();
+        sMemo.clear();
+        amtLines.clear();
+    }
 };
+
+// Reads an amount of the file: its own form, else the user's locale.
+bool readAmountOf(const FileTexts& texts, QByteArrayView value, double& out)
+{
+    return ImportFileText::readFileAmount(texts, value, out) || ImportQIF::readQIFAmount(texts.decode(value), out);
+}
 
 } // namespace
 
@@ -80,35 +127,36 @@ bool readQIFDate(const QString& text, QDateTime& date, ImportDates::Order order)
 ImportDates::Guess guessDateOrder(const QByteArray& bytes, ImportDates::Order preferred)
 {
     // The distinct date texts of transaction sections (a file repeats its dates many times).
-    QSet<QString> seen;
-    QStringList texts;
+    const FileTexts texts(bytes);
+    PerSpelling<bool> seen;
+    QStringList dates;
     bool transactions = true;
     QVector<ImportProblem> ignored;
-    ImportFileText::forEachLine(bytes, ignored, [&](int, const QString& text) {
+    ImportFileText::forEachLine(texts, ignored, [&](int, QByteArrayView text) {
         if (text.isEmpty())
             return true;
-        if (text.front() == QLatin1Char('!')) {
-            const Header h = headerKind(text);
+        const char code = codeOf(text);
+        if (code == '!') {
+            const Header h = headerKind(texts.decode(text));
             if (h != Header::Option)
                 transactions = h == Header::Transactions;
-        } else if (transactions && (text.front() == QLatin1Char('D') || text.front() == QLatin1Char('d'))) {
-            const QString value = ModDataDoers::GetValueFromQIFString(text);
-            if (!seen.contains(value)) {
-                seen.insert(value);
-                texts.append(value);
-            }
+        } else if (transactions && code == 'D') {
+            seen.value(qifValue(texts, code, text), [&](QByteArrayView value) {
+                dates.append(texts.decode(value));
+                return true;
+            });
         }
         return true;
     });
-    return ImportDates::guess(texts, preferred, ImportDates::Years::Qif);
+    return ImportDates::guess(dates, preferred, ImportDates::Years::Qif);
 }
 
-bool readQIFAmount(const QString& text, double& value)
+bool readQIFAmount(QStringView text, double& value)
 {
     if (ImportFileText::readFileAmount(text, value))
         return true;
     double v = 0;
-    if (!text.trimmed().isEmpty() && ModDataDoers::readAmount(text.trimmed(), v)) {
+    if (!text.trimmed().isEmpty() && ModDataDoers::readAmount(text.trimmed().toString(), v)) {
         value = v;
         return true;
     }
@@ -118,19 +166,19 @@ bool readQIFAmount(const QString& text, double& value)
 Result parse(const QByteArray& bytes, ImportDates::Order order)
 {
     Result r;
+    if (ImportFileText::tooLarge(bytes, r.problems))
+        return r;
+    r.texts = FileTexts(bytes);
+    const FileTexts& texts = r.texts;
     Header section = Header::Transactions;
     Collector c;
-    // Each distinct date text is read, and made a local moment, once.
-    QHash<QString, QDateTime> dates;
-    auto readDate = [&](const QString& text, QDateTime& date) {
-        auto it = dates.constFind(text);
-        if (it == dates.constEnd()) {
-            QDateTime d;
-            readQIFDate(text, d, order);
-            it = dates.insert(text, d);
-        }
-        date = *it;
-        return date.isValid();
+    // Each distinct date text is read once.
+    PerSpelling<QDate> dates;
+    auto readDate = [&](QByteArrayView text) {
+        return dates.value(text, [&](QByteArrayView t) {
+            QDate d;
+            return ImportDates::read(texts.decode(t), order, ImportDates::Years::Qif, d) ? d : QDate();
+        });
     };
 
     auto finish = [&](int endLine) {
@@ -147,51 +195,55 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
         rec.line = c.line;
         if (!c.hasDate) {
             r.problems.append({c.line, L("the record has no date")});
-        } else if (!readDate(c.date, rec.date)) {
-            r.problems.append({c.line, ImportFileText::dateProblem(c.date)});
+        } else {
+            rec.date = readDate(c.date);
+            if (!rec.date.isValid())
+                r.problems.append({c.line, ImportFileText::dateProblem(texts.decode(c.date))});
         }
         rec.payee = c.payee;
         rec.category = c.category;
         rec.memo = c.memo;
-        if (c.hasAmount && !c.amount.trimmed().isEmpty() && !readQIFAmount(c.amount, rec.amount))
-            r.problems.append({c.line, ImportFileText::amountProblem(c.amount)});
+        if (c.hasAmount && !texts.isBlank(c.amount) && !readAmountOf(texts, c.amount, rec.amount))
+            r.problems.append({c.line, ImportFileText::amountProblem(texts.decode(c.amount))});
         rec.split = c.split;
         if (c.split) {
             const qsizetype n = std::max({c.sCat.size(), c.sAmt.size(), c.sMemo.size()});
+            rec.firstSplit = int(r.splits.size());
+            rec.splitCount = int(n);
             for (qsizetype i = 0; i < n; ++i) {
                 Split s;
                 s.category = c.sCat.value(i);
                 s.memo = c.sMemo.value(i);
-                const QString a = c.sAmt.value(i);
-                if (!a.trimmed().isEmpty() && !readQIFAmount(a, s.amount))
-                    r.problems.append({c.amtLines.value(i, endLine), ImportFileText::amountProblem(a)});
-                rec.splits.append(s);
+                const QByteArrayView a = c.sAmt.value(i);
+                if (!texts.isBlank(a) && !readAmountOf(texts, a, s.amount))
+                    r.problems.append({c.amtLines.value(i, endLine), ImportFileText::amountProblem(texts.decode(a))});
+                r.splits.append(s);
             }
         }
-        r.records.append(std::move(rec));
+        r.records.append(rec);
         c.clear();
     };
 
-    ImportFileText::forEachLine(bytes, r.problems, [&](int number, const QString& text) {
+    ImportFileText::forEachLine(texts, r.problems, [&](int number, QByteArrayView text) {
         if (text.isEmpty())
             return true;
-        const QChar code = text.front().toUpper();
-        if (code == QLatin1Char('!')) {
-            const Header h = headerKind(text);
+        const char code = codeOf(text);
+        if (code == '!') {
+            const Header h = headerKind(texts.decode(text));
             if (h != Header::Option)
                 section = h;
             return true;
         }
-        if (code == QLatin1Char('^')) {
+        if (code == '^') {
             finish(number);
             return true;
         }
-        const QString value = ModDataDoers::GetValueFromQIFString(text);
+        const QByteArrayView value = qifValue(texts, code, text);
         auto mark = [&] {
             if (c.line == 0)
                 c.line = number;
         };
-        switch (code.unicode()) {
+        switch (code) {
         case 'D':
             mark();
             c.date = value;
@@ -199,15 +251,15 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
             break;
         case 'P':
             mark();
-            c.payee = value;
+            c.payee = texts.at(value);
             break;
         case 'L':
             mark();
-            c.category = value;
+            c.category = texts.at(value);
             break;
         case 'M':
             mark();
-            c.memo = value;
+            c.memo = texts.at(value);
             break;
         case 'T':
             mark();
@@ -228,7 +280,7 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
                 c.amtLines.clear();
                 c.split = true;
             }
-            c.sCat.append(value);
+            c.sCat.append(texts.at(value));
             break;
         case '$':
             mark();
@@ -237,7 +289,7 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
             break;
         case 'E':
             mark();
-            c.sMemo.append(value);
+            c.sMemo.append(texts.at(value));
             break;
         default:
             break; // other codes are not read

@@ -3,13 +3,18 @@
 // number, plus the lines that cannot be read. Only records of the transaction sections
 // ("!Type:Bank", "Cash", "CCard", "Oth A", "Oth L", or before any header) are records; those
 // of list sections (categories, classes, memorized items, accounts ...) are counted and left
-// out. Nothing here knows the company file.
+// out. The records name their texts in the file's bytes (Result::texts): a text is made when
+// it is read. Nothing here knows the company file.
+#include "import/FileTexts.h"
 #include "import/ImportDates.h"
 #include "import/ImportFileText.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+
+#include <span>
 
 namespace ModDataDoers {
 // The value of a QIF line: the code dropped, then one tab after it, then for "T" and "$" one
@@ -20,27 +25,35 @@ QString GetValueFromQIFString(const QString& line);
 namespace ImportQIF {
 
 struct Split {
-    QString category; // S
-    double amount = 0; // $ (missing: 0)
-    QString memo;     // E
+    double amount = 0;  // $ (missing: 0)
+    FileText category;  // S
+    FileText memo;      // E
 };
 
 struct Record {
-    int line = 0;     // its first line
-    QDateTime date;   // D
-    QString payee;    // P
-    QString category; // L
-    QString memo;     // M
-    double amount = 0; // T (no T line: 0)
-    bool split = false; // an S line was read: the splits are the rows
-    QVector<Split> splits;
+    QDate date;         // D
+    double amount = 0;  // T (no T line: 0)
+    FileText payee;     // P
+    FileText category;  // L
+    FileText memo;      // M
+    int line = 0;       // its first line
+    // An S line was read: the splits are the rows, Result::splits from firstSplit on (see
+    // Result::splitsOf).
+    bool split = false;
+    int firstSplit = 0;
+    int splitCount = 0;
 };
 
 struct Result {
+    FileTexts texts;    // what the records' texts name
     QVector<Record> records;
+    QVector<Split> splits; // of all records, in file order
     int skippedRecords = 0;    // records of list sections (categories, classes, accounts ...)
     int skippedInvestments = 0; // records of investment sections ("!Type:Invst")
     QVector<ImportProblem> problems;
+
+    QString text(FileText t) const { return texts.text(t); }
+    std::span<const Split> splitsOf(const Record& r) const { return partOf(splits, r.firstSplit, r.splitCount); }
 };
 
 // Reads a date as QIF files write it, in the given field order: "1/25'05" (2005),
@@ -50,7 +63,7 @@ bool readQIFDate(const QString& text, QDateTime& date, ImportDates::Order order 
 // The field order of the dates of the transaction records, guessed from all of them.
 ImportDates::Guess guessDateOrder(const QByteArray& bytes, ImportDates::Order preferred);
 // Reads an amount: the files' own form, else the user's locale.
-bool readQIFAmount(const QString& text, double& value);
+bool readQIFAmount(QStringView text, double& value);
 
 // Reads the records; dates in the given field order.
 Result parse(const QByteArray& bytes, ImportDates::Order order = ImportDates::Order::MonthDayYear);

@@ -7,6 +7,9 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QStringDecoder>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace ImportVCard {
 
@@ -14,35 +17,64 @@ namespace {
 
 QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
 
-// Splits at separators that no backslash escapes, and unescapes each part.
-QStringList splitValue(const QString& value, QChar separator)
+using FileBytes::sameWord;
+using FileBytes::trimAscii;
+
+bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+bool containsWord(QByteArrayView text, QByteArrayView word)
 {
-    QStringList parts;
-    QString cur;
-    for (int i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < value.size()) {
-            const QChar n = value.at(++i);
-            if (n == QLatin1Char('n') || n == QLatin1Char('N'))
-                cur.append(QLatin1Char('\n'));
-            else
-                cur.append(n);
-        } else if (c == separator) {
-            parts.append(cur);
-            cur.clear();
-        } else {
-            cur.append(c);
-        }
-    }
-    parts.append(cur);
-    return parts;
+    for (qsizetype i = 0; i + word.size() <= text.size(); ++i)
+        if (sameWord(text.sliced(i, word.size()), word))
+            return true;
+    return false;
 }
 
-QString unescape(const QString& value) { return splitValue(value, QChar(0xFFFF)).value(0); }
-
-QByteArray decodeQuotedPrintable(const QString& text)
+// Takes the backslash escapes out of a part of a value ("\n" a line break, "\x" the x).
+QString unescape(const QString& part)
 {
-    const QByteArray in = text.toLatin1();
+    QString out;
+    out.reserve(part.size());
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        const QChar c = part.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < part.size()) {
+            const QChar n = part.at(++i);
+            out.append((n == QLatin1Char('n') || n == QLatin1Char('N')) ? QChar(QLatin1Char('\n')) : n);
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+// A part of a value: its bytes, and whether it holds a backslash escape.
+struct Part {
+    QByteArrayView bytes;
+    bool escaped = false;
+};
+
+// Splits at separators that no backslash escapes (separator 0: the whole value, one part).
+void splitValue(QByteArrayView value, char separator, QVarLengthArray<Part, 8>& parts)
+{
+    parts.clear();
+    qsizetype from = 0;
+    bool escaped = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = value.at(i);
+        if (c == '\\' && i + 1 < value.size()) {
+            escaped = true;
+            ++i;
+        } else if (separator != 0 && c == separator) {
+            parts.append({value.sliced(from, i - from), escaped});
+            from = i + 1;
+            escaped = false;
+        }
+    }
+    parts.append({value.sliced(from), escaped});
+}
+
+QByteArray decodeQuotedPrintable(QByteArrayView in)
+{
     QByteArray out;
     out.reserve(in.size());
     auto hex = [](char c) -> int {
@@ -55,7 +87,7 @@ QByteArray decodeQuotedPrintable(const QString& text)
         return -1;
     };
     for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '=' && i + 2 < in.size() + 0 && hex(in[i + 1]) >= 0 && hex(in[i + 2]) >= 0) {
+        if (in[i] == '=' && i + 2 < in.size() && hex(in[i + 1]) >= 0 && hex(in[i + 2]) >= 0) {
             out.append(char(hex(in[i + 1]) * 16 + hex(in[i + 2])));
             i += 2;
         } else {
@@ -79,71 +111,96 @@ QString decodeCharset(const QByteArray& bytes, const QString& charset)
 }
 
 struct Property {
-    QString name; // upper case, group prefix dropped
+    QByteArray name; // upper case, group prefix dropped
     bool quotedPrintable = false;
     QString charset;
-    QString value; // raw (still escaped)
+    QByteArrayView value; // raw (still escaped), in the file's encoding
 };
 
-bool parseProperty(const QString& line, Property& p)
+bool parseProperty(const FileTexts& texts, QByteArrayView line, Property& p)
 {
     // The name and parameters end at the first ':' outside double quotes.
     bool quoted = false;
-    int colon = -1;
-    for (int i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (c == QLatin1Char('"'))
+    qsizetype colon = -1;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line.at(i);
+        if (c == '"')
             quoted = !quoted;
-        else if (c == QLatin1Char(':') && !quoted) {
+        else if (c == ':' && !quoted) {
             colon = i;
             break;
         }
     }
     if (colon < 0)
         return false;
-    const QStringList head = line.left(colon).split(QLatin1Char(';'));
-    QString name = head.value(0).trimmed().toUpper();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name = name.mid(dot + 1);
-    p.name = name;
-    for (int i = 1; i < head.size(); ++i) {
-        const QString param = head.at(i).trimmed();
-        if (param.compare(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive) == 0 ||
-            param.compare(QLatin1String("ENCODING=QUOTED-PRINTABLE"), Qt::CaseInsensitive) == 0)
+    const QByteArrayView head = line.first(colon);
+    qsizetype from = 0;
+    for (int n = 0;; ++n) {
+        const qsizetype semicolon = head.indexOf(';', from);
+        const QByteArrayView item = trimAscii(head.sliced(from, (semicolon < 0 ? head.size() : semicolon) - from));
+        if (n == 0) {
+            const qsizetype dot = item.lastIndexOf('.');
+            p.name = item.sliced(dot + 1).toByteArray().toUpper();
+        } else if (sameWord(item, "QUOTED-PRINTABLE") || sameWord(item, "ENCODING=QUOTED-PRINTABLE")) {
             p.quotedPrintable = true;
-        else if (param.startsWith(QLatin1String("CHARSET="), Qt::CaseInsensitive))
-            p.charset = param.mid(8).remove(QLatin1Char('"'));
+        } else if (item.size() >= 8 && sameWord(item.first(8), "CHARSET=")) {
+            p.charset = texts.decode(item.sliced(8)).remove(QLatin1Char('"'));
+        }
+        if (semicolon < 0)
+            break;
+        from = semicolon + 1;
     }
-    p.value = line.mid(colon + 1);
+    p.value = line.sliced(colon + 1);
     return true;
 }
 
-bool isQuotedPrintableLine(const QString& line)
+bool isQuotedPrintableLine(QByteArrayView line)
 {
-    const int colon = line.indexOf(QLatin1Char(':'));
-    return colon > 0 && line.left(colon).contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive);
+    const qsizetype colon = line.indexOf(':');
+    return colon > 0 && containsWord(line.first(colon), "QUOTED-PRINTABLE");
 }
 
 // Whether the name and parameters of a line (before its first ':') carry a CHARSET.
-bool namesCharset(QByteArrayView raw)
+bool namesCharset(QByteArrayView line)
 {
-    const qsizetype colon = raw.indexOf(':');
-    const QByteArrayView head = colon < 0 ? raw : raw.first(colon);
-    return QLatin1StringView(head.data(), head.size()).contains(QLatin1String("CHARSET="), Qt::CaseInsensitive);
+    const qsizetype colon = line.indexOf(':');
+    return containsWord(colon < 0 ? line : line.first(colon), "CHARSET=");
 }
 
-// The bytes of a line's value: after the first ':' outside double quotes.
-QByteArray rawValue(const QByteArray& raw)
+// The value of a property as the reader takes its parts: bytes of the file (a place in it, or
+// a copy of a line joined from several), or the UTF-8 of a text decoded from a charset.
+struct Value {
+    QByteArrayView bytes;
+    bool inFile = false;      // a view into the file's bytes
+    bool fileEncoded = true;  // in the file's encoding (else UTF-8)
+    QByteArray own;           // the bytes of a decoded value
+};
+
+// A part of a value as a text of the book: trimmed, and unescaped when it holds escapes.
+// A plain part of the file's own bytes is named where it lies.
+FileText partText(FileTexts& texts, const Value& v, const Part& part)
 {
-    bool quoted = false;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw.at(i) == '"')
-            quoted = !quoted;
-        else if (raw.at(i) == ':' && !quoted)
-            return raw.mid(i + 1);
+    auto decoded = [&](QByteArrayView b) { return v.fileEncoded ? texts.decode(b) : FileTexts::fromUtf8(b); };
+    if (!part.escaped) {
+        const QByteArrayView t = trimAscii(part.bytes);
+        if (t.isEmpty())
+            return FileText();
+        if (isAscii(t.front()) && isAscii(t.back()))
+            return v.inFile ? texts.at(t) : v.fileEncoded ? texts.add(texts.decode(t)) : texts.addUtf8(t);
+        // Blanks beyond ASCII (a no-break space ...) are trimmed too.
+        const QString s = decoded(t);
+        const QString trimmed = s.trimmed();
+        if (v.inFile && trimmed.size() == s.size())
+            return texts.at(t);
+        return texts.add(trimmed);
     }
-    return QByteArray();
+    return texts.add(unescape(decoded(part.bytes)).trimmed());
+}
+
+QString partString(const FileTexts& texts, const Value& v, const Part& part)
+{
+    const QString s = v.fileEncoded ? texts.decode(part.bytes) : FileTexts::fromUtf8(part.bytes);
+    return (part.escaped ? unescape(s) : s).trimmed();
 }
 
 } // namespace
@@ -151,52 +208,61 @@ QByteArray rawValue(const QByteArray& raw)
 AddressBook parse(const QByteArray& bytes)
 {
     AddressBook book;
+    if (ImportFileText::tooLarge(bytes, book.problems))
+        return book;
+    book.texts = FileTexts(bytes);
+    FileTexts& texts = book.texts;
     // A UTF-16 file was converted to UTF-8 as a whole: its CHARSET parameters say nothing
     // of the bytes any more.
-    const bool converted = ImportFileText::isUtf16(bytes);
-    // Logical lines: folded lines joined (a line starting with a blank or tab continues the
-    // one before), quoted-printable soft line breaks ("=" at the end) joined. Lines whose
-    // parameters name a charset keep their bytes, to be decoded in that charset.
-    struct Logical {
-        int line;
-        QString text;
-        QByteArray raw;
-    };
+    const bool converted = texts.wasUtf16();
     QHash<QString, int> groupIndex;
     bool inCard = false;
     AddressBookContact card;
-    QString fullName;
-    QStringList raw;
-    auto handle = [&](const Logical& l) {
+    FileText fullName;
+    QStringList categories;
+    // The card's text, for the digest that identifies a card without UID.
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    int cardLines = 0;
+    QVarLengthArray<Part, 8> parts;
+    Value value;
+
+    // One logical line: folded lines joined (a line starting with a blank or tab continues the
+    // one before), quoted-printable soft line breaks ("=" at the end) joined.
+    auto handle = [&](int number, QByteArrayView text) {
         Property p;
-        if (!parseProperty(l.text, p))
+        if (!parseProperty(texts, text, p))
             return;
-        if (p.name == QLatin1String("BEGIN") && p.value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
+        if (p.name == "BEGIN" && texts.decode(p.value).trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
             if (inCard)
                 book.problems.append({card.line, L("the card begun here has no END:VCARD line")});
             inCard = true;
             card = AddressBookContact();
-            card.line = l.line;
-            fullName.clear();
-            raw.clear();
+            card.line = number;
+            fullName = FileText();
+            categories.clear();
+            digest.reset();
+            cardLines = 0;
             return;
         }
         if (!inCard)
             return;
-        raw.append(l.text);
-        if (p.name == QLatin1String("END")) {
+        if (cardLines++ > 0)
+            digest.addData(QByteArrayView("\n"));
+        if (texts.isUtf8())
+            digest.addData(text);
+        else
+            digest.addData(texts.toUtf8(text));
+        if (p.name == "END") {
             inCard = false;
             if (card.FirstName.isEmpty() && card.LastName.isEmpty() && !fullName.isEmpty()) {
-                card.FirstName = Globals::SplitNameFromString(fullName, QStringLiteral("first"));
-                card.LastName = Globals::SplitNameFromString(fullName, QStringLiteral("last"));
+                const QString full = texts.text(fullName);
+                card.FirstName = texts.add(Globals::SplitNameFromString(full, QStringLiteral("first")));
+                card.LastName = texts.add(Globals::SplitNameFromString(full, QStringLiteral("last")));
             }
             if (card.UniqueID.isEmpty())
-                card.UniqueID = QStringLiteral("vcard-") +
-                                QString::fromLatin1(QCryptographicHash::hash(raw.join(QLatin1Char('\n')).toUtf8(),
-                                                                             QCryptographicHash::Sha1)
-                                                        .toHex());
+                card.UniqueID = texts.addUtf8("vcard-" + digest.result().toHex());
             const int index = int(book.Contacts.size());
-            for (const QString& category : std::as_const(card.Categories)) {
+            for (const QString& category : std::as_const(categories)) {
                 auto it = groupIndex.find(category);
                 if (it == groupIndex.end()) {
                     it = groupIndex.insert(category, int(book.Groups.size()));
@@ -209,84 +275,113 @@ AddressBook parse(const QByteArray& bytes)
             book.Contacts.append(card);
             return;
         }
+        static const char* const read[] = {"UID", "N", "FN", "EMAIL", "TEL", "ORG", "ADR", "CATEGORIES"};
+        if (std::none_of(std::begin(read), std::end(read), [&p](const char* n) { return p.name == n; }))
+            return;
+        if ((p.name == "TEL" && !card.Phone.isEmpty()) || (p.name == "ORG" && !card.Company.isEmpty()) ||
+            (p.name == "ADR" && !(card.Address1.isEmpty() && card.City.isEmpty() && card.Zip.isEmpty() &&
+                                   card.Country.isEmpty())))
+            return; // the first one serves
         // A charset names the bytes of the value: of the quoted-printable text once decoded,
         // else of the line as the file holds it.
-        QString value = p.value;
-        if (p.quotedPrintable)
-            value = decodeCharset(decodeQuotedPrintable(p.value), p.charset);
-        else if (!p.charset.isEmpty() && !l.raw.isEmpty())
-            value = decodeCharset(rawValue(l.raw), p.charset);
-        if (p.name == QLatin1String("UID")) {
-            card.UniqueID = unescape(value).trimmed();
-        } else if (p.name == QLatin1String("N")) {
-            const QStringList parts = splitValue(value, QLatin1Char(';'));
-            card.LastName = parts.value(0).trimmed();
-            card.FirstName = parts.value(1).trimmed();
-        } else if (p.name == QLatin1String("FN")) {
-            fullName = unescape(value).trimmed();
-        } else if (p.name == QLatin1String("EMAIL")) {
-            const QString e = unescape(value).trimmed();
-            if (!e.isEmpty())
-                card.EmailAddresses.append(e);
-        } else if (p.name == QLatin1String("TEL")) {
-            if (card.Phone.isEmpty())
-                card.Phone = unescape(value).trimmed();
-        } else if (p.name == QLatin1String("ORG")) {
-            if (card.Company.isEmpty())
-                card.Company = splitValue(value, QLatin1Char(';')).value(0).trimmed();
-        } else if (p.name == QLatin1String("ADR")) {
-            if (card.Address1.isEmpty() && card.City.isEmpty() && card.Zip.isEmpty() && card.Country.isEmpty()) {
-                const QStringList a = splitValue(value, QLatin1Char(';'));
-                card.Address1 = a.value(2).trimmed();
-                card.Address2 = a.value(1).trimmed();
-                card.City = a.value(3).trimmed();
-                card.State = a.value(4).trimmed();
-                card.Zip = a.value(5).trimmed();
-                card.Country = a.value(6).trimmed();
+        value = Value();
+        if (p.quotedPrintable || (!p.charset.isEmpty() && !converted && namesCharset(text))) {
+            QByteArray raw = p.value.toByteArray();
+            if (p.quotedPrintable) {
+                // The value's characters as single bytes, then its escapes decoded.
+                for (const char c : p.value) {
+                    if (!isAscii(c)) {
+                        raw = texts.decode(p.value).toLatin1();
+                        break;
+                    }
+                }
+                raw = decodeQuotedPrintable(raw);
             }
-        } else if (p.name == QLatin1String("CATEGORIES")) {
-            for (const QString& c : splitValue(value, QLatin1Char(','))) {
-                const QString t = c.trimmed();
-                if (!t.isEmpty() && !card.Categories.contains(t))
-                    card.Categories.append(t);
+            value.own = decodeCharset(raw, p.charset).toUtf8();
+            value.bytes = value.own;
+            value.fileEncoded = false;
+        } else {
+            value.bytes = p.value;
+            value.inFile = texts.holds(p.value);
+        }
+        if (p.name == "UID") {
+            splitValue(value.bytes, 0, parts);
+            card.UniqueID = partText(texts, value, parts.first());
+        } else if (p.name == "N") {
+            splitValue(value.bytes, ';', parts);
+            card.LastName = partText(texts, value, parts.first());
+            card.FirstName = parts.size() > 1 ? partText(texts, value, parts.at(1)) : FileText();
+        } else if (p.name == "FN") {
+            splitValue(value.bytes, 0, parts);
+            fullName = partText(texts, value, parts.first());
+        } else if (p.name == "EMAIL") {
+            if (card.Email.isEmpty()) {
+                splitValue(value.bytes, 0, parts);
+                card.Email = partText(texts, value, parts.first());
+            }
+        } else if (p.name == "TEL") {
+            splitValue(value.bytes, 0, parts);
+            card.Phone = partText(texts, value, parts.first());
+        } else if (p.name == "ORG") {
+            splitValue(value.bytes, ';', parts);
+            card.Company = partText(texts, value, parts.first());
+        } else if (p.name == "ADR") {
+            splitValue(value.bytes, ';', parts);
+            FileText* fields[] = {nullptr, &card.Address2, &card.Address1, &card.City, &card.State, &card.Zip, &card.Country};
+            for (int i = 1; i < 7; ++i)
+                *fields[i] = i < parts.size() ? partText(texts, value, parts.at(i)) : FileText();
+        } else if (p.name == "CATEGORIES") {
+            splitValue(value.bytes, ',', parts);
+            for (const Part& part : parts) {
+                const QString t = partString(texts, value, part);
+                if (!t.isEmpty() && !categories.contains(t))
+                    categories.append(t);
             }
         }
-        };
+    };
+
     // Each logical line is handled as soon as the next physical line shows it complete: the
-    // lines of a large file are never all held at once.
-    Logical pending;
-    bool hasPending = false;
-    bool softBreak = false;
+    // lines of a large file are never all held at once. A logical line of one physical line
+    // is a view into the file; one joined from several is put together in `joined`.
+    QByteArray joined;
+    QByteArrayView pending;
+    int pendingLine = 0;
+    bool hasPending = false, isJoined = false, softBreak = false;
     auto flush = [&] {
         if (hasPending)
-            handle(pending);
+            handle(pendingLine, pending);
         hasPending = false;
     };
-    ImportFileText::forEachLine(bytes, book.problems, [&](int number, const QString& text, QByteArrayView raw) {
+    auto join = [&](QByteArrayView more, bool dropLast) {
+        if (!isJoined) {
+            joined = pending.toByteArray();
+            isJoined = true;
+        }
+        if (dropLast)
+            joined.chop(1);
+        joined.append(more);
+        pending = joined;
+    };
+    ImportFileText::forEachLine(texts, book.problems, [&](int number, QByteArrayView text) {
         if (softBreak && hasPending) {
-            pending.text.chop(1);
-            pending.text.append(text);
-            if (!pending.raw.isEmpty()) {
-                pending.raw.chop(1);
-                pending.raw.append(raw);
-            }
-        } else if (!text.isEmpty() && (text.front() == QLatin1Char(' ') || text.front() == QLatin1Char('\t')) &&
-                   hasPending) {
-            pending.text.append(text.mid(1));
-            if (!pending.raw.isEmpty())
-                pending.raw.append(raw.sliced(1));
+            join(text, true);
+        } else if (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t') && hasPending) {
+            join(text.sliced(1), false);
         } else {
             flush();
-            pending = Logical{number, text, (!converted && namesCharset(raw)) ? raw.toByteArray() : QByteArray()};
+            pending = text;
+            pendingLine = number;
             hasPending = true;
+            isJoined = false;
         }
-        softBreak = pending.text.endsWith(QLatin1Char('=')) && isQuotedPrintableLine(pending.text);
+        softBreak = pending.endsWith('=') && isQuotedPrintableLine(pending);
         return true;
     });
     flush();
 
     if (inCard)
         book.problems.append({card.line, L("the card begun here has no END:VCARD line")});
+    texts.squeeze();
     return book;
 }
 
@@ -294,15 +389,19 @@ AddressBook parse(const QByteArray& bytes)
 
 namespace ModDataDoers {
 
-qint64 importAddressBookPersonMBS(const AddressBookContact& c, qint64 type)
+qint64 importAddressBookPersonMBS(const FileTexts& texts, const AddressBookContact& c, qint64 type)
 {
     SQLite::Database& db = Db::conn();
-    const QString values[] = {c.FirstName, c.LastName, c.EmailAddresses.value(0), c.Phone, c.Company,
-                              c.Address1,  c.Address2, c.City, c.State, c.Zip, c.Country};
+    QString values[11];
+    const FileText fields[] = {c.FirstName, c.LastName, c.Email, c.Phone, c.Company, c.Address1,
+                               c.Address2,  c.City,     c.State, c.Zip,   c.Country};
+    for (int i = 0; i < 11; ++i)
+        values[i] = texts.text(fields[i]);
+    const QString uniqueID = texts.text(c.UniqueID);
     qint64 existing = 0;
-    if (!c.UniqueID.isEmpty()) {
+    if (!uniqueID.isEmpty()) {
         SQLite::Statement q(db, "SELECT ID FROM People WHERE AddressBookID = ? ORDER BY ID LIMIT 1");
-        Db::bindText(q, 1, c.UniqueID);
+        Db::bindText(q, 1, uniqueID);
         if (q.executeStep())
             existing = q.getColumn(0).getInt64();
     }
@@ -323,7 +422,7 @@ qint64 importAddressBookPersonMBS(const AddressBookContact& c, qint64 type)
     int i = 2;
     for (const QString& v : values)
         Db::bindText(ins, i++, v);
-    Db::bindText(ins, i, c.UniqueID);
+    Db::bindText(ins, i, uniqueID);
     ins.exec();
     return 2;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The address book read from a vCard file (.vcf, versions 2.1 to 4.0): its contacts and the
-// groups their CATEGORIES name, plus the lines that cannot be read. Nothing here knows the
-// company file; ModDataDoers::importAddressBookPersonMBS stores one contact.
+// groups their CATEGORIES name, plus the lines that cannot be read. The contacts name their
+// texts in the file's bytes or in texts the reader made (AddressBook::texts): a text is made
+// when it is read. Nothing here knows the company file;
+// ModDataDoers::importAddressBookPersonMBS stores one contact.
+#include "import/FileTexts.h"
 #include "import/ImportFileText.h"
 
 #include <QString>
@@ -11,14 +14,13 @@
 // One card of the file.
 struct AddressBookContact {
     int line = 0;
-    QString UniqueID;   // UID, else a digest of the card's text
-    QString FirstName;  // from N, else from FN
-    QString LastName;
-    QStringList EmailAddresses;
-    QString Phone;      // the first TEL
-    QString Company;    // the first part of ORG
-    QString Address1, Address2, City, State, Zip, Country; // the first ADR
-    QStringList Categories;
+    FileText UniqueID;   // UID, else a digest of the card's text
+    FileText FirstName;  // from N, else from FN
+    FileText LastName;
+    FileText Email;      // the first EMAIL that is not empty
+    FileText Phone;      // the first TEL
+    FileText Company;    // the first part of ORG
+    FileText Address1, Address2, City, State, Zip, Country; // the first ADR
 };
 
 // A group: one category, with the cards that name it.
@@ -29,9 +31,12 @@ struct AddressBookGroup {
 };
 
 struct AddressBook {
+    FileTexts texts;    // what the contacts' texts name
     QVector<AddressBookContact> Contacts;
     QVector<AddressBookGroup> Groups;
     QVector<ImportProblem> problems;
+
+    QString text(FileText t) const { return texts.text(t); }
 };
 
 namespace ImportVCard {
@@ -44,8 +49,9 @@ AddressBook parse(const QByteArray& bytes);
 } // namespace ImportVCard
 
 namespace ModDataDoers {
-// Stores one contact as a person of `type` (0 vendor, 1 employee, 2 customer, 3 other):
-// updates the person whose AddressBookID is the contact's identifier (returns 1), or inserts a
-// new one (returns 2). Joins the caller's write group; throws SQLite::Exception on failure.
-qint64 importAddressBookPersonMBS(const AddressBookContact& contact, qint64 type);
+// Stores one contact (its texts in `texts`) as a person of `type` (0 vendor, 1 employee,
+// 2 customer, 3 other): updates the person whose AddressBookID is the contact's identifier
+// (returns 1), or inserts a new one (returns 2). Joins the caller's write group; throws
+// SQLite::Exception on failure.
+qint64 importAddressBookPersonMBS(const FileTexts& texts, const AddressBookContact& contact, qint64 type);
 } // namespace ModDataDoers

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
 
 #include <algorithm>
@@ -254,12 +255,11 @@ void WinImportFromAddressBook::PushButton1_Action()
         loadcontacts();
 }
 
-QString WinImportFromAddressBook::displayName(const AddressBookContact& c)
+QString WinImportFromAddressBook::displayName(const AddressBook& book, const AddressBookContact& c)
 {
-    const QString name = c.FirstName + QLatin1Char(' ') + c.LastName;
-    if (name == QLatin1String(" ") && !c.EmailAddresses.isEmpty())
-        return c.EmailAddresses.first();
-    return name;
+    if (c.FirstName.isEmpty() && c.LastName.isEmpty() && !c.Email.isEmpty())
+        return book.text(c.Email);
+    return book.text(c.FirstName) + QLatin1Char(' ') + book.text(c.LastName);
 }
 
 void WinImportFromAddressBook::loadgroups()
@@ -302,14 +302,15 @@ void WinImportFromAddressBook::loadcontacts()
     const QString search = EditField1->text();
     for (int i : std::as_const(chosen)) {
         const AddressBookContact& c = Book.Contacts.at(i);
-        const QString name = displayName(c);
+        const QString name = displayName(Book, c);
         if (!search.isEmpty() && !name.contains(search, Qt::CaseInsensitive))
             continue;
+        const QString id = Book.text(c.UniqueID);
         const int row = ListBox2->AddRow(QStringList{QString(), name});
         QTreeWidgetItem* item = ListBox2->Row(row);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, SelectedCardIDs.contains(c.UniqueID) ? Qt::Checked : Qt::Unchecked);
-        ListBox2->SetCellTag(row, 1, c.UniqueID);
+        item->setCheckState(0, SelectedCardIDs.contains(id) ? Qt::Checked : Qt::Unchecked);
+        ListBox2->SetCellTag(row, 1, id);
     }
     m_loading = false;
 }
@@ -367,8 +368,10 @@ void WinImportFromAddressBook::PushButton3_Action()
     }
     ImportFilePost::Plan plan;
     plan.contactType = ImportType;
+    plan.texts = Book.texts;
+    const QSet<QString> selected(SelectedCardIDs.cbegin(), SelectedCardIDs.cend());
     for (const AddressBookContact& c : std::as_const(Book.Contacts))
-        if (SelectedCardIDs.contains(c.UniqueID))
+        if (selected.contains(Book.text(c.UniqueID)))
             plan.contacts.append(c);
     ImportFilePost::Outcome out;
     if (!ImportFileWindows::writeWithProgress(plan, out))

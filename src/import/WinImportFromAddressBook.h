@@ -61,8 +61,8 @@ public:
     void Canvas1_MouseDown();
     void loadgroups();
     void loadcontacts();
-    // The name a contact is listed under.
-    static QString displayName(const AddressBookContact& c);
+    // The name a contact of the book is listed under.
+    static QString displayName(const AddressBook& book, const AddressBookContact& c);
 
 protected:
     void Open() override;

@@ -33,6 +33,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <atomic>
+#include <malloc.h>
 
 namespace {
 
@@ -306,7 +307,7 @@ private slots:
         t.start();
         const ImportIIF::Result r = ImportIIF::parse(bytes, ImportIIF::Mode::Accounts);
         QCOMPARE(r.accounts.size(), 1);
-        QCOMPARE(r.accounts.first().name, QStringLiteral("Cash Box"));
+        QCOMPARE(r.text(r.accounts.first().name), QStringLiteral("Cash Box"));
         QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
     }
 
@@ -913,7 +914,7 @@ private slots:
         QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), cafe);
 
         const AddressBook book = ImportVCard::parse(utf16(QString::fromUtf8("BEGIN:VCARD\nN;CHARSET=ISO-8859-1:Wang;伟\nEND:VCARD\n"), false));
-        QCOMPARE(book.Contacts.value(0).FirstName, QString::fromUtf8("伟"));
+        QCOMPARE(book.text(book.Contacts.value(0).FirstName), QString::fromUtf8("伟"));
     }
 
     // A charset parameter names the bytes of the value: every character is kept.
@@ -925,14 +926,121 @@ private slots:
                                "  Ltd\r\nEND:VCARD\r\n";
         const AddressBook book = ImportVCard::parse(vcf);
         QCOMPARE(book.Contacts.size(), 2);
-        QCOMPARE(book.Contacts[0].FirstName, QString::fromUtf8("Łukasz"));
-        QCOMPARE(book.Contacts[0].LastName, QStringLiteral("Kowalski"));
-        QCOMPARE(book.Contacts[1].FirstName + book.Contacts[1].LastName, QString::fromUtf8("张伟"));
-        QCOMPARE(book.Contacts[1].Company, QString::fromUtf8("北京 Ltd"));
+        QCOMPARE(book.text(book.Contacts[0].FirstName), QString::fromUtf8("Łukasz"));
+        QCOMPARE(book.text(book.Contacts[0].LastName), QStringLiteral("Kowalski"));
+        QCOMPARE(book.text(book.Contacts[1].FirstName) + book.text(book.Contacts[1].LastName), QString::fromUtf8("张伟"));
+        QCOMPARE(book.text(book.Contacts[1].Company), QString::fromUtf8("北京 Ltd"));
         // A file in a single-byte charset: its bytes are not UTF-8, the parameter says what they are.
         const AddressBook latin2 = ImportVCard::parse("BEGIN:VCARD\nN;CHARSET=ISO-8859-2:\xA3\xF3" "d\xBC;Pawe\xB3\nEND:VCARD\n");
-        QCOMPARE(latin2.Contacts.value(0).LastName, QString::fromUtf8("Łódź"));
-        QCOMPARE(latin2.Contacts.value(0).FirstName, QString::fromUtf8("Paweł"));
+        QCOMPARE(latin2.text(latin2.Contacts.value(0).LastName), QString::fromUtf8("Łódź"));
+        QCOMPARE(latin2.text(latin2.Contacts.value(0).FirstName), QString::fromUtf8("Paweł"));
+    }
+
+    // The texts of a card as the contact keeps them: trimmed (blanks beyond ASCII too),
+    // unescaped, joined from folded lines, in the file's encoding.
+    void vCardTexts_data()
+    {
+        QTest::addColumn<QByteArray>("vcf");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("company");
+        QTest::newRow("plain") << QByteArray("N: Smith ;Anna\nORG:Co;Sales\n") << "Anna" << "Smith" << "Co";
+        QTest::newRow("escaped separators") << QByteArray("N:Smith\\;Jones;Anna\\, B\nORG:A\\;B\\nC\n")
+                                            << "Anna, B" << "Smith;Jones" << "A;B\nC";
+        QTest::newRow("no-break spaces, UTF-8") << QByteArray("N:\xC2\xA0M\xC3\xBCller\xC2\xA0;J\xC3\xBC\n")
+                                                << QString::fromUtf8("Jü") << QString::fromUtf8("Müller") << "";
+        QTest::newRow("no-break spaces, Windows-1252") << QByteArray("N:\xA0M\xFCller\xA0;\x80\n")
+                                                       << QString::fromUtf8("€") << QString::fromUtf8("Müller") << "";
+        QTest::newRow("folded inside a word") << QByteArray("N:Smi\n th;An\n\tna\nORG:Big\n  Co\n")
+                                              << "Anna" << "Smith" << "Big Co";
+    }
+    void vCardTexts()
+    {
+        QFETCH(QByteArray, vcf);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QString, company);
+        const AddressBook book = ImportVCard::parse("BEGIN:VCARD\n" + vcf + "END:VCARD\n");
+        QCOMPARE(book.Contacts.size(), 1);
+        const AddressBookContact& c = book.Contacts.first();
+        QCOMPARE(book.text(c.FirstName), first);
+        QCOMPARE(book.text(c.LastName), last);
+        QCOMPARE(book.text(c.Company), company);
+    }
+
+    // Files joined one after another: the byte-order mark of each starts a line and is no part
+    // of it; the cards after it are read like the first.
+    void joinedFilesWithByteOrderMarks()
+    {
+        const QByteArray card = "\xEF\xBB\xBF" "BEGIN:VCARD\r\nN:Smith;Anna\r\nEND:VCARD\r\n";
+        const AddressBook book = ImportVCard::parse(card + card);
+        QCOMPARE(book.Contacts.size(), 2);
+        QCOMPARE(book.text(book.Contacts[1].LastName), QStringLiteral("Smith"));
+        QCOMPARE(book.text(book.Contacts[0].UniqueID), book.text(book.Contacts[1].UniqueID));
+        const ImportQIF::Result qif = ImportQIF::parse("!Type:Bank\nD1/2'20\nT-5\n^\n\xEF\xBB\xBF!Type:Bank\nD1/3'20\nT-6\n^\n");
+        QVERIFY(qif.problems.isEmpty());
+        QCOMPARE(qif.records.size(), 2);
+        QCOMPARE(qif.records[1].amount, -6.0);
+    }
+
+    // The records name their texts in the file's bytes: the caller's array is shared, not
+    // copied, and bytes over a buffer the caller may free are copied once.
+    void recordsNameTheFilesBytes()
+    {
+        const QByteArray iif = "!ACCNT\tNAME\tACCNTTYPE\nACCNT\tCash Box\tBANK\n";
+        const ImportIIF::Result r = ImportIIF::parse(iif, ImportIIF::Mode::Accounts);
+        QCOMPARE(r.texts.bytes().constData(), iif.constData());
+        QByteArray buffer = "!Type:Bank\nD1/2'20\nPLakeside\nT-5\n^\n";
+        const ImportQIF::Result q = ImportQIF::parse(QByteArray::fromRawData(buffer.constData(), buffer.size()));
+        buffer.fill('x');
+        QCOMPARE(q.text(q.records.value(0).payee), QStringLiteral("Lakeside"));
+    }
+
+    // Reading holds little beyond the file's own bytes: what the records of a file of a few
+    // megabytes of each kind hold stays under twice its size (with the file, under three times).
+    void readingHoldsLittleMoreThanTheFile_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("unit");
+        QTest::newRow("iif") << 0 << QByteArray("!TRNS\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!SPL\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!ENDTRNS\n")
+                             << QByteArray("TRNS\t3/14/2024\tChecking\tLakeside Stationery\t-30.00\t\n"
+                                           "SPL\t3/14/2024\tOffice Supplies\tLakeside Stationery\t30.00\tpaper and ink\nENDTRNS\n");
+        QTest::newRow("qif") << 1 << QByteArray("!Type:Bank\n")
+                             << QByteArray("D3/14'24\nT-30.25\nPLakeside Stationery\nLOffice Supplies\nMpaper\n^\n");
+        QTest::newRow("vcard") << 2 << QByteArray()
+                               << QByteArray("BEGIN:VCARD\nVERSION:3.0\nN:Smith;Anna;;;\nFN:Anna Smith\nEMAIL:anna@example.com\n"
+                                             "TEL:555-1234\nORG:Smith & Co\nADR:;;1 Long Road;Springfield;IL;62701;USA\nEND:VCARD\n");
+    }
+    void readingHoldsLittleMoreThanTheFile()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, unit);
+        QByteArray bytes = head;
+        while (bytes.size() < (4 << 20))
+            bytes += unit;
+        settle();
+        auto inUse = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return double(m.uordblks + m.hblkhd);
+        };
+        const double before = inUse();
+        double added = 0;
+        if (kind == 0) {
+            const ImportIIF::Result r = ImportIIF::parse(bytes, ImportIIF::Mode::Transactions);
+            QCOMPARE(r.transactions.size(), (bytes.size() - head.size()) / unit.size());
+            added = inUse() - before;
+        } else if (kind == 1) {
+            const ImportQIF::Result r = ImportQIF::parse(bytes);
+            QCOMPARE(r.records.size(), (bytes.size() - head.size()) / unit.size());
+            added = inUse() - before;
+        } else {
+            const AddressBook book = ImportVCard::parse(bytes);
+            QCOMPARE(book.Contacts.size(), bytes.size() / unit.size());
+            added = inUse() - before;
+        }
+        QVERIFY2(added < 2 * double(bytes.size()), qPrintable(QString::number(added / double(bytes.size()))));
     }
 
     // ---- address book ----
@@ -949,11 +1057,12 @@ private slots:
                                "=C3=BCrgen\r\nEND:VCARD\r\n";
         const AddressBook book = ImportVCard::parse(vcf);
         QCOMPARE(book.Contacts.size(), 3);
-        QCOMPARE(book.Contacts[0].Address1, QStringLiteral("1 Long Road"));
-        QCOMPARE(book.Contacts[2].FirstName, QString::fromUtf8("Jürgen"));
-        QCOMPARE(book.Contacts[2].LastName, QString::fromUtf8("Müller"));
-        QVERIFY(book.Contacts[2].UniqueID.startsWith(QStringLiteral("vcard-")));
-        QCOMPARE(ImportVCard::parse(vcf).Contacts[2].UniqueID, book.Contacts[2].UniqueID);
+        QCOMPARE(book.text(book.Contacts[0].Address1), QStringLiteral("1 Long Road"));
+        QCOMPARE(book.text(book.Contacts[2].FirstName), QString::fromUtf8("Jürgen"));
+        QCOMPARE(book.text(book.Contacts[2].LastName), QString::fromUtf8("Müller"));
+        QVERIFY(book.text(book.Contacts[2].UniqueID).startsWith(QStringLiteral("vcard-")));
+        const AddressBook again = ImportVCard::parse(vcf);
+        QCOMPARE(again.text(again.Contacts[2].UniqueID), book.text(book.Contacts[2].UniqueID));
 
         const QString path = writeFile(".vcf", vcf);
         AppCommands::hooks().showAddressBookImport(true);
