@@ -38,11 +38,12 @@ bool read(sqlite3* handle, qint64 account, std::vector<qint64>& out, const std::
     const char* const sides[] = {"SELECT ID FROM Transactions WHERE AccountTo = ?1",
                                  "SELECT ID FROM Transactions WHERE AccountFrom = ?1"};
     // The IDs are kept in room taken once: counted first on each index (a walk over its
-    // entries alone), so the list never grows by copies of itself.
+    // entries alone), so the list never grows by copies of itself. A count holds the connection
+    // for its whole walk: past a quarter of a million entries the list grows instead.
     {
         qint64 count = 0;
-        for (const char* sql : {"SELECT COUNT(*) FROM Transactions WHERE AccountTo = ?1",
-                                "SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?1"}) {
+        for (const char* sql : {"SELECT COUNT(*) FROM (SELECT 1 FROM Transactions WHERE AccountTo = ?1 LIMIT 262144)",
+                                "SELECT COUNT(*) FROM (SELECT 1 FROM Transactions WHERE AccountFrom = ?1 LIMIT 262144)"}) {
             const Statement st = prepareFor(handle, sql, account);
             const int rc = sqlite3_step(st.get());
             if (rc != SQLITE_ROW)
