@@ -12,7 +12,6 @@
 #include "register/RegisterRows.h"
 
 #include <QHash>
-#include <QSet>
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <algorithm>
