@@ -314,8 +314,8 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
         for (const auto& f : firstLines)
             ids.push_back(f.first);
         const AccountRowIDs::Statement linesOf = AccountRowIDs::prepare(
-            handle, "SELECT TransactionAttachedTo, Amount, AccountTo, Currency, ExchangeRate FROM Transactions "
-                    "WHERE TransactionAttachedTo IN (SELECT value FROM json_each(?1))");
+            handle, "SELECT l.TransactionAttachedTo, l.Amount, l.AccountTo, l.Currency, l.ExchangeRate "
+                    "FROM json_each(?1) AS j CROSS JOIN Transactions AS l ON l.TransactionAttachedTo = j.value");
         const bool allLines = AccountRowIDs::readByID(handle, linesOf.get(), ids, [&](sqlite3_stmt* st) {
             const qint64 owner = sqlite3_column_int64(st, 0);
             const auto it = std::lower_bound(firstLines.begin(), firstLines.end(), std::make_pair(owner, size_t(0)));
