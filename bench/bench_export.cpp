@@ -68,12 +68,16 @@ int main(int argc, char** argv)
         worker.AccountID = account;
         worker.Path = path;
         QEventLoop loop;
-        QTimer poll; // as the window polls its export
+        // As the window takes its export's end: at once through the worker's notice, the
+        // timer as the fallback.
+        QTimer poll;
         poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
+        const auto takeEnd = [&] {
             if (worker.hasFinished())
                 loop.quit();
-        });
+        };
+        QObject::connect(&poll, &QTimer::timeout, takeEnd);
+        worker.notifyReadyTo(&loop, takeEnd);
         probe.start();
         clock.start();
         worker.start();
@@ -99,7 +103,7 @@ int main(int argc, char** argv)
     {
         QElapsedTimer t;
         t.start();
-        std::vector<AccountExport::Row> parts;
+        AccountExport::Rows parts;
         const ModCurrency::Snapshot currencies;
         AccountExport::readRows(account, QDateTime(), QDateTime(), currencies, parts);
         figure("read_rows_ms", t.nsecsElapsed() / 1e6, "ms");
@@ -108,7 +112,7 @@ int main(int argc, char** argv)
         figure("build_text_ms", t.nsecsElapsed() / 1e6, "ms");
         t.restart();
         QString error;
-        AccountExport::writeFile(path, text, error);
+        AccountExport::writeFile(path, parts, error);
         figure("write_file_ms", t.nsecsElapsed() / 1e6, "ms");
     }
     figure("max_stall_ms", *std::max_element(stalls.begin(), stalls.end()), "ms");

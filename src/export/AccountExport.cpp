@@ -4,18 +4,20 @@
 
 #include "model/AccountInfo.h"
 #include "model/AccountRowIDs.h"
-#include "model/Formatters.h"
+#include "model/MoneyText.h"
 #include "model/ModDataDoers.h"
 #include "model/PayeeInfo.h"
 #include "model/localizations.h"
 #include "platform/Db.h"
+#include "register/RegisterRows.h"
 
 #include <QHash>
-#include <QSet>
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <sqlite3.h>
 
@@ -24,57 +26,102 @@ using localizations::getlocalstring;
 namespace AccountExport {
 namespace {
 
+const char* bytesOf(sqlite3_stmt* st, int col) { return static_cast<const char*>(sqlite3_column_blob(st, col)); }
 
-// DateCreated as SQLite orders it: NULL, then numbers, then texts (bytewise), then blobs. The
-// bytes of texts and blobs are kept one after the other in one pool per export.
-struct DateKey {
-    int kind = 0;
-    double number = 0.0;
-    quint32 offset = 0;
-    qint32 length = 0;
-};
+using Line = Rows::Line;
 
-struct DateOrder {
-    const std::string* pool;
-    int compare(const DateKey& a, const DateKey& b) const
-    {
-        if (a.kind != b.kind)
-            return a.kind < b.kind ? -1 : 1;
-        if (a.kind == 1)
-            return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
-        const int n = std::min(a.length, b.length);
-        const int c = n > 0 ? std::memcmp(pool->data() + a.offset, pool->data() + b.offset, size_t(n)) : 0;
-        if (c != 0)
-            return c;
-        return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
-    }
-};
+constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
+constexpr qint64 DaySeconds = 86400;
 
-DateKey dateKey(const SQLite::Column& c, std::string& pool)
+// A day and time of day as seconds on one scale, so that comparing two compares their clock
+// fields (no time zone).
+qint64 clockSeconds(const QDate& day, int hour, int minute, int second)
 {
-    DateKey k;
-    if (c.isNull())
-        return k;
-    if (c.isInteger() || c.isFloat()) {
-        k.kind = 1;
-        k.number = c.getDouble();
-        return k;
-    }
-    k.kind = c.isText() ? 2 : 3;
-    k.offset = quint32(pool.size());
-    k.length = c.getBytes();
-    if (k.length > 0)
-        pool.append(static_cast<const char*>(c.getBlob()), size_t(k.length));
-    return k;
+    return day.toJulianDay() * DaySeconds + hour * 3600 + minute * 60 + second;
 }
 
-// One row of the account as read, before its value is worked out.
-struct RawRow {
-    qint64 id = 0, attachedTo = 0, from = 0, to = 0, payee = 0;
-    DateKey key;
-    QDateTime date;
-    double amount = 0.0, rate = 0.0;
-    QString currency, memo;
+qint64 dayOf(qint64 clock)
+{
+    return clock >= 0 ? clock / DaySeconds : -((-clock + DaySeconds - 1) / DaySeconds);
+}
+
+QDateTime clockDate(qint64 clock)
+{
+    if (clock == NoDate)
+        return QDateTime();
+    const qint64 day = dayOf(clock);
+    const int second = int(clock - day * DaySeconds);
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(second * 1000), Qt::UTC);
+}
+
+// DateCreated as SQLite orders it: NULL, then numbers, then texts (bytewise), then blobs.
+// The stored text "yyyy-MM-dd HH:mm:ss" of a real date and time (nearly every row) orders as
+// its day and time: such a line keeps no more. Any other value keeps its number, or its bytes
+// in a pool, in a side table (Line::storedDate is its index there).
+enum DateKind : quint8 { NoValue, Number, Text, Blob };
+constexpr quint32 PlainDate = std::numeric_limits<quint32>::max();
+
+struct StoredDate {
+    double number = 0.0;
+    quint32 offset = 0, length = 0;
+};
+
+class LineOrder {
+public:
+    LineOrder(const std::vector<StoredDate>& stored, const std::string& pool) : m_stored(stored), m_pool(pool) {}
+
+    bool operator()(const Line& a, const Line& b) const
+    {
+        if (a.dateKind != b.dateKind)
+            return a.dateKind < b.dateKind;
+        if (a.dateKind == Number) {
+            const double x = m_stored[a.storedDate].number, y = m_stored[b.storedDate].number;
+            if (x != y)
+                return x < y;
+        } else if (a.dateKind >= Text) {
+            if (a.storedDate == PlainDate && b.storedDate == PlainDate) {
+                if (a.clock != b.clock)
+                    return a.clock < b.clock;
+            } else {
+                char x[19], y[19];
+                const std::string_view ta = bytes(a, x), tb = bytes(b, y);
+                if (ta != tb)
+                    return ta < tb;
+            }
+        }
+        return a.id < b.id;
+    }
+
+private:
+    // The stored bytes: from the pool, or written again from the day and time.
+    std::string_view bytes(const Line& line, char (&plain)[19]) const
+    {
+        if (line.storedDate != PlainDate) {
+            const StoredDate& d = m_stored[line.storedDate];
+            return std::string_view(m_pool.data() + d.offset, d.length);
+        }
+        const qint64 day = dayOf(line.clock);
+        const int second = int(line.clock - day * DaySeconds);
+        int y = 0, m = 0, d = 0;
+        QDate::fromJulianDay(day).getDate(&y, &m, &d);
+        const auto put = [&plain](int at, int value, int width) {
+            for (int i = width - 1; i >= 0; --i, value /= 10)
+                plain[at + i] = char('0' + value % 10);
+        };
+        put(0, y, 4);
+        put(5, m, 2);
+        put(8, d, 2);
+        put(11, second / 3600, 2);
+        put(14, second / 60 % 60, 2);
+        put(17, second % 60, 2);
+        plain[4] = plain[7] = '-';
+        plain[10] = ' ';
+        plain[13] = plain[16] = ':';
+        return std::string_view(plain, 19);
+    }
+
+    const std::vector<StoredDate>& m_stored;
+    const std::string& m_pool;
 };
 
 // A further line of a transaction of several lines whose first line has the account as its
@@ -85,39 +132,90 @@ struct FurtherLine {
     QString currency;
 };
 
-// A stored date as its day and time of day, without time-zone work (a local QDateTime per
-// row costs a time-zone lookup). The result's clock fields are the stored ones.
-QDateTime readDay(const SQLite::Column& c)
+// The stored date's day and time (see clockSeconds), without time-zone work: the stored text
+// "yyyy-MM-dd HH:mm:ss" read in place, any other value through the general date reader (as
+// Db::readDateFields reads it). NoDate when the value is no date. `plain`: the value was that
+// stored text.
+qint64 readClock(const char* t, int n, int type, bool& plain)
 {
-    Db::DateFields f;
-    if (!Db::readDateFields(c, f))
-        return QDateTime();
-    return QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second), Qt::UTC);
+    plain = false;
+    if (type == SQLITE_NULL)
+        return NoDate;
+    qint64 key = 0;
+    if (type == SQLITE_TEXT && n == 19 && RegisterRows::storedDateKey(t, n, key)) {
+        plain = true;
+        const qint64 day = key / 1000000;
+        const int time = int(key % 1000000);
+        return clockSeconds(QDate(int(day / 10000), int(day / 100 % 100), int(day % 100)), time / 10000,
+                            time / 100 % 100, time % 100);
+    }
+    const QDateTime parsed = Db::parseStoredDate(QString::fromUtf8(t, n));
+    if (!parsed.isValid())
+        return NoDate;
+    const QTime time = parsed.time();
+    return clockSeconds(parsed.date(), time.hour(), time.minute(), time.second());
 }
 
-// Compares by the clock fields alone, so stored dates and the window's local bounds meet.
-bool notBefore(const QDateTime& a, const QDateTime& b)
+// The window's bounds on the same scale: a row is in the range when its day and time lie
+// within [from, to], compared by clock fields (a bound's milliseconds count: a row at 09:00:00
+// is before a bound of 09:00:00.500).
+qint64 lowerClock(const QDateTime& from)
 {
-    return a.date() != b.date() ? a.date() > b.date() : a.time() >= b.time();
+    const QTime t = from.time();
+    return clockSeconds(from.date(), t.hour(), t.minute(), t.second()) + (t.msec() > 0 ? 1 : 0);
 }
 
-bool inRange(const QDateTime& date, const QDateTime& from, const QDateTime& to)
+qint64 upperClock(const QDateTime& to)
 {
-    if (!from.isValid() && !to.isValid())
-        return true;
-    if (!date.isValid())
-        return false;
-    return (!from.isValid() || notBefore(date, from)) && (!to.isValid() || notBefore(to, date));
+    const QTime t = to.time();
+    return clockSeconds(to.date(), t.hour(), t.minute(), t.second());
 }
+
+// The currencies of an export's rows, as stored and as text, and whether a row of each keeps
+// its amount in the account's currency. Most rows share one: the last is tried first.
+class Currencies {
+public:
+    struct Currency {
+        std::string bytes;
+        QString text;
+        bool keepsAmount = false;
+    };
+    Currencies(const ModCurrency::Snapshot& rates, const QString& target) : m_rates(rates), m_target(target) {}
+
+    const Currency& of(const char* bytes, size_t n)
+    {
+        if (m_last < 0 || m_known[size_t(m_last)].bytes.compare(0, std::string::npos, bytes, n) != 0) {
+            m_last = -1;
+            for (size_t i = 0; i < m_known.size() && m_last < 0; ++i)
+                if (m_known[i].bytes.compare(0, std::string::npos, bytes, n) == 0)
+                    m_last = int(i);
+            if (m_last < 0) {
+                m_last = int(m_known.size());
+                Currency& c = m_known.emplace_back();
+                c.bytes.assign(bytes ? bytes : "", n);
+                c.text = QString::fromUtf8(bytes, qsizetype(n));
+                c.keepsAmount = m_rates.recordKeepsAmount(c.text, m_target);
+            }
+        }
+        return m_known[size_t(m_last)];
+    }
+
+private:
+    const ModCurrency::Snapshot& m_rates;
+    const QString m_target;
+    std::vector<Currency> m_known;
+    int m_last = -1;
+};
 
 } // namespace
 
 bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDate,
-              const ModCurrency::Snapshot& currencies, std::vector<Row>& out, const std::function<bool()>& stop)
+              const ModCurrency::Snapshot& currencies, Rows& out, const std::function<bool()>& stop)
 {
-    out.clear();
+    out = Rows();
     auto stopped = [&stop] { return stop && stop(); };
     SQLite::Database& db = Db::conn();
+    sqlite3* handle = db.getHandle();
 
     // The account's own sign and currency, as ValueForAccount reads them.
     const AccountInfo account(accountID);
@@ -125,137 +223,142 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
     const QString accountCurrency = account.GetMyCurrencyID();
     const int sign = (type == 3 || type == 4 || type == 8 || type == 9) ? -1 : 1;
 
-    // The IDs of the account's rows, then the rows by ID (as the register reads them). Every
-    // ID is kept, whatever its date: a further line is left out when its first line has the
-    // account on either side, that is when the first line is a row of the account.
+    const bool bounded = fromDate.isValid() || toDate.isValid();
+    const qint64 lowest = fromDate.isValid() ? lowerClock(fromDate) : std::numeric_limits<qint64>::min();
+    const qint64 highest = toDate.isValid() ? upperClock(toDate) : std::numeric_limits<qint64>::max();
+
+    // The IDs of the account's rows, then the rows by ID. Every ID is kept, whatever its date:
+    // a further line is left out when its first line has the account on either side, that is
+    // when the first line is a row of the account.
     std::vector<qint64> accountRows;
-    if (!AccountRowIDs::read(db.getHandle(), accountID, accountRows, stop))
+    if (!AccountRowIDs::read(handle, accountID, accountRows, stop))
         return false;
-    std::vector<RawRow> raw;
-    raw.reserve(accountRows.size());
+    std::vector<Line>& lines = out.m_lines;
+    lines.reserve(accountRows.size());
+    out.m_memos.reserve(accountRows.size() * 12);
+    std::vector<StoredDate> storedDates;
     std::string datePool;
-    datePool.reserve(accountRows.size() * 19);
-    {
-        SQLite::Statement q(db, "SELECT ID, TransactionAttachedTo, AccountFrom, AccountTo, Payee, DateCreated, "
-                                "Amount, ExchangeRate, Currency, Memo FROM Transactions "
-                                "WHERE ID IN (SELECT value FROM json_each(?))");
-        QByteArray idList;
-        QString lastCurrency;
-        int n = 0;
-        // The connection serialises every call, column reads included: each row holds its lock
-        // once for the step and its columns, and other threads get it between rows.
-        sqlite3_mutex* connectionLock = sqlite3_db_mutex(db.getHandle());
-        for (size_t first = 0; first < accountRows.size(); first += AccountRowIDs::Batch) {
-            q.reset();
-            AccountRowIDs::jsonList(accountRows, first, first + AccountRowIDs::Batch, idList);
-            q.bindNoCopy(1, idList.constData()); // as text
-            for (;;) {
-                if ((++n & 1023) == 0 && stopped())
-                    return false;
-                const AccountRowIDs::HeldForRow held(connectionLock);
-                if (!q.executeStep())
-                    break;
-                const qint64 from = q.getColumn(2).getInt64();
-                const qint64 to = q.getColumn(3).getInt64();
-                if (from != accountID && to != accountID)
-                    continue; // changed to other accounts since the IDs were read
-                const SQLite::Column dc = q.getColumn(5);
-                const QDateTime date = readDay(dc);
-                if (!inRange(date, fromDate, toDate))
-                    continue;
-                RawRow& r = raw.emplace_back();
-                r.id = q.getColumn(0).getInt64();
-                r.attachedTo = q.getColumn(1).getInt64();
-                r.from = from;
-                r.to = to;
-                r.payee = q.getColumn(4).getInt64();
-                r.key = dateKey(dc, datePool);
-                r.date = date;
-                r.amount = q.getColumn(6).getDouble();
-                r.rate = ModCurrency::readRate(q.getColumn(7));
-                // Most rows share one currency: its text is shared, not made again per row.
-                const SQLite::Column cc = q.getColumn(8);
-                const char* ct = cc.isNull() ? "" : static_cast<const char*>(cc.getBlob());
-                const int cn = cc.isNull() ? 0 : cc.getBytes();
-                if (lastCurrency.size() != cn || lastCurrency != QLatin1StringView(ct, cn))
-                    lastCurrency = Db::readText(cc);
-                r.currency = lastCurrency;
-                r.memo = Db::readText(q.getColumn(9));
-            }
+    // The lines whose value still takes their transaction's further lines: (ID, line).
+    std::vector<std::pair<qint64, size_t>> firstLines;
+    Currencies rowCurrencies(currencies, accountCurrency);
+    // The IDs' list drives the read (CROSS JOIN keeps it outside): each row is looked up in the
+    // list's order, without first copying the list into a temporary index as "ID IN (...)"
+    // does.
+    const AccountRowIDs::Statement rowsByID = AccountRowIDs::prepare(
+        handle, "SELECT t.ID, t.TransactionAttachedTo, t.AccountFrom, t.AccountTo, t.Payee, t.DateCreated, "
+                "t.Amount, t.ExchangeRate, t.Currency, t.Memo "
+                "FROM json_each(?1) AS j CROSS JOIN Transactions AS t ON t.ID = j.value");
+    const bool whole = AccountRowIDs::readByID(handle, rowsByID.get(), accountRows, [&](sqlite3_stmt* st) {
+        const qint64 from = sqlite3_column_int64(st, 2);
+        const qint64 to = sqlite3_column_int64(st, 3);
+        if (from != accountID && to != accountID)
+            return; // changed to other accounts since the IDs were read
+        const qint64 attachedTo = sqlite3_column_int64(st, 1);
+        if (attachedTo > 0 && std::binary_search(accountRows.begin(), accountRows.end(), attachedTo))
+            return; // the first line stands for the whole transaction
+        // The type first: reading a number's bytes turns it into text.
+        const int dateType = sqlite3_column_type(st, 5);
+        const double dateNumber =
+            dateType == SQLITE_INTEGER || dateType == SQLITE_FLOAT ? sqlite3_column_double(st, 5) : 0.0;
+        const char* date = bytesOf(st, 5);
+        const int dateLength = sqlite3_column_bytes(st, 5);
+        bool plainDate = false;
+        const qint64 clock = readClock(date, dateLength, dateType, plainDate);
+        if (bounded && (clock == NoDate || clock < lowest || clock > highest))
+            return;
+        Line& line = lines.emplace_back();
+        line.dateKind = dateType == SQLITE_NULL   ? NoValue
+                        : dateType == SQLITE_TEXT ? Text
+                        : dateType == SQLITE_BLOB ? Blob
+                                                  : Number;
+        line.storedDate = PlainDate;
+        if (line.dateKind != NoValue && !plainDate) {
+            line.storedDate = quint32(storedDates.size());
+            StoredDate& stored = storedDates.emplace_back();
+            stored.number = dateNumber;
+            stored.offset = quint32(datePool.size());
+            stored.length = quint32(dateLength);
+            if (dateLength > 0)
+                datePool.append(date, size_t(dateLength));
         }
-    }
-    if (stopped())
+        line.id = sqlite3_column_int64(st, 0);
+        line.clock = clock;
+        line.payee = sqlite3_column_int64(st, 4);
+        const bool toSide = to == accountID;
+        // AccountFrom is tested second, so it decides when both sides are the account.
+        line.otherAccount = from == accountID ? to : from;
+        line.split = attachedTo > 0;
+        const double amount = sqlite3_column_double(st, 6);
+        const Currencies::Currency& currency = rowCurrencies.of(bytesOf(st, 8), size_t(sqlite3_column_bytes(st, 8)));
+        const double a = currency.keepsAmount ? amount
+                                              : currencies.recordtotalincurrency(amount, ModCurrency::storedRate(st, 7),
+                                                                                 currency.text, accountCurrency);
+        line.value = toSide ? sign * a : -sign * a;
+        if (attachedTo == -2 && toSide)
+            firstLines.emplace_back(line.id, lines.size() - 1);
+        const char* memo = bytesOf(st, 9);
+        line.memoLength = quint32(sqlite3_column_bytes(st, 9));
+        line.memoOffset = quint32(out.m_memos.size());
+        if (line.memoLength > 0)
+            out.m_memos.append(memo, line.memoLength);
+    }, stop);
+    if (!whole)
         return false;
 
-    // The further lines of every first line whose AccountTo is the account, in one query
-    // over the TransactionAttachedTo index.
-    QHash<qint64, std::vector<FurtherLine>> further;
-    {
-        SQLite::Statement q(db, "SELECT l.TransactionAttachedTo, l.Amount, l.AccountTo, l.Currency, l.ExchangeRate "
-                                "FROM Transactions f JOIN Transactions l ON l.TransactionAttachedTo = f.ID "
-                                "WHERE f.TransactionAttachedTo = -2 AND f.AccountTo = ?");
-        q.bind(1, static_cast<int64_t>(accountID));
-        while (q.executeStep()) {
-            FurtherLine line;
-            line.amount = q.getColumn(1).getDouble();
-            line.to = q.getColumn(2).getInt64();
-            line.currency = Db::readText(q.getColumn(3));
-            line.rate = ModCurrency::readRate(q.getColumn(4));
-            further[q.getColumn(0).getInt64()].push_back(std::move(line));
-        }
+    // The further lines of those first lines, over the TransactionAttachedTo index: each
+    // transaction's lines in the index's order, added to its first line's value.
+    if (!firstLines.empty()) {
+        std::sort(firstLines.begin(), firstLines.end());
+        std::vector<qint64> ids;
+        ids.reserve(firstLines.size());
+        for (const auto& f : firstLines)
+            ids.push_back(f.first);
+        const AccountRowIDs::Statement linesOf = AccountRowIDs::prepare(
+            handle, "SELECT l.TransactionAttachedTo, l.Amount, l.AccountTo, l.Currency, l.ExchangeRate "
+                    "FROM json_each(?1) AS j CROSS JOIN Transactions AS l ON l.TransactionAttachedTo = j.value");
+        const bool allLines = AccountRowIDs::readByID(handle, linesOf.get(), ids, [&](sqlite3_stmt* st) {
+            const qint64 owner = sqlite3_column_int64(st, 0);
+            const auto it = std::lower_bound(firstLines.begin(), firstLines.end(), std::make_pair(owner, size_t(0)));
+            if (it == firstLines.end() || it->first != owner)
+                return;
+            Line& line = lines[it->second];
+            const double la = sign * currencies.recordtotalincurrency(
+                                         sqlite3_column_double(st, 1), ModCurrency::storedRate(st, 4),
+                                         QString::fromUtf8(bytesOf(st, 3), sqlite3_column_bytes(st, 3)), accountCurrency);
+            // (the first line's own AccountTo is the account)
+            line.value += sqlite3_column_int64(st, 2) == accountID ? la : -la;
+            line.split = true;
+        }, stop);
+        if (!allLines)
+            return false;
     }
-    if (stopped())
-        return false;
 
     // Names, once per export.
-    QHash<qint64, QString> accountNames;
     {
         SQLite::Statement q(db, "SELECT ID, Name FROM Accounts");
         while (q.executeStep())
-            accountNames.insert(q.getColumn(0).getInt64(), Db::readText(q.getColumn(1)));
+            out.m_accounts.insert(q.getColumn(0).getInt64(), Db::readText(q.getColumn(1)));
     }
-    const QHash<qint64, QString> payeeNames = PayeeInfo::AllNames(db);
+    out.m_payees = PayeeInfo::AllNames(db);
+    out.m_split = getlocalstring(QStringLiteral("- split -"));
     if (stopped())
         return false;
 
-    const DateOrder order{&datePool};
-    std::sort(raw.begin(), raw.end(), [&order](const RawRow& a, const RawRow& b) {
-        const int c = order.compare(a.key, b.key);
-        return c != 0 ? c < 0 : a.id < b.id;
-    });
-
-    const QString split = getlocalstring(QStringLiteral("- split -"));
-    out.reserve(raw.size());
-    for (const RawRow& r : raw) {
-        Row row;
-        row.id = r.id;
-        row.date = r.date;
-        row.memo = r.memo;
-        row.payee = payeeNames.value(r.payee);
-        const bool toSide = r.to == accountID;
-        const bool fromSide = r.from == accountID;
-        // AccountFrom is tested second, so it decides when both sides are the account.
-        row.otherSide = accountNames.value(fromSide ? r.to : r.from);
-        const double a = currencies.recordtotalincurrency(r.amount, r.rate, r.currency, accountCurrency);
-        row.value = toSide ? sign * a : -sign * a;
-        if (r.attachedTo == -2) {
-            const auto it = further.constFind(r.id);
-            if (toSide && it != further.constEnd() && !it->empty()) {
-                row.otherSide = split;
-                for (const FurtherLine& line : *it) {
-                    const double la = sign * currencies.recordtotalincurrency(line.amount, line.rate, line.currency,
-                                                                              accountCurrency);
-                    row.value += line.to == r.to ? la : -la;
-                }
-            }
-        } else if (r.attachedTo != 0) {
-            row.otherSide = split;
-            if (std::binary_search(accountRows.begin(), accountRows.end(), r.attachedTo))
-                continue; // the first line stands for the whole transaction
-        }
-        out.push_back(std::move(row));
-    }
+    std::sort(lines.begin(), lines.end(), LineOrder(storedDates, datePool));
     return true;
+}
+
+Row Rows::row(size_t index) const
+{
+    const Line& line = m_lines.at(index);
+    Row r;
+    r.id = line.id;
+    r.date = clockDate(line.clock);
+    r.payee = m_payees.value(line.payee);
+    r.otherSide = line.split ? m_split : m_accounts.value(line.otherAccount);
+    r.value = line.value;
+    r.memo = QString::fromUtf8(m_memos.data() + line.memoOffset, qsizetype(line.memoLength));
+    return r;
 }
 
 QString fieldText(const QString& text)
@@ -271,61 +374,143 @@ QString fieldText(const QString& text)
     return s;
 }
 
-// The amount as the register shows it: rounded to cents, grouped, no currency symbol.
-QString moneyText(double value) { return ModDataDoers::FRMmoney(value, false); }
+QString moneyText(double value) { return MoneyText().text(value); }
 
-QByteArray buildText(const std::vector<Row>& rows)
+namespace {
+
+// Appends fieldText of the stored text `bytes` as UTF-8: plain ASCII is copied as it stands
+// (its breaks made blanks), any other text goes through QString as every text does.
+void appendField(QByteArray& out, const char* bytes, qsizetype n)
 {
-    const QChar tab = u'\t', cr = u'\r';
-    QString text;
-    text.reserve(static_cast<qsizetype>(rows.size()) * 64 + 64);
-    text += getlocalstring(QStringLiteral("Date")) + tab + getlocalstring(QStringLiteral("Payee")) + tab
-        + getlocalstring(QStringLiteral("Account")) + tab + getlocalstring(QStringLiteral("Amount")) + tab
-        + getlocalstring(QStringLiteral("Memo")) + cr;
+    const qsizetype start = out.size();
+    out.resize(start + n);
+    char* w = out.data() + start;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out.resize(start);
+            out += fieldText(QString::fromUtf8(bytes, n)).toUtf8();
+            return;
+        }
+        w[i] = (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+    }
+}
+
+// The field texts of names as UTF-8, made once per name.
+class NameFields {
+public:
+    explicit NameFields(const QHash<qint64, QString>& names) : m_names(names) {}
+    const QByteArray& of(qint64 id)
+    {
+        if (id == m_lastID && m_last)
+            return *m_last;
+        auto it = m_fields.find(id);
+        if (it == m_fields.end())
+            it = m_fields.insert(id, fieldText(m_names.value(id)).toUtf8());
+        m_lastID = id;
+        m_last = &*it;
+        return *m_last;
+    }
+
+private:
+    const QHash<qint64, QString>& m_names;
+    QHash<qint64, QByteArray> m_fields;
+    qint64 m_lastID = 0;
+    const QByteArray* m_last = nullptr;
+};
+
+} // namespace
+
+bool produceText(const Rows& rows, QByteArray& text, qsizetype chunk, const std::function<bool(QByteArray&)>& spill)
+{
+    const char tab = '\t', cr = '\r';
+    const MoneyText money;
+    NameFields payees(rows.m_payees), accounts(rows.m_accounts);
+    const QByteArray split = fieldText(rows.m_split).toUtf8();
+    const QChar t = u'\t';
+    text += (getlocalstring(QStringLiteral("Date")) + t + getlocalstring(QStringLiteral("Payee")) + t
+             + getlocalstring(QStringLiteral("Account")) + t + getlocalstring(QStringLiteral("Amount")) + t
+             + getlocalstring(QStringLiteral("Memo")))
+                .toUtf8();
+    text += cr;
     double total = 0.0;
-    QDate lastDay;
-    QString lastDayText;
-    for (const Row& r : rows) {
-        if (r.date.date() != lastDay || lastDayText.isEmpty()) {
-            lastDay = r.date.date();
-            lastDayText = ModDataDoers::FRMDate(lastDay);
+    qint64 lastDay = 0;
+    QByteArray lastDayText;
+    bool anyDay = false;
+    for (const Line& line : rows.m_lines) {
+        const qint64 day = line.clock == NoDate ? NoDate : dayOf(line.clock);
+        if (!anyDay || day != lastDay) {
+            anyDay = true;
+            lastDay = day;
+            lastDayText = ModDataDoers::FRMDate(day == NoDate ? QDate() : QDate::fromJulianDay(day)).toUtf8();
         }
         text += lastDayText;
         text += tab;
-        text += fieldText(r.payee);
+        text += payees.of(line.payee);
         text += tab;
-        text += fieldText(r.otherSide);
+        text += line.split ? split : accounts.of(line.otherAccount);
         text += tab;
-        text += moneyText(r.value);
+        money.appendUtf8(line.value, text);
         text += tab;
-        text += fieldText(r.memo);
+        appendField(text, rows.m_memos.data() + line.memoOffset, qsizetype(line.memoLength));
         text += cr;
-        total += r.value;
+        total += line.value;
+        if (text.size() >= chunk && !spill(text))
+            return false;
     }
     text += cr;
     text += tab;
     text += tab;
-    text += getlocalstring(QStringLiteral("Total"));
+    text += getlocalstring(QStringLiteral("Total")).toUtf8();
     text += tab;
-    text += moneyText(total);
-    return text.toUtf8();
+    money.appendUtf8(total, text);
+    return spill(text);
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes, QString& error)
+QByteArray buildText(const Rows& rows)
 {
+    // The usual line: a date, two names, an amount and a memo of a few words; longer texts
+    // grow the buffer.
+    QByteArray text;
+    text.reserve(qsizetype(rows.memoBytes() + rows.size() * 64 + 256));
+    produceText(rows, text, std::numeric_limits<qsizetype>::max(), [](QByteArray&) { return true; });
+    return text;
+}
+
+bool writeFile(const QString& path, const Rows& rows, QString& error, const std::function<bool()>& stop,
+               qsizetype chunk)
+{
+    // The text goes out in pieces: the whole text is never held at once.
+    error.clear();
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        error = DiskErrors::writeFailure(path, bytes.size(), file.errorString());
+        error = DiskErrors::writeFailure(path, chunk, file.errorString());
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        error = DiskErrors::writeFailure(path, bytes.size(), file.errorString());
+    qint64 written = 0;
+    bool failed = false;
+    QByteArray buffer;
+    buffer.reserve(chunk + 4096);
+    const bool whole = produceText(rows, buffer, chunk, [&](QByteArray& piece) {
+        if (stop && stop())
+            return false;
+        if (file.write(piece) != piece.size()) {
+            failed = true;
+            return false;
+        }
+        written += piece.size();
+        piece.resize(0); // keeps its room
+        return true;
+    });
+    if (!whole) {
+        if (failed)
+            error = DiskErrors::writeFailure(path, written + chunk, file.errorString());
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        error = DiskErrors::writeFailure(path, bytes.size(), file.errorString());
+        error = DiskErrors::writeFailure(path, written, file.errorString());
         return false;
     }
     return true;
@@ -346,21 +531,18 @@ THRExportAccount::Result THRExportAccount::result() const
 void THRExportAccount::work()
 {
     Result r;
+    const auto stop = [this] { return stopRequested(); };
     try {
-        std::vector<AccountExport::Row> rows;
-        if (!AccountExport::readRows(AccountID, From, To, m_currencies, rows, [this] { return stopRequested(); })) {
+        AccountExport::Rows rows;
+        QString error;
+        if (!AccountExport::readRows(AccountID, From, To, m_currencies, rows, stop)) {
             r.outcome = Outcome::Cancelled;
+        } else if (!AccountExport::writeFile(Path, rows, error, stop)) {
+            r.outcome = error.isEmpty() ? Outcome::Cancelled : Outcome::FileError;
+            r.message = error;
         } else {
-            const QByteArray bytes = AccountExport::buildText(rows);
-            if (stopRequested()) {
-                r.outcome = Outcome::Cancelled;
-            } else if (QString error; !AccountExport::writeFile(Path, bytes, error)) {
-                r.outcome = Outcome::FileError;
-                r.message = error;
-            } else {
-                r.outcome = Outcome::Written;
-                r.rows = static_cast<qint64>(rows.size());
-            }
+            r.outcome = Outcome::Written;
+            r.rows = static_cast<qint64>(rows.size());
         }
     } catch (const SQLite::Exception& e) {
         // an interrupted statement is a cancelled export, not a failure

@@ -3,15 +3,19 @@
 #include "platform/WorkerThread.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QDateTime>
 #include <QMutex>
 #include <QString>
 #include <atomic>
+#include <functional>
+#include <string>
 #include <vector>
 
-// The export of one account's transactions to a tab-separated text file: the rows read in
-// one unsorted pass (sorted here by date, then ID), the text built from them, the file
-// written whole or not at all. Window-free; the export window runs it on THRExportAccount.
+// The export of one account's transactions to a tab-separated text file: the IDs of the
+// account's rows read from the two account indexes, then the rows by ID (as the register reads
+// them), sorted here by date, then ID; the text built from them, the file written whole or not
+// at all. Window-free; the export window runs it on THRExportAccount.
 namespace AccountExport {
 
 // One written line of the file: the row as the account's register reads it.
@@ -24,29 +28,71 @@ struct Row {
     QString memo;
 };
 
+// The lines of one export, in the file's order, kept compact: each line holds its figures and
+// the IDs of its names, its memo lies in one pool of stored text, the names once per export.
+// A line becomes a Row only when asked for one.
+class Rows {
+public:
+    size_t size() const { return m_lines.size(); }
+    bool empty() const { return m_lines.empty(); }
+    Row row(size_t index) const;
+    size_t memoBytes() const { return m_memos.size(); }
+
+    // One line as kept.
+    struct Line {
+        qint64 id = 0;
+        qint64 clock = 0;           // the stored day and time in seconds on one scale
+        double value = 0.0;
+        qint64 payee = 0;
+        qint64 otherAccount = 0;
+        quint32 memoOffset = 0, memoLength = 0;
+        quint32 storedDate = 0;     // how the stored date orders (see the reader)
+        quint8 dateKind = 0;
+        bool split = false;         // written as "- split -"
+    };
+
+private:
+    friend bool readRows(qint64, const QDateTime&, const QDateTime&, const ModCurrency::Snapshot&, Rows&,
+                         const std::function<bool()>&);
+    friend bool produceText(const Rows&, QByteArray&, qsizetype, const std::function<bool(QByteArray&)>&);
+
+    std::vector<Line> m_lines;
+    std::string m_memos;            // the memos as stored (UTF-8), one after the other
+    QHash<qint64, QString> m_payees, m_accounts;
+    QString m_split;
+};
+
 // The rows of `accountID` (either side) whose date lies within [from, to] (an invalid
 // bound sets no limit; a row without a date is kept only when neither bound is set), with
 // exactly the values, other sides and omissions of TransactionInfo::ValueForAccount, in the
-// order of DateCreated, then ID. Reads through the shared connection: the rows and their
-// further lines in one query each, names once per export. Returns false when `stop` was
-// raised (or the read was interrupted); throws SQLite::Exception when a query fails.
+// order of DateCreated, then ID. Reads through the shared connection: the rows in batches by
+// ID, the further lines of the account's transactions of several lines in one query per
+// batch, names once per export. Returns false when `stop` was raised (or the read was
+// interrupted); throws SQLite::Exception when a query fails.
 bool readRows(qint64 accountID, const QDateTime& from, const QDateTime& to, const ModCurrency::Snapshot& currencies,
-              std::vector<Row>& out, const std::function<bool()>& stop = {});
+              Rows& out, const std::function<bool()>& stop = {});
 
 // A field as written: every tab, CR and LF becomes a blank, so a field never breaks its
 // line or its columns.
 QString fieldText(const QString& text);
-// An amount as written: ModDataDoers::cstb passed through Formatters::formatmoney.
+// An amount as written: ModDataDoers::FRMmoney(value, false).
 QString moneyText(double value);
 // The whole file: the header, one line per row, an empty line and the total line (the sum
 // of the unrounded values, formatted once), CR line ends, the last line without one; UTF-8
 // without a byte-order mark.
-QByteArray buildText(const std::vector<Row>& rows);
+QByteArray buildText(const Rows& rows);
+// Builds that text into `buffer`, handing the buffer to `spill` whenever it holds `chunk`
+// bytes or more, and once at the end; `spill` empties it, or returns false to stop (then
+// false).
+bool produceText(const Rows& rows, QByteArray& buffer, qsizetype chunk, const std::function<bool(QByteArray&)>& spill);
 
-// Writes `bytes` to `path` through a temporary file in its folder that replaces the target
-// only when complete: a failure leaves any old file as it was. On failure `error` holds the
-// reason.
-bool writeFile(const QString& path, const QByteArray& bytes, QString& error);
+// Writes the text of `rows` (as buildText) to `path` in pieces of about `chunk` bytes through a
+// temporary file in its folder that replaces the target only when complete: a failure, or
+// `stop` turning true on the way, leaves any old file as it was. On failure `error` holds the
+// reason (empty when stopped).
+constexpr qsizetype WriteChunk = 256 * 1024;
+bool writeFile(const QString& path, const Rows& rows, QString& error, const std::function<bool()>& stop = {},
+               qsizetype chunk = WriteChunk);
 
 } // namespace AccountExport
 

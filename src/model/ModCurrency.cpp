@@ -124,14 +124,24 @@ double convert(double amount, const QString& from, const QString& to, double ite
     return (r / target) * amount;
 }
 
-double convertRecord(double amount, double exchangeRate, const QString& currency, QString target,
-                     const QString& def, const std::function<double(double, const QString&, const QString&, double)>& total)
+// The currency a record's amount is shown in: `target`, the default for none; "trans" keeps
+// the record's own. A record without a currency, or already in that one, keeps its amount.
+QString recordTarget(const QString& currency, QString target, const QString& def)
 {
     if (target.isEmpty())
         target = def;
     if (sameText(target, QStringLiteral("trans")))
         target = currency;
-    if (currency.isEmpty() || sameText(currency, target))
+    return target;
+}
+
+bool keepsAmount(const QString& currency, const QString& target) { return currency.isEmpty() || sameText(currency, target); }
+
+double convertRecord(double amount, double exchangeRate, const QString& currency, QString target,
+                     const QString& def, const std::function<double(double, const QString&, const QString&, double)>& total)
+{
+    target = recordTarget(currency, target, def);
+    if (keepsAmount(currency, target))
         return amount;
     try {
         return total(amount, currency, target, exchangeRate);
@@ -413,6 +423,11 @@ double Snapshot::recordtotalincurrency(double amount, double exchangeRate, const
                          [this](double a, const QString& f, const QString& t, double r) {
                              return totalincurrency(a, f, t, r);
                          });
+}
+
+bool Snapshot::recordKeepsAmount(const QString& currency, const QString& target) const
+{
+    return keepsAmount(currency, recordTarget(currency, target, m_default));
 }
 
 // ---- stored texts ------------------------------------------------------------------------------------

@@ -83,6 +83,9 @@ public:
     double totalincurrency(double amount, const QString& from, const QString& to, double itemRate) const;
     double recordtotalincurrency(double amount, double exchangeRate, const QString& currency,
                                  const QString& target) const;
+    // Whether recordtotalincurrency gives a record of `currency` its amount unchanged, whatever
+    // the amount and rate: a reader of many rows then needs neither.
+    bool recordKeepsAmount(const QString& currency, const QString& target) const;
     QString defaultcurrency() const { return m_default; }
 
 private:

@@ -3,6 +3,7 @@
 // sees it. The background loader and the one-row reload of the register both build rows here,
 // so a row looks the same whichever of them made it.
 #include "model/ModCurrency.h"
+#include "model/MoneyText.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -121,13 +122,11 @@ namespace RegisterRows {
 // their per-call cost; the caches are per load and per thread.
 class TextCache {
 public:
-    TextCache();
     QString money(double value) const;
     QString date(const QDateTime& dt);
 
 private:
-    QString m_decimal;
-    QString m_group;
+    MoneyText m_money;
     QHash<qint64, QString> m_dates; // by Julian day
     qint64 m_lastDay = std::numeric_limits<qint64>::min();
     QString m_lastDate;

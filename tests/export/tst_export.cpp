@@ -26,6 +26,8 @@
 #include "prefs/ModPrefs.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -100,6 +102,50 @@ QByteArray readFile(const QString& path)
 
 QString d(int y, int m, int day) { return ModDataDoers::FRMDate(QDate(y, m, day)); }
 
+// Currencies on: CU-1111 (the default) and CU-2 at 1.25.
+void useTwoCurrencies()
+{
+    ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), QStringLiteral("1"),
+                                 QString(), QString(), QString()},
+                                {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"), QStringLiteral("1.25"),
+                                 QString(), QString(), QString()}});
+    ModCurrency::setenablecurrencies(true);
+    ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+}
+
+// The export file of `account` as the record objects and the model's text helpers make it: the
+// rows in the order of DateCreated, then ID, each as TransactionInfo::ValueForAccount shows it.
+QByteArray recordText(qint64 account)
+{
+    const auto field = [](QString s) {
+        for (QChar& c : s)
+            if (c == u'\t' || c == u'\r' || c == u'\n')
+                c = u' ';
+        return s;
+    };
+    QString text = QStringLiteral("Date\tPayee\tAccount\tAmount\tMemo\r");
+    double total = 0;
+    SQLite::Statement q(Db::conn(), "SELECT ID, Payee, DateCreated FROM Transactions WHERE AccountTo = ? OR "
+                                    "AccountFrom = ? ORDER BY DateCreated, ID");
+    q.bind(1, static_cast<int64_t>(account));
+    q.bind(2, static_cast<int64_t>(account));
+    while (q.executeStep()) {
+        const TransactionInfo t(q.getColumn(0).getInt64());
+        bool counted = true;
+        QString other;
+        const double value = t.ValueForAccount(account, counted, other);
+        if (!counted)
+            continue;
+        PayeeInfo payee;
+        payee.PayeeNumber = q.getColumn(1).getInt64();
+        text += ModDataDoers::FRMDate(Db::readDate(q.getColumn(2)).date()) + u'\t' + field(payee.GetMyName()) + u'\t'
+                + field(other) + u'\t' + ModDataDoers::FRMmoney(value, false) + u'\t' + field(t.GetMemo()) + u'\r';
+        total += value;
+    }
+    text += QStringLiteral("\r\t\tTotal\t") + ModDataDoers::FRMmoney(total, false);
+    return text.toUtf8();
+}
+
 } // namespace
 
 // The account export, the version check with its notice, and the about box.
@@ -125,9 +171,9 @@ class TestExport : public QObject {
                                 {{"Payee", cafe}, {"TransactionAttachedTo", first}});
     }
 
-    std::vector<AccountExport::Row> rowsOf(qint64 account, const QDateTime& from = {}, const QDateTime& to = {})
+    AccountExport::Rows rowsOf(qint64 account, const QDateTime& from = {}, const QDateTime& to = {})
     {
-        std::vector<AccountExport::Row> rows;
+        AccountExport::Rows rows;
         const ModCurrency::Snapshot currencies;
         AccountExport::readRows(account, from, to, currencies, rows);
         return rows;
@@ -431,12 +477,7 @@ private slots:
         for (int t = 0; t < 10; ++t)
             accounts << Fixture::addAccount(QStringLiteral("A%1").arg(t), t);
         Fixture::exec("UPDATE Accounts SET Currency = 'CU-2' WHERE Name = 'A2'");
-        ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), QStringLiteral("1"),
-                                     QString(), QString(), QString()},
-                                    {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"), QStringLiteral("1.25"),
-                                     QString(), QString(), QString()}});
-        ModCurrency::setenablecurrencies(true);
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        useTwoCurrencies();
         QVector<qint64> people{0, Fixture::addPerson(QStringLiteral("Ann")), Fixture::addPerson(QString(), QStringLiteral("Bo"))};
         auto pick = [&] { return accounts[rng.bounded(accounts.size())]; };
         for (int i = 0; i < 300; ++i) {
@@ -476,16 +517,123 @@ private slots:
                 r.payee = p.GetMyName();
                 expected.push_back(r);
             }
-            const std::vector<AccountExport::Row> got = rowsOf(account);
-            QCOMPARE(got.size(), expected.size());
-            for (size_t i = 0; i < got.size(); ++i) {
-                QCOMPARE(got[i].id, expected[i].id);
-                QCOMPARE(got[i].value, expected[i].value);
-                QCOMPARE(got[i].otherSide, expected[i].otherSide);
-                QCOMPARE(got[i].memo, expected[i].memo);
-                QCOMPARE(got[i].payee, expected[i].payee);
+            const AccountExport::Rows rows = rowsOf(account);
+            QCOMPARE(rows.size(), expected.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const AccountExport::Row got = rows.row(i);
+                QCOMPARE(got.id, expected[i].id);
+                QCOMPARE(got.value, expected[i].value);
+                QCOMPARE(got.otherSide, expected[i].otherSide);
+                QCOMPARE(got.memo, expected[i].memo);
+                QCOMPARE(got.payee, expected[i].payee);
             }
         }
+    }
+
+    // The file byte for byte as the record objects make it, on rows of every kind: stored dates
+    // of several forms and none, rows of one day and time (in ID order), amounts that round on
+    // half a cent, negative and large ones, a second currency, names and memos with tabs, line
+    // breaks and text other than ASCII (stored bytes that are no UTF-8 included), transactions
+    // of several lines seen from either side. Written in pieces of any size, the text is the
+    // same.
+    void fileMatchesRecordObjects_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("english") << "en_US";
+        QTest::newRow("german") << "de_DE";
+        QTest::newRow("french") << "fr_FR"; // a grouping mark that is no ASCII
+    }
+    void fileMatchesRecordObjects()
+    {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        useTwoCurrencies();
+
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Main Checking"), 0);
+        const qint64 euros = Fixture::addAccount(QStringLiteral("Euro Bank"), 0, {{"Currency", QStringLiteral("CU-2")}});
+        const qint64 rent = Fixture::addAccount(QStringLiteral("Rent\tand lease"), 4);
+        const qint64 sales = Fixture::addAccount(QString::fromUtf8("Ventes \xC3\xA9t\xC3\xA9"), 3);
+        const qint64 ann = Fixture::addPerson(QStringLiteral("Ann"));
+        const qint64 odd = Fixture::addPerson(QString::fromUtf8("Zo\xC3\xAB\tA"), QStringLiteral("Line\nBreak"));
+        const auto add = [](qint64 from, qint64 to, double amount, const QVariant& date, const QVariant& memo,
+                            Fixture::Columns more = {}) {
+            more << qMakePair(QStringLiteral("Memo"), memo);
+            return Fixture::addTransaction(from, to, amount, date, more);
+        };
+        const QString at9 = QStringLiteral("2026-03-05 09:00:00");
+        add(sales, bank, 1000.005, at9, QStringLiteral("March"), {{"Payee", ann}});
+        add(bank, rent, 2.675, at9, QStringLiteral("tab\there"), {{"Payee", odd}});
+        add(bank, rent, 0.004, QStringLiteral("2026-03-05"), QStringLiteral("line\r\nbreak"));
+        add(sales, bank, 1234567.891, QStringLiteral("2026-03-05T08:00:00"), QString::fromUtf8("caf\xC3\xA9 \xE2\x80\x93 5\xE2\x82\xAC"));
+        add(sales, bank, 0.5, QVariant(), QVariant());
+        add(bank, bank, 12.34, QStringLiteral("2026-03-04 23:59:59"), QString::fromUtf8("\xF0\x9F\x99\x82 self"));
+        add(euros, bank, 100, QStringLiteral("2026-03-06 10:00:00"), QByteArray("\xFF\x09" "A"),
+            {{"Currency", QStringLiteral("CU-2")}, {"ExchangeRate", 1.25}});
+        add(bank, euros, -50, QStringLiteral("2026-03-06 10:00:00"), QStringLiteral("back"));
+        add(sales, bank, 7.5, QVariant(qint64(45000)), QStringLiteral("a number for a date"));
+        add(bank, rent, -999999999.99, QStringLiteral("2026-03-10 00:00:00"), QStringLiteral("largest"));
+        add(rent, bank, 0.125, QStringLiteral("2026-03-10 00:00:00"), QStringLiteral("half a cent"));
+        // a transaction of several lines whose first line comes into the bank: shown whole
+        const qint64 first = add(sales, bank, 300, QStringLiteral("2026-03-07 12:00:00"), QStringLiteral("split first"),
+                                 {{"TransactionAttachedTo", -2}, {"Payee", odd}});
+        add(sales, bank, 20, QStringLiteral("2026-03-07 12:00:00"), QStringLiteral("line to bank"),
+            {{"TransactionAttachedTo", first}});
+        add(bank, rent, 5.55, QStringLiteral("2026-03-07 12:00:00"), QStringLiteral("line to rent"),
+            {{"TransactionAttachedTo", first}});
+        // one whose first line is elsewhere: its line in the bank stands alone as "- split -"
+        const qint64 elsewhere = add(rent, sales, -2, QStringLiteral("2026-03-08 08:00:00"), QStringLiteral("other first"),
+                                     {{"TransactionAttachedTo", -2}});
+        add(bank, sales, 9.99, QStringLiteral("2026-03-08 08:00:00"), QStringLiteral("bank line"),
+            {{"TransactionAttachedTo", elsewhere}});
+        // one whose first line leaves the bank: only that line counts
+        const qint64 leaving = add(bank, rent, 40, QStringLiteral("2026-03-09 08:00:00"), QStringLiteral("leaving"),
+                                   {{"TransactionAttachedTo", -2}});
+        add(sales, rent, 4, QStringLiteral("2026-03-09 08:00:00"), QString(), {{"TransactionAttachedTo", leaving}});
+
+        for (const qint64 account : {bank, euros, rent, sales}) {
+            const AccountExport::Rows rows = rowsOf(account);
+            const QByteArray text = AccountExport::buildText(rows);
+            QCOMPARE(text, recordText(account));
+            for (const qsizetype chunk : {qsizetype(1), qsizetype(7)}) {
+                QByteArray pieces, buffer;
+                QVERIFY(AccountExport::produceText(rows, buffer, chunk, [&](QByteArray& piece) {
+                    pieces += piece;
+                    piece.clear();
+                    return true;
+                }));
+                QCOMPARE(pieces, text);
+            }
+            const QString path = TestEnv::newPath(QStringLiteral(".txt"));
+            QString error;
+            QVERIFY(AccountExport::writeFile(path, rows, error, {}, 64));
+            QCOMPARE(readFile(path), text);
+        }
+        const QString bankText = QString::fromUtf8(AccountExport::buildText(rowsOf(bank)));
+        QVERIFY(bankText.contains(QStringLiteral("- split -")) && bankText.contains(QString(QChar::ReplacementCharacter)));
+    }
+
+    // Stopped between two pieces, the written text leaves the old file as it was and no piece
+    // of the new one.
+    void stopWhileWritingKeepsOldFile()
+    {
+        addExample();
+        const QString folder = TestEnv::tempDir() + QStringLiteral("/stopped");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/out.txt");
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old content");
+        }
+        int asked = 0;
+        QString error = QStringLiteral("unset");
+        QVERIFY(!AccountExport::writeFile(path, rowsOf(m_bank), error, [&] { return ++asked > 1; }, 8));
+        QCOMPARE(asked, 2);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(readFile(path), QByteArray("old content"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
     }
 
     // ---- the export window -------------------------------------------------------------------

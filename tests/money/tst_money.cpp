@@ -4,16 +4,20 @@
 #include "model/Formatters.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
+#include "model/MoneyText.h"
 #include "model/Pictures.h"
 #include "model/localizations.h"
 #include "platform/Db.h"
 #include "platform/LocalDays.h"
 
 #include <QBuffer>
+#include <QRandomGenerator>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QtConcurrent>
 #include <atomic>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -202,6 +206,45 @@ private slots:
         QVERIFY(!ModDataDoers::StringToBoolean(QStringLiteral("1")));
         QVERIFY(!ModDataDoers::StringToBoolean(QStringLiteral("yes")));
         QVERIFY(!ModDataDoers::StringToBoolean(QString()));
+    }
+
+    // The one-pass money text of many figures is the money text, figure for figure: halves at
+    // the shortest digits, figures that round to zero, every size up to and past the largest
+    // the quick form takes, infinities; in locales with a grouping mark of one byte and of
+    // several (UTF-8).
+    void fastMoneyTextMatches_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("us") << "us";
+        QTest::newRow("de") << "de";
+        QTest::newRow("fr") << "fr";
+    }
+    void fastMoneyTextMatches()
+    {
+        QFETCH(QString, locale);
+        useLocale(locale == QLatin1String("fr") ? QLocale(QLocale::French, QLocale::France) : localeNamed(locale));
+        std::vector<double> values{0.0, -0.0, 0.5, -0.5, 1.005, 2.675, -2.675, 0.004, -0.004, 0.005, -0.0049, 0.125,
+                                   -0.125, 0.1 + 0.2, 7.999, 9.995, 99.995, 999.995, 999999.995, 1234567.891,
+                                   999999999.99, -999999999.99, 1e12 + 0.005, 9999999999999.99, 1e13 - 0.005,
+                                   1e13, -1e13, 12345678901234.57, 1e15 + 0.3, 1e20, 5e-324, 1e-7,
+                                   std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::quiet_NaN()};
+        QRandomGenerator rng(77);
+        for (int i = 0; i < 4000; ++i) {
+            // cents and thousandths of every size, and raw doubles
+            const double scale = std::pow(10.0, rng.bounded(14));
+            const double v = i % 3 == 0 ? rng.generateDouble() * scale
+                                        : double(rng.bounded(2000000)) / (i % 3 == 1 ? 100.0 : 1000.0) * (scale / 1e4);
+            values.push_back(i % 2 ? -v : v);
+        }
+        const MoneyText money;
+        for (double v : values) {
+            const QString expected = ModDataDoers::FRMmoney(v, false);
+            QCOMPARE(money.text(v), expected);
+            QByteArray bytes("x");
+            money.appendUtf8(v, bytes);
+            QCOMPARE(bytes, "x" + expected.toUtf8());
+        }
     }
 
     // The reader takes back everything the money text writes, in both locales.
