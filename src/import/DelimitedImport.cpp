@@ -246,7 +246,7 @@ QString describeBadCells(const CellCheck& check, const Labelled& labelled, qint6
 {
     QStringList lines;
     for (const BadCell& b : check.first)
-        lines << getlocalstring(QStringLiteral("Row")) + QLatin1Char(' ') + QString::number(startRow + b.row + 1) +
+        lines << getlocalstring(QStringLiteral("Row")) + QLatin1Char(' ') + QString::number(startRow + labelled.table->lineOf(b.row) + 1) +
                      QStringLiteral(", ") + getlocalstring(QStringLiteral("column")) + QLatin1Char(' ') +
                      QString::number(b.column + 1) + QStringLiteral(" (") + labelled.heading(b.column).trimmed() +
                      QStringLiteral("): \"") + b.text + QLatin1Char('"');

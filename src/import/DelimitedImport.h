@@ -48,7 +48,8 @@ struct CellCheck {
     void add(int row, int column, const QString& text);
 };
 // The question's explanation: one line per named cell ("Row 3, column 2 (Date): "12/45"").
-// Rows are counted from 1 in the file, the start row included.
+// Rows are the file's lines, counted from 1, the start row included: a row is named by the
+// line it begins on.
 QString describeBadCells(const CellCheck& check, const Labelled& labelled, qint64 startRow);
 
 using Progress = DelimitedText::Progress;

@@ -292,10 +292,12 @@ DelimitedTable delimitedtoarray(const QByteArray& text, const std::array<bool, 5
     auto addCell = [&table](qsizetype from, qsizetype to) {
         table.cells.push_back(DelimitedTable::Span{quint32(from), quint32(to - from)});
     };
-    auto endRow = [&table](int cells) {
+    qint64 rowStartLine = 0; // the line the row being read began on
+    auto endRow = [&table, &rowStartLine](int cells) {
         if (cells > table.columns)
             table.columns = cells;
         table.rowFirst.push_back(quint32(table.cells.size()));
+        table.rowLine.push_back(quint32(rowStartLine));
     };
 
     // Quoted cells as RFC 4180 has them: a qualifier at the start of a cell opens a stretch
@@ -308,6 +310,7 @@ DelimitedTable delimitedtoarray(const QByteArray& text, const std::array<bool, 5
         table.cells.clear();
         table.rowFirst.clear();
         table.rowFirst.push_back(0);
+        table.rowLine.clear();
         table.columns = 1;
         bool inQualifier = false;
         bool previousWasDelimiter = false;
@@ -330,6 +333,7 @@ DelimitedTable delimitedtoarray(const QByteArray& text, const std::array<bool, 5
                 }
                 if (!recordsSpanLines || !inQualifier) {
                     // A new row.
+                    rowStartLine = line;
                     cells = 0;
                     cellStart = k;
                     previousWasDelimiter = false; // starts off on every line

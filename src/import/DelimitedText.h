@@ -52,6 +52,7 @@ struct DelimitedTable {
     QByteArray text;
     BlockArray<Span> cells;       // per stored cell
     BlockArray<quint32> rowFirst; // per row: its first stored cell; one more at the end
+    BlockArray<quint32> rowLine;  // per row: the line it begins on, counted from the start line
 
     int rowCount() const { return rowFirst.empty() ? 0 : int(rowFirst.size() - 1); }
     // The cells the row stores (the others are empty).
@@ -60,6 +61,9 @@ struct DelimitedTable {
     // The cell's UTF-8 bytes (empty for a cell the row does not store).
     QByteArrayView cellView(int row, int column) const;
     bool isEmpty() const { return rowCount() == 0 || columns == 0; }
+    // The line the row begins on, counted from the start line: past a quoted cell that holds
+    // line breaks, rows and lines differ.
+    qint64 lineOf(int row) const { return size_t(row) < rowLine.size() ? qint64(rowLine[size_t(row)]) : row; }
 };
 
 namespace DelimitedText {

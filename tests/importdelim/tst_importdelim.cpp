@@ -687,12 +687,29 @@ private slots:
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
+    void unreadableDateAsksAndCancelWritesNothing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("badDate");
+        QTest::addColumn<QString>("badAmount");
+        QTest::newRow("one line a row") << QStringLiteral("h\nChecking,Food,31/31/2026,1\nChecking,Food,01/02/2026,2x\n")
+                                        << QStringLiteral("Row 2, column 3 (Date): \"31/31/2026\"")
+                                        << QStringLiteral("Row 3, column 4 (Amount): \"2x\"");
+        // A quoted cell holding a line break: the next row begins on line 4, and is named so.
+        QTest::newRow("a row over two lines")
+            << QStringLiteral("h\nChecking,Food,\"31/31\n2026\",1\nChecking,Food,01/02/2026,2x\n")
+            << QStringLiteral("Row 2, column 3 (Date): \"31/31\n2026\"")
+            << QStringLiteral("Row 4, column 4 (Amount): \"2x\"");
+    }
     void unreadableDateAsksAndCancelWritesNothing()
     {
+        QFETCH(QString, file);
+        QFETCH(QString, badDate);
+        QFETCH(QString, badAmount);
         Fixture::addAccount(QStringLiteral("Checking"), 0);
         Fixture::addAccount(QStringLiteral("Food"), 4);
         QPointer<WinImportDelim> w =
-            wizardOnPage3("h\nChecking,Food,31/31/2026,1\nChecking,Food,01/02/2026,2x\n", 1,
+            wizardOnPage3(file.toUtf8(), 1,
                           {QStringLiteral("Account From"), QStringLiteral("Account To"), QStringLiteral("Date"),
                            QStringLiteral("Amount")});
         QVERIFY(w);
@@ -702,8 +719,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(TestEnv::prompter().asked.size(), 2, 10000);
         const Prompter::Request q = TestEnv::prompter().asked[1];
         QCOMPARE(q.buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Import Anyway")}));
-        QVERIFY(q.explanation.contains(QStringLiteral("Row 2, column 3 (Date): \"31/31/2026\"")));
-        QVERIFY(q.explanation.contains(QStringLiteral("Row 3, column 4 (Amount): \"2x\"")));
+        QVERIFY2(q.explanation.contains(badDate), qPrintable(q.explanation));
+        QVERIFY2(q.explanation.contains(badAmount), qPrintable(q.explanation));
         QTRY_VERIFY(!w->isBusy());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0LL);
         QCOMPARE(w->PagePanel1->currentIndex(), 2);
