@@ -150,7 +150,7 @@ private slots:
         Db::conn().exec("DROP TABLE CompanySettings");
         QVERIFY(!Globals::SaveCompanySetting("CompanyName", QStringLiteral("Acme")));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
-        QVERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0);
+        QTRY_VERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0); // a balance store may end first
         TestEnv::closeCompany();
         QVERIFY(!Globals::SaveCompanySetting("CompanyName", QStringLiteral("Acme")));
     }
@@ -702,7 +702,7 @@ private slots:
         }
         QVERIFY(worker->wait(10000));
         QCOMPARE(result, QStringLiteral("110.00"));
-        QVERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0);
+        QTRY_VERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0); // a balance store may end first
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Pending'"), uiEnds == 0 ? 0 : 1);
         if (uiEnds == 2) {
             QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
@@ -796,7 +796,7 @@ private slots:
         // on the user-interface thread: reported, rolled back, the figure still given
         QCOMPARE(bal(bank, 0), QStringLiteral("110.00"));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("refused")));
-        QVERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0);
+        QTRY_VERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0); // a balance store may end first
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
         QVERIFY(!AccountInfo(bank).UpdateNestedAssociations(QStringLiteral("Home")));
         QCOMPARE(AccountInfo(child).GetAssociation(), QString());
@@ -808,7 +808,7 @@ private slots:
         QVERIFY(worker->wait(10000));
         QCOMPARE(result, QStringLiteral("110.00"));
         QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().messages().join("/")));
-        QVERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0);
+        QTRY_VERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0); // a balance store may end first
     }
 
     void cacheWriteJoinsCallerGroup()

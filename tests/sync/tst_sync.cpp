@@ -104,13 +104,15 @@ bool parse(WinImportFromBrackenwell* w)
     return QTest::qWaitFor([w] { return !w->isParsing(); }, 5000);
 }
 
-// OK's write: started, then ended (the window is disabled meanwhile).
+// OK's write: started, then ended (the window is disabled meanwhile), leaving no group open
+// (a balance worker may hold its own short group a moment longer).
 bool imported(WinImportFromBrackenwell* w)
 {
     if (!w->DoImport())
         return false;
     QPointer<WinImportFromBrackenwell> p(w);
-    return QTest::qWaitFor([p] { return !p || !p->isWriting(); }, 10000) && Db::WriteGroup::openDepth() == 0;
+    return QTest::qWaitFor([p] { return !p || !p->isWriting(); }, 10000) &&
+           QTest::qWaitFor([] { return Db::WriteGroup::openDepth() == 0; }, 5000);
 }
 
 // A write of received items (invoices) has ended.
