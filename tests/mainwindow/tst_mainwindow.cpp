@@ -1058,7 +1058,8 @@ private slots:
         QCOMPARE(w->ListAccounts->ListIndex(), rowOfAccount(w->ListAccounts, m_bank));
         QTRY_VERIFY_WITH_TIMEOUT(!bar->IsLoading, 10000);
         QVERIFY(!bar->MyCalculatedTotals.value(0).isEmpty());
-        QVERIFY(balancesIn());
+        // The refill loads the register again; its balances come back from their worker.
+        QTRY_VERIFY_WITH_TIMEOUT(balancesIn(), 10000);
         App().HASOPENEDMAINWIN = wasOpen;
     }
 
