@@ -619,6 +619,7 @@ private slots:
         QVERIFY(parse(w));
         w->show();
         w->CheckBox11->setChecked(true);
+        QTRY_VERIFY(!w->isParsing() && w->PushButton1->isEnabled()); // OK waits for the whole list
         w->PushButton1->click();
         QVERIFY(w->isWriting());
         CompanyFile::CloseAllWindows();
