@@ -705,8 +705,10 @@ private slots:
         QTRY_VERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0); // a balance store may end first
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Pending'"), uiEnds == 0 ? 0 : 1);
         if (uiEnds == 2) {
-            QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
-            QVERIFY(!BalanceCache::wasComputed(bank));
+            // Never the worker's older 110: still marked, or already the balance recalculation's
+            // fresh figure (it may run as soon as the save commits).
+            const double stored = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
+            QVERIFY2(stored == 0.0 || stored == 1110.0, qPrintable(QString::number(stored)));
             QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), QStringLiteral("1,110.00"));
         } else {
             QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
