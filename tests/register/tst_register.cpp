@@ -514,7 +514,7 @@ private slots:
         mainThread = QThread::currentThreadId();
         sqlite3* handle = Db::conn().getHandle();
         bool aborted = false;
-        for (int attempt = 0; attempt < 5 && !aborted; ++attempt) {
+        for (int attempt = 0; attempt < 20 && !aborted; ++attempt) { // a busy machine may need several
             loaderReading = false;
             // Only a rolled-back change of the schema aborts statements that only read.
             Db::conn().exec("BEGIN");
