@@ -14,6 +14,7 @@
 #include "controls/moneyfield.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
+#include "model/YearStartRefresh.h"
 #include "model/ModCurrency.h"
 #include "platform/Db.h"
 
@@ -136,6 +137,9 @@ private slots:
         sales = Fixture::addAccount(QStringLiteral("Sales"), 3);
         bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
         card = Fixture::addAccount(QStringLiteral("Visa Card"), 2);
+        // Background work the new accounts started ends before the view counts refreshes.
+        QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending(), 10000);
+        QVERIFY(Globals::WaitForBalanceThreads(5000));
         view = CountingView();
         view.account = ap;
         Globals::registerView(&view);

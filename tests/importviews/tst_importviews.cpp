@@ -182,6 +182,10 @@ private slots:
         QVERIFY(own);
         QTRY_COMPARE(rowsOf(own->ListTransactions), QStringList{"Old Payee"});
         QTRY_VERIFY(!own->ListTransactions->IsLoading());
+        // What opening the window started (its balances, their refreshes) ends before the import.
+        settle();
+        QTRY_VERIFY(!own->ListTransactions->IsLoading() && !w->ListTransactions->IsLoading());
+        QTRY_COMPARE(rowsOf(own->ListTransactions), QStringList{"Old Payee"});
         const Shown before = shown(w);
         QCOMPARE(before.register_, QStringList{"Old Payee"});
 
