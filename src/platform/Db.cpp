@@ -62,13 +62,17 @@ qint64 g_lastVersion = -1;
 
 SQLite::Database* connection() { return g_holder ? g_holder->get() : nullptr; }
 
+// Runs on the worker's own thread. It never calls into the other QThread objects of the list:
+// the user-interface thread may be deleting one of them at that moment (a finished worker's
+// deleteLater), and a call into it would lock a freed mutex. Whether a pointer is null is safe
+// to ask from any thread; finished workers are dropped by waitForWorkers, on the UI thread.
 void addWorker(QThread* t)
 {
     std::lock_guard<std::mutex> lock(g_workersMutex);
     for (const QPointer<QThread>& w : g_workers)
         if (w == t)
             return;
-    g_workers.removeIf([](const QPointer<QThread>& w) { return w.isNull() || w->isFinished(); });
+    g_workers.removeIf([](const QPointer<QThread>& w) { return w.isNull(); });
     g_workers.append(QPointer<QThread>(t));
 }
 
