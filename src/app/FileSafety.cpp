@@ -34,8 +34,6 @@ QString tr_(const char* text) { return localizations::getlocalstring(QString::fr
 
 std::unique_ptr<QLockFile> g_openLock;
 
-QString lockPathFor(const QString& path) { return openLockPath(path); }
-
 } // namespace
 
 QString openLockPath(const QString& path)
@@ -274,7 +272,7 @@ Explained explainDatabaseError(int code, const QString& sqliteMessage)
 bool takeOpenLock(const QString& path)
 {
     releaseOpenLock();
-    auto lock = std::make_unique<QLockFile>(lockPathFor(path));
+    auto lock = std::make_unique<QLockFile>(openLockPath(path));
     // A lock left by a copy that ended without closing (a crash) is taken over; a lock is never
     // old merely by age: the holder may run for days.
     lock->setStaleLockTime(0);

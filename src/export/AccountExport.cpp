@@ -124,14 +124,6 @@ private:
     const std::string& m_pool;
 };
 
-// A further line of a transaction of several lines whose first line has the account as its
-// AccountTo.
-struct FurtherLine {
-    double amount = 0.0, rate = 0.0;
-    qint64 to = 0;
-    QString currency;
-};
-
 // The stored date's day and time (see clockSeconds), without time-zone work: the stored text
 // "yyyy-MM-dd HH:mm:ss" read in place, any other value through the general date reader (as
 // Db::readDateFields reads it). NoDate when the value is no date. `plain`: the value was that
@@ -287,7 +279,7 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
         const bool toSide = to == accountID;
         // AccountFrom is tested second, so it decides when both sides are the account.
         line.otherAccount = from == accountID ? to : from;
-        line.split = attachedTo > 0;
+        line.split = attachedTo != 0 && attachedTo != -2; // a line of a transaction of several lines
         const double amount = sqlite3_column_double(st, 6);
         const Currencies::Currency& currency = rowCurrencies.of(bytesOf(st, 8), size_t(sqlite3_column_bytes(st, 8)));
         const double a = currency.keepsAmount ? amount

@@ -105,6 +105,15 @@ bool readByID(sqlite3* handle, sqlite3_stmt* statement, const std::vector<qint64
 {
     sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
     QByteArray idList;
+    // However the read ends, the caller's statement keeps no binding to the list freed here.
+    struct Unbind {
+        sqlite3_stmt* statement;
+        ~Unbind()
+        {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    } unbind{statement};
     int n = 0;
     for (size_t first = 0; first < ids.size(); first += Batch) {
         sqlite3_reset(statement);
@@ -122,7 +131,6 @@ bool readByID(sqlite3* handle, sqlite3_stmt* statement, const std::vector<qint64
             row(statement);
         }
     }
-    sqlite3_reset(statement);
     return !(cancelled && cancelled());
 }
 

@@ -136,10 +136,6 @@ bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, qint64 transaction
 // The same, where every row in `ownRows` is no second use (the lines of one transaction paid
 // with one check).
 bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows);
-// A row dated before the start date of one of the accounts does not count in its balance:
-// asks (Save / Cancel) whether to save it all the same; true to go on (also when no account
-// starts after the date).
-bool ConfirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, QWidget* parent);
 // A record prepared for Transactions (column name -> value; nullptr: none): true when both
 // accounts are set and may exchange money.
 bool checkTransactionRecAccounts(const QVariantMap* record);

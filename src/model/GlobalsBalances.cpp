@@ -107,9 +107,7 @@ void THRcalculateAccountBalance::run()
         // A failed recalculation queues nothing; the cache keeps what it held.
         return;
     }
-    QMutexLocker lock(&g_queueMutex);
-    if (!g_updatedIDs.contains(MyAccountForID))
-        g_updatedIDs.append(MyAccountForID);
+    queueUpdatedAccounts({MyAccountForID});
 }
 
 void UpdateAccountBalances(qint64 accountID, qint64 fiscalYearSelection, bool skipReload)

@@ -167,11 +167,6 @@ bool ConfirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accoun
     return true;
 }
 
-bool ConfirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, QWidget* parent)
-{
-    return ConfirmDateBeforeStart(date, accounts, 0, parent);
-}
-
 bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows)
 {
     try {

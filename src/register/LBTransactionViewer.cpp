@@ -10,6 +10,7 @@
 #include "model/Formatters.h"
 #include "model/ModCurrency.h"
 #include "model/ModDataDoers.h"
+#include "model/ValueRanges.h"
 #include "model/ModYearSplit.h"
 #include "model/PayeeInfo.h"
 #include "model/TransactionInfo.h"
@@ -216,8 +217,8 @@ int LBTransactionViewer::neededWidth(int column) const
     QString widest;
     switch (column) {
     case Amount5:
-    case Amount7: widest = Formatters::formatmoney(ModDataDoers::cstb(999999999.99), false, false, QString()); break;
-    case Balance: widest = Formatters::formatmoney(ModDataDoers::cstb(-999999999.99), false, false, QString()); break;
+    case Amount7: widest = Formatters::formatmoney(ModDataDoers::cstb(ValueRanges::kLargestAmount), false, false, QString()); break;
+    case Balance: widest = Formatters::formatmoney(ModDataDoers::cstb(-ValueRanges::kLargestAmount), false, false, QString()); break;
     case Date: widest = ModDataDoers::FRMDate(QDateTime(QDate(2026, 12, 28), QTime())); break;
     default: return 0;
     }

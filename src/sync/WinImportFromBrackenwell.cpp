@@ -8,6 +8,7 @@
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
 #include "model/ModDataDoers.h"
+#include "model/ValueRanges.h"
 #include "model/PayeeInfo.h"
 #include "model/localizations.h"
 #include "platform/AnchorLayout.h"
@@ -88,11 +89,12 @@ int dateColumnWidth()
     return std::max(70, QFontMetrics(QApplication::font()).horizontalAdvance(widest) + 16);
 }
 
-// The amount column holds a received amount and its currency code ("-9999999.99 USD"); a
-// longer one is elided, whole in its tooltip.
+// The amount column holds the largest amount a reply may carry with its currency code
+// ("-999999999.99 USD"); a longer text is elided, whole in its tooltip.
 int amountColumnWidth()
 {
-    return std::max(80, QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("-9999999.99 USD")) + 16);
+    const QString widest = QString::number(-ValueRanges::kLargestAmount, 'f', 2) + QStringLiteral(" USD");
+    return std::max(80, QFontMetrics(QApplication::font()).horizontalAdvance(widest) + 16);
 }
 
 qint64 wholeSetting(const char* name)

@@ -591,6 +591,9 @@ private slots:
         const qint64 leaving = add(bank, rent, 40, QStringLiteral("2026-03-09 08:00:00"), QStringLiteral("leaving"),
                                    {{"TransactionAttachedTo", -2}});
         add(sales, rent, 4, QStringLiteral("2026-03-09 08:00:00"), QString(), {{"TransactionAttachedTo", leaving}});
+        // a line whose first line is marked by another negative number: a line of several all the same
+        add(bank, sales, 3, QStringLiteral("2026-03-10 08:00:00"), QStringLiteral("odd mark"),
+            {{"TransactionAttachedTo", -5}});
 
         for (const qint64 account : {bank, euros, rent, sales}) {
             const AccountExport::Rows rows = rowsOf(account);
