@@ -2,7 +2,7 @@
 #include "platform/ProcessTimeZone.h"
 #include "app/CompanySchema.h"
 
-#include "model/ModCurrency.h"
+#include "model/CurrencyRates.h"
 #include "platform/Db.h"
 
 #include <QDir>
@@ -138,7 +138,7 @@ bool openCompany(const QString& path)
     }
     // As the program's own open: missing columns and indexes are added first.
     CompanySchema::applyUpgrades(*App().OrdersDB);
-    ModCurrency::LoadFromCompanySettings();
+    CurrencyRates::LoadFromCompanySettings();
     return true;
 }
 

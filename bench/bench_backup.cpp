@@ -6,9 +6,9 @@
 #include "BenchSupport.h"
 #include "app/CompanyFile.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 #include "prefs/ScheduledBackup.h"
-#include "prefs/THRlimitbackupsize.h"
+#include "prefs/BackupPruneJob.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,15 +26,15 @@ int main(int argc, char** argv)
     if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
-    ModPrefs::ResetToDefaults();
+    Preferences::ResetToDefaults();
 
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
     if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
     QTemporaryDir backups(QFileInfo(copy.path()).absolutePath() + QStringLiteral("/backups-XXXXXX"));
-    ModPrefs::BackupFolderLocation = backups.path();
-    ModPrefs::BackupInterval = 1;
-    ModPrefs::BackupDoLimit = false;
+    Preferences::BackupFolderLocation = backups.path();
+    Preferences::BackupInterval = 1;
+    Preferences::BackupDoLimit = false;
 
     // A small group of writes, as a user's save makes it. `lockWait` gets how long it waited
     // for the write lock; the result is the whole group, its commit's sync to the disk included.
@@ -78,17 +78,17 @@ int main(int argc, char** argv)
             groupMax = std::max(groupMax, smallWrite());
             waitMax = std::max(waitMax, lockWait);
         });
-        ModPrefs::BackupLastBackupDate.clear();
+        Preferences::BackupLastBackupDate.clear();
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!ModPrefs::BackupRunning())
+            if (!Preferences::BackupRunning())
                 loop.quit();
         });
         probe.start();
         QElapsedTimer t;
         t.start();
-        ModPrefs::CheckDoBackup();
+        Preferences::CheckDoBackup();
         poll.start(1);
         loop.exec();
         backup.push_back(t.nsecsElapsed() / 1e6);
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
         stalls.push_back(probe.stop());
         waits.push_back(waitMax);
         groups.push_back(groupMax);
-        if (ModPrefs::BackupLastBackupDate.isEmpty()) {
+        if (Preferences::BackupLastBackupDate.isEmpty()) {
             std::fprintf(stderr, "the backup failed\n");
             return 1;
         }

@@ -7,14 +7,14 @@
 //   bench_brackenwell PATH
 #include "BenchSupport.h"
 #include "controls/LocalizedCheckBox.h"
-#include "controls/alternatelistbox.h"
+#include "controls/AlternatingListBox.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
-#include "sync/BrackReview.h"
-#include "sync/MyBrackSyncer.h"
+#include "sync/SyncReview.h"
+#include "sync/SyncConnection.h"
 #include "sync/SyncWindows.h"
-#include "sync/WinImportFromBrackenwell.h"
+#include "sync/SyncReviewWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -157,7 +157,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the scripted peer could not listen\n");
         return 1;
     }
-    MyBrackSyncer::SocketPath = peer.serverName;
+    SyncConnection::SocketPath = peer.serverName;
 
     Bench::StallProbe probe(10);
     probe.start();
@@ -165,11 +165,11 @@ int main(int argc, char** argv)
     // Debts: from the request until all 20,000 rows are listed.
     QElapsedTimer t;
     t.start();
-    MyBrackSyncer::ensureShared()->DoConnect(QStringLiteral("02-DEBTS"), false);
+    SyncConnection::ensureShared()->DoConnect(QStringLiteral("02-DEBTS"), false);
     double windowAt = -1, firstRowsAt = -1;
     const bool listed = waitUntil(
         [&] {
-            auto* w = WinImportFromBrackenwell::existing();
+            auto* w = SyncReviewWindow::existing();
             if (w && windowAt < 0)
                 windowAt = t.elapsed();
             if (w && firstRowsAt < 0 && w->ListBox21->ListCount() > 0)
@@ -184,11 +184,11 @@ int main(int argc, char** argv)
     // All checked and written, one commit.
     double writtenMs = 0;
     if (listed) {
-        auto* w = WinImportFromBrackenwell::existing();
+        auto* w = SyncReviewWindow::existing();
         t.restart();
         w->CheckBox11->setChecked(true);
         bool ok = false;
-        QObject::connect(w, &WinImportFromBrackenwell::importFinished, w, [&ok](bool stored) { ok = stored; });
+        QObject::connect(w, &SyncReviewWindow::importFinished, w, [&ok](bool stored) { ok = stored; });
         if (w->DoImport())
             waitUntil([w] { return !w->isWriting(); }, 60000);
         writtenMs = double(t.nsecsElapsed()) / 1e6;
@@ -201,7 +201,7 @@ int main(int argc, char** argv)
     // Invoices: from the request until the completion message.
     prompter.messages.clear();
     t.restart();
-    MyBrackSyncer::ensureShared()->DoConnect(QStringLiteral("04-INVOICES"), false);
+    SyncConnection::ensureShared()->DoConnect(QStringLiteral("04-INVOICES"), false);
     waitUntil([&] { return !prompter.messages.isEmpty(); }, 60000);
     figure("invoices_written_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     if (!prompter.messages.isEmpty() && !prompter.messages.last().startsWith(QStringLiteral("Brackenwell Import Complete!")))
@@ -213,19 +213,19 @@ int main(int argc, char** argv)
         const QString payload = QString::fromUtf8(r.mid(22, r.size() - 29));
         QElapsedTimer s;
         s.start();
-        BrackLookups::Cache cache;
+        SyncLookups::Cache cache;
         cache.load();
         const double loadMs = s.nsecsElapsed() / 1e6;
         s.restart();
-        const auto items = BrackProtocol::parseTransferItems(payload);
+        const auto items = SyncProtocol::parseTransferItems(payload);
         const double parseMs = s.nsecsElapsed() / 1e6;
         s.restart();
-        const auto rows = BrackReview::buildRows(2, 1, payload, cache);
+        const auto rows = SyncReview::buildRows(2, 1, payload, cache);
         std::fprintf(stderr, "cache %.0f ms, parse %.0f ms (%d), rows %.0f ms (%d)\n", loadMs, parseMs,
                      int(items.size()), s.nsecsElapsed() / 1e6, int(rows.size()));
     }
     Globals::WaitForBalanceThreads(-1);
-    MyBrackSyncer::dropShared();
+    SyncConnection::dropShared();
     peer.requestInterruption();
     peer.wait();
     return 0;

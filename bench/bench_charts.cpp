@@ -6,7 +6,7 @@
 //
 //   bench_charts COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
-#include "charts/CanvCharts.h"
+#include "charts/ChartView.h"
 #include "platform/Db.h"
 
 #include <QEventLoop>
@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
     SQLite::Database& db = Db::conn();
-    CanvCharts::PollInterval = 5; // the hand-off itself, not the 500 ms poll, is measured
+    ChartView::PollInterval = 5; // the hand-off itself, not the 500 ms poll, is measured
 
     auto plainScan = [&] {
         QElapsedTimer t;
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     const double scanMs = Bench::median(scans);
     figure("plain_scan_ms", scanMs, "ms");
 
-    CanvCharts canvas;
+    ChartView canvas;
     canvas.resize(741, 409);
     double worstStall = 0;
     struct Case {
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     figure("ui_longest_stall_ms", worstStall, "ms");
 
     // Paint of a six-year continuous chart of three series (72 months).
-    CanvCharts chart;
+    ChartView chart;
     chart.AccountType = -2;
     chart.mycharttype = 1;
     chart.OldestDate = QDateTime(QDate(2015, 1, 1), QTime(0, 0));

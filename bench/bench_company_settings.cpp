@@ -5,9 +5,9 @@
 //
 //   bench_company_settings PATH
 #include "BenchSupport.h"
-#include "company/WinCompanySettings.h"
+#include "company/CompanySettingsWindow.h"
 #include "controls/LocalizedPopupMenu.h"
-#include "model/ModFiscalDates.h"
+#include "model/FiscalDates.h"
 #include "platform/Prompter.h"
 
 #include <QApplication>
@@ -42,19 +42,19 @@ int main(int argc, char** argv)
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
         t.start();
-        WinCompanySettings::OpenSettingsEditor(0);
+        CompanySettingsWindow::OpenSettingsEditor(0);
         QApplication::processEvents();
         opens.push_back(double(t.nsecsElapsed()) / 1e6);
-        WinCompanySettings::existing()->close();
+        CompanySettingsWindow::existing()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // A new fiscal-year start: the question is answered "Save" at once; the time runs until the
     // handler has finished and the pop-up is enabled again.
-    WinCompanySettings::OpenSettingsEditor(1);
+    CompanySettingsWindow::OpenSettingsEditor(1);
     QApplication::processEvents();
-    WinCompanySettings* w = WinCompanySettings::existing();
-    const int stored = ModFiscalDates::ThisFiscalYearStart().date().month() - 1;
+    CompanySettingsWindow* w = CompanySettingsWindow::existing();
+    const int stored = FiscalDates::ThisFiscalYearStart().date().month() - 1;
     const int target = stored == 6 ? 0 : 6;
     Bench::StallProbe probe(10);
     probe.start();
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     const double stall = probe.stop();
     const bool changed = w->PopFYStart->isEnabled() && w->PopFYStart->currentIndex() == target &&
-                         ModFiscalDates::ThisFiscalYearStart().date().month() == target + 1;
+                         FiscalDates::ThisFiscalYearStart().date().month() == target + 1;
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -15,7 +15,7 @@
 #include "BenchSupport.h"
 #include "import/ImportFilePost.h"
 #include "model/Globals.h"
-#include "model/ModYearSplit.h"
+#include "model/FiscalYearSplit.h"
 #include "model/YearStartMarks.h"
 #include "model/YearStartRefresh.h"
 #include "platform/Db.h"
@@ -60,13 +60,13 @@ int write(const QString& path, int rows)
                 expenseB = name;
         }
     }
-    const QVector<qint64> years = ModYearSplit::GetListOfFiscalYears(false);
+    const QVector<qint64> years = FiscalYearSplit::GetListOfFiscalYears(false);
     if (bank.isEmpty() || expenseB.isEmpty() || years.size() < 2) {
         std::printf("the file needs a bank account, two expense accounts and two fiscal years\n");
         return 1;
     }
     QDateTime first, last;
-    ModYearSplit::GetFiscalYearDateRange(years.first(), first, last);
+    FiscalYearSplit::GetFiscalYearDateRange(years.first(), first, last);
     QByteArray iif = "!TRNS\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!SPL\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!ENDTRNS\n";
     for (int i = 0; i < rows; ++i) {
         const QDate d = first.date().addDays(i % 300);
@@ -120,7 +120,7 @@ int verify(const QString& path, qint64 rowsBefore, qint64 rowsAdded)
     Globals::WaitForBalanceThreads(-1);
 
     int staleYearStart = 0, staleCurrent = 0;
-    const ModYearSplit::YearStartBalanceSet fresh = ModYearSplit::ComputeAllAccountYearStartingBalances();
+    const FiscalYearSplit::YearStartBalanceSet fresh = FiscalYearSplit::ComputeAllAccountYearStartingBalances();
     SQLite::Statement stored(Db::conn(), "SELECT YearStartBalances, CurrentBalance FROM Accounts WHERE ID = ?");
     for (const auto& a : fresh.accounts) {
         stored.reset();

@@ -7,13 +7,13 @@
 //
 //   bench_currency_rates PATH
 #include "BenchSupport.h"
-#include "company/WinCompanySettings.h"
+#include "company/CompanySettingsWindow.h"
 #include "controls/SelectAllEditField.h"
-#include "controls/alternatelistbox.h"
+#include "controls/AlternatingListBox.h"
 #include "model/BalanceRebuild.h"
 #include "model/CompanySettings.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
@@ -72,11 +72,11 @@ int main(int argc, char** argv)
         return 1;
 
     // A second currency, its rate typed by hand, named by the largest bank account's rows.
-    ModCurrency::CurrencyTable table = ModCurrency::currencies();
-    table.append({kSecond, QStringLiteral("E"), QStringLiteral("None"), ModDataDoers::FRMtostdblfromdouble(2.0),
+    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    table.append({kSecond, QStringLiteral("E"), QStringLiteral("None"), ValueText::storedNumberText(2.0),
                   QStringLiteral("0"), QString(), QString()});
-    ModCurrency::setcurrencies(table);
-    ModCurrency::setupdatecurrenciesfrom(1);
+    CurrencyRates::setcurrencies(table);
+    CurrencyRates::setupdatecurrenciesfrom(1);
     const bool prepared = Db::runWrite([&] {
         SQLite::Statement up(Db::conn(),
                              "UPDATE Transactions SET Currency = ?, ExchangeRate = 0 WHERE AccountTo = ? OR AccountFrom = ?");
@@ -85,16 +85,16 @@ int main(int argc, char** argv)
         up.bind(3, static_cast<int64_t>(largest.id));
         up.exec();
     }, false);
-    if (!prepared || !ModCurrency::savecurrenciestodb()) {
+    if (!prepared || !CurrencyRates::savecurrenciestodb()) {
         std::fprintf(stderr, "could not give the rows a second currency\n");
         return 1;
     }
     // The rebuild of that change is not measured.
     waitFor([] { return !BalanceRebuild::isPending(); }, 600000);
 
-    WinCompanySettings::OpenSettingsEditor(0);
+    CompanySettingsWindow::OpenSettingsEditor(0);
     QApplication::processEvents();
-    WinCompanySettings* w = WinCompanySettings::existing();
+    CompanySettingsWindow* w = CompanySettingsWindow::existing();
     w->PagePanel1->setCurrentIndex(10);
     w->loadcurrencylistbox();
     int row = -1;
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
     const double stall = probe.stop();
     const quint64 rebuilds = BalanceRebuild::completedRuns() - runsBefore;
     const bool rateStored =
-        qAbs(ModCurrency::grabexchangerate(kSecond) - ModDataDoers::readNumber(typed)) < 1e-4;
+        qAbs(CurrencyRates::grabexchangerate(kSecond) - ValueText::readNumber(typed)) < 1e-4;
 
     // Remove Currency: the rows naming it are counted on a worker before the question.
     QElapsedTimer removal;

@@ -8,7 +8,7 @@
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPushButton.h"
 #include "import/DelimitedPreview.h"
-#include "import/WinImportDelim.h"
+#include "import/DelimitedImportWindow.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
 
     Bench::StallProbe probe(10);
     AppCommands::hooks().showDelimitedImport(1);
-    QPointer<WinImportDelim> w = WinImportDelim::existing();
+    QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
     w->takeFile(csvPath);
     w->delimitercheckbox[0]->setChecked(false);
     w->delimitercheckbox[2]->setChecked(true);

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
 
         Bench::StallProbe probe(10);
         QElapsedTimer clock;
-        THRExportAccount worker;
+        AccountExportJob worker;
         worker.AccountID = account;
         worker.Path = path;
         QEventLoop loop;
@@ -85,8 +85,8 @@ int main(int argc, char** argv)
         loop.exec();
         exports.push_back(clock.nsecsElapsed() / 1e6);
         stalls.push_back(probe.stop());
-        const THRExportAccount::Result r = worker.result();
-        if (r.outcome != THRExportAccount::Outcome::Written) {
+        const AccountExportJob::Result r = worker.result();
+        if (r.outcome != AccountExportJob::Outcome::Written) {
             std::printf("export failed: %s\n", qPrintable(r.message));
             return 1;
         }
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         AccountExport::Rows parts;
-        const ModCurrency::Snapshot currencies;
+        const CurrencyRates::Snapshot currencies;
         AccountExport::readRows(account, QDateTime(), QDateTime(), currencies, parts);
         figure("read_rows_ms", t.nsecsElapsed() / 1e6, "ms");
         t.restart();

@@ -82,7 +82,7 @@ double timed(const char* caption, qint64 rows, F&& work, double& stall)
     QElapsedTimer t;
     probe.start();
     t.start();
-    WinImportProgress::run(QString::fromLatin1(caption), rows, control, [&] { work(control); });
+    ImportProgressDialog::run(QString::fromLatin1(caption), rows, control, [&] { work(control); });
     const double ms = double(t.nsecsElapsed()) / 1e6;
     stall = probe.stop();
     return ms;
@@ -142,7 +142,7 @@ void memoryPerKind()
                       QString error;
                       if (!DelimitedText::decode(b, text, error))
                           return;
-                      (void)ModDataDoers::delimitedtoarray(text, {false, false, true, false, false}, QString(), false,
+                      (void)ValueText::delimitedtoarray(text, {false, false, true, false, false}, QString(), false,
                                                            QStringLiteral("\""), QStringLiteral("\n"), 1);
                   });
 }

@@ -10,8 +10,8 @@
 // give the same file.
 #include "BenchSupport.h"
 #include "app/CompanySchema.h"
-#include "model/ModCurrency.h"
-#include "model/ModYearSplit.h"
+#include "model/CurrencyRates.h"
+#include "model/FiscalYearSplit.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         app->OrdersDB = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
                                                                                   | SQLite::OPEN_FULLMUTEX);
         SQLite::Database& db = *app->OrdersDB;
-        CompanySchema::createComplete(db, ModYearSplit::FiscalYearOf(Clock::instance().today(), 1, 1));
+        CompanySchema::createComplete(db, FiscalYearSplit::FiscalYearOf(Clock::instance().today(), 1, 1));
         // Connection settings only (nothing stored in the file): a faster bulk write.
         db.exec("PRAGMA synchronous = OFF");
         db.exec("PRAGMA journal_mode = MEMORY");
@@ -272,10 +272,10 @@ int main(int argc, char** argv)
         Bench::figure("write_ms", double(timer.elapsed()), "ms");
 
         // The year table and the accounts' cached balances, as after a renumbering.
-        ModCurrency::LoadFromCompanySettings();
+        CurrencyRates::LoadFromCompanySettings();
         QElapsedTimer t2;
         t2.start();
-        if (!ModYearSplit::ProcessAndSplitYears(true, false)) {
+        if (!FiscalYearSplit::ProcessAndSplitYears(true, false)) {
             std::fprintf(stderr, "computing the year table and balances failed\n");
             return 1;
         }

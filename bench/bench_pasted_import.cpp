@@ -7,12 +7,12 @@
 #include "BenchSupport.h"
 
 #include "controls/SelectAllTextArea.h"
-#include "controls/alternatelistbox.h"
+#include "controls/AlternatingListBox.h"
 #include "import/BraintreeImport.h"
 #include "import/PastedStatementImport.h"
 #include "import/PayPalImport.h"
-#include "import/WinImportBraintree.h"
-#include "import/WinImportPayPalHistoryPage.h"
+#include "import/BraintreeImportWindow.h"
+#include "import/PayPalImportWindow.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 #include "platform/WorkerWait.h"
@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < 3; ++run) {
         // PayPal: Next on the paste step until the rows are listed.
         {
-            auto* w = WinImportPayPalHistoryPage::instance();
+            auto* w = PayPalImportWindow::instance();
             w->EditField1()->setPlainText(paypal);
             QElapsedTimer t;
             t.start();
@@ -134,7 +134,7 @@ int main(int argc, char** argv)
         }
         // Braintree: the list follows a change of the text.
         {
-            auto* w = WinImportBraintree::instance();
+            auto* w = BraintreeImportWindow::instance();
             QElapsedTimer t;
             bool changed = false;
             QObject::connect(w->TextArea1(), &QPlainTextEdit::textChanged, w, [&] {

@@ -6,9 +6,9 @@
 //   bench_paybills COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
 #include "bills/OpenItems.h"
-#include "bills/WinPayBills.h"
-#include "controls/alternatelistbox.h"
-#include "mainwindow/WinMain.h"
+#include "bills/PayBillsWindow.h"
+#include "controls/AlternatingListBox.h"
+#include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
 
@@ -33,7 +33,7 @@ qint64 rowsOfKind(int kind)
 
 // Waits for the window's signal (at most two minutes); returns the elapsed ms.
 template <class Signal>
-double waitFor(WinPayBills* w, Signal signal, QElapsedTimer& clock)
+double waitFor(PayBillsWindow* w, Signal signal, QElapsedTimer& clock)
 {
     QEventLoop loop;
     double ms = -1;
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     figure("payable_rows", double(rowsOfKind(6)), "rows");
 
     {
-        QPointer<WinPayBills> w = WinPayBills::instance();
+        QPointer<PayBillsWindow> w = PayBillsWindow::instance();
         w->resize(705, 500);
         w->show();
         QCoreApplication::processEvents();
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         probe.start();
         clock.start();
         w->PrepForType(5);
-        const double ready = waitFor(w.data(), &WinPayBills::listReady, clock);
+        const double ready = waitFor(w.data(), &PayBillsWindow::listReady, clock);
         figure("receive_list_ready_ms", ready, "ms");
         figure("ui_stall_max_ms", probe.stop(), "ms");
         figure("receive_listed_rows", double(w->ListBox1->ListCount()), "rows");
@@ -110,7 +110,7 @@ int main(int argc, char** argv)
 
     // The main window is open behind the pay window, as in use.
     App().HASOPENEDMAINWIN = true;
-    WinMain* mainWindow = WinMain::instance();
+    MainWindow* mainWindow = MainWindow::instance();
     mainWindow->resize(1000, 650);
     mainWindow->show();
     mainWindow->IRFLoadAccounts();
@@ -122,13 +122,13 @@ int main(int argc, char** argv)
     Globals::WaitForBalanceThreads(120000);
 
     {
-        QPointer<WinPayBills> w = WinPayBills::instance();
+        QPointer<PayBillsWindow> w = PayBillsWindow::instance();
         w->resize(705, 500);
         w->show();
         QElapsedTimer clock;
         clock.start();
         w->PrepForType(6);
-        const double ready = waitFor(w.data(), &WinPayBills::listReady, clock);
+        const double ready = waitFor(w.data(), &PayBillsWindow::listReady, clock);
         figure("pay_list_ready_ms", ready, "ms");
         figure("pay_listed_rows", double(w->ListBox1->ListCount()), "rows");
         // The paying account: the first bank account offered; its balance is read before the clock.
@@ -154,7 +154,7 @@ int main(int argc, char** argv)
         double paid = -1;
         if (w && w->isPaying()) {
             QEventLoop loop;
-            QObject::connect(w.data(), &WinPayBills::payFinished, &loop, [&](bool ok) {
+            QObject::connect(w.data(), &PayBillsWindow::payFinished, &loop, [&](bool ok) {
                 paid = ok ? clock.nsecsElapsed() / 1e6 : -1;
                 loop.quit();
             });

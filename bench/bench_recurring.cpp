@@ -6,15 +6,15 @@
 //
 //   bench_recurring COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
-#include "controls/alternatelistbox.h"
-#include "mainwindow/WinMain.h"
+#include "controls/AlternatingListBox.h"
+#include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 #include "recurring/RecurringScan.h"
 #include "recurring/RecurringWindows.h"
-#include "recurring/WinAlertRecur.h"
+#include "recurring/RecurringReminderWindow.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -45,8 +45,8 @@ int main(int argc, char** argv)
     if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
-    ModPrefs::ResetToDefaults();
-    ModPrefs::AutoCheckForUpdates = false;
+    Preferences::ResetToDefaults();
+    Preferences::AutoCheckForUpdates = false;
 
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
     if (!copy.ok() || !Bench::openCompany(copy.path()))
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
         return 1;
 
     RecurringWindows::registerRecurringWindows();
-    WinMain* main = WinMain::instance();
+    MainWindow* main = MainWindow::instance();
     main->IRFLoadAccounts();
     settle(3000); // the main window's own first loads
     Globals::WaitForBalanceThreads();
@@ -88,13 +88,13 @@ int main(int argc, char** argv)
     // The scan alone, counting (as the recurring pane does).
     QElapsedTimer t;
     t.start();
-    ModDataDoers::CheckForRecurred(false, true);
+    ValueText::CheckForRecurred(false, true);
     figure("scan_count_ms", t.nsecsElapsed() / 1e6, "ms");
 
     // Three showing scans into a new window each (closed with Later between them); the median.
     std::vector<double> scans;
     qint64 rows = 0;
-    WinAlertRecur* w = nullptr;
+    RecurringReminderWindow* w = nullptr;
     for (int run = 0; run < 3; ++run) {
         if (w) {
             w->PushButton2_Action();
@@ -102,9 +102,9 @@ int main(int argc, char** argv)
             settle(300);
         }
         t.restart();
-        rows = ModDataDoers::CheckForRecurred(true, true);
+        rows = ValueText::CheckForRecurred(true, true);
         scans.push_back(t.nsecsElapsed() / 1e6);
-        w = WinAlertRecur::existing();
+        w = RecurringReminderWindow::existing();
         if (!w || w->ListBox1()->ListCount() != rows) {
             std::printf("the reminder lists %d of %lld occurrences\n", w ? w->ListBox1()->ListCount() : -1,
                         static_cast<long long>(rows));
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     figure("scan_show_ms", scanMs, "ms");
 
     t.restart();
-    ModDataDoers::CheckForRecurred(true, true);
+    ValueText::CheckForRecurred(true, true);
     figure("scan_again_ms", t.nsecsElapsed() / 1e6, "ms");
     if (w->ListBox1()->ListCount() != rows) {
         std::printf("a second scan listed occurrences again\n");

@@ -9,8 +9,8 @@
 #include "BenchSupport.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
-#include "register/LBTransactionViewer.h"
+#include "prefs/Preferences.h"
+#include "register/RegisterView.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -29,8 +29,8 @@ int main(int argc, char** argv)
     if (!Bench::checkArguments(argc, argv, 1, "[--busy N] COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
-    ModPrefs::ResetToDefaults();
-    ModPrefs::DisplayOrder = 0;
+    Preferences::ResetToDefaults();
+    Preferences::DisplayOrder = 0;
 
     // Loading writes the balance caches, so the load works on a copy.
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         return t.nsecsElapsed() / 1e6;
     };
 
-    LBTransactionViewer list;
+    RegisterView list;
     list.resize(900, 600);
     list.show();
     QCoreApplication::processEvents();
@@ -91,9 +91,9 @@ int main(int argc, char** argv)
             QElapsedTimer clock;
             double shownMs = -1, balancesMs = -1;
             QEventLoop loop;
-            const auto c1 = QObject::connect(&list, &LBTransactionViewer::rowsLoaded,
+            const auto c1 = QObject::connect(&list, &RegisterView::rowsLoaded,
                                              [&] { shownMs = clock.nsecsElapsed() / 1e6; });
-            const auto c2 = QObject::connect(&list, &LBTransactionViewer::balancesShown, [&] {
+            const auto c2 = QObject::connect(&list, &RegisterView::balancesShown, [&] {
                 balancesMs = clock.nsecsElapsed() / 1e6;
                 QTimer::singleShot(50, &loop, &QEventLoop::quit);
             });
@@ -157,7 +157,7 @@ int main(int argc, char** argv)
     list.LoadAccount(largest, true, false);
     {
         QEventLoop wait;
-        QObject::connect(&list, &LBTransactionViewer::balancesShown, &wait, &QEventLoop::quit);
+        QObject::connect(&list, &RegisterView::balancesShown, &wait, &QEventLoop::quit);
         QTimer::singleShot(20000, &wait, &QEventLoop::quit);
         wait.exec();
     }
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
         list.PutInBalances();
         figure("recalc_ui_ms", t.nsecsElapsed() / 1e6, "ms");
         QEventLoop wait;
-        QObject::connect(&list, &LBTransactionViewer::balancesShown, &wait, &QEventLoop::quit);
+        QObject::connect(&list, &RegisterView::balancesShown, &wait, &QEventLoop::quit);
         QTimer::singleShot(20000, &wait, &QEventLoop::quit);
         wait.exec();
     }

@@ -8,8 +8,8 @@
 #include "BenchSupport.h"
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
-#include "model/ModFiscalDates.h"
-#include "model/ModYearSplit.h"
+#include "model/FiscalDates.h"
+#include "model/FiscalYearSplit.h"
 #include "platform/Db.h"
 
 #include <QElapsedTimer>
@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     try {
         if (!Bench::openCompany(copy.path()))
             return 1;
-        const ModFiscalDates::YearStartDay was = ModFiscalDates::ReadYearStartSetting("FiscalYearStartDate");
+        const FiscalDates::YearStartDay was = FiscalDates::ReadYearStartSetting("FiscalYearStartDate");
         const int month = was.month == 7 ? 1 : 7;
         if (!Globals::SaveCompanySetting(QStringLiteral("FiscalYearStartDate"), QDateTime(QDate(2024, month, 1), QTime(0, 0)))) {
             std::fprintf(stderr, "cannot move the fiscal-year start\n");
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         QString error;
-        if (!ModYearSplit::RenumberFiscalYears(false, &error)) {
+        if (!FiscalYearSplit::RenumberFiscalYears(false, &error)) {
             std::fprintf(stderr, "renumbering failed: %s\n", qPrintable(error));
             rc = 1;
         }
@@ -66,10 +66,10 @@ int main(int argc, char** argv)
             Db::bindDate(up, 1, QDateTime(QDate(2024, was.month, 1), QTime(0, 0)));
             up.exec();
             t.restart();
-            ModYearSplit::PutYearsIntoTransactions(false);
+            FiscalYearSplit::PutYearsIntoTransactions(false);
             putMs = double(t.nsecsElapsed()) / 1e6;
             t.restart();
-            ModYearSplit::GrabAllAccountYearStartingBalances(false);
+            FiscalYearSplit::GrabAllAccountYearStartingBalances(false);
             balancesMs = double(t.nsecsElapsed()) / 1e6;
             group.rollback();
         }

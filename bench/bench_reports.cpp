@@ -7,7 +7,7 @@
 #include "BenchSupport.h"
 
 #include "platform/Db.h"
-#include "reports/CanvReports.h"
+#include "reports/ReportView.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,7 +25,7 @@ using Bench::figure;
 namespace {
 
 // Runs the worker to its end while the event loop turns; returns the elapsed ms.
-double runWorker(THRprocreport& worker)
+double runWorker(ReportJob& worker)
 {
     QElapsedTimer clock;
     clock.start();
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
             }
             if (range == 0 && kind == 16)
                 o.startdate = QDateTime(QDate(1990, 1, 1), QTime(0, 0)); // all dates: both ends are needed
-            THRprocreport worker(o, 1);
+            ReportJob worker(o, 1);
             worker.pictureWidth = 705;
             Bench::StallProbe probe(10);
             probe.start();
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
         o.DrawEachItem = true;
         o.startdate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
         o.stopdate = QDateTime(QDate(2024, 12, 31), QTime(0, 0));
-        THRprocreport worker(o, 1);
+        ReportJob worker(o, 1);
         worker.printer = &printer;
         Bench::StallProbe probe(10);
         probe.start();

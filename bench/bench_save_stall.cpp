@@ -7,14 +7,14 @@
 //
 //   bench_save_stall COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
-#include "mainwindow/LBmainwinCanv.h"
-#include "mainwindow/WinMain.h"
+#include "mainwindow/SidebarView.h"
+#include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
-#include "model/ModDataDoers.h"
-#include "model/ModYearSplit.h"
+#include "model/ValueText.h"
+#include "model/FiscalYearSplit.h"
 #include "model/TransactionWriter.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -33,7 +33,7 @@ void settle(int ms)
     loop.exec();
 }
 
-qint64 sidebarRow(LBmainwinCanv* list, qint64 id)
+qint64 sidebarRow(SidebarView* list, qint64 id)
 {
     for (qint64 r = 0; r < list->ListCount(); ++r)
         if (list->RowTag(r).toString().isEmpty() && SidebarTag::toNumber(list->CellTag(r, 0)) == id)
@@ -54,11 +54,11 @@ struct Measure {
 };
 
 // One save of `amount` out of `account` (a bank account shown in the sidebar).
-Measure saveOnce(WinMain* w, qint64 account, qint64 partner, double amount)
+Measure saveOnce(MainWindow* w, qint64 account, qint64 partner, double amount)
 {
-    LBmainwinCanv* list = w->ListAccounts;
+    SidebarView* list = w->ListAccounts;
     const qint64 row = sidebarRow(list, account);
-    const double before = ModDataDoers::readNumber(list->CachedBalances.value(int(row)));
+    const double before = ValueText::readNumber(list->CachedBalances.value(int(row)));
     Measure m;
     Bench::StallProbe probe(10);
     QElapsedTimer clock;
@@ -81,7 +81,7 @@ Measure saveOnce(WinMain* w, qint64 account, qint64 partner, double amount)
         return m;
     // The transaction window's after-save path.
     Globals::BroadCastTransaction(id);
-    const qint64 year = ModYearSplit::GetFiscalYearFromTransactionID(id);
+    const qint64 year = FiscalYearSplit::GetFiscalYearFromTransactionID(id);
     for (int i = 0; i < touched.size(); ++i)
         Globals::UpdateAccountBalances(touched.at(i), year, i != touched.size() - 1);
     // Until the sidebar shows the new balance (as a figure, not the last one greyed).
@@ -90,7 +90,7 @@ Measure saveOnce(WinMain* w, qint64 account, qint64 partner, double amount)
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const QString text = list->CachedBalances.value(int(row));
-        if (!list->BalanceIsComputing(account) && std::abs(ModDataDoers::readNumber(text) - (before - amount)) < 0.005) {
+        if (!list->BalanceIsComputing(account) && std::abs(ValueText::readNumber(text) - (before - amount)) < 0.005) {
             m.shownMs = clock.nsecsElapsed() / 1e6;
             loop.quit();
         }
@@ -111,8 +111,8 @@ int main(int argc, char** argv)
     if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
-    ModPrefs::ResetToDefaults();
-    ModPrefs::AutoCheckForUpdates = false;
+    Preferences::ResetToDefaults();
+    Preferences::AutoCheckForUpdates = false;
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
     if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     figure("small_account_rows", double(smallRows), "rows", 0);
 
     App().HASOPENEDMAINWIN = true;
-    WinMain* w = WinMain::instance();
+    MainWindow* w = MainWindow::instance();
     w->resize(1000, 650);
     w->show();
     w->IRFLoadAccounts();

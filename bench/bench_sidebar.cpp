@@ -10,14 +10,14 @@
 //                                            works on a copy, the file is not changed)
 #include "BenchSupport.h"
 #include "controls/LocalizedListBox.h"
-#include "mainwindow/CanvasOverviewClass.h"
-#include "mainwindow/LBmainwinCanv.h"
-#include "mainwindow/THROverview.h"
-#include "mainwindow/THRSearch.h"
-#include "model/ModYearSplit.h"
+#include "mainwindow/OverviewView.h"
+#include "mainwindow/SidebarView.h"
+#include "mainwindow/OverviewJob.h"
+#include "mainwindow/SearchJob.h"
+#include "model/FiscalYearSplit.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     if (!Bench::checkArguments(argc, argv, 1, "[--busy N] COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
-    ModPrefs::ResetToDefaults();
+    Preferences::ResetToDefaults();
 
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
     if (!copy.ok() || !Bench::openCompany(copy.path()))
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     Bench::StallProbe probe(5);
 
     // 1. Filling the sidebar (on the user-interface thread, as the window does).
-    LBmainwinCanv sidebar;
+    SidebarView sidebar;
     sidebar.resize(288, 454);
     sidebar.ColumnCount = 1;
     QElapsedTimer t;
@@ -73,11 +73,11 @@ int main(int argc, char** argv)
     figure("sidebar_paint_ms", double(t.nsecsElapsed()) / 1e6 / 20, "ms");
 
     // 2. Search.
-    std::atomic_ref<qint64>(ModYearSplit::CurrentSelectedFiscalYear).store(2024);
+    std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).store(2024);
     LocalizedListBox results, people;
     results.resize(600, 400);
-    THRSearch* worker = nullptr;
-    std::unique_ptr<TIMERSearch> timer;
+    SearchJob* worker = nullptr;
+    std::unique_ptr<SearchTimer> timer;
     QEventLoop loop;
     auto search = [&](const std::string& prefix, const QString& text) {
         auto name = [&](const char* figureName) { return prefix + figureName; };
@@ -88,13 +88,13 @@ int main(int argc, char** argv)
         probe.start();
         t.restart();
         StartSearchThread(worker, timer, st, app.get());
-        QObject::connect(timer.get(), &TIMERSearch::finishedRun, &loop, &QEventLoop::quit);
+        QObject::connect(timer.get(), &SearchTimer::finishedRun, &loop, &QEventLoop::quit);
         loop.exec();
         figure(name("search_ms").c_str(), double(t.nsecsElapsed()) / 1e6, "ms");
         figure(name("search_rows").c_str(), double(results.ListCount()), "rows");
         figure(name("search_longest_stall_ms").c_str(), probe.stop(), "ms");
         // The plain statement alone, for comparison.
-        const qint64 year = std::atomic_ref<qint64>(ModYearSplit::CurrentSelectedFiscalYear).load();
+        const qint64 year = std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).load();
         QElapsedTimer p;
         p.start();
         SQLite::Statement q(Db::conn(), "SELECT ID FROM Transactions WHERE (Memo LIKE ?1 OR ExtraNotes LIKE ?1 "
@@ -113,14 +113,14 @@ int main(int argc, char** argv)
     }
 
     // 3. Overview.
-    CanvasOverviewClass pane;
+    OverviewView pane;
     pane.resize(800, 530);
-    THROverview* oworker = nullptr;
-    std::unique_ptr<TIMEROverview> otimer;
+    OverviewJob* oworker = nullptr;
+    std::unique_ptr<OverviewTimer> otimer;
     probe.start();
     t.restart();
     StartOverviewThread(oworker, otimer, &pane, nullptr, app.get());
-    QObject::connect(otimer.get(), &TIMEROverview::finishedRun, &loop, &QEventLoop::quit);
+    QObject::connect(otimer.get(), &OverviewTimer::finishedRun, &loop, &QEventLoop::quit);
     loop.exec();
     figure("overview_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     figure("overview_longest_stall_ms", probe.stop(), "ms");
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     // fiscal year.
     {
         Db::conn().exec("DELETE FROM Transactions WHERE ID > (SELECT ID FROM Transactions ORDER BY ID LIMIT 1 OFFSET 999)");
-        std::atomic_ref<qint64>(ModYearSplit::CurrentSelectedFiscalYear).store(0);
+        std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).store(0);
         search("small_", QStringLiteral("rent"));
         if (busyThreads > 0) {
             Bench::BusyThreads busy(busyThreads);

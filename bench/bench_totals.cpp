@@ -5,9 +5,9 @@
 //
 //   bench_totals COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
-#include "mainwindow/CANVtotalsbar.h"
+#include "mainwindow/TotalsBarView.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,8 +22,8 @@ int main(int argc, char** argv)
     if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
-    ModPrefs::ResetToDefaults();
-    ModPrefs::IncludeSubAccountTotalsinTicker = true;
+    Preferences::ResetToDefaults();
+    Preferences::IncludeSubAccountTotalsinTicker = true;
     // The bar may write balance caches and its fields: work on a copy.
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
     if (!copy.ok() || !Bench::openCompany(copy.path()))
@@ -49,11 +49,11 @@ int main(int argc, char** argv)
     const double plainMs = plain.nsecsElapsed() / 1e6;
     figure("plain_sum_query_ms", plainMs, "ms");
 
-    CANVtotalsbar bar;
+    TotalsBarView bar;
     bar.resize(830, 24); // six slots shown
     bar.HasUpdated = true;
     bar.MyAccountFor = largest;
-    bar.MyTotalTypes = CANVtotalsbar::ParseTotalsFields(CANVtotalsbar::DefaultTotalsFields(0));
+    bar.MyTotalTypes = TotalsBarView::ParseTotalsFields(TotalsBarView::DefaultTotalsFields(0));
 
     QElapsedTimer total;
     // The probe: every 10 ms, one small read through the shared connection.

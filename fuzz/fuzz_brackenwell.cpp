@@ -2,14 +2,14 @@
 // it completes go through the reply queue, held at times as during a write of received items;
 // then each reply's payload through the readers of types, people, items, invoices and
 // currencies.
-#include "sync/BrackProtocol.h"
+#include "sync/SyncProtocol.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    using namespace BrackProtocol;
+    using namespace SyncProtocol;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     ReplyFramer framer;
     ReplyQueue queue;
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         parsePeople(p);
         for (const TransferItem& t : parseTransferItems(p))
             (void)t.readable;
-        for (const BRKInvoiceInfo& inv : parseInvoices(p)) {
+        for (const SyncInvoice& inv : parseInvoices(p)) {
             double amount = 0, rate = 0;
             QDate from, paid;
             bool hasRate = false;

@@ -1,5 +1,5 @@
 // Any bytes through the readers of pasted PayPal history and Braintree statement lines.
-// The readers use the program's number and date text (ModDataDoers), which needs the library,
+// The readers use the program's number and date text (ValueText), which needs the library,
 // so this target is not one of the self-contained qm_fuzz targets: build it with clang against
 // the library of an ordinary build, instrumenting only the readers:
 //   clang++ -std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address -Isrc <Qt include folders>

@@ -1,12 +1,12 @@
 #include "accounts/AccountWindows.h"
 
-#include "accounts/WinEditAssociation.h"
-#include "accounts/WinEditHistoricalData.h"
-#include "accounts/WinNewAccount.h"
-#include "accounts/WinSelectAccountByName.h"
+#include "accounts/AssociationWindow.h"
+#include "accounts/HistoricalDataWindow.h"
+#include "accounts/AccountWindow.h"
+#include "accounts/SelectAccountDialog.h"
 #include "app/AppCommands.h"
 #include "controls/SelectAllEditField.h"
-#include "mainwindow/WinMain.h"
+#include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
 #include "platform/WindowStacking.h"
 
@@ -17,8 +17,8 @@ void registerAccountWindows()
     Globals::WindowOpeners& o = Globals::openers();
     o.openAccount = [](qint64 accountID, bool fromCompanySettings) {
         // A sheet of the window that asked: the company settings window, or the main window.
-        QWidget* parent = fromCompanySettings ? QApplication::activeWindow() : static_cast<QWidget*>(WinMain::existing());
-        auto* w = new WinNewAccount(parent);
+        QWidget* parent = fromCompanySettings ? QApplication::activeWindow() : static_cast<QWidget*>(MainWindow::existing());
+        auto* w = new AccountWindow(parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(w, &QDialog::finished, w, &QObject::deleteLater);
         w->IsInCompanySetup = fromCompanySettings;
@@ -34,7 +34,7 @@ void registerAccountWindows()
         w->activateWindow();
     };
     o.openAssociation = [](const QString& association) {
-        WinEditAssociation* w = WinEditAssociation::instance(WinMain::existing());
+        AssociationWindow* w = AssociationWindow::instance(MainWindow::existing());
         // Loaded before it is shown: a sheet may wait in show() on some platforms.
         w->loadassociation(association);
         w->show();
@@ -44,15 +44,15 @@ void registerAccountWindows()
         w->EditField1()->selectAll();
     };
     o.pickAccountForName = [](const QString& name) -> qint64 {
-        WinSelectAccountByName dialog(QApplication::activeWindow());
+        SelectAccountDialog dialog(QApplication::activeWindow());
         return dialog.ShowModal(name);
     };
     o.pickImportAccount = [](qint64 mode) -> qint64 {
-        WinSelectAccountByName dialog(QApplication::activeWindow());
+        SelectAccountDialog dialog(QApplication::activeWindow());
         dialog.modein = mode;
         return dialog.ShowModal(QString());
     };
     AppCommands::hooks().showHistoricalData = [] {
-        WindowStacking::showInFront(WinEditHistoricalData::instance());
+        WindowStacking::showInFront(HistoricalDataWindow::instance());
     };
 }

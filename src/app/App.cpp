@@ -3,7 +3,7 @@
 #include "model/YearStartMarks.h"
 
 #include "app/CompanyFile.h"
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 #include "platform/Db.h"
 #include "platform/Memory.h"
 #include "platform/MethodTrail.h"
@@ -21,7 +21,7 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
     Db::setErrorSink([this](int code, const QString& message) { DisplayDatabaseError(false, code, message); });
     MethodTrail::setSink([this](const QString& code) { addcurrentmethod(code); });
     YearStartMarks::installGroupSteps();
-    ModDataDoers::DateFormatUsed = 0;
+    ValueText::DateFormatUsed = 0;
     TextFit::install(this);
 }
 
@@ -31,7 +31,7 @@ QuillmarkApp::~QuillmarkApp()
     // connection does: closing under them leaves statements open and the close fails.
     CompanyFile::CloseConnection();
     MethodTrail::setSink({});
-    ModDataDoers::DateFormatUsed = 2;
+    ValueText::DateFormatUsed = 2;
     Db::setErrorSink({});
     Db::setConnectionHolder(nullptr);
 }

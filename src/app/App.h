@@ -11,7 +11,7 @@
 #include <exception>
 
 #include "model/CompanySettings.h"
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 #include <memory>
 #include <optional>
 
@@ -43,7 +43,7 @@ public:
     QString ShortVersion = QStringLiteral("4.1.1"); // the running version ("b": a beta build)
     qint64 NonReleaseVersion = 2182;             // the build number
     bool HASOPENEDMAINWIN = false;
-    qint64& DATEFORMATUSED = ModDataDoers::DateFormatUsed; // 0: Qt's short-date reader, 2: validDate
+    qint64& DATEFORMATUSED = ValueText::DateFormatUsed; // 0: Qt's short-date reader, 2: validDate
     const QString TransactionFieldsWithoutImage = QStringLiteral(
         "FiscalYear, ExchangeRate, ID, TransactionAttachedTo, AccountFrom, AccountTo, Payee, DateCreated, "
         "Amount, ExchangeRate, Currency, Reconciled, CheckNumber, Memo, PaymentMethod, BrackenwellID, "
@@ -111,7 +111,7 @@ public:
     // Builds the menu bar's actions, binds the application's handlers and installs the
     // enabling pass (called once by the Open event, before the company file opens). The
     // card-processor statement import item stays visible only on a debug computer or when
-    // Alt is held. Windows that show the menu bar take it from MenuBar1::createMenuBar.
+    // Alt is held. Windows that show the menu bar take it from MenuBar::createMenuBar.
     void InstallMenuBar();
     // The same with the visibility of the card-processor statement import item given.
     void InstallMenuBar(bool braintreeVisible);

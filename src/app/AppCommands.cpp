@@ -3,18 +3,18 @@
 #include "app/App.h"
 #include "app/CompanyFile.h"
 #include "app/FileTypes.h"
-#include "app/MenuBar1.h"
-#include "mainwindow/WinMain.h"
+#include "app/MenuBar.h"
+#include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Beeper.h"
 #include "platform/CommandHandler.h"
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
 #include "platform/UrlOpener.h"
-#include "register/LBTransactionViewer.h"
-#include "prefs/ModPrefs.h"
+#include "register/RegisterView.h"
+#include "prefs/Preferences.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +29,7 @@
 #include <QToolBar>
 #include <QWidget>
 
-using localizations::getlocalstring;
+using Localization::localText;
 
 namespace {
 
@@ -50,21 +50,21 @@ std::function<bool()> hookSet(F member)
 
 QToolBar* mainToolBar()
 {
-    WinMain* w = WinMain::existing();
+    MainWindow* w = MainWindow::existing();
     return w ? w->findChild<QToolBar*>() : nullptr;
 }
 
 // The main window's register: the Edit menu's Delete and Duplicate act on its selection,
 // whichever window is in front.
-LBTransactionViewer* mainRegister()
+RegisterView* mainRegister()
 {
-    WinMain* w = WinMain::existing();
+    MainWindow* w = MainWindow::existing();
     return w ? w->ListTransactions : nullptr;
 }
 
 bool showMainWindow()
 {
-    WinMain* w = WinMain::instance();
+    MainWindow* w = MainWindow::instance();
     if (!w)
         return false;
     w->show();
@@ -119,7 +119,7 @@ QList<QWidget*> windowsFrontToBack()
 bool closeFrontWindow()
 {
     for (QWidget* w : windowsFrontToBack()) {
-        if (w == WinMain::existing()) {
+        if (w == MainWindow::existing()) {
             w->hide();
             return false;
         }
@@ -147,7 +147,7 @@ bool pickFileAndImport(const QString& mode, bool qif)
     if ((mode.isEmpty() || qif) && g_hooks.reloadMainRegister)
         g_hooks.reloadMainRegister();
     else if (mode == QStringLiteral("accounts"))
-        if (WinMain* w = WinMain::existing())
+        if (MainWindow* w = MainWindow::existing())
             w->IRFLoadAccounts();
     return false;
 }
@@ -156,7 +156,7 @@ bool backupCommand()
 {
     const QString suggested = CompanyFile::ProposedBackupName();
     const QString folder = QFileInfo(App().OrdersDBPath).absolutePath();
-    const QString target = prompter().saveFileName(getlocalstring(QStringLiteral("Backup Data")),
+    const QString target = prompter().saveFileName(localText(QStringLiteral("Backup Data")),
                                                    QDir(folder).filePath(suggested),
                                                    FileTypes::QuillmarkBackupFile().filter());
     if (target.isEmpty())
@@ -212,8 +212,8 @@ const QList<Command>& commands()
         add("WindowShowHideToolbar", [] { return mainToolBar() != nullptr; }, [] {
             if (QToolBar* bar = mainToolBar()) {
                 bar->setVisible(!bar->isVisible());
-                ModPrefs::ToolBarHidden = !bar->isVisible();
-                ModPrefs::SavePreferences();
+                Preferences::ToolBarHidden = !bar->isVisible();
+                Preferences::SavePreferences();
             }
             return false;
         });
@@ -250,7 +250,7 @@ const QList<Command>& commands()
             if (g_hooks.showAddressBookImport)
                 g_hooks.showAddressBookImport(false);
             else
-                prompter().msgBox(getlocalstring(QStringLiteral("This features is only available on Macintosh computers.")));
+                prompter().msgBox(localText(QStringLiteral("This features is only available on Macintosh computers.")));
             return true;
         });
         add("PeopleIIF", hookSet(&H::importIIF), [] { return pickFileAndImport(QStringLiteral("people"), false); });
@@ -354,14 +354,14 @@ const QList<Command>& commands()
         add("EditClear", [] { return g_hooks.deleteSelectedTransaction || mainRegister(); }, [] {
             if (g_hooks.deleteSelectedTransaction)
                 g_hooks.deleteSelectedTransaction();
-            else if (LBTransactionViewer* r = mainRegister())
+            else if (RegisterView* r = mainRegister())
                 r->TellDeleteTransaction();
             return true;
         });
         add("EditDuplicate", [] { return g_hooks.duplicateSelectedTransaction || mainRegister(); }, [] {
             if (g_hooks.duplicateSelectedTransaction)
                 g_hooks.duplicateSelectedTransaction();
-            else if (LBTransactionViewer* r = mainRegister())
+            else if (RegisterView* r = mainRegister())
                 r->DoDuplicate();
             return true;
         });
@@ -473,7 +473,7 @@ void QuillmarkApp::InstallMenuBar(bool braintreeVisible)
         tracking = true;
         installEventFilter(new ActivationTracker(this));
     }
-    MenuBar1& bar = MenuBar1::instance();
+    MenuBar& bar = MenuBar::instance();
     MenuCommands::setAppHandler(&g_appHandler, AppCommands::boundNames());
     if (QAction* braintree = bar.item(QStringLiteral("BraintreeImport")))
         braintree->setVisible(braintreeVisible);
@@ -484,12 +484,12 @@ void QuillmarkApp::Event_EnableMenuItems()
 {
     if (ISLOCKED || !Db::isOpen())
         return;
-    MenuBar1& bar = MenuBar1::instance();
+    MenuBar& bar = MenuBar::instance();
     if (QAction* caption = bar.item(QStringLiteral("CompanyCompanyName"))) {
         const QString name =
             Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
-        caption->setText(name.isEmpty() ? getlocalstring(QStringLiteral("New Company"))
-                                        : MenuBar1::escapeCaption(name));
+        caption->setText(name.isEmpty() ? localText(QStringLiteral("New Company"))
+                                        : MenuBar::escapeCaption(name));
         caption->setEnabled(false);
     }
     Globals::BuildAccountsMenu(bar.menu(QStringLiteral("ReportsSpecificAccountReport")));

@@ -8,20 +8,20 @@
 // and by the test set-up; static initialisers of the library do not run. A command whose
 // entry is empty stays in the menu, disabled.
 struct AppCommandHooks {
-    std::function<void()> showPreferences;                 // WinPrefs
-    std::function<void()> showCompanySettings;             // WinCompanySettings, IsCreation false
-    std::function<void(int row)> showCompanySettingsAt;   // WinCompanySettings at that page row
-    std::function<void()> showHistoricalData;              // WinEditHistoricalData
+    std::function<void()> showPreferences;                 // PreferencesWindow
+    std::function<void()> showCompanySettings;             // CompanySettingsWindow, IsCreation false
+    std::function<void(int row)> showCompanySettingsAt;   // CompanySettingsWindow at that page row
+    std::function<void()> showHistoricalData;              // HistoricalDataWindow
     // The setup assistant over a company file New Company has just made; returns once it closed.
-    std::function<void()> runSetupAssistant;               // WinCompanySettings, IsCreation true
-    std::function<void()> showCharts;                      // WinCharts
-    std::function<void()> showExportAccount;               // WinExportAccountToText
-    std::function<void()> showAbout;                       // WinAbout
-    std::function<void(int reportType)> openReport;        // a new WinReport of that kind
+    std::function<void()> runSetupAssistant;               // CompanySettingsWindow, IsCreation true
+    std::function<void()> showCharts;                      // ChartsWindow
+    std::function<void()> showExportAccount;               // AccountExportWindow
+    std::function<void()> showAbout;                       // AboutWindow
+    std::function<void(int reportType)> openReport;        // a new ReportWindow of that kind
     // The IIF import with mode "", "accounts" or "people"; the QIF import.
     std::function<void(const QString& path, const QString& mode)> importIIF;
     std::function<void(const QString& path)> importQIF;
-    std::function<void(int importAsRow)> showDelimitedImport; // WinImportDelim, its pop-up row
+    std::function<void(int importAsRow)> showDelimitedImport; // DelimitedImportWindow, its pop-up row
     std::function<void()> showPayPalImport;
     std::function<void()> showBraintreeImport;
     std::function<void(int kind)> newBillOrPayment;        // 6 payable bill, 5 receivable payment
@@ -37,7 +37,7 @@ struct AppCommandHooks {
     // A manual update check: sets ManualUpdateCheck, then Globals.checkforupdates.
     std::function<void()> checkForUpdates;
     // Delete and Duplicate of the Edit menu; when unset, the main window's register
-    // (WinMain::ListTransactions) deletes or duplicates its selected row.
+    // (MainWindow::ListTransactions) deletes or duplicates its selected row.
     std::function<void()> deleteSelectedTransaction;
     std::function<void()> duplicateSelectedTransaction;
     std::function<void()> reloadMainRegister;              // after a transaction import

@@ -7,17 +7,17 @@
 #include "app/FileSafety.h"
 #include "app/FileTypes.h"
 #include "app/PasswordHash.h"
-#include "company/WinPasswordEntry.h"
-#include "company/WinSetCompanyPassword.h"
-#include "mainwindow/WinMain.h"
+#include "company/PasswordEntryWindow.h"
+#include "company/CompanyPasswordWindow.h"
+#include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
-#include "model/ModCurrency.h"
-#include "model/WinProcessYears.h"
-#include "model/localizations.h"
+#include "model/CurrencyRates.h"
+#include "company/FiscalYearProgressDialog.h"
+#include "model/Localization.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 #include "platform/UnsavedWork.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,12 +32,12 @@ namespace {
 
 const QString kDefaultFileName = QStringLiteral("New Quillmark Company.qmkd");
 
-QString tr_(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString tr_(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 void showMainWindow()
 {
     App().HASOPENEDMAINWIN = true;
-    WinMain* w = WinMain::instance();
+    MainWindow* w = MainWindow::instance();
     w->IRFLoadAccounts();
     w->updatecompanyname();
 }
@@ -159,7 +159,7 @@ Gate passwordGate()
     if (stored.isEmpty())
         return Gate::Open;
 
-    WinPasswordEntry prompt;
+    PasswordEntryWindow prompt;
     if (!prompt.DoModal(stored))
         return Gate::Cancelled;
     if (!PasswordHash::isRecord(stored)) {
@@ -266,7 +266,7 @@ void QuillmarkApp::CheckForDBVersionFunctions()
     if (version < CompanySchema::CurrentVersion) {
         // Shown, reported and rolled back inside on failure; the version stays, so the
         // numbering runs again at the next open.
-        if (!WinProcessYears::RunRenumbering())
+        if (!FiscalYearProgressDialog::RunRenumbering())
             return;
     }
     try {
@@ -283,7 +283,7 @@ bool QuillmarkApp::LoadDataBase(const QString& file, bool refreshMainWindow, boo
 
     QString path = file;
     if (path.isEmpty()) {
-        const QString remembered = ModPrefs::LastLoadedFilePath;
+        const QString remembered = Preferences::LastLoadedFilePath;
         if (remembered != QStringLiteral("-1") && !remembered.isEmpty() && QFileInfo::exists(remembered)) {
             path = remembered;
         } else {
@@ -331,11 +331,11 @@ bool QuillmarkApp::LoadDataBase(const QString& file, bool refreshMainWindow, boo
 
     CheckForDBVersionFunctions();
 
-    ModPrefs::LastLoadedFilePath = absolute;
-    ModPrefs::SavePreferences();
+    Preferences::LastLoadedFilePath = absolute;
+    Preferences::SavePreferences();
     PreviousCompanyPath.clear();
 
-    ModCurrency::LoadFromCompanySettings();
+    CurrencyRates::LoadFromCompanySettings();
 
     // Another copy of the program on the file, year-start balances left marked by a crash,
     // the integrity check.
@@ -499,12 +499,12 @@ void QuillmarkApp::SetCompanyPassword()
 {
     if (!Db::isOpen())
         return;
-    WinSetCompanyPassword::instance()->exec();
+    CompanyPasswordWindow::instance()->exec();
 }
 
 void QuillmarkApp::ShowDataFileInFinder()
 {
-    const QString path = ModPrefs::LastLoadedFilePath;
+    const QString path = Preferences::LastLoadedFilePath;
     if (path == QStringLiteral("-1") || path.isEmpty())
         return;
     Globals::RevealInFinder(path);

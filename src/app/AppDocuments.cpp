@@ -3,7 +3,7 @@
 #include "app/App.h"
 #include "app/AppCommands.h"
 #include "app/FileTypes.h"
-#include "mainwindow/WinMain.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Beeper.h"
 
 #include <QApplication>
@@ -222,9 +222,9 @@ void QuillmarkApp::Event_Reopen()
         Beeper::beep();
         return;
     }
-    WinMain* w = WinMain::existing();
+    MainWindow* w = MainWindow::existing();
     if (!w)
-        w = WinMain::instance();
+        w = MainWindow::instance();
     if (w && !w->isVisible())
         w->show();
     if (w) {

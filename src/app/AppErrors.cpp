@@ -1,12 +1,12 @@
 #include "app/App.h"
 #include "app/FileSafety.h"
 #include "app/Errors.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Beeper.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 #include "platform/UrlOpener.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -138,10 +138,10 @@ bool QuillmarkApp::Event_UnhandledException(std::exception_ptr error)
     for (const QString& code : methodTrail())
         trail += kCR + code;
     const Errors::Kind kind = Errors::kindOf(error);
-    if (!ModPrefs::ShowErrorWarnings)
+    if (!Preferences::ShowErrorWarnings)
         return true;
 
-    const QString dontShow = localizations::getlocalstring(QStringLiteral("Don't Show Errors"));
+    const QString dontShow = Localization::localText(QStringLiteral("Don't Show Errors"));
     const QString explanation =
         QStringLiteral("You may want to restart Quillmark. Press OK to copy the error code to your clipboard and go "
                        "to the Brimsel Software Support Site.") +
@@ -154,8 +154,8 @@ bool QuillmarkApp::Event_UnhandledException(std::exception_ptr error)
             cb->setText(Errors::kindName(kind) + kCR + trail);
         UrlOpener::open(QUrl(SupportRequestURL));
     } else if (pressed == dontShow) {
-        ModPrefs::ShowErrorWarnings = false;
-        ModPrefs::SavePreferences();
+        Preferences::ShowErrorWarnings = false;
+        Preferences::SavePreferences();
     }
     return true;
 }

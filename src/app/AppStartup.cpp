@@ -2,23 +2,23 @@
 #include "app/AppWindows.h"
 #include "accounts/AccountWindows.h"
 #include "bills/BillWindows.h"
-#include "charts/WinCharts.h"
+#include "charts/ChartsWindow.h"
 #include "checks/CheckPrinting.h"
 #include "company/CompanySettingsWindows.h"
-#include "company/WinCompanySettings.h"
+#include "company/CompanySettingsWindow.h"
 #include "entry/EntryWindows.h"
 #include "export/ExportWindows.h"
 #include "export/UpdateCheck.h"
 #include "import/PastedImportWindows.h"
-#include "import/WinImportDelim.h"
+#include "import/DelimitedImportWindow.h"
 #include "import/ImportFileWindows.h"
-#include "mainwindow/CANVtotalsbar.h"
-#include "model/ModDataDoers.h"
+#include "mainwindow/TotalsBarView.h"
+#include "model/ValueText.h"
 #include "people/PeopleWindows.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 #include "prefs/PrefsWindows.h"
 #include "recurring/RecurringWindows.h"
-#include "register/WinViewAccountSeparate.h"
+#include "register/AccountRegisterWindow.h"
 #include "sync/SyncWindows.h"
 #include "reports/ReportWindows.h"
 
@@ -56,17 +56,17 @@ void QuillmarkApp::Event_Open()
     // computer or with Alt held.
     InstallMenuBar();
 
-    DATEFORMATUSED = ModDataDoers::ProbeShortDateFormat();
+    DATEFORMATUSED = ValueText::probeShortDateFormat();
     SetUpDebugTrace(keys.testFlag(Qt::ControlModifier));
     GlobalPageSetup = std::make_unique<QPrinter>();
     LoadAccountTypes();
-    ModPrefs::LoadPreferences();
+    Preferences::LoadPreferences();
     // The web services' addresses come from the preferences file only.
-    WinCompanySettings::CurrencyServiceURL = ModPrefs::CurrencyServiceAddress.trimmed();
-    UpdateCheck::ServiceURL = ModPrefs::UpdateCheckAddress.trimmed();
-    UpdateCheck::ReleaseNotesURL = ModPrefs::UpdateCheckAddress.trimmed();
-    UpdateCheck::DownloadURL = ModPrefs::DownloadAddress.trimmed();
-    UpdateCheck::WebSiteURL = ModPrefs::WebSiteAddress.trimmed();
+    CompanySettingsWindow::CurrencyServiceURL = Preferences::CurrencyServiceAddress.trimmed();
+    UpdateCheck::ServiceURL = Preferences::UpdateCheckAddress.trimmed();
+    UpdateCheck::ReleaseNotesURL = Preferences::UpdateCheckAddress.trimmed();
+    UpdateCheck::DownloadURL = Preferences::DownloadAddress.trimmed();
+    UpdateCheck::WebSiteURL = Preferences::WebSiteAddress.trimmed();
     LoadCompanySettingDefaults();
     AppWindows::registerAll();
     LoadDataBase(QString(), true, true);

@@ -1,29 +1,29 @@
 #include "app/App.h"
 #include <QTimer>
 #include <QCoreApplication>
-#include "mainwindow/WinMain.h"
+#include "mainwindow/MainWindow.h"
 #include "model/AccountTypes.h"
 #include "model/CompanySettings.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 #include "platform/LocalDays.h"
 
 namespace {
-using localizations::getlocalstring;
+using Localization::localText;
 
 } // namespace
 
 void QuillmarkApp::LoadAccountTypes()
 {
     for (const AccountTypes::Row& row : AccountTypes::kRows) {
-        AccountTypeNames.append(getlocalstring(QString::fromUtf8(row.name)));
+        AccountTypeNames.append(localText(QString::fromUtf8(row.name)));
         AccountTypeID.append(row.id);
         AccountAcceptableTransactions.append(QString::fromLatin1(row.acceptable));
     }
-    ModPrefs::AccountColors.resize(10);
+    Preferences::AccountColors.resize(10);
 }
 
 void QuillmarkApp::LoadCompanySettingDefaults()
@@ -36,7 +36,7 @@ void QuillmarkApp::LoadCompanySettingDefaults()
     CompanySettingDefaults.append(QVariant(qint64(0)));                                          // 4
     CompanySettingDefaults.append(QVariant(qint64(2005)));                                       // 5
     CompanySettingDefaults.append(QVariant(qint64(1)));                                          // 6
-    CompanySettingDefaults.append(QVariant(getlocalstring(QStringLiteral("DOLLARS"))));          // 7
+    CompanySettingDefaults.append(QVariant(localText(QStringLiteral("DOLLARS"))));          // 7
     CompanySettingDefaults.append(QVariant(QStringLiteral("$")));                                // 8
     CompanySettingDefaults.append(QVariant(true));                                               // 9
     CompanySettingDefaults.append(QVariant(qint64(0)));                                          // 10
@@ -51,7 +51,7 @@ void QuillmarkApp::LoadCompanySettingDefaults()
     static const char* const kMethods[] = {"Check", "Cash",       "Money Order", "PayPal", "Wire Transfer",
                                            "Visa",  "MasterCard", "Discover",    "AMEX",   "Other"};
     for (const char* m : kMethods)
-        DefaultPaymentMethods.append(getlocalstring(QString::fromUtf8(m)));
+        DefaultPaymentMethods.append(localText(QString::fromUtf8(m)));
 }
 
 qint64 QuillmarkApp::CheckForAndCreateAPAR(qint64 accountType)
@@ -86,13 +86,13 @@ qint64 QuillmarkApp::CheckForAndCreateAPAR(qint64 accountType)
         if (accountType == 6)
             result = payable;
         if (receivable == 0) {
-            const qint64 id = create(5, getlocalstring(QStringLiteral("Accounts Receivable")));
+            const qint64 id = create(5, localText(QStringLiteral("Accounts Receivable")));
             created = true;
             if (accountType == 5)
                 result = id;
         }
         if (payable == 0) {
-            const qint64 id = create(6, getlocalstring(QStringLiteral("Accounts Payable")));
+            const qint64 id = create(6, localText(QStringLiteral("Accounts Payable")));
             created = true;
             if (accountType == 6)
                 result = id;
@@ -102,7 +102,7 @@ qint64 QuillmarkApp::CheckForAndCreateAPAR(qint64 accountType)
         // caller's group that these writes joined has been committed (or rolled back) by then.
         if (created)
             QTimer::singleShot(0, qApp, [] {
-                if (WinMain* w = WinMain::existing())
+                if (MainWindow* w = MainWindow::existing())
                     w->IRFLoadAccounts();
             });
     } catch (const SQLite::Exception& e) {

@@ -5,11 +5,11 @@
 #include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
-#include "prefs/THRlimitbackupsize.h"
+#include "prefs/BackupPruneJob.h"
 
 #include <QApplication>
 #include <QDir>
@@ -187,7 +187,7 @@ bool BackupCompanyFile(const QString& targetPath)
     QString why;
     if (WriteBackup(targetPath, &why))
         return true;
-    prompter().msgBox(localizations::getlocalstring(QStringLiteral("The backup could not be saved.")), why);
+    prompter().msgBox(Localization::localText(QStringLiteral("The backup could not be saved.")), why);
     return false;
 }
 

@@ -1,6 +1,6 @@
 #include "app/CompanySchema.h"
 
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Db.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -94,7 +94,7 @@ void createTablesAndSeeds(SQLite::Database& db)
         db.exec(sql.toStdString());
 
     SQLite::Statement full(db, "INSERT INTO CheckPrintFormats (ActualType, Name) VALUES (0, ?)");
-    Db::bindText(full, 1, localizations::getlocalstring(QStringLiteral("Full Check")));
+    Db::bindText(full, 1, Localization::localText(QStringLiteral("Full Check")));
     full.exec();
 
     SQLite::Statement pre(db, "INSERT INTO CheckPrintFormats (ActualType, Name, LayoutText) VALUES (?, ?, ?)");
@@ -102,7 +102,7 @@ void createTablesAndSeeds(SQLite::Database& db)
         pre.reset();
         pre.bind(1, n);
         Db::bindText(pre, 2,
-                     localizations::getlocalstring(QStringLiteral("Onto Preprinted Check Type")) +
+                     Localization::localText(QStringLiteral("Onto Preprinted Check Type")) +
                          QStringLiteral(" ") + QString::number(n));
         Db::bindText(pre, 3, QString::fromLatin1(DefaultCheckLayout));
         pre.exec();

@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "model/YearStartRefresh.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -28,7 +28,7 @@ namespace FileSafety {
 
 namespace {
 
-QString tr_(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString tr_(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 // ---- the lock that other copies of the program see ----
 
@@ -313,7 +313,7 @@ bool integrityCheckFoundDamage() { return g_checkDamage; }
 
 QString newestBackup()
 {
-    const QString folder = ModPrefs::BackupFolder();
+    const QString folder = Preferences::BackupFolder();
     if (folder.isEmpty())
         return {};
     const QFileInfoList found =

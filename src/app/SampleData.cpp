@@ -1,8 +1,8 @@
 #include "app/App.h"
 #include "app/AppCommands.h"
-#include "model/ModYearSplit.h"
+#include "model/FiscalYearSplit.h"
 #include "model/TransactionWriter.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "model/BalanceCacheMarks.h"
@@ -31,7 +31,7 @@ public:
     {
         m_account.reset();
         m_account.clearBindings();
-        Db::bindText(m_account, 1, localizations::getlocalstring(QString::fromUtf8(name)));
+        Db::bindText(m_account, 1, Localization::localText(QString::fromUtf8(name)));
         m_account.bind(2, type);
         Db::bindText(m_account, 3, QString::fromLatin1(totals));
         Db::bindBool(m_account, 4, taxable);
@@ -59,7 +59,7 @@ public:
     {
         TransactionLine line;
         line.DateCreated = date;
-        line.FiscalYear = ModYearSplit::GetFiscalYearForDate(date);
+        line.FiscalYear = FiscalYearSplit::GetFiscalYearForDate(date);
         line.AccountTo = to;
         line.AccountFrom = from;
         line.Amount = amount;
@@ -139,7 +139,7 @@ bool QuillmarkApp::DoGenerateRandomData()
         BalanceCache::markNotComputed({bank, rent, fees, professional, sales});
         // The fiscal-year table and the accounts' year-start balances follow the new rows, so
         // the opening balance and the earlier years survive the first recalculation.
-        if (!ModYearSplit::ProcessAndSplitYears(false, true))
+        if (!FiscalYearSplit::ProcessAndSplitYears(false, true))
             throw AlreadyReported{};
 
         group.commit();

@@ -2,17 +2,17 @@
 
 #include "app/App.h"
 #include "app/AppCommands.h"
-#include "bills/WinNewBill.h"
-#include "bills/WinPayBills.h"
+#include "bills/BillWindow.h"
+#include "bills/PayBillsWindow.h"
 #include "model/Globals.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
 #include <QComboBox>
 
 namespace {
-QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 void bringUp(QWidget* w)
 {
@@ -31,7 +31,7 @@ void NewBillOrPayment(qint64 kind)
     const qint64 account = App().CheckForAndCreateAPAR(kind);
     if (account <= 0)
         return; // the failure was reported; no bill may be held in account 0
-    WinNewBill* w = WinNewBill::instance();
+    BillWindow* w = BillWindow::instance();
     w->PrepForType(kind, account);
     w->CreateSemiBlank();
     bringUp(w);
@@ -43,7 +43,7 @@ void PayBillsOrPayments(qint64 kind)
         return;
     if (App().CheckForAndCreateAPAR(kind) <= 0)
         return;
-    WinPayBills* w = WinPayBills::instance();
+    PayBillsWindow* w = PayBillsWindow::instance();
     w->PrepForType(kind);
     bringUp(w);
 }

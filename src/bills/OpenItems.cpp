@@ -1,7 +1,7 @@
 #include "bills/OpenItems.h"
 
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
 #include "model/PayeeInfo.h"
 #include "model/TransactionWriter.h"
 #include "platform/Db.h"
@@ -122,7 +122,7 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
             it.storedAmount = q.getColumn(8).getDouble();
             it.shownAmount = it.storedAmount * signFactor(kind, it.listedOnToSide);
             it.currency = Db::readText(q.getColumn(9));
-            it.exchangeRate = ModCurrency::readRate(q.getColumn(10));
+            it.exchangeRate = CurrencyRates::readRate(q.getColumn(10));
             it.fiscalYear = q.getColumn(11).getInt64();
             it.furtherLine = r.attachedTo != 0 && r.attachedTo != -2;
             it.firstLineID = it.furtherLine ? r.attachedTo : it.id;
@@ -134,17 +134,17 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
         for (RawRow& r : rows) {
             auto text = currencyTexts.constFind(r.item.currency);
             if (text == currencyTexts.cend())
-                text = currencyTexts.insert(r.item.currency, ModCurrency::getcurrencydescriptivestring(r.item.currency));
+                text = currencyTexts.insert(r.item.currency, CurrencyRates::getcurrencydescriptivestring(r.item.currency));
             r.item.currencyText = *text;
             if (r.item.day.isValid()) {
                 const qint64 day = r.item.day.toJulianDay();
                 auto shown = dayTexts.constFind(day);
                 if (shown == dayTexts.cend())
-                    shown = dayTexts.insert(day, ModDataDoers::FRMDate(r.item.day));
+                    shown = dayTexts.insert(day, ValueText::formatDate(r.item.day));
                 r.item.dateText = *shown;
             }
-            // the money text of the list (Formatters::formatmoney of cstb), in one step
-            r.item.amountText = ModDataDoers::formatNumber(r.item.shownAmount, QStringLiteral("-###,###,###,###.00"));
+            // the money text of the list (Formatters::formatMoney of formatAmount), in one step
+            r.item.amountText = ValueText::formatNumber(r.item.shownAmount, QStringLiteral("-###,###,###,###.00"));
             const int node = int(nodes.size());
             const bool further = r.item.furtherLine;
             const qint64 id = r.item.id;

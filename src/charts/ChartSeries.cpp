@@ -2,8 +2,8 @@
 
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
-#include "model/ModCurrency.h"
-#include "model/ModFiscalDates.h"
+#include "model/CurrencyRates.h"
+#include "model/FiscalDates.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 
@@ -167,7 +167,7 @@ void sortByKey(QVector<double>& amounts, QVector<QString>& keys)
 
 class Loader {
 public:
-    Loader(ChartData& d, const LoadInput& in, const ModCurrency::Snapshot& cur, const std::function<bool()>& stop)
+    Loader(ChartData& d, const LoadInput& in, const CurrencyRates::Snapshot& cur, const std::function<bool()>& stop)
         : m_d(d), m_in(in), m_cur(cur), m_stop(stop)
     {
     }
@@ -289,7 +289,7 @@ private:
                         lastIsDefault = code.compare(defaultCurrency, Qt::CaseInsensitive) == 0;
                     }
                     value = lastIsDefault ? amount
-                                          : m_cur.recordtotalincurrency(amount, ModCurrency::readRate(q.getColumn(5)),
+                                          : m_cur.recordtotalincurrency(amount, CurrencyRates::readRate(q.getColumn(5)),
                                                                         code, QString());
                 }
                 value = std::fabs(value);
@@ -390,7 +390,7 @@ private:
 
     ChartData& m_d;
     const LoadInput& m_in;
-    const ModCurrency::Snapshot& m_cur;
+    const CurrencyRates::Snapshot& m_cur;
     const std::function<bool()>& m_stop;
     Range m_range;
 };
@@ -407,7 +407,7 @@ QString keyFor(int year, int month, qint64 mode, int fiscalStartMonth)
     case QuarterContinuous:
     case FiscalYear: {
         qint64 fy = 0, q = 0;
-        ModFiscalDates::QuarterAndYearFor(fiscalStartMonth, year, month, fy, q);
+        FiscalDates::QuarterAndYearFor(fiscalStartMonth, year, month, fy, q);
         if (mode == FiscalYear)
             return QString::number(fy);
         return QString::number(fy) + QLatin1Char('-') + QString::number(q);
@@ -467,8 +467,8 @@ void fixcolumnstodo(QDateTime& oldest, QDateTime& newest, qint64 mode, int fisca
         break;
     case QuarterContinuous: {
         qint64 fy0 = 0, q0 = 0, fy1 = 0, q1 = 0;
-        ModFiscalDates::QuarterAndYearFor(fiscalStartMonth, oy, om, fy0, q0);
-        ModFiscalDates::QuarterAndYearFor(fiscalStartMonth, ny, nm, fy1, q1);
+        FiscalDates::QuarterAndYearFor(fiscalStartMonth, oy, om, fy0, q0);
+        FiscalDates::QuarterAndYearFor(fiscalStartMonth, ny, nm, fy1, q1);
         columns = std::max<qint64>(0, (fy1 * 4 + q1) - (fy0 * 4 + q0) + 1);
         break;
     }
@@ -498,14 +498,14 @@ qint64 accountTypeFor(const QVariant& choice)
 LoadInput readInput()
 {
     LoadInput in;
-    in.fiscalStartMonth = ModFiscalDates::ReadYearStartSetting("FiscalYearStartDate").month;
+    in.fiscalStartMonth = FiscalDates::ReadYearStartSetting("FiscalYearStartDate").month;
     in.historicalDataMode =
         int(Globals::GetCompanySetting(QStringLiteral("HistoricalDataMode"), QStringLiteral("number"), 4).toDouble());
     in.now = Clock::instance().now();
     return in;
 }
 
-Outcome load(ChartData& data, const LoadInput& input, const ModCurrency::Snapshot& currencies,
+Outcome load(ChartData& data, const LoadInput& input, const CurrencyRates::Snapshot& currencies,
              const std::function<bool()>& stop, QString& error)
 {
     data.FiscalStartMonth = input.fiscalStartMonth;

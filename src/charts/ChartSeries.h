@@ -5,7 +5,7 @@
 #include <QVector>
 #include <functional>
 
-namespace ModCurrency {
+namespace CurrencyRates {
 class Snapshot;
 }
 
@@ -83,7 +83,7 @@ LoadInput readInput();
 // the range, the step and the column count. Reads every transaction row of the charted
 // accounts in one unsorted pass and their historical figures in one query. `stop` is asked
 // now and then; when it answers true the load ends Cancelled. Never throws.
-Outcome load(ChartData& data, const LoadInput& input, const ModCurrency::Snapshot& currencies,
+Outcome load(ChartData& data, const LoadInput& input, const CurrencyRates::Snapshot& currencies,
              const std::function<bool()>& stop, QString& error);
 
 } // namespace ChartSeries

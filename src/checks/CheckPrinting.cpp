@@ -1,18 +1,18 @@
 #include "checks/CheckPrinting.h"
 
 #include "app/App.h"
-#include "checks/CanvCheckEditor.h"
-#include "checks/CanvCheckView.h"
-#include "checks/CheckPrintClass.h"
+#include "checks/CheckEditorView.h"
+#include "checks/CheckView.h"
+#include "checks/PrintedCheck.h"
 #include "checks/CheckText.h"
-#include "checks/WinEditCheckPrintSetup.h"
-#include "checks/WinSelectSplitPart.h"
-#include "entry/WinNewTransaction.h"
-#include "mainwindow/WinMain.h"
+#include "checks/CheckPrintSetupWindow.h"
+#include "checks/SelectSplitPartDialog.h"
+#include "entry/TransactionWindow.h"
+#include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 #include "model/PayeeInfo.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
@@ -22,7 +22,7 @@
 #include <cmath>
 
 namespace {
-QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 QString twoReturns() { return QString(QChar(13)) + QString(QChar(13)); }
 } // namespace
 
@@ -57,7 +57,7 @@ Line readLine(SQLite::Statement& row)
 
 void addLine(const Line& line, Gathered& into, QStringList& memos)
 {
-    CheckPrintClass& check = *into.check;
+    PrintedCheck& check = *into.check;
     if (into.bankAccount == -1)
         into.bankAccount = line.amount >= 0 ? line.from : line.to;
     // What the line moves out of the bank account: a positive amount goes from AccountFrom
@@ -83,8 +83,8 @@ void addLine(const Line& line, Gathered& into, QStringList& memos)
 
 void registerCheckWindows()
 {
-    WinMain::hooks().PrintCheckForTransaction = [](qint64 id) { Globals::PrintCheckForTransaction(id); };
-    WinNewTransaction::printCheck = [](qint64 id) { Globals::PrintCheckForTransaction(id); };
+    MainWindow::hooks().PrintCheckForTransaction = [](qint64 id) { Globals::PrintCheckForTransaction(id); };
+    TransactionWindow::printCheck = [](qint64 id) { Globals::PrintCheckForTransaction(id); };
     Globals::openers().editCheckFormat = [](QWidget* parent, int n) { Globals::EditCheckFormat(parent, n); };
 }
 
@@ -95,7 +95,7 @@ namespace Globals {
 void PrintCheckForTransaction(qint64 id)
 {
     QWidget* parent = QApplication::activeWindow();
-    CheckPrintClass check;
+    PrintedCheck check;
     CheckPrinting::Gathered gathered;
     gathered.check = &check;
     qint64 format = 0;
@@ -113,7 +113,7 @@ void PrintCheckForTransaction(qint64 id)
         bool firstAlone = firstLine.attachedTo != -2;
         QVector<qint64> chosen;
         if (!firstAlone) {
-            WinSelectSplitPart chooser(parent);
+            SelectSplitPartDialog chooser(parent);
             chosen = chooser.DoShowModal(id);
             if (chosen.isEmpty())
                 return;
@@ -159,13 +159,13 @@ void PrintCheckForTransaction(qint64 id)
     }
 
     // One rounding to cents: the figures and the words are both made from this amount.
-    const double amount = ModDataDoers::roundHalfAway(gathered.netOut, 2);
+    const double amount = ValueText::roundHalfAway(gathered.netOut, 2);
     if (amount < 0) {
         prompter().msgBox(L("The chosen lines bring more money into the bank account than they take out of it."),
                           L("A check can only be printed for money paid out of a bank account."), parent);
         return;
     }
-    if (amount > ModDataDoers::MaxCheckAmount) {
+    if (amount > ValueText::MaxCheckAmount) {
         prompter().msgBox(L("The amount is too large to be printed on a check."),
                           L("A check can carry at most 999,999,999.99."), parent);
         return;
@@ -186,12 +186,12 @@ void PrintCheckForTransaction(qint64 id)
         // Drawn in points from the printable area's corner, whatever the printer's resolution.
         const double scale = printer.resolution() / 72.0;
         g.scale(scale, scale);
-        CanvCheckView view;
+        CheckView view;
         view.LoadTransactionAsCheck(&check, false, &g);
         g.end();
         return;
     }
-    CanvCheckEditor editor;
+    CheckEditorView editor;
     editor.CheckFormatTypeInteger = format;
     editor.MODENOW = 1;
     if (editor.LoadTransactionAsCheck(&check, false, nullptr, true))
@@ -200,7 +200,7 @@ void PrintCheckForTransaction(qint64 id)
 
 void EditCheckFormat(QWidget* parent, qint64 n)
 {
-    WinEditCheckPrintSetup* w = WinEditCheckPrintSetup::instance(parent);
+    CheckPrintSetupWindow* w = CheckPrintSetupWindow::instance(parent);
     w->MyTypeFor = n;
     w->LoadInType();
     w->show();

@@ -6,7 +6,7 @@
 #include <QtGlobal>
 
 class QWidget;
-class CheckPrintClass;
+class PrintedCheck;
 namespace SQLite {
 class Statement;
 }
@@ -29,7 +29,7 @@ namespace CheckPrinting {
 // What the lines of one check give: the record (all but the bank numbers), the bank account
 // decided by the first line (-1: no line read) and the net the lines move out of it.
 struct Gathered {
-    CheckPrintClass* check = nullptr; // filled in place
+    PrintedCheck* check = nullptr; // filled in place
     qint64 bankAccount = -1;
     double netOut = 0;
 };

@@ -3,7 +3,7 @@
 #include "app/App.h"
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -31,7 +31,7 @@ QString companyAddress() { return setting("CompanyAddress"); }
 WordsLayout wordsLayout(double amount, const QPainter& g, int size, int room)
 {
     WordsLayout layout;
-    const QString words = ModDataDoers::getwordsforNumber(amount, nullptr, 0);
+    const QString words = ValueText::wordsForAmount(amount, nullptr, 0);
     QFont font = g.font();
     auto metricsAt = [&](int px) {
         font.setPixelSize(px);
@@ -66,7 +66,7 @@ WordsLayout wordsLayout(double amount, const QPainter& g, int size, int room)
 
 QString amountFigures(double amount)
 {
-    return Formatters::formatmoney(ModDataDoers::cstb(amount), false, false, QString());
+    return Formatters::formatMoney(ValueText::formatAmount(amount), false, false, QString());
 }
 
 QStringList lines(const QString& text)

@@ -1,7 +1,7 @@
 #include "company/CompanySettingsWindows.h"
 
 #include "app/AppCommands.h"
-#include "company/WinCompanySettings.h"
+#include "company/CompanySettingsWindow.h"
 #include "model/BalanceRebuild.h"
 
 namespace CompanySettingsWindows {
@@ -9,26 +9,26 @@ namespace CompanySettingsWindows {
 void registerCompanySettingsWindows()
 {
     AppCommandHooks& h = AppCommands::hooks();
-    h.showCompanySettingsAt = [](int row) { WinCompanySettings::OpenSettingsEditor(row); };
-    h.showCompanySettings = [] { WinCompanySettings::OpenSettingsEditor(0); };
-    h.runSetupAssistant = [] { WinCompanySettings::RunSetupAssistant(); };
+    h.showCompanySettingsAt = [](int row) { CompanySettingsWindow::OpenSettingsEditor(row); };
+    h.showCompanySettings = [] { CompanySettingsWindow::OpenSettingsEditor(0); };
+    h.runSetupAssistant = [] { CompanySettingsWindow::RunSetupAssistant(); };
 }
 
 void refreshAccounts()
 {
-    if (WinCompanySettings* w = WinCompanySettings::existing())
+    if (CompanySettingsWindow* w = CompanySettingsWindow::existing())
         w->IRFloadaccounts();
 }
 
 void refreshPeople()
 {
-    if (WinCompanySettings* w = WinCompanySettings::existing())
+    if (CompanySettingsWindow* w = CompanySettingsWindow::existing())
         w->IRFloadPeople();
 }
 
 void refreshTransactionCount()
 {
-    if (WinCompanySettings* w = WinCompanySettings::existing())
+    if (CompanySettingsWindow* w = CompanySettingsWindow::existing())
         w->IRFloadtransactionAmount();
 }
 
@@ -37,7 +37,7 @@ void refreshCurrencies()
     // Whoever wrote the currencies may have changed how amounts convert: the stored balances
     // are rebuilt whether or not the window is open.
     BalanceRebuild::request();
-    if (WinCompanySettings* w = WinCompanySettings::existing())
+    if (CompanySettingsWindow* w = CompanySettingsWindow::existing())
         w->loadcurrencylistbox();
 }
 

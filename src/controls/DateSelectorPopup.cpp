@@ -2,8 +2,8 @@
 
 #include "app/App.h"
 #include "controls/SelectAllEditField.h"
-#include "model/ModDataDoers.h"
-#include "model/ModFiscalDates.h"
+#include "model/ValueText.h"
+#include "model/FiscalDates.h"
 #include "platform/Clock.h"
 
 #include <QSignalBlocker>
@@ -90,8 +90,8 @@ void DateSelectorPopup::Event_Change()
         if (mydatetofield)
             mydatetofield->setText(text);
     };
-    auto from = [&](const QDate& d) { writeFrom(ModDataDoers::FRMDate(d)); };
-    auto to = [&](const QDate& d) { writeTo(ModDataDoers::FRMDate(d)); };
+    auto from = [&](const QDate& d) { writeFrom(ValueText::formatDate(d)); };
+    auto to = [&](const QDate& d) { writeTo(ValueText::formatDate(d)); };
     // The routine giving the from date runs (and its date is written) before the one giving
     // the to date: each reads its company setting afresh.
     auto fromTo = [&](QDateTime (*start)(), QDateTime (*stop)()) {
@@ -121,25 +121,25 @@ void DateSelectorPopup::Event_Change()
         to(QDate(today.year(), today.month(), today.daysInMonth()));
         break;
     case 5:
-        fromTo(&ModFiscalDates::ThisFiscalQuarterStart, &ModFiscalDates::ThisFiscalQuarterStop);
+        fromTo(&FiscalDates::ThisFiscalQuarterStart, &FiscalDates::ThisFiscalQuarterStop);
         break;
     case 6: // This Calendar Year
         from(QDate(today.year(), 1, 1));
         to(QDate(today.year(), 12, 31));
         break;
     case 7: // This Tax Year to Date
-        from(ModFiscalDates::ThisTaxYearStart().date());
+        from(FiscalDates::ThisTaxYearStart().date());
         to(today);
         break;
     case 8:
-        fromTo(&ModFiscalDates::ThisTaxYearStart, &ModFiscalDates::ThisTaxYearStop);
+        fromTo(&FiscalDates::ThisTaxYearStart, &FiscalDates::ThisTaxYearStop);
         break;
     case 9: // This Fiscal Year to Date
-        from(ModFiscalDates::ThisFiscalYearStart().date());
+        from(FiscalDates::ThisFiscalYearStart().date());
         to(today);
         break;
     case 10:
-        fromTo(&ModFiscalDates::ThisFiscalYearStart, &ModFiscalDates::ThisFiscalYearStop);
+        fromTo(&FiscalDates::ThisFiscalYearStart, &FiscalDates::ThisFiscalYearStop);
         break;
     case 11: // Yesterday
         from(today.addDays(-1));
@@ -158,17 +158,17 @@ void DateSelectorPopup::Event_Change()
         break;
     }
     case 14:
-        fromTo(&ModFiscalDates::LastFiscalQuarterStart, &ModFiscalDates::LastFiscalQuarterStop);
+        fromTo(&FiscalDates::LastFiscalQuarterStart, &FiscalDates::LastFiscalQuarterStop);
         break;
     case 15: // Last Calendar Year
         from(QDate(today.year() - 1, 1, 1));
         to(QDate(today.year() - 1, 12, 31));
         break;
     case 16:
-        fromTo(&ModFiscalDates::LastTaxYearStart, &ModFiscalDates::LastTaxYearStop);
+        fromTo(&FiscalDates::LastTaxYearStart, &FiscalDates::LastTaxYearStop);
         break;
     case 17:
-        fromTo(&ModFiscalDates::LastFiscalYearStart, &ModFiscalDates::LastFiscalYearStop);
+        fromTo(&FiscalDates::LastFiscalYearStart, &FiscalDates::LastFiscalYearStop);
         break;
     default: // no row selected: the fields keep what they hold
         break;

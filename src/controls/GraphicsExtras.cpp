@@ -77,7 +77,7 @@ void DrawAlignedTextWithinBounds(QPainter& g, const QString& text, qint64 x, qin
                     setTextSize(g, size);
                 }
             } else {
-                line = Formatters::getstringthatfits(&g, width, line);
+                line = Formatters::textThatFits(&g, width, line);
             }
         }
         const qint64 w = static_cast<qint64>(std::trunc(textWidth(g, line)));

@@ -7,7 +7,7 @@
 class LocalizedListBox;
 
 // A row of a LocalizedListBox. Sorting asks the list how two rows compare (typed columns of
-// alternatelistbox) and falls back to comparing the texts without regard to letter case.
+// AlternatingListBox) and falls back to comparing the texts without regard to letter case.
 class LocalizedListRow : public QTreeWidgetItem {
 public:
     LocalizedListRow() : QTreeWidgetItem(UserType) {}

@@ -1,5 +1,5 @@
 #pragma once
-#include "model/localizations.h"
+#include "model/Localization.h"
 
 #include <QString>
 #include <functional>
@@ -20,7 +20,7 @@ inline Lookup& replacement()
 inline QString lookup(const QString& text)
 {
     const Lookup& other = replacement();
-    return other ? other(text) : localizations::getlocalstring(text);
+    return other ? other(text) : Localization::localText(text);
 }
 
 // Puts `lookup` in place of the interface-text lookup; an empty function restores it.

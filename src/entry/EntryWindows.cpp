@@ -1,14 +1,14 @@
 #include "entry/EntryWindows.h"
 
-#include "entry/WinNewTransaction.h"
-#include "entry/LBSplitEditor.h"
+#include "entry/TransactionWindow.h"
+#include "entry/SplitLineList.h"
 #include "model/Globals.h"
 
 void registerEntryWindows()
 {
     Globals::WindowOpeners& o = Globals::openers();
     o.openTransaction = [](qint64 transactionID, qint64 presetAccount) {
-        auto* w = new WinNewTransaction;
+        auto* w = new TransactionWindow;
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->TransIDHere = transactionID;
         w->LoadedTransaction = transactionID;
@@ -20,7 +20,7 @@ void registerEntryWindows()
         w->activateWindow();
     };
     o.openBlankTransaction = [](qint64 presetAccount) {
-        auto* w = new WinNewTransaction;
+        auto* w = new TransactionWindow;
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->loadblanktransaction(false);
         if (presetAccount > 0)

@@ -5,9 +5,9 @@
 #include "model/AccountInfo.h"
 #include "model/AccountRowIDs.h"
 #include "model/MoneyText.h"
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 #include "model/PayeeInfo.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Db.h"
 #include "register/RegisterRows.h"
 
@@ -21,7 +21,7 @@
 #include <string>
 #include <sqlite3.h>
 
-using localizations::getlocalstring;
+using Localization::localText;
 
 namespace AccountExport {
 namespace {
@@ -172,7 +172,7 @@ public:
         QString text;
         bool keepsAmount = false;
     };
-    Currencies(const ModCurrency::Snapshot& rates, const QString& target) : m_rates(rates), m_target(target) {}
+    Currencies(const CurrencyRates::Snapshot& rates, const QString& target) : m_rates(rates), m_target(target) {}
 
     const Currency& of(const char* bytes, size_t n)
     {
@@ -193,7 +193,7 @@ public:
     }
 
 private:
-    const ModCurrency::Snapshot& m_rates;
+    const CurrencyRates::Snapshot& m_rates;
     const QString m_target;
     std::vector<Currency> m_known;
     int m_last = -1;
@@ -202,7 +202,7 @@ private:
 } // namespace
 
 bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDate,
-              const ModCurrency::Snapshot& currencies, Rows& out, const std::function<bool()>& stop)
+              const CurrencyRates::Snapshot& currencies, Rows& out, const std::function<bool()>& stop)
 {
     out = Rows();
     auto stopped = [&stop] { return stop && stop(); };
@@ -283,7 +283,7 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
         const double amount = sqlite3_column_double(st, 6);
         const Currencies::Currency& currency = rowCurrencies.of(bytesOf(st, 8), size_t(sqlite3_column_bytes(st, 8)));
         const double a = currency.keepsAmount ? amount
-                                              : currencies.recordtotalincurrency(amount, ModCurrency::storedRate(st, 7),
+                                              : currencies.recordtotalincurrency(amount, CurrencyRates::storedRate(st, 7),
                                                                                  currency.text, accountCurrency);
         line.value = toSide ? sign * a : -sign * a;
         if (attachedTo == -2 && toSide)
@@ -315,7 +315,7 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
                 return;
             Line& line = lines[it->second];
             const double la = sign * currencies.recordtotalincurrency(
-                                         sqlite3_column_double(st, 1), ModCurrency::storedRate(st, 4),
+                                         sqlite3_column_double(st, 1), CurrencyRates::storedRate(st, 4),
                                          QString::fromUtf8(bytesOf(st, 3), sqlite3_column_bytes(st, 3)), accountCurrency);
             // (the first line's own AccountTo is the account)
             line.value += sqlite3_column_int64(st, 2) == accountID ? la : -la;
@@ -332,7 +332,7 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
             out.m_accounts.insert(q.getColumn(0).getInt64(), Db::readText(q.getColumn(1)));
     }
     out.m_payees = PayeeInfo::AllNames(db);
-    out.m_split = getlocalstring(QStringLiteral("- split -"));
+    out.m_split = localText(QStringLiteral("- split -"));
     if (stopped())
         return false;
 
@@ -420,9 +420,9 @@ bool produceText(const Rows& rows, QByteArray& text, qsizetype chunk, const std:
     NameFields payees(rows.m_payees), accounts(rows.m_accounts);
     const QByteArray split = fieldText(rows.m_split).toUtf8();
     const QChar t = u'\t';
-    text += (getlocalstring(QStringLiteral("Date")) + t + getlocalstring(QStringLiteral("Payee")) + t
-             + getlocalstring(QStringLiteral("Account")) + t + getlocalstring(QStringLiteral("Amount")) + t
-             + getlocalstring(QStringLiteral("Memo")))
+    text += (localText(QStringLiteral("Date")) + t + localText(QStringLiteral("Payee")) + t
+             + localText(QStringLiteral("Account")) + t + localText(QStringLiteral("Amount")) + t
+             + localText(QStringLiteral("Memo")))
                 .toUtf8();
     text += cr;
     double total = 0.0;
@@ -434,7 +434,7 @@ bool produceText(const Rows& rows, QByteArray& text, qsizetype chunk, const std:
         if (!anyDay || day != lastDay) {
             anyDay = true;
             lastDay = day;
-            lastDayText = ModDataDoers::FRMDate(day == NoDate ? QDate() : QDate::fromJulianDay(day)).toUtf8();
+            lastDayText = ValueText::formatDate(day == NoDate ? QDate() : QDate::fromJulianDay(day)).toUtf8();
         }
         text += lastDayText;
         text += tab;
@@ -453,7 +453,7 @@ bool produceText(const Rows& rows, QByteArray& text, qsizetype chunk, const std:
     text += cr;
     text += tab;
     text += tab;
-    text += getlocalstring(QStringLiteral("Total")).toUtf8();
+    text += localText(QStringLiteral("Total")).toUtf8();
     text += tab;
     money.appendUtf8(total, text);
     return spill(text);
@@ -510,17 +510,17 @@ bool writeFile(const QString& path, const Rows& rows, QString& error, const std:
 
 } // namespace AccountExport
 
-THRExportAccount::THRExportAccount(QObject* parent) : WorkerThread(parent) {}
+AccountExportJob::AccountExportJob(QObject* parent) : WorkerThread(parent) {}
 
-THRExportAccount::~THRExportAccount() { release(); }
+AccountExportJob::~AccountExportJob() { release(); }
 
-THRExportAccount::Result THRExportAccount::result() const
+AccountExportJob::Result AccountExportJob::result() const
 {
     QMutexLocker lock(&m_mutex);
     return m_result;
 }
 
-void THRExportAccount::work()
+void AccountExportJob::work()
 {
     Result r;
     const auto stop = [this] { return stopRequested(); };

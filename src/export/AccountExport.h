@@ -1,5 +1,5 @@
 #pragma once
-#include "model/ModCurrency.h"
+#include "model/CurrencyRates.h"
 #include "platform/WorkerThread.h"
 
 #include <QByteArray>
@@ -15,7 +15,7 @@
 // The export of one account's transactions to a tab-separated text file: the IDs of the
 // account's rows read from the two account indexes, then the rows by ID (as the register reads
 // them), sorted here by date, then ID; the text built from them, the file written whole or not
-// at all. Window-free; the export window runs it on THRExportAccount.
+// at all. Window-free; the export window runs it on AccountExportJob.
 namespace AccountExport {
 
 // One written line of the file: the row as the account's register reads it.
@@ -52,7 +52,7 @@ public:
     };
 
 private:
-    friend bool readRows(qint64, const QDateTime&, const QDateTime&, const ModCurrency::Snapshot&, Rows&,
+    friend bool readRows(qint64, const QDateTime&, const QDateTime&, const CurrencyRates::Snapshot&, Rows&,
                          const std::function<bool()>&);
     friend bool produceText(const Rows&, QByteArray&, qsizetype, const std::function<bool(QByteArray&)>&);
 
@@ -69,13 +69,13 @@ private:
 // ID, the further lines of the account's transactions of several lines in one query per
 // batch, names once per export. Returns false when `stop` was raised (or the read was
 // interrupted); throws SQLite::Exception when a query fails.
-bool readRows(qint64 accountID, const QDateTime& from, const QDateTime& to, const ModCurrency::Snapshot& currencies,
+bool readRows(qint64 accountID, const QDateTime& from, const QDateTime& to, const CurrencyRates::Snapshot& currencies,
               Rows& out, const std::function<bool()>& stop = {});
 
 // A field as written: every tab, CR and LF becomes a blank, so a field never breaks its
 // line or its columns.
 QString fieldText(const QString& text);
-// An amount as written: ModDataDoers::FRMmoney(value, false).
+// An amount as written: ValueText::formatMoneyValue(value, false).
 QString moneyText(double value);
 // The whole file: the header, one line per row, an empty line and the total line (the sum
 // of the unrounded values, formatted once), CR line ends, the last line without one; UTF-8
@@ -98,7 +98,7 @@ bool writeFile(const QString& path, const Rows& rows, QString& error, const std:
 
 // Runs one export on its own thread: reads, builds and writes. The owner polls hasFinished()
 // and then takes result(). A stop request before the file is committed writes nothing.
-class THRExportAccount : public WorkerThread {
+class AccountExportJob : public WorkerThread {
     Q_OBJECT
 public:
     enum class Outcome { Written, Cancelled, DatabaseError, FileError };
@@ -109,8 +109,8 @@ public:
         qint64 rows = 0;       // rows written
     };
 
-    explicit THRExportAccount(QObject* parent = nullptr);
-    ~THRExportAccount() override;
+    explicit AccountExportJob(QObject* parent = nullptr);
+    ~AccountExportJob() override;
 
     // Inputs, set before start().
     qint64 AccountID = 0;
@@ -123,7 +123,7 @@ protected:
     void work() override;
 
 private:
-    ModCurrency::Snapshot m_currencies; // taken on the owner's thread at construction
+    CurrencyRates::Snapshot m_currencies; // taken on the owner's thread at construction
     mutable QMutex m_mutex;
     Result m_result;
 };

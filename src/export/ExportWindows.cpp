@@ -2,21 +2,21 @@
 
 #include "app/AppCommands.h"
 #include "export/UpdateCheck.h"
-#include "export/WinAbout.h"
-#include "export/WinExportAccountToText.h"
-#include "mainwindow/WinMain.h"
+#include "export/AboutWindow.h"
+#include "export/AccountExportWindow.h"
+#include "mainwindow/MainWindow.h"
 
 void registerExportWindows()
 {
     AppCommandHooks& h = AppCommands::hooks();
     h.showExportAccount = [] {
-        WinExportAccountToText* w = WinExportAccountToText::instance();
+        AccountExportWindow* w = AccountExportWindow::instance();
         w->show();
         w->raise();
         w->activateWindow();
     };
     h.showAbout = [] {
-        WinAbout* w = WinAbout::instance();
+        AboutWindow* w = AboutWindow::instance();
         w->show();
         w->raise();
         w->activateWindow();
@@ -25,5 +25,5 @@ void registerExportWindows()
         Globals::ManualUpdateCheck = true;
         Globals::checkforupdates();
     };
-    WinMain::hooks().checkforupdates = [] { Globals::checkforupdates(); };
+    MainWindow::hooks().checkforupdates = [] { Globals::checkforupdates(); };
 }

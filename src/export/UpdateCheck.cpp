@@ -1,8 +1,8 @@
 #include "export/UpdateCheck.h"
 
 #include "app/App.h"
-#include "export/winupdate.h"
-#include "model/localizations.h"
+#include "export/UpdateWindow.h"
+#include "model/Localization.h"
 #include "platform/Prompter.h"
 
 #include <QHostAddress>
@@ -13,7 +13,7 @@
 #include <QUrlQuery>
 #include <memory>
 
-using localizations::getlocalstring;
+using Localization::localText;
 
 bool Globals::ManualUpdateCheck = false;
 
@@ -31,7 +31,7 @@ bool g_pending = false;
 
 void tell(const QString& message, const QString& explanation = QString())
 {
-    prompter().msgBox(getlocalstring(message), explanation, nullptr);
+    prompter().msgBox(localText(message), explanation, nullptr);
 }
 
 // Handles the answer to the check's request; the flag of a manual check is cleared on every
@@ -48,14 +48,14 @@ void handleReply(bool ok, const QString& body, const QString& error)
             tell(QStringLiteral("Quillmark is up to date."));
         break;
     case Answer::Offer:
-        winupdate::offer(version);
+        UpdateWindow::offer(version);
         break;
     case Answer::Nothing:
         break;
     case Answer::Failed:
         if (manual)
             tell(QStringLiteral("The check for updates failed."),
-                 ok ? getlocalstring(QStringLiteral("The update service gave no version.")) : error);
+                 ok ? localText(QStringLiteral("The update service gave no version.")) : error);
         break;
     }
 }
@@ -174,7 +174,7 @@ QNetworkAccessManager* client()
 void fetch(const QUrl& url, QObject* context, std::function<void(bool, const QString&, const QString&)> done)
 {
     if (!isAllowedUrl(url)) {
-        const QString why = getlocalstring(QStringLiteral("The address is not a secure web address:")) + QLatin1Char(' ')
+        const QString why = localText(QStringLiteral("The address is not a secure web address:")) + QLatin1Char(' ')
             + url.toDisplayString();
         QMetaObject::invokeMethod(context, [done, why] { done(false, QString(), why); }, Qt::QueuedConnection);
         return;
@@ -193,7 +193,7 @@ void fetch(const QUrl& url, QObject* context, std::function<void(bool, const QSt
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     QObject::connect(reply, &QNetworkReply::finished, context, [reply, tooLarge, done] {
         if (*tooLarge) {
-            done(false, QString(), getlocalstring(QStringLiteral("The reply is too large.")));
+            done(false, QString(), localText(QStringLiteral("The reply is too large.")));
             return;
         }
         if (reply->error() != QNetworkReply::NoError) {
@@ -202,13 +202,13 @@ void fetch(const QUrl& url, QObject* context, std::function<void(bool, const QSt
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 200) {
-            done(false, QString(), getlocalstring(QStringLiteral("The server answered with status")) + QLatin1Char(' ')
+            done(false, QString(), localText(QStringLiteral("The server answered with status")) + QLatin1Char(' ')
                                        + QString::number(status) + QLatin1Char('.'));
             return;
         }
         const QByteArray body = reply->read(MaxReplyBytes + 1);
         if (body.size() > MaxReplyBytes) {
-            done(false, QString(), getlocalstring(QStringLiteral("The reply is too large.")));
+            done(false, QString(), localText(QStringLiteral("The reply is too large.")));
             return;
         }
         done(true, QString::fromUtf8(body), QString());
@@ -229,7 +229,7 @@ void Globals::checkforupdates()
         // no service address: nothing is sent
         if (ManualUpdateCheck)
             UpdateCheck::tell(QStringLiteral("The check for updates failed."),
-                              getlocalstring(QStringLiteral("No address of the update service is set: add it as "
+                              localText(QStringLiteral("No address of the update service is set: add it as "
                                                             "UpdateCheckAddress to the preferences file.")));
         ManualUpdateCheck = false;
         return;

@@ -10,7 +10,7 @@ class QNetworkReply;
 
 // The check for a newer version: one GET of the update service with the running version,
 // answered by "none" or by a page whose first HTML comment holds the newest version; a
-// newer version opens the update notice (winupdate) with its release notes.
+// newer version opens the update notice (UpdateWindow) with its release notes.
 namespace Globals {
 // Set by the menu command before it calls checkforupdates, cleared once the answer (or the
 // failure) has been handled: the outcome is then told to the user.

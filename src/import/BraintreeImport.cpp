@@ -1,6 +1,6 @@
 #include "import/BraintreeImport.h"
 
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -54,7 +54,7 @@ CellRead readAmount(const QString& cleaned, double& out)
         return CellRead::Empty;
     }
     double v = 0;
-    if (!ModDataDoers::readAmount(cleaned, v))
+    if (!ValueText::readAmount(cleaned, v))
         return CellRead::Bad;
     out = v;
     return CellRead::Ok;
@@ -164,7 +164,7 @@ CellRead readDate(const QString& input, int year, QDate& out)
     if (const auto m = numeric.match(cell); m.hasMatch()) {
         const QString whole = m.captured(2).isEmpty() ? cell + m.captured(1) + QString::number(year) : cell;
         QDateTime d;
-        if (!ModDataDoers::parsedateb(whole, d, false))
+        if (!ValueText::parseDate(whole, d, false))
             return CellRead::Bad;
         out = d.date();
         return CellRead::Ok;

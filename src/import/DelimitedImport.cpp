@@ -2,18 +2,18 @@
 
 #include "model/Formatters.h"
 #include "model/Globals.h"
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 #include "model/ValueRanges.h"
-#include "model/ModYearSplit.h"
+#include "model/FiscalYearSplit.h"
 #include "model/PayeeIndex.h"
 #include "model/TransactionWriter.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/LocalDays.h"
 
 #include <QSet>
 #include <cmath>
 
-using localizations::getlocalstring;
+using Localization::localText;
 
 namespace DelimitedImport {
 
@@ -33,7 +33,7 @@ int labelIndex(const QString& heading, const QStringList& labels)
     if (heading == Blank)
         return -1;
     for (int i = 0; i < labels.size(); ++i)
-        if (sameText(heading, getlocalstring(labels[i])))
+        if (sameText(heading, localText(labels[i])))
             return i;
     return -1;
 }
@@ -118,7 +118,7 @@ void runGroup(Outcome& out, const std::function<void()>& body)
 
 bool readDate(const QString& cell, QDateTime& date)
 {
-    return !cell.isEmpty() && ModDataDoers::parsedateb(cell, date, false);
+    return !cell.isEmpty() && ValueText::parseDate(cell, date, false);
 }
 
 // Dates of one import by cell text: a file repeats its dates many times.
@@ -154,7 +154,7 @@ const QStringList& transactionLabels()
 
 qint64 checkNumberOf(const QString& cell, bool* readable)
 {
-    const double v = ModDataDoers::readNumber(cell, readable);
+    const double v = ValueText::readNumber(cell, readable);
     if (!std::isfinite(v) || std::fabs(v) >= 9.0e18) {
         if (readable)
             *readable = false;
@@ -246,28 +246,28 @@ QString describeBadCells(const CellCheck& check, const Labelled& labelled, qint6
 {
     QStringList lines;
     for (const BadCell& b : check.first)
-        lines << getlocalstring(QStringLiteral("Row")) + QLatin1Char(' ') + QString::number(startRow + labelled.table->lineOf(b.row) + 1) +
-                     QStringLiteral(", ") + getlocalstring(QStringLiteral("column")) + QLatin1Char(' ') +
+        lines << localText(QStringLiteral("Row")) + QLatin1Char(' ') + QString::number(startRow + labelled.table->lineOf(b.row) + 1) +
+                     QStringLiteral(", ") + localText(QStringLiteral("column")) + QLatin1Char(' ') +
                      QString::number(b.column + 1) + QStringLiteral(" (") + labelled.heading(b.column).trimmed() +
                      QStringLiteral("): \"") + b.text + QLatin1Char('"');
     if (check.count > check.first.size())
         lines << QString::number(check.count - check.first.size()) + QLatin1Char(' ') +
-                     getlocalstring(QStringLiteral("more."));
+                     localText(QStringLiteral("more."));
     return lines.join(QLatin1Char('\n'));
 }
 
 double readAmountCell(const QString& cell, bool* readable)
 {
     QString text = cell;
-    Formatters::RemoveCurrencyInfo(text);
+    Formatters::withoutCurrency(text);
     double v = 0;
-    const bool ok = ModDataDoers::readAmount(text, v);
+    const bool ok = ValueText::readAmount(text, v);
     if (readable)
         *readable = ok;
     if (ok)
         return v;
     // Read as far as it reads, but never an amount beyond the largest one.
-    v = ModDataDoers::readNumber(text);
+    v = ValueText::readNumber(text);
     return ValueRanges::amountInRange(v) ? v : 0;
 }
 
@@ -440,7 +440,7 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
             const QDate day = line.DateCreated->date();
             auto fy = fiscalYears.constFind(day);
             if (fy == fiscalYears.constEnd())
-                fy = fiscalYears.insert(day, ModYearSplit::GetFiscalYearForDate(*line.DateCreated));
+                fy = fiscalYears.insert(day, FiscalYearSplit::GetFiscalYearForDate(*line.DateCreated));
             line.FiscalYear = *fy;
 
             const QPair<qint64, qint64> pair(*line.AccountTo, *line.AccountFrom);
@@ -505,7 +505,7 @@ CellCheck scanAccounts(const Labelled& labelled, const Progress& progress)
             } else if (kinds[c] == AOpeningBalance) {
                 readAmountCell(cell, &ok);
             } else if (kinds[c] == AType) {
-                ModDataDoers::FigureAccountTypeFromString(cell, &ok);
+                ValueText::FigureAccountTypeFromString(cell, &ok);
             }
             if (!ok)
                 bad.add(r, c, cell);
@@ -542,7 +542,7 @@ Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Prog
         QSet<QString> names; // imported by this run
         const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
             QVariantMap rec;
-            rec.insert(QStringLiteral("Association"), getlocalstring(QStringLiteral("None")));
+            rec.insert(QStringLiteral("Association"), localText(QStringLiteral("None")));
             rec.insert(QStringLiteral("AccountAttachedTo"), qint64(-1));
             rec.insert(QStringLiteral("Type"), qint64(0));
             rec.insert(QStringLiteral("StartDate"), now);
@@ -563,9 +563,9 @@ Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Prog
                     if (!cell.isEmpty())
                         rec.insert(QStringLiteral("Association"), cell);
                     break;
-                case AType: rec.insert(QStringLiteral("Type"), ModDataDoers::FigureAccountTypeFromString(cell)); break;
+                case AType: rec.insert(QStringLiteral("Type"), ValueText::FigureAccountTypeFromString(cell)); break;
                 case ATaxable:
-                    rec.insert(QStringLiteral("Taxable"), ModDataDoers::FigureTaxableFromString(cell));
+                    rec.insert(QStringLiteral("Taxable"), ValueText::FigureTaxableFromString(cell));
                     break;
                 default: break;
                 }

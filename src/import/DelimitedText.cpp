@@ -209,7 +209,7 @@ QString trimQualifier(const QString& text, int mode)
 
 } // namespace DelimitedText
 
-namespace ModDataDoers {
+namespace ValueText {
 
 DelimitedTable delimitedtoarray(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
                                 bool collapse, const QString& qualifier, const QString& linebreak, qint64 start,
@@ -459,4 +459,4 @@ bool FigureTaxableFromString(const QString& text)
     return true;
 }
 
-} // namespace ModDataDoers
+} // namespace ValueText

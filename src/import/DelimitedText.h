@@ -108,7 +108,7 @@ struct Progress {
 
 } // namespace DelimitedText
 
-namespace ModDataDoers {
+namespace ValueText {
 
 // Splits the UTF-8 `text` into rows at `linebreak` and each row into cells at the delimiters chosen by
 // `flags` (Tab, ";", ",", " ", the one-character `other`), from line `start` (counted from 0)
@@ -133,4 +133,4 @@ qint64 FigureAccountTypeFromString(const QString& text, bool* known = nullptr);
 // False for the not-taxable words ("", "NO", "NO TAX", "NOT TAXABLE", "0"), true otherwise.
 bool FigureTaxableFromString(const QString& text);
 
-} // namespace ModDataDoers
+} // namespace ValueText

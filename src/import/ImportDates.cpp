@@ -1,8 +1,8 @@
 #include "import/ImportDates.h"
 
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 #include "model/ValueRanges.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Prompter.h"
 
 #include <QHash>
@@ -16,7 +16,7 @@ namespace ImportDates {
 
 namespace {
 
-QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 struct Token {
     QStringView text;

@@ -1,11 +1,11 @@
 #include "import/ImportFilePost.h"
 
 #include "model/Globals.h"
-#include "model/ModFiscalDates.h"
-#include "model/ModYearSplit.h"
+#include "model/FiscalDates.h"
+#include "model/FiscalYearSplit.h"
 #include "model/PayeeIndex.h"
-#include "model/ModDataDoers.h"
-#include "model/localizations.h"
+#include "model/ValueText.h"
+#include "model/Localization.h"
 #include "platform/LocalDays.h"
 #include "platform/Prompter.h"
 
@@ -33,7 +33,7 @@ QString accountKey(const QString& name) { return name.toCaseFolded(); }
 
 namespace {
 
-QString unknownAccount() { return localizations::getlocalstring(QStringLiteral("Unknown Account")); }
+QString unknownAccount() { return Localization::localText(QStringLiteral("Unknown Account")); }
 
 // The other side's name of a QIF row: the first text that is not empty (the empty text:
 // the unknown account).
@@ -290,19 +290,19 @@ bool offerStartDates(Plan& plan, const QHash<qint64, QDate>& first)
         if (!start.isValid() || start.date() <= it.value())
             continue;
         moves.insert(it.key(), it.value());
-        lines << Db::readText(q.getColumn(0)) + QStringLiteral(": ") + ModDataDoers::FRMDate(start.date()) +
-                     QStringLiteral(" \u2192 ") + ModDataDoers::FRMDate(it.value());
+        lines << Db::readText(q.getColumn(0)) + QStringLiteral(": ") + ValueText::formatDate(start.date()) +
+                     QStringLiteral(" \u2192 ") + ValueText::formatDate(it.value());
     }
     if (moves.isEmpty())
         return true;
     lines.sort();
-    const QString move = localizations::getlocalstring(QStringLiteral("Move Start Dates"));
-    const QString keep = localizations::getlocalstring(QStringLiteral("Keep Start Dates"));
-    const QString cancel = localizations::getlocalstring(QStringLiteral("Cancel"));
+    const QString move = Localization::localText(QStringLiteral("Move Start Dates"));
+    const QString keep = Localization::localText(QStringLiteral("Keep Start Dates"));
+    const QString cancel = Localization::localText(QStringLiteral("Cancel"));
     Prompter::Request r;
-    r.message = localizations::getlocalstring(
+    r.message = Localization::localText(
         QStringLiteral("Some imported rows are dated before the start date of their account."));
-    r.explanation = localizations::getlocalstring(
+    r.explanation = Localization::localText(
                         QStringLiteral("Rows dated before an account's start date do not count in its balance. Move "
                                        "each start date back to the account's first imported row?")) +
                     QStringLiteral("\n") + lines.mid(0, 10).join(QLatin1Char('\n')) +
@@ -370,7 +370,7 @@ private:
             payees.add(id, first, last);
             return id;
         };
-        const ModFiscalDates::YearStartDay start = ModFiscalDates::ReadYearStartSetting("FiscalYearStartDate");
+        const FiscalDates::YearStartDay start = FiscalDates::ReadYearStartSetting("FiscalYearStartDate");
         TransactionWriter writer;
         QVector<TransactionLine> rows;
         for (const QVector<Line>& t : m_plan.transactions) {
@@ -380,7 +380,7 @@ private:
                 TransactionLine row = l.row;
                 row.Payee = payeeFor(l.payee);
                 const qint64 year =
-                    row.DateCreated ? ModYearSplit::FiscalYearOf(row.DateCreated->date(), start.month, start.day) : 0;
+                    row.DateCreated ? FiscalYearSplit::FiscalYearOf(row.DateCreated->date(), start.month, start.day) : 0;
                 row.FiscalYear = year;
                 if (!m_out.fiscalYears.contains(year))
                     m_out.fiscalYears.append(year);
@@ -471,7 +471,7 @@ private:
     {
         for (const AddressBookContact& c : m_plan.contacts) {
             step();
-            const qint64 r = ModDataDoers::importAddressBookPersonMBS(m_plan.texts, c, m_plan.contactType);
+            const qint64 r = ValueText::importAddressBookPersonMBS(m_plan.texts, c, m_plan.contactType);
             if (r == 2)
                 ++m_out.imported;
             else if (r == 1)

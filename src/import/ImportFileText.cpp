@@ -1,8 +1,8 @@
 #include "import/ImportFileText.h"
 
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 #include "model/ValueRanges.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -15,7 +15,7 @@ namespace ImportFileText {
 
 namespace {
 
-QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 // Windows-1252 at 0x80..0x9F (0 where the code page leaves a byte unassigned: kept as C1).
 const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,

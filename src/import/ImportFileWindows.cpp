@@ -4,10 +4,10 @@
 #include "company/CompanySettingsWindows.h"
 #include "import/ImportDates.h"
 #include "import/ImportFilePost.h"
-#include "import/WinImportFromAddressBook.h"
-#include "mainwindow/WinMain.h"
+#include "import/AddressBookImportWindow.h"
+#include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/AnchorLayout.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
@@ -28,16 +28,16 @@
 
 namespace {
 
-QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 } // namespace
 
 // ---- the progress window ------------------------------------------------------------------
 
-WinImportProgress::WinImportProgress(const QString& caption, qint64 total, ImportFilePost::Control& control)
+ImportProgressDialog::ImportProgressDialog(const QString& caption, qint64 total, ImportFilePost::Control& control)
     : QDialog(QApplication::activeWindow()), m_control(control), m_total(total)
 {
-    setObjectName(QStringLiteral("WinImportProgress"));
+    setObjectName(QStringLiteral("ImportProgressDialog"));
     setWindowTitle(L("Import"));
     setModal(true);
     setFixedSize(400, 110);
@@ -59,14 +59,14 @@ WinImportProgress::WinImportProgress(const QString& caption, qint64 total, Impor
     connect(PushButton1, &QPushButton::clicked, this, [this] { cancelWork(); });
 }
 
-void WinImportProgress::cancelWork()
+void ImportProgressDialog::cancelWork()
 {
     m_control.cancel.store(true);
     PushButton1->setEnabled(false);
     StaticText1->setText(L("Cancelling..."));
 }
 
-void WinImportProgress::tick()
+void ImportProgressDialog::tick()
 {
     if (m_total <= 0)
         return;
@@ -77,7 +77,7 @@ void WinImportProgress::tick()
                              L("of") + QLatin1Char(' ') + QString::number(m_total));
 }
 
-void WinImportProgress::closeEvent(QCloseEvent* event)
+void ImportProgressDialog::closeEvent(QCloseEvent* event)
 {
     if (m_done) {
         event->accept();
@@ -87,7 +87,7 @@ void WinImportProgress::closeEvent(QCloseEvent* event)
     cancelWork();
 }
 
-void WinImportProgress::reject()
+void ImportProgressDialog::reject()
 {
     if (m_done)
         QDialog::reject();
@@ -95,10 +95,10 @@ void WinImportProgress::reject()
         cancelWork(); // Esc cancels; the window stays until the work has ended
 }
 
-bool WinImportProgress::run(const QString& caption, qint64 total, ImportFilePost::Control& control,
+bool ImportProgressDialog::run(const QString& caption, qint64 total, ImportFilePost::Control& control,
                             const std::function<void()>& work)
 {
-    WinImportProgress w(caption, total, control);
+    ImportProgressDialog w(caption, total, control);
     w.setWindowModality(Qt::ApplicationModal);
     w.show();
     WorkerWait::runAndWait(work, [&w] { w.tick(); });
@@ -118,7 +118,7 @@ bool readOnWorker(const QString& path, qint64 limit, const std::function<void(co
     ImportFilePost::Control control;
     QString error;
     bool binary = false, ok = false;
-    const bool finished = WinImportProgress::run(L("Reading the file..."), 0, control, [&] {
+    const bool finished = ImportProgressDialog::run(L("Reading the file..."), 0, control, [&] {
         const ImportFileText::StopScope stop([&control] { return control.cancel.load(); });
         QByteArray bytes;
         if (!ImportFileText::readFile(path, bytes, error, limit))
@@ -161,7 +161,7 @@ bool writeWithProgress(qint64 total, const std::function<ImportFilePost::Plan()>
     // The plan is made on a worker; the start-date question is asked before the write.
     QHash<qint64, QDate> first;
     ImportFilePost::Control reading;
-    if (!WinImportProgress::run(L("Preparing the import..."), 0, reading, [&] {
+    if (!ImportProgressDialog::run(L("Preparing the import..."), 0, reading, [&] {
             plan = makePlan();
             first = ImportFilePost::firstDates(plan);
         }))
@@ -170,7 +170,7 @@ bool writeWithProgress(qint64 total, const std::function<ImportFilePost::Plan()>
         return false; // cancelled: nothing is written
     ImportFilePost::Control control;
     control.beforeRow = beforeRowHook;
-    WinImportProgress::run(L("Importing..."), total, control, [&] { out = ImportFilePost::write(plan, control); });
+    ImportProgressDialog::run(L("Importing..."), total, control, [&] { out = ImportFilePost::write(plan, control); });
     if (out.ok)
         return true;
     if (out.cancelled)
@@ -295,7 +295,7 @@ namespace {
 
 } // namespace
 
-namespace ModDataDoers {
+namespace ValueText {
 
 void importQuickBooksFile(const QString& path, const QString& mode)
 {
@@ -383,21 +383,21 @@ void importQIFFile(const QString& path)
     prompter().msgBox(ImportFileWindows::resultText(parsed, plan, out));
 }
 
-} // namespace ModDataDoers
+} // namespace ValueText
 
 namespace ImportFileWindows {
 
 void registerImportFileWindows()
 {
     AppCommandHooks& h = AppCommands::hooks();
-    h.importIIF = [](const QString& path, const QString& mode) { ModDataDoers::importQuickBooksFile(path, mode); };
-    h.importQIF = [](const QString& path) { ModDataDoers::importQIFFile(path); };
+    h.importIIF = [](const QString& path, const QString& mode) { ValueText::importQuickBooksFile(path, mode); };
+    h.importQIF = [](const QString& path) { ValueText::importQIFFile(path); };
     h.reloadMainRegister = [] {
-        if (WinMain* w = WinMain::existing())
+        if (MainWindow* w = MainWindow::existing())
             w->IRFLoadTransactions();
     };
     h.showAddressBookImport = [](bool fromCompanySetup) {
-        WinImportFromAddressBook* w = WinImportFromAddressBook::instance();
+        AddressBookImportWindow* w = AddressBookImportWindow::instance();
         WindowStacking::showInFront(w);
         if (fromCompanySetup)
             w->IsFromCompanySetup = true;

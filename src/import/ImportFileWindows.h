@@ -28,16 +28,16 @@ struct Plan;
 struct Outcome;
 } // namespace ImportFilePost
 
-namespace ModDataDoers {
+namespace ValueText {
 // The IIF import of the file at `path`; mode "" transactions, "accounts" or "people".
 void importQuickBooksFile(const QString& path, const QString& mode);
 // The QIF import of the file at `path` into an account the user picks.
 void importQIFFile(const QString& path);
-} // namespace ModDataDoers
+} // namespace ValueText
 
 // The modal window shown while an import reads or writes: a caption, a bar counting rows and
 // Cancel. run() shows it, runs `work` on a worker and returns once the work has ended.
-class WinImportProgress : public QDialog {
+class ImportProgressDialog : public QDialog {
     Q_OBJECT
 public:
     // `total` 0: the bar only shows that work goes on. Returns false when the user cancelled
@@ -54,7 +54,7 @@ protected:
     void reject() override;
 
 private:
-    WinImportProgress(const QString& caption, qint64 total, ImportFilePost::Control& control);
+    ImportProgressDialog(const QString& caption, qint64 total, ImportFilePost::Control& control);
     void cancelWork();
     void tick();
 

@@ -1,8 +1,8 @@
 #include "import/ImportIIF.h"
 
 #include "model/Globals.h"
-#include "model/ModDataDoers.h"
-#include "model/localizations.h"
+#include "model/ValueText.h"
+#include "model/Localization.h"
 
 #include <QHash>
 #include <QStringList>
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace ModDataDoers {
+namespace ValueText {
 
 QString TrimQuotes(const QString& text, int mode)
 {
@@ -37,7 +37,7 @@ QString GetQuillmarkTypeNumberFromQuickbooksType(const QString& word)
     return QStringLiteral("-1");
 }
 
-} // namespace ModDataDoers
+} // namespace ValueText
 
 namespace ImportIIF {
 
@@ -45,7 +45,7 @@ namespace {
 
 using FileBytes::sameWord;
 
-QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 // The tab-separated fields of a line (at least one, maybe empty).
 void splitFields(QByteArrayView line, QVarLengthArray<QByteArrayView, 16>& fields)
@@ -195,7 +195,7 @@ Result parse(const QByteArray& bytes, Mode mode)
     auto readDate = [&](QByteArrayView text) {
         return dates.value(text, [&texts](QByteArrayView t) {
             QDateTime d;
-            return ModDataDoers::parsedateb(texts.decode(t).trimmed(), d, false) ? d.date() : QDate();
+            return ValueText::parseDate(texts.decode(t).trimmed(), d, false) ? d.date() : QDate();
         });
     };
     auto amountOf = [&](QByteArrayView value, int number) {
@@ -290,7 +290,7 @@ Result parse(const QByteArray& bytes, Mode mode)
                 else if (column == "OBAMOUNT")
                     opening = value;
             });
-            a.type = ModDataDoers::GetQuillmarkTypeNumberFromQuickbooksType(texts.decode(typeWord)).toInt();
+            a.type = ValueText::GetQuillmarkTypeNumberFromQuickbooksType(texts.decode(typeWord)).toInt();
             if (a.type < 0) {
                 // No counterpart among the account types: left out, and said so.
                 const QString word = texts.decode(typeWord).trimmed().toUpper();

@@ -1,7 +1,7 @@
 #include "import/ImportQIF.h"
 
-#include "model/ModDataDoers.h"
-#include "model/localizations.h"
+#include "model/ValueText.h"
+#include "model/Localization.h"
 
 #include "platform/LocalDays.h"
 
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace ModDataDoers {
+namespace ValueText {
 
 QString GetValueFromQIFString(const QString& line)
 {
@@ -26,13 +26,13 @@ QString GetValueFromQIFString(const QString& line)
     return v;
 }
 
-} // namespace ModDataDoers
+} // namespace ValueText
 
 namespace ImportQIF {
 
 namespace {
 
-QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 // Whether a header line starts a section of transactions (true), of lists (false) or leaves
 // the section as it is (options).
@@ -55,7 +55,7 @@ Header headerKind(const QString& line)
 }
 
 // The value of a line whose code `code` (upper case) is its first byte: as
-// ModDataDoers::GetValueFromQIFString takes it, a view into the same bytes.
+// ValueText::GetValueFromQIFString takes it, a view into the same bytes.
 QByteArrayView qifValue(const FileTexts& texts, char code, QByteArrayView line)
 {
     QByteArrayView v = line.sliced(1);
@@ -156,7 +156,7 @@ bool readQIFAmount(QStringView text, double& value)
     if (ImportFileText::readFileAmount(text, value))
         return true;
     double v = 0;
-    if (!text.trimmed().isEmpty() && ModDataDoers::readAmount(text.trimmed().toString(), v)) {
+    if (!text.trimmed().isEmpty() && ValueText::readAmount(text.trimmed().toString(), v)) {
         value = v;
         return true;
     }

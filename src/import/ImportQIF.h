@@ -16,11 +16,11 @@
 
 #include <span>
 
-namespace ModDataDoers {
+namespace ValueText {
 // The value of a QIF line: the code dropped, then one tab after it, then for "T" and "$" one
 // currency sign ($, €, £) right after that.
 QString GetValueFromQIFString(const QString& line);
-} // namespace ModDataDoers
+} // namespace ValueText
 
 namespace ImportQIF {
 

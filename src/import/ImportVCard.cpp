@@ -1,7 +1,7 @@
 #include "import/ImportVCard.h"
 
 #include "model/Globals.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Db.h"
 
 #include <QCryptographicHash>
@@ -15,7 +15,7 @@ namespace ImportVCard {
 
 namespace {
 
-QString L(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 using FileBytes::sameWord;
 using FileBytes::trimAscii;
@@ -387,7 +387,7 @@ AddressBook parse(const QByteArray& bytes)
 
 } // namespace ImportVCard
 
-namespace ModDataDoers {
+namespace ValueText {
 
 qint64 importAddressBookPersonMBS(const FileTexts& texts, const AddressBookContact& c, qint64 type)
 {
@@ -427,4 +427,4 @@ qint64 importAddressBookPersonMBS(const FileTexts& texts, const AddressBookConta
     return 2;
 }
 
-} // namespace ModDataDoers
+} // namespace ValueText

@@ -1,19 +1,19 @@
 #include "import/PastedImportWindows.h"
 
 #include "app/AppCommands.h"
-#include "app/MenuBar1.h"
+#include "app/MenuBar.h"
 #include "controls/SelectAllTextArea.h"
 #include "import/PastedStatementImport.h"
 #include "import/ImportFilePost.h"
 #include "import/ImportFileWindows.h"
-#include "import/WinImportBraintree.h"
-#include "import/WinImportPayPalHistoryPage.h"
+#include "import/BraintreeImportWindow.h"
+#include "import/PayPalImportWindow.h"
 #include "mainwindow/InterfacePictures.h"
 #include "model/Globals.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Prompter.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,7 +25,7 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
-using localizations::getlocalstring;
+using Localization::localText;
 
 namespace PastedImportWindows {
 
@@ -33,13 +33,13 @@ void registerPastedImportWindows()
 {
     AppCommandHooks& h = AppCommands::hooks();
     h.showPayPalImport = [] {
-        WinImportPayPalHistoryPage* w = WinImportPayPalHistoryPage::instance();
+        PayPalImportWindow* w = PayPalImportWindow::instance();
         w->show();
         w->raise();
         w->activateWindow();
     };
     h.showBraintreeImport = [] {
-        WinImportBraintree* w = WinImportBraintree::instance();
+        BraintreeImportWindow* w = BraintreeImportWindow::instance();
         w->show();
         w->raise();
         w->activateWindow();
@@ -56,7 +56,7 @@ qint64 chosenAccount(const QComboBox* combo)
 
 void loadAccountChoices(QComboBox* const combos[3])
 {
-    const PastedImport::Settings stored = PastedImport::readSettings(ModPrefs::PayPalImportSettings);
+    const PastedImport::Settings stored = PastedImport::readSettings(Preferences::PayPalImportSettings);
     const qint64 ids[3] = {stored.bank, stored.income, stored.fees};
     for (int i = 0; i < 3; ++i) {
         const QSignalBlocker block(combos[i]);
@@ -100,13 +100,13 @@ bool askImportAnyway(const QString& message, const QStringList& lines, const QSt
     }
     QString explanation = shown.join(u'\n');
     if (lines.size() > 10)
-        explanation += u'\n' + getlocalstring(QStringLiteral("and")) + u' ' + QString::number(lines.size() - 10) + u' '
-                       + getlocalstring(QStringLiteral("more"));
+        explanation += u'\n' + localText(QStringLiteral("and")) + u' ' + QString::number(lines.size() - 10) + u' '
+                       + localText(QStringLiteral("more"));
     explanation += QStringLiteral("\n\n") + consequence;
     // Cancel is the default, as in the delimited import: rows that do not read are never
     // written by a press of Return.
-    const QString anyway = getlocalstring(QStringLiteral("Import Anyway"));
-    return prompter().askButtons(message, explanation, {getlocalstring(QStringLiteral("Cancel")), anyway}, 0,
+    const QString anyway = localText(QStringLiteral("Import Anyway"));
+    return prompter().askButtons(message, explanation, {localText(QStringLiteral("Cancel")), anyway}, 0,
                                  Prompter::Icon::Caution, parent)
            == anyway;
 }
@@ -130,10 +130,10 @@ void removeRows(QTreeWidget* list, const QSet<QTreeWidgetItem*>& gone)
 void finishImport(const qint64 accounts[3], qint64 year, const QStringList& types, int count, QWidget* parent)
 {
     Globals::UpdateAccountBalances(accounts[0], year, false);
-    ModPrefs::PayPalImportSettings = PastedImport::settingsText(accounts[0], accounts[1], accounts[2], types);
-    ModPrefs::SavePreferences();
-    prompter().msgBox(getlocalstring(QStringLiteral("Imported")) + u' ' + QString::number(count) + u' '
-                          + getlocalstring(QStringLiteral("Item(s).")),
+    Preferences::PayPalImportSettings = PastedImport::settingsText(accounts[0], accounts[1], accounts[2], types);
+    Preferences::SavePreferences();
+    prompter().msgBox(localText(QStringLiteral("Imported")) + u' ' + QString::number(count) + u' '
+                          + localText(QStringLiteral("Item(s).")),
                       QString(), parent);
 }
 
@@ -149,7 +149,7 @@ PastedImportWindow::PastedImportWindow(const QString& objectName, const QString&
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
     setModal(false);
     setWindowTitle(title);
-    m_content = MenuBar1::instance().createContentArea(this, designed, minimum);
+    m_content = MenuBar::instance().createContentArea(this, designed, minimum);
     m_layout = new AnchorLayout(m_content, designed);
 }
 
@@ -244,7 +244,7 @@ void PastedImportWindow::startImport(PastedImport::Plan plan)
     Db::WriteError error;
     bool ok = false;
     m_importing = true;
-    WinImportProgress::run(getlocalstring(QStringLiteral("Importing...")), plan.payments.size(), control, [&] {
+    ImportProgressDialog::run(localText(QStringLiteral("Importing...")), plan.payments.size(), control, [&] {
         ok = PastedImport::writePlan(
             plan, result, error, [&control](int done) { control.done.store(done); },
             [&control] { return control.cancel.load(); });
@@ -254,7 +254,7 @@ void PastedImportWindow::startImport(PastedImport::Plan plan)
     if (!ok) {
         // nothing stored; the window stays on its account page
         if (control.cancel.load())
-            prompter().msgBox(getlocalstring(QStringLiteral("The import was cancelled. Nothing was imported.")),
+            prompter().msgBox(localText(QStringLiteral("The import was cancelled. Nothing was imported.")),
                               QString(), this);
         else
             Db::reportError(error.code, error.message);

@@ -1,16 +1,16 @@
 #include "import/PastedStatementImport.h"
 
-#include "model/ModFiscalDates.h"
-#include "model/ModYearSplit.h"
+#include "model/FiscalDates.h"
+#include "model/FiscalYearSplit.h"
 #include "model/PayeeIndex.h"
 #include "model/TransactionWriter.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/LocalDays.h"
 
 #include <sqlite3.h>
 #include <stdexcept>
 
-using localizations::getlocalstring;
+using Localization::localText;
 
 namespace PastedImport {
 
@@ -30,8 +30,8 @@ bool tooLarge(const QString& text)
 
 QString tooLargeMessage()
 {
-    return getlocalstring(QStringLiteral("The pasted text is too large to import.")) + QStringLiteral("\r\r")
-           + getlocalstring(QStringLiteral("Paste at most 200,000 lines and 20 MB of text at a time."));
+    return localText(QStringLiteral("The pasted text is too large to import.")) + QStringLiteral("\r\r")
+           + localText(QStringLiteral("Paste at most 200,000 lines and 20 MB of text at a time."));
 }
 
 // ---- the remembered choices ----------------------------------------------------------------
@@ -105,9 +105,9 @@ qint64 requiredType(int choice)
 QString choiceMessage(int choice)
 {
     switch (choice) {
-    case BankChoice: return getlocalstring(QStringLiteral("Your selected PayPal account must be a Bank Account."));
-    case IncomeChoice: return getlocalstring(QStringLiteral("Your selected Income Account must be an Income Account."));
-    default: return getlocalstring(QStringLiteral("Your selected PayPal Fees Account must be an Expense Account."));
+    case BankChoice: return localText(QStringLiteral("Your selected PayPal account must be a Bank Account."));
+    case IncomeChoice: return localText(QStringLiteral("Your selected Income Account must be an Income Account."));
+    default: return localText(QStringLiteral("Your selected PayPal Fees Account must be an Expense Account."));
     }
 }
 
@@ -160,7 +160,7 @@ bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, con
             PayeeIndex payees;
             payees.load();
             TransactionWriter writer;
-            const ModFiscalDates::YearStartDay start = ModFiscalDates::ReadYearStartSetting("FiscalYearStartDate");
+            const FiscalDates::YearStartDay start = FiscalDates::ReadYearStartSetting("FiscalYearStartDate");
             qint64 feePerson = -1; // looked up with the first fee line
             const int total = int(plan.payments.size());
             for (int i = 0; i < total; ++i) {
@@ -172,7 +172,7 @@ bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, con
                 }
                 const Payment& p = plan.payments[i];
                 const QDateTime day = LocalDays::start(p.date);
-                const qint64 year = ModYearSplit::FiscalYearOf(p.date, start.month, start.day);
+                const qint64 year = FiscalYearSplit::FiscalYearOf(p.date, start.month, start.day);
                 if (!out.fiscalYears.contains(year))
                     out.fiscalYears.append(year);
 
@@ -219,11 +219,11 @@ QString rowList(const QVector<int>& rows)
 {
     QStringList shown;
     for (int i = 0; i < rows.size() && i < 10; ++i)
-        shown.append(getlocalstring(QStringLiteral("Row")) + u' ' + QString::number(rows[i]));
+        shown.append(localText(QStringLiteral("Row")) + u' ' + QString::number(rows[i]));
     QString text = shown.join(QStringLiteral(", "));
     if (rows.size() > 10)
-        text += QStringLiteral(" ") + getlocalstring(QStringLiteral("and")) + u' ' + QString::number(rows.size() - 10)
-                + u' ' + getlocalstring(QStringLiteral("more"));
+        text += QStringLiteral(" ") + localText(QStringLiteral("and")) + u' ' + QString::number(rows.size() - 10)
+                + u' ' + localText(QStringLiteral("more"));
     return text;
 }
 

@@ -1,6 +1,6 @@
 #include "import/PayPalImport.h"
 
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 
 #include <QRegularExpression>
 
@@ -109,7 +109,7 @@ CellRead readDate(const QString& input, QDate& out)
         return makeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), 4, out) ? CellRead::Ok
                                                                                                    : CellRead::Bad;
     QDateTime typed;
-    if (ModDataDoers::parsedateb(first, typed, false) && typed.date().isValid()) {
+    if (ValueText::parseDate(first, typed, false) && typed.date().isValid()) {
         // A numeric date has three fields: a month and day alone are no whole date.
         static const QRegularExpression nonDigits(QStringLiteral("\\D+"));
         if (first.split(nonDigits, Qt::SkipEmptyParts).size() == 3) {
@@ -133,7 +133,7 @@ CellRead readAmount(const QString& input, double& out)
     bool anyRead = false;
     for (int i = 0; i < f.size() && i < 2; ++i) {
         double v = 0;
-        if (ModDataDoers::readAmount(f[i], v)) {
+        if (ValueText::readAmount(f[i], v)) {
             anyRead = true;
             if (v != 0) {
                 out = v;

@@ -1,9 +1,9 @@
 #include "mainwindow/PeoplePane.h"
 
 #include "app/App.h"
-#include "controls/alternatelistbox.h"
+#include "controls/AlternatingListBox.h"
 #include "model/Globals.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "people/PeopleWindows.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -13,7 +13,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 } // namespace
 
 namespace PeoplePane {
@@ -34,7 +34,7 @@ void POPPeopleFilter_Open(QComboBox* filter)
     filter->setCurrentIndex(0);
 }
 
-void LBPeople_Open(alternatelistbox* list)
+void LBPeople_Open(AlternatingListBox* list)
 {
     // Rows arrive from the search run in first-name order; the list itself does not sort.
     if (list)
@@ -50,14 +50,14 @@ void LBPeople_Change(const Controls& c)
         c.BTNPeopleDelete->setEnabled(selected);
 }
 
-void LBPeople_DoubleClick(alternatelistbox* list)
+void LBPeople_DoubleClick(AlternatingListBox* list)
 {
     if (!list || list->ListIndex() == -1)
         return;
     Globals::EditPerson(list->CellTag(list->ListIndex(), 0), false);
 }
 
-QVector<qint64> selectedPeople(const alternatelistbox* list)
+QVector<qint64> selectedPeople(const AlternatingListBox* list)
 {
     QVector<qint64> ids;
     if (!list)
@@ -70,7 +70,7 @@ QVector<qint64> selectedPeople(const alternatelistbox* list)
     return ids;
 }
 
-bool TryDeletePeople(alternatelistbox* list)
+bool TryDeletePeople(AlternatingListBox* list)
 {
     if (!prompter().confirmRemoval(tr("Are you sure you want to delete the selected Person(s)?"),
                                    tr("This action cannot be undone."), tr("Delete"), tr("Cancel")))
@@ -98,7 +98,7 @@ bool TryDeletePeople(alternatelistbox* list)
     return true;
 }
 
-bool LBPeople_KeyDown(alternatelistbox* list, const QString& key, bool* reload)
+bool LBPeople_KeyDown(AlternatingListBox* list, const QString& key, bool* reload)
 {
     if (reload)
         *reload = false;
@@ -111,7 +111,7 @@ bool LBPeople_KeyDown(alternatelistbox* list, const QString& key, bool* reload)
     return false;
 }
 
-QWidget* BTNPeopleMerge_Action(alternatelistbox* list, QWidget* parent)
+QWidget* BTNPeopleMerge_Action(AlternatingListBox* list, QWidget* parent)
 {
     return PeopleWindows::MergeSelectedPeople(selectedPeople(list), parent);
 }

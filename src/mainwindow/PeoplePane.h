@@ -6,7 +6,7 @@
 class QComboBox;
 class QPushButton;
 class QWidget;
-class alternatelistbox;
+class AlternatingListBox;
 
 // The people pane of the main window (page 3), working on the controls the main window
 // places: the list LBPeople (column-0 cell tag: the person's ID), the type filter
@@ -16,7 +16,7 @@ class alternatelistbox;
 namespace PeoplePane {
 
 struct Controls {
-    alternatelistbox* LBPeople = nullptr;
+    AlternatingListBox* LBPeople = nullptr;
     QComboBox* POPPeopleFilter = nullptr;
     QPushButton* BTNPeopleDelete = nullptr;
     QPushButton* BTNPeopleMerge = nullptr;
@@ -27,24 +27,24 @@ qint64 personTypeFilter(const QComboBox* filter);
 // Fills the filter's five items and chooses the first.
 void POPPeopleFilter_Open(QComboBox* filter);
 // Prepares the list when it opens (rows keep the order they arrive in).
-void LBPeople_Open(alternatelistbox* list);
+void LBPeople_Open(AlternatingListBox* list);
 // Enables Merge and Delete while a row is selected.
 void LBPeople_Change(const Controls& controls);
 // Opens the person editor on the selected person (nothing without a selection).
-void LBPeople_DoubleClick(alternatelistbox* list);
+void LBPeople_DoubleClick(AlternatingListBox* list);
 // The IDs of the selected rows, in list order.
-QVector<qint64> selectedPeople(const alternatelistbox* list);
+QVector<qint64> selectedPeople(const AlternatingListBox* list);
 // Asks "Are you sure you want to delete the selected Person(s)?"; on "Delete" removes every
 // selected person in one group of writes (their transactions keep their rows with payee 0).
 // True when the pane must be loaded again ("Delete" was pressed, also with nothing selected
 // and also after a failed delete, which is shown and changes nothing).
-bool TryDeletePeople(alternatelistbox* list);
+bool TryDeletePeople(AlternatingListBox* list);
 // Backspace (8) or Delete (127): TryDeletePeople, and true (the key is handled; `reload`
 // tells whether to load the pane again). Other keys: false.
-bool LBPeople_KeyDown(alternatelistbox* list, const QString& key, bool* reload);
+bool LBPeople_KeyDown(AlternatingListBox* list, const QString& key, bool* reload);
 // "Merge Selected": the merge window for the selected people (a message when fewer than
 // two are selected). Returns the window, or nullptr.
-QWidget* BTNPeopleMerge_Action(alternatelistbox* list, QWidget* parent = nullptr);
+QWidget* BTNPeopleMerge_Action(AlternatingListBox* list, QWidget* parent = nullptr);
 // "+": the person editor on a new person.
 void BTNPeopleAdd_Action();
 

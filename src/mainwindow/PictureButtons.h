@@ -42,28 +42,28 @@ private:
     void pointerLeft();
 };
 
-class CANVplusbutton : public PictureButton {
+class PlusButton : public PictureButton {
     Q_OBJECT
 public:
-    explicit CANVplusbutton(QWidget* parent = nullptr) : PictureButton(parent) {}
+    explicit PlusButton(QWidget* parent = nullptr) : PictureButton(parent) {}
     QString normalPicture() const override { return QStringLiteral("PICTBIGplus"); }
     QString pressedPicture() const override { return QStringLiteral("PICTBIGplus_Pressed"); }
     QString disabledPicture() const override { return QStringLiteral("PICTBIGplusdisabled"); }
 };
 
-class CANVminusbutton : public PictureButton {
+class MinusButton : public PictureButton {
     Q_OBJECT
 public:
-    explicit CANVminusbutton(QWidget* parent = nullptr) : PictureButton(parent) {}
+    explicit MinusButton(QWidget* parent = nullptr) : PictureButton(parent) {}
     QString normalPicture() const override { return QStringLiteral("PICTBIGminus"); }
     QString pressedPicture() const override { return QStringLiteral("PICTBIGminus_Pressed"); }
     QString disabledPicture() const override { return QStringLiteral("PICTBIGminusdisabled"); }
 };
 
-class CANVactions : public PictureButton {
+class ActionsButton : public PictureButton {
     Q_OBJECT
 public:
-    explicit CANVactions(QWidget* parent = nullptr) : PictureButton(parent) {}
+    explicit ActionsButton(QWidget* parent = nullptr) : PictureButton(parent) {}
     QString normalPicture() const override { return QStringLiteral("PICTBIGAction"); }
     QString pressedPicture() const override { return QStringLiteral("PICTBIGAction_Pressed"); }
     QString disabledPicture() const override { return QStringLiteral("PICTBIGActiondisabled"); }

@@ -1,13 +1,13 @@
 #include "mainwindow/RecurringPane.h"
 
 #include "controls/GraphicsExtras.h"
-#include "controls/alternatelistbox.h"
+#include "controls/AlternatingListBox.h"
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 #include "model/PayeeInfo.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Db.h"
 #include "recurring/RecurringScan.h"
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 const char* const kSortChosen = "qmSortChosen";
 
@@ -27,7 +27,7 @@ const char* const kSortChosen = "qmSortChosen";
 
 namespace RecurringPane {
 
-void LBRecurringItems_Open(alternatelistbox* list)
+void LBRecurringItems_Open(AlternatingListBox* list)
 {
     if (!list)
         return;
@@ -50,7 +50,7 @@ void LBRecurringItems_Open(alternatelistbox* list)
 
 qint64 IRFLoadRecurringItems(const Controls& c)
 {
-    alternatelistbox* list = c.LBRecurringItems;
+    AlternatingListBox* list = c.LBRecurringItems;
     if (list) {
         list->DeleteAllRows();
         AccountInfo account;
@@ -66,11 +66,11 @@ qint64 IRFLoadRecurringItems(const Controls& c)
                 payee.PayeeNumber = q.getColumn(3).getInt64();
                 const qint64 interval = q.getColumn(5).getInt64();
                 const qint64 value = q.getColumn(6).getInt64();
-                const QString amount = Formatters::formatmoney(
-                    ModDataDoers::cstb(q.getColumn(7).getDouble(), false), false, false, QString());
+                const QString amount = Formatters::formatMoney(
+                    ValueText::formatAmount(q.getColumn(7).getDouble(), false), false, false, QString());
                 const int row = list->AddRow(QStringList{
-                    from, to, payee.GetMyName(), ModDataDoers::GetRecurInfoString(interval, value),
-                    ModDataDoers::GetNextRecurDate(interval, value, Db::readDate(q.getColumn(4))), amount});
+                    from, to, payee.GetMyName(), ValueText::GetRecurInfoString(interval, value),
+                    ValueText::GetNextRecurDate(interval, value, Db::readDate(q.getColumn(4))), amount});
                 list->SetCellTag(row, 0, QVariant(qlonglong(q.getColumn(0).getInt64())));
                 if (QTreeWidgetItem* item = list->Row(row)) {
                     item->setTextAlignment(4, Qt::AlignHCenter | Qt::AlignVCenter);
@@ -82,7 +82,7 @@ qint64 IRFLoadRecurringItems(const Controls& c)
         }
     }
 
-    const qint64 n = ModDataDoers::CheckForRecurred(false, true);
+    const qint64 n = ValueText::CheckForRecurred(false, true);
     if (c.STRecurExplain) {
         QPalette pal = c.STRecurExplain->palette();
         if (n > 0) {
@@ -135,7 +135,7 @@ void CanvRecurringBottom_Paint(QPainter& g, int w, int h)
     g.drawLine(0, 0, 0, h);
 }
 
-qint64 selectedItemID(const alternatelistbox* list)
+qint64 selectedItemID(const AlternatingListBox* list)
 {
     if (!list || list->ListIndex() < 0)
         return -1;
@@ -143,21 +143,21 @@ qint64 selectedItemID(const alternatelistbox* list)
     return tag.isValid() ? tag.toLongLong() : -1;
 }
 
-void LBRecurringItems_DoubleClick(alternatelistbox* list)
+void LBRecurringItems_DoubleClick(AlternatingListBox* list)
 {
     if (!list || list->ListIndex() <= -1)
         return;
     Globals::EditRecurringTransaction(list->CellTag(list->ListIndex(), 0));
 }
 
-bool BTNRecurDelete_Action(alternatelistbox* list)
+bool BTNRecurDelete_Action(AlternatingListBox* list)
 {
     if (!list || list->ListIndex() == -1)
         return false;
     return Globals::TryDeleteRecurringTransaction(selectedItemID(list));
 }
 
-bool LBRecurringItems_KeyDown(alternatelistbox* list, const QString& key, bool* deleted)
+bool LBRecurringItems_KeyDown(AlternatingListBox* list, const QString& key, bool* deleted)
 {
     if (deleted)
         *deleted = false;
@@ -171,7 +171,7 @@ bool LBRecurringItems_KeyDown(alternatelistbox* list, const QString& key, bool* 
 
 void BTNRecurAdd_Action() { Globals::EditRecurringTransaction(qint64(-1)); }
 
-void PBReviewPendingRecur_Action() { ModDataDoers::CheckForRecurred(true, true); }
+void PBReviewPendingRecur_Action() { ValueText::CheckForRecurred(true, true); }
 
 void BTNRecurAdd_Open(QWidget* button)
 {

@@ -6,7 +6,7 @@ class QLabel;
 class QPainter;
 class QPushButton;
 class QWidget;
-class alternatelistbox;
+class AlternatingListBox;
 
 // The recurring-items pane of the main window (page 2) and its commands, working on the
 // controls the main window places: the list LBRecurringItems, the header band's label
@@ -14,7 +14,7 @@ class alternatelistbox;
 namespace RecurringPane {
 
 struct Controls {
-    alternatelistbox* LBRecurringItems = nullptr;
+    AlternatingListBox* LBRecurringItems = nullptr;
     QLabel* STRecurExplain = nullptr;
     QPushButton* PBReviewPendingRecur = nullptr;
 };
@@ -22,7 +22,7 @@ struct Controls {
 // Prepares the list's six columns when it opens: "Next Recur" centred and sorted as dates,
 // "Amount" right-aligned and sorted as numbers.
 // Pressing a heading from then on is remembered, so reloads keep the user's order.
-void LBRecurringItems_Open(alternatelistbox* list);
+void LBRecurringItems_Open(AlternatingListBox* list);
 
 // Refills the list from RecurringTransactions, counts the due occurrences with a forced
 // scan, sets the header band and sorts the list (by "Next Recur", earliest first, until the
@@ -35,16 +35,16 @@ void CanvRecurringBack_Paint(QPainter& g, int width, int height);
 void CanvRecurringBottom_Paint(QPainter& g, int width, int height);
 
 // The item ID of the selected row, or -1 when no row is selected.
-qint64 selectedItemID(const alternatelistbox* list);
+qint64 selectedItemID(const AlternatingListBox* list);
 
 // Commands. Each returns true when the pane must be loaded again.
 // Double click: opens the editor on the selected item (nothing without a selection).
-void LBRecurringItems_DoubleClick(alternatelistbox* list);
+void LBRecurringItems_DoubleClick(AlternatingListBox* list);
 // Delete (127) or Backspace (8) with a row selected asks and deletes; `deleted` tells whether
 // the item was deleted (then reload). Always returns false, so the list handles the key too.
-bool LBRecurringItems_KeyDown(alternatelistbox* list, const QString& key, bool* deleted);
+bool LBRecurringItems_KeyDown(AlternatingListBox* list, const QString& key, bool* deleted);
 // The "-" button: the same deletion; true when the item was deleted (then reload).
-bool BTNRecurDelete_Action(alternatelistbox* list);
+bool BTNRecurDelete_Action(AlternatingListBox* list);
 // The "+" button: the editor on a new item.
 void BTNRecurAdd_Action();
 // The review button: a forced showing scan (the reminder window lists every due occurrence).

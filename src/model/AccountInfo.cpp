@@ -8,16 +8,16 @@
 
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
-#include "model/ModFiscalDates.h"
-#include "model/ModYearSplit.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
+#include "model/FiscalDates.h"
+#include "model/FiscalYearSplit.h"
 #include "model/ShownBalances.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/LocalDays.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QSet>
 #include <sqlite3.h>
@@ -35,10 +35,10 @@ bool sameID(const QString& a, const QString& b) { return a.compare(b, Qt::CaseIn
 bool isTrans(const QString& currency) { return sameID(currency, QStringLiteral("trans")); }
 
 // The money text of a balance: rounded to cents, grouped by thousands, "-" before a negative value.
-QString moneyText(double value) { return Formatters::formatmoney(ModDataDoers::cstb(value)); }
+QString moneyText(double value) { return Formatters::formatMoney(ValueText::formatAmount(value)); }
 
 // The value a money text of `value` stands for.
-double centsOf(double value) { return ModDataDoers::roundHalfAway(value, 2); }
+double centsOf(double value) { return ValueText::roundHalfAway(value, 2); }
 
 // The leading number of a text, cut to a whole number ("2024" -> 2024, "3x" -> 3, "x" -> 0).
 int leadingWholeNumber(const QString& text)
@@ -229,7 +229,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     // 3. Fiscal-year argument.
     bool currentFiscalYear = false;
     if (fiscalYear >= 1) {
-        if (periodCode == 0 && ModYearSplit::MaxFiscalYear() == fiscalYear)
+        if (periodCode == 0 && FiscalYearSplit::MaxFiscalYear() == fiscalYear)
             currentFiscalYear = true;
         else
             fiscalYear = -2;
@@ -239,7 +239,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     QVector<double> yearBalances;
     int yi = 0;
     if (rebuild) {
-        years = ModYearSplit::GetListOfFiscalYears(true);
+        years = FiscalYearSplit::GetListOfFiscalYears(true);
         yearBalances = QVector<double>(years.size(), 0.0);
     }
 
@@ -262,7 +262,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             windowStart = acct.GetStartDate();
             if (currentFiscalYear) {
                 QDateTime fyStart, fyEnd;
-                ModYearSplit::GetFiscalYearDateRange(fiscalYear, fyStart, fyEnd);
+                FiscalYearSplit::GetFiscalYearDateRange(fiscalYear, fyStart, fyEnd);
                 // The year's opening balance counts no row dated before the start date, so
                 // neither do the year's rows: an account that starts inside the year gets the
                 // same balance here as from a full computation.
@@ -299,19 +299,19 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         break;
     }
     case 9:
-        windowStart = ModFiscalDates::ThisFiscalQuarterStart();
-        windowEnd = dayEnd(ModFiscalDates::ThisFiscalQuarterStop());
+        windowStart = FiscalDates::ThisFiscalQuarterStart();
+        windowEnd = dayEnd(FiscalDates::ThisFiscalQuarterStop());
         break;
     case 10:
-        windowStart = ModFiscalDates::ThisFiscalQuarterStart();
+        windowStart = FiscalDates::ThisFiscalQuarterStart();
         windowEnd = dayEnd(today);
         break;
     case 11:
-        windowStart = ModFiscalDates::ThisFiscalYearStart();
-        windowEnd = dayEnd(ModFiscalDates::ThisFiscalYearStop());
+        windowStart = FiscalDates::ThisFiscalYearStart();
+        windowEnd = dayEnd(FiscalDates::ThisFiscalYearStop());
         break;
     case 12:
-        windowStart = ModFiscalDates::ThisFiscalYearStart();
+        windowStart = FiscalDates::ThisFiscalYearStart();
         windowEnd = dayEnd(today);
         break;
     case 13:
@@ -332,12 +332,12 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         break;
     }
     case 18:
-        windowStart = ModFiscalDates::LastFiscalQuarterStart();
-        windowEnd = dayEnd(ModFiscalDates::LastFiscalQuarterStop());
+        windowStart = FiscalDates::LastFiscalQuarterStart();
+        windowEnd = dayEnd(FiscalDates::LastFiscalQuarterStop());
         break;
     case 19:
-        windowStart = ModFiscalDates::LastFiscalYearStart();
-        windowEnd = dayEnd(ModFiscalDates::LastFiscalYearStop());
+        windowStart = FiscalDates::LastFiscalYearStart();
+        windowEnd = dayEnd(FiscalDates::LastFiscalYearStop());
         break;
     case 20: {
         const QDate first(today.year() - 1, 1, 1);
@@ -419,7 +419,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
             QByteArray idList;
 
-            const ModCurrency::Snapshot rates;
+            const CurrencyRates::Snapshot rates;
             const QString effectiveTarget = target.isEmpty() ? rates.defaultcurrency() : target;
             // Whether the stored currency text of the last row is the target's (most rows
             // share one currency and need no conversion).
@@ -475,7 +475,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                         lastKnown = true;
                     }
                     r.amount = lastSame ? amount
-                                        : rates.recordtotalincurrency(amount, ModCurrency::storedRate(st, 5),
+                                        : rates.recordtotalincurrency(amount, CurrencyRates::storedRate(st, 5),
                                                                       QString::fromUtf8(lastCurrency.data(), cn), target);
                     r.fiscalYear = sqlite3_column_int64(st, 6);
                     rows.push_back(r);
@@ -519,7 +519,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             if (rebuild) {
                 for (int k = yi + 1; k < yearBalances.size(); ++k)
                     yearBalances[k] = total;
-                yearText = ModYearSplit::GetCombinedYearStartBalanceString(years, yearBalances);
+                yearText = FiscalYearSplit::GetCombinedYearStartBalanceString(years, yearBalances);
             }
             if (periodCode == 0 && !asOf.isValid())
                 current = total;
@@ -537,7 +537,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     }
 
     // 13. Sub-accounts.
-    if (includeSubAccounts && ModPrefs::IncludeSubAccountTotalsinTicker) {
+    if (includeSubAccounts && Preferences::IncludeSubAccountTotalsinTicker) {
         QVector<qint64> subs;
         try {
             SQLite::Statement q(Db::conn(), "SELECT ID FROM Accounts WHERE AccountAttachedTo = ? ORDER BY Type, Name");
@@ -607,7 +607,7 @@ QVector<double> AccountInfo::HistoricalChanges(qint64 accountID, qint64 accountT
                 year = leadingWholeNumber(info);
                 month = 1;
             }
-            const QDateTime when = LocalDays::at(ModFiscalDates::SetFields(year, month, 1), current.time());
+            const QDateTime when = LocalDays::at(FiscalDates::SetFields(year, month, 1), current.time());
             bool inside;
             if (!windowStart.isValid() && !windowEnd.isValid())
                 inside = true;
@@ -617,7 +617,7 @@ QVector<double> AccountInfo::HistoricalChanges(qint64 accountID, qint64 accountT
                 inside = (!windowStart.isValid() || windowStart <= when) && (!windowEnd.isValid() || when <= windowEnd);
             if (!inside)
                 continue;
-            const double amount = ModDataDoers::readNumber(Formatters::formatmoney(ModDataDoers::cstb(stored)));
+            const double amount = ValueText::readNumber(Formatters::formatMoney(ValueText::formatAmount(stored)));
             if (accountType == 3)
                 changes.append(-amount);
             else if (accountType == 4)
@@ -695,14 +695,14 @@ double AccountInfo::GetStartingBalance(const QString& currencyID, qint64 fiscalY
                 if (fiscalYear == 0 || fiscalYear == -1 || fiscalYear == -2)
                     balance = st.getColumn(0).getDouble();
                 else
-                    balance = ModYearSplit::GetYearStartBalanceFromString(Db::readText(st.getColumn(1)), fiscalYear);
+                    balance = FiscalYearSplit::GetYearStartBalanceFromString(Db::readText(st.getColumn(1)), fiscalYear);
             }
         }
         if (currencyID.isEmpty())
             return balance;
         const QString own = GetMyCurrencyID();
         if (!sameID(own, currencyID))
-            balance = ModCurrency::totalincurrency(balance, own, currencyID, 0.0);
+            balance = CurrencyRates::totalincurrency(balance, own, currencyID, 0.0);
         return balance;
     } catch (...) {
         return 0.0;
@@ -739,7 +739,7 @@ QString AccountInfo::GetColumnFiveName() const
     case 9: caption = "Decrease"; break;
     default: return {};
     }
-    return localizations::getlocalstring(QString::fromUtf8(caption));
+    return Localization::localText(QString::fromUtf8(caption));
 }
 
 QString AccountInfo::GetColumnSevenName() const
@@ -757,7 +757,7 @@ QString AccountInfo::GetColumnSevenName() const
     case 9: caption = "Increase"; break;
     default: caption = ""; break;
     }
-    return localizations::getlocalstring(QString::fromUtf8(caption));
+    return Localization::localText(QString::fromUtf8(caption));
 }
 
 qint64 AccountInfo::GetNextCheckNumber() const

@@ -2,7 +2,7 @@
 
 #include "model/BalanceCacheMarks.h"
 #include "model/Globals.h"
-#include "model/ModYearSplit.h"
+#include "model/FiscalYearSplit.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 
@@ -71,8 +71,8 @@ private:
                 if (run.cancelled())
                     return;
                 const quint64 marks = BalanceCache::markCount();
-                const ModYearSplit::YearStartBalanceSet set =
-                    ModYearSplit::ComputeAllAccountYearStartingBalances([&run] { return run.cancelled(); });
+                const FiscalYearSplit::YearStartBalanceSet set =
+                    FiscalYearSplit::ComputeAllAccountYearStartingBalances([&run] { return run.cancelled(); });
                 if (set.stopped || run.cancelled())
                     return;
                 bool stored = false;
@@ -81,7 +81,7 @@ private:
                     [&] {
                         if (run.cancelled() || BalanceCache::markCount() != marks)
                             return;
-                        BalanceCache::noteCacheWrite(ModYearSplit::StoreAllAccountYearStartingBalances(set));
+                        BalanceCache::noteCacheWrite(FiscalYearSplit::StoreAllAccountYearStartingBalances(set));
                         stored = true;
                     },
                     false, &error);

@@ -3,7 +3,7 @@
 #include "model/BalanceCacheMarks.h"
 #include "model/Globals.h"
 #include "model/GlobalsInternal.h"
-#include "model/ModYearSplit.h"
+#include "model/FiscalYearSplit.h"
 #include "platform/Db.h"
 #include "platform/WorkerThread.h"
 
@@ -116,7 +116,7 @@ void RecalcWorker::work()
         for (qint64 id : left) {
             if (stopRequested())
                 break;
-            Globals::THRcalculateAccountBalance one;
+            Globals::BalanceCalculation one;
             one.MyAccountForID = id;
             one.FiscalYearSelectionToDealWith = years.value(id, -2);
             one.run();
@@ -202,9 +202,9 @@ QVector<qint64> recalculateInOnePass(const QVector<qint64>& accountIDs, const st
         { std::lock_guard<std::recursive_mutex> wait(Db::writeLock()); }
         const quint64 rollbacks = Db::rollbackCount();
         const qint64 stamp = BalanceCache::writeStamp();
-        ModYearSplit::YearStartBalanceSet set;
+        FiscalYearSplit::YearStartBalanceSet set;
         try {
-            set = ModYearSplit::ComputeAccountsYearStartingBalances(ids, stop);
+            set = FiscalYearSplit::ComputeAccountsYearStartingBalances(ids, stop);
         } catch (...) {
             return {}; // the marks stay; each balance is computed on its next read
         }
@@ -217,7 +217,7 @@ QVector<qint64> recalculateInOnePass(const QVector<qint64>& accountIDs, const st
                 // Rows written or rolled back since they were read: these figures may be old.
                 if (Db::rollbackCount() != rollbacks || BalanceCache::writeStamp() != stamp)
                     return;
-                BalanceCache::noteCacheWrite(ModYearSplit::StoreAllAccountYearStartingBalances(set));
+                BalanceCache::noteCacheWrite(FiscalYearSplit::StoreAllAccountYearStartingBalances(set));
                 for (const auto& a : set.accounts)
                     done.append(a.id);
                 // Remembered under the write lock, so no mark slips in between; only when

@@ -1,7 +1,7 @@
 #include "model/Formatters.h"
 
-#include "model/ModDataDoers.h"
-#include "model/localizations.h"
+#include "model/ValueText.h"
+#include "model/Localization.h"
 #include "platform/MethodTrail.h"
 
 #include <QFontMetrics>
@@ -9,7 +9,7 @@
 
 namespace Formatters {
 
-QString formatmoney(const QString& value, bool raw, bool showPlus, const QString& symbol)
+QString formatMoney(const QString& value, bool raw, bool showPlus, const QString& symbol)
 {
     MethodTrail::note(QStringLiteral("0000778"));
     if (raw)
@@ -24,23 +24,23 @@ QString formatmoney(const QString& value, bool raw, bool showPlus, const QString
         }
     }
     pattern += QStringLiteral("###,###,###,###.00");
-    return ModDataDoers::formatNumber(ModDataDoers::readNumber(value), pattern);
+    return ValueText::formatNumber(ValueText::readNumber(value), pattern);
 }
 
-QString formattimevalue(const QString& value)
+QString formatTime(const QString& value)
 {
     MethodTrail::note(QStringLiteral("0000779"));
-    return ModDataDoers::formatNumber(ModDataDoers::readNumber(value), QStringLiteral("-#.0000"));
+    return ValueText::formatNumber(ValueText::readNumber(value), QStringLiteral("-#.0000"));
 }
 
-void RemoveCurrencyInfo(QString& text)
+void withoutCurrency(QString& text)
 {
     text.remove(u'$');
     text.remove(QChar(0x00A3));
     text.remove(QChar(0x20AC));
 }
 
-QString getmonthtext(qint64 month, bool shortForm)
+QString monthText(qint64 month, bool shortForm)
 {
     MethodTrail::note(QStringLiteral("0000781"));
     static const char* const names[12] = {"January", "February", "March",     "April",   "May",      "June",
@@ -49,10 +49,10 @@ QString getmonthtext(qint64 month, bool shortForm)
                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (month < 1 || month > 12)
         return QString();
-    return localizations::getlocalstring(QString::fromLatin1(shortForm ? shortNames[month - 1] : names[month - 1]));
+    return Localization::localText(QString::fromLatin1(shortForm ? shortNames[month - 1] : names[month - 1]));
 }
 
-QString getstringthatfits(const QFontMetrics& metrics, qint64 maxWidth, const QString& text)
+QString textThatFits(const QFontMetrics& metrics, qint64 maxWidth, const QString& text)
 {
     static const QString ellipsis = QStringLiteral("...");
     if (metrics.horizontalAdvance(text) < maxWidth)
@@ -69,11 +69,11 @@ QString getstringthatfits(const QFontMetrics& metrics, qint64 maxWidth, const QS
     return ellipsis;
 }
 
-QString getstringthatfits(QPainter* g, qint64 maxWidth, const QString& text)
+QString textThatFits(QPainter* g, qint64 maxWidth, const QString& text)
 {
     if (!g)
         return text;
-    return getstringthatfits(g->fontMetrics(), maxWidth, text);
+    return textThatFits(g->fontMetrics(), maxWidth, text);
 }
 
 } // namespace Formatters

@@ -10,19 +10,19 @@ namespace Formatters {
 // away from zero) and writes it grouped with two decimals, a sign ("-" before a negative
 // amount; with showPlus "+" before any other) and the first character of `symbol` after
 // the sign: "-$1,234.50". With `raw`, `value` comes back unchanged.
-QString formatmoney(const QString& value, bool raw = false, bool showPlus = false,
+QString formatMoney(const QString& value, bool raw = false, bool showPlus = false,
                     const QString& symbol = QString());
 // Four decimals: "-#.0000".
-QString formattimevalue(const QString& value);
+QString formatTime(const QString& value);
 // Removes every "$", "£" and "€" from `text`.
-void RemoveCurrencyInfo(QString& text);
+void withoutCurrency(QString& text);
 // "January".."December" (or "Jan".."Dec"); the empty text for any other number.
-QString getmonthtext(qint64 month, bool shortForm);
+QString monthText(qint64 month, bool shortForm);
 
 // Shortens `text` with a trailing "..." until it is narrower than maxWidth in the
 // painter's font. Without a painter the text comes back unchanged; when even "..." does
 // not fit, "..." alone comes back.
-QString getstringthatfits(QPainter* g, qint64 maxWidth, const QString& text);
-QString getstringthatfits(const QFontMetrics& metrics, qint64 maxWidth, const QString& text);
+QString textThatFits(QPainter* g, qint64 maxWidth, const QString& text);
+QString textThatFits(const QFontMetrics& metrics, qint64 maxWidth, const QString& text);
 
 } // namespace Formatters

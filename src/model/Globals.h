@@ -29,9 +29,9 @@ namespace Globals {
 // ---- open registers ------------------------------------------------------------------
 // A window that shows one account's register (the main window, an account window). It
 // registers itself while it exists, so changes reach it.
-class RegisterView {
+class RegisterObserver {
 public:
-    virtual ~RegisterView();
+    virtual ~RegisterObserver();
     // The account whose transactions the register lists (0 or less: none).
     virtual qint64 registerAccount() const = 0;
     // Reloads the row of the transaction and the running balances; a register that does
@@ -42,9 +42,9 @@ public:
 };
 
 // The main window registers with `mainWindow` true; it is served before every other view.
-void registerView(RegisterView* view, bool mainWindow = false);
-void unregisterView(RegisterView* view);
-QVector<RegisterView*> registeredViews(); // main window first, then in registration order
+void registerView(RegisterObserver* view, bool mainWindow = false);
+void unregisterView(RegisterObserver* view);
+QVector<RegisterObserver*> registeredViews(); // main window first, then in registration order
 
 // ---- recalculation and broadcast -------------------------------------------------------
 // Recalculates the account's balance on a worker (the cache columns of its Accounts row)
@@ -60,7 +60,7 @@ void BroadCastTransaction(qint64 transactionID);
 double GetCashTotalAtDate(const QDateTime& date);
 
 // One recalculation, run by a balance worker: stores the account's balance and queues it.
-class THRcalculateAccountBalance {
+class BalanceCalculation {
 public:
     qint64 MyAccountForID = 0;
     qint64 FiscalYearSelectionToDealWith = -2;

@@ -5,8 +5,8 @@
 
 #include "model/AccountInfo.h"
 #include "model/BalanceRecalcQueue.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
 #include "model/TransactionInfo.h"
 #include "platform/Db.h"
 
@@ -29,14 +29,14 @@ namespace {
 
 // ---- open registers ----
 QMutex g_viewsMutex;
-RegisterView* g_mainView = nullptr;
-QVector<RegisterView*> g_views; // other views, in registration order
+RegisterObserver* g_mainView = nullptr;
+QVector<RegisterObserver*> g_views; // other views, in registration order
 
 // ---- the queue of finished recalculations ----
 QMutex g_queueMutex;
 QVector<qint64> g_updatedIDs;
 
-bool stillRegistered(RegisterView* view)
+bool stillRegistered(RegisterObserver* view)
 {
     QMutexLocker lock(&g_viewsMutex);
     return view == g_mainView || g_views.contains(view);
@@ -46,20 +46,20 @@ bool stillRegistered(RegisterView* view)
 // count; the currency symbol and the digit grouping are left out.
 double moneyTextToNumber(const QString& text)
 {
-    const QString decimal = ModDataDoers::decimalSeparator();
+    const QString decimal = ValueText::decimalSeparator();
     QString kept;
     for (const QChar c : text) {
         if (c.isDigit() || c == QLatin1Char('-') || decimal.contains(c))
             kept.append(c);
     }
-    return ModDataDoers::readNumber(kept);
+    return ValueText::readNumber(kept);
 }
 
 } // namespace
 
-RegisterView::~RegisterView() { unregisterView(this); }
+RegisterObserver::~RegisterObserver() { unregisterView(this); }
 
-void registerView(RegisterView* view, bool mainWindow)
+void registerView(RegisterObserver* view, bool mainWindow)
 {
     if (!view)
         return;
@@ -72,7 +72,7 @@ void registerView(RegisterView* view, bool mainWindow)
     }
 }
 
-void unregisterView(RegisterView* view)
+void unregisterView(RegisterObserver* view)
 {
     QMutexLocker lock(&g_viewsMutex);
     if (g_mainView == view)
@@ -80,10 +80,10 @@ void unregisterView(RegisterView* view)
     g_views.removeAll(view);
 }
 
-QVector<RegisterView*> registeredViews()
+QVector<RegisterObserver*> registeredViews()
 {
     QMutexLocker lock(&g_viewsMutex);
-    QVector<RegisterView*> all;
+    QVector<RegisterObserver*> all;
     if (g_mainView)
         all.append(g_mainView);
     all += g_views;
@@ -92,7 +92,7 @@ QVector<RegisterView*> registeredViews()
 
 // ---- recalculation ----
 
-void THRcalculateAccountBalance::run()
+void BalanceCalculation::run()
 {
     try {
         if (!Db::isOpen())
@@ -197,7 +197,7 @@ QVector<qint64> DrainAccountBalanceUpdates(const std::function<void(const QVecto
 
 void UpdateAllTotals()
 {
-    for (RegisterView* view : registeredViews()) {
+    for (RegisterObserver* view : registeredViews()) {
         if (stillRegistered(view))
             view->reloadTotals();
     }
@@ -206,7 +206,7 @@ void UpdateAllTotals()
 void BroadCastTransaction(qint64 transactionID)
 {
     const TransactionInfo info(transactionID);
-    for (RegisterView* view : registeredViews()) {
+    for (RegisterObserver* view : registeredViews()) {
         if (!stillRegistered(view))
             continue;
         if (info.IsAttachedToAccount(view->registerAccount()))
@@ -228,7 +228,7 @@ double GetCashTotalAtDate(const QDateTime& date)
         }
         // Every balance is taken in the default currency, so accounts kept in other
         // currencies add up to one figure.
-        const QString target = ModCurrency::defaultcurrency();
+        const QString target = CurrencyRates::defaultcurrency();
         double sum = 0;
         for (qint64 id : ids)
             sum += moneyTextToNumber(AccountInfo(id).GetMyBalance(date, target));

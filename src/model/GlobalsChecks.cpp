@@ -2,11 +2,11 @@
 #include "model/Globals.h"
 #include "model/GlobalsInternal.h"
 
-#include "app/MenuBar1.h"
+#include "app/MenuBar.h"
 #include "model/AccountInfo.h"
 #include "model/ConfirmStartDate.h"
-#include "model/ModDataDoers.h"
-#include "model/localizations.h"
+#include "model/ValueText.h"
+#include "model/Localization.h"
 #include "platform/Db.h"
 #include "platform/MethodTrail.h"
 #include "platform/Prompter.h"
@@ -20,7 +20,7 @@ namespace Globals {
 std::function<void(qint64 accountID)> OpenAccountReport;
 
 namespace {
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 QString escapeAmpersands(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 } // namespace
 
@@ -75,7 +75,7 @@ QAction* QuickMakeMenuItem(const QString& caption, const QPixmap& icon, const QP
                            bool enabled, bool finalCaption, bool /*last*/)
 {
     auto* item = new QAction;
-    item->setText(escapeAmpersands(finalCaption ? caption : localizations::getlocalstring(caption)));
+    item->setText(escapeAmpersands(finalCaption ? caption : Localization::localText(caption)));
     if (!icon.isNull()) {
         if (icon.height() > 20)
             item->setIcon(QIcon(icon.scaled(20, 20, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
@@ -159,7 +159,7 @@ bool ConfirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accoun
         const QString save = tr("Save");
         const QString answer = prompter().askButtons(
             tr("This transaction is dated before the start date of the account \"") + account.GetMyName()
-                + QStringLiteral("\" (") + ModDataDoers::FRMDate(start) + QStringLiteral(")."),
+                + QStringLiteral("\" (") + ValueText::formatDate(start) + QStringLiteral(")."),
             tr("It will be listed, but it will not count in the account's balance. Save it anyway?"),
             {save, tr("Cancel")}, 1, Prompter::Icon::Caution, parent);
         return answer == save; // one question is enough, whichever accounts start later

@@ -8,7 +8,7 @@
 
 #include "platform/Db.h"
 #include "platform/Prompter.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 
 #include <sqlite3.h>
 
@@ -16,7 +16,7 @@ namespace Globals {
 
 namespace {
 
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 void appendOnce(QVector<qint64>& list, qint64 id)
 {

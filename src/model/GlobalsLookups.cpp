@@ -6,7 +6,7 @@
 #include "model/AccountTypes.h"
 #include "model/AccountInfo.h"
 #include "model/PayeeInfo.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
@@ -18,7 +18,7 @@ namespace Globals {
 
 namespace {
 
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 qint64 firstID(const char* sql, const QString& value)
 {

@@ -5,7 +5,7 @@
 #include "platform/Db.h"
 #include "platform/UrlOpener.h"
 #include "platform/WindowStacking.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -43,7 +43,7 @@ void EditTransaction(const QVariant& transactionID, qint64 presetAccount)
     const qint64 id = transactionID.toLongLong();
     if (id != -1) {
         // A transaction window already showing this transaction is brought forward as it is.
-        if (QWidget* open = findOpenWindow("WinNewTransaction", "TransIDHere", id)) {
+        if (QWidget* open = findOpenWindow("TransactionWindow", "TransIDHere", id)) {
             WindowStacking::showInFront(open);
             return;
         }
@@ -89,7 +89,7 @@ void EditAssociation(const QString& association)
 
 void ViewAccountInNewWindow(qint64 accountID)
 {
-    if (QWidget* open = findOpenWindow("WinViewAccountSeparate", "myaccountviewing", accountID)) {
+    if (QWidget* open = findOpenWindow("AccountRegisterWindow", "myaccountviewing", accountID)) {
         WindowStacking::showInFront(open);
         return;
     }
@@ -111,7 +111,7 @@ qint64 findNextTransaction(const QString& direction, qint64 transactionID, qint6
         QVector<Row> rows;
         int current = -1;
         {
-            const char* sql = ModPrefs::DisplayOrder == 0
+            const char* sql = Preferences::DisplayOrder == 0
                                   ? "SELECT ID, TransactionAttachedTo, AccountTo FROM Transactions "
                                     "WHERE AccountTo = ? OR AccountFrom = ? ORDER BY DateCreated ASC, ID ASC"
                                   : "SELECT ID, TransactionAttachedTo, AccountTo FROM Transactions "

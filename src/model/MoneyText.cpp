@@ -1,6 +1,6 @@
 #include "model/MoneyText.h"
 
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 
 #include <QLocale>
 #include <charconv>
@@ -69,7 +69,7 @@ QString MoneyText::text(double value) const
 {
     Parts p;
     if (!split(value, p))
-        return ModDataDoers::FRMmoney(value, false);
+        return ValueText::formatMoneyValue(value, false);
     QString text;
     text.reserve(p.count + p.count / 3 * m_group.size() + m_decimal.size() + 3);
     if (p.negative)
@@ -91,7 +91,7 @@ void MoneyText::appendUtf8(double value, QByteArray& out) const
     // At most 13 digits (see split): four group marks, the decimal mark and the cents.
     char line[256];
     if (!split(value, p) || m_groupUtf8.size() > 32 || m_decimalUtf8.size() > 32) {
-        out += ModDataDoers::FRMmoney(value, false).toUtf8();
+        out += ValueText::formatMoneyValue(value, false).toUtf8();
         return;
     }
     char* w = line;

@@ -2,8 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The money text of many figures, quickly: exactly ModDataDoers::FRMmoney(value, false) (the
-// same as Formatters::formatmoney of ModDataDoers::cstb): rounded to cents on the figure's
+// The money text of many figures, quickly: exactly ValueText::formatMoneyValue(value, false) (the
+// same as Formatters::formatMoney of ValueText::formatAmount): rounded to cents on the figure's
 // shortest decimal digits, halves away from zero; grouped in threes; no leading zero; two
 // decimals; "-" only before a figure that is not zero. Made in one pass over the digits,
 // without the general formatter's pattern, parse and second format. The locale's separators

@@ -1,11 +1,11 @@
 #include "model/Pictures.h"
 
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 
 StoredPicture StoredPicture::fromBytes(const QByteArray& bytes)
 {
     StoredPicture p;
-    p.m_image = ModDataDoers::StringToImage(bytes);
+    p.m_image = ValueText::imageFromBytes(bytes);
     if (!p.m_image.isNull())
         p.m_original = bytes;
     return p;
@@ -36,5 +36,5 @@ QByteArray StoredPicture::bytesForStore() const
         return QByteArray();
     if (!m_original.isEmpty())
         return m_original;
-    return ModDataDoers::ImageToString(m_image);
+    return ValueText::imageBytes(m_image);
 }

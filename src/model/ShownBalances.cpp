@@ -4,7 +4,7 @@
 #include "model/BalanceCacheMarks.h"
 #include "model/BalanceRecalcQueue.h"
 #include "model/Formatters.h"
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 #include "platform/Db.h"
 
 #include <QSet>
@@ -13,7 +13,7 @@ namespace ShownBalances {
 
 bool cacheNeedsComputing(qint64 accountID, double stored)
 {
-    return ModDataDoers::roundHalfAway(stored, 2) == 0.0 && !(stored == 0.0 && BalanceCache::wasComputed(accountID));
+    return ValueText::roundHalfAway(stored, 2) == 0.0 && !(stored == 0.0 && BalanceCache::wasComputed(accountID));
 }
 
 QHash<qint64, Figure> read(const QVector<qint64>& accountIDs, const QHash<qint64, QString>& lastShown)
@@ -51,7 +51,7 @@ QHash<qint64, Figure> read(const QVector<qint64>& accountIDs, const QHash<qint64
             continue;
         }
         if (!cacheNeedsComputing(id, it->balance)) {
-            f.text = Formatters::formatmoney(ModDataDoers::cstb(it->balance));
+            f.text = Formatters::formatMoney(ValueText::formatAmount(it->balance));
         } else if (const auto last = lastShown.constFind(id); last != lastShown.cend()) {
             f.text = *last;
             f.computing = true;

@@ -1,9 +1,9 @@
 #include "model/TransactionInfo.h"
 
 #include "model/AccountInfo.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
-#include "model/localizations.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
+#include "model/Localization.h"
 #include "platform/Db.h"
 
 namespace {
@@ -78,7 +78,7 @@ double TransactionInfo::ValueForAccount(qint64 accountID, bool& counted, QString
             attachedTo = st.getColumn(2).getInt64();
             amount = st.getColumn(3).getDouble();
             currency = Db::readText(st.getColumn(4));
-            rate = ModCurrency::readRate(st.getColumn(5));
+            rate = CurrencyRates::readRate(st.getColumn(5));
         }
 
         bool toSide = false, fromSide = false;
@@ -104,7 +104,7 @@ double TransactionInfo::ValueForAccount(qint64 accountID, bool& counted, QString
         }
 
         const int s = (accountType == 3 || accountType == 4 || accountType == 8 || accountType == 9) ? -1 : 1;
-        const double a = ModCurrency::recordtotalincurrency(amount, rate, currency, accountCurrency);
+        const double a = CurrencyRates::recordtotalincurrency(amount, rate, currency, accountCurrency);
         const double v = toSide ? s * a : -s * a;
 
         if (attachedTo == 0)
@@ -124,15 +124,15 @@ double TransactionInfo::ValueForAccount(qint64 accountID, bool& counted, QString
             QVector<Line> attached;
             while (lines.executeStep())
                 attached.push_back({lines.getColumn(0).getDouble(), lines.getColumn(1).getInt64(),
-                                    Db::readText(lines.getColumn(2)), ModCurrency::readRate(lines.getColumn(3))});
+                                    Db::readText(lines.getColumn(2)), CurrencyRates::readRate(lines.getColumn(3))});
             if (attached.isEmpty() || rowTo != accountID)
                 return v;
-            otherSide = localizations::getlocalstring(QStringLiteral("- split -"));
+            otherSide = Localization::localText(QStringLiteral("- split -"));
             // The attached lines take the account's sign as the first line does, so that an
             // account of any type reads the whole transaction in one direction.
             double result = v;
             for (const Line& line : attached) {
-                const double la = s * ModCurrency::recordtotalincurrency(line.amount, line.rate, line.currency,
+                const double la = s * CurrencyRates::recordtotalincurrency(line.amount, line.rate, line.currency,
                                                                          accountCurrency);
                 if (line.to == rowTo)
                     result += la;
@@ -142,7 +142,7 @@ double TransactionInfo::ValueForAccount(qint64 accountID, bool& counted, QString
             return result;
         }
 
-        otherSide = localizations::getlocalstring(QStringLiteral("- split -"));
+        otherSide = Localization::localText(QStringLiteral("- split -"));
         if (TransactionInfo(attachedTo).IsAttachedToAccount(accountID)) {
             counted = false;
             return 0.0;

@@ -3,7 +3,7 @@
 #include "model/AccountInfo.h"
 #include "model/BalanceCacheMarks.h"
 #include "model/Globals.h"
-#include "model/ModYearSplit.h"
+#include "model/FiscalYearSplit.h"
 #include "model/BalanceRecalcQueue.h"
 #include "model/YearStartMarks.h"
 #include "platform/QuietJob.h"
@@ -79,8 +79,8 @@ Outcome rebuildMarked(const std::function<bool()>& cancelled)
         for (int attempt = 0; attempt < 3 && !cancelled(); ++attempt) {
             const quint64 marks = BalanceCache::markCount();
             const qint64 stamp = BalanceCache::writeStamp();
-            const ModYearSplit::YearStartBalanceSet set =
-                ModYearSplit::ComputeAllAccountYearStartingBalances(cancelled);
+            const FiscalYearSplit::YearStartBalanceSet set =
+                FiscalYearSplit::ComputeAllAccountYearStartingBalances(cancelled);
             if (set.stopped || cancelled())
                 return out;
             bool stored = false;
@@ -88,7 +88,7 @@ Outcome rebuildMarked(const std::function<bool()>& cancelled)
                 [&] {
                     if (BalanceCache::markCount() != marks || BalanceCache::writeStamp() != stamp)
                         return; // rows changed since they were read
-                    BalanceCache::noteCacheWrite(ModYearSplit::StoreAllAccountYearStartingBalances(set));
+                    BalanceCache::noteCacheWrite(FiscalYearSplit::StoreAllAccountYearStartingBalances(set));
                     stored = true;
                 },
                 false);

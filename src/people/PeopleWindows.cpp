@@ -1,10 +1,10 @@
 #include "people/PeopleWindows.h"
 
 #include "model/Globals.h"
-#include "model/localizations.h"
-#include "people/WinMergePeople.h"
-#include "people/WinNewPerson.h"
-#include "people/WinQuickAddPerson.h"
+#include "model/Localization.h"
+#include "people/MergePeopleWindow.h"
+#include "people/PersonWindow.h"
+#include "people/QuickAddPersonWindow.h"
 #include "platform/Prompter.h"
 #include "platform/WindowStacking.h"
 
@@ -19,7 +19,7 @@ ListHooks& listHooks()
 void registerPeopleWindows()
 {
     Globals::openers().openPerson = [](qint64 personID, bool fromCompanySettings) {
-        auto* w = new WinNewPerson;
+        auto* w = new PersonWindow;
         w->IsFromCompanySetup = fromCompanySettings;
         if (personID == -1) {
             w->loadblankperson();
@@ -40,11 +40,11 @@ QWidget* MergeSelectedPeople(const QVector<qint64>& selectedIDs, QWidget* parent
             people.append(id);
     }
     if (people.size() < 2) {
-        prompter().msgBox(localizations::getlocalstring(QStringLiteral("Please select two or more people to merge.")),
+        prompter().msgBox(Localization::localText(QStringLiteral("Please select two or more people to merge.")),
                           QString(), parent);
         return nullptr;
     }
-    auto* w = new WinMergePeople(parent);
+    auto* w = new MergePeopleWindow(parent);
     w->PeopleToMerge = people;
     w->LoadMergees();
     w->show();
@@ -53,7 +53,7 @@ QWidget* MergeSelectedPeople(const QVector<qint64>& selectedIDs, QWidget* parent
 
 qint64 QuickAddPerson(const QString& typedName, QWidget* parent)
 {
-    WinQuickAddPerson dialog(parent);
+    QuickAddPersonWindow dialog(parent);
     return dialog.ShowModal(typedName);
 }
 

@@ -9,8 +9,8 @@ class QWidget;
 namespace PeopleWindows {
 
 // The people lists that the person editor and the merge window refill after a change. The
-// main window sets the first (its people pane, WinMain.IRFLoadPeople), the company settings
-// window the second (its people page, WinCompanySettings.IRFloadPeople). An unset entry
+// main window sets the first (its people pane, MainWindow.IRFLoadPeople), the company settings
+// window the second (its people page, CompanySettingsWindow.IRFloadPeople). An unset entry
 // refills nothing.
 struct ListHooks {
     std::function<void()> reloadMainWindowPeople;

@@ -1,17 +1,17 @@
 #include "prefs/PrefsWindows.h"
 
 #include "app/AppCommands.h"
-#include "mainwindow/WinMain.h"
+#include "mainwindow/MainWindow.h"
 #include "prefs/ScheduledBackup.h"
-#include "prefs/WinPrefs.h"
+#include "prefs/PreferencesWindow.h"
 
 void registerPrefsWindows()
 {
     AppCommands::hooks().showPreferences = [] {
-        WinPrefs* w = WinPrefs::instance();
+        PreferencesWindow* w = PreferencesWindow::instance();
         w->show();
         w->raise();
         w->activateWindow();
     };
-    WinMain::hooks().CheckDoBackup = [] { ModPrefs::CheckDoBackup(); };
+    MainWindow::hooks().CheckDoBackup = [] { Preferences::CheckDoBackup(); };
 }

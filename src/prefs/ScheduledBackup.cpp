@@ -2,13 +2,13 @@
 
 #include "app/App.h"
 #include "app/CompanyFile.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 #include "platform/WorkerThread.h"
-#include "prefs/ModPrefs.h"
-#include "prefs/THRlimitbackupsize.h"
+#include "prefs/Preferences.h"
+#include "prefs/BackupPruneJob.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +22,7 @@ namespace {
 
 // The copy of the company file, made off the user-interface thread in steps. (Q_OBJECT: the
 // connection's worker list counts only the program's own thread classes.)
-class THRbackupcopy : public WorkerThread {
+class BackupCopyJob : public WorkerThread {
     Q_OBJECT
 public:
     QString target;
@@ -50,13 +50,13 @@ protected:
 };
 
 struct BackupRun {
-    std::unique_ptr<THRbackupcopy> thread;
+    std::unique_ptr<BackupCopyJob> thread;
     QDateTime now;
     QString folder;
 };
 
 BackupRun g_run;
-std::unique_ptr<THRlimitbackupsize> g_pruner;
+std::unique_ptr<BackupPruneJob> g_pruner;
 bool g_failureShown = false;
 bool g_quitHooked = false;
 
@@ -70,7 +70,7 @@ void hookQuit()
             g_run.thread->requestStop();
         if (g_pruner)
             g_pruner->requestStop();
-        ModPrefs::WaitForBackup();
+        Preferences::WaitForBackup();
     });
 }
 
@@ -79,9 +79,9 @@ void reportFailure(const QString& why)
     if (g_failureShown)
         return;
     g_failureShown = true;
-    prompter().msgBox(localizations::getlocalstring(QStringLiteral("The automatic backup could not be saved.")),
+    prompter().msgBox(Localization::localText(QStringLiteral("The automatic backup could not be saved.")),
                       why + QStringLiteral("\n\n")
-                          + localizations::getlocalstring(
+                          + Localization::localText(
                               QStringLiteral("Quillmark will try again at the next check.")));
 }
 
@@ -90,14 +90,14 @@ void finishBackup()
 {
     if (!g_run.thread)
         return;
-    std::unique_ptr<THRbackupcopy> thread = std::move(g_run.thread);
+    std::unique_ptr<BackupCopyJob> thread = std::move(g_run.thread);
     thread->wait();
     if (thread->ok) {
         g_failureShown = false;
-        ModPrefs::BackupLastBackupDate = Db::dateText(g_run.now);
-        ModPrefs::SavePreferences();
-        if (ModPrefs::BackupDoLimit)
-            ModPrefs::LimitBackupSize(g_run.folder, thread->target);
+        Preferences::BackupLastBackupDate = Db::dateText(g_run.now);
+        Preferences::SavePreferences();
+        if (Preferences::BackupDoLimit)
+            Preferences::LimitBackupSize(g_run.folder, thread->target);
     } else if (!thread->cancelled) {
         reportFailure(thread->error);
     }
@@ -105,7 +105,7 @@ void finishBackup()
 
 } // namespace
 
-namespace ModPrefs {
+namespace Preferences {
 
 bool BackupDue(qint64 interval, const QString& lastBackupDate, const QDateTime& now)
 {
@@ -171,7 +171,7 @@ void CheckDoBackup()
     hookQuit();
     g_run.now = now;
     g_run.folder = folder;
-    g_run.thread = std::make_unique<THRbackupcopy>();
+    g_run.thread = std::make_unique<BackupCopyJob>();
     g_run.thread->target = QDir(folder).filePath(BackupFileName(now));
     QObject::connect(g_run.thread.get(), &QThread::finished, QCoreApplication::instance(), [] { finishBackup(); },
                      Qt::QueuedConnection);
@@ -186,7 +186,7 @@ void LimitBackupSize(const QString& folder, const QString& keepPath)
     if (g_pruner && g_pruner->isRunning())
         return; // one pass at a time: the running one sees this backup's folder too
     hookQuit();
-    g_pruner = std::make_unique<THRlimitbackupsize>();
+    g_pruner = std::make_unique<BackupPruneJob>();
     g_pruner->request.folder = folder;
     g_pruner->request.mode = BackupLimitMode;
     g_pruner->request.amount = BackupLimitAmount;
@@ -207,6 +207,6 @@ void WaitForBackup()
         g_pruner->wait();
 }
 
-} // namespace ModPrefs
+} // namespace Preferences
 
 #include "ScheduledBackup.moc"

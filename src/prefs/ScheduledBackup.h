@@ -3,8 +3,8 @@
 #include <QString>
 
 // The automatic backup of the open company file, checked every ten minutes by the main
-// window (WinMain::hooks().CheckDoBackup), and the pruning of the backup folder after it.
-namespace ModPrefs {
+// window (MainWindow::hooks().CheckDoBackup), and the pruning of the backup folder after it.
+namespace Preferences {
 
 // Makes a backup when one is due (BackupDue on the Clock's now): a consistent copy of the
 // open company file made by a worker into the backup folder, named BackupFileName(now). Once
@@ -41,4 +41,4 @@ bool PruningRunning();
 // the program.
 void WaitForBackup();
 
-} // namespace ModPrefs
+} // namespace Preferences

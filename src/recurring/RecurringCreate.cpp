@@ -1,8 +1,8 @@
 #include "recurring/RecurringCreate.h"
 
 #include "model/Globals.h"
-#include "model/ModYearSplit.h"
-#include "model/localizations.h"
+#include "model/FiscalYearSplit.h"
+#include "model/Localization.h"
 #include "model/TransactionWriter.h"
 #include "platform/Db.h"
 #include "platform/WorkerWait.h"
@@ -71,7 +71,7 @@ bool write(const QVector<Occurrence>& occurrences, Result& result, bool report, 
                 const qint64 day = o.date.date().toJulianDay();
                 auto y = yearOfDay.find(day);
                 if (y == yearOfDay.end())
-                    y = yearOfDay.insert(day, ModYearSplit::GetFiscalYearForDate(o.date));
+                    y = yearOfDay.insert(day, FiscalYearSplit::GetFiscalYearForDate(o.date));
                 TransactionLine line;
                 line.Memo = item.memo;
                 line.AccountFrom = item.from;
@@ -119,7 +119,7 @@ bool writeOnWorker(const QVector<Occurrence>& occurrences, Result& result, QWidg
                 error = Db::WriteError{-1, QString::fromUtf8(e.what())};
             }
         },
-        localizations::getlocalstring(QStringLiteral("Creating transactions...")), parent);
+        Localization::localText(QStringLiteral("Creating transactions...")), parent);
     g_writing.store(false);
     if (!ok)
         Db::reportError(error.code, error.message);

@@ -2,8 +2,8 @@
 #include "recurring/RecurringCreate.h"
 
 #include "model/CompanySettings.h"
-#include "model/ModDataDoers.h"
-#include "model/localizations.h"
+#include "model/ValueText.h"
+#include "model/Localization.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 QDateTime g_lastRecurCheck;
 
@@ -46,7 +46,7 @@ qint64 remindSeconds()
 
 } // namespace
 
-namespace ModDataDoers {
+namespace ValueText {
 
 QDate StepRecurDay(const QDate& d, qint64 interval, qint64 value)
 {
@@ -162,13 +162,13 @@ QString GetNextRecurDate(qint64 interval, qint64 value, const QDateTime& lastRec
         return tr("None");
     const QDateTime today = LocalDays::start(Clock::instance().today());
     if (lastRecur > today)
-        return FRMDate(lastRecur);
+        return formatDate(lastRecur);
     bool ok = false;
     const QDateTime next = StepRecurDate(lastRecur, interval, value, &ok);
     if (!ok && interval >= 0 && interval <= 2)
         return QStringLiteral("Error");
     // Another unit leaves the date where it is.
-    const QString text = FRMDate(next);
+    const QString text = formatDate(next);
     return text.isEmpty() ? QStringLiteral("Error") : text;
 }
 
@@ -185,7 +185,7 @@ QString GetRecurInfoString(qint64 interval, qint64 value)
     return QString::number(value) + QLatin1Char(' ') + word + ending;
 }
 
-} // namespace ModDataDoers
+} // namespace ValueText
 
 namespace Globals {
 

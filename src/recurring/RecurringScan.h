@@ -7,7 +7,7 @@
 #include <QtGlobal>
 #include <functional>
 
-namespace ModDataDoers {
+namespace ValueText {
 
 // Steps `date` once by `value` units of `interval` (0 years, 1 months, 2 days), letting the
 // calendar carry a day past the end of its month into the next month (January 31 plus one
@@ -42,7 +42,7 @@ struct RecurReminderHooks {
 };
 RecurReminderHooks& recurReminderHooks();
 
-} // namespace ModDataDoers
+} // namespace ValueText
 
 namespace Globals {
 

@@ -1,19 +1,19 @@
 #include "recurring/RecurringWindows.h"
 
-#include "mainwindow/WinMain.h"
+#include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
 #include "recurring/RecurringScan.h"
-#include "recurring/WinAlertRecur.h"
-#include "recurring/WinEditRecurringItem.h"
+#include "recurring/RecurringReminderWindow.h"
+#include "recurring/RecurringItemWindow.h"
 
 namespace RecurringWindows {
 
 void registerRecurringWindows()
 {
-    ModDataDoers::RecurReminderHooks& hooks = ModDataDoers::recurReminderHooks();
+    ValueText::RecurReminderHooks& hooks = ValueText::recurReminderHooks();
     hooks.addItem = [](const QDateTime& date, qint64 itemID) {
         // Shown over the main window without waiting; an open window keeps its rows.
-        WinAlertRecur* w = WinAlertRecur::instance();
+        RecurringReminderWindow* w = RecurringReminderWindow::instance();
         if (!w->isVisible()) {
             w->show();
             w->raise();
@@ -22,11 +22,11 @@ void registerRecurringWindows()
         w->AddItem(date, itemID);
     };
     hooks.endSort = [] {
-        if (WinAlertRecur* w = WinAlertRecur::existing())
+        if (RecurringReminderWindow* w = RecurringReminderWindow::existing())
             w->domyendsort();
     };
     Globals::openers().openRecurringItem = [](qint64 itemID) {
-        auto* w = new WinEditRecurringItem(WinMain::instance());
+        auto* w = new RecurringItemWindow(MainWindow::instance());
         w->myrecurID = itemID;
         // Loaded before it is shown: a sheet may wait in show() on some platforms.
         w->loadinitem();

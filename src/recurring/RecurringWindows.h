@@ -1,7 +1,7 @@
 #pragma once
 
 // Wires the recurring windows into the program: the reminder window for showing scans
-// (ModDataDoers::recurReminderHooks) and the item editor (Globals::openers()). Called once
+// (ValueText::recurReminderHooks) and the item editor (Globals::openers()). Called once
 // at start-up.
 namespace RecurringWindows {
 void registerRecurringWindows();

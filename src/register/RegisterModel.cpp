@@ -2,7 +2,7 @@
 
 #include <QThreadPool>
 
-#include "model/localizations.h"
+#include "model/Localization.h"
 
 #include <QColor>
 #include <QFont>
@@ -16,7 +16,7 @@ RegisterModel::RegisterModel(QObject* parent) : QAbstractTableModel(parent)
                   QString(QChar(0x221A)),    QStringLiteral("Deposit"), QStringLiteral("Cur"),
                   QStringLiteral("Balance")};
     for (QString& h : m_headings)
-        h = localizations::getlocalstring(h);
+        h = Localization::localText(h);
 }
 
 int RegisterModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ListCount(); }

@@ -1,10 +1,10 @@
 #include "register/RegisterRows.h"
 
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 #include "model/PayeeInfo.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QLocale>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -27,7 +27,7 @@ double CompactRow::balanceChange(bool useCurrencies, qint64 viewedType) const
     double figure = 0;
     if (amountColumn == RegisterColumns::Amount5 || amountColumn == RegisterColumns::Amount7) {
         // The amount text read back is the figure rounded to cents; with currencies the tag.
-        figure = useCurrencies ? (hasConvertedTag ? convertedTag : 0) : ModDataDoers::roundHalfAway(shown, 2);
+        figure = useCurrencies ? (hasConvertedTag ? convertedTag : 0) : ValueText::roundHalfAway(shown, 2);
         if (amountColumn == RegisterColumns::Amount5)
             figure = -figure;
     }
@@ -64,7 +64,7 @@ QString TextCache::date(const QDateTime& dt)
         m_lastDate = it.value();
         return m_lastDate;
     }
-    const QString text = ModDataDoers::FRMDate(dt.date());
+    const QString text = ValueText::formatDate(dt.date());
     m_dates.insert(day, text);
     m_lastDate = text;
     return text;
@@ -146,20 +146,20 @@ bool countsInBalance(qint64 sortKey, qint64 startKey) { return sortKey >= 0 && s
 RowPrefs RowPrefs::current()
 {
     RowPrefs p;
-    p.colorMode = ModPrefs::ColorMode;
-    p.accountColors = ModPrefs::AccountColors;
-    p.otherColors = ModPrefs::OtherColors;
+    p.colorMode = Preferences::ColorMode;
+    p.accountColors = Preferences::AccountColors;
+    p.otherColors = Preferences::OtherColors;
     return p;
 }
 
 RowContext::RowContext(SQLite::Database& db, qint64 account, qint64 type, const RowPrefs& prefs)
     : viewedAccount(account), viewedType(type), m_db(db)
 {
-    useCurrencies = ModCurrency::enablecurrencies();
+    useCurrencies = CurrencyRates::enablecurrencies();
     colorMode = prefs.colorMode;
     accountColors = prefs.accountColors;
     otherColors = prefs.otherColors;
-    splitMark = QStringLiteral(" [") + localizations::getlocalstring(QStringLiteral("split")) + QStringLiteral("]");
+    splitMark = QStringLiteral(" [") + Localization::localText(QStringLiteral("split")) + QStringLiteral("]");
     m_lookups.accountColors = accountColors;
     m_lookups.otherColors = otherColors;
     m_lookups.splitMark = splitMark;
@@ -268,7 +268,7 @@ QString RowContext::currencyTextLookup(const QString& id)
     auto it = m_currencyTexts.constFind(id);
     if (it != m_currencyTexts.constEnd())
         return it.value();
-    const QString text = ModCurrency::getcurrencydescriptivestring(id);
+    const QString text = CurrencyRates::getcurrencydescriptivestring(id);
     m_currencyTexts.insert(id, text);
     m_lookups.currencies.insert(id, text);
     return text;
@@ -458,7 +458,7 @@ RegisterRow buildRow(const TransRecord& rec, const RowShape& shape, RowContext& 
     return expandRow(c, ctx.lookups(), ctx.texts);
 }
 
-double readAmountText(const QString& text) { return ModDataDoers::readNumber(text); }
+double readAmountText(const QString& text) { return ValueText::readNumber(text); }
 
 double balanceChange(const RegisterRow& row, bool useCurrencies, qint64 viewedType)
 {

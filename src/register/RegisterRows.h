@@ -2,7 +2,7 @@
 // The content of one register row, worked out from a Transactions row as the viewed account
 // sees it. The background loader and the one-row reload of the register both build rows here,
 // so a row looks the same whichever of them made it.
-#include "model/ModCurrency.h"
+#include "model/CurrencyRates.h"
 #include "model/MoneyText.h"
 
 #include <QColor>
@@ -118,7 +118,7 @@ struct SplitLine {
 namespace RegisterRows {
 
 // Fast text forms used for every row. Both give exactly what the model's helpers give
-// (Formatters::formatmoney of ModDataDoers::cstb, and ModDataDoers::FRMDate), without
+// (Formatters::formatMoney of ValueText::formatAmount, and ValueText::formatDate), without
 // their per-call cost; the caches are per load and per thread.
 class TextCache {
 public:
@@ -159,7 +159,7 @@ struct RowPrefs {
     qint64 colorMode = 0;
     QVector<QColor> accountColors;
     QVector<QColor> otherColors;
-    static RowPrefs current(); // from ModPrefs (user-interface thread)
+    static RowPrefs current(); // from Preferences (user-interface thread)
 };
 
 // Everything the row builder needs that stays the same for a whole load. Names and types of
@@ -178,7 +178,7 @@ public:
     QVector<QColor> accountColors;
     QVector<QColor> otherColors;
     QString splitMark;             // " [split]"
-    ModCurrency::Snapshot currencies;
+    CurrencyRates::Snapshot currencies;
     TextCache texts;
 
     QString accountName(qint64 id);

@@ -3,10 +3,10 @@
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
 #include "model/PayeeInfo.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 
@@ -29,11 +29,11 @@ namespace Reports {
 
 namespace {
 
-QString tr(const char* text) { return localizations::getlocalstring(QString::fromUtf8(text)); }
+QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 bool sameID(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 bool isTrans(const QString& c) { return sameID(c, QStringLiteral("trans")); }
-double cents(double v) { return ModDataDoers::roundHalfAway(v, 2); }
+double cents(double v) { return ValueText::roundHalfAway(v, 2); }
 
 // A stop asked of the read or drawing, or of the thread it runs on (the company file closes).
 bool cancelled(const StopTest& stop) { return (stop && stop()) || QThread::currentThread()->isInterruptionRequested(); }
@@ -405,7 +405,7 @@ private:
             const double amount = sqlite3_column_double(st, 3);
             const int cur = currencyIndex(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)),
                                           sqlite3_column_bytes(st, 5));
-            const double rate = ModCurrency::storedRate(st, 6);
+            const double rate = CurrencyRates::storedRate(st, 6);
             for (int side = 0; side < 2; ++side) {
                 Watch* w = side == 0 ? wTo : wFrom;
                 if (!w)
@@ -524,7 +524,7 @@ private:
                     d.currencyNames << a.currency;
         }
         for (const QString& c : d.currencyNames)
-            d.currencyTexts << ModCurrency::getcurrencydescriptivestring(c);
+            d.currencyTexts << CurrencyRates::getcurrencydescriptivestring(c);
     }
 
     void readPayees() { d.payees = PayeeInfo::AllNames(Db::conn()); }
@@ -532,7 +532,7 @@ private:
     const Options& o;
     const StopTest& cancel;
     Data d;
-    const ModCurrency::Snapshot rates;
+    const CurrencyRates::Snapshot rates;
     QByteArray blockStart, blockEnd;
     std::string lastCurrencyBytes;
     int lastCurrency = -1;
@@ -766,7 +766,7 @@ private:
     QString rowDate(const ItemRow& r) const
     {
         const QString dateText = QString::fromUtf8(d.dates.data() + r.dateOffset, int(r.dateLength));
-        return ModDataDoers::FRMDate(Db::parseStoredDate(dateText));
+        return ValueText::formatDate(Db::parseStoredDate(dateText));
     }
     QString rowAmount(const ItemRow& r, bool trans) const
     {
@@ -1243,16 +1243,16 @@ QString GetChartDescription(const Options& o, const Data& d)
     }
     QString datePart;
     if (o.reporttype == BalanceSheet) {
-        datePart = ModDataDoers::FRMDate(o.startdate.isValid() ? o.startdate.date() : Clock::instance().now().date());
+        datePart = ValueText::formatDate(o.startdate.isValid() ? o.startdate.date() : Clock::instance().now().date());
     } else if (!o.startdate.isValid() && !o.stopdate.isValid()) {
         datePart = tr("All Dates");
     } else if (o.startdate.isValid() && o.stopdate.isValid()) {
-        datePart = tr("From") + QLatin1Char(' ') + ModDataDoers::FRMDate(o.startdate.date()) + QLatin1Char(' ') +
-                   tr("To") + QLatin1Char(' ') + ModDataDoers::FRMDate(o.stopdate.date());
+        datePart = tr("From") + QLatin1Char(' ') + ValueText::formatDate(o.startdate.date()) + QLatin1Char(' ') +
+                   tr("To") + QLatin1Char(' ') + ValueText::formatDate(o.stopdate.date());
     } else if (o.startdate.isValid()) {
-        datePart = tr("From") + QLatin1Char(' ') + ModDataDoers::FRMDate(o.startdate.date());
+        datePart = tr("From") + QLatin1Char(' ') + ValueText::formatDate(o.startdate.date());
     } else {
-        datePart = tr("To") + QLatin1Char(' ') + ModDataDoers::FRMDate(o.stopdate.date());
+        datePart = tr("To") + QLatin1Char(' ') + ValueText::formatDate(o.stopdate.date());
     }
     return name + QStringLiteral(" - ") + datePart;
 }
@@ -1272,8 +1272,8 @@ QString amountText(double value, bool plus)
 {
     // An amount that rounds to no cents prints as ".00": neither "+.00" nor "-.00".
     if (std::isfinite(value) && std::llround(value * 100.0) == 0)
-        return Formatters::formatmoney(ModDataDoers::cstb(0.0), false, false);
-    return Formatters::formatmoney(ModDataDoers::cstb(value), false, plus);
+        return Formatters::formatMoney(ValueText::formatAmount(0.0), false, false);
+    return Formatters::formatMoney(ValueText::formatAmount(value), false, plus);
 }
 
 } // namespace Reports

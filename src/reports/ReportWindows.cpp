@@ -4,17 +4,17 @@
 #include "app/AppCommands.h"
 #include "model/Globals.h"
 #include "platform/Beeper.h"
-#include "reports/WinReport.h"
+#include "reports/ReportWindow.h"
 
 void registerReportWindows()
 {
-    AppCommands::hooks().openReport = [](int reportType) { WinReport::open(reportType, -1); };
+    AppCommands::hooks().openReport = [](int reportType) { ReportWindow::open(reportType, -1); };
     Globals::OpenAccountReport = [](qint64 accountID) {
         // The menu item of one account; while the password prompt is open it only beeps.
         if (App().ISLOCKED) {
             Beeper::beep();
             return;
         }
-        WinReport::open(12, accountID);
+        ReportWindow::open(12, accountID);
     };
 }

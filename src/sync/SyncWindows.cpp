@@ -2,18 +2,18 @@
 
 #include "app/AppCommands.h"
 #include "app/CompanyFile.h"
-#include "sync/BrackImport.h"
-#include "sync/BrackLookups.h"
-#include "sync/MyBrackSyncer.h"
+#include "sync/SyncImport.h"
+#include "sync/SyncLookups.h"
+#include "sync/SyncConnection.h"
 
 namespace SyncWindows {
 
 void registerSyncWindows()
 {
     AppCommandHooks& h = AppCommands::hooks();
-    h.brackenwellRequest = [](const QString& request) { MyBrackSyncer::ensureShared()->DoConnect(request, false); };
+    h.brackenwellRequest = [](const QString& request) { SyncConnection::ensureShared()->DoConnect(request, false); };
     h.brackenwellRequestFromSettings = [](const QString& request) {
-        MyBrackSyncer::ensureShared()->DoConnect(request, true);
+        SyncConnection::ensureShared()->DoConnect(request, true);
     };
     h.brackenwellTransactions = [] { Globals::DoBrackenwellImport(QString()); };
     h.brackenwellImportFromSettings = [](const QString& mode) { Globals::DoBrackenwellImport(mode); };
@@ -23,8 +23,8 @@ void registerSyncWindows()
         // a late reply must never land in another company file
         // (a write of received items that runs ends whole first, while the file is open)
         CompanyFile::whenClosing([] {
-            BrackImport::finishWrite();
-            MyBrackSyncer::dropShared();
+            SyncImport::finishWrite();
+            SyncConnection::dropShared();
         });
     }
 }

@@ -3,25 +3,25 @@
 #include "TestSupport.h"
 
 #include "accounts/AccountWindows.h"
-#include "accounts/WinEditAssociation.h"
-#include "accounts/WinEditHistoricalData.h"
-#include "accounts/WinNewAccount.h"
-#include "accounts/WinSelectAccountByName.h"
+#include "accounts/AssociationWindow.h"
+#include "accounts/HistoricalDataWindow.h"
+#include "accounts/AccountWindow.h"
+#include "accounts/SelectAccountDialog.h"
 #include "app/AppCommands.h"
-#include "controls/CanvCalendarOpener.h"
+#include "controls/CalendarOpenerView.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
-#include "controls/alternatelistbox.h"
-#include "controls/moneyfield.h"
-#include "mainwindow/LBmainwin.h"
+#include "controls/AlternatingListBox.h"
+#include "controls/MoneyField.h"
+#include "mainwindow/AccountTreeList.h"
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
 #include "platform/Db.h"
 
 #include <QComboBox>
@@ -51,16 +51,16 @@ private:
     }
     static qint64 newestAccount() { return Fixture::count("SELECT MAX(ID) FROM Accounts"); }
     // A blank editor as Globals::EditAccount prepares it.
-    static std::unique_ptr<WinNewAccount> blankEditor()
+    static std::unique_ptr<AccountWindow> blankEditor()
     {
-        auto w = std::make_unique<WinNewAccount>();
+        auto w = std::make_unique<AccountWindow>();
         w->LoadAccountTypes();
         w->loadblankaccount();
         return w;
     }
-    static std::unique_ptr<WinNewAccount> editorFor(qint64 id)
+    static std::unique_ptr<AccountWindow> editorFor(qint64 id)
     {
-        auto w = std::make_unique<WinNewAccount>();
+        auto w = std::make_unique<AccountWindow>();
         w->LoadAccountTypes();
         w->myaccountid = id;
         w->loadinaccount();
@@ -78,9 +78,9 @@ private slots:
     }
     void cleanup()
     {
-        if (auto* h = WinEditHistoricalData::existing())
+        if (auto* h = HistoricalDataWindow::existing())
             delete h;
-        if (auto* a = WinEditAssociation::existing())
+        if (auto* a = AssociationWindow::existing())
             delete a;
         TestEnv::closeCompany();
     }
@@ -92,7 +92,7 @@ private slots:
         addAccount(QStringLiteral("Checking"), 0, QStringLiteral("Home"));
         auto w = blankEditor();
         QCOMPARE(w->POPAccountType()->ListIndex(), 0);
-        QCOMPARE(w->EDOpeningDate()->text(), ModDataDoers::FRMDate(TestEnv::clock().today()));
+        QCOMPARE(w->EDOpeningDate()->text(), ValueText::formatDate(TestEnv::clock().today()));
         QVERIFY(shown(w->EDOpeningDate()) && shown(w->CanvCalendarOpener1()));
         QVERIFY(!shown(w->CHtaxable()));
         QVERIFY(shown(w->CHtaxaccount()));
@@ -100,15 +100,15 @@ private slots:
         QCOMPARE(w->PopCurrency()->currentText(), QStringLiteral("None Specified"));
         QCOMPARE(w->PopCurrency()->currentData().toString(), QStringLiteral("none"));
         // "None Specified", a separator, one row per currency, the default one marked
-        const ModCurrency::CurrencyTable before = ModCurrency::currencies();
-        const QString beforeDefault = ModCurrency::defaultcurrency();
-        ModCurrency::setcurrencies({{"CU1", "$", "USD"}, {"CU2", "€", "EUR"}});
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU1"));
+        const CurrencyRates::CurrencyTable before = CurrencyRates::currencies();
+        const QString beforeDefault = CurrencyRates::defaultcurrency();
+        CurrencyRates::setcurrencies({{"CU1", "$", "USD"}, {"CU2", "€", "EUR"}});
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU1"));
         w->loadcurrencies(QStringLiteral("CU2"));
         const QStringList rows{w->PopCurrency()->itemText(2), w->PopCurrency()->itemText(3)};
         const QString chosen = w->PopCurrency()->currentData().toString();
-        ModCurrency::setcurrencies(before);
-        ModCurrency::setdefaultcurrency(beforeDefault);
+        CurrencyRates::setcurrencies(before);
+        CurrencyRates::setdefaultcurrency(beforeDefault);
         QCOMPARE(rows, (QStringList{"$ (USD) DEFAULT", "€ (EUR)"}));
         QCOMPARE(chosen, QStringLiteral("CU2"));
         QCOMPARE(w->CombAssociation()->currentText(), QString());
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(w->CHtaxable()->isChecked(), taxable); // kept between income/expense, cleared otherwise
         QVERIFY(shown(w->CHtaxaccount()) && w->CHtaxaccount()->isChecked());
         // the hidden date keeps its text
-        QCOMPARE(w->EDOpeningDate()->text(), ModDataDoers::FRMDate(TestEnv::clock().today()));
+        QCOMPARE(w->EDOpeningDate()->text(), ValueText::formatDate(TestEnv::clock().today()));
         // parents: "None", a separator, the one top-level account of this type
         LocalizedPopupMenu* parents = w->POPSubAccountOf();
         QCOMPARE(parents->ListCount(), 3);
@@ -280,12 +280,12 @@ private slots:
     void savedFromCompanySettingsReloadsItsList()
     {
         int reloads = 0;
-        WinNewAccount::reloadCompanySettingsAccounts = [&reloads] { ++reloads; };
+        AccountWindow::reloadCompanySettingsAccounts = [&reloads] { ++reloads; };
         auto w = blankEditor();
         w->IsInCompanySetup = true;
         w->EDAccountName()->setText(QStringLiteral("From Setup"));
         QVERIFY(w->DoSave());
-        WinNewAccount::reloadCompanySettingsAccounts = nullptr;
+        AccountWindow::reloadCompanySettingsAccounts = nullptr;
         QCOMPARE(reloads, 1);
     }
 
@@ -347,14 +347,14 @@ private slots:
     // figures of another currency, so they are computed again.
     void currencyChangeRecomputesCache()
     {
-        const ModCurrency::CurrencyTable before = ModCurrency::currencies();
-        const QString beforeDefault = ModCurrency::defaultcurrency();
-        ModCurrency::setcurrencies({{ModCurrency::BuiltInID, "$", "USD", "1"}, {"CU2", "E", "EUR", "0.5"}});
-        ModCurrency::setdefaultcurrency(ModCurrency::BuiltInID);
+        const CurrencyRates::CurrencyTable before = CurrencyRates::currencies();
+        const QString beforeDefault = CurrencyRates::defaultcurrency();
+        CurrencyRates::setcurrencies({{CurrencyRates::BuiltInID, "$", "USD", "1"}, {"CU2", "E", "EUR", "0.5"}});
+        CurrencyRates::setdefaultcurrency(CurrencyRates::BuiltInID);
         const qint64 income = addAccount(QStringLiteral("Sales"), 3);
         const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
         Fixture::exec("UPDATE Accounts SET Currency = ?, StartDate = '2024-01-01 00:00:00' WHERE ID = ?",
-                      {ModCurrency::BuiltInID, bank});
+                      {CurrencyRates::BuiltInID, bank});
         Fixture::addTransaction(income, bank, 100, QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
         AccountInfo(bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
         const double inDollars = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
@@ -367,8 +367,8 @@ private slots:
         AccountInfo(bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
         const double fresh = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
         const QString freshYears = Fixture::accountColumn(bank, "YearStartBalances").toString();
-        ModCurrency::setcurrencies(before);
-        ModCurrency::setdefaultcurrency(beforeDefault);
+        CurrencyRates::setcurrencies(before);
+        CurrencyRates::setdefaultcurrency(beforeDefault);
 
         QVERIFY(saved);
         QCOMPARE(Fixture::accountColumn(bank, "Currency").toString(), QStringLiteral("CU2"));
@@ -416,7 +416,7 @@ private slots:
                       "WHERE ID = ?",
                       {id});
         const QString before = Fixture::snapshot({"Accounts"});
-        std::unique_ptr<WinNewAccount> w;
+        std::unique_ptr<AccountWindow> w;
         {
             // another program holds the file while the editor reads it
             SQLite::Database other(App().OrdersDBPath.toStdString(), SQLite::OPEN_READWRITE);
@@ -435,17 +435,17 @@ private slots:
 
     void showModalReturnsNewID()
     {
-        WinNewAccount w;
+        AccountWindow w;
         QTimer::singleShot(0, &w, [&w] { w.PushButton1()->click(); });
         const qint64 id = w.ShowModal(QStringLiteral("Typed Name"));
         QVERIFY(id > 0);
         QCOMPARE(Fixture::accountColumn(id, "Name").toString(), QStringLiteral("Typed Name"));
 
-        WinNewAccount cancelled;
+        AccountWindow cancelled;
         QTimer::singleShot(0, &cancelled, [&cancelled] { cancelled.PushButton2()->click(); });
         QCOMPARE(cancelled.ShowModal(QStringLiteral("Other")), qint64(-1));
 
-        WinNewAccount escaped;
+        AccountWindow escaped;
         QTimer::singleShot(0, &escaped, [&escaped] { QTest::keyClick(&escaped, Qt::Key_Escape); });
         QCOMPARE(escaped.ShowModal(QStringLiteral("Other")), qint64(-1));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Other'"), 0);
@@ -468,7 +468,7 @@ private slots:
         QFETCH(QStringList, setup);
         for (const QString& sql : setup)
             Db::conn().exec(sql.toStdString());
-        WinNewAccount w;
+        AccountWindow w;
         bool stayedOpen = false;
         QTimer::singleShot(0, &w, [&] {
             w.PushButton1()->click();
@@ -500,9 +500,9 @@ private slots:
     {
         const qint64 id = addAccount(QStringLiteral("Opened"), 4);
         Globals::EditAccount(QVariant(id), false);
-        WinNewAccount* w = nullptr;
+        AccountWindow* w = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* a = qobject_cast<WinNewAccount*>(top); a && a->isVisible())
+            if (auto* a = qobject_cast<AccountWindow*>(top); a && a->isVisible())
                 w = a;
         QVERIFY(w);
         QCOMPARE(w->EDAccountName()->text(), QStringLiteral("Opened"));
@@ -517,10 +517,10 @@ private slots:
         const qint64 top = addAccount(QStringLiteral("Top"), 0, QStringLiteral("Biz"));
         const qint64 sub = addAccount(QStringLiteral("Sub"), 0, QStringLiteral("Other"), top);
         addAccount(QStringLiteral("Lower"), 0, QStringLiteral("biz")); // same group, other letter case
-        WinSelectAccountByName d;
+        SelectAccountDialog d;
         bool headerKeptOpen = false;
         QTimer::singleShot(0, &d, [&] {
-            LBmainwin* list = d.ListAccounts();
+            AccountTreeList* list = d.ListAccounts();
             QCOMPARE(list->ListIndex(), 0);
             QCOMPARE(list->CellTag(0, 0).toString(), QStringLiteral("association"));
             d.PushButton1()->click(); // a header: nothing happens
@@ -548,15 +548,15 @@ private slots:
     {
         addAccount(QStringLiteral("Top"), 0);
         {
-            WinSelectAccountByName d;
+            SelectAccountDialog d;
             QTimer::singleShot(0, &d, [] { QTest::keyClick(TestEnv::focused(), Qt::Key_Escape); });
             QCOMPARE(d.ShowModal(QStringLiteral("Missing")), qint64(-1));
         }
-        WinSelectAccountByName d;
+        SelectAccountDialog d;
         QString prefilled;
         QTimer::singleShot(0, &d, [&] {
             QTimer::singleShot(0, [&] { // inside the editor's own modal loop
-                auto* editor = qobject_cast<WinNewAccount*>(QApplication::activeModalWidget());
+                auto* editor = qobject_cast<AccountWindow*>(QApplication::activeModalWidget());
                 if (!editor)
                     return;
                 prefilled = editor->EDAccountName()->text();
@@ -579,9 +579,9 @@ private slots:
         // an account without any association text is listed too, under an empty header
         const qint64 bare = addAccount(QStringLiteral("Bare"), 4);
         Db::conn().exec("UPDATE Accounts SET Association = NULL WHERE Name = 'Bare'");
-        WinSelectAccountByName d;
+        SelectAccountDialog d;
         d.IRFloadaccounts();
-        LBmainwin* list = d.ListAccounts();
+        AccountTreeList* list = d.ListAccounts();
         QVERIFY(list->isforsetup);
         QCOMPARE(list->ListCount(), 4);
         QCOMPARE(list->accountIDAt(0), qint64(-1));
@@ -606,13 +606,13 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(QString, text);
-        QCOMPARE(WinSelectAccountByName::promptText(mode, QString()), text);
+        QCOMPARE(SelectAccountDialog::promptText(mode, QString()), text);
     }
 
     void pickerCancelAndHook()
     {
         addAccount(QStringLiteral("Only"), 0);
-        WinSelectAccountByName d;
+        SelectAccountDialog d;
         QTimer::singleShot(0, &d, [&d] { d.PushButton2()->click(); });
         QCOMPARE(d.ShowModal(QString()), qint64(-1));
         QVERIFY(bool(Globals::openers().pickAccountForName));
@@ -648,7 +648,7 @@ private slots:
         for (const QString& a : stored)
             ids << addAccount(QStringLiteral("Acct %1").arg(ids.size()), 0, a);
         Globals::EditAssociation(oldName);
-        WinEditAssociation* w = WinEditAssociation::existing();
+        AssociationWindow* w = AssociationWindow::existing();
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->StaticText211()->text(), oldName == QLatin1String("None") ? QStringLiteral("Accounts") : oldName);
         w->EditField1()->setText(QStringLiteral("New"));
@@ -664,7 +664,7 @@ private slots:
         Db::conn().exec("CREATE TRIGGER refuse BEFORE UPDATE ON Accounts WHEN OLD.Name = 'Two' "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
         Globals::EditAssociation(QStringLiteral("Group"));
-        WinEditAssociation* w = WinEditAssociation::existing();
+        AssociationWindow* w = AssociationWindow::existing();
         w->EditField1()->setText(QStringLiteral("Other"));
         QVERIFY(!w->PushButton1_Action());
         QVERIFY(w->isVisible());
@@ -677,7 +677,7 @@ private slots:
     {
         const qint64 a = addAccount(QStringLiteral("One"), 0);
         Globals::EditAssociation(QStringLiteral("None"));
-        WinEditAssociation* w = WinEditAssociation::existing();
+        AssociationWindow* w = AssociationWindow::existing();
         QCOMPARE(w->EditField1()->text(), QStringLiteral("Accounts"));
         QVERIFY(w->PushButton1_Action());
         QCOMPARE(Fixture::accountColumn(a, "Association").toString(), QStringLiteral("None"));
@@ -710,9 +710,9 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QString, first);
         QFETCH(QString, last);
-        const auto list = WinEditHistoricalData::periods(years, start.year(), start.month(), today);
+        const auto list = HistoricalDataWindow::periods(years, start.year(), start.month(), today);
         QCOMPARE(list.size(), rows);
-        auto text = [years](const WinEditHistoricalData::Period& p) {
+        auto text = [years](const HistoricalDataWindow::Period& p) {
             return years ? QString::number(p.year) : QStringLiteral("%1-%2").arg(p.year).arg(p.month);
         };
         if (rows > 0) {
@@ -726,13 +726,13 @@ private slots:
         const qint64 income = addAccount(QStringLiteral("Sales"), 3);
         const qint64 expense = addAccount(QStringLiteral("Rent"), 4, QStringLiteral("Shop"));
         addAccount(QStringLiteral("Bank"), 0);
-        WinEditHistoricalData* w = WinEditHistoricalData::instance();
+        HistoricalDataWindow* w = HistoricalDataWindow::instance();
         w->show();
         QCOMPARE(w->PopupMenu1()->currentIndex(), 0);
         QCOMPARE(w->PopYearSelect()->currentText(), QStringLiteral("2005"));
         QCOMPARE(w->PopYearSelect()->RowTag(w->PopYearSelect()->ListCount() - 1).toInt(), 2025);
         QCOMPARE(w->PopMonthSelect()->currentText(), QStringLiteral("January"));
-        LBmainwin* list = w->ListAccounts();
+        AccountTreeList* list = w->ListAccounts();
         QCOMPARE(list->ListCount(), 3); // Shop header, Rent, Sales; no bank account
         QCOMPARE(list->accountIDAt(1), expense);
         QCOMPARE(list->accountIDAt(2), income);
@@ -741,7 +741,7 @@ private slots:
         list->SetListIndex(1);
         QCOMPARE(w->StaticText22()->text(),
                  QStringLiteral("A positive amount for an Expense account is adding to the total expenses."));
-        alternatelistbox* grid = w->ListBox2();
+        AlternatingListBox* grid = w->ListBox2();
         QCOMPARE(grid->ListCount(), 29); // January 2024 up to May 2026
         QCOMPARE(grid->Cell(0, 0), QStringLiteral("January 2024"));
         QCOMPARE(grid->CellTag(2, 0).toString(), QStringLiteral("2024-3-%1").arg(expense));
@@ -779,11 +779,11 @@ private slots:
     void gridEditingMovesOn()
     {
         addAccount(QStringLiteral("Sales"), 3);
-        WinEditHistoricalData* w = WinEditHistoricalData::instance();
+        HistoricalDataWindow* w = HistoricalDataWindow::instance();
         w->show();
         w->PopYearSelect()->SetListIndex(w->PopYearSelect()->ListCount() - 1); // 2025: 17 months
         w->ListAccounts()->SetListIndex(0);
-        alternatelistbox* grid = w->ListBox2();
+        AlternatingListBox* grid = w->ListBox2();
         QVERIFY(!w->ListBox2_CellClick(0, 0)); // the Interval column is never edited
         QVERIFY(!grid->findChild<QLineEdit*>());
         w->ListBox2_CellClick(0, 1);
@@ -803,14 +803,14 @@ private slots:
     {
         const qint64 income = addAccount(QStringLiteral("Sales"), 3);
         {
-            WinEditHistoricalData* w = WinEditHistoricalData::instance();
+            HistoricalDataWindow* w = HistoricalDataWindow::instance();
             w->show();
             w->PopupMenu1()->setCurrentIndex(1); // empty store: no question
             QVERIFY(TestEnv::prompter().asked.isEmpty());
             QVERIFY(w->PopMonthSelect()->isHidden());
             w->PopYearSelect()->SetListIndex(w->PopYearSelect()->ListCount() - 3); // 2023
             w->ListAccounts()->SetListIndex(0);
-            alternatelistbox* grid = w->ListBox2();
+            AlternatingListBox* grid = w->ListBox2();
             QCOMPARE(grid->ListCount(), 3);
             QCOMPARE(grid->Cell(0, 0), QStringLiteral("2023"));
             QCOMPARE(grid->CellTag(2, 0).toString(), QStringLiteral("2025-%1").arg(income));
@@ -821,7 +821,7 @@ private slots:
             w->TempHistoricalDataInfo.append(QStringLiteral("1999-77"));
             w->TempHistoricalDataValue.append(5);
             w->PushButton1_Action();
-            QVERIFY(!WinEditHistoricalData::existing() || !WinEditHistoricalData::existing()->isVisible());
+            QVERIFY(!HistoricalDataWindow::existing() || !HistoricalDataWindow::existing()->isVisible());
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 3);
@@ -832,7 +832,7 @@ private slots:
         QCOMPARE(setting("HistoricalDataStartMonth").toInt(), 1);
 
         // reopened: the settings and the figures come back
-        WinEditHistoricalData* again = WinEditHistoricalData::instance();
+        HistoricalDataWindow* again = HistoricalDataWindow::instance();
         again->show();
         QCOMPARE(again->PopupMenu1()->currentIndex(), 1);
         QCOMPARE(again->TempHistoricalDataInfo.size(), 3);
@@ -854,11 +854,11 @@ private slots:
         Fixture::addHistory(income, 10, QStringLiteral("2020-1"));
         Fixture::addHistory(income, 20, QStringLiteral("2020-2"));
         const QString before = Fixture::snapshot({"HistoricalData", "CompanySettings"});
-        WinEditHistoricalData* w = nullptr;
+        HistoricalDataWindow* w = nullptr;
         {
             SQLite::Database other(App().OrdersDBPath.toStdString(), SQLite::OPEN_READWRITE);
             other.exec("BEGIN EXCLUSIVE");
-            w = WinEditHistoricalData::instance();
+            w = HistoricalDataWindow::instance();
             w->show();
             other.exec("ROLLBACK");
         }
@@ -875,7 +875,7 @@ private slots:
     {
         addAccount(QStringLiteral("Sales"), 3);
         Db::conn().exec("INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (1, 10, '2020-1')");
-        WinEditHistoricalData* w = WinEditHistoricalData::instance();
+        HistoricalDataWindow* w = HistoricalDataWindow::instance();
         w->show();
         w->ListAccounts()->SetListIndex(0);
         TestEnv::prompter().answers = QStringList{QStringLiteral("Cancel")};
@@ -907,7 +907,7 @@ private slots:
         const qint64 income = addAccount(QStringLiteral("Sales"), 3);
         Db::conn().exec("INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (1, 10, '2020-1')");
         Db::conn().exec(trigger.toStdString());
-        WinEditHistoricalData* w = WinEditHistoricalData::instance();
+        HistoricalDataWindow* w = HistoricalDataWindow::instance();
         w->show();
         TestEnv::prompter().answers = QStringList{QStringLiteral("Continue")};
         w->PopupMenu1()->setCurrentIndex(1);
@@ -924,13 +924,13 @@ private slots:
 
     void historicalMenuCommandOpensSharedWindow()
     {
-        QVERIFY(AppCommands::run(QStringLiteral("CompanyEditHistoricalData")) || WinEditHistoricalData::existing());
-        WinEditHistoricalData* first = WinEditHistoricalData::existing();
+        QVERIFY(AppCommands::run(QStringLiteral("CompanyEditHistoricalData")) || HistoricalDataWindow::existing());
+        HistoricalDataWindow* first = HistoricalDataWindow::existing();
         QVERIFY(first && first->isVisible());
         first->TempHistoricalDataInfo.append(QStringLiteral("2020-1"));
         first->TempHistoricalDataValue.append(1);
         AppCommands::run(QStringLiteral("CompanyEditHistoricalData"));
-        QCOMPARE(WinEditHistoricalData::existing(), first); // the same window, edits kept
+        QCOMPARE(HistoricalDataWindow::existing(), first); // the same window, edits kept
         QCOMPARE(first->TempHistoricalDataInfo.size(), 1);
     }
 };

@@ -7,14 +7,14 @@
 
 #include "app/CompanyFile.h"
 #include "app/CompanySchema.h"
-#include "app/MenuBar1.h"
+#include "app/MenuBar.h"
 #include "app/PasswordHash.h"
-#include "company/WinPasswordEntry.h"
-#include "company/WinSetCompanyPassword.h"
-#include "mainwindow/WinMain.h"
+#include "company/PasswordEntryWindow.h"
+#include "company/CompanyPasswordWindow.h"
+#include "mainwindow/MainWindow.h"
 #include "model/CompanySettings.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,7 +92,7 @@ struct PromptDriver {
     }
     void tick()
     {
-        auto* w = qobject_cast<WinPasswordEntry*>(QApplication::activeModalWidget());
+        auto* w = qobject_cast<PasswordEntryWindow*>(QApplication::activeModalWidget());
         if (!w || !w->isVisible())
             return;
         ++shown;
@@ -178,7 +178,7 @@ private slots:
         TestEnv::beeper().count = 0;
         App().QuitRequested = false;
         App().ISLOCKED = false;
-        ModPrefs::ResetToDefaults();
+        Preferences::ResetToDefaults();
     }
     void cleanup()
     {
@@ -277,7 +277,7 @@ private slots:
         for (const char* t : {"Accounts", "People", "Transactions", "RecurringTransactions", "CompanySettings",
                               "HistoricalData", "LoginInfo", "Organizations"})
             QCOMPARE(scalar(db(), std::string("SELECT COUNT(*) FROM ") + t), 0);
-        QCOMPARE(ModPrefs::LastLoadedFilePath, QFileInfo(path).absoluteFilePath());
+        QCOMPARE(Preferences::LastLoadedFilePath, QFileInfo(path).absoluteFilePath());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
@@ -394,7 +394,7 @@ private slots:
             other.exec("INSERT INTO Accounts (Name) VALUES ('kept')");
         }
         const QByteArray before = readFile(path);
-        ModPrefs::LastLoadedFilePath = QStringLiteral("-1");
+        Preferences::LastLoadedFilePath = QStringLiteral("-1");
         ScriptedPrompter& p = TestEnv::prompter();
         p.answers = {QStringLiteral("OK"), QStringLiteral("Quit Quillmark")};
         QVERIFY(!App().LoadDataBase(path, true, false));
@@ -403,7 +403,7 @@ private slots:
         QCOMPARE(p.asked[1].message, QStringLiteral("Quillmark was unable to load the selected file!"));
         QCOMPARE(p.asked[1].explanation, kNotCompanyFile);
         QVERIFY(!Db::isOpen());
-        QCOMPARE(ModPrefs::LastLoadedFilePath, QStringLiteral("-1"));
+        QCOMPARE(Preferences::LastLoadedFilePath, QStringLiteral("-1"));
         QCOMPARE(readFile(path), before);
     }
 
@@ -414,7 +414,7 @@ private slots:
         const QString good = TestEnv::newPath();
         QVERIFY(App().LoadDataBase(good, false, false));
         CompanyFile::CloseConnection();
-        ModPrefs::LastLoadedFilePath = QStringLiteral("-1");
+        Preferences::LastLoadedFilePath = QStringLiteral("-1");
 
         const QString bad = TestEnv::newPath();
         writeFile(bad, QByteArray("This is plain text, not a company file.\n").repeated(50));
@@ -428,9 +428,9 @@ private slots:
         QCOMPARE(p.asked[0].explanation, kNotCompanyFile);
         QCOMPARE(p.asked[0].buttons, (QStringList{"Open Another File...", "Create New File", "Quit Quillmark"}));
         QCOMPARE(App().OrdersDBPath, QFileInfo(good).absoluteFilePath());
-        QCOMPARE(ModPrefs::LastLoadedFilePath, QFileInfo(good).absoluteFilePath());
-        QVERIFY(WinMain::existing());
-        QCOMPARE(WinMain::existing()->windowTitle(), QStringLiteral("Quillmark"));
+        QCOMPARE(Preferences::LastLoadedFilePath, QFileInfo(good).absoluteFilePath());
+        QVERIFY(MainWindow::existing());
+        QCOMPARE(MainWindow::existing()->windowTitle(), QStringLiteral("Quillmark"));
     }
 
     // A company file cut short is named as damaged; the company that was open before can be
@@ -484,9 +484,9 @@ private slots:
                                 "like to do now?"));
         QVERIFY(QFileInfo::exists(defaultFile));
         QCOMPARE(App().OrdersDBPath, QFileInfo(defaultFile).absoluteFilePath());
-        QCOMPARE(ModPrefs::LastLoadedFilePath, QFileInfo(defaultFile).absoluteFilePath());
+        QCOMPARE(Preferences::LastLoadedFilePath, QFileInfo(defaultFile).absoluteFilePath());
         QVERIFY(App().HASOPENEDMAINWIN);
-        QVERIFY(WinMain::existing());
+        QVERIFY(MainWindow::existing());
 
         // Open, Cancel in the dialog from the choices: reason 2, then quit.
         p.reset();
@@ -519,7 +519,7 @@ private slots:
         QCOMPARE(p.fileCaptions.size(), 1);
         QCOMPARE(p.asked[1].explanation, QStringLiteral("It seems that a file was not selected. What would you like to do now?"));
         QVERIFY(App().QuitRequested);
-        QCOMPARE(ModPrefs::LastLoadedFilePath, QStringLiteral("-1"));
+        QCOMPARE(Preferences::LastLoadedFilePath, QStringLiteral("-1"));
     }
 
     void rememberedFileOpensAtStart()
@@ -527,10 +527,10 @@ private slots:
         const QString path = TestEnv::openNewCompany();
         Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Bits & Bobs"));
         TestEnv::closeCompany();
-        ModPrefs::LastLoadedFilePath = path;
+        Preferences::LastLoadedFilePath = path;
         QVERIFY(App().LoadDataBase(QString(), true, true));
         QCOMPARE(App().OrdersDBPath, path);
-        QCOMPARE(WinMain::existing()->windowTitle(), QStringLiteral("Quillmark (Bits & Bobs)"));
+        QCOMPARE(MainWindow::existing()->windowTitle(), QStringLiteral("Quillmark (Bits & Bobs)"));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
@@ -565,10 +565,10 @@ private slots:
     void showDataFile()
     {
         TestEnv::urlOpener().opened.clear();
-        ModPrefs::LastLoadedFilePath = QStringLiteral("-1");
+        Preferences::LastLoadedFilePath = QStringLiteral("-1");
         App().ShowDataFileInFinder();
         QVERIFY(TestEnv::urlOpener().opened.isEmpty());
-        ModPrefs::LastLoadedFilePath = QStringLiteral("/gone/folder/Company.qmkd");
+        Preferences::LastLoadedFilePath = QStringLiteral("/gone/folder/Company.qmkd");
         App().ShowDataFileInFinder();
         QCOMPARE(TestEnv::urlOpener().opened, QStringList{"file:///gone/folder"});
     }
@@ -657,8 +657,8 @@ private slots:
         QVERIFY(p.asked[0].message.startsWith(QStringLiteral("Database Error: ")));
         QCOMPARE(p.asked[1].explanation, QStringLiteral("It seems Quillmark does not have permission to access that file."));
         QVERIFY(!Db::isOpen());
-        QVERIFY(!WinMain::existing());
-        QCOMPARE(ModPrefs::LastLoadedFilePath, QStringLiteral("-1"));
+        QVERIFY(!MainWindow::existing());
+        QCOMPARE(Preferences::LastLoadedFilePath, QStringLiteral("-1"));
     }
 
     // Every text of the dialog shows whole at its designed size, and it says what the
@@ -666,7 +666,7 @@ private slots:
     void setPasswordDialogTextsFit()
     {
         TestEnv::openNewCompany();
-        WinSetCompanyPassword* w = WinSetCompanyPassword::instance();
+        CompanyPasswordWindow* w = CompanyPasswordWindow::instance();
         w->show();
         QCOMPARE(w->size(), QSize(497, 326));
         QVERIFY(w->Label1->text().contains(QStringLiteral("not encrypted")));
@@ -691,14 +691,14 @@ private slots:
         TestEnv::openNewCompany();
         ScriptedPrompter& p = TestEnv::prompter();
         auto open = [] {
-            WinSetCompanyPassword* w = WinSetCompanyPassword::instance();
+            CompanyPasswordWindow* w = CompanyPasswordWindow::instance();
             w->show();
             return w;
         };
         auto finish = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
 
         // no password yet: the current field is disabled; mismatching entries store nothing
-        WinSetCompanyPassword* w = open();
+        CompanyPasswordWindow* w = open();
         QVERIFY(!w->TextField1->isEnabled());
         QCOMPARE(w->windowTitle(), QStringLiteral("Set Company Password")); // no dangling " - "
         w->TextField2->setText(QStringLiteral("Alpha"));
@@ -713,7 +713,7 @@ private slots:
         w->PushButton1->click();
         QCOMPARE(p.lastMessage(), QStringLiteral("Your password has been successfully updated!"));
         finish();
-        QVERIFY(!WinSetCompanyPassword::existing());
+        QVERIFY(!CompanyPasswordWindow::existing());
         QVERIFY(verifiesStored(QStringLiteral("alpha")));
 
         // a wrong current password stores nothing and keeps the new fields
@@ -755,7 +755,7 @@ private slots:
         TestEnv::openNewCompany();
         db().exec("INSERT INTO LoginInfo (PWS) VALUES ('" + PasswordHash::makeRecord(QStringLiteral("old"), 1000).toStdString() + "')");
         db().exec("CREATE TRIGGER refuse BEFORE INSERT ON LoginInfo BEGIN SELECT RAISE(ABORT, 'refused'); END");
-        WinSetCompanyPassword* w = WinSetCompanyPassword::instance();
+        CompanyPasswordWindow* w = CompanyPasswordWindow::instance();
         w->show();
         w->TextField1->setText(QStringLiteral("old"));
         w->TextField2->setText(QStringLiteral("new"));
@@ -773,7 +773,7 @@ private slots:
     {
         const QString first = TestEnv::openNewCompany();
         App().OrdersDBPath = first;
-        WinMain::instance();
+        MainWindow::instance();
         db().exec("BEGIN");
         db().exec("INSERT INTO Organizations (Name) VALUES ('pending')");
         const QString second = TestEnv::newPath();
@@ -790,13 +790,13 @@ private slots:
         App().InstallMenuBar(false);
         const QString current = TestEnv::newPath();
         QVERIFY(App().LoadDataBase(current, true, false));
-        QPointer<WinMain> before = WinMain::existing();
+        QPointer<MainWindow> before = MainWindow::existing();
         QVERIFY(before);
         before->show();
         QVERIFY(QTest::qWaitForWindowExposed(before));
         QMenuBar* bar = before->menuBar();
-        QMenu* file = MenuBar1::instance().menu(QStringLiteral("FileMenu"));
-        QAction* open = MenuBar1::instance().item(QStringLiteral("FileOpen"));
+        QMenu* file = MenuBar::instance().menu(QStringLiteral("FileMenu"));
+        QAction* open = MenuBar::instance().item(QStringLiteral("FileOpen"));
         QVERIFY(bar && file && open);
 
         const QString other = TestEnv::newPath();
@@ -809,7 +809,7 @@ private slots:
         QTest::keyClick(file, Qt::Key_Return);
         QTRY_COMPARE(App().OrdersDBPath, QFileInfo(other).absoluteFilePath());
         QTRY_VERIFY(before.isNull());
-        QVERIFY(WinMain::existing());
+        QVERIFY(MainWindow::existing());
         QVERIFY(!file->isVisible());
     }
 
@@ -818,7 +818,7 @@ private slots:
     {
         const QString first = TestEnv::openNewCompany();
         App().OrdersDBPath = first;
-        WinMain* main = WinMain::instance();
+        MainWindow* main = MainWindow::instance();
         SQLite::Database reader(first.toStdString(), SQLite::OPEN_READONLY);
         SQLite::Statement hold(reader, "SELECT * FROM CheckPrintFormats");
         QVERIFY(hold.executeStep()); // a read lock that keeps the commit from finishing
@@ -828,7 +828,7 @@ private slots:
         QVERIFY(!App().SwitchToCompanyFile(TestEnv::newPath()));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(
             QStringLiteral("Database Error: The company file is locked by another program.")));
-        QCOMPARE(WinMain::existing(), main);
+        QCOMPARE(MainWindow::existing(), main);
         QVERIFY(main->isVisible());
         QCOMPARE(App().OrdersDBPath, first);
         hold.reset();
@@ -850,7 +850,7 @@ private slots:
         App().DoNewCompany(false, false);
         QCOMPARE(p.fileCaptions.size(), 1);
         QCOMPARE(App().OrdersDBPath, QFileInfo(current).absoluteFilePath());
-        QVERIFY(WinMain::existing());
+        QVERIFY(MainWindow::existing());
 
         p.files = {existing};
         App().DoNewCompany(false, false);
@@ -858,7 +858,7 @@ private slots:
         QCOMPARE(texts(db(), "SELECT Name FROM Organizations"), QStringList{});
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM CheckPrintFormats") > 0, true); // a whole new company
         QVERIFY(App().HASOPENEDMAINWIN);
-        QVERIFY(WinMain::existing());
+        QVERIFY(MainWindow::existing());
         QCOMPARE(QDir(QFileInfo(existing).absolutePath()).entryList({QStringLiteral("*.new")}, QDir::Files), QStringList{});
 
         // A path that cannot be replaced (a folder holding files): it is kept as it was, the
@@ -875,7 +875,7 @@ private slots:
         QCOMPARE(texts(db(), "SELECT Name FROM Organizations"), QStringList{"open one"});
         QVERIFY(QFile::exists(blocked + QStringLiteral("/inside.txt")));
         QCOMPARE(QDir(QFileInfo(blocked).absolutePath()).entryList({QStringLiteral("*.new")}, QDir::Files), QStringList{});
-        QVERIFY(WinMain::existing());
+        QVERIFY(MainWindow::existing());
     }
 
     // ---- backup ------------------------------------------------------------------------
@@ -970,14 +970,14 @@ private slots:
     {
         const QString path = TestEnv::openNewCompany();
         TestEnv::closeCompany();
-        ModPrefs::LastLoadedFilePath = path;
-        QVERIFY(ModPrefs::SavePreferences());
-        ModPrefs::ResetToDefaults();
+        Preferences::LastLoadedFilePath = path;
+        QVERIFY(Preferences::SavePreferences());
+        Preferences::ResetToDefaults();
         App().Event_Open();
         QCOMPARE(App().OrdersDBPath, path);
         QVERIFY(App().HASOPENEDMAINWIN);
         QVERIFY(App().GlobalPageSetup);
-        QVERIFY(WinMain::existing() && WinMain::existing()->isVisible());
+        QVERIFY(MainWindow::existing() && MainWindow::existing()->isVisible());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 };

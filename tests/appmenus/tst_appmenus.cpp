@@ -5,16 +5,16 @@
 #include "app/AppDocuments.h"
 #include "app/Errors.h"
 #include "app/FileTypes.h"
-#include "app/MenuBar1.h"
-#include "mainwindow/WinMain.h"
+#include "app/MenuBar.h"
+#include "mainwindow/MainWindow.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
 #include "platform/CommandHandler.h"
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
-#include "register/LBTransactionViewer.h"
+#include "register/RegisterView.h"
 #include "register/RegisterModel.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -101,7 +101,7 @@ private slots:
         TestEnv::urlOpener().opened.clear();
         App().ISLOCKED = false;
         AppCommands::hooks() = AppCommandHooks();
-        ModPrefs::ShowErrorWarnings = true;
+        Preferences::ShowErrorWarnings = true;
         TestEnv::openNewCompany();
     }
 
@@ -237,7 +237,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, caption);
         QFETCH(QString, shortcut);
-        MenuBar1& bar = MenuBar1::instance();
+        MenuBar& bar = MenuBar::instance();
         QAction* a = bar.item(name);
         QVERIFY2(a, qPrintable(name));
         QCOMPARE(a->objectName(), name);
@@ -255,7 +255,7 @@ private slots:
     // The menus in order, each holding exactly the listed items in the listed order.
     void menuOrder()
     {
-        MenuBar1& bar = MenuBar1::instance();
+        MenuBar& bar = MenuBar::instance();
         QStringList tops;
         for (QMenu* m : bar.topMenus())
             tops.append(m->objectName() + QLatin1Char('=') + m->title());
@@ -294,7 +294,7 @@ private slots:
             seen.insert(a->shortcut(), a->objectName());
         }
         QCOMPARE(seen.size(), 24);
-        QCOMPARE(MenuBar1::instance().item(QStringLiteral("braintreeimport"))->objectName(),
+        QCOMPARE(MenuBar::instance().item(QStringLiteral("braintreeimport"))->objectName(),
                  QStringLiteral("BraintreeImport"));
         QCOMPARE(MenuCommands::action(QStringLiteral("FILEOPEN"))->objectName(), QStringLiteral("FileOpen"));
     }
@@ -350,7 +350,7 @@ private slots:
     void shortcutRunsEnablingPassFirst()
     {
         HandlerWindow win;
-        MenuBar1::instance().createMenuBar(&win); // shortcuts answer while a window shows the menu bar
+        MenuBar::instance().createMenuBar(&win); // shortcuts answer while a window shows the menu bar
         auto* field = new QLineEdit(&win);
         field->move(0, 40);
         win.show();
@@ -403,16 +403,16 @@ private slots:
         MenuCommands::runEnablingPass();
         QVERIFY(on("ReportsBalanceSheet"));
 
-        QAction* caption = MenuBar1::instance().item(QStringLiteral("CompanyCompanyName"));
+        QAction* caption = MenuBar::instance().item(QStringLiteral("CompanyCompanyName"));
         QCOMPARE(caption->text(), QStringLiteral("New Company"));
         QVERIFY(Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Smith & Sons")));
-        emit MenuBar1::instance().menu(QStringLiteral("Company"))->aboutToShow(); // a menu opening runs the pass
+        emit MenuBar::instance().menu(QStringLiteral("Company"))->aboutToShow(); // a menu opening runs the pass
         QCOMPARE(caption->text(), QStringLiteral("Smith && Sons"));
         QVERIFY(!caption->isEnabled());
         QVERIFY(!MenuCommands::dispatch(QStringLiteral("CompanyCompanyName")));
 
         // The per-account report submenu follows the company file.
-        QMenu* perAccount = MenuBar1::instance().menu(QStringLiteral("ReportsSpecificAccountReport"));
+        QMenu* perAccount = MenuBar::instance().menu(QStringLiteral("ReportsSpecificAccountReport"));
         QCOMPARE(perAccount->actions().size(), 1);
         QCOMPARE(perAccount->actions().first()->text(), QStringLiteral("    No Available Accounts"));
         QVERIFY(!perAccount->actions().first()->isEnabled());
@@ -527,12 +527,12 @@ private slots:
         QVERIFY(back.isVisible());
 
         // The main window is hidden, not closed, and Main Window brings it back.
-        WinMain* main = WinMain::instance();
+        MainWindow* main = MainWindow::instance();
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main));
         AppCommands::run(QStringLiteral("WindowCloseWindow"));
         QVERIFY(!main->isVisible());
-        QCOMPARE(WinMain::existing(), main);
+        QCOMPARE(MainWindow::existing(), main);
         AppCommands::run(QStringLiteral("WindowMainWindow"));
         QVERIFY(main->isVisible());
 
@@ -591,10 +591,10 @@ private slots:
         db.exec("INSERT INTO Transactions (TransactionAttachedTo, AccountFrom, AccountTo, Payee, DateCreated, Amount, "
                 "Currency, Reconciled) VALUES (0, 2, 1, 0, '2026-06-01 00:00:00', 40, 'CU-1111', 0)");
         QVERIFY(!AppCommands::isAvailable(QStringLiteral("EditDuplicate"))); // no main window yet
-        WinMain* w = WinMain::instance();
+        MainWindow* w = MainWindow::instance();
         w->IRFLoadAccounts();
         w->SelectAccount(1);
-        LBTransactionViewer* reg = w->ListTransactions;
+        RegisterView* reg = w->ListTransactions;
         QTRY_VERIFY(!reg->IsLoading() && reg->model()->FindRowByID(1) >= 0);
         QVERIFY(AppCommands::isAvailable(QStringLiteral("EditClear")));
 
@@ -691,12 +691,12 @@ private slots:
         QVERIFY(App().Event_UnhandledException(std::make_exception_ptr(NilObjectException())));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QVERIFY(TestEnv::urlOpener().opened.isEmpty());
-        QVERIFY(ModPrefs::ShowErrorWarnings);
+        QVERIFY(Preferences::ShowErrorWarnings);
 
         TestEnv::prompter().answers = {QStringLiteral("Don't Show Errors")};
         QVERIFY(App().Event_UnhandledException(std::make_exception_ptr(NilObjectException())));
-        QVERIFY(!ModPrefs::ShowErrorWarnings);
-        QFile prefs(ModPrefs::prefsFilePath());
+        QVERIFY(!Preferences::ShowErrorWarnings);
+        QFile prefs(Preferences::prefsFilePath());
         QVERIFY(prefs.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(prefs.readAll()).contains(QStringLiteral("<ModPrefs.ShowErrorWarnings>")));
 
@@ -769,7 +769,7 @@ private slots:
             QVERIFY(App().CheckIfDebugComp());
         }
         QuillmarkApp::DebugComputerAddresses = QString();
-        QVERIFY(!MenuBar1::instance().item(QStringLiteral("BraintreeImport"))->isVisible());
+        QVERIFY(!MenuBar::instance().item(QStringLiteral("BraintreeImport"))->isVisible());
     }
 
     // ---- receivable and payable accounts ------------------------------------------------
@@ -839,7 +839,7 @@ private slots:
                  QStringLiteral("NONE"));
         QCOMPARE(App().DefaultPaymentMethods.size(), 10);
         QCOMPARE(App().DefaultPaymentMethods.last(), QStringLiteral("Other"));
-        QCOMPARE(ModPrefs::AccountColors.size(), 10);
+        QCOMPARE(Preferences::AccountColors.size(), 10);
     }
 
     // ---- sample data ------------------------------------------------------------------------
@@ -991,9 +991,9 @@ private slots:
     {
         App().HASOPENEDMAINWIN = false;
         App().Event_Reopen();
-        QVERIFY(!WinMain::existing());
+        QVERIFY(!MainWindow::existing());
         App().HASOPENEDMAINWIN = true;
-        WinMain* w = WinMain::instance();
+        MainWindow* w = MainWindow::instance();
         w->hide();
         App().ISLOCKED = true;
         App().Event_Reopen();

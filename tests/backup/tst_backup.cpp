@@ -4,9 +4,9 @@
 
 #include "app/AppCommands.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 #include "prefs/ScheduledBackup.h"
-#include "prefs/THRlimitbackupsize.h"
+#include "prefs/BackupPruneJob.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,7 @@ const QDateTime kNow(QDate(2026, 5, 6), QTime(9, 5, 0));
 
 QString prefsFileText()
 {
-    QFile f(ModPrefs::prefsFilePath());
+    QFile f(Preferences::prefsFilePath());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
@@ -57,8 +57,8 @@ QString useBackupFolder(const QString& name)
     const QString folder = TestEnv::tempDir() + name;
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    ModPrefs::BackupFolderLocation = folder;
-    ModPrefs::BackupInterval = 1;
+    Preferences::BackupFolderLocation = folder;
+    Preferences::BackupInterval = 1;
     return folder;
 }
 
@@ -71,16 +71,16 @@ class TestBackup : public QObject {
 private slots:
     void init()
     {
-        ModPrefs::WaitForBackup();
-        QFile::remove(ModPrefs::prefsFilePath());
-        ModPrefs::ResetToDefaults();
+        Preferences::WaitForBackup();
+        QFile::remove(Preferences::prefsFilePath());
+        Preferences::ResetToDefaults();
         TestEnv::prompter().reset();
         TestEnv::clock().set(kNow);
     }
 
     void cleanup()
     {
-        ModPrefs::WaitForBackup();
+        Preferences::WaitForBackup();
         TestEnv::closeCompany();
     }
 
@@ -114,15 +114,15 @@ private slots:
         QFETCH(qint64, interval);
         QFETCH(QString, last);
         QFETCH(bool, due);
-        QCOMPARE(ModPrefs::BackupDue(interval, last, kNow), due);
+        QCOMPARE(Preferences::BackupDue(interval, last, kNow), due);
     }
 
     // A stored time in the future is due once now has passed it by the interval.
     void futureTimeDueAfterInterval()
     {
         const QString future = kNow.addSecs(3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        QVERIFY(!ModPrefs::BackupDue(1, future, kNow.addSecs(3600 + 86400)));
-        QVERIFY(ModPrefs::BackupDue(1, future, kNow.addSecs(3600 + 86401)));
+        QVERIFY(!Preferences::BackupDue(1, future, kNow.addSecs(3600 + 86400)));
+        QVERIFY(Preferences::BackupDue(1, future, kNow.addSecs(3600 + 86401)));
     }
 
     void fileNameFollowsLocale()
@@ -131,11 +131,11 @@ private slots:
         QString expected = QStringLiteral("QMKD") + locale.toString(kNow.date(), QLocale::ShortFormat) + QStringLiteral("(")
                            + locale.toString(kNow.time(), QLocale::ShortFormat) + QStringLiteral(").qmkb");
         expected.replace(QLatin1Char('/'), QLatin1Char('.')).replace(QLatin1Char(':'), QLatin1Char('.'));
-        QCOMPARE(ModPrefs::BackupFileName(kNow), expected);
+        QCOMPARE(Preferences::BackupFileName(kNow), expected);
         // en_US: 5/6/26 and 9:05 AM
-        QVERIFY(ModPrefs::BackupFileName(kNow).startsWith(QStringLiteral("QMKD5.6.26(9.05")));
-        QVERIFY(!ModPrefs::BackupFileName(kNow).contains(QLatin1Char(':')));
-        QVERIFY(!ModPrefs::BackupFileName(kNow).contains(QLatin1Char('/')));
+        QVERIFY(Preferences::BackupFileName(kNow).startsWith(QStringLiteral("QMKD5.6.26(9.05")));
+        QVERIFY(!Preferences::BackupFileName(kNow).contains(QLatin1Char(':')));
+        QVERIFY(!Preferences::BackupFileName(kNow).contains(QLatin1Char('/')));
     }
 
     // ---- where the backup goes --------------------------------------------------------------
@@ -144,18 +144,18 @@ private slots:
         const QString defaultFolder =
             QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("Quillmark Backups"));
         QDir(defaultFolder).removeRecursively();
-        QCOMPARE(ModPrefs::BackupFolder(), defaultFolder);
+        QCOMPARE(Preferences::BackupFolder(), defaultFolder);
         QVERIFY(QFileInfo(defaultFolder).isDir());
 
         const QString chosen = TestEnv::tempDir() + QStringLiteral("/Sicherungen \u00e4\u00f6\u00fc");
         QVERIFY(QDir().mkpath(chosen));
-        ModPrefs::BackupFolderLocation = chosen;
-        QCOMPARE(ModPrefs::BackupFolder(), chosen);
+        Preferences::BackupFolderLocation = chosen;
+        QCOMPARE(Preferences::BackupFolder(), chosen);
 
         // a chosen folder that was deleted: the default folder, the preference keeps its path
         QDir(chosen).removeRecursively();
-        QCOMPARE(ModPrefs::BackupFolder(), defaultFolder);
-        QCOMPARE(ModPrefs::BackupFolderLocation, chosen);
+        QCOMPARE(Preferences::BackupFolder(), defaultFolder);
+        QCOMPARE(Preferences::BackupFolderLocation, chosen);
     }
 
     // ---- the backup itself ------------------------------------------------------------------
@@ -170,20 +170,20 @@ private slots:
         makeFile(folder + QStringLiteral("/QMKDold1.qmkb"), 10, 300);
         makeFile(folder + QStringLiteral("/QMKDold2.qmkb"), 10, 200);
         makeFile(folder + QStringLiteral("/QMKDold3.qmkb"), 10, 100);
-        ModPrefs::BackupFolderLocation = folder;
-        ModPrefs::BackupInterval = 1;
-        ModPrefs::BackupLimitMode = 1;
-        ModPrefs::BackupLimitAmount = 2;
-        ModPrefs::BackupDoLimit = true;
+        Preferences::BackupFolderLocation = folder;
+        Preferences::BackupInterval = 1;
+        Preferences::BackupLimitMode = 1;
+        Preferences::BackupLimitAmount = 2;
+        Preferences::BackupDoLimit = true;
 
-        ModPrefs::CheckDoBackup();
-        QVERIFY(ModPrefs::BackupRunning());
+        Preferences::CheckDoBackup();
+        QVERIFY(Preferences::BackupRunning());
         // no time is stored before the copy is in place
-        QCOMPARE(ModPrefs::BackupLastBackupDate, QString());
-        ModPrefs::WaitForBackup();
-        QCOMPARE(ModPrefs::BackupLastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
+        QCOMPARE(Preferences::BackupLastBackupDate, QString());
+        Preferences::WaitForBackup();
+        QCOMPARE(Preferences::BackupLastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
         QVERIFY(prefsFileText().contains(QStringLiteral("<ModPrefs.BackupLastBackupDate>2026-05-06 09:05:00<")));
-        const QString name = ModPrefs::BackupFileName(kNow);
+        const QString name = Preferences::BackupFileName(kNow);
         QCOMPARE(entries(folder), (QStringList{name, QStringLiteral("QMKDold3.qmkb")}));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
 
@@ -192,40 +192,40 @@ private slots:
         QCOMPARE(copy.execAndGet("SELECT COUNT(*) FROM Accounts WHERE Name = 'Checking'").getInt(), 1);
 
         // not due again until a day has passed
-        ModPrefs::CheckDoBackup();
-        QVERIFY(!ModPrefs::BackupRunning());
+        Preferences::CheckDoBackup();
+        QVERIFY(!Preferences::BackupRunning());
     }
 
     // The backup command is a separate copy: it leaves the schedule as it was.
     void backupCommandLeavesSchedule()
     {
         TestEnv::openNewCompany();
-        ModPrefs::BackupInterval = 1;
-        ModPrefs::BackupLastBackupDate = QStringLiteral("2026-05-01 08:00:00");
+        Preferences::BackupInterval = 1;
+        Preferences::BackupLastBackupDate = QStringLiteral("2026-05-01 08:00:00");
         QVERIFY(AppCommands::backupTo(TestEnv::newPath(QStringLiteral(".qmkb"))));
-        QCOMPARE(ModPrefs::BackupLastBackupDate, QStringLiteral("2026-05-01 08:00:00"));
-        QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
+        QCOMPARE(Preferences::BackupLastBackupDate, QStringLiteral("2026-05-01 08:00:00"));
+        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
     }
 
     void noCompanyFileNoBackup()
     {
         TestEnv::closeCompany();
-        ModPrefs::BackupInterval = 1;
-        ModPrefs::BackupLastBackupDate = QString();
-        ModPrefs::CheckDoBackup();
-        QVERIFY(!ModPrefs::BackupRunning());
-        QCOMPARE(ModPrefs::BackupLastBackupDate, QString());
+        Preferences::BackupInterval = 1;
+        Preferences::BackupLastBackupDate = QString();
+        Preferences::CheckDoBackup();
+        QVERIFY(!Preferences::BackupRunning());
+        QCOMPARE(Preferences::BackupLastBackupDate, QString());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
     void neverLeavesTimeUnchanged()
     {
         TestEnv::openNewCompany();
-        ModPrefs::BackupInterval = 0;
-        ModPrefs::BackupLastBackupDate = QStringLiteral("garbage");
-        ModPrefs::CheckDoBackup();
-        QVERIFY(!ModPrefs::BackupRunning());
-        QCOMPARE(ModPrefs::BackupLastBackupDate, QStringLiteral("garbage"));
+        Preferences::BackupInterval = 0;
+        Preferences::BackupLastBackupDate = QStringLiteral("garbage");
+        Preferences::CheckDoBackup();
+        QVERIFY(!Preferences::BackupRunning());
+        QCOMPARE(Preferences::BackupLastBackupDate, QStringLiteral("garbage"));
     }
 
     // A folder that is a file: one message, no stored time, a retry at the next check, and no
@@ -239,34 +239,34 @@ private slots:
             QFile f(blocker);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        ModPrefs::BackupFolderLocation = blocker;
-        ModPrefs::BackupInterval = 1;
+        Preferences::BackupFolderLocation = blocker;
+        Preferences::BackupInterval = 1;
 
         for (int attempt = 0; attempt < 3; ++attempt) {
-            ModPrefs::CheckDoBackup();
-            ModPrefs::WaitForBackup();
-            QCOMPARE(ModPrefs::BackupLastBackupDate, QString());
+            Preferences::CheckDoBackup();
+            Preferences::WaitForBackup();
+            QCOMPARE(Preferences::BackupLastBackupDate, QString());
         }
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The automatic backup could not be saved.")});
 
         // once the folder can be used the backup is made, and a later failure is shown again
         QFile::remove(blocker);
         QVERIFY(QDir().mkpath(blocker));
-        ModPrefs::CheckDoBackup();
-        ModPrefs::WaitForBackup();
-        QCOMPARE(ModPrefs::BackupLastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
-        QCOMPARE(entries(blocker), QStringList{ModPrefs::BackupFileName(kNow)});
+        Preferences::CheckDoBackup();
+        Preferences::WaitForBackup();
+        QCOMPARE(Preferences::BackupLastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
+        QCOMPARE(entries(blocker), QStringList{Preferences::BackupFileName(kNow)});
         QCOMPARE(TestEnv::prompter().messages().size(), 1);
 
         QVERIFY(QFile::setPermissions(blocker, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         TestEnv::clock().set(kNow.addDays(2));
-        ModPrefs::CheckDoBackup();
-        ModPrefs::WaitForBackup();
+        Preferences::CheckDoBackup();
+        Preferences::WaitForBackup();
         QFile::setPermissions(blocker, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (::geteuid() != 0) {
             QCOMPARE(TestEnv::prompter().messages().size(), 2);
-            QCOMPARE(ModPrefs::BackupLastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
-            QCOMPARE(entries(blocker), QStringList{ModPrefs::BackupFileName(kNow)});
+            QCOMPARE(Preferences::BackupLastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
+            QCOMPARE(entries(blocker), QStringList{Preferences::BackupFileName(kNow)});
         }
     }
 
@@ -292,13 +292,13 @@ private slots:
         struct rlimit small = old;
         small.rlim_cur = 256 * 1024;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        ModPrefs::CheckDoBackup();
-        ModPrefs::WaitForBackup();
+        Preferences::CheckDoBackup();
+        Preferences::WaitForBackup();
         ::setrlimit(RLIMIT_FSIZE, &old);
         ::signal(SIGXFSZ, oldHandler);
 
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The automatic backup could not be saved.")});
-        QCOMPARE(ModPrefs::BackupLastBackupDate, QString());
+        QCOMPARE(Preferences::BackupLastBackupDate, QString());
         QCOMPARE(entries(folder), QStringList());
     }
 
@@ -322,7 +322,7 @@ private slots:
             }
         });
         const QString folder = useBackupFolder(QStringLiteral("/concurrent"));
-        ModPrefs::BackupDoLimit = false;
+        Preferences::BackupDoLimit = false;
 
         // each group adds ten rows of one batch number
         std::atomic<bool> stop{false};
@@ -350,14 +350,14 @@ private slots:
         });
         while (groups < 3)
             QThread::msleep(1);
-        ModPrefs::CheckDoBackup();
-        ModPrefs::WaitForBackup();
+        Preferences::CheckDoBackup();
+        Preferences::WaitForBackup();
         stop = true;
         writer.join();
         QVERIFY(groups > 3);
 
-        const QString path = folder + QLatin1Char('/') + ModPrefs::BackupFileName(kNow);
-        QCOMPARE(entries(folder), QStringList{ModPrefs::BackupFileName(kNow)});
+        const QString path = folder + QLatin1Char('/') + Preferences::BackupFileName(kNow);
+        QCOMPARE(entries(folder), QStringList{Preferences::BackupFileName(kNow)});
         SQLite::Database copy(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
         QCOMPARE(QString::fromStdString(copy.execAndGet("PRAGMA integrity_check").getString()), QStringLiteral("ok"));
         SQLite::Statement partial(copy, "SELECT COUNT(*) FROM (SELECT CheckNumber FROM Transactions WHERE Amount = 2 "
@@ -373,11 +373,11 @@ private slots:
     {
         TestEnv::openNewCompany();
         const QString folder = useBackupFolder(QStringLiteral("/closing"));
-        ModPrefs::CheckDoBackup();
+        Preferences::CheckDoBackup();
         TestEnv::closeCompany();
-        ModPrefs::WaitForBackup();
+        Preferences::WaitForBackup();
         const QStringList left = entries(folder);
-        QVERIFY2(left.isEmpty() || left == QStringList{ModPrefs::BackupFileName(kNow)}, qPrintable(left.join(',')));
+        QVERIFY2(left.isEmpty() || left == QStringList{Preferences::BackupFileName(kNow)}, qPrintable(left.join(',')));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
@@ -508,17 +508,17 @@ private slots:
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/deep/deeper")));
         for (int i = 0; i < 3000; ++i)
             makeFile(folder + QStringLiteral("/QMKD%1.qmkb").arg(i, 5, 10, QLatin1Char('0')), 1, i % 500);
-        ModPrefs::BackupLimitMode = 1;
-        ModPrefs::BackupLimitAmount = 10;
-        ModPrefs::LimitBackupSize(folder);
-        QVERIFY(ModPrefs::PruningRunning());
-        ModPrefs::BackupLimitAmount = 5;
-        ModPrefs::LimitBackupSize(folder); // dropped
+        Preferences::BackupLimitMode = 1;
+        Preferences::BackupLimitAmount = 10;
+        Preferences::LimitBackupSize(folder);
+        QVERIFY(Preferences::PruningRunning());
+        Preferences::BackupLimitAmount = 5;
+        Preferences::LimitBackupSize(folder); // dropped
         // files vanish while it runs
         for (int i = 2999; i >= 2900; --i)
             QFile::remove(folder + QStringLiteral("/QMKD%1.qmkb").arg(i, 5, 10, QLatin1Char('0')));
-        ModPrefs::WaitForBackup();
-        QVERIFY(!ModPrefs::PruningRunning());
+        Preferences::WaitForBackup();
+        QVERIFY(!Preferences::PruningRunning());
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 10);
     }
 };

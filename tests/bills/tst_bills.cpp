@@ -5,17 +5,17 @@
 #include "app/AppCommands.h"
 #include "bills/BillWindows.h"
 #include "bills/OpenItems.h"
-#include "bills/WinNewBill.h"
-#include "bills/WinPayBills.h"
+#include "bills/BillWindow.h"
+#include "bills/PayBillsWindow.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
-#include "controls/alternatelistbox.h"
-#include "controls/moneyfield.h"
+#include "controls/AlternatingListBox.h"
+#include "controls/MoneyField.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
 #include "model/YearStartRefresh.h"
-#include "model/ModCurrency.h"
+#include "model/CurrencyRates.h"
 #include "platform/Db.h"
 
 #include <QCheckBox>
@@ -29,7 +29,7 @@
 
 namespace {
 // A register that counts what reaches it.
-struct CountingView : Globals::RegisterView {
+struct CountingView : Globals::RegisterObserver {
     qint64 account = 0;
     int reloads = 0;
     QVector<qint64> rows;
@@ -56,34 +56,34 @@ class TestBills : public QObject {
         if (!QTest::qWaitForWindowActive(w))
             qWarning("the window did not become active");
     }
-    WinNewBill* openBill(int kind)
+    BillWindow* openBill(int kind)
     {
         Globals::NewBillOrPayment(kind);
-        WinNewBill* w = WinNewBill::current();
+        BillWindow* w = BillWindow::current();
         if (w)
             activate(w);
         return w;
     }
-    WinPayBills* openPay(int kind)
+    PayBillsWindow* openPay(int kind)
     {
         Globals::PayBillsOrPayments(kind);
-        WinPayBills* w = WinPayBills::current();
+        PayBillsWindow* w = PayBillsWindow::current();
         if (w)
             activate(w);
         if (w && w->isLoading()) {
-            QSignalSpy ready(w, &WinPayBills::listReady);
+            QSignalSpy ready(w, &PayBillsWindow::listReady);
             ready.wait(5000);
         }
         return w;
     }
-    static int rowOf(WinPayBills* w, qint64 id)
+    static int rowOf(PayBillsWindow* w, qint64 id)
     {
         for (int i = 0; i < w->ListBox1->ListCount(); ++i)
             if (w->ListBox1->CellTag(i, 0).toLongLong() == id)
                 return i;
         return -1;
     }
-    static void check(WinPayBills* w, qint64 id)
+    static void check(PayBillsWindow* w, qint64 id)
     {
         const int r = rowOf(w, id);
         QVERIFY(r >= 0);
@@ -96,7 +96,7 @@ class TestBills : public QObject {
         box->setCurrentIndex(i);
     }
     // Types into a cell as a user does: the click opens the editor, the keys go where the focus is.
-    static void typeIntoCell(WinPayBills* w, int r, int column, const QString& text)
+    static void typeIntoCell(PayBillsWindow* w, int r, int column, const QString& text)
     {
         QVERIFY(w->ListBox1_CellClick(r, column, 2, 2));
         QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -106,9 +106,9 @@ class TestBills : public QObject {
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         QTest::qWait(0); // the list commits the edit from its event loop
     }
-    static bool payAndWait(WinPayBills* w)
+    static bool payAndWait(PayBillsWindow* w)
     {
-        QSignalSpy done(w, &WinPayBills::payFinished);
+        QSignalSpy done(w, &PayBillsWindow::payFinished);
         QTest::mouseClick(w->PushButton1, Qt::LeftButton);
         if (done.isEmpty() && !done.wait(10000))
             return false;
@@ -149,14 +149,14 @@ private slots:
     void cleanup()
     {
         Globals::unregisterView(&view);
-        delete WinNewBill::current();
-        if (WinPayBills* w = WinPayBills::current()) {
+        delete BillWindow::current();
+        if (PayBillsWindow* w = PayBillsWindow::current()) {
             if (w->isPaying())
-                QSignalSpy(w, &WinPayBills::payFinished).wait(10000);
+                QSignalSpy(w, &PayBillsWindow::payFinished).wait(10000);
             delete w;
         }
         QVERIFY(Globals::WaitForBalanceThreads(10000));
-        ModCurrency::reset();
+        CurrencyRates::reset();
         TestEnv::closeCompany();
     }
 
@@ -184,14 +184,14 @@ private slots:
             Globals::NewBillOrPayment(kind);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This company has Accounts Receivable/Payable turned off!"));
         QCOMPARE(settingsShown, answer == QLatin1String("OK") ? 1 : 0);
-        QVERIFY(!WinNewBill::current() && !WinPayBills::current());
+        QVERIFY(!BillWindow::current() && !PayBillsWindow::current());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Type IN (5, 6)"), 0);
     }
 
     void commandsMakeMissingAccountsAndReprepare()
     {
         Fixture::exec("DELETE FROM Accounts WHERE Type IN (5, 6)");
-        WinNewBill* w = openBill(5);
+        BillWindow* w = openBill(5);
         QVERIFY(w);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Type IN (5, 6)"), 2);
         QCOMPARE(w->CurrentAPARAccountNumber, Fixture::count("SELECT ID FROM Accounts WHERE Type = 5"));
@@ -201,11 +201,11 @@ private slots:
         QCOMPARE(w->CombAccountTo->count(), 2);
         QVERIFY(w->CombAccountTo->findText(QStringLiteral("Checking")) < 0);
         Globals::NewBillOrPayment(6);
-        QCOMPARE(WinNewBill::current(), w);
+        QCOMPARE(BillWindow::current(), w);
         QCOMPARE(w->windowTitle(), QStringLiteral("New Payable Bill"));
         QCOMPARE(w->StaticText2->text(), QStringLiteral("Date Due:"));
 
-        WinPayBills* p = openPay(6);
+        PayBillsWindow* p = openPay(6);
         QCOMPARE(p->windowTitle(), QStringLiteral("Pay Bills"));
         QCOMPARE(p->ListBox1->Heading(3), QStringLiteral("Expense Acct."));
         p->PrepForType(5);
@@ -235,7 +235,7 @@ private slots:
         QFETCH(QString, account);
         QFETCH(double, amount);
         view.account = kind == 6 ? ap : ar;
-        QPointer<WinNewBill> w = openBill(kind);
+        QPointer<BillWindow> w = openBill(kind);
         w->DateField->setText(QStringLiteral("3/4/2026"));
         w->CombAccountTo->setEditText(account); // other letter case selects the listed row
         w->EditField1->setText(QStringLiteral("250"));
@@ -294,7 +294,7 @@ private slots:
         QFETCH(QString, dateText);
         QFETCH(double, stored);
         QFETCH(QString, message);
-        QPointer<WinNewBill> w = openBill(6);
+        QPointer<BillWindow> w = openBill(6);
         w->DateField->setText(dateText);
         chooseAccount(w->CombAccountTo, QStringLiteral("Rent"));
         w->EditField1->setFocus();
@@ -325,7 +325,7 @@ private slots:
 
     void accountAndPayeeChecks()
     {
-        QPointer<WinNewBill> w = openBill(6);
+        QPointer<BillWindow> w = openBill(6);
         auto& p = TestEnv::prompter();
         w->DateField->setText(QStringLiteral("3/4/2026"));
         w->EditField1->setText(QStringLiteral("10"));
@@ -352,9 +352,9 @@ private slots:
         QVERIFY(!w->DoSave());
         QCOMPARE(p.lastMessage(), QStringLiteral("The Account named \"") + newName + QStringLiteral("\" does not exist?"));
         qint64 created = 0;
-        WinNewBill::createAccount = [&](const QString& name) { return created = Fixture::addAccount(name, 4); };
+        BillWindow::createAccount = [&](const QString& name) { return created = Fixture::addAccount(name, 4); };
         qint64 person = 0;
-        WinNewBill::quickAddPerson = [&](const QString& name) { return person = Fixture::addPerson(name); };
+        BillWindow::quickAddPerson = [&](const QString& name) { return person = Fixture::addPerson(name); };
         // a new payee declined: nothing stored, the new account stays and is selected
         w->CombPayee->setEditText(QStringLiteral("Zed'); DELETE FROM Accounts;--"));
         p.answers = QStringList{QStringLiteral("Yes"), QStringLiteral("Cancel")};
@@ -376,12 +376,12 @@ private slots:
         QTest::mouseClick(w->PushButton3, Qt::LeftButton);
         QVERIFY(w && w->isVisible());
         QVERIFY(w->PushButton3->isDefault() && !w->PushButton1->isDefault());
-        QCOMPARE(w->EditField1->text(), Formatters::formatmoney(QStringLiteral("0"), false, false, QString()));
+        QCOMPARE(w->EditField1->text(), Formatters::formatMoney(QStringLiteral("0"), false, false, QString()));
         QCOMPARE(w->EditField11->text(), QString());
         QCOMPARE(w->DateField->text(), QStringLiteral("3/4/2026"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
-        WinNewBill::createAccount = nullptr;
-        WinNewBill::quickAddPerson = nullptr;
+        BillWindow::createAccount = nullptr;
+        BillWindow::quickAddPerson = nullptr;
     }
 
     void refusedInsertStoresAndAnnouncesNothing_data()
@@ -394,7 +394,7 @@ private slots:
     void refusedInsertStoresAndAnnouncesNothing()
     {
         QFETCH(QString, failure);
-        QPointer<WinNewBill> w = openBill(6);
+        QPointer<BillWindow> w = openBill(6);
         w->DateField->setText(QStringLiteral("3/4/2026"));
         chooseAccount(w->CombAccountTo, QStringLiteral("Rent"));
         w->EditField1->setText(QStringLiteral("75"));
@@ -415,7 +415,7 @@ private slots:
 
     void currencyRateBelongsToTheStoredCurrency()
     {
-        QPointer<WinNewBill> w = openBill(6);
+        QPointer<BillWindow> w = openBill(6);
         // choosing a currency writes its rate; a new preparation forgets it
         w->PopCurrency->setCurrentIndex(-1);
         w->PopCurrency->setCurrentIndex(0);
@@ -468,8 +468,8 @@ private slots:
         QCOMPARE(OpenItems::list(5).first().id, receivable);
 
         // the cells of the window
-        WinPayBills* w = openPay(6);
-        alternatelistbox* list = w->ListBox1;
+        PayBillsWindow* w = openPay(6);
+        AlternatingListBox* list = w->ListBox1;
         QCOMPARE(list->ListCount(), 9);
         QCOMPARE(list->Cell(0, 1), QString());
         QCOMPARE(list->Cell(2, 1), QStringLiteral("1/5/2026"));
@@ -501,7 +501,7 @@ private slots:
         const qint64 b = bill(ap, rent, 250.5, QStringLiteral("2026-01-06 00:00:00"));
         bill(sales, bank, 1000, QStringLiteral("2026-01-01 00:00:00"));
         bill(card, rent, 300, QStringLiteral("2026-01-01 00:00:00"));
-        WinPayBills* w = openPay(6);
+        PayBillsWindow* w = openPay(6);
         QVERIFY(!w->STbalance->isVisible());
         check(w, a);
         check(w, b);
@@ -535,7 +535,7 @@ private slots:
     {
         const qint64 a = bill(ap, rent, 100, QStringLiteral("2026-01-05 00:00:00"));
         const qint64 b = bill(ap, rent, 250.5, QStringLiteral("2026-01-06 00:00:00"));
-        WinPayBills* w = openPay(6);
+        PayBillsWindow* w = openPay(6);
         const int r = rowOf(w, a);
         QCOMPARE(rowOf(w, b), r + 1);
         auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(TestEnv::focused(), k, m); };
@@ -545,47 +545,47 @@ private slots:
             return editor && w->ListBox1->isAncestorOf(editor) && w->ListBox1->currentItem() == w->ListBox1->Row(row)
                    && w->ListBox1->currentColumn() == column;
         };
-        const QRect payee = w->ListBox1->visualRect(w->ListBox1->model()->index(r, WinPayBills::ColPayee));
+        const QRect payee = w->ListBox1->visualRect(w->ListBox1->model()->index(r, PayBillsWindow::ColPayee));
         QTest::mouseClick(w->ListBox1->viewport(), Qt::LeftButton, {}, payee.center()); // selects the row
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->ListBox1));
         key(Qt::Key_F2);
-        QVERIFY(editing(r, WinPayBills::ColDate));
+        QVERIFY(editing(r, PayBillsWindow::ColDate));
         QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->selectedText(), QStringLiteral("1/5/2026"));
         type("1/9/2026");
         key(Qt::Key_Tab);
-        QVERIFY(editing(r, WinPayBills::ColNum));
+        QVERIFY(editing(r, PayBillsWindow::ColNum));
         type("12");
         key(Qt::Key_Tab);
         type("rent jan");
         key(Qt::Key_Tab);
-        QVERIFY(editing(r, WinPayBills::ColAmount));
+        QVERIFY(editing(r, PayBillsWindow::ColAmount));
         type("80");
         key(Qt::Key_Tab); // on to the next row's first cell
-        QVERIFY(editing(r + 1, WinPayBills::ColDate));
+        QVERIFY(editing(r + 1, PayBillsWindow::ColDate));
         key(Qt::Key_Tab, Qt::ShiftModifier);
-        QVERIFY(editing(r, WinPayBills::ColAmount));
+        QVERIFY(editing(r, PayBillsWindow::ColAmount));
         type("70");
         key(Qt::Key_Escape); // dropped
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->ListBox1));
-        QCOMPARE(w->ListBox1->Cell(r, WinPayBills::ColDate), QStringLiteral("1/9/2026"));
-        QCOMPARE(w->ListBox1->Cell(r, WinPayBills::ColNum), QStringLiteral("12"));
-        QCOMPARE(w->ListBox1->Cell(r, WinPayBills::ColMemo), QStringLiteral("rent jan"));
-        QCOMPARE(w->ListBox1->Cell(r, WinPayBills::ColAmount), QStringLiteral("80.00"));
+        QCOMPARE(w->ListBox1->Cell(r, PayBillsWindow::ColDate), QStringLiteral("1/9/2026"));
+        QCOMPARE(w->ListBox1->Cell(r, PayBillsWindow::ColNum), QStringLiteral("12"));
+        QCOMPARE(w->ListBox1->Cell(r, PayBillsWindow::ColMemo), QStringLiteral("rent jan"));
+        QCOMPARE(w->ListBox1->Cell(r, PayBillsWindow::ColAmount), QStringLiteral("80.00"));
         type("9"); // typing on the row starts the edit with what was typed
-        QVERIFY(editing(r, WinPayBills::ColAmount));
+        QVERIFY(editing(r, PayBillsWindow::ColAmount));
         key(Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->ListBox1));
-        QCOMPARE(w->ListBox1->Cell(r, WinPayBills::ColAmount), QStringLiteral("9.00"));
+        QCOMPARE(w->ListBox1->Cell(r, PayBillsWindow::ColAmount), QStringLiteral("9.00"));
         key(Qt::Key_Return);
         for (int i = 0; i < 3; ++i)
             key(Qt::Key_Tab, Qt::ShiftModifier);
-        QVERIFY(editing(r, WinPayBills::ColDate));
+        QVERIFY(editing(r, PayBillsWindow::ColDate));
         type("soon");
         key(Qt::Key_Tab);
-        QVERIFY(editing(r, WinPayBills::ColDate));
+        QVERIFY(editing(r, PayBillsWindow::ColDate));
         QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->selectedText(), QStringLiteral("1/9/2026"));
         key(Qt::Key_Escape);
-        QCOMPARE(w->ListBox1->Cell(r, WinPayBills::ColDate), QStringLiteral("1/9/2026"));
+        QCOMPARE(w->ListBox1->Cell(r, PayBillsWindow::ColDate), QStringLiteral("1/9/2026"));
         check(w, a);
         chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
         QCOMPARE(w->STbalance->text(), QStringLiteral("Total: 9.00\nResulting Balance: -9.00"));
@@ -601,7 +601,7 @@ private slots:
         const qint64 first = bill(ap, rent, 30, QStringLiteral("2026-01-07 00:00:00"), {{"TransactionAttachedTo", -2}});
         const qint64 second = bill(rent, ap, -5, QStringLiteral("2026-01-07 00:00:00"), {{"TransactionAttachedTo", first}});
         const qint64 untouched = bill(ap, rent, 99, QStringLiteral("2026-01-08 00:00:00"));
-        WinPayBills* w = openPay(6);
+        PayBillsWindow* w = openPay(6);
         check(w, a);
         check(w, b);
         check(w, first); // and its second line
@@ -612,7 +612,7 @@ private slots:
         typeIntoCell(w, rowOf(w, b), 1, QStringLiteral("2/1/2025"));
         view.account = bank; // the paid rows now belong to the payment account
         view.rows.clear();
-        QPointer<WinPayBills> guard(w);
+        QPointer<PayBillsWindow> guard(w);
         QVERIFY(payAndWait(w));
         QTRY_VERIFY(!guard);
 
@@ -644,8 +644,8 @@ private slots:
     void overpayingAsksAndNegativeIsRefused()
     {
         const qint64 a = bill(ap, rent, 1234.56, QStringLiteral("2026-01-05 00:00:00"));
-        WinPayBills* w = openPay(6);
-        QPointer<WinPayBills> guard(w);
+        PayBillsWindow* w = openPay(6);
+        QPointer<PayBillsWindow> guard(w);
         check(w, a);
         chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
         const int r = rowOf(w, a);
@@ -707,7 +707,7 @@ private slots:
         QFETCH(QString, failure);
         const qint64 a = bill(ap, rent, 10, QStringLiteral("2026-01-05 00:00:00"));
         const qint64 b = bill(ap, rent, 20, QStringLiteral("2026-01-06 00:00:00"));
-        WinPayBills* w = openPay(6);
+        PayBillsWindow* w = openPay(6);
         check(w, a);
         check(w, b);
         chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
@@ -730,7 +730,7 @@ private slots:
     {
         const qint64 a = bill(ap, rent, 10, QStringLiteral("2026-01-05 00:00:00"), {{"Payee", Fixture::addPerson(QStringLiteral("Ann"))}});
         const qint64 b = bill(ap, rent, 20, QStringLiteral("2026-01-06 00:00:00"));
-        WinPayBills* w = openPay(6);
+        PayBillsWindow* w = openPay(6);
         check(w, a);
         check(w, b);
         chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
@@ -755,11 +755,11 @@ private slots:
         for (int i = 0; i < 50; ++i)
             bill(ap, rent, 1, QStringLiteral("2026-01-05 00:00:00"));
         Globals::PayBillsOrPayments(6);
-        WinPayBills* w = WinPayBills::current();
+        PayBillsWindow* w = PayBillsWindow::current();
         chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
         w->CheckBox1->setChecked(true);
         w->CheckBox1_Action();
-        QSignalSpy done(w, &WinPayBills::payFinished);
+        QSignalSpy done(w, &PayBillsWindow::payFinished);
         w->PushButton1_Action();
         QVERIFY(done.wait(10000));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?", {bank}), 50);

@@ -3,15 +3,15 @@
 #include "TestSupport.h"
 
 #include "app/AppCommands.h"
-#include "charts/CanvCharts.h"
-#include "model/ModDataDoers.h"
+#include "charts/ChartView.h"
+#include "model/ValueText.h"
 #include "charts/ChartSeries.h"
-#include "charts/ThrLoadChart.h"
-#include "charts/WinCharts.h"
-#include "app/MenuBar1.h"
+#include "charts/ChartLoadJob.h"
+#include "charts/ChartsWindow.h"
+#include "app/MenuBar.h"
 #include "platform/MenuCommands.h"
 #include "model/CompanySettings.h"
-#include "model/ModCurrency.h"
+#include "model/CurrencyRates.h"
 #include "platform/Db.h"
 
 #include <QComboBox>
@@ -49,7 +49,7 @@ ChartData loadChart(const QVariant& choice, qint64 mode, ChartSeries::Outcome* o
     d.AccountType = ChartSeries::accountTypeFor(choice);
     d.mycharttype = mode;
     QString e;
-    const ChartSeries::Outcome o = ChartSeries::load(d, ChartSeries::readInput(), ModCurrency::Snapshot(), stop, e);
+    const ChartSeries::Outcome o = ChartSeries::load(d, ChartSeries::readInput(), CurrencyRates::Snapshot(), stop, e);
     if (outcome)
         *outcome = o;
     if (error)
@@ -77,8 +77,8 @@ private slots:
     void initTestCase()
     {
         registerChartWindows();
-        CanvCharts::PollInterval = 20;
-        WinCharts::StartDelay = 500;
+        ChartView::PollInterval = 20;
+        ChartsWindow::StartDelay = 500;
     }
 
     void init()
@@ -86,25 +86,25 @@ private slots:
         TestEnv::openNewCompany();
         TestEnv::prompter().reset();
         TestEnv::beeper().count = 0;
-        ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), QStringLiteral("1"),
+        CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), QStringLiteral("1"),
                                      QString(), QString(), QString()},
                                     {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"), QStringLiteral("2"),
                                      QString(), QString(), QString()}});
-        ModCurrency::setenablecurrencies(true);
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
-        ThrLoadChart::beforeLoad = nullptr;
+        CurrencyRates::setenablecurrencies(true);
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
+        ChartLoadJob::beforeLoad = nullptr;
     }
 
     void cleanup()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("WinCharts"))
+            if (w->inherits("ChartsWindow"))
                 w->close();
         flushDeletes();
         QTest::qWait(20);
         flushDeletes();
-        ThrLoadChart::beforeLoad = nullptr;
-        ModCurrency::reset();
+        ChartLoadJob::beforeLoad = nullptr;
+        CurrencyRates::reset();
         TestEnv::closeCompany();
     }
 
@@ -294,7 +294,7 @@ private slots:
         seeded.AccountType = 4;
         seeded.mycharttype = 1;
         QString error;
-        ChartSeries::load(seeded, ChartSeries::readInput(), ModCurrency::Snapshot(), {}, error);
+        ChartSeries::load(seeded, ChartSeries::readInput(), CurrencyRates::Snapshot(), {}, error);
         QCOMPARE(seeded.mydataintervalinfoc, QVector<QString>{QStringLiteral("1999-01")});
     }
 
@@ -383,7 +383,7 @@ private slots:
 
     void continuousDrawing()
     {
-        CanvCharts canvas;
+        ChartView canvas;
         canvas.resize(741, 409);
         canvas.mydataintervalinfo = {QStringLiteral("2020-01"), QStringLiteral("2020-02"), QStringLiteral("2020-04")};
         canvas.mydataintervalamount = {100, 400, 250};
@@ -442,7 +442,7 @@ private slots:
         QFETCH(double, minAmount);
         QFETCH(double, maxAmount);
         QFETCH(QSize, size);
-        CanvCharts canvas;
+        ChartView canvas;
         canvas.mydataintervalinfo = {QStringLiteral("2020-01")};
         canvas.mydataintervalamount = {maxAmount};
         canvas.MinAmount = minAmount;
@@ -455,10 +455,10 @@ private slots:
         canvas.HasLoaded = true;
         QImage image(size, QImage::Format_RGB32);
         QPainter p(&image);
-        const CanvCharts::ValueAxis axis = canvas.valueAxis(p, size.width(), size.height());
+        const ChartView::ValueAxis axis = canvas.valueAxis(p, size.width(), size.height());
         QCOMPARE(axis.labels.size(), 6);
-        QCOMPARE(axis.labels.last().text, ModDataDoers::formatNumber(maxAmount, QStringLiteral("-###,###,###")));
-        for (const CanvCharts::ValueAxis::Label& label : axis.labels) {
+        QCOMPARE(axis.labels.last().text, ValueText::formatNumber(maxAmount, QStringLiteral("-###,###,###")));
+        for (const ChartView::ValueAxis::Label& label : axis.labels) {
             QVERIFY2(label.rect.left() >= 0, qPrintable(label.text));
             QVERIFY2(label.rect.right() < axis.left - 5, qPrintable(label.text));
             QVERIFY2(label.rect.top() >= 0 && label.rect.bottom() < size.height(), qPrintable(label.text));
@@ -473,7 +473,7 @@ private slots:
 
     void expenseVsIncomeAndYearToYearDrawing()
     {
-        CanvCharts canvas;
+        ChartView canvas;
         canvas.mydataintervalinfo = {QStringLiteral("2020-01")};
         canvas.mydataintervalamount = {-100};
         canvas.mydataintervalinfob = {QStringLiteral("2020-01")};
@@ -521,11 +521,11 @@ private slots:
         Fixture::addTransaction(bank, food, 10, at(2020, 3, 15));
         Fixture::addTransaction(sales, bank, 20, at(2021, 3, 15));
         std::atomic<int> loads{0};
-        ThrLoadChart::beforeLoad = [&loads] {
+        ChartLoadJob::beforeLoad = [&loads] {
             if (loads++ == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
         };
-        CanvCharts canvas;
+        ChartView canvas;
         canvas.loadchart(1, QStringLiteral("allexpense"), false);
         QVERIFY(canvas.isLoading());
         QVERIFY(!canvas.HasLoaded);
@@ -554,14 +554,14 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         AppCommands::hooks().showCharts();
-        WinCharts* w = WinCharts::existing();
+        ChartsWindow* w = ChartsWindow::existing();
         QVERIFY(w);
         // The chart keeps its designed size under the program's menu bar, whose File > Print...
         // prints the chart from the keyboard (Alt+F) as well as by Ctrl+P.
         QCOMPARE(w->findChild<QWidget*>(QStringLiteral("ContentArea"))->minimumSize(), QSize(741, 450));
-        auto* bar = w->findChild<QMenuBar*>(QStringLiteral("MenuBar1"));
+        auto* bar = w->findChild<QMenuBar*>(QStringLiteral("MenuBar"));
         QVERIFY(bar);
-        QMenu* file = MenuBar1::instance().menu(QStringLiteral("FileMenu"));
+        QMenu* file = MenuBar::instance().menu(QStringLiteral("FileMenu"));
         QVERIFY(bar->actions().contains(file->menuAction()));
         QAction* print = MenuCommands::action(QStringLiteral("FilePrint"));
         QVERIFY(file->actions().contains(print));
@@ -579,7 +579,7 @@ private slots:
                  QStringLiteral("Taxable Expenses vs. Taxable Income||All Income Accounts|All Taxable Income Accounts|"
                                 "All Non-Taxable Income Accounts||Sales||All Expense Accounts|All Taxable Expense Accounts|"
                                 "All Non-Taxable Expense Accounts||Apples|food"));
-        CanvCharts* canvas = w->Canvas1();
+        ChartView* canvas = w->Canvas1();
         QVERIFY(!canvas->myaccountvar.isValid()); // the fill requests nothing
         QTRY_VERIFY_WITH_TIMEOUT(canvas->myaccountvar.isValid(), 3000);
         QVERIFY(clock.elapsed() >= 450);
@@ -614,7 +614,7 @@ private slots:
 
         // Showing it again brings the same window.
         AppCommands::hooks().showCharts();
-        QCOMPARE(WinCharts::existing(), w);
+        QCOMPARE(ChartsWindow::existing(), w);
     }
 
     void windowShowsReadFailure()
@@ -622,7 +622,7 @@ private slots:
         Fixture::exec("DROP TABLE HistoricalData");
         Fixture::addAccount(QStringLiteral("Sales"), 3);
         AppCommands::hooks().showCharts();
-        WinCharts* w = WinCharts::existing();
+        ChartsWindow* w = ChartsWindow::existing();
         w->loadPopups();
         QTRY_VERIFY_WITH_TIMEOUT(w->Canvas1()->HasLoaded, 5000);
         QVERIFY(w->Canvas1()->LoadError.contains(QLatin1String("HistoricalData")));
@@ -640,7 +640,7 @@ private slots:
         const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
         for (int m = 1; m <= 12; ++m)
             Fixture::addTransaction(bank, food, 100 * m, at(2020, m, 3));
-        CanvCharts canvas;
+        ChartView canvas;
         canvas.resize(741, 409);
         // Print while loading: a beep and nothing printed.
         const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));

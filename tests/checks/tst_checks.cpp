@@ -4,25 +4,25 @@
 #include "TestCompany.h"
 #include "TestSupport.h"
 
-#include "checks/CanvCheckEditor.h"
-#include "checks/CanvCheckView.h"
+#include "checks/CheckEditorView.h"
+#include "checks/CheckView.h"
 #include "checks/CheckLayoutText.h"
 #include "checks/CheckPageSetup.h"
-#include "checks/CheckPrintClass.h"
+#include "checks/PrintedCheck.h"
 #include "checks/CheckPrinting.h"
 #include "checks/CheckText.h"
 #include "checks/MicrGlyphs.h"
-#include "checks/WinEditCheckPrintSetup.h"
-#include "checks/WinSelectSplitPart.h"
+#include "checks/CheckPrintSetupWindow.h"
+#include "checks/SelectSplitPartDialog.h"
 #include "app/CompanySchema.h"
 #include "controls/LocalizedBevelButton.h"
 #include "controls/LocalizedStaticText.h"
-#include "controls/alternatelistbox.h"
-#include "entry/WinNewTransaction.h"
-#include "mainwindow/WinMain.h"
+#include "controls/AlternatingListBox.h"
+#include "entry/TransactionWindow.h"
+#include "mainwindow/MainWindow.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
-#include "model/ModDataDoers.h"
+#include "model/ValueText.h"
 #include "platform/Db.h"
 
 #include <QFile>
@@ -171,7 +171,7 @@ void whenModal(std::function<void(T*)> step)
     timer->start();
 }
 
-QPoint rowCentre(alternatelistbox* list, int row)
+QPoint rowCentre(AlternatingListBox* list, int row)
 {
     return list->visualItemRect(list->Row(row)).center();
 }
@@ -187,17 +187,17 @@ class TestChecks : public QObject {
     // Every row a print must leave alone.
     static QString snapshot() { return Fixture::snapshot({"Transactions", "Accounts", "CheckPrintFormats"}); }
 
-    WinEditCheckPrintSetup* openLayout(int format)
+    CheckPrintSetupWindow* openLayout(int format)
     {
         Globals::openers().editCheckFormat(nullptr, format);
-        WinEditCheckPrintSetup* w = WinEditCheckPrintSetup::existing();
+        CheckPrintSetupWindow* w = CheckPrintSetupWindow::existing();
         if (w)
             (void)QTest::qWaitForWindowExposed(w);
         return w;
     }
 
     // A page position of the layout editor as a point on its canvas.
-    static QPoint onCanvas(CanvCheckEditor* c, int x, int y)
+    static QPoint onCanvas(CheckEditorView* c, int x, int y)
     {
         return QPoint(x - 10 * int(c->currentscrollx), y - 10 * int(c->currentscrolly));
     }
@@ -235,7 +235,7 @@ private slots:
 
     void cleanup()
     {
-        if (WinEditCheckPrintSetup* w = WinEditCheckPrintSetup::existing())
+        if (CheckPrintSetupWindow* w = CheckPrintSetupWindow::existing())
             delete w;
         TestEnv::closeCompany();
     }
@@ -270,10 +270,10 @@ private slots:
     {
         QFETCH(double, amount);
         QFETCH(QString, words);
-        QCOMPARE(ModDataDoers::getwordsforNumber(amount, nullptr, 100000), words);
+        QCOMPARE(ValueText::wordsForAmount(amount, nullptr, 100000), words);
         if (!words.isEmpty()) {
             // the figures say the same cents as the words
-            const QString figures = Formatters::formatmoney(ModDataDoers::cstb(amount), false, false, QString());
+            const QString figures = Formatters::formatMoney(ValueText::formatAmount(amount), false, false, QString());
             QCOMPARE(figures.right(2), words.right(6).left(2));
         }
     }
@@ -313,7 +313,7 @@ private slots:
         QString joined = layout.lines.join(QLatin1Char(' '));
         while (joined.endsWith(QLatin1Char('*')))
             joined.chop(1);
-        QCOMPARE(joined, ModDataDoers::getwordsforNumber(amount, nullptr, 0));
+        QCOMPARE(joined, ValueText::wordsForAmount(amount, nullptr, 0));
         QVERIFY(!layout.lines.first().contains(QLatin1Char('*')) || lines == 1);
         if (lines == 2) {
             QCOMPARE(layout.pixelSize, CheckText::MinWordsSize);
@@ -331,10 +331,10 @@ private slots:
         f.setPixelSize(12);
         g.setFont(f);
         const QFontMetricsF m(g.font(), g.device());
-        const QString plain = ModDataDoers::getwordsforNumber(20, nullptr, 0);
-        QCOMPARE(ModDataDoers::getwordsforNumber(20, &g, 0), plain);
-        QCOMPARE(ModDataDoers::getwordsforNumber(20, &g, int(m.horizontalAdvance(plain))), plain);
-        const QString filled = ModDataDoers::getwordsforNumber(20, &g, 400);
+        const QString plain = ValueText::wordsForAmount(20, nullptr, 0);
+        QCOMPARE(ValueText::wordsForAmount(20, &g, 0), plain);
+        QCOMPARE(ValueText::wordsForAmount(20, &g, int(m.horizontalAdvance(plain))), plain);
+        const QString filled = ValueText::wordsForAmount(20, &g, 400);
         QVERIFY(filled.startsWith(plain + QLatin1Char('*')));
         QVERIFY(filled.mid(plain.size()).count(QLatin1Char('*')) == filled.size() - plain.size());
         QVERIFY(m.horizontalAdvance(filled) >= 400);
@@ -344,7 +344,7 @@ private slots:
         f.setLetterSpacing(QFont::AbsoluteSpacing, -m.horizontalAdvance(QStringLiteral("*")));
         g.setFont(f);
         QCOMPARE(QFontMetricsF(g.font(), g.device()).horizontalAdvance(QStringLiteral("*")), 0.0);
-        QCOMPARE(ModDataDoers::getwordsforNumber(20, &g, 100000), plain);
+        QCOMPARE(ValueText::wordsForAmount(20, &g, 100000), plain);
     }
 
     void formatNames()
@@ -469,7 +469,7 @@ private slots:
     void sampleCheckPreview()
     {
         TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
-        CanvCheckView view;
+        CheckView view;
         view.resize(550, 240);
         QVERIFY(view.LoadTransactionAsCheck(nullptr, false, nullptr));
         QCOMPARE(view.CheckNumber, qint64(1000));
@@ -493,7 +493,7 @@ private slots:
     void fullCheckPreviewWindow()
     {
         const QString before = snapshot();
-        QPointer<WinEditCheckPrintSetup> w = openLayout(0);
+        QPointer<CheckPrintSetupWindow> w = openLayout(0);
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Edit Check Print Setup"));
         QCOMPARE(w->windowModality(), Qt::WindowModal);
@@ -513,7 +513,7 @@ private slots:
     void layoutWindowControls()
     {
         setFormatRow(2, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(18));
-        QPointer<WinEditCheckPrintSetup> w = openLayout(2);
+        QPointer<CheckPrintSetupWindow> w = openLayout(2);
         QVERIFY(w);
         QCOMPARE(w->size(), QSize(802, 704));
         const QList<QPair<QWidget*, QRect>> expected = {
@@ -563,8 +563,8 @@ private slots:
     void scrollingInTenPointSteps()
     {
         setFormatRow(1, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(0));
-        QPointer<WinEditCheckPrintSetup> w = openLayout(1);
-        CanvCheckEditor* c = w->Canvas2;
+        QPointer<CheckPrintSetupWindow> w = openLayout(1);
+        CheckEditorView* c = w->Canvas2;
         w->ScrollBar1->setValue(61);
         QCOMPARE(c->currentscrolly, qint64(3));
         // with the view 3 steps down, canvas y 69 is page y 99: the Payee field at 52, 99
@@ -608,15 +608,15 @@ private slots:
         QFETCH(int, y);
         QFETCH(bool, hit);
         setFormatRow(1, QStringLiteral("<0>Payee-52,99,32.9<0>"), letterText(0));
-        QPointer<WinEditCheckPrintSetup> w = openLayout(1);
+        QPointer<CheckPrintSetupWindow> w = openLayout(1);
         QCOMPARE(w->Canvas2->itemAt(x, y) == 0, hit);
     }
 
     void dragKeepsTheGrabPointAndStaysOnThePage()
     {
         setFormatRow(1, QStringLiteral("<0>Payee-52,99,32.90039,7<0><1>Memo-51,207,35.5957,1,2<1>"), letterText(0));
-        QPointer<WinEditCheckPrintSetup> w = openLayout(1);
-        CanvCheckEditor* c = w->Canvas2;
+        QPointer<CheckPrintSetupWindow> w = openLayout(1);
+        CheckEditorView* c = w->Canvas2;
         QTest::mousePress(c, Qt::LeftButton, {}, QPoint(57, 95)); // 5 right of x, 4 above the baseline
         QCOMPARE(c->DragXOffset, qint64(5));
         QCOMPARE(c->DragYOffset, qint64(-4));
@@ -654,8 +654,8 @@ private slots:
     void removeMode()
     {
         setFormatRow(1, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(0));
-        QPointer<WinEditCheckPrintSetup> w = openLayout(1);
-        CanvCheckEditor* c = w->Canvas2;
+        QPointer<CheckPrintSetupWindow> w = openLayout(1);
+        CheckEditorView* c = w->Canvas2;
         // beside every field: nothing removed, the hint hidden, the mode over
         QTest::mouseClick(w->BevelButton3, Qt::LeftButton);
         QVERIFY(w->StaticText1->isVisible() && c->Removenextclick);
@@ -697,7 +697,7 @@ private slots:
     void cancelAndEscapeStoreNothing()
     {
         QFETCH(bool, escape);
-        QPointer<WinEditCheckPrintSetup> w = openLayout(3);
+        QPointer<CheckPrintSetupWindow> w = openLayout(3);
         const QString before = storedLayout(3);
         m_prompter.menuChoices = {QStringLiteral("Memo")};
         QTest::mouseClick(w->BevelButton1, Qt::LeftButton);
@@ -714,7 +714,7 @@ private slots:
 
     void pageSetupIsStoredAtOnce()
     {
-        QPointer<WinEditCheckPrintSetup> w = openLayout(4);
+        QPointer<CheckPrintSetupWindow> w = openLayout(4);
         const QString before = snapshot();
         // a cancelled dialog changes nothing
         m_prompter.printAccepted = false;
@@ -739,7 +739,7 @@ private slots:
 
     void failedStoreKeepsTheWindowOpen()
     {
-        QPointer<WinEditCheckPrintSetup> w = openLayout(1);
+        QPointer<CheckPrintSetupWindow> w = openLayout(1);
         const QString before = storedLayout(1);
         m_prompter.menuChoices = {QStringLiteral("Date")};
         QTest::mouseClick(w->BevelButton1, Qt::LeftButton);
@@ -781,12 +781,12 @@ private slots:
                                                       {{"TransactionAttachedTo", first}});
         const qint64 third = Fixture::addTransaction(m_expense, m_cash, -25.5, QStringLiteral("bad date"),
                                                      {{"TransactionAttachedTo", first}});
-        WinSelectSplitPart w;
+        SelectSplitPartDialog w;
         w.LoadLines(first);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.minimumSize(), QSize(600, 400));
-        alternatelistbox* list = w.Listbox1();
+        AlternatingListBox* list = w.Listbox1();
         QCOMPARE(list->ListCount(), 3);
         QCOMPARE(list->RowTag(0).toLongLong(), first); // first line on top
         QCOMPARE((QStringList{list->Cell(0, 0), list->Cell(0, 1), list->Cell(0, 2), list->Cell(0, 3)}),
@@ -825,8 +825,8 @@ private slots:
                                                      {{"TransactionAttachedTo", -2}});
         const qint64 second = Fixture::addTransaction(m_expense, m_bank, -5, QStringLiteral("2026-03-05 00:00:00"),
                                                       {{"TransactionAttachedTo", first}});
-        whenModal<WinSelectSplitPart>([how](WinSelectSplitPart* w) {
-            alternatelistbox* list = w->Listbox1();
+        whenModal<SelectSplitPartDialog>([how](SelectSplitPartDialog* w) {
+            AlternatingListBox* list = w->Listbox1();
             list->selectAll();
             if (how == 0)
                 QTest::mouseClick(w->PushButton2(), Qt::LeftButton);
@@ -846,7 +846,7 @@ private slots:
                 QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 1));
             }
         });
-        WinSelectSplitPart w;
+        SelectSplitPartDialog w;
         const QVector<qint64> chosen = w.DoShowModal(first);
         QCOMPARE(chosen, how == 3 ? QVector<qint64>{second} : QVector<qint64>{});
     }
@@ -858,7 +858,7 @@ private slots:
         const qint64 t = Fixture::addTransaction(m_bank, m_expense, 125.5, QStringLiteral("2026-03-05 00:00:00"),
                                                  {{"CheckNumber", 7}, {"Payee", m_payee}, {"Memo", QStringLiteral("March rent")}});
         const QString before = snapshot();
-        WinMain::hooks().PrintCheckForTransaction(t); // the main window's print-as-check command
+        MainWindow::hooks().PrintCheckForTransaction(t); // the main window's print-as-check command
         QCOMPARE(m_prompter.printDialogs, 1);
         QVERIFY(m_prompter.asked.isEmpty());
         QCOMPARE(pdfPages(m_prompter.pdfPath), 1);
@@ -885,7 +885,7 @@ private slots:
         const qint64 t = Fixture::addTransaction(m_bank, m_expense, 1234.5, QStringLiteral("2026-03-05 00:00:00"),
                                                  {{"CheckNumber", 31}, {"Payee", m_payee}});
         const QString before = snapshot();
-        WinNewTransaction::printCheck(t); // the transaction window's print-as-check command
+        TransactionWindow::printCheck(t); // the transaction window's print-as-check command
         QCOMPARE(m_prompter.printDialogs, 1);
         QCOMPARE(pdfPages(m_prompter.pdfPath), 1);
         QCOMPARE(pdfPageSize(m_prompter.pdfPath), QStringLiteral("612 x 252"));
@@ -916,7 +916,7 @@ private slots:
         Q_UNUSED(more);
         Q_UNUSED(other);
         const QString before = snapshot();
-        whenModal<WinSelectSplitPart>([](WinSelectSplitPart* w) {
+        whenModal<SelectSplitPartDialog>([](SelectSplitPartDialog* w) {
             w->Listbox1()->selectAll();
             QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         });
@@ -958,7 +958,7 @@ private slots:
         } else if (kind == 1) {
             const qint64 first = Fixture::addTransaction(m_expense, m_bank, -10, date, {{"TransactionAttachedTo", -2}});
             Fixture::addTransaction(m_expense, m_bank, 40, date, {{"TransactionAttachedTo", first}});
-            whenModal<WinSelectSplitPart>([](WinSelectSplitPart* w) {
+            whenModal<SelectSplitPartDialog>([](SelectSplitPartDialog* w) {
                 w->Listbox1()->selectAll();
                 QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
             });
@@ -986,7 +986,7 @@ private slots:
         Globals::PrintCheckForTransaction(987654); // no such transaction
         const qint64 first = Fixture::addTransaction(m_expense, m_bank, -10, QStringLiteral("2026-03-05 00:00:00"),
                                                      {{"TransactionAttachedTo", -2}});
-        whenModal<WinSelectSplitPart>([](WinSelectSplitPart* w) { w->close(); });
+        whenModal<SelectSplitPartDialog>([](SelectSplitPartDialog* w) { w->close(); });
         Globals::PrintCheckForTransaction(first); // the chooser closed without a choice
         m_prompter.printAccepted = false;
         const qint64 t = Fixture::addTransaction(m_bank, m_expense, 20, QStringLiteral("2026-03-05 00:00:00"));
@@ -998,9 +998,9 @@ private slots:
 
     void recordWithoutDatePrintsAnEmptyDate()
     {
-        CanvCheckEditor editor;
+        CheckEditorView editor;
         editor.MODENOW = 1;
-        CheckPrintClass check;
+        PrintedCheck check;
         check.Amount = 1234.56;
         check.PayeeName = QStringLiteral("Ann");
         QVERIFY(editor.LoadTransactionAsCheck(&check, false, nullptr, true));

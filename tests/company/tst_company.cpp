@@ -6,30 +6,30 @@
 #include "TestSupport.h"
 
 #include "accounts/AccountWindows.h"
-#include "accounts/WinNewAccount.h"
+#include "accounts/AccountWindow.h"
 #include "app/AppCommands.h"
 #include "company/CompanySettingsWindows.h"
-#include "company/WinCompanySettings.h"
+#include "company/CompanySettingsWindow.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedGroupBox.h"
 #include "controls/LocalizedBevelButton.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/SelectAllEditField.h"
-#include "controls/alternatelistbox.h"
-#include "mainwindow/LBmainwin.h"
-#include "mainwindow/WinMain.h"
+#include "controls/AlternatingListBox.h"
+#include "mainwindow/AccountTreeList.h"
+#include "mainwindow/MainWindow.h"
 #include "app/App.h"
 #include "model/BalanceRebuild.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
-#include "model/ModYearSplit.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
+#include "model/FiscalYearSplit.h"
 #include "people/PeopleWindows.h"
-#include "people/WinNewPerson.h"
+#include "people/PersonWindow.h"
 #include "import/ImportFileWindows.h"
-#include "import/WinImportDelim.h"
+#include "import/DelimitedImportWindow.h"
 #include "platform/Db.h"
 
 #include <QAbstractButton>
@@ -52,10 +52,10 @@ using namespace Fixture;
 
 namespace {
 
-WinCompanySettings* openEditor(int row = 0)
+CompanySettingsWindow* openEditor(int row = 0)
 {
-    WinCompanySettings::OpenSettingsEditor(row);
-    WinCompanySettings* w = WinCompanySettings::existing();
+    CompanySettingsWindow::OpenSettingsEditor(row);
+    CompanySettingsWindow* w = CompanySettingsWindow::existing();
     if (w) {
         w->activateWindow();
         QApplication::processEvents();
@@ -66,18 +66,18 @@ WinCompanySettings* openEditor(int row = 0)
 // Runs `steps` as soon as the modal assistant is up and active (polled), as a user acts only
 // on a window that has come forward, then ends an assistant the steps left open, so the modal
 // run returns.
-void whenAssistantUp(const std::function<void(WinCompanySettings*)>& steps)
+void whenAssistantUp(const std::function<void(CompanySettingsWindow*)>& steps)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, steps] {
-        WinCompanySettings* w = WinCompanySettings::existing();
+        CompanySettingsWindow* w = CompanySettingsWindow::existing();
         if (!w || !w->isVisible() || !w->isModal() || QApplication::activeWindow() != w)
             return;
         poll->stop();
         poll->deleteLater();
         steps(w);
-        if (WinCompanySettings* left = WinCompanySettings::existing()) {
+        if (CompanySettingsWindow* left = CompanySettingsWindow::existing()) {
             left->IsFinished = true;
             left->close();
         }
@@ -85,13 +85,13 @@ void whenAssistantUp(const std::function<void(WinCompanySettings*)>& steps)
     poll->start();
 }
 
-void runAssistant(const std::function<void(WinCompanySettings*)>& steps)
+void runAssistant(const std::function<void(CompanySettingsWindow*)>& steps)
 {
     whenAssistantUp(steps);
-    WinCompanySettings::RunSetupAssistant();
+    CompanySettingsWindow::RunSetupAssistant();
 }
 
-QStringList rowTexts(alternatelistbox* list)
+QStringList rowTexts(AlternatingListBox* list)
 {
     QStringList out;
     for (int i = 0; i < list->ListCount(); ++i)
@@ -152,16 +152,16 @@ public:
 // Two currencies: the default (USD) and EUR at 2.00.
 void twoCurrencies()
 {
-    ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
-                                 ModDataDoers::FRMtostdblfromdouble(1.0), "0", "", ""},
+    CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+                                 ValueText::storedNumberText(1.0), "0", "", ""},
                                 {QStringLiteral("200000"), QStringLiteral("E"), QStringLiteral("EUR"),
-                                 ModDataDoers::FRMtostdblfromdouble(2.0), "0", "", ""}});
-    ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
-    ModCurrency::setupdatecurrenciesfrom(0);
-    ModCurrency::savecurrenciestodb();
+                                 ValueText::storedNumberText(2.0), "0", "", ""}});
+    CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
+    CurrencyRates::setupdatecurrenciesfrom(0);
+    CurrencyRates::savecurrenciestodb();
 }
 
-double eurRate() { return ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(1).at(3)); }
+double eurRate() { return ValueText::readNumberText(CurrencyRates::currencies().at(1).at(3)); }
 
 const QString kLeave = QStringLiteral("Are you sure you'd like to exit the setup assistant?");
 
@@ -176,13 +176,13 @@ private slots:
         registerAccountWindows();
         PeopleWindows::registerPeopleWindows();
         CompanySettingsWindows::registerCompanySettingsWindows();
-        WinCompanySettings::CurrencyServiceURL.clear(); // no rate requests unless a test serves them
+        CompanySettingsWindow::CurrencyServiceURL.clear(); // no rate requests unless a test serves them
     }
 
     void init()
     {
         TestEnv::openNewCompany();
-        ModCurrency::LoadFromCompanySettings();
+        CurrencyRates::LoadFromCompanySettings();
         TestEnv::prompter().reset();
         TestEnv::urlOpener().opened.clear();
         TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
@@ -191,11 +191,11 @@ private slots:
 
     void cleanup()
     {
-        if (WinCompanySettings* w = WinCompanySettings::existing()) {
+        if (CompanySettingsWindow* w = CompanySettingsWindow::existing()) {
             w->IsFinished = true;
             w->close();
         }
-        if (WinMain* m = WinMain::existing()) {
+        if (MainWindow* m = MainWindow::existing()) {
             m->close();
             m->deleteLater();
         }
@@ -207,7 +207,7 @@ private slots:
 
     void editorOpensOnTheCompanyPage()
     {
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         QVERIFY(w);
         QCOMPARE(w->contentArea()->size(), QSize(858, 506));
         QCOMPARE(rowTexts(w->ListBox8), (QStringList{"Company Information", "Dates", "Currencies", "Checks",
@@ -224,8 +224,8 @@ private slots:
         QCOMPARE(w->PopTYstart->List(11), QStringLiteral("December"));
 
         // Opening again rebuilds the list (five rows, not ten) and the month rows (twelve).
-        WinCompanySettings::OpenSettingsEditor(4);
-        QCOMPARE(WinCompanySettings::existing(), w);
+        CompanySettingsWindow::OpenSettingsEditor(4);
+        QCOMPARE(CompanySettingsWindow::existing(), w);
         QCOMPARE(w->ListBox8->ListCount(), 5);
         QCOMPARE(w->PopTYstart->ListCount(), 12);
         QCOMPARE(w->PagePanel1->currentIndex(), 9);
@@ -238,12 +238,12 @@ private slots:
         QCOMPARE(w->PagePanel1->currentIndex(), 9);
 
         // Closing never asks; the next use makes a new window.
-        QPointer<WinCompanySettings> old(w);
+        QPointer<CompanySettingsWindow> old(w);
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QVERIFY(old.isNull());
-        QVERIFY(!WinCompanySettings::existing());
+        QVERIFY(!CompanySettingsWindow::existing());
     }
 
     void pagesAreLaidOut_data()
@@ -278,7 +278,7 @@ private slots:
         QFETCH(int, page);
         QFETCH(QRect, rect);
         QFETCH(QString, text);
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         QWidget* c = w->findChild<QWidget*>(name);
         QVERIFY(c);
         w->PagePanel1->setCurrentIndex(page);
@@ -294,10 +294,10 @@ private slots:
     void radioSetsAreSeparateGroups()
     {
         // As made, before any setting is loaded.
-        WinCompanySettings* made = WinCompanySettings::instance();
+        CompanySettingsWindow* made = CompanySettingsWindow::instance();
         QVERIFY(made->RDupdatefrom(0)->isChecked() && made->ARAPradio(1)->isChecked() &&
                 made->BrackSyncing(0)->isChecked() && made->BRACKDCmode(0)->isChecked());
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         QCOMPARE(w, made);
         // What a file without settings shows.
         QCOMPARE(w->selectedARAP(), 1);
@@ -325,7 +325,7 @@ private slots:
     void assistantWalksItsPages()
     {
         QStringList titles;
-        runAssistant([&](WinCompanySettings* w) {
+        runAssistant([&](CompanySettingsWindow* w) {
             QCOMPARE(w->contentArea()->size(), QSize(858, 574));
             QCOMPARE(rowTexts(w->ListBox8), (QStringList{"Welcome", "Company", "Dates", "Setup Intro", "Accounts",
                                                           "People", "Transactions", "Tutorial"}));
@@ -359,7 +359,7 @@ private slots:
         });
         QCOMPARE(titles.first(), QStringLiteral("Company Settings - Welcome"));
         QCOMPARE(titles.last(), QStringLiteral("Company Settings - Tutorial"));
-        QVERIFY(!WinCompanySettings::existing() || !WinCompanySettings::existing()->isVisible());
+        QVERIFY(!CompanySettingsWindow::existing() || !CompanySettingsWindow::existing()->isVisible());
         QVERIFY(!TestEnv::prompter().messages().contains(kLeave)); // Finish does not ask
         QCOMPARE(accountNames(), (QStringList{"Capital Stock", "Opening Balance Equity", "Default Bank Account",
                                               "Default Expense Account", "Default Income Account"}));
@@ -402,7 +402,7 @@ private slots:
         }
         int leftOpenAfterCancel = -1;
         bool quitStopped = false;
-        runAssistant([&](WinCompanySettings* w) {
+        runAssistant([&](CompanySettingsWindow* w) {
             w->ListBox8->SetListIndex(2);
             TestEnv::prompter().answers = {QStringLiteral("Cancel")};
             QTest::mouseClick(w->PushButton3, Qt::LeftButton);
@@ -411,8 +411,8 @@ private slots:
             TestEnv::prompter().answers = {QStringLiteral("Cancel")};
             QEvent quit(QEvent::Quit); // what File > Exit sends the running application
             QCoreApplication::sendEvent(qApp, &quit);
-            quitStopped = !quit.isAccepted() && WinCompanySettings::existing() &&
-                          WinCompanySettings::existing()->isVisible();
+            quitStopped = !quit.isAccepted() && CompanySettingsWindow::existing() &&
+                          CompanySettingsWindow::existing()->isVisible();
             // The close box asks too; "Yes" adds the missing accounts and closes.
             TestEnv::prompter().answers = {QStringLiteral("Yes")};
             w->close();
@@ -433,24 +433,24 @@ private slots:
     {
         // Closed but not yet deleted: the next use still gets a new window, whose refreshers
         // stay installed when the old one goes.
-        WinCompanySettings* first = openEditor();
+        CompanySettingsWindow* first = openEditor();
         first->close();
-        WinCompanySettings* second = openEditor();
+        CompanySettingsWindow* second = openEditor();
         QVERIFY(second != first);
         QVERIFY(!second->IsCreation);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(WinCompanySettings::existing(), second);
-        QVERIFY(WinNewAccount::reloadCompanySettingsAccounts);
+        QCOMPARE(CompanySettingsWindow::existing(), second);
+        QVERIFY(AccountWindow::reloadCompanySettingsAccounts);
         QVERIFY(PeopleWindows::listHooks().reloadCompanySettingsPeople);
     }
 
     void failedDefaultAccountsWriteNothingAndStillClose()
     {
         bool closed = false;
-        runAssistant([&](WinCompanySettings* w) {
+        runAssistant([&](CompanySettingsWindow* w) {
             exec("CREATE TEMP TRIGGER failExpense BEFORE INSERT ON Accounts WHEN NEW.Type = 4 "
                  "BEGIN SELECT RAISE(ABORT, 'no expense'); END");
-            QPointer<WinCompanySettings> guard(w);
+            QPointer<CompanySettingsWindow> guard(w);
             w->ListBox8->SetListIndex(7);
             QTest::mouseClick(w->PushButton1, Qt::LeftButton); // Finish
             closed = guard.isNull() || !guard->isVisible();
@@ -465,9 +465,9 @@ private slots:
 
     void editorOpenerOnlyRaisesTheAssistant()
     {
-        runAssistant([](WinCompanySettings* w) {
+        runAssistant([](CompanySettingsWindow* w) {
             AppCommands::hooks().showCompanySettings();
-            QCOMPARE(WinCompanySettings::existing(), w);
+            QCOMPARE(CompanySettingsWindow::existing(), w);
             QVERIFY(w->IsCreation);
             QCOMPARE(w->ListBox8->ListCount(), 8);
             QVERIFY(w->PushButton1->isVisible());
@@ -481,11 +481,11 @@ private slots:
         QTest::addColumn<int>("pageRow");
         QTest::addColumn<QString>("button"); // empty: double-click the listed person
         QTest::addColumn<QString>("opened"); // the class of the window that opens
-        QTest::newRow("Create New Person") << 5 << "PushButton8" << "WinNewPerson";
-        QTest::newRow("double-clicked person") << 5 << "" << "WinNewPerson";
-        QTest::newRow("Import People From Address Book") << 5 << "PushButton9" << "WinImportFromAddressBook";
-        QTest::newRow("Import From File") << 5 << "PushButton7" << "WinImportDelim";
-        QTest::newRow("Edit Historical Data") << 6 << "PushButton11" << "WinEditHistoricalData";
+        QTest::newRow("Create New Person") << 5 << "PushButton8" << "PersonWindow";
+        QTest::newRow("double-clicked person") << 5 << "" << "PersonWindow";
+        QTest::newRow("Import People From Address Book") << 5 << "PushButton9" << "AddressBookImportWindow";
+        QTest::newRow("Import From File") << 5 << "PushButton7" << "DelimitedImportWindow";
+        QTest::newRow("Edit Historical Data") << 6 << "PushButton11" << "HistoricalDataWindow";
     }
     void assistantOpensReachableWindows()
     {
@@ -504,7 +504,7 @@ private slots:
         addPerson(QStringLiteral("Bea"), QStringLiteral("Bold"));
         QPointer<QWidget> shown;
         bool assistantBlocked = false;
-        runAssistant([&](WinCompanySettings* w) {
+        runAssistant([&](CompanySettingsWindow* w) {
             w->ListBox8->SetListIndex(pageRow);
             if (button.isEmpty()) {
                 CompanySettingsWindows::refreshPeople(); // as after adding a person
@@ -524,9 +524,9 @@ private slots:
             QTRY_COMPARE(QApplication::activeWindow(), shown.data());
             QCOMPARE(shown->parentWidget(), static_cast<QWidget*>(w)); // on top of the assistant
             assistantBlocked = shown->windowModality() == Qt::WindowModal;
-            if (opened == QLatin1String("WinNewPerson") && !button.isEmpty()) {
+            if (opened == QLatin1String("PersonWindow") && !button.isEmpty()) {
                 // A name typed in and Return store the person, and the assistant lists them.
-                auto* person = static_cast<WinNewPerson*>(shown.data());
+                auto* person = static_cast<PersonWindow*>(shown.data());
                 QTest::mouseClick(person->clientfirstnamefield, Qt::LeftButton);
                 QTest::keyClicks(TestEnv::focused(), QStringLiteral("Cy"));
                 QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
@@ -547,8 +547,8 @@ private slots:
     void assistantAfterAnEditorShowsItsButtons()
     {
         // An editor prepared before (506 high, buttons hidden) then runs the assistant.
-        WinCompanySettings* w = openEditor();
-        QPointer<WinCompanySettings> editor(w);
+        CompanySettingsWindow* w = openEditor();
+        QPointer<CompanySettingsWindow> editor(w);
         w->hide();
         w->IsCreation = true;
         QTimer::singleShot(0, [w] {
@@ -565,7 +565,7 @@ private slots:
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
         const qint64 t = addTransaction(bank, rent, 5, QDateTime(QDate(2025, 8, 1), QTime(0, 0)), {{"FiscalYear", 2025}});
-        runAssistant([](WinCompanySettings* w) {
+        runAssistant([](CompanySettingsWindow* w) {
             w->ListBox8->SetListIndex(2);
             w->PopFYStart->setCurrentIndex(6); // July
         });
@@ -577,7 +577,7 @@ private slots:
     void sampleDataEndsTheAssistant()
     {
         bool stillOpen = false;
-        runAssistant([&](WinCompanySettings* w) {
+        runAssistant([&](CompanySettingsWindow* w) {
             w->ListBox8->SetListIndex(3);
             TestEnv::prompter().answers = {QStringLiteral("Cancel")};
             QTest::mouseClick(w->PushButton18, Qt::LeftButton);
@@ -604,7 +604,7 @@ private slots:
               << addAccount(QStringLiteral("Empty"), 0, {{"Association", QString()}})
               << addAccount(QStringLiteral("Upper"), 0, {{"Association", QStringLiteral("NONE")}})
               << addAccount(QStringLiteral("Lower"), 4, {{"Association", QStringLiteral("none")}});
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         w->IRFloadaccounts();
         QCOMPARE(w->ListAccounts->ListCount(), 6);
         int headers = 0;
@@ -627,24 +627,24 @@ private slots:
     {
         addAccount(QStringLiteral("Shop"), 4, {{"Association", QStringLiteral("Store")}});
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
-        runAssistant([&](WinCompanySettings* w) {
+        runAssistant([&](CompanySettingsWindow* w) {
             w->ListBox8->SetListIndex(4);
             QCOMPARE(w->ListAccounts->CellTag(0, 0).toString(), QStringLiteral("association"));
             w->ListAccounts->SetListIndex(0);
             w->ListAccounts_DoubleClick(); // a header row: no editor
-            QVERIFY(!w->findChild<WinNewAccount*>());
+            QVERIFY(!w->findChild<AccountWindow*>());
             int row = -1;
             for (int i = 0; i < w->ListAccounts->ListCount(); ++i)
                 if (w->ListAccounts->accountIDAt(i) == bank)
                     row = i;
             w->ListAccounts->SetListIndex(row);
             w->ListAccounts_DoubleClick();
-            WinNewAccount* editor = nullptr;
+            AccountWindow* editor = nullptr;
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* e = qobject_cast<WinNewAccount*>(top); e && e->isVisible())
+                if (auto* e = qobject_cast<AccountWindow*>(top); e && e->isVisible())
                     editor = e;
             if (!editor)
-                editor = w->findChild<WinNewAccount*>();
+                editor = w->findChild<AccountWindow*>();
             QVERIFY(editor);
             QVERIFY(editor->IsInCompanySetup);
             editor->close();
@@ -670,7 +670,7 @@ private slots:
         const qint64 fees = addAccount(QStringLiteral("Professional Fees"), feesType, {{"Inactive", true}});
         addAccount(QStringLiteral("Accounting Fees"), 4);
         addAccount(QStringLiteral("rent"), 4);
-        runAssistant([&](WinCompanySettings* w) {
+        runAssistant([&](CompanySettingsWindow* w) {
             w->ListBox8->SetListIndex(4);
             QCOMPARE(w->PopupMenu1->count(), 3);
             QCOMPARE(w->PopupMenu1->itemText(0), QStringLiteral("General Income and Expense Set"));
@@ -703,7 +703,7 @@ private slots:
 
     void presetFailureAddsNothing()
     {
-        runAssistant([&](WinCompanySettings* w) {
+        runAssistant([&](CompanySettingsWindow* w) {
             exec("CREATE TEMP TRIGGER failWater BEFORE INSERT ON Accounts WHEN NEW.Name = 'Water' "
                  "BEGIN SELECT RAISE(ABORT, 'no water'); END");
             const QString before = snapshot({"Accounts"});
@@ -723,7 +723,7 @@ private slots:
         TestEnv::prompter().files = {path};
         bool mainWindowOpenDuringAssistant = true;
         bool ran = false;
-        whenAssistantUp([&](WinCompanySettings* w) {
+        whenAssistantUp([&](CompanySettingsWindow* w) {
             QVERIFY(w->IsCreation);
             ran = true;
             mainWindowOpenDuringAssistant = App().HASOPENEDMAINWIN;
@@ -738,7 +738,7 @@ private slots:
         QVERIFY(ran);
         QVERIFY(!mainWindowOpenDuringAssistant);
         QVERIFY(App().HASOPENEDMAINWIN);
-        QVERIFY(WinMain::existing());
+        QVERIFY(MainWindow::existing());
         QCOMPARE(App().OrdersDBPath, QFileInfo(path).absoluteFilePath());
         QVERIFY(accountID("Default Bank Account") > 0);
     }
@@ -751,7 +751,7 @@ private slots:
         addAccount(QStringLiteral("Checking"), 0);
         TestEnv::prompter().files = {path};
         bool ran = false;
-        whenAssistantUp([&](WinCompanySettings* w) {
+        whenAssistantUp([&](CompanySettingsWindow* w) {
             ran = true;
             QVERIFY(w->IsCreation);
         });
@@ -759,7 +759,7 @@ private slots:
         QVERIFY(ran);
         QCOMPARE(App().OrdersDBPath, QFileInfo(path).absoluteFilePath());
         QVERIFY(!accountNames().contains(QStringLiteral("Checking")));
-        QVERIFY(WinMain::existing());
+        QVERIFY(MainWindow::existing());
     }
 
     // ---- loading ------------------------------------------------------------------------------
@@ -770,7 +770,7 @@ private slots:
         const qint64 alpha = addAccount(QStringLiteral("alpha bank"), 0);
         const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
         Q_UNUSED(zeta);
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         QCOMPARE(w->EDcompanyname->text(), QString());
         QCOMPARE(w->EDaddress->toPlainText(), QString());
         QCOMPARE(w->EDcurstring->text(), QStringLiteral("DOLLARS"));
@@ -822,7 +822,7 @@ private slots:
         QFETCH(int, fiscalRow);
         exec(sql.toStdString());
         const QString before = snapshot({"CompanySettings", "Accounts", "Transactions"});
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         QCOMPARE(w->selectedBrackSyncing(), mode);
         QCOMPARE(w->PopFYStart->ListIndex(), fiscalRow);
         QCOMPARE(snapshot({"CompanySettings", "Accounts", "Transactions"}), before);
@@ -844,7 +844,7 @@ private slots:
 
     void typingStoresEveryKeystroke()
     {
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         QSignalSpy stores(w->EDcompanyname, &QLineEdit::textChanged);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EDcompanyname));
         QStringList seen;
@@ -853,7 +853,7 @@ private slots:
             seen << setting("CompanyName", "SettingStringValue");
         }
         QCOMPARE(seen, (QStringList{"A", "Ac", "Acm", "Acme"}));
-        QVERIFY(!WinMain::existing()); // the main window is not open: nothing else happens
+        QVERIFY(!MainWindow::existing()); // the main window is not open: nothing else happens
         // Tab goes to the legal name, which takes the company name, all selected, and stores it.
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EDlglname));
@@ -892,9 +892,9 @@ private slots:
 
     void nameRetitlesTheOpenMainWindow()
     {
-        WinMain* main = WinMain::instance();
+        MainWindow* main = MainWindow::instance();
         App().HASOPENEDMAINWIN = true;
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         w->EDcompanyname->setFocus();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("Zed"));
         QCOMPARE(main->windowTitle(), QStringLiteral("Quillmark (Zed)"));
@@ -902,7 +902,7 @@ private slots:
 
     void pastesAndQuotesAreStoredAsTyped()
     {
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         QString big(1024 * 1024, QLatin1Char('x'));
         big.replace(0, 20, QStringLiteral("'; DROP TABLE \"x\" --"));
         QApplication::clipboard()->setText(big);
@@ -935,7 +935,7 @@ private slots:
         QFETCH(bool, toFirstPage);
         if (before != 0)
             QVERIFY(Globals::SaveCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(before)));
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         int syncRow = -1;
         for (int r = 0; r < w->ListBox8->ListCount() && syncRow < 0; ++r) {
             w->ListBox8->SetListIndex(r);
@@ -954,7 +954,7 @@ private slots:
 
     void receivablesSwitch()
     {
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         QTest::mouseClick(w->ARAPradio(0), Qt::LeftButton, {}, QPoint(5, 10));
         QCOMPARE(companySetting("UseAccountsPayable", "SettingBooleanValue").toInt(), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Type = 5"), 1);
@@ -969,7 +969,7 @@ private slots:
 
     void receivablesSwitchFailureKeepsBoth()
     {
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         exec("CREATE TEMP TRIGGER failAccounts BEFORE INSERT ON Accounts BEGIN SELECT RAISE(ABORT, 'no accounts'); END");
         const QString before = snapshot({"CompanySettings", "Accounts"});
         QTest::mouseClick(w->ARAPradio(0), Qt::LeftButton, {}, QPoint(5, 10));
@@ -984,7 +984,7 @@ private slots:
 
     void linksOpenTheirPages()
     {
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         QLabel* link = w->StaticText38;
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(link, &enter);
@@ -993,7 +993,7 @@ private slots:
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(TestEnv::urlOpener().opened,
-                 (QStringList{WinCompanySettings::ReceivableArticleURL, WinCompanySettings::PayableArticleURL}));
+                 (QStringList{CompanySettingsWindow::ReceivableArticleURL, CompanySettingsWindow::PayableArticleURL}));
         QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255)); // until the mouse leaves
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(link, &leave);
@@ -1005,7 +1005,7 @@ private slots:
         QTest::mouseClick(w->StaticText40, Qt::LeftButton);
         QTest::mouseClick(w->StaticText44, Qt::LeftButton);
         QCOMPARE(TestEnv::urlOpener().opened,
-                 (QStringList{WinCompanySettings::DoubleEntryArticleURL, WinCompanySettings::BeginnersTutorialURL}));
+                 (QStringList{CompanySettingsWindow::DoubleEntryArticleURL, CompanySettingsWindow::BeginnersTutorialURL}));
     }
 
     // ---- dates page ----------------------------------------------------------------------------
@@ -1013,7 +1013,7 @@ private slots:
     void taxMonthStoresTheFirstOfTheMonth()
     {
         TestEnv::clock().set(QDateTime(QDate(2026, 11, 30), QTime(23, 59, 58)));
-        WinCompanySettings* w = openEditor(1);
+        CompanySettingsWindow* w = openEditor(1);
         w->PopTYstart->setFocus();
         w->PopTYstart->setCurrentIndex(2); // March
         QCOMPARE(setting("TaxYearStartDate", "SettingDateValue"), QStringLiteral("2026-03-01 00:00:00"));
@@ -1039,7 +1039,7 @@ private slots:
         const qint64 august = addTransaction(bank, rent, 6, QDateTime(QDate(2025, 8, 1), QTime(0, 0)), {{"FiscalYear", 2025}});
         const qint64 feb = addTransaction(bank, rent, 7, QDateTime(QDate(2026, 2, 1), QTime(0, 0)), {{"FiscalYear", 2026}});
         setFiscalYears({2025, 2026});
-        WinCompanySettings* w = openEditor(1);
+        CompanySettingsWindow* w = openEditor(1);
         if (failure)
             exec("CREATE TEMP TRIGGER failYears BEFORE INSERT ON FiscalYears BEGIN SELECT RAISE(ABORT, 'injected'); END");
         const QString before = snapshot({"CompanySettings", "Transactions", "FiscalYears", "Accounts"});
@@ -1070,10 +1070,10 @@ private slots:
 
     void currencyTable()
     {
-        ModCurrency::LoadFromCompanySettings(); // a file without currency settings: the defaults
-        WinCompanySettings* w = openEditor(2);
+        CurrencyRates::LoadFromCompanySettings(); // a file without currency settings: the defaults
+        CompanySettingsWindow* w = openEditor(2);
         QCOMPARE(w->PagePanel1->currentIndex(), 10);
-        alternatelistbox* list = w->LBcurrencies;
+        AlternatingListBox* list = w->LBcurrencies;
         QCOMPARE(list->ListCount(), 1);
         QCOMPARE((QStringList{list->Cell(0, 1), list->Cell(0, 2), list->Cell(0, 3)}),
                  (QStringList{"$", "1.00", "USD"}));
@@ -1106,7 +1106,7 @@ private slots:
         QCOMPARE(TestEnv::focused(), w->POPcuronlinetag);
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("EUR"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(ModCurrency::currencies().at(1).at(2), QStringLiteral("EUR"));
+        QCOMPARE(CurrencyRates::currencies().at(1).at(2), QStringLiteral("EUR"));
         QCOMPARE(list->Cell(1, 3), QStringLiteral("EUR"));
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(QStringLiteral("EUR")));
         QCOMPARE(TestEnv::focused(), w->EDcurexchange);
@@ -1114,8 +1114,8 @@ private slots:
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("1.5"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(list->Cell(1, 2), QStringLiteral("1.50"));
-        QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(1).at(3)), 1.5);
-        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(ModCurrency::currencies().at(1).at(3)));
+        QCOMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(1).at(3)), 1.5);
+        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(CurrencyRates::currencies().at(1).at(3)));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         w->EDcursign->setFocus();
         w->EDcursign->selectAll();
@@ -1139,12 +1139,12 @@ private slots:
         QTest::mouseClick(w->RDupdatefrom(1), Qt::LeftButton, {}, QPoint(5, 10));
         QVERIFY(!list->isEnabled() && !w->BBnewcurrency->isEnabled() && list->ListIndex() == -1);
         QVERIFY(w->pushbuttonupdate->isVisible());
-        QCOMPARE(ModCurrency::updatecurrenciesfrom(), 1);
+        QCOMPARE(CurrencyRates::updatecurrenciesfrom(), 1);
         QTest::mouseClick(w->CHusecurrencies, Qt::LeftButton, {}, QPoint(5, 10));
         QCOMPARE(w->stcuredescription1->text(),
                  QStringLiteral("Currencies can be entered and used but amounts will not be converted with exchange rates."));
         QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").endsWith(QStringLiteral("////1////true////false")));
-        ModCurrency::reset();
+        CurrencyRates::reset();
     }
 
 
@@ -1178,9 +1178,9 @@ private slots:
         QFETCH(double, rate);
         QFETCH(bool, reported);
         RateServer server;
-        WinCompanySettings::CurrencyServiceURL = server.base();
+        CompanySettingsWindow::CurrencyServiceURL = server.base();
         twoCurrencies();
-        WinCompanySettings* w = openEditor(2);
+        CompanySettingsWindow* w = openEditor(2);
         QTRY_COMPARE(server.requests.size(), 1); // filling the page asks once, silently
         QVERIFY(server.requests.at(0).startsWith(QStringLiteral("GET /currencies/index.php?oid=USD ")));
         QTest::qWait(50);
@@ -1194,27 +1194,27 @@ private slots:
             QTRY_VERIFY(w->POPcuronlinetag->ListCount() > 0);
         QTest::qWait(50);
         QCOMPARE(eurRate(), rate);
-        QCOMPARE(w->LBcurrencies->Cell(1, 2), ModDataDoers::FRMmoney(rate, true));
+        QCOMPARE(w->LBcurrencies->Cell(1, 2), ValueText::formatMoneyValue(rate, true));
         QCOMPARE(TestEnv::prompter().messages().size(), reported ? 1 : 0);
         if (QTest::currentDataTag() == QLatin1String("good page")) {
             QCOMPARE(w->POPcuronlinetag->List(0), QStringLiteral("None"));
             QCOMPARE(w->POPcuronlinetag->List(2), QStringLiteral("EUR (Euro)"));
             QCOMPARE(w->POPcuronlinetag->RowTag(3).toString(), QStringLiteral("GBP"));
-            QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(ModCurrency::currencies().at(1).at(3)));
-            QCOMPARE(ModCurrency::currencies().at(1).at(2), QStringLiteral("EUR")); // tags untouched
+            QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(CurrencyRates::currencies().at(1).at(3)));
+            QCOMPARE(CurrencyRates::currencies().at(1).at(2), QStringLiteral("EUR")); // tags untouched
         }
-        WinCompanySettings::CurrencyServiceURL.clear();
-        ModCurrency::reset();
+        CompanySettingsWindow::CurrencyServiceURL.clear();
+        CurrencyRates::reset();
     }
 
     void exchangeRateSilenceAndLateReplies()
     {
         RateServer server;
-        WinCompanySettings::CurrencyServiceURL = server.base();
-        const int timeout = WinCompanySettings::CurrencyRequestTimeoutMs;
-        WinCompanySettings::CurrencyRequestTimeoutMs = 300;
+        CompanySettingsWindow::CurrencyServiceURL = server.base();
+        const int timeout = CompanySettingsWindow::CurrencyRequestTimeoutMs;
+        CompanySettingsWindow::CurrencyRequestTimeoutMs = 300;
         twoCurrencies();
-        WinCompanySettings* w = openEditor(2);
+        CompanySettingsWindow* w = openEditor(2);
         QTRY_COMPARE(server.requests.size(), 1);
         // Silence past the time-out: "Update Now" says so, nothing changes.
         QTest::mouseClick(w->pushbuttonupdate, Qt::LeftButton);
@@ -1228,7 +1228,7 @@ private slots:
         QCOMPARE(TestEnv::beeper().count, beeps + 1);
         QCOMPARE(server.requests.size(), 2);
         // Set as Default while a request is out: the reply for the old default is not applied.
-        WinCompanySettings::CurrencyRequestTimeoutMs = 5000;
+        CompanySettingsWindow::CurrencyRequestTimeoutMs = 5000;
         server.replies = {{0, {}}, {200, "EUR::Euro::0.91\n"}};
         w->getexchangenames();
         QTRY_COMPARE(server.requests.size(), 3);
@@ -1237,11 +1237,11 @@ private slots:
         QTest::mouseClick(w->BBdefaultcurrency, Qt::LeftButton);
         QTRY_COMPARE(server.requests.size(), 4);
         QVERIFY(server.requests.at(3).contains(QStringLiteral("oid=EUR")));
-        QTRY_COMPARE(ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(0).at(3)), 1.1);
+        QTRY_COMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(0).at(3)), 1.1);
         QCOMPARE(eurRate(), 1.0); // the default's rate
-        WinCompanySettings::CurrencyRequestTimeoutMs = timeout;
-        WinCompanySettings::CurrencyServiceURL.clear();
-        ModCurrency::reset();
+        CompanySettingsWindow::CurrencyRequestTimeoutMs = timeout;
+        CompanySettingsWindow::CurrencyServiceURL.clear();
+        CurrencyRates::reset();
     }
 
 
@@ -1266,9 +1266,9 @@ private slots:
         QFETCH(double, rate);
         QFETCH(bool, refused);
         twoCurrencies();
-        ModCurrency::setupdatecurrenciesfrom(2);
-        ModCurrency::savecurrenciestodb();
-        WinCompanySettings* w = openEditor(2);
+        CurrencyRates::setupdatecurrenciesfrom(2);
+        CurrencyRates::savecurrenciestodb();
+        CompanySettingsWindow* w = openEditor(2);
         w->LBcurrencies->SetListIndex(1);
         w->EDcurexchange->setFocus();
         w->EDcurexchange->selectAll();
@@ -1277,12 +1277,12 @@ private slots:
             QVERIFY(eurRate() <= 1e12 && eurRate() > 1e11);
         else
             QCOMPARE(eurRate(), rate);
-        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(ModCurrency::currencies().at(1).at(3)));
+        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(CurrencyRates::currencies().at(1).at(3)));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(TestEnv::prompter().messages(),
                  refused ? QStringList{QStringLiteral("The exchange rate must be a number greater than zero.")}
                          : QStringList{});
-        QCOMPARE(w->EDcurexchange->text(), ModDataDoers::FRMmoney(eurRate(), true));
+        QCOMPARE(w->EDcurexchange->text(), ValueText::formatMoneyValue(eurRate(), true));
         if (refused)
             QCOMPARE(TestEnv::focused(), w->EDcurexchange); // back in the field, to type again
         // A symbol holding the table's markers is refused.
@@ -1291,29 +1291,29 @@ private slots:
         w->EDcursign->selectAll();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("<"));
         QCOMPARE(TestEnv::beeper().count, beeps + 1);
-        QCOMPARE(ModCurrency::currencies().at(1).at(1), QStringLiteral("E"));
-        ModCurrency::reset();
+        QCOMPARE(CurrencyRates::currencies().at(1).at(1), QStringLiteral("E"));
+        CurrencyRates::reset();
     }
 
     void newDefaultRebasesRates()
     {
         twoCurrencies();
-        ModCurrency::setupdatecurrenciesfrom(2);
-        ModCurrency::savecurrenciestodb();
-        WinCompanySettings* w = openEditor(2);
+        CurrencyRates::setupdatecurrenciesfrom(2);
+        CurrencyRates::savecurrenciestodb();
+        CompanySettingsWindow* w = openEditor(2);
         w->LBcurrencies->SetListIndex(1);
         QTest::mouseClick(w->BBdefaultcurrency, Qt::LeftButton);
         QCOMPARE(eurRate(), 1.0);
-        QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(0).at(3)), 0.5);
+        QCOMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(0).at(3)), 0.5);
         // Converting keeps worth: 10 EUR were 20 USD, and still are.
-        QCOMPARE(ModCurrency::totalincurrency(10, QStringLiteral("200000"), QStringLiteral("CU-1111"), 0), 20.0);
+        QCOMPARE(CurrencyRates::totalincurrency(10, QStringLiteral("200000"), QStringLiteral("CU-1111"), 0), 20.0);
         // Removing the default rebases on the next one.
         w->LBcurrencies->SetListIndex(1);
         TestEnv::prompter().answers = {QStringLiteral("Remove")};
         QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
-        QTRY_COMPARE(ModCurrency::currencies().size(), 1);
-        QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(ModCurrency::currencies().at(0).at(3)), 1.0);
-        ModCurrency::reset();
+        QTRY_COMPARE(CurrencyRates::currencies().size(), 1);
+        QCOMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(0).at(3)), 1.0);
+        CurrencyRates::reset();
     }
 
     // A burst of rate changes rebuilds the stored year-start balances and balances on a worker,
@@ -1334,50 +1334,50 @@ private slots:
         row(bank, food, 7, "", "2026-02-01 00:00:00", 2026);
         row(euros, bank, 4, "", "2026-03-01 00:00:00", 2026);
         row(bank, euros, 5, "200000", "2026-04-01 00:00:00", 2026);
-        QVERIFY(ModYearSplit::ProcessAndSplitYears(false, false));
+        QVERIFY(FiscalYearSplit::ProcessAndSplitYears(false, false));
         QTRY_VERIFY(!BalanceRebuild::isPending());
         const QString before = snapshot({"Accounts"});
         const quint64 runs = BalanceRebuild::completedRuns();
 
         for (double rate : {3.0, 3.5, 4.25}) {
-            ModCurrency::CurrencyTable table = ModCurrency::currencies();
-            table[1][3] = ModDataDoers::FRMtostdblfromdouble(rate);
-            ModCurrency::setcurrencies(table);
-            QVERIFY(ModCurrency::savecurrenciestodb());
+            CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+            table[1][3] = ValueText::storedNumberText(rate);
+            CurrencyRates::setcurrencies(table);
+            QVERIFY(CurrencyRates::savecurrenciestodb());
         }
         QVERIFY(BalanceRebuild::isPending());
         QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
         QCOMPARE(BalanceRebuild::completedRuns(), runs + 1);
         const QString rebuilt = snapshot({"Accounts"});
         QVERIFY(rebuilt != before);
-        QVERIFY(ModYearSplit::GrabAllAccountYearStartingBalances(false));
+        QVERIFY(FiscalYearSplit::GrabAllAccountYearStartingBalances(false));
         QCOMPARE(snapshot({"Accounts"}), rebuilt);
 
         // Storing unchanged rates starts nothing.
-        QVERIFY(ModCurrency::savecurrenciestodb());
+        QVERIFY(CurrencyRates::savecurrenciestodb());
         QVERIFY(!BalanceRebuild::isPending());
     }
 
     void removingAUsedCurrencyAsksWithCounts()
     {
         twoCurrencies();
-        ModCurrency::setupdatecurrenciesfrom(2);
-        ModCurrency::savecurrenciestodb();
+        CurrencyRates::setupdatecurrenciesfrom(2);
+        CurrencyRates::savecurrenciestodb();
         insert("Transactions", {{"Amount", 5.0}, {"Currency", QStringLiteral("200000")}});
         insert("Transactions", {{"Amount", 6.0}, {"Currency", QStringLiteral("200000")}});
         addAccount(QStringLiteral("Euro Bank"), 0, {{"Currency", QStringLiteral("200000")}});
-        WinCompanySettings* w = openEditor(2);
+        CompanySettingsWindow* w = openEditor(2);
         w->LBcurrencies->SetListIndex(1);
         QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
         QTRY_COMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(TestEnv::prompter().asked.at(0).explanation.startsWith(QStringLiteral("1 accounts, 2 transactions and 0")));
-        QCOMPARE(ModCurrency::currencies().size(), 2); // cancelled
+        QCOMPARE(CurrencyRates::currencies().size(), 2); // cancelled
         TestEnv::prompter().answers = {QStringLiteral("Remove")};
         w->LBcurrencies->SetListIndex(1);
         QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
-        QTRY_COMPARE(ModCurrency::currencies().size(), 1);
+        QTRY_COMPARE(CurrencyRates::currencies().size(), 1);
         QCOMPARE(w->LBcurrencies->ListCount(), 1);
-        ModCurrency::reset();
+        CurrencyRates::reset();
     }
 
     // A typed online tag is stored unless another currency has it (in any letter case) or it
@@ -1399,14 +1399,14 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, refused);
         twoCurrencies();
-        ModCurrency::setupdatecurrenciesfrom(2);
-        ModCurrency::savecurrenciestodb();
-        WinCompanySettings* w = openEditor(2);
+        CurrencyRates::setupdatecurrenciesfrom(2);
+        CurrencyRates::savecurrenciestodb();
+        CompanySettingsWindow* w = openEditor(2);
         QTest::mouseClick(w->BBnewcurrency, Qt::LeftButton);
         const QString before = setting("CURRENCIESSTRING", "SettingStringValue");
         QTest::keyClicks(TestEnv::focused(), typed);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
-        QCOMPARE(ModCurrency::currencies().at(2).at(2), stored);
+        QCOMPARE(CurrencyRates::currencies().at(2).at(2), stored);
         QCOMPARE(TestEnv::prompter().messages(),
                  refused ? QStringList{QStringLiteral("This online tag cannot be used.")} : QStringList{});
         if (refused) {
@@ -1414,7 +1414,7 @@ private slots:
             QCOMPARE(w->POPcuronlinetag->currentText(), QString());
             QCOMPARE(TestEnv::focused(), w->POPcuronlinetag);
         }
-        ModCurrency::reset();
+        CurrencyRates::reset();
     }
 
     // Removing the default currency counts every row that uses it: its own ID, an empty or
@@ -1423,8 +1423,8 @@ private slots:
     void removingTheDefaultCountsRowsWithoutCurrency()
     {
         twoCurrencies();
-        ModCurrency::setupdatecurrenciesfrom(2);
-        ModCurrency::savecurrenciestodb();
+        CurrencyRates::setupdatecurrenciesfrom(2);
+        CurrencyRates::savecurrenciestodb();
         exec("UPDATE Accounts SET Currency = ''");
         addAccount(QStringLiteral("Euro Bank"), 0, {{"Currency", QStringLiteral("200000")}});
         addAccount(QStringLiteral("Dollar Bank"), 0, {{"Currency", QStringLiteral("none")}});
@@ -1433,7 +1433,7 @@ private slots:
                                          QVariant(QStringLiteral("cu-1111")), QVariant(QStringLiteral("ZZ-gone")),
                                          QVariant(QStringLiteral("200000"))})
             insert("Transactions", {{"Amount", 5.0}, {"Currency", currency}});
-        WinCompanySettings* w = openEditor(2);
+        CompanySettingsWindow* w = openEditor(2);
         w->LBcurrencies->SetListIndex(0);
         QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
         QTRY_COMPARE(TestEnv::prompter().asked.size(), 1);
@@ -1442,22 +1442,22 @@ private slots:
                  qPrintable(asked.explanation));
         QCOMPARE(asked.buttons.value(asked.defaultIndex), QStringLiteral("Cancel"));
         QTest::qWait(50);
-        QCOMPARE(ModCurrency::currencies().size(), 2); // kept
-        QCOMPARE(ModCurrency::defaultcurrencyid(), QStringLiteral("CU-1111"));
+        QCOMPARE(CurrencyRates::currencies().size(), 2); // kept
+        QCOMPARE(CurrencyRates::defaultcurrencyid(), QStringLiteral("CU-1111"));
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(QStringLiteral("CU-1111")));
-        ModCurrency::reset();
+        CurrencyRates::reset();
     }
 
     // "Update Now" with no address of the rate service says so and sends nothing.
     void updateNowWithoutAnAddress()
     {
         twoCurrencies();
-        WinCompanySettings* w = openEditor(2);
+        CompanySettingsWindow* w = openEditor(2);
         QVERIFY(w->pushbuttonupdate->isVisible());
         QTest::mouseClick(w->pushbuttonupdate, Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The exchange rates could not be updated.")});
         QVERIFY(TestEnv::prompter().asked.at(0).explanation.contains(QStringLiteral("CurrencyServiceAddress")));
-        ModCurrency::reset();
+        CurrencyRates::reset();
     }
 
     // ---- checks page -----------------------------------------------------------------------------
@@ -1471,7 +1471,7 @@ private slots:
         addAccount(QStringLiteral("Sales"), 4);
         QList<int> opened;
         Globals::openers().editCheckFormat = [&opened](QWidget*, int n) { opened << n; };
-        WinCompanySettings* w = openEditor(1);
+        CompanySettingsWindow* w = openEditor(1);
         QCOMPARE(rowTexts(w->ListCheckPrintFormats),
                  (QStringList{"Full Check", "Onto Preprinted Check Type 1", "Onto Preprinted Check Type 2",
                               "Onto Preprinted Check Type 3", "Onto Preprinted Check Type 4"}));
@@ -1556,7 +1556,7 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        WinCompanySettings* w = openEditor(0);
+        CompanySettingsWindow* w = openEditor(0);
         w->EnableImportButtons();
         QPushButton* buttons[] = {w->PushButton4, w->PushButton7, w->PushButton10};
         QVERIFY(buttons[page]->isEnabled());
@@ -1582,9 +1582,9 @@ private slots:
         AppCommands::hooks().brackenwellRequestFromSettings = [&](const QString& r) { calls << r; };
         AppCommands::hooks().brackenwellImportFromSettings = [&](const QString& m) { calls << "import:" + m; };
         twoCurrencies();
-        ModCurrency::setupdatecurrenciesfrom(1);
-        ModCurrency::savecurrenciestodb();
-        WinCompanySettings* w = openEditor(0);
+        CurrencyRates::setupdatecurrenciesfrom(1);
+        CurrencyRates::savecurrenciestodb();
+        CompanySettingsWindow* w = openEditor(0);
         QVERIFY(w->PushButton17->isEnabled());
         // The data pages are the assistant's; their buttons are pressed directly.
         for (QPushButton* b : std::initializer_list<QPushButton*>{w->PushButton14, w->PushButton15, w->PushButton16, w->PushButton17, w->PushButton171,
@@ -1593,7 +1593,7 @@ private slots:
         QCOMPARE(calls, (QStringList{"01-DEBTCREDITTYPES", "01-CLIENTCONTACTS", "01-EMPLOYEES", "import:", "import:all",
                                      "01-CURRENCIES"}));
         AppCommands::hooks() = saved;
-        ModCurrency::reset();
+        CurrencyRates::reset();
     }
 
     // ---- a read-only company file ----------------------------------------------------------------
@@ -1601,7 +1601,7 @@ private slots:
     void readOnlyFileReportsEachStore()
     {
         addAccount(QStringLiteral("Bank"), 0);
-        WinCompanySettings* w = openEditor();
+        CompanySettingsWindow* w = openEditor();
         TestEnv::reopenCompany(SQLite::OPEN_READONLY);
         TestEnv::prompter().reset();
         w->EDcompanyname->setFocus();
@@ -1634,17 +1634,17 @@ private slots:
         CompanySettingsWindows::refreshPeople();
         CompanySettingsWindows::refreshTransactionCount();
         CompanySettingsWindows::refreshCurrencies();
-        QVERIFY(!WinCompanySettings::existing()); // never made by a refresh
-        QVERIFY(!WinNewAccount::reloadCompanySettingsAccounts);
+        QVERIFY(!CompanySettingsWindow::existing()); // never made by a refresh
+        QVERIFY(!AccountWindow::reloadCompanySettingsAccounts);
 
-        WinCompanySettings* w = openEditor();
-        QVERIFY(WinNewAccount::reloadCompanySettingsAccounts);
+        CompanySettingsWindow* w = openEditor();
+        QVERIFY(AccountWindow::reloadCompanySettingsAccounts);
         QVERIFY(PeopleWindows::listHooks().reloadCompanySettingsPeople);
         addAccount(QStringLiteral("Bank"), 0);
         addPerson(QStringLiteral("Ann"), QStringLiteral("Lee"), {{"Type", 2}});
         const qint64 bank = accountID("Bank");
         addTransaction(bank, bank, 1, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-        WinNewAccount::reloadCompanySettingsAccounts();
+        AccountWindow::reloadCompanySettingsAccounts();
         PeopleWindows::listHooks().reloadCompanySettingsPeople();
         CompanySettingsWindows::refreshTransactionCount();
         CompanySettingsWindows::refreshCurrencies();
@@ -1656,10 +1656,10 @@ private slots:
         QCOMPARE(w->LBcurrencies->ListCount(), 1);
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!WinNewAccount::reloadCompanySettingsAccounts);
+        QVERIFY(!AccountWindow::reloadCompanySettingsAccounts);
         QVERIFY(!PeopleWindows::listHooks().reloadCompanySettingsPeople);
         CompanySettingsWindows::refreshAccounts();
-        QVERIFY(!WinCompanySettings::existing());
+        QVERIFY(!CompanySettingsWindow::existing());
     }
 };
 

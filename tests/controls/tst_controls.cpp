@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "controls/CanvCalendarOpener.h"
+#include "controls/CalendarOpenerView.h"
 #include "controls/LocalizedBevelButton.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedGroupBox.h"
@@ -11,11 +11,11 @@
 #include "controls/LocalizedStaticText.h"
 #include "controls/LocalizedText.h"
 #include "controls/LocalizedWindow.h"
-#include "controls/RoundedEditFieldCanvas.h"
-#include "controls/RoundedEditFieldField.h"
+#include "controls/RoundedFieldFrame.h"
+#include "controls/RoundedFieldEdit.h"
 #include "controls/SelectAllEditField.h"
-#include "controls/WindowsNewCalendarSelector.h"
-#include "controls/alternatelistbox.h"
+#include "controls/CalendarWindow.h"
+#include "controls/AlternatingListBox.h"
 #include "platform/AnchorLayout.h"
 #include "platform/MenuCommands.h"
 #include "platform/WindowStacking.h"
@@ -234,7 +234,7 @@ private slots:
     void listHeadingsMadeInOpenAreTranslated()
     {
         BracketLookup lookup;
-        alternatelistbox list;
+        AlternatingListBox list;
         list.SetHeadings({QStringLiteral("Date"), QStringLiteral("Payee")});
         int arraysAtOpen = -1;
         list.Open = [&] {
@@ -464,7 +464,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QStringList, cells);
         QFETCH(QStringList, ascending);
-        alternatelistbox list;
+        AlternatingListBox list;
         list.SetHeadings({QStringLiteral("Key"), QStringLiteral("Other")});
         list.ensurePolished();
         list.datearray[0] = kind == QLatin1String("date") || kind == QLatin1String("both");
@@ -482,7 +482,7 @@ private slots:
 
     void compareRowsAnswers()
     {
-        alternatelistbox list;
+        AlternatingListBox list;
         list.SetHeadings({QStringLiteral("Date"), QStringLiteral("Amount"), QStringLiteral("Memo")});
         list.ensurePolished();
         list.datearray[0] = true;
@@ -512,7 +512,7 @@ private slots:
 
     void headingPressSortsUnlessHandled()
     {
-        alternatelistbox list;
+        AlternatingListBox list;
         list.SetHeadings({QStringLiteral("Amount"), QStringLiteral("Memo")});
         list.resize(300, 200);
         list.ensurePolished();
@@ -536,7 +536,7 @@ private slots:
 
     void columnHighlightingChoosesColumns()
     {
-        alternatelistbox list;
+        AlternatingListBox list;
         list.SetHeadings({"A", "B", "C", "D", "E"});
         list.resize(400, 200);
         list.ensurePolished();
@@ -573,7 +573,7 @@ private slots:
 
     void hoverFollowsThePointer()
     {
-        alternatelistbox list;
+        AlternatingListBox list;
         list.SetHeadings({"A", "B"});
         list.resize(200, 200);
         for (int i = 0; i < 3; ++i)
@@ -581,7 +581,7 @@ private slots:
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QList<int> changes;
-        connect(&list, &alternatelistbox::hoverRowChanged, this, [&](int row) { changes << row; });
+        connect(&list, &AlternatingListBox::hoverRowChanged, this, [&](int row) { changes << row; });
         QTest::mouseMove(list.viewport(), list.visualItemRect(list.Row(2)).center());
         QCOMPARE(list.hoverrow(), 2);
         QTest::mouseMove(list.viewport(), QPoint(5, list.viewport()->height() - 3)); // an empty row
@@ -591,7 +591,7 @@ private slots:
 
     void listEventsWithoutHandlersAnswerFalse()
     {
-        alternatelistbox list;
+        AlternatingListBox list;
         QVERIFY(!list.Event_KeyDown(QStringLiteral("a")));
         QVERIFY(!list.Event_MouseDown(1, 1));
         QVERIFY(!list.Event_CellClick(0, 0, 1, 1));
@@ -627,7 +627,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, column);
         QFETCH(QColor, expected);
-        alternatelistbox list;
+        AlternatingListBox list;
         list.setFocusPolicy(Qt::NoFocus); // no current-row mark
         QPalette pal = list.palette();
         pal.setColor(QPalette::Base, QColor(20, 40, 60));
@@ -655,7 +655,7 @@ private slots:
 
     void backgroundHandlerDrawsOver()
     {
-        alternatelistbox list;
+        AlternatingListBox list;
         list.SetHeadings({"A"});
         list.ensurePolished();
         QImage img(40, 20, QImage::Format_RGB32);
@@ -774,18 +774,18 @@ private slots:
         window.resize(700, 400);
         window.show();
         AnchorLayout layout(&window, QSize(700, 400));
-        auto* canvas = new RoundedEditFieldCanvas(&window);
+        auto* canvas = new RoundedFieldFrame(&window);
         layout.place(canvas, 439, 14, 167, 22, QStringLiteral("TR"));
-        auto* field = new RoundedEditFieldField(canvas);
+        auto* field = new RoundedFieldEdit(canvas);
         canvas->SetEditField(field);
         field->SetCanvas(canvas);
         QCOMPARE(canvas->geometry(), QRect(439, 14, 167, 20));
         QCOMPARE(QRect(field->mapTo(&window, QPoint(0, 0)), field->size()), QRect(449, 16, 127, 17));
         {
             QWidget plain; // the same without an anchor layout
-            auto* frame = new RoundedEditFieldCanvas(&plain);
+            auto* frame = new RoundedFieldFrame(&plain);
             frame->setGeometry(439, 14, 167, 22);
-            auto* inner = new RoundedEditFieldField(frame);
+            auto* inner = new RoundedFieldEdit(frame);
             frame->SetEditField(inner);
             QCOMPARE(frame->geometry(), QRect(439, 14, 167, 20));
             QCOMPARE(inner->geometry(), QRect(10, 2, 127, 17));
@@ -836,9 +836,9 @@ private slots:
         QFETCH(QDate, day);
         QWidget window;
         auto* field = new SelectAllEditField(&window);
-        auto* button = new CanvCalendarOpener(&window);
+        auto* button = new CalendarOpenerView(&window);
         field->setText(text);
-        QPointer<WindowsNewCalendarSelector> popup = button->opencalendar(field, field->text(), false, QPoint(100, 100));
+        QPointer<CalendarWindow> popup = button->opencalendar(field, field->text(), false, QPoint(100, 100));
         QVERIFY(popup);
         QCOMPARE(popup->dateat.date(), day);
         QCOMPARE(popup->selecteddate.date(), day);
@@ -855,8 +855,8 @@ private slots:
         const QSize screen = QGuiApplication::screens().first()->geometry().size();
         QWidget window;
         auto* field = new SelectAllEditField(&window);
-        auto* button = new CanvCalendarOpener(&window);
-        QPointer<WindowsNewCalendarSelector> popup =
+        auto* button = new CalendarOpenerView(&window);
+        QPointer<CalendarWindow> popup =
             button->opencalendar(field, QString(), false, QPoint(screen.width() - 3, screen.height() - 3));
         QVERIFY(popup);
         const QSize size = popup->size();
@@ -882,7 +882,7 @@ private slots:
         auto* field = new SelectAllEditField(&window);
         field->setGeometry(10, 10, 100, 22);
         field->setText(QStringLiteral("3/5/2025"));
-        auto* button = new CanvCalendarOpener(&window);
+        auto* button = new CalendarOpenerView(&window);
         button->move(120, 14);
         button->MouseDown = [&](qint64, qint64) {
             button->opencalendar(field, field->text(), false);
@@ -891,7 +891,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, 6));
-        QPointer<WindowsNewCalendarSelector> popup = window.findChild<WindowsNewCalendarSelector*>();
+        QPointer<CalendarWindow> popup = window.findChild<CalendarWindow*>();
         QVERIFY(popup);
         QVERIFY(popup->isVisible());
         // March 2025 starts on a Saturday: cell 6 is the 1st, cell 10 the 5th
@@ -902,7 +902,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(popup.isNull()); // a closed calendar is gone
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, 6)); // a new one each time
-        popup = window.findChild<WindowsNewCalendarSelector*>();
+        popup = window.findChild<CalendarWindow*>();
         QVERIFY(popup);
         QCOMPARE(popup->Cday(13)->state, 1);
         QTest::mouseClick(popup->CanvClearButton(), Qt::LeftButton, {}, QPoint(125, 10)); // Today
@@ -928,11 +928,11 @@ private slots:
         pop->SetListIndex(0);
         auto* field = new SelectAllEditField(&window);
         field->setText(QStringLiteral("6/15/2026"));
-        auto* cal = new CanvCalendarOpener(&window);
-        auto* canvas = new RoundedEditFieldCanvas(&window);
-        auto* rounded = new RoundedEditFieldField(canvas);
+        auto* cal = new CalendarOpenerView(&window);
+        auto* canvas = new RoundedFieldFrame(&window);
+        auto* rounded = new RoundedFieldEdit(canvas);
         rounded->setPlaceholderText(QStringLiteral("Search"));
-        auto* list = new alternatelistbox(&window);
+        auto* list = new AlternatingListBox(&window);
         list->SetHeadings({"Date", "Payee", "Amount", "Memo"});
         list->alternatecolumncolors = true;
         for (int i = 0; i < 4; ++i)

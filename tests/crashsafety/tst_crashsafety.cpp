@@ -14,17 +14,17 @@
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
 #include "model/Formatters.h"
-#include "model/ModDataDoers.h"
-#include "model/ModYearSplit.h"
+#include "model/ValueText.h"
+#include "model/FiscalYearSplit.h"
 #include "model/YearStartMarks.h"
 #include "model/YearStartRefresh.h"
 #include "platform/DiskErrors.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 #include "prefs/ScheduledBackup.h"
-#include "prefs/THRlimitbackupsize.h"
-#include "register/LBTransactionViewer.h"
-#include "register/WinViewAccountSeparate.h"
+#include "prefs/BackupPruneJob.h"
+#include "register/RegisterView.h"
+#include "register/AccountRegisterWindow.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,7 +39,7 @@ class TestCrashSafety : public QObject {
     Q_OBJECT
 
     static QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(12, 0)); }
-    static QString money(double v) { return Formatters::formatmoney(ModDataDoers::cstb(v)); }
+    static QString money(double v) { return Formatters::formatMoney(ValueText::formatAmount(v)); }
     static qint64 addAccount(const QString& name, int type, double opening = 0)
     {
         return Fixture::addAccount(name, type,
@@ -50,7 +50,7 @@ class TestCrashSafety : public QObject {
     static qint64 addTx(qint64 from, qint64 to, double amount, const QDateTime& date)
     {
         return Fixture::addTransaction(from, to, amount, date,
-                                       {{"FiscalYear", ModYearSplit::GetFiscalYearForDate(date)},
+                                       {{"FiscalYear", FiscalYearSplit::GetFiscalYearForDate(date)},
                                         {"ExchangeRate", 1},
                                         {"Currency", QStringLiteral("")}});
     }
@@ -84,8 +84,8 @@ private slots:
 
     void init()
     {
-        ModPrefs::ResetToDefaults();
-        ModYearSplit::CurrentSelectedFiscalYear = 0;
+        Preferences::ResetToDefaults();
+        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
         TestEnv::prompter().reset();
     }
 
@@ -94,7 +94,7 @@ private slots:
         Globals::WaitForBalanceThreads(-1);
         CompanyFile::CloseConnection();
         TestEnv::closeCompany();
-        ModYearSplit::CurrentSelectedFiscalYear = 0;
+        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
     }
 
     // ---- year-start balances after a crash ------------------------------------------------
@@ -110,7 +110,7 @@ private slots:
         const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
         addTx(sales, bank, 50, day(2024, 5, 1));
         const qint64 last = addTx(bank, sales, 30, day(2026, 2, 1));
-        QVERIFY(ModYearSplit::GrabAllAccountYearStartingBalances(false));
+        QVERIFY(FiscalYearSplit::GrabAllAccountYearStartingBalances(false));
         // Sales (income) is left to the rebuild of marked accounts.
         QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && YearStartMarks::read().isEmpty(), 10000);
         const QString before = storedYearStart(bank);
@@ -130,17 +130,17 @@ private slots:
         TestEnv::closeCompany();
         QVERIFY(App().LoadDataBase(path, false, false));
 
-        ModYearSplit::CurrentSelectedFiscalYear = 2026;
-        auto list = std::make_unique<LBTransactionViewer>();
+        FiscalYearSplit::CurrentSelectedFiscalYear = 2026;
+        auto list = std::make_unique<RegisterView>();
         list->registerAsView(false);
         list->resize(900, 500);
         list->show();
-        QSignalSpy shown(list.get(), &LBTransactionViewer::balancesShown);
+        QSignalSpy shown(list.get(), &RegisterView::balancesShown);
         list->SetupForAccount(bank);
         list->LoadAccount(bank, true, false);
         QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && shown.count() > 0, 10000);
         QVERIFY(YearStartMarks::read().isEmpty());
-        const ModYearSplit::YearStartBalanceSet fresh = ModYearSplit::ComputeAllAccountYearStartingBalances();
+        const FiscalYearSplit::YearStartBalanceSet fresh = FiscalYearSplit::ComputeAllAccountYearStartingBalances();
         for (const auto& a : fresh.accounts)
             QCOMPARE(storedYearStart(a.id), a.yearStartText);
         // Opening of 2026: 100 + 50 + 1000; then -30 and -5 in 2026.
@@ -163,14 +163,14 @@ private slots:
         const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
         addTx(bank, rent, 40, day(2025, 3, 1));
         addTx(bank, rent, 60, day(2025, 9, 1));
-        QVERIFY(ModYearSplit::RenumberFiscalYears(false, nullptr, nullptr, QDateTime(QDate(2000, 7, 1), QTime())));
+        QVERIFY(FiscalYearSplit::RenumberFiscalYears(false, nullptr, nullptr, QDateTime(QDate(2000, 7, 1), QTime())));
         QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && YearStartMarks::read().isEmpty(), 10000);
-        const ModYearSplit::YearStartBalanceSet fresh = ModYearSplit::ComputeAllAccountYearStartingBalances();
+        const FiscalYearSplit::YearStartBalanceSet fresh = FiscalYearSplit::ComputeAllAccountYearStartingBalances();
         for (const auto& a : fresh.accounts)
             QCOMPARE(storedYearStart(a.id), a.yearStartText);
         // July starts: 2025-03 lies in 2025, 2025-09 in 2026, so Rent opens 2026 with the 40
         // of March only (not with both rows, as under the January start).
-        QCOMPARE(qAbs(ModYearSplit::GetYearStartBalanceFromString(storedYearStart(rent), 2026)), 40.0);
+        QCOMPARE(qAbs(FiscalYearSplit::GetYearStartBalanceFromString(storedYearStart(rent), 2026)), 40.0);
     }
 
     // ---- another connection ----------------------------------------------------------------
@@ -283,7 +283,7 @@ private slots:
                                         {{"Memo", QString(60, QLatin1Char('a' + i % 26))}});
         }));
         closeThroughProgram();
-        const QString backup = QDir(ModPrefs::BackupFolder()).filePath(QStringLiteral("QMKD1.1.26(9.00 AM).qmkb"));
+        const QString backup = QDir(Preferences::BackupFolder()).filePath(QStringLiteral("QMKD1.1.26(9.00 AM).qmkb"));
         QFile::remove(backup);
         QVERIFY(QFile::copy(path, backup));
         {

@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 
-#include "controls/B11ComboBox.h"
-#include "controls/CalendarSelectorDayCanvas.h"
+#include "controls/TypeAheadComboBox.h"
+#include "controls/CalendarDayView.h"
 #include "controls/DateSelectorPopup.h"
 #include "controls/GraphicsExtras.h"
-#include "controls/NewContMenu.h"
-#include "controls/WindowsNewCalendarSelector.h"
-#include "controls/moneyfield.h"
-#include "model/ModDataDoers.h"
+#include "controls/ContextMenu.h"
+#include "controls/CalendarWindow.h"
+#include "controls/MoneyField.h"
+#include "model/ValueText.h"
 #include "model/CompanySettings.h"
 #include "TestCompany.h"
 
@@ -57,9 +57,9 @@ class TestDateSelect : public QObject {
     Q_OBJECT
 
     // A calendar opened on `shown` with `selected` marked, as the calendar button leaves it.
-    WindowsNewCalendarSelector* calendar(const QDateTime& shown, const QDateTime& selected, SelectAllEditField* field = nullptr)
+    CalendarWindow* calendar(const QDateTime& shown, const QDateTime& selected, SelectAllEditField* field = nullptr)
     {
-        auto* w = new WindowsNewCalendarSelector;
+        auto* w = new CalendarWindow;
         w->dateat = shown;
         w->selecteddate = selected;
         w->fieldtogoto = field;
@@ -79,7 +79,7 @@ private slots:
 
     void calendarLayoutBeforeShowMonth()
     {
-        WindowsNewCalendarSelector w;
+        CalendarWindow w;
         QCOMPARE(w.size(), QSize(250, 249));
         QCOMPARE(w.Cday(0)->geometry(), QRect(-2, 44, 37, 35));
         QCOMPARE(w.Cday(7)->geometry(), QRect(-2, 78, 37, 35));
@@ -117,7 +117,7 @@ private slots:
         QFETCH(int, lastDayCell);
         QFETCH(bool, sixRows);
         // a day late in the month: the grid starts from the month's first day all the same
-        QPointer<WindowsNewCalendarSelector> w = calendar(QDateTime(month.addDays(month.daysInMonth() - 1), QTime(9, 0)),
+        QPointer<CalendarWindow> w = calendar(QDateTime(month.addDays(month.daysInMonth() - 1), QTime(9, 0)),
                                                           day(1990, 1, 1));
         QCOMPARE(w->Cday(0)->mydaynumber, firstCell);
         QCOMPARE(w->Cday(lastDayCell)->mydaynumber, QString::number(month.daysInMonth()));
@@ -137,7 +137,7 @@ private slots:
 
     void monthFromSundayHasNoGreyDays()
     {
-        QPointer<WindowsNewCalendarSelector> w = calendar(day(2026, 2, 10), day(2026, 2, 10));
+        QPointer<CalendarWindow> w = calendar(day(2026, 2, 10), day(2026, 2, 10));
         for (int i = 0; i < 28; ++i)
             QVERIFY(w->Cday(i)->state != 4);
         QCOMPARE(w->Cday(28)->mydaynumber, QStringLiteral("1")); // March 1
@@ -162,7 +162,7 @@ private slots:
         QFETCH(QDateTime, selected);
         QFETCH(int, cell);
         QFETCH(int, state);
-        QPointer<WindowsNewCalendarSelector> w = calendar(day(2026, 6, 1), selected);
+        QPointer<CalendarWindow> w = calendar(day(2026, 6, 1), selected);
         QCOMPARE(w->Cday(cell)->state, state);
         delete w;
     }
@@ -170,7 +170,7 @@ private slots:
     void todayInGreyCellIsNotMarked()
     {
         TestEnv::clock().set(QDateTime(QDate(2026, 7, 2), QTime(8, 0)));
-        QPointer<WindowsNewCalendarSelector> w = calendar(day(2026, 6, 1), day(2026, 7, 2));
+        QPointer<CalendarWindow> w = calendar(day(2026, 6, 1), day(2026, 7, 2));
         QCOMPARE(w->Cday(32)->mydaynumber, QStringLiteral("2")); // July 2
         QCOMPARE(w->Cday(32)->state, 4);
         delete w;
@@ -182,9 +182,9 @@ private slots:
         QTest::addColumn<int>("x");
         QTest::addColumn<int>("y");
         QTest::addColumn<QDate>("shownMonth"); // day 1 of the month shown afterwards
-        const int leftW = CalendarSelectorDayCanvas::picture(QStringLiteral("leftarrow")).width();
-        const int leftH = CalendarSelectorDayCanvas::picture(QStringLiteral("leftarrow")).height();
-        const int rightW = CalendarSelectorDayCanvas::picture(QStringLiteral("rightarrow")).width();
+        const int leftW = CalendarDayView::picture(QStringLiteral("leftarrow")).width();
+        const int leftH = CalendarDayView::picture(QStringLiteral("leftarrow")).height();
+        const int rightW = CalendarDayView::picture(QStringLiteral("rightarrow")).width();
         QTest::newRow("left edge of left arrow") << day(2026, 3, 31) << 15 << 8 << QDate(2026, 2, 1);
         QTest::newRow("right edge of left arrow") << day(2026, 3, 31) << 15 + leftW << 8 + leftH << QDate(2026, 2, 1);
         QTest::newRow("left of left arrow") << day(2026, 3, 31) << 14 << 10 << QDate(2026, 3, 1);
@@ -200,7 +200,7 @@ private slots:
         QFETCH(int, x);
         QFETCH(int, y);
         QFETCH(QDate, shownMonth);
-        QPointer<WindowsNewCalendarSelector> w = calendar(start, start);
+        QPointer<CalendarWindow> w = calendar(start, start);
         QCOMPARE(w->Canvas1_MouseDown(x, y), false);
         QCOMPARE(w->dateat.date().year(), shownMonth.year());
         QCOMPARE(w->dateat.date().month(), shownMonth.month());
@@ -215,7 +215,7 @@ private slots:
     void headerAndBarAreBound()
     {
         SelectAllEditField field;
-        QPointer<WindowsNewCalendarSelector> w = calendar(day(2026, 1, 20), day(2026, 1, 20), &field);
+        QPointer<CalendarWindow> w = calendar(day(2026, 1, 20), day(2026, 1, 20), &field);
         w->show();
         QTest::mouseClick(w->Canvas1(), Qt::LeftButton, {}, QPoint(20, 12)); // left arrow
         QCOMPARE(w->dateat.date().month(), 12);
@@ -228,7 +228,7 @@ private slots:
 
     void weekdayNames()
     {
-        WindowsNewCalendarSelector w;
+        CalendarWindow w;
         QStringList names;
         for (int n = 0; n <= 8; ++n)
             names << w.getdayshort(n);
@@ -253,15 +253,15 @@ private slots:
         SelectAllEditField field;
         field.setText(QStringLiteral("typed"));
         QSignalSpy changed(&field, &QLineEdit::textChanged);
-        QPointer<WindowsNewCalendarSelector> w = calendar(day(2026, 6, 1), day(2026, 6, 15), &field);
+        QPointer<CalendarWindow> w = calendar(day(2026, 6, 1), day(2026, 6, 15), &field);
         w->show();
         // a grey cell of the next month (July 1) picks that day all the same
-        CalendarSelectorDayCanvas* cell = w->Cday(31);
+        CalendarDayView* cell = w->Cday(31);
         QTest::mousePress(cell, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseRelease(cell, Qt::LeftButton, {}, release);
         flushDeletes();
         if (chosen) {
-            QCOMPARE(field.text(), ModDataDoers::FRMDate(QDate(2026, 7, 1)));
+            QCOMPARE(field.text(), ValueText::formatDate(QDate(2026, 7, 1)));
             QCOMPARE(changed.count(), 1);
             QVERIFY(w.isNull());
         } else {
@@ -273,7 +273,7 @@ private slots:
 
     void didSelectDateWithoutFieldOrDate()
     {
-        QPointer<WindowsNewCalendarSelector> w = calendar(day(2026, 6, 1), day(2026, 6, 15));
+        QPointer<CalendarWindow> w = calendar(day(2026, 6, 1), day(2026, 6, 15));
         w->show();
         w->DidSelectDate(day(2026, 6, 3)); // no field: nothing written, but the window closes
         flushDeletes();
@@ -292,16 +292,16 @@ private slots:
     void todayBarWritesToday()
     {
         SelectAllEditField field;
-        QPointer<WindowsNewCalendarSelector> w = calendar(day(2019, 3, 1), day(2019, 3, 4), &field);
+        QPointer<CalendarWindow> w = calendar(day(2019, 3, 1), day(2019, 3, 4), &field);
         w->show();
         QTest::mouseClick(w->CanvClearButton(), Qt::LeftButton, {}, QPoint(125, 10));
         flushDeletes();
         QVERIFY(w.isNull());
-        QCOMPARE(field.text(), ModDataDoers::FRMDate(QDate(2026, 6, 15)));
+        QCOMPARE(field.text(), ValueText::formatDate(QDate(2026, 6, 15)));
 
         // before any month is shown the bar clears the date instead
         field.setText(QStringLiteral("3/4/2019"));
-        w = new WindowsNewCalendarSelector;
+        w = new CalendarWindow;
         w->fieldtogoto = &field;
         QVERIFY(!w->ShowTodayButton);
         QCOMPARE(w->CanvClearButton_MouseDown(10, 10), false);
@@ -312,7 +312,7 @@ private slots:
 
     void closeCountdown()
     {
-        QPointer<WindowsNewCalendarSelector> w = calendar(day(2026, 6, 1), day(2026, 6, 15));
+        QPointer<CalendarWindow> w = calendar(day(2026, 6, 1), day(2026, 6, 15));
         w->show();
         // never entered: the count cycles through negative values and never closes
         for (int i = 0; i < 250; ++i)
@@ -349,7 +349,7 @@ private slots:
 
     void unlinkedCellIgnoresPointer()
     {
-        CalendarSelectorDayCanvas cell;
+        CalendarDayView cell;
         cell.resize(37, 35);
         cell.saveddate = day(2026, 6, 3);
         cell.Event_MouseUp(5, 5); // no window: nothing happens (and nothing crashes)
@@ -370,12 +370,12 @@ private slots:
     {
         QFETCH(QPoint, pointer);
         QFETCH(QPoint, topLeft);
-        QCOMPARE(WindowsNewCalendarSelector::placement(pointer, QSize(1920, 1080), QSize(250, 249)), topLeft);
+        QCOMPARE(CalendarWindow::placement(pointer, QSize(1920, 1080), QSize(250, 249)), topLeft);
     }
 
     void calendarColours()
     {
-        QPointer<WindowsNewCalendarSelector> w = calendar(day(2026, 6, 1), day(2026, 6, 20));
+        QPointer<CalendarWindow> w = calendar(day(2026, 6, 1), day(2026, 6, 20));
         const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
         saveRender(img, QStringLiteral("calendar-june-2026"));
         const int barTop = w->CanvClearButton()->y();
@@ -416,7 +416,7 @@ private slots:
         QFETCH(int, state);
         QFETCH(QColor, numberColour);
         QFETCH(bool, shadow);
-        CalendarSelectorDayCanvas cell;
+        CalendarDayView cell;
         cell.resize(37, 35);
         cell.state = state;
         cell.mydaynumber = QStringLiteral("28");
@@ -430,11 +430,11 @@ private slots:
 
     void cellWithoutNumberOrState()
     {
-        CalendarSelectorDayCanvas cell;
+        CalendarDayView cell;
         cell.resize(37, 35);
         cell.state = 0;
         const QImage empty = cell.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage background = CalendarSelectorDayCanvas::picture(QStringLiteral("datecell"))
+        const QImage background = CalendarDayView::picture(QStringLiteral("datecell"))
                                       .toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(empty.size(), background.size());
         for (int y = 0; y < empty.height(); ++y)
@@ -755,8 +755,8 @@ private slots:
         int windowChanges = 0;
         popup.Change = [&] { ++windowChanges; };
         popup.SetListIndex(row);
-        QCOMPARE(fromField.text(), ModDataDoers::FRMDate(from));
-        QCOMPARE(toField.text(), ModDataDoers::FRMDate(to));
+        QCOMPARE(fromField.text(), ValueText::formatDate(from));
+        QCOMPARE(toField.text(), ValueText::formatDate(to));
         QCOMPARE(windowChanges, 0); // the pop-up keeps its Change from the window
         TestEnv::closeCompany();
     }
@@ -799,7 +799,7 @@ private slots:
         DateSelectorPopup popup;
         popup.mydatetofield = &toField;
         popup.SetListIndex(2); // the unbound from field is skipped, the to field still filled
-        QCOMPARE(toField.text(), ModDataDoers::FRMDate(QDate(2026, 6, 15)));
+        QCOMPARE(toField.text(), ValueText::formatDate(QDate(2026, 6, 15)));
     }
 
     // A window binding its date fields: a key typed in either turns the preset to Custom.
@@ -829,7 +829,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QVERIFY(popup->hasOpened());
         popup->SetListIndex(4); // This Month
-        QCOMPARE(fromField->text(), ModDataDoers::FRMDate(QDate(2026, 6, 1)));
+        QCOMPARE(fromField->text(), ValueText::formatDate(QDate(2026, 6, 1)));
         SelectAllEditField* field = inToField ? toField : fromField;
         SelectAllEditField* other = inToField ? fromField : toField;
         const QString otherBefore = other->text();
@@ -903,7 +903,7 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QString, typed);
         QFETCH(QString, rewritten);
-        moneyfield f;
+        MoneyField f;
         f.isthisamoneyfield = mode.contains('m');
         f.isnegativemoneyfield = mode.contains('n');
         f.isthisatimeamountfield = mode.contains('t');
@@ -918,7 +918,7 @@ private slots:
 
     void moneyEqualsKey()
     {
-        moneyfield f;
+        MoneyField f;
         f.isthisamoneyfield = true;
         QStringList windowKeys;
         f.KeyDown = [&](const QString& k) { windowKeys << k; return false; };
@@ -938,7 +938,7 @@ private slots:
 
     void moneyEqualsKeyWithModifierOrNoMode()
     {
-        moneyfield plain;
+        MoneyField plain;
         QStringList keys;
         plain.KeyDown = [&](const QString& k) { keys << k; return false; };
         plain.setText(QStringLiteral("1.5"));
@@ -947,7 +947,7 @@ private slots:
         QCOMPARE(plain.text(), QStringLiteral("1.5=")); // typed as usual
         QCOMPARE(keys, QStringList{QStringLiteral("=")});
 
-        moneyfield money;
+        MoneyField money;
         money.isthisamoneyfield = true;
         bool take = true;
         money.KeyDown = [&](const QString& k) { keys << k; return take; };
@@ -965,7 +965,7 @@ private slots:
     void moneyRewritesWhenFocusMoves()
     {
         QWidget w;
-        auto* amount = new moneyfield(&w);
+        auto* amount = new MoneyField(&w);
         auto* other = new SelectAllEditField(&w);
         other->move(0, 40);
         amount->isthisamoneyfield = true;
@@ -981,7 +981,7 @@ private slots:
 
     void moneyLostFocusKeptByWindow()
     {
-        moneyfield f;
+        MoneyField f;
         f.isthisamoneyfield = true;
         QString seen;
         f.LostFocus = [&] { seen = f.text(); return true; };
@@ -1002,19 +1002,19 @@ private slots:
         auto* popup = new DateSelectorPopup(&w);
         popup->setGeometry(10, 10, 200, 26);
         popup->SetListIndex(4);
-        auto* money = new moneyfield(&w);
+        auto* money = new MoneyField(&w);
         money->setGeometry(10, 46, 140, 24);
         money->isthisamoneyfield = true;
         money->setText(QStringLiteral("1234.5"));
         money->calculatemyval();
-        auto* combo = new B11ComboBox(&w);
+        auto* combo = new TypeAheadComboBox(&w);
         combo->setGeometry(10, 80, 200, 26);
         combo->AddRow(QStringLiteral("Checking"));
         combo->AddRow(QStringLiteral("Savings"));
         combo->setListIndex(1);
         saveRender(w.grab().toImage(), QStringLiteral("small-controls"));
 
-        NewContMenu contextual;
+        ContextMenu contextual;
         contextual.AddRow(QStringLiteral("View Account In New Window"), QString());
         contextual.AddRow(QStringLiteral("Edit Account..."), QString());
         contextual.AddSeparator();
@@ -1031,7 +1031,7 @@ private slots:
 
     void contextMenuReportsChoice()
     {
-        NewContMenu menu;
+        ContextMenu menu;
         QList<QStringList> action;
         int opened = 0;
         menu.Action = [&](const QString& text, const QString& tag) { action.append({text, tag}); };
@@ -1075,7 +1075,7 @@ private slots:
 
     void contextMenuWithoutRows()
     {
-        NewContMenu menu;
+        ContextMenu menu;
         QList<QStringList> action;
         int opened = 0;
         menu.Action = [&](const QString& text, const QString& tag) { action.append({text, tag}); };
@@ -1108,7 +1108,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(int, chosen);
         QWidget w;
-        auto* combo = new B11ComboBox(&w);
+        auto* combo = new TypeAheadComboBox(&w);
         auto* next = new QLineEdit(&w);
         for (const char* r : {"Checking", "Savings", "Visa Gold", "Visa"})
             combo->AddRow(QString::fromLatin1(r));
@@ -1144,7 +1144,7 @@ private slots:
     void comboArrowsMoveAndOpen()
     {
         QWidget w;
-        auto* combo = new B11ComboBox(&w);
+        auto* combo = new TypeAheadComboBox(&w);
         combo->AddRow(QStringLiteral("Checking"));
         combo->AddRow(QStringLiteral("Savings"));
         combo->setListIndex(-1);
@@ -1187,7 +1187,7 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, typed);
         QFETCH(int, selected);
-        B11ComboBox combo;
+        TypeAheadComboBox combo;
         for (const QString& r : rows)
             combo.AddRow(r);
         combo.setListIndex(-1);
@@ -1203,7 +1203,7 @@ private slots:
 
     void comboBackspaceReachesWindow()
     {
-        B11ComboBox combo;
+        TypeAheadComboBox combo;
         combo.AddRow(QStringLiteral("Checking"));
         combo.setListIndex(0);
         QStringList keys;
@@ -1221,7 +1221,7 @@ private slots:
 
     void comboChangeOnlyOnRealChange()
     {
-        B11ComboBox combo;
+        TypeAheadComboBox combo;
         int changes = 0;
         combo.Change = [&] { ++changes; };
         combo.AddRow(QStringLiteral("A")); // the first row added selects row 0

@@ -5,25 +5,25 @@
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/TypeAhead.h"
-#include "controls/moneyfield.h"
+#include "controls/MoneyField.h"
 #include "entry/EntryWindows.h"
-#include "entry/LBSplitEditor.h"
-#include "entry/SPLTcomboeditor.h"
-#include "entry/SPLTtexteditor.h"
-#include "entry/WinNewTransaction.h"
-#include "entry/winviewImage.h"
+#include "entry/SplitLineList.h"
+#include "entry/SplitComboEditor.h"
+#include "entry/SplitTextEditor.h"
+#include "entry/TransactionWindow.h"
+#include "entry/PictureWindow.h"
 #include "mainwindow/PictureButtons.h"
-#include "mainwindow/WinMain.h"
+#include "mainwindow/MainWindow.h"
 #include "model/AccountInfo.h"
 #include "model/Globals.h"
-#include "register/LBTransactionViewer.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
-#include "model/ModYearSplit.h"
+#include "register/RegisterView.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
+#include "model/FiscalYearSplit.h"
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
 #include "platform/UnsavedWork.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -66,9 +66,9 @@ private:
     }
     static qint64 rowCount() { return Fixture::count("SELECT COUNT(*) FROM Transactions"); }
 
-    static std::unique_ptr<WinNewTransaction> blankWindow(qint64 to)
+    static std::unique_ptr<TransactionWindow> blankWindow(qint64 to)
     {
-        auto w = std::make_unique<WinNewTransaction>();
+        auto w = std::make_unique<TransactionWindow>();
         w->loadblanktransaction(false);
         if (to > 0)
             w->LoadAccountToMenu(to);
@@ -76,7 +76,7 @@ private:
     }
     // A blank window on `to` with `lines` (account, amount) typed in, shown and active; null when
     // it never became active.
-    std::unique_ptr<WinNewTransaction> shownWindow(qint64 to, const QList<QPair<qint64, QString>>& lines = {})
+    std::unique_ptr<TransactionWindow> shownWindow(qint64 to, const QList<QPair<qint64, QString>>& lines = {})
     {
         auto w = blankWindow(to);
         for (int i = 0; i < lines.size(); ++i)
@@ -86,16 +86,16 @@ private:
             return nullptr;
         return w;
     }
-    static std::unique_ptr<WinNewTransaction> storedWindow(qint64 id, qint64 account)
+    static std::unique_ptr<TransactionWindow> storedWindow(qint64 id, qint64 account)
     {
-        auto w = std::make_unique<WinNewTransaction>();
+        auto w = std::make_unique<TransactionWindow>();
         w->TransIDHere = w->LoadedTransaction = id;
         w->AccountToID = w->LoadedAccount = account;
         w->loadintransaction();
         return w;
     }
     // Writes a cell the way the in-place editors do.
-    static void type(WinNewTransaction& w, int row, int column, const QString& text, qint64 id = -1)
+    static void type(TransactionWindow& w, int row, int column, const QString& text, qint64 id = -1)
     {
         while (w.ListBox1->ListCount() <= row)
             w.ListBox1->AddBlank(true);
@@ -103,17 +103,17 @@ private:
         w.ListBox1->CurrentEditColumn = column;
         w.ListBox1->UpdateFromInput(text, id);
     }
-    void line(WinNewTransaction& w, int row, qint64 account, const QString& amount, const QString& memo = QString())
+    void line(TransactionWindow& w, int row, qint64 account, const QString& amount, const QString& memo = QString())
     {
-        type(w, row, LBSplitEditor::ColAccount, QStringLiteral("x"), account);
-        w.ListBox1->SetCell(row, LBSplitEditor::ColAccount, Globals::GetAccountName(account));
-        type(w, row, LBSplitEditor::ColAmount, amount);
+        type(w, row, SplitLineList::ColAccount, QStringLiteral("x"), account);
+        w.ListBox1->SetCell(row, SplitLineList::ColAccount, Globals::GetAccountName(account));
+        type(w, row, SplitLineList::ColAmount, amount);
         if (!memo.isEmpty())
-            type(w, row, LBSplitEditor::ColMemo, memo);
+            type(w, row, SplitLineList::ColMemo, memo);
     }
-    static qint64 lineID(WinNewTransaction& w, int row)
+    static qint64 lineID(TransactionWindow& w, int row)
     {
-        return w.ListBox1->CellTag(row, LBSplitEditor::ColState).toLongLong();
+        return w.ListBox1->CellTag(row, SplitLineList::ColState).toLongLong();
     }
     static QImage picture(int width, int height)
     {
@@ -129,8 +129,8 @@ private slots:
     {
         TestEnv::openNewCompany();
         TestEnv::prompter().reset();
-        ModPrefs::ArrowKeyFunction = 0;
-        ModPrefs::SplitTabEndofLineBehavior = 0;
+        Preferences::ArrowKeyFunction = 0;
+        Preferences::SplitTabEndofLineBehavior = 0;
         checking = addAccount(QStringLiteral("Checking"), 0);
         savings = addAccount(QStringLiteral("Savings"), 0);
         office = addAccount(QStringLiteral("Office Supplies"), 4);
@@ -142,7 +142,7 @@ private slots:
     {
         Globals::WaitForBalanceThreads();
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("winviewImage"))
+            if (w->inherits("PictureWindow"))
                 delete w;
         TestEnv::closeCompany();
     }
@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(w->ListBox1->ListCount(), 1);
         QVERIFY(w->ListBox1->isUntouchedBlank(0));
         QCOMPARE(w->CombAccountTo->currentText(), QStringLiteral("Checking"));
-        QCOMPARE(w->DateField->text(), ModDataDoers::FRMDate(QDate(2026, 6, 15)));
+        QCOMPARE(w->DateField->text(), ValueText::formatDate(QDate(2026, 6, 15)));
         QVERIFY(w->PushButton3->isDefault());
         QVERIFY(w->accountsToUpdate().contains(checking) && w->accountsToUpdate().contains(office));
     }
@@ -203,8 +203,8 @@ private slots:
         QCOMPARE(again->LoadedTransaction, lineID(*w, 1));
         QCOMPARE(again->AccountToID, checking);
         QCOMPARE(again->ListBox1->ListCount(), 3);
-        QCOMPARE(again->ListBox1->Cell(1, LBSplitEditor::ColAmount), QStringLiteral("20.50"));
-        QCOMPARE(again->ListBox1->Cell(2, LBSplitEditor::ColAccount), QStringLiteral("Savings"));
+        QCOMPARE(again->ListBox1->Cell(1, SplitLineList::ColAmount), QStringLiteral("20.50"));
+        QCOMPARE(again->ListBox1->Cell(2, SplitLineList::ColAccount), QStringLiteral("Savings"));
         QVERIFY(!again->TempImage.isNull());
     }
 
@@ -249,8 +249,8 @@ private slots:
         const qint64 id = addTx(office, checking, 30, 0, QStringLiteral("2025-05-01 00:00:00"), 2025);
         Db::conn().exec("UPDATE Accounts SET CurrentBalance = 999");
         auto w = storedWindow(id, checking);
-        type(*w, 0, LBSplitEditor::ColAccount, QStringLiteral("x"), travel);
-        w->ListBox1->SetCell(0, LBSplitEditor::ColAccount, Globals::GetAccountName(travel));
+        type(*w, 0, SplitLineList::ColAccount, QStringLiteral("x"), travel);
+        w->ListBox1->SetCell(0, SplitLineList::ColAccount, Globals::GetAccountName(travel));
         w->DateField->setText(QStringLiteral("3/31/2024"));
         {
             // the recalculations started by the save wait for this lock
@@ -307,18 +307,18 @@ private slots:
         case 1: w->CombAccountTo->setEditText(QStringLiteral("Nowhere")); break;
         case 2: line(*w, 0, savings, QStringLiteral("25")); break;
         case 3: line(*w, 0, checking, QStringLiteral("25")); break;
-        case 4: type(*w, 0, LBSplitEditor::ColPayee, QStringLiteral("Zed"), -1); break;
-        case 5: type(*w, 0, LBSplitEditor::ColAccount, QStringLiteral("Newacc"), -1); break;
-        case 6: line(*w, 0, checking, QStringLiteral("25")); w->LoadAccountToMenu(office); type(*w, 0, LBSplitEditor::ColNum, QStringLiteral("101.9")); break;
+        case 4: type(*w, 0, SplitLineList::ColPayee, QStringLiteral("Zed"), -1); break;
+        case 5: type(*w, 0, SplitLineList::ColAccount, QStringLiteral("Newacc"), -1); break;
+        case 6: line(*w, 0, checking, QStringLiteral("25")); w->LoadAccountToMenu(office); type(*w, 0, SplitLineList::ColNum, QStringLiteral("101.9")); break;
         case 7: w->DateField->setText(QStringLiteral("not a date")); break;
-        case 8: type(*w, 0, LBSplitEditor::ColAccount, QStringLiteral("Account..."), 0); break;
-        case 9: type(*w, 0, LBSplitEditor::ColNum, QStringLiteral("12345678901234567890")); break;
+        case 8: type(*w, 0, SplitLineList::ColAccount, QStringLiteral("Account..."), 0); break;
+        case 9: type(*w, 0, SplitLineList::ColNum, QStringLiteral("12345678901234567890")); break;
         case 10: w->DateField->setText(QStringLiteral("1/1/20266")); break; // stored, it would never read back
-        case 11: type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("12abc34")); break;
-        case 12: type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("1e308")); break;
-        case 13: type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("10000000000000")); break;
-        case 14: type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("1,2,3")); break;
-        case 15: type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("1,000,000,000.00")); break;
+        case 11: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("12abc34")); break;
+        case 12: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("1e308")); break;
+        case 13: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("10000000000000")); break;
+        case 14: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("1,2,3")); break;
+        case 15: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("1,000,000,000.00")); break;
         case 16: w->DateField->setText(QStringLiteral("1/5/1234")); break;
         case 17:
             w->EDexchangerate->setEnabled(true);
@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(rowCount(), before);
         QCOMPARE(lineID(*w, 0), -1);
         if (message.startsWith(QLatin1String("This transaction cannot")))
-            QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColState), QStringLiteral("error"));
+            QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColState), QStringLiteral("error"));
     }
 
     // A window with changes is asked about before the program ends: Cancel keeps the window
@@ -355,7 +355,7 @@ private slots:
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
         QVERIFY(w->isVisible());
         QVERIFY(w->hasUnsavedChanges());
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("25.00"));
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAmount), QStringLiteral("25.00"));
         QCOMPARE(rowCount(), 0);
         // Closed from its frame, the window asks the same; Cancel keeps it open.
         TestEnv::prompter().answers = {QStringLiteral("Cancel")};
@@ -367,7 +367,7 @@ private slots:
         QCOMPARE(rowCount(), 1);
         QVERIFY(!w->hasUnsavedChanges());
         // Don't Save drops a later change without storing it.
-        type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("30"));
+        type(*w, 0, SplitLineList::ColAmount, QStringLiteral("30"));
         TestEnv::prompter().answers = {QStringLiteral("Don't Save")};
         QVERIFY(UnsavedWork::settleAll());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 25"), 1);
@@ -386,7 +386,7 @@ private slots:
         QCOMPARE(App().OrdersDBPath, current);
         QVERIFY(Db::isOpen());
         QVERIFY(w->isVisible());
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("25.00"));
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAmount), QStringLiteral("25.00"));
     }
 
     // One check paying several accounts carries its number on each of its lines: they are not
@@ -396,9 +396,9 @@ private slots:
     {
         auto w = blankWindow(checking);
         line(*w, 0, office, QStringLiteral("-30"));
-        type(*w, 0, LBSplitEditor::ColNum, QStringLiteral("555"));
+        type(*w, 0, SplitLineList::ColNum, QStringLiteral("555"));
         line(*w, 1, travel, QStringLiteral("-20"));
-        type(*w, 1, LBSplitEditor::ColNum, QStringLiteral("555"));
+        type(*w, 1, SplitLineList::ColNum, QStringLiteral("555"));
         QVERIFY(w->DoSave(false));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         const qint64 first = lineID(*w, 0);
@@ -421,7 +421,7 @@ private slots:
         TestEnv::prompter().reset();
         auto fresh = blankWindow(checking);
         line(*fresh, 0, office, QStringLiteral("-5"));
-        type(*fresh, 0, LBSplitEditor::ColNum, QStringLiteral("555"));
+        type(*fresh, 0, SplitLineList::ColNum, QStringLiteral("555"));
         TestEnv::prompter().answers = {QStringLiteral("Cancel")};
         QVERIFY(!fresh->DoSave(false));
         QCOMPARE(TestEnv::prompter().messages(), QStringList{warning});
@@ -452,11 +452,11 @@ private slots:
         }
         // set up anew, it is the account written
         qint64 created = 0;
-        const auto original = WinNewTransaction::createAccount;
-        WinNewTransaction::createAccount = [&](const QString& name) { return created = addAccount(name, toAccount ? 0 : 4); };
+        const auto original = TransactionWindow::createAccount;
+        TransactionWindow::createAccount = [&](const QString& name) { return created = addAccount(name, toAccount ? 0 : 4); };
         TestEnv::prompter().answers = {QStringLiteral("Yes")};
         const bool saved = w->DoSave(false);
-        WinNewTransaction::createAccount = original;
+        TransactionWindow::createAccount = original;
         QVERIFY(saved);
         QCOMPARE(Fixture::count(toAccount ? "SELECT AccountTo FROM Transactions" : "SELECT AccountFrom FROM Transactions"), created);
     }
@@ -482,20 +482,20 @@ private slots:
         auto w = shownWindow(Fixture::count("SELECT ID FROM Accounts WHERE Name = ?", {toName}));
         QVERIFY(w);
         QStringList proposed;
-        const auto original = WinNewTransaction::createAccount;
-        WinNewTransaction::createAccount = [&](const QString& name) {
+        const auto original = TransactionWindow::createAccount;
+        TransactionWindow::createAccount = [&](const QString& name) {
             proposed << name;
             return addAccount(name, 0);
         };
         TestEnv::prompter().answers = {QStringLiteral("Yes")};
-        w->ListBox1->EditSpot(0, LBSplitEditor::ColAccount, false);
+        w->ListBox1->EditSpot(0, SplitLineList::ColAccount, false);
         const qint64 fees = addAccount(QStringLiteral("Bank Fees"), 4);
         const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
         QTest::keyClicks(w->SPLCOMB->lineEdit(), typed);
-        QCOMPARE(w->ListBox1->CellTag(0, LBSplitEditor::ColAccount).toLongLong(), -1); // not offered
-        type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("25"));
+        QCOMPARE(w->ListBox1->CellTag(0, SplitLineList::ColAccount).toLongLong(), -1); // not offered
+        type(*w, 0, SplitLineList::ColAmount, QStringLiteral("25"));
         const bool result = w->DoSave(false);
-        WinNewTransaction::createAccount = original;
+        TransactionWindow::createAccount = original;
         QCOMPARE(result, saved);
         QCOMPARE(proposed, QStringList());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
@@ -504,7 +504,7 @@ private slots:
             QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), fees);
         } else {
             QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("This transaction cannot be saved!")});
-            QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColState), QStringLiteral("error"));
+            QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColState), QStringLiteral("error"));
             QCOMPARE(rowCount(), 0);
         }
     }
@@ -514,18 +514,18 @@ private slots:
         // "Ban" is created while "Bank" exists: the new account is written, not the prefix match.
         addAccount(QStringLiteral("Bank"), 0);
         QStringList proposed;
-        const auto original = WinNewTransaction::createAccount;
-        WinNewTransaction::createAccount = [&](const QString& name) {
+        const auto original = TransactionWindow::createAccount;
+        TransactionWindow::createAccount = [&](const QString& name) {
             proposed << name;
             return addAccount(name, name == QLatin1String("Ban") ? 0 : 4);
         };
         auto w = blankWindow(-1);
-        type(*w, 0, LBSplitEditor::ColAccount, QStringLiteral("Stationery"), -1);
-        type(*w, 0, LBSplitEditor::ColAmount, QStringLiteral("12"));
+        type(*w, 0, SplitLineList::ColAccount, QStringLiteral("Stationery"), -1);
+        type(*w, 0, SplitLineList::ColAmount, QStringLiteral("12"));
         w->CombAccountTo->setEditText(QStringLiteral("Ban"));
         TestEnv::prompter().answers = {QStringLiteral("Yes"), QStringLiteral("Yes")};
         QVERIFY(w->DoSave(false));
-        WinNewTransaction::createAccount = original;
+        TransactionWindow::createAccount = original;
         QCOMPARE(proposed, (QStringList{QStringLiteral("Ban"), QStringLiteral("Stationery")}));
         QCOMPARE(Fixture::count("SELECT AccountTo FROM Transactions"), Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Ban'"));
         QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Stationery'"));
@@ -534,15 +534,15 @@ private slots:
     void quickAddedPayeeIsStored()
     {
         const qint64 person = Fixture::exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Zed', 'Zane')");
-        const auto original = WinNewTransaction::quickAddPerson;
-        WinNewTransaction::quickAddPerson = [&](const QString&) { return person; };
+        const auto original = TransactionWindow::quickAddPerson;
+        TransactionWindow::quickAddPerson = [&](const QString&) { return person; };
         auto w = blankWindow(checking);
         line(*w, 0, office, QStringLiteral("5"));
-        type(*w, 0, LBSplitEditor::ColPayee, QStringLiteral("Zed Z"), -1);
+        type(*w, 0, SplitLineList::ColPayee, QStringLiteral("Zed Z"), -1);
         TestEnv::prompter().answers = {QStringLiteral("Quick Add")};
         QVERIFY(w->DoSave(false));
-        WinNewTransaction::quickAddPerson = original;
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPayee), QStringLiteral("Zed Zane"));
+        TransactionWindow::quickAddPerson = original;
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColPayee), QStringLiteral("Zed Zane"));
         QCOMPARE(Fixture::count("SELECT Payee FROM Transactions"), person);
     }
 
@@ -554,7 +554,7 @@ private slots:
         auto w = storedWindow(first, checking);
         w->ListBox1->CheckDelete(2);
         w->ListBox1->RemoveRow(2);
-        type(*w, 1, LBSplitEditor::ColMemo, QStringLiteral("boom"));
+        type(*w, 1, SplitLineList::ColMemo, QStringLiteral("boom"));
         line(*w, 2, travel, QStringLiteral("7"));
         line(*w, 3, office, QStringLiteral("8"), QStringLiteral("boom"));
         Fixture::exec("CREATE TRIGGER failing BEFORE INSERT ON Transactions WHEN NEW.Memo = 'boom' "
@@ -607,7 +607,7 @@ private slots:
         const qint64 third = kind == 2 ? addTx(savings, checking, 10, first) : -1;
         auto w = storedWindow(first, checking);
         QCOMPARE(w->ListBox1->ListCount(), kind == 2 ? 3 : split ? 2 : 1);
-        type(*w, 0, LBSplitEditor::ColMemo, QStringLiteral("typed"));
+        type(*w, 0, SplitLineList::ColMemo, QStringLiteral("typed"));
 
         switch (kind) {
         case 0:
@@ -651,7 +651,7 @@ private slots:
         QCOMPARE(Fixture::snapshot({"Transactions"}), before);
         // the window still shows the transaction as typed
         QCOMPARE(w->TransIDHere, first);
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColMemo), QStringLiteral("typed"));
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColMemo), QStringLiteral("typed"));
         QVector<qint64> idsAfter;
         for (int i = 0; i < w->ListBox1->ListCount(); ++i)
             idsAfter << lineID(*w, i);
@@ -680,7 +680,7 @@ private slots:
         auto w = storedWindow(first, checking);
         QVERIFY(w->ListBox1->CheckDelete(2));
         w->ListBox1->RemoveRow(2);
-        type(*w, 1, LBSplitEditor::ColMemo, QStringLiteral("kept"));
+        type(*w, 1, SplitLineList::ColMemo, QStringLiteral("kept"));
         QVERIFY(Globals::RemoveTransaction(third, true, false));
         qint64 taken = -1;
         if (idTaken)
@@ -718,7 +718,7 @@ private slots:
         // changed elsewhere in what this window does not write: still saved, that change kept
         auto w = storedWindow(first, checking);
         Fixture::exec("UPDATE Transactions SET Reconciled = 1, FiscalYear = 2025 WHERE ID = ?", {first});
-        type(*w, 1, LBSplitEditor::ColMemo, QStringLiteral("second memo"));
+        type(*w, 1, SplitLineList::ColMemo, QStringLiteral("second memo"));
         QVERIFY(w->DoSave(false));
         QCOMPARE(Fixture::count("SELECT Reconciled FROM Transactions WHERE ID = ?", {first}), 1);
         QCOMPARE(Fixture::count("SELECT Memo = 'second memo' FROM Transactions WHERE ID = ?", {second}), 1);
@@ -729,7 +729,7 @@ private slots:
         QVERIFY(grown->DoSave(false));
         const qint64 added = lineID(*grown, 1);
         QVERIFY(added > 0);
-        type(*grown, 1, LBSplitEditor::ColMemo, QStringLiteral("added"));
+        type(*grown, 1, SplitLineList::ColMemo, QStringLiteral("added"));
         QVERIFY(grown->DoSave(false));
         QCOMPARE(rowCount(), 4);
         QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {one}), -2);
@@ -771,10 +771,10 @@ private slots:
 
     void previousAndNextCrossFiscalYears()
     {
-        ModPrefs::TransWindowLocation.clear();
+        Preferences::TransWindowLocation.clear();
         const qint64 older = addTx(office, checking, 10, 0, QStringLiteral("2025-12-20 00:00:00"), 2025);
         const qint64 newer = addTx(travel, checking, 20, 0, QStringLiteral("2026-02-03 00:00:00"), 2026);
-        ModYearSplit::CurrentSelectedFiscalYear = 2026;
+        FiscalYearSplit::CurrentSelectedFiscalYear = 2026;
         auto w = storedWindow(newer, checking);
         QCOMPARE(w->PreviousFiscalYear, 2026);
         w->show();
@@ -791,8 +791,8 @@ private slots:
         QCOMPARE(w->TransIDHere, newer);
         w->PushButton4->click(); // nothing after it: saved and closed, position stored
         QVERIFY(!w->isVisible());
-        QCOMPARE(ModPrefs::TransWindowLocation.split(',').size(), 4);
-        ModYearSplit::CurrentSelectedFiscalYear = 0;
+        QCOMPARE(Preferences::TransWindowLocation.split(',').size(), 4);
+        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
     }
 
     void loadingAndCurrency()
@@ -800,19 +800,19 @@ private slots:
         const qint64 id = addTx(office, checking, 1234.5);
         Fixture::exec("UPDATE Transactions SET ExchangeRate = 1.25, CheckNumber = 0 WHERE ID = ?", {id});
         auto w = storedWindow(id, office); // seen from the other side: amount negated
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("-1,234.50"));
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAccount), QStringLiteral("Checking"));
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColNum), QString());
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAmount), QStringLiteral("-1,234.50"));
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAccount), QStringLiteral("Checking"));
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColNum), QString());
         QCOMPARE(w->EDexchangerate->text(), QStringLiteral("1.25"));
         QVERIFY(w->PopCurrency->currentText().contains(QStringLiteral("DEFAULT")));
         auto blank = blankWindow(-1);
         QCOMPARE(blank->EDexchangerate->text(), QStringLiteral("1.00"));
         // an account's own currency switches a new transaction, not a stored one
-        ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
-                                     ModDataDoers::FRMtostdblfromdouble(1), {}, {}, {}},
+        CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+                                     ValueText::storedNumberText(1), {}, {}, {}},
                                     {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
-                                     ModDataDoers::FRMtostdblfromdouble(1.5), {}, {}, {}}});
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+                                     ValueText::storedNumberText(1.5), {}, {}, {}}});
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
         Fixture::exec("UPDATE Accounts SET Currency = 'CU-2' WHERE ID = ?", {savings});
         auto euro = blankWindow(savings);
         QCOMPARE(euro->PopCurrency->currentText(), QStringLiteral("E (EUR)"));
@@ -820,13 +820,13 @@ private slots:
         auto stored = storedWindow(id, savings);
         QVERIFY(stored->PopCurrency->currentText().contains(QStringLiteral("DEFAULT")));
         QCOMPARE(stored->EDexchangerate->text(), QStringLiteral("1.25"));
-        ModCurrency::reset();
+        CurrencyRates::reset();
         // opened without a window account (from a person's list): shown from its To account,
         // and saving it unchanged leaves the row as it was
         auto plain = storedWindow(id, -1);
         QCOMPARE(plain->CombAccountTo->currentText(), QStringLiteral("Checking"));
-        QCOMPARE(plain->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("1,234.50"));
-        QCOMPARE(plain->ListBox1->Cell(0, LBSplitEditor::ColAccount), QStringLiteral("Office Supplies"));
+        QCOMPARE(plain->ListBox1->Cell(0, SplitLineList::ColAmount), QStringLiteral("1,234.50"));
+        QCOMPARE(plain->ListBox1->Cell(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
         QVERIFY(plain->DoSave(false));
         QCOMPARE(Fixture::count("SELECT AccountTo = ? AND AccountFrom = ? AND Amount = 1234.5 FROM Transactions WHERE ID = ?",
                         {checking, office, id}),
@@ -841,26 +841,26 @@ private slots:
     {
         const qint64 id = addTx(office, checking, 30);
         auto windows = [] {
-            QList<WinNewTransaction*> found;
+            QList<TransactionWindow*> found;
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* w = qobject_cast<WinNewTransaction*>(top); w && w->isVisible())
+                if (auto* w = qobject_cast<TransactionWindow*>(top); w && w->isVisible())
                     found << w;
             return found;
         };
         Globals::EditTransaction(QVariant(qint64(-1)), checking);
         Globals::EditTransaction(QVariant(id), checking);
         Globals::EditTransaction(QVariant(id), checking); // brought forward, not opened twice
-        const QList<WinNewTransaction*> open = windows();
+        const QList<TransactionWindow*> open = windows();
         QCOMPARE(open.size(), 2);
         int blank = 0;
-        for (WinNewTransaction* w : open) {
+        for (TransactionWindow* w : open) {
             QCOMPARE(w->CombAccountTo->currentText(), QStringLiteral("Checking"));
             if (w->buttonMode() == 1) {
                 ++blank;
                 QCOMPARE(w->StaticText1->text(), QStringLiteral("A total of .00 will be paid from \"Checking\" to \"Account....\""));
             } else {
                 QCOMPARE(w->TransIDHere, id);
-                QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAccount), QStringLiteral("Office Supplies"));
+                QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
             }
             w->close();
         }
@@ -908,11 +908,11 @@ private slots:
         QFETCH(int, column);
         QFETCH(int, lines);
         QFETCH(bool, editing);
-        ModPrefs::ArrowKeyFunction = arrows;
-        ModPrefs::SplitTabEndofLineBehavior = tabEnd;
+        Preferences::ArrowKeyFunction = arrows;
+        Preferences::SplitTabEndofLineBehavior = tabEnd;
         auto w = shownWindow(checking, {{office, QStringLiteral("1")}, {travel, QStringLiteral("2")}});
         QVERIFY(w);
-        LBSplitEditor* list = w->ListBox1;
+        SplitLineList* list = w->ListBox1;
         // the last line when the move starts from the end of a line
         const int startRow = (startColumn == 5 && tabEnd == 0) ? 1 : 0;
         list->EditSpot(startRow, startColumn, false);
@@ -941,49 +941,49 @@ private slots:
         w->DateField->setFocus();
         QTest::keyClick(w->DateField, Qt::Key_Tab);
         QVERIFY(w->ListBox1->IsEditing);
-        QCOMPARE(w->ListBox1->CurrentEditColumn, qint64(LBSplitEditor::ColPayee));
+        QCOMPARE(w->ListBox1->CurrentEditColumn, qint64(SplitLineList::ColPayee));
         QVERIFY(w->SPLCOMB->isVisible());
         QVERIFY(w->SPLCOMB->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->SPLCOMB);
-        w->ListBox1->EditSpot(0, LBSplitEditor::ColAmount, false);
+        w->ListBox1->EditSpot(0, SplitLineList::ColAmount, false);
         QVERIFY(!w->SPLCOMB->isVisible());
         QTest::keyClicks(w->SPLTEXT, QStringLiteral("12.5"));
         QCOMPARE(w->SPLTEXT->text(), QStringLiteral("12.5"));
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("12.50"));
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColState), QStringLiteral("change"));
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAmount), QStringLiteral("12.50"));
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColState), QStringLiteral("change"));
         QVERIFY(w->StaticText1->text().startsWith(QStringLiteral("A total of 12.50 will be paid to \"Checking\"")));
         // payment methods complete to the first that begins so
-        w->ListBox1->EditSpot(0, LBSplitEditor::ColPmtMeth, false);
+        w->ListBox1->EditSpot(0, SplitLineList::ColPmtMeth, false);
         QCOMPARE(w->SPLCOMB->count(), 10);
         QTest::keyClicks(w->SPLCOMB->lineEdit(), QStringLiteral("ca"));
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPmtMeth), QStringLiteral("Cash"));
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColPmtMeth), QStringLiteral("Cash"));
         // the From Account combo never offers the To account
-        w->ListBox1->EditSpot(0, LBSplitEditor::ColAccount, false);
+        w->ListBox1->EditSpot(0, SplitLineList::ColAccount, false);
         QCOMPARE(w->SPLCOMB->findText(QStringLiteral("Checking")), -1);
         QVERIFY(w->SPLCOMB->findText(QStringLiteral("Office Supplies")) >= 0);
         QVERIFY(w->SPLCOMB->findText(QStringLiteral("Accounts Receivable")) < 0);
         // resizing keeps the editor over its cell
-        w->ListBox1->EditSpot(0, LBSplitEditor::ColAmount, false);
+        w->ListBox1->EditSpot(0, SplitLineList::ColAmount, false);
         const int before = w->SPLTEXT->x();
-        const int cellBefore = w->ListBox1->header()->sectionPosition(LBSplitEditor::ColAmount);
+        const int cellBefore = w->ListBox1->header()->sectionPosition(SplitLineList::ColAmount);
         w->resize(w->width() + 90, w->height());
         QTest::qWait(20);
         QVERIFY(w->SPLTEXT->isVisible());
-        const int moved = w->ListBox1->header()->sectionPosition(LBSplitEditor::ColAmount) - cellBefore;
+        const int moved = w->ListBox1->header()->sectionPosition(SplitLineList::ColAmount) - cellBefore;
         QVERIFY(moved > 0);
         QCOMPARE(w->SPLTEXT->x(), before + moved);
         // switching to the Notes page puts the editor away and keeps the cell
         w->TabPanel1->setCurrentIndex(1);
         QVERIFY(!w->SPLTEXT->isVisible());
         QVERIFY(!w->ListBox1->IsEditing);
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAmount), QStringLiteral("12.50"));
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAmount), QStringLiteral("12.50"));
     }
 
     void typeAheadPrefersExactName()
     {
         auto w = shownWindow(checking);
         QVERIFY(w);
-        w->ListBox1->EditSpot(0, LBSplitEditor::ColPayee, false);
-        SPLTcomboeditor* combo = w->SPLCOMB;
+        w->ListBox1->EditSpot(0, SplitLineList::ColPayee, false);
+        SplitComboEditor* combo = w->SPLCOMB;
         combo->loadingme = true;
         combo->clear();
         combo->addItem(QStringLiteral("Ann Lee"), qint64(7));
@@ -991,18 +991,18 @@ private slots:
         combo->setEditText(QString());
         combo->loadingme = false;
         QTest::keyClicks(combo->lineEdit(), QStringLiteral("An"));
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPayee), QStringLiteral("Ann Lee"));
-        QCOMPARE(w->ListBox1->CellTag(0, LBSplitEditor::ColPayee).toLongLong(), 7);
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColPayee), QStringLiteral("Ann Lee"));
+        QCOMPARE(w->ListBox1->CellTag(0, SplitLineList::ColPayee).toLongLong(), 7);
         QTest::keyClick(combo->lineEdit(), Qt::Key_N);
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPayee), QStringLiteral("Ann"));
-        QCOMPARE(w->ListBox1->CellTag(0, LBSplitEditor::ColPayee).toLongLong(), 8);
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColPayee), QStringLiteral("Ann"));
+        QCOMPARE(w->ListBox1->CellTag(0, SplitLineList::ColPayee).toLongLong(), 8);
         QCOMPARE(TypeAhead::findRow({QStringLiteral("Ann Lee"), QStringLiteral("ANN")}, QStringLiteral("ann")), 1);
         QCOMPARE(TypeAhead::findRow({QStringLiteral("Ann Lee"), QStringLiteral("Bo")}, QStringLiteral("Zed")), -1);
         // a typed name that matches nothing stays as typed with the tag -1
         combo->setEditText(QString());
         QTest::keyClicks(combo->lineEdit(), QStringLiteral("Zed"));
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColPayee), QStringLiteral("Zed"));
-        QCOMPARE(w->ListBox1->CellTag(0, LBSplitEditor::ColPayee).toLongLong(), -1);
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColPayee), QStringLiteral("Zed"));
+        QCOMPARE(w->ListBox1->CellTag(0, SplitLineList::ColPayee).toLongLong(), -1);
 
         // the To field completes inline by the same rule, the added part selected
         QComboBox* to = w->CombAccountTo;
@@ -1054,10 +1054,10 @@ private slots:
     {
         auto w = shownWindow(checking, {{office, QStringLiteral("1")}, {travel, QStringLiteral("2")}});
         QVERIFY(w);
-        LBSplitEditor* list = w->ListBox1;
+        SplitLineList* list = w->ListBox1;
         auto markOf = [&](int row) {
             const QRect r = list->visualItemRect(list->Row(row));
-            return QPoint(list->header()->sectionViewportPosition(LBSplitEditor::ColState) + 8, r.center().y());
+            return QPoint(list->header()->sectionViewportPosition(SplitLineList::ColState) + 8, r.center().y());
         };
         // the first line has no delete mark: a press there edits the cell
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, markOf(0));
@@ -1086,13 +1086,13 @@ private slots:
         auto w = shownWindow(receivable, {{savings, QStringLiteral("3")}, {office, QStringLiteral("4")}});
         QVERIFY(w);
         QVERIFY(!w->DoSave(false)); // savings cannot pay into accounts receivable
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColState), QStringLiteral("error"));
-        QCOMPARE(w->ListBox1->Cell(1, LBSplitEditor::ColState), QStringLiteral("change"));
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColState), QStringLiteral("error"));
+        QCOMPARE(w->ListBox1->Cell(1, SplitLineList::ColState), QStringLiteral("change"));
         w->ListBox1->SetListIndex(0);
         const QImage shown = w->ListBox1->viewport()->grab().toImage();
         auto colourAt = [&](int row) {
             const QRect r = w->ListBox1->visualItemRect(w->ListBox1->Row(row));
-            return shown.pixelColor(w->ListBox1->header()->sectionViewportPosition(LBSplitEditor::ColNum) + 5, r.center().y());
+            return shown.pixelColor(w->ListBox1->header()->sectionViewportPosition(SplitLineList::ColNum) + 5, r.center().y());
         };
         QCOMPARE(colourAt(0), QColor(255, 200, 200)); // selected, still red
         QVERIFY(colourAt(1) != QColor(255, 200, 200));
@@ -1104,12 +1104,12 @@ private slots:
         const qint64 id = addTx(office, checking, 5);
         auto stored = storedWindow(id, checking);
         qint64 printed = 0;
-        const auto original = WinNewTransaction::printCheck;
-        WinNewTransaction::printCheck = nullptr; // no check printing: the command stays off
+        const auto original = TransactionWindow::printCheck;
+        TransactionWindow::printCheck = nullptr; // no check printing: the command stays off
         stored->ListBox1->SetListIndex(0);
         stored->enableMenuItems();
         QVERIFY(!print->isEnabled());
-        WinNewTransaction::printCheck = [&](qint64 transaction) { printed = transaction; };
+        TransactionWindow::printCheck = [&](qint64 transaction) { printed = transaction; };
         stored->ListBox1->SetListIndex(-1);
         stored->enableMenuItems();
         QVERIFY(!print->isEnabled());
@@ -1117,7 +1117,7 @@ private slots:
         stored->enableMenuItems();
         QVERIFY(print->isEnabled());
         QVERIFY(stored->handleMenuCommand(QStringLiteral("FilePrintSelectedTransactionasCheck")));
-        WinNewTransaction::printCheck = original;
+        TransactionWindow::printCheck = original;
         QCOMPARE(printed, id);
     }
 
@@ -1137,7 +1137,7 @@ private slots:
     {
         QFETCH(QSize, source);
         QFETCH(QSize, thumbnail);
-        QCOMPARE(WinNewTransaction::thumbnailSize(source, QSize(608, 279)), thumbnail);
+        QCOMPARE(TransactionWindow::thumbnailSize(source, QSize(608, 279)), thumbnail);
     }
 
     void pictureIsChosenViewedAndRefused()
@@ -1152,9 +1152,9 @@ private slots:
         QCOMPARE(TestEnv::prompter().fileCaptions.size(), 1);
         QCOMPARE(w->TempImage.image().size(), QSize(1200, 800));
         w->ImageWell1_MouseDown(0, 0); // with a picture: a viewer at the picture's size
-        winviewImage* viewer = nullptr;
+        PictureWindow* viewer = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* v = qobject_cast<winviewImage*>(top))
+            if (auto* v = qobject_cast<PictureWindow*>(top))
                 viewer = v;
         QVERIFY(viewer);
         QCOMPARE(viewer->size(), QSize(1200, 800));
@@ -1162,17 +1162,17 @@ private slots:
         // a dropped text file is refused; a picture is taken
         QMimeData text;
         text.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt"))});
-        QVERIFY(!TransImageWell::acceptsDrop(&text));
+        QVERIFY(!PictureWell::acceptsDrop(&text));
         QMimeData image;
         image.setImageData(picture(30, 20));
-        QVERIFY(TransImageWell::acceptsDrop(&image));
+        QVERIFY(PictureWell::acceptsDrop(&image));
         w->ImageWell1_DropObject(&image);
         QCOMPARE(w->TempImage.image().size(), QSize(30, 20));
 
-        winviewImage small;
+        PictureWindow small;
         small.ViewImage(picture(40, 30));
         QCOMPARE(small.size(), QSize(64, 64));
-        winviewImage none;
+        PictureWindow none;
         none.ViewImage(QImage());
         QCOMPARE(none.size(), QSize(600, 400));
     }
@@ -1196,32 +1196,32 @@ private slots:
         QTest::keyClick(dated->DateField, Qt::Key_Escape);
         QVERIFY(!dated->isVisible());
         const QRect datedPlace = dated->geometry(); // the client area, as restored
-        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("%1,%2,%3,%4").arg(datedPlace.x()).arg(datedPlace.y()).arg(datedPlace.width()).arg(datedPlace.height()));
-        ModPrefs::TransWindowLocation = QStringLiteral("unchanged");
+        QCOMPARE(Preferences::TransWindowLocation, QStringLiteral("%1,%2,%3,%4").arg(datedPlace.x()).arg(datedPlace.y()).arg(datedPlace.width()).arg(datedPlace.height()));
+        Preferences::TransWindowLocation = QStringLiteral("unchanged");
         w->show();
         // Escape in the To-account field closes without storing the position
         w->CombAccountTo->setFocus();
         QTest::keyClick(w->CombAccountTo, Qt::Key_Escape);
         QVERIFY(!w->isVisible());
-        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("unchanged"));
+        QCOMPARE(Preferences::TransWindowLocation, QStringLiteral("unchanged"));
         // Cancel stores it
         auto other = blankWindow(checking);
         other->show();
         other->PushButton2->click();
         QVERIFY(!other->isVisible());
         const QRect otherPlace = other->geometry();
-        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("%1,%2,%3,%4")
+        QCOMPARE(Preferences::TransWindowLocation, QStringLiteral("%1,%2,%3,%4")
                                                     .arg(otherPlace.x()).arg(otherPlace.y())
                                                     .arg(otherPlace.width()).arg(otherPlace.height()));
         // Opened and closed ten times, the window stays where it was.
-        ModPrefs::TransWindowLocation = QStringLiteral("120,90,640,460");
+        Preferences::TransWindowLocation = QStringLiteral("120,90,640,460");
         for (int i = 0; i < 10; ++i) {
             auto again = blankWindow(checking);
             again->show();
             QVERIFY(QTest::qWaitForWindowExposed(again.get()));
             again->PushButton2->click();
         }
-        QCOMPARE(ModPrefs::TransWindowLocation, QStringLiteral("120,90,640,460"));
+        QCOMPARE(Preferences::TransWindowLocation, QStringLiteral("120,90,640,460"));
     }
 
     // ---- from the register's "+" to the register's new balances --------------------------------
@@ -1254,22 +1254,22 @@ private slots:
     {
         Fixture::exec("UPDATE Accounts SET StartDate = ?, StartingBalance = 100 WHERE ID = ?",
              {QStringLiteral("2026-01-01 00:00:00"), checking});
-        QVERIFY(ModYearSplit::ProcessAndSplitYears(false)); // the year's opening balances
-        ModPrefs::MainWinLocation.clear();
-        ModPrefs::TransWindowLocation.clear();
-        WinMain* main = WinMain::instance();
+        QVERIFY(FiscalYearSplit::ProcessAndSplitYears(false)); // the year's opening balances
+        Preferences::MainWinLocation.clear();
+        Preferences::TransWindowLocation.clear();
+        MainWindow* main = MainWindow::instance();
         main->IRFLoadAccounts();
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
         main->SelectAccount(checking);
-        LBTransactionViewer* reg = main->ListTransactions;
+        RegisterView* reg = main->ListTransactions;
         QTRY_VERIFY(!reg->IsLoading());
 
         // "+" under the register, "New Transaction"
         TestEnv::prompter().menuChoices = {QStringLiteral("New Transaction")};
         QTest::mouseClick(main->canvplusbutton2, Qt::LeftButton);
-        WinNewTransaction* w = nullptr;
-        QTRY_VERIFY((w = qobject_cast<WinNewTransaction*>(QApplication::activeWindow())) != nullptr);
+        TransactionWindow* w = nullptr;
+        QTRY_VERIFY((w = qobject_cast<TransactionWindow*>(QApplication::activeWindow())) != nullptr);
         QCOMPARE(w->CombAccountTo->currentText(), QStringLiteral("Checking"));
         QVERIFY(w->CombAccountTo->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->CombAccountTo);
 
@@ -1277,7 +1277,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w->DateField);
         pressKey(Qt::Key_Tab); // into the first line's Payee cell
         QVERIFY(w->SPLCOMB->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->SPLCOMB);
-        QCOMPARE(w->ListBox1->CurrentEditColumn, qint64(LBSplitEditor::ColPayee));
+        QCOMPARE(w->ListBox1->CurrentEditColumn, qint64(SplitLineList::ColPayee));
         pressKey(Qt::Key_Tab);
         typeKeys(QStringLiteral("-40"));
         pressKey(Qt::Key_Tab);
@@ -1294,12 +1294,12 @@ private slots:
         typeKeys(QStringLiteral("tra"));
         pressKey(Qt::Key_Return);
         QCOMPARE(w->ListBox1->ListCount(), 2);
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColAccount), QStringLiteral("Office Supplies"));
-        QCOMPARE(w->ListBox1->CellTag(0, LBSplitEditor::ColAccount).toLongLong(), office);
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColMemo), QStringLiteral("paper"));
-        QCOMPARE(w->ListBox1->Cell(0, LBSplitEditor::ColNum), QString());
-        QCOMPARE(w->ListBox1->Cell(1, LBSplitEditor::ColAccount), QStringLiteral("Travel"));
-        QCOMPARE(w->ListBox1->Cell(1, LBSplitEditor::ColAmount), QStringLiteral("-15.50"));
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
+        QCOMPARE(w->ListBox1->CellTag(0, SplitLineList::ColAccount).toLongLong(), office);
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColMemo), QStringLiteral("paper"));
+        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColNum), QString());
+        QCOMPARE(w->ListBox1->Cell(1, SplitLineList::ColAccount), QStringLiteral("Travel"));
+        QCOMPARE(w->ListBox1->Cell(1, SplitLineList::ColAmount), QStringLiteral("-15.50"));
         QCOMPARE(w->StaticText1->text(),
                  QStringLiteral("A total of 55.50 will be paid from \"Checking\" to multiple accounts."));
         screenshot(QStringLiteral("transaction-window.png"));

@@ -10,20 +10,20 @@
 #include "controls/SelectAllEditField.h"
 #include "export/AccountExport.h"
 #include "export/ExportWindows.h"
-#include "export/GoInternet.h"
+#include "export/WebLinkView.h"
 #include "export/UpdateCheck.h"
-#include "export/WinAbout.h"
-#include "export/WinExportAccountToText.h"
-#include "export/winupdate.h"
+#include "export/AboutWindow.h"
+#include "export/AccountExportWindow.h"
+#include "export/UpdateWindow.h"
 #include "mainwindow/InterfacePictures.h"
-#include "mainwindow/LBmainwinCanv.h"
-#include "mainwindow/WinMain.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
+#include "mainwindow/SidebarView.h"
+#include "mainwindow/MainWindow.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
 #include "model/PayeeInfo.h"
 #include "model/TransactionInfo.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -100,17 +100,17 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-QString d(int y, int m, int day) { return ModDataDoers::FRMDate(QDate(y, m, day)); }
+QString d(int y, int m, int day) { return ValueText::formatDate(QDate(y, m, day)); }
 
 // Currencies on: CU-1111 (the default) and CU-2 at 1.25.
 void useTwoCurrencies()
 {
-    ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), QStringLiteral("1"),
+    CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), QStringLiteral("1"),
                                  QString(), QString(), QString()},
                                 {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"), QStringLiteral("1.25"),
                                  QString(), QString(), QString()}});
-    ModCurrency::setenablecurrencies(true);
-    ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+    CurrencyRates::setenablecurrencies(true);
+    CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
 }
 
 // The export file of `account` as the record objects and the model's text helpers make it: the
@@ -138,11 +138,11 @@ QByteArray recordText(qint64 account)
             continue;
         PayeeInfo payee;
         payee.PayeeNumber = q.getColumn(1).getInt64();
-        text += ModDataDoers::FRMDate(Db::readDate(q.getColumn(2)).date()) + u'\t' + field(payee.GetMyName()) + u'\t'
-                + field(other) + u'\t' + ModDataDoers::FRMmoney(value, false) + u'\t' + field(t.GetMemo()) + u'\r';
+        text += ValueText::formatDate(Db::readDate(q.getColumn(2)).date()) + u'\t' + field(payee.GetMyName()) + u'\t'
+                + field(other) + u'\t' + ValueText::formatMoneyValue(value, false) + u'\t' + field(t.GetMemo()) + u'\r';
         total += value;
     }
-    text += QStringLiteral("\r\t\tTotal\t") + ModDataDoers::FRMmoney(total, false);
+    text += QStringLiteral("\r\t\tTotal\t") + ValueText::formatMoneyValue(total, false);
     return text.toUtf8();
 }
 
@@ -174,24 +174,24 @@ class TestExport : public QObject {
     AccountExport::Rows rowsOf(qint64 account, const QDateTime& from = {}, const QDateTime& to = {})
     {
         AccountExport::Rows rows;
-        const ModCurrency::Snapshot currencies;
+        const CurrencyRates::Snapshot currencies;
         AccountExport::readRows(account, from, to, currencies, rows);
         return rows;
     }
 
     // The export window, shown and active, with its accounts loaded.
-    WinExportAccountToText* openExportWindow()
+    AccountExportWindow* openExportWindow()
     {
         AppCommands::run(QStringLiteral("ExportAccounttoTextFile"));
-        WinExportAccountToText* w = WinExportAccountToText::existing();
+        AccountExportWindow* w = AccountExportWindow::existing();
         if (w && QTest::qWaitForWindowActive(w))
             w->loadaccounts();
         return w;
     }
     // Presses Export and waits for the export to end.
-    static void exportNow(WinExportAccountToText* w)
+    static void exportNow(AccountExportWindow* w)
     {
-        QPointer<WinExportAccountToText> guard(w);
+        QPointer<AccountExportWindow> guard(w);
         w->PushButton1()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isExporting(), 20000);
     }
@@ -209,7 +209,7 @@ private slots:
     void initTestCase()
     {
         registerExportWindows();
-        WinExportAccountToText::PollInterval = 10;
+        AccountExportWindow::PollInterval = 10;
     }
 
     void init()
@@ -228,15 +228,15 @@ private slots:
     void cleanup()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("WinExportAccountToText") || w->inherits("winupdate") || w->inherits("WinAbout")
-                || w->inherits("WinMain"))
+            if (w->inherits("AccountExportWindow") || w->inherits("UpdateWindow") || w->inherits("AboutWindow")
+                || w->inherits("MainWindow"))
                 w->close();
         flushDeletes();
         UpdateCheck::ServiceURL.clear();
         UpdateCheck::ReleaseNotesURL.clear();
         UpdateCheck::DownloadURL.clear();
         UpdateCheck::WebSiteURL.clear();
-        ModCurrency::reset();
+        CurrencyRates::reset();
         TestEnv::closeCompany();
     }
 
@@ -245,13 +245,13 @@ private slots:
     void exampleFileByteForByte()
     {
         addExample();
-        WinExportAccountToText* w = openExportWindow();
+        AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
         QCOMPARE(w->PopupMenu1()->currentText(), QStringLiteral("Consulting")); // first by name
         w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findText(QStringLiteral("Main Checking")));
         const QString path = TestEnv::newPath(QStringLiteral(".txt"));
         TestEnv::prompter().files = {path};
-        QPointer<WinExportAccountToText> guard(w);
+        QPointer<AccountExportWindow> guard(w);
         exportNow(w);
         QVERIFY(QFileInfo(TestEnv::prompter().suggestedPaths.value(0)).fileName() == QStringLiteral("Main Checking Report"));
         const QByteArray expected = (QStringLiteral("Date\tPayee\tAccount\tAmount\tMemo\r") + d(2015, 3, 2)
@@ -307,7 +307,7 @@ private slots:
         add({2026, 7, 1}, {0, 0}, "after");
         Fixture::addTransaction(inc, bank, 1, QVariant(), {{"Memo", QStringLiteral("no date")}});
 
-        WinExportAccountToText* w = openExportWindow();
+        AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
         w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findText(QStringLiteral("Bank")));
         w->PopupDateSelector()->SetListIndex(4); // This Month (June 2026)
@@ -342,7 +342,7 @@ private slots:
         add("2024-03-31 00:00:00", "midnight");
         add("2024-03-31 23:59:59", "last second");
         add("2024-04-01 00:00:00", "after");
-        WinExportAccountToText* w = openExportWindow();
+        AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
         w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findText(QStringLiteral("Bank")));
         w->datefromfield()->setText(QStringLiteral("3/31/2024"));
@@ -374,7 +374,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, focusFrom);
         Fixture::addAccount(QStringLiteral("Bank"), 0);
-        WinExportAccountToText* w = openExportWindow();
+        AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
         w->datefromfield()->setText(from);
         w->datetofield()->setText(to);
@@ -422,10 +422,10 @@ private slots:
                 QSKIP("root writes into read-only folders");
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
         }
-        WinExportAccountToText* w = openExportWindow();
+        AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
         TestEnv::prompter().files = {path};
-        QPointer<WinExportAccountToText> guard(w);
+        QPointer<AccountExportWindow> guard(w);
         exportNow(w);
         if (kind == 2)
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -443,14 +443,14 @@ private slots:
     {
         addExample();
         const QString path = TestEnv::newPath(QStringLiteral(".txt"));
-        THRExportAccount worker;
+        AccountExportJob worker;
         worker.AccountID = m_bank;
         worker.Path = path;
         worker.requestStop(); // as closing the window does
         worker.start();
         QVERIFY(worker.wait(10000));
         QVERIFY(worker.hasFinished());
-        QCOMPARE(worker.result().outcome, THRExportAccount::Outcome::Cancelled);
+        QCOMPARE(worker.result().outcome, AccountExportJob::Outcome::Cancelled);
         QVERIFY(!QFile::exists(path));
     }
 
@@ -458,7 +458,7 @@ private slots:
     {
         addExample();
         Fixture::exec("ALTER TABLE Transactions RENAME COLUMN Memo TO MemoText");
-        WinExportAccountToText* w = openExportWindow();
+        AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
         const QString path = TestEnv::newPath(QStringLiteral(".txt"));
         TestEnv::prompter().files = {path};
@@ -644,7 +644,7 @@ private slots:
     void windowLayoutAndKeys()
     {
         Fixture::addAccount(QStringLiteral("Bank"), 0);
-        WinExportAccountToText* w = openExportWindow();
+        AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
         QCOMPARE(w->size(), QSize(407, 220));
         QCOMPARE(w->windowModality(), Qt::ApplicationModal);
@@ -660,7 +660,7 @@ private slots:
         QCOMPARE(w->PopupDateSelector()->ListCount(), 18);
         QVERIFY(w->datefromfield()->isdatefield && w->datetofield()->isdatefield);
         QCOMPARE(AppCommands::run(QStringLiteral("ExportAccounttoTextFile")), true);
-        QCOMPARE(WinExportAccountToText::existing(), w); // one shared instance
+        QCOMPARE(AccountExportWindow::existing(), w); // one shared instance
 
         // a key in a date field turns the preset to Custom
         w->PopupDateSelector()->SetListIndex(4);
@@ -678,7 +678,7 @@ private slots:
         QCOMPARE(TestEnv::prompter().suggestedPaths.size(), 1);
         QVERIFY(w->isVisible());
 
-        QPointer<WinExportAccountToText> guard(w);
+        QPointer<AccountExportWindow> guard(w);
         w->PushButton2()->click();
         QTRY_VERIFY(!guard);
     }
@@ -687,15 +687,15 @@ private slots:
     {
         const qint64 zeta = Fixture::addAccount(QStringLiteral("zeta"), 0);
         Fixture::addAccount(QStringLiteral("Alpha/Beta"), 0);
-        ModPrefs::AutoCheckForUpdates = false;
-        WinMain* main = WinMain::instance();
+        Preferences::AutoCheckForUpdates = false;
+        MainWindow* main = MainWindow::instance();
         main->IRFLoadAccounts();
-        LBmainwinCanv* list = main->ListAccounts;
+        SidebarView* list = main->ListAccounts;
         for (qint64 r = 0; r < list->ListCount(); ++r)
             if (SidebarTag::toText(list->CellTag(r, 0)) != QLatin1String("association")
                 && SidebarTag::toNumber(list->CellTag(r, 0)) == zeta && list->RowTag(r).toString().isEmpty())
                 list->SetListIndex(r);
-        WinExportAccountToText* w = openExportWindow();
+        AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
         QCOMPARE(w->PopupMenu1()->currentText(), QStringLiteral("zeta")); // the sidebar's account
         QCOMPARE(w->PopupMenu1()->count(), 2);
@@ -714,7 +714,7 @@ private slots:
 
     void noAccountAsksFileThenRefuses()
     {
-        WinExportAccountToText* w = openExportWindow();
+        AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
         QCOMPARE(w->PopupMenu1()->currentIndex(), -1);
         const QString path = TestEnv::newPath(QStringLiteral(".txt"));
@@ -732,8 +732,8 @@ private slots:
         for (const char* item : {"ExportAccounttoTextFile", "FileAboutQuillmark", "FileCheckForUpdates"})
             QVERIFY(AppCommands::run(QString::fromLatin1(item)));
         QCOMPARE(TestEnv::beeper().count, 3);
-        QVERIFY(!WinExportAccountToText::existing());
-        QVERIFY(!WinAbout::existing());
+        QVERIFY(!AccountExportWindow::existing());
+        QVERIFY(!AboutWindow::existing());
         QVERIFY(!Globals::ManualUpdateCheck);
     }
 
@@ -781,7 +781,7 @@ private slots:
         if (manual)
             QVERIFY(!AppCommands::run(QStringLiteral("FileCheckForUpdates")));
         else
-            WinMain::hooks().checkforupdates();
+            MainWindow::hooks().checkforupdates();
         QVERIFY(UpdateCheck::isPending());
         waitForCheck();
         QCOMPARE(TestEnv::prompter().messages(), message.isEmpty() ? QStringList() : QStringList{message});
@@ -792,7 +792,7 @@ private slots:
         QCOMPARE(QUrlQuery(request).queryItems(),
                  (QList<QPair<QString, QString>>{{QStringLiteral("os"), QStringLiteral("Linux")},
                                                  {QStringLiteral("myvn"), running}}));
-        winupdate* notice = winupdate::existing();
+        UpdateWindow* notice = UpdateWindow::existing();
         QCOMPARE(notice != nullptr, !offered.isEmpty());
         if (notice) {
             QCOMPARE(notice->StaticText1()->text(), QStringLiteral("Quillmark ") + offered);
@@ -836,12 +836,12 @@ private slots:
         if (manual)
             AppCommands::run(QStringLiteral("FileCheckForUpdates"));
         else
-            WinMain::hooks().checkforupdates();
+            MainWindow::hooks().checkforupdates();
         waitForCheck();
         QCOMPARE(TestEnv::prompter().messages(),
                  manual ? QStringList{QStringLiteral("The check for updates failed.")} : QStringList());
         QVERIFY(!Globals::ManualUpdateCheck);
-        QVERIFY(!winupdate::existing());
+        QVERIFY(!UpdateWindow::existing());
     }
 
     void oneRequestAtATime()
@@ -851,7 +851,7 @@ private slots:
         server.silent = true;
         QVERIFY(server.start());
         useServer(server);
-        WinMain::hooks().checkforupdates();               // at launch
+        MainWindow::hooks().checkforupdates();               // at launch
         AppCommands::run(QStringLiteral("FileCheckForUpdates")); // meanwhile from the menu
         QVERIFY(Globals::ManualUpdateCheck);
         waitForCheck();
@@ -872,7 +872,7 @@ private slots:
     {
         QFETCH(QString, address);
         UpdateCheck::ServiceURL = address;
-        WinMain::hooks().checkforupdates();
+        MainWindow::hooks().checkforupdates();
         waitForCheck();
         QVERIFY(TestEnv::prompter().messages().isEmpty()); // silent at launch
         AppCommands::run(QStringLiteral("FileCheckForUpdates"));
@@ -891,7 +891,7 @@ private slots:
         AppCommands::run(QStringLiteral("FileCheckForUpdates"));
         waitForCheck();
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The check for updates failed.")});
-        QVERIFY(!winupdate::existing());
+        QVERIFY(!UpdateWindow::existing());
     }
 
     // ---- update notice -----------------------------------------------------------------------
@@ -905,10 +905,10 @@ private slots:
                                     "<a href=\"file:///etc/passwd\">f</a><img src=\"http://127.0.0.1:1/x.png\"></p>"});
         useServer(server);
         UpdateCheck::DownloadURL = QStringLiteral("https://quillmark.example/download/");
-        ModPrefs::AutoCheckForUpdates = true;
-        QFile::remove(ModPrefs::prefsFilePath());
-        winupdate::offer(QStringLiteral("4.2.0"));
-        winupdate* w = winupdate::existing();
+        Preferences::AutoCheckForUpdates = true;
+        QFile::remove(Preferences::prefsFilePath());
+        UpdateWindow::offer(QStringLiteral("4.2.0"));
+        UpdateWindow* w = UpdateWindow::existing();
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
         QCOMPARE(w->size(), QSize(646, 470));
@@ -919,18 +919,18 @@ private slots:
         QTRY_VERIFY(w->HTMLViewer1()->toPlainText().contains(QStringLiteral("New notes")));
         // the check box follows the preference on activation and writes nothing then
         QVERIFY(w->CheckBox1()->isChecked());
-        QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
         // a user change writes the preferences at once
         QTest::mouseClick(w->CheckBox1(), Qt::LeftButton, {}, QPoint(8, w->CheckBox1()->height() / 2));
         QVERIFY(!w->CheckBox1()->isChecked());
-        QVERIFY(!ModPrefs::AutoCheckForUpdates);
-        QVERIFY(QString::fromUtf8(readFile(ModPrefs::prefsFilePath()))
+        QVERIFY(!Preferences::AutoCheckForUpdates);
+        QVERIFY(QString::fromUtf8(readFile(Preferences::prefsFilePath()))
                     .contains(QStringLiteral("<ModPrefs.AutoCheckForUpdates>false<ModPrefs.AutoCheckForUpdates>")));
-        QFile::remove(ModPrefs::prefsFilePath());
-        ModPrefs::AutoCheckForUpdates = true; // changed elsewhere meanwhile
+        QFile::remove(Preferences::prefsFilePath());
+        Preferences::AutoCheckForUpdates = true; // changed elsewhere meanwhile
         w->Event_Activate();
         QVERIFY(w->CheckBox1()->isChecked());
-        QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
 
         // links: only web addresses open, through the opener
         emit w->HTMLViewer1()->anchorClicked(QUrl(QStringLiteral("https://quillmark.example/notes")));
@@ -948,12 +948,12 @@ private slots:
         QCOMPARE(w->Canvas1()->geometry(), QRect(20, 14, 64, 64));
 
         // a second offer refills the same window
-        winupdate::offer(QStringLiteral("4.3"));
-        QCOMPARE(winupdate::existing(), w);
+        UpdateWindow::offer(QStringLiteral("4.3"));
+        QCOMPARE(UpdateWindow::existing(), w);
         QCOMPARE(w->StaticText1()->text(), QStringLiteral("Quillmark 4.3"));
 
         // Escape does nothing; Return presses Download, which opens the page and closes
-        QPointer<winupdate> guard(w);
+        QPointer<UpdateWindow> guard(w);
         w->activateWindow();
         w->HTMLViewer1()->setFocus(); // first in the focus chain
         QTRY_VERIFY(QApplication::focusWidget() != nullptr);
@@ -971,10 +971,10 @@ private slots:
         ScriptedServer server;
         QVERIFY(server.start());
         useServer(server); // the notes are not found (404)
-        winupdate::offer(QStringLiteral("4.2.0"));
-        winupdate* w = winupdate::existing();
+        UpdateWindow::offer(QStringLiteral("4.2.0"));
+        UpdateWindow* w = UpdateWindow::existing();
         QTRY_COMPARE(w->HTMLViewer1()->toPlainText(), QStringLiteral("The release notes could not be loaded."));
-        QPointer<winupdate> guard(w);
+        QPointer<UpdateWindow> guard(w);
         w->PushButton2()->click();
         flushDeletes();
         QVERIFY(!guard);
@@ -996,7 +996,7 @@ private slots:
         QFETCH(QString, line);
         App().ShortVersion = version;
         QVERIFY(!AppCommands::run(QStringLiteral("FileAboutQuillmark")));
-        WinAbout* w = WinAbout::existing();
+        AboutWindow* w = AboutWindow::existing();
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
         QCOMPARE(w->size(), QSize(350, 316));
@@ -1010,7 +1010,7 @@ private slots:
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
         QCOMPARE(w->pos(), LocalizedWindow::centredPosition(screen, QSize(350, 316)));
         AppCommands::run(QStringLiteral("FileAboutQuillmark"));
-        QCOMPARE(WinAbout::existing(), w);
+        QCOMPARE(AboutWindow::existing(), w);
         QCOMPARE(InterfacePictures::picture(QStringLiteral("icon_128x128")).size(), QSize(128, 128));
         QCOMPARE(InterfacePictures::picture(QStringLiteral("icon_128x128@2x")).size(), QSize(256, 256));
         QCOMPARE(InterfacePictures::picture(QStringLiteral("I8Arrow")).size(), QSize(16, 16));
@@ -1027,7 +1027,7 @@ private slots:
     {
         UpdateCheck::WebSiteURL = QStringLiteral("https://quillmark.example/");
         AppCommands::run(QStringLiteral("FileAboutQuillmark"));
-        QPointer<WinAbout> w = WinAbout::existing();
+        QPointer<AboutWindow> w = AboutWindow::existing();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w, Qt::Key_W);           // W alone leaves it open (the box has no focus widget)
         QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
@@ -1035,7 +1035,7 @@ private slots:
         // a click on the maker's name does nothing; a press on the arrow released outside opens the site
         QTest::mouseClick(w->StaticText4(), Qt::LeftButton);
         QVERIFY(TestEnv::urlOpener().opened.isEmpty());
-        GoInternet* arrow = w->Canvas2();
+        WebLinkView* arrow = w->Canvas2();
         QTest::mousePress(arrow, Qt::LeftButton, {}, QPoint(8, 8));
         QTest::mouseRelease(arrow, Qt::LeftButton, {}, QPoint(200, -100));
         QCOMPARE(TestEnv::urlOpener().opened, QStringList{UpdateCheck::WebSiteURL});
@@ -1051,7 +1051,7 @@ private slots:
         UpdateCheck::WebSiteURL.clear();
         UpdateCheck::ServiceURL.clear();
         AppCommands::run(QStringLiteral("FileAboutQuillmark"));
-        QPointer<WinAbout> w = WinAbout::existing();
+        QPointer<AboutWindow> w = AboutWindow::existing();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QVERIFY(!w->Canvas2()->isVisible());
         w->close();

@@ -2,14 +2,14 @@
 #include "TestCompany.h"
 #include "TestSupport.h"
 
-#include "app/MenuBar1.h"
+#include "app/MenuBar.h"
 #include "model/AccountInfo.h"
 #include "model/BalanceCacheMarks.h"
 #include "model/BalanceRecalcQueue.h"
 #include "model/Globals.h"
-#include "model/ModCurrency.h"
+#include "model/CurrencyRates.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -56,7 +56,7 @@ class TestGlobals : public QObject {
     }
 
     // A register that records what it was asked to do.
-    struct FakeView : Globals::RegisterView {
+    struct FakeView : Globals::RegisterObserver {
         qint64 account = 0;
         QList<qint64> reloadedRows;
         int totalsReloads = 0;
@@ -71,7 +71,7 @@ private slots:
         TestEnv::openNewCompany();
         TestEnv::prompter().reset();
         Globals::openers() = Globals::WindowOpeners();
-        ModPrefs::DisplayOrder = 0;
+        Preferences::DisplayOrder = 0;
     }
     void cleanup()
     {
@@ -889,8 +889,8 @@ private slots:
         QCOMPARE(Globals::GetCashTotalAtDate(QDateTime()), 0.0);
         const QDateTime at(QDate(2026, 6, 1), QTime(23, 59, 59));
         QCOMPARE(Globals::GetCashTotalAtDate(at), 0.0);
-        ModCurrency::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "2", "", "", ""}});
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "2", "", "", ""}});
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0, -1, 1000);
         const qint64 cash = addAccount(QStringLiteral("Cash"), 1, -1, 50);
         const qint64 euro = addAccount(QStringLiteral("Euro bank"), 0, -1, 100, QStringLiteral("CU-2"));
@@ -902,7 +902,7 @@ private slots:
         Q_UNUSED(euro);
         // 1200 + 50 + 100 euros at a rate of 2 in the default currency.
         QCOMPARE(Globals::GetCashTotalAtDate(at), 1450.0);
-        ModCurrency::reset();
+        CurrencyRates::reset();
     }
 
     // ---------------------------------------------------------------- openers and navigation
@@ -949,7 +949,7 @@ private slots:
         Fixture::exec("UPDATE Transactions SET ID = 1000 WHERE ID = ?", {k["p3"]});
         k["p3"] = 1000;
         k["p9"] = addTx(food, rent, 1, 0, "2026-02-01 00:00:00");
-        ModPrefs::DisplayOrder = order;
+        Preferences::DisplayOrder = order;
         const qint64 acct = account == QLatin1String("bank") ? bank : food;
         const qint64 result = Globals::findNextTransaction(direction, k.value(from),
                                                            acct, split.isEmpty() ? -10 : k.value(split));

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "app/AppCommands.h"
-#include "company/WinCompanySettings.h"
+#include "company/CompanySettingsWindow.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedPushButton.h"
@@ -13,9 +13,9 @@
 #include "import/DelimitedImport.h"
 #include "import/DelimitedPreview.h"
 #include "import/DelimitedText.h"
-#include "import/WinImportDelim.h"
+#include "import/DelimitedImportWindow.h"
 #include "model/Globals.h"
-#include "model/ModCurrency.h"
+#include "model/CurrencyRates.h"
 #include "platform/Db.h"
 #include "import/ImportFileWindows.h"
 
@@ -61,7 +61,7 @@ QString writeFile(const QByteArray& bytes, const QString& suffix = QStringLitera
 Labelled labelledOf(const QString& csv, const QStringList& headings, int qualifierMode = 0)
 {
     Labelled l;
-    l.table = std::make_shared<DelimitedTable>(ModDataDoers::delimitedtoarray(
+    l.table = std::make_shared<DelimitedTable>(ValueText::delimitedtoarray(
         csv.toUtf8(), {false, false, true, false, false}, QString(), false, QStringLiteral("\""), QStringLiteral("\n"), 0));
     l.qualifierMode = qualifierMode;
     l.headings = headings;
@@ -81,10 +81,10 @@ class TestImportDelim : public QObject {
 
     // The wizard opened by the transactions command (row 1) over `csv`, on page 3 with the
     // comma as delimiter and `headings` put on the columns as a user picks them.
-    WinImportDelim* wizardOnPage3(const QByteArray& csv, int kindRow, const QStringList& headings)
+    DelimitedImportWindow* wizardOnPage3(const QByteArray& csv, int kindRow, const QStringList& headings)
     {
         AppCommands::hooks().showDelimitedImport(kindRow);
-        WinImportDelim* w = WinImportDelim::existing();
+        DelimitedImportWindow* w = DelimitedImportWindow::existing();
         if (!w)
             return nullptr;
         TestEnv::prompter().files << writeFile(csv);
@@ -133,11 +133,11 @@ private slots:
 
     void cleanup()
     {
-        if (WinImportDelim* w = WinImportDelim::existing()) {
+        if (DelimitedImportWindow* w = DelimitedImportWindow::existing()) {
             (void)QTest::qWaitFor([w] { return !w->isBusy(); }, 5000);
             delete w;
         }
-        ModCurrency::reset();
+        CurrencyRates::reset();
         TestEnv::closeCompany();
     }
 
@@ -210,7 +210,7 @@ private slots:
         const std::array<bool, 5> flags{delims.contains(u't'), delims.contains(u's'), delims.contains(u'c'),
                                         delims.contains(u'p'), delims.contains(u'o')};
         const QByteArray utf8 = text.toUtf8();
-        const DelimitedTable t = ModDataDoers::delimitedtoarray(utf8, flags, other, collapse, qualifier,
+        const DelimitedTable t = ValueText::delimitedtoarray(utf8, flags, other, collapse, qualifier,
                                                                 DelimitedText::chooseLineBreak(utf8), start);
         QCOMPARE(shape(t), expected);
     }
@@ -330,7 +330,7 @@ private slots:
         QString error;
         QVERIFY(DelimitedText::decode(bytes, text, error));
         QCOMPARE(text.constData(), bytes.constData());
-        const DelimitedTable t = ModDataDoers::delimitedtoarray(text, {false, false, true, false, false}, QString(), false,
+        const DelimitedTable t = ValueText::delimitedtoarray(text, {false, false, true, false, false}, QString(), false,
                                                                 QStringLiteral("\""), QStringLiteral("\n"), 1);
         QCOMPARE(t.text.constData(), bytes.constData());
         QCOMPARE(t.rowCount(), 1001); // the last line break ends an empty row
@@ -353,7 +353,7 @@ private slots:
         // more than 1,000 columns
         const QByteArray wide(1001, ',');
         QString splitError;
-        const DelimitedTable t = ModDataDoers::delimitedtoarray(wide, {false, false, true, false, false}, QString(),
+        const DelimitedTable t = ValueText::delimitedtoarray(wide, {false, false, true, false, false}, QString(),
                                                                 false, QString(), QStringLiteral("\r\n"), 0, {},
                                                                 &splitError);
         QVERIFY(t.isEmpty());
@@ -369,7 +369,7 @@ private slots:
         QStringList seen;
         DelimitedText::Progress p;
         p.report = [&seen](qint64 j, qint64 l) { seen << QString::number(j) + QLatin1Char('/') + QString::number(l); };
-        ModDataDoers::delimitedtoarray(text.toUtf8(), {true, false, false, false, false}, QString(), false, QString(),
+        ValueText::delimitedtoarray(text.toUtf8(), {true, false, false, false, false}, QString(), false, QString(),
                                        QStringLiteral("\n"), 0, p);
         QCOMPARE(seen, QStringList{QStringLiteral("499/699")});
     }
@@ -406,9 +406,9 @@ private slots:
         QFETCH(bool, known);
         QFETCH(bool, taxable);
         bool k = !known;
-        QCOMPARE(ModDataDoers::FigureAccountTypeFromString(word, &k), type);
+        QCOMPARE(ValueText::FigureAccountTypeFromString(word, &k), type);
         QCOMPARE(k, known);
-        QCOMPARE(ModDataDoers::FigureTaxableFromString(word), taxable);
+        QCOMPARE(ValueText::FigureTaxableFromString(word), taxable);
     }
 
     // ---- account and people writers ----------------------------------------------------------------
@@ -427,7 +427,7 @@ private slots:
             {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Taxable"), QStringLiteral("Opening Balance"),
              QStringLiteral("Association"), QStringLiteral("Opening Date")});
         Labelled rows = l; // the header row skipped, as start row 1 does
-        rows.table = std::make_shared<DelimitedTable>(ModDataDoers::delimitedtoarray(
+        rows.table = std::make_shared<DelimitedTable>(ValueText::delimitedtoarray(
             l.table->text, {false, false, true, false, false}, QString(), false, QStringLiteral("\""),
             QStringLiteral("\n"), 1));
 
@@ -509,7 +509,7 @@ private slots:
         QByteArray csv = "h\n";
         for (int i = 0; i < 2000; ++i)
             csv += "Person " + QByteArray::number(i) + (i == 1600 ? ",Hold\n" : ",Acme\n");
-        QPointer<WinImportDelim> w = wizardOnPage3(csv, 5, {QStringLiteral("Full Name"), QStringLiteral("Company")});
+        QPointer<DelimitedImportWindow> w = wizardOnPage3(csv, 5, {QStringLiteral("Full Name"), QStringLiteral("Company")});
         QVERIFY(w);
         const qint64 before = Fixture::count("SELECT COUNT(*) FROM People");
         QString caption;
@@ -517,7 +517,7 @@ private slots:
         {
             // The writer is held inside the insert of the row of company "Hold".
             const ImportHold hold(QStringLiteral("People"), QStringLiteral("NEW.Company = 'Hold'"),
-                                  [&](WinImportProgress* progress) {
+                                  [&](ImportProgressDialog* progress) {
                                       if (!progress)
                                           return;
                                       caption = ImportHold::countShown(progress);
@@ -592,7 +592,7 @@ private slots:
                                "01/06/2026,\"Lee, Ann\",Gadgets,,40.00,refund,12.9\n"
                                ",,,,,,\n"
                                "01/07/2026,Bob,Gadgets,3,,,\n";
-        QPointer<WinImportDelim> w = wizardOnPage3(
+        QPointer<DelimitedImportWindow> w = wizardOnPage3(
             csv, 1,
             {QStringLiteral("Date"), QStringLiteral("Payee"), QStringLiteral("Account To"),
              QStringLiteral("Credit Amount"), QStringLiteral("Debit Amount"), QStringLiteral("Memo"),
@@ -666,7 +666,7 @@ private slots:
     {
         Fixture::addAccount(QStringLiteral("Checking"), 0);
         Fixture::addAccount(QStringLiteral("Food"), 4);
-        QPointer<WinImportDelim> w =
+        QPointer<DelimitedImportWindow> w =
             wizardOnPage3("h\nChecking,Food,New Payee,1\nChecking,Food,Other One,2\nChecking,Food,Third,3\n", 1,
                           {QStringLiteral("Account From"), QStringLiteral("Account To"), QStringLiteral("Payee"),
                            QStringLiteral("Amount")});
@@ -708,7 +708,7 @@ private slots:
         QFETCH(QString, badAmount);
         Fixture::addAccount(QStringLiteral("Checking"), 0);
         Fixture::addAccount(QStringLiteral("Food"), 4);
-        QPointer<WinImportDelim> w =
+        QPointer<DelimitedImportWindow> w =
             wizardOnPage3(file.toUtf8(), 1,
                           {QStringLiteral("Account From"), QStringLiteral("Account To"), QStringLiteral("Date"),
                            QStringLiteral("Amount")});
@@ -729,7 +729,7 @@ private slots:
     void stopsBeforeWritingWithoutAccounts()
     {
         Fixture::addAccount(QStringLiteral("Checking"), 0);
-        QPointer<WinImportDelim> w = wizardOnPage3("h\nFood,5\n", 1, {QStringLiteral("Memo"), QStringLiteral("Amount")});
+        QPointer<DelimitedImportWindow> w = wizardOnPage3("h\nFood,5\n", 1, {QStringLiteral("Memo"), QStringLiteral("Amount")});
         QVERIFY(w);
         TestEnv::prompter().reset();
         QTest::mouseClick(w->PushButton1, Qt::LeftButton);
@@ -756,7 +756,7 @@ private slots:
     void wizardPagesAndKinds()
     {
         AppCommands::hooks().showDelimitedImport(3);
-        QPointer<WinImportDelim> w = WinImportDelim::existing();
+        QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
         QVERIFY(w);
         QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
         QCOMPARE(w->PopupMenu1->ListIndex(), 3);
@@ -830,7 +830,7 @@ private slots:
     void unreadableFileIsNamed()
     {
         AppCommands::hooks().showDelimitedImport(0);
-        QPointer<WinImportDelim> w = WinImportDelim::existing();
+        QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
         const QString path = writeFile(QByteArray("ab\0cd", 5), QStringLiteral(".bin"));
         // dropped on the window: a missing file is ignored, an existing one taken
         auto drop = [&w](const QString& file) {
@@ -857,13 +857,13 @@ private slots:
     {
         // The assistant's file buttons need both file imports; the IIF one is a stand-in here.
         AppCommands::hooks().importIIF = [](const QString&, const QString&) {};
-        WinCompanySettings* settings = WinCompanySettings::instance();
+        CompanySettingsWindow* settings = CompanySettingsWindow::instance();
         settings->EnableImportButtons();
         QVERIFY(settings->PushButton4->isEnabled());
         const QString path = writeFile("Name,Type\nPetty Cash,cash\n");
         TestEnv::prompter().files << path;
         QTest::mouseClick(settings->PushButton4, Qt::LeftButton); // accounts page: Import From File...
-        QPointer<WinImportDelim> w = WinImportDelim::existing();
+        QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
         QVERIFY(w);
         QVERIFY(w->forcompanysetup);
         QCOMPARE(w->filefor, path);

@@ -3,24 +3,24 @@
 #include "TestSupport.h"
 
 #include "accounts/AccountWindows.h"
-#include "accounts/WinNewAccount.h"
+#include "accounts/AccountWindow.h"
 #include "app/AppCommands.h"
 #include "controls/LocalizedRadioButton.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
-#include "controls/RoundedEditFieldField.h"
-#include "controls/alternatelistbox.h"
+#include "controls/RoundedFieldEdit.h"
+#include "controls/AlternatingListBox.h"
 #include "import/ImportDates.h"
 #include "import/ImportFileWindows.h"
 #include "import/ImportIIF.h"
 #include "import/ImportQIF.h"
 #include "import/ImportVCard.h"
-#include "import/WinImportFromAddressBook.h"
+#include "import/AddressBookImportWindow.h"
 #include "model/AccountInfo.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
-#include "register/LBTransactionViewer.h"
-#include "register/WinViewAccountSeparate.h"
+#include "register/RegisterView.h"
+#include "register/AccountRegisterWindow.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -38,7 +38,7 @@
 namespace {
 
 // A register view that counts the reloads a recalculation asks for.
-class CountingView : public Globals::RegisterView {
+class CountingView : public Globals::RegisterObserver {
 public:
     int reloads = 0;
     qint64 registerAccount() const override { return 0; }
@@ -120,7 +120,7 @@ private slots:
     void cleanup()
     {
         settle();
-        if (auto* w = WinImportFromAddressBook::existing())
+        if (auto* w = AddressBookImportWindow::existing())
             delete w;
         TestEnv::closeCompany();
     }
@@ -172,17 +172,17 @@ private slots:
 
     void trimQuotesAndTypes()
     {
-        QCOMPARE(ModDataDoers::TrimQuotes("\"a b\"", 0), QStringLiteral("a b"));
-        QCOMPARE(ModDataDoers::TrimQuotes("'a'", 0), QStringLiteral("'a'"));
-        QCOMPARE(ModDataDoers::TrimQuotes("'a'", 1), QStringLiteral("a"));
-        QCOMPARE(ModDataDoers::TrimQuotes("\"\"x\"\"", 0), QStringLiteral("\"x\""));
-        QCOMPARE(ModDataDoers::TrimQuotes("\"x", 0), QStringLiteral("\"x"));
-        QCOMPARE(ModDataDoers::TrimQuotes("\"x\"", 2), QString());
-        QCOMPARE(ModDataDoers::GetQuillmarkTypeNumberFromQuickbooksType("exinc"), QStringLiteral("3"));
-        QCOMPARE(ModDataDoers::GetQuillmarkTypeNumberFromQuickbooksType("BANK "), QStringLiteral("-1"));
-        QCOMPARE(ModDataDoers::GetValueFromQIFString("T\t$45.00"), QStringLiteral("45.00"));
-        QCOMPARE(ModDataDoers::GetValueFromQIFString("T-$45.00"), QStringLiteral("-$45.00"));
-        QCOMPARE(ModDataDoers::GetValueFromQIFString("P$ store"), QStringLiteral("$ store"));
+        QCOMPARE(ValueText::TrimQuotes("\"a b\"", 0), QStringLiteral("a b"));
+        QCOMPARE(ValueText::TrimQuotes("'a'", 0), QStringLiteral("'a'"));
+        QCOMPARE(ValueText::TrimQuotes("'a'", 1), QStringLiteral("a"));
+        QCOMPARE(ValueText::TrimQuotes("\"\"x\"\"", 0), QStringLiteral("\"x\""));
+        QCOMPARE(ValueText::TrimQuotes("\"x", 0), QStringLiteral("\"x"));
+        QCOMPARE(ValueText::TrimQuotes("\"x\"", 2), QString());
+        QCOMPARE(ValueText::GetQuillmarkTypeNumberFromQuickbooksType("exinc"), QStringLiteral("3"));
+        QCOMPARE(ValueText::GetQuillmarkTypeNumberFromQuickbooksType("BANK "), QStringLiteral("-1"));
+        QCOMPARE(ValueText::GetValueFromQIFString("T\t$45.00"), QStringLiteral("45.00"));
+        QCOMPARE(ValueText::GetValueFromQIFString("T-$45.00"), QStringLiteral("-$45.00"));
+        QCOMPARE(ValueText::GetValueFromQIFString("P$ store"), QStringLiteral("$ store"));
     }
 
     void qifDates_data()
@@ -324,7 +324,7 @@ private slots:
                                                    "SPL\t7/1/2020\tOffice Supplies\tLakeside Stationery\t100.00\tPaper\r\n"
                                                    "SPL\t7/1/2020\tPostage\tLakeside Stationery\t50.00\t\r\n"
                                                    "ENDTRNS\r\n");
-        ModDataDoers::importQuickBooksFile(path, QString());
+        ValueText::importQuickBooksFile(path, QString());
         settle();
         QCOMPARE(TestEnv::prompter().messages(), QStringList{"Imported 1 transaction (2 rows)."});
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
@@ -364,7 +364,7 @@ private slots:
         for (int i = 0; i < 20; ++i)
             body += "TRNS\t3/2/2021\tChecking\t\t\t\nSPL\t\tGas Station\tShell\t" + QByteArray::number(i + 1) +
                     "\t\nENDTRNS\n";
-        ModDataDoers::importQuickBooksFile(writeFile(".iif", body), QString());
+        ValueText::importQuickBooksFile(writeFile(".iif", body), QString());
         QCOMPARE(m_picked, 1);
         QCOMPARE(m_pickedNames, QStringList{"Gas Station"});
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?", {fuel}), 20);
@@ -384,7 +384,7 @@ private slots:
                                                    "SPL\t\tB\t\t3\tz\nENDTRNS\n"
                                                    // line 0 cancelled, one left: a plain row
                                                    "TRNS\t1/4/2021\tChecking\nSPL\t\tGone\t\t1\nSPL\t\tB\t\t4\tw\nENDTRNS\n");
-        ModDataDoers::importQuickBooksFile(path, QString());
+        ValueText::importQuickBooksFile(path, QString());
         QCOMPARE(m_pickedNames, (QStringList{"Nowhere", "Gone"}));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
         QCOMPARE(TestEnv::prompter().lastMessage(),
@@ -419,7 +419,7 @@ private slots:
                                                "ACCNT\tVisa\tCCARD\t\t\t\n"
                                                "ACCNT\tTaken\tBANK\t\t\t\n"
                                                "ACCNT\tSales\tBANK\t\t\t\n");
-        ModDataDoers::importQuickBooksFile(path, QStringLiteral("Accounts"));
+        ValueText::importQuickBooksFile(path, QStringLiteral("Accounts"));
         // Every account is accounted for: written, on file already, or of a type this program lacks.
         QCOMPARE(TestEnv::prompter().messages(),
                  QStringList{"Imported 6 accounts.\n2 accounts were left out: an account of each name is on file.\n"
@@ -462,7 +462,7 @@ private slots:
             "emp\tJo\tDoe\tmain 1\tflat 2\n"
             "CUST\tOne Two Three\tship first\tbill later\t999\tnote\n"
             "OTHERNAME\tnobody\n");
-        ModDataDoers::importQuickBooksFile(path, QStringLiteral("people"));
+        ValueText::importQuickBooksFile(path, QStringLiteral("people"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 4);
         auto col = [](const char* type, const char* column) {
             return Fixture::value("SELECT " + std::string(column) + " FROM People WHERE Type = " + type).toString();
@@ -501,7 +501,7 @@ private slots:
                                                "D1/25'05\nT-$45.00\nPPower Co\nLUtilities\n^\n"
                                                "D 1/26/05\nT$45.00\nLFood\n^\n"
                                                "D1/27/05\nT-60\nPMarket\nSFood\n$-10\nEbread\nSFun\n$-20\nSFood\n$-30\nEcake\n^\n");
-        ModDataDoers::importQIFFile(path);
+        ValueText::importQIFFile(path);
         settle();
         QCOMPARE(askedMode, 3);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 5);
@@ -535,13 +535,13 @@ private slots:
         const qint64 target = Fixture::addAccount("Checking", 0);
         Fixture::addAccount("Food", 4);
         Globals::openers().pickImportAccount = [&](qint64) { return target; };
-        ModDataDoers::importQIFFile(writeFile(".qif", "!Type:Bank\nD12/31/97\nT-1\nLFood\n^\nD1/2'04\nT-2\nLFood\n^\n"));
+        ValueText::importQIFFile(writeFile(".qif", "!Type:Bank\nD12/31/97\nT-1\nLFood\n^\nD1/2'04\nT-2\nLFood\n^\n"));
         QCOMPARE(Fixture::value("SELECT DateCreated FROM Transactions WHERE Amount = -1").toString(),
                  QStringLiteral("1997-12-31 00:00:00"));
         QCOMPARE(Fixture::value("SELECT DateCreated FROM Transactions WHERE Amount = -2").toString(),
                  QStringLiteral("2004-01-02 00:00:00"));
         TestEnv::prompter().reset();
-        ModDataDoers::importQIFFile(writeFile(".qif", "!Type:Bank\nD25/12/2020\nT-3\nLFood\n^\nD03/04/2021\nT-4\nLFood\n^\n"));
+        ValueText::importQIFFile(writeFile(".qif", "!Type:Bank\nD25/12/2020\nT-3\nLFood\n^\nD03/04/2021\nT-4\nLFood\n^\n"));
         QCOMPARE(Fixture::value("SELECT DateCreated FROM Transactions WHERE Amount = -4").toString(),
                  QStringLiteral("2021-04-03 00:00:00"));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Imported 2 transactions")));
@@ -557,7 +557,7 @@ private slots:
         Globals::openers().pickImportAccount = [&](qint64) { return target; };
         const QString path = writeFile(".qif", "!Type:Bank\nD03/04/2025\nT-5\nLFood\n^\n");
         const QString before = snapshot();
-        ModDataDoers::importQIFFile(path);
+        ValueText::importQIFFile(path);
         QCOMPARE(snapshot(), before);
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         const Prompter::Request q = TestEnv::prompter().asked.first();
@@ -567,7 +567,7 @@ private slots:
         QCOMPARE(q.buttons.value(q.defaultIndex), QStringLiteral("Month/Day/Year")); // the user's own order
         TestEnv::prompter().reset();
         TestEnv::prompter().answers = QStringList{"Day/Month/Year"};
-        ModDataDoers::importQIFFile(path);
+        ValueText::importQIFFile(path);
         QCOMPARE(Fixture::value("SELECT DateCreated FROM Transactions").toString(), QStringLiteral("2025-04-03 00:00:00"));
     }
 
@@ -591,7 +591,7 @@ private slots:
         Fixture::addAccount("Food", 4);
         Globals::openers().pickImportAccount = [&](qint64) { return target; };
         TestEnv::prompter().answers = QStringList{answer};
-        ModDataDoers::importQIFFile(writeFile(".qif", "!Type:Bank\nD2/20'20\nT-1\nLFood\n^\nD1/13'20\nT-2\nLFood\n^\n"));
+        ValueText::importQIFFile(writeFile(".qif", "!Type:Bank\nD2/20'20\nT-1\nLFood\n^\nD1/13'20\nT-2\nLFood\n^\n"));
         settle();
         const Prompter::Request q = TestEnv::prompter().asked.value(0);
         QCOMPARE(q.message, QStringLiteral("Some imported rows are dated before the start date of their account."));
@@ -607,7 +607,7 @@ private slots:
         const qint64 target = Fixture::addAccount("Checking", 0);
         Fixture::addAccount("Food", 4);
         Globals::openers().pickImportAccount = [&](qint64) { return target; };
-        ModDataDoers::importQIFFile(writeFile(".qif", "!Type:Invst\nD1/13/20\nNBuy\nYACME\nT100\n^\n"
+        ValueText::importQIFFile(writeFile(".qif", "!Type:Invst\nD1/13/20\nNBuy\nYACME\nT100\n^\n"
                                                       "!Type:Bank\nD1/13/20\nT-1\nLFood\n^\n"));
         QCOMPARE(TestEnv::prompter().lastMessage(),
                  QStringLiteral("Imported 1 transaction (1 row).\n1 investment record left out: this program keeps no "
@@ -619,7 +619,7 @@ private slots:
         Fixture::addAccount("Utilities", 4);
         Globals::openers().pickImportAccount = [](qint64) { return qint64(-1); };
         const QString before = snapshot();
-        ModDataDoers::importQIFFile(writeFile(".qif", "D1/1/20\nT5\nLUtilities\nPSomeone\n^\n"));
+        ValueText::importQIFFile(writeFile(".qif", "D1/1/20\nT5\nLUtilities\nPSomeone\n^\n"));
         QCOMPARE(snapshot(), before);
         QCOMPARE(TestEnv::prompter().messages(), QStringList());
     }
@@ -659,9 +659,9 @@ private slots:
         const QString before = snapshot();
         const QString path = writeFile(suffix, bytes);
         if (suffix == QLatin1String(".qif"))
-            ModDataDoers::importQIFFile(path);
+            ValueText::importQIFFile(path);
         else
-            ModDataDoers::importQuickBooksFile(path, QString());
+            ValueText::importQuickBooksFile(path, QString());
         settle();
         QVERIFY2(TestEnv::prompter().messages().value(0).startsWith(message),
                  qPrintable(TestEnv::prompter().messages().join('|')));
@@ -726,7 +726,7 @@ private slots:
         Fixture::addAccount("Food", 4);
         const QString before = snapshot();
         Fixture::exec(trigger.toStdString());
-        ModDataDoers::importQuickBooksFile(writeFile(".iif", bytes), mode);
+        ValueText::importQuickBooksFile(writeFile(".iif", bytes), mode);
         settle();
         QCOMPARE(TestEnv::prompter().messages().size(), 1);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
@@ -758,7 +758,7 @@ private slots:
             if (clicked || !held.tryAcquire())
                 return;
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* p = qobject_cast<WinImportProgress*>(w);
+                auto* p = qobject_cast<ImportProgressDialog*>(w);
                 if (p && p->isVisible()) {
                     QTest::mouseClick(p->PushButton1, Qt::LeftButton);
                     clicked = true;
@@ -767,7 +767,7 @@ private slots:
             release.release();
         });
         poll.start();
-        ModDataDoers::importQuickBooksFile(writeFile(".iif", t), QString());
+        ValueText::importQuickBooksFile(writeFile(".iif", t), QString());
         poll.stop();
         settle();
         QVERIFY(clicked);
@@ -787,7 +787,7 @@ private slots:
         for (int i = 0; i < 10; ++i)
             t += "TRNS\t1/2/2021\tChecking\nSPL\t\tFood\tPayee " + QByteArray::number(i) + "\t1\nENDTRNS\n";
         const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
-        LBTransactionViewer list;
+        RegisterView list;
         list.resize(900, 500);
         list.show();
         auto listed = [&list] {
@@ -803,7 +803,7 @@ private slots:
                 release.tryAcquire(1, 10000); // the test fails rather than hangs without the fix
             }
         };
-        QSignalSpy loadStarted(&list, &LBTransactionViewer::loadStarted);
+        QSignalSpy loadStarted(&list, &RegisterView::loadStarted);
         enum { Waiting, Loading, Done } state = Waiting;
         QElapsedTimer loading;
         qint64 saveMs = -1;
@@ -815,7 +815,7 @@ private slots:
             if (state == Waiting && held.tryAcquire()) {
                 list.SetupForAccount(checking);
                 list.LoadAccount(checking, true, false);
-                WinNewAccount editor;
+                AccountWindow editor;
                 editor.LoadAccountTypes();
                 editor.loadblankaccount();
                 editor.EDAccountName()->setText(QStringLiteral("During Import"));
@@ -834,7 +834,7 @@ private slots:
             }
         });
         poll.start();
-        ModDataDoers::importQuickBooksFile(writeFile(".iif", t), QString());
+        ValueText::importQuickBooksFile(writeFile(".iif", t), QString());
         poll.stop();
         settle();
         QVERIFY(saveMs >= 0);
@@ -867,7 +867,7 @@ private slots:
     void noCompanyFileOpen()
     {
         TestEnv::closeCompany();
-        ModDataDoers::importQIFFile(writeFile(".qif", "D1/1/20\n^\n"));
+        ValueText::importQIFFile(writeFile(".qif", "D1/1/20\n^\n"));
         QCOMPARE(TestEnv::prompter().messages().size(), 1);
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("company file")));
         TestEnv::openNewCompany();
@@ -880,10 +880,10 @@ private slots:
         const qint64 target = Fixture::addAccount("Checking", 0);
         const qint64 cafe = Fixture::addAccount(QString::fromUtf8("Café"), 4);
         Globals::openers().pickImportAccount = [&](qint64) { return target; };
-        ModDataDoers::importQIFFile(writeFile(".qif", "D1/1/20\nT1\nLCaf\xe9\nM\x80 5\n^\n"));
+        ValueText::importQIFFile(writeFile(".qif", "D1/1/20\nT1\nLCaf\xe9\nM\x80 5\n^\n"));
         QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), cafe);
         QCOMPARE(Fixture::value("SELECT Memo FROM Transactions").toString(), QString::fromUtf8("€ 5"));
-        ModDataDoers::importQuickBooksFile(writeFile(".iif", "\xEF\xBB\xBF!OTHERNAME\tNAME\nOTHERNAME\tZo\xC3\xAB Caf\xC3\xA9\n"),
+        ValueText::importQuickBooksFile(writeFile(".iif", "\xEF\xBB\xBF!OTHERNAME\tNAME\nOTHERNAME\tZo\xC3\xAB Caf\xC3\xA9\n"),
                                            QStringLiteral("people"));
         QCOMPARE(Fixture::value("SELECT LastName FROM People WHERE FirstName = ?", {QString::fromUtf8("Zoë")}).toString(),
                  QString::fromUtf8("Café"));
@@ -900,7 +900,7 @@ private slots:
             }
             return b;
         };
-        ModDataDoers::importQuickBooksFile(
+        ValueText::importQuickBooksFile(
             writeFile(".iif", utf16(QString::fromUtf8("!OTHERNAME\tNAME\r\nOTHERNAME\tZoë 张伟\r\n"), false)),
             QStringLiteral("people"));
         QCOMPARE(Fixture::value("SELECT LastName FROM People WHERE FirstName = ?", {QString::fromUtf8("Zoë")}).toString(),
@@ -910,7 +910,7 @@ private slots:
         const qint64 target = Fixture::addAccount("Checking", 0);
         const qint64 cafe = Fixture::addAccount(QString::fromUtf8("Café"), 4);
         Globals::openers().pickImportAccount = [&](qint64) { return target; };
-        ModDataDoers::importQIFFile(writeFile(".qif", utf16(QString::fromUtf8("!Type:Bank\nD1/13/20\nT-7\nLCafé\n^\n"), true)));
+        ValueText::importQIFFile(writeFile(".qif", utf16(QString::fromUtf8("!Type:Bank\nD1/13/20\nT-7\nLCafé\n^\n"), true)));
         QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), cafe);
 
         const AddressBook book = ImportVCard::parse(utf16(QString::fromUtf8("BEGIN:VCARD\nN;CHARSET=ISO-8859-1:Wang;伟\nEND:VCARD\n"), false));
@@ -1066,7 +1066,7 @@ private slots:
 
         const QString path = writeFile(".vcf", vcf);
         AppCommands::hooks().showAddressBookImport(true);
-        QPointer<WinImportFromAddressBook> w = WinImportFromAddressBook::existing();
+        QPointer<AddressBookImportWindow> w = AddressBookImportWindow::existing();
         QVERIFY(w);
         QCOMPARE(w->size(), QSize(627, 403));
         QVERIFY(w->IsFromCompanySetup);
@@ -1131,7 +1131,7 @@ private slots:
 
         // A second import updates the same people.
         AppCommands::hooks().showAddressBookImport(false);
-        w = WinImportFromAddressBook::existing();
+        w = AddressBookImportWindow::existing();
         QVERIFY(w && !w->IsFromCompanySetup);
         TestEnv::prompter().files = QStringList{path};
         w->PushButton1_Action();
@@ -1145,7 +1145,7 @@ private slots:
     void addressBookRefusals()
     {
         AppCommands::hooks().showAddressBookImport(false);
-        WinImportFromAddressBook* w = WinImportFromAddressBook::existing();
+        AddressBookImportWindow* w = AddressBookImportWindow::existing();
         TestEnv::prompter().files = QStringList{writeFile(".vcf", "no cards here\n")};
         w->PushButton1_Action();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This file holds no contacts (no vCard cards)."));

@@ -6,17 +6,17 @@
 #include "app/AppCommands.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/SelectAllTextArea.h"
-#include "controls/alternatelistbox.h"
+#include "controls/AlternatingListBox.h"
 #include "import/BraintreeImport.h"
 #include "import/ImportFileWindows.h"
 #include "import/PastedImportWindows.h"
 #include "import/PastedStatementImport.h"
 #include "import/PayPalImport.h"
-#include "import/WinImportBraintree.h"
-#include "import/WinImportPayPalHistoryPage.h"
+#include "import/BraintreeImportWindow.h"
+#include "import/PayPalImportWindow.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -88,19 +88,19 @@ class TestImportPaste : public QObject {
         QApplication::setActiveWindow(w);
         return QTest::qWaitForWindowActive(w) ? w : nullptr;
     }
-    WinImportPayPalHistoryPage* openPayPal()
+    PayPalImportWindow* openPayPal()
     {
         AppCommands::hooks().showPayPalImport();
-        return active(WinImportPayPalHistoryPage::existing());
+        return active(PayPalImportWindow::existing());
     }
-    WinImportBraintree* openBraintree()
+    BraintreeImportWindow* openBraintree()
     {
         AppCommands::hooks().showBraintreeImport();
-        return active(WinImportBraintree::existing());
+        return active(BraintreeImportWindow::existing());
     }
 
     // Pastes, moves to step 3 and types the columns of paypalText (Date, Payee, Gross, Fee).
-    void toStepThree(WinImportPayPalHistoryPage* w, const QString& text, bool withFee = true)
+    void toStepThree(PayPalImportWindow* w, const QString& text, bool withFee = true)
     {
         w->EditField1()->setPlainText(text);
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
@@ -113,7 +113,7 @@ class TestImportPaste : public QObject {
         if (withFee)
             setType(w, 3, QStringLiteral("Fee"));
     }
-    static void setType(WinImportPayPalHistoryPage* w, int row, const QString& type)
+    static void setType(PayPalImportWindow* w, int row, const QString& type)
     {
         w->Listbox2()->SetListIndex(row);
         w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findData(type));
@@ -129,14 +129,14 @@ private slots:
     void initTestCase()
     {
         PastedImportWindows::registerPastedImportWindows();
-        WinImportBraintree::RebuildDelayMs = 0;
+        BraintreeImportWindow::RebuildDelayMs = 0;
     }
 
     void init()
     {
         TestEnv::openNewCompany();
         TestEnv::prompter().reset();
-        ModPrefs::PayPalImportSettings = QStringLiteral("-1/-1/-1---");
+        Preferences::PayPalImportSettings = QStringLiteral("-1/-1/-1---");
         App().ISLOCKED = false;
         TestEnv::clock().set(QDateTime(QDate(2026, 1, 15), QTime(12, 0)));
     }
@@ -144,7 +144,7 @@ private slots:
     void cleanup()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("WinImportPayPalHistoryPage") || w->inherits("WinImportBraintree"))
+            if (w->inherits("PayPalImportWindow") || w->inherits("BraintreeImportWindow"))
                 w->close();
         QTest::qWait(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -400,7 +400,7 @@ private slots:
         QVERIFY(PastedImport::tooLarge(QString(PastedImport::MaxPasteLines, u'\n')));
         QVERIFY(PastedImport::tooLarge(QString(PastedImport::MaxPasteChars + 1, u'x')));
         // Next on step 1 refuses such a text with a message and stays on step 1.
-        WinImportPayPalHistoryPage* w = openPayPal();
+        PayPalImportWindow* w = openPayPal();
         w->EditField1()->setPlainText(QString(PastedImport::MaxPasteLines + 1, u'\n'));
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         QCOMPARE(w->PagePanel1()->currentIndex(), 0);
@@ -411,7 +411,7 @@ private slots:
 
     void paypalWindowLayout()
     {
-        WinImportPayPalHistoryPage* w = openPayPal();
+        PayPalImportWindow* w = openPayPal();
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("Import PayPal\u00AE History Page (Step 1 of 3)"));
         QWidget* content = w->findChild<QWidget*>(QStringLiteral("ContentArea"));
@@ -447,8 +447,8 @@ private slots:
         QFETCH(QString, eol);
         const Accounts a = addAccounts();
         const qint64 ann = Fixture::addPerson(QStringLiteral("Ann"), QStringLiteral("Lee"));
-        WinImportPayPalHistoryPage* w = openPayPal();
-        QPointer<WinImportPayPalHistoryPage> guard(w);
+        PayPalImportWindow* w = openPayPal();
+        QPointer<PayPalImportWindow> guard(w);
         w->EditField1()->setPlainText(paypalText(eol));
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         // The box keeps the lines (it shows each on a line of its own).
@@ -498,13 +498,13 @@ private slots:
         QVERIFY(Fixture::value("SELECT Currency FROM Transactions WHERE ID = ?", {pay}).isNull());
 
         const QString stored = QStringLiteral("%1/%2/%3/---Date/Payee/Gross/Fee/None/").arg(a.bank).arg(a.income).arg(a.fees);
-        QCOMPARE(ModPrefs::PayPalImportSettings, stored);
-        QFile prefs(ModPrefs::prefsFilePath());
+        QCOMPARE(Preferences::PayPalImportSettings, stored);
+        QFile prefs(Preferences::prefsFilePath());
         QVERIFY(prefs.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(prefs.readAll()).contains(stored));
 
         // The next window preselects the accounts and the types.
-        WinImportPayPalHistoryPage* next = openPayPal();
+        PayPalImportWindow* next = openPayPal();
         QVERIFY(next != nullptr);
         next->EditField1()->setPlainText(paypalText(eol));
         QTest::mouseClick(next->PushButton1(), Qt::LeftButton);
@@ -520,7 +520,7 @@ private slots:
     void paypalWarningsInOrder()
     {
         const Accounts a = addAccounts();
-        WinImportPayPalHistoryPage* w = openPayPal();
+        PayPalImportWindow* w = openPayPal();
         w->EditField1()->setPlainText(paypalText(QStringLiteral("\n")));
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
@@ -559,12 +559,12 @@ private slots:
             QVERIFY(!w->isImporting());
         }
         QCOMPARE(snapshot(), before);
-        QCOMPARE(ModPrefs::PayPalImportSettings, QStringLiteral("-1/-1/-1---"));
+        QCOMPARE(Preferences::PayPalImportSettings, QStringLiteral("-1/-1/-1---"));
         // Continue through all three: no fee lines, no payees, today's date.
         TestEnv::prompter().reset();
         // (the heading row's Gross cell does not read: asked after the three questions)
         TestEnv::prompter().answers = {"Continue", "Continue", "Continue", "Import Anyway"};
-        QPointer<WinImportPayPalHistoryPage> guard(w);
+        QPointer<PayPalImportWindow> guard(w);
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = 0 AND Payee = 0 "
@@ -576,7 +576,7 @@ private slots:
     void paypalUnreadableCellsAsk()
     {
         const Accounts a = addAccounts();
-        WinImportPayPalHistoryPage* w = openPayPal();
+        PayPalImportWindow* w = openPayPal();
         const QString text = QStringLiteral("Feb 30, 2015\tAnn\tabc\t-1\n\t\t\t\n");
         toStepThree(w, text);
         chooseAll(w->CombPPAccount(), w->CombINCaccount(), w->CombFeesAccount(), a);
@@ -592,7 +592,7 @@ private slots:
         QCOMPARE(snapshot(), before);
         TestEnv::prompter().reset();
         TestEnv::prompter().answers = {"Import Anyway"};
-        QPointer<WinImportPayPalHistoryPage> guard(w);
+        QPointer<PayPalImportWindow> guard(w);
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 0 AND TransactionAttachedTo = -2 "
@@ -614,8 +614,8 @@ private slots:
     {
         QFETCH(bool, cancel);
         const Accounts a = addAccounts();
-        WinImportPayPalHistoryPage* w = openPayPal();
-        QPointer<WinImportPayPalHistoryPage> guard(w);
+        PayPalImportWindow* w = openPayPal();
+        QPointer<PayPalImportWindow> guard(w);
         QString text;
         for (int i = 0; i < 300; ++i)
             text += QStringLiteral("Mar 4, 2015\tPayee %1\t$%2.00\t-$1.00\t$1.00\n").arg(i).arg(i == 200 ? 77 : 25);
@@ -626,7 +626,7 @@ private slots:
         bool modal = false;
         {
             const ImportHold hold(QStringLiteral("Transactions"), QStringLiteral("NEW.Amount = 77"),
-                                  [&](WinImportProgress* progress) {
+                                  [&](ImportProgressDialog* progress) {
                                       if (!progress)
                                           return;
                                       caption = ImportHold::countShown(progress);
@@ -654,9 +654,9 @@ private slots:
     void paypalFailedInsertKeepsEverything()
     {
         const Accounts a = addAccounts();
-        ModPrefs::PayPalImportSettings = QStringLiteral("%1/%2/%3/---").arg(a.bank).arg(a.income).arg(a.fees);
-        const QString pref = ModPrefs::PayPalImportSettings;
-        WinImportPayPalHistoryPage* w = openPayPal();
+        Preferences::PayPalImportSettings = QStringLiteral("%1/%2/%3/---").arg(a.bank).arg(a.income).arg(a.fees);
+        const QString pref = Preferences::PayPalImportSettings;
+        PayPalImportWindow* w = openPayPal();
         toStepThree(w, paypalText(QStringLiteral("\n")) + QStringLiteral("Mar 6, 2015\tCy\t$3\t-$0.1\n"));
         QCOMPARE(PastedImportWindows::chosenAccount(w->CombPPAccount()), a.bank);
         const QString before = snapshot();
@@ -668,7 +668,7 @@ private slots:
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isImporting(), 10000);
         QCOMPARE(snapshot(), before);
-        QCOMPARE(ModPrefs::PayPalImportSettings, pref);
+        QCOMPARE(Preferences::PayPalImportSettings, pref);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
         QVERIFY(!TestEnv::prompter().lastMessage().contains(QStringLiteral("Imported")));
@@ -681,9 +681,9 @@ private slots:
     void paypalRemovedAccountSelectsNothing()
     {
         const Accounts a = addAccounts();
-        ModPrefs::PayPalImportSettings = QStringLiteral("%1/%2/9999---abc").arg(a.bank).arg(a.income);
+        Preferences::PayPalImportSettings = QStringLiteral("%1/%2/9999---abc").arg(a.bank).arg(a.income);
         Fixture::exec("DELETE FROM Accounts WHERE ID = ?", {a.bank});
-        WinImportPayPalHistoryPage* w = openPayPal();
+        PayPalImportWindow* w = openPayPal();
         toStepThree(w, paypalText(QStringLiteral("\n")));
         QCOMPARE(PastedImportWindows::chosenAccount(w->CombPPAccount()), -1);
         QCOMPARE(PastedImportWindows::chosenAccount(w->CombINCaccount()), a.income);
@@ -694,7 +694,7 @@ private slots:
 
     void paypalNoRowsMessage()
     {
-        WinImportPayPalHistoryPage* w = openPayPal();
+        PayPalImportWindow* w = openPayPal();
         w->EditField1()->setPlainText(QStringLiteral("only\nlines without tabs"));
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
@@ -707,7 +707,7 @@ private slots:
     void braintreeWindow()
     {
         TestEnv::clock().set(QDateTime(QDate(2014, 6, 1), QTime(9, 0)));
-        WinImportBraintree* w = openBraintree();
+        BraintreeImportWindow* w = openBraintree();
         QCOMPARE(w->windowTitle(), QStringLiteral("Braintree Import"));
         QCOMPARE(w->findChild<QWidget*>(QStringLiteral("ContentArea"))->size(), QSize(944, 616));
         QCOMPARE(w->TXYear()->text(), QStringLiteral("2014"));
@@ -748,8 +748,8 @@ private slots:
         TestEnv::clock().set(QDateTime(QDate(2014, 6, 1), QTime(9, 0)));
         const Accounts a = addAccounts();
         const qint64 braintree = Fixture::addPerson(QStringLiteral("Braintree"));
-        WinImportBraintree* w = openBraintree();
-        QPointer<WinImportBraintree> guard(w);
+        BraintreeImportWindow* w = openBraintree();
+        QPointer<BraintreeImportWindow> guard(w);
         QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$23.75");
         lines += payoutLines("3/15", "$10.00", "(0.00)", "$0.00", "$10.00");
         w->TextArea1()->setPlainText(lines.join(u'\n') + u'\n');
@@ -778,7 +778,7 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(fee, "AccountFrom").toLongLong(), a.fees);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 0 AND AccountFrom = ?", {a.fees}), 1);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated = '2014-03-15 00:00:00'"), 2);
-        QCOMPARE(ModPrefs::PayPalImportSettings, QStringLiteral("%1/%2/%3/---").arg(a.bank).arg(a.income).arg(a.fees));
+        QCOMPARE(Preferences::PayPalImportSettings, QStringLiteral("%1/%2/%3/---").arg(a.bank).arg(a.income).arg(a.fees));
         // The bank account was recalculated after the commit.
         QVERIFY(Globals::WaitForBalanceThreads(10000));
         QCOMPARE(Fixture::accountColumn(a.bank, "CurrentBalance").toDouble(), 33.75);
@@ -787,8 +787,8 @@ private slots:
     void braintreeQuestions()
     {
         const Accounts a = addAccounts();
-        ModPrefs::PayPalImportSettings = QStringLiteral("%1/%2/%3/---Date/").arg(a.bank).arg(a.income).arg(a.fees);
-        WinImportBraintree* w = openBraintree();
+        Preferences::PayPalImportSettings = QStringLiteral("%1/%2/%3/---Date/").arg(a.bank).arg(a.income).arg(a.fees);
+        BraintreeImportWindow* w = openBraintree();
         QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$99.00"); // net differs
         lines += payoutLines("Jan 6", "abc", "(0.50)", "$1.00", "$0.50");             // gross does not read
         w->TextArea1()->setPlainText(lines.join(u'\n'));

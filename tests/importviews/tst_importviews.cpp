@@ -6,17 +6,17 @@
 #include "app/App.h"
 #include "app/AppCommands.h"
 #include "import/ImportFileWindows.h"
-#include "mainwindow/LBmainwinCanv.h"
-#include "mainwindow/WinMain.h"
+#include "mainwindow/SidebarView.h"
+#include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
 #include "model/GlobalsInternal.h"
 #include "register/RegisterRows.h"
-#include "model/ModYearSplit.h"
+#include "model/FiscalYearSplit.h"
 #include "platform/BulkWriteGate.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
-#include "register/LBTransactionViewer.h"
-#include "register/WinViewAccountSeparate.h"
+#include "prefs/Preferences.h"
+#include "register/RegisterView.h"
+#include "register/AccountRegisterWindow.h"
 
 #include <QFile>
 #include <QMutex>
@@ -79,7 +79,7 @@ class TestImportViews : public QObject {
         bool operator==(const Shown& o) const { return sidebar == o.sidebar && register_ == o.register_; }
     };
 
-    static QStringList rowsOf(LBTransactionViewer* list)
+    static QStringList rowsOf(RegisterView* list)
     {
         QStringList rows;
         for (int r = 0; r < list->ListCount(); ++r)
@@ -87,10 +87,10 @@ class TestImportViews : public QObject {
                 rows << list->Cell(r, RegisterColumns::Payee);
         return rows;
     }
-    static Shown shown(WinMain* w)
+    static Shown shown(MainWindow* w)
     {
         Shown s;
-        LBmainwinCanv* side = w->ListAccounts;
+        SidebarView* side = w->ListAccounts;
         for (qint64 r = 0; r < side->ListCount(); ++r)
             s.sidebar << side->Cell(r, 0) + QLatin1Char('|') + side->CachedBalances.value(int(r));
         s.register_ = rowsOf(w->ListTransactions);
@@ -103,7 +103,7 @@ class TestImportViews : public QObject {
     }
     static void closeWindow()
     {
-        if (WinMain* w = WinMain::existing())
+        if (MainWindow* w = MainWindow::existing())
             w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -119,7 +119,7 @@ private slots:
     {
         ImportFileWindows::beforeRowHook = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* own = qobject_cast<WinViewAccountSeparate*>(top))
+            if (auto* own = qobject_cast<AccountRegisterWindow*>(top))
                 own->close();
         closeWindow();
         settle();
@@ -166,11 +166,11 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
         out.close();
 
-        ModPrefs::MainWinLocation = QString();
-        ModPrefs::AccountFilterMode = 0;
-        ModPrefs::AutoCheckForUpdates = false;
-        ModYearSplit::CurrentSelectedFiscalYear = 0;
-        WinMain* w = WinMain::instance();
+        Preferences::MainWinLocation = QString();
+        Preferences::AccountFilterMode = 0;
+        Preferences::AutoCheckForUpdates = false;
+        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+        MainWindow* w = MainWindow::instance();
         w->show();
         w->IRFLoadAccounts();
         w->SelectAccount(checking);
@@ -178,7 +178,7 @@ private slots:
         settle();
         QTRY_VERIFY(!w->ListTransactions->IsLoading());
         // The account's register in a window of its own, too.
-        WinViewAccountSeparate* own = WinViewAccountSeparate::Open(checking, QStringLiteral("Checking"));
+        AccountRegisterWindow* own = AccountRegisterWindow::Open(checking, QStringLiteral("Checking"));
         QVERIFY(own);
         QTRY_COMPARE(rowsOf(own->ListTransactions), QStringList{"Old Payee"});
         QTRY_VERIFY(!own->ListTransactions->IsLoading());
@@ -226,7 +226,7 @@ private slots:
             ownDuring = rowsOf(own->ListTransactions);
             if (cancel)
                 for (QWidget* top : QApplication::topLevelWidgets())
-                    if (auto* p = qobject_cast<WinImportProgress*>(top); p && p->isVisible())
+                    if (auto* p = qobject_cast<ImportProgressDialog*>(top); p && p->isVisible())
                         QTest::mouseClick(p->PushButton1, Qt::LeftButton);
             release.release();
         });

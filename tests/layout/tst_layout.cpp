@@ -6,59 +6,59 @@
 #include "TestSupport.h"
 
 #include "accounts/AccountWindows.h"
-#include "accounts/WinEditAssociation.h"
-#include "accounts/WinEditHistoricalData.h"
-#include "accounts/WinNewAccount.h"
-#include "accounts/WinSelectAccountByName.h"
+#include "accounts/AssociationWindow.h"
+#include "accounts/HistoricalDataWindow.h"
+#include "accounts/AccountWindow.h"
+#include "accounts/SelectAccountDialog.h"
 #include "app/AppCommands.h"
 #include "app/AppWindows.h"
 #include "bills/BillWindows.h"
-#include "bills/WinNewBill.h"
-#include "bills/WinPayBills.h"
-#include "charts/WinCharts.h"
+#include "bills/BillWindow.h"
+#include "bills/PayBillsWindow.h"
+#include "charts/ChartsWindow.h"
 #include "checks/CheckPrinting.h"
-#include "checks/WinEditCheckPrintSetup.h"
-#include "checks/WinSelectSplitPart.h"
+#include "checks/CheckPrintSetupWindow.h"
+#include "checks/SelectSplitPartDialog.h"
 #include "company/CompanySettingsWindows.h"
-#include "company/WinCompanySettings.h"
-#include "company/WinPasswordEntry.h"
-#include "company/WinSetCompanyPassword.h"
+#include "company/CompanySettingsWindow.h"
+#include "company/PasswordEntryWindow.h"
+#include "company/CompanyPasswordWindow.h"
 #include "controls/TextFit.h"
 #include "entry/EntryWindows.h"
-#include "entry/WinNewTransaction.h"
+#include "entry/TransactionWindow.h"
 #include "export/ExportWindows.h"
-#include "export/WinAbout.h"
-#include "export/WinExportAccountToText.h"
-#include "export/winupdate.h"
+#include "export/AboutWindow.h"
+#include "export/AccountExportWindow.h"
+#include "export/UpdateWindow.h"
 #include "import/ImportFileWindows.h"
 #include "import/PastedImportWindows.h"
-#include "import/WinImportBraintree.h"
-#include "import/WinImportDelim.h"
-#include "import/WinImportFromAddressBook.h"
-#include "import/WinImportPayPalHistoryPage.h"
-#include "mainwindow/CANVtotalsbar.h"
-#include "mainwindow/WinMain.h"
+#include "import/BraintreeImportWindow.h"
+#include "import/DelimitedImportWindow.h"
+#include "import/AddressBookImportWindow.h"
+#include "import/PayPalImportWindow.h"
+#include "mainwindow/TotalsBarView.h"
+#include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
-#include "model/ModCurrency.h"
-#include "model/WinProcessYears.h"
+#include "model/CurrencyRates.h"
+#include "company/FiscalYearProgressDialog.h"
 #include "people/PeopleWindows.h"
-#include "people/WinMergePeople.h"
-#include "people/WinNewPerson.h"
-#include "people/WinQuickAddPerson.h"
+#include "people/MergePeopleWindow.h"
+#include "people/PersonWindow.h"
+#include "people/QuickAddPersonWindow.h"
 #include "platform/Prompter.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 #include "prefs/PrefsWindows.h"
-#include "prefs/WinPrefs.h"
+#include "prefs/PreferencesWindow.h"
 #include "recurring/RecurringWindows.h"
-#include "recurring/WinAlertRecur.h"
-#include "recurring/WinEditRecurringItem.h"
-#include "register/LBTransactionViewer.h"
-#include "register/WinViewAccountSeparate.h"
+#include "recurring/RecurringReminderWindow.h"
+#include "recurring/RecurringItemWindow.h"
+#include "register/RegisterView.h"
+#include "register/AccountRegisterWindow.h"
 #include "reports/ReportWindows.h"
-#include "reports/WinExcludedAccounts.h"
-#include "reports/WinReport.h"
+#include "reports/ExcludedAccountsWindow.h"
+#include "reports/ReportWindow.h"
 #include "sync/SyncWindows.h"
-#include "sync/WinImportFromBrackenwell.h"
+#include "sync/SyncReviewWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -297,14 +297,14 @@ private slots:
     void initTestCase()
     {
         AppWindows::registerAll();
-        WinCompanySettings::CurrencyServiceURL.clear();
-        ModPrefs::AutoCheckForUpdates = false;
+        CompanySettingsWindow::CurrencyServiceURL.clear();
+        Preferences::AutoCheckForUpdates = false;
     }
 
     void init()
     {
         TestEnv::openNewCompany();
-        ModCurrency::LoadFromCompanySettings();
+        CurrencyRates::LoadFromCompanySettings();
         TestEnv::prompter().reset();
         TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
         m_bank = Fixture::addAccount(QStringLiteral("Checking"), 0, {{"CurrentBalance", 0}});
@@ -333,8 +333,8 @@ private slots:
         QTest::addColumn<Opener>("open");
         auto row = [](const char* name, Opener o) { QTest::newRow(name) << o; };
         row("main window at 850x530", [this]() -> QWidget* {
-            ModPrefs::MainWinLocation.clear();
-            WinMain* w = WinMain::instance();
+            Preferences::MainWinLocation.clear();
+            MainWindow* w = MainWindow::instance();
             w->IRFLoadAccounts();
             w->show();
             w->resize(850, 530);
@@ -343,26 +343,26 @@ private slots:
             return w;
         });
         row("transaction window", [this]() -> QWidget* {
-            auto* w = new WinNewTransaction;
+            auto* w = new TransactionWindow;
             w->setAttribute(Qt::WA_DeleteOnClose);
             Q_UNUSED(this);
             return shown(w);
         });
         row("new transaction", []() -> QWidget* {
-            auto* w = new WinNewTransaction;
+            auto* w = new TransactionWindow;
             w->setAttribute(Qt::WA_DeleteOnClose);
             w->loadblanktransaction(false); // "Save and Create Another"
             return shown(w);
         });
         row("sync review, employees", []() -> QWidget* {
-            WinImportFromBrackenwell* w = WinImportFromBrackenwell::instance();
+            SyncReviewWindow* w = SyncReviewWindow::instance();
             shown(w);
             w->SetSecondPaneCheckBoxMode(1); // "All Employees"
             return w;
         });
         row("check layout, removing", []() -> QWidget* {
             Globals::openers().editCheckFormat(nullptr, 1);
-            WinEditCheckPrintSetup* w = WinEditCheckPrintSetup::existing();
+            CheckPrintSetupWindow* w = CheckPrintSetupWindow::existing();
             if (w) {
                 shown(w);
                 QTest::mouseClick(w->BevelButton3, Qt::LeftButton); // shows the Remove hint
@@ -370,108 +370,108 @@ private slots:
             return w;
         });
         row("preferences with a backup folder", []() -> QWidget* {
-            ModPrefs::BackupFolderLocation =
+            Preferences::BackupFolderLocation =
                 QStringLiteral("/home/someone/Documents/Bookkeeping/Backups of the company file/2026/Quillmark");
-            return shown(WinPrefs::instance());
+            return shown(PreferencesWindow::instance());
         });
         row("new account", []() -> QWidget* {
-            auto* w = new WinNewAccount;
+            auto* w = new AccountWindow;
             w->setAttribute(Qt::WA_DeleteOnClose);
             return shown(w);
         });
         row("new person", []() -> QWidget* {
-            auto* w = new WinNewPerson;
+            auto* w = new PersonWindow;
             w->setAttribute(Qt::WA_DeleteOnClose);
             return shown(w);
         });
         row("quick add person", []() -> QWidget* {
-            auto* w = new WinQuickAddPerson;
+            auto* w = new QuickAddPersonWindow;
             w->setAttribute(Qt::WA_DeleteOnClose);
             return shown(w);
         });
         row("merge people", []() -> QWidget* {
-            auto* w = new WinMergePeople;
+            auto* w = new MergePeopleWindow;
             w->setAttribute(Qt::WA_DeleteOnClose);
             return shown(w);
         });
         row("select account by name", []() -> QWidget* {
-            auto* w = new WinSelectAccountByName;
+            auto* w = new SelectAccountDialog;
             w->setAttribute(Qt::WA_DeleteOnClose);
             return shown(w);
         });
-        row("association", []() -> QWidget* { return shown(WinEditAssociation::instance()); });
-        row("historical data", []() -> QWidget* { return shown(WinEditHistoricalData::instance()); });
+        row("association", []() -> QWidget* { return shown(AssociationWindow::instance()); });
+        row("historical data", []() -> QWidget* { return shown(HistoricalDataWindow::instance()); });
         row("bill", []() -> QWidget* {
-            WinNewBill* w = WinNewBill::instance();
+            BillWindow* w = BillWindow::instance();
             w->PrepForType(6, -1);
             return shown(w);
         });
         row("payment", []() -> QWidget* {
-            WinNewBill* w = WinNewBill::instance();
+            BillWindow* w = BillWindow::instance();
             w->PrepForType(5, -1);
             return shown(w);
         });
         row("pay bills", []() -> QWidget* {
-            WinPayBills* w = WinPayBills::instance();
+            PayBillsWindow* w = PayBillsWindow::instance();
             w->PrepForType(6);
             return shown(w);
         });
         row("receive payments", []() -> QWidget* {
-            WinPayBills* w = WinPayBills::instance();
+            PayBillsWindow* w = PayBillsWindow::instance();
             w->PrepForType(5);
             return shown(w);
         });
-        row("charts", []() -> QWidget* { return shown(WinCharts::instance()); });
-        row("check layout", []() -> QWidget* { return shown(WinEditCheckPrintSetup::instance(nullptr)); });
+        row("charts", []() -> QWidget* { return shown(ChartsWindow::instance()); });
+        row("check layout", []() -> QWidget* { return shown(CheckPrintSetupWindow::instance(nullptr)); });
         row("split chooser", []() -> QWidget* {
-            auto* w = new WinSelectSplitPart;
+            auto* w = new SelectSplitPartDialog;
             w->setAttribute(Qt::WA_DeleteOnClose);
             return shown(w);
         });
         row("settings editor", []() -> QWidget* {
-            WinCompanySettings* w = WinCompanySettings::instance();
+            CompanySettingsWindow* w = CompanySettingsWindow::instance();
             w->IsCreation = false;
             return shown(w);
         });
         row("setup assistant", []() -> QWidget* {
-            WinCompanySettings* w = WinCompanySettings::instance();
+            CompanySettingsWindow* w = CompanySettingsWindow::instance();
             w->IsCreation = true;
             return shown(w);
         });
         row("password entry", []() -> QWidget* {
-            auto* w = new WinPasswordEntry;
+            auto* w = new PasswordEntryWindow;
             w->setAttribute(Qt::WA_DeleteOnClose);
             return shown(w);
         });
-        row("set password", []() -> QWidget* { return shown(WinSetCompanyPassword::instance()); });
-        row("preferences", []() -> QWidget* { return shown(WinPrefs::instance()); });
-        row("about", []() -> QWidget* { return shown(WinAbout::instance()); });
-        row("update", []() -> QWidget* { return shown(winupdate::instance()); });
-        row("export account", []() -> QWidget* { return shown(WinExportAccountToText::instance()); });
-        row("recurring reminder", []() -> QWidget* { return shown(WinAlertRecur::instance()); });
+        row("set password", []() -> QWidget* { return shown(CompanyPasswordWindow::instance()); });
+        row("preferences", []() -> QWidget* { return shown(PreferencesWindow::instance()); });
+        row("about", []() -> QWidget* { return shown(AboutWindow::instance()); });
+        row("update", []() -> QWidget* { return shown(UpdateWindow::instance()); });
+        row("export account", []() -> QWidget* { return shown(AccountExportWindow::instance()); });
+        row("recurring reminder", []() -> QWidget* { return shown(RecurringReminderWindow::instance()); });
         row("recurring editor", []() -> QWidget* {
-            auto* w = new WinEditRecurringItem;
+            auto* w = new RecurringItemWindow;
             w->setAttribute(Qt::WA_DeleteOnClose);
             return shown(w);
         });
         row("account in its own window", [this]() -> QWidget* {
-            auto* w = new WinViewAccountSeparate;
+            auto* w = new AccountRegisterWindow;
             w->setAttribute(Qt::WA_DeleteOnClose);
             Q_UNUSED(this);
             return shown(w);
         });
-        row("report", []() -> QWidget* { return WinReport::open(9, -1); });
+        row("report", []() -> QWidget* { return ReportWindow::open(9, -1); });
         row("excluded accounts", []() -> QWidget* {
-            auto* w = new WinExcludedAccounts;
+            auto* w = new ExcludedAccountsWindow;
             w->setAttribute(Qt::WA_DeleteOnClose);
             return shown(w);
         });
-        row("sync review", []() -> QWidget* { return shown(WinImportFromBrackenwell::instance()); });
-        row("delimited import", []() -> QWidget* { return shown(WinImportDelim::instance()); });
-        row("address book import", []() -> QWidget* { return shown(WinImportFromAddressBook::instance()); });
-        row("PayPal statement", []() -> QWidget* { return shown(WinImportPayPalHistoryPage::instance()); });
-        row("Braintree statement", []() -> QWidget* { return shown(WinImportBraintree::instance()); });
-        row("renumbering progress", []() -> QWidget* { return shown(WinProcessYears::Instance()); });
+        row("sync review", []() -> QWidget* { return shown(SyncReviewWindow::instance()); });
+        row("delimited import", []() -> QWidget* { return shown(DelimitedImportWindow::instance()); });
+        row("address book import", []() -> QWidget* { return shown(AddressBookImportWindow::instance()); });
+        row("PayPal statement", []() -> QWidget* { return shown(PayPalImportWindow::instance()); });
+        row("Braintree statement", []() -> QWidget* { return shown(BraintreeImportWindow::instance()); });
+        row("renumbering progress", []() -> QWidget* { return shown(FiscalYearProgressDialog::Instance()); });
     }
 
     // A message box with a short message is still wide enough for its title beside the frame's

@@ -5,33 +5,33 @@
 
 #include "app/App.h"
 #include "app/AppCommands.h"
-#include "controls/NewContMenu.h"
-#include "controls/alternatelistbox.h"
-#include "mainwindow/CANVtotalsbar.h"
-#include "mainwindow/CanvasOverviewClass.h"
-#include "mainwindow/LBmainwinCanv.h"
+#include "controls/ContextMenu.h"
+#include "controls/AlternatingListBox.h"
+#include "mainwindow/TotalsBarView.h"
+#include "mainwindow/OverviewView.h"
+#include "mainwindow/SidebarView.h"
 #include "mainwindow/PictureButtons.h"
-#include "mainwindow/Toolbar2.h"
-#include "mainwindow/WinMain.h"
-#include "mainwindow/WinMainControls.h"
+#include "mainwindow/MainToolBar.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowControls.h"
 #include "model/AccountInfo.h"
-#include "mainwindow/MyMenuItem.h"
+#include "mainwindow/QuickActionsMenu.h"
 #include "bills/BillWindows.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
-#include "model/ModDataDoers.h"
-#include "model/ModYearSplit.h"
+#include "model/ValueText.h"
+#include "model/FiscalYearSplit.h"
 #include "model/TransactionWriter.h"
-#include "model/WinProcessYears.h"
+#include "company/FiscalYearProgressDialog.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Db.h"
 #include "people/PeopleWindows.h"
 #include "platform/MenuCommands.h"
-#include "prefs/ModPrefs.h"
-#include "register/LBTransactionViewer.h"
+#include "prefs/Preferences.h"
+#include "register/RegisterView.h"
 #include "register/RegisterRows.h"
-#include "register/TRNSComboEditor.h"
-#include "register/TRNSTextEditor.h"
+#include "register/RegisterComboEditor.h"
+#include "register/RegisterTextEditor.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -74,39 +74,39 @@ class TestMainWindow : public QObject {
 
     static void closeWindow()
     {
-        if (WinMain* w = WinMain::existing())
+        if (MainWindow* w = MainWindow::existing())
             w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // A new main window opened with the rectangle text, filled like the opener does.
-    static WinMain* freshWindow(const QString& location = QString())
+    static MainWindow* freshWindow(const QString& location = QString())
     {
         closeWindow();
-        ModPrefs::MainWinLocation = location;
-        ModPrefs::AccountFilterMode = 0;
-        ModPrefs::WasFullScreen = false;
-        ModPrefs::AutoCheckForUpdates = false;
-        ModYearSplit::CurrentSelectedFiscalYear = 0;
-        WinMain* w = WinMain::instance();
+        Preferences::MainWinLocation = location;
+        Preferences::AccountFilterMode = 0;
+        Preferences::WasFullScreen = false;
+        Preferences::AutoCheckForUpdates = false;
+        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+        MainWindow* w = MainWindow::instance();
         w->IRFLoadAccounts();
         return w;
     }
     // Where a control lies in the window's content area.
-    static QRect rectOf(WinMain* w, const QString& name)
+    static QRect rectOf(MainWindow* w, const QString& name)
     {
         auto* c = w->contentArea()->findChild<QWidget*>(name);
         if (!c)
             return QRect(-9999, -9999, 0, 0);
         return QRect(c->mapTo(w->contentArea(), QPoint(0, 0)), c->size());
     }
-    static qint64 rowOfTag(LBmainwinCanv* list, const QString& kind)
+    static qint64 rowOfTag(SidebarView* list, const QString& kind)
     {
         for (qint64 r = 0; r < list->ListCount(); ++r)
             if (SidebarTag::toText(list->RowTag(r)) == kind)
                 return r;
         return -1;
     }
-    static qint64 rowOfAccount(LBmainwinCanv* list, qint64 id)
+    static qint64 rowOfAccount(SidebarView* list, qint64 id)
     {
         for (qint64 r = 0; r < list->ListCount(); ++r)
             if (SidebarTag::toText(list->CellTag(r, 0)) != QLatin1String("association")
@@ -114,7 +114,7 @@ class TestMainWindow : public QObject {
                 return r;
         return -1;
     }
-    static QStringList sidebarTexts(LBmainwinCanv* list)
+    static QStringList sidebarTexts(SidebarView* list)
     {
         QStringList out;
         for (qint64 r = 0; r < list->ListCount(); ++r)
@@ -154,16 +154,16 @@ private slots:
     // ---- one shared window ----
     void sharedInstanceIsBuiltOnceAndAgainAfterClose()
     {
-        WinMain* w = freshWindow();
-        QCOMPARE(WinMain::instance(), w);
+        MainWindow* w = freshWindow();
+        QCOMPARE(MainWindow::instance(), w);
         QVERIFY(w->HasFinishedInitialOpen);
         QVERIFY(!w->OpenedBefore);
         QCOMPARE(w->CachedRecurringCount(), qint64(0));
         closeWindow();
-        QVERIFY(!WinMain::existing());
-        WinMain* again = WinMain::instance();
+        QVERIFY(!MainWindow::existing());
+        MainWindow* again = MainWindow::instance();
         QVERIFY(again);
-        QCOMPARE(WinMain::existing(), again);
+        QCOMPARE(MainWindow::existing(), again);
         QVERIFY(again->HasFinishedInitialOpen);
         QVERIFY(again->bottomwas.isEmpty());
     }
@@ -175,52 +175,52 @@ private slots:
         QTest::addColumn<QString>("className");
         const QList<std::pair<const char*, const char*>> rows = {
             {"ListAccountsBackdropNotTransparent", "QWidget"},
-            {"CanvToolbarBackground", "CanvasToolbarBackgroundClass"},
+            {"CanvToolbarBackground", "ToolbarStripView"},
             {"EDSearchField", "QLineEdit"},
             {"BTNOther", "QPushButton"},
             {"BTNNew", "QPushButton"},
             {"POPYear", "QComboBox"},
             {"TCPSocket1", "QNetworkAccessManager"},
-            {"CANVminusbutton1", "CANVminusbutton"},
-            {"CANVactions1", "CANVactions"},
-            {"canvplusbutton1", "CANVplusbutton"},
-            {"ContextualMenuPLActions", "NewContMenu"},
-            {"ContextualMenuNewPL", "NewContMenu"},
+            {"CANVminusbutton1", "MinusButton"},
+            {"CANVactions1", "ActionsButton"},
+            {"canvplusbutton1", "PlusButton"},
+            {"ContextualMenuPLActions", "ContextMenu"},
+            {"ContextualMenuNewPL", "ContextMenu"},
             {"PGAccountTop", "QStackedWidget"},
             {"StaticText1", "QLabel"},
             {"StaticText2", "QLabel"},
-            {"CANVminusbutton2", "CANVminusbutton"},
-            {"CANVactions2", "CANVactions"},
-            {"canvplusbutton2", "CANVplusbutton"},
+            {"CANVminusbutton2", "MinusButton"},
+            {"CANVactions2", "ActionsButton"},
+            {"canvplusbutton2", "PlusButton"},
             {"TMrecurringtrans", "QTimer"},
             {"Timer2", "QTimer"},
-            {"ListAccounts", "LBmainwinCanv"},
+            {"ListAccounts", "SidebarView"},
             {"NSSearchFieldControlMBS1", "QWidget"},
             {"TimerCheckUpdateAccountListBalances", "QTimer"},
             {"PagePanel1", "QStackedWidget"},
-            {"CanvTotals", "CANVtotalsbar"},
+            {"CanvTotals", "TotalsBarView"},
             {"ProgressWheel1", "ProgressWheel"},
-            {"ListTransactions", "LBTransactionViewer"},
-            {"ComboingField", "TRNSComboEditor"},
-            {"EditingField", "TRNSTextEditor"},
+            {"ListTransactions", "RegisterView"},
+            {"ComboingField", "RegisterComboEditor"},
+            {"EditingField", "RegisterTextEditor"},
             {"LBSearch", "LocalizedListBox"},
             {"STNoResults", "QLabel"},
             {"ProgressWheel2", "ProgressWheel"},
-            {"LBRecurringItems", "alternatelistbox"},
-            {"CanvRecurringBack", "WinMainCanvas"},
+            {"LBRecurringItems", "AlternatingListBox"},
+            {"CanvRecurringBack", "WindowPaintedView"},
             {"PBReviewPendingRecur", "QPushButton"},
             {"STRecurExplain", "QLabel"},
-            {"CanvRecurringBottom", "WinMainCanvas"},
+            {"CanvRecurringBottom", "WindowPaintedView"},
             {"BTNRecurAdd", "QPushButton"},
             {"BTNRecurDelete", "QPushButton"},
-            {"LBPeople", "alternatelistbox"},
-            {"CanvRecurringBottom1", "WinMainCanvas"},
+            {"LBPeople", "AlternatingListBox"},
+            {"CanvRecurringBottom1", "WindowPaintedView"},
             {"BTNPeopleAdd", "QPushButton"},
             {"BTNPeopleDelete", "QPushButton"},
             {"POPPeopleFilter", "QComboBox"},
             {"BTNPeopleMerge", "QPushButton"},
             {"STNoResultsContacts", "QLabel"},
-            {"CanvOverview", "CanvasOverviewClass"},
+            {"CanvOverview", "OverviewView"},
             {"ProgressWheelOverview", "ProgressWheel"},
         };
         for (const auto& [name, cls] : rows)
@@ -230,7 +230,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, className);
-        WinMain* w = WinMain::existing() ? WinMain::existing() : freshWindow();
+        MainWindow* w = MainWindow::existing() ? MainWindow::existing() : freshWindow();
         const QList<QObject*> found = w->findChildren<QObject*>(name);
         QCOMPARE(found.size(), 1);
         QVERIFY2(found.first()->inherits(className.toLatin1().constData()), found.first()->metaObject()->className());
@@ -238,12 +238,12 @@ private slots:
 
     void filterButtonsTimersAndTexts()
     {
-        WinMain* w = freshWindow();
-        const QList<WinMain::AccountFilter*> filters = w->findChildren<WinMain::AccountFilter*>(QStringLiteral("AccountFilter"));
+        MainWindow* w = freshWindow();
+        const QList<MainWindow::AccountFilter*> filters = w->findChildren<MainWindow::AccountFilter*>(QStringLiteral("AccountFilter"));
         QCOMPARE(filters.size(), 4);
         const QStringList captions = {"All Accounts", "Bank/Cash", "Income/Expense", "Bank Cash Income"};
         for (int i = 0; i < 4; ++i) {
-            WinMain::AccountFilter* f = w->accountFilter(i);
+            MainWindow::AccountFilter* f = w->accountFilter(i);
             QVERIFY(f);
             QCOMPARE(f->property("index").toLongLong(), qint64(i));
             QCOMPARE(f->text(), captions[i]);
@@ -290,7 +290,7 @@ private slots:
     // ---- places at the design size and after a resize ----
     void geometryAfterOpen()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         QCOMPARE(w->contentArea()->size(), QSize(854, 530));
         QCOMPARE(rectOf(w, "CanvToolbarBackground"), QRect(0, 0, 854, 41));
         QCOMPARE(rectOf(w, "EDSearchField"), QRect(11, 10, 268, 22));
@@ -317,7 +317,7 @@ private slots:
 
     void geometryAfterResize()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         w->resize(w->width() + 100, w->height() + 50);
         QCoreApplication::processEvents();
         QCOMPARE(w->contentArea()->size(), QSize(954, 580));
@@ -359,46 +359,46 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(QStringList, rows);
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         w->SelectFilterMode(mode);
-        QCOMPARE(ModPrefs::AccountFilterMode, qint64(mode));
+        QCOMPARE(Preferences::AccountFilterMode, qint64(mode));
         QCOMPARE(sidebarTexts(w->ListAccounts), rows);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(w->accountFilter(i)->isChecked(), i == mode);
         // a reopened window presses the stored filter again
         closeWindow();
-        WinMain* again = WinMain::instance();
+        MainWindow* again = MainWindow::instance();
         QCOMPARE(again->accountFilter(mode)->isChecked(), true);
-        ModPrefs::AccountFilterMode = 0;
+        Preferences::AccountFilterMode = 0;
     }
 
     void filterButtonPressedAgainStaysDown()
     {
-        WinMain* w = freshWindow();
-        ModPrefs::AccountFilterMode = 0;
-        WinMain::AccountFilter* f0 = w->accountFilter(0);
+        MainWindow* w = freshWindow();
+        Preferences::AccountFilterMode = 0;
+        MainWindow::AccountFilter* f0 = w->accountFilter(0);
         f0->click(); // releases it by the toggle; the handler presses it again
         QVERIFY(f0->isChecked());
-        QCOMPARE(ModPrefs::AccountFilterMode, qint64(0));
+        QCOMPARE(Preferences::AccountFilterMode, qint64(0));
         w->accountFilter(2)->click();
         QVERIFY(w->accountFilter(2)->isChecked());
         QVERIFY(!f0->isChecked());
-        QCOMPARE(ModPrefs::AccountFilterMode, qint64(2));
-        QFile prefs(ModPrefs::prefsFilePath());
+        QCOMPARE(Preferences::AccountFilterMode, qint64(2));
+        QFile prefs(Preferences::prefsFilePath());
         QVERIFY(prefs.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(prefs.readAll()).contains(QStringLiteral("AccountFilterMode>2<")));
-        ModPrefs::AccountFilterMode = 7; // out of range: button 0
+        Preferences::AccountFilterMode = 7; // out of range: button 0
         closeWindow();
-        WinMain* again = WinMain::instance();
+        MainWindow* again = MainWindow::instance();
         QVERIFY(again->accountFilter(0)->isChecked());
         for (int i = 1; i < 4; ++i)
             QVERIFY(!again->accountFilter(i)->isChecked());
-        ModPrefs::AccountFilterMode = 0;
+        Preferences::AccountFilterMode = 0;
     }
 
     void firstFillSelectsOverview()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         QCOMPARE(w->ListAccounts->ListIndex(), qint64(0));
         QCOMPARE(SidebarTag::toText(w->ListAccounts->RowTag(0)), QStringLiteral("OVERVIEW"));
         QCOMPARE(w->PagePanel1->currentIndex(), 4);
@@ -420,8 +420,8 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(int, page);
-        WinMain* w = freshWindow();
-        LBmainwinCanv* list = w->ListAccounts;
+        MainWindow* w = freshWindow();
+        SidebarView* list = w->ListAccounts;
         qint64 row = -1;
         if (kind == QLatin1String("account"))
             row = rowOfAccount(list, m_card);
@@ -464,7 +464,7 @@ private slots:
         QFETCH(QString, widths);
         QFETCH(int, panel);
         const qint64 ids[5] = {m_bank, m_card, m_expense, m_income, m_asset};
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         w->SelectAccount(ids[which]);
         QCOMPARE(w->PagePanel1->currentIndex(), 0);
         QCOMPARE(w->ListTransactions->MyAccountFrom, ids[which]);
@@ -476,7 +476,7 @@ private slots:
 
     void refillKeepsAccountAndFallsBackToOverview()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         w->SelectAccount(m_expense);
         const qint64 row = w->ListAccounts->ListIndex();
         w->IRFLoadAccounts();
@@ -493,7 +493,7 @@ private slots:
 
     void failedRefillClearsLoadingFlag()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         Fixture::exec("ALTER TABLE Accounts RENAME TO AccountsAway");
         w->IRFLoadAccounts();
         Fixture::exec("ALTER TABLE AccountsAway RENAME TO Accounts");
@@ -505,13 +505,13 @@ private slots:
 
     void doubleClickOpensEditors()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         QStringList opened;
         Globals::openers().openAccount = [&](qint64 id, bool fromSettings) {
             opened << QStringLiteral("account %1 %2").arg(id).arg(fromSettings);
         };
         Globals::openers().openAssociation = [&](const QString& name) { opened << QStringLiteral("association ") + name; };
-        LBmainwinCanv* list = w->ListAccounts;
+        SidebarView* list = w->ListAccounts;
         list->SetListIndex(0);
         w->ListAccounts_WasDoubleClick();
         list->SetListIndex(3);
@@ -556,9 +556,9 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, selected);
         QFETCH(qint64, after);
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         Fixture::setFiscalYears(years);
-        ModYearSplit::CurrentSelectedFiscalYear = stored;
+        FiscalYearSplit::CurrentSelectedFiscalYear = stored;
         w->IRFLoadAccounts();
         QStringList texts;
         for (int i = 0; i < w->POPYear->count(); ++i)
@@ -568,42 +568,42 @@ private slots:
         QCOMPARE(w->POPYear->itemData(1).toLongLong(), qint64(-11));
         QCOMPARE(w->POPYear->itemData(w->POPYear->count() - 1).toLongLong(), qint64(-1));
         QCOMPARE(w->POPYear->currentText(), selected);
-        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, after);
+        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, after);
         Fixture::setFiscalYears({2026});
-        ModYearSplit::CurrentSelectedFiscalYear = 0;
+        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
     }
 
     void yearChoiceStoresAndWhatIsThisKeepsYear()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         Fixture::setFiscalYears({2025, 2026});
         w->IRFLoadAccounts();
         TestEnv::urlOpener().opened.clear();
         w->POPYear->setCurrentIndex(w->POPYear->findText(QStringLiteral("2025")));
-        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(2025));
+        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(2025));
         w->POPYear->setCurrentIndex(0); // "What is this?"
         QCOMPARE(TestEnv::urlOpener().opened.size(), 1);
-        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(2025));
+        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(2025));
         QCOMPARE(w->POPYear->currentText(), QStringLiteral("2025"));
         // the band's menu chooses a row of the pop-up
         TestEnv::prompter().menuChoices = {QStringLiteral("All Time")};
         w->CanvToolbarBackground_WantsPopup();
-        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(-1));
+        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(-1));
         QCOMPARE(TestEnv::prompter().menusShown.last(),
                  QStringLiteral("What is this?|Refresh Year List|2025|2026|All Time"));
         QVERIFY(!w->CanvToolbarBackground->IsPushed);
         // "Refresh Year List" shows the progress window for a delayed renumbering and keeps
         // the year
         w->POPYear->setCurrentIndex(1);
-        QPointer<WinProcessYears> progress = WinProcessYears::Existing();
+        QPointer<FiscalYearProgressDialog> progress = FiscalYearProgressDialog::Existing();
         QVERIFY(progress);
         QVERIFY(progress->isVisible());
         QVERIFY(progress->DoDelayedStart);
         progress->DoDelayedStart = false;
         delete progress.data();
-        QCOMPARE(ModYearSplit::CurrentSelectedFiscalYear, qint64(-1));
+        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(-1));
         Fixture::setFiscalYears({2026});
-        ModYearSplit::CurrentSelectedFiscalYear = 0;
+        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
     }
 
     // ---- geometry saved and restored ----
@@ -624,7 +624,7 @@ private slots:
     {
         QFETCH(QString, location);
         QFETCH(QRect, expected);
-        WinMain* w = freshWindow(location);
+        MainWindow* w = freshWindow(location);
         QCOMPARE(w->geometry().topLeft(), expected.topLeft());
         QCOMPARE(w->geometry().width(), expected.width());
         QCOMPARE(w->geometry().height(), expected.height());
@@ -632,46 +632,46 @@ private slots:
 
     void emptyLocationKeepsDesignAndMovesAreRecorded()
     {
-        WinMain* w = freshWindow(QString());
+        MainWindow* w = freshWindow(QString());
         QCOMPARE(w->contentArea()->size(), QSize(854, 530));
-        QCOMPARE(ModPrefs::MainWinLocation, QString()); // the opening records nothing
+        QCOMPARE(Preferences::MainWinLocation, QString()); // the opening records nothing
         w->setGeometry(150, 120, 900, 640);
         QCoreApplication::processEvents();
-        QCOMPARE(ModPrefs::MainWinLocation, QStringLiteral("150,120,900,640"));
-        QFile prefs(ModPrefs::prefsFilePath());
+        QCOMPARE(Preferences::MainWinLocation, QStringLiteral("150,120,900,640"));
+        QFile prefs(Preferences::prefsFilePath());
         QVERIFY(prefs.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(prefs.readAll()).contains(QStringLiteral("150,120,900,640")));
         // and a new window comes back there
         closeWindow();
-        WinMain* again = WinMain::instance();
+        MainWindow* again = MainWindow::instance();
         QCOMPARE(again->geometry(), QRect(150, 120, 900, 640));
     }
 
     void fullScreenOpensAndRecordsNothing()
     {
         closeWindow();
-        ModPrefs::MainWinLocation = QStringLiteral("120,90,900,600");
-        ModPrefs::WasFullScreen = true;
-        WinMain* w = WinMain::instance();
-        ModPrefs::WasFullScreen = false;
+        Preferences::MainWinLocation = QStringLiteral("120,90,900,600");
+        Preferences::WasFullScreen = true;
+        MainWindow* w = MainWindow::instance();
+        Preferences::WasFullScreen = false;
         QVERIFY(w->isFullScreen());
         QVERIFY(w->HasFinishedInitialOpen);
         QCOMPARE(rectOf(w, "ListAccounts").top(), 40);
         QCoreApplication::processEvents();
-        ModPrefs::MainWinLocation = QStringLiteral("120,90,900,600");
+        Preferences::MainWinLocation = QStringLiteral("120,90,900,600");
         w->Event_Moved();
         w->Event_Resized();
-        QCOMPARE(ModPrefs::MainWinLocation, QStringLiteral("120,90,900,600"));
+        QCOMPARE(Preferences::MainWinLocation, QStringLiteral("120,90,900,600"));
         w->showNormal();
         QCoreApplication::processEvents();
         w->setGeometry(310, 320, 900, 600);
         QCoreApplication::processEvents();
-        QCOMPARE(ModPrefs::MainWinLocation, QStringLiteral("310,320,900,600"));
+        QCOMPARE(Preferences::MainWinLocation, QStringLiteral("310,320,900,600"));
     }
 
     void activationFollowsTheWindow()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         w->Event_Deactivate();
         QVERIFY(!w->HasFocus);
         w->Event_Activate();
@@ -704,7 +704,7 @@ private slots:
     {
         QFETCH(qint64, code);
         QFETCH(QString, expected);
-        WinMain* w = freshWindow(); // the overview row is selected: no preset account
+        MainWindow* w = freshWindow(); // the overview row is selected: no preset account
         QStringList calls;
         Globals::openers().openBlankTransaction = [&](qint64 preset) {
             calls << QStringLiteral("blank transaction %1").arg(preset);
@@ -724,7 +724,7 @@ private slots:
     // At the main window's designed size the register's column headings show whole.
     void registerHeadingsFitAtDefaultSize()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
         w->resize(850, 530);
         w->ListTransactions->SetupForAccount(bank);
@@ -743,15 +743,15 @@ private slots:
     // The toolbar menus' separators: after "New Person" in the New menu, and none shows a text.
     void toolbarMenuSeparators()
     {
-        MyMenuItem add;
+        QuickActionsMenu add;
         add.Fill(QStringLiteral("MenuTypeAdd"));
         const QList<QAction*> items = add.actions();
         QCOMPARE(items.size(), 6);
         QCOMPARE(items.at(2)->text(), QStringLiteral("New Person"));
         QVERIFY(items.at(3)->isSeparator());
-        MyMenuItem other;
+        QuickActionsMenu other;
         other.Fill(QStringLiteral("MenuTypeOther"));
-        for (const MyMenuItem* menu : {&add, &other})
+        for (const QuickActionsMenu* menu : {&add, &other})
             for (QAction* a : menu->actions())
                 if (a->isSeparator())
                     QVERIFY(a->text().isEmpty());
@@ -759,7 +759,7 @@ private slots:
 
     void toolbarMenusRunTheChosenCode()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         QStringList calls;
         Globals::openers().openPerson = [&](qint64 id, bool) { calls << QStringLiteral("person %1").arg(id); };
         AppCommands::hooks().showPreferences = [&] { calls << QStringLiteral("preferences"); };
@@ -780,7 +780,7 @@ private slots:
 
     void newTransactionPresetsSelectedAccount()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         QList<qint64> presets;
         Globals::openers().openBlankTransaction = [&](qint64 preset) { presets << preset; };
         w->SelectAccount(m_card);
@@ -792,7 +792,7 @@ private slots:
 
     void menusOfSidebarAndRegister()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         ScriptedPrompter& p = TestEnv::prompter();
         w->SelectAccount(m_bank);
         w->ListAccounts_MakeContextualMenu();
@@ -819,7 +819,7 @@ private slots:
 
     void deleteAccountAsksAndRefills()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         const qint64 doomed = addAccount(QStringLiteral("Petty Cash"), 1);
         w->IRFLoadAccounts();
         w->SelectAccount(doomed);
@@ -839,13 +839,13 @@ private slots:
 
     void deletedTransactionRowRemovedOnlyWhenItStillHoldsTheID()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         const qint64 account = addAccount(QStringLiteral("Savings"), 0);
         const qint64 first = addTx(m_income, account, 10);
         const qint64 second = addTx(m_income, account, 20);
         w->IRFLoadAccounts();
         w->SelectAccount(account);
-        LBTransactionViewer* reg = w->ListTransactions;
+        RegisterView* reg = w->ListTransactions;
         QTRY_VERIFY(reg->model()->FindRowByID(first) >= 0 && reg->model()->FindRowByID(second) >= 0);
         QTRY_VERIFY(!reg->IsLoading());
         reg->SetListIndex(reg->model()->FindRowByID(first));
@@ -865,13 +865,13 @@ private slots:
 
     void printAsCheckEnablingAndFind()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         const qint64 account = addAccount(QStringLiteral("Operating"), 0);
         const qint64 withCheck = addTx(account, m_expense, 12, 1001);
         const qint64 without = addTx(account, m_expense, 13, 0);
         w->IRFLoadAccounts();
         w->SelectAccount(account);
-        LBTransactionViewer* reg = w->ListTransactions;
+        RegisterView* reg = w->ListTransactions;
         QTRY_VERIFY(!reg->IsLoading() && reg->model()->FindRowByID(without) >= 0);
         QAction* item = MenuCommands::action(QStringLiteral("FilePrintSelectedTransactionasCheck"));
         QVERIFY(item);
@@ -882,13 +882,13 @@ private slots:
         w->Event_EnableMenuItems();
         QVERIFY(item->isEnabled());
         QList<qint64> printed;
-        WinMain::hooks().PrintCheckForTransaction = [&](qint64 id) { printed << id; };
+        MainWindow::hooks().PrintCheckForTransaction = [&](qint64 id) { printed << id; };
         w->handleMenuCommand(QStringLiteral("FilePrintSelectedTransactionasCheck"));
         QCOMPARE(printed, QList<qint64>{withCheck});
         reg->SetListIndex(reg->model()->FindRowByID(without));
         w->Event_EnableMenuItems();
         QVERIFY(!item->isEnabled());
-        WinMain::hooks().PrintCheckForTransaction = nullptr;
+        MainWindow::hooks().PrintCheckForTransaction = nullptr;
 
         w->EDSearchField->blockSignals(true);
         w->EDSearchField->setText(QStringLiteral("rent"));
@@ -903,7 +903,7 @@ private slots:
 
     void searchRowComesAndGoes()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         w->SelectAccount(m_bank);
         w->EDSearchField->setText(QStringLiteral("O'Neil"));
         QCOMPARE(SidebarTag::toText(w->ListAccounts->RowTag(0)), QStringLiteral("SEARCHROW"));
@@ -923,25 +923,25 @@ private slots:
 
     void timersCallTheirWork()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         int backups = 0, checks = 0;
-        WinMain::hooks().CheckDoBackup = [&] { ++backups; };
-        WinMain::hooks().checkforupdates = [&] { ++checks; };
+        MainWindow::hooks().CheckDoBackup = [&] { ++backups; };
+        MainWindow::hooks().checkforupdates = [&] { ++checks; };
         w->TMrecurringtrans_Action();
         QCOMPARE(backups, 1);
-        ModPrefs::AutoCheckForUpdates = true;
+        Preferences::AutoCheckForUpdates = true;
         w->Timer2_Action();
         w->Timer2_Action();
         QCOMPARE(checks, 1);
         QVERIFY(w->OpenedBefore);
-        WinMain::hooks().CheckDoBackup = nullptr;
-        WinMain::hooks().checkforupdates = nullptr;
-        ModPrefs::AutoCheckForUpdates = false;
+        MainWindow::hooks().CheckDoBackup = nullptr;
+        MainWindow::hooks().checkforupdates = nullptr;
+        Preferences::AutoCheckForUpdates = false;
     }
 
     void balanceTimerRefreshesSidebarTexts()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         const qint64 row = rowOfAccount(w->ListAccounts, m_bank);
         const QString before = w->ListAccounts->CachedBalances.value(int(row));
         addTx(m_income, m_bank, 55);
@@ -973,7 +973,7 @@ private slots:
         }));
         Globals::UpdateAccountBalances(m_bank, -2, true);
         QVERIFY(Globals::WaitForBalanceThreads(10000));
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         const qint64 row = rowOfAccount(w->ListAccounts, m_bank);
         const QString before = w->ListAccounts->CachedBalances.value(int(row));
         QVERIFY(!before.isEmpty());
@@ -1012,7 +1012,7 @@ private slots:
         QVERIFY(Globals::WaitForBalanceThreads(10000));
         w->TimerCheckUpdateAccountListBalances_Action();
         const QString after = w->ListAccounts->CachedBalances.value(int(row));
-        QCOMPARE(ModDataDoers::readNumber(after), ModDataDoers::readNumber(before) + 25);
+        QCOMPARE(ValueText::readNumber(after), ValueText::readNumber(before) + 25);
         QCOMPARE(after, AccountInfo(m_bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1));
         QVERIFY(!w->ListAccounts->BalanceIsComputing(m_bank));
 
@@ -1027,15 +1027,15 @@ private slots:
     {
         const bool wasOpen = App().HASOPENEDMAINWIN;
         App().HASOPENEDMAINWIN = true;
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         w->show();
         // Running balances count the transactions from the account's start date on.
         Fixture::exec("UPDATE Accounts SET StartDate = '2026-01-01 00:00:00' WHERE ID = ?", {m_bank});
         addTx(m_income, m_bank, 40);
         w->SelectAccount(m_bank);
         QCOMPARE(w->PagePanel1->currentIndex(), 0);
-        LBTransactionViewer* reg = w->ListTransactions;
-        CANVtotalsbar* bar = w->totalsBar();
+        RegisterView* reg = w->ListTransactions;
+        TotalsBarView* bar = w->totalsBar();
         QVERIFY(bar);
         auto balancesIn = [reg] {
             bool any = false;
@@ -1067,7 +1067,7 @@ private slots:
     // merge window's refill hook reloads the people pane.
     void peopleMergeAndRefillHook()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         Fixture::addPerson(QStringLiteral("Mia"), QStringLiteral("Stone"));
         Fixture::addPerson(QStringLiteral("Mia"), QStringLiteral("Stones"));
         w->ListAccounts->SetListIndex(rowOfTag(w->ListAccounts, QStringLiteral("PEOPLE")));
@@ -1092,13 +1092,13 @@ private slots:
             if (!open.contains(t) && t->isVisible())
                 merge = t;
         QVERIFY(merge);
-        QCOMPARE(merge->metaObject()->className(), "WinMergePeople");
+        QCOMPARE(merge->metaObject()->className(), "MergePeopleWindow");
         merge->close();
     }
 
     void searchFindsTextAsTyped()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         const qint64 person = Fixture::addPerson(QStringLiteral("Pat"), QStringLiteral("O'Neil"));
         Fixture::addPerson(QStringLiteral("Kim"), QStringLiteral("ONeil"));
         w->EDSearchField->setText(QStringLiteral("O'Neil"));
@@ -1114,7 +1114,7 @@ private slots:
     // Search results follow a save: on screen at once, otherwise when shown again.
     void searchFollowsSavedTransactions()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
         const qint64 rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
         auto transactionsFound = [w] {
@@ -1146,7 +1146,7 @@ private slots:
 
     void searchResultsPaintHeadingsAndStripes()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         w->EDSearchField->blockSignals(true); // no search: the rows below stay as put
         LocalizedListBox* list = w->LBSearch;
         list->DeleteAllRows();
@@ -1171,7 +1171,7 @@ private slots:
 
     void recurringBadgeRepaintsOnlyOnChange()
     {
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         w->setCachedRecurringCount(3);
         QCOMPARE(w->ListAccounts_WantsRecurAmount(), qint64(3));
         QCOMPARE(w->ListAccounts->WantsRecurAmount(), qint64(3));
@@ -1189,14 +1189,14 @@ private slots:
         for (int i = 0; i < 60; ++i)
             addAccount(QStringLiteral("Cost %1").arg(i, 2, 10, QLatin1Char('0')), 4);
         Db::conn().exec("COMMIT");
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         w->show();
-        LBmainwinCanv* list = w->ListAccounts;
+        SidebarView* list = w->ListAccounts;
         list->grab();
         list->Event_MouseWheel(0, 0, 0, 10000);
         QVERIFY(list->ScrollAt > 200);
         QTest::mouseClick(w->accountFilter(1), Qt::LeftButton);
-        QCOMPARE(ModPrefs::AccountFilterMode, qint64(1));
+        QCOMPARE(Preferences::AccountFilterMode, qint64(1));
         const QImage shot = list->grab().toImage();
         QCOMPARE(list->ScrollAt, qint64(0));
         // The rows are drawn where a click finds them: the first row is under its place.
@@ -1211,7 +1211,7 @@ private slots:
         QVERIFY(list->ScrollAt > 200);
         QCOMPARE(list->ScrollAt, list->MaxScrollAt);
         Db::conn().exec("DELETE FROM Accounts WHERE Name LIKE 'Cost %'");
-        ModPrefs::AccountFilterMode = 0;
+        Preferences::AccountFilterMode = 0;
         closeWindow();
     }
 
@@ -1219,13 +1219,13 @@ private slots:
     void receivableAndPayableShowOnceMade()
     {
         QVERIFY(Globals::SaveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
-        WinMain* w = freshWindow();
+        MainWindow* w = freshWindow();
         QVERIFY(!sidebarTexts(w->ListAccounts).contains(QStringLiteral("Accounts Payable")));
         Globals::NewBillOrPayment(6);
         QTRY_VERIFY(sidebarTexts(w->ListAccounts).contains(QStringLiteral("Accounts Payable")));
         QVERIFY(sidebarTexts(w->ListAccounts).contains(QStringLiteral("Accounts Receivable")));
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (top != w && top->isVisible() && top->objectName() == QLatin1String("WinNewBill"))
+            if (top != w && top->isVisible() && top->objectName() == QLatin1String("BillWindow"))
                 top->close();
         Db::conn().exec("DELETE FROM Accounts WHERE Type IN (5, 6)");
         QVERIFY(Globals::SaveCompanySetting(QStringLiteral("UseAccountsPayable"), false));

@@ -1,12 +1,12 @@
 #include "Fixtures.h"
 #include "TestSupport.h"
-#include "controls/moneyfield.h"
+#include "controls/MoneyField.h"
 #include "model/Formatters.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
 #include "model/MoneyText.h"
 #include "model/Pictures.h"
-#include "model/localizations.h"
+#include "model/Localization.h"
 #include "platform/Db.h"
 #include "platform/LocalDays.h"
 
@@ -36,7 +36,7 @@ QLocale localeNamed(const QString& name)
 void useLocale(const QLocale& locale)
 {
     QLocale::setDefault(locale);
-    ModDataDoers::ResetDateFieldOrder();
+    ValueText::resetDateFieldOrder();
 }
 
 QStringList row(const QString& id, const QString& symbol, const QString& tag, const QString& rate)
@@ -47,11 +47,11 @@ QStringList row(const QString& id, const QString& symbol, const QString& tag, co
 // Default D at rate 1, E at 2, F at 4.
 void loadDEF(bool itemRates)
 {
-    ModCurrency::reset();
-    ModCurrency::setcurrencies({row("D", "$", "USD", "1"), row("E", "E", "EUR", ModDataDoers::FRMtostdblfromdouble(2)),
+    CurrencyRates::reset();
+    CurrencyRates::setcurrencies({row("D", "$", "USD", "1"), row("E", "E", "EUR", ValueText::storedNumberText(2)),
                                 row("F", "F", "GBP", "4")});
-    ModCurrency::setdefaultcurrency("D");
-    ModCurrency::setuseindividualexchangerates(itemRates);
+    CurrencyRates::setdefaultcurrency("D");
+    CurrencyRates::setuseindividualexchangerates(itemRates);
 }
 
 } // namespace
@@ -89,7 +89,7 @@ private slots:
         useLocale(kUS);
         App().OrdersDB.reset();
         App().DATEFORMATUSED = 0;
-        ModCurrency::reset();
+        CurrencyRates::reset();
     }
 
     // ---- number patterns and money text ------------------------------------------------
@@ -128,7 +128,7 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QString, expected);
         useLocale(localeNamed(locale));
-        QCOMPARE(ModDataDoers::formatNumber(value, pattern), expected);
+        QCOMPARE(ValueText::formatNumber(value, pattern), expected);
     }
 
     void moneyText_data()
@@ -187,25 +187,25 @@ private slots:
         QFETCH(QString, symbol);
         QFETCH(QString, expected);
         useLocale(localeNamed(locale));
-        QCOMPARE(Formatters::formatmoney(value, false, showPlus, symbol), expected);
+        QCOMPARE(Formatters::formatMoney(value, false, showPlus, symbol), expected);
     }
 
     void moneyTextRawAndHelpers()
     {
-        QCOMPARE(Formatters::formatmoney(QStringLiteral("abc 12"), true, true, "$"), QStringLiteral("abc 12"));
-        QCOMPARE(ModDataDoers::cstb(1234.5), QStringLiteral("1,234.50"));
-        QCOMPARE(ModDataDoers::cstb(1.23456789, true), QStringLiteral("1.23456789"));
-        QCOMPARE(ModDataDoers::FRMmoney(0.123456789, true), QStringLiteral(".12345679"));
-        QCOMPARE(ModDataDoers::FRMmoney(-0.004, false), QStringLiteral(".00"));
-        QCOMPARE(Formatters::formattimevalue(QStringLiteral("1.5")), QStringLiteral("1.5000"));
+        QCOMPARE(Formatters::formatMoney(QStringLiteral("abc 12"), true, true, "$"), QStringLiteral("abc 12"));
+        QCOMPARE(ValueText::formatAmount(1234.5), QStringLiteral("1,234.50"));
+        QCOMPARE(ValueText::formatAmount(1.23456789, true), QStringLiteral("1.23456789"));
+        QCOMPARE(ValueText::formatMoneyValue(0.123456789, true), QStringLiteral(".12345679"));
+        QCOMPARE(ValueText::formatMoneyValue(-0.004, false), QStringLiteral(".00"));
+        QCOMPARE(Formatters::formatTime(QStringLiteral("1.5")), QStringLiteral("1.5000"));
         QString text = QString::fromUtf8("$ 1,2\xC2\xA3" "3\xE2\x82\xAC$");
-        Formatters::RemoveCurrencyInfo(text);
+        Formatters::withoutCurrency(text);
         QCOMPARE(text, QStringLiteral(" 1,23"));
-        QCOMPARE(ModDataDoers::BooleanToString(true), QStringLiteral("true"));
-        QVERIFY(ModDataDoers::StringToBoolean(QStringLiteral("True")));
-        QVERIFY(!ModDataDoers::StringToBoolean(QStringLiteral("1")));
-        QVERIFY(!ModDataDoers::StringToBoolean(QStringLiteral("yes")));
-        QVERIFY(!ModDataDoers::StringToBoolean(QString()));
+        QCOMPARE(ValueText::booleanText(true), QStringLiteral("true"));
+        QVERIFY(ValueText::readBoolean(QStringLiteral("True")));
+        QVERIFY(!ValueText::readBoolean(QStringLiteral("1")));
+        QVERIFY(!ValueText::readBoolean(QStringLiteral("yes")));
+        QVERIFY(!ValueText::readBoolean(QString()));
     }
 
     // The one-pass money text of many figures is the money text, figure for figure: halves at
@@ -239,7 +239,7 @@ private slots:
         }
         const MoneyText money;
         for (double v : values) {
-            const QString expected = ModDataDoers::FRMmoney(v, false);
+            const QString expected = ValueText::formatMoneyValue(v, false);
             QCOMPARE(money.text(v), expected);
             QByteArray bytes("x");
             money.appendUtf8(v, bytes);
@@ -262,13 +262,13 @@ private slots:
         QFETCH(double, value);
         useLocale(localeNamed(locale));
         for (bool plus : {false, true}) {
-            const QString text = Formatters::formatmoney(ModDataDoers::cstb(value), false, plus, "$");
+            const QString text = Formatters::formatMoney(ValueText::formatAmount(value), false, plus, "$");
             bool ok = false;
-            QCOMPARE(ModDataDoers::readNumber(text, &ok), value);
+            QCOMPARE(ValueText::readNumber(text, &ok), value);
             QVERIFY2(ok, qPrintable(text));
         }
         bool ok = false;
-        QCOMPARE(ModDataDoers::readNumber(ModDataDoers::cstb(value), &ok), value);
+        QCOMPARE(ValueText::readNumber(ValueText::formatAmount(value), &ok), value);
         QVERIFY(ok);
     }
 
@@ -292,7 +292,7 @@ private slots:
         QFETCH(double, expected);
         QFETCH(bool, whole);
         bool ok = !whole;
-        QCOMPARE(ModDataDoers::readNumber(text, &ok), expected);
+        QCOMPARE(ValueText::readNumber(text, &ok), expected);
         QCOMPARE(ok, whole);
     }
 
@@ -353,12 +353,12 @@ private slots:
         QFETCH(double, expected);
         useLocale(localeNamed(locale));
         double value = 4711;
-        QCOMPARE(ModDataDoers::readAmount(text, value), reads);
+        QCOMPARE(ValueText::readAmount(text, value), reads);
         QCOMPARE(value, reads ? expected : 4711.0);
         // The cell text: money text of what reads, the typed text of what does not.
-        const QString cell = ModDataDoers::amountCellText(text);
+        const QString cell = ValueText::amountCellText(text);
         if (reads)
-            QCOMPARE(ModDataDoers::readNumber(cell), expected);
+            QCOMPARE(ValueText::readNumber(cell), expected);
         else
             QCOMPARE(cell, text);
     }
@@ -370,7 +370,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("kind");
         QTest::addColumn<double>("lenient"); // readNumber of the text
-        using K = ModDataDoers::AmountText;
+        using K = ValueText::AmountText;
         QTest::newRow("largest") << "999,999,999.99" << int(K::Read) << 999999999.99;
         QTest::newRow("one cent more") << "1,000,000,000.00" << int(K::TooLarge) << 1e9;
         QTest::newRow("negative") << "-1000000000" << int(K::TooLarge) << -1e9;
@@ -385,13 +385,13 @@ private slots:
         QFETCH(int, kind);
         QFETCH(double, lenient);
         double v = 0;
-        QCOMPARE(int(ModDataDoers::checkAmount(text, v)), kind);
-        QCOMPARE(ModDataDoers::readNumber(text), lenient);
+        QCOMPARE(int(ValueText::checkAmount(text, v)), kind);
+        QCOMPARE(ValueText::readNumber(text), lenient);
         // the message a window shows names the fault
-        moneyfield::refuseAmount(text, nullptr);
-        const QString expected = kind == int(ModDataDoers::AmountText::TooLarge) ? QStringLiteral("\" is too large.")
+        MoneyField::refuseAmount(text, nullptr);
+        const QString expected = kind == int(ValueText::AmountText::TooLarge) ? QStringLiteral("\" is too large.")
                                                                                 : QStringLiteral("\" cannot be read.");
-        if (kind != int(ModDataDoers::AmountText::Read))
+        if (kind != int(ValueText::AmountText::Read))
             QVERIFY2(TestEnv::prompter().lastMessage().endsWith(expected), qPrintable(TestEnv::prompter().lastMessage()));
     }
 
@@ -418,11 +418,11 @@ private slots:
         // written the same under every locale, read back the same under every locale
         for (const QLocale& writer : {kUS, kDE, QLocale::c()}) {
             useLocale(writer);
-            QCOMPARE(ModDataDoers::FRMtostdblfromdouble(value), stored);
+            QCOMPARE(ValueText::storedNumberText(value), stored);
         }
         for (const QLocale& reader : {kUS, kDE, QLocale::c()}) {
             useLocale(reader);
-            QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(stored), ModDataDoers::roundHalfAway(value, 8));
+            QCOMPARE(ValueText::readNumberText(stored), ValueText::roundHalfAway(value, 8));
         }
     }
 
@@ -445,7 +445,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, expected);
         useLocale(localeNamed(locale));
-        QCOMPARE(ModDataDoers::FRMtodoublefromstdbl(text), expected);
+        QCOMPARE(ValueText::readNumberText(text), expected);
     }
 
     // ---- dates -----------------------------------------------------------------------------
@@ -521,7 +521,7 @@ private slots:
         for (qint64 probe : {0, 2}) { // whichever reader the start-up probe chose
             App().DATEFORMATUSED = probe;
             QDateTime read(QDate(1990, 1, 1), QTime(5, 5));
-            const bool ok = ModDataDoers::parsedateb(text, read, addYear);
+            const bool ok = ValueText::parseDate(text, read, addYear);
             QCOMPARE(ok, expected.isValid());
             if (ok)
                 QCOMPARE(read, LocalDays::start(expected));
@@ -542,46 +542,46 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QDate, date);
         useLocale(localeNamed(locale));
-        App().DATEFORMATUSED = ModDataDoers::ProbeShortDateFormat();
+        App().DATEFORMATUSED = ValueText::probeShortDateFormat();
         QCOMPARE(App().DATEFORMATUSED, qint64(0));
-        const QString shown = ModDataDoers::FRMDate(LocalDays::at(date, QTime(15, 45)));
+        const QString shown = ValueText::formatDate(LocalDays::at(date, QTime(15, 45)));
         QVERIFY2(shown.contains(QString::number(date.year())), qPrintable(shown));
         QDateTime back;
-        QVERIFY(ModDataDoers::parsedateb(shown, back, false));
+        QVERIFY(ValueText::parseDate(shown, back, false));
         QCOMPARE(back.date(), date);
     }
 
     void dateHelpers()
     {
-        QCOMPARE(ModDataDoers::FRMDate(QDateTime()), QString());
-        QCOMPARE(ModDataDoers::FRMDate(QDate(2005, 12, 31)), QStringLiteral("12/31/2005"));
-        QCOMPARE(ModDataDoers::TryToInsertCurrentYear("3/15"), QStringLiteral("3/15/2026"));
-        QCOMPARE(ModDataDoers::TryToInsertCurrentYear("3-15"), QStringLiteral("3-15-2026"));
-        QCOMPARE(ModDataDoers::TryToInsertCurrentYear("3.15"), QStringLiteral("3.15.2026"));
-        QCOMPARE(ModDataDoers::TryToInsertCurrentYear("315"), QStringLiteral("3152026"));
+        QCOMPARE(ValueText::formatDate(QDateTime()), QString());
+        QCOMPARE(ValueText::formatDate(QDate(2005, 12, 31)), QStringLiteral("12/31/2005"));
+        QCOMPARE(ValueText::withCurrentYear("3/15"), QStringLiteral("3/15/2026"));
+        QCOMPARE(ValueText::withCurrentYear("3-15"), QStringLiteral("3-15-2026"));
+        QCOMPARE(ValueText::withCurrentYear("3.15"), QStringLiteral("3.15.2026"));
+        QCOMPARE(ValueText::withCurrentYear("315"), QStringLiteral("3152026"));
 
         const QDateTime afternoon(QDate(2024, 3, 9), QTime(15, 45));
         const QDateTime today = LocalDays::start(QDate(2026, 6, 15));
-        QCOMPARE(ModDataDoers::FRMstrippeddate(afternoon), LocalDays::start(QDate(2024, 3, 9)));
-        QCOMPARE(ModDataDoers::FRMstrippeddate(QDateTime(), QString()), today);
-        QCOMPARE(ModDataDoers::FRMstrippeddate(QDateTime(), "not a date"), today);
-        QCOMPARE(ModDataDoers::FRMstrippeddate(QDateTime(), "7/4/2020"), LocalDays::start(QDate(2020, 7, 4)));
+        QCOMPARE(ValueText::dayFromDateOrText(afternoon), LocalDays::start(QDate(2024, 3, 9)));
+        QCOMPARE(ValueText::dayFromDateOrText(QDateTime(), QString()), today);
+        QCOMPARE(ValueText::dayFromDateOrText(QDateTime(), "not a date"), today);
+        QCOMPARE(ValueText::dayFromDateOrText(QDateTime(), "7/4/2020"), LocalDays::start(QDate(2020, 7, 4)));
 
         const QDateTime morning(QDate(2024, 3, 9), QTime(8, 0));
-        QVERIFY(ModDataDoers::DateIsOnOrAfter(morning, afternoon));
-        QVERIFY(ModDataDoers::DateIsOnOrAfter(afternoon, morning));
-        QVERIFY(!ModDataDoers::DateIsOnOrAfter(morning, QDateTime(QDate(2024, 3, 10), QTime(0, 0))));
-        QVERIFY(!ModDataDoers::DateIsOnOrAfter(QDateTime(), morning));
-        QVERIFY(!ModDataDoers::DateIsOnOrAfter(morning, QDateTime()));
-        QVERIFY(ModDataDoers::IsSameDayAs(morning, afternoon));
-        QVERIFY(!ModDataDoers::IsSameDayAs(morning, QDateTime()));
+        QVERIFY(ValueText::isOnOrAfter(morning, afternoon));
+        QVERIFY(ValueText::isOnOrAfter(afternoon, morning));
+        QVERIFY(!ValueText::isOnOrAfter(morning, QDateTime(QDate(2024, 3, 10), QTime(0, 0))));
+        QVERIFY(!ValueText::isOnOrAfter(QDateTime(), morning));
+        QVERIFY(!ValueText::isOnOrAfter(morning, QDateTime()));
+        QVERIFY(ValueText::isSameDay(morning, afternoon));
+        QVERIFY(!ValueText::isSameDay(morning, QDateTime()));
 
-        QCOMPARE(Formatters::getmonthtext(0, false), QString());
-        QCOMPARE(Formatters::getmonthtext(13, true), QString());
-        QCOMPARE(Formatters::getmonthtext(5, false), QStringLiteral("May"));
-        QCOMPARE(Formatters::getmonthtext(5, true), QStringLiteral("May"));
-        QCOMPARE(Formatters::getmonthtext(9, true), QStringLiteral("Sep"));
-        QCOMPARE(Formatters::getmonthtext(12, false), QStringLiteral("December"));
+        QCOMPARE(Formatters::monthText(0, false), QString());
+        QCOMPARE(Formatters::monthText(13, true), QString());
+        QCOMPARE(Formatters::monthText(5, false), QStringLiteral("May"));
+        QCOMPARE(Formatters::monthText(5, true), QStringLiteral("May"));
+        QCOMPARE(Formatters::monthText(9, true), QStringLiteral("Sep"));
+        QCOMPARE(Formatters::monthText(12, false), QStringLiteral("December"));
     }
 
     // 2024-03-31, a day whose midnight the clocks skip where they change at 00:00 (the Azores;
@@ -591,10 +591,10 @@ private slots:
     {
         const QDate change(2024, 3, 31);
         QDateTime typed;
-        QVERIFY(ModDataDoers::parsedateb(QStringLiteral("3/31/2024"), typed, false));
+        QVERIFY(ValueText::parseDate(QStringLiteral("3/31/2024"), typed, false));
         QVERIFY(typed.isValid());
         QCOMPARE(typed.date(), change);
-        QCOMPARE(ModDataDoers::FRMDate(typed), QStringLiteral("3/31/2024"));
+        QCOMPARE(ValueText::formatDate(typed), QStringLiteral("3/31/2024"));
         QCOMPARE(Db::dateText(typed), QStringLiteral("2024-03-31 00:00:00"));
         QCOMPARE(Db::dateText(change), QStringLiteral("2024-03-31 00:00:00"));
         QCOMPARE(Db::parseStoredDate(QStringLiteral("2024-03-31 00:00:00")), typed);
@@ -604,10 +604,10 @@ private slots:
         QVERIFY(halfPast > typed);
         QCOMPARE(Db::dateText(Db::parseStoredDate(QStringLiteral("2024-03-31 09:30:00"))),
                  QStringLiteral("2024-03-31 09:30:00"));
-        QCOMPARE(ModDataDoers::FRMstrippeddate(LocalDays::at(change, QTime(9, 30))), typed);
-        QVERIFY(ModDataDoers::IsSameDayAs(typed, LocalDays::at(change, QTime(23, 59))));
-        QVERIFY(ModDataDoers::DateIsOnOrAfter(typed, LocalDays::at(change.addDays(-1), QTime(23, 59, 59))));
-        QVERIFY(!ModDataDoers::DateIsOnOrAfter(typed, LocalDays::start(change.addDays(1))));
+        QCOMPARE(ValueText::dayFromDateOrText(LocalDays::at(change, QTime(9, 30))), typed);
+        QVERIFY(ValueText::isSameDay(typed, LocalDays::at(change, QTime(23, 59))));
+        QVERIFY(ValueText::isOnOrAfter(typed, LocalDays::at(change.addDays(-1), QTime(23, 59, 59))));
+        QVERIFY(!ValueText::isOnOrAfter(typed, LocalDays::start(change.addDays(1))));
         QCOMPARE(LocalDays::end(change), LocalDays::at(change, QTime(23, 59, 59)));
         QVERIFY(LocalDays::start(change) < LocalDays::end(change));
     }
@@ -616,8 +616,8 @@ private slots:
 
     void fittedText()
     {
-        QCOMPARE(localizations::getlocalstring(QString()), QString());
-        QCOMPARE(localizations::getlocalstring("Save"), QStringLiteral("Save"));
+        QCOMPARE(Localization::localText(QString()), QString());
+        QCOMPARE(Localization::localText("Save"), QStringLiteral("Save"));
 
         QFont font(QStringLiteral("DejaVu Sans"), 10);
         const QFontMetrics fm(font);
@@ -626,11 +626,11 @@ private slots:
         if (w <= fm.horizontalAdvance("..."))
             QSKIP("no usable font on this machine");
 
-        QCOMPARE(Formatters::getstringthatfits(nullptr, 1, name), name);
-        QCOMPARE(Formatters::getstringthatfits(fm, w + 1, name), name);
+        QCOMPARE(Formatters::textThatFits(nullptr, 1, name), name);
+        QCOMPARE(Formatters::textThatFits(fm, w + 1, name), name);
 
         // exactly as wide does not fit: the longest beginning that fits with "..."
-        const QString cut = Formatters::getstringthatfits(fm, w, name);
+        const QString cut = Formatters::textThatFits(fm, w, name);
         QVERIFY(cut.endsWith("..."));
         QVERIFY(fm.horizontalAdvance(cut) < w);
         const QString kept = cut.chopped(3);
@@ -638,30 +638,30 @@ private slots:
         QVERIFY(fm.horizontalAdvance(name.left(kept.size() + 1) + "...") >= w);
 
         // narrower than the ellipsis: ends, with the ellipsis alone
-        QCOMPARE(Formatters::getstringthatfits(fm, 2, name), QStringLiteral("..."));
-        QCOMPARE(Formatters::getstringthatfits(fm, 0, name), QStringLiteral("..."));
-        QCOMPARE(Formatters::getstringthatfits(fm, -5, QString()), QStringLiteral("..."));
+        QCOMPARE(Formatters::textThatFits(fm, 2, name), QStringLiteral("..."));
+        QCOMPARE(Formatters::textThatFits(fm, 0, name), QStringLiteral("..."));
+        QCOMPARE(Formatters::textThatFits(fm, -5, QString()), QStringLiteral("..."));
 
         QImage canvas(200, 50, QImage::Format_RGB32);
         QPainter p(&canvas);
         p.setFont(font);
-        QCOMPARE(Formatters::getstringthatfits(&p, w, name), cut);
+        QCOMPARE(Formatters::textThatFits(&p, w, name), cut);
     }
 
     // ---- pictures --------------------------------------------------------------------------------
 
     void pictures()
     {
-        QCOMPARE(ModDataDoers::ImageToString(QImage()), QByteArray());
-        QVERIFY(ModDataDoers::StringToImage(QByteArray()).isNull());
-        QVERIFY(ModDataDoers::StringToImage("no picture at all").isNull());
+        QCOMPARE(ValueText::imageBytes(QImage()), QByteArray());
+        QVERIFY(ValueText::imageFromBytes(QByteArray()).isNull());
+        QVERIFY(ValueText::imageFromBytes("no picture at all").isNull());
 
         QImage transparent(40, 30, QImage::Format_ARGB32);
         transparent.fill(Qt::transparent);
         QPainter(&transparent).fillRect(0, 0, 20, 30, Qt::red);
-        const QByteArray jpeg = ModDataDoers::ImageToString(transparent);
+        const QByteArray jpeg = ValueText::imageBytes(transparent);
         QVERIFY(jpeg.startsWith("\xFF\xD8"));
-        const QImage decoded = ModDataDoers::StringToImage(jpeg);
+        const QImage decoded = ValueText::imageFromBytes(jpeg);
         QCOMPARE(decoded.size(), transparent.size());
         QVERIFY(!decoded.hasAlphaChannel());
 
@@ -701,24 +701,24 @@ private slots:
         const QString builtIn = QStringLiteral(
             "<CURRENCYINFO><INFOITEM0>CU-1111<INFOITEM0><INFOITEM1>$<INFOITEM1><INFOITEM2>USD<INFOITEM2>"
             "<INFOITEM3>1<INFOITEM3><INFOITEM4><INFOITEM4><INFOITEM5><INFOITEM5><INFOITEM6><INFOITEM6><CURRENCYINFO>");
-        QCOMPARE(ModCurrency::toorfromstring(builtIn), QString());
-        QCOMPARE(ModCurrency::currencies(), ModCurrency::CurrencyTable({row("CU-1111", "$", "USD", "1")}));
-        QCOMPARE(ModCurrency::toorfromstring(QString()), builtIn);
+        QCOMPARE(CurrencyRates::toorfromstring(builtIn), QString());
+        QCOMPARE(CurrencyRates::currencies(), CurrencyRates::CurrencyTable({row("CU-1111", "$", "USD", "1")}));
+        QCOMPARE(CurrencyRates::toorfromstring(QString()), builtIn);
 
-        const ModCurrency::CurrencyTable two = {{"CU-1111", "$", "USD", "1", "", "", ""},
+        const CurrencyRates::CurrencyTable two = {{"CU-1111", "$", "USD", "1", "", "", ""},
                                                 {"482913", QString::fromUtf8("\xE2\x82\xAC"), "EUR", "stdbl/\\1/\\08", "0", "x", "y"}};
-        ModCurrency::setcurrencies(two);
-        const QString text = ModCurrency::toorfromstring(QString());
-        ModCurrency::setcurrencies({});
-        QCOMPARE(ModCurrency::toorfromstring(QString()), QString());
-        ModCurrency::toorfromstring(text);
-        QCOMPARE(ModCurrency::currencies(), two);
+        CurrencyRates::setcurrencies(two);
+        const QString text = CurrencyRates::toorfromstring(QString());
+        CurrencyRates::setcurrencies({});
+        QCOMPARE(CurrencyRates::toorfromstring(QString()), QString());
+        CurrencyRates::toorfromstring(text);
+        QCOMPARE(CurrencyRates::currencies(), two);
 
         // columns whose tags are missing are empty; a tag seen once runs to the end of the piece
-        ModCurrency::toorfromstring("<CURRENCYINFO><INFOITEM0>A<INFOITEM0><INFOITEM2>TAG<INFOITEM2><CURRENCYINFO>"
+        CurrencyRates::toorfromstring("<CURRENCYINFO><INFOITEM0>A<INFOITEM0><INFOITEM2>TAG<INFOITEM2><CURRENCYINFO>"
                                     "<CURRENCYINFO><INFOITEM1>rest<CURRENCYINFO>");
-        QCOMPARE(ModCurrency::currencies(),
-                 ModCurrency::CurrencyTable({row("A", "", "TAG", ""), row("", "rest", "", "")}));
+        QCOMPARE(CurrencyRates::currencies(),
+                 CurrencyRates::CurrencyTable({row("A", "", "TAG", ""), row("", "rest", "", "")}));
     }
 
     void options_data()
@@ -745,48 +745,48 @@ private slots:
         QFETCH(bool, itemRates);
         QFETCH(bool, enabled);
         QFETCH(QString, savedAs);
-        ModCurrency::loadsettings(text);
-        QCOMPARE(ModCurrency::defaultcurrency(), def);
-        QCOMPARE(ModCurrency::updatecurrenciesfrom(), source);
-        QCOMPARE(ModCurrency::useindividualexchangerates(), itemRates);
-        QCOMPARE(ModCurrency::enablecurrencies(), enabled);
-        QCOMPARE(ModCurrency::settingsstring(), savedAs);
+        CurrencyRates::loadsettings(text);
+        QCOMPARE(CurrencyRates::defaultcurrency(), def);
+        QCOMPARE(CurrencyRates::updatecurrenciesfrom(), source);
+        QCOMPARE(CurrencyRates::useindividualexchangerates(), itemRates);
+        QCOMPARE(CurrencyRates::enablecurrencies(), enabled);
+        QCOMPARE(CurrencyRates::settingsstring(), savedAs);
     }
 
     void lookup()
     {
         // an empty table gets the built-in row
-        QCOMPARE(ModCurrency::findcurrencyspot("anything"), qint64(0));
-        QCOMPARE(ModCurrency::currencies(), ModCurrency::CurrencyTable({row("CU-1111", "$", "USD", "1")}));
-        QCOMPARE(ModCurrency::defaultcurrency(), QStringLiteral("CU-1111"));
+        QCOMPARE(CurrencyRates::findcurrencyspot("anything"), qint64(0));
+        QCOMPARE(CurrencyRates::currencies(), CurrencyRates::CurrencyTable({row("CU-1111", "$", "USD", "1")}));
+        QCOMPARE(CurrencyRates::defaultcurrency(), QStringLiteral("CU-1111"));
 
-        ModCurrency::setcurrencies({row("CU-1111", "$", "USD", "1"), row("200000", "E", "EUR", "2"),
+        CurrencyRates::setcurrencies({row("CU-1111", "$", "USD", "1"), row("200000", "E", "EUR", "2"),
                                     row("200000", "X", "XXX", "9")});
-        QCOMPARE(ModCurrency::findcurrencyspot("cu-1111"), qint64(0));
-        QCOMPARE(ModCurrency::findcurrencyspot("200000"), qint64(1)); // the first of two
-        QCOMPARE(ModCurrency::findcurrencyspot("gone"), qint64(0));
-        QCOMPARE(ModCurrency::grabexchangerate("200000"), 2.0);
-        QCOMPARE(ModCurrency::getcurrencysymbol("200000"), QStringLiteral("E"));
+        QCOMPARE(CurrencyRates::findcurrencyspot("cu-1111"), qint64(0));
+        QCOMPARE(CurrencyRates::findcurrencyspot("200000"), qint64(1)); // the first of two
+        QCOMPARE(CurrencyRates::findcurrencyspot("gone"), qint64(0));
+        QCOMPARE(CurrencyRates::grabexchangerate("200000"), 2.0);
+        QCOMPARE(CurrencyRates::getcurrencysymbol("200000"), QStringLiteral("E"));
 
         // a table without the default currency's row: row 0 becomes the default
-        ModCurrency::setcurrencies({row("200000", "E", "EUR", "2")});
-        ModCurrency::setdefaultcurrency("CU-1111");
-        QCOMPARE(ModCurrency::findcurrencyspot("gone"), qint64(0));
-        QCOMPARE(ModCurrency::defaultcurrency(), QStringLiteral("200000"));
+        CurrencyRates::setcurrencies({row("200000", "E", "EUR", "2")});
+        CurrencyRates::setdefaultcurrency("CU-1111");
+        QCOMPARE(CurrencyRates::findcurrencyspot("gone"), qint64(0));
+        QCOMPARE(CurrencyRates::defaultcurrency(), QStringLiteral("200000"));
     }
 
     void descriptiveText()
     {
-        ModCurrency::setcurrencies({row("CU-1111", "$", "USD", "1"), row("2", "E", "", "2")});
-        ModCurrency::setdefaultcurrency("CU-1111");
-        QCOMPARE(ModCurrency::getcurrencydescriptivestring("CU-1111"), QStringLiteral("USD"));
-        QCOMPARE(ModCurrency::getcurrencydescriptivestring("2"), QStringLiteral("E"));
-        QCOMPARE(ModCurrency::updatecurrenciesfrom(), qint64(0));
+        CurrencyRates::setcurrencies({row("CU-1111", "$", "USD", "1"), row("2", "E", "", "2")});
+        CurrencyRates::setdefaultcurrency("CU-1111");
+        QCOMPARE(CurrencyRates::getcurrencydescriptivestring("CU-1111"), QStringLiteral("USD"));
+        QCOMPARE(CurrencyRates::getcurrencydescriptivestring("2"), QStringLiteral("E"));
+        QCOMPARE(CurrencyRates::updatecurrenciesfrom(), qint64(0));
 
-        ModCurrency::setcurrencies({row("CU-1111", "$", "none", "1"), row("2", "", "EUR", "2")});
-        QCOMPARE(ModCurrency::getcurrencydescriptivestring("CU-1111"), QStringLiteral("$"));
-        QCOMPARE(ModCurrency::getcurrencydescriptivestring("2"), QStringLiteral("EUR"));
-        QCOMPARE(ModCurrency::updatecurrenciesfrom(), qint64(2));
+        CurrencyRates::setcurrencies({row("CU-1111", "$", "none", "1"), row("2", "", "EUR", "2")});
+        QCOMPARE(CurrencyRates::getcurrencydescriptivestring("CU-1111"), QStringLiteral("$"));
+        QCOMPARE(CurrencyRates::getcurrencydescriptivestring("2"), QStringLiteral("EUR"));
+        QCOMPARE(CurrencyRates::updatecurrenciesfrom(), qint64(2));
     }
 
     void conversion_data()
@@ -822,12 +822,12 @@ private slots:
         QFETCH(double, itemRate);
         QFETCH(double, expected);
         loadDEF(itemRates);
-        auto table = ModCurrency::currencies();
+        auto table = CurrencyRates::currencies();
         table.append(row("Z", "Z", "ZZZ", "0"));
         table.append(row("N", "N", "NNN", "stdbl/\\-2/\\00"));
-        ModCurrency::setcurrencies(table);
-        QCOMPARE(ModCurrency::totalincurrency(10, from, to, itemRate), expected);
-        QCOMPARE(ModCurrency::Snapshot().totalincurrency(10, from, to, itemRate), expected);
+        CurrencyRates::setcurrencies(table);
+        QCOMPARE(CurrencyRates::totalincurrency(10, from, to, itemRate), expected);
+        QCOMPARE(CurrencyRates::Snapshot().totalincurrency(10, from, to, itemRate), expected);
     }
 
     void recordConversion()
@@ -841,7 +841,7 @@ private slots:
             SQLite::Statement q(db, std::string("SELECT ") + columns + " FROM Transactions WHERE ID = ?");
             q.bind(1, id);
             q.executeStep();
-            return ModCurrency::recordtotalincurrency(&q, target);
+            return CurrencyRates::recordtotalincurrency(&q, target);
         };
         const char* all = "ID, Amount, ExchangeRate, Currency";
         QCOMPARE(amountOf(all, 1, QString()), 30.0);             // default currency, item rate
@@ -857,29 +857,29 @@ private slots:
         useLocale(kUS);
         QCOMPARE(amountOf("Amount, Currency", 1, "D"), 20.0);    // no ExchangeRate column: table rate
         QCOMPARE(amountOf("Amount, ExchangeRate", 1, "D"), 10.0); // no Currency column: as stored
-        QCOMPARE(ModCurrency::recordtotalincurrency(nullptr, "D"), 0.0);
+        QCOMPARE(CurrencyRates::recordtotalincurrency(nullptr, "D"), 0.0);
         QVERIFY_THROWS_EXCEPTION(std::exception, amountOf("ID, Currency", 1, "D"));
-        QCOMPARE(ModCurrency::recordtotalincurrency(10, 3, "E", QString()), 30.0);
+        QCOMPARE(CurrencyRates::recordtotalincurrency(10, 3, "E", QString()), 30.0);
     }
 
     // Workers convert while the table is replaced: they never see a half-replaced table.
     void conversionWhileTableChanges()
     {
         loadDEF(false);
-        const QString a = ModCurrency::toorfromstring(QString());
-        ModCurrency::setcurrencies({row("X", "", "", "7"), row("D", "$", "USD", "1"), row("E", "E", "EUR", "2")});
-        const QString b = ModCurrency::toorfromstring(QString());
+        const QString a = CurrencyRates::toorfromstring(QString());
+        CurrencyRates::setcurrencies({row("X", "", "", "7"), row("D", "$", "USD", "1"), row("E", "E", "EUR", "2")});
+        const QString b = CurrencyRates::toorfromstring(QString());
         std::atomic<bool> stop{false};
         std::atomic<int> wrong{0};
         QList<QFuture<void>> workers;
         for (int t = 0; t < 3; ++t)
             workers << QtConcurrent::run([&] {
                 while (!stop)
-                    if (ModCurrency::totalincurrency(10, "E", "D", 0) != 20.0)
+                    if (CurrencyRates::totalincurrency(10, "E", "D", 0) != 20.0)
                         ++wrong;
             });
         for (int i = 0; i < 2000; ++i)
-            ModCurrency::toorfromstring(i % 2 ? a : b);
+            CurrencyRates::toorfromstring(i % 2 ? a : b);
         stop = true;
         for (auto& w : workers)
             w.waitForFinished();
@@ -908,10 +908,10 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QStringList, flat);
         useLocale(localeNamed(locale));
-        ModCurrency::parsepageintocurrencies("OLD::Old::1");
-        ModCurrency::parsepageintocurrencies(page);
+        CurrencyRates::parsepageintocurrencies("OLD::Old::1");
+        CurrencyRates::parsepageintocurrencies(page);
         QStringList got;
-        for (const QStringList& e : ModCurrency::onlinecurrencydata())
+        for (const QStringList& e : CurrencyRates::onlinecurrencydata())
             got << e.join('|');
         QCOMPARE(got, flat);
     }
@@ -939,37 +939,37 @@ private slots:
         QFETCH(QString, eurRate);
         useLocale(localeNamed(locale));
         openCompanyFile();
-        ModCurrency::setcurrencies({row("CU-1111", "$", "USD", "1.00"), row("2", "E", "EUR", "stdbl/\\1/\\10"),
+        CurrencyRates::setcurrencies({row("CU-1111", "$", "USD", "1.00"), row("2", "E", "EUR", "stdbl/\\1/\\10"),
                                     row("3", "U", "usd", "5")});
-        ModCurrency::loadsettings("CU-1111////0////true////true");
-        ModCurrency::parsepageintocurrencies(page + "\nUSD::Dollar::3");
-        QVERIFY(ModCurrency::updateallexchangerates());
-        const auto table = ModCurrency::currencies();
+        CurrencyRates::loadsettings("CU-1111////0////true////true");
+        CurrencyRates::parsepageintocurrencies(page + "\nUSD::Dollar::3");
+        QVERIFY(CurrencyRates::updateallexchangerates());
+        const auto table = CurrencyRates::currencies();
         const QString one = QStringLiteral("stdbl/\\1/\\00");
         QCOMPARE(table[0][3], one); // the default currency, whatever the page says
         QCOMPARE(table[2][3], one); // another row carrying the default's tag
         QCOMPARE(table[1][3], eurRate);
-        QCOMPARE(storedSetting("CURRENCIESSTRING"), ModCurrency::toorfromstring(QString()));
+        QCOMPARE(storedSetting("CURRENCIESSTRING"), CurrencyRates::toorfromstring(QString()));
         QCOMPARE(storedSetting("CURRENCYSETTINGS"), QStringLiteral("CU-1111////0////true////true"));
 
         // read back under the other locale, the rate is the same number
-        const double rate = ModCurrency::grabexchangerate("2");
+        const double rate = CurrencyRates::grabexchangerate("2");
         useLocale(locale == "de" ? kUS : kDE);
-        QCOMPARE(ModCurrency::grabexchangerate("2"), rate);
+        QCOMPARE(CurrencyRates::grabexchangerate("2"), rate);
     }
 
     void rateUpdateOnlyFromInternet()
     {
         openCompanyFile();
         for (qint64 source : {1, 2}) {
-            ModCurrency::setcurrencies({row("CU-1111", "$", "USD", "1"), row("2", "E", "EUR", "3")});
-            ModCurrency::setdefaultcurrency("CU-1111");
-            ModCurrency::setupdatecurrenciesfrom(source);
-            ModCurrency::parsepageintocurrencies("EUR::Euro::0.9\nUSD::Dollar::2");
-            QCOMPARE(ModCurrency::onlinecurrencydata().size(), 2);
-            QVERIFY(ModCurrency::updateallexchangerates());
-            QCOMPARE(ModCurrency::currencies()[0][3], QStringLiteral("1"));
-            QCOMPARE(ModCurrency::currencies()[1][3], QStringLiteral("3"));
+            CurrencyRates::setcurrencies({row("CU-1111", "$", "USD", "1"), row("2", "E", "EUR", "3")});
+            CurrencyRates::setdefaultcurrency("CU-1111");
+            CurrencyRates::setupdatecurrenciesfrom(source);
+            CurrencyRates::parsepageintocurrencies("EUR::Euro::0.9\nUSD::Dollar::2");
+            QCOMPARE(CurrencyRates::onlinecurrencydata().size(), 2);
+            QVERIFY(CurrencyRates::updateallexchangerates());
+            QCOMPARE(CurrencyRates::currencies()[0][3], QStringLiteral("1"));
+            QCOMPARE(CurrencyRates::currencies()[1][3], QStringLiteral("3"));
             QCOMPARE(storedSetting("CURRENCIESSTRING"), QStringLiteral("<none>"));
         }
     }
@@ -977,32 +977,32 @@ private slots:
     void saveAndLoadCompanySettings()
     {
         openCompanyFile();
-        const ModCurrency::CurrencyTable table = {row("CU-1111", "$", "USD", "1"), row("2", "E", "EUR", "stdbl/\\2/\\00")};
-        ModCurrency::setcurrencies(table);
-        ModCurrency::loadsettings("CU-1111////1////false////true");
+        const CurrencyRates::CurrencyTable table = {row("CU-1111", "$", "USD", "1"), row("2", "E", "EUR", "stdbl/\\2/\\00")};
+        CurrencyRates::setcurrencies(table);
+        CurrencyRates::loadsettings("CU-1111////1////false////true");
         App().OrdersDB->exec("INSERT INTO Accounts (CurrentBalance) VALUES (5), (7)");
         const auto cachedSum = [] { return Fixture::count("SELECT SUM(CurrentBalance) FROM Accounts"); };
-        QVERIFY(ModCurrency::savecurrenciestodb());
+        QVERIFY(CurrencyRates::savecurrenciestodb());
         // new rates: every cached balance is to be computed again
         QCOMPARE(cachedSum(), 0);
         App().OrdersDB->exec("UPDATE Accounts SET CurrentBalance = 5");
-        QVERIFY(ModCurrency::savecurrenciestodb());
+        QVERIFY(CurrencyRates::savecurrenciestodb());
         QCOMPARE(cachedSum(), 10); // the same rates again: the caches stay
 
-        ModCurrency::reset();
-        ModCurrency::LoadFromCompanySettings();
-        QCOMPARE(ModCurrency::currencies(), table);
-        QCOMPARE(ModCurrency::settingsstring(), QStringLiteral("CU-1111////1////false////true"));
+        CurrencyRates::reset();
+        CurrencyRates::LoadFromCompanySettings();
+        QCOMPARE(CurrencyRates::currencies(), table);
+        QCOMPARE(CurrencyRates::settingsstring(), QStringLiteral("CU-1111////1////false////true"));
 
         // stored empty text keeps the table that is loaded
         App().OrdersDB->exec("UPDATE CompanySettings SET SettingStringValue = '' WHERE SettingName = 'CURRENCIESSTRING'");
-        ModCurrency::setcurrencies({row("K", "k", "KKK", "1")});
-        ModCurrency::LoadFromCompanySettings();
-        QCOMPARE(ModCurrency::currencies(), ModCurrency::CurrencyTable({row("K", "k", "KKK", "1")}));
+        CurrencyRates::setcurrencies({row("K", "k", "KKK", "1")});
+        CurrencyRates::LoadFromCompanySettings();
+        QCOMPARE(CurrencyRates::currencies(), CurrencyRates::CurrencyTable({row("K", "k", "KKK", "1")}));
 
         // a failed write is reported and leaves nothing half stored
         App().OrdersDB->exec("DROP TABLE CompanySettings");
-        QVERIFY(!ModCurrency::savecurrenciestodb());
+        QVERIFY(!CurrencyRates::savecurrenciestodb());
         QVERIFY(TestEnv::prompter().lastMessage().contains("Database Error"));
     }
 };

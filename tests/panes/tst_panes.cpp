@@ -1,19 +1,19 @@
 #include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
-#include "controls/alternatelistbox.h"
-#include "mainwindow/CANVtotalsbar.h"
-#include "mainwindow/LBmainwin.h"
+#include "controls/AlternatingListBox.h"
+#include "mainwindow/TotalsBarView.h"
+#include "mainwindow/AccountTreeList.h"
 #include "mainwindow/PeoplePane.h"
 #include "mainwindow/PictureButtons.h"
 #include "mainwindow/RecurringPane.h"
 #include "model/CompanySettings.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 #include "recurring/RecurringScan.h"
-#include "register/LBTransactionViewer.h"
+#include "register/RegisterView.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -61,7 +61,7 @@ private:
     // Figures of the worker for the kinds, computed the way a bar asks for them.
     static QStringList workerFigures(qint64 account, const QVector<qint64>& kinds)
     {
-        THRCanvTotalsBar worker;
+        TotalsBarJob worker;
         worker.MyAccountFor = account;
         for (int i = 0; i < kinds.size(); ++i)
             worker.MyTotalTypes[i] = kinds.at(i);
@@ -101,18 +101,18 @@ private slots:
         TestEnv::prompter().reset();
         TestEnv::clock().set(at(2026, 6, 15, 10, 30));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ModDataDoers::ResetDateFieldOrder();
-        ModDataDoers::resetLastRecurCheck();
-        ModPrefs::IncludeSubAccountTotalsinTicker = true;
-        ModPrefs::ShowAccountIcons = true;
-        ModCurrency::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}});
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        ValueText::resetDateFieldOrder();
+        ValueText::resetLastRecurCheck();
+        Preferences::IncludeSubAccountTotalsinTicker = true;
+        Preferences::ShowAccountIcons = true;
+        CurrencyRates::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}});
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
         App().HASOPENEDMAINWIN = true;
     }
     void cleanup()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ModDataDoers::ResetDateFieldOrder();
+        ValueText::resetDateFieldOrder();
         TestEnv::closeCompany();
     }
 
@@ -138,7 +138,7 @@ private slots:
         QFETCH(qint64, interval);
         QFETCH(qint64, value);
         QFETCH(QDateTime, expected);
-        QCOMPARE(ModDataDoers::StepRecurDate(from, interval, value), expected);
+        QCOMPARE(ValueText::StepRecurDate(from, interval, value), expected);
     }
 
     void dueCount_data()
@@ -169,10 +169,10 @@ private slots:
         const qint64 id = addRecurring(lastRecur, interval, value);
         QList<QPair<QDateTime, qint64>> shown;
         int sorts = 0;
-        ModDataDoers::recurReminderHooks().addItem = [&](const QDateTime& d, qint64 item) { shown.append({d, item}); };
-        ModDataDoers::recurReminderHooks().endSort = [&] { ++sorts; };
-        QCOMPARE(ModDataDoers::CheckForRecurred(true, true), due);
-        ModDataDoers::recurReminderHooks() = {};
+        ValueText::recurReminderHooks().addItem = [&](const QDateTime& d, qint64 item) { shown.append({d, item}); };
+        ValueText::recurReminderHooks().endSort = [&] { ++sorts; };
+        QCOMPARE(ValueText::CheckForRecurred(true, true), due);
+        ValueText::recurReminderHooks() = {};
         QCOMPARE(qint64(shown.size()), due);
         QCOMPARE(sorts, due > 0 ? 1 : 0);
         for (const auto& s : shown) {
@@ -185,35 +185,35 @@ private slots:
     {
         addRecurring(at(2026, 6, 14), 2, 1);
         // the first scan of the process is never held back
-        QCOMPARE(ModDataDoers::CheckForRecurred(false, false), qint64(1));
+        QCOMPARE(ValueText::CheckForRecurred(false, false), qint64(1));
         TestEnv::clock().set(at(2026, 6, 15, 10, 40));
-        QCOMPARE(ModDataDoers::CheckForRecurred(false, false), qint64(0)); // default: an hour
-        QCOMPARE(ModDataDoers::CheckForRecurred(false, true), qint64(1));  // forced: runs, restarts the hour
+        QCOMPARE(ValueText::CheckForRecurred(false, false), qint64(0)); // default: an hour
+        QCOMPARE(ValueText::CheckForRecurred(false, true), qint64(1));  // forced: runs, restarts the hour
         TestEnv::clock().set(at(2026, 6, 15, 11, 39));
-        QCOMPARE(ModDataDoers::CheckForRecurred(false, false), qint64(0));
+        QCOMPARE(ValueText::CheckForRecurred(false, false), qint64(0));
         TestEnv::clock().set(at(2026, 6, 15, 11, 40));
-        QCOMPARE(ModDataDoers::CheckForRecurred(false, false), qint64(1)); // exactly an hour: runs
+        QCOMPARE(ValueText::CheckForRecurred(false, false), qint64(1)); // exactly an hour: runs
 
         QVERIFY(Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), qint64(600)));
         TestEnv::clock().set(at(2026, 6, 15, 11, 49));
-        QCOMPARE(ModDataDoers::CheckForRecurred(false, false), qint64(0));
+        QCOMPARE(ValueText::CheckForRecurred(false, false), qint64(0));
         TestEnv::clock().set(at(2026, 6, 15, 11, 50));
-        QCOMPARE(ModDataDoers::CheckForRecurred(false, false), qint64(1));
+        QCOMPARE(ValueText::CheckForRecurred(false, false), qint64(1));
     }
 
     void recurTexts()
     {
-        QCOMPARE(ModDataDoers::GetRecurInfoString(1, 1), QStringLiteral("1 Month"));
-        QCOMPARE(ModDataDoers::GetRecurInfoString(2, 0), QStringLiteral("0 Days"));
-        QCOMPARE(ModDataDoers::GetRecurInfoString(0, 12), QStringLiteral("12 Years"));
-        QCOMPARE(ModDataDoers::GetRecurInfoString(2, -1), QStringLiteral("-1 Day"));
+        QCOMPARE(ValueText::GetRecurInfoString(1, 1), QStringLiteral("1 Month"));
+        QCOMPARE(ValueText::GetRecurInfoString(2, 0), QStringLiteral("0 Days"));
+        QCOMPARE(ValueText::GetRecurInfoString(0, 12), QStringLiteral("12 Years"));
+        QCOMPARE(ValueText::GetRecurInfoString(2, -1), QStringLiteral("-1 Day"));
 
-        QCOMPARE(ModDataDoers::GetNextRecurDate(1, 1, QDateTime()), QStringLiteral("None"));
-        QCOMPARE(ModDataDoers::GetNextRecurDate(2, 1, at(2026, 6, 16)), ModDataDoers::FRMDate(at(2026, 6, 16)));
-        QCOMPARE(ModDataDoers::GetNextRecurDate(2, 1, at(2026, 6, 15)), ModDataDoers::FRMDate(at(2026, 6, 16)));
-        QCOMPARE(ModDataDoers::GetNextRecurDate(1, 1, at(2026, 1, 31)), ModDataDoers::FRMDate(at(2026, 3, 3)));
-        QCOMPARE(ModDataDoers::GetNextRecurDate(1, 0, at(2026, 2, 1)), ModDataDoers::FRMDate(at(2026, 2, 1)));
-        QCOMPARE(ModDataDoers::GetNextRecurDate(2, -1, at(2026, 2, 1)), ModDataDoers::FRMDate(at(2026, 1, 31)));
+        QCOMPARE(ValueText::GetNextRecurDate(1, 1, QDateTime()), QStringLiteral("None"));
+        QCOMPARE(ValueText::GetNextRecurDate(2, 1, at(2026, 6, 16)), ValueText::formatDate(at(2026, 6, 16)));
+        QCOMPARE(ValueText::GetNextRecurDate(2, 1, at(2026, 6, 15)), ValueText::formatDate(at(2026, 6, 16)));
+        QCOMPARE(ValueText::GetNextRecurDate(1, 1, at(2026, 1, 31)), ValueText::formatDate(at(2026, 3, 3)));
+        QCOMPARE(ValueText::GetNextRecurDate(1, 0, at(2026, 2, 1)), ValueText::formatDate(at(2026, 2, 1)));
+        QCOMPARE(ValueText::GetNextRecurDate(2, -1, at(2026, 2, 1)), ValueText::formatDate(at(2026, 1, 31)));
     }
 
     void deleteRecurringItem()
@@ -253,7 +253,7 @@ private slots:
         addRecurring(at(2026, 6, 16), 2, 1, 10, rent, bank);                             // future: 0
         addRecurring(at(2026, 1, 1), 1, 0, 7, bank, rent);                               // never due
 
-        alternatelistbox list;
+        AlternatingListBox list;
         list.SetHeadings({"From", "To", "Payee", "Recur Every", "Next Recur", "Amount"});
         QLabel label;
         QPushButton button;
@@ -267,9 +267,9 @@ private slots:
         QVERIFY(button.isEnabled());
         QCOMPARE(button.text(), QStringLiteral("Review Recurred Items: 3"));
         // earliest next occurrence first
-        QCOMPARE(list.Cell(0, 4), ModDataDoers::FRMDate(at(2026, 1, 1)));
-        QCOMPARE(list.Cell(1, 4), ModDataDoers::FRMDate(at(2026, 4, 14)));
-        QCOMPARE(list.Cell(2, 4), ModDataDoers::FRMDate(at(2026, 6, 16)));
+        QCOMPARE(list.Cell(0, 4), ValueText::formatDate(at(2026, 1, 1)));
+        QCOMPARE(list.Cell(1, 4), ValueText::formatDate(at(2026, 4, 14)));
+        QCOMPARE(list.Cell(2, 4), ValueText::formatDate(at(2026, 6, 16)));
         QCOMPARE(list.CellTag(1, 0).toLongLong(), monthly);
         QCOMPARE(list.Cell(1, 0), QStringLiteral("Checking"));
         QCOMPARE(list.Cell(1, 1), QStringLiteral("Rent"));
@@ -312,12 +312,12 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(qint64, visible);
-        QCOMPARE(CANVtotalsbar::FieldsVisibleForWidth(width), visible);
+        QCOMPARE(TotalsBarView::FieldsVisibleForWidth(width), visible);
     }
 
     void separatorsAndCaptionsDrawn()
     {
-        CANVtotalsbar bar;
+        TotalsBarView bar;
         bar.resize(567, 24);
         bar.HasUpdated = true; // no computation from painting
         bar.MyAccountFor = 1;
@@ -352,7 +352,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QList<qint64>, first);
-        const QVector<qint64> kinds = CANVtotalsbar::ParseTotalsFields(text);
+        const QVector<qint64> kinds = TotalsBarView::ParseTotalsFields(text);
         QCOMPARE(kinds.size(), 101);
         for (int i = 0; i < first.size(); ++i)
             QCOMPARE(kinds.at(i), first.at(i));
@@ -365,7 +365,7 @@ private slots:
         Fixture::exec("UPDATE Accounts SET TotalsFields = ? WHERE ID = ?", {QStringLiteral("0,2,3,5,7,4,"), bank});
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
-        CANVtotalsbar bar;
+        TotalsBarView bar;
         bar.resize(300, 24);
         QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(10, 10)); // no account: no menu
         QVERIFY(TestEnv::prompter().menusShown.isEmpty());
@@ -381,7 +381,7 @@ private slots:
         const QString stored = Fixture::accountColumn(bank, "TotalsFields").toString();
         QCOMPARE(stored, QStringLiteral("0.00,17.00,3.00,5.00,7.00,4.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,"
                                         "0.00,0.00,0.00,0.00,0.00,0.00,0.00,"));
-        CANVtotalsbar again;
+        TotalsBarView again;
         again.MyAccountFor = bank;
         again.LoadFieldsFromAccount();
         QCOMPARE(again.MyTotalTypes, bar.MyTotalTypes);
@@ -425,7 +425,7 @@ private slots:
         Fixture::exec("UPDATE Accounts SET TotalsFields = ? WHERE ID = ?", {QStringLiteral("0,2,3,5,7,4,"), f.bank});
         QWidget wheel;
         wheel.show();
-        CANVtotalsbar bar;
+        TotalsBarView bar;
         bar.resize(567, 24); // four slots shown
         bar.myProgressWheel = &wheel;
         bar.MyAccountFor = f.bank;
@@ -453,7 +453,7 @@ private slots:
         App().HASOPENEDMAINWIN = false;
         QTRY_VERIFY_WITH_TIMEOUT(!bar.MyTimer->isActive(), 5000);
         QVERIFY(bar.IsLoading);
-        QPointer<TIMERCanvTotalsBar> stoppedTimer = bar.MyTimer;
+        QPointer<TotalsBarTimer> stoppedTimer = bar.MyTimer;
         QTRY_VERIFY(!bar.myThr->isBusy());
         bar.LoadTotals(true);
         QCOMPARE(bar.MyTimer, stoppedTimer); // nothing new started
@@ -469,14 +469,14 @@ private slots:
     void restartAbandonsRunningWorker()
     {
         const Sample f = makeSample();
-        CANVtotalsbar bar;
+        TotalsBarView bar;
         bar.resize(80, 24);
         bar.MyAccountFor = f.bank;
         bar.LoadFieldsFromAccount();
         bar.IsLoading = true;
         bar.StartThreadedLoad(0);
-        QPointer<THRCanvTotalsBar> first = bar.myThr;
-        QPointer<TIMERCanvTotalsBar> firstTimer = bar.MyTimer;
+        QPointer<TotalsBarJob> first = bar.myThr;
+        QPointer<TotalsBarTimer> firstTimer = bar.MyTimer;
         const bool firstBusy = first->isBusy();
         bar.StartThreadedLoad(0);
         if (firstBusy) {
@@ -498,8 +498,8 @@ private slots:
     void figuresOfThePreviousAccountNeverShow()
     {
         const Sample f = makeSample();
-        LBTransactionViewer list;
-        CANVtotalsbar bar;
+        RegisterView list;
+        TotalsBarView bar;
         bar.resize(567, 24);
         bar.attachToRegister(&list);
         bar.MyAccountFor = f.bank;
@@ -529,7 +529,7 @@ private slots:
         const qint64 tax = addAccount(QStringLiteral("Sales Tax"), 8, QStringLiteral("None"), -1, 0, {}, true);
         addAccount(QStringLiteral("Only Banks"), 0, QStringLiteral("Banks"));
 
-        LBmainwin list;
+        AccountTreeList list;
         list.SetColumnCount(2);
         list.isforsetup = true;
         list.LoadAccountTree(QString());
@@ -552,14 +552,14 @@ private slots:
         QCOMPARE(list.Cell(2, 1), QString());
 
         // icons: text after the icon, indented by depth; a tax account gets the tax marker
-        ModPrefs::ShowAccountIcons = true;
+        Preferences::ShowAccountIcons = true;
         QCOMPARE(list.textLeft(2), 1);   // association header
         QCOMPARE(list.textLeft(3), 41);  // depth 1
         QCOMPARE(list.textLeft(10), 23); // depth 0
         QCOMPARE(list.GetAccountIcon(11).width(), 32);
         QCOMPARE(list.GetAccountIcon(3).width(), 20);
         QVERIFY(list.GetAccountIcon(99).isNull());
-        ModPrefs::ShowAccountIcons = false;
+        Preferences::ShowAccountIcons = false;
         QCOMPARE(list.textLeft(3), 19);
         QCOMPARE(list.textLeft(5), 55);
         QCOMPARE(list.textLeft(10), 1);
@@ -583,7 +583,7 @@ private slots:
         Fixture::exec("UPDATE Accounts SET AccountAttachedTo = ? WHERE ID = ?", {b, a});
         Fixture::exec("UPDATE Accounts SET AccountAttachedTo = ID WHERE ID = ?", {self});
 
-        LBmainwin list;
+        AccountTreeList list;
         list.SetColumnCount(2);
         list.isforselection = true;
         list.AddAccount(a, QStringLiteral("Loop A"), 0, true);
@@ -611,7 +611,7 @@ private slots:
         const qint64 bank = addAccount(QStringLiteral("A checking account with a very long name indeed"), 0,
                                        QStringLiteral("Home"), -1, -25, at(2026, 1, 1));
         addAccount(QStringLiteral("Food"), 4, QStringLiteral("Home"));
-        LBmainwin list;
+        AccountTreeList list;
         list.SetColumnCount(1);
         list.resize(220, 120);
         list.LoadAccountTree(QString());
@@ -633,7 +633,7 @@ private slots:
 
     void pictureButtonClicks()
     {
-        CANVminusbutton b;
+        MinusButton b;
         b.resize(32, 24);
         int clicks = 0, presses = 0;
         connect(&b, &PictureButton::Clicked, [&] { ++clicks; });
@@ -678,7 +678,7 @@ private slots:
         const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
         for (qint64 id : ids)
             Fixture::insert("Transactions", {{"AccountFrom", bank}, {"AccountTo", 0}, {"Amount", 1}, {"Payee", id}});
-        alternatelistbox list;
+        AlternatingListBox list;
         list.setSelectionMode(QAbstractItemView::ExtendedSelection);
         for (int i = 0; i < ids.size(); ++i) {
             const int row = list.AddRow(QStringList{QStringLiteral("p")});

@@ -3,20 +3,20 @@
 #include "TestSupport.h"
 
 #include "app/AppCommands.h"
-#include "entry/WinNewTransaction.h"
+#include "entry/TransactionWindow.h"
 #include "mainwindow/PeoplePane.h"
-#include "register/LBTransactionViewer.h"
-#include "register/WinViewAccountSeparate.h"
+#include "register/RegisterView.h"
+#include "register/AccountRegisterWindow.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/SelectAllEditField.h"
-#include "controls/alternatelistbox.h"
+#include "controls/AlternatingListBox.h"
 #include "model/Globals.h"
-#include "model/ModCurrency.h"
+#include "model/CurrencyRates.h"
 #include "people/PeopleWindows.h"
-#include "people/WinMergePeople.h"
-#include "people/WinNewPerson.h"
-#include "people/WinQuickAddPerson.h"
+#include "people/MergePeopleWindow.h"
+#include "people/PersonWindow.h"
+#include "people/QuickAddPersonWindow.h"
 #include "platform/Db.h"
 
 #include <QComboBox>
@@ -94,11 +94,11 @@ private slots:
     {
         QList<QPointer<QWidget>> windows;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->inherits("WinNewPerson") || w->inherits("WinMergePeople"))
+            if (w->inherits("PersonWindow") || w->inherits("MergePeopleWindow"))
                 windows.append(w);
         }
         qDeleteAll(windows);
-        ModCurrency::reset();
+        CurrencyRates::reset();
         TestEnv::closeCompany();
     }
 
@@ -106,7 +106,7 @@ private slots:
 
     void editorSavesAndLoadsEveryColumn()
     {
-        QPointer<WinNewPerson> w = new WinNewPerson;
+        QPointer<PersonWindow> w = new PersonWindow;
         w->loadblankperson();
         QCOMPARE(w->windowTitle(), QStringLiteral("Edit Person"));
         QCOMPARE(w->PopupMenu1->currentIndex(), 0);
@@ -180,7 +180,7 @@ private slots:
         // columns the editor never writes keep their values through an update
         Fixture::exec("UPDATE People SET AddressBookID = 'ab-7', BrackenwellID = 'bw-9', SyncingMode = 3 WHERE ID = ?", {id});
 
-        QPointer<WinNewPerson> again = new WinNewPerson;
+        QPointer<PersonWindow> again = new PersonWindow;
         again->mypersonid = id;
         again->loadinperson();
         QCOMPARE(again->PopupMenu1->currentIndex(), 2);
@@ -226,7 +226,7 @@ private slots:
         QFETCH(bool, saved);
         QFETCH(QString, storedCompany);
 
-        QPointer<WinNewPerson> w = new WinNewPerson;
+        QPointer<PersonWindow> w = new PersonWindow;
         w->loadblankperson();
         w->show();
         w->clientfirstnamefield->setText(first);
@@ -258,7 +258,7 @@ private slots:
     {
         QFETCH(bool, fromSetup);
         const qint64 id = Fixture::exec("INSERT INTO People (Type, FirstName) VALUES (7, 'Zed')");
-        QPointer<WinNewPerson> w = new WinNewPerson;
+        QPointer<PersonWindow> w = new PersonWindow;
         w->IsFromCompanySetup = fromSetup;
         w->mypersonid = id;
         w->loadinperson();
@@ -272,7 +272,7 @@ private slots:
     void editorSaveAfterRowWasDeletedKeepsWhatWasTyped()
     {
         const qint64 id = Fixture::addPerson(QStringLiteral("Gone"), QStringLiteral("Soon"));
-        QPointer<WinNewPerson> w = new WinNewPerson;
+        QPointer<PersonWindow> w = new PersonWindow;
         w->mypersonid = id;
         w->loadinperson();
         Fixture::exec("DELETE FROM People WHERE ID = ?", {id});
@@ -298,7 +298,7 @@ private slots:
         Fixture::exec("CREATE TEMP TRIGGER failins BEFORE INSERT ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
         Fixture::exec("CREATE TEMP TRIGGER failupd BEFORE UPDATE ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
 
-        QPointer<WinNewPerson> w = new WinNewPerson;
+        QPointer<PersonWindow> w = new PersonWindow;
         w->mypersonid = id;
         existing ? w->loadinperson() : w->loadblankperson();
         w->show();
@@ -323,7 +323,7 @@ private slots:
 
     void editorMasksCardDataUntilShown()
     {
-        QPointer<WinNewPerson> w = new WinNewPerson;
+        QPointer<PersonWindow> w = new PersonWindow;
         QCOMPARE(w->cardnumberfield->echoMode(), QLineEdit::Password);
         QCOMPARE(w->securityfield->echoMode(), QLineEdit::Password);
         QCOMPARE(w->expfield->echoMode(), QLineEdit::Normal);
@@ -341,14 +341,14 @@ private slots:
         Globals::EditPerson(QVariant::fromValue<qint64>(id), true);
         Globals::EditPerson(QVariant::fromValue<qint64>(-1), false);
         AppCommands::run(QStringLiteral("FileNewPerson")); // the File menu's "New Person..."
-        QList<WinNewPerson*> open;
+        QList<PersonWindow*> open;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* p = qobject_cast<WinNewPerson*>(w); p && p->isVisible())
+            if (auto* p = qobject_cast<PersonWindow*>(w); p && p->isVisible())
                 open.append(p);
         }
         QCOMPARE(open.size(), 3);
         int loaded = 0;
-        for (WinNewPerson* p : open) {
+        for (PersonWindow* p : open) {
             if (p->mypersonid == id) {
                 ++loaded;
                 QVERIFY(p->IsFromCompanySetup);
@@ -363,7 +363,7 @@ private slots:
 
     void editorEscapeClosesWithoutSaving()
     {
-        QPointer<WinNewPerson> w = new WinNewPerson;
+        QPointer<PersonWindow> w = new PersonWindow;
         w->loadblankperson();
         w->show();
         w->clientfirstnamefield->setText(QStringLiteral("Typed"));
@@ -376,11 +376,11 @@ private slots:
 
     void transactionsListAllYearsConverted()
     {
-        ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+        CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
                                      QStringLiteral("1")},
                                     {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
                                      QStringLiteral("2")}});
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
         const qint64 bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
         const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
         const qint64 person = Fixture::addPerson(QStringLiteral("Pat"), QStringLiteral("Doe"));
@@ -396,7 +396,7 @@ private slots:
         addTx(person, bank, food, 99, QVariant(), 2026);              // no date: not listed
         addTx(other, bank, food, 55, QStringLiteral("2026-01-01 00:00:00")); // someone else's
 
-        QPointer<WinNewPerson> w = new WinNewPerson;
+        QPointer<PersonWindow> w = new PersonWindow;
         w->mypersonid = person;
         w->loadinperson();
         w->irfloadtransactions();
@@ -422,7 +422,7 @@ private slots:
         QCOMPARE(w->ListBox1->ListCount(), 6);
 
         // a new person lists nothing, and printing says so without a print dialog
-        QPointer<WinNewPerson> blank = new WinNewPerson;
+        QPointer<PersonWindow> blank = new PersonWindow;
         blank->loadblankperson();
         blank->irfloadtransactions();
         QCOMPARE(blank->ListBox1->ListCount(), 0);
@@ -437,7 +437,7 @@ private slots:
         addTx(person, bank, bank, 1234.5, QStringLiteral("2024-02-03 00:00:00"), 2024);
         addTx(person, bank, bank, -20, QStringLiteral("2023-12-01 00:00:00"), 2023);
         addTx(person, bank, bank, 300, QStringLiteral("2026-01-05 00:00:00"), 2026);
-        QPointer<WinNewPerson> w = new WinNewPerson;
+        QPointer<PersonWindow> w = new PersonWindow;
         w->mypersonid = person;
         w->show(); // the list sets itself up as it opens
         w->irfloadtransactions();
@@ -478,7 +478,7 @@ private slots:
             group.commit();
         }
         const QString pdf = preparePdfPrinter();
-        QPointer<WinNewPerson> w = new WinNewPerson;
+        QPointer<PersonWindow> w = new PersonWindow;
         w->mypersonid = person;
         w->loadinperson();
         w->irfloadtransactions();
@@ -493,7 +493,7 @@ private slots:
         addTx(person, 1, 2, 5, QStringLiteral("2026-01-01 00:00:00"));
         const QString pdf = preparePdfPrinter();
         TestEnv::prompter().printAccepted = false;
-        QPointer<WinNewPerson> w = new WinNewPerson;
+        QPointer<PersonWindow> w = new PersonWindow;
         w->mypersonid = person;
         w->irfloadtransactions();
         QCOMPARE(w->_FilePrint_Action(), false);
@@ -523,7 +523,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, first);
         QFETCH(QString, last);
-        WinQuickAddPerson d;
+        QuickAddPersonWindow d;
         d.PrepareFromName(name);
         QCOMPARE(d.EDfirstname->text(), first);
         QCOMPARE(d.EDlastname->text(), last);
@@ -557,7 +557,7 @@ private slots:
         if (action == QLatin1String("fail"))
             Fixture::exec("CREATE TEMP TRIGGER failins BEFORE INSERT ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
 
-        WinQuickAddPerson d;
+        QuickAddPersonWindow d;
         bool acted = false;
         QTimer::singleShot(0, &d, [&] {
             acted = true;
@@ -621,7 +621,7 @@ private slots:
         const QString targetRow = Fixture::value("SELECT Company || Phone1 FROM People WHERE ID = ?", {b}).toString();
 
         QWidget* opened = PeopleWindows::MergeSelectedPeople({a, b, 0, c});
-        auto* w = qobject_cast<WinMergePeople*>(opened);
+        auto* w = qobject_cast<MergePeopleWindow*>(opened);
         QVERIFY(w);
         QCOMPARE(w->PopupMenu1->count(), 3); // no row for "no person"
         QCOMPARE(w->PopupMenu1->itemText(0), QStringLiteral("Ann A"));
@@ -667,7 +667,7 @@ private slots:
         const QString before = snapshot();
         Fixture::exec(trigger.toStdString());
 
-        QPointer<WinMergePeople> w = qobject_cast<WinMergePeople*>(PeopleWindows::MergeSelectedPeople({a, b, c}));
+        QPointer<MergePeopleWindow> w = qobject_cast<MergePeopleWindow*>(PeopleWindows::MergeSelectedPeople({a, b, c}));
         QVERIFY(w);
         QVERIFY(!w->PushButton1_Action());
         QCOMPARE(snapshot(), before);
@@ -686,10 +686,10 @@ private slots:
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Please select two or more people to merge."));
         QVERIFY(!PeopleWindows::MergeSelectedPeople({a, 0, -1}));
         // the payee 0 ("no person") is never merged, so transactions without payee stay so
-        QVERIFY(WinMergePeople::MergeInto(a, {0, -1, a}));
+        QVERIFY(MergePeopleWindow::MergeInto(a, {0, -1, a}));
         QCOMPARE(Fixture::count("SELECT Payee FROM Transactions WHERE ID = ?", {unnamed}), 0);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
-        QVERIFY(!WinMergePeople::MergeInto(0, {a}));
+        QVERIFY(!MergePeopleWindow::MergeInto(0, {a}));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
     }
 
@@ -700,14 +700,14 @@ private slots:
         QVector<qint64> ids;
         for (const char* name : {"Ann", "Bob", "Cid"})
             ids << Fixture::addPerson(QString::fromLatin1(name), QStringLiteral("X"));
-        alternatelistbox list;
+        AlternatingListBox list;
         list.setSelectionMode(QAbstractItemView::ExtendedSelection);
         for (qint64 id : ids)
             list.SetCellTag(list.AddRow(QStringList{QStringLiteral("p")}), 0, id);
         auto openEditors = [] {
-            QList<WinNewPerson*> open;
+            QList<PersonWindow*> open;
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* p = qobject_cast<WinNewPerson*>(w); p && p->isVisible())
+                if (auto* p = qobject_cast<PersonWindow*>(w); p && p->isVisible())
                     open.append(p);
             }
             return open;
@@ -717,7 +717,7 @@ private slots:
         QVERIFY(!PeoplePane::BTNPeopleMerge_Action(&list));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Please select two or more people to merge."));
         list.Row(2)->setSelected(true);
-        auto* merge = qobject_cast<WinMergePeople*>(PeoplePane::BTNPeopleMerge_Action(&list));
+        auto* merge = qobject_cast<MergePeopleWindow*>(PeoplePane::BTNPeopleMerge_Action(&list));
         QVERIFY(merge);
         QCOMPARE(merge->PeopleToMerge, (QVector<qint64>{ids.at(1), ids.at(2)}));
         QCOMPARE(merge->PopupMenu1->itemText(0), QStringLiteral("Bob X"));
@@ -725,10 +725,10 @@ private slots:
         list.setCurrentItem(list.Row(1));
         PeoplePane::LBPeople_DoubleClick(&list);
         PeoplePane::BTNPeopleAdd_Action();
-        const QList<WinNewPerson*> editors = openEditors();
+        const QList<PersonWindow*> editors = openEditors();
         QCOMPARE(editors.size(), 2);
         QSet<qint64> shown;
-        for (WinNewPerson* e : editors)
+        for (PersonWindow* e : editors)
             shown.insert(e->mypersonid);
         QCOMPARE(shown, (QSet<qint64>{ids.at(1), -1}));
     }
@@ -745,18 +745,18 @@ private slots:
         QFETCH(bool, fromRegister);
         registerRegisterWindows();
         QVERIFY(registerServices().quickAddPerson);
-        QVERIFY(WinNewTransaction::quickAddPerson);
+        QVERIFY(TransactionWindow::quickAddPerson);
         QString shownFirst;
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* d = qobject_cast<WinQuickAddPerson*>(w); d && d->isVisible()) {
+                if (auto* d = qobject_cast<QuickAddPersonWindow*>(w); d && d->isVisible()) {
                     shownFirst = d->EDfirstname->text();
                     d->PushButton1->click();
                 }
             }
         });
         const qint64 id = fromRegister ? registerServices().quickAddPerson(QStringLiteral("Jo Ray"), nullptr)
-                                       : WinNewTransaction::quickAddPerson(QStringLiteral("Jo Ray"));
+                                       : TransactionWindow::quickAddPerson(QStringLiteral("Jo Ray"));
         QCOMPARE(shownFirst, QStringLiteral("Jo"));
         QVERIFY(id > 0);
         QCOMPARE(Fixture::value("SELECT FirstName || '|' || LastName FROM People WHERE ID = ?", {id}).toString(),
@@ -768,11 +768,11 @@ private slots:
         const qint64 a = Fixture::addPerson(QStringLiteral("Ann"), QString());
         const qint64 b = Fixture::addPerson(QStringLiteral("Ben"), QString());
         const QString before = snapshot();
-        QPointer<WinMergePeople> w = qobject_cast<WinMergePeople*>(PeopleWindows::MergeSelectedPeople({a, b}));
+        QPointer<MergePeopleWindow> w = qobject_cast<MergePeopleWindow*>(PeopleWindows::MergeSelectedPeople({a, b}));
         QVERIFY(w);
         w->PushButton2_Action();
         QVERIFY(!w || !w->isVisible());
-        w = qobject_cast<WinMergePeople*>(PeopleWindows::MergeSelectedPeople({a, b}));
+        w = qobject_cast<MergePeopleWindow*>(PeopleWindows::MergeSelectedPeople({a, b}));
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(!w || !w->isVisible());
         QCOMPARE(snapshot(), before);

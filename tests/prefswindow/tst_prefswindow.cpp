@@ -8,11 +8,11 @@
 #include "controls/LocalizedPushButton.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
-#include "controls/alternatelistbox.h"
-#include "mainwindow/WinMain.h"
-#include "prefs/ModPrefs.h"
+#include "controls/AlternatingListBox.h"
+#include "mainwindow/MainWindow.h"
+#include "prefs/Preferences.h"
 #include "prefs/PrefsWindows.h"
-#include "prefs/WinPrefs.h"
+#include "prefs/PreferencesWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,7 +30,7 @@ namespace {
 
 QString prefsFileText()
 {
-    QFile f(ModPrefs::prefsFilePath());
+    QFile f(Preferences::prefsFilePath());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
@@ -44,28 +44,28 @@ QString fileValue(const QString& key)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-WinPrefs* openWindow()
+PreferencesWindow* openWindow()
 {
     AppCommands::hooks().showPreferences();
-    WinPrefs* w = WinPrefs::existing();
+    PreferencesWindow* w = PreferencesWindow::existing();
     if (w && !QTest::qWaitForWindowExposed(w))
         return nullptr;
     return w;
 }
 
-void showPage(WinPrefs* w, int row)
+void showPage(PreferencesWindow* w, int row)
 {
     const QRect r = w->ListBox8->visualItemRect(w->ListBox8->Row(row));
     QTest::mouseClick(w->ListBox8->viewport(), Qt::LeftButton, {}, r.center());
 }
 
-void clickCell(alternatelistbox* list, int row, int column)
+void clickCell(AlternatingListBox* list, int row, int column)
 {
     const QRect r = list->visualRect(list->model()->index(row, column));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
 }
 
-int colourRow(alternatelistbox* list, const QVariant& tag)
+int colourRow(AlternatingListBox* list, const QVariant& tag)
 {
     for (int i = 0; i < list->ListCount(); ++i)
         if (list->CellTag(i, 0) == tag)
@@ -93,8 +93,8 @@ private slots:
 
     void init()
     {
-        QFile::remove(ModPrefs::prefsFilePath());
-        ModPrefs::ResetToDefaults();
+        QFile::remove(Preferences::prefsFilePath());
+        Preferences::ResetToDefaults();
         TestEnv::prompter().reset();
         TestEnv::beeper().count = 0;
         TestEnv::urlOpener().opened.clear();
@@ -102,7 +102,7 @@ private slots:
 
     void cleanup()
     {
-        if (WinPrefs* w = WinPrefs::existing()) {
+        if (PreferencesWindow* w = PreferencesWindow::existing()) {
             w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -113,20 +113,20 @@ private slots:
     void entryPointsAreSet()
     {
         QVERIFY(static_cast<bool>(AppCommands::hooks().showPreferences));
-        QVERIFY(static_cast<bool>(WinMain::hooks().CheckDoBackup));
+        QVERIFY(static_cast<bool>(MainWindow::hooks().CheckDoBackup));
         QVERIFY(AppCommands::isAvailable(QStringLiteral("FilePreferences")));
         App().ISLOCKED = true;
         AppCommands::run(QStringLiteral("FilePreferences"));
         App().ISLOCKED = false;
         QCOMPARE(TestEnv::beeper().count, 1);
-        QVERIFY(!WinPrefs::existing());
+        QVERIFY(!PreferencesWindow::existing());
         AppCommands::run(QStringLiteral("FilePreferences"));
-        QVERIFY(WinPrefs::existing() && WinPrefs::existing()->isVisible());
+        QVERIFY(PreferencesWindow::existing() && PreferencesWindow::existing()->isVisible());
     }
 
     void layout()
     {
-        WinPrefs* w = openWindow();
+        PreferencesWindow* w = openWindow();
         QVERIFY(w);
         QCOMPARE(w->size(), QSize(803, 468));
         QCOMPARE(w->minimumSize(), QSize(803, 468));
@@ -167,23 +167,23 @@ private slots:
         QVERIFY(w->isVisible());
         // a second request gives the same window
         AppCommands::hooks().showPreferences();
-        QCOMPARE(WinPrefs::existing(), w);
+        QCOMPARE(PreferencesWindow::existing(), w);
     }
 
     void openingWritesNothing()
     {
         TestEnv::openNewCompany();
         const QString before = Fixture::snapshot({"CompanySettings"});
-        ModPrefs::DisplayOrder = 1;
-        ModPrefs::ConfirmSavingChanges = true;
-        ModPrefs::SplitTabEndofLineBehavior = 1;
-        ModPrefs::BackupDoLimit = false;
-        ModPrefs::BackupLimitAmount = 42;
-        ModPrefs::BackupInterval = 2;
-        ModPrefs::BackupLimitMode = 1;
-        WinPrefs* w = openWindow();
+        Preferences::DisplayOrder = 1;
+        Preferences::ConfirmSavingChanges = true;
+        Preferences::SplitTabEndofLineBehavior = 1;
+        Preferences::BackupDoLimit = false;
+        Preferences::BackupLimitAmount = 42;
+        Preferences::BackupInterval = 2;
+        Preferences::BackupLimitMode = 1;
+        PreferencesWindow* w = openWindow();
         QVERIFY(w);
-        QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
         QCOMPARE(Fixture::snapshot({"CompanySettings"}), before);
 
         QVERIFY(w->RDDisplayOrder(1)->isChecked());
@@ -235,11 +235,11 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, key);
         QFETCH(QString, stored);
-        WinPrefs* w = openWindow();
+        PreferencesWindow* w = openWindow();
         QVERIFY(w);
         showPage(w, page);
         QCOMPARE(w->PagePanel1->currentIndex(), page);
-        QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
         if (control == QLatin1String("RDDisplayOrder")) {
             QTest::mouseClick(w->RDDisplayOrder(1), Qt::LeftButton, {}, QPoint(8, w->RDDisplayOrder(1)->height() / 2));
         } else if (row < 0) {
@@ -274,8 +274,8 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        ModPrefs::BackupDoLimit = true;
-        WinPrefs* w = openWindow();
+        Preferences::BackupDoLimit = true;
+        PreferencesWindow* w = openWindow();
         QVERIFY(w);
         w->EditField4->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(w));
@@ -283,13 +283,13 @@ private slots:
         QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
         QTest::keyClicks(TestEnv::focused(), typed);
         // nothing is stored while typing
-        QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         if (stored.isEmpty()) {
             QCOMPARE(TestEnv::beeper().count, 1);
             QCOMPARE(w->EditField4->text(), QStringLiteral("100"));
-            QCOMPARE(ModPrefs::BackupLimitAmount, 100);
-            QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
+            QCOMPARE(Preferences::BackupLimitAmount, 100);
+            QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
         } else {
             QCOMPARE(TestEnv::beeper().count, 0);
             QCOMPARE(fileValue(QStringLiteral("ModPrefs.BackupLimitAmount")), stored);
@@ -298,7 +298,7 @@ private slots:
 
     void reminderIntervalIsCompanySetting()
     {
-        WinPrefs* w = openWindow();
+        PreferencesWindow* w = openWindow();
         QVERIFY(w);
         QVERIFY(!w->PopupMenu1->isEnabled()); // no company file
         w->close();
@@ -311,12 +311,12 @@ private slots:
         QCOMPARE(w->PopupMenu1->currentIndex(), 1);
         chooseRow(w->PopupMenu1, 0);
         QCOMPARE(Fixture::companySetting(QStringLiteral("RecurRemindTime"), "SettingNumberValue").toDouble(), 0.0);
-        QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
     }
 
     void pageList()
     {
-        WinPrefs* w = openWindow();
+        PreferencesWindow* w = openWindow();
         QVERIFY(w);
         showPage(w, 2);
         QCOMPARE(w->PagePanel1->currentIndex(), 2);
@@ -329,15 +329,15 @@ private slots:
 
     void colours()
     {
-        WinPrefs* w = openWindow();
+        PreferencesWindow* w = openWindow();
         QVERIFY(w);
         showPage(w, 2);
-        alternatelistbox* list = w->ListColors;
+        AlternatingListBox* list = w->ListColors;
         const int deposit = colourRow(list, QStringLiteral("deposit"));
         QVERIFY(deposit > 0);
         // the name column only selects the row
         clickCell(list, deposit, 0);
-        QVERIFY(TestEnv::prompter().colors.isEmpty() && !QFile::exists(ModPrefs::prefsFilePath()));
+        QVERIFY(TestEnv::prompter().colors.isEmpty() && !QFile::exists(Preferences::prefsFilePath()));
         // a section row's swatch column opens nothing
         TestEnv::prompter().colors = {QColor(1, 2, 3)};
         clickCell(list, colourRow(list, QStringLiteral("misc")), 1);
@@ -345,19 +345,19 @@ private slots:
         // the swatch: chosen colour stored and saved
         clickCell(list, deposit, 1);
         QVERIFY(TestEnv::prompter().colors.isEmpty());
-        QCOMPARE(ModPrefs::GetColor(QStringLiteral("deposit")), QColor(1, 2, 3));
+        QCOMPARE(Preferences::GetColor(QStringLiteral("deposit")), QColor(1, 2, 3));
         QCOMPARE(fileValue(QStringLiteral("OtherColors-2")), QStringLiteral("1,2,3"));
         // cancelled: nothing changes
         clickCell(list, colourRow(list, QVariant::fromValue<qint64>(3)), 1);
-        QCOMPARE(ModPrefs::GetColor(QVariant::fromValue<qint64>(3)), QColor(0, 0, 0));
+        QCOMPARE(Preferences::GetColor(QVariant::fromValue<qint64>(3)), QColor(0, 0, 0));
 
         // an account colour, then Restore Default Colors: in memory only
         TestEnv::prompter().colors = {QColor(9, 9, 9)};
         clickCell(list, colourRow(list, QVariant::fromValue<qint64>(3)), 1);
         QCOMPARE(fileValue(QStringLiteral("AccountColors-3")), QStringLiteral("9,9,9"));
         QTest::mouseClick(w->PushButton1, Qt::LeftButton);
-        QCOMPARE(ModPrefs::GetColor(QStringLiteral("deposit")), QColor(12, 147, 20));
-        QCOMPARE(ModPrefs::GetColor(QVariant::fromValue<qint64>(3)), QColor(0, 0, 0));
+        QCOMPARE(Preferences::GetColor(QStringLiteral("deposit")), QColor(12, 147, 20));
+        QCOMPARE(Preferences::GetColor(QVariant::fromValue<qint64>(3)), QColor(0, 0, 0));
         QCOMPARE(fileValue(QStringLiteral("OtherColors-2")), QStringLiteral("1,2,3"));
         QCOMPARE(fileValue(QStringLiteral("AccountColors-3")), QStringLiteral("9,9,9"));
         // the painting of every row and column runs without a fault
@@ -367,23 +367,23 @@ private slots:
 
     void backupFolder()
     {
-        WinPrefs* w = openWindow();
+        PreferencesWindow* w = openWindow();
         QVERIFY(w);
         TestEnv::prompter().files = {QString()};
         QTest::mouseClick(w->PushButton3, Qt::LeftButton);
-        QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
         const QString folder = TestEnv::tempDir() + QStringLiteral("/Sicherung \u00fc");
         TestEnv::prompter().files = {folder};
         QTest::mouseClick(w->PushButton3, Qt::LeftButton);
-        QCOMPARE(ModPrefs::BackupFolderLocation, folder);
+        QCOMPARE(Preferences::BackupFolderLocation, folder);
         QCOMPARE(w->StaticText6->text(), folder);
         QCOMPARE(fileValue(QStringLiteral("ModPrefs.BackupFolderLocation")), folder);
     }
 
     void companyFileLabelAndSyncButton()
     {
-        ModPrefs::LastLoadedFilePath = QStringLiteral("-1");
-        WinPrefs* w = openWindow();
+        Preferences::LastLoadedFilePath = QStringLiteral("-1");
+        PreferencesWindow* w = openWindow();
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::mouseClick(w->STDataFileText, Qt::LeftButton);
@@ -391,9 +391,9 @@ private slots:
         QCOMPARE(w->STDataFileText->cursor().shape(), Qt::PointingHandCursor);
 
         // set anew on each activation
-        ModPrefs::LastLoadedFilePath = TestEnv::tempDir() + QStringLiteral("/Books/Co.qmkd");
+        Preferences::LastLoadedFilePath = TestEnv::tempDir() + QStringLiteral("/Books/Co.qmkd");
         w->Event_Activate();
-        QCOMPARE(w->STDataFileText->text(), ModPrefs::LastLoadedFilePath);
+        QCOMPARE(w->STDataFileText->text(), Preferences::LastLoadedFilePath);
         QTest::mouseClick(w->STDataFileText, Qt::LeftButton);
         QCOMPARE(TestEnv::urlOpener().opened.size(), 1);
         QVERIFY(TestEnv::urlOpener().opened.first().endsWith(QStringLiteral("/Books")));
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(w->PushButton4->isEnabled());
         QTest::mouseClick(w->PushButton4, Qt::LeftButton);
         QCOMPARE(shownRow, 4);
-        QVERIFY(!QFile::exists(ModPrefs::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
     }
 };
 

@@ -5,13 +5,13 @@
 #include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
-#include "model/ModYearSplit.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
+#include "model/FiscalYearSplit.h"
 #include "model/PayeeInfo.h"
 #include "model/TransactionInfo.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 #include "platform/LocalDays.h"
 
 #include <QThread>
@@ -62,9 +62,9 @@ private:
     // A second currency "CU-EUR" worth 2 units of the default currency.
     static void installEuro()
     {
-        ModCurrency::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-EUR", "E", "EUR", "2", "", "", ""}});
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
-        ModCurrency::setuseindividualexchangerates(false);
+        CurrencyRates::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-EUR", "E", "EUR", "2", "", "", ""}});
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setuseindividualexchangerates(false);
     }
 
     // The bank account of the worked example: starting balance 100 from 2024-01-01.
@@ -85,7 +85,7 @@ private slots:
         Db::conn().exec("PRAGMA synchronous = OFF"); // this connection only: no waiting for the disk
         TestEnv::prompter().reset();
         TestEnv::clock().set(at(2026, 6, 15, 10, 30));
-        ModPrefs::IncludeSubAccountTotalsinTicker = true;
+        Preferences::IncludeSubAccountTotalsinTicker = true;
         installEuro();
     }
     void cleanup() { TestEnv::closeCompany(); }
@@ -360,7 +360,7 @@ private slots:
         addTx(other, bank, 40, QStringLiteral("2024-03-31 09:30:00"));
         addTx(other, bank, 80, QStringLiteral("2024-04-01 00:00:00"));
         QDateTime typed;
-        QVERIFY(ModDataDoers::parsedateb(QStringLiteral("3/31/2024"), typed, false));
+        QVERIFY(ValueText::parseDate(QStringLiteral("3/31/2024"), typed, false));
         QCOMPARE(bal(bank, 0, typed), QStringLiteral("170.00"));
         QCOMPARE(AccountInfo(bank).GetMyBalance(typed, QString()), QStringLiteral("170.00"));
         QCOMPARE(Globals::GetCashTotalAtDate(typed), 170.0);
@@ -399,9 +399,9 @@ private slots:
         addTx(sub, bank, 50, QStringLiteral("2026-02-02 00:00:00"));
         QCOMPARE(bal(income, 0, {}, {}, {}, true), QStringLiteral("300.00"));
         QCOMPARE(bal(income, 0, {}, {}, {}, false), QStringLiteral("250.00"));
-        ModPrefs::IncludeSubAccountTotalsinTicker = false;
+        Preferences::IncludeSubAccountTotalsinTicker = false;
         QCOMPARE(bal(income, 0, {}, {}, {}, true), QStringLiteral("250.00"));
-        ModPrefs::IncludeSubAccountTotalsinTicker = true;
+        Preferences::IncludeSubAccountTotalsinTicker = true;
 
         // a bank account adds its sub-account's balance
         const qint64 savings = addAccount(QStringLiteral("Savings"), 0, 10, {}, bank);
@@ -562,10 +562,10 @@ private slots:
         }
         QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), -2), QString::number(current, 'f', 2));
         const QString text = Fixture::accountColumn(bank, "YearStartBalances").toString();
-        const QVector<qint64> listed = ModYearSplit::GetListOfFiscalYears(true);
+        const QVector<qint64> listed = FiscalYearSplit::GetListOfFiscalYears(true);
         QCOMPARE(listed.size(), expected.size());
         for (int i = 0; i < listed.size(); ++i)
-            QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(text, listed[i]), expected[i]);
+            QCOMPARE(FiscalYearSplit::GetYearStartBalanceFromString(text, listed[i]), expected[i]);
         if (listed.isEmpty())
             QCOMPARE(text, QString());
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), current);
@@ -579,7 +579,7 @@ private slots:
         addTx(other, bank, 50, QStringLiteral("2025-05-01 00:00:00"), 2025);
         addTx(other, bank, 7, QStringLiteral("2026-05-01 00:00:00"), 2026);
         QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), 2025), QStringLiteral("157.00")); // 2025 is not the last: rebuild
-        QCOMPARE(ModYearSplit::GetYearStartBalanceFromString(Fixture::accountColumn(bank, "YearStartBalances").toString(), 2026),
+        QCOMPARE(FiscalYearSplit::GetYearStartBalanceFromString(Fixture::accountColumn(bank, "YearStartBalances").toString(), 2026),
                  150.0);
         // the last year: that year's opening balance and that year's rows only
         setCurrentBalance(bank, 0);
@@ -635,7 +635,7 @@ private slots:
         QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), -2), expected); // also stores the opening balances
         setCurrentBalance(bank, 0);
         QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), 2026), expected);
-        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), ModDataDoers::readNumber(expected));
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), ValueText::readNumber(expected));
         QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), expected);
     }
 

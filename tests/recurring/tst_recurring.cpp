@@ -1,24 +1,24 @@
 #include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
-#include "controls/B11ComboBox.h"
-#include "controls/CanvCalendarOpener.h"
+#include "controls/TypeAheadComboBox.h"
+#include "controls/CalendarOpenerView.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/SelectAllEditField.h"
-#include "controls/alternatelistbox.h"
-#include "controls/moneyfield.h"
-#include "mainwindow/WinMain.h"
+#include "controls/AlternatingListBox.h"
+#include "controls/MoneyField.h"
+#include "mainwindow/MainWindow.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
-#include "model/ModYearSplit.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
+#include "model/FiscalYearSplit.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 #include "recurring/RecurringScan.h"
 #include "recurring/RecurringWindows.h"
-#include "recurring/WinAlertRecur.h"
-#include "recurring/WinEditRecurringItem.h"
+#include "recurring/RecurringReminderWindow.h"
+#include "recurring/RecurringItemWindow.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -33,7 +33,7 @@ class TestRecurring : public QObject {
     Q_OBJECT
 private:
     static QDateTime at(int y, int m, int d, int h = 0, int mi = 0) { return QDateTime(QDate(y, m, d), QTime(h, mi)); }
-    static QString dateText(int y, int m, int d) { return ModDataDoers::FRMDate(QDate(y, m, d)); }
+    static QString dateText(int y, int m, int d) { return ValueText::formatDate(QDate(y, m, d)); }
 
     qint64 m_bank = 0, m_rent = 0, m_sales = 0, m_card = 0;
     qint64 m_ann = 0, m_bob = 0;
@@ -56,26 +56,26 @@ private:
     }
     static QString snapshot() { return Fixture::snapshot({"Transactions", "RecurringTransactions"}); }
 
-    static WinMain* mainWindow()
+    static MainWindow* mainWindow()
     {
-        ModPrefs::MainWinLocation = QString();
-        ModPrefs::AutoCheckForUpdates = false;
-        WinMain* w = WinMain::instance();
+        Preferences::MainWinLocation = QString();
+        Preferences::AutoCheckForUpdates = false;
+        MainWindow* w = MainWindow::instance();
         w->IRFLoadAccounts();
         return w;
     }
     static void closeAll()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<WinAlertRecur*>(w) || qobject_cast<WinEditRecurringItem*>(w))
+            if (qobject_cast<RecurringReminderWindow*>(w) || qobject_cast<RecurringItemWindow*>(w))
                 w->close();
-        if (WinMain* m = WinMain::existing())
+        if (MainWindow* m = MainWindow::existing())
             m->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    static WinAlertRecur* shownReminder()
+    static RecurringReminderWindow* shownReminder()
     {
-        WinAlertRecur* w = WinAlertRecur::existing();
+        RecurringReminderWindow* w = RecurringReminderWindow::existing();
         if (w && w->isVisible()) {
             w->activateWindow();
             if (!QTest::qWaitForWindowActive(w))
@@ -86,7 +86,7 @@ private:
 
     // Clicks a cell where a user clicks, then types the text into the editor that opened
     // (the focused widget) and presses Return.
-    static void editCell(alternatelistbox* list, int row, int column, const QString& text)
+    static void editCell(AlternatingListBox* list, int row, int column, const QString& text)
     {
         const QRect cell = list->visualRect(list->model()->index(row, column));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
@@ -99,13 +99,13 @@ private:
     }
 
     // A new editor through the program's opener, shown and active.
-    static WinEditRecurringItem* openEditor(qint64 id, bool open = true)
+    static RecurringItemWindow* openEditor(qint64 id, bool open = true)
     {
         if (open)
             Globals::EditRecurringTransaction(QVariant(qlonglong(id)));
-        WinEditRecurringItem* found = nullptr;
+        RecurringItemWindow* found = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<WinEditRecurringItem*>(w); e && e->isVisible() && e->myrecurID == id)
+            if (auto* e = qobject_cast<RecurringItemWindow*>(w); e && e->isVisible() && e->myrecurID == id)
                 found = e;
         if (found) {
             found->activateWindow();
@@ -114,7 +114,7 @@ private:
         }
         return found;
     }
-    static void choose(B11ComboBox* combo, const QString& text)
+    static void choose(TypeAheadComboBox* combo, const QString& text)
     {
         combo->setCurrentIndex(combo->findText(text));
         QCOMPARE(combo->currentText(), text);
@@ -129,10 +129,10 @@ private slots:
         TestEnv::prompter().reset();
         TestEnv::clock().set(at(2026, 6, 15, 10, 30));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ModDataDoers::ResetDateFieldOrder();
-        ModDataDoers::resetLastRecurCheck();
-        ModCurrency::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}});
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        ValueText::resetDateFieldOrder();
+        ValueText::resetLastRecurCheck();
+        CurrencyRates::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}});
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
         App().HASOPENEDMAINWIN = true;
         m_bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
         m_rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
@@ -153,17 +153,17 @@ private slots:
     void createEndToEnd()
     {
         const qint64 item = addItem(at(2026, 3, 10), 1, 1, 12.3456, m_ann); // due 4/10, 5/10, 6/10
-        WinMain* main = mainWindow();
+        MainWindow* main = mainWindow();
         main->IRFLoadRecurringItems();
         QCOMPARE(main->CachedRecurringCount(), qint64(3));
         QVERIFY(main->PBReviewPendingRecur->isEnabled());
         main->PBReviewPendingRecur->click();
 
-        WinAlertRecur* w = shownReminder();
+        RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
         QVERIFY(w->isSheet());
         QCOMPARE(w->parentWidget(), main);
-        alternatelistbox* list = w->ListBox1();
+        AlternatingListBox* list = w->ListBox1();
         QCOMPARE(list->ListCount(), 3);
         QCOMPARE(list->Cell(0, 0), dateText(2026, 4, 10));
         QCOMPARE(list->Cell(2, 0), dateText(2026, 6, 10));
@@ -173,19 +173,19 @@ private slots:
         QCOMPARE(list->Cell(0, 4), QStringLiteral("12.35"));
         QCOMPARE(list->CellTag(0, 0).toLongLong(), item);
 
-        editCell(list, 0, WinAlertRecur::ColAmount, QStringLiteral("1234.5"));
+        editCell(list, 0, RecurringReminderWindow::ColAmount, QStringLiteral("1234.5"));
         QCOMPARE(list->Cell(0, 4), QStringLiteral("1,234.50"));
-        editCell(list, 1, WinAlertRecur::ColAmount, QStringLiteral("lots"));
+        editCell(list, 1, RecurringReminderWindow::ColAmount, QStringLiteral("lots"));
         QCOMPARE(list->Cell(1, 4), QStringLiteral("12.35")); // no number: the amount it had
-        editCell(list, 2, WinAlertRecur::ColDate, dateText(2026, 6, 12));
+        editCell(list, 2, RecurringReminderWindow::ColDate, dateText(2026, 6, 12));
         QCOMPARE(list->Cell(2, 0), dateText(2026, 6, 12));
 
         // A second showing scan adds nothing, also for the occurrence whose date was edited.
         main->PBReviewPendingRecur_Action();
         QCOMPARE(list->ListCount(), 3);
-        QCOMPARE(WinAlertRecur::existing(), w);
+        QCOMPARE(RecurringReminderWindow::existing(), w);
 
-        QPointer<WinAlertRecur> guard = w;
+        QPointer<RecurringReminderWindow> guard = w;
         QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         QVERIFY(!guard || !guard->isVisible());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
@@ -216,12 +216,12 @@ private slots:
         QFETCH(bool, escape);
         addItem(at(2026, 6, 13), 2, 1, 5);
         mainWindow();
-        ModDataDoers::CheckForRecurred(true, true);
-        WinAlertRecur* w = shownReminder();
+        ValueText::CheckForRecurred(true, true);
+        RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
         QCOMPARE(w->ListBox1()->ListCount(), 2);
         const QString before = snapshot();
-        QPointer<WinAlertRecur> guard = w;
+        QPointer<RecurringReminderWindow> guard = w;
         if (escape)
             QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
         else
@@ -230,9 +230,9 @@ private slots:
         QCOMPARE(snapshot(), before);
         // postponed occurrences come back in a new, empty window
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ModDataDoers::CheckForRecurred(true, true);
-        QVERIFY(WinAlertRecur::existing() && WinAlertRecur::existing() != guard.data());
-        QCOMPARE(WinAlertRecur::existing()->ListBox1()->ListCount(), 2);
+        ValueText::CheckForRecurred(true, true);
+        QVERIFY(RecurringReminderWindow::existing() && RecurringReminderWindow::existing() != guard.data());
+        QCOMPARE(RecurringReminderWindow::existing()->ListBox1()->ListCount(), 2);
     }
 
     void createFailureKeepsEverything_data()
@@ -248,11 +248,11 @@ private slots:
     {
         QFETCH(QString, trigger);
         const qint64 item = addItem(at(2026, 6, 12), 2, 1, 7);
-        WinMain* main = mainWindow();
-        ModDataDoers::CheckForRecurred(true, true);
-        WinAlertRecur* w = shownReminder();
+        MainWindow* main = mainWindow();
+        ValueText::CheckForRecurred(true, true);
+        RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
-        editCell(w->ListBox1(), 0, WinAlertRecur::ColAmount, QStringLiteral("99"));
+        editCell(w->ListBox1(), 0, RecurringReminderWindow::ColAmount, QStringLiteral("99"));
         const QString before = snapshot();
         Fixture::exec(trigger.toStdString());
 
@@ -285,11 +285,11 @@ private slots:
         QFETCH(QString, typed);
         addItem(at(2026, 6, 12), 2, 1, 7);
         mainWindow();
-        ModDataDoers::CheckForRecurred(true, true);
-        WinAlertRecur* w = shownReminder();
+        ValueText::CheckForRecurred(true, true);
+        RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
-        alternatelistbox* list = w->ListBox1();
-        editCell(list, 1, WinAlertRecur::ColDate, typed);
+        AlternatingListBox* list = w->ListBox1();
+        editCell(list, 1, RecurringReminderWindow::ColDate, typed);
         list->SetListIndex(0);
         const QString before = snapshot();
         QVERIFY(!w->PushButton1_Action());
@@ -306,8 +306,8 @@ private slots:
         const qint64 kept = addItem(at(2026, 6, 13), 2, 1, 5);
         const qint64 gone = addItem(at(2026, 6, 14), 2, 1, 8);
         mainWindow();
-        ModDataDoers::CheckForRecurred(true, true);
-        WinAlertRecur* w = shownReminder();
+        ValueText::CheckForRecurred(true, true);
+        RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
         QCOMPARE(w->ListBox1()->ListCount(), 3);
         QVERIFY(Globals::RemoveRecurringTransaction(gone));
@@ -317,20 +317,20 @@ private slots:
         QCOMPARE(lastRecurOf(kept), at(2026, 6, 15));
         // an item deleted before AddItem lists nothing
         const qint64 late = addItem(at(2026, 6, 14), 2, 1, 8);
-        WinAlertRecur::instance()->AddItem(at(2026, 6, 15), late + 100);
-        QCOMPARE(WinAlertRecur::existing()->ListBox1()->ListCount(), 0);
+        RecurringReminderWindow::instance()->AddItem(at(2026, 6, 15), late + 100);
+        QCOMPARE(RecurringReminderWindow::existing()->ListBox1()->ListCount(), 0);
     }
 
     void lastRecurMovesOnlyForward()
     {
         const qint64 item = addItem(at(2026, 6, 12), 2, 1, 5); // due 13, 14, 15
         mainWindow();
-        ModDataDoers::CheckForRecurred(true, true);
-        WinAlertRecur* w = shownReminder();
+        ValueText::CheckForRecurred(true, true);
+        RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
-        alternatelistbox* list = w->ListBox1();
+        AlternatingListBox* list = w->ListBox1();
         // the latest occurrence moved back before LastRecur, the first listed last
-        editCell(list, 2, WinAlertRecur::ColDate, dateText(2026, 6, 1));
+        editCell(list, 2, RecurringReminderWindow::ColDate, dateText(2026, 6, 1));
         list->sortItems(0, Qt::DescendingOrder);
         QVERIFY(w->PushButton1_Action());
         QCOMPARE(lastRecurOf(item), at(2026, 6, 14));
@@ -348,8 +348,8 @@ private slots:
         for (const Case& c : {Case{QVariant(), 1}, Case{qint64(2), 2}, Case{qint64(600), -1}}) {
             if (c.stored.isValid())
                 QVERIFY(Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), c.stored));
-            ModDataDoers::CheckForRecurred(true, true);
-            WinAlertRecur* w = shownReminder();
+            ValueText::CheckForRecurred(true, true);
+            RecurringReminderWindow* w = shownReminder();
             QVERIFY(w);
             QCOMPARE(w->PopupMenu1()->ListIndex(), c.row);
             // opening stores nothing
@@ -359,8 +359,8 @@ private slots:
             w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        ModDataDoers::CheckForRecurred(true, true);
-        WinAlertRecur* w = shownReminder();
+        ValueText::CheckForRecurred(true, true);
+        RecurringReminderWindow* w = shownReminder();
         w->PopupMenu1()->SetListIndex(0);
         QCOMPARE(Fixture::companySetting(QStringLiteral("RecurRemindTime"), "SettingNumberValue").toLongLong(),
                  qint64(0));
@@ -372,15 +372,15 @@ private slots:
         TestEnv::clock().set(at(2026, 6, 15, 23, 50));
         addItem(at(2026, 6, 15), 2, 1, 5);
         QVERIFY(Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), qint64(2)));
-        WinMain* main = mainWindow();
+        MainWindow* main = mainWindow();
         main->IRFLoadRecurringItems(); // a counting scan: restarts the interval
         QCOMPARE(main->CachedRecurringCount(), qint64(0));
         TestEnv::clock().set(at(2026, 6, 16, 0, 5));
         main->TMrecurringtrans_Action(); // 15 minutes: too soon
-        QVERIFY(!WinAlertRecur::existing());
+        QVERIFY(!RecurringReminderWindow::existing());
         TestEnv::clock().set(at(2026, 6, 16, 0, 20));
         main->TMrecurringtrans_Action();
-        WinAlertRecur* w = shownReminder();
+        RecurringReminderWindow* w = shownReminder();
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->ListBox1()->ListCount(), 1);
         QCOMPARE(w->ListBox1()->Cell(0, 0), dateText(2026, 6, 16));
@@ -390,8 +390,8 @@ private slots:
     {
         addItem(at(2026, 6, 14), 2, 1, 5);
         mainWindow();
-        ModDataDoers::CheckForRecurred(true, true);
-        WinAlertRecur* w = shownReminder();
+        ValueText::CheckForRecurred(true, true);
+        RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Recurred Items"));
         QCOMPARE(w->size(), QSize(750, 387));
@@ -419,9 +419,9 @@ private slots:
     void editorNewItemDefaults()
     {
         TestEnv::clock().set(at(2026, 1, 28, 9, 0));
-        WinMain* main = mainWindow();
+        MainWindow* main = mainWindow();
         main->BTNRecurAdd->click();
-        WinEditRecurringItem* w = openEditor(-1, false);
+        RecurringItemWindow* w = openEditor(-1, false);
         QVERIFY(w);
         QCOMPARE(w->parentWidget(), main);
         QCOMPARE(w->size(), QSize(513, 323));
@@ -455,9 +455,9 @@ private slots:
     // sends the focus back to its field with the text selected.
     void editorFilledByKeys()
     {
-        WinMain* main = mainWindow();
+        MainWindow* main = mainWindow();
         main->BTNRecurAdd->click();
-        WinEditRecurringItem* w = openEditor(-1, false);
+        RecurringItemWindow* w = openEditor(-1, false);
         QVERIFY(w);
         auto type = [](const QString& text) { QTest::keyClicks(TestEnv::focused(), text); };
         auto key = [](Qt::Key k) { QTest::keyClick(TestEnv::focused(), k); };
@@ -536,7 +536,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QDateTime, stored);
         mainWindow();
-        WinEditRecurringItem* w = openEditor(-1);
+        RecurringItemWindow* w = openEditor(-1);
         QVERIFY(w);
         choose(w->CombAccountFrom(), QStringLiteral("Checking"));
         choose(w->CombAccountTo(), QStringLiteral("Rent"));
@@ -552,9 +552,9 @@ private slots:
         } else {
             QCOMPARE(TestEnv::prompter().asked.size(), 1);
             QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("This item will first fall due on ")));
-            const QDateTime first = ModDataDoers::StepRecurDate(
-                stored.isValid() ? stored : ModDataDoers::StepRecurDate(at(2025, 3, 31), 1, -1), unit, 1);
-            QVERIFY(TestEnv::prompter().lastMessage().contains(ModDataDoers::FRMDate(first)));
+            const QDateTime first = ValueText::StepRecurDate(
+                stored.isValid() ? stored : ValueText::StepRecurDate(at(2025, 3, 31), 1, -1), unit, 1);
+            QVERIFY(TestEnv::prompter().lastMessage().contains(ValueText::formatDate(first)));
         }
         if (!stored.isValid()) {
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 0);
@@ -571,9 +571,9 @@ private slots:
         QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions"), 0);
         // the first occurrence is the date entered, or the date the question named
         QDateTime entered;
-        QVERIFY(ModDataDoers::parsedateb(date, entered, false));
+        QVERIFY(ValueText::parseDate(date, entered, false));
         if (answer.isEmpty())
-            QCOMPARE(ModDataDoers::StepRecurDate(stored, unit, count.trimmed().toLongLong()), entered);
+            QCOMPARE(ValueText::StepRecurDate(stored, unit, count.trimmed().toLongLong()), entered);
     }
 
     // Each check ends in its message, nothing stored, the window open.
@@ -627,7 +627,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, focus);
         mainWindow();
-        WinEditRecurringItem* w = openEditor(-1);
+        RecurringItemWindow* w = openEditor(-1);
         QVERIFY(w);
         if (!from.isEmpty())
             choose(w->CombAccountFrom(), from);
@@ -648,8 +648,8 @@ private slots:
 
     void editorRoundTrip()
     {
-        ModCurrency::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "1.1", "", "", ""}});
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-2"));
+        CurrencyRates::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "1.1", "", "", ""}});
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-2"));
         const qint64 id = Fixture::insert("RecurringTransactions", {{"AccountFrom", m_card},
                                                                     {"AccountTo", m_rent},
                                                                     {"Payee", m_bob},
@@ -659,9 +659,9 @@ private slots:
                                                                     {"Amount", 1234.5678},
                                                                     {"Memo", QStringLiteral("weekly-ish")},
                                                                     {"PaymentMethod", QStringLiteral("Cash")}});
-        WinMain* main = mainWindow();
+        MainWindow* main = mainWindow();
         main->BTNRecurAdd->click(); // a second, new editor beside it
-        WinEditRecurringItem* w = openEditor(id);
+        RecurringItemWindow* w = openEditor(id);
         QVERIFY(w);
         QCOMPARE(w->CombAccountFrom()->currentText(), QStringLiteral("Visa"));
         QCOMPARE(w->CombAccountTo()->currentText(), QStringLiteral("Rent"));
@@ -707,7 +707,7 @@ private slots:
         QFETCH(QString, unit);
         const qint64 id = addItem(lastRecur, interval, 1, 5);
         mainWindow();
-        WinEditRecurringItem* w = openEditor(id);
+        RecurringItemWindow* w = openEditor(id);
         QVERIFY(w);
         QCOMPARE(w->StaticText6()->text(), caption);
         QCOMPARE(w->EditField11()->text(), date);
@@ -719,7 +719,7 @@ private slots:
     {
         const qint64 id = addItem(at(2026, 6, 1), 1, 1, -50);
         mainWindow();
-        WinEditRecurringItem* w = openEditor(id);
+        RecurringItemWindow* w = openEditor(id);
         QVERIFY(w);
         QCOMPARE(w->EditField1()->text(), QStringLiteral("-50.00"));
         w->EditField1()->setFocus();
@@ -739,7 +739,7 @@ private slots:
         const qint64 id = addItem(at(2026, 6, 1), 1, 1, 5, m_ann);
         mainWindow();
         // a text that is no row is refused
-        WinEditRecurringItem* w = openEditor(id);
+        RecurringItemWindow* w = openEditor(id);
         QVERIFY(w);
         w->CombPayee()->setFocus(); // the caret at the end of the text
         QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
@@ -768,7 +768,7 @@ private slots:
     {
         const qint64 id = addItem(at(2026, 6, 1), 1, 1, 5);
         mainWindow();
-        WinEditRecurringItem* w = openEditor(id);
+        RecurringItemWindow* w = openEditor(id);
         QVERIFY(w);
         QVERIFY(Globals::RemoveRecurringTransaction(id));
         QVERIFY(!w->saveitem());
@@ -781,7 +781,7 @@ private slots:
         // opened on an item that is gone: the message, and OK refuses
         w->close();
         TestEnv::prompter().reset();
-        WinEditRecurringItem* missing = openEditor(id);
+        RecurringItemWindow* missing = openEditor(id);
         QVERIFY(missing);
         QCOMPARE(TestEnv::prompter().messages(),
                  QStringList{QStringLiteral("This Recurring Transaction could not be found in the database!")});
@@ -794,7 +794,7 @@ private slots:
     {
         const qint64 id = addItem(at(2026, 6, 1), 1, 1, 5);
         mainWindow();
-        WinEditRecurringItem* w = openEditor(id);
+        RecurringItemWindow* w = openEditor(id);
         QVERIFY(w);
         const QString before = snapshot();
         Fixture::exec("CREATE TEMP TRIGGER f BEFORE UPDATE ON main.RecurringTransactions BEGIN "
@@ -810,10 +810,10 @@ private slots:
     void editorCancelAndEscape()
     {
         const qint64 id = addItem(at(2026, 6, 1), 1, 1, 5);
-        WinMain* main = mainWindow();
+        MainWindow* main = mainWindow();
         const QString before = snapshot();
         for (bool escape : {false, true}) {
-            QPointer<WinEditRecurringItem> w = openEditor(id);
+            QPointer<RecurringItemWindow> w = openEditor(id);
             QVERIFY(w);
             w->EditField2()->setText(QStringLiteral("changed"));
             main->LBRecurringItems->DeleteAllRows();

@@ -4,16 +4,16 @@
 
 #include "controls/TypeAhead.h"
 #include "model/Globals.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
-#include "model/ModYearSplit.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
+#include "model/FiscalYearSplit.h"
 #include "model/Formatters.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
-#include "register/LBTransactionViewer.h"
-#include "register/TRNSComboEditor.h"
-#include "register/TRNSTextEditor.h"
-#include "register/WinViewAccountSeparate.h"
+#include "prefs/Preferences.h"
+#include "register/RegisterView.h"
+#include "register/RegisterComboEditor.h"
+#include "register/RegisterTextEditor.h"
+#include "register/AccountRegisterWindow.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -37,7 +37,7 @@ using namespace RegisterColumns;
 class TestRegister : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<LBTransactionViewer> list;
+    std::unique_ptr<RegisterView> list;
 
     static qint64 addAccount(const QString& name, int type, const QDate& start = QDate(2020, 1, 1),
                              double opening = 0)
@@ -56,7 +56,7 @@ class TestRegister : public QObject {
                         qint64 payee = 0, qint64 check = 0)
     {
         return Fixture::addTransaction(from, to, amount, date,
-                                       {{"FiscalYear", ModYearSplit::GetFiscalYearForDate(date)},
+                                       {{"FiscalYear", FiscalYearSplit::GetFiscalYearForDate(date)},
                                         {"TransactionAttachedTo", attachedTo},
                                         {"Payee", payee},
                                         {"CheckNumber", check},
@@ -64,14 +64,14 @@ class TestRegister : public QObject {
                                         {"Reconciled", 0}});
     }
     static QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(12, 0)); }
-    static QString money(double v) { return Formatters::formatmoney(ModDataDoers::cstb(v)); }
+    static QString money(double v) { return Formatters::formatMoney(ValueText::formatAmount(v)); }
 
     static QVariant stored(const char* column, qint64 id) { return Fixture::transactionColumn(id, column); }
 
     // Loads the account and waits until its rows and balances are in.
     void load(qint64 account, bool editBlank = false)
     {
-        QSignalSpy balances(list.get(), &LBTransactionViewer::balancesShown);
+        QSignalSpy balances(list.get(), &RegisterView::balancesShown);
         list->SetupForAccount(account);
         list->LoadAccount(account, true, editBlank);
         QVERIFY(balances.wait(5000));
@@ -88,21 +88,21 @@ class TestRegister : public QObject {
 private slots:
     void initTestCase()
     {
-        ThreadedLoadTimer::Interval = 10;
-        ThreadedBalanceLoadTimer::Interval = 20;
+        RegisterLoadTimer::Interval = 10;
+        RegisterBalanceTimer::Interval = 20;
         registerRegisterWindows();
     }
 
     void init()
     {
         TestEnv::openNewCompany();
-        ModCurrency::reset();
-        ModPrefs::ResetToDefaults();
-        ModPrefs::ConfirmSavingChanges = false;
-        ModPrefs::DisplayOrder = 0;
-        ModYearSplit::CurrentSelectedFiscalYear = 0;
+        CurrencyRates::reset();
+        Preferences::ResetToDefaults();
+        Preferences::ConfirmSavingChanges = false;
+        Preferences::DisplayOrder = 0;
+        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
         TestEnv::prompter().reset();
-        list = std::make_unique<LBTransactionViewer>();
+        list = std::make_unique<RegisterView>();
         list->resize(900, 500);
         list->show();
     }
@@ -233,7 +233,7 @@ private slots:
         list->UpdateFromInput(QStringLiteral("25"), -1);
         openEdit(blank, Account);
         list->UpdateFromInput(QStringLiteral("Other"), other);
-        QSignalSpy loaded(list.get(), &LBTransactionViewer::balancesShown);
+        QSignalSpy loaded(list.get(), &RegisterView::balancesShown);
         list->InputConfirmed();
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QVERIFY(loaded.wait(5000));
@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(list->ListCount(), 2);
         const int r = rowOf(id);
         QCOMPARE(r, 0);
-        QCOMPARE(list->Cell(r, Date), ModDataDoers::FRMDate(QDate(2024, 3, 2)));
+        QCOMPARE(list->Cell(r, Date), ValueText::formatDate(QDate(2024, 3, 2)));
         QCOMPARE(list->CellTag(r, Date).toBool(), true);
         QCOMPARE(list->CellTag(r, Number).toDateTime().date(), QDate(2024, 3, 2));
         QCOMPARE(list->Cell(r, Number), QStringLiteral("1041"));
@@ -303,7 +303,7 @@ private slots:
         const int b = blankRow();
         QCOMPARE(b, 1);
         QCOMPARE(list->ListIndex(), 1);
-        QCOMPARE(list->Cell(b, Date), ModDataDoers::FRMDate(TestEnv::clock().today()));
+        QCOMPARE(list->Cell(b, Date), ValueText::formatDate(TestEnv::clock().today()));
         QCOMPARE(list->Cell(b, Payee), QStringLiteral("Payee..."));
         QCOMPARE(list->Cell(b, Account), QStringLiteral("Account..."));
         QCOMPARE(list->model()->Heading(5), QStringLiteral("Payment"));
@@ -330,9 +330,9 @@ private slots:
         QFETCH(int, otherType);
         QFETCH(bool, outgoing);
         QFETCH(QString, expected);
-        ModPrefs::ColorMode = mode;
-        ModPrefs::AccountColors = QVector<QColor>(10, QColor(1, 2, 3));
-        ModPrefs::AccountColors[otherType] = QColor(10, 20, 30);
+        Preferences::ColorMode = mode;
+        Preferences::AccountColors = QVector<QColor>(10, QColor(1, 2, 3));
+        Preferences::AccountColors[otherType] = QColor(10, 20, 30);
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 other = addAccount(QStringLiteral("Other"), otherType);
         const qint64 id = outgoing ? addTx(bank, other, 5, day(2024, 1, 2)) : addTx(other, bank, 5, day(2024, 1, 2));
@@ -342,7 +342,7 @@ private slots:
         if (expected == QLatin1String("account"))
             want = QColor(10, 20, 30);
         else if (expected != QLatin1String("black"))
-            want = ModPrefs::GetColor(expected);
+            want = Preferences::GetColor(expected);
         QCOMPARE(got, want);
     }
 
@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(list->RowID(3), d);
         QCOMPARE(list->RowID(4), qint64(-1));
 
-        ModPrefs::DisplayOrder = 1;
+        Preferences::DisplayOrder = 1;
         load(bank);
         QCOMPARE(list->RowID(0), qint64(-1));
         QCOMPARE(list->RowID(1), d);
@@ -373,7 +373,7 @@ private slots:
         QCOMPARE(list->RowID(4), b);
         QCOMPARE(list->ListIndex(), 0);
 
-        ModYearSplit::CurrentSelectedFiscalYear = 2024;
+        FiscalYearSplit::CurrentSelectedFiscalYear = 2024;
         load(bank);
         QCOMPARE(list->ListCount(), 3);
         QCOMPARE(list->RowID(1), c);
@@ -446,7 +446,7 @@ private slots:
     {
         QFETCH(int, order);
         QFETCH(int, expectedIndex);
-        ModPrefs::DisplayOrder = order;
+        Preferences::DisplayOrder = order;
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
         const QDate today = TestEnv::clock().today();
@@ -468,7 +468,7 @@ private slots:
             addTx(inc, a, 1, day(2024, 1, 1).addSecs(i));
         Db::conn().exec("COMMIT");
         const qint64 onlyB = addTx(inc, b, 2, day(2024, 1, 1));
-        QSignalSpy done(list.get(), &LBTransactionViewer::balancesShown);
+        QSignalSpy done(list.get(), &RegisterView::balancesShown);
         list->SetupForAccount(a);
         list->LoadAccount(a, true, false);
         list->SetupForAccount(b);
@@ -485,7 +485,7 @@ private slots:
     {
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         Db::conn().exec("ALTER TABLE Transactions RENAME TO Gone");
-        QSignalSpy rows(list.get(), &LBTransactionViewer::rowsLoaded);
+        QSignalSpy rows(list.get(), &RegisterView::rowsLoaded);
         list->SetupForAccount(bank);
         list->LoadAccount(bank, true, false);
         QVERIFY(rows.wait(5000));
@@ -527,8 +527,8 @@ private slots:
                     return 0;
                 },
                 nullptr);
-            QSignalSpy started(list.get(), &LBTransactionViewer::loadStarted);
-            QSignalSpy shown(list.get(), &LBTransactionViewer::balancesShown);
+            QSignalSpy started(list.get(), &RegisterView::loadStarted);
+            QSignalSpy shown(list.get(), &RegisterView::balancesShown);
             list->LoadAccount(bank, true, false);
             QElapsedTimer wait;
             wait.start();
@@ -560,13 +560,13 @@ private slots:
     void noStartDateCountsEveryRow()
     {
         QFETCH(int, order);
-        ModPrefs::DisplayOrder = order;
+        Preferences::DisplayOrder = order;
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
         Db::conn().exec("UPDATE Accounts SET StartDate = NULL, StartingBalance = 10");
         const qint64 a = addTx(inc, bank, 5, day(2001, 1, 1));
         const qint64 b = addTx(bank, inc, 2, day(2024, 1, 1));
-        QSignalSpy rowsIn(list.get(), &LBTransactionViewer::rowsLoaded);
+        QSignalSpy rowsIn(list.get(), &RegisterView::rowsLoaded);
         load(bank);
         QCOMPARE(rowsIn.count(), 1);
         QVERIFY(!list->IsLoading());
@@ -581,13 +581,13 @@ private slots:
             list->model()->SetCell(i, Balance, QString());
         list->PutInBalances();
         check();
-        const int threshold = LBTransactionViewer::ThreadedBalanceThreshold;
-        LBTransactionViewer::ThreadedBalanceThreshold = 0;
+        const int threshold = RegisterView::ThreadedBalanceThreshold;
+        RegisterView::ThreadedBalanceThreshold = 0;
         for (int i = 0; i < list->ListCount(); ++i)
             list->model()->SetCell(i, Balance, QString());
-        QSignalSpy shown(list.get(), &LBTransactionViewer::balancesShown);
+        QSignalSpy shown(list.get(), &RegisterView::balancesShown);
         list->PutInBalances();
-        LBTransactionViewer::ThreadedBalanceThreshold = threshold;
+        RegisterView::ThreadedBalanceThreshold = threshold;
         QVERIFY(shown.wait(5000));
         check();
     }
@@ -602,20 +602,20 @@ private slots:
         for (int i = 0; i < 200; ++i)
             addTx(inc, bank, 1, day(2024, 1, 1).addDays(i));
         Db::conn().exec("COMMIT");
-        const int loadInterval = ThreadedLoadTimer::Interval;
-        const int balanceInterval = ThreadedBalanceLoadTimer::Interval;
-        ThreadedLoadTimer::Interval = 250;
-        ThreadedBalanceLoadTimer::Interval = 1250;
-        QSignalSpy rowsIn(list.get(), &LBTransactionViewer::rowsLoaded);
-        QSignalSpy balancesIn(list.get(), &LBTransactionViewer::balancesShown);
+        const int loadInterval = RegisterLoadTimer::Interval;
+        const int balanceInterval = RegisterBalanceTimer::Interval;
+        RegisterLoadTimer::Interval = 250;
+        RegisterBalanceTimer::Interval = 1250;
+        QSignalSpy rowsIn(list.get(), &RegisterView::rowsLoaded);
+        QSignalSpy balancesIn(list.get(), &RegisterView::balancesShown);
         QElapsedTimer clock;
         clock.start();
         list->SetupForAccount(bank);
         list->LoadAccount(bank, true, false);
         const bool arrived = balancesIn.wait(5000);
         const qint64 ms = clock.elapsed();
-        ThreadedLoadTimer::Interval = loadInterval;
-        ThreadedBalanceLoadTimer::Interval = balanceInterval;
+        RegisterLoadTimer::Interval = loadInterval;
+        RegisterBalanceTimer::Interval = balanceInterval;
         QVERIFY(arrived);
         QVERIFY2(ms < 1000, qPrintable(QStringLiteral("balances after %1 ms").arg(ms)));
         QCOMPARE(rowsIn.count(), 1);
@@ -639,7 +639,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, order);
         QFETCH(QStringList, expected);
-        ModPrefs::DisplayOrder = order;
+        Preferences::DisplayOrder = order;
         const qint64 acct = addAccount(QStringLiteral("Acct"), type, QDate(2024, 1, 1), 1000);
         const qint64 other = addAccount(QStringLiteral("Other"), 7);
         const qint64 early = addTx(other, acct, 500, day(2023, 12, 31)); // before the start date
@@ -666,16 +666,16 @@ private slots:
         list->PutInBalances();
         check();
         // And so does the worker path taken on large registers.
-        const int threshold = LBTransactionViewer::ThreadedBalanceThreshold;
-        const int slice = LBTransactionViewer::BalanceSliceRows;
-        LBTransactionViewer::ThreadedBalanceThreshold = 0;
-        LBTransactionViewer::BalanceSliceRows = 2; // the cells are copied over several turns
+        const int threshold = RegisterView::ThreadedBalanceThreshold;
+        const int slice = RegisterView::BalanceSliceRows;
+        RegisterView::ThreadedBalanceThreshold = 0;
+        RegisterView::BalanceSliceRows = 2; // the cells are copied over several turns
         for (int i = 0; i < list->ListCount(); ++i)
             list->model()->SetCell(i, Balance, QString());
-        QSignalSpy shown(list.get(), &LBTransactionViewer::balancesShown);
+        QSignalSpy shown(list.get(), &RegisterView::balancesShown);
         list->PutInBalances();
-        LBTransactionViewer::ThreadedBalanceThreshold = threshold;
-        LBTransactionViewer::BalanceSliceRows = slice;
+        RegisterView::ThreadedBalanceThreshold = threshold;
+        RegisterView::BalanceSliceRows = slice;
         QVERIFY(shown.wait(5000));
         check();
     }
@@ -684,11 +684,11 @@ private slots:
     // figure converted into the account's currency, on both paths.
     void convertedBalances()
     {
-        ModCurrency::setcurrencies(
-            {{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), ModDataDoers::FRMtostdblfromdouble(1)},
-             {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"), ModDataDoers::FRMtostdblfromdouble(2)}});
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
-        ModCurrency::setenablecurrencies(true);
+        CurrencyRates::setcurrencies(
+            {{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), ValueText::storedNumberText(1)},
+             {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"), ValueText::storedNumberText(2)}});
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setenablecurrencies(true);
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
         const qint64 id = addTx(inc, bank, 10, day(2024, 1, 1));
@@ -702,7 +702,7 @@ private slots:
         list->model()->SetCell(r, Balance, QString());
         list->PutInBalances();
         QCOMPARE(list->Cell(r, Balance), money(20));
-        ModCurrency::reset();
+        CurrencyRates::reset();
     }
 
     // ---- editing ---------------------------------------------------------------------------------
@@ -738,7 +738,7 @@ private slots:
         QTest::keyClicks(list->MYComboField->lineEdit(), QStringLiteral("Re"));
         QCOMPARE(list->CellTag(blank, Account).toLongLong(), rent);
         QCOMPARE(list->Cell(blank, Account), QStringLiteral("Rent"));
-        QSignalSpy reloaded(list.get(), &LBTransactionViewer::balancesShown);
+        QSignalSpy reloaded(list.get(), &RegisterView::balancesShown);
         press(Qt::Key_Return);
         QVERIFY(reloaded.wait(5000));
         SQLite::Statement q(Db::conn(), "SELECT Amount, AccountFrom, AccountTo, DateCreated FROM Transactions");
@@ -767,7 +767,7 @@ private slots:
         QVERIFY(focus);
         QTest::keyClicks(focus, text);
     }
-    void clickCell(LBTransactionViewer* reg, int row, int column)
+    void clickCell(RegisterView* reg, int row, int column)
     {
         const QRect cell = reg->visualRect(reg->model()->index(row, column));
         QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, cell.center());
@@ -787,11 +787,11 @@ private slots:
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
         const qint64 rob = addPerson(QStringLiteral("Rob"));
-        LBTransactionViewer* reg = list.get();
+        RegisterView* reg = list.get();
         if (accountWindow) {
             list->hide();
             Globals::ViewAccountInNewWindow(bank);
-            WinViewAccountSeparate* win = WinViewAccountSeparate::find(bank);
+            AccountRegisterWindow* win = AccountRegisterWindow::find(bank);
             QVERIFY(win);
             reg = win->ListTransactions;
             QTRY_VERIFY(!reg->IsLoading());
@@ -826,7 +826,7 @@ private slots:
         QCOMPARE(reg->CurrentEditColumn, qint64(Amount5));
         QCOMPARE(QApplication::focusWidget(), reg->MyEditingField);
         typeText(QStringLiteral("12.50"));
-        QSignalSpy reloaded(reg, &LBTransactionViewer::rowsLoaded);
+        QSignalSpy reloaded(reg, &RegisterView::rowsLoaded);
         press(Qt::Key_Return);
         QVERIFY(reloaded.wait(5000));
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 1);
@@ -973,7 +973,7 @@ private slots:
         load(bank);
         list->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(list.get()));
-        ModPrefs::ConfirmSavingChanges = true;
+        Preferences::ConfirmSavingChanges = true;
         int added = 0;
         registerServices().quickAddPerson = [&](const QString& name, QWidget*) {
             ++added;
@@ -1005,7 +1005,7 @@ private slots:
         for (int i = 0; i < 20000; ++i)
             addTx(inc, bank, 1, day(2020, 1, 1).addSecs(i * 600));
         Db::conn().exec("COMMIT");
-        QSignalSpy loaded(list.get(), &LBTransactionViewer::rowsLoaded);
+        QSignalSpy loaded(list.get(), &RegisterView::rowsLoaded);
         list->SetupForAccount(bank);
         list->LoadAccount(bank, true, true);
         QVERIFY(loaded.wait(20000));
@@ -1051,7 +1051,7 @@ private slots:
         QFETCH(int, setting);
         QFETCH(bool, textDownMoves);
         QFETCH(bool, comboDownMoves);
-        ModPrefs::ArrowKeyFunction = setting;
+        Preferences::ArrowKeyFunction = setting;
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
         addTx(inc, bank, 1, day(2024, 1, 1));
@@ -1122,7 +1122,7 @@ private slots:
         QCOMPARE(list->CellTag(blank, Account).toLongLong(), rent);
 
         QTest::keyClicks(list->MyEditingField, QStringLiteral("12"));
-        QSignalSpy reloaded(list.get(), &LBTransactionViewer::balancesShown);
+        QSignalSpy reloaded(list.get(), &RegisterView::balancesShown);
         QTest::keyClick(list->MyEditingField, Qt::Key_Return);
         QVERIFY(reloaded.wait(5000));
         const qint64 id = Db::conn().execAndGet("SELECT MAX(ID) FROM Transactions").getInt64();
@@ -1191,7 +1191,7 @@ private slots:
             return addAccount(name, 5); // a receivable: the bank cannot pay it here
         };
         // The confirmation comes first: nothing is created for a row the user does not save.
-        ModPrefs::ConfirmSavingChanges = true;
+        Preferences::ConfirmSavingChanges = true;
         p.answers = {QStringLiteral("Cancel")};
         QVERIFY(!list->SaveRecord(true, true));
         QVERIFY(askedName.isEmpty());
@@ -1205,7 +1205,7 @@ private slots:
 
         // The confirmation: Cancel keeps everything, Don't Save puts the row back.
         list->UpdateFromInput(QStringLiteral("Rent"), rent);
-        ModPrefs::ConfirmSavingChanges = true;
+        Preferences::ConfirmSavingChanges = true;
         p.answers = {QStringLiteral("Cancel")};
         QVERIFY(!list->SaveRecord(true, true));
         QCOMPARE(p.lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
@@ -1252,7 +1252,7 @@ private slots:
         QVERIFY(list->IsEditing);
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
         // A date that reads is stored, the row without a payee with Payee 0.
-        list->model()->SetCell(blank, Date, ModDataDoers::FRMDate(QDate(2024, 4, 5)));
+        list->model()->SetCell(blank, Date, ValueText::formatDate(QDate(2024, 4, 5)));
         QVERIFY(list->SaveRecord(false, true));
         QCOMPARE(Db::conn().execAndGet("SELECT Payee FROM Transactions").getInt64(), int64_t(0));
         QCOMPARE(Db::conn().execAndGet("SELECT FiscalYear FROM Transactions").getInt64(), int64_t(2024));
@@ -1315,7 +1315,7 @@ private slots:
         openEdit(rowOf(id), Amount5);
         list->UpdateFromInput(QStringLiteral("20"), -1);
         Db::conn().exec("DELETE FROM Transactions");
-        QSignalSpy reloaded(list.get(), &LBTransactionViewer::rowsLoaded);
+        QSignalSpy reloaded(list.get(), &RegisterView::rowsLoaded);
         QVERIFY(!list->DoActualSave());
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This transaction is no longer on file."));
         QVERIFY(reloaded.wait(5000));
@@ -1450,9 +1450,9 @@ private slots:
         QTest::mouseClick(list->MyEditingField, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(opened.size(), 2);
         Globals::openers().openTransaction = saved;
-        QCOMPARE(LBTransactionViewer::DoubleClickLimitTicksFor(500), qint64(30));
-        QCOMPARE(LBTransactionViewer::DoubleClickLimitTicksFor(50), qint64(50));
-        QCOMPARE(LBTransactionViewer::DoubleClickLimitTicksFor(0), qint64(30));
+        QCOMPARE(RegisterView::DoubleClickLimitTicksFor(500), qint64(30));
+        QCOMPARE(RegisterView::DoubleClickLimitTicksFor(50), qint64(50));
+        QCOMPARE(RegisterView::DoubleClickLimitTicksFor(0), qint64(30));
     }
 
     // What a save recalculates comes from the row as it stood when the edit opened, not from
@@ -1468,7 +1468,7 @@ private slots:
         openEdit(r, Account);
         list->UpdateFromInput(QStringLiteral("Food"), food);
         list->EditRecord(id, r, Date, false); // another cell of the same row
-        list->UpdateFromInput(ModDataDoers::FRMDate(QDate(2025, 3, 1)), -1);
+        list->UpdateFromInput(ValueText::formatDate(QDate(2025, 3, 1)), -1);
         list->EditRecord(id, r, Payee, false);
         QCOMPARE(list->PreviousAccountFrom, rent);
         QCOMPARE(list->PreviousFiscalYear, qint64(2024));
@@ -1552,23 +1552,23 @@ private slots:
             addTx(inc, bank, 1, day(2024, 1, 1).addSecs(i * 60));
         Db::conn().exec("COMMIT");
         Globals::ViewAccountInNewWindow(bank);
-        WinViewAccountSeparate* win = WinViewAccountSeparate::find(bank);
+        AccountRegisterWindow* win = AccountRegisterWindow::find(bank);
         QVERIFY(win);
         QCOMPARE(win->windowTitle(), QStringLiteral("Bank"));
         Globals::ViewAccountInNewWindow(bank);
         int windows = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
-            windows += qobject_cast<WinViewAccountSeparate*>(w) && w->isVisible() ? 1 : 0;
+            windows += qobject_cast<AccountRegisterWindow*>(w) && w->isVisible() ? 1 : 0;
         QCOMPARE(windows, 1);
         // Closed during its load: nothing more reaches the list afterwards.
-        QPointer<LBTransactionViewer> reg = win->ListTransactions;
+        QPointer<RegisterView> reg = win->ListTransactions;
         QVERIFY(reg->IsLoading());
-        QSignalSpy rows(reg.data(), &LBTransactionViewer::rowsLoaded);
+        QSignalSpy rows(reg.data(), &RegisterView::rowsLoaded);
         win->close();
         QTest::qWait(300);
         QVERIFY(!reg);
         QCOMPARE(rows.count(), 0);
-        QVERIFY(!WinViewAccountSeparate::find(bank));
+        QVERIFY(!AccountRegisterWindow::find(bank));
     }
 
     // "New Transaction" in an account window presets that account, not the sidebar's.
@@ -1583,7 +1583,7 @@ private slots:
         openers.openBlankTransaction = [&](qint64 preset) { presets.append(preset); };
         openers.sidebarSelectedTag = [&] { return QVariant(other); };
         Globals::ViewAccountInNewWindow(bank);
-        QPointer<WinViewAccountSeparate> win = WinViewAccountSeparate::find(bank);
+        QPointer<AccountRegisterWindow> win = AccountRegisterWindow::find(bank);
         QVERIFY(win);
         win->ContextualMenuNewPL_Action(QStringLiteral("New Transaction"), QString());
         openers.openBlankTransaction = savedBlank;
@@ -1685,7 +1685,7 @@ private:
                 e.amount5 = money(v5);
             if (has7)
                 e.amount7 = money(v7);
-            const double r5 = ModDataDoers::readNumber(e.amount5), r7 = ModDataDoers::readNumber(e.amount7);
+            const double r5 = ValueText::readNumber(e.amount5), r7 = ValueText::readNumber(e.amount7);
             e.change = has5 ? -r5 : (has7 ? r7 : 0);
             if (type == 2)
                 e.change = -e.change;
@@ -1738,9 +1738,9 @@ private slots:
         Db::conn().exec("COMMIT");
 
         for (int order : {0, 1}) {
-            ModPrefs::DisplayOrder = order;
+            Preferences::DisplayOrder = order;
             for (qint64 year : {0, 2024}) {
-                ModYearSplit::CurrentSelectedFiscalYear = year;
+                FiscalYearSplit::CurrentSelectedFiscalYear = year;
                 for (const auto& [account, type] : accounts) {
                     const QString where = QStringLiteral("account type %1, order %2, year %3").arg(type).arg(order).arg(year);
                     load(account);

@@ -6,17 +6,17 @@
 #include "controls/DateSelectorPopup.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/SelectAllEditField.h"
-#include "mainwindow/LBmainwin.h"
+#include "mainwindow/AccountTreeList.h"
 #include "model/AccountInfo.h"
 #include "model/Globals.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
 #include "platform/Db.h"
-#include "reports/CanvReports.h"
+#include "reports/ReportView.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportWindows.h"
-#include "reports/WinExcludedAccounts.h"
-#include "reports/WinReport.h"
+#include "reports/ExcludedAccountsWindow.h"
+#include "reports/ReportWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -169,28 +169,28 @@ Reports::DrawResult draw(const Reports::Options& o, RecordingGraphics& g, bool t
     return Reports::StartDraw(o, d, g, toscreen);
 }
 
-double number(const QString& moneyText) { return ModDataDoers::readNumber(moneyText); }
+double number(const QString& moneyText) { return ValueText::readNumber(moneyText); }
 
-WinReport* newestReportWindow(const QList<WinReport*>& before)
+ReportWindow* newestReportWindow(const QList<ReportWindow*>& before)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* r = qobject_cast<WinReport*>(w); r && !before.contains(r))
+        if (auto* r = qobject_cast<ReportWindow*>(w); r && !before.contains(r))
             return r;
     return nullptr;
 }
 
-QList<WinReport*> reportWindows()
+QList<ReportWindow*> reportWindows()
 {
-    QList<WinReport*> out;
+    QList<ReportWindow*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* r = qobject_cast<WinReport*>(w))
+        if (auto* r = qobject_cast<ReportWindow*>(w))
             out << r;
     return out;
 }
 
 void closeReportWindows()
 {
-    for (WinReport* w : reportWindows())
+    for (ReportWindow* w : reportWindows())
         w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -207,10 +207,10 @@ private slots:
     {
         TestEnv::openNewCompany();
         TestEnv::clock().set(QDateTime(QDate(2026, 1, 15), QTime(12, 0)));
-        ModCurrency::LoadFromCompanySettings();
-        if (ModCurrency::defaultcurrency().isEmpty())
-            ModCurrency::setdefaultcurrency(ModCurrency::BuiltInID);
-        ModCurrency::findcurrencyspot(ModCurrency::BuiltInID);
+        CurrencyRates::LoadFromCompanySettings();
+        if (CurrencyRates::defaultcurrency().isEmpty())
+            CurrencyRates::setdefaultcurrency(CurrencyRates::BuiltInID);
+        CurrencyRates::findcurrencyspot(CurrencyRates::BuiltInID);
         TestEnv::prompter().reset();
         App().ISLOCKED = false;
     }
@@ -246,7 +246,7 @@ private slots:
         for (const auto& t : g.texts)
             if (t.y == label->y && t.x > label->x)
                 QCOMPARE(t.x + t.text.size() * 7, 500.0);
-        QVERIFY(g.find(QStringLiteral(" Balance Sheet - ") + ModDataDoers::FRMDate(QDate(2025, 3, 31))));
+        QVERIFY(g.find(QStringLiteral(" Balance Sheet - ") + ValueText::formatDate(QDate(2025, 3, 31))));
 
         // Each figure is the account's balance as the balance computation gives it.
         const Reports::Data d = Reports::load(o);
@@ -332,8 +332,8 @@ private slots:
         RecordingGraphics g;
         const Reports::DrawResult r = draw(quarter(kind), g);
         QCOMPARE(g.amountBeside(label), amount);
-        const QString fullTitle = title + QStringLiteral(" - From ") + ModDataDoers::FRMDate(QDate(2025, 1, 1)) +
-                                  QStringLiteral(" To ") + ModDataDoers::FRMDate(QDate(2025, 3, 31));
+        const QString fullTitle = title + QStringLiteral(" - From ") + ValueText::formatDate(QDate(2025, 1, 1)) +
+                                  QStringLiteral(" To ") + ValueText::formatDate(QDate(2025, 3, 31));
         QVERIFY2(g.find(fullTitle), qPrintable(g.texts.value(0).text));
         QCOMPARE(r.mypictwidth, qint64(705));
     }
@@ -498,7 +498,7 @@ private slots:
     void redrawDuringDraw()
     {
         const Company c = makeCompany();
-        CanvReports canvas;
+        ReportView canvas;
         canvas.resize(705, 380);
         canvas.reporttype = Reports::GeneralLedger;
         canvas.DrawEachItem = true;
@@ -519,14 +519,14 @@ private slots:
     {
         const Company c = makeCompany();
         addManyRows(c, 1500);
-        CanvReports canvas;
+        ReportView canvas;
         canvas.reporttype = Reports::SpecificAccount;
         canvas.accountfor = c.equipment;
         canvas.DrawEachItem = true;
         const QString pdf = pdfPrinter();
         canvas.startdate = at(2025, 1, 1);
         canvas.stopdate = at(2025, 3, 31);
-        QSignalSpy done(&canvas, &CanvReports::printFinished);
+        QSignalSpy done(&canvas, &ReportView::printFinished);
         canvas.doprint();
         QVERIFY(done.wait(20000));
         QCOMPARE(done.at(0).at(0).toBool(), true);
@@ -558,7 +558,7 @@ private slots:
         QFETCH(bool, fileBefore);
         const Company c = makeCompany();
         addManyRows(c, 30000);
-        CanvReports canvas;
+        ReportView canvas;
         canvas.reporttype = Reports::SpecificAccount;
         canvas.accountfor = c.equipment;
         canvas.DrawEachItem = true;
@@ -570,7 +570,7 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("the earlier print");
         }
-        QSignalSpy done(&canvas, &CanvReports::printFinished);
+        QSignalSpy done(&canvas, &ReportView::printFinished);
         canvas.doprint();
         QVERIFY(canvas.printProgress());
         QVERIFY(canvas.printProgress()->isVisible());
@@ -609,15 +609,15 @@ private slots:
         QFETCH(QString, answer);
         const Company c = makeCompany();
         addManyRows(c, 20000);
-        WinReport* w = WinReport::open(Reports::SpecificAccount, c.equipment);
+        ReportWindow* w = ReportWindow::open(Reports::SpecificAccount, c.equipment);
         QVERIFY(w);
-        QPointer<WinReport> window(w);
-        CanvReports* canvas = w->Canvas1();
+        QPointer<ReportWindow> window(w);
+        ReportView* canvas = w->Canvas1();
         canvas->DrawEachItem = true;
         canvas->startdate = at(2025, 1, 1);
         canvas->stopdate = at(2025, 3, 31);
         const QString pdf = pdfPrinter();
-        QSignalSpy done(canvas, &CanvReports::printFinished);
+        QSignalSpy done(canvas, &ReportView::printFinished);
         canvas->doprint();
         QVERIFY(canvas->isPrinting());
         TestEnv::prompter().answers = {answer};
@@ -667,7 +667,7 @@ private slots:
         Fixture::addTransaction(c.bank, c.supplies, 123456789.12, at(2025, 12, 28),
                                 {{"CheckNumber", 12345678}, {"Payee", ann},
                                  {"Memo", QStringLiteral("Quarterly office supplies restock for every branch office")}});
-        CanvReports canvas;
+        ReportView canvas;
         canvas.reporttype = Reports::SpecificAccount;
         canvas.accountfor = c.bank;
         canvas.DrawEachItem = true;
@@ -680,7 +680,7 @@ private slots:
         printer.setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
         printer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Point);
         TestEnv::prompter().printAccepted = true;
-        QSignalSpy done(&canvas, &CanvReports::printFinished);
+        QSignalSpy done(&canvas, &ReportView::printFinished);
         canvas.doprint();
         QVERIFY(done.wait(20000));
         QProcess text;
@@ -771,13 +771,13 @@ private slots:
     {
         makeCompany();
         Fixture::exec("ALTER TABLE Transactions DROP COLUMN Currency");
-        CanvReports canvas;
+        ReportView canvas;
         canvas.reporttype = Reports::AllIncome;
         const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
         App().GlobalPageSetup = std::make_unique<QPrinter>();
         App().GlobalPageSetup->setOutputFormat(QPrinter::PdfFormat);
         App().GlobalPageSetup->setOutputFileName(pdf);
-        QSignalSpy done(&canvas, &CanvReports::printFinished);
+        QSignalSpy done(&canvas, &ReportView::printFinished);
         canvas.doprint();
         QVERIFY(done.wait(10000));
         QCOMPARE(done.at(0).at(0).toBool(), false);
@@ -791,14 +791,14 @@ private slots:
         const Company c = makeCompany();
         TestEnv::clock().set(QDateTime(QDate(2025, 5, 20), QTime(10, 0)));
 
-        QList<WinReport*> before = reportWindows();
+        QList<ReportWindow*> before = reportWindows();
         QVERIFY(AppCommands::run(QStringLiteral("ReportsBalanceSheet")));
-        WinReport* bs = newestReportWindow(before);
+        ReportWindow* bs = newestReportWindow(before);
         QVERIFY(bs);
         QCOMPARE(bs->PopupMenu1()->currentIndex(), 14);
         QCOMPARE(bs->PopupDateSelector()->currentIndex(), 2);
         QVERIFY(!bs->PopupDateSelector()->isEnabled());
-        QCOMPARE(bs->datefromfield()->text(), ModDataDoers::FRMDate(QDate(2025, 5, 20)));
+        QCOMPARE(bs->datefromfield()->text(), ValueText::formatDate(QDate(2025, 5, 20)));
         QVERIFY(bs->datetofield()->isHidden());
         QVERIFY(bs->StaticText2()->isHidden());
         QVERIFY(!bs->CheckBox1()->isChecked());
@@ -816,18 +816,18 @@ private slots:
 
         before = reportWindows();
         QVERIFY(AppCommands::run(QStringLiteral("ReportsCashFlows")));
-        WinReport* cf = newestReportWindow(before);
+        ReportWindow* cf = newestReportWindow(before);
         QVERIFY(cf);
         QCOMPARE(cf->PopupMenu1()->currentIndex(), 16);
         QCOMPARE(cf->PopupDateSelector()->currentIndex(), 4);
-        QCOMPARE(cf->datefromfield()->text(), ModDataDoers::FRMDate(QDate(2025, 5, 1)));
-        QCOMPARE(cf->datetofield()->text(), ModDataDoers::FRMDate(QDate(2025, 5, 31)));
+        QCOMPARE(cf->datefromfield()->text(), ValueText::formatDate(QDate(2025, 5, 1)));
+        QCOMPARE(cf->datetofield()->text(), ValueText::formatDate(QDate(2025, 5, 31)));
         QVERIFY(!cf->CheckBox1()->isEnabled());
         QVERIFY(cf->datetofield()->isVisibleTo(cf));
         QTRY_COMPARE_WITH_TIMEOUT(cf->Canvas1()->stopdate, at(2025, 5, 31), 3000);
         cf->PopupDateSelector()->setCurrentIndex(15); // last calendar year... then the fixture's quarter
-        cf->datefromfield()->setText(ModDataDoers::FRMDate(QDate(2025, 1, 1)));
-        cf->datetofield()->setText(ModDataDoers::FRMDate(QDate(2025, 3, 31)));
+        cf->datefromfield()->setText(ValueText::formatDate(QDate(2025, 1, 1)));
+        cf->datetofield()->setText(ValueText::formatDate(QDate(2025, 3, 31)));
         // The typed dates draw 1000 ms after the last change.
         QTRY_VERIFY_WITH_TIMEOUT(!cf->Timer1()->isActive() && !cf->Canvas1()->isDrawing(), 5000);
         QCOMPARE(cf->Canvas1()->startdate, at(2025, 1, 1));
@@ -835,7 +835,7 @@ private slots:
 
         before = reportWindows();
         Globals::OpenAccountReport(c.loan);
-        WinReport* one = newestReportWindow(before);
+        ReportWindow* one = newestReportWindow(before);
         QVERIFY(one);
         QCOMPARE(one->PopupMenu1()->currentIndex(), 12);
         QVERIFY(one->PopupMenu2()->isEnabled());
@@ -866,16 +866,16 @@ private slots:
     void typedKeyMakesPresetCustom()
     {
         makeCompany();
-        WinReport* w = WinReport::open(14, -1);
+        ReportWindow* w = ReportWindow::open(14, -1);
         QVERIFY(QTest::qWaitForWindowActive(w));
         QCOMPARE(w->PopupDateSelector()->currentIndex(), 2);
         SelectAllEditField* from = w->datefromfield();
         from->setFocus();
         from->selectAll();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(from));
-        QTest::keyClicks(TestEnv::focused(), ModDataDoers::FRMDate(QDate(2025, 3, 31)));
+        QTest::keyClicks(TestEnv::focused(), ValueText::formatDate(QDate(2025, 3, 31)));
         QCOMPARE(w->PopupDateSelector()->currentIndex(), 1);
-        QCOMPARE(from->text(), ModDataDoers::FRMDate(QDate(2025, 3, 31)));
+        QCOMPARE(from->text(), ValueText::formatDate(QDate(2025, 3, 31)));
         QCOMPARE(w->Canvas1()->startdate, at(2025, 3, 31));
         QTRY_VERIFY_WITH_TIMEOUT(!w->Timer1()->isActive() && !w->Canvas1()->isDrawing(), 5000);
     }
@@ -884,9 +884,9 @@ private slots:
     void unreadableTypedDate()
     {
         makeCompany();
-        WinReport* w = WinReport::open(8, -1);
+        ReportWindow* w = ReportWindow::open(8, -1);
         SelectAllEditField* from = w->datefromfield();
-        from->setText(ModDataDoers::FRMDate(QDate(2025, 2, 3)));
+        from->setText(ValueText::formatDate(QDate(2025, 2, 3)));
         QCOMPARE(w->Canvas1()->startdate, at(2025, 2, 3));
         from->setText(QStringLiteral("13/45/2024"));
         QCOMPARE(w->Canvas1()->startdate, at(2025, 2, 3));
@@ -902,10 +902,10 @@ private slots:
         const Company c = makeCompany();
         auto row = [](const char* id, const char* sym, const char* tag, double rate) {
             return QStringList{QString::fromUtf8(id), QString::fromUtf8(sym), QString::fromUtf8(tag),
-                               ModDataDoers::FRMtostdblfromdouble(rate), QString(), QString(), QString()};
+                               ValueText::storedNumberText(rate), QString(), QString(), QString()};
         };
-        ModCurrency::setcurrencies({row("CU-1111", "$", "USD", 1), row("CU-2222", "E", "EUR", 2)});
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setcurrencies({row("CU-1111", "$", "USD", 1), row("CU-2222", "E", "EUR", 2)});
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
         const qint64 euro = Fixture::addAccount(QStringLiteral("Euro Bank"), 0, {{QStringLiteral("Currency"), QStringLiteral("CU-2222")}});
         Fixture::addTransaction(c.equity, euro, 100, at(2025, 3, 1), {{QStringLiteral("Currency"), QStringLiteral("CU-2222")}});
 
@@ -934,7 +934,7 @@ private slots:
         RecordingGraphics g3;
         draw(cf, g3);
         QCOMPARE(g3.amountBeside(QStringLiteral("Cash at beginning of period")), QStringLiteral("500.00"));
-        ModCurrency::reset();
+        CurrencyRates::reset();
     }
 
     // What a report must survive: an account deleted meanwhile, unreadable dates, a start after
@@ -972,7 +972,7 @@ private slots:
     // Scroll ranges: the minimum is the canvas's extent in steps; the value is kept.
     void scrollRanges()
     {
-        CanvReports canvas;
+        ReportView canvas;
         QScrollBar v(Qt::Vertical), h(Qt::Horizontal);
         canvas.myscrolly = &v;
         canvas.myscrollx = &h;
@@ -1001,11 +1001,11 @@ private slots:
     void excludedAccountsWindow()
     {
         const Company c = makeCompany();
-        WinReport* w = WinReport::open(9, -1);
-        CanvReports* canvas = w->Canvas1();
+        ReportWindow* w = ReportWindow::open(9, -1);
+        ReportView* canvas = w->Canvas1();
         QTRY_VERIFY_WITH_TIMEOUT(canvas->deliveries() > 0, 5000);
 
-        auto rowOf = [](WinExcludedAccounts* x, qint64 id) {
+        auto rowOf = [](ExcludedAccountsWindow* x, qint64 id) {
             for (int r = 0; r < x->ListAccounts()->ListCount(); ++r)
                 if (x->ListAccounts()->accountIDAt(r) == id)
                     return r;
@@ -1013,10 +1013,10 @@ private slots:
         };
         auto openWindow = [&] {
             w->PushButton1()->click();
-            WinExcludedAccounts* x = w->findChild<WinExcludedAccounts*>();
+            ExcludedAccountsWindow* x = w->findChild<ExcludedAccountsWindow*>();
             return x;
         };
-        QPointer<WinExcludedAccounts> x = openWindow();
+        QPointer<ExcludedAccountsWindow> x = openWindow();
         QVERIFY(x);
         QCOMPARE(x->windowModality(), Qt::WindowModal);
         const int supplies = rowOf(x, c.supplies);

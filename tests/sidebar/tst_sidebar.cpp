@@ -3,20 +3,20 @@
 #include "TestSupport.h"
 
 #include "controls/LocalizedListBox.h"
-#include "mainwindow/CanvasOverviewClass.h"
-#include "mainwindow/LBmainwinCanv.h"
-#include "mainwindow/MyMenuItem.h"
+#include "mainwindow/OverviewView.h"
+#include "mainwindow/SidebarView.h"
+#include "mainwindow/QuickActionsMenu.h"
 #include "mainwindow/InterfacePictures.h"
-#include "mainwindow/THROverview.h"
-#include "mainwindow/THRSearch.h"
-#include "mainwindow/Toolbar2.h"
+#include "mainwindow/OverviewJob.h"
+#include "mainwindow/SearchJob.h"
+#include "mainwindow/MainToolBar.h"
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
-#include "model/ModDataDoers.h"
-#include "model/ModCurrency.h"
-#include "model/ModYearSplit.h"
+#include "model/ValueText.h"
+#include "model/CurrencyRates.h"
+#include "model/FiscalYearSplit.h"
 #include "platform/Db.h"
-#include "prefs/ModPrefs.h"
+#include "prefs/Preferences.h"
 
 #include <QImage>
 #include <QLabel>
@@ -67,7 +67,7 @@ class TestSidebar : public QObject {
     }
 
     // A sidebar of `count` plain rows (header then accounts), with side entries.
-    static void fillPlain(LBmainwinCanv& s, int count)
+    static void fillPlain(SidebarView& s, int count)
     {
         s.ColumnCount = 1;
         for (int i = 0; i < count; ++i) {
@@ -79,12 +79,12 @@ class TestSidebar : public QObject {
         }
     }
     // A press and release at one spot.
-    static void click(LBmainwinCanv& s, int x, int y, bool contextual = false)
+    static void click(SidebarView& s, int x, int y, bool contextual = false)
     {
         s.Event_MouseDown(x, y, contextual);
         s.Event_MouseUp(x, y);
     }
-    static QImage render(LBmainwinCanv& s)
+    static QImage render(SidebarView& s)
     {
         QImage img(s.size(), QImage::Format_ARGB32);
         img.fill(Qt::white);
@@ -100,7 +100,7 @@ class TestSidebar : public QObject {
         return out;
     }
     // Runs the worker to its end and lets the timer move everything.
-    static void finishSearch(THRSearch* worker, TIMERSearch* timer)
+    static void finishSearch(SearchJob* worker, SearchTimer* timer)
     {
         QVERIFY(worker->wait(10000));
         QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 10000);
@@ -115,16 +115,16 @@ private slots:
         Db::conn().exec("DELETE FROM People");
         Db::conn().exec("DELETE FROM Transactions");
         Db::conn().exec("DELETE FROM CompanySettings WHERE SettingName = 'CompanyName'");
-        std::atomic_ref<qint64>(ModYearSplit::CurrentSelectedFiscalYear).store(0);
-        ModPrefs::ShowAccountIcons = true;
+        std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).store(0);
+        Preferences::ShowAccountIcons = true;
     }
 
     // ---- rows and selection --------------------------------------------------------------
 
     void emptyListAndSelectionRules()
     {
-        LBmainwinCanv s;
-        QSignalSpy change(&s, &LBmainwinCanv::Change);
+        SidebarView s;
+        QSignalSpy change(&s, &SidebarView::Change);
         QCOMPARE(s.ListCount(), 0);
         QCOMPARE(s.ListIndex(), -1);
         QCOMPARE(s.MaxHeight(), 10);
@@ -156,16 +156,16 @@ private slots:
         QCOMPARE(s.ScrollAt, 5);
         QCOMPARE(s.MaxHeight(), 10);
 
-        LBmainwinCanv none;
+        SidebarView none;
         none.AddRow(QStringLiteral("dropped"), false);
         QCOMPARE(none.Cell(0, 0), QString());
     }
 
     void specialRowsAndSearchRow()
     {
-        LBmainwinCanv s;
+        SidebarView s;
         fillPlain(s, 5);
-        QSignalSpy change(&s, &LBmainwinCanv::Change);
+        QSignalSpy change(&s, &SidebarView::Change);
         const qint64 before = s.MaxHeight();
         s.InsertSpecialRow(QStringLiteral("rent"), QStringLiteral("SEARCHROW"), true);
         QCOMPARE(s.ListCount(), 6);
@@ -205,8 +205,8 @@ private slots:
         QCOMPARE(change.count(), changesBefore + 1);
         QCOMPARE(s.RowTag(s.ListIndex()).toString(), QStringLiteral("PEOPLE"));
 
-        LBmainwinCanv empty;
-        QSignalSpy none(&empty, &LBmainwinCanv::Change);
+        SidebarView empty;
+        QSignalSpy none(&empty, &SidebarView::Change);
         empty.RemoveSearchRow();
         QCOMPARE(none.count(), 0);
     }
@@ -236,7 +236,7 @@ private slots:
         addAccount(QStringLiteral("Taxes"), 8, QStringLiteral("none"), -1, true);
         Q_UNUSED(sa);
 
-        LBmainwinCanv s;
+        SidebarView s;
         s.ColumnCount = 1;
         QVERIFY(s.FillAccounts(QString()));
         QStringList captions;
@@ -288,7 +288,7 @@ private slots:
             addAccount(QStringLiteral("Loose"), 1, QString()),
         };
         Fixture::exec("UPDATE Accounts SET Association = NULL WHERE Name = 'Loose'");
-        LBmainwinCanv s;
+        SidebarView s;
         s.ColumnCount = 1;
         QVERIFY(s.FillAccounts(QString()));
         QList<qint64> listed;
@@ -349,7 +349,7 @@ private slots:
 
     void paintRowsHighlightAndThumb()
     {
-        LBmainwinCanv s;
+        SidebarView s;
         s.resize(288, 200);
         fillPlain(s, 12); // 10 + 30 + 11 * 24 = 304 > 200: a thumb
         s.CachedBalances[2] = QStringLiteral("-5.00");
@@ -373,18 +373,18 @@ private slots:
         bool red = false;
         for (int x = 200; x < 278 && !red; ++x)
             for (int y = 64; y < 88 && !red; ++y)
-                red = img.pixelColor(x, y) == ModPrefs::GetColor(QStringLiteral("negativebalance"));
+                red = img.pixelColor(x, y) == Preferences::GetColor(QStringLiteral("negativebalance"));
         QVERIFY(red);
         // Rows below the bottom are not reached.
         QCOMPARE(s.MyRows[11].Y, 0);
         // A level-1 account's type icon stands at x 18; with icons off the place stays empty.
         QCOMPARE(img.pixelColor(22, 69), InterfacePictures::accountTypePicture(0, false).pixelColor(4, 4));
-        ModPrefs::ShowAccountIcons = false;
+        Preferences::ShowAccountIcons = false;
         QCOMPARE(render(s).pixelColor(22, 69), QColor(Qt::white));
-        ModPrefs::ShowAccountIcons = true;
+        Preferences::ShowAccountIcons = true;
 
         // Recurring badge: white on the selected row, none for a count of 0.
-        LBmainwinCanv r;
+        SidebarView r;
         r.resize(288, 200);
         r.ColumnCount = 1;
         r.InsertSpecialRow(QStringLiteral("Recurring Transactions"), QStringLiteral("RECURRING"), true);
@@ -423,16 +423,16 @@ private slots:
         QFETCH(int, intervalMs);
         QFETCH(int, gapTicks);
         QFETCH(bool, isDouble);
-        LBmainwinCanv s;
+        SidebarView s;
         s.resize(288, 300);
         fillPlain(s, 4);
         render(s);
         qint64 ticks = 1000;
         s.tickSource = [&] { return ticks; };
         s.doubleClickInterval = [&] { return intervalMs; };
-        QSignalSpy change(&s, &LBmainwinCanv::Change);
-        QSignalSpy dbl(&s, &LBmainwinCanv::WasDoubleClick);
-        QSignalSpy menu(&s, &LBmainwinCanv::MakeContextualMenu);
+        QSignalSpy change(&s, &SidebarView::Change);
+        QSignalSpy dbl(&s, &SidebarView::WasDoubleClick);
+        QSignalSpy menu(&s, &SidebarView::MakeContextualMenu);
         click(s, 50, 45); // row 1 (40..64)
         QCOMPARE(s.ListIndex(), 1);
         ticks += gapTicks;
@@ -444,16 +444,16 @@ private slots:
 
     void clickRulesAndScrolling()
     {
-        LBmainwinCanv s;
+        SidebarView s;
         s.resize(288, 200);
         fillPlain(s, 12);
         render(s);
         qint64 ticks = 1000;
         s.tickSource = [&] { return ticks; };
         s.doubleClickInterval = [] { return 500; };
-        QSignalSpy change(&s, &LBmainwinCanv::Change);
-        QSignalSpy menu(&s, &LBmainwinCanv::MakeContextualMenu);
-        QSignalSpy dbl(&s, &LBmainwinCanv::WasDoubleClick);
+        QSignalSpy change(&s, &SidebarView::Change);
+        QSignalSpy menu(&s, &SidebarView::MakeContextualMenu);
+        QSignalSpy dbl(&s, &SidebarView::WasDoubleClick);
 
         // A quick release on another row is a single click on that row.
         click(s, 50, 45);
@@ -540,10 +540,10 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(qint64, code);
         QList<qint64> performed;
-        MyMenuItem::PerformMenuAction() = [&](qint64 c) { performed << c; };
+        QuickActionsMenu::PerformMenuAction() = [&](qint64 c) { performed << c; };
         if (!choice.isEmpty())
             TestEnv::prompter().menuChoices << choice;
-        MyMenuItem m;
+        QuickActionsMenu m;
         QCOMPARE(m.GetAction(kind, nullptr), code);
         if (!shown.isEmpty()) {
             QStringList texts;
@@ -556,15 +556,15 @@ private slots:
             QVERIFY(m.actions().isEmpty());
         }
         QCOMPARE(performed, code < 0 ? QList<qint64>{} : QList<qint64>{code});
-        MyMenuItem::PerformMenuAction() = nullptr;
+        QuickActionsMenu::PerformMenuAction() = nullptr;
         m.AddItem(nullptr);
         m.AddItem(&m);
     }
 
     void toolbarStripAndToolbar()
     {
-        CanvasToolbarBackgroundClass strip;
-        QSignalSpy wants(&strip, &CanvasToolbarBackgroundClass::WantsPopup);
+        ToolbarStripView strip;
+        QSignalSpy wants(&strip, &ToolbarStripView::WantsPopup);
         QVERIFY(!strip.Event_MouseDown(1, 0));
         QVERIFY(strip.Event_MouseDown(0, 0));
         QVERIFY(strip.IsPushed);
@@ -584,7 +584,7 @@ private slots:
         QCOMPARE(img.pixelColor(450, 40), QColor(100, 100, 100));
         QCOMPARE(img.pixelColor(450, 39), QColor(Qt::white));
 
-        Toolbar2 bar;
+        MainToolBar bar;
         QCOMPARE(bar.actions().size(), 1);
         QCOMPARE(bar.ToolItem1->objectName(), QStringLiteral("ToolItem1"));
         QVERIFY(!bar.ToolItem1->isEnabled());
@@ -604,8 +604,8 @@ private slots:
 
         LocalizedListBox results, people;
         QLabel none;
-        THRSearch* worker = nullptr;
-        std::unique_ptr<TIMERSearch> timer;
+        SearchJob* worker = nullptr;
+        std::unique_ptr<SearchTimer> timer;
         auto run = [&](const QString& text, bool peopleOnly, qint64 type) {
             SearchStart st;
             st.text = text;
@@ -663,10 +663,10 @@ private slots:
                                                  "TypeTransaction:3/15/2014 - Checking > Rent"}));
 
         // The viewed fiscal year limits every condition, the amount ones included.
-        std::atomic_ref<qint64>(ModYearSplit::CurrentSelectedFiscalYear).store(2014);
+        std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).store(2014);
         run(QStringLiteral("25"), false, -1);
         QCOMPARE(listRows(results), (QStringList{"TypeHeader:Transactions", "TypeTransaction:3/15/2014 - Checking > Rent"}));
-        std::atomic_ref<qint64>(ModYearSplit::CurrentSelectedFiscalYear).store(0);
+        std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).store(0);
 
         // People only, by type; nothing found shows the label.
         run(QString(), true, 2);
@@ -690,17 +690,17 @@ private slots:
             g.commit();
         }
         LocalizedListBox results, people;
-        THRSearch* worker = nullptr;
-        std::unique_ptr<TIMERSearch> timer;
+        SearchJob* worker = nullptr;
+        std::unique_ptr<SearchTimer> timer;
         SearchStart st;
         st.results = &results;
         st.people = &people;
         st.text = QStringLiteral("pear");
         StartSearchThread(worker, timer, st, this);
-        THRSearch* first = worker;
+        SearchJob* first = worker;
         st.text = QStringLiteral("apple");
         StartSearchThread(worker, timer, st, this); // the first run is let go while busy (or reused when done)
-        QPointer<THRSearch> firstAlive = first;
+        QPointer<SearchJob> firstAlive = first;
         finishSearch(worker, timer.get());
         QCOMPARE(results.ListCount(), 1 + 1500);
         for (int i = 1; i < results.ListCount(); ++i)
@@ -718,8 +718,8 @@ private slots:
         LocalizedListBox results;
         QLabel wheel;
         wheel.show();
-        THRSearch* worker = nullptr;
-        std::unique_ptr<TIMERSearch> timer;
+        SearchJob* worker = nullptr;
+        std::unique_ptr<SearchTimer> timer;
         SearchStart st;
         st.results = &results;
         st.progressWheel = &wheel;
@@ -747,10 +747,10 @@ private slots:
         addTx(income, bank, 250, daysAgo(2));
         addTx(income, bank, 999, daysAgo(31, 23)); // outside the period
 
-        CanvasOverviewClass pane;
+        OverviewView pane;
         QLabel wheel;
-        THROverview* worker = nullptr;
-        std::unique_ptr<TIMEROverview> timer;
+        OverviewJob* worker = nullptr;
+        std::unique_ptr<OverviewTimer> timer;
         StartOverviewThread(worker, timer, &pane, &wheel, this);
         QVERIFY(worker->wait(10000));
         QTRY_VERIFY(!timer->isActive());
@@ -774,8 +774,8 @@ private slots:
         // The overview sums the period in one pass; each figure must be what the account's own
         // balance computation gives for the period (foreign currency, transfers to itself,
         // today's later rows, historical figures).
-        ModCurrency::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "2", "", "", ""}});
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "2", "", "", ""}});
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 card = addAccount(QStringLiteral("Card"), 2);
         const qint64 food = addAccount(QStringLiteral("Food"), 4);
@@ -792,7 +792,7 @@ private slots:
         addTx(bank, fees, 5, daysAgo(1));
         Fixture::addHistory(sales, 55, TestEnv::clock().today().toString(QStringLiteral("yyyy-MM")));
 
-        THROverview worker;
+        OverviewJob worker;
         worker.SetupToStart();
         worker.Compute();
         QVERIFY(worker.HasFinishedLoading);
@@ -801,22 +801,22 @@ private slots:
         const QDateTime end = TestEnv::clock().now();
         for (qint64 id : {bank, card, food, sales, fees}) {
             AccountInfo info(id);
-            double expected = ModDataDoers::readNumber(
-                info.CalculateMyBalance(55, QDateTime(), end.addDays(-30), end, false, ModCurrency::defaultcurrency(), -1));
+            double expected = ValueText::readNumber(
+                info.CalculateMyBalance(55, QDateTime(), end.addDays(-30), end, false, CurrencyRates::defaultcurrency(), -1));
             if (id == food)
                 expected = -expected;
             QCOMPARE(worker.MyAccountBalances->value(id).balance, expected);
         }
         QCOMPARE(worker.MyAccountBalances->value(bank).balance, 375.0); // 300 + 70 (to itself) - 10.005 + 20 - 5
         QCOMPARE(worker.MyAccountBalances->value(fees).balance, 15.0);
-        ModCurrency::LoadFromCompanySettings();
+        CurrencyRates::LoadFromCompanySettings();
     }
 
     void overviewOtherTakesEveryAccountBeyondTheSlots()
     {
         // Nine expense accounts and six slots (800 wide): five bars, and Other holds the
         // sixth to the ninth.
-        CanvasOverviewClass pane;
+        OverviewView pane;
         auto balances = std::make_shared<OverviewBalances>();
         const double amounts[] = {-900, -800, -700, -600, -500, -400, -300, -200, -100};
         for (int i = 0; i < 9; ++i) {
@@ -825,7 +825,7 @@ private slots:
         }
         pane.MyAccountBalances = balances;
         pane.MyMaxExpenseAmount = 900;
-        const CanvasOverviewClass::SideCounts c = pane.CountSides(800);
+        const OverviewView::SideCounts c = pane.CountSides(800);
         QCOMPARE(c.slotCount, 6);
         QCOMPARE(c.expenseCount, 9);
         QCOMPARE(c.expenseOther, 400.0 + 300 + 200 + 100);
@@ -862,7 +862,7 @@ private slots:
         QCOMPARE(img.pixelColor(787, 23), QColor(255, 255, 255));
 
         // Three accounts take the three slots next to the centre line; no Other.
-        CanvasOverviewClass small;
+        OverviewView small;
         small.MyAccountBalances = balances;
         small.SortedExpenseAccounts = {1, 2, 3};
         small.MyMaxExpenseAmount = 900;
@@ -877,7 +877,7 @@ private slots:
 
     void overviewBarsRegionsAndHover()
     {
-        CanvasOverviewClass pane;
+        OverviewView pane;
         pane.resize(800, 530);
         QImage img(800, 530, QImage::Format_ARGB32);
         QPainter g(&img);
@@ -926,7 +926,7 @@ private slots:
     {
         // A repaint with figures in place draws the title band and keeps regions per bar.
         Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Acme"));
-        CanvasOverviewClass pane;
+        OverviewView pane;
         pane.NumberOfTransactions = 1;
         QImage img(800, 530, QImage::Format_ARGB32);
         QPainter g(&img);

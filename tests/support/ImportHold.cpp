@@ -19,7 +19,7 @@ void holdHere(sqlite3_context* c, int, sqlite3_value**)
 }
 } // namespace
 
-ImportHold::ImportHold(const QString& table, const QString& when, std::function<void(WinImportProgress*)> whileHeld)
+ImportHold::ImportHold(const QString& table, const QString& when, std::function<void(ImportProgressDialog*)> whileHeld)
 {
     auto* pair = new std::pair<QSemaphore*, QSemaphore*>(&m_held, &m_release);
     sqlite3_create_function_v2(
@@ -34,9 +34,9 @@ ImportHold::ImportHold(const QString& table, const QString& when, std::function<
         if (!m_held.tryAcquire())
             return;
         m_happened = true;
-        WinImportProgress* shown = nullptr;
+        ImportProgressDialog* shown = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<WinImportProgress*>(top); p && p->isVisible())
+            if (auto* p = qobject_cast<ImportProgressDialog*>(top); p && p->isVisible())
                 shown = p;
         whileHeld(shown);
         m_release.release();
@@ -44,7 +44,7 @@ ImportHold::ImportHold(const QString& table, const QString& when, std::function<
     m_poll.start();
 }
 
-QString ImportHold::countShown(WinImportProgress* progress)
+QString ImportHold::countShown(ImportProgressDialog* progress)
 {
     QTest::qWaitFor([progress] { return progress->StaticText1->text().contains(QStringLiteral(" of ")); }, 2000);
     return progress->StaticText1->text();

@@ -9,15 +9,15 @@
 #include <QTimer>
 #include <functional>
 
-class WinImportProgress;
+class ImportProgressDialog;
 
 class ImportHold : public QObject {
 public:
-    ImportHold(const QString& table, const QString& when, std::function<void(WinImportProgress*)> whileHeld);
+    ImportHold(const QString& table, const QString& when, std::function<void(ImportProgressDialog*)> whileHeld);
     ~ImportHold() override; // drops the trigger; a writer still waiting goes on
     bool happened() const { return m_happened; }
     // The progress window's caption once it counts rows (its tick comes every 50 ms).
-    static QString countShown(WinImportProgress* progress);
+    static QString countShown(ImportProgressDialog* progress);
 
 private:
     QSemaphore m_held, m_release;

@@ -8,21 +8,21 @@
 #include "app/AppCommands.h"
 #include "app/CompanyFile.h"
 #include "company/CompanySettingsWindows.h"
-#include "company/WinCompanySettings.h"
+#include "company/CompanySettingsWindow.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPushButton.h"
-#include "controls/alternatelistbox.h"
+#include "controls/AlternatingListBox.h"
 #include "model/CompanySettings.h"
-#include "model/ModCurrency.h"
-#include "model/ModDataDoers.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
 #include "platform/Db.h"
-#include "sync/BrackImport.h"
-#include "sync/BrackLookups.h"
-#include "sync/BrackProtocol.h"
-#include "sync/MyBrackSyncer.h"
+#include "sync/SyncImport.h"
+#include "sync/SyncLookups.h"
+#include "sync/SyncProtocol.h"
+#include "sync/SyncConnection.h"
 #include "sync/SyncWindows.h"
-#include "sync/WinBrackenwellWaiting.h"
-#include "sync/WinImportFromBrackenwell.h"
+#include "sync/SyncWaitingDialog.h"
+#include "sync/SyncReviewWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,8 +38,8 @@
 #include <unistd.h>
 
 using namespace Fixture;
-using BrackProtocol::Reply;
-using BrackProtocol::ReplyFramer;
+using SyncProtocol::Reply;
+using SyncProtocol::ReplyFramer;
 
 namespace {
 
@@ -73,7 +73,7 @@ struct ScriptedPeer {
         server.setSocketOptions(QLocalServer::UserAccessOption);
         if (!server.listen(path))
             qFatal("cannot listen");
-        MyBrackSyncer::SocketPath = server.fullServerName();
+        SyncConnection::SocketPath = server.fullServerName();
         QObject::connect(&server, &QLocalServer::newConnection, &server, [this] {
             client = server.nextPendingConnection();
             QObject::connect(client, &QLocalSocket::readyRead, client, [this] { received += client->readAll(); });
@@ -98,7 +98,7 @@ qint64 setting(const char* name, const QVariant& v)
 }
 
 // Reads the reply under review and waits until its rows are listed.
-bool parse(WinImportFromBrackenwell* w)
+bool parse(SyncReviewWindow* w)
 {
     w->ParseMyData();
     return QTest::qWaitFor([w] { return !w->isParsing(); }, 5000);
@@ -106,11 +106,11 @@ bool parse(WinImportFromBrackenwell* w)
 
 // OK's write: started, then ended (the window is disabled meanwhile), leaving no group open
 // (a balance worker may hold its own short group a moment longer).
-bool imported(WinImportFromBrackenwell* w)
+bool imported(SyncReviewWindow* w)
 {
     if (!w->DoImport())
         return false;
-    QPointer<WinImportFromBrackenwell> p(w);
+    QPointer<SyncReviewWindow> p(w);
     return QTest::qWaitFor([p] { return !p || !p->isWriting(); }, 10000) &&
            QTest::qWaitFor([] { return Db::WriteGroup::openDepth() == 0; }, 5000);
 }
@@ -118,7 +118,7 @@ bool imported(WinImportFromBrackenwell* w)
 // A write of received items (invoices) has ended.
 bool writesDone()
 {
-    return QTest::qWaitFor([] { return !BrackImport::WriteGate::instance().busy(); }, 10000);
+    return QTest::qWaitFor([] { return !SyncImport::WriteGate::instance().busy(); }, 10000);
 }
 
 QString lastTime() { return companySetting(QStringLiteral("BRKSYNClasttime"), "SettingStringValue").toString(); }
@@ -133,18 +133,18 @@ private slots:
     {
         TestEnv::openNewCompany();
         TestEnv::prompter().reset();
-        ModCurrency::reset();
-        ModCurrency::LoadFromCompanySettings();
+        CurrencyRates::reset();
+        CurrencyRates::LoadFromCompanySettings();
         SyncWindows::registerSyncWindows();
-        MyBrackSyncer::ExpectedUid = ::getuid();
-        MyBrackSyncer::ReplyTimeoutMs = 30000;
-        BrackProtocol::ReplyFramer::MaxBytes = qsizetype(64) * 1024 * 1024;
+        SyncConnection::ExpectedUid = ::getuid();
+        SyncConnection::ReplyTimeoutMs = 30000;
+        SyncProtocol::ReplyFramer::MaxBytes = qsizetype(64) * 1024 * 1024;
     }
     void cleanup()
     {
-        if (auto* w = WinImportFromBrackenwell::existing())
+        if (auto* w = SyncReviewWindow::existing())
             delete w;
-        MyBrackSyncer::dropShared();
+        SyncConnection::dropShared();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TestEnv::closeCompany();
     }
@@ -245,15 +245,15 @@ private slots:
         for (int i : {3, 1, 0, 10, 4, 5, 6, 7, 8, 9})
             payload += QStringLiteral("<X%1>r%1<X%1>").arg(i);
         payload.replace(QStringLiteral("<X3>r3<X3>"), QStringLiteral("<X3>r3<X3><X2>r2open"));
-        const BrackProtocol::RecordIndex idx(payload, QStringLiteral("<X"));
+        const SyncProtocol::RecordIndex idx(payload, QStringLiteral("<X"));
         QCOMPARE(idx.count(), 11);
         QCOMPARE(idx.record(10).toString(), QStringLiteral("r10"));
         QCOMPARE(idx.record(1).toString(), QStringLiteral("r1"));
         QCOMPARE(idx.record(2).toString(), QStringLiteral("r2open"));
-        QCOMPARE(BrackProtocol::RecordIndex(QStringLiteral("<X1>a<X1>"), QStringLiteral("<X")).count(), 0);
-        QCOMPARE(BrackProtocol::RecordIndex(QStringLiteral("<X00>a<X00>"), QStringLiteral("<X")).count(), 0);
-        QCOMPARE(BrackProtocol::field(u"</A/>one", QStringLiteral("</A/>")), QStringLiteral("one"));
-        QCOMPARE(BrackProtocol::field(u"x", QStringLiteral("</A/>")), QString());
+        QCOMPARE(SyncProtocol::RecordIndex(QStringLiteral("<X1>a<X1>"), QStringLiteral("<X")).count(), 0);
+        QCOMPARE(SyncProtocol::RecordIndex(QStringLiteral("<X00>a<X00>"), QStringLiteral("<X")).count(), 0);
+        QCOMPARE(SyncProtocol::field(u"</A/>one", QStringLiteral("</A/>")), QStringLiteral("one"));
+        QCOMPARE(SyncProtocol::field(u"x", QStringLiteral("</A/>")), QString());
     }
 
     void numbersAndDates_data()
@@ -277,15 +277,15 @@ private slots:
         QFETCH(double, value);
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         double v = 0;
-        QCOMPARE(BrackProtocol::readNumber(text, v), reads);
+        QCOMPARE(SyncProtocol::readNumber(text, v), reads);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         if (reads)
             QCOMPARE(v, value);
         QDate d;
-        QVERIFY(BrackProtocol::readDate(QStringLiteral("2014-03-09"), d));
+        QVERIFY(SyncProtocol::readDate(QStringLiteral("2014-03-09"), d));
         QCOMPARE(d, QDate(2014, 3, 9));
-        QVERIFY(!BrackProtocol::readDate(QStringLiteral("2014-13-45"), d));
-        QVERIFY(!BrackProtocol::readDate(QStringLiteral("2014-3-9"), d));
+        QVERIFY(!SyncProtocol::readDate(QStringLiteral("2014-13-45"), d));
+        QVERIFY(!SyncProtocol::readDate(QStringLiteral("2014-3-9"), d));
     }
 
     // Received amounts and dates are held to the limits of typed ones; an item outside them
@@ -311,8 +311,8 @@ private slots:
         QFETCH(QString, date);
         QFETCH(bool, readable);
         const QString fields = tagged("ID", "D1") + tagged("AMOUNT", amount) + tagged("SQLDATE", date);
-        QCOMPARE(BrackProtocol::readTransferItem(fields).readable, readable);
-        BrackProtocol::BRKInvoiceInfo inv;
+        QCOMPARE(SyncProtocol::readTransferItem(fields).readable, readable);
+        SyncProtocol::SyncInvoice inv;
         inv.sID = QStringLiteral("I1");
         inv.sAmount = amount;
         inv.sDateFrom = date;
@@ -351,10 +351,10 @@ private slots:
         QFETCH(bool, all);
         QFETCH(QByteArray, expected);
         ScriptedPeer peer;
-        ModCurrency::setupdatecurrenciesfrom(rateSource);
+        CurrencyRates::setupdatecurrenciesfrom(rateSource);
         if (!lastTime.isEmpty())
             setting("BRKSYNClasttime", lastTime);
-        MyBrackSyncer* s = MyBrackSyncer::ensureShared();
+        SyncConnection* s = SyncConnection::ensureShared();
         s->DoNextAsAll = all;
         s->DoConnect(request, false);
         QVERIFY(peer.waitFor(expected));
@@ -373,8 +373,8 @@ private slots:
                  QByteArray("<QMKDO>00001<QMKDO>DEBTCREDITTYPES<QMKDO><QMKDO>00001<QMKDO>EMPLOYEES<QMKDO>"));
         // the types reply keeps the flag of its own request, not of the latest one
         peer.send(reply("DEBTCREDITTYPES", "<DCTYPE0>Design//////////T1//////////0<DCTYPE0>"));
-        QVERIFY(QTest::qWaitFor([] { return WinImportFromBrackenwell::existing() != nullptr; }, 3000));
-        auto* w = WinImportFromBrackenwell::existing();
+        QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
+        auto* w = SyncReviewWindow::existing();
         QVERIFY(!w->ForCompanySetup);
         QVERIFY(QTest::qWaitFor([w] { return !w->isParsing(); }, 3000));
         QCOMPARE(w->ListBox1->ListCount(), 1);
@@ -403,32 +403,32 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(QString, message);
-        ModCurrency::setupdatecurrenciesfrom(1);
+        CurrencyRates::setupdatecurrenciesfrom(1);
         const QString before = snapshot({"Transactions", "CompanySettings"});
         ScriptedPeer peer;
         const QString path = peer.server.fullServerName();
         if (how == QLatin1String("none"))
-            MyBrackSyncer::SocketPath = TestEnv::newPath(QStringLiteral(".none"));
+            SyncConnection::SocketPath = TestEnv::newPath(QStringLiteral(".none"));
         if (how == QLatin1String("file") || how == QLatin1String("link")) {
-            MyBrackSyncer::SocketPath = TestEnv::newPath(QStringLiteral(".held"));
+            SyncConnection::SocketPath = TestEnv::newPath(QStringLiteral(".held"));
             if (how == QLatin1String("file")) {
-                QFile f(MyBrackSyncer::SocketPath);
+                QFile f(SyncConnection::SocketPath);
                 QVERIFY(f.open(QIODevice::WriteOnly));
             } else {
-                QVERIFY(QFile::link(path, MyBrackSyncer::SocketPath)); // even to a socket of ours
+                QVERIFY(QFile::link(path, SyncConnection::SocketPath)); // even to a socket of ours
             }
         }
         if (how == QLatin1String("uid"))
-            MyBrackSyncer::ExpectedUid = ::getuid() + 1;
+            SyncConnection::ExpectedUid = ::getuid() + 1;
         if (how == QLatin1String("cap"))
-            BrackProtocol::ReplyFramer::MaxBytes = 1000;
+            SyncProtocol::ReplyFramer::MaxBytes = 1000;
         if (how == QLatin1String("timeout") || how == QLatin1String("silent"))
-            MyBrackSyncer::ReplyTimeoutMs = 200;
+            SyncConnection::ReplyTimeoutMs = 200;
         AppCommands::hooks().brackenwellRequest(QStringLiteral("01-CURRENCIES"));
         if (how == QLatin1String("close") || how == QLatin1String("cap") || how == QLatin1String("timeout")
             || how == QLatin1String("closeAtOnce") || how == QLatin1String("silent")) {
             QVERIFY(peer.waitFor("CURRENCIES"));
-            QVERIFY(MyBrackSyncer::shared()->isWaiting());
+            QVERIFY(SyncConnection::shared()->isWaiting());
             if (how == QLatin1String("cap"))
                 peer.send("<BRKDO>CURRENCIES<BRKDO>" + QByteArray(2000, 'a'));
             else if (how != QLatin1String("closeAtOnce") && how != QLatin1String("silent"))
@@ -442,14 +442,14 @@ private slots:
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY2(TestEnv::prompter().lastMessage().startsWith(message), qPrintable(TestEnv::prompter().lastMessage()));
         if (message.startsWith(QStringLiteral("Another program")))
-            QVERIFY(TestEnv::prompter().lastMessage().contains(MyBrackSyncer::SocketPath)); // the path is named
+            QVERIFY(TestEnv::prompter().lastMessage().contains(SyncConnection::SocketPath)); // the path is named
         if (how == QLatin1String("uid") || how == QLatin1String("file") || how == QLatin1String("link"))
             QVERIFY(peer.received.isEmpty()); // nothing is written to a peer that is not ours
         QCOMPARE(snapshot({"Transactions", "CompanySettings"}), before);
         // no notice stays behind, and the next request starts over with a new syncer
-        QVERIFY(!MyBrackSyncer::shared()->isWaiting());
-        QVERIFY(!MyBrackSyncer::shared()->waitingNotice());
-        QVERIFY(!MyBrackSyncer::shared()->isConnected());
+        QVERIFY(!SyncConnection::shared()->isWaiting());
+        QVERIFY(!SyncConnection::shared()->waitingNotice());
+        QVERIFY(!SyncConnection::shared()->isConnected());
     }
 
     // From the request until its answer the user sees that Brackenwell is waited for, with a
@@ -459,16 +459,16 @@ private slots:
         ScriptedPeer peer;
         AppCommands::hooks().brackenwellRequest(QStringLiteral("01-DEBTCREDITTYPES"));
         QVERIFY(peer.waitFor("DEBTCREDITTYPES"));
-        MyBrackSyncer* s = MyBrackSyncer::shared();
-        QPointer<WinBrackenwellWaiting> notice = s->waitingNotice();
+        SyncConnection* s = SyncConnection::shared();
+        QPointer<SyncWaitingDialog> notice = s->waitingNotice();
         QVERIFY(notice);
         QVERIFY(notice->isVisible());
         // an answer that arrives closes the notice
         peer.send(reply("DEBTCREDITTYPES", "<DCTYPE0>Design//////////T1//////////0<DCTYPE0>"));
         QVERIFY(QTest::qWaitFor([&notice] { return !notice || !notice->isVisible(); }, 3000));
         QVERIFY(!s->isWaiting());
-        QVERIFY(QTest::qWaitFor([] { return WinImportFromBrackenwell::existing() != nullptr; }, 3000));
-        delete WinImportFromBrackenwell::existing();
+        QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
+        delete SyncReviewWindow::existing();
 
         // Cancel while the next answer is due
         AppCommands::hooks().brackenwellRequest(QStringLiteral("01-EMPLOYEES"));
@@ -481,7 +481,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&notice] { return !notice || !notice->isVisible(); }, 3000));
         QTest::qWait(50);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
-        QVERIFY(!WinImportFromBrackenwell::existing());
+        QVERIFY(!SyncReviewWindow::existing());
     }
 
     // The time-out counts silence: a reply that keeps arriving, a piece at a time, is read
@@ -489,7 +489,7 @@ private slots:
     void slowReplyIsReadWhole()
     {
         ScriptedPeer peer;
-        MyBrackSyncer::ReplyTimeoutMs = 300;
+        SyncConnection::ReplyTimeoutMs = 300;
         AppCommands::hooks().brackenwellRequest(QStringLiteral("01-DEBTCREDITTYPES"));
         QVERIFY(peer.waitFor("DEBTCREDITTYPES"));
         QByteArray all = "<BRKDO>DEBTCREDITTYPES<BRKDO>";
@@ -503,9 +503,9 @@ private slots:
             peer.send(all.mid(at, piece));
             QTest::qWait(100);
         }
-        QVERIFY(clock.elapsed() > 5 * MyBrackSyncer::ReplyTimeoutMs);
-        QVERIFY(QTest::qWaitFor([] { return WinImportFromBrackenwell::existing() != nullptr; }, 3000));
-        auto* w = WinImportFromBrackenwell::existing();
+        QVERIFY(clock.elapsed() > 5 * SyncConnection::ReplyTimeoutMs);
+        QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
+        auto* w = SyncReviewWindow::existing();
         QVERIFY(QTest::qWaitFor([w] { return !w->isParsing(); }, 3000));
         QCOMPARE(w->ListBox1->ListCount(), 12);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
@@ -514,20 +514,20 @@ private slots:
     // Replies nobody asked for change nothing: no table, no window, no page switched.
     void unrequestedRepliesChangeNothing()
     {
-        ModCurrency::setupdatecurrenciesfrom(1);
-        const ModCurrency::CurrencyTable table = ModCurrency::currencies();
+        CurrencyRates::setupdatecurrenciesfrom(1);
+        const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
         ScriptedPeer peer;
         AppCommands::hooks().brackenwellRequest(QStringLiteral("02-PAYMENTS"));
         QVERIFY(peer.waitFor("PAYMENTS"));
         peer.send(reply("CURRENCIES", "<CURRENCY0></ID/>CU-66</ID/></EXCHANGE/>3</EXCHANGE/><CURRENCY0>"));
         peer.send(reply("02-PAYMENTS", debtItem(0, tagged("ID", "PY1") + tagged("AMOUNT", "5")).toUtf8()));
-        QVERIFY(QTest::qWaitFor([] { return WinImportFromBrackenwell::existing() != nullptr; }, 3000));
-        auto* w = WinImportFromBrackenwell::existing();
+        QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
+        auto* w = SyncReviewWindow::existing();
         QVERIFY(QTest::qWaitFor([w] { return !w->isParsing(); }, 3000));
         QCOMPARE(w->PagePanel1->currentIndex(), 2);
         // the currency list had been asked for with the payments: its own reply counts
         auto has = [](const char* id) {
-            for (const QStringList& row : ModCurrency::currencies())
+            for (const QStringList& row : CurrencyRates::currencies())
                 if (row.value(0) == QLatin1String(id))
                     return true;
             return false;
@@ -563,8 +563,8 @@ private slots:
         AppCommands::hooks().brackenwellRequest(QStringLiteral("02-DEBTS"));
         QVERIFY(peer.waitFor("DEBTS"));
         peer.send(debts("A", 3000));
-        QVERIFY(QTest::qWaitFor([] { return WinImportFromBrackenwell::existing() != nullptr; }, 3000));
-        QPointer<WinImportFromBrackenwell> w = WinImportFromBrackenwell::existing();
+        QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
+        QPointer<SyncReviewWindow> w = SyncReviewWindow::existing();
         QVERIFY(QTest::qWaitFor([&w] { return !w->isParsing(); }, 10000));
         QCOMPARE(w->ListBox21->ListCount(), 3000);
         w->CheckBox11->setChecked(true);
@@ -578,7 +578,7 @@ private slots:
             QVERIFY(w->isWriting());
             QVERIFY(!w->isEnabled());
             peer.send(debts("B", 2));
-            QVERIFY(QTest::qWaitFor([] { return MyBrackSyncer::shared()->heldReplies() == 1; }, 3000));
+            QVERIFY(QTest::qWaitFor([] { return SyncConnection::shared()->heldReplies() == 1; }, 3000));
             QTest::qWait(50);
             QCOMPARE(w->ListBox21->ListCount(), 3000); // the rows under review stay as they were
             QCOMPARE(w->ListBox21->CellTag(0, 0).toString(), QStringLiteral("A0"));
@@ -592,12 +592,12 @@ private slots:
                        {income, bank}),
                  qint64(3000));
         // the held reply is handled after the write, in a window of its own
-        QVERIFY(QTest::qWaitFor([] { return WinImportFromBrackenwell::existing() != nullptr; }, 3000));
-        auto* second = WinImportFromBrackenwell::existing();
+        QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
+        auto* second = SyncReviewWindow::existing();
         QVERIFY(QTest::qWaitFor([second] { return !second->isParsing(); }, 3000));
         QCOMPARE(second->ListBox21->ListCount(), 2);
         QCOMPARE(second->ListBox21->CellTag(1, 0).toString(), QStringLiteral("B1"));
-        QCOMPARE(MyBrackSyncer::shared()->heldReplies(), 0);
+        QCOMPARE(SyncConnection::shared()->heldReplies(), 0);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
@@ -612,7 +612,7 @@ private slots:
         for (int i = 0; i < 3000; ++i)
             payload += debtItem(i, tagged("ID", QStringLiteral("A%1").arg(i)) + tagged("AMOUNT", "1")
                                        + tagged("DEBTTYPE", "T1"));
-        QPointer<WinImportFromBrackenwell> w = WinImportFromBrackenwell::instance();
+        QPointer<SyncReviewWindow> w = SyncReviewWindow::instance();
         w->MyImportMode = 2;
         w->MyDataType = 1;
         w->MyDataHere = payload;
@@ -625,7 +625,7 @@ private slots:
         CompanyFile::CloseAllWindows();
         CompanyFile::CloseConnection();
         QVERIFY(!w);
-        QVERIFY(!BrackImport::WriteGate::instance().busy());
+        QVERIFY(!SyncImport::WriteGate::instance().busy());
         SQLite::Database file(path.toStdString());
         SQLite::Statement st(file, "SELECT COUNT(*) FROM Transactions WHERE BrackenwellID LIKE 'A%'");
         QVERIFY(st.executeStep());
@@ -643,7 +643,7 @@ private slots:
         auto item = [](int n, const char* id, const char* amount) {
             return debtItem(n, tagged("ID", id) + tagged("AMOUNT", amount) + tagged("DEBTTYPE", "T1"));
         };
-        auto* w = WinImportFromBrackenwell::instance();
+        auto* w = SyncReviewWindow::instance();
         w->MyImportMode = 2;
         w->MyDataType = 1;
         w->MyDataHere = item(0, "D1", "5") + item(1, "D2", "6") + item(2, "D1", "7") + item(3, "D3", "8");
@@ -665,10 +665,10 @@ private slots:
         QVERIFY(parse(w));
         for (int r = 0; r < 3; ++r)
             QCOMPARE(w->mark(w->ListBox21, r), qint64(-1));
-        QVector<BrackImport::TransferRow> rows;
+        QVector<SyncImport::TransferRow> rows;
         for (const char* id : {"D1", "D3"})
-            rows.append({BrackProtocol::readTransferItem(tagged("ID", id) + tagged("AMOUNT", "1")), income, 1});
-        const auto out = BrackImport::writeTransfers(rows, bank, TestEnv::clock().now(), TestEnv::clock().now());
+            rows.append({SyncProtocol::readTransferItem(tagged("ID", id) + tagged("AMOUNT", "1")), income, 1});
+        const auto out = SyncImport::writeTransfers(rows, bank, TestEnv::clock().now(), TestEnv::clock().now());
         QVERIFY(out.ok);
         QCOMPARE(out.written, 0);
         QCOMPARE(out.alreadyOnFile, (QStringList{"D1", "D3"}));
@@ -705,9 +705,9 @@ private slots:
         ScriptedPeer peer;
         AppCommands::hooks().brackenwellRequest(QStringLiteral("01-EMPLOYEES"));
         QVERIFY(peer.waitFor("EMPLOYEES"));
-        QVERIFY(MyBrackSyncer::shared());
+        QVERIFY(SyncConnection::shared());
         CompanyFile::CloseConnection(); // as a switch to another file does
-        QVERIFY(!MyBrackSyncer::shared());
+        QVERIFY(!SyncConnection::shared());
     }
 
     // The company settings window's buttons reach Brackenwell: "Update Now" with Brackenwell
@@ -719,18 +719,18 @@ private slots:
         setting("BRKSYNCmainmode", 2.0);
         setting("BRKSYNClasttime", QStringLiteral("2026-01-01 00:00:00"));
         ScriptedPeer peer;
-        WinCompanySettings::OpenSettingsEditor(2);
-        QPointer<WinCompanySettings> w = WinCompanySettings::existing();
+        CompanySettingsWindow::OpenSettingsEditor(2);
+        QPointer<CompanySettingsWindow> w = CompanySettingsWindow::existing();
         QVERIFY(w);
         w->RDupdatefrom(1)->click();
-        QCOMPARE(ModCurrency::updatecurrenciesfrom(), qint64(1));
+        QCOMPARE(CurrencyRates::updatecurrenciesfrom(), qint64(1));
         QVERIFY(w->pushbuttonupdate->isEnabled());
         w->pushbuttonupdate->click();
         QVERIFY(peer.waitFor("<QMKDO>00001<QMKDO>CURRENCIES<QMKDO>"));
         peer.send(reply("CURRENCIES", ("<CURRENCY0></ID/>CU-7</ID/></CHAR/>Z</CHAR/></EXCHANGE/>2.5</EXCHANGE/>"
                                        "<CURRENCY0>")));
         QVERIFY(QTest::qWaitFor([] {
-            for (const QStringList& row : ModCurrency::currencies())
+            for (const QStringList& row : CurrencyRates::currencies())
                 if (row.value(0) == QLatin1String("CU-7"))
                     return true;
             return false;
@@ -766,7 +766,7 @@ private slots:
         addTransaction(income, ar, 10, QDate(2026, 1, 1), {{"BrackenwellID", "D1"}});
         addTransaction(ar, bank, 10, QDate(2026, 1, 1), {{"BrackenwellID", "PY1"}});
         addTransaction(income, bank, 10, QDate(2026, 1, 1), {{"BrackenwellID", "D2"}});
-        BrackLookups::Cache cache;
+        SyncLookups::Cache cache;
         cache.load();
         for (const char* id : {"D1", "PY1", "D2", "D3"})
             QCOMPARE(cache.importInfo(QString::fromLatin1(id)), Globals::getImportInfo(QString::fromLatin1(id)));
@@ -814,14 +814,14 @@ private slots:
         Globals::DoBrackenwellImport(QStringLiteral("all"));
         AppCommands::hooks().showCompanySettingsAt = saved;
         QCOMPARE(shownRow, 4);
-        QVERIFY(!MyBrackSyncer::shared());
+        QVERIFY(!SyncConnection::shared());
     }
 
     void typesAndPeopleLists()
     {
         addAccount(QStringLiteral("Old"), 3, {{"BrackenwellID", "T2"}});
         addPerson(QStringLiteral("Known"), QString(), {{"AddressBookID", "AB1"}});
-        auto* w = WinImportFromBrackenwell::instance();
+        auto* w = SyncReviewWindow::instance();
         w->MyImportMode = -1;
         w->MyDataType = 1;
         w->MyDataHere = QStringLiteral("<DCTYPE1>Later//////////T9//////////0<DCTYPE1>"
@@ -881,7 +881,7 @@ private slots:
     void keys()
     {
         const QString before = snapshot({"Accounts"});
-        QPointer<WinImportFromBrackenwell> w = WinImportFromBrackenwell::instance();
+        QPointer<SyncReviewWindow> w = SyncReviewWindow::instance();
         w->MyDataType = 1;
         w->MyDataHere = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>");
         QVERIFY(parse(w));
@@ -895,7 +895,7 @@ private slots:
         QVERIFY(!w);
         QCOMPARE(snapshot({"Accounts"}), before);
 
-        w = WinImportFromBrackenwell::instance();
+        w = SyncReviewWindow::instance();
         QCOMPARE(w->MyImportMode, qint64(-1)); // a new window, back to its defaults
         w->MyDataType = 1;
         w->MyDataHere = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>");
@@ -933,7 +933,7 @@ private slots:
         QString payload;
         for (int i = 0; i < items.size(); ++i)
             payload += debtItem(i, items[i]);
-        auto* w = WinImportFromBrackenwell::instance();
+        auto* w = SyncReviewWindow::instance();
         w->MyImportMode = 2;
         w->MyDataType = 1;
         w->MyDataHere = payload;
@@ -949,7 +949,7 @@ private slots:
             QCOMPARE(w->mark(w->ListBox21, r), codes[r]);
         }
         QCOMPARE(w->ListBox21->Cell(0, 3), QStringLiteral("1500.5 USD")); // as received, with its currency
-        QCOMPARE(w->ListBox21->Cell(0, 1), ModDataDoers::FRMDate(QDate(2014, 3, 9)));
+        QCOMPARE(w->ListBox21->Cell(0, 1), ValueText::formatDate(QDate(2014, 3, 9)));
         QCOMPARE(w->ListBox21->Cell(0, 4), QStringLiteral("Design"));
         w->CheckBox11->setChecked(true);
         QCOMPARE(w->ListBox21->Row(0)->checkState(0), Qt::Checked);
@@ -976,11 +976,11 @@ private slots:
     // never booked (it used to go in at the default currency's rate) and is named.
     void currenciesOfReceivedItems()
     {
-        ModCurrency::setcurrencies({{QStringLiteral("CU-1"), QStringLiteral("$"), QStringLiteral("USD"),
+        CurrencyRates::setcurrencies({{QStringLiteral("CU-1"), QStringLiteral("$"), QStringLiteral("USD"),
                                      QStringLiteral("1"), {}, {}, {}},
                                     {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
                                      QStringLiteral("2"), {}, {}, {}}});
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1"));
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1"));
         const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
         const qint64 income = addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
         setting("BRKSYNCdefaultbank", double(bank));
@@ -989,7 +989,7 @@ private slots:
             return debtItem(n, tagged("ID", id) + tagged("AMOUNT", "10") + tagged("DEBTTYPE", "T1")
                                    + tagged("CURRENCY", currency));
         };
-        auto* w = WinImportFromBrackenwell::instance();
+        auto* w = SyncReviewWindow::instance();
         w->MyImportMode = 2;
         w->MyDataType = 1;
         w->MyDataHere = item(0, "D1", "CU-2") + item(1, "D2", "") + item(2, "D3", "CU-9");
@@ -1001,7 +1001,7 @@ private slots:
         QCOMPARE(w->mark(w->ListBox21, 2), qint64(-1));
         // the currency went away between the review and OK
         w->CheckBox11->setChecked(true);
-        ModCurrency::setcurrencies({{QStringLiteral("CU-1"), QStringLiteral("$"), QStringLiteral("USD"),
+        CurrencyRates::setcurrencies({{QStringLiteral("CU-1"), QStringLiteral("$"), QStringLiteral("USD"),
                                      QStringLiteral("1"), {}, {}, {}}});
         QVERIFY(imported(w));
         QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = 'D1'"), qint64(0));
@@ -1009,7 +1009,7 @@ private slots:
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("currency is not set up")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("D1 (CU-2)")));
         // invoices name theirs in the result
-        MyBrackSyncer s;
+        SyncConnection s;
         s.ProcessInvoiceInformation(tagged("ID", "I1") + tagged("AMOUNT", "5") + tagged("CURRENCY", "CU-9")
                                         + QStringLiteral("<POSSIBLTRANSACTIONITEM>") + tagged("ID", "I2")
                                         + tagged("AMOUNT", "5"),
@@ -1026,17 +1026,17 @@ private slots:
         const qint64 income = addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
         setting("BRKSYNCdefaultbank", double(bank));
         setting("BRKSYNClasttime", QStringLiteral("2020-01-01 00:00:00"));
-        QVector<BrackImport::TransferRow> rows;
+        QVector<SyncImport::TransferRow> rows;
         for (int i = 0; i < 2; ++i)
-            rows.append({BrackProtocol::readTransferItem(tagged("ID", QStringLiteral("X%1").arg(i)) + tagged("AMOUNT", "1")),
+            rows.append({SyncProtocol::readTransferItem(tagged("ID", QStringLiteral("X%1").arg(i)) + tagged("AMOUNT", "1")),
                          income, 1});
         const QString before = snapshot({"Transactions", "CompanySettings", "Accounts"});
         exec("CREATE TEMP TRIGGER f BEFORE INSERT ON main.Transactions WHEN NEW.BrackenwellID = 'X1' "
              "BEGIN SELECT RAISE(ABORT, 'injected'); END");
-        const auto out = BrackImport::writeTransfers(rows, bank, TestEnv::clock().now(), TestEnv::clock().now());
+        const auto out = SyncImport::writeTransfers(rows, bank, TestEnv::clock().now(), TestEnv::clock().now());
         QVERIFY(!out.ok);
         QVERIFY(out.dbError);
-        BrackImport::showFailure(out);
+        SyncImport::showFailure(out);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
         QCOMPARE(snapshot({"Transactions", "CompanySettings", "Accounts"}), before);
@@ -1046,7 +1046,7 @@ private slots:
 
     void noBankAccountRefuses()
     {
-        auto* w = WinImportFromBrackenwell::instance();
+        auto* w = SyncReviewWindow::instance();
         w->MyImportMode = 2;
         w->MyDataType = 2;
         w->MyDataHere = debtItem(0, tagged("ID", "PY1") + tagged("AMOUNT", "1"));
@@ -1060,7 +1060,7 @@ private slots:
     void accountsAndPeopleImport()
     {
         addAccount(QStringLiteral("design"), 3);
-        auto* w = WinImportFromBrackenwell::instance();
+        auto* w = SyncReviewWindow::instance();
         w->MyImportMode = -1;
         w->MyDataType = 1;
         w->MyDataHere = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>"
@@ -1097,7 +1097,7 @@ private slots:
                                 + tagged("ID", "I2") + tagged("AMOUNT", "50") + tagged("PAID", "yes")
                                 + tagged("SQLDATEPAID", "2026-01-07") + marker + tagged("AMOUNT", "7") + marker
                                 + tagged("ID", "I3") + tagged("AMOUNT", "NaN");
-        MyBrackSyncer s;
+        SyncConnection s;
         s.ProcessInvoiceInformation(payload, QStringLiteral("03"));
         QVERIFY(writesDone());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Brackenwell Import Complete!\r\r2 new")));
@@ -1129,7 +1129,7 @@ private slots:
     {
         setting("BRKSYNCdefaultincome", 999.0);
         const QString before = snapshot({"Transactions", "Accounts"});
-        MyBrackSyncer s;
+        SyncConnection s;
         s.ProcessInvoiceInformation(tagged("ID", "I1") + tagged("AMOUNT", "1"), QStringLiteral("03"));
         QVERIFY(writesDone());
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("Default Income Account")));
@@ -1139,17 +1139,17 @@ private slots:
     // ---- currencies ------------------------------------------------------------------------------
     void currencies()
     {
-        ModCurrency::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+        CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
                                      QStringLiteral("1"), {}, {}, {}},
                                     {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
                                      QStringLiteral("2"), {}, {}, {}}});
-        ModCurrency::setdefaultcurrency(QStringLiteral("CU-1111"));
-        MyBrackSyncer s;
-        ModCurrency::setupdatecurrenciesfrom(0);
+        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
+        SyncConnection s;
+        CurrencyRates::setupdatecurrenciesfrom(0);
         s.UpdateCurrenciesFromData(QStringLiteral("<CURRENCY0>") + tagged("ID", "CU-9") + QStringLiteral("<CURRENCY0>"),
                                    false);
-        QCOMPARE(ModCurrency::currencies().size(), 2); // rates from elsewhere: nothing changes
-        ModCurrency::setupdatecurrenciesfrom(1);
+        QCOMPARE(CurrencyRates::currencies().size(), 2); // rates from elsewhere: nothing changes
+        CurrencyRates::setupdatecurrenciesfrom(1);
         const QString payload =
             QStringLiteral("<CURRENCY0>%1%2<CURRENCY0><CURRENCY1>%3%4<CURRENCY1><CURRENCY2>%5%6<CURRENCY2>"
                            "<CURRENCY3>%7%8<CURRENCY3><CURRENCY5>%9<CURRENCY5>")
@@ -1157,12 +1157,12 @@ private slots:
                      tagged("ID", "CU-3"), tagged("EXCHANGE", "9"), tagged("ID", "CU-4"), tagged("EXCHANGE", "1e999"),
                      tagged("ID", "CU-5"));
         s.UpdateCurrenciesFromData(payload, false);
-        const ModCurrency::CurrencyTable t = ModCurrency::currencies();
+        const CurrencyRates::CurrencyTable t = CurrencyRates::currencies();
         QStringList ids;
         for (const QStringList& row : t)
             ids << row.value(0);
         QCOMPARE(ids, (QStringList{"CU-1111", "CU-3", "CU-2"})); // default kept; repeat, unreadable new and gap left out
-        QCOMPARE(t[1].value(3), ModDataDoers::FRMtostdblfromdouble(0.75));
+        QCOMPARE(t[1].value(3), ValueText::storedNumberText(0.75));
         QCOMPARE(t[2].value(3), QStringLiteral("2")); // an unreadable rate keeps the old one
         QVERIFY(companySetting(QStringLiteral("CURRENCIESSTRING"), "SettingStringValue").toString().contains("CU-3"));
     }

@@ -1,0 +1,750 @@
+#include "accounts/AccountWindow.h"
+
+#include "app/App.h"
+#include "controls/CalendarOpenerView.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/SelectAllEditField.h"
+#include "controls/MoneyField.h"
+#include "mainwindow/MainWindow.h"
+#include "model/AccountInfo.h"
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
+#include "model/Localization.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Beeper.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QEvent>
+#include <QHash>
+#include <QPainter>
+#include <QTextEdit>
+#include <optional>
+#include <stdexcept>
+
+using Localization::localText;
+
+std::function<void()> AccountWindow::reloadCompanySettingsAccounts;
+
+namespace {
+
+// The help area at the foot of the window; the window paints it.
+class HelpCanvas : public QWidget {
+public:
+    explicit HelpCanvas(AccountWindow* owner) : QWidget(owner), m_owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter g(this);
+        m_owner->Canvas1_Paint(g, width(), height());
+    }
+
+private:
+    AccountWindow* m_owner;
+};
+
+struct Help {
+    const char* title;
+    const char* text;
+};
+
+// The hover help of the controls that carry it, by control name.
+const QHash<QString, Help>& helpTable()
+{
+    static const QHash<QString, Help> table{
+        {QStringLiteral("EDAccountName"),
+         {"Account Name", "The name of the Account. This will be used to access the Account, and also as a reference "
+                          "when importing items."}},
+        {QStringLiteral("CombAssociation"),
+         {"Association",
+          "Associations are used to sort your Accounts. You can use different names such as \"Personal\" or "
+          "\"Business.\" This feature also allows you to manage multiple companies or individualals separately yet "
+          "simultaneously. If an association is entered, this Account will appear underneath the association in all "
+          "Account lists."}},
+        {QStringLiteral("POPAccountType"),
+         {"Account Type",
+          "The type of the Account determines several characteristics of the Account. Bank, Cash, and Credit Card "
+          "Accounts maintain a balance and can make transactions to and from any other account. Expense and income "
+          "accounts do not have a balance, and are used to signify money coming into or going out of your company. "
+          "Accounts payable and receivable can be used if you have the option turned on in your company settings. "
+          "More information is available in the help files."}},
+        {QStringLiteral("POPSubAccountOf"),
+         {"Sub-Account Of...",
+          "The Account underneath which this Account will appear in lists. Transactions can be made between an "
+          "Account and their Sub-Accounts as long as they are compatible account types (Bank, Credit Card, Cash, "
+          "etc). Sub-Accounts must be the same type as their parent account."}},
+        {QStringLiteral("EDDescription"),
+         {"Description", "The description of this Account. This field is for personal use."}},
+        {QStringLiteral("EDBankNumber"),
+         {"Bank / Account Number",
+          "The Account number of this Account. This field is for personal use as well as use when printing some items "
+          "throughout the program. If you'd like to print checks from this Account, enter your Routing number then "
+          "your Account number, separated by a space."}},
+        {QStringLiteral("EDOpeningDate"),
+         {"Opening Date", "The opening date of this Account. This coincides with the opening balance, and is only "
+                          "used for Accounts that maintain a balance."}},
+        {QStringLiteral("EDOpeningBalance"),
+         {"Opening Balance", "The opening balance of this Account. This coincides with the opening date, and is only "
+                             "used for Accounts that maintain a balance."}},
+        {QStringLiteral("CHtaxable"),
+         {"Show in \"Taxable\" Reports", "This Account will be included when generating reports for tax purposes."}},
+        {QStringLiteral("CHtaxaccount"),
+         {"Tax Account",
+          "This Account can be used to track taxes associated with your Transactions on other Accounts."}},
+        {QStringLiteral("PopCurrency"),
+         {"Currency", "The currency of this Account. This is what balances will appear in and most new items will "
+                      "default to this currency."}},
+        {QStringLiteral("EDNotes"), {"Notes", "The notes of this Account. This field is for personal use."}},
+    };
+    return table;
+}
+
+// The currency an account's figures are computed in, for telling whether a save changes it:
+// no currency, "none" and a currency the table no longer holds all stand for the default one
+// (the empty text here).
+QString effectiveCurrency(const QString& id)
+{
+    if (id.isEmpty() || id.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        return {};
+    for (const QStringList& row : CurrencyRates::currencies()) {
+        if (row.value(0).compare(id, Qt::CaseInsensitive) == 0)
+            return row.value(0).toLower();
+    }
+    return {};
+}
+
+} // namespace
+
+AccountWindow::AccountWindow(QWidget* parent) : LocalizedWindow(parent, Sheet)
+{
+    currenthelpstring = QStringLiteral("Mouse over a control for more information.");
+    currenthelptitle = QStringLiteral("Control Help");
+    setWindowTitle(QStringLiteral("Edit Account"));
+    setFixedSize(585, 625);
+    setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint)
+                   & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    buildControls();
+}
+
+AccountWindow::~AccountWindow() = default;
+
+void AccountWindow::buildControls()
+{
+    m_layout = new AnchorLayout(this, QSize(585, 625));
+    auto place = [this](QWidget* w, const char* name, int l, int t, int wd, int h) {
+        // the application's font stands for the system font at 12 points
+        w->setObjectName(QString::fromLatin1(name));
+        m_layout->place(w, l, t, wd, h, QStringLiteral("LT"));
+    };
+    auto label = [&](const char* name, const char* text, int l, int t, int wd, int h) {
+        auto* s = new LocalizedStaticText(QString::fromLatin1(text), this);
+        place(s, name, l, t, wd, h);
+        return s;
+    };
+
+    auto* name = new SelectAllEditField(this);
+    place(name, "EDAccountName", 45, 61, 227, 20);
+
+    auto* assoc = new QComboBox(this);
+    assoc->setEditable(true);
+    assoc->setInsertPolicy(QComboBox::NoInsert);
+    assoc->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    place(assoc, "CombAssociation", 45, 107, 227, 20);
+
+    auto* type = new LocalizedPopupMenu(this);
+    place(type, "POPAccountType", 316, 61, 228, 20);
+    type->Change = [this] { POPAccountType_Change(); };
+
+    auto* parentMenu = new LocalizedPopupMenu(this);
+    place(parentMenu, "POPSubAccountOf", 316, 107, 228, 20);
+    parentMenu->Change = [this] { POPSubAccountOf_Change(); };
+
+    auto* description = new SelectAllEditField(this);
+    place(description, "EDDescription", 45, 172, 499, 20);
+
+    auto* bankNo = new SelectAllEditField(this);
+    place(bankNo, "EDBankNumber", 45, 315, 252, 20);
+
+    auto* openingDate = new SelectAllEditField(this);
+    place(openingDate, "EDOpeningDate", 45, 361, 98, 20);
+    openingDate->Open = [this] { EDOpeningDate_Open(); };
+
+    auto* openingBalance = new MoneyField(this);
+    place(openingBalance, "EDOpeningBalance", 199, 361, 98, 20);
+    openingBalance->Open = [this] { EDOpeningBalance_Open(); };
+
+    auto* ok = new LocalizedPushButton(QStringLiteral("OK"), this);
+    place(ok, "PushButton1", 485, 585, 80, 20);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+
+    auto* cancel = new LocalizedPushButton(QStringLiteral("Cancel"), this);
+    place(cancel, "PushButton2", 393, 585, 80, 20);
+    connect(cancel, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+
+    label("StaticText1", "Account Name:", 45, 39, 135, 20);
+    label("StaticText2", "Type:", 316, 39, 111, 20);
+    label("StaticText3", "Sub-account of:", 316, 85, 111, 20);
+    label("StaticText4", "Description:", 45, 152, 111, 20);
+    label("StaticText5", "Notes:", 45, 198, 111, 20);
+    label("StaDate", "Opening Date:", 45, 341, 111, 20);
+    label("StaBal", "Opening Balance:", 199, 341, 105, 20);
+    label("StaticText8", "Bank/Account Number:", 45, 295, 252, 20);
+
+    auto* calendar = new CalendarOpenerView(this);
+    place(calendar, "CanvCalendarOpener1", 148, 364, 13, 13);
+    calendar->MouseDown = [this](qint64 x, qint64 y) { return CanvCalendarOpener1_MouseDown(x, y); };
+
+    label("StaticText9", "Association:", 45, 85, 100, 20);
+
+    auto* canvas = new HelpCanvas(this);
+    place(canvas, "Canvas1", 0, 463, 585, 104);
+
+    auto* taxable = new LocalizedCheckBox(QStringLiteral("Show in \"Taxable\" Reports"), this);
+    place(taxable, "CHtaxable", 326, 336, 228, 20);
+    auto* taxAccount = new LocalizedCheckBox(QStringLiteral("Is Tax Account"), this);
+    place(taxAccount, "CHtaxaccount", 326, 315, 228, 20);
+
+    auto* currency = new LocalizedPopupMenu(this);
+    place(currency, "PopCurrency", 44, 409, 253, 20);
+    currency->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
+
+    label("StaDate1", "Account Currency:", 45, 387, 111, 20);
+
+    auto* notes = new QTextEdit(this);
+    notes->setAcceptRichText(true);
+    notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    notes->setTabChangesFocus(true);
+    place(notes, "EDNotes", 45, 218, 499, 71);
+
+    const QList<QWidget*> order{name, assoc, type, parentMenu, description, notes, bankNo, openingDate,
+                                openingBalance, taxAccount, taxable, ok, cancel};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+
+    for (auto it = helpTable().cbegin(); it != helpTable().cend(); ++it) {
+        if (QWidget* w = findChild<QWidget*>(it.key()))
+            w->installEventFilter(this);
+    }
+
+    // The field set-up that the fields' Open events repeat when the window opens.
+    EDOpeningDate_Open();
+    EDOpeningBalance_Open();
+}
+
+// ---- accessors ---------------------------------------------------------------------------
+
+SelectAllEditField* AccountWindow::EDAccountName() const
+{
+    return findChild<SelectAllEditField*>(QStringLiteral("EDAccountName"));
+}
+QComboBox* AccountWindow::CombAssociation() const { return findChild<QComboBox*>(QStringLiteral("CombAssociation")); }
+LocalizedPopupMenu* AccountWindow::POPAccountType() const
+{
+    return findChild<LocalizedPopupMenu*>(QStringLiteral("POPAccountType"));
+}
+LocalizedPopupMenu* AccountWindow::POPSubAccountOf() const
+{
+    return findChild<LocalizedPopupMenu*>(QStringLiteral("POPSubAccountOf"));
+}
+SelectAllEditField* AccountWindow::EDDescription() const
+{
+    return findChild<SelectAllEditField*>(QStringLiteral("EDDescription"));
+}
+SelectAllEditField* AccountWindow::EDBankNumber() const
+{
+    return findChild<SelectAllEditField*>(QStringLiteral("EDBankNumber"));
+}
+SelectAllEditField* AccountWindow::EDOpeningDate() const
+{
+    return findChild<SelectAllEditField*>(QStringLiteral("EDOpeningDate"));
+}
+MoneyField* AccountWindow::EDOpeningBalance() const { return findChild<MoneyField*>(QStringLiteral("EDOpeningBalance")); }
+LocalizedPushButton* AccountWindow::PushButton1() const
+{
+    return findChild<LocalizedPushButton*>(QStringLiteral("PushButton1"));
+}
+LocalizedPushButton* AccountWindow::PushButton2() const
+{
+    return findChild<LocalizedPushButton*>(QStringLiteral("PushButton2"));
+}
+QLabel* AccountWindow::StaDate() const { return findChild<QLabel*>(QStringLiteral("StaDate")); }
+QLabel* AccountWindow::StaBal() const { return findChild<QLabel*>(QStringLiteral("StaBal")); }
+CalendarOpenerView* AccountWindow::CanvCalendarOpener1() const
+{
+    return findChild<CalendarOpenerView*>(QStringLiteral("CanvCalendarOpener1"));
+}
+QWidget* AccountWindow::Canvas1() const { return findChild<QWidget*>(QStringLiteral("Canvas1")); }
+LocalizedCheckBox* AccountWindow::CHtaxable() const { return findChild<LocalizedCheckBox*>(QStringLiteral("CHtaxable")); }
+LocalizedCheckBox* AccountWindow::CHtaxaccount() const
+{
+    return findChild<LocalizedCheckBox*>(QStringLiteral("CHtaxaccount"));
+}
+LocalizedPopupMenu* AccountWindow::PopCurrency() const
+{
+    return findChild<LocalizedPopupMenu*>(QStringLiteral("PopCurrency"));
+}
+QTextEdit* AccountWindow::EDNotes() const { return findChild<QTextEdit*>(QStringLiteral("EDNotes")); }
+
+// ---- hover help ----------------------------------------------------------------------------
+
+bool AccountWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter) {
+        if (auto* w = qobject_cast<QWidget*>(watched))
+            showHelpFor(w);
+    }
+    return LocalizedWindow::eventFilter(watched, event);
+}
+
+void AccountWindow::showHelpFor(QWidget* control)
+{
+    if (!control)
+        return;
+    const auto it = helpTable().constFind(control->objectName());
+    if (it == helpTable().cend())
+        return;
+    currenthelpstring = localText(QString::fromUtf8(it->text));
+    currenthelptitle = localText(QString::fromUtf8(it->title));
+    drawontocanvas();
+}
+
+void AccountWindow::EDAccountName_MouseEnter() { showHelpFor(EDAccountName()); }
+void AccountWindow::CombAssociation_MouseEnter() { showHelpFor(CombAssociation()); }
+void AccountWindow::POPAccountType_MouseEnter() { showHelpFor(POPAccountType()); }
+void AccountWindow::POPSubAccountOf_MouseEnter() { showHelpFor(POPSubAccountOf()); }
+void AccountWindow::EDDescription_MouseEnter() { showHelpFor(EDDescription()); }
+void AccountWindow::EDBankNumber_MouseEnter() { showHelpFor(EDBankNumber()); }
+void AccountWindow::EDOpeningDate_MouseEnter() { showHelpFor(EDOpeningDate()); }
+void AccountWindow::EDOpeningBalance_MouseEnter() { showHelpFor(EDOpeningBalance()); }
+void AccountWindow::CHtaxable_MouseEnter() { showHelpFor(CHtaxable()); }
+void AccountWindow::CHtaxaccount_MouseEnter() { showHelpFor(CHtaxaccount()); }
+void AccountWindow::PopCurrency_MouseEnter() { showHelpFor(PopCurrency()); }
+void AccountWindow::EDNotes_MouseEnter() { showHelpFor(EDNotes()); }
+
+void AccountWindow::drawontocanvas()
+{
+    if (QWidget* c = Canvas1())
+        c->update();
+}
+
+void AccountWindow::Canvas1_Paint(QPainter& g, int width, int height)
+{
+    QFont f = font(); // one point smaller than the window's texts
+    if (f.pointSizeF() > 2)
+        f.setPointSizeF(f.pointSizeF() - 1);
+    f.setBold(false);
+    g.setFont(f);
+    g.eraseRect(0, 0, width, height);
+    g.setPen(QColor(150, 150, 150));
+    g.drawLine(45, 2, width - 45, 2);
+
+    QFont bold = f;
+    bold.setBold(true);
+    g.setFont(bold);
+    g.setPen(Qt::black);
+    g.drawText(45, 16, currenthelptitle);
+
+    g.setFont(f);
+    g.setPen(QColor(120, 120, 120));
+    const QFontMetrics fm(f);
+    const int wrap = qMax(1, width - 90);
+    const QRect box(45, 30 - fm.ascent(), wrap, 100000);
+    const QRect used = fm.boundingRect(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, currenthelpstring);
+    g.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, currenthelpstring);
+    const int t = used.height();
+    g.setPen(QColor(150, 150, 150));
+    g.drawLine(45, t + 23, width - 45, t + 23);
+}
+
+// ---- field rules ---------------------------------------------------------------------------
+
+bool AccountWindow::showsOpeningGroup(qint64 accountType)
+{
+    return accountType == 0 || accountType == 1 || accountType == 2 || accountType == 8 || accountType == 9;
+}
+
+bool AccountWindow::showsTaxable(qint64 accountType) { return accountType == 3 || accountType == 4; }
+
+QString AccountWindow::defaultTotalsFields(qint64 accountType)
+{
+    return (accountType == 3 || accountType == 4) ? QStringLiteral("7,17,13,20,9,18,")
+                                                  : QStringLiteral("0,2,3,5,7,4,");
+}
+
+void AccountWindow::POPAccountType_Change()
+{
+    if (m_loadingTypes)
+        return;
+    const qint64 type = POPAccountType()->ListIndex(); // the row's position is the type number
+    const bool opening = type >= 0 && showsOpeningGroup(type);
+    StaDate()->setVisible(opening);
+    StaBal()->setVisible(opening);
+    EDOpeningDate()->setVisible(opening);
+    EDOpeningBalance()->setVisible(opening);
+    CanvCalendarOpener1()->setVisible(opening);
+    const bool taxable = type >= 0 && showsTaxable(type);
+    CHtaxable()->setVisible(taxable);
+    if (!taxable)
+        CHtaxable()->setChecked(false);
+    LoadSubAccountMenu(-2);
+}
+
+void AccountWindow::POPSubAccountOf_Change()
+{
+    const int row = POPSubAccountOf()->ListIndex();
+    if (row < 0)
+        return;
+    if (row == 0) {
+        CombAssociation()->setEnabled(true);
+        return;
+    }
+    const QVariant tag = POPSubAccountOf()->RowTag(row);
+    if (!tag.isValid())
+        return; // the separator
+    CombAssociation()->setEnabled(false);
+    CombAssociation()->setEditText(AccountInfo(tag.toLongLong()).GetAssociation());
+}
+
+void AccountWindow::EDOpeningDate_Open() { EDOpeningDate()->isdatefield = true; }
+
+void AccountWindow::EDOpeningBalance_Open()
+{
+    EDOpeningBalance()->isthisamoneyfield = true;
+    EDOpeningBalance()->allowpositiveornegative = true;
+}
+
+bool AccountWindow::CanvCalendarOpener1_MouseDown(qint64, qint64)
+{
+    CanvCalendarOpener1()->opencalendar(EDOpeningDate(), EDOpeningDate()->text(), false);
+    return false;
+}
+
+// ---- loaders -------------------------------------------------------------------------------
+
+void AccountWindow::LoadAccountTypes()
+{
+    App().addcurrentmethod(QStringLiteral("1310201"));
+    LocalizedPopupMenu* menu = POPAccountType();
+    m_loadingTypes = true;
+    menu->DeleteAllRows();
+    const QStringList& names = App().AccountTypeNames;
+    for (int i = 0; i < names.size(); ++i)
+        menu->AddRow(names.at(i), i < App().AccountTypeID.size() ? App().AccountTypeID.at(i) : qint64(i));
+    menu->SetListIndex(-1);
+    m_loadingTypes = false;
+    POPAccountType_Change(); // no type: the groups hidden, the parent menu holds "None"
+}
+
+void AccountWindow::loadblankaccount()
+{
+    App().addcurrentmethod(QStringLiteral("1310202"));
+    EDOpeningDate()->setText(ValueText::formatDate(Clock::instance().today()));
+    POPAccountType()->SetListIndex(0);
+    loadcurrencies(QString());
+    const QString text = CombAssociation()->currentText();
+    Globals::GetAssociationsList(CombAssociation());
+    CombAssociation()->setCurrentIndex(-1);
+    CombAssociation()->setEditText(text);
+    EDAccountName()->setFocus();
+}
+
+void AccountWindow::loadinaccount()
+{
+    App().addcurrentmethod(QStringLiteral("1310203"));
+    if (myaccountid == -1)
+        return;
+    CanvCalendarOpener1()->setVisible(false);
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT * FROM Accounts WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(myaccountid));
+        if (!q.executeStep())
+            return;
+        auto column = [&q](const char* name) -> std::optional<SQLite::Column> {
+            try {
+                return q.getColumn(name);
+            } catch (const SQLite::Exception&) {
+                return std::nullopt;
+            }
+        };
+        if (auto c = column("Name"))
+            EDAccountName()->setText(Db::readText(*c));
+        if (auto c = column("Type")) {
+            const qint64 type = c->getInt64();
+            LocalizedPopupMenu* menu = POPAccountType();
+            for (int i = 0; i < menu->ListCount(); ++i) {
+                if (menu->RowTag(i).toLongLong() == type) {
+                    menu->SetListIndex(i);
+                    break;
+                }
+            }
+        }
+        Globals::GetAssociationsList(CombAssociation());
+        CombAssociation()->setCurrentIndex(-1);
+        CombAssociation()->setEditText(QString());
+        if (auto c = column("Association"))
+            CombAssociation()->setEditText(Db::readText(*c));
+        if (auto c = column("AccountAttachedTo"))
+            LoadSubAccountMenu(c->isNull() ? qint64(0) : c->getInt64());
+        else
+            LoadSubAccountMenu(-1);
+        if (auto c = column("Description"))
+            EDDescription()->setText(Db::readText(*c));
+        if (auto c = column("Notes"))
+            EDNotes()->setPlainText(Db::readText(*c));
+        if (auto c = column("BankNo"))
+            EDBankNumber()->setText(Db::readText(*c));
+        if (auto c = column("StartDate")) {
+            const QDateTime d = Db::readDate(*c);
+            if (d.isValid())
+                EDOpeningDate()->setText(ValueText::formatDate(d));
+        }
+        if (auto c = column("Taxable"))
+            CHtaxable()->setChecked(c->getInt() != 0);
+        if (auto c = column("TaxAccount"))
+            CHtaxaccount()->setChecked(c->getInt() != 0);
+        if (auto c = column("StartingBalance"))
+            EDOpeningBalance()->setText(Formatters::formatMoney(ValueText::formatAmount(c->getDouble()), false, false, QString()));
+        if (auto c = column("Currency"))
+            loadcurrencies(Db::readText(*c));
+        else
+            loadcurrencies(QString());
+    } catch (const SQLite::Exception& e) {
+        m_loadFailed = true;
+        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+    }
+}
+
+void AccountWindow::LoadSubAccountMenu(qint64 wantedID)
+{
+    LocalizedPopupMenu* menu = POPSubAccountOf();
+    qint64 wanted = wantedID;
+    if (wanted == -2 && menu->ListIndex() >= 0) {
+        const QVariant tag = menu->RowTag(menu->ListIndex());
+        if (tag.isValid())
+            wanted = tag.toLongLong();
+    }
+    menu->DeleteAllRows();
+    menu->AddRow(QStringLiteral("None"), qint64(-1));
+    menu->SetListIndex(-1);
+    menu->insertSeparator(menu->count());
+    int selected = -1;
+    const int typeRow = POPAccountType()->ListIndex();
+    if (typeRow >= 0) {
+        try {
+            SQLite::Statement q(Db::conn(), "SELECT ID, Name FROM Accounts WHERE Type = ? AND AccountAttachedTo = -1");
+            q.bind(1, typeRow);
+            while (q.executeStep()) {
+                const qint64 id = q.getColumn(0).getInt64();
+                if (id == myaccountid)
+                    continue;
+                menu->AddRow(Db::readText(q.getColumn(1)), id);
+                if (id == wanted && selected < 0)
+                    selected = menu->count() - 1;
+            }
+        } catch (const SQLite::Exception&) {
+            // not reported: the menu offers "None"
+        }
+    }
+    menu->SetListIndex(selected >= 0 ? selected : 0);
+}
+
+void AccountWindow::loadcurrencies(const QString& currencyID)
+{
+    LocalizedPopupMenu* menu = PopCurrency();
+    menu->DeleteAllRows();
+    menu->AddRow(localText(QStringLiteral("None Specified")), QStringLiteral("none"));
+    menu->insertSeparator(menu->count());
+    int chosen = 0;
+    const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    const QString def = CurrencyRates::defaultcurrency();
+    for (const QStringList& row : table) {
+        const QString id = row.value(0);
+        QString text = row.value(1) + QStringLiteral(" (") + row.value(2) + QStringLiteral(")");
+        if (id == def)
+            text += QStringLiteral(" ") + localText(QStringLiteral("DEFAULT"));
+        menu->AddRow(text, id);
+        if (id == currencyID)
+            chosen = menu->count() - 1;
+    }
+    menu->SetListIndex(chosen);
+}
+
+qint64 AccountWindow::ShowModal(const QString& name)
+{
+    App().addcurrentmethod(QStringLiteral("1310204"));
+    EDAccountName()->setText(name);
+    LoadAccountTypes();
+    loadblankaccount();
+    isfrommodal = true;
+    setFrameKind(ModalDialog);
+    exec();
+    return myreturnid;
+}
+
+// ---- closing -------------------------------------------------------------------------------
+
+void AccountWindow::PushButton2_Action() { reject(); }
+
+bool AccountWindow::KeyDown(const QString& key)
+{
+    if (!key.isEmpty() && key.at(0).unicode() == 27) {
+        PushButton2_Action();
+        return true;
+    }
+    return false;
+}
+
+// ---- saving --------------------------------------------------------------------------------
+
+void AccountWindow::PushButton1_Action()
+{
+    App().addcurrentmethod(QStringLiteral("1310301"));
+    const QString assoc = CombAssociation()->currentText();
+    if (assoc.isEmpty() || assoc == QLatin1String("-"))
+        CombAssociation()->setEditText(QStringLiteral("None"));
+    DoSave();
+}
+
+bool AccountWindow::DoSave()
+{
+    App().addcurrentmethod(QStringLiteral("1310302"));
+    if (m_loadFailed) {
+        prompter().msgBox(localText(QStringLiteral("This Account could not be read from the company file, so it "
+                                                        "cannot be saved.")),
+                          localText(QStringLiteral("Please close this window and open the Account again.")), this);
+        return false;
+    }
+    const QString name = EDAccountName()->text();
+    if (name.compare(localText(QStringLiteral("Account...")), Qt::CaseInsensitive) == 0) {
+        Beeper::beep();
+        return false;
+    }
+    if (POPAccountType()->ListIndex() < 0) {
+        prompter().msgBox(localText(QStringLiteral("Please choose a type for this Account.")), QString(), this);
+        return false;
+    }
+    double openingBalance = 0;
+    if (!EDOpeningBalance()->checkAmount(openingBalance, this))
+        return false;
+    if (!Globals::CheckSaveAccount(name, myaccountid, true))
+        return false;
+    if (!writeAccount())
+        return false; // shown; nothing stored, the window stays open
+    if (IsInCompanySetup) {
+        if (reloadCompanySettingsAccounts)
+            reloadCompanySettingsAccounts();
+    } else if (MainWindow* main = MainWindow::existing()) {
+        main->IRFLoadAccounts();
+    }
+    accept();
+    return true;
+}
+
+bool AccountWindow::writeAccount()
+{
+    const qint64 type = POPAccountType()->RowTag(POPAccountType()->ListIndex()).toLongLong();
+    QDateTime startDate;
+    const bool hasDate = ValueText::parseDate(EDOpeningDate()->text(), startDate, false);
+    double startingBalance = 0;
+    ValueText::readAmount(EDOpeningBalance()->text(), startingBalance); // checked by DoSave
+    const QString association = CombAssociation()->currentText();
+    const QString name = EDAccountName()->text();
+    const int parentRow = POPSubAccountOf()->ListIndex();
+    const qint64 parent = parentRow >= 0 && POPSubAccountOf()->RowTag(parentRow).isValid()
+                              ? POPSubAccountOf()->RowTag(parentRow).toLongLong()
+                              : qint64(-1);
+    const QString description = EDDescription()->text();
+    const QString notes = EDNotes()->toPlainText();
+    const QString bankNo = EDBankNumber()->text();
+    const bool taxable = CHtaxable()->isChecked();
+    const bool taxAccount = CHtaxaccount()->isChecked();
+    const int currencyRow = PopCurrency()->ListIndex();
+    const QString currency = currencyRow >= 0 ? PopCurrency()->RowTag(currencyRow).toString() : QString();
+
+    auto recalc = [](qint64 id) { AccountInfo(id).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2); };
+
+    if (myaccountid == -1) {
+        qint64 newID = -1;
+        const bool ok = Db::runWrite([&] {
+            SQLite::Statement ins(Db::conn(),
+                                  "INSERT INTO Accounts (Type, StartDate, StartingBalance, Association, Name, "
+                                  "AccountAttachedTo, Description, Notes, BankNo, Inactive, Taxable, TaxAccount, "
+                                  "Currency, TotalsFields) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)");
+            ins.bind(1, static_cast<int64_t>(type));
+            Db::bindDate(ins, 2, hasDate ? startDate : QDateTime());
+            ins.bind(3, startingBalance);
+            Db::bindText(ins, 4, association);
+            Db::bindText(ins, 5, name);
+            ins.bind(6, static_cast<int64_t>(parent));
+            Db::bindText(ins, 7, description);
+            Db::bindText(ins, 8, notes);
+            Db::bindText(ins, 9, bankNo);
+            Db::bindBool(ins, 10, taxable);
+            Db::bindBool(ins, 11, taxAccount);
+            Db::bindText(ins, 12, currency);
+            Db::bindText(ins, 13, defaultTotalsFields(type));
+            ins.exec();
+            newID = Db::conn().getLastInsertRowid();
+            recalc(newID);
+        });
+        if (!ok)
+            return false;
+        myreturnid = newID;
+        return true;
+    }
+
+    return Db::runWrite([&] {
+        bool changed = false;
+        {
+            SQLite::Statement q(Db::conn(), "SELECT StartDate, StartingBalance, Currency FROM Accounts WHERE ID = ?");
+            q.bind(1, static_cast<int64_t>(myaccountid));
+            if (!q.executeStep())
+                throw std::runtime_error("The Account being edited is no longer in the company file.");
+            const QDateTime stored = Db::readDate(q.getColumn(0));
+            if (hasDate && stored.isValid() && !ValueText::isSameDay(stored, startDate))
+                changed = true;
+            if (q.getColumn(1).getDouble() != startingBalance)
+                changed = true;
+            // The cached balances are figures in the account's currency.
+            if (effectiveCurrency(Db::readText(q.getColumn(2))) != effectiveCurrency(currency))
+                changed = true;
+        }
+        SQLite::Statement up(Db::conn(),
+                             hasDate ? "UPDATE Accounts SET Type = ?, Name = ?, Association = ?, AccountAttachedTo = ?, "
+                                       "Description = ?, Notes = ?, BankNo = ?, StartingBalance = ?, Inactive = 0, "
+                                       "Taxable = ?, TaxAccount = ?, Currency = ?, StartDate = ? WHERE ID = ?"
+                                     : "UPDATE Accounts SET Type = ?, Name = ?, Association = ?, AccountAttachedTo = ?, "
+                                       "Description = ?, Notes = ?, BankNo = ?, StartingBalance = ?, Inactive = 0, "
+                                       "Taxable = ?, TaxAccount = ?, Currency = ? WHERE ID = ?");
+        up.bind(1, static_cast<int64_t>(type));
+        Db::bindText(up, 2, name);
+        Db::bindText(up, 3, association);
+        up.bind(4, static_cast<int64_t>(parent));
+        Db::bindText(up, 5, description);
+        Db::bindText(up, 6, notes);
+        Db::bindText(up, 7, bankNo);
+        up.bind(8, startingBalance);
+        Db::bindBool(up, 9, taxable);
+        Db::bindBool(up, 10, taxAccount);
+        Db::bindText(up, 11, currency);
+        int next = 12;
+        if (hasDate)
+            Db::bindDate(up, next++, startDate);
+        up.bind(next, static_cast<int64_t>(myaccountid));
+        up.exec();
+        if (!AccountInfo(myaccountid).UpdateNestedAssociations(association))
+            throw Db::AlreadyReported{};
+        if (changed)
+            recalc(myaccountid);
+    });
+}

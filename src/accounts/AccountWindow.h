@@ -1,0 +1,131 @@
+#pragma once
+#include "controls/LocalizedWindow.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+class QComboBox;
+class QPainter;
+class QLabel;
+class QTextEdit;
+class QWidget;
+class LocalizedPopupMenu;
+class LocalizedPushButton;
+class LocalizedCheckBox;
+class SelectAllEditField;
+class MoneyField;
+class CalendarOpenerView;
+class AnchorLayout;
+
+// The "Edit Account" window: creates a new account or edits one row of Accounts (name,
+// association, type, parent account, description, notes, bank/account number, opening date
+// and balance, tax flags and currency). A new window is made for every use.
+//  - Globals::EditAccount opens it as a sheet over the main window (or the company settings
+//    window), after LoadAccountTypes and loadblankaccount / loadinaccount.
+//  - ShowModal(name) opens it modally for a missing account and returns the new ID, or -1.
+// OK stores everything in one group of writes; a failure is shown, nothing is kept and the
+// window stays open.
+class AccountWindow : public LocalizedWindow {
+    Q_OBJECT
+    Q_PROPERTY(qint64 myaccountid MEMBER myaccountid)
+public:
+    explicit AccountWindow(QWidget* parent = nullptr);
+    ~AccountWindow() override;
+
+    // ---- properties ----------------------------------------------------------------------
+    qint64 myaccountid = -1;   // the account edited; -1 while the window holds a new account
+    qint64 myreturnid = -1;    // what ShowModal returns: the new account's ID after a save
+    bool isfrommodal = false;
+    bool IsInCompanySetup = false;
+    QString currenthelpstring;
+    QString currenthelptitle;
+
+    // ---- control accessors ---------------------------------------------------------------
+    SelectAllEditField* EDAccountName() const;
+    QComboBox* CombAssociation() const;
+    LocalizedPopupMenu* POPAccountType() const;
+    LocalizedPopupMenu* POPSubAccountOf() const;
+    SelectAllEditField* EDDescription() const;
+    SelectAllEditField* EDBankNumber() const;
+    SelectAllEditField* EDOpeningDate() const;
+    MoneyField* EDOpeningBalance() const;
+    LocalizedPushButton* PushButton1() const;
+    LocalizedPushButton* PushButton2() const;
+    QLabel* StaDate() const;
+    QLabel* StaBal() const;
+    CalendarOpenerView* CanvCalendarOpener1() const;
+    QWidget* Canvas1() const;
+    LocalizedCheckBox* CHtaxable() const;
+    LocalizedCheckBox* CHtaxaccount() const;
+    LocalizedPopupMenu* PopCurrency() const;
+    QTextEdit* EDNotes() const;
+
+    // ---- handlers --------------------------------------------------------------------------
+    // Hover help: shows the control's help title and text in the help area.
+    void showHelpFor(QWidget* control);
+    void EDAccountName_MouseEnter();
+    void CombAssociation_MouseEnter();
+    void POPAccountType_MouseEnter();
+    void POPSubAccountOf_MouseEnter();
+    void EDDescription_MouseEnter();
+    void EDBankNumber_MouseEnter();
+    void EDOpeningDate_MouseEnter();
+    void EDOpeningBalance_MouseEnter();
+    void CHtaxable_MouseEnter();
+    void CHtaxaccount_MouseEnter();
+    void PopCurrency_MouseEnter();
+    void EDNotes_MouseEnter();
+    void POPAccountType_Change();
+    void POPSubAccountOf_Change();
+    void EDOpeningDate_Open();
+    void EDOpeningBalance_Open();
+    // OK: an empty or "-" association becomes "None", then DoSave.
+    void PushButton1_Action();
+    // Cancel: closes without storing anything.
+    void PushButton2_Action();
+    bool CanvCalendarOpener1_MouseDown(qint64 x, qint64 y);
+    void Canvas1_Paint(QPainter& g, int width, int height);
+
+    // ---- methods ---------------------------------------------------------------------------
+    // Checks the name and stores the account; closes the window on success. Returns true
+    // when the account was stored.
+    bool DoSave();
+    void loadinaccount();
+    // Refills the parent menu for the selected type: -1 selects "None", -2 keeps the
+    // current choice when it is still offered, any other value selects that account.
+    void LoadSubAccountMenu(qint64 wantedID);
+    void loadblankaccount();
+    void LoadAccountTypes();
+    // Opens the window modally for a new account named `name`; the new account's ID, or -1.
+    qint64 ShowModal(const QString& name);
+    void drawontocanvas();
+    void loadcurrencies(const QString& currencyID);
+
+    // The totals-bar codes a new account of the type starts with.
+    static QString defaultTotalsFields(qint64 accountType);
+    // Whether an account of the type shows the opening date/balance group, and the taxable box.
+    static bool showsOpeningGroup(qint64 accountType);
+    static bool showsTaxable(qint64 accountType);
+
+    // Reloads the company settings window's account list after a save made from that
+    // window (set by the settings window).
+    static std::function<void()> reloadCompanySettingsAccounts;
+
+protected:
+    // Esc closes the window without storing anything, as Cancel does.
+    bool KeyDown(const QString& key) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    // Writes the row (insert or update) inside one group of writes; false after a reported
+    // failure.
+    bool writeAccount();
+
+    AnchorLayout* m_layout = nullptr;
+    bool m_loadingTypes = false;
+    // The stored account could not be read: its fields are not what is on file, and saving
+    // them would overwrite it.
+    bool m_loadFailed = false;
+};

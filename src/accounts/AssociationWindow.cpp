@@ -1,0 +1,157 @@
+#include "accounts/AssociationWindow.h"
+
+#include "app/App.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/SelectAllEditField.h"
+#include "mainwindow/MainWindow.h"
+#include "model/Localization.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Db.h"
+
+#include <QLabel>
+
+namespace {
+QPointer<AssociationWindow> g_instance;
+
+// The stored text of the group of accounts without association, and its header's name.
+const QString kNone = QStringLiteral("None");
+QString noneHeader() { return Localization::localText(QStringLiteral("Accounts")); }
+} // namespace
+
+AssociationWindow* AssociationWindow::instance(QWidget* parent)
+{
+    if (!g_instance)
+        g_instance = new AssociationWindow(parent);
+    return g_instance;
+}
+
+AssociationWindow* AssociationWindow::existing() { return g_instance; }
+
+AssociationWindow::AssociationWindow(QWidget* parent) : LocalizedWindow(parent, Sheet)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Edit Association"));
+    setFixedSize(543, 319);
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    auto* layout = new AnchorLayout(this, QSize(543, 319));
+
+    auto* intro = new QLabel(this);
+    intro->setObjectName(QStringLiteral("StaticText1"));
+    intro->setText(QStringLiteral("You can change the name of the Association using this window.\r\n"
+                                  "All Accounts attached to this Association will have their Association updated "
+                                  "to the text you enter here."));
+    intro->setWordWrap(true);
+    intro->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->place(intro, 45, 53, 453, 61, QStringLiteral("LT"));
+
+    auto* field = new SelectAllEditField(this);
+    field->setObjectName(QStringLiteral("EditField1"));
+    layout->place(field, 246, 183, 212, 22, QStringLiteral("LT"));
+
+    auto* ok = new LocalizedPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("PushButton1"));
+    ok->setDefault(true);
+    layout->place(ok, 443, 279, 80, 20, QStringLiteral("RB"));
+    connect(ok, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+
+    auto* cancel = new LocalizedPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("PushButton2"));
+    layout->place(cancel, 351, 279, 80, 20, QStringLiteral("RB"));
+    connect(cancel, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+
+    auto* newCaption = new LocalizedStaticText(QStringLiteral("New Association Name:"), this);
+    newCaption->setObjectName(QStringLiteral("StaticText2"));
+    newCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->place(newCaption, 82, 183, 154, 20, QStringLiteral("LT"));
+
+    auto* oldCaption = new LocalizedStaticText(QStringLiteral("Old Association Name:"), this);
+    oldCaption->setObjectName(QStringLiteral("StaticText21"));
+    oldCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->place(oldCaption, 80, 151, 154, 20, QStringLiteral("LT"));
+
+    auto* oldName = new LocalizedStaticText(this);
+    oldName->setObjectName(QStringLiteral("StaticText211"));
+    oldName->DoManual = true; // shows the stored name as it is
+    oldName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layout->place(oldName, 246, 151, 212, 20, QStringLiteral("LT"));
+
+    setTabOrder(field, ok);
+    setTabOrder(ok, cancel);
+}
+
+QLabel* AssociationWindow::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
+SelectAllEditField* AssociationWindow::EditField1() const
+{
+    return findChild<SelectAllEditField*>(QStringLiteral("EditField1"));
+}
+LocalizedPushButton* AssociationWindow::PushButton1() const
+{
+    return findChild<LocalizedPushButton*>(QStringLiteral("PushButton1"));
+}
+LocalizedPushButton* AssociationWindow::PushButton2() const
+{
+    return findChild<LocalizedPushButton*>(QStringLiteral("PushButton2"));
+}
+LocalizedStaticText* AssociationWindow::StaticText2() const
+{
+    return findChild<LocalizedStaticText*>(QStringLiteral("StaticText2"));
+}
+LocalizedStaticText* AssociationWindow::StaticText21() const
+{
+    return findChild<LocalizedStaticText*>(QStringLiteral("StaticText21"));
+}
+LocalizedStaticText* AssociationWindow::StaticText211() const
+{
+    return findChild<LocalizedStaticText*>(QStringLiteral("StaticText211"));
+}
+
+void AssociationWindow::loadassociation(const QString& association)
+{
+    App().addcurrentmethod(QStringLiteral("1320201"));
+    m_old = association;
+    // The accounts without association are listed under the header "Accounts".
+    const QString shown = association == kNone ? noneHeader() : association;
+    StaticText211()->setText(shown);
+    EditField1()->setText(shown);
+    EditField1()->setFocus();
+    EditField1()->selectAll();
+}
+
+QString AssociationWindow::likePattern(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out.append(QLatin1Char('\\'));
+        out.append(c);
+    }
+    return out;
+}
+
+bool AssociationWindow::renameAssociation(const QString& oldName, const QString& newName)
+{
+    return Db::runWrite([&] {
+        SQLite::Statement up(Db::conn(), "UPDATE Accounts SET Association = ? WHERE Association LIKE ? ESCAPE '\\'");
+        Db::bindText(up, 1, newName);
+        Db::bindText(up, 2, likePattern(oldName));
+        up.exec();
+    });
+}
+
+bool AssociationWindow::PushButton1_Action()
+{
+    App().addcurrentmethod(QStringLiteral("1320202"));
+    const QString typed = EditField1()->text();
+    // Leaving the header's name unchanged keeps the accounts without association as they are.
+    const bool unchangedNoneGroup = m_old == kNone && typed == noneHeader();
+    if (!unchangedNoneGroup && !renameAssociation(m_old, typed))
+        return false; // shown; the window stays open with its texts
+    if (MainWindow* main = MainWindow::existing())
+        main->IRFLoadAccounts();
+    close();
+    return true;
+}
+
+void AssociationWindow::PushButton2_Action() { close(); }

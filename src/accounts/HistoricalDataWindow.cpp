@@ -1,0 +1,600 @@
+#include "accounts/HistoricalDataWindow.h"
+
+#include "app/App.h"
+#include "controls/LocalizedKeys.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/AlternatingListBox.h"
+#include "mainwindow/AccountTreeList.h"
+#include "model/CompanySettings.h"
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/ValueText.h"
+#include "model/Localization.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <cmath>
+
+using Localization::localText;
+
+namespace {
+
+QPointer<HistoricalDataWindow> g_instance;
+
+// Set while the window changes grid cells itself, so only the user's edits count.
+bool g_fillingGrid = false;
+
+// A failure that has already been shown to the user; the group only rolls back.
+struct AlreadyShown {};
+
+// The editor of an Amount cell: Tab, Return, Enter and Down end the edit and move on to
+// the next row as the grid's own keys do.
+class AmountDelegate : public QStyledItemDelegate {
+public:
+    AmountDelegate(HistoricalDataWindow* window, QObject* parent) : QStyledItemDelegate(parent), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = localizedKeyText(key);
+            const bool moveOn = text == QString(QChar(9)) || text == QString(QChar(13)) || text == QString(QChar(3))
+                                || text == QString(QChar(31));
+            if (moveOn) {
+                if (auto* editor = qobject_cast<QWidget*>(object)) {
+                    emit commitData(editor);
+                    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                }
+                QPointer<HistoricalDataWindow> w = m_window;
+                if (w)
+                    w->ListBox2_KeyDown(text);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    QPointer<HistoricalDataWindow> m_window;
+};
+
+} // namespace
+
+HistoricalDataWindow* HistoricalDataWindow::instance()
+{
+    if (!g_instance)
+        g_instance = new HistoricalDataWindow();
+    return g_instance;
+}
+
+HistoricalDataWindow* HistoricalDataWindow::existing() { return g_instance; }
+
+HistoricalDataWindow::HistoricalDataWindow(QWidget* parent) : LocalizedWindow(parent, Document)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Edit Historical Data"));
+    setFixedSize(730, 567);
+    setWindowFlags((windowFlags() | Qt::WindowMinimizeButtonHint)
+                   & ~(Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint));
+    buildControls();
+}
+
+void HistoricalDataWindow::buildControls()
+{
+    auto* layout = new AnchorLayout(this, QSize(730, 567));
+    // The application's font stands for the system font at 12 points; `smaller` is how many
+    // points less a text is.
+    auto place = [layout](QWidget* w, const char* name, int l, int t, int wd, int h, int smaller = 0) {
+        w->setObjectName(QString::fromLatin1(name));
+        if (smaller > 0) {
+            QFont f = w->font();
+            if (f.pointSizeF() > smaller + 1)
+                f.setPointSizeF(f.pointSizeF() - smaller);
+            w->setFont(f);
+        }
+        layout->place(w, l, t, wd, h, QStringLiteral("LT"));
+    };
+
+    auto* ok = new QPushButton(localText(QStringLiteral("OK")), this);
+    place(ok, "PushButton1", 630, 527, 80, 20);
+    ok->setAutoDefault(false);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+
+    auto* cancel = new QPushButton(localText(QStringLiteral("Cancel")), this);
+    place(cancel, "PushButton2", 538, 527, 80, 20);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+
+    auto* intro = new LocalizedStaticText(
+        QStringLiteral("Historical Data refers to the sum of Income or Expense transactions from before you started "
+                       "using Quillmark. You can enter historical data, for example, to maintain information regarding "
+                       "previous months' sales totals without having to enter information for every single sale. "
+                       "Because of this, Historical Data can only be entered for Income and Expense Accounts, which do "
+                       "not maintain a balance."),
+        this);
+    intro->setWordWrap(true);
+    intro->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    place(intro, "StaticText1", 20, 44, 690, 40, 2);
+
+    auto* mode = new QComboBox(this);
+    mode->addItem(localText(QStringLiteral("Month")));
+    mode->addItem(localText(QStringLiteral("Year")));
+    mode->setCurrentIndex(0);
+    place(mode, "PopupMenu1", 215, 102, 128, 20);
+    connect(mode, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
+
+    auto* modeCaption = new LocalizedStaticText(QStringLiteral("Enter Historical Data By:"), this);
+    modeCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(modeCaption, "StaticText2", 44, 100, 164, 20);
+
+    auto* startCaption = new LocalizedStaticText(QStringLiteral("Starting On:"), this);
+    startCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(startCaption, "StaticText21", 355, 100, 74, 20);
+
+    auto* accounts = new AccountTreeList(this);
+    place(accounts, "ListAccounts", 20, 147, 346, 368);
+    accounts->SetColumnCount(2);
+    accounts->DefaultRowHeight = 22;
+    accounts->setHeaderHidden(true);
+    accounts->setSelectionMode(QAbstractItemView::SingleSelection);
+    accounts->header()->setStretchLastSection(false);
+    accounts->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    accounts->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // The list opens with the window: the setup form is on before the first fill.
+    ListAccounts_Open();
+    accounts->Open = [this] { ListAccounts_Open(); };
+    accounts->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(accounts, &QTreeWidget::itemSelectionChanged, this, [this] { ListAccounts_Change(); });
+
+    auto* grid = new AlternatingListBox(this);
+    place(grid, "ListBox2", 378, 147, 332, 368);
+    grid->SetHeadings({QStringLiteral("Interval"), QStringLiteral("Amount")});
+    grid->header()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->setColumnWidth(0, 180);
+    grid->setColumnWidth(1, 130);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setItemDelegateForColumn(1, new AmountDelegate(this, grid));
+    grid->Open = [grid] {
+        grid->opensequence();
+        if (grid->numberarray.size() > 1)
+            grid->numberarray[1] = true;
+        grid->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    grid->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return ListBox2_CellClick(row, column); };
+    grid->KeyDown = [this](const QString& key) { return ListBox2_KeyDown(key); };
+    grid->HeaderPressed = [](qint64) { return true; };
+    grid->MouseDown = [](qint64, qint64 y) { return y < 16; };
+    connect(grid, &QTreeWidget::itemChanged, this, [this, grid](QTreeWidgetItem* item, int column) {
+        if (!g_fillingGrid && column == 1)
+            ListBox2_CellAction(grid->indexOfTopLevelItem(item), column);
+    });
+
+    auto* years = new LocalizedPopupMenu(this);
+    place(years, "PopYearSelect", 438, 102, 80, 20);
+    years->Change = [this] { PopYearSelect_Change(); };
+
+    auto* months = new LocalizedPopupMenu(this);
+    place(months, "PopMonthSelect", 527, 102, 124, 20);
+    months->Change = [this] { PopMonthSelect_Change(); };
+
+    auto* sign = new QLabel(this);
+    place(sign, "StaticText22", 20, 527, 506, 20);
+
+    auto* heading = new QLabel(localText(QStringLiteral(
+                                   "Historical data is only shown in Charts and periodic totals for Expense and Income "
+                                   "Accounts.")),
+                               this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    heading->setAlignment(Qt::AlignCenter);
+    place(heading, "StaticText23", 20, 20, 690, 20);
+
+    const QList<QWidget*> order{ok, cancel, mode, accounts, grid, years, months};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+}
+
+// ---- accessors -----------------------------------------------------------------------------
+
+QPushButton* HistoricalDataWindow::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
+QPushButton* HistoricalDataWindow::PushButton2() const { return findChild<QPushButton*>(QStringLiteral("PushButton2")); }
+QComboBox* HistoricalDataWindow::PopupMenu1() const { return findChild<QComboBox*>(QStringLiteral("PopupMenu1")); }
+AccountTreeList* HistoricalDataWindow::ListAccounts() const
+{
+    return findChild<AccountTreeList*>(QStringLiteral("ListAccounts"));
+}
+AlternatingListBox* HistoricalDataWindow::ListBox2() const { return findChild<AlternatingListBox*>(QStringLiteral("ListBox2")); }
+LocalizedPopupMenu* HistoricalDataWindow::PopYearSelect() const
+{
+    return findChild<LocalizedPopupMenu*>(QStringLiteral("PopYearSelect"));
+}
+LocalizedPopupMenu* HistoricalDataWindow::PopMonthSelect() const
+{
+    return findChild<LocalizedPopupMenu*>(QStringLiteral("PopMonthSelect"));
+}
+QLabel* HistoricalDataWindow::StaticText22() const { return findChild<QLabel*>(QStringLiteral("StaticText22")); }
+
+bool HistoricalDataWindow::yearMode() const { return PopupMenu1()->currentIndex() != 0; }
+
+// ---- opening -------------------------------------------------------------------------------
+
+void HistoricalDataWindow::Open()
+{
+    centerme();
+    loadsettings();
+    LOADanysavedHD();
+    IRFloadaccounts();
+    doaccountbolding();
+}
+
+void HistoricalDataWindow::selectPopupByTag(LocalizedPopupMenu* popup, int tag)
+{
+    for (int i = 0; i < popup->ListCount(); ++i) {
+        if (popup->RowTag(i).toInt() == tag) {
+            popup->SetListIndex(i);
+            return;
+        }
+    }
+    if (popup->ListCount() > 0)
+        popup->SetListIndex(0);
+}
+
+void HistoricalDataWindow::loadsettings()
+{
+    App().addcurrentmethod(QStringLiteral("1320401"));
+    const QDate today = Clock::instance().today();
+    isloading = true;
+    const int mode = Globals::GetCompanySetting(QStringLiteral("HistoricalDataMode"), QStringLiteral("number"), 4).toInt();
+    if (mode >= 0 && mode < PopupMenu1()->count())
+        PopupMenu1()->setCurrentIndex(mode);
+    PopMonthSelect()->setVisible(PopupMenu1()->currentIndex() == 0);
+    const int startYear =
+        Globals::GetCompanySetting(QStringLiteral("HistoricalDataStartYear"), QStringLiteral("number"), 5).toInt();
+    const int startMonth =
+        Globals::GetCompanySetting(QStringLiteral("HistoricalDataStartMonth"), QStringLiteral("number"), 6).toInt();
+    PopYearSelect()->DeleteAllRows();
+    for (int y = 1980; y < today.year(); ++y)
+        PopYearSelect()->AddRow(QString::number(y), y);
+    selectPopupByTag(PopYearSelect(), startYear);
+    PopMonthSelect()->DeleteAllRows();
+    for (int m = 1; m <= 12; ++m)
+        PopMonthSelect()->AddRow(Formatters::monthText(m, false), m);
+    selectPopupByTag(PopMonthSelect(), startMonth);
+    isloading = false;
+}
+
+void HistoricalDataWindow::LOADanysavedHD()
+{
+    App().addcurrentmethod(QStringLiteral("1320402"));
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT DateInfo, AccountFor, Amount FROM HistoricalData");
+        while (q.executeStep()) {
+            TempHistoricalDataInfo.append(Db::readText(q.getColumn(0)) + QLatin1Char('-')
+                                          + QString::number(q.getColumn(1).getInt64()));
+            TempHistoricalDataValue.append(q.getColumn(2).getDouble());
+        }
+    } catch (const SQLite::Exception& e) {
+        m_loadFailed = true;
+        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+    }
+}
+
+void HistoricalDataWindow::IRFloadaccounts()
+{
+    App().addcurrentmethod(QStringLiteral("1320403"));
+    try {
+        ListAccounts()->LoadAccountTree(QStringLiteral("expense"));
+    } catch (const SQLite::Exception& e) {
+        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+    }
+}
+
+void HistoricalDataWindow::ListAccounts_Open()
+{
+    if (AccountTreeList* list = ListAccounts())
+        list->isforsetup = true;
+}
+
+void HistoricalDataWindow::doaccountbolding()
+{
+    AccountTreeList* list = ListAccounts();
+    for (int row = 0; row < list->ListCount(); ++row) {
+        const qint64 id = list->accountIDAt(row);
+        if (id < 0)
+            continue;
+        const QString idText = QString::number(id);
+        bool found = false;
+        for (const QString& key : TempHistoricalDataInfo) {
+            if (key.section(QLatin1Char('-'), -1) == idText) {
+                found = true;
+                break;
+            }
+        }
+        QTreeWidgetItem* item = list->Row(row);
+        for (int c = 0; c < 2; ++c) {
+            QFont f = item->font(c);
+            f.setBold(found);
+            item->setFont(c, f);
+        }
+    }
+}
+
+// ---- the grid ------------------------------------------------------------------------------
+
+QVector<HistoricalDataWindow::Period> HistoricalDataWindow::periods(bool yearMode, int startYear, int startMonth,
+                                                                       const QDate& today)
+{
+    QVector<Period> out;
+    QDate start(startYear, qBound(1, startMonth, 12), 1);
+    const QDate limit(today.year(), today.month(), 1);
+    if (!start.isValid() || !limit.isValid())
+        return out;
+    while (start < limit) {
+        if (yearMode) {
+            if (start.year() == today.year())
+                break;
+            out.append({start.year(), 0});
+            start = start.addYears(1);
+        } else {
+            out.append({start.year(), start.month()});
+            start = start.addMonths(1);
+        }
+    }
+    return out;
+}
+
+QString HistoricalDataWindow::keyFor(bool yearMode, const Period& p, qint64 accountID)
+{
+    if (yearMode)
+        return QString::number(p.year) + QLatin1Char('-') + QString::number(accountID);
+    return QString::number(p.year) + QLatin1Char('-') + QString::number(p.month) + QLatin1Char('-')
+           + QString::number(accountID);
+}
+
+void HistoricalDataWindow::setRowBold(int row, bool bold)
+{
+    QTreeWidgetItem* item = ListBox2()->Row(row);
+    if (!item)
+        return;
+    for (int c = 0; c < 2; ++c) {
+        QFont f = item->font(c);
+        f.setBold(bold);
+        item->setFont(c, f);
+    }
+}
+
+void HistoricalDataWindow::LoadRightBox()
+{
+    App().addcurrentmethod(QStringLiteral("1320404"));
+    AlternatingListBox* grid = ListBox2();
+    g_fillingGrid = true;
+    grid->DeleteAllRows();
+    const int selected = ListAccounts()->ListIndex();
+    const qint64 account = ListAccounts()->accountIDAt(selected);
+    if (selected < 0 || account < 0) {
+        g_fillingGrid = false;
+        return;
+    }
+    const bool years = yearMode();
+    const int startYear = PopYearSelect()->ListIndex() >= 0 ? PopYearSelect()->RowTag(PopYearSelect()->ListIndex()).toInt() : 1980;
+    const int startMonth =
+        PopMonthSelect()->ListIndex() >= 0 ? PopMonthSelect()->RowTag(PopMonthSelect()->ListIndex()).toInt() : 1;
+    const QVector<Period> list = periods(years, startYear, startMonth, Clock::instance().today());
+    for (const Period& p : list) {
+        const QString caption = years ? QString::number(p.year)
+                                      : Formatters::monthText(p.month, false) + QLatin1Char(' ') + QString::number(p.year);
+        const int row = grid->AddRow(QStringList{caption, QString()});
+        const QString key = keyFor(years, p, account);
+        grid->SetCellTag(row, 0, key);
+        grid->Row(row)->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        grid->Row(row)->setSizeHint(0, QSize(grid->columnWidth(0), 20)); // rows 20 pixels high
+        const int at = TempHistoricalDataInfo.indexOf(key);
+        if (at >= 0 && TempHistoricalDataValue.value(at) != 0) {
+            grid->SetCell(row, 1, Formatters::formatMoney(ValueText::formatAmount(TempHistoricalDataValue.at(at)), false,
+                                                          false, QString()));
+            setRowBold(row, true);
+        }
+    }
+    g_fillingGrid = false;
+}
+
+void HistoricalDataWindow::startEdit(int row)
+{
+    AlternatingListBox* grid = ListBox2();
+    QTreeWidgetItem* item = grid->Row(row);
+    if (!item)
+        return;
+    grid->setCurrentItem(item);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    grid->editItem(item, 1);
+}
+
+bool HistoricalDataWindow::ListBox2_CellClick(qint64 row, qint64 column)
+{
+    if (column == 1)
+        startEdit(int(row));
+    return false;
+}
+
+void HistoricalDataWindow::ListBox2_CellAction(qint64 row, qint64 column)
+{
+    AlternatingListBox* grid = ListBox2();
+    if (row < 0 || row > grid->ListCount() - 1)
+        return;
+    const int r = int(row);
+    const QString key = grid->CellTag(r, 0).toString();
+    const double typed = ValueText::readNumber(grid->Cell(r, int(column)));
+    const int at = TempHistoricalDataInfo.indexOf(key);
+    g_fillingGrid = true;
+    if (typed == 0) {
+        grid->SetCell(r, 1, QString());
+        if (at >= 0)
+            TempHistoricalDataValue[at] = 0;
+        g_fillingGrid = false;
+        return;
+    }
+    const QString text = Formatters::formatMoney(grid->Cell(r, 1), false, false, QString());
+    grid->SetCell(r, 1, text);
+    g_fillingGrid = false;
+    const double amount = ValueText::readNumber(text);
+    if (at < 0) {
+        TempHistoricalDataInfo.append(key);
+        TempHistoricalDataValue.append(amount);
+    } else {
+        TempHistoricalDataValue[at] = amount;
+    }
+    const int selected = ListAccounts()->ListIndex();
+    if (QTreeWidgetItem* item = ListAccounts()->Row(selected)) {
+        for (int c = 0; c < 2; ++c) {
+            QFont f = item->font(c);
+            f.setBold(true);
+            item->setFont(c, f);
+        }
+    }
+}
+
+bool HistoricalDataWindow::ListBox2_KeyDown(const QString& key)
+{
+    const bool moveOn = key == QString(QChar(9)) || key == QString(QChar(31)) || key == QString(QChar(3))
+                        || key == QString(QChar(13));
+    if (!moveOn)
+        return false;
+    AlternatingListBox* grid = ListBox2();
+    const int selected = grid->ListIndex();
+    if (selected >= grid->ListCount() - 1)
+        return false;
+    startEdit(selected + 1);
+    return true;
+}
+
+// ---- handlers ------------------------------------------------------------------------------
+
+void HistoricalDataWindow::PopupMenu1_Change()
+{
+    if (!isloading) {
+        if (TempHistoricalDataInfo.isEmpty()) {
+            ListAccounts()->SetListIndex(-1);
+        } else {
+            if (prompter().confirmRemoval(
+                    localText(QStringLiteral("Are you sure you want to change the Historical Data type?")),
+                    localText(QStringLiteral("This will remove any historical information you've already "
+                                                  "entered, and cannot be undone. This is not recommended.")),
+                    localText(QStringLiteral("Continue")), localText(QStringLiteral("Cancel")),
+                    Prompter::Icon::Caution, this)) {
+                TempHistoricalDataInfo.clear();
+                TempHistoricalDataValue.clear();
+                ListAccounts()->SetListIndex(-1);
+            } else {
+                isloading = true;
+                PopupMenu1()->setCurrentIndex(PopupMenu1()->currentIndex() == 0 ? 1 : 0);
+                isloading = false;
+            }
+        }
+    }
+    PopMonthSelect()->setVisible(PopupMenu1()->currentIndex() == 0);
+}
+
+void HistoricalDataWindow::PopYearSelect_Change()
+{
+    if (!isloading)
+        ListAccounts()->SetListIndex(-1);
+}
+
+void HistoricalDataWindow::PopMonthSelect_Change() { PopYearSelect_Change(); }
+
+void HistoricalDataWindow::ListAccounts_Change()
+{
+    LoadRightBox();
+    AccountTreeList* list = ListAccounts();
+    const int row = list->ListIndex();
+    if (row < 0 || list->accountIDAt(row) < 0) {
+        StaticText22()->setVisible(false);
+        return;
+    }
+    StaticText22()->setVisible(true);
+    if (list->Cell(row, 1) == App().AccountTypeNames.value(4))
+        StaticText22()->setText(
+            localText(QStringLiteral("A positive amount for an Expense account is adding to the total expenses.")));
+    else
+        StaticText22()->setText(
+            localText(QStringLiteral("A positive amount for an Income account is adding to the total income.")));
+}
+
+void HistoricalDataWindow::PushButton1_Action()
+{
+    if (dosave())
+        close();
+}
+
+void HistoricalDataWindow::PushButton2_Action() { close(); }
+
+// ---- saving --------------------------------------------------------------------------------
+
+bool HistoricalDataWindow::dosave()
+{
+    App().addcurrentmethod(QStringLiteral("1320405"));
+    if (m_loadFailed) {
+        prompter().msgBox(localText(QStringLiteral("The Historical Data could not be read from the company file, "
+                                                        "so it cannot be saved.")),
+                          localText(QStringLiteral("Please close this window and open it again.")), this);
+        return false;
+    }
+    const int mode = PopupMenu1()->currentIndex();
+    const QVariant month = PopMonthSelect()->ListIndex() >= 0 ? PopMonthSelect()->RowTag(PopMonthSelect()->ListIndex())
+                                                              : QVariant(1);
+    const QVariant year = PopYearSelect()->ListIndex() >= 0 ? PopYearSelect()->RowTag(PopYearSelect()->ListIndex())
+                                                            : QVariant(1980);
+    int code = -1;
+    QString message;
+    try {
+        Db::WriteGroup group;
+        Db::conn().exec("DELETE FROM HistoricalData");
+        SQLite::Statement ins(Db::conn(), "INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (?, ?, ?)");
+        for (int i = 0; i < TempHistoricalDataInfo.size(); ++i) {
+            const double amount = TempHistoricalDataValue.value(i);
+            if (amount == 0)
+                continue;
+            // The account is the last field of a key, the period everything before it.
+            const QString& key = TempHistoricalDataInfo.at(i);
+            const int cut = key.lastIndexOf(QLatin1Char('-'));
+            if (cut <= 0)
+                continue;
+            const qint64 account = qint64(std::trunc(key.mid(cut + 1).toDouble()));
+            ins.reset();
+            ins.bind(1, static_cast<int64_t>(account));
+            ins.bind(2, amount);
+            Db::bindText(ins, 3, key.left(cut));
+            ins.exec();
+        }
+        if (!Globals::SaveCompanySetting(QStringLiteral("HistoricalDataMode"), double(mode))
+            || !Globals::SaveCompanySetting(QStringLiteral("HistoricalDataStartMonth"), month.toDouble())
+            || !Globals::SaveCompanySetting(QStringLiteral("HistoricalDataStartYear"), year.toDouble()))
+            throw AlreadyShown{};
+        group.commit();
+        return true;
+    } catch (const AlreadyShown&) {
+        return false;
+    } catch (const SQLite::Exception& e) {
+        code = e.getErrorCode();
+        message = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    App().DisplayDatabaseError(false, code, message);
+    return false;
+}

@@ -1,0 +1,92 @@
+#pragma once
+#include "controls/LocalizedWindow.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class LocalizedPopupMenu;
+class LocalizedStaticText;
+class AlternatingListBox;
+class AccountTreeList;
+
+// The "Edit Historical Data" window: totals of income and expense accounts per month or per
+// year for the time before the company file was started. The entries of every account are
+// kept in memory (TempHistoricalDataInfo / TempHistoricalDataValue, parallel) until OK
+// rewrites HistoricalData and the three settings in one group of writes.
+//
+// Keys: month mode "year-month-account" (1980-3-15), year mode "year-account" (1980-15);
+// rows store DateInfo "1980-3" or "1980" with AccountFor.
+class HistoricalDataWindow : public LocalizedWindow {
+    Q_OBJECT
+public:
+    // The shared instance: the open window, or a new one (loaded, not shown).
+    static HistoricalDataWindow* instance();
+    static HistoricalDataWindow* existing();
+
+    // ---- properties ------------------------------------------------------------------------
+    bool isloading = false;
+    QVector<double> TempHistoricalDataValue;
+    QStringList TempHistoricalDataInfo;
+
+    // ---- controls --------------------------------------------------------------------------
+    QPushButton* PushButton1() const;
+    QPushButton* PushButton2() const;
+    QComboBox* PopupMenu1() const;
+    AccountTreeList* ListAccounts() const;
+    AlternatingListBox* ListBox2() const;
+    LocalizedPopupMenu* PopYearSelect() const;
+    LocalizedPopupMenu* PopMonthSelect() const;
+    QLabel* StaticText22() const;
+
+    // ---- handlers --------------------------------------------------------------------------
+    void PushButton1_Action();
+    void PushButton2_Action();
+    void PopupMenu1_Change();
+    // Puts the account list in its setup form (type names in column 1, no balances).
+    void ListAccounts_Open();
+    void ListAccounts_Change();
+    bool ListBox2_CellClick(qint64 row, qint64 column);
+    // Takes the edited amount of the row into the store.
+    void ListBox2_CellAction(qint64 row, qint64 column);
+    bool ListBox2_KeyDown(const QString& key);
+    void PopYearSelect_Change();
+    void PopMonthSelect_Change();
+
+    // ---- methods ---------------------------------------------------------------------------
+    void IRFloadaccounts();
+    void LOADanysavedHD();
+    void loadsettings();
+    void LoadRightBox();
+    // Rewrites HistoricalData from the store and stores the mode and start, all in one group
+    // of writes. False after a reported failure (nothing changed).
+    bool dosave();
+    void doaccountbolding();
+
+    bool yearMode() const;
+    // The grid's periods for the start and today: month mode every month from the start
+    // month up to the month before today's, year mode every year up to the year before.
+    struct Period {
+        int year;
+        int month; // 0 in year mode
+    };
+    static QVector<Period> periods(bool yearMode, int startYear, int startMonth, const QDate& today);
+    static QString keyFor(bool yearMode, const Period& p, qint64 accountID);
+
+protected:
+    void Open() override;
+
+private:
+    explicit HistoricalDataWindow(QWidget* parent = nullptr);
+    void buildControls();
+    void startEdit(int row);
+    void setRowBold(int row, bool bold);
+    void selectPopupByTag(LocalizedPopupMenu* popup, int tag);
+
+    // The stored figures could not be read: saving would delete them from the file.
+    bool m_loadFailed = false;
+};

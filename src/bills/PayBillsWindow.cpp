@@ -1,0 +1,911 @@
+#include "bills/PayBillsWindow.h"
+
+#include "accounts/AccountWindow.h"
+#include "app/App.h"
+#include "app/MenuBar.h"
+#include "bills/BillWindows.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/CellKeyRouter.h"
+#include "controls/TypeAhead.h"
+#include "controls/AlternatingListBox.h"
+#include "controls/MoneyField.h"
+#include "model/AccountInfo.h"
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
+#include "model/FiscalYearSplit.h"
+#include "model/Localization.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+#include "prefs/Preferences.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
+QPointer<PayBillsWindow> g_instance;
+
+constexpr int kRowIndexRole = Qt::UserRole + 2; // column 0: the index into the window's rows
+constexpr int kSliceRows = 100;                 // rows per hand-over from the loader
+constexpr int kMarkSlice = 500;                 // check cells set per turn after check-all
+constexpr int kBroadcastLimit = 200;            // more rows: the final full reload serves instead
+constexpr double kLargestCheckNumber = 9.2e18;  // beyond 64 bits
+
+const char* const kPayExplanation =
+    "In this window you can \"pay\" bills you've already created in Quillmark using the New Payable Bill window. Paid "
+    "bills are associated with your Accounts Payable, but when the item is \"paid,\" a bank/cash/credit Account will "
+    "become associated with the item in place of your Accounts Payable account.";
+const char* const kReceiveExplanation =
+    "In this window you can \"receive\" payments you've already created in Quillmark using the New Receivable "
+    "Payment window. Received payments are associated with your Accounts Receivable, but when the item is "
+    "\"received,\" a bank/cash/credit Account will become associated with the item in place of your Accounts "
+    "Receivable account.";
+
+QString moneyText(double v) { return Formatters::formatMoney(ValueText::formatAmount(v), false, false, QString()); }
+} // namespace
+
+std::function<qint64(const QString&)> PayBillsWindow::createAccount = [](const QString& name) -> qint64 {
+    AccountWindow editor(QApplication::activeWindow());
+    return editor.ShowModal(name);
+};
+
+PayBillsWindow::PayBillsWindow(QWidget* parent) : LocalizedWindow(parent, Document)
+{
+    Layout();
+    CreateControls();
+    m_load.setPollInterval(250);
+    m_load.onResult = [this](PayBillsLoadSlice& s) { appendRows(s.items, s.total); };
+    m_load.onFinished = [this](BackgroundJobOutcome o, const QString&) {
+        if (o == BackgroundJobOutcome::LoadAgain) {
+            IRFloadtransactions();
+            return;
+        }
+        loadingDone();
+    };
+    m_pay.setPollInterval(100);
+    m_pay.reportErrors = false; // the last step carries the outcome and is shown here
+    m_pay.onResult = [this](PayBillsPayStep& s) {
+        if (s.finished)
+            finishPayment(s);
+        else if (PBProgress->maximum() > 0)
+            PBProgress->setValue(s.done);
+    };
+    m_pay.onFinished = [this](BackgroundJobOutcome o, const QString& error) {
+        if (m_paying && o == BackgroundJobOutcome::Failed) {
+            // the work ended before its last step
+            PayBillsPayStep s;
+            s.finished = true;
+            s.error.code = -1;
+            s.error.message = error;
+            finishPayment(s);
+        }
+    };
+}
+
+PayBillsWindow::~PayBillsWindow()
+{
+    // An editor still open commits as the list goes: nothing of this window may answer it.
+    m_quiet = true;
+    disconnect(ListBox1, nullptr, this, nullptr);
+    m_load.cancelAndWait();
+    ListBox1->DeleteAllRowsAside();
+    if (m_rows.size() >= 1000) {
+        // A long list's records go with its rows, a slice at a time between events.
+        struct Records {
+            std::vector<Row> rows;
+            QHash<qint64, QVector<int>> byTransaction;
+        };
+        auto records = std::make_shared<Records>(Records{std::move(m_rows), std::move(m_rowsOfTransaction)});
+        LocalizedListBox::runInSlices([records] {
+            constexpr size_t Slice = 2000;
+            std::vector<Row>& rows = records->rows;
+            rows.erase(rows.end() - qsizetype(std::min(Slice, rows.size())), rows.end());
+            if (!rows.empty())
+                return true;
+            rows.shrink_to_fit();
+            records->byTransaction = {};
+            return false;
+        });
+    }
+    qDeleteAll(m_pendingCells);
+}
+
+PayBillsWindow* PayBillsWindow::instance() { return Bills::sharedWindow(g_instance); }
+
+PayBillsWindow* PayBillsWindow::current() { return g_instance; }
+
+void PayBillsWindow::Layout()
+{
+    setObjectName(QStringLiteral("PayBillsWindow"));
+    setWindowTitle(QStringLiteral("Pay Bills"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowMinMaxButtonsHint);
+    setModal(false);
+    m_content = MenuBar::instance().createContentArea(this, QSize(705, 413), QSize(600, 413));
+    m_layout = new AnchorLayout(m_content, QSize(705, 413));
+    setMaximumWidth(900);
+}
+
+void PayBillsWindow::CreateControls()
+{
+    auto place = [this](QWidget* w, const char* name, int l, int t, int wd, int h, const char* locks) {
+        w->setObjectName(QString::fromLatin1(name));
+        m_layout->place(w, l, t, wd, h, QString::fromLatin1(locks));
+    };
+    // The designed sizes are relative to the system font standing for 12 points; the
+    // explanation is a point smaller.
+    const QFont twelve = m_content->font();
+
+    StaticText1 = new LocalizedStaticText(QString::fromUtf8(kPayExplanation), m_content);
+    StaticText1->setWordWrap(true);
+    StaticText1->setAlignment(Qt::AlignCenter);
+    QFont eleven = twelve;
+    if (twelve.pointSizeF() > 7)
+        eleven.setPointSizeF(twelve.pointSizeF() - 1);
+    StaticText1->setFont(eleven);
+    place(StaticText1, "StaticText1", 20, 14, 665, 48, "LTR");
+
+    CombAccountTo = new QComboBox(m_content);
+    CombAccountTo->setEditable(true);
+    CombAccountTo->setInsertPolicy(QComboBox::NoInsert);
+    TypeAhead::install(CombAccountTo);
+    CombAccountTo->installEventFilter(this);
+    if (CombAccountTo->lineEdit())
+        CombAccountTo->lineEdit()->installEventFilter(this);
+    place(CombAccountTo, "CombAccountTo", 150, 74, 228, 20, "LT");
+
+    MyComboField = new QComboBox(m_content);
+    MyComboField->setEditable(true);
+    MyComboField->setInsertPolicy(QComboBox::NoInsert);
+    TypeAhead::install(MyComboField);
+    place(MyComboField, "MyComboField", 150, 104, 123, 20, "LT");
+
+    ListBox1 = new AlternatingListBox(m_content);
+    ListBox1->SetHeadings({QStringLiteral(" "), QStringLiteral("Date"), QStringLiteral("Payee"),
+                           QStringLiteral("Expense Acct."), QStringLiteral("Num"), QStringLiteral("Memo"),
+                           QStringLiteral("Amount"), QStringLiteral("Cur")});
+    ListBox1->setRootIsDecorated(false);
+    ListBox1->setUniformRowHeights(true);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListBox1->header()->setSectionsMovable(false);
+    ListBox1->header()->setStretchLastSection(false);
+    place(ListBox1, "ListBox1", 20, 143, 665, 218, "LTRB");
+    ListBox1->Open = [this] { ListBox1_Open(); };
+    ListBox1_Open();
+    ListBox1->CellClick = [this](qint64 r, qint64 c, qint64 x, qint64 y) { return ListBox1_CellClick(r, c, x, y); };
+    ListBox1->installEventFilter(this);
+    connect(ListBox1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (!m_quiet)
+            ListBox1_CellAction(ListBox1->indexOfTopLevelItem(item), column);
+    });
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Select/Deselect All"), m_content);
+    place(CheckBox1, "CheckBox1", 20, 373, 208, 20, "LB");
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1_Action(); });
+
+    PBProgress = new QProgressBar(m_content);
+    PBProgress->setTextVisible(false);
+    place(PBProgress, "PBProgress", 240, 375, 260, 16, "LRB");
+    PBProgress->setVisible(false);
+
+    PushButton1 = new LocalizedPushButton(QStringLiteral("OK"), m_content);
+    PushButton1->setDefault(true);
+    place(PushButton1, "PushButton1", 605, 373, 80, 20, "RB");
+    PushButton2 = new LocalizedPushButton(QStringLiteral("Cancel"), m_content);
+    place(PushButton2, "PushButton2", 513, 373, 80, 20, "RB");
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+
+    auto label = [&](const char* name, const char* text, int t) {
+        auto* s = new QLabel(QString::fromUtf8(text), m_content);
+        s->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        place(s, name, 20, t, 121, 20, "LT");
+        return s;
+    };
+    StaticText2 = label("StaticText2", "To Account:", 74);
+    StaticText3 = label("StaticText3", "Payment Method:", 104);
+
+    STbalance = new QLabel(m_content);
+    STbalance->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    STbalance->setStyleSheet(QStringLiteral("color: rgb(130,130,130);"));
+    place(STbalance, "STbalance", 368, 106, 317, 31, "TR");
+    STbalance->setVisible(false);
+
+    setTabOrder(CombAccountTo, MyComboField);
+    setTabOrder(MyComboField, ListBox1);
+    setTabOrder(ListBox1, CheckBox1);
+    setTabOrder(CheckBox1, PushButton1);
+    setTabOrder(PushButton1, PushButton2);
+
+    connect(CombAccountTo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index == m_lastAccountIndex)
+            return;
+        m_lastAccountIndex = index;
+        CombAccountTo_Change();
+    });
+}
+
+void PayBillsWindow::ListBox1_Open()
+{
+    ListBox1->opensequence();
+    const int widths[] = {20, 80, 0, 0, 40, 100, 80, 40};
+    for (int c = 0; c < 8; ++c) {
+        if (widths[c] > 0) {
+            ListBox1->header()->setSectionResizeMode(c, QHeaderView::Fixed);
+            ListBox1->setColumnWidth(c, widths[c]);
+        } else {
+            ListBox1->header()->setSectionResizeMode(c, QHeaderView::Stretch);
+        }
+    }
+    if (ListBox1->datearray.size() >= 8) {
+        ListBox1->datearray[ColDate] = true;
+        ListBox1->numberarray[ColNum] = true;
+        ListBox1->numberarray[ColAmount] = true;
+    }
+    ListBox1->headerItem()->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void PayBillsWindow::Open() { centerme(); }
+
+bool PayBillsWindow::KeyDown(const QString& key)
+{
+    return closeOnEscape(key);
+}
+
+void PayBillsWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_paying) {
+        // the group of writes is running: the window stays until it has ended
+        event->ignore();
+        return;
+    }
+    m_load.cancel();
+    LocalizedWindow::closeEvent(event);
+}
+
+bool PayBillsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListBox1 && event->type() == QEvent::KeyPress && listKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    // The account box: Backspace or Delete empties it, Return or Enter chooses the row its
+    // text names.
+    if ((watched == CombAccountTo || watched == CombAccountTo->lineEdit()) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
+            CombAccountTo->setCurrentIndex(-1);
+            CombAccountTo->setEditText(QString());
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const QString text = CombAccountTo->currentText();
+            for (int i = 0; i < CombAccountTo->count(); ++i) {
+                if (CombAccountTo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+                    CombAccountTo->setCurrentIndex(i);
+                    break;
+                }
+            }
+        }
+    }
+    return LocalizedWindow::eventFilter(watched, event);
+}
+
+// ---- preparing and listing ------------------------------------------------------------------
+
+void PayBillsWindow::PrepForType(qint64 kind)
+{
+    if (m_paying)
+        return; // the payment in progress finishes first; the window is brought up as it is
+    AccountTypeHere = kind;
+    if (kind == 5 || kind == 6) {
+        const bool pay = kind == 6;
+        setWindowTitle(L(pay ? "Pay Bills" : "Receive Payments"));
+        StaticText2->setText(L(pay ? "From Account:" : "To Account:"));
+        ListBox1->SetHeading(ColAccount, L(pay ? "Expense Acct." : "Income Acct."));
+        StaticText1->setText(L(pay ? kPayExplanation : kReceiveExplanation));
+        Globals::LoadInfoToCombo(CombAccountTo, 0, 0, QString(), 0, pay ? 4 : 3);
+        CombAccountTo->setCurrentIndex(-1);
+        CombAccountTo->setEditText(QString());
+    }
+    MyComboField->clear();
+    MyComboField->setEditText(QString());
+    for (const QString& method : std::as_const(App().DefaultPaymentMethods))
+        MyComboField->addItem(method);
+    MyComboField->setCurrentIndex(-1);
+    MyComboField->setEditText(QString());
+    IRFloadtransactions();
+    CombAccountTo->setFocus(Qt::OtherFocusReason);
+}
+
+void PayBillsWindow::IRFloadtransactions()
+{
+    m_load.cancel();
+    ++m_markGeneration;
+    m_quiet = true;
+    ListBox1->setSortingEnabled(false);
+    ListBox1->DeleteAllRows();
+    m_quiet = false;
+    qDeleteAll(m_pendingCells);
+    m_pendingCells.clear();
+    m_rows.clear();
+    m_rowsOfTransaction.clear();
+    m_loading = true;
+    PBProgress->setRange(0, 0); // busy
+    PBProgress->setVisible(true);
+    const qint64 kind = AccountTypeHere;
+    m_load.start([kind](JobRun<PayBillsLoadSlice>& run) {
+        QVector<OpenItem> all = OpenItems::list(kind, [&run] { return run.cancelled(); });
+        if (run.cancelled())
+            return;
+        for (int from = 0; from < all.size(); from += kSliceRows) {
+            PayBillsLoadSlice slice;
+            slice.total = int(all.size());
+            const int n = std::min<int>(kSliceRows, int(all.size()) - from);
+            slice.items.reserve(n);
+            for (int i = 0; i < n; ++i)
+                slice.items.append(std::move(all[from + i]));
+            run.post(std::move(slice));
+        }
+    });
+}
+
+void PayBillsWindow::appendRows(QVector<OpenItem>& items, int total)
+{
+    if (m_rows.empty()) {
+        // room for the whole list at once: growing by copies would hold the window up
+        m_rows.reserve(size_t(total));
+        m_pendingCells.reserve(total);
+        m_rowsOfTransaction.reserve(total);
+    }
+    QList<QTreeWidgetItem*> made;
+    made.reserve(items.size());
+    QFont italic = ListBox1->font();
+    italic.setItalic(true);
+    for (OpenItem& it : items) {
+        const int index = int(m_rows.size());
+        Row row;
+        row.amount = ValueText::roundHalfAway(it.shownAmount, 2);
+        row.checkNumber = it.checkNumber;
+        row.memo = it.memo;
+        auto* cell = new LocalizedListRow(QStringList{
+            QStringLiteral(" "), it.dateText, it.payeeName, it.otherName,
+            it.checkNumber != 0 ? QString::number(it.checkNumber) : QString(), it.memo, it.amountText,
+            it.currencyText});
+        cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        cell->setCheckState(ColCheck, Qt::Unchecked);
+        cell->setData(ColCheck, Qt::UserRole + 1, it.id);
+        cell->setData(ColCheck, kRowIndexRole, index);
+        cell->setData(ColDate, Qt::UserRole + 1, it.firstLineID);
+        cell->setData(ColPayee, Qt::UserRole + 1, it.furtherLine);
+        cell->setData(ColAccount, Qt::UserRole + 1, it.otherAccount);
+        cell->setData(ColCur, Qt::UserRole + 1, it.currency);
+        cell->setTextAlignment(ColDate, Qt::AlignCenter);
+        cell->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
+        cell->setTextAlignment(ColCur, Qt::AlignCenter);
+        if (it.furtherLine)
+            for (int c = 0; c < 8; ++c)
+                cell->setFont(c, italic);
+        row.cell = cell;
+        m_rowsOfTransaction[it.firstLineID].append(index);
+        row.item = std::move(it);
+        m_rows.push_back(std::move(row));
+        made.append(cell);
+    }
+    m_pendingCells += made;
+}
+
+void PayBillsWindow::loadingDone()
+{
+    m_quiet = true;
+    ListBox1->addTopLevelItems(m_pendingCells);
+    m_pendingCells.clear();
+    m_quiet = false;
+    m_loading = false;
+    if (!m_paying)
+        PBProgress->setVisible(false);
+    ListBox1->setSortingEnabled(false);
+    emit listReady();
+    if (m_checkAllPending) {
+        m_checkAllPending = false;
+        CheckBox1_Action();
+    }
+    if (m_okPending) {
+        m_okPending = false;
+        PushButton1_Action();
+    }
+}
+
+int PayBillsWindow::rowIndexOf(const QTreeWidgetItem* item) const
+{
+    if (!item)
+        return -1;
+    bool ok = false;
+    const int index = item->data(ColCheck, kRowIndexRole).toInt(&ok);
+    return ok && index >= 0 && index < int(m_rows.size()) ? index : -1;
+}
+
+// ---- the list's cells ---------------------------------------------------------------------
+
+bool PayBillsWindow::ListBox1_CellClick(qint64 row, qint64 column, qint64, qint64)
+{
+    return beginCellEdit(int(row), int(column));
+}
+
+bool PayBillsWindow::isEditableColumn(int column)
+{
+    return column == ColDate || column == ColNum || column == ColMemo || column == ColAmount;
+}
+
+bool PayBillsWindow::beginCellEdit(int row, int column, const QString& typed)
+{
+    if (row < 0 || row >= ListBox1->ListCount() || m_paying || !isEditableColumn(column))
+        return false;
+    QTreeWidgetItem* item = ListBox1->Row(row);
+    PrevStringForEdit = item->text(column);
+    m_quiet = true;
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    m_quiet = false;
+    ListBox1->setCurrentItem(item, column); // closes an editor open on another cell
+    auto* editor = qobject_cast<QLineEdit*>(ListBox1->indexWidget(ListBox1->currentIndex()));
+    if (!editor) {
+        ListBox1->editItem(item, column);
+        editor = qobject_cast<QLineEdit*>(ListBox1->indexWidget(ListBox1->currentIndex()));
+        if (!editor)
+            return true;
+        // The keys that move and end the edit go to the window before the list's own
+        // handling (installed after the list's, so it sees them first).
+        CellKeyRouter::install(editor, [this, editor, row, column](int key, Qt::KeyboardModifiers modifiers) {
+            return editorKey(editor, row, column, key, modifiers);
+        });
+    }
+    editor->setFocus(Qt::OtherFocusReason);
+    // The whole text selected, so that typing replaces it; a key that opened the editor is
+    // its first character.
+    if (typed.isEmpty())
+        editor->selectAll();
+    else
+        editor->setText(typed);
+    return true;
+}
+
+bool PayBillsWindow::listKey(QKeyEvent* key)
+{
+    if (m_paying || QApplication::focusWidget() != ListBox1) // not a key an open editor let through
+        return false;
+    const int row = ListBox1->ListIndex();
+    if (row < 0)
+        return false;
+    int column = ListBox1->currentColumn();
+    if (!isEditableColumn(column))
+        column = ColDate;
+    const Qt::KeyboardModifiers held = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (held == Qt::NoModifier
+        && (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+        return beginCellEdit(row, column);
+    // Typing on a row starts editing its cell with what was typed (Space stays the check box's).
+    const QString text = key->text();
+    if (held == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace())
+        return beginCellEdit(row, column, text);
+    return false;
+}
+
+bool PayBillsWindow::editorKey(QWidget* editor, int row, int column, int key, Qt::KeyboardModifiers modifiers)
+{
+    using CellKeys::Action;
+    const Action action = CellKeys::actionFor(key, modifiers, false, Preferences::ArrowKeyFunction);
+    if (action == Action::None || action == Action::Delete)
+        return false;
+    QAbstractItemDelegate* delegate = ListBox1->itemDelegate();
+    if (action == Action::Cancel) {
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        ListBox1->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // The cell's text is taken (and checked) before the edit moves.
+    m_cellRefused = false;
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (m_cellRefused) {
+        // Refused: the cell shows its text before the edit, selected, to be typed again.
+        beginCellEdit(row, column);
+        return true;
+    }
+    static const int order[] = {ColDate, ColNum, ColMemo, ColAmount};
+    const int at = int(std::find(std::begin(order), std::end(order), column) - std::begin(order));
+    int nextRow = row;
+    int nextColumn = column;
+    switch (action) {
+    case Action::Right:
+        if (at < 3)
+            nextColumn = order[at + 1];
+        else if (row + 1 < ListBox1->ListCount())
+            nextRow = row + 1, nextColumn = order[0];
+        break;
+    case Action::Left:
+        if (at > 0)
+            nextColumn = order[at - 1];
+        else if (row > 0)
+            nextRow = row - 1, nextColumn = order[3];
+        break;
+    case Action::Up:
+        nextRow = std::max(0, row - 1);
+        break;
+    case Action::Down:
+        nextRow = std::min(int(ListBox1->ListCount()) - 1, row + 1);
+        break;
+    default: // Return: the edit ends on the cell
+        ListBox1->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    beginCellEdit(nextRow, nextColumn);
+    return true;
+}
+
+void PayBillsWindow::setMark(Row& row, bool checked)
+{
+    row.checked = checked;
+    if (row.cell && (row.cell->checkState(ColCheck) == Qt::Checked) != checked) {
+        m_quiet = true;
+        row.cell->setCheckState(ColCheck, checked ? Qt::Checked : Qt::Unchecked);
+        m_quiet = false;
+    }
+}
+
+void PayBillsWindow::ListBox1_CellAction(qint64 rowNumber, qint64 column)
+{
+    if (rowNumber < 0 || rowNumber >= ListBox1->ListCount())
+        return;
+    QTreeWidgetItem* item = ListBox1->Row(int(rowNumber));
+    const int index = rowIndexOf(item);
+    if (index < 0)
+        return;
+    Row& row = m_rows[index];
+    const int c = int(column);
+    const auto putBack = [&] {
+        m_quiet = true;
+        item->setText(c, PrevStringForEdit);
+        m_quiet = false;
+        m_cellRefused = true;
+    };
+    const auto setText = [&](const QString& text) {
+        m_quiet = true;
+        item->setText(c, text);
+        m_quiet = false;
+    };
+    switch (c) {
+    case ColCheck: {
+        const bool checked = item->checkState(ColCheck) == Qt::Checked;
+        row.checked = checked;
+        // every line of the transaction (and a transaction listed twice) goes with it
+        const QVector<int> same = m_rowsOfTransaction.value(row.item.firstLineID);
+        for (int other : same)
+            if (other != index)
+                setMark(m_rows[other], checked);
+        CalcBalanceFromPayments();
+        break;
+    }
+    case ColDate: {
+        QDateTime date;
+        if (ValueText::parseDate(item->text(c), date, false) && date.isValid() && date.date().year() <= 9999) {
+            setText(ValueText::formatDate(date));
+            row.dateEdited = true;
+            row.editedDate = date;
+        } else {
+            putBack();
+        }
+        break;
+    }
+    case ColNum: {
+        bool whole = false;
+        const double n = ValueText::readNumber(item->text(c), &whole);
+        const double cut = std::trunc(n);
+        if (!whole || !std::isfinite(n) || std::fabs(cut) >= kLargestCheckNumber || cut == 0) {
+            putBack();
+        } else {
+            row.checkNumber = qint64(cut);
+            setText(QString::number(row.checkNumber));
+        }
+        break;
+    }
+    case ColAmount: {
+        double v = 0;
+        const QString typed = item->text(c);
+        // Refused with a word and the cell opened again: an amount that does not read or is too
+        // large, and a payment against the item's sign (-40 on a bill of 1,234.56).
+        const auto refuse = [&](const std::function<void()>& tell) {
+            putBack();
+            tell();
+            const int shownRow = int(rowNumber);
+            QTimer::singleShot(0, this, [this, shownRow] {
+                if (!m_paying && shownRow < ListBox1->ListCount())
+                    ListBox1_CellClick(shownRow, ColAmount, 0, 0);
+            });
+        };
+        const ValueText::AmountText read = ValueText::checkAmount(typed, v);
+        if (read != ValueText::AmountText::Read) {
+            refuse([&] { MoneyField::refuseAmount(typed, this); });
+        } else if (ValueText::roundHalfAway(v, 2) != 0 && (v < 0) != (row.item.shownAmount < 0)) {
+            refuse([&] {
+                prompter().msgBox(L(row.item.shownAmount < 0 ? "This amount cannot be positive." : "A payment cannot be negative."),
+                                  L("Please type the amount as the list shows it, such as ") + moneyText(row.item.shownAmount)
+                                      + QStringLiteral("."),
+                                  this);
+            });
+        } else if (ValueText::roundHalfAway(v, 2) == 0) {
+            putBack();
+        } else {
+            row.amount = ValueText::roundHalfAway(v, 2);
+            row.amountEdited = true;
+            setText(moneyText(row.amount));
+        }
+        CalcBalanceFromPayments();
+        break;
+    }
+    case ColMemo:
+        row.memo = item->text(c); // kept as typed, an empty text included
+        break;
+    default:
+        break; // never edited
+    }
+}
+
+void PayBillsWindow::CheckBox1_Action()
+{
+    if (m_paying)
+        return;
+    if (m_loading) {
+        m_checkAllPending = true; // applied to the whole list once it is in
+        return;
+    }
+    const bool checked = CheckBox1->isChecked();
+    for (Row& r : m_rows)
+        r.checked = checked;
+    // The check cells follow in slices, so a long list never holds the window up.
+    applyMarksInSlices(0);
+    CalcBalanceFromPayments();
+}
+
+void PayBillsWindow::applyMarksInSlices(int from)
+{
+    const quint64 generation = ++m_markGeneration;
+    int i = from;
+    const int end = std::min<int>(int(m_rows.size()), from + kMarkSlice);
+    m_quiet = true;
+    for (; i < end; ++i) {
+        Row& r = m_rows[i];
+        if (r.cell && (r.cell->checkState(ColCheck) == Qt::Checked) != r.checked)
+            r.cell->setCheckState(ColCheck, r.checked ? Qt::Checked : Qt::Unchecked);
+    }
+    m_quiet = false;
+    if (i < int(m_rows.size())) {
+        QTimer::singleShot(0, this, [this, generation, i] {
+            if (generation == m_markGeneration)
+                applyMarksInSlices(i);
+        });
+    }
+}
+
+// ---- totals and the account ---------------------------------------------------------------
+
+void PayBillsWindow::CombAccountTo_Change() { CalcBalanceFromPayments(); }
+
+void PayBillsWindow::CalcBalanceFromPayments()
+{
+    const int index = CombAccountTo->currentIndex();
+    if (index < 0) {
+        STbalance->setVisible(false);
+        return;
+    }
+    const AccountInfo account(CombAccountTo->itemData(index).toLongLong());
+    const double balance = ValueText::readNumber(account.GetMyBalance(QDateTime(), QString()));
+    const QString currency = account.GetMyCurrencyID();
+    const CurrencyRates::Snapshot rates;
+    double total = 0;
+    for (const Row& r : std::as_const(m_rows))
+        if (r.checked)
+            total += rates.totalincurrency(r.amount, r.item.currency, currency, r.item.exchangeRate);
+    // Paying takes money out of the account, receiving brings it in; the shown balance of a
+    // credit card (an amount owed) moves the other way.
+    const double sign = AccountInfo::BalanceSign(account.GetMyAccountType());
+    const double resulting = balance + sign * (AccountTypeHere == 5 ? total : -total);
+    STbalance->setText(L("Total") + QStringLiteral(": ") + moneyText(total) + QLatin1Char('\n') + L("Resulting Balance")
+                       + QStringLiteral(": ") + moneyText(resulting));
+    STbalance->setVisible(true);
+}
+
+bool PayBillsWindow::CheckAccount()
+{
+    try {
+        const auto refuse = [this](const char* message) {
+            prompter().msgBox(L(message), QString(), this);
+            CombAccountTo->setFocus(Qt::OtherFocusReason);
+            return false;
+        };
+        const auto accept = [this](qint64 id) {
+            CombAccountTo->addItem(AccountInfo(id).GetMyName(), id);
+            CombAccountTo->setCurrentIndex(CombAccountTo->count() - 1);
+            return true;
+        };
+        const qint64 chosen = Bills::matchTypedRow(CombAccountTo);
+        if (chosen >= 1) {
+            if (AccountInfo(chosen).GetMyType() <= 3)
+                return true;
+            return refuse("This is not a compatible Account Type.");
+        }
+        const QString text = CombAccountTo->currentText();
+        if (text.isEmpty())
+            return refuse("You must select an Account for this item.");
+        if (const qint64 onFile = Bills::accountNamed(text); onFile > 0)
+            return AccountInfo(onFile).GetMyType() <= 3 ? accept(onFile) : refuse("This is not a compatible Account Type.");
+        const int answer = Bills::askCreateAccount(text, this);
+        if (answer == 0) {
+            CombAccountTo->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        if (answer != 1)
+            return false;
+        const qint64 id = createAccount ? createAccount(text) : -1;
+        if (id < 1)
+            return false;
+        if (AccountInfo(id).GetMyType() > 3)
+            return refuse("This is not a compatible Account Type.");
+        return accept(id);
+    } catch (const std::exception&) {
+        prompter().msgBox(L("Error checking Account."), QString(), this);
+        return false;
+    }
+}
+
+// ---- paying ---------------------------------------------------------------------------------
+
+void PayBillsWindow::PushButton1_Action()
+{
+    if (m_paying)
+        return;
+    if (m_loading) {
+        m_okPending = true; // the whole list first
+        return;
+    }
+    DoSave();
+}
+
+void PayBillsWindow::PushButton2_Action() { close(); }
+
+bool PayBillsWindow::DoSave()
+{
+    if (ListBox1->ListCount() == 0) {
+        close();
+        return true;
+    }
+    if (!CheckAccount())
+        return false;
+    const qint64 paymentAccount = CombAccountTo->itemData(CombAccountTo->currentIndex()).toLongLong();
+    QVector<OpenItems::PayItem> items;
+    QVector<int> rows;
+    for (int i = 0; i < ListBox1->ListCount(); ++i) {
+        const int index = rowIndexOf(ListBox1->Row(i));
+        if (index < 0 || !m_rows.at(index).checked)
+            continue;
+        const Row& r = m_rows.at(index);
+        OpenItems::PayItem p;
+        p.id = r.item.id;
+        p.listedOther = r.item.otherAccount;
+        if (r.amountEdited)
+            p.amount = r.amount;
+        if (r.dateEdited) {
+            p.date = r.editedDate;
+            p.fiscalYear = FiscalYearSplit::GetFiscalYearForDate(r.editedDate);
+        }
+        p.checkNumber = r.checkNumber;
+        p.memo = r.memo;
+        items.append(std::move(p));
+        rows.append(index);
+    }
+    if (items.isEmpty()) {
+        close();
+        return true;
+    }
+    // Paying more than an item's open amount is asked first, naming both figures.
+    for (int index : std::as_const(rows)) {
+        const Row& r = m_rows.at(index);
+        const double open = ValueText::roundHalfAway(r.item.shownAmount, 2);
+        if (!r.amountEdited || std::fabs(r.amount) <= std::fabs(open))
+            continue;
+        const QString go = L(AccountTypeHere == 5 ? "Receive" : "Pay");
+        const QString answer = prompter().askButtons(
+            L("The amount of ") + moneyText(r.amount) + L(" is larger than the open amount of ") + moneyText(open)
+                + QStringLiteral("."),
+            L("Do you want to record the larger amount?"), {go, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+        if (answer != go)
+            return false;
+    }
+    const qint64 kind = AccountTypeHere;
+    const QString method = MyComboField->currentText();
+    m_payingRows = rows;
+    setBusy(true);
+    PBProgress->setRange(0, int(items.size()));
+    PBProgress->setValue(0);
+    PBProgress->setVisible(true);
+    m_pay.start([kind, paymentAccount, method, items](JobRun<PayBillsPayStep>& run) {
+        PayBillsPayStep end;
+        end.finished = true;
+        end.ok = Db::runWrite(
+            [&] {
+                end.outcome = OpenItems::pay(kind, paymentAccount, method, items, [&run](int done) {
+                    PayBillsPayStep step;
+                    step.done = done;
+                    run.post(std::move(step));
+                });
+            },
+            false, &end.error);
+        run.post(std::move(end));
+    });
+    return true;
+}
+
+void PayBillsWindow::setBusy(bool busy)
+{
+    m_paying = busy;
+    for (QWidget* w : {static_cast<QWidget*>(PushButton1), static_cast<QWidget*>(PushButton2),
+                       static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CombAccountTo),
+                       static_cast<QWidget*>(MyComboField), static_cast<QWidget*>(ListBox1)})
+        w->setEnabled(!busy);
+}
+
+void PayBillsWindow::finishPayment(PayBillsPayStep& step)
+{
+    if (!m_paying)
+        return;
+    setBusy(false);
+    PBProgress->setVisible(m_loading);
+    const QVector<int> rows = std::move(m_payingRows);
+    m_payingRows.clear();
+    if (!step.ok) {
+        // nothing was stored: marks, edits and choices stay as they are
+        Db::reportError(step.error.code, step.error.message);
+        emit payFinished(false);
+        return;
+    }
+    const OpenItems::PayOutcome& out = step.outcome;
+    if (out.written.size() <= kBroadcastLimit)
+        for (qint64 id : out.written)
+            Globals::BroadCastTransaction(id);
+    for (int i = 0; i < out.touched.size(); ++i)
+        Globals::UpdateAccountBalances(out.touched.at(i), -2, i != out.touched.size() - 1);
+    if (out.written.size() > kBroadcastLimit && out.touched.isEmpty())
+        Globals::UpdateAllTotals();
+    emit payFinished(true);
+    if (out.passedOver.isEmpty()) {
+        close();
+        return;
+    }
+    QStringList named;
+    for (int i : out.passedOver) {
+        const QTreeWidgetItem* cell = m_rows.at(rows.at(i)).cell;
+        named.append(cell->text(ColDate) + QStringLiteral("  ") + cell->text(ColPayee) + QStringLiteral("  ")
+                     + cell->text(ColAmount));
+    }
+    prompter().msgBox(L("These items changed since the list was filled and were not paid or received:"),
+                      named.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+                          + L("The list now shows the open items as they are."),
+                      this);
+    IRFloadtransactions();
+}

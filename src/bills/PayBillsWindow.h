@@ -1,0 +1,152 @@
+#pragma once
+#include "bills/OpenItems.h"
+#include "controls/LocalizedWindow.h"
+#include "platform/BackgroundJob.h"
+#include "platform/Db.h"
+
+#include <QHash>
+#include <QVector>
+#include <vector>
+
+class AnchorLayout;
+class LocalizedPushButton;
+class LocalizedStaticText;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QTreeWidgetItem;
+class AlternatingListBox;
+
+// One slice of open items handed from the loader, or the progress and end of a payment.
+struct PayBillsLoadSlice {
+    QVector<OpenItem> items;
+    int total = 0; // rows of the whole list (room is made for them at the first slice)
+};
+struct PayBillsPayStep {
+    int done = 0;
+    bool finished = false;
+    bool ok = false;
+    Db::WriteError error;
+    OpenItems::PayOutcome outcome;
+};
+
+// The window that pays bills (kind 6, Accounts Payable) or receives payments (kind 5,
+// Accounts Receivable): it lists the open items (read and ordered on a worker, made into
+// rows in slices by the hand-over timer and placed in the list at once when all are in),
+// the user checks those settled, may correct their date, number, memo and amount, chooses
+// the paying account and a payment method, and OK pays them all in one group of writes on
+// a worker. One shared instance, prepared again by each command.
+class PayBillsWindow : public LocalizedWindow {
+    Q_OBJECT
+public:
+    explicit PayBillsWindow(QWidget* parent = nullptr);
+    ~PayBillsWindow() override;
+
+    static PayBillsWindow* instance();
+    static PayBillsWindow* current();
+
+    qint64 AccountTypeHere = 6;
+    QString PrevStringForEdit;
+
+    // ---- controls ------------------------------------------------------------------------
+    LocalizedStaticText* StaticText1 = nullptr;
+    QComboBox* CombAccountTo = nullptr;
+    QComboBox* MyComboField = nullptr;
+    AlternatingListBox* ListBox1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    LocalizedPushButton* PushButton1 = nullptr;
+    LocalizedPushButton* PushButton2 = nullptr;
+    QLabel* StaticText2 = nullptr;
+    QLabel* StaticText3 = nullptr;
+    QLabel* STbalance = nullptr;
+    QProgressBar* PBProgress = nullptr; // loading and paying
+
+    enum Column { ColCheck, ColDate, ColPayee, ColAccount, ColNum, ColMemo, ColAmount, ColCur };
+
+    // ---- operations ------------------------------------------------------------------------
+    void PrepForType(qint64 kind);
+    void CalcBalanceFromPayments();
+    bool CheckAccount();
+    // Starts paying the checked items (or closes when there is nothing to pay). False when
+    // the payment account was refused; true when paying started or nothing was to be done.
+    bool DoSave();
+    void IRFloadtransactions();
+
+    // ---- state for callers and tests ---------------------------------------------------------
+    bool isLoading() const { return m_loading; }
+    bool isPaying() const { return m_paying; }
+
+    // ---- handlers ----------------------------------------------------------------------------
+    void CombAccountTo_Change();
+    void ListBox1_Open();
+    bool ListBox1_CellClick(qint64 row, qint64 column, qint64 x, qint64 y);
+    void ListBox1_CellAction(qint64 row, qint64 column);
+    void CheckBox1_Action();
+    void PushButton1_Action();
+    void PushButton2_Action();
+
+    // The editor opened for a payment account not on file: the new ID or -1. Tests replace it.
+    static std::function<qint64(const QString& name)> createAccount;
+
+signals:
+    // The list is complete (every slice handed over).
+    void listReady();
+    // A payment ended: committed (true) or rolled back (false).
+    void payFinished(bool committed);
+
+protected:
+    void Open() override;
+    bool KeyDown(const QString& key) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // What the window keeps of each listed row beside its cells.
+    struct Row {
+        OpenItem item;
+        bool checked = false;
+        double amount = 0;           // the amount the cell shows
+        bool amountEdited = false;
+        bool dateEdited = false;
+        QDateTime editedDate;
+        qint64 checkNumber = 0;
+        QString memo;
+        QTreeWidgetItem* cell = nullptr;
+    };
+
+    void Layout();
+    void CreateControls();
+    void appendRows(QVector<OpenItem>& items, int total);
+    void loadingDone();
+    int rowIndexOf(const QTreeWidgetItem* item) const;
+    void setMark(Row& row, bool checked);
+    void applyMarksInSlices(int from);
+    void finishPayment(PayBillsPayStep& step);
+    void setBusy(bool busy);
+    // Keys of the list and its cell editor: F2, Return or typing open the editor of the
+    // current cell; Tab, Shift+Tab, Return, Escape (and the arrows, by preference) move and
+    // end the edit.
+    static bool isEditableColumn(int column);
+    bool beginCellEdit(int row, int column, const QString& typed = QString());
+    bool listKey(QKeyEvent* key);
+    bool editorKey(QWidget* editor, int row, int column, int key, Qt::KeyboardModifiers modifiers);
+
+    QWidget* m_content = nullptr;
+    AnchorLayout* m_layout = nullptr;
+    std::vector<Row> m_rows;
+    QList<QTreeWidgetItem*> m_pendingCells; // made while loading, placed in the list at its end
+    QHash<qint64, QVector<int>> m_rowsOfTransaction; // by first-line ID
+    bool m_quiet = false;       // cell changes made by code
+    bool m_cellRefused = false; // the last committed cell text was refused and put back
+    bool m_loading = false;
+    bool m_paying = false;
+    bool m_okPending = false;
+    bool m_checkAllPending = false;
+    int m_marksApplied = 0;     // rows whose check cell follows the last check-all
+    qint64 m_lastAccountIndex = -1;
+    quint64 m_markGeneration = 0;
+    QVector<int> m_payingRows; // the rows being paid, in the order handed over
+    BackgroundJob<PayBillsLoadSlice> m_load{this};
+    BackgroundJob<PayBillsPayStep> m_pay{this};
+};

@@ -1,0 +1,65 @@
+#pragma once
+#include "controls/LocalizedWindow.h"
+
+class ChartView;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+// "Charts": what to chart (an income or expense account, a group of them, or taxable
+// expenses against taxable income) and how (six display modes), over the chart canvas. One
+// window at a time; its menus are refilled on every activation with the choices kept.
+class ChartsWindow : public LocalizedWindow {
+    Q_OBJECT
+public:
+    // The open charts window, or a new one.
+    static ChartsWindow* instance();
+    static ChartsWindow* existing();
+
+    QLabel* StaticText1() const;
+    QComboBox* PopupMenu1() const;
+    QLabel* StaticText2() const;
+    QComboBox* PopupMenu2() const;
+    QPushButton* PushButton1() const;
+    ChartView* Canvas1() const;
+    QTimer* Timer1() const;
+    QProgressBar* ProgressWheel1() const;
+
+    bool loadingpopups = false;
+
+    void PopupMenu1_Change();
+    void PopupMenu2_Change();
+    void PushButton1_Action();
+    void Timer1_Action();
+    bool _fileprint_Action();
+    // Refills both menus from the company file, keeping the chart choice by its tag and the
+    // display mode by its index.
+    void loadPopups();
+
+    bool handleMenuCommand(const QString& itemName) override;
+    void enableMenuItems() override;
+
+    // Delay of the first chart request after the window is made (ms).
+    static int StartDelay;
+
+protected:
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    explicit ChartsWindow(QWidget* parent = nullptr);
+    void chartRequest(bool force);
+    // Moves "expensevsincome" off a year-to-year mode with a beep; true when it moved.
+    bool yearToYearCheck();
+
+    ChartView* m_canvas = nullptr;
+    QComboBox* m_chart = nullptr;
+    QComboBox* m_display = nullptr;
+    QProgressBar* m_wheel = nullptr;
+    QTimer* m_start = nullptr;
+};
+
+// Sets the hooks that open the charts window.
+void registerChartWindows();

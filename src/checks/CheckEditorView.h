@@ -1,0 +1,108 @@
+#pragma once
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QPageLayout>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class PrintedCheck;
+class QLabel;
+class QPainter;
+class QScrollBar;
+
+// The canvas of a check layout for preprinted check stock (check print formats 1 to 4).
+// In editing mode (MODENOW 0, on the check layout window) it shows the whole page with its
+// unprintable margins in grey and each field as its label where it will print; fields are
+// dragged with the mouse, removed after the window's Remove command, and the page scrolls
+// with the window's scroll bars and the wheel in steps of 10 points. In printing mode it
+// prints each field's value of one check onto the paper at the field's place.
+// Units are points: one point per pixel on screen, scaled to the printer's resolution.
+class CheckEditorView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CheckEditorView(QWidget* parent = nullptr);
+
+    // check values
+    double AmountIn = 0;
+    QString AddressIn;
+    qint64 CheckNumber = 0;
+    QDateTime DateIn;
+    QString Memo;
+    QString Payee;
+    QString PayeeAddress;
+    QString MyCompanyName;
+    QImage MyDrawPict; // the page picture of editing mode
+
+    qint64 MODENOW = 0;                 // 0 editing (labels shown), otherwise printing (values shown)
+    qint64 CheckFormatTypeInteger = 0;  // ActualType of the layout's CheckPrintFormats row
+    QStringList ItemNameAndLocations;   // the item texts, in list order
+    QHash<QString, QString> ItemDatas;  // label -> text drawn for items of that label
+
+    qint64 DraggingItem = -1;
+    qint64 DragXOffset = 0;
+    qint64 DragYOffset = 0;
+    qint64 mypicheight = 0;
+    qint64 mypicwidth = 0;
+    QPointer<QScrollBar> myscrolly;
+    QPointer<QScrollBar> myscrollx;
+    qint64 currentscrolly = 0;
+    qint64 currentscrollx = 0;
+    bool Removenextclick = false;
+    QPointer<QLabel> PartToHide;
+
+    // Loads the company address and, when given, the check's values; unless noDraw, draws
+    // (CreateMyDrawPict with `g`). Returns true.
+    bool LoadTransactionAsCheck(const PrintedCheck* check, bool flag, QPainter* g, bool noDraw);
+    // Draws the layout: onto `g` (origin the paper's corner, unit one point), or into a new
+    // page picture. Without `pageSetup` the format's stored page setup is used. The stored
+    // layout is parsed at the first drawing only. False when the format's row could not be
+    // read (a failed read is reported) or is missing: nothing is drawn then.
+    bool CreateMyDrawPict(QPainter* g, const QPageLayout* pageSetup);
+    // Appends a field of the label at 50, 50; with redraw, draws the page again.
+    void NewVariable(const QString& name, bool redraw);
+    // Prints the layout with the check's values on one page through the print dialog, with
+    // the format's own page setup, from the paper's corner. Says so and prints nothing when
+    // the format's row cannot be read or the layout has no fields. True when a page printed.
+    bool DoPrint(QWidget* dialogParent = nullptr);
+    // Parses a layout text into the items and their drawn texts (labels in editing mode,
+    // the check's values in printing mode).
+    void LoadItemNameAndLocations(const QString& layoutText, QPainter* g);
+    // Stores the items as the format's LayoutText in one write group. A failure, or no row
+    // for the format, is reported and gives false.
+    bool SaveFormat();
+    void updatemyscrollbar();
+    void scrollto(qint64 y, qint64 x);
+
+    // The item under a page position (-1: none).
+    int itemAt(double px, double py) const;
+    // Removes the item at `index` and draws the page again.
+    void removeItem(int index);
+    // Forgets the items, so that the next drawing parses the stored layout again.
+    void resetLayout();
+
+    // The text a label shows in printing mode (matched without regard to letter case); a
+    // label outside the nine shows itself.
+    QString valueForLabel(const QString& label) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    struct FormatRow {
+        bool found = false;
+        QString pageSetup;
+        QString layout;
+    };
+    // The format's row; false when the read failed (reported).
+    bool readFormatRow(FormatRow& row) const;
+    void drawLayout(QPainter& g, const QPageLayout& layout);
+    bool m_parsed = false;
+    double m_wheelRemainder = 0;
+};

@@ -1,0 +1,175 @@
+#include "checks/CheckView.h"
+
+#include "checks/PrintedCheck.h"
+#include "checks/CheckText.h"
+#include "checks/MicrGlyphs.h"
+#include "controls/GraphicsExtras.h"
+#include "model/CompanySettings.h"
+#include "model/Formatters.h"
+#include "model/ValueText.h"
+#include "model/Localization.h"
+#include "platform/Clock.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRegularExpression>
+
+namespace {
+QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
+
+void useFont(QPainter& g, int size, bool bold)
+{
+    QFont f = g.font();
+    f.setPixelSize(size); // one unit is one point
+    f.setBold(bold);
+    g.setFont(f);
+}
+
+int textWidth(const QPainter& g, const QString& text)
+{
+    return int(QFontMetricsF(g.font(), g.device()).horizontalAdvance(text)); // fraction dropped
+}
+
+} // namespace
+
+CheckView::CheckView(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+const QPicture& CheckView::GetPictureForRoutingNumber(const QString& key) { return MicrGlyphs::glyph(key); }
+
+bool CheckView::LoadTransactionAsCheck(const PrintedCheck* check, bool, QPainter* g)
+{
+    MyCompanyName = CheckText::companyName();
+    AddressIn = CheckText::companyAddress();
+    if (!check) {
+        CheckNumber = 1000;
+        AccountNumber = QStringLiteral("222222222");
+        RoutingNumber = QStringLiteral("333333333");
+        DateIn = Clock::instance().now();
+        Memo = QStringLiteral("sample memo");
+        Payee = QStringLiteral("John Doe");
+        AmountIn = 1234.56;
+    } else {
+        AmountIn = check->Amount;
+        DateIn = check->Date;
+        Memo = check->Memo;
+        CheckNumber = check->CheckNumber;
+        Payee = check->PayeeName;
+        AccountNumber = check->AccountNumber;
+        RoutingNumber = check->RoutingNumber;
+    }
+    CreateMyDrawPict(g);
+    return true;
+}
+
+void CheckView::CreateMyDrawPict(QPainter* g)
+{
+    if (g) {
+        g->save();
+        draw(*g);
+        g->restore();
+        return;
+    }
+    MyDrawPict = GraphicsExtras::MakeNewPicture(nullptr, FrameWidth, FrameHeight, 32);
+    {
+        QPainter p(&MyDrawPict);
+        draw(p);
+    }
+    repaint();
+}
+
+void CheckView::paintEvent(QPaintEvent*)
+{
+    if (MyDrawPict.isNull())
+        return;
+    QPainter p(this);
+    p.drawImage(0, 0, MyDrawPict);
+}
+
+void CheckView::draw(QPainter& g)
+{
+    const QColor grey(128, 128, 128), light(170, 170, 170);
+
+    // border, 4 points inside the frame
+    g.setPen(QPen(light, 2, Qt::SolidLine, Qt::SquareCap));
+    g.drawLine(QPointF(4, 4), QPointF(546, 4));
+    g.drawLine(QPointF(4, 4), QPointF(4, 236));
+    g.drawLine(QPointF(4, 236), QPointF(546, 236));
+    g.drawLine(QPointF(546, 4), QPointF(546, 236));
+    const QPen black(Qt::black, 1);
+    g.setPen(black);
+
+    // company block: the name (bold 11) over the address lines (regular 10)
+    QStringList lines = AddressIn.isEmpty() ? QStringList() : CheckText::lines(AddressIn);
+    const bool named = !MyCompanyName.isEmpty();
+    if (named)
+        lines.prepend(MyCompanyName);
+    for (int i = 0; i < lines.size(); ++i) {
+        useFont(g, i == 0 && named ? 11 : 10, i == 0 && named);
+        g.drawText(QPointF(15, 27 + 14 * i), lines.at(i));
+    }
+
+    // check number
+    useFont(g, 14, true);
+    const QString number = MicrGlyphs::checkNumberText(CheckNumber);
+    g.drawText(QPointF(530 - textWidth(g, number), 27), number);
+
+    // date
+    useFont(g, 12, false);
+    g.setPen(grey);
+    const QString dateLabel = L("DATE");
+    g.drawText(QPointF(400 - textWidth(g, dateLabel), 56), dateLabel);
+    g.setPen(black);
+    g.drawLine(QPointF(405, 60), QPointF(530, 60));
+    g.drawText(QPointF(410, 56), ValueText::formatDate(DateIn));
+
+    // payee
+    g.setPen(grey);
+    const QString pay = L("PAY TO THE"), order = L("ORDER OF");
+    g.drawText(QPointF(15, 115), pay);
+    g.drawText(QPointF(15, 130), order);
+    const int labelWidth = std::max(textWidth(g, pay), textWidth(g, order));
+    g.setPen(black);
+    g.drawLine(QPointF(labelWidth + 20, 130), QPointF(400, 130));
+    g.drawText(QPointF(labelWidth + 25, 126), Payee);
+    g.drawLine(QPointF(400, 115), QPointF(400, 130));
+
+    // amount in figures
+    g.drawRect(QRectF(420, 105, 110, 26));
+    g.drawText(QPointF(425, 123), CheckText::amountFigures(AmountIn));
+    g.drawLine(QPointF(15, 155), QPointF(530, 155));
+
+    // currency word and the amount in words, filled with stars up to a gap before it
+    const QString currency =
+        Globals::GetCompanySetting(QStringLiteral("CurrencyString"), QStringLiteral("string"), 7).toString();
+    const int currencyWidth = textWidth(g, currency);
+    g.setPen(light);
+    g.drawText(QPointF(530 - currencyWidth, 151), currency);
+    g.setPen(black);
+    // The words end a gap before the currency word: smaller type, then two lines, when needed.
+    const CheckText::WordsLayout words = CheckText::wordsLayout(AmountIn, g, 12, 485 - currencyWidth);
+    useFont(g, words.pixelSize, false);
+    for (int i = 0; i < words.lines.size(); ++i)
+        g.drawText(QPointF(20, 151 - (words.lines.size() - 1 - i) * words.lineSpacing), words.lines.at(i));
+    useFont(g, 12, false);
+
+    // memo
+    g.setPen(grey);
+    const QString memoLabel = L("MEMO");
+    g.drawText(QPointF(15, 188), memoLabel);
+    const int memoWidth = textWidth(g, memoLabel);
+    g.setPen(black);
+    g.drawLine(QPointF(memoWidth + 20, 192), QPointF(200, 192));
+    g.drawText(QPointF(memoWidth + 25, 188), Formatters::textThatFits(&g, 175 - memoWidth, Memo));
+
+    // signature
+    g.drawLine(QPointF(230, 192), QPointF(530, 192));
+    useFont(g, 10, false);
+    g.setPen(grey);
+    g.drawText(QPointF(230, 205), L("AUTHORIZED SIGNATURE"));
+
+    // MICR line
+    MicrGlyphs::drawLine(g, 15, 215, RoutingNumber, AccountNumber, CheckNumber);
+}

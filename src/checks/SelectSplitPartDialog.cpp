@@ -1,0 +1,158 @@
+#include "checks/SelectSplitPartDialog.h"
+
+#include "app/App.h"
+#include "checks/CheckText.h"
+#include "controls/AlternatingListBox.h"
+#include "model/AccountInfo.h"
+#include "model/ValueText.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Db.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <cmath>
+
+SelectSplitPartDialog::SelectSplitPartDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QString());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint);
+    setModal(true);
+    resize(600, 400);
+    setMinimumSize(600, 400);
+    setMaximumSize(32000, 32000);
+    auto* layout = new AnchorLayout(this, QSize(600, 400));
+
+    auto* label1 = new QLabel(QStringLiteral("This is a split transaction. Which part would you like to print?"), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setAlignment(Qt::AlignCenter);
+    QFont f1 = label1->font();
+    f1.setPointSize(12);
+    f1.setBold(true);
+    label1->setFont(f1);
+    layout->place(label1, 20, 20, 560, 32, QStringLiteral("LT"));
+
+    auto* label2 = new QLabel(QStringLiteral("Select multiple parts to print a sum of those transactions."), this);
+    label2->setObjectName(QStringLiteral("Label2"));
+    label2->setAlignment(Qt::AlignCenter);
+    QFont f2 = label2->font();
+    f2.setPointSize(12);
+    label2->setFont(f2);
+    QPalette grey = label2->palette();
+    grey.setColor(QPalette::WindowText, QColor(74, 74, 74));
+    label2->setPalette(grey);
+    layout->place(label2, 20, 48, 560, 20, QStringLiteral("LT"));
+
+    auto* list = new AlternatingListBox(this);
+    list->setObjectName(QStringLiteral("Listbox1"));
+    list->SetHeadings({QStringLiteral("Date"), QStringLiteral("Number"), QStringLiteral("Account"),
+                       QStringLiteral("Amount")});
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setRootIsDecorated(false);
+    list->setDragEnabled(false);
+    list->setFont(f2);
+    list->header()->setSectionResizeMode(QHeaderView::Stretch); // four equal columns the user cannot resize
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSortingEnabled(true);
+    list->sortByColumn(-1, Qt::AscendingOrder); // listed order until a heading is clicked
+    list->setFocusPolicy(Qt::ClickFocus);
+    layout->place(list, 20, 89, 560, 247, QStringLiteral("LTRB"));
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { Listbox1_DoubleClick(); });
+
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("PushButton2"));
+    cancel->setAutoDefault(false);
+    cancel->setFocusPolicy(Qt::ClickFocus);
+    layout->place(cancel, 408, 360, 80, 20, QStringLiteral("RB"));
+    connect(cancel, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("PushButton1"));
+    ok->setAutoDefault(false);
+    ok->setDefault(true);
+    ok->setFocusPolicy(Qt::ClickFocus);
+    layout->place(ok, 500, 360, 80, 20, QStringLiteral("RB"));
+    connect(ok, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+}
+
+AlternatingListBox* SelectSplitPartDialog::Listbox1() const
+{
+    return findChild<AlternatingListBox*>(QStringLiteral("Listbox1"));
+}
+QPushButton* SelectSplitPartDialog::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
+QPushButton* SelectSplitPartDialog::PushButton2() const { return findChild<QPushButton*>(QStringLiteral("PushButton2")); }
+QLabel* SelectSplitPartDialog::Label1() const { return findChild<QLabel*>(QStringLiteral("Label1")); }
+QLabel* SelectSplitPartDialog::Label2() const { return findChild<QLabel*>(QStringLiteral("Label2")); }
+
+void SelectSplitPartDialog::LoadLines(qint64 transactionID)
+{
+    myReturnInts.clear();
+    Listbox1()->DeleteAllRows();
+    const std::string columns = App().TransactionFieldsWithoutImage.toStdString();
+    try {
+        qint64 toAccount = 0;
+        {
+            SQLite::Statement first(Db::conn(), "SELECT " + columns + " FROM Transactions WHERE ID = ? LIMIT 1");
+            first.bind(1, static_cast<int64_t>(transactionID));
+            if (first.executeStep()) {
+                toAccount = first.getColumn("AccountTo").getInt64();
+                AddTransactionToList(first, toAccount);
+            }
+        }
+        SQLite::Statement lines(Db::conn(), "SELECT " + columns + " FROM Transactions WHERE TransactionAttachedTo = ?");
+        lines.bind(1, static_cast<int64_t>(transactionID));
+        while (lines.executeStep())
+            AddTransactionToList(lines, toAccount);
+    } catch (const SQLite::Exception& e) {
+        CheckText::reportFailure(e);
+    }
+    Listbox1()->setFocus(Qt::OtherFocusReason);
+}
+
+void SelectSplitPartDialog::AddTransactionToList(SQLite::Statement& row, qint64 toAccount)
+{
+    const QDateTime date = Db::readDate(row.getColumn("DateCreated"));
+    const qint64 to = row.getColumn("AccountTo").getInt64();
+    const qint64 shown = to == toAccount ? row.getColumn("AccountFrom").getInt64() : to;
+    const SQLite::Column number = row.getColumn("CheckNumber");
+    const QStringList cells = {ValueText::formatDate(date), number.isNull() ? QString() : Db::readText(number),
+                               AccountInfo(shown).GetMyName(),
+                               ValueText::formatMoneyValue(std::abs(row.getColumn("Amount").getDouble()), false)};
+    AlternatingListBox* list = Listbox1();
+    const int index = list->AddRow(cells);
+    list->SetRowTag(index, QVariant::fromValue(row.getColumn("ID").getInt64()));
+    for (int c = 0; c < cells.size(); ++c)
+        list->Row(index)->setSizeHint(c, QSize(0, 30));
+}
+
+QVector<qint64> SelectSplitPartDialog::DoShowModal(qint64 transactionID)
+{
+    LoadLines(transactionID);
+    exec();
+    return myReturnInts;
+}
+
+void SelectSplitPartDialog::TryGo()
+{
+    AlternatingListBox* list = Listbox1();
+    QVector<qint64> chosen;
+    for (int i = 0; i < list->ListCount(); ++i) {
+        if (list->Row(i)->isSelected())
+            chosen.append(list->RowTag(i).toLongLong());
+    }
+    if (chosen.isEmpty())
+        return;
+    myReturnInts = chosen;
+    accept();
+}
+
+void SelectSplitPartDialog::Listbox1_DoubleClick() { TryGo(); }
+void SelectSplitPartDialog::PushButton1_Action() { TryGo(); }
+
+void SelectSplitPartDialog::PushButton2_Action()
+{
+    myReturnInts.clear();
+    reject();
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <QDialog>
+#include <QVector>
+
+class QLabel;
+class QPushButton;
+class AlternatingListBox;
+namespace SQLite {
+class Statement;
+}
+
+// Asks which lines of a transaction of several lines one check is for: lists the first line
+// and every attached line (date, number, account, unsigned amount), lets the user pick one
+// or several and hands back their Transactions IDs in list order. A new dialog per question;
+// it writes nothing.
+class SelectSplitPartDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SelectSplitPartDialog(QWidget* parent = nullptr);
+
+    QVector<qint64> myReturnInts; // the IDs chosen (empty: cancelled)
+
+    AlternatingListBox* Listbox1() const;
+    QPushButton* PushButton1() const; // OK
+    QPushButton* PushButton2() const; // Cancel
+    QLabel* Label1() const;
+    QLabel* Label2() const;
+
+    // Lists the lines of the transaction whose first line is `transactionID`, shows the
+    // dialog modally and returns the IDs picked, or an empty list when cancelled or closed.
+    QVector<qint64> DoShowModal(qint64 transactionID);
+    // The listing step of DoShowModal: empties the choice and lists the first line (on top)
+    // and its attached lines. A failed read is reported.
+    void LoadLines(qint64 transactionID);
+    // Adds the row the statement stands on; its account cell shows the row's account other
+    // than the transaction's To account.
+    void AddTransactionToList(SQLite::Statement& row, qint64 toAccount);
+    // OK: with a row selected, takes the selected rows' IDs in list order and closes;
+    // with none, does nothing.
+    void TryGo();
+
+    void Listbox1_DoubleClick();
+    void PushButton1_Action();
+    void PushButton2_Action();
+};

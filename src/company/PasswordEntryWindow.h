@@ -1,0 +1,48 @@
+#pragma once
+#include "controls/LocalizedWindow.h"
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The modal prompt for the company-file password, shown when a protected file is opened.
+// While it is open App().ISLOCKED is set, so application commands only beep.
+class PasswordEntryWindow : public LocalizedWindow {
+    Q_OBJECT
+public:
+    explicit PasswordEntryWindow(QWidget* parent = nullptr);
+    ~PasswordEntryWindow() override;
+
+    // Shows the prompt for the stored LoginInfo.PWS value; true once OK was pressed with a
+    // password that verifies, false after Cancel.
+    bool DoModal(const QString& stored);
+
+    // The text typed when OK verified it.
+    QString enteredPassword() const;
+
+    bool MyReturn = false;
+    QString matchThis;
+
+    QPushButton* PushButton1 = nullptr; // OK
+    QPushButton* PushButton2 = nullptr; // Cancel
+    QLabel* Label1 = nullptr;
+    QLineEdit* TextField1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QWidget* Canvas1 = nullptr;
+
+public slots:
+    void PushButton1_Action();
+    void PushButton2_Action();
+    void Event_Activate();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    void done(int result) override;
+
+private:
+    bool m_mayClose = false;
+};

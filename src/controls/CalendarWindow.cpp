@@ -1,0 +1,360 @@
+#include "controls/CalendarWindow.h"
+
+#include "app/App.h"
+#include "controls/SelectAllEditField.h"
+#include "model/Formatters.h"
+#include "model/ValueText.h"
+#include "model/Localization.h"
+#include "platform/Clock.h"
+#include "platform/LocalDays.h"
+
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <cmath>
+
+// ---- CalendarPanelView ----------------------------------------------------------------
+
+CalendarPanelView::CalendarPanelView(QWidget* parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void CalendarPanelView::paintEvent(QPaintEvent*)
+{
+    if (!Paint)
+        return;
+    QPainter g(this);
+    g.setRenderHint(QPainter::TextAntialiasing);
+    Paint(g);
+}
+
+void CalendarPanelView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && MouseDown && MouseDown(p.x(), p.y()))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CalendarPanelView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (MouseMove) {
+        const QPoint p = event->position().toPoint();
+        MouseMove(p.x(), p.y());
+    }
+}
+
+void CalendarPanelView::enterEvent(QEnterEvent*)
+{
+    if (MouseEnter)
+        MouseEnter();
+}
+
+void CalendarPanelView::leaveEvent(QEvent*)
+{
+    if (MouseExit)
+        MouseExit();
+}
+
+// ---- CalendarDayCell ----------------------------------------------------------
+
+CalendarDayCell::CalendarDayCell(qint64 index, QWidget* parent)
+    : CalendarDayView(parent)
+    , m_index(index)
+{
+    setObjectName(QStringLiteral("Cday"));
+    setProperty("index", index);
+}
+
+// ---- CalendarWindow --------------------------------------------------------------
+
+CalendarWindow::CalendarWindow(QWidget* parent)
+    : QWidget(parent, Qt::Dialog)
+{
+    setObjectName(QStringLiteral("CalendarWindow"));
+    setAttribute(Qt::WA_DeleteOnClose); // a closed calendar is never reused
+    Layout();
+    CreateControls();
+    Event_Open();
+}
+
+CalendarWindow::~CalendarWindow() = default;
+
+void CalendarWindow::Layout()
+{
+    resize(DesignWidth, DesignHeight);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+    setWindowTitle(Localization::localText(QStringLiteral("Untitled")));
+    setWindowFlag(Qt::WindowCloseButtonHint, true);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setAutoFillBackground(false);
+}
+
+void CalendarWindow::CreateControls()
+{
+    _CreateControls0();
+    _CreateControls1();
+}
+
+void CalendarWindow::setupCanvas(QWidget* canvas, int left, int top, int width, int height)
+{
+    canvas->setGeometry(left, top, width, height);
+    canvas->setAttribute(Qt::WA_TranslucentBackground);
+    canvas->setVisible(true);
+}
+
+void CalendarWindow::_CreateControls0()
+{
+    m_canvas1 = new CalendarPanelView(this);
+    m_canvas1->setObjectName(QStringLiteral("Canvas1"));
+    setupCanvas(m_canvas1, 0, 0, 251, 44);
+    m_canvas1->Paint = [this](QPainter& g) { Canvas1_Paint(g); };
+    m_canvas1->MouseDown = [this](int x, int y) { return Canvas1_MouseDown(x, y); };
+    m_canvas1->MouseEnter = [this] { Canvas1_MouseEnter(); };
+    m_canvas1->MouseExit = [this] { Canvas1_MouseExit(); };
+    m_canvas1->MouseMove = [this](int x, int y) { Canvas1_MouseMove(x, y); };
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setSingleShot(false);
+    m_timer1->setInterval(300);
+    connect(m_timer1, &QTimer::timeout, this, &CalendarWindow::Timer1_Action);
+    m_timer1->start();
+
+    m_cday.reserve(42);
+    for (int i = 0; i <= 27; ++i) {
+        auto* cell = new CalendarDayCell(i, this);
+        setupCanvas(cell, -2 + 36 * (i % 7), 44 + 34 * (i / 7), 37, 35);
+        m_cday.append(cell);
+    }
+}
+
+void CalendarWindow::_CreateControls1()
+{
+    for (int i = 28; i <= 41; ++i) {
+        auto* cell = new CalendarDayCell(i, this);
+        setupCanvas(cell, -2 + 36 * (i % 7), 44 + 34 * (i / 7), 37, 35);
+        m_cday.append(cell);
+    }
+
+    m_clearButton = new CalendarPanelView(this);
+    m_clearButton->setObjectName(QStringLiteral("CanvClearButton"));
+    setupCanvas(m_clearButton, 0, 249, 250, 20);
+    m_clearButton->setVisible(false);
+    m_clearButton->Paint = [this](QPainter& g) { CanvClearButton_Paint(g); };
+    m_clearButton->MouseDown = [this](int x, int y) { return CanvClearButton_MouseDown(x, y); };
+    m_clearButton->MouseEnter = [this] { CanvClearButton_MouseEnter(); };
+    m_clearButton->MouseMove = [this](int x, int y) { CanvClearButton_MouseMove(x, y); };
+    m_clearButton->MouseExit = [this] { CanvClearButton_MouseExit(); };
+}
+
+CalendarPanelView* CalendarWindow::Canvas1() const { return m_canvas1; }
+QTimer* CalendarWindow::Timer1() const { return m_timer1; }
+CalendarPanelView* CalendarWindow::CanvClearButton() const { return m_clearButton; }
+
+CalendarDayView* CalendarWindow::Cday(qint64 index) const
+{
+    if (index < 0 || index >= m_cday.size())
+        return nullptr;
+    return m_cday.at(static_cast<int>(index));
+}
+
+void CalendarWindow::Event_Open()
+{
+    for (int i = 0; i <= 41; ++i)
+        Cday(i)->myWindowsContiningWindow = this;
+}
+
+// ---- the month grid ------------------------------------------------------------------------
+
+void CalendarWindow::ShowMonth()
+{
+    const QDate today = Clock::instance().now().date();
+    const QDate shown = dateat.date();
+    const QDate selected = selecteddate.date();
+    ShowTodayButton = true;
+
+    QDate d(shown.year(), shown.month(), 1);
+    while (d.dayOfWeek() != Qt::Sunday)
+        d = d.addDays(-1);
+
+    bool fiveWeeks = false;
+    for (int i = 0; i <= 41; ++i) {
+        CalendarDayView* cell = Cday(i);
+        if (d.month() == shown.month() && d.year() == shown.year()) {
+            if (d == selected)
+                cell->state = d == today ? 3 : 1;
+            else
+                cell->state = d == today ? 2 : 0;
+        } else {
+            cell->state = 4;
+            if (i >= 7 && i <= 35)
+                fiveWeeks = true;
+        }
+        cell->mydaynumber = QString::number(d.day());
+        cell->saveddate = LocalDays::start(d);
+        d = d.addDays(1);
+    }
+
+    m_clearButton->setVisible(true);
+    int barTop;
+    if (fiveWeeks) {
+        for (int i = 35; i <= 41; ++i)
+            Cday(i)->setVisible(false);
+        barTop = Cday(28)->y() + Cday(28)->height();
+    } else {
+        for (int i = 35; i <= 41; ++i)
+            Cday(i)->setVisible(true);
+        barTop = Cday(35)->y() + Cday(35)->height();
+    }
+    m_clearButton->move(m_clearButton->x(), barTop);
+    resize(width(), barTop + m_clearButton->height());
+    update(); // the whole window, header and cells included
+}
+
+QString CalendarWindow::getdayshort(qint64 n)
+{
+    App().addcurrentmethod(QStringLiteral("0001144"));
+    static const char* const keys[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    if (n < 1 || n > 7)
+        return QString();
+    return Localization::localText(QString::fromLatin1(keys[n - 1]));
+}
+
+void CalendarWindow::DidSelectDate(const QDateTime& d)
+{
+    if (!d.isValid()) {
+        if (fieldtogoto)
+            fieldtogoto->setText(QString());
+        close();
+        return;
+    }
+    const QDateTime s = LocalDays::start(d.date());
+    if (fieldtogoto)
+        fieldtogoto->setText(ValueText::formatDate(s));
+    close();
+}
+
+// ---- the header ----------------------------------------------------------------------------
+
+void CalendarWindow::Canvas1_Paint(QPainter& g)
+{
+    const int W = m_canvas1->width();
+    const int H = m_canvas1->height();
+    g.drawPixmap(0, 0, CalendarDayView::picture(QStringLiteral("topbar")));
+
+    g.setPen(QColor(50, 50, 50));
+    // Text sizes are design points of the pixel-exact layout, where one point is one pixel.
+    QFont f = g.font();
+    f.setPixelSize(14);
+    f.setBold(true);
+    g.setFont(f);
+    const QDate shown = dateat.date();
+    const QString title = Formatters::monthText(shown.month(), false) + QLatin1Char(' ')
+                          + QString::number(shown.year());
+    qreal t = std::trunc(QFontMetricsF(g.font(), g.device()).horizontalAdvance(title));
+    g.drawText(QPointF(W / 2.0 - t / 2.0, 22), title);
+
+    const QPixmap& left = CalendarDayView::picture(QStringLiteral("leftarrow"));
+    const QPixmap& right = CalendarDayView::picture(QStringLiteral("rightarrow"));
+    g.drawPixmap(15, 8, left);
+    g.drawPixmap(W - 15 - right.width(), 8, right);
+
+    f.setBold(false);
+    f.setPixelSize(11);
+    g.setFont(f);
+    g.setPen(QColor(150, 150, 150));
+    for (int n = 1; n <= 7; ++n) {
+        const QString label = getdayshort(n);
+        t = std::trunc(QFontMetricsF(g.font(), g.device()).horizontalAdvance(label));
+        const CalendarDayView* cell = Cday(n - 1);
+        g.drawText(QPointF(cell->x() + cell->width() / 2.0 - t / 2.0, H - 3), label);
+    }
+}
+
+bool CalendarWindow::Canvas1_MouseDown(int x, int y)
+{
+    const int W = m_canvas1->width();
+    const QPixmap& left = CalendarDayView::picture(QStringLiteral("leftarrow"));
+    const QPixmap& right = CalendarDayView::picture(QStringLiteral("rightarrow"));
+    const bool inArrowRow = y >= 8 && y <= 8 + left.height();
+    if (x >= 15 && x <= 15 + left.width() && inArrowRow) {
+        // addMonths keeps the day inside the new month, so the month always moves by one.
+        dateat = dateat.addMonths(-1);
+        ShowMonth();
+    } else if (x >= W - right.width() - 15 && x <= W - 15 && inArrowRow) {
+        dateat = dateat.addMonths(1);
+        ShowMonth();
+    }
+    return false;
+}
+
+void CalendarWindow::Canvas1_MouseEnter() { TimetoClose = 0; }
+void CalendarWindow::Canvas1_MouseExit() { TimetoClose = 4; }
+void CalendarWindow::Canvas1_MouseMove(int, int) { TimetoClose = 0; }
+
+// ---- the close countdown -------------------------------------------------------------------
+
+void CalendarWindow::Timer1_Action()
+{
+    TimetoClose -= 1;
+    if (TimetoClose == 1)
+        close();
+    else if (TimetoClose == -100)
+        TimetoClose = 0;
+}
+
+// ---- the Today bar -------------------------------------------------------------------------
+
+void CalendarWindow::CanvClearButton_Paint(QPainter& g)
+{
+    const int W = m_clearButton->width();
+    g.fillRect(QRect(0, 0, 400, 400), QColor(70, 70, 70));
+    QFont f = g.font();
+    f.setPixelSize(11); // one design point is one pixel: the caption fits its 16-pixel label
+    f.setBold(true);
+    g.setFont(f);
+    // until ShowMonth has run the bar clears the date instead of picking today
+    const QString caption = Localization::localText(ShowTodayButton ? QStringLiteral("Today")
+                                                                          : QStringLiteral("Clear Date Selection"));
+    const qreal t = std::trunc(QFontMetricsF(g.font(), g.device()).horizontalAdvance(caption));
+    const int boxLeft = static_cast<int>(std::trunc(W / 2.0 - (t + 10) / 2.0));
+    const QRect box(boxLeft, 3, static_cast<int>(t) + 10, 16);
+    g.fillRect(box, QColor(200, 200, 200));
+    g.setPen(QColor(100, 100, 100));
+    g.setBrush(Qt::NoBrush);
+    g.drawRect(box.adjusted(0, 0, -1, -1)); // the frame lies inside the box
+    g.setPen(QColor(50, 50, 50));
+    g.drawText(QPointF(W / 2.0 - t / 2.0, 15), caption);
+}
+
+bool CalendarWindow::CanvClearButton_MouseDown(int, int)
+{
+    DidSelectDate(ShowTodayButton ? Clock::instance().now() : QDateTime());
+    return false;
+}
+
+void CalendarWindow::CanvClearButton_MouseEnter() { TimetoClose = 0; }
+void CalendarWindow::CanvClearButton_MouseMove(int, int) { TimetoClose = 0; }
+void CalendarWindow::CanvClearButton_MouseExit() { TimetoClose = 4; }
+
+// ---- placement ------------------------------------------------------------------------------
+
+QPoint CalendarWindow::placement(const QPoint& pointer, const QSize& screen, const QSize& window)
+{
+    int left = pointer.x() - 5;
+    int top = pointer.y() - 5;
+    if (screen.width() < left + window.width())
+        left = screen.width() - window.width();
+    if (screen.height() < top + window.height())
+        top = screen.height() - window.height();
+    return {left, top};
+}

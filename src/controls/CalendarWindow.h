@@ -1,0 +1,116 @@
+#pragma once
+#include "controls/CalendarDayView.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+
+class SelectAllEditField;
+class QTimer;
+
+// A plain canvas of the calendar window (the header and the Today bar). The window binds
+// its handlers to the canvas's events.
+class CalendarPanelView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CalendarPanelView(QWidget* parent = nullptr);
+
+    std::function<void(QPainter&)> Paint;
+    std::function<bool(int x, int y)> MouseDown;
+    std::function<void()> MouseEnter;
+    std::function<void(int x, int y)> MouseMove;
+    std::function<void()> MouseExit;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+};
+
+// A member of the day-cell array "Cday": a day cell that knows its index in the array.
+class CalendarDayCell : public CalendarDayView {
+    Q_OBJECT
+public:
+    CalendarDayCell(qint64 index, QWidget* parent);
+    qint64 Index() const { return m_index; }
+
+private:
+    qint64 m_index;
+};
+
+// The calendar pop-up: one month of day cells under a header with the month's title and
+// two arrows, and a bar that picks today. The calendar button of a date field makes a new
+// one each time (see CalendarOpenerView::opencalendar), places it at the pointer, hands it
+// the date field and the starting day, calls ShowMonth and shows it. A choice writes the
+// date into the field as short-date text and closes the window; the window also closes by
+// itself shortly after the pointer has left it. A closed window deletes itself.
+class CalendarWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit CalendarWindow(QWidget* parent = nullptr);
+    ~CalendarWindow() override;
+
+    // ---- properties --------------------------------------------------------------------
+    QDateTime dateat;               // the month shown is this date's month
+    QPointer<SelectAllEditField> fieldtogoto; // the date field that receives the choice (may be unset)
+    QDateTime selecteddate;         // the day marked as selected
+    qint64 TimetoClose = 0;         // the close countdown, in timer ticks
+    bool ShowTodayButton = false;   // set by ShowMonth: the bar picks today (else it clears the date)
+
+    // ---- construction ------------------------------------------------------------------
+    void Layout();
+    void CreateControls();
+
+    // ---- control accessors -------------------------------------------------------------
+    CalendarPanelView* Canvas1() const;
+    QTimer* Timer1() const;
+    CalendarDayView* Cday(qint64 index) const;
+    CalendarPanelView* CanvClearButton() const;
+
+    // ---- handlers ----------------------------------------------------------------------
+    void Canvas1_Paint(QPainter& g);
+    bool Canvas1_MouseDown(int x, int y);
+    void Canvas1_MouseEnter();
+    void Canvas1_MouseExit();
+    void Canvas1_MouseMove(int x, int y);
+    void Timer1_Action();
+    void CanvClearButton_Paint(QPainter& g);
+    bool CanvClearButton_MouseDown(int x, int y);
+    void CanvClearButton_MouseEnter();
+    void CanvClearButton_MouseMove(int x, int y);
+    void CanvClearButton_MouseExit();
+    void Event_Open();
+
+    // ---- operations --------------------------------------------------------------------
+    // Writes the short date of `d` (the empty text for a missing date) into fieldtogoto
+    // when it is set, then closes the window.
+    void DidSelectDate(const QDateTime& d);
+    // "Sun".."Sat" for 1..7; the empty text for any other number.
+    QString getdayshort(qint64 n);
+    // Fills the grid for the month of dateat, shows five or six week rows, places the
+    // Today bar under them and fits the window's height.
+    void ShowMonth();
+
+    // The window's top-left corner for a pointer at `pointer` (screen coordinates): five
+    // pixels up and left of the pointer, pulled back only where the window would pass the
+    // right or bottom edge of a main screen of size `screen`.
+    static QPoint placement(const QPoint& pointer, const QSize& screen, const QSize& window);
+
+    // Design size of the window.
+    static constexpr int DesignWidth = 250;
+    static constexpr int DesignHeight = 249;
+
+private:
+    void _CreateControls0();
+    void _CreateControls1();
+    void setupCanvas(QWidget* canvas, int left, int top, int width, int height);
+
+    CalendarPanelView* m_canvas1 = nullptr;
+    QTimer* m_timer1 = nullptr;
+    QVector<CalendarDayCell*> m_cday;
+    CalendarPanelView* m_clearButton = nullptr;
+};

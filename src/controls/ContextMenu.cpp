@@ -1,0 +1,56 @@
+#include "controls/ContextMenu.h"
+
+#include "platform/Prompter.h"
+
+#include <QCursor>
+#include <QMenu>
+
+ContextMenu::ContextMenu(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ContextMenu::~ContextMenu()
+{
+    DeleteAllRows();
+}
+
+void ContextMenu::AddRow(const QString& text, const QString& tag)
+{
+    // The caption is shown as it stands: an "&" is no shortcut marker here.
+    auto* row = new QAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
+    row->setProperty("rowText", text);
+    row->setData(tag);
+    MyRows.append(row);
+}
+
+void ContextMenu::AddSeparator()
+{
+    // Its text is "-"; Qt draws a separator action as a plain line.
+    auto* row = new QAction(this);
+    row->setProperty("rowText", QStringLiteral("-"));
+    row->setSeparator(true);
+    MyRows.append(row);
+}
+
+void ContextMenu::DeleteAllRows()
+{
+    const QList<QAction*> rows = MyRows;
+    MyRows.clear();
+    qDeleteAll(rows);
+}
+
+void ContextMenu::Open()
+{
+    if (OpenEvent)
+        OpenEvent(0);
+    if (MyRows.isEmpty())
+        return;
+    QMenu root;
+    for (int i = 0; i < MyRows.size(); ++i)
+        root.addAction(MyRows.at(i));
+    QAction* chosen = prompter().execMenu(&root, QCursor::pos());
+    // Only a row of this menu counts; a separator is never reported.
+    if (chosen && !chosen->isSeparator() && MyRows.contains(chosen) && Action)
+        Action(chosen->property("rowText").toString(), chosen->data().toString());
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <QAction>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+// A contextual menu of text rows that a window owns and pops up at the pointer. The window
+// fills the rows just before it calls Open and learns the choice through Action, which
+// carries the chosen row's text and tag.
+class ContextMenu : public QObject {
+    Q_OBJECT
+public:
+    explicit ContextMenu(QObject* parent = nullptr);
+    ~ContextMenu() override;
+
+    // The rows in the order they were added; the object owns them.
+    QList<QAction*> MyRows;
+
+    // Shows the rows at the pointer (nothing when there are none) and raises Action with
+    // the chosen row; dismissing the menu raises nothing. The rows stay for a later Open.
+    void Open();
+    void AddRow(const QString& text, const QString& tag);
+    void DeleteAllRows();
+    // A separator line; it can never be chosen.
+    void AddSeparator();
+
+    // ---- events raised to the owning window ------------------------------------------------
+    // Raised first thing in Open, before the rows are looked at; the argument is always 0.
+    std::function<void(int)> OpenEvent;
+    // The chosen row's text and its tag (empty when the row has none).
+    std::function<void(const QString& text, const QString& tag)> Action;
+};

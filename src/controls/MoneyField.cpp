@@ -1,0 +1,92 @@
+#include "controls/MoneyField.h"
+
+#include "controls/RefusedInput.h"
+#include "app/App.h"
+#include "model/Formatters.h"
+#include "model/ValueText.h"
+#include "model/ValueRanges.h"
+#include "model/Localization.h"
+#include "platform/Prompter.h"
+
+#include <QGuiApplication>
+
+MoneyField::MoneyField(QWidget* parent)
+    : SelectAllEditField(parent)
+{
+}
+
+void MoneyField::calculatemyval()
+{
+    App().addcurrentmethod(QStringLiteral("0001099"));
+    QString t = text();
+    if (isthisamoneyfield) {
+        double typed = 0;
+        if (!allowunlimited && !ValueText::readAmount(t, typed))
+            return; // kept as typed: the window refuses it when saving
+        if (!allowunlimited)
+            t = ValueText::amountCellText(t);
+        if (!allowpositiveornegative) {
+            const bool negative = t.startsWith(QLatin1Char('-'));
+            if (isnegativemoneyfield && !negative)
+                t.prepend(QLatin1Char('-'));
+            else if (!isnegativemoneyfield && negative)
+                t.remove(0, 1);
+        }
+    } else if (isthisatimeamountfield) {
+        t = Formatters::formatTime(t);
+    } else {
+        return;
+    }
+    if (t != text())
+        setText(t);
+}
+
+bool MoneyField::checkAmount(double& value, QWidget* parent)
+{
+    if (ValueText::readAmount(text(), value))
+        return true;
+    refuseAmount(text(), parent);
+    RefusedInput::focusField(this);
+    return false;
+}
+
+void MoneyField::refuseAmount(const QString& typed, QWidget* parent)
+{
+    const auto loc = [](const char* t) { return Localization::localText(QString::fromUtf8(t)); };
+    double unused = 0;
+    const QString largest = ValueText::formatAmount(ValueRanges::kLargestAmount);
+    if (ValueText::checkAmount(typed, unused) == ValueText::AmountText::TooLarge) {
+        prompter().msgBox(loc("The amount \"") + typed + loc("\" is too large."),
+                          loc("Amounts may be at most ") + largest + loc(", in either sign."), parent);
+        return;
+    }
+    prompter().msgBox(loc("The amount \"") + typed + loc("\" cannot be read."),
+                      loc("Please type an amount such as ") + ValueText::formatAmount(1234.56) + loc(", at most ") + largest
+                          + QStringLiteral("."),
+                      parent);
+}
+
+bool MoneyField::raiseKeyDown(const QString& key)
+{
+    if (key == QLatin1String("=") && (isthisamoneyfield || isthisatimeamountfield)) {
+        // The live keyboard state decides, not the state recorded with the key.
+        const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+        if (!(held & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier))) {
+            calculatemyval();
+            setSelection(0, static_cast<int>(text().size())); // the whole new text
+            return true;
+        }
+    }
+    return SelectAllEditField::raiseKeyDown(key);
+}
+
+void MoneyField::raiseLostFocus()
+{
+    bool keep = false;
+    if (LostFocus)
+        keep = LostFocus();
+    if (SelectAllEditField::LostFocus)
+        SelectAllEditField::LostFocus();
+    if (!keep)
+        calculatemyval();
+}

@@ -1,0 +1,48 @@
+#include "controls/RoundedFieldEdit.h"
+
+#include "controls/RoundedFieldFrame.h"
+
+#include <QFocusEvent>
+
+RoundedFieldEdit::RoundedFieldEdit(QWidget* parent) : SelectAllEditField(parent)
+{
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, QColor(255, 255, 255));
+    setPalette(pal);
+}
+
+RoundedFieldEdit::~RoundedFieldEdit() = default;
+
+void RoundedFieldEdit::SetCanvas(RoundedFieldFrame* canvas) { MyCanvas = canvas; }
+
+void RoundedFieldEdit::DrawFocus() {}
+
+void RoundedFieldEdit::EraseFocus() {}
+
+void RoundedFieldEdit::Event_GotFocus()
+{
+    DrawFocus();
+    HasFocus = true;
+}
+
+void RoundedFieldEdit::Event_LostFocus()
+{
+    EraseFocus();
+    HasFocus = false;
+}
+
+void RoundedFieldEdit::raiseLostFocus()
+{
+    // handled here; the host does not hear of it
+    Event_LostFocus();
+}
+
+void RoundedFieldEdit::focusInEvent(QFocusEvent* event)
+{
+    SelectAllEditField::focusInEvent(event);
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return; // the counterpart of the focus losses the field does not count
+    Event_GotFocus();
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include "controls/SelectAllEditField.h"
+
+#include <QPointer>
+
+class RoundedFieldFrame;
+
+// The borderless field that sits inside a RoundedFieldFrame. It keeps track of whether
+// it has the focus (the frame reads it when it paints); getting and losing the focus are
+// its own business and do not reach the host. No focus ring is drawn.
+class RoundedFieldEdit : public SelectAllEditField {
+    Q_OBJECT
+public:
+    explicit RoundedFieldEdit(QWidget* parent = nullptr);
+    ~RoundedFieldEdit() override;
+
+    QPointer<RoundedFieldFrame> MyCanvas;
+    bool UseRoundedFocusRing = false;
+    // True from the moment the field gets the focus until it loses it.
+    bool HasFocus = false;
+
+    void Event_LostFocus();
+    void Event_GotFocus();
+    void SetCanvas(RoundedFieldFrame* canvas);
+    // The focus ring: draws nothing.
+    void DrawFocus();
+    void EraseFocus();
+
+protected:
+    void raiseLostFocus() override;
+    void focusInEvent(QFocusEvent* event) override;
+};

@@ -1,0 +1,574 @@
+#include "entry/SplitLineList.h"
+
+#include "app/App.h"
+#include "controls/CellKeyRouter.h"
+#include "controls/TypeAhead.h"
+#include "entry/SplitComboEditor.h"
+#include "entry/SplitTextEditor.h"
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/ValueText.h"
+#include "model/PayeeInfo.h"
+#include "model/Localization.h"
+#include "prefs/Preferences.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+namespace {
+
+const QString kNoChange = QStringLiteral("nochange");
+const QString kChange = QStringLiteral("change");
+const QString kError = QStringLiteral("error");
+constexpr int kRowHeight = 20;
+// fixed entries of the column widths "*,90,*,40,*,70,24"
+const int kFixedWidths[] = {0, 90, 0, 40, 0, 70, 24};
+
+// Draws the line cells: bold first line, untouched blank lines grey and italic, the
+// "Payee..." placeholder hidden on edited lines, the state text never, and the delete mark
+// in the last column of every line but the first.
+class SplitDelegate : public AlternatingListDelegate {
+public:
+    explicit SplitDelegate(SplitLineList* list) : AlternatingListDelegate(list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = AlternatingListDelegate::sizeHint(option, index);
+        s.setHeight(kRowHeight);
+        return s;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        AlternatingListDelegate::paint(painter, option, index);
+        if (index.column() == SplitLineList::ColState && index.row() > 0)
+            drawDeleteMark(painter, option.rect);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        AlternatingListDelegate::initStyleOption(option, index);
+        const int row = index.row();
+        const int column = index.column();
+        option->font.setBold(row == 0);
+        if (row >= m_list->ListCount())
+            return;
+        if (column == SplitLineList::ColState) {
+            option->text.clear();
+            return;
+        }
+        if (m_list->isUntouchedBlank(row)) {
+            option->font.setItalic(true);
+            option->palette.setColor(QPalette::Text, QColor(150, 150, 150));
+            option->palette.setColor(QPalette::HighlightedText, QColor(150, 150, 150));
+        } else {
+            option->font.setItalic(false);
+            option->palette.setColor(QPalette::Text, Qt::black);
+            if (column == SplitLineList::ColPayee && option->text == SplitLineList::payeePlaceholder())
+                option->text.clear();
+        }
+    }
+
+private:
+    static void drawDeleteMark(QPainter* p, const QRect& cell)
+    {
+        // a small round close mark at the cell's left edge, 3 pixels below its top
+        const QRect mark(cell.left() + 2, cell.top() + 3, 13, 13);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(160, 160, 160));
+        p->drawEllipse(mark);
+        p->setPen(QPen(Qt::white, 1.6));
+        p->drawLine(mark.topLeft() + QPoint(4, 4), mark.bottomRight() - QPoint(4, 4));
+        p->drawLine(QPoint(mark.right() - 4, mark.top() + 4), QPoint(mark.left() + 4, mark.bottom() - 4));
+        p->restore();
+    }
+
+    SplitLineList* m_list;
+};
+
+bool s_hiding = false; // HideInputs is moving the focus away from an editor
+
+} // namespace
+
+SplitLineList::SplitLineList(QWidget* parent) : AlternatingListBox(parent)
+{
+    setItemDelegate(new SplitDelegate(this));
+    SetHeadings({QStringLiteral("Payee"), QStringLiteral("Amount"), QStringLiteral("From Account"),
+                 QStringLiteral("Num"), QStringLiteral("Memo"), QStringLiteral("Pmt Meth."), QStringLiteral(" ")});
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setFocusPolicy(Qt::StrongFocus);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Fixed);
+    header()->setSortIndicatorShown(false);
+    applyColumnWidths();
+}
+
+QString SplitLineList::payeePlaceholder()
+{
+    return Localization::localText(QStringLiteral("Payee..."));
+}
+
+QString SplitLineList::accountPlaceholder()
+{
+    return Localization::localText(QStringLiteral("Account..."));
+}
+
+QString SplitLineList::moneyText(double amount)
+{
+    return Formatters::formatMoney(ValueText::formatAmount(amount, false), false, false, QString());
+}
+
+int SplitLineList::fixedWidth(int column) const
+{
+    // A fixed column is at least as wide as its heading in the list's font.
+    const int designed = kFixedWidths[column];
+    if (designed <= 0 || column >= columnCount())
+        return designed;
+    const QString heading = headerItem()->text(column);
+    return std::max(designed, QFontMetrics(header()->font()).horizontalAdvance(heading) + 12);
+}
+
+double SplitLineList::shareWidth() const
+{
+    double fixed = 0;
+    for (int c = 0; c < 7; ++c)
+        fixed += fixedWidth(c);
+    return (width() - 16 - fixed) / 3.0;
+}
+
+void SplitLineList::applyColumnWidths()
+{
+    // The shared columns split the rest evenly, except that none is narrower than its heading:
+    // what a heading needs beyond an even share comes from the others.
+    const int share = std::max(10, int(shareWidth()));
+    const QFontMetrics head(header()->font());
+    int least[7] = {};
+    int wanting = 0, spare = 0;
+    for (int c = 0; c < ColumnCount() && c < 7; ++c) {
+        if (kFixedWidths[c] > 0)
+            continue;
+        least[c] = head.horizontalAdvance(headerItem()->text(c)) + 12;
+        if (least[c] > share)
+            wanting += least[c] - share;
+        else
+            spare += share - least[c];
+    }
+    for (int c = 0; c < ColumnCount() && c < 7; ++c) {
+        int w = kFixedWidths[c] > 0 ? fixedWidth(c) : share;
+        if (kFixedWidths[c] <= 0 && wanting > 0 && spare > 0) {
+            if (least[c] > share)
+                w = share + (least[c] - share) * std::min(spare, wanting) / wanting;
+            else
+                w = share - (share - least[c]) * std::min(spare, wanting) / spare;
+        }
+        header()->resizeSection(c, w);
+    }
+}
+
+void SplitLineList::resizeEvent(QResizeEvent* event)
+{
+    AlternatingListBox::resizeEvent(event);
+    applyColumnWidths();
+}
+
+void SplitLineList::raiseOpen()
+{
+    DoGrayBG = true;
+    AlternatingListBox::raiseOpen();
+}
+
+bool SplitLineList::raiseHeaderPressed(qint64)
+{
+    return true; // the lines are never sorted
+}
+
+bool SplitLineList::raiseCellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64)
+{
+    if (row >= 0 && row < ListCount() && Cell(int(row), ColState) == kError) {
+        g.fillRect(QRect(0, 0, width + 2, height + 2), QColor(255, 200, 200));
+        return true;
+    }
+    return false;
+}
+
+bool SplitLineList::isUntouchedBlank(int row) const
+{
+    if (row < 0 || row >= ListCount())
+        return false;
+    return CellTag(row, ColState).toLongLong() == -1 && Cell(row, ColAmount) == moneyText(0)
+           && Cell(row, ColPayee) == payeePlaceholder() && Cell(row, ColAccount) == accountPlaceholder()
+           && Cell(row, ColNum).isEmpty() && Cell(row, ColMemo).isEmpty() && Cell(row, ColPmtMeth).isEmpty();
+}
+
+bool SplitLineList::raiseMouseDown(qint64 x, qint64 y)
+{
+    const bool wasEditing = IsEditing;
+    HideInputs();
+    const QPoint inViewport = viewport()->mapFrom(this, QPoint(int(x), int(y)));
+    if (inViewport.y() < 0)
+        return true; // the heading row
+    if (x > width() - 20)
+        return false; // the scroll bar
+    QTreeWidgetItem* item = itemAt(inViewport);
+    const int row = item ? indexOfTopLevelItem(item) : -1;
+    const int column = header()->logicalIndexAt(inViewport.x());
+    if (row < 0) {
+        if (!wasEditing)
+            AddBlank(true);
+        return true;
+    }
+    if (column == ColumnCount() - 1 && row > 0) {
+        SetListIndex(row);
+        updateallcells();
+        if (CheckDelete(row)) {
+            RemoveRow(row);
+            UpdateTotalField();
+        }
+        return true;
+    }
+    EditSpot(row, column, false);
+    return true;
+}
+
+void SplitLineList::focusInEvent(QFocusEvent* event)
+{
+    AlternatingListBox::focusInEvent(event);
+    // a press on the list places the editor itself (raiseMouseDown)
+    if (s_hiding || event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason
+        || event->reason() == Qt::MouseFocusReason)
+        return;
+    if (ListCount() > 0 && !IsEditing)
+        EditSpot(0, 0, false);
+}
+
+void SplitLineList::AddBlank(bool)
+{
+    const int row = AddRow(QString());
+    SetCell(row, ColPayee, payeePlaceholder());
+    SetCell(row, ColAmount, moneyText(0));
+    SetCell(row, ColAccount, accountPlaceholder());
+    SetCell(row, ColState, kNoChange);
+    SetCellTag(row, ColState, qint64(-1));
+    UpdateTotalField();
+}
+
+QWidget* SplitLineList::editorHost() const
+{
+    if (MyEditingField)
+        return MyEditingField->parentWidget();
+    if (MYComboField)
+        return MYComboField->parentWidget();
+    return nullptr;
+}
+
+void SplitLineList::EditSpot(qint64 row, qint64 column, bool onlyMove)
+{
+    if (onlyMove && !IsEditing)
+        return;
+    if (row < 0 || row >= ListCount())
+        return;
+    QWidget* host = editorHost();
+    IsEditing = true;
+    CurrentEditColumn = column;
+    CurrentEditRow = row;
+    if (!onlyMove)
+        SetListIndex(int(row));
+    viewport()->update();
+    if (!host)
+        return;
+
+    const bool textColumn = column == ColAmount || column == ColNum || column == ColMemo;
+    const bool comboColumn = column == ColPayee || column == ColAccount || column == ColPmtMeth;
+    QWidget* shown = nullptr;
+    if (textColumn && MyEditingField) {
+        if (MYComboField)
+            MYComboField->hide();
+        shown = MyEditingField;
+    } else if (comboColumn && MYComboField) {
+        if (MyEditingField)
+            MyEditingField->hide();
+        shown = MYComboField;
+    }
+    const QPoint listTop = mapTo(host, QPoint(0, 0));
+    if (shown) {
+        QTreeWidgetItem* item = topLevelItem(int(row));
+        const QRect cell = visualItemRect(item);
+        const QPoint origin = viewport()->mapTo(host, QPoint(header()->sectionViewportPosition(int(column)), cell.top()));
+        const int top = origin.y() + (kRowHeight - shown->height()) / 2;
+        shown->setGeometry(origin.x(), top, header()->sectionSize(int(column)), shown->height());
+        shown->show();
+        shown->raise();
+    }
+    if (!onlyMove && shown) {
+        const QString text = Cell(int(row), int(column));
+        if (shown == MyEditingField) {
+            SplitTextEditor* ed = MyEditingField;
+            ed->loadingme = true;
+            ed->setText(text);
+            ed->loadingme = false;
+            ed->setAlignment(column == ColAmount ? Qt::AlignRight : column == ColNum ? Qt::AlignHCenter : Qt::AlignLeft);
+            ed->setFocus(Qt::OtherFocusReason);
+            ed->selectAll();
+        } else {
+            SplitComboEditor* combo = MYComboField;
+            combo->loadingme = true;
+            combo->setEditCell(row, column);
+            if (column == ColPmtMeth) {
+                combo->itemtype = 3;
+                combo->clear();
+                combo->setEditText(QString());
+                for (const QString& method : App().DefaultPaymentMethods)
+                    combo->addItem(method);
+                combo->setCurrentIndex(-1);
+                combo->setEditText(text);
+            } else {
+                const bool people = column == ColPayee;
+                combo->itemtype = people ? 1 : 0;
+                const qint64 id = CellTag(int(row), int(column)).toLongLong();
+                qint64 related = -2;
+                if (!people) {
+                    related = MyAccountTo();
+                    if (related < 0)
+                        related = -2; // no To account on file: every account is offered
+                }
+                Globals::LoadInfoToCombo(combo, people ? 1 : 0, id, text, related, -1);
+            }
+            combo->loadingme = false;
+            combo->setFocus(Qt::OtherFocusReason);
+            if (combo->lineEdit())
+                combo->lineEdit()->selectAll();
+        }
+    }
+    // Clipping: an editor whose cell is scrolled out of the list is hidden.
+    const int listTopY = listTop.y();
+    for (QWidget* ed : {static_cast<QWidget*>(MyEditingField.data()), static_cast<QWidget*>(MYComboField.data())}) {
+        if (!ed || !ed->isVisible())
+            continue;
+        if (ed->y() < listTopY + 10 || listTopY + height() - 10 < ed->y())
+            ed->hide();
+    }
+}
+
+void SplitLineList::UpdateFromInput(const QString& text, qint64 id)
+{
+    const int row = int(CurrentEditRow);
+    if (row < 0 || row >= ListCount())
+        return;
+    SetCell(row, ColumnCount() - 1, kChange);
+    switch (CurrentEditColumn) {
+    case ColPayee:
+    case ColAccount:
+        SetCell(row, int(CurrentEditColumn), text);
+        SetCellTag(row, int(CurrentEditColumn), id);
+        break;
+    case ColAmount:
+        // An amount that does not read stays as typed; the window refuses it on saving.
+        SetCell(row, ColAmount, ValueText::amountCellText(text));
+        break;
+    case ColNum:
+    case ColMemo:
+    case ColPmtMeth:
+        SetCell(row, int(CurrentEditColumn), text);
+        break;
+    default:
+        break;
+    }
+    UpdateTotalField();
+}
+
+void SplitLineList::HideInputs()
+{
+    QWidget* focused = QApplication::focusWidget();
+    const bool editorFocused = focused
+                               && ((MyEditingField && (focused == MyEditingField || MyEditingField->isAncestorOf(focused)))
+                                   || (MYComboField && (focused == MYComboField || MYComboField->isAncestorOf(focused))));
+    s_hiding = true;
+    if (editorFocused && isVisible())
+        setFocus(Qt::OtherFocusReason); // the focus stays with the lines, not the next control
+    if (MyEditingField)
+        MyEditingField->hide();
+    if (MYComboField)
+        MYComboField->hide();
+    s_hiding = false;
+    IsEditing = false;
+    updateallcells();
+}
+
+bool SplitLineList::MoveEdit(const QString& direction)
+{
+    const qint64 R = CurrentEditRow;
+    const qint64 C = CurrentEditColumn;
+    const qint64 N = ListCount();
+    const qint64 P = Preferences::SplitTabEndofLineBehavior;
+    if (direction == QLatin1String("right")) {
+        if (C >= 0 && C <= 4)
+            EditSpot(R, C + 1, false);
+        else if (C == 5 && P == 0 && R < N - 1)
+            EditSpot(R + 1, 0, false);
+        else if (C == 5 && P == 0)
+            AddBlank(true);
+        else
+            EditSpot(R, 0, false);
+        return true;
+    }
+    if (direction == QLatin1String("left")) {
+        if (C >= 1 && C <= 5) {
+            EditSpot(R, C - 1, false);
+        } else if (C == 0 && P == 0 && R > 0) {
+            EditSpot(R - 1, 5, false);
+        } else if (C == 0 && P == 0) {
+            HideInputs();
+            if (TellingToGoToDateInputs)
+                TellingToGoToDateInputs();
+        } else if (C == 0) {
+            EditSpot(R, 5, false);
+        } else {
+            EditSpot(R, 0, false);
+        }
+        return true;
+    }
+    if (direction == QLatin1String("up")) {
+        const qint64 target = R != 0 ? R - 1 : N - 1;
+        SetListIndex(int(target));
+        EditSpot(target, C, false);
+        return true;
+    }
+    if (direction == QLatin1String("down")) {
+        if (R == N - 1) {
+            AddBlank(false);
+            EditSpot(ListCount() - 1, 0, false);
+        } else {
+            SetListIndex(int(R + 1));
+            EditSpot(R + 1, C, false);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool SplitLineList::EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool comboEditor)
+{
+    using CellKeys::Action;
+    switch (CellKeys::actionFor(key, modifiers, comboEditor, Preferences::ArrowKeyFunction)) {
+    case Action::Confirm:
+        if (comboEditor && MYComboField) {
+            MYComboField->DoConfirmInput();
+            return true;
+        }
+        [[fallthrough]];
+    case Action::Cancel:
+        HideInputs();
+        IsEditing = false;
+        return true;
+    case Action::Left:
+        return MoveEdit(QStringLiteral("left"));
+    case Action::Right:
+        return MoveEdit(QStringLiteral("right"));
+    case Action::Up:
+        return MoveEdit(QStringLiteral("up"));
+    case Action::Down:
+        return MoveEdit(QStringLiteral("down"));
+    case Action::Delete:
+    case Action::None:
+        break;
+    }
+    return false;
+}
+
+qint64 SplitLineList::MyAccountTo()
+{
+    if (!MyAccountToBox)
+        return -1;
+    const QString typed = MyAccountToBox->currentText();
+    if (typed.isEmpty())
+        return -1;
+    const QStringList names = TypeAhead::rowNames(MyAccountToBox);
+    const int row = TypeAhead::findRow(names, typed);
+    if (row < 0)
+        return -2;
+    if (MyAccountToBox->currentIndex() != row || MyAccountToBox->currentText() != names.at(row))
+        MyAccountToBox->setCurrentIndex(row);
+    return MyAccountToBox->itemData(row).toLongLong();
+}
+
+bool SplitLineList::CheckDelete(qint64 row)
+{
+    if (row < 0 || row >= ListCount())
+        return false;
+    if (DeletedRow)
+        DeletedRow(CellTag(int(row), ColumnCount() - 1).toLongLong());
+    return true;
+}
+
+QString SplitLineList::summarySentence()
+{
+    const qint64 to = MyAccountTo();
+    if (to == -1)
+        return Localization::localText(QStringLiteral("Please select an Account to associate the transaction(s) with."));
+    const QString quote = QStringLiteral("\"");
+    const QString boxText = MyAccountToBox ? MyAccountToBox->currentText() : QString();
+    QString toPart = quote + boxText + quote;
+    if (to == -2)
+        toPart = Localization::localText(QStringLiteral("new account named ")) + toPart;
+    double total = 0;
+    qint64 reference = 0;
+    QString firstAccount;
+    bool several = false;
+    for (int i = 0; i < ListCount(); ++i) {
+        total += ValueText::readNumber(Cell(i, ColAmount));
+        const QVariant tag = CellTag(i, ColAccount);
+        if (i == 0) {
+            reference = tag.toLongLong();
+            firstAccount = Cell(i, ColAccount);
+        } else if (tag.isValid() && !tag.toString().isEmpty() && tag.toLongLong() != reference) {
+            several = true;
+        }
+    }
+    const QString other = several ? Localization::localText(QStringLiteral("multiple accounts."))
+                                  : quote + firstAccount + QStringLiteral(".") + quote;
+    const QString lead = Localization::localText(QStringLiteral("A total of "));
+    if (total > 0)
+        return lead + moneyText(total) + QStringLiteral(" ") + Localization::localText(QStringLiteral("will be paid to ")) +
+               toPart + QStringLiteral(" ") + Localization::localText(QStringLiteral("from")) + QStringLiteral(" ") + other;
+    return lead + moneyText(-total) + QStringLiteral(" ") + Localization::localText(QStringLiteral("will be paid from ")) +
+           toPart + QStringLiteral(" ") + Localization::localText(QStringLiteral("to")) + QStringLiteral(" ") + other;
+}
+
+void SplitLineList::UpdateTotalField()
+{
+    if (!MyTotalField)
+        return;
+    QString sentence;
+    try {
+        sentence = summarySentence();
+    } catch (...) {
+        sentence.clear();
+    }
+    MyTotalField->setText(sentence);
+}
+
+void SplitLineList::putpersoninfoin(qint64 personID, qint64 row)
+{
+    if (row < 0 || row >= ListCount())
+        return;
+    SetCell(int(row), ColPayee, PayeeInfo(personID).GetMyName());
+    SetCellTag(int(row), ColPayee, personID);
+}

@@ -1,0 +1,93 @@
+#pragma once
+#include "controls/AlternatingListBox.h"
+
+#include <QPointer>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class SplitTextEditor;
+class SplitComboEditor;
+
+// The line list of the transaction window. Every row is one line of the transaction:
+// payee, amount, the line's own account ("From Account"), check number, memo, payment
+// method and a narrow last column that shows the delete mark and carries the line's state
+// ("nochange", "change", "error" or empty for a line as loaded) as its text and the line's
+// Transactions ID (-1 while not stored) as its tag.
+//
+// The list never edits a cell itself: the window's two editors are laid over one cell at a
+// time (EditSpot), and every change typed into them is written into the cell at once.
+class SplitLineList : public AlternatingListBox {
+    Q_OBJECT
+public:
+    enum Column { ColPayee = 0, ColAmount = 1, ColAccount = 2, ColNum = 3, ColMemo = 4, ColPmtMeth = 5, ColState = 6 };
+
+    explicit SplitLineList(QWidget* parent = nullptr);
+
+    // ---- properties set by the window --------------------------------------------------------
+    QPointer<SplitTextEditor> MyEditingField;
+    QPointer<SplitComboEditor> MYComboField;
+    qint64 CurrentEditRow = -2;
+    qint64 CurrentEditColumn = -2;
+    bool IsEditing = false;
+    QPointer<QComboBox> MyAccountToBox;
+    QPointer<QLabel> MyTotalField;
+
+    // ---- events raised to the window ---------------------------------------------------------
+    std::function<void(qint64 lineID)> DeletedRow;
+    std::function<void()> TellingToGoToDateInputs;
+
+    // ---- operations --------------------------------------------------------------------------
+    // Appends an untouched blank line and refreshes the summary (the argument has no effect).
+    void AddBlank(bool unused);
+    // Places the editor of the column over the cell, loads it and gives it the focus; with
+    // onlyMove, only moves the editor of an edit in progress (nothing when none is).
+    void EditSpot(qint64 row, qint64 column, bool onlyMove);
+    // Writes an editor's text (and for the payee and account cells the chosen ID) into the
+    // cell being edited, marks the line changed and refreshes the summary.
+    void UpdateFromInput(const QString& text, qint64 id);
+    // Hides both editors and ends the edit.
+    void HideInputs();
+    // Moves the edit to a neighbouring cell: "left", "right", "up" or "down" (true); any other
+    // direction does nothing (false).
+    bool MoveEdit(const QString& direction);
+    // The account ID of the To account named by MyAccountToBox's text: -1 for an empty text,
+    // -2 when no row matches. A row whose name equals the text (letter case ignored) wins,
+    // else the first row that begins with it; the match is selected in the combo box.
+    qint64 MyAccountTo();
+    // Announces the removal of the row (DeletedRow); true when it may be removed.
+    bool CheckDelete(qint64 row);
+    // Rewrites the summary sentence in MyTotalField.
+    void UpdateTotalField();
+    // Puts the person's name and ID into the row's Payee cell.
+    void putpersoninfoin(qint64 personID, qint64 row);
+
+    // The summary sentence for the current lines and To box (what UpdateTotalField shows).
+    QString summarySentence();
+    // Whether a row is an untouched blank line (drawn grey and italic).
+    bool isUntouchedBlank(int row) const;
+    // The share width of the three star columns at the list's present width.
+    double shareWidth() const;
+    // The width of a fixed column (0 for a shared one).
+    int fixedWidth(int column) const;
+    // The money text of an amount as the lines show it.
+    static QString moneyText(double amount);
+    static QString payeePlaceholder();
+    static QString accountPlaceholder();
+
+    // The key handling of both editors; true when the key was consumed. `comboEditor` tells
+    // which editor asks (Down stays in the combo editor with arrow mode 2).
+    bool EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool comboEditor);
+
+protected:
+    void raiseOpen() override;
+    bool raiseMouseDown(qint64 x, qint64 y) override;
+    bool raiseHeaderPressed(qint64 column) override;
+    bool raiseCellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64 column) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyColumnWidths();
+    QWidget* editorHost() const;
+};

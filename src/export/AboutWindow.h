@@ -1,0 +1,40 @@
+#pragma once
+#include <QWidget>
+
+class WebLinkView;
+class LocalizedStaticText;
+class QLabel;
+
+// The about box: the program icon, the name, the version and build lines and the maker's
+// name beside the link arrow to the web site. One shared instance, fixed size, not modal;
+// Ctrl+W or the close box closes it.
+class AboutWindow : public QWidget {
+    Q_OBJECT
+public:
+    static AboutWindow* instance();
+    static AboutWindow* existing();
+
+    QWidget* Canvas1() const;
+    LocalizedStaticText* StaticText1() const;
+    QLabel* StaticText4() const;
+    QLabel* StaticText2() const;
+    WebLinkView* Canvas2() const;
+    QLabel* StaticText9() const;
+
+    // The version line and the build line for a short version and build number.
+    static QString versionLine(const QString& shortVersion);
+    static QString buildLine(qint64 build);
+
+    void Event_Open();
+    void Event_Activate();
+    // Ctrl+W closes the box (true); other keys are not used.
+    bool Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    explicit AboutWindow(QWidget* parent = nullptr);
+    bool m_opened = false;
+};

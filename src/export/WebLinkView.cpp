@@ -1,0 +1,66 @@
+#include "export/WebLinkView.h"
+
+#include "app/App.h"
+#include "mainwindow/InterfacePictures.h"
+#include "model/Localization.h"
+#include "platform/UrlOpener.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+PointingHandCanvas::PointingHandCanvas(QWidget* parent) : QWidget(parent) {}
+
+void PointingHandCanvas::enterEvent(QEnterEvent* event)
+{
+    App().addcurrentmethod(QStringLiteral("0001206"));
+    setCursor(Qt::PointingHandCursor);
+    QWidget::enterEvent(event);
+}
+
+void PointingHandCanvas::leaveEvent(QEvent* event)
+{
+    App().addcurrentmethod(QStringLiteral("0001207"));
+    setCursor(Qt::ArrowCursor);
+    QWidget::leaveEvent(event);
+}
+
+WebLinkView::WebLinkView(QWidget* parent) : PointingHandCanvas(parent)
+{
+    App().addcurrentmethod(QStringLiteral("0001204"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip(Localization::localText(QStringLiteral("View this website in your default browser")));
+}
+
+void WebLinkView::Gotointernetpage(const QString& address)
+{
+    App().addcurrentmethod(QStringLiteral("0001205"));
+    const QUrl url(address.trimmed());
+    if (!address.trimmed().isEmpty() && url.isValid())
+        UrlOpener::open(url);
+}
+
+void WebLinkView::paintEvent(QPaintEvent*)
+{
+    QPainter g(this);
+    g.drawImage(QPoint(0, 0), InterfacePictures::picture(QStringLiteral("I8Arrow")));
+}
+
+void WebLinkView::mousePressEvent(QMouseEvent* event)
+{
+    // Taking the press makes the release come here, wherever it happens.
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void WebLinkView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!m_pressed || event->button() != Qt::LeftButton)
+        return;
+    m_pressed = false;
+    if (MouseUp) {
+        const QPoint p = event->position().toPoint();
+        MouseUp(p.x(), p.y());
+    }
+}

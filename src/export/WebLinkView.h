@@ -1,0 +1,37 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+
+// A canvas that shows the pointing hand while the mouse is over it.
+class PointingHandCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit PointingHandCanvas(QWidget* parent = nullptr);
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+};
+
+// The link arrow: the picture "I8Arrow" with a help tag. A press on it is kept (so its
+// release comes to it wherever the button is let go) and raises MouseUp; the owner opens
+// its address with Gotointernetpage.
+class WebLinkView : public PointingHandCanvas {
+    Q_OBJECT
+public:
+    explicit WebLinkView(QWidget* parent = nullptr);
+
+    // Raised on the release of a press that began on the arrow, with its position.
+    std::function<void(int x, int y)> MouseUp;
+
+    // Opens `address` in the system's browser.
+    void Gotointernetpage(const QString& address);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_pressed = false;
+};

@@ -1,0 +1,181 @@
+#pragma once
+#include "controls/LocalizedWindow.h"
+#include "import/DelimitedImport.h"
+#include "platform/BackgroundJob.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+class AnchorLayout;
+class DelimitedPreview;
+class LocalizedCheckBox;
+class LocalizedGroupBox;
+class LocalizedPopupMenu;
+class LocalizedPushButton;
+class LocalizedStaticText;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class SelectAllEditField;
+
+// The three-step wizard that imports a delimited text file as accounts, people of one type or
+// transactions: page 1 takes the file (chosen or dropped) and the kind, page 2 splits it by
+// the chosen delimiters, qualifier and start row, page 3 labels the columns; Import asks its
+// questions, then writes every row on a worker in one group of writes.
+class DelimitedImportWindow : public LocalizedWindow {
+    Q_OBJECT
+public:
+    // The one wizard, made on first use.
+    static DelimitedImportWindow* instance();
+    static DelimitedImportWindow* existing();
+
+    // ---- state ------------------------------------------------------------------------------
+    QString filefor;             // the file to import (empty: none yet)
+    bool forcompanysetup = false;
+    QString importtypestring;    // "account", "transaction" or "person"
+    bool changingpopupmenu = false;
+
+    // The split table the previews show and the import reads (never null).
+    std::shared_ptr<const DelimitedTable> values() const { return m_values; }
+    const QByteArray& filestring() const { return m_filestring; }
+    const QString& linebreak() const { return m_linebreak; }
+    // The column labels (" " unlabelled), as the labelled preview shows them.
+    const QStringList& headings() const { return m_headings; }
+    // The labelled table the writers read.
+    DelimitedImport::Labelled labelled() const;
+    // A split or an import is running on a worker.
+    bool isBusy() const;
+
+    // Asks for the one account of a side that has no column (mode 1 From, 2 To): the chosen
+    // ID or -1. Tests replace it; by default the account picker.
+    std::function<qint64(qint64 mode)> pickSideAccount;
+
+    // ---- controls ---------------------------------------------------------------------------
+    LocalizedPushButton* PushButton1 = nullptr; // Next / Import
+    LocalizedPushButton* PushButton2 = nullptr; // Back
+    QStackedWidget* PagePanel1 = nullptr;
+    LocalizedStaticText* StaticText1 = nullptr;
+    LocalizedPushButton* PushButton3 = nullptr; // Choose File
+    LocalizedStaticText* StaticText2 = nullptr;
+    LocalizedStaticText* StaticText3 = nullptr;
+    LocalizedPopupMenu* PopupMenu1 = nullptr;   // the kind of record
+    LocalizedGroupBox* GroupBox1 = nullptr;
+    std::array<LocalizedCheckBox*, 5> delimitercheckbox{};
+    SelectAllEditField* EditField2 = nullptr;   // Other delimiter
+    QCheckBox* CheckBox1 = nullptr;             // collapse
+    QLabel* StaticText6 = nullptr;
+    QComboBox* PopupMenu3 = nullptr;            // qualifier
+    DelimitedPreview* ListBox2 = nullptr;
+    DelimitedPreview* ListBox3 = nullptr;
+    LocalizedStaticText* StaticText5 = nullptr;
+    SelectAllEditField* EditField1 = nullptr;   // start row
+    QComboBox* PopupMenu4 = nullptr;            // column label
+    QLabel* StaticText7 = nullptr;
+    LocalizedStaticText* StaticText8 = nullptr;
+    LocalizedCheckBox* CheckBox2 = nullptr;     // Invert Amounts
+    LocalizedPopupMenu* PopCurrency = nullptr;
+    LocalizedStaticText* stcur = nullptr;
+    QLineEdit* EDexchangerate = nullptr;
+    LocalizedPushButton* PushButton4 = nullptr; // Cancel
+    QLabel* StatusText = nullptr;
+
+    // ---- handlers -----------------------------------------------------------------------------
+    void PushButton1_Action();
+    void PushButton2_Action();
+    void PagePanel1_Change();
+    void PushButton3_Action();
+    void PopupMenu1_Change();
+    void PushButton4_Action();
+    // A file dropped on the window or handed over: taken when it exists.
+    void takeFile(const QString& path);
+
+    void loadfileforintolistbox();
+    void updatesecondlistbox();
+    void updatethirdlistbox();
+    void loadcolumnmenu();
+    void ListBox3_ColumnSelectionChanged(qint64 column);
+    void PopupMenu4_Change();
+    void setlistboxheading(qint64 column, const QString& label);
+    void CheckBox2_Action();
+    void loadcurrencies(const QString& currencyID);
+    void PopCurrency_Change();
+    // The rate of the chosen currency, as stored (the field shows it).
+    double exchangeRate() const { return m_rate; }
+
+    void doimportaccount();
+    void doimporttransaction();
+    void doimportpeople();
+    // The money-direction question; `from`/`to` -1 for a side read from a column, else the
+    // account picked for every row.
+    bool ConfirmAccounts(qint64 from, qint64 to);
+
+    // The step title of the current page.
+    QString stepTitle() const;
+
+protected:
+    void Open() override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+public:
+    ~DelimitedImportWindow() override;
+
+private:
+    explicit DelimitedImportWindow(QWidget* parent = nullptr);
+    void buildControls();
+    void setPageLimits();
+    void setBusy(bool busy);
+    // Re-splits m_filestring on a worker (the text read or the options changed).
+    void startSplit(bool readFile);
+    void showSplit(std::shared_ptr<const DelimitedTable> table);
+    // Asks "Cancel" / "Import Anyway" for unreadable cells; true to go on.
+    bool askAboutBadCells(const DelimitedImport::CellCheck& check);
+    // Runs `work` (one group of writes) on a worker behind the imports' modal progress window,
+    // which counts the rows and whose Cancel rolls the group back; then hands its outcome to
+    // `done` on the user-interface thread.
+    void runImport(std::function<DelimitedImport::Outcome(const DelimitedImport::Progress&)> work,
+                   std::function<void(const DelimitedImport::Outcome&)> done);
+    // Shows a failed import's error, or that a cancelled one wrote nothing; false then.
+    bool importSucceeded(const DelimitedImport::Outcome& outcome);
+    void finishTransactions(const DelimitedImport::TransactionOptions& options,
+                            const DelimitedImport::TransactionScan& scan);
+
+    // One message from a worker: progress (row of lastRow) or, with `finish`, the end.
+    struct Step {
+        qint64 row = -1;
+        qint64 lastRow = 0;
+        std::function<void()> finish;
+    };
+
+    static DelimitedText::Progress progressOf(JobRun<Step>& run);
+
+    QWidget* m_content = nullptr;
+    AnchorLayout* m_layout = nullptr;
+    QByteArray m_filestring; // the file's text, UTF-8
+    QString m_linebreak;
+    std::shared_ptr<const DelimitedTable> m_values;
+    QStringList m_headings;
+    double m_rate = 1;
+    bool m_busy = false;
+    bool m_splitting = false;
+    bool m_readPending = false; // a split that reads the file has not finished
+    BackgroundJob<Step> m_splitJob{this};
+    BackgroundJob<Step> m_importJob{this};
+
+    static QPointer<DelimitedImportWindow> s_instance;
+};
+
+namespace ImportDelimWindows {
+// Sets the delimited-import command hooks (the six menu commands and the setup assistant's
+// file buttons). Called once at start-up.
+void registerDelimitedImport();
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include "import/PastedImportWindows.h"
+
+#include <QStringList>
+
+class LocalizedPushButton;
+class LocalizedStaticText;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class SelectAllTextArea;
+class AlternatingListBox;
+
+// "Import PayPal® History Page": a wizard of three steps. The user pastes the PayPal
+// history (step 1), removes rows that do not belong (step 2), gives columns the types Payee,
+// Date, Gross and Fee and picks the PayPal, income and fees accounts (step 3); Next then
+// writes a payment line per row, with a fee line attached when a column is typed Fee, in one
+// group of writes on a worker. One shared instance; closing it cancels.
+class PayPalImportWindow : public PastedImportWindow {
+    Q_OBJECT
+public:
+    // The open window, or a new one on step 1.
+    static PayPalImportWindow* instance();
+    static PayPalImportWindow* existing();
+    ~PayPalImportWindow() override;
+
+    // ---- controls ------------------------------------------------------------------------
+    LocalizedPushButton* PushButton1() const { return m_next; }
+    LocalizedPushButton* PushButton3() const { return m_previous; }
+    SelectAllTextArea* EditField1() const { return m_paste; }
+    AlternatingListBox* Listbox1() const { return m_rows; }
+    QPushButton* PushButton2() const { return m_remove; }
+    AlternatingListBox* Listbox2() const { return m_columns; }
+    QComboBox* PopupMenu1() const { return m_types; }
+
+    // ---- state ---------------------------------------------------------------------------
+    bool changingselect = false;
+    bool splittingwithfees = true;
+    bool alldatestoday = false;
+
+    // ---- handlers and methods ------------------------------------------------------------
+    void PushButton1_Action() { switchpage(1); }
+    void PushButton3_Action() { switchpage(-1); }
+    void PushButton2_Action() { deleteselectedlistbox(); }
+    bool Listbox1_KeyDown(const QString& key);
+    void Listbox2_Change();
+    void PopupMenu1_Change();
+
+    void switchpage(int direction);
+    void updatetitle();
+    void deleteselectedlistbox();
+    void loadnextboxfromrow(int row);
+    void loadtypespopup();
+    bool dowarnings();
+    // Starts the writing; the window closes when it has succeeded.
+    void doimport();
+    bool showactualwarning(const QString& message, const QString& explanation);
+    int getdatacolumn(const QString& type) const;
+
+    // The column type of row k of Listbox2 ("None", "Payee", "Date", "Gross" or "Fee").
+    QString columnType(int row) const;
+
+protected:
+    void imported(const PastedImport::WriteResult& result) override;
+    void setBusy(bool busy) override;
+
+private:
+    explicit PayPalImportWindow(QWidget* parent = nullptr);
+    void CreateControls();
+    void showPage(int page);
+    void buildRows();
+    // Sets the Type cell's text and the row's style from its type.
+    void paintrow(int row);
+    void setColumnType(int row, const QString& type);
+
+    LocalizedPushButton* m_next = nullptr;
+    LocalizedPushButton* m_previous = nullptr;
+    SelectAllTextArea* m_paste = nullptr;
+    AlternatingListBox* m_rows = nullptr;
+    QPushButton* m_remove = nullptr;
+    AlternatingListBox* m_columns = nullptr;
+    QComboBox* m_types = nullptr;
+};

@@ -1,0 +1,363 @@
+#include "mainwindow/AccountTreeList.h"
+
+#include "app/App.h"
+#include "controls/GraphicsExtras.h"
+#include "mainwindow/InterfacePictures.h"
+#include "model/AccountInfo.h"
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/ValueText.h"
+#include "platform/Db.h"
+#include "platform/BulkWriteGate.h"
+#include "prefs/Preferences.h"
+
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace {
+
+const QString kAssociation = QStringLiteral("association");
+
+class AccountTreeListDelegate : public QStyledItemDelegate {
+public:
+    explicit AccountTreeListDelegate(AccountTreeList* list) : QStyledItemDelegate(list), m_list(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        painter->save();
+        painter->translate(r.topLeft());
+        painter->setClipRect(QRect(0, 0, r.width(), r.height()));
+        painter->setFont(option.font);
+        QFont itemFont = index.data(Qt::FontRole).value<QFont>();
+        if (index.data(Qt::FontRole).isValid())
+            painter->setFont(itemFont);
+        m_list->CellBackgroundPaint(*painter, r.width(), r.height(), index.row(), index.column());
+        const bool drawn = m_list->CellTextPaint(*painter, r.width(), r.height(), index.row(), index.column());
+        painter->restore();
+        if (!drawn) {
+            // The list's own text (check boxes, type names) without its own background.
+            QStyleOptionViewItem opt = option;
+            opt.state &= ~QStyle::State_Selected;
+            opt.state &= ~QStyle::State_HasFocus;
+            opt.backgroundBrush = Qt::NoBrush;
+            if (index.row() == m_list->ListIndex())
+                opt.palette.setColor(QPalette::Text, Qt::white);
+            QStyledItemDelegate::paint(painter, opt, index);
+        }
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (m_list->DefaultRowHeight > 0)
+            size.setHeight(m_list->DefaultRowHeight);
+        return size;
+    }
+
+private:
+    AccountTreeList* m_list;
+};
+
+bool isAssociationTag(const QVariant& tag)
+{
+    return tag.typeId() == QMetaType::QString && tag.toString() == kAssociation;
+}
+
+} // namespace
+
+AccountTreeList::AccountTreeList(QWidget* parent) : LocalizedListBox(parent)
+{
+    domanual = true;
+    setItemDelegate(new AccountTreeListDelegate(this));
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+}
+
+void AccountTreeList::clearRowInfo()
+{
+    additionalrowinfo.clear();
+    accounttypes.clear();
+}
+
+void AccountTreeList::AddAssociation(const QString& association, bool, const QString& typeFilter)
+{
+    struct Row {
+        qint64 type, id;
+        QString name;
+    };
+    QVector<Row> rows;
+    // The association list merges names that differ only in letter case ("Biz", "biz"), so
+    // the group gathers every spelling; otherwise the accounts of the other spellings would
+    // be listed nowhere.
+    SQLite::Statement q(Db::conn(), "SELECT Type, ID, Name, Association FROM Accounts WHERE "
+                                    "AccountAttachedTo = -1 AND length(coalesce(Association, '')) = length(?) "
+                                    "ORDER BY Type, Name");
+    Db::bindText(q, 1, association);
+    while (q.executeStep()) {
+        if (Db::readText(q.getColumn(3)).compare(association, Qt::CaseInsensitive) == 0)
+            rows.append({q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), Db::readText(q.getColumn(2))});
+    }
+    q.reset();
+
+    bool headerAdded = false;
+    for (const Row& r : rows) {
+        if (!Globals::checkAccountMatchTypeFilter(r.type, typeFilter))
+            continue;
+        if (!headerAdded) {
+            headerAdded = true;
+            int row;
+            if (isforselection) {
+                row = AddRow(QStringList{QStringLiteral(" "), association});
+                SetRowTag(row, kAssociation);
+            } else {
+                row = AddRow(association);
+            }
+            SetCellTag(row, 0, kAssociation);
+            additionalrowinfo.append(0);
+            accounttypes.append(-1);
+        }
+        AddAccount(r.id, r.name, 1, true);
+    }
+}
+
+void AccountTreeList::appendAccountRow(qint64 accountID, const QString& name, qint64 depth)
+{
+    int row;
+    if (isforselection) {
+        row = AddRow(QStringList{QStringLiteral(" "), name});
+        SetRowTag(row, accountID);
+        QTreeWidgetItem* item = Row(row);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    } else {
+        row = AddRow(name);
+    }
+    SetCellTag(row, 0, accountID);
+    if (isforsetup)
+        Row(row)->setToolTip(0, name); // the whole name, where the row's room cuts it
+    additionalrowinfo.append(depth);
+
+    bool found = false;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT Type, TaxAccount FROM Accounts WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(accountID));
+        if (q.executeStep()) {
+            found = true;
+            const qint64 type = q.getColumn(0).getInt64();
+            const bool tax = !q.getColumn(1).isNull() && q.getColumn(1).getInt64() != 0;
+            accounttypes.append(tax ? -1 : type);
+            const QuillmarkApp& app = App();
+            if (isforsetup && type >= 0 && type < app.AccountTypeNames.size()) {
+                const qint64 nameIndex = app.AccountTypeID.value(type, -1);
+                if (nameIndex >= 0 && nameIndex < app.AccountTypeNames.size())
+                    SetCell(row, 1, app.AccountTypeNames.at(nameIndex));
+            }
+        }
+    } catch (const std::exception&) {
+        found = false;
+    }
+    if (!found)
+        accounttypes.append(-1);
+}
+
+void AccountTreeList::AddAccount(qint64 accountID, const QString& name, qint64 depth, bool withSubAccounts)
+{
+    if (m_path.contains(accountID))
+        return; // a loop in AccountAttachedTo: this account is listed above already
+    appendAccountRow(accountID, name, depth);
+    if (!withSubAccounts)
+        return;
+    struct Sub {
+        qint64 id;
+        QString name;
+    };
+    QVector<Sub> subs;
+    {
+        SQLite::Statement q(Db::conn(), "SELECT ID, Name FROM Accounts WHERE AccountAttachedTo = ? ORDER BY Type, Name");
+        q.bind(1, static_cast<int64_t>(accountID));
+        while (q.executeStep())
+            subs.append({q.getColumn(0).getInt64(), Db::readText(q.getColumn(1))});
+    }
+    m_path.insert(accountID);
+    for (const Sub& s : subs)
+        AddAccount(s.id, s.name, depth + 1, true);
+    m_path.remove(accountID);
+}
+
+void AccountTreeList::LoadAccountTree(const QString& typeFilter)
+{
+    IsLoading = true;
+    DeleteAllRows();
+    clearRowInfo();
+    CachedBalances.clear();
+    try {
+        // With blankAssociationIsNone, an account without an association (NULL, empty or "None"
+        // in any letter case) is listed at the top level, never under a group of its own.
+        for (const QString& association : Globals::GetAssociationsList())
+            if (!blankAssociationIsNone || !association.isEmpty())
+                AddAssociation(association, true, typeFilter);
+        struct Top {
+            qint64 id, type;
+            QString name;
+        };
+        QVector<Top> tops;
+        {
+            // "None" in any letter case: the association list leaves out every spelling of it.
+            SQLite::Statement q(Db::conn(), "SELECT ID, Name, Type, Association FROM Accounts WHERE "
+                                            "AccountAttachedTo = -1 AND length(coalesce(Association, '')) IN (0, 4) "
+                                            "ORDER BY Type, Name");
+            while (q.executeStep()) {
+                const QString association = Db::readText(q.getColumn(3));
+                if ((blankAssociationIsNone && association.isEmpty()) ||
+                    association.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
+                    tops.append({q.getColumn(0).getInt64(), q.getColumn(2).getInt64(), Db::readText(q.getColumn(1))});
+            }
+        }
+        for (const Top& t : tops) {
+            if (Globals::checkAccountMatchTypeFilter(t.type, typeFilter))
+                AddAccount(t.id, t.name, 0, true);
+        }
+    } catch (const std::exception&) {
+        // A failed statement ends the fill; the rows added so far stay with their entries.
+        IsLoading = false;
+        throw;
+    }
+    IsLoading = false;
+}
+
+void AccountTreeList::UpdateBalances()
+{
+    // While an import writes, the balances shown stay until it has ended.
+    if (BulkWriteGate::deferRead(this, "balances", [this] {
+            UpdateBalances();
+            update();
+        }))
+        return;
+    QVector<qint64> ids(ListCount(), 0);
+    QVector<qint64> accounts;
+    for (int row = 0; row < ListCount(); ++row) {
+        const QVariant tag = CellTag(row, 0);
+        if (!isAssociationTag(tag))
+            accounts.append(ids[row] = tag.toLongLong());
+    }
+    const QHash<qint64, ShownBalances::Figure> figures = m_balances.refresh(accounts);
+    QStringList balances;
+    for (qint64 id : std::as_const(ids))
+        balances << (id != 0 ? figures.value(id).text : QString());
+    CachedBalances = balances;
+}
+
+QPixmap AccountTreeList::GetAccountIcon(qint64 row) const
+{
+    if (row < 0 || row >= accounttypes.size())
+        return {};
+    const QString name = InterfacePictures::accountIconName(accounttypes.at(row));
+    return name.isEmpty() ? QPixmap() : InterfacePictures::pixmap(name);
+}
+
+qint64 AccountTreeList::accountIDAt(int row) const
+{
+    if (row < 0 || row >= ListCount())
+        return -1;
+    const QVariant tag = CellTag(row, 0);
+    if (!tag.isValid() || isAssociationTag(tag))
+        return -1;
+    bool ok = false;
+    const qint64 id = tag.toLongLong(&ok);
+    return ok ? id : -1;
+}
+
+bool AccountTreeList::isCheckBoxCell(int row) const
+{
+    const QTreeWidgetItem* item = Row(row);
+    return item && (item->flags() & Qt::ItemIsUserCheckable) && item->data(0, Qt::CheckStateRole).isValid();
+}
+
+int AccountTreeList::textLeft(qint64 row) const
+{
+    const qint64 depth = (row >= 0 && row < additionalrowinfo.size()) ? additionalrowinfo.at(row) : 0;
+    const bool association = isAssociationTag(CellTag(int(row), 0));
+    const int offset = (Preferences::ShowAccountIcons && !association) ? 23 : 1;
+    return int(offset + depth * 18);
+}
+
+bool AccountTreeList::CellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64)
+{
+    g.fillRect(0, 0, width, height, QColor(219, 223, 230));
+    if (row == ListIndex())
+        g.drawPixmap(QRect(0, 0, width, height), InterfacePictures::pixmap(QStringLiteral("GraySelected20")), QRect(0, 0, 1, 20));
+    return true;
+}
+
+bool AccountTreeList::CellTextPaint(QPainter& g, int width, int, qint64 row, qint64 column)
+{
+    const int textColumn = isforselection ? 1 : 0;
+    if (column != textColumn)
+        return false;
+    if (row < 0 || row >= additionalrowinfo.size())
+        return true;
+    const qint64 depth = additionalrowinfo.at(row);
+    const bool selected = row == ListIndex();
+    const bool association = isAssociationTag(CellTag(int(row), 0));
+
+    int reserved = 0;
+    const bool plain = !isforsetup && !isforselection;
+    if (plain && !association) {
+        // A row added after the last UpdateBalances has no balance yet.
+        const QString balance = CachedBalances.value(int(row));
+        const int w = g.fontMetrics().horizontalAdvance(balance);
+        if (selected && w >= 1) {
+            g.setRenderHint(QPainter::Antialiasing);
+            g.setPen(Qt::NoPen);
+            g.setBrush(QColor(60, 60, 60));
+            g.drawRoundedRect(QRectF(width - 10 - w, 2, w + 7, 18), 4, 4);
+            g.setBrush(QColor(255, 255, 255));
+            g.drawRoundedRect(QRectF(width - 10 - w, 2, w + 6, 17), 3.5, 3.5);
+            g.setBrush(Qt::NoBrush);
+        }
+        reserved = w + 6;
+        const bool negative = ValueText::readNumber(balance) < 0;
+        if (BalanceIsComputing(CellTag(int(row), 0).toLongLong()))
+            g.setPen(QColor(150, 150, 150)); // the last figure; its new one is being computed
+        else
+            g.setPen(Preferences::GetColor(negative ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance")));
+        g.drawText(width - 7 - w, 15, balance);
+    }
+
+    const QColor textColor = selected ? QColor(255, 255, 255) : QColor(25, 25, 26);
+    int offset = 1;
+    if (Preferences::ShowAccountIcons && !association) {
+        offset = 23;
+        const QPixmap icon = GetAccountIcon(row);
+        if (!icon.isNull()) {
+            if (icon.width() == 20)
+                g.drawPixmap(int(depth * 18), 1, icon);
+            else
+                g.drawPixmap(QRect(int(depth * 18), 1, 20, 20), icon, QRect(0, 0, 32, 32));
+        }
+    }
+    const int x = int(offset + depth * 18);
+    const QString text = Cell(int(row), textColumn);
+    const int room = width - reserved - offset - int(depth * 18);
+    const QString shown = Formatters::textThatFits(&g, room, text);
+    if (isforsetup) {
+        g.setPen(textColor);
+        g.drawText(x, 15, shown);
+        return true;
+    }
+    if (selected) {
+        QFont f = g.font();
+        const bool wasBold = f.bold();
+        f.setBold(true);
+        g.setFont(f);
+        GraphicsExtras::drawshadowedtext(g, shown, x, 15, true);
+        f.setBold(wasBold);
+        g.setFont(f);
+    } else {
+        g.setPen(textColor);
+        g.drawText(x, 15, shown);
+    }
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <QToolBar>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+
+// The main window's toolbar: one disabled, empty button. The window hides it as it opens and
+// uses ToolbarStripView as its toolbar area instead.
+class MainToolBar : public QToolBar {
+    Q_OBJECT
+public:
+    explicit MainToolBar(QWidget* parent = nullptr);
+    QAction* ToolItem1 = nullptr;
+};
+
+// The strip across the top of the main window: draws a grey rule along its bottom edge,
+// raises Open once when it opens and WantsPopup on a press inside the pop-up area.
+class ToolbarStripView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToolbarStripView(QWidget* parent = nullptr);
+
+    bool IsPushed = false;
+    qint64 PopupLeft = 0;
+    qint64 PopupRight = 0;
+    qint64 PopupTop = 0;
+    qint64 PopupBottom = 0;
+    QWidget* MyWindow = nullptr;
+
+    // The owner's answer to WantsText (the fiscal-year pop-up's text).
+    std::function<QString()> WantsText;
+
+    // Clears IsPushed and repaints; the owner calls it when its pop-up menu has closed.
+    void HasSelectedItem();
+    void Paint(QPainter& g);
+    // True when the press was taken (inside the pop-up area).
+    bool Event_MouseDown(qint64 x, qint64 y);
+
+signals:
+    void WantsPopup();
+    void Open();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool m_opened = false;
+};

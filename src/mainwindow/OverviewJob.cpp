@@ -1,0 +1,238 @@
+#include "mainwindow/OverviewJob.h"
+
+#include "app/App.h"
+#include "model/AccountInfo.h"
+#include "model/CompanySettings.h"
+#include "model/CurrencyRates.h"
+#include "model/Formatters.h"
+#include "model/ValueText.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "platform/LocalDays.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <numeric>
+#include <sqlite3.h>
+
+void OverviewJob::SetupToStart()
+{
+    MyAccountBalances = std::make_shared<OverviewBalances>();
+    balancedAccounts.clear();
+    balancedAccountAmounts.clear();
+    incomeAccounts.clear();
+    incomeAccountAmounts.clear();
+    MaxExpenseAmount = 0;
+    TotalIncome = 0;
+    TotalExpense = 0;
+    MaxAccountChange = 0;
+    NumberOfTransactions = 0;
+    CompanyName.clear();
+    ErrorMessage.clear();
+    ErrorCode = 0;
+    m_stop = false;
+}
+
+void OverviewJob::work()
+{
+    Compute();
+}
+
+// Sorts the amounts ascending and the IDs with them (equal amounts keep their order).
+static void sortTogether(QVector<qint64>& ids, QVector<double>& amounts)
+{
+    QVector<int> order(ids.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return amounts.at(a) < amounts.at(b); });
+    QVector<qint64> sortedIds;
+    QVector<double> sortedAmounts;
+    for (int i : order) {
+        sortedIds.append(ids.at(i));
+        sortedAmounts.append(amounts.at(i));
+    }
+    ids = sortedIds;
+    amounts = sortedAmounts;
+}
+
+void OverviewJob::Compute()
+{
+    runningnow = true;
+    if (!MyAccountBalances)
+        MyAccountBalances = std::make_shared<OverviewBalances>();
+    try {
+        CompanyName =
+            Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
+        const QDateTime end = Clock::instance().now();
+        const QDateTime start = end.addDays(-DaysBack);
+        struct Acct {
+            qint64 id, type;
+            QString name;
+        };
+        QVector<Acct> accounts;
+        QHash<qint64, double> sums;
+        {
+            SQLite::Statement q(Db::conn(), "SELECT ID, Type, Name FROM Accounts WHERE Type IN ( 0 , 1 , 2 , 3 , 4 )");
+            while (q.executeStep()) {
+                accounts.append(Acct{q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), Db::readText(q.getColumn(2))});
+                sums.insert(accounts.last().id, 0.0);
+            }
+        }
+        QHash<qint64, int> signs;
+        for (const Acct& a : accounts)
+            signs.insert(a.id, AccountInfo::BalanceSign(a.type));
+        // Accounts with historical figures are computed one by one below.
+        QSet<qint64> historical;
+        {
+            SQLite::Statement q(Db::conn(), "SELECT DISTINCT AccountFor FROM HistoricalData");
+            while (q.executeStep())
+                historical.insert(q.getColumn(0).getInt64());
+        }
+
+        // One pass over the period's rows gives both the count (rows up to this moment) and
+        // every account's movement (rows up to the end of today), each amount converted into
+        // the default currency as the balance computation converts it. The rows are read
+        // unsorted, so the shared connection is held only from one matching row to the next.
+        const QString currency = CurrencyRates::defaultcurrency();
+        const CurrencyRates::Snapshot rates;
+        const QString target = currency.isEmpty() ? rates.defaultcurrency() : currency;
+        {
+            SQLite::Statement q(Db::conn(), "SELECT AccountFrom, AccountTo, Amount, Currency, ExchangeRate, "
+                                            "DateCreated <= ? FROM Transactions WHERE DateCreated >= ? AND DateCreated <= ?");
+            Db::bindText(q, 1, Db::dateText(end));
+            Db::bindText(q, 2, start.date().toString(QStringLiteral("yyyy-MM-dd")));
+            Db::bindText(q, 3, Db::dateText(LocalDays::end(end.date())));
+            qint64 n = 0;
+            QString lastCurrency;
+            bool lastKnown = false, lastSame = true;
+            while (!m_stop && q.executeStep()) {
+                if (q.getColumn(5).getInt() != 0)
+                    ++n;
+                const qint64 from = q.getColumn(0).getInt64();
+                const qint64 to = q.getColumn(1).getInt64();
+                const bool toCounts = sums.contains(to);
+                const bool fromCounts = from != to && sums.contains(from);
+                if (!toCounts && !fromCounts)
+                    continue;
+                double amount = q.getColumn(2).getDouble();
+                const QString cur = Db::readText(q.getColumn(3));
+                if (!lastKnown || cur != lastCurrency) {
+                    lastCurrency = cur;
+                    lastKnown = true;
+                    lastSame = cur.isEmpty() || (!target.isEmpty() && cur.compare(target, Qt::CaseInsensitive) == 0);
+                }
+                if (!lastSame) {
+                    const SQLite::Column rc = q.getColumn(4);
+                    const double rate = rc.isNull() ? 0.0
+                                        : (rc.isInteger() || rc.isFloat())
+                                            ? rc.getDouble()
+                                            : ValueText::readNumberText(Db::readText(rc));
+                    amount = rates.recordtotalincurrency(amount, rate, cur, currency);
+                }
+                if (toCounts)
+                    sums[to] += signs.value(to) * amount;
+                if (fromCounts)
+                    sums[from] -= signs.value(from) * amount;
+            }
+            NumberOfTransactions = n;
+        }
+        for (const Acct& a : accounts) {
+            if (m_stop)
+                break;
+            double change;
+            if (historical.contains(a.id)) {
+                const AccountInfo info(a.id);
+                change = ValueText::readNumber(info.CalculateMyBalance(55, QDateTime(), start, end, false, currency, -1));
+            } else {
+                // Income is shown as earned: the computation negates its sum.
+                const double total = a.type == 3 ? -sums.value(a.id) : sums.value(a.id);
+                change = ValueText::readNumber(Formatters::formatMoney(ValueText::formatAmount(total)));
+            }
+            if (a.type == 4)
+                change = -change;
+            MyAccountBalances->insert(a.id, OverviewAccountEntry{a.name, a.type, change});
+            if (a.type <= 2) {
+                balancedAccounts.append(a.id);
+                balancedAccountAmounts.append(change);
+                if (std::abs(change) > MaxAccountChange)
+                    MaxAccountChange = std::abs(change);
+            } else {
+                incomeAccounts.append(a.id);
+                incomeAccountAmounts.append(change);
+                if (std::abs(change) > MaxExpenseAmount)
+                    MaxExpenseAmount = std::abs(change);
+                if (change > 0)
+                    TotalIncome += change;
+                else
+                    TotalExpense += change;
+            }
+        }
+        sortTogether(balancedAccounts, balancedAccountAmounts);
+        sortTogether(incomeAccounts, incomeAccountAmounts);
+    } catch (const SQLite::Exception& e) {
+        ErrorMessage = QString::fromUtf8(e.what());
+        ErrorCode = e.getErrorCode();
+    } catch (const std::exception& e) {
+        ErrorMessage = QString::fromUtf8(e.what());
+    }
+    // A failed run ends too: the pane gets what was computed and the wheel stops.
+    runningnow = false;
+    HasFinishedLoading.store(true, std::memory_order_release);
+}
+
+OverviewTimer::OverviewTimer(QObject* parent) : QTimer(parent)
+{
+    connect(this, &QTimer::timeout, this, &OverviewTimer::Event_Action);
+}
+
+void OverviewTimer::Event_Action()
+{
+    if (!MyThread || !MyCanvas)
+        return;
+    OverviewJob* w = MyThread;
+    if (!w->HasFinishedLoading.load(std::memory_order_acquire))
+        return;
+    OverviewView* c = MyCanvas;
+    c->MyAccountBalances = w->MyAccountBalances;
+    c->SortedBalanceAccounts = w->balancedAccounts;
+    c->SortedExpenseAccounts = w->incomeAccounts;
+    c->MyMaxExpenseAmount = w->MaxExpenseAmount;
+    c->MyMaxAccountChange = w->MaxAccountChange;
+    c->TotalIncome = w->TotalIncome;
+    c->TotalExpense = w->TotalExpense;
+    c->NumberOfTransactions = w->NumberOfTransactions;
+    c->CompanyName = w->CompanyName;
+    c->update();
+    w->HasFinishedLoading = false;
+    if (MyProgressWheel)
+        MyProgressWheel->hide();
+    stop();
+    const QString error = w->ErrorMessage;
+    const int code = w->ErrorCode;
+    emit finishedRun();
+    if (!error.isEmpty() && (code & 0xff) != SQLITE_ABORT && (code & 0xff) != SQLITE_INTERRUPT)
+        App().DisplayDatabaseError(false, code, error);
+}
+
+void StartOverviewThread(OverviewJob*& worker, std::unique_ptr<OverviewTimer>& timer, OverviewView* canvas,
+                         QWidget* progressWheel, QObject* owner)
+{
+    if (!worker || worker->isBusy()) {
+        WorkerThread::abandon(worker);
+        worker = new OverviewJob(owner);
+    }
+    if (progressWheel)
+        progressWheel->show();
+    worker->HasFinishedLoading = false;
+    auto next = std::make_unique<OverviewTimer>(owner);
+    next->MyProgressWheel = progressWheel;
+    next->MyCanvas = canvas;
+    next->MyThread = worker;
+    next->setInterval(250);
+    next->setSingleShot(false);
+    timer = std::move(next); // the previous timer stops with it
+    worker->notifyReadyTo(timer.get(), &OverviewTimer::Event_Action);
+    timer->start();
+    worker->SetupToStart();
+    worker->start(QThread::LowPriority);
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include "mainwindow/OverviewView.h"
+#include "platform/WorkerThread.h"
+
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+
+// Computes the overview's figures of the last DaysBack days on its own thread: the number of
+// transaction rows, and the change of every bank, cash, credit-card, income and expense
+// account (expense changes negated), sorted ascending. HasFinishedLoading is set after the
+// last figure, also when the run failed (ErrorMessage) or was stopped.
+class OverviewJob : public WorkerThread {
+    Q_OBJECT
+public:
+    explicit OverviewJob(QObject* parent = nullptr) : WorkerThread(parent) {}
+    ~OverviewJob() override { release(); }
+
+    std::atomic<bool>& HasFinishedLoading = m_finished;
+    std::atomic<bool>& runningnow = m_busy;
+    std::shared_ptr<OverviewBalances> MyAccountBalances;
+    qint64 DaysBack = 30;
+    qint64 NumberOfTransactions = 0;
+    QVector<qint64> balancedAccounts;
+    QVector<double> balancedAccountAmounts;
+    QVector<qint64> incomeAccounts;
+    QVector<double> incomeAccountAmounts;
+    double MaxExpenseAmount = 0;
+    double TotalIncome = 0;
+    double TotalExpense = 0;
+    double MaxAccountChange = 0;
+    QString CompanyName;
+    QString ErrorMessage;
+    int ErrorCode = 0;
+
+    void SetupToStart();
+    // The computation itself (what the thread runs); callable directly in tests.
+    void Compute();
+
+
+protected:
+    void work() override;
+};
+
+// Waits for the worker, then hands its figures to the pane, repaints it, hides the wheel and
+// stops. A failed run is reported (App().DisplayDatabaseError) and ends the same way.
+class OverviewTimer : public QTimer {
+    Q_OBJECT
+public:
+    explicit OverviewTimer(QObject* parent = nullptr);
+    QPointer<OverviewJob> MyThread;
+    QPointer<QWidget> MyProgressWheel;
+    QPointer<OverviewView> MyCanvas;
+    void Event_Action();
+    Q_SIGNAL void finishedRun();
+};
+
+// The main window's start of an overview run (see StartSearchThread).
+void StartOverviewThread(OverviewJob*& worker, std::unique_ptr<OverviewTimer>& timer, OverviewView* canvas,
+                         QWidget* progressWheel, QObject* owner);

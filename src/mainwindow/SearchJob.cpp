@@ -1,0 +1,379 @@
+#include "mainwindow/SearchJob.h"
+
+#include "app/App.h"
+#include "controls/LocalizedListBox.h"
+#include "model/Globals.h"
+#include "model/ValueText.h"
+#include "model/FiscalYearSplit.h"
+#include "model/PayeeInfo.h"
+#include "model/Localization.h"
+#include "platform/Db.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <algorithm>
+#include <sqlite3.h>
+
+// ---- SearchResultRow -----------------------------------------------------------------------
+
+void SearchResultRow::AddToListbox(LocalizedListBox* list) const
+{
+    if (!list)
+        return;
+    const int row = list->AddRow(columns);
+    list->SetCellTag(row, 0, QVariant(itemID));
+    list->SetCellTag(row, 1, QVariant(AssociatedAccountID));
+    list->SetRowTag(row, QVariant(itemType));
+}
+
+// ---- SearchJob -------------------------------------------------------------------------------
+
+void SearchJob::SetupToStart()
+{
+    {
+        QMutexLocker lock(&mutex);
+        PendingRows.clear();
+        PendingContactRows.clear();
+        ErrorMessage.clear();
+        ErrorCode = 0;
+    }
+    m_stop = false;
+    FiscalYear = std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).load();
+    AccountTypeNames = App().AccountTypeNames;
+    PersonTypeNames.clear();
+    for (const char* n : {"Vendors", "Employees", "Customers", "Other"})
+        PersonTypeNames.append(Localization::localText(QString::fromLatin1(n)));
+}
+
+void SearchJob::append(SearchResultRow&& row, bool contact)
+{
+    bool wasEmpty;
+    {
+        QMutexLocker lock(&mutex);
+        auto& pending = contact ? PendingContactRows : PendingRows;
+        wasEmpty = pending.empty();
+        pending.push_back(std::move(row));
+    }
+    if (wasEmpty)
+        emit rowsPending();
+}
+
+void SearchJob::AddHeaderRow(const QString& caption)
+{
+    if (caption.isEmpty())
+        return;
+    SearchResultRow row;
+    row.itemType = QStringLiteral("TypeHeader");
+    row.columns = QStringList{caption};
+    append(std::move(row), false);
+}
+
+void SearchJob::work()
+{
+    runningnow = true;
+    auto guarded = [this](void (SearchJob::*load)()) {
+        if (m_stop)
+            return;
+        try {
+            (this->*load)();
+        } catch (const SQLite::Exception& e) {
+            QMutexLocker lock(&mutex);
+            if (ErrorMessage.isEmpty()) {
+                ErrorMessage = QString::fromUtf8(e.what());
+                ErrorCode = e.getErrorCode();
+            }
+        } catch (const std::exception& e) {
+            QMutexLocker lock(&mutex);
+            if (ErrorMessage.isEmpty())
+                ErrorMessage = QString::fromUtf8(e.what());
+        }
+    };
+    if (!MySearchString.isEmpty() || ContactsOnly) {
+        if (!ContactsOnly) {
+            guarded(&SearchJob::LoadAccounts);
+            guarded(&SearchJob::LoadTransactions);
+        }
+        guarded(&SearchJob::LoadPeople);
+    }
+    runningnow = false;
+    HasFinishedLoading.store(true, std::memory_order_release);
+}
+
+static QString likePattern(const QString& text)
+{
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+void SearchJob::LoadAccounts()
+{
+    SQLite::Statement q(Db::conn(), "SELECT Type, ID, Name FROM Accounts WHERE Name LIKE ? ORDER BY Name COLLATE NOCASE");
+    Db::bindText(q, 1, likePattern(MySearchString));
+    bool first = true;
+    while (!m_stop && q.executeStep()) {
+        if (first) {
+            AddHeaderRow(QStringLiteral("Accounts"));
+            first = false;
+        }
+        SearchResultRow row;
+        row.itemType = QStringLiteral("TypeAccount");
+        row.itemID = q.getColumn(1).getInt64();
+        row.columns.append(Db::readText(q.getColumn(2)));
+        const qint64 type = q.getColumn(0).getInt64();
+        if (!q.getColumn(0).isNull() && type >= 0 && type < AccountTypeNames.size())
+            row.columns.append(AccountTypeNames.at(type));
+        append(std::move(row), false);
+    }
+}
+
+void SearchJob::LoadTransactions()
+{
+    const double v = ValueText::readNumber(MySearchString);
+    const bool byAmount = v != 0.0;
+    QString sql = QStringLiteral(
+        "SELECT Payee, AccountFrom, AccountTo, Amount, DateCreated, Memo, ExtraNotes, ID FROM Transactions "
+        "WHERE (Memo LIKE :text OR ExtraNotes LIKE :text OR DateCreated LIKE :text ");
+    if (byAmount)
+        sql += QStringLiteral("OR Amount = :amount OR Amount = :negamount ");
+    sql += QStringLiteral("OR PaymentMethod LIKE :text)");
+    if (FiscalYear > 0)
+        sql += QStringLiteral(" AND FiscalYear = :fiscalyear");
+    SQLite::Statement q(Db::conn(), sql.toStdString());
+    Db::bindText(q, q.getIndex(":text"), likePattern(MySearchString));
+    if (byAmount) {
+        q.bind(":amount", std::abs(v));
+        q.bind(":negamount", -std::abs(v));
+    }
+    if (FiscalYear > 0)
+        q.bind(":fiscalyear", static_cast<int64_t>(FiscalYear));
+
+    // Rows are read unsorted (a sort in the statement would hold the shared connection for
+    // the whole scan) and put in date order here; rows of one date keep the order read.
+    struct Found {
+        qint64 payee, from, to, id;
+        bool dateNull;
+        QString date, memo, notes;
+    };
+    std::vector<Found> rows;
+    while (!m_stop && q.executeStep()) {
+        const SQLite::Column dc = q.getColumn(4);
+        rows.push_back(Found{q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), q.getColumn(2).getInt64(),
+                             q.getColumn(7).getInt64(), dc.isNull(), Db::readText(dc), Db::readText(q.getColumn(5)),
+                             Db::readText(q.getColumn(6))});
+    }
+    q.reset();
+    if (m_stop)
+        return;
+    std::stable_sort(rows.begin(), rows.end(), [](const Found& a, const Found& b) {
+        if (a.dateNull != b.dateNull)
+            return a.dateNull;
+        return a.date.toUtf8() < b.date.toUtf8();
+    });
+
+    // Names are looked up once per run.
+    QHash<qint64, QString> accountNames, personNames;
+    auto accountName = [&](qint64 id) {
+        auto it = accountNames.constFind(id);
+        if (it == accountNames.constEnd())
+            it = accountNames.insert(id, Globals::GetAccountName(id));
+        return *it;
+    };
+    auto personName = [&](qint64 id) {
+        auto it = personNames.constFind(id);
+        if (it == personNames.constEnd())
+            it = personNames.insert(id, Globals::GetPersonName(id));
+        return *it;
+    };
+    bool first = true;
+    for (const Found& f : rows) {
+        if (m_stop)
+            return;
+        if (first) {
+            AddHeaderRow(QStringLiteral("Transactions"));
+            first = false;
+        }
+        SearchResultRow row;
+        row.itemType = QStringLiteral("TypeTransaction");
+        row.itemID = f.id;
+        row.AssociatedAccountID = f.from;
+        QString summary = ValueText::formatDate(Db::parseStoredDate(f.date)) + QStringLiteral(" - ") + accountName(f.from) +
+                          QStringLiteral(" > ") + accountName(f.to);
+        if (f.payee > 0)
+            summary += QStringLiteral(" (") + personName(f.payee) + QLatin1Char(')');
+        QString memo;
+        if (!f.memo.isEmpty() && !f.notes.isEmpty())
+            memo = f.memo + QStringLiteral(". ") + f.notes;
+        else
+            memo = f.memo.isEmpty() ? f.notes : f.memo;
+        row.columns = QStringList{summary, memo};
+        append(std::move(row), false);
+    }
+}
+
+void SearchJob::LoadPeople()
+{
+    // Only the columns shown are read: card numbers and the rest stay in the file.
+    QString sql = QStringLiteral("SELECT ID, FirstName, LastName, Company, Email, Type, Phone1, Phone2, Mobile, Fax "
+                                 "FROM People");
+    QStringList conditions;
+    if (MySearchType != -1)
+        conditions.append(QStringLiteral("Type = :type"));
+    if (!MySearchString.isEmpty()) {
+        QStringList any;
+        for (const char* c : {"FirstName", "LastName", "Company", "Address1", "Address2", "City", "Country", "Email",
+                              "Mobile", "Notes", "Phone1", "Phone2", "State", "Title", "Zip"})
+            any.append(QString::fromLatin1(c) + QStringLiteral(" LIKE :text"));
+        conditions.append(QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY FirstName");
+    SQLite::Statement q(Db::conn(), sql.toStdString());
+    if (MySearchType != -1)
+        q.bind(":type", static_cast<int64_t>(MySearchType));
+    if (!MySearchString.isEmpty())
+        Db::bindText(q, q.getIndex(":text"), likePattern(MySearchString));
+    bool first = true;
+    while (!m_stop && q.executeStep()) {
+        if (first) {
+            AddHeaderRow(QStringLiteral("People"));
+            first = false;
+        }
+        const qint64 id = q.getColumn(0).getInt64();
+        const QString firstName = Db::readText(q.getColumn(1));
+        const QString lastName = Db::readText(q.getColumn(2));
+        const QString company = Db::readText(q.getColumn(3));
+        const QString email = Db::readText(q.getColumn(4));
+        const qint64 type = q.getColumn(5).getInt64();
+        const QString typeName = !q.getColumn(5).isNull() && type >= 0 && type < PersonTypeNames.size()
+                                     ? PersonTypeNames.at(type)
+                                     : QString();
+        QString phone;
+        for (int c = 6; c <= 9 && phone.isEmpty(); ++c)
+            phone = Db::readText(q.getColumn(c));
+
+        SearchResultRow result;
+        result.itemType = QStringLiteral("TypePerson");
+        result.itemID = id;
+        result.columns = QStringList{PayeeInfo::GetNameFrom(firstName, lastName, company), typeName};
+        SearchResultRow contact;
+        contact.itemType = QStringLiteral("TypePerson");
+        contact.itemID = id;
+        contact.columns = QStringList{PayeeInfo::GetNameFrom(firstName, lastName, QString()), company, typeName, phone, email};
+        bool wasEmpty;
+        {
+            QMutexLocker lock(&mutex);
+            wasEmpty = PendingRows.empty() || PendingContactRows.empty();
+            PendingRows.push_back(std::move(result));
+            PendingContactRows.push_back(std::move(contact));
+        }
+        if (wasEmpty)
+            emit rowsPending();
+    }
+}
+
+// ---- SearchTimer -----------------------------------------------------------------------------
+
+SearchTimer::SearchTimer(QObject* parent) : QTimer(parent)
+{
+    connect(this, &QTimer::timeout, this, &SearchTimer::Event_Action);
+}
+
+void SearchTimer::Event_Action()
+{
+    if (!MyThread || !MyLB)
+        return;
+    SearchJob* worker = MyThread;
+    // Read first: every record appended before the flag was set is then moved below.
+    const bool finished = worker->HasFinishedLoading.load(std::memory_order_acquire);
+    QElapsedTimer clock;
+    clock.start();
+    bool backlog = false;
+    auto move = [&](std::deque<SearchResultRow>& pending, LocalizedListBox* list) {
+        while (!backlog) {
+            SearchResultRow row;
+            {
+                QMutexLocker lock(&worker->mutex);
+                if (pending.empty())
+                    return;
+                row = pending.front();
+            }
+            row.AddToListbox(list);
+            {
+                QMutexLocker lock(&worker->mutex);
+                pending.pop_front();
+                if (clock.elapsed() >= SliceMilliseconds && !pending.empty())
+                    backlog = true;
+            }
+        }
+    };
+    move(worker->PendingRows, MyLB);
+    if (myContactLB)
+        move(worker->PendingContactRows, myContactLB);
+    if (backlog) {
+        // More waits: go on as soon as the window has handled its events.
+        setInterval(0);
+        return;
+    }
+    setInterval(250);
+    if (!finished)
+        return;
+    {
+        QMutexLocker lock(&worker->mutex);
+        if (!worker->PendingRows.empty() || (myContactLB && !worker->PendingContactRows.empty()))
+            return;
+    }
+    worker->HasFinishedLoading = false;
+    stop();
+    if (MyProgressWheel)
+        MyProgressWheel->hide();
+    if (MyLB->ListCount() == 0 && myNoResultsLabel)
+        myNoResultsLabel->show();
+    QString error;
+    int code = 0;
+    {
+        QMutexLocker lock(&worker->mutex);
+        error = worker->ErrorMessage;
+        code = worker->ErrorCode;
+    }
+    emit finishedRun();
+    // A statement aborted by a rollback elsewhere only ends the run; any other failure is shown.
+    if (!error.isEmpty() && (code & 0xff) != SQLITE_ABORT && (code & 0xff) != SQLITE_INTERRUPT)
+        App().DisplayDatabaseError(false, code, error);
+}
+
+void StartSearchThread(SearchJob*& worker, std::unique_ptr<SearchTimer>& timer, const SearchStart& start, QObject* owner)
+{
+    if (!worker || worker->isBusy()) {
+        WorkerThread::abandon(worker);
+        worker = new SearchJob(owner);
+    }
+    if (start.progressWheel)
+        start.progressWheel->show();
+    if (start.results)
+        start.results->DeleteAllRows();
+    if (start.people)
+        start.people->DeleteAllRows();
+    if (start.noResultsLabel)
+        start.noResultsLabel->hide();
+    if (start.otherNoResultsLabel)
+        start.otherNoResultsLabel->hide();
+    worker->HasFinishedLoading = false;
+    worker->MySearchString = start.text;
+    worker->ContactsOnly = start.peopleOnly;
+    worker->MySearchType = start.personType;
+    auto next = std::make_unique<SearchTimer>(owner);
+    next->MyProgressWheel = start.progressWheel;
+    next->MyLB = start.results;
+    next->myContactLB = start.people;
+    next->MyThread = worker;
+    next->myNoResultsLabel = start.noResultsLabel;
+    next->setInterval(250);
+    next->setSingleShot(false);
+    // Rows and the end of the run are taken at once; the tick stays as the fallback.
+    QObject::connect(worker, &SearchJob::rowsPending, next.get(), &SearchTimer::Event_Action, Qt::QueuedConnection);
+    QObject::connect(worker, &QThread::finished, next.get(), &SearchTimer::Event_Action, Qt::QueuedConnection);
+    timer = std::move(next); // the previous timer stops with it
+    timer->start();
+    worker->SetupToStart();
+    worker->start(QThread::LowPriority);
+}

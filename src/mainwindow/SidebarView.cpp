@@ -1,0 +1,683 @@
+#include "mainwindow/SidebarView.h"
+
+#include "app/App.h"
+#include "controls/GraphicsExtras.h"
+#include "mainwindow/InterfacePictures.h"
+#include "model/AccountInfo.h"
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/ValueText.h"
+#include "model/Localization.h"
+#include "platform/Db.h"
+#include "platform/BulkWriteGate.h"
+#include "prefs/Preferences.h"
+
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+// ---- tags ------------------------------------------------------------------------------------
+
+namespace SidebarTag {
+
+static bool isNumberTag(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint64 toNumber(const QVariant& tag)
+{
+    if (!tag.isValid())
+        return 0;
+    if (isNumberTag(tag))
+        return tag.toLongLong();
+    bool ok = false;
+    const qint64 n = tag.toString().trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+QString toText(const QVariant& tag)
+{
+    return tag.isValid() ? tag.toString() : QString();
+}
+
+bool equal(const QVariant& a, const QVariant& b)
+{
+    if (!a.isValid() || !b.isValid())
+        return !a.isValid() && !b.isValid();
+    if (isNumberTag(a) && isNumberTag(b))
+        return a.toLongLong() == b.toLongLong();
+    if (isNumberTag(a) || isNumberTag(b))
+        return false;
+    return a.toString() == b.toString();
+}
+
+} // namespace SidebarTag
+
+// ---- rows ------------------------------------------------------------------------------------
+
+void SidebarRow::SetColumn(qint64 column, const QString& text)
+{
+    if (column >= 0 && column < Columns.size())
+        Columns[column] = text;
+}
+
+void SidebarRow::SetupColumns(qint64 count)
+{
+    count = std::max<qint64>(0, count);
+    Columns.resize(count);
+    ColTags.resize(count);
+}
+
+QVariant SidebarRow::GetCellTag(qint64 column) const
+{
+    return column >= 0 && column < ColTags.size() ? ColTags.at(column) : QVariant();
+}
+
+void SidebarRow::SetColumnTag(qint64 column, const QVariant& tag)
+{
+    if (column >= 0 && column < ColTags.size())
+        ColTags[column] = tag;
+}
+
+QString SidebarRow::GetCell(qint64 column) const
+{
+    return column >= 0 && column < Columns.size() ? Columns.at(column) : QString();
+}
+
+// ---- the control -----------------------------------------------------------------------------
+
+namespace {
+const QString kAssociation = QStringLiteral("association");
+// A balance shown while its new figure is computed.
+const QColor kComputingBalanceColour(150, 150, 150);
+const QStringList kSpecialKinds = {QStringLiteral("SEARCHROW"), QStringLiteral("RECURRING"),
+                                   QStringLiteral("OVERVIEW"), QStringLiteral("PEOPLE")};
+
+qint64 systemTicks()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer.elapsed() * 60 / 1000;
+}
+} // namespace
+
+SidebarView::SidebarView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ListAccounts"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    tickSource = systemTicks;
+    doubleClickInterval = [] { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); };
+}
+
+qint64 SidebarView::DoubleClickLimitTicks() const
+{
+    const int ms = doubleClickInterval ? doubleClickInterval() : 0;
+    return ms >= 1 && ms <= 100 ? ms : 30;
+}
+
+void SidebarView::SetListIndex(qint64 value)
+{
+    if (value < ListCount())
+        SetSelectedRow(value);
+}
+
+qint64 SidebarView::MaxHeight()
+{
+    return mMaxHeight < 0 ? CalculateMaxHeight() : mMaxHeight;
+}
+
+bool SidebarView::ScrollBarVisible()
+{
+    return height() < MaxHeight();
+}
+
+void SidebarView::AddRow(const QString& caption, bool header)
+{
+    SidebarRow row;
+    row.SetupColumns(ColumnCount);
+    row.SetColumn(0, caption);
+    row.Height = header ? 30 : 24;
+    MyRows.append(row);
+    LastIndex = ListCount() - 1;
+    mMaxHeight = -1;
+}
+
+void SidebarView::DeleteAllRows()
+{
+    MyRows.clear();
+    mMaxHeight = -1;
+}
+
+QString SidebarView::HeaderAssociation(qint64 row) const
+{
+    return row >= 0 && row < ListCount() ? MyRows.at(row).Association : QString();
+}
+
+QString SidebarView::Cell(qint64 row, qint64 column) const
+{
+    return row >= 0 && row < ListCount() ? MyRows.at(row).GetCell(column) : QString();
+}
+
+void SidebarView::SetCell(qint64 row, qint64 column, const QString& text)
+{
+    if (row >= 0 && row < ListCount())
+        MyRows[row].SetColumn(column, text);
+}
+
+QVariant SidebarView::RowTag(qint64 row) const
+{
+    return row >= 0 && row < ListCount() ? MyRows.at(row).RowTag : QVariant();
+}
+
+void SidebarView::SetRowTag(qint64 row, const QVariant& tag)
+{
+    if (row >= 0 && row < ListCount())
+        MyRows[row].RowTag = tag;
+}
+
+QVariant SidebarView::CellTag(qint64 row, qint64 column) const
+{
+    return row >= 0 && row < ListCount() ? MyRows.at(row).GetCellTag(column) : QVariant();
+}
+
+void SidebarView::SetCellTag(qint64 row, qint64 column, const QVariant& tag)
+{
+    if (row >= 0 && row < ListCount())
+        MyRows[row].SetColumnTag(column, tag);
+}
+
+void SidebarView::SetSelectedRow(qint64 row)
+{
+    mListIndex = row;
+    update();
+    emit Change();
+}
+
+void SidebarView::InsertSpecialRow(const QString& caption, const QString& kind, bool select)
+{
+    const bool search = kind == QLatin1String("SEARCHROW");
+    const QString text = search ? QStringLiteral("Search \"%1\"").arg(caption) : caption;
+    for (qint64 i = 0; i < ListCount(); ++i) {
+        if (SidebarTag::toText(MyRows.at(i).RowTag) == kind) {
+            MyRows[i].SetColumn(0, text);
+            if (select)
+                SetSelectedRow(i);
+            return;
+        }
+    }
+    SidebarRow row;
+    row.RowTag = kind;
+    row.SetupColumns(ColumnCount);
+    row.SetColumn(0, text);
+    row.Height = 36;
+    qint64 at;
+    if (search) {
+        MyRows.insert(0, row);
+        CachedBalances.insert(0, QString());
+        accounttypes.insert(0, -1);
+        additionalrowinfo.insert(0, QVariant(qint64(-1)));
+        at = 0;
+    } else {
+        MyRows.append(row);
+        CachedBalances.append(QString());
+        accounttypes.append(-1);
+        additionalrowinfo.append(QVariant(qint64(-1)));
+        at = ListCount() - 1;
+    }
+    CalculateMaxHeight();
+    if (select)
+        SetSelectedRow(at);
+}
+
+void SidebarView::RemoveSearchRow()
+{
+    const QVariant remembered = CellTag(mListIndex, 0);
+    for (qint64 i = 0; i < ListCount(); ++i) {
+        if (SidebarTag::toText(MyRows.at(i).RowTag) == QLatin1String("SEARCHROW")) {
+            MyRows.removeAt(i);
+            if (i < accounttypes.size())
+                accounttypes.removeAt(i);
+            if (i < additionalrowinfo.size())
+                additionalrowinfo.removeAt(i);
+            if (i < CachedBalances.size())
+                CachedBalances.removeAt(i);
+            break;
+        }
+    }
+    CalculateMaxHeight();
+    for (qint64 i = 0; i < ListCount(); ++i) {
+        if (SidebarTag::equal(MyRows.at(i).GetCellTag(0), remembered)) {
+            SetSelectedRow(i);
+            return;
+        }
+    }
+    if (ListCount() > 0)
+        SetSelectedRow(0);
+}
+
+qint64 SidebarView::CalculateMaxHeight()
+{
+    qint64 sum = 10;
+    for (const SidebarRow& r : MyRows)
+        sum += r.Height;
+    mMaxHeight = sum;
+    return sum;
+}
+
+// ---- filling ---------------------------------------------------------------------------------
+
+void SidebarView::AddAssociation(const QString& name, bool /*flag*/, const QString& typeFilter)
+{
+    // The list of associations takes names that differ only in letter case ("Büro", "BÜRO")
+    // as one, so the group gathers the accounts of every spelling; an account stored without
+    // an association belongs to the unnamed one. Every other character matches itself. (SQL's
+    // LIKE ignores the case of ASCII letters only and never matches a missing name, so the
+    // accounts of the other spellings would be listed nowhere.)
+    SQLite::Statement q(Db::conn(),
+                        "SELECT Type, ID, Name, Association FROM Accounts WHERE AccountAttachedTo = -1 "
+                        "AND length(coalesce(Association, '')) = length(?) ORDER BY Type, Name COLLATE NOCASE");
+    Db::bindText(q, 1, name);
+    bool headerAdded = false;
+    while (q.executeStep()) {
+        if (Db::readText(q.getColumn(3)).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const qint64 type = q.getColumn(0).getInt64();
+        if (!Globals::checkAccountMatchTypeFilter(type, typeFilter))
+            continue;
+        if (!headerAdded) {
+            headerAdded = true;
+            const bool none = name.compare(Localization::localText(QStringLiteral("None")), Qt::CaseInsensitive) == 0;
+            AddRow(none ? Localization::localText(QStringLiteral("Accounts")) : name, true);
+            SetCellTag(LastIndex, 0, kAssociation);
+            MyRows[LastIndex].Association = none ? QStringLiteral("None") : name;
+            additionalrowinfo.append(QVariant(qint64(0)));
+            accounttypes.append(-1);
+        }
+        AddAccount(q.getColumn(1).getInt64(), Db::readText(q.getColumn(2)), 1, true);
+    }
+}
+
+void SidebarView::AddAccount(qint64 accountID, const QString& name, qint64 level, bool withSubAccounts)
+{
+    AddRow(name, false);
+    SetCellTag(LastIndex, 0, QVariant(accountID));
+    additionalrowinfo.append(QVariant(level));
+    {
+        SQLite::Statement q(Db::conn(), "SELECT Type, TaxAccount FROM Accounts WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(accountID));
+        qint64 kind = -1;
+        try {
+            if (q.executeStep())
+                kind = q.getColumn(1).getInt() != 0 ? -1 : q.getColumn(0).getInt64();
+        } catch (const SQLite::Exception&) {
+            kind = -1;
+        }
+        accounttypes.append(kind);
+    }
+    if (!withSubAccounts)
+        return;
+    QVector<QPair<qint64, QString>> children;
+    {
+        SQLite::Statement q(Db::conn(), "SELECT ID, Name FROM Accounts WHERE AccountAttachedTo = ? ORDER BY Type, Name");
+        q.bind(1, static_cast<int64_t>(accountID));
+        while (q.executeStep())
+            children.append({q.getColumn(0).getInt64(), Db::readText(q.getColumn(1))});
+    }
+    for (const auto& child : children)
+        AddAccount(child.first, child.second, level + 1, true);
+}
+
+void SidebarView::UpdateBalances()
+{
+    // While an import writes, the balances shown stay until it has ended.
+    if (BulkWriteGate::deferRead(this, "balances", [this] {
+            UpdateBalances();
+            update();
+        }))
+        return;
+    QVector<qint64> ids(ListCount(), 0);
+    for (qint64 i = 0; i < ListCount(); ++i) {
+        const QVariant tag = MyRows.at(i).GetCellTag(0);
+        if (tag.isValid() && SidebarTag::isNumberTag(tag))
+            ids[i] = tag.toLongLong();
+    }
+    QVector<qint64> accounts;
+    for (qint64 id : std::as_const(ids))
+        if (id != 0)
+            accounts.append(id);
+    const QHash<qint64, ShownBalances::Figure> figures = m_balances.refresh(accounts);
+    QStringList balances;
+    balances.reserve(ListCount());
+    for (qint64 id : std::as_const(ids))
+        balances.append(id != 0 ? figures.value(id).text : QString());
+    CachedBalances = balances;
+}
+
+QImage SidebarView::GetAccountIcon(qint64 row) const
+{
+    if (row < 0 || row >= accounttypes.size())
+        return {};
+    return InterfacePictures::accountTypePicture(accounttypes.at(row), Globals::ScalingFactor() > 1);
+}
+
+bool SidebarView::SelectAccount(qint64 accountID)
+{
+    for (qint64 i = 0; i < ListCount(); ++i) {
+        if (SidebarTag::toNumber(MyRows.at(i).GetCellTag(0)) == accountID) {
+            SetListIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SidebarView::FillAccounts(const QString& typeFilter)
+{
+    IsLoading = true;
+    const qint64 remembered = mListIndex >= 0 && mListIndex < ListCount() ? SidebarTag::toNumber(CellTag(mListIndex, 0)) : -1;
+    const QString rememberedKind = SidebarTag::toText(RowTag(mListIndex));
+    DeleteAllRows();
+    additionalrowinfo.clear();
+    accounttypes.clear();
+    CachedBalances.clear();
+    InsertSpecialRow(Localization::localText(QStringLiteral("Company Overview")), QStringLiteral("OVERVIEW"), false);
+    InsertSpecialRow(Localization::localText(QStringLiteral("Recurring Transactions")), QStringLiteral("RECURRING"), false);
+    InsertSpecialRow(Localization::localText(QStringLiteral("People")), QStringLiteral("PEOPLE"), false);
+    bool ok = true;
+    try {
+        for (const QString& association : Globals::GetAssociationsList())
+            AddAssociation(association, true, typeFilter);
+        AddAssociation(Localization::localText(QStringLiteral("None")), true, typeFilter);
+    } catch (const SQLite::Exception& e) {
+        ok = false;
+        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+    }
+    // Rows added after a failure still need their side entries.
+    while (additionalrowinfo.size() < ListCount())
+        additionalrowinfo.append(QVariant(qint64(1)));
+    while (accounttypes.size() < ListCount())
+        accounttypes.append(-1);
+    UpdateBalances();
+    bool selected = false;
+    if (!rememberedKind.isEmpty()) {
+        for (qint64 i = 0; i < ListCount() && !selected; ++i)
+            if (SidebarTag::toText(RowTag(i)) == rememberedKind) {
+                SetListIndex(i);
+                selected = true;
+            }
+    } else if (remembered != -1) {
+        selected = SelectAccount(remembered);
+    }
+    if (!selected && ListCount() > 0)
+        SetListIndex(0);
+    update();
+    IsLoading = false;
+    return ok;
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+void SidebarView::paintEvent(QPaintEvent*)
+{
+    QPainter g(this);
+    Paint(g);
+}
+
+void SidebarView::Paint(QPainter& g)
+{
+    clampScroll();
+    qint64 y = 10 - ScrollAt;
+    for (qint64 i = 0; i < ListCount(); ++i) {
+        y += CellTextPaint(g, &MyRows[i], i, y);
+        if (height() < y)
+            break;
+    }
+    DrawScrollBar(g);
+}
+
+qint64 SidebarView::CellTextPaint(QPainter& g, SidebarRow* row, qint64 index, qint64 y)
+{
+    const qint64 ws = ScrollBarVisible() ? 10 : 0;
+    QFont font = g.font();
+    font.setPointSize(12);
+    g.setFont(font);
+    if (!row)
+        return 0;
+    const qint64 width = g.device() ? g.device()->width() : this->width();
+    const QString colTag = SidebarTag::toText(row->GetCellTag(0));
+    const QString kind = SidebarTag::toText(row->RowTag);
+    const bool header = colTag == kAssociation;
+    const bool special = !header && kSpecialKinds.contains(kind);
+    const qint64 H = header || special ? 30 : 24;
+    const qint64 v = header ? 6 : special ? -3 : 1;
+    const QColor captionColour(50, 50, 50);
+
+    if (index == mListIndex)
+        g.fillRect(QRect(0, int(y), int(width), int(H)), QColor(170, 170, 170));
+
+    if (special) {
+        const QString caption = Formatters::textThatFits(&g, width - ws - 44, row->GetCell(0));
+        g.setPen(captionColour);
+        g.drawText(QPoint(44, int(y + v + 23)), caption);
+        static const QHash<QString, QString> pictures = {{QStringLiteral("SEARCHROW"), QStringLiteral("IMGSearch")},
+                                                         {QStringLiteral("RECURRING"), QStringLiteral("IMGReload")},
+                                                         {QStringLiteral("PEOPLE"), QStringLiteral("IMGPeople")},
+                                                         {QStringLiteral("OVERVIEW"), QStringLiteral("icon_32x32")}};
+        QString name = pictures.value(kind);
+        if (Globals::ScalingFactor() > 1)
+            name += QStringLiteral("2x");
+        const QImage pic = InterfacePictures::picture(name);
+        if (!pic.isNull())
+            g.drawImage(QRect(18, int(y + v + 8), 20, 20), pic);
+        if (kind == QLatin1String("RECURRING")) {
+            const qint64 n = WantsRecurAmount ? WantsRecurAmount() : 0;
+            if (n > 0)
+                GraphicsExtras::DrawCircleText(g, QString::number(n), width - 7 - ws, y + v + 8, index == mListIndex);
+        }
+    } else if (index < additionalrowinfo.size()) {
+        const qint64 level = additionalrowinfo.at(index).toLongLong();
+        qint64 r = 0;
+        if (!header) {
+            font.setBold(false);
+            g.setFont(font);
+            const QString b = CachedBalances.value(index);
+            const qint64 wb = QFontMetrics(g.font()).horizontalAdvance(b);
+            const bool negative = ValueText::readNumber(b) < 0;
+            const QVariant tag = row->GetCellTag(0);
+            if (tag.isValid() && SidebarTag::isNumberTag(tag) && BalanceIsComputing(tag.toLongLong()))
+                g.setPen(kComputingBalanceColour);
+            else
+                g.setPen(Preferences::GetColor(negative ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance")));
+            g.drawText(QPoint(int(width - 7 - ws - wb), int(y + v + 15)), b);
+            r = wb + 6;
+        }
+        qint64 indent = 6;
+        if (Preferences::ShowAccountIcons && !header) {
+            indent = 23;
+            const QImage pic = GetAccountIcon(index);
+            if (!pic.isNull()) {
+                if (pic.width() == 20)
+                    g.drawImage(QPoint(int(level * 18), int(y + v + 1)), pic);
+                else
+                    g.drawImage(QRect(int(level * 18), int(y + v + 1), 20, 20), pic);
+            }
+        }
+        font.setBold(header);
+        g.setFont(font);
+        const qint64 avail = width - r - ws - 4 - (level * 18 + indent);
+        const QString caption = Formatters::textThatFits(&g, avail, row->GetCell(0));
+        g.setPen(captionColour);
+        g.drawText(QPoint(int(level * 18 + indent + 2), int(y + v + 15)), caption);
+    }
+    row->Height = H;
+    row->Y = y;
+    return H;
+}
+
+void SidebarView::DrawScrollBar(QPainter& g)
+{
+    scrollBarY = 0;
+    scrollBarHeight = 0;
+    const qint64 hc = height();
+    const qint64 m = MaxHeight();
+    if (m < hc || m <= 0)
+        return;
+    scrollBarHeight = qint64(double(hc) * double(hc) / double(m));
+    MaxScrollAt = m - hc;
+    if (scrollBarHeight < 20)
+        scrollBarHeight = 20;
+    scrollBarY = qint64(double(ScrollAt) / double(m) * double(hc));
+    const qint64 width = g.device() ? g.device()->width() : this->width();
+    g.save();
+    g.setRenderHint(QPainter::Antialiasing, false);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(84, 84, 84));
+    g.drawRoundedRect(QRect(int(width - 10), int(scrollBarY + 2), 8, int(scrollBarHeight - 4)), 5, 5);
+    g.restore();
+}
+
+// ---- input -----------------------------------------------------------------------------------
+
+bool SidebarView::Event_MouseDown(qint64 x, qint64 y, bool contextual)
+{
+    DraggingScrollbar = false;
+    WasContextualClick = contextual;
+    if (ScrollBarVisible() && x > width() - 10 && x < width() && y >= scrollBarY && y <= scrollBarY + scrollBarHeight) {
+        DraggingScrollbar = true;
+        ScrollbarDragStartOffset = y - scrollBarY;
+    }
+    return true;
+}
+
+// The scroll limit follows the rows and the height as they are now: a list refilled with fewer
+// rows (another account type), or made taller, never stays scrolled past its end.
+void SidebarView::clampScroll()
+{
+    MaxScrollAt = std::max<qint64>(0, MaxHeight() - height());
+    if (ScrollAt < 0)
+        ScrollAt = 0;
+    if (ScrollAt > MaxScrollAt)
+        ScrollAt = MaxScrollAt;
+}
+
+void SidebarView::Event_MouseDrag(qint64 /*x*/, qint64 y)
+{
+    if (!DraggingScrollbar)
+        return;
+    const qint64 h = std::max(1, height());
+    ScrollAt = qint64(double(y - ScrollbarDragStartOffset) / double(h) * double(MaxHeight()));
+    clampScroll();
+    update();
+}
+
+bool SidebarView::Event_MouseWheel(qint64, qint64, qint64, qint64 deltaY)
+{
+    ScrollAt += 6 * deltaY;
+    clampScroll();
+    update();
+    return false;
+}
+
+void SidebarView::Event_MouseUp(qint64 x, qint64 y)
+{
+    if (DraggingScrollbar) {
+        DraggingScrollbar = false;
+        return;
+    }
+    const qint64 limit = DoubleClickLimitTicks();
+    qint64 under = -1;
+    if (y >= 0 && y < height() && x > 0 && x < width()) {
+        for (qint64 i = 0; i < ListCount(); ++i) {
+            const SidebarRow& r = MyRows.at(i);
+            if (r.Y <= y && y <= r.Y + r.Height) {
+                under = i;
+                break;
+            }
+        }
+    }
+    const qint64 now = tickSource ? tickSource() : systemTicks();
+    if (now - lastClickTicks <= limit && mListIndex == lastclickrow && under == lastclickrow) {
+        emit WasDoubleClick();
+        return;
+    }
+    lastClickTicks = now;
+    SetSelectedRow(under);
+    lastclickrow = mListIndex;
+    if (under != -1 && WasContextualClick)
+        emit MakeContextualMenu();
+}
+
+bool SidebarView::Event_KeyDown(int code)
+{
+    if (code == 31) {
+        if (mListIndex < ListCount() - 1)
+            SetSelectedRow(mListIndex + 1);
+    } else if (code == 30) {
+        if (mListIndex > 0 && mListIndex < ListCount())
+            SetSelectedRow(mListIndex - 1);
+    }
+    return false;
+}
+
+void SidebarView::mousePressEvent(QMouseEvent* e)
+{
+    Event_MouseDown(qint64(e->position().x()), qint64(e->position().y()), e->button() == Qt::RightButton);
+    e->accept();
+}
+
+void SidebarView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // The second press of a double click: timing is done at the release.
+    mousePressEvent(e);
+}
+
+void SidebarView::mouseReleaseEvent(QMouseEvent* e)
+{
+    Event_MouseUp(qint64(e->position().x()), qint64(e->position().y()));
+    e->accept();
+}
+
+void SidebarView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (e->buttons() != Qt::NoButton)
+        Event_MouseDrag(qint64(e->position().x()), qint64(e->position().y()));
+}
+
+void SidebarView::wheelEvent(QWheelEvent* e)
+{
+    // Qt counts eighths of a degree, positive away from the user; a notch is 120.
+    m_wheelRemainder += -e->angleDelta().y();
+    const int notches = m_wheelRemainder / 120;
+    m_wheelRemainder -= notches * 120;
+    if (notches != 0)
+        Event_MouseWheel(qint64(e->position().x()), qint64(e->position().y()), 0, notches);
+    e->ignore();
+}
+
+void SidebarView::keyPressEvent(QKeyEvent* e)
+{
+    int code = 0;
+    if (e->key() == Qt::Key_Down)
+        code = 31;
+    else if (e->key() == Qt::Key_Up)
+        code = 30;
+    Event_KeyDown(code);
+    e->ignore();
+}

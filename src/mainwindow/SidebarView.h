@@ -1,0 +1,166 @@
+#pragma once
+#include "model/ShownBalances.h"
+
+#include <QImage>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+class QPainter;
+
+// A tag of the sidebar: empty (an invalid QVariant), a 64-bit integer or a text.
+namespace SidebarTag {
+// Read as a number: an integer tag gives its value, a text that is a whole number gives
+// that number, anything else (empty, "association") gives 0.
+qint64 toNumber(const QVariant& tag);
+// Read as text: an empty tag gives the empty text.
+QString toText(const QVariant& tag);
+// Both empty, both the same number or both the same text.
+bool equal(const QVariant& a, const QVariant& b);
+} // namespace SidebarTag
+
+// One row of the account sidebar.
+class SidebarRow {
+public:
+    QStringList Columns;
+    QVariant RowTag;        // the kind of a special row, else empty
+    QString Association;    // on a header row: the association it heads ("None" for "Accounts")
+    QVector<QVariant> ColTags;
+    qint64 Y = 0;           // top as last painted
+    qint64 Height = 0;
+
+    void SetColumn(qint64 column, const QString& text);
+    void SetupColumns(qint64 count);
+    QVariant GetCellTag(qint64 column) const;
+    void SetColumnTag(qint64 column, const QVariant& tag);
+    QString GetCell(qint64 column) const;
+};
+
+// The main window's account sidebar: a one-column list that draws every pixel of its rows
+// itself (association headers, accounts and sub-accounts with their icons and balances, and
+// the Company Overview, Recurring Transactions, People and search rows), with its own scroll
+// thumb, double-click timing, wheel and arrow keys.
+//
+// How the main window uses it:
+//   refill:  IsLoading = true; remember SidebarTag::toNumber(CellTag(ListIndex(), 0));
+//            DeleteAllRows(); additionalrowinfo.clear(); accounttypes.clear();
+//            InsertSpecialRow("Company Overview", "OVERVIEW", false), ("Recurring Transactions",
+//            "RECURRING", false), ("People", "PEOPLE", false); AddAssociation(name, true, filter)
+//            for each of Globals::GetAssociationsList() then for "None"; UpdateBalances();
+//            select the remembered account (or row 0); update(); IsLoading = false.
+//            FillAccounts() does all of this in one call.
+//   search:  InsertSpecialRow(text, "SEARCHROW", !peopleSelected) / RemoveSearchRow().
+//   signals: Change (selection set, also to the same row), WasDoubleClick, MakeContextualMenu;
+//            WantsRecurAmount is a callback giving the Recurring row's badge number.
+class SidebarView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarView(QWidget* parent = nullptr);
+
+    // ---- data ----------------------------------------------------------------------------
+    QVector<QVariant> additionalrowinfo; // per row: indent level (0 header, -1 special)
+    QStringList CachedBalances;          // per row: balance text
+    bool IsLoading = false;              // kept for the owner; never read here
+    QVector<qint64> accounttypes;        // per row: icon kind (-1 tax, header, special)
+    QVector<SidebarRow> MyRows;
+    qint64 LastIndex = 0;
+    qint64 ColumnCount = 0;
+    qint64 lastclickrow = -1;
+    qint64 lastClickTicks = 0;
+    qint64 ScrollAt = 0;
+    qint64 MaxScrollAt = 0;
+    bool DraggingScrollbar = false;
+    qint64 ScrollbarDragStartOffset = 0;
+    qint64 scrollBarY = 0;
+    qint64 scrollBarHeight = 0;
+    qint64 mMaxHeight = -1;
+    bool WasContextualClick = false;
+
+    qint64 ListCount() const { return MyRows.size(); }
+    qint64 ListIndex() const { return mListIndex; }
+    void SetListIndex(qint64 value);
+    qint64 MaxHeight();
+    bool ScrollBarVisible();
+
+    // The badge number of the Recurring row, asked at every paint of that row (none: 0).
+    std::function<qint64()> WantsRecurAmount;
+
+    // Tick source (60 a second) and the system's double-click interval in milliseconds; tests
+    // replace them. The interval is used as ticks when it lies from 1 to 100, else 30 ticks.
+    std::function<qint64()> tickSource;
+    std::function<int()> doubleClickInterval;
+    qint64 DoubleClickLimitTicks() const;
+
+    // ---- rows ----------------------------------------------------------------------------
+    void AddRow(const QString& caption, bool header);
+    void DeleteAllRows();
+    QString Cell(qint64 row, qint64 column) const;
+    void SetCell(qint64 row, qint64 column, const QString& text);
+    QVariant RowTag(qint64 row) const;
+    void SetRowTag(qint64 row, const QVariant& tag);
+    QVariant CellTag(qint64 row, qint64 column) const;
+    void SetCellTag(qint64 row, qint64 column, const QVariant& tag);
+    // The association a header row stands for: its name as stored in the company file, which
+    // for the group headed "Accounts" is "None". Empty for any other row.
+    QString HeaderAssociation(qint64 row) const;
+    void SetSelectedRow(qint64 row);
+    void InsertSpecialRow(const QString& caption, const QString& kind, bool select);
+    void RemoveSearchRow();
+    qint64 CalculateMaxHeight();
+
+    // ---- filling from the company file ------------------------------------------------------
+    // The association's header and its top-level accounts passing the type filter ("",
+    // "bank", "bankinc", "expense"), each followed by its sub-accounts depth first. The name
+    // is matched without regard to letter case; "%" and "_" in it are plain characters.
+    // Throws SQLite::Exception when a statement fails.
+    void AddAssociation(const QString& name, bool flag, const QString& typeFilter);
+    void AddAccount(qint64 accountID, const QString& name, qint64 level, bool withSubAccounts);
+    // Reads the balance texts again without computing any here: a balance being recalculated
+    // keeps the text shown last (painted grey) until its worker has stored the new one.
+    void UpdateBalances();
+    // The account's shown balance is the last one; its new figure is being computed.
+    bool BalanceIsComputing(qint64 accountID) const { return m_balances.computing(accountID); }
+    QImage GetAccountIcon(qint64 row) const;
+    // The whole refill as the main window does it (see above): the selected account, or the
+    // selected special row, stays selected; otherwise row 0 is selected. False (reported with
+    // App().DisplayDatabaseError) when reading the company file failed; the rows read until
+    // then stay.
+    bool FillAccounts(const QString& typeFilter);
+    // Selects the first row whose column-0 tag reads as the ID; false when none has it.
+    bool SelectAccount(qint64 accountID);
+
+    // ---- drawing ---------------------------------------------------------------------------
+    // Paints every row into `g`, whose device has the control's size.
+    void Paint(QPainter& g);
+    qint64 CellTextPaint(QPainter& g, SidebarRow* row, qint64 index, qint64 y);
+    void DrawScrollBar(QPainter& g);
+
+    // ---- input (pixel positions in the control) -------------------------------------------------
+    bool Event_MouseDown(qint64 x, qint64 y, bool contextual);
+    void Event_MouseUp(qint64 x, qint64 y);
+    bool Event_MouseWheel(qint64 x, qint64 y, qint64 deltaX, qint64 deltaY);
+    void Event_MouseDrag(qint64 x, qint64 y);
+    bool Event_KeyDown(int code);
+
+signals:
+    void Change();
+    void WasDoubleClick();
+    void MakeContextualMenu();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void clampScroll();
+    ShownBalances::ViewMemory m_balances;
+    qint64 mListIndex = -1;
+    int m_wheelRemainder = 0;
+};

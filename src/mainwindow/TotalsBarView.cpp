@@ -1,0 +1,392 @@
+#include "mainwindow/TotalsBarView.h"
+
+#include "app/App.h"
+#include "model/AccountInfo.h"
+#include "model/Localization.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+#include "register/RegisterView.h"
+#include "register/AccountRegisterWindow.h"
+
+#include <QDeadlineTimer>
+#include <QLocale>
+#include <QMutex>
+#include <QSet>
+#include <QMouseEvent>
+#include <QPainter>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+// ---- TotalsBarJob ----------------------------------------------------------------------
+
+namespace {
+QMutex g_workersMutex;
+QSet<TotalsBarJob*> g_workers;
+} // namespace
+
+TotalsBarJob::TotalsBarJob(QObject* parent)
+    : WorkerThread(parent), MyTotalTypes(kSlots, 0), MyCalculatedTotals(kSlots)
+{
+    QMutexLocker lock(&g_workersMutex);
+    g_workers.insert(this);
+}
+
+TotalsBarJob::~TotalsBarJob()
+{
+    {
+        QMutexLocker lock(&g_workersMutex);
+        g_workers.remove(this);
+    }
+    release();
+}
+
+bool TotalsBarJob::waitForAll(int msecs)
+{
+    QList<TotalsBarJob*> workers;
+    {
+        QMutexLocker lock(&g_workersMutex);
+        workers = g_workers.values();
+    }
+    // Workers are deleted only on this (the user-interface) thread, so none goes away here.
+    QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
+    bool allDone = true;
+    for (TotalsBarJob* w : workers)
+        allDone = w->wait(deadline) && allDone;
+    return allDone;
+}
+
+void TotalsBarJob::work()
+{
+    try {
+        AccountInfo account(MyAccountFor);
+        // One more slot than the bar shows, so widening by one slot shows a figure at once;
+        // never beyond the slots the bar holds.
+        const qint64 last = qMin<qint64>(fieldsvishere, kSlots - 1);
+        for (qint64 i = 0; i <= last; ++i) {
+            if (stopRequested())
+                return; // abandoned: nobody reads these figures
+            MyCalculatedTotals[i] =
+                account.CalculateMyBalance(MyTotalTypes.value(i), QDateTime(), QDateTime(), QDateTime(), true,
+                                           QString(), -1);
+        }
+    } catch (const std::exception&) {
+        // A failed computation still ends: the figures it could not compute stay empty, so
+        // the bar leaves its loading look instead of waiting for good.
+    }
+}
+
+// ---- TotalsBarTimer --------------------------------------------------------------------
+
+TotalsBarTimer::TotalsBarTimer(QObject* parent) : QTimer(parent)
+{
+    connect(this, &QTimer::timeout, this, &TotalsBarTimer::Event_Action);
+}
+
+void TotalsBarTimer::Event_Action()
+{
+    if (!App().HASOPENEDMAINWIN) {
+        stop();
+        return;
+    }
+    // A stopped timer is done (handed over, or the main window closed); a late notice of its
+    // worker changes nothing.
+    if (!isActive() || !MyThread || !MyCanvas || !MyThread->hasFinished.load(std::memory_order_acquire))
+        return;
+    MyThread->hasFinished.store(false);
+    if (MyThread->MyAccountFor != MyCanvas->MyAccountFor) {
+        // The bar moved on to another account while these figures were computed: they are not
+        // its figures. The bar keeps its loading look until its own account's figures come.
+        stop();
+        return;
+    }
+    MyCanvas->IsLoading = false;
+    for (int i = 0; i < TotalsBarView::kSlots; ++i)
+        MyCanvas->MyCalculatedTotals[i] = MyThread->MyCalculatedTotals.value(i);
+    MyCanvas->update();
+    if (MyCanvas->myProgressWheel)
+        MyCanvas->myProgressWheel->hide();
+    // The figures are in; later ticks would find nothing to do.
+    stop();
+}
+
+// ---- TotalsBarView -------------------------------------------------------------------------
+
+TotalsBarView::TotalsBarView(QWidget* parent)
+    : QWidget(parent), MyTotalTypes(kSlots, 0), MyCalculatedTotals(kSlots)
+{
+    setObjectName(QStringLiteral("CanvTotals"));
+    ItemTypeDescriptions = KindCaptions();
+}
+
+TotalsBarView::~TotalsBarView()
+{
+    if (MyTimer)
+        MyTimer->stop();
+    // The bar goes with its window, before the company file may be closed: every worker still
+    // reading it is asked to stop and waited for.
+    if (myThr)
+        myThr->requestStop();
+    TotalsBarJob::waitForAll();
+}
+
+QStringList TotalsBarView::KindCaptions()
+{
+    static const char* const captions[kKinds] = {
+        "Balance",           "Filtered Balance",       "All Time High",
+        "All Time Low",      "Today",                  "This Week",
+        "This Week to Date", "This Month",             "This Month to Date",
+        "This Fiscal Quarter", "This Fiscal Quarter to Date", "This Fiscal Year",
+        "This Fiscal Year to Date", "This Calendar Year", "This Calendar Year to Date",
+        "Yesterday",         "Last Week",              "Last Month",
+        "Last Fiscal Quarter", "Last Fiscal Year",     "Last Calendar Year"};
+    QStringList list;
+    for (const char* c : captions)
+        list << Localization::localText(QString::fromLatin1(c));
+    return list;
+}
+
+QString TotalsBarView::DefaultTotalsFields(qint64 accountType)
+{
+    return (accountType == 3 || accountType == 4) ? QStringLiteral("7,17,13,20,9,18,")
+                                                  : QStringLiteral("0,2,3,5,7,4,");
+}
+
+qint64 TotalsBarView::FieldsVisibleForWidth(qint64 width)
+{
+    if (width < 80)
+        return 0;
+    return qMin<qint64>((width - 80) / kSlotWidth + 1, kSlots);
+}
+
+QString TotalsBarView::TotalsFieldsText(const QVector<qint64>& kinds)
+{
+    // Written with a point whatever the user's locale, so the commas stay field separators.
+    QString text;
+    for (int i = 0; i < kKinds; ++i)
+        text += QString::number(static_cast<double>(kinds.value(i)), 'f', 2) + QLatin1Char(',');
+    return text;
+}
+
+QVector<qint64> TotalsBarView::ParseTotalsFields(const QString& text)
+{
+    QVector<qint64> kinds(kSlots, 0);
+    const QStringList fields = text.split(QLatin1Char(','));
+    const QLocale c = QLocale::c();
+    for (int k = 0; k < fields.size() && k < kSlots; ++k) {
+        const QString field = fields.at(k).trimmed();
+        if (field.isEmpty())
+            continue;
+        bool ok = false;
+        double value = c.toDouble(field, &ok);
+        if (!ok && field.startsWith(QLatin1Char('.')))
+            value = c.toDouble(QLatin1Char('0') + field, &ok);
+        if (!ok && field.startsWith(QLatin1String("-.")))
+            value = c.toDouble(QLatin1String("-0") + field.mid(1), &ok);
+        if (ok && value > -1e15 && value < 1e15)
+            kinds[k] = static_cast<qint64>(value); // cut toward zero
+    }
+    return kinds;
+}
+
+void TotalsBarView::Event_Open()
+{
+    ItemTypeDescriptions = KindCaptions();
+    if (Open)
+        Open();
+}
+
+void TotalsBarView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_opened) {
+        m_opened = true;
+        Event_Open();
+    }
+}
+
+void TotalsBarView::paintEvent(QPaintEvent*)
+{
+    QPainter g(this);
+    drawall(g);
+}
+
+void TotalsBarView::drawall(QPainter& g)
+{
+    if (!HasUpdated) {
+        LoadTotals(false);
+        HasUpdated = true;
+    }
+    CreateMyDrawPict(g);
+}
+
+void TotalsBarView::CreateMyDrawPict(QPainter& g)
+{
+    const int w = width();
+    const int h = height();
+    g.fillRect(0, 0, w, h, QColor(241, 240, 242));
+    g.setPen(QColor(184, 184, 184));
+    g.drawLine(0, 0, w, 0);
+    g.drawLine(0, 0, 0, h);
+    if (MyAccountFor == 0 || IsLoading)
+        return;
+    // Text sizes are the design's pixel sizes, so the caption fits above its baseline at 10 and
+    // the figure's descent stays inside the 24-pixel strip.
+    QFont captionFont = font();
+    captionFont.setPixelSize(9);
+    QFont figureFont = font();
+    figureFont.setPixelSize(11);
+    for (int i = 0; i < kSlots; ++i) {
+        const int x = kSlotWidth * i;
+        if (w < x + 80)
+            break;
+        if (w >= x + 230 && i + 1 < kSlots) {
+            g.setPen(QColor(184, 184, 184));
+            g.drawLine(x + 149, 0, x + 149, h);
+        }
+        const qint64 kind = MyTotalTypes.value(i);
+        // A stored code outside 0..20 has no caption; its figure is still shown.
+        g.setFont(captionFont);
+        g.setPen(QColor(100, 100, 100));
+        g.drawText(x + 4, 10, (kind >= 0 && kind < ItemTypeDescriptions.size()) ? ItemTypeDescriptions.at(kind)
+                                                                                 : QString());
+        g.setFont(figureFont);
+        g.setPen(Qt::black);
+        g.drawText(x + 4, 21, MyCalculatedTotals.value(i));
+    }
+}
+
+void TotalsBarView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (MyAccountFor != 0)
+        showpopupfor(qRound(event->position().x()), event->globalPosition().toPoint());
+}
+
+void TotalsBarView::showpopupfor(qint64 x, const QPoint& globalPos)
+{
+    if (x < 0)
+        return;
+    const qint64 slot = x / kSlotWidth;
+    if (slot >= kSlots)
+        return; // beyond the slots the bar holds
+    QStringList items;
+    for (int code = 0; code < ItemTypeDescriptions.size(); ++code)
+        items << ItemTypeDescriptions.at(code);
+    const qint64 current = MyTotalTypes.value(slot);
+    const int chosen = prompter().popupMenu(items, globalPos, (current >= 0 && current < items.size()) ? int(current) : -1);
+    if (chosen < 0 || chosen >= items.size())
+        return;
+    MyTotalTypes[slot] = chosen;
+    LoadTotals(true);
+    update();
+    SaveFieldsToAccount();
+}
+
+void TotalsBarView::LoadTotals(bool force)
+{
+    if (!IsLoading) {
+        IsLoading = true;
+        update();
+    }
+    const qint64 n = FieldsVisible();
+    if (totalsloaded < n || force) {
+        StartThreadedLoad(n);
+        totalsloaded = n;
+    }
+}
+
+void TotalsBarView::ClearStuff()
+{
+    for (QString& s : MyCalculatedTotals)
+        s.clear();
+    MyAccountFor = 0;
+    update();
+}
+
+bool TotalsBarView::SaveFieldsToAccount()
+{
+    const QString text = TotalsFieldsText(MyTotalTypes);
+    const qint64 account = MyAccountFor;
+    return Db::runWrite([&] {
+        SQLite::Statement st(Db::conn(), "UPDATE Accounts SET TotalsFields = ? WHERE ID = ?");
+        Db::bindText(st, 1, text);
+        st.bind(2, static_cast<int64_t>(account));
+        st.exec();
+    });
+}
+
+void TotalsBarView::LoadFieldsFromAccount()
+{
+    QString text;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT TotalsFields FROM Accounts WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(MyAccountFor));
+        if (q.executeStep())
+            text = Db::readText(q.getColumn(0));
+    } catch (const std::exception&) {
+        text.clear();
+    }
+    MyTotalTypes = ParseTotalsFields(text);
+}
+
+void TotalsBarView::StartThreadedLoad(qint64 slotCount)
+{
+    // While the main window is not open (a company file is being set up) nothing is computed;
+    // the bar keeps its loading look until its next computation.
+    if (!App().HASOPENEDMAINWIN)
+        return;
+    if (myThr && myThr->isBusy()) {
+        // Let go of it: it runs out (asked to stop early) and frees itself.
+        TotalsBarJob* old = myThr.data();
+        old->setParent(nullptr);
+        WorkerThread::abandon(old);
+        myThr = nullptr;
+    }
+    if (!myThr)
+        myThr = new TotalsBarJob(this);
+    myThr->fieldsvishere = slotCount;
+    myThr->MyAccountFor = MyAccountFor;
+    myThr->MyTotalTypes = MyTotalTypes;
+    myThr->MyTotalTypes.resize(kSlots);
+    myThr->MyCalculatedTotals = QStringList();
+    for (int i = 0; i < kSlots; ++i)
+        myThr->MyCalculatedTotals << QString();
+    myThr->hasFinished.store(false);
+
+    if (MyTimer) {
+        // The replaced timer hands nothing over any more, also when its worker's notice
+        // arrives before the timer is deleted.
+        MyTimer->stop();
+        MyTimer->MyThread = nullptr;
+        MyTimer->deleteLater();
+    }
+    MyTimer = new TotalsBarTimer(this);
+    MyTimer->MyThread = myThr;
+    MyTimer->MyCanvas = this;
+    MyTimer->setInterval(500);
+    MyTimer->setSingleShot(false);
+    myThr->notifyReadyTo(MyTimer.data(), &TotalsBarTimer::Event_Action);
+    MyTimer->start();
+
+    myThr->start(QThread::LowestPriority);
+}
+
+void TotalsBarView::attachToRegister(RegisterView* list)
+{
+    if (!list)
+        return;
+    connect(list, &RegisterView::loadStarted, this, [this](qint64 accountID) {
+        MyAccountFor = accountID;
+        LoadFieldsFromAccount();
+    });
+    connect(list, &RegisterView::balancesShown, this, [this] { LoadTotals(true); });
+    connect(list, &RegisterView::noAccountShown, this, [this] { ClearStuff(); });
+}
+
+void registerTotalsBar()
+{
+    AccountRegisterWindow::makeTotalsBar = [](RegisterView* list, QWidget* parent) -> QWidget* {
+        auto* bar = new TotalsBarView(parent);
+        bar->attachToRegister(list);
+        return bar;
+    };
+}

@@ -1,0 +1,828 @@
+#include "model/FiscalYearSplit.h"
+
+#include "model/AccountInfo.h"
+#include "model/AccountRowIDs.h"
+#include "model/CompanySettings.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
+#include "model/FiscalDates.h"
+#include "model/YearStartMarks.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "platform/LocalDays.h"
+
+#include <QHash>
+#include <QSet>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
+#include <memory>
+#include <sqlite3.h>
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace FiscalYearSplit {
+
+namespace {
+
+const QString kRowSep = QStringLiteral("<rowsep>");
+const QString kColSep = QStringLiteral("<colSep>");
+
+FiscalDates::YearStartDay readStart() { return FiscalDates::ReadYearStartSetting("FiscalYearStartDate"); }
+
+void setSelectedYear(qint64 year) { std::atomic_ref<qint64>(CurrentSelectedFiscalYear).store(year); }
+qint64 selectedYear() { return std::atomic_ref<qint64>(CurrentSelectedFiscalYear).load(); }
+
+// Fiscal-year numbers of calendar days, for one start day; cached per calendar year.
+class YearNumberer {
+public:
+    explicit YearNumberer(const FiscalDates::YearStartDay& start) : m_start(start) {}
+
+    qint64 of(int y, int m, int d)
+    {
+        auto it = m_years.find(y);
+        if (it == m_years.end()) {
+            PerYear p;
+            const QDate s = FiscalDates::SetFields(y, m_start.month, m_start.day);
+            // s lies in year y, or in January of y + 1 at the latest (a start of December 32 cannot be stored)
+            p.startKey = s.year() == y ? s.month() * 100 + s.day() : 1300;
+            p.fromStart = FiscalYearOf(s, m_start.month, m_start.day);
+            p.beforeStart = FiscalYearOf(s.addDays(-1), m_start.month, m_start.day);
+            it = m_years.insert(y, p);
+        }
+        return (m * 100 + d >= it->startKey) ? it->fromStart : it->beforeStart;
+    }
+
+private:
+    struct PerYear {
+        int startKey = 0;
+        qint64 fromStart = 0;
+        qint64 beforeStart = 0;
+    };
+    FiscalDates::YearStartDay m_start;
+    QHash<int, PerYear> m_years;
+};
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline int digits(const char* p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+// The calendar day of a stored DateCreated, as Db::readDate reads it; false when none.
+bool storedDay(const SQLite::Column& c, int& y, int& m, int& d)
+{
+    if (c.isNull())
+        return false;
+    const char* p = static_cast<const char*>(c.getBlob());
+    const int n = c.getBytes();
+    // Fast path for the stored forms "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd".
+    if ((n == 19 || n == 10) && p && isDigit(p[0]) && isDigit(p[1]) && isDigit(p[2]) && isDigit(p[3]) && p[4] == '-'
+        && isDigit(p[5]) && isDigit(p[6]) && p[7] == '-' && isDigit(p[8]) && isDigit(p[9]) && (n == 10 || p[10] == ' ')) {
+        y = digits(p, 4);
+        m = digits(p + 5, 2);
+        d = digits(p + 8, 2);
+        if (QDate::isValid(y, m, d))
+            return true;
+    }
+    const QDateTime dt = Db::readDate(c);
+    if (!dt.isValid())
+        return false;
+    const QDate day = dt.date();
+    y = day.year();
+    m = day.month();
+    d = day.day();
+    return true;
+}
+
+// An upper bound of the number of transactions, read without a scan (for reserving memory).
+qint64 rowCountHint()
+{
+    SQLite::Statement q(Db::conn(), "SELECT MAX(ID) FROM Transactions");
+    if (!q.executeStep())
+        return 0;
+    const qint64 maxID = q.getColumn(0).getInt64();
+    return std::clamp<qint64>(maxID, 0, 16 * 1024 * 1024);
+}
+
+// ---- the steps, each throwing on failure (the caller's group rolls back) -----------------
+
+void putYears()
+{
+    YearNumberer numberer(readStart());
+    std::vector<std::pair<qint64, qint64>> numbers; // ID, fiscal year
+    numbers.reserve(size_t(rowCountHint()));
+    {
+        SQLite::Statement q(Db::conn(), "SELECT ID, DateCreated FROM Transactions");
+        while (q.executeStep()) {
+            int y, m, d;
+            if (!storedDay(q.getColumn(1), y, m, d))
+                continue; // no date: the row keeps its FiscalYear
+            numbers.emplace_back(q.getColumn(0).getInt64(), numberer.of(y, m, d));
+        }
+    }
+    // Rows whose number does not change are not written again.
+    SQLite::Statement up(Db::conn(), "UPDATE Transactions SET FiscalYear = ?1 WHERE ID = ?2 AND FiscalYear IS NOT ?1");
+    for (const auto& [id, year] : numbers) {
+        up.bind(1, static_cast<int64_t>(year));
+        up.bind(2, static_cast<int64_t>(id));
+        up.exec();
+        up.reset();
+    }
+}
+
+// Rebuilds FiscalYears; returns the current fiscal year.
+qint64 rebuildYearTable()
+{
+    QVector<qint64> years;
+    {
+        SQLite::Statement q(Db::conn(), "SELECT DISTINCT FiscalYear FROM Transactions");
+        while (q.executeStep()) {
+            const qint64 y = q.getColumn(0).getInt64(); // NULL counts as 0
+            if (!years.contains(y))
+                years.append(y);
+        }
+    }
+    const FiscalDates::YearStartDay start = readStart();
+    const qint64 current = FiscalYearOf(Clock::instance().today(), start.month, start.day);
+    if (!years.contains(current))
+        years.append(current);
+    std::sort(years.begin(), years.end());
+
+    Db::conn().exec("DELETE FROM FiscalYears WHERE 1");
+    SQLite::Statement ins(Db::conn(), "INSERT INTO FiscalYears (YearNumber) VALUES (?)");
+    for (qint64 y : years) {
+        ins.bind(1, static_cast<int64_t>(y));
+        ins.exec();
+        ins.reset();
+    }
+    return current;
+}
+
+
+// One balance-carrying account during the pass.
+struct AccountPass {
+    qint64 id = 0;
+    int sign = 1;
+    double total = 0.0;
+    QString target;       // the account's currency ID (the rows are converted into it)
+    QString targetOrDefault;
+    bool hasStart = false;
+    std::string startText; // "yyyy-MM-dd": rows dated before it are not counted
+    qint64 startKey = 0;   // its packed key
+    QVector<double> balances;
+    int yearIndex = 0;
+};
+
+// One transaction row that touches at least one balance-carrying account.
+struct PassRow {
+    qint64 id = 0;
+    qint64 fiscalYear = 0;
+    double amount = 0.0;
+    double rate = 0.0;
+    // DateCreated: for the stored forms "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd" a number that
+    // sorts as the text does; for any other text (or BLOB) its place in the text pool; for a
+    // date stored as a number the bits of its double value.
+    qint64 dateKey = 0;
+    uint32_t dateLength = 0;
+    uint8_t dateKind = 0;    // DateNull, DatePacked, DatePooled, DateNumber, DateBlob
+    int32_t currency = 0;    // index into the currency pool
+    int32_t toIndex = -1;    // account indexes (-1: not a balance-carrying account)
+    int32_t fromIndex = -1;
+};
+
+enum : uint8_t { DateNull = 0, DatePacked = 1, DatePooled = 2, DateNumber = 3, DateBlob = 4 };
+
+// The storage classes in the order SQLite sorts them: NULL, numbers, texts, BLOBs.
+int storageRank(uint8_t kind)
+{
+    switch (kind) {
+    case DateNull: return 0;
+    case DateNumber: return 1;
+    case DateBlob: return 3;
+    default: return 2;
+    }
+}
+
+// The packed key of a stored date text, or -1 when the text has another form.
+qint64 packedDateKey(const char* p, size_t n)
+{
+    if (n != 19 && n != 10)
+        return -1;
+    static const char pattern[] = "dddd-dd-dd dd:dd:dd";
+    qint64 v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (pattern[i] == 'd') {
+            if (!isDigit(p[i]))
+                return -1;
+            v = v * 10 + (p[i] - '0');
+        } else if (p[i] != pattern[i]) {
+            return -1;
+        }
+    }
+    if (n == 10)
+        v *= 1000000; // a bare date sorts before every time of that day
+    return v * 2 + (n == 19 ? 1 : 0);
+}
+
+// The text a packed key stands for.
+size_t unpackDateKey(qint64 key, char* out)
+{
+    const bool withTime = key & 1;
+    qint64 v = key / 2;
+    char digitsBuf[14];
+    for (int i = 13; i >= 0; --i) {
+        digitsBuf[i] = char('0' + v % 10);
+        v /= 10;
+    }
+    static const char pattern[] = "dddd-dd-dd dd:dd:dd";
+    const size_t n = withTime ? 19 : 10;
+    int k = 0;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = pattern[i] == 'd' ? digitsBuf[k++] : pattern[i];
+    return n;
+}
+
+// `only`, when given, names the accounts to compute (of any type); without it every account
+// that is neither income nor expense is computed.
+YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const QSet<qint64>* only = nullptr)
+{
+    YearStartBalanceSet result;
+    const QVector<qint64> years = GetListOfFiscalYears(true);
+
+    // The accounts and what their balance starts from.
+    std::vector<AccountPass> accounts;
+    QHash<qint64, int> indexOf;
+    {
+        SQLite::Statement q(Db::conn(), only ? "SELECT ID, Type, StartingBalance, StartDate, Currency FROM Accounts"
+                                             : "SELECT ID, Type, StartingBalance, StartDate, Currency FROM Accounts "
+                                               "WHERE Type != '3' AND Type != '4'");
+        while (q.executeStep()) {
+            AccountPass a;
+            a.id = q.getColumn(0).getInt64();
+            if (only && !only->contains(a.id))
+                continue;
+            const qint64 type = q.getColumn(1).getInt64();
+            a.sign = AccountInfo::BalanceSign(type);
+            a.total = q.getColumn(2).getDouble();
+            // Income and expense balances have no window: every row counts.
+            const QDateTime start = type == 3 || type == 4 ? QDateTime() : Db::readDate(q.getColumn(3));
+            if (start.isValid()) {
+                a.hasStart = true;
+                a.startText = start.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+                a.startKey = packedDateKey(a.startText.data(), a.startText.size());
+            }
+            a.target = Db::readText(q.getColumn(4));
+            a.balances = QVector<double>(years.size(), 0.0);
+            if (!years.isEmpty())
+                a.balances[0] = a.total;
+            if (!indexOf.contains(a.id)) {
+                indexOf.insert(a.id, int(accounts.size()));
+                accounts.push_back(std::move(a));
+            }
+        }
+    }
+    if (accounts.empty())
+        return result;
+
+    const CurrencyRates::Snapshot rates;
+    for (AccountPass& a : accounts)
+        a.targetOrDefault = a.target.isEmpty() ? rates.defaultcurrency() : a.target;
+
+    // Every row of those accounts, read once and unsorted.
+    std::vector<PassRow> rows;
+    std::string datePool;
+    std::vector<std::string> currencyBytes;
+    QVector<QString> currencyIDs;
+    {
+        rows.reserve(size_t(rowCountHint()));
+        // Account IDs are small numbers: a flat table finds a row's accounts without hashing.
+        qint64 maxID = 0;
+        for (const AccountPass& a : accounts)
+            maxID = std::max(maxID, a.id);
+        std::vector<int> flatIndex;
+        if (maxID < (qint64(1) << 22)) {
+            flatIndex.assign(size_t(maxID) + 1, -1);
+            for (size_t k = 0; k < accounts.size(); ++k)
+                if (accounts[k].id >= 0)
+                    flatIndex[size_t(accounts[k].id)] = int(k);
+        }
+        auto accountIndex = [&](qint64 id) {
+            if (flatIndex.empty())
+                return indexOf.value(id, -1);
+            return id >= 0 && id < qint64(flatIndex.size()) ? flatIndex[size_t(id)] : -1;
+        };
+        // Read straight from the statement, each row under one turn of the connection's lock.
+        sqlite3* handle = Db::conn().getHandle();
+        sqlite3_stmt* prepared = nullptr;
+        const int prepareCode = sqlite3_prepare_v2(
+            handle,
+            "SELECT ID, AccountTo, AccountFrom, Amount, DateCreated, Currency, ExchangeRate, FiscalYear FROM Transactions",
+            -1, &prepared, nullptr);
+        if (prepareCode != SQLITE_OK)
+            throw SQLite::Exception(handle, prepareCode);
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
+        sqlite3_stmt* st = statement.get();
+        sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
+        int lastCurrency = -1;
+        quint32 readCount = 0;
+        for (;;) {
+            if (stop && (++readCount & 0x3fff) == 0 && stop()) {
+                result.stopped = true;
+                return result;
+            }
+            const AccountRowIDs::HeldForRow held(connectionLock);
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                throw SQLite::Exception(handle, rc);
+            const int ti = accountIndex(sqlite3_column_int64(st, 1));
+            const int fi = accountIndex(sqlite3_column_int64(st, 2));
+            if (ti < 0 && fi < 0)
+                continue;
+            PassRow r;
+            r.id = sqlite3_column_int64(st, 0);
+            r.toIndex = ti;
+            r.fromIndex = fi;
+            r.amount = sqlite3_column_double(st, 3);
+            const int dateType = sqlite3_column_type(st, 4);
+            if (dateType == SQLITE_INTEGER || dateType == SQLITE_FLOAT) {
+                // Numbers sort by value, before every text, as the balance routine sorts them.
+                r.dateKind = DateNumber;
+                r.dateKey = std::bit_cast<qint64>(sqlite3_column_double(st, 4));
+            } else if (dateType != SQLITE_NULL) {
+                const bool blob = dateType == SQLITE_BLOB;
+                const char* p = blob ? static_cast<const char*>(sqlite3_column_blob(st, 4))
+                                     : reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+                const size_t n = size_t(sqlite3_column_bytes(st, 4));
+                const qint64 key = blob ? -1 : packedDateKey(p, n);
+                if (key >= 0) {
+                    r.dateKind = DatePacked;
+                    r.dateKey = key;
+                } else {
+                    r.dateKind = blob ? DateBlob : DatePooled;
+                    r.dateKey = qint64(datePool.size());
+                    r.dateLength = uint32_t(n);
+                    if (p && n > 0)
+                        datePool.append(p, n);
+                }
+            }
+            const bool noCurrency = sqlite3_column_type(st, 5) == SQLITE_NULL;
+            const char* cp = noCurrency ? "" : static_cast<const char*>(sqlite3_column_blob(st, 5));
+            const size_t cn = noCurrency ? 0 : size_t(sqlite3_column_bytes(st, 5));
+            if (!cp)
+                cp = "";
+            if (lastCurrency >= 0 && currencyBytes[size_t(lastCurrency)].size() == cn
+                && std::memcmp(currencyBytes[size_t(lastCurrency)].data(), cp, cn) == 0) {
+                r.currency = lastCurrency;
+            } else {
+                int found = -1;
+                for (size_t k = 0; k < currencyBytes.size(); ++k)
+                    if (currencyBytes[k].size() == cn && std::memcmp(currencyBytes[k].data(), cp, cn) == 0) {
+                        found = int(k);
+                        break;
+                    }
+                if (found < 0) {
+                    found = int(currencyBytes.size());
+                    currencyBytes.emplace_back(cp, cn);
+                    currencyIDs.append(QString::fromUtf8(cp, qsizetype(cn)));
+                }
+                r.currency = lastCurrency = found;
+            }
+            r.rate = CurrencyRates::storedRate(st, 6);
+            r.fiscalYear = sqlite3_column_int64(st, 7);
+            rows.push_back(r);
+        }
+    }
+
+    // Date order as ORDER BY DateCreated, ID in the balance routine: NULL dates first, then
+    // numbers by value, then texts by their bytes, then BLOBs by their bytes; then ID. The
+    // rows are sorted through small keys held side by side: a stored date text (nearly every
+    // row) or a number compares as one integer, other texts by their bytes.
+    struct OrderKey {
+        uint64_t key;   // packed date, or a number's value as bits that sort as the value does
+        qint64 id;
+        uint32_t index; // into rows
+        uint8_t rank;   // storage class
+        bool byText;    // a text or BLOB compared by its bytes
+    };
+    std::vector<OrderKey> order(rows.size());
+    for (uint32_t k = 0; k < order.size(); ++k) {
+        const PassRow& r = rows[k];
+        OrderKey& o = order[k];
+        o.index = k;
+        o.id = r.id;
+        o.rank = uint8_t(storageRank(r.dateKind));
+        o.byText = o.rank >= 2 && r.dateKind != DatePacked;
+        if (r.dateKind == DatePacked) {
+            o.key = uint64_t(r.dateKey);
+        } else if (r.dateKind == DateNumber) {
+            double v = std::bit_cast<double>(r.dateKey);
+            if (v == 0)
+                v = 0; // -0 and 0 are the same value
+            const uint64_t bits = std::bit_cast<uint64_t>(v);
+            o.key = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+        } else {
+            o.key = 0;
+        }
+    }
+    const char* pool = datePool.data();
+    auto textOf = [pool](const PassRow& r, char* buf, const char*& p) -> size_t {
+        if (r.dateKind == DatePacked) {
+            p = buf;
+            return unpackDateKey(r.dateKey, buf);
+        }
+        p = pool + r.dateKey;
+        return r.dateLength;
+    };
+    auto compareText = [](const char* a, size_t an, const char* b, size_t bn) {
+        const int c = std::memcmp(a, b, std::min(an, bn));
+        if (c != 0)
+            return c;
+        return an < bn ? -1 : (an > bn ? 1 : 0);
+    };
+    std::sort(order.begin(), order.end(), [&](const OrderKey& a, const OrderKey& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.byText || b.byText) {
+            char ba[24], bb[24];
+            const char *pa, *pb;
+            const size_t na = textOf(rows[a.index], ba, pa), nb = textOf(rows[b.index], bb, pb);
+            const int c = compareText(pa, na, pb, nb);
+            if (c != 0)
+                return c < 0;
+        } else if (a.key != b.key) {
+            return a.key < b.key;
+        }
+        return a.id < b.id;
+    });
+
+    // Whether a row's currency needs converting into an account's currency (most do not).
+    const int accountCount = int(accounts.size());
+    std::vector<signed char> sameCurrency(size_t(currencyIDs.size()) * size_t(accountCount), -1);
+    auto amountFor = [&](const PassRow& r, int ai) {
+        AccountPass& a = accounts[size_t(ai)];
+        signed char& same = sameCurrency[size_t(r.currency) * size_t(accountCount) + size_t(ai)];
+        if (same < 0) {
+            const QString& c = currencyIDs[r.currency];
+            same = (c.isEmpty()
+                    || (!a.targetOrDefault.isEmpty() && c.compare(a.targetOrDefault, Qt::CaseInsensitive) == 0))
+                       ? 1
+                       : 0;
+        }
+        if (same)
+            return r.amount;
+        return rates.recordtotalincurrency(r.amount, r.rate, currencyIDs[r.currency], a.target);
+    };
+    auto inWindow = [&](const PassRow& r, const AccountPass& a) {
+        if (!a.hasStart)
+            return true;
+        // DateCreated >= the start text: NULL is never inside, numbers compare below any
+        // text and BLOBs above it.
+        if (r.dateKind == DateNull || r.dateKind == DateNumber)
+            return false;
+        if (r.dateKind == DateBlob)
+            return true;
+        if (r.dateKind == DatePacked && a.startKey >= 0)
+            return r.dateKey >= a.startKey;
+        char buf[24];
+        const char* p;
+        const size_t n = textOf(r, buf, p);
+        return compareText(p, n, a.startText.data(), a.startText.size()) >= 0;
+    };
+    auto apply = [&](const PassRow& r, int ai, bool moneyIn) {
+        AccountPass& a = accounts[size_t(ai)];
+        if (!inWindow(r, a))
+            return;
+        int& yi = a.yearIndex;
+        if (yi < years.size() && years[yi] != r.fiscalYear) {
+            while (yi < years.size() && years[yi] < r.fiscalYear) {
+                ++yi;
+                if (yi < a.balances.size())
+                    a.balances[yi] = a.total;
+            }
+        }
+        const double amount = amountFor(r, ai);
+        if (moneyIn)
+            a.total += a.sign * amount;
+        else
+            a.total -= a.sign * amount;
+    };
+    for (const OrderKey& o : order) {
+        const PassRow& r = rows[o.index];
+        if (r.toIndex >= 0)
+            apply(r, r.toIndex, true);
+        if (r.fromIndex >= 0 && r.fromIndex != r.toIndex)
+            apply(r, r.fromIndex, false);
+    }
+    rows.clear();
+    rows.shrink_to_fit();
+    datePool.clear();
+    datePool.shrink_to_fit();
+
+    if (stop && stop()) {
+        result.stopped = true;
+        return result;
+    }
+    result.accounts.reserve(accounts.size());
+    for (AccountPass& a : accounts) {
+        for (int j = a.yearIndex + 1; j < a.balances.size(); ++j)
+            a.balances[j] = a.total;
+        result.accounts.push_back({a.id, GetCombinedYearStartBalanceString(years, a.balances), a.total});
+    }
+    return result;
+}
+
+void grabAllBalances() { StoreAllAccountYearStartingBalances(computeAllBalances({})); }
+
+} // namespace
+
+// ---- fiscal-year arithmetic ----------------------------------------------------------------
+
+qint64 FiscalYearOf(const QDate& day, int startMonth, int startDay)
+{
+    if (!day.isValid())
+        return 0;
+    const int y = day.year();
+    const QDate startThisYear = FiscalDates::SetFields(y, startMonth, startDay);
+    const int startYear = day >= startThisYear ? y : y - 1;
+    const QDate next = FiscalDates::SetFields(startYear + 1, startMonth, startDay);
+    return next.addDays(-1).year();
+}
+
+void FiscalYearDays(qint64 year, int startMonth, int startDay, QDate& first, QDate& last)
+{
+    // The last day of year N is the day before the first start day after January 1 of N.
+    auto lastDayOf = [&](int n) {
+        QDate s = FiscalDates::SetFields(n, startMonth, startDay);
+        if (s <= QDate(n, 1, 1))
+            s = FiscalDates::SetFields(n + 1, startMonth, startDay);
+        return s.addDays(-1);
+    };
+    last = lastDayOf(int(year));
+    first = lastDayOf(int(year) - 1).addDays(1);
+}
+
+qint64 GetFiscalYearForDate(const QDate& date)
+{
+    if (!date.isValid())
+        return 0;
+    const FiscalDates::YearStartDay start = readStart();
+    return FiscalYearOf(date, start.month, start.day);
+}
+
+qint64 GetFiscalYearForDate(const QDateTime& date)
+{
+    if (!date.isValid())
+        return 0;
+    return GetFiscalYearForDate(date.date());
+}
+
+void GetFiscalYearDateRange(qint64 year, QDateTime& startDate, QDateTime& endDate)
+{
+    const FiscalDates::YearStartDay start = readStart();
+    QDate first, last;
+    FiscalYearDays(year, start.month, start.day, first, last);
+    startDate = LocalDays::start(first);
+    endDate = LocalDays::end(last);
+}
+
+// ---- renumbering ---------------------------------------------------------------------------
+
+bool PutYearsIntoTransactions(bool report)
+{
+    return Db::runWrite(putYears, report);
+}
+
+bool GrabAllAccountYearStartingBalances(bool report)
+{
+    return Db::runWrite(grabAllBalances, report);
+}
+
+YearStartBalanceSet ComputeAllAccountYearStartingBalances(const std::function<bool()>& stop)
+{
+    return computeAllBalances(stop);
+}
+
+YearStartBalanceSet ComputeAccountsYearStartingBalances(const QVector<qint64>& accountIDs,
+                                                       const std::function<bool()>& stop)
+{
+    const QSet<qint64> only(accountIDs.cbegin(), accountIDs.cend());
+    return computeAllBalances(stop, &only);
+}
+
+int StoreAllAccountYearStartingBalances(const YearStartBalanceSet& set)
+{
+    SQLite::Statement up(Db::conn(), "UPDATE Accounts SET YearStartBalances = ?, CurrentBalance = ? WHERE ID = ?");
+    int changed = 0;
+    for (const YearStartBalanceSet::Account& a : set.accounts) {
+        Db::bindText(up, 1, a.yearStartText);
+        up.bind(2, a.total);
+        up.bind(3, static_cast<int64_t>(a.id));
+        changed += up.exec();
+        up.reset();
+    }
+    // These accounts' year-start balances are now those of the rows: their marks go.
+    QVector<qint64> ids;
+    ids.reserve(qsizetype(set.accounts.size()));
+    for (const YearStartBalanceSet::Account& a : set.accounts)
+        ids.append(a.id);
+    changed += YearStartMarks::remove(ids);
+    return changed;
+}
+
+bool ProcessAndSplitYears(bool makeCurrentSelected, bool report)
+{
+    qint64 current = 0;
+    const bool ok = Db::runWrite(
+        [&] {
+            current = rebuildYearTable();
+            grabAllBalances();
+        },
+        report);
+    if (ok && makeCurrentSelected)
+        setSelectedYear(current);
+    return ok;
+}
+
+bool RenumberFiscalYears(bool report, QString* errorText, int* errorCode, const QDateTime& newFiscalStart)
+{
+    qint64 current = 0;
+    Db::WriteError error;
+    const bool ok = Db::runWrite(
+        [&] {
+            if (newFiscalStart.isValid())
+                Globals::WriteCompanySetting(QStringLiteral("FiscalYearStartDate"), newFiscalStart);
+            putYears();
+            current = rebuildYearTable();
+            grabAllBalances();
+        },
+        report, &error);
+    if (!ok && errorText)
+        *errorText = error.message;
+    if (!ok && errorCode)
+        *errorCode = error.code;
+    if (ok)
+        setSelectedYear(current);
+    return ok;
+}
+
+// ---- reading the year table ------------------------------------------------------------------
+
+QVector<qint64> GetListOfFiscalYears(bool fill)
+{
+    QVector<qint64> years;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT YearNumber FROM FiscalYears ORDER BY YearNumber");
+        while (q.executeStep())
+            years.append(q.getColumn(0).getInt64());
+    } catch (const std::exception&) {
+        return {};
+    }
+    std::sort(years.begin(), years.end());
+    years.erase(std::unique(years.begin(), years.end()), years.end());
+    // A stray year far from the others (a damaged row) would ask for billions of entries:
+    // such a list is given unfilled.
+    constexpr qint64 kMaxFilledYears = 100000;
+    if (fill && years.size() >= 2 && years.last() - years.first() < kMaxFilledYears) {
+        const qint64 first = years.first(), last = years.last();
+        QVector<qint64> all;
+        all.reserve(qsizetype(last - first + 1));
+        for (qint64 y = first; y <= last; ++y)
+            all.append(y);
+        return all;
+    }
+    return years;
+}
+
+qint64 MaxFiscalYear()
+{
+    const QVector<qint64> years = GetListOfFiscalYears(false);
+    return years.isEmpty() ? 0 : years.last();
+}
+
+qint64 GetFiscalYearFromTransactionID(qint64 transactionID)
+{
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT FiscalYear FROM Transactions WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(transactionID));
+        if (q.executeStep())
+            return q.getColumn(0).getInt64();
+    } catch (const std::exception&) {
+    }
+    return 0;
+}
+
+// ---- year-start balance text ------------------------------------------------------------------
+
+QString GetCombinedYearStartBalanceString(const QVector<qint64>& years, QVector<double>& balances)
+{
+    balances.resize(years.size());
+    QString text;
+    for (qsizetype i = 0; i < years.size(); ++i) {
+        if (!text.isEmpty())
+            text += kRowSep;
+        text += QString::number(years[i]);
+        text += kColSep;
+        // The shortest text that reads back as the same double, with '.' under every locale.
+        text += QString::number(balances[i], 'g', QLocale::FloatingPointShortest);
+    }
+    return text;
+}
+
+namespace {
+// The leading decimal number of a text: optional sign, digits, optional point with digits,
+// optional exponent. 0 when the text does not begin with one.
+double leadingNumber(QStringView s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && s[i].isSpace())
+        ++i;
+    const qsizetype begin = i;
+    if (i < n && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
+        ++i;
+    qsizetype digitsSeen = 0;
+    while (i < n && s[i].isDigit() && s[i].unicode() < 128) {
+        ++i;
+        ++digitsSeen;
+    }
+    if (i < n && s[i] == QLatin1Char('.')) {
+        qsizetype j = i + 1;
+        qsizetype frac = 0;
+        while (j < n && s[j].isDigit() && s[j].unicode() < 128) {
+            ++j;
+            ++frac;
+        }
+        if (frac > 0 || digitsSeen > 0) {
+            i = j;
+            digitsSeen += frac;
+        }
+    }
+    if (digitsSeen == 0)
+        return 0.0;
+    if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && (s[j] == QLatin1Char('-') || s[j] == QLatin1Char('+')))
+            ++j;
+        const qsizetype expBegin = j;
+        while (j < n && s[j].isDigit() && s[j].unicode() < 128)
+            ++j;
+        if (j > expBegin)
+            i = j;
+    }
+    bool ok = false;
+    const double v = s.mid(begin, i - begin).toDouble(&ok);
+    return ok ? v : 0.0;
+}
+} // namespace
+
+double GetYearStartBalanceFromString(const QString& text, qint64 year)
+{
+    if (text.isEmpty())
+        return 0.0;
+    const QString wanted = QString::number(year);
+    const QStringList rows = text.split(kRowSep, Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    for (const QString& row : rows) {
+        const qsizetype sep = row.indexOf(kColSep, 0, Qt::CaseInsensitive);
+        const QStringView first = sep < 0 ? QStringView(row) : QStringView(row).left(sep);
+        if (first != wanted)
+            continue;
+        if (sep < 0)
+            return 0.0;
+        const qsizetype valueBegin = sep + kColSep.size();
+        const qsizetype next = row.indexOf(kColSep, valueBegin, Qt::CaseInsensitive);
+        const QStringView value = next < 0 ? QStringView(row).mid(valueBegin) : QStringView(row).mid(valueBegin, next - valueBegin);
+        return leadingNumber(value);
+    }
+    return 0.0;
+}
+
+// ---- the viewed-year condition ------------------------------------------------------------------
+
+void FiscalYearSQLFilter::bind(SQLite::Statement& statement) const
+{
+    if (sql.isEmpty())
+        return;
+    statement.bind(":fiscalyear", static_cast<int64_t>(year));
+}
+
+FiscalYearSQLFilter GetFiscalYearSQLFilter(qint64 year)
+{
+    FiscalYearSQLFilter f;
+    if (year > 0) {
+        f.sql = QStringLiteral(" AND FiscalYear = :fiscalyear ");
+        f.year = year;
+    }
+    return f;
+}
+
+FiscalYearSQLFilter GetFiscalYearSQLFilter() { return GetFiscalYearSQLFilter(selectedYear()); }
+
+} // namespace FiscalYearSplit

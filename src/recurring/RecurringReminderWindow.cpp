@@ -1,0 +1,405 @@
+#include "recurring/RecurringReminderWindow.h"
+
+#include "app/App.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/AlternatingListBox.h"
+#include "controls/MoneyField.h"
+#include "mainwindow/MainWindow.h"
+#include "model/AccountInfo.h"
+#include "model/CompanySettings.h"
+#include "model/Formatters.h"
+#include "model/ValueText.h"
+#include "model/PayeeInfo.h"
+#include "model/Localization.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Db.h"
+#include "platform/LocalDays.h"
+#include "platform/Prompter.h"
+#include "recurring/RecurringCreate.h"
+
+#include <QLineEdit>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace {
+
+QPointer<RecurringReminderWindow> g_instance;
+
+QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
+
+// Per row, beside the cells: the occurrence found by the scan and the amount it stands for.
+constexpr int kOccurrenceRole = Qt::UserRole + 10; // column 0: the scanned date
+constexpr int kAmountRole = Qt::UserRole + 10;     // column 4: the amount the cell shows
+constexpr int kDateEditedRole = Qt::UserRole + 11; // column 0: the user has edited the date
+
+QString moneyText(double amount) { return Formatters::formatMoney(ValueText::formatAmount(amount), false, false, QString()); }
+
+// "80,*,*,130,80": numbers are pixels, the "*" columns share what is left.
+void applyWidths(QTreeWidget* list, const QString& widths)
+{
+    const QStringList fields = widths.split(QLatin1Char(','));
+    QHeaderView* h = list->header();
+    h->setStretchLastSection(false);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        const QString f = fields.value(c).trimmed();
+        if (f == QLatin1String("*")) {
+            h->setSectionResizeMode(c, QHeaderView::Stretch);
+        } else {
+            h->setSectionResizeMode(c, QHeaderView::Fixed);
+            h->resizeSection(c, f.toInt());
+        }
+    }
+}
+
+void setPixelFont(QWidget* w, int size)
+{
+    QFont f = w->font();
+    f.setPixelSize(size);
+    w->setFont(f);
+}
+
+} // namespace
+
+RecurringReminderWindow* RecurringReminderWindow::instance()
+{
+    if (!g_instance)
+        g_instance = new RecurringReminderWindow(MainWindow::instance());
+    return g_instance;
+}
+
+RecurringReminderWindow* RecurringReminderWindow::existing() { return g_instance; }
+
+RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWindow(parent, Sheet)
+{
+    setObjectName(QStringLiteral("RecurringReminderWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // A sheet without a close box; resizable.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QStringLiteral("Recurred Items"));
+    resize(750, 387);
+    setMinimumSize(700, 300);
+    setMaximumSize(32000, 32000);
+    setPixelFont(this, 12);
+    auto* layout = new AnchorLayout(this, QSize(750, 387));
+
+    auto* label = new LocalizedStaticText(this);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->setText(QStringLiteral("Click the Amount column to customize the amount of this recur."));
+    {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, QColor(125, 125, 125));
+        label->setPalette(p);
+    }
+    layout->place(label, 20, 32, 710, 20, QStringLiteral("LTR"));
+
+    auto* list = new AlternatingListBox(this);
+    list->setObjectName(QStringLiteral("ListBox1"));
+    list->SetHeadings({QStringLiteral("Date"), QStringLiteral("Account From"), QStringLiteral("Account To"),
+                       QStringLiteral("Payee"), QStringLiteral("Amount")});
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setStyleSheet(QStringLiteral("QTreeView::item { height: 24px; }"));
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers); // cells open on a click, below
+    list->header()->setSectionsMovable(false);
+    applyWidths(list, QStringLiteral("80,*,*,130,80"));
+    layout->place(list, 20, 64, 710, 270, QStringLiteral("LTRB"));
+    list->Open = [this] { ListBox1_Open(); };
+    list->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return ListBox1_CellClick(row, column); };
+    connect(list, &QTreeWidget::itemChanged, this, [this, list](QTreeWidgetItem* item, int column) {
+        if (!m_filling && (column == ColDate || column == ColAmount))
+            ListBox1_CellAction(list->indexOfTopLevelItem(item), column);
+    });
+
+    auto* remind = new QLabel(QStringLiteral("Remind Every:"), this);
+    remind->setObjectName(QStringLiteral("StaticText1"));
+    remind->setAlignment(Qt::AlignCenter);
+    layout->place(remind, 15, 347, 91, 20, QStringLiteral("LB"));
+
+    auto* popup = new LocalizedPopupMenu(this);
+    popup->setObjectName(QStringLiteral("PopupMenu1"));
+    popup->AddRow(QStringLiteral("Day"));
+    popup->AddRow(QStringLiteral("Hour"));
+    popup->AddRow(QStringLiteral("30 Minutes"));
+    popup->SetListIndex(0);
+    layout->place(popup, 116, 347, 92, 20, QStringLiteral("LB"));
+    popup->Change = [this] { PopupMenu1_Change(); };
+
+    auto* later = new QPushButton(QStringLiteral("Later"), this);
+    later->setObjectName(QStringLiteral("PushButton2"));
+    later->setAutoDefault(false);
+    layout->place(later, 558, 347, 80, 20, QStringLiteral("RB"));
+    connect(later, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+
+    auto* create = new QPushButton(QStringLiteral("Create"), this);
+    create->setObjectName(QStringLiteral("PushButton1"));
+    create->setAutoDefault(false);
+    create->setDefault(true);
+    layout->place(create, 650, 347, 80, 20, QStringLiteral("RB"));
+    connect(create, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+
+    setTabOrder(create, later);
+    setTabOrder(later, popup);
+    setTabOrder(popup, list);
+}
+
+RecurringReminderWindow::~RecurringReminderWindow() { qDeleteAll(m_pending); }
+
+QPushButton* RecurringReminderWindow::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
+QPushButton* RecurringReminderWindow::PushButton2() const { return findChild<QPushButton*>(QStringLiteral("PushButton2")); }
+QLabel* RecurringReminderWindow::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
+LocalizedPopupMenu* RecurringReminderWindow::PopupMenu1() const
+{
+    return findChild<LocalizedPopupMenu*>(QStringLiteral("PopupMenu1"));
+}
+AlternatingListBox* RecurringReminderWindow::ListBox1() const { return findChild<AlternatingListBox*>(QStringLiteral("ListBox1")); }
+QLabel* RecurringReminderWindow::Label1() const { return findChild<QLabel*>(QStringLiteral("Label1")); }
+
+void RecurringReminderWindow::Open() { loadsettings(); }
+
+void RecurringReminderWindow::closeEvent(QCloseEvent* event)
+{
+    LocalizedWindow::closeEvent(event);
+    // Closed, the window and its rows are done with: the next scan lists into a new one.
+    if (event->isAccepted() && g_instance == this)
+        g_instance = nullptr;
+}
+
+void RecurringReminderWindow::loadsettings()
+{
+    isloading = true;
+    const qint64 setting =
+        Globals::GetCompanySetting(QStringLiteral("RecurRemindTime"), QStringLiteral("number"), 3).toLongLong();
+    // Any other number is a count of seconds that no row stands for: no row is selected, and
+    // the setting stays until the user picks a row.
+    PopupMenu1()->SetListIndex(setting >= 0 && setting <= 2 ? int(setting) : -1);
+    isloading = false;
+}
+
+void RecurringReminderWindow::PopupMenu1_Change()
+{
+    if (isloading)
+        return;
+    const int row = PopupMenu1()->ListIndex();
+    if (row < 0)
+        return;
+    Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), qint64(row));
+}
+
+void RecurringReminderWindow::ListBox1_Open()
+{
+    AlternatingListBox* list = ListBox1();
+    list->opensequence();
+    list->datearray[ColDate] = true;
+    list->numberarray[ColAmount] = true;
+    list->headerItem()->setTextAlignment(ColDate, Qt::AlignHCenter | Qt::AlignVCenter);
+    list->headerItem()->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+const QDateTime& RecurringReminderWindow::dayStart(const QDate& day)
+{
+    auto it = m_dayStarts.find(day.toJulianDay());
+    if (it == m_dayStarts.end())
+        it = m_dayStarts.insert(day.toJulianDay(), LocalDays::start(day));
+    return it.value();
+}
+
+void RecurringReminderWindow::flushPending()
+{
+    if (m_pending.isEmpty())
+        return;
+    m_filling = true;
+    ListBox1()->addTopLevelItems(m_pending);
+    m_filling = false;
+    m_pending.clear();
+}
+
+void RecurringReminderWindow::loadItems()
+{
+    m_items.clear();
+    m_itemsLoaded = true;
+    QHash<qint64, QString> accounts;
+    QHash<qint64, QString> payees;
+    auto accountName = [&](qint64 id) {
+        auto it = accounts.find(id);
+        if (it == accounts.end())
+            it = accounts.insert(id, AccountInfo(id).GetMyName());
+        return it.value();
+    };
+    auto payeeName = [&](qint64 id) {
+        auto it = payees.find(id);
+        if (it == payees.end())
+            it = payees.insert(id, PayeeInfo(id).GetMyName());
+        return it.value();
+    };
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT ID, AccountTo, AccountFrom, Payee, Amount FROM RecurringTransactions");
+        while (q.executeStep()) {
+            ItemRow row;
+            row.to = accountName(q.getColumn(1).getInt64());
+            row.from = accountName(q.getColumn(2).getInt64());
+            row.payee = payeeName(q.getColumn(3).getInt64());
+            row.amount = q.getColumn(4).getDouble();
+            row.amountText = moneyText(row.amount);
+            m_items.insert(q.getColumn(0).getInt64(), row);
+        }
+    } catch (const std::exception&) {
+        // An unreadable table lists nothing; the occurrences stay due.
+    }
+}
+
+void RecurringReminderWindow::AddItem(const QDateTime& date, qint64 itemID)
+{
+    if (!date.isValid())
+        return;
+    // The wall-clock date and time: no local-time conversion per occurrence.
+    const OccurrenceKey key(itemID, date.date().toJulianDay() * 86400000LL + date.time().msecsSinceStartOfDay());
+    if (m_listed.contains(key))
+        return;
+    if (!m_itemsLoaded)
+        loadItems();
+    const auto it = m_items.constFind(itemID);
+    if (it == m_items.cend())
+        return; // deleted since the scan read it
+    const qint64 julianDay = date.date().toJulianDay();
+    auto text = m_dayTexts.find(julianDay);
+    if (text == m_dayTexts.end())
+        text = m_dayTexts.insert(julianDay, ValueText::formatDate(date.date()));
+    auto* row = new LocalizedListRow({text.value(), it->from, it->to, it->payee, it->amountText});
+    row->setData(ColDate, Qt::UserRole + 1, QVariant(qlonglong(itemID)));
+    row->setData(ColDate, kOccurrenceRole, date);
+    row->setData(ColAmount, kAmountRole, it->amount);
+    row->setTextAlignment(ColDate, Qt::AlignHCenter | Qt::AlignVCenter);
+    row->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
+    AlternatingListBox::presetDateSortKey(row, ColDate, dayStart(date.date()).toSecsSinceEpoch());
+    // A scan lists thousands of rows: they go into the list in one insert, at the end of the
+    // scan or once the scan has returned to the event loop.
+    if (m_pending.isEmpty())
+        QTimer::singleShot(0, this, [this] { flushPending(); });
+    m_pending.append(row);
+    m_listed.insert(key);
+}
+
+void RecurringReminderWindow::domyendsort()
+{
+    flushPending();
+    AlternatingListBox* list = ListBox1();
+    // Ascending until the user reverses the Date column.
+    const Qt::SortOrder order = m_sorted && list->header()->sortIndicatorSection() == ColDate
+        ? list->header()->sortIndicatorOrder()
+        : Qt::AscendingOrder;
+    list->sortItems(ColDate, order);
+    m_sorted = true;
+    // The next scan reads the items again.
+    m_itemsLoaded = false;
+    m_items.clear();
+}
+
+qint64 RecurringReminderWindow::rowItemID(int row) const { return ListBox1()->CellTag(row, ColDate).toLongLong(); }
+
+QDateTime RecurringReminderWindow::rowOccurrence(int row) const
+{
+    QTreeWidgetItem* item = ListBox1()->Row(row);
+    return item ? item->data(ColDate, kOccurrenceRole).toDateTime() : QDateTime();
+}
+
+void RecurringReminderWindow::startEdit(QTreeWidgetItem* item, int column)
+{
+    AlternatingListBox* list = ListBox1();
+    list->setCurrentItem(item, column);
+    m_filling = true;
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    m_filling = false;
+    list->editItem(item, column);
+    if (auto* editor = qobject_cast<QLineEdit*>(list->indexWidget(list->currentIndex())))
+        editor->selectAll(); // typing replaces the cell's text
+}
+
+bool RecurringReminderWindow::ListBox1_CellClick(qint64 row, qint64 column)
+{
+    if (column == ColDate || column == ColAmount) {
+        if (QTreeWidgetItem* item = ListBox1()->Row(int(row)))
+            startEdit(item, int(column));
+    }
+    return false;
+}
+
+void RecurringReminderWindow::ListBox1_CellAction(qint64 row, qint64 column)
+{
+    QTreeWidgetItem* item = ListBox1()->Row(int(row));
+    if (!item)
+        return;
+    if (column == ColDate) {
+        // An edited date keeps its text until Create reads it.
+        m_filling = true;
+        item->setData(ColDate, kDateEditedRole, true);
+        m_filling = false;
+        return;
+    }
+    if (column != ColAmount)
+        return;
+    double typed = 0;
+    m_filling = true;
+    if (ValueText::readAmount(item->text(ColAmount), typed)) {
+        const QString text = moneyText(typed);
+        item->setText(ColAmount, text);
+        item->setData(ColAmount, kAmountRole, ValueText::readNumber(text));
+        m_filling = false;
+        return;
+    }
+    // No amount (or one too large): the amount it had comes back, the user is told why, and
+    // the cell opens again for another try.
+    const QString typedText = item->text(ColAmount);
+    item->setText(ColAmount, moneyText(item->data(ColAmount, kAmountRole).toDouble()));
+    m_filling = false;
+    MoneyField::refuseAmount(typedText, this);
+    QPointer<QTreeWidget> list(ListBox1());
+    QTimer::singleShot(0, this, [this, list, item] {
+        if (list && list->indexOfTopLevelItem(item) >= 0)
+            startEdit(item, ColAmount);
+    });
+}
+
+bool RecurringReminderWindow::PushButton1_Action()
+{
+    App().addcurrentmethod(QStringLiteral("1602101"));
+    flushPending();
+    AlternatingListBox* list = ListBox1();
+    QVector<RecurringCreate::Occurrence> rows;
+    rows.reserve(list->ListCount());
+    for (int r = 0; r < list->ListCount(); ++r) {
+        QTreeWidgetItem* item = list->Row(r);
+        QDateTime date;
+        if (!item->data(ColDate, kDateEditedRole).toBool()) {
+            date = dayStart(item->data(ColDate, kOccurrenceRole).toDateTime().date()); // the date it was given
+        } else if (!ValueText::parseDate(item->text(ColDate), date, false) || !date.isValid()
+                   || date.date().year() > 9999) {
+            // A row left out now would let a later occurrence move LastRecur past it for good.
+            list->SetListIndex(r);
+            list->scrollToItem(item);
+            prompter().msgBox(
+                tr("The Date format is not compatible with your system setup. Please try entering another date."),
+                QString(), this);
+            startEdit(item, ColDate); // the refused date, selected, to be typed again
+            return false;
+        }
+        rows.append({item->data(ColDate, Qt::UserRole + 1).toLongLong(), date,
+                     item->data(ColAmount, kAmountRole).toDouble()});
+    }
+    RecurringCreate::Result result;
+    if (!RecurringCreate::writeOnWorker(rows, result, this))
+        return false; // shown; the rows and the edits stay
+    RecurringCreate::announce(result);
+    if (MainWindow* main = MainWindow::existing())
+        main->IRFLoadRecurringItems();
+    close();
+    return true;
+}
+
+void RecurringReminderWindow::PushButton2_Action() { close(); }

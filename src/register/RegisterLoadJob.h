@@ -1,0 +1,161 @@
+#pragma once
+#include "platform/WorkerThread.h"
+#include "register/RegisterRows.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class RegisterView;
+
+// The running-balance input of one row: its transaction ID and the signed change it brings.
+// The balance worker fills in the text.
+struct LoadedBalanceRow {
+    QString calculatedBalance;
+    bool isBold = false;
+    double valueToAdd = 0;
+    bool isReadyToDisplay = false;
+    qint64 forID = 0;
+};
+
+// One register row built off the user-interface thread (compact: its texts are made when the
+// register paints or reads it), or the blank entry row.
+class LoadedRow {
+public:
+    CompactRow row;
+    bool IsBlankRow = false;
+    bool EditThatBlank = false;
+};
+
+// The register's loader. Each run reads the account's rows on its own thread (unsorted, then
+// sorted here), builds one LoadedRow per shown row and files them for the register's load
+// timer, which rowsFiled() wakes at once. A run belongs to one load: when the register starts
+// another load, the generation changes and the run stops at its next check without filing
+// anything more. A rollback on the shared connection during the run makes it read again.
+class RegisterLoadJob : public WorkerThread {
+    Q_OBJECT
+public:
+    explicit RegisterLoadJob(RegisterView* owner);
+    ~RegisterLoadJob() override;
+
+    // ---- the load (set on the user-interface thread before start) ---------------------------
+    RegisterView* mylbfor = nullptr;
+    qint64 MyAccountFrom = 0;
+    bool loadblank = false;
+    bool editthatblank = false;
+    qint64 MyAccountType = 0;
+    qint64 MyColumnCount = RegisterColumns::Count;
+    QDateTime MyAccountStartDate;
+    qint64 DisplayOrder = 0;        // copy of the preference at load start
+    qint64 FiscalYear = 0;          // the viewed fiscal year (0 or less: all)
+    QDateTime ReferenceMoment;      // today at 01:00:00 on the wall clock
+    quint64 Generation = 0;         // the load this run belongs to
+    RegisterRows::RowPrefs Prefs;   // colour preferences, copied at load start
+
+    std::atomic<bool>& runningnow = m_busy;
+    std::atomic<bool>& HasFinishedLoading = m_finished;
+    std::atomic<qint64> AddedFuturesLineID{-1};
+
+    // Prepares a load on the user-interface thread: start date, empty hand-over lists.
+    void SetupToStart();
+
+    // Takes up to `max` filed rows (oldest first).
+    std::vector<LoadedRow> TakePendingRows(size_t max);
+    // The balance inputs of the finished run (moved out once).
+    std::vector<LoadedBalanceRow> TakeBalanceRows();
+    // The names and texts the filed rows refer to (set before the first row is filed).
+    std::shared_ptr<const RowLookups> Lookups() const;
+
+    // A failed statement of the run: its code and message (code 0: none).
+    int ErrorCode() const { return m_errorCode; }
+    QString ErrorMessage() const { return m_errorMessage; }
+    // The run was aborted by a rollback on the shared connection; the register loads again.
+    bool AbortedByRollback() const { return m_abortedByRollback; }
+
+    // Asks the run to stop at its next check (the register's generation moved on).
+    void cancel() { requestStop(); }
+    bool isCancelled() const { return stopRequested(); }
+
+    // Timing marks of the last run (milliseconds since the run started): rows read and
+    // sorted, every row built. For measurements.
+    qint64 lastReadMs = 0;
+    qint64 lastBuiltMs = 0;
+    // The monotonic clock's reading (QElapsedTimer::msecsSinceReference) when every row of the
+    // last run was built and filed.
+    std::atomic<qint64> readyAtMs{0};
+    // Transaction rows the run files (known once they are built; -1 before).
+    std::atomic<qint64> TotalRows{-1};
+
+    // Builds the rows of an account on the calling thread (the body of a run). Used by the
+    // run and by tests.
+    void DoActualAccountLoad();
+
+signals:
+    // Rows were filed for the load timer (sent from the run's thread).
+    void rowsFiled();
+
+protected:
+    void work() override;
+
+private:
+    void AddBlankLine();
+
+    // Rows waiting for the load timer, in hand-over order: blank rows filed before the
+    // account's rows, then the account's rows (built in read order, handed over in display
+    // order straight from where they were built), then blank rows filed after them.
+    mutable QMutex m_mutex;
+    std::deque<LoadedRow> m_pendingBefore;
+    std::vector<std::vector<LoadedRow>> m_builtRows; // by batch, as built
+    std::vector<std::pair<quint32, quint32>> m_displayOrder; // (batch, row) in display order
+    size_t m_nextShown = 0; // first row of m_displayOrder not yet taken
+    size_t m_filedUpTo = 0; // rows of m_displayOrder filed so far
+    bool m_builtPublished = false;
+    bool m_builtComplete = false;
+    std::deque<LoadedRow> m_pendingAfter;
+    std::vector<LoadedBalanceRow> m_balanceRows;
+    // A row's place in the display order: its sort key and ID, its change to the balance (for
+    // the balance records made after the rows are filed) and where it was built.
+    struct OrderKey {
+        qint64 sortKey;
+        qint64 id;
+        double balanceValue;
+        quint32 batch;
+        quint32 at;
+    };
+    std::vector<OrderKey> m_order; // used by the run only
+    std::shared_ptr<const RowLookups> m_lookups;
+    quint64 m_rollbacksAtStart = 0;
+    int m_errorCode = 0;
+    QString m_errorMessage;
+    bool m_abortedByRollback = false;
+};
+
+// The register's load timer (250 ms, woken at once when rows are filed): moves filed rows
+// into the register in slices paced by time.
+class RegisterLoadTimer : public QTimer {
+    Q_OBJECT
+public:
+    RegisterLoadTimer(RegisterView* list, RegisterLoadJob* thread);
+    QPointer<RegisterView> MyLB;
+    RegisterLoadJob* MyThread = nullptr;
+    quint64 Generation = 0;
+    // Rows taken from the loader at a time; a turn of the event loop takes chunks until it has
+    // spent BackgroundJobCore::SliceMs, the rest follow on the next turns.
+    static int ChunkRows;
+    // The tick period (250 ms; tests shorten it).
+    static int Interval;
+
+    void Event_Action();
+
+private:
+    void slice();
+    bool m_draining = false;
+    bool m_reserved = false;
+    std::shared_ptr<const RowLookups> m_lookups;
+};

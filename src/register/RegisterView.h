@@ -1,0 +1,256 @@
+#pragma once
+#include "model/Globals.h"
+#include "platform/CommandHandler.h"
+#include "platform/UnsavedWork.h"
+#include "register/RegisterLoadJob.h"
+#include "register/RegisterModel.h"
+#include "register/RegisterBalanceJob.h"
+
+#include <QPointer>
+#include <QTableView>
+#include <climits>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class RegisterTextEditor;
+class RegisterComboEditor;
+
+// What the register asks of other windows: the quick-add window for a typed payee that is not
+// on file, and the account editor for a typed account name. Each returns the ID of the row it
+// created, or -1 when the user cancelled. The people and accounts modules set them; while one
+// is missing, the register cannot create that record and the row stays in editing.
+struct RegisterServices {
+    std::function<qint64(const QString& name, QWidget* parent)> quickAddPerson;
+    std::function<qint64(const QString& name, QWidget* parent)> createAccount;
+};
+RegisterServices& registerServices();
+
+// The register: the editable list of one account's transactions. A QTableView over a
+// RegisterModel whose rows carry the cell tags (column 0 the transaction ID, column 1 the
+// editable flag, column 2 the date, 3 the person's ID, 4 the other account's ID, 5 and 7 the
+// converted amounts while currencies are on, 6 the row colour, 8 the currency ID).
+//
+// A host window (the main window, an account window) sets the columns for the account with
+// SetupForAccount and loads it with LoadAccount; rows arrive from the background loader, the
+// running balances from the balance worker. Cells are edited in place through the register's
+// own two editors (EditingField, ComboingField), which lie over the edited cell.
+class RegisterView : public QTableView, public Globals::RegisterObserver, public CommandHandler, public UnsavedWork {
+    Q_OBJECT
+public:
+    explicit RegisterView(QWidget* parent = nullptr);
+    ~RegisterView() override;
+
+    RegisterModel* model() const { return m_model; }
+
+    // ---- state ---------------------------------------------------------------------------
+    qint64 CurrentlyEditingRecord = -2; // -1 the blank entry row, -2 no edit
+    bool IsEditing = false;
+    bool ChangedCurrent = false;
+    qint64 CurrentEditColumn = -2;
+    qint64 CurrentEditRow = -2;
+    qint64 MyAccountFrom = 0;
+    qint64 MYAccountType = 0;
+    qint64 lastClickTicks = 0;
+    qint64 LastClickRow = 0;
+    qint64 LastClickColumn = 0;
+    qint64 AddedFuturesLine = -1;
+    // The account's start date as of the last balance pass (invalid: none). Rows dated before
+    // it count nothing in the balance and are drawn grey.
+    QDate AccountStartDay;
+    // True for a row dated before AccountStartDay (drawn grey).
+    bool RowBeforeStart(int row) const;
+    qint64 PreviousFiscalYear = 0;
+    qint64 PreviousAccountFrom = 0;
+
+    RegisterTextEditor* MyEditingField = nullptr;
+    RegisterComboEditor* MYComboField = nullptr;
+
+    // ---- host set-up -----------------------------------------------------------------------
+    // Column widths as ten comma-separated fields, each pixels or "*" (shares the rest).
+    void SetColumnWidths(const QString& widths);
+    QString ColumnWidths() const { return m_columnWidths; }
+    // Widths, headings of columns 5 and 7 and MYAccountType from the account.
+    void SetupForAccount(qint64 accountID);
+    // The host's whole reload: empties the list; with an account (> 0) sets it up and loads
+    // it, otherwise ends any edit and announces that no account is shown.
+    void IRFLoadTransactions(qint64 accountID);
+    // Registers with the shared broadcast (the main window's register with mainWindow true).
+    void registerAsView(bool mainWindow);
+    // Run by a totals refresh (Globals::UpdateAllTotals). When unset the register reloads its
+    // own account.
+    std::function<void()> reloadHook;
+
+    // ---- list accessors --------------------------------------------------------------------
+    int ListCount() const { return m_model->ListCount(); }
+    int ListIndex() const;
+    void SetListIndex(int row);
+    QString Cell(int row, int column) const { return m_model->Cell(row, column); }
+    void SetCell(int row, int column, const QString& text) { m_model->SetCell(row, column, text); }
+    QVariant CellTag(int row, int column) const { return m_model->CellTag(row, column); }
+    void SetCellTag(int row, int column, const QVariant& tag) { m_model->SetCellTag(row, column, tag); }
+    bool CellCheck(int row, int column) const { return m_model->CellCheck(row, column); }
+    void SetCellCheck(int row, int column, bool on) { m_model->SetCellCheck(row, column, on); }
+    qint64 RowID(int row) const { return CellTag(row, 0).toLongLong(); }
+    // The transaction ID of the selected row (-1 the blank entry row, -2 no selection).
+    qint64 SelectedTransactionID() const;
+    void DeleteAllRows();
+
+    // ---- loading -------------------------------------------------------------------------------
+    void LoadAccount(qint64 accountID, bool clearFirst, bool editBlankRow);
+    // True while rows or balances of the current load are still to come.
+    bool IsLoading() const;
+    void AddBlankLine();
+    // Scrolls the blank entry row (and the newest rows beside it) into view.
+    void showEntryRow();
+    void LoadRecordBack(qint64 transactionID, bool recalculate);
+    void DoActualAccountLoad(qint64 account, qint64 transactionID, int row);
+    // Stops the loader, the balance worker and both timers (the window closes).
+    void StopWork();
+    RegisterLoadJob* loader() const { return mythr; }
+
+    // ---- balances -------------------------------------------------------------------------------
+    // On a large register the immediate recalculation hands the work to the balance worker.
+    static int ThreadedBalanceThreshold;
+    // Rows whose cells the recalculation copies per turn of the event loop on that path.
+    static int BalanceSliceRows;
+    void PutInBalances();
+    void PutInBalancesThreaded(std::vector<LoadedBalanceRow>&& rows);
+    // Writes finished balances into `count` rows from row `from` on (the balance timer's pass);
+    // returns the row after the last one looked at.
+    int WriteBalances(const QHash<qint64, std::pair<QString, bool>>& results, int from = 0, int count = INT_MAX);
+
+    // ---- editing ---------------------------------------------------------------------------
+    void EditRecord(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly);
+    // After a refused date or amount: the editor on that cell again, its text selected.
+    void reopenRefusedCell(int row, int column);
+    void InputConfirmed();
+    void InputCancelled(bool keepRow);
+    void HideInputs();
+    void UpdateFromInput(const QString& text, qint64 id);
+    bool SaveRecord(bool ask, bool restoreOnDecline);
+    // Writes the edited row; false (reported, rolled back) when the write failed.
+    bool DoActualSave();
+    bool DoSaveRec(qint64 transactionID, bool reconciled);
+    bool MoveEdit(const QString& direction);
+    // A key of a cell editor (routed by CellKeyRouter): moves, saves, cancels or deletes by
+    // CellKeys::actionFor; on a row that cannot be edited here any other key is refused with a
+    // message. True when the key was used up.
+    bool EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, bool editable);
+    void PutPersonInfoIn(qint64 personID);
+    void PutAccountInfoIn(qint64 accountID);
+
+    // ---- commands --------------------------------------------------------------------------
+    void EditSelectedTransactionInSeparateWindow();
+    void TellDeleteTransaction();
+    void DoDuplicate();
+
+    // ---- events ------------------------------------------------------------------------------
+    bool Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers);
+    bool Event_MouseDown(int x, int y);
+    void Event_MouseUp(int x, int y);
+    void Event_CellAction(int row, int column);
+    void Event_DoubleClick();
+    void Event_MouseWheel();
+    bool _EditDuplicate_Action();
+
+    // Ticks (1/60 s) of a monotonic clock, and the double-click limit in ticks.
+    static qint64 Ticks();
+    static qint64 DoubleClickLimitTicks();
+    static qint64 DoubleClickLimitTicksFor(qint64 systemValue);
+
+    // ---- Globals::RegisterObserver -----------------------------------------------------------------
+    qint64 registerAccount() const override { return MyAccountFrom; }
+    void reloadTransaction(qint64 transactionID) override { LoadRecordBack(transactionID, true); }
+    void reloadTotals() override;
+
+    // ---- UnsavedWork -----------------------------------------------------------------------------
+    // A row with typed changes is saved as on moving to another row (asked by the preference);
+    // the edit then ends. False when the user cancels or the save is refused.
+    bool settleUnsavedWork() override;
+
+    // ---- menu commands -------------------------------------------------------------------------
+    bool handleMenuCommand(const QString& itemName) override;
+    void enableMenuItems() override;
+
+    // Placeholder texts of the blank entry row.
+    static QString PayeePlaceholder();
+    static QString AccountPlaceholder();
+
+signals:
+    // A load starts for the account (the totals bar follows the account).
+    void loadStarted(qint64 accountID);
+    // Every row of the load is in the list.
+    void rowsLoaded();
+    // Every running balance of the load is in the list: the totals bar recomputes.
+    void balancesShown();
+    // The register shows no account (the totals bar clears).
+    void noAccountShown();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class RegisterLoadTimer;
+    friend class RegisterBalanceTimer;
+    void finishLoad(RegisterLoadJob* thread);
+    void finishBalances();
+    void applyWidths();
+    // Sets the fixed columns' widths in the present font; returns their sum.
+    int applyFixedWidths();
+    // The least width of a column that holds the widest value it may show (0: any width).
+    int neededWidth(int column) const;
+    bool rowEditable(int row) const;
+    void refuseSplitEdit();
+    qint64 rowFiscalYear(int row) const;
+
+    RegisterModel* m_model = nullptr;
+    QString m_columnWidths;
+    // The font the register was given, and whether applyWidths is setting a smaller one.
+    QFont m_designFont;
+    bool m_hasDesignFont = false;
+    bool m_fittingFont = false;
+    bool m_forAccount = false; // set up for an account (SetupForAccount)
+    RegisterLoadJob* mythr = nullptr;
+    QPointer<RegisterLoadTimer> MyThreadedLoadTimer;
+    RegisterBalanceJob* MBalThr = nullptr;
+    QPointer<RegisterBalanceTimer> MyThreadedBalanceLoadTimer;
+    QPointer<QTimer> MyFixerTimerHere;
+    quint64 m_generation = 0;
+    quint64 m_balanceGeneration = 0;
+    // The account whose cached balance is computed again once its load has filed the rows
+    // (both read the one connection: the rows come first), and the file it belongs to.
+    qint64 m_recalcAfterLoad = 0;
+    QString m_recalcFile;
+    // The recalculation of a large register being copied slice by slice.
+    struct BalanceGather {
+        std::vector<RegisterBalanceJob::CellInput> cells;
+        quint64 generation = 0;
+        QDateTime start;
+        bool useCurrencies = false;
+        qint64 type = 0;
+        qint64 order = 0;
+    } m_gather;
+    void gatherBalanceSlice(quint64 generation);
+    bool m_registered = false;
+    // The running load is a fresh one: when it ends, the entry row is scrolled into view.
+    bool m_showEntryRowOnLoad = false;
+    bool m_pressConsumed = false;
+    // Which cells the open edit changed (a date or an amount is written only when typed).
+    bool m_dateChanged = false;
+    bool m_amountChanged = false;
+    // Old workers still running are kept until they end, then deleted.
+    void retire(QThread* thread);
+    // The balance timer stopped and dropped; a running balance worker cancelled and retired.
+    void stopBalanceTimer();
+    void retireBalanceWorker();
+    void stopBalanceWork();
+    void startRecalcAfterLoad();
+};

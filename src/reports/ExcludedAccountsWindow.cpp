@@ -1,0 +1,113 @@
+#include "reports/ExcludedAccountsWindow.h"
+
+#include "app/App.h"
+#include "mainwindow/AccountTreeList.h"
+#include "platform/AnchorLayout.h"
+#include "reports/ReportView.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QPushButton>
+
+ExcludedAccountsWindow::ExcludedAccountsWindow(QWidget* parent) : LocalizedWindow(parent, Document)
+{
+    setObjectName(QStringLiteral("ExcludedAccountsWindow"));
+    setWindowTitle(QStringLiteral("Excluded Accounts"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // A movable modal frame that keeps its reports window from input without blocking the caller.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(600, 400);
+    setMaximumSize(32000, 32000);
+    resize(600, 400);
+    auto* layout = new AnchorLayout(this, QSize(600, 400));
+
+    auto* list = new AccountTreeList(this);
+    list->setObjectName(QStringLiteral("ListAccounts"));
+    list->SetColumnCount(2);
+    list->setHeaderLabels({QStringLiteral("Exclude"), QStringLiteral("Account")});
+    list->DefaultRowHeight = 20;
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->header()->setSectionsMovable(false);
+    list->header()->setStretchLastSection(true);
+    list->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    list->header()->resizeSection(0, 60);
+    list->setRootIsDecorated(false);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->place(list, 20, 14, 560, 334, QStringLiteral("LTRB"));
+    ListAccounts_Open();
+
+    auto* done = new QPushButton(QStringLiteral("Done"), this);
+    done->setObjectName(QStringLiteral("PushButton1"));
+    done->setAutoDefault(false);
+    done->setDefault(true);
+    layout->place(done, 500, 360, 80, 20, QStringLiteral("RB"));
+    connect(done, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+
+    auto* all = new QCheckBox(QStringLiteral("Check/Uncheck All"), this);
+    all->setObjectName(QStringLiteral("CheckBox1"));
+    layout->place(all, 20, 361, 151, 20, QStringLiteral("LB"));
+    connect(all, &QCheckBox::toggled, this, [this] { CheckBox1_Action(); });
+
+    setTabOrder(list, done);
+    setTabOrder(done, all);
+}
+
+AccountTreeList* ExcludedAccountsWindow::ListAccounts() const { return findChild<AccountTreeList*>(QStringLiteral("ListAccounts")); }
+QPushButton* ExcludedAccountsWindow::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
+QCheckBox* ExcludedAccountsWindow::CheckBox1() const { return findChild<QCheckBox*>(QStringLiteral("CheckBox1")); }
+
+void ExcludedAccountsWindow::ListAccounts_Open() { ListAccounts()->isforselection = true; }
+
+void ExcludedAccountsWindow::IRFloadaccounts(ReportView* canvas)
+{
+    if (!canvas)
+        return;
+    SavedCanvas = canvas;
+    AccountTreeList* list = ListAccounts();
+    try {
+        list->LoadAccountTree(QString());
+    } catch (const std::exception&) {
+        // the groups read so far stay listed
+    }
+    list->IsLoading = true;
+    for (int row = 0; row < list->ListCount(); ++row) {
+        const qint64 id = list->accountIDAt(row);
+        if (id >= 0 && list->isCheckBoxCell(row) && canvas->ExcludedAccounts.contains(id))
+            list->Row(row)->setCheckState(0, Qt::Checked);
+    }
+    list->IsLoading = false;
+}
+
+void ExcludedAccountsWindow::CheckBox1_Action()
+{
+    AccountTreeList* list = ListAccounts();
+    const Qt::CheckState state = CheckBox1()->isChecked() ? Qt::Checked : Qt::Unchecked;
+    for (int row = 0; row < list->ListCount(); ++row)
+        if (list->isCheckBoxCell(row))
+            list->Row(row)->setCheckState(0, state);
+}
+
+void ExcludedAccountsWindow::SaveAccounts()
+{
+    if (!SavedCanvas)
+        return;
+    AccountTreeList* list = ListAccounts();
+    QVector<qint64> ids;
+    for (int row = 0; row < list->ListCount(); ++row) {
+        if (!list->isCheckBoxCell(row) || list->Row(row)->checkState(0) != Qt::Checked)
+            continue;
+        const qint64 id = list->accountIDAt(row);
+        if (id >= 0)
+            ids << id;
+    }
+    SavedCanvas->ExcludedAccounts = ids;
+    SavedCanvas->redraw();
+}
+
+void ExcludedAccountsWindow::PushButton1_Action()
+{
+    SaveAccounts();
+    close();
+}

@@ -1,0 +1,458 @@
+#include "reports/ReportView.h"
+
+#include "app/App.h"
+#include "model/Localization.h"
+#include "platform/Beeper.h"
+#include "platform/Prompter.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+// Paper drawn at 72 units per inch, whatever the printer's resolution, so every size of the
+// report keeps its proportions on the page.
+class PrinterGraphics : public Reports::PainterGraphics {
+public:
+    PrinterGraphics(QPainter& painter, QPrinter& printer, int width, int height, double pageHeight, double pageTop)
+        : PainterGraphics(painter, width, height), m_printer(printer), m_pageHeight(pageHeight), m_pageTop(pageTop)
+    {
+    }
+    bool nextPage() override
+    {
+        ++pages;
+        if (progress)
+            progress->store(pages);
+        return m_printer.newPage();
+    }
+    bool hasPageSetup() const override { return true; }
+    double pageHeight() const override { return m_pageHeight; }
+    double pageTop() const override { return m_pageTop; }
+    int pages = 1;
+    std::atomic<int>* progress = nullptr;
+
+private:
+    QPrinter& m_printer;
+    double m_pageHeight;
+    double m_pageTop;
+};
+
+} // namespace
+
+// ---- ReportJob --------------------------------------------------------------------------
+
+ReportJob::ReportJob(const Reports::Options& options, quint64 generation, QObject* parent)
+    : WorkerThread(parent), m_options(options)
+{
+    Generation = generation;
+}
+
+QImage ReportJob::takePicture()
+{
+    QMutexLocker lock(&m_mutex);
+    return std::move(m_picture);
+}
+
+Reports::DrawResult ReportJob::result() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_result;
+}
+
+QString ReportJob::error() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_error;
+}
+
+void ReportJob::work()
+{
+    try {
+        const Reports::Data data = Reports::load(m_options, stopTest());
+        if (data.cancelled || stopRequested()) {
+            QMutexLocker lock(&m_mutex);
+            m_printCancelled = printer != nullptr;
+            return;
+        }
+        if (printer) {
+            if (data.error.isEmpty())
+                drawOnPrinter(data);
+            QMutexLocker lock(&m_mutex);
+            m_error = data.error;
+            return;
+        }
+        QImage picture(std::max(1, pictureWidth), PictureHeight, QImage::Format_RGB16);
+        Reports::DrawResult r;
+        {
+            QPainter painter(&picture);
+            Reports::PainterGraphics g(painter, picture.width(), picture.height());
+            r = Reports::StartDraw(m_options, data, g, true, stopTest());
+        }
+        QMutexLocker lock(&m_mutex);
+        m_picture = std::move(picture);
+        m_result = r;
+        m_error = data.error;
+    } catch (const std::exception& e) {
+        QMutexLocker lock(&m_mutex);
+        m_error = QString::fromUtf8(e.what());
+    } catch (...) {
+        QMutexLocker lock(&m_mutex);
+        m_error = QStringLiteral("unknown error");
+    }
+}
+
+bool ReportJob::printCancelled() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_printCancelled;
+}
+
+void ReportJob::drawOnPrinter(const Reports::Data& data)
+{
+    // A print to a file is written to a temporary file beside it and renamed over it once
+    // complete: a print cut short leaves no file, and a file that was there stays as it was.
+    const QString target = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+    QString partial;
+    if (!target.isEmpty()) {
+        const QFileInfo info(target);
+        QDir().mkpath(info.absolutePath());
+        QTemporaryFile file(info.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
+        file.setAutoRemove(false);
+        if (!file.open()) {
+            QMutexLocker lock(&m_mutex);
+            m_error = Localization::localText(QStringLiteral("The printer could not be opened.")) +
+                      QLatin1Char(' ') + file.errorString();
+            return;
+        }
+        partial = file.fileName();
+        file.close();
+        printer->setOutputFileName(partial);
+    }
+    auto settle = [&](bool keep) {
+        if (partial.isEmpty())
+            return QString();
+        printer->setOutputFileName(target);
+        if (keep) {
+            std::error_code failed;
+            std::filesystem::rename(partial.toStdString(), target.toStdString(), failed);
+            if (!failed)
+                return QString();
+            QFile::remove(partial);
+            return QString::fromStdString(failed.message());
+        }
+        QFile::remove(partial);
+        return QString();
+    };
+
+    const QPageLayout layout = printer->pageLayout();
+    const QRectF paint = layout.paintRectPoints();
+    const QRectF full = layout.fullRectPoints();
+    QPainter painter;
+    m_pagesSoFar.store(1);
+    if (!painter.begin(printer)) {
+        settle(false);
+        QMutexLocker lock(&m_mutex);
+        m_error = Localization::localText(QStringLiteral("The printer could not be opened."));
+        return;
+    }
+    const double scale = printer->resolution() / 72.0;
+    painter.scale(scale, scale);
+    PrinterGraphics g(painter, *printer, int(paint.width()), int(paint.height()), full.height(),
+                      -(paint.top() - full.top()));
+    g.progress = &m_pagesSoFar;
+    const Reports::DrawResult r = Reports::StartDraw(m_options, data, g, false, stopTest());
+    const bool cancelled = r.cancelled || stopRequested();
+    if (cancelled)
+        printer->abort(); // a printer's job is not sent
+    painter.end();
+    const QString renameFailure = settle(!cancelled);
+    QMutexLocker lock(&m_mutex);
+    m_result = r;
+    m_pages = g.pages;
+    m_printCancelled = cancelled;
+    if (!renameFailure.isEmpty())
+        m_error = renameFailure;
+}
+
+// ---- ReportView ------------------------------------------------------------------------------
+
+ReportView::ReportView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+ReportView::~ReportView()
+{
+    if (m_worker)
+        m_worker->requestStop();
+    if (m_printer)
+        m_printer->requestStop();
+    delete m_worker;
+    delete m_printer;
+}
+
+Reports::Options ReportView::options() const
+{
+    Reports::Options o;
+    o.reporttype = reporttype;
+    o.startdate = startdate;
+    o.stopdate = stopdate;
+    o.accountfor = accountfor;
+    o.DrawEachItem = DrawEachItem;
+    o.fontadjust = fontadjust;
+    o.DisplayedCurrency = DisplayedCurrency;
+    o.ExcludedAccounts = ExcludedAccounts;
+    o.AccountTypeNames = App().AccountTypeNames;
+    return o;
+}
+
+void ReportView::retire(ReportJob* worker)
+{
+    if (!worker)
+        return;
+    worker->requestStop();
+    // It ends at its next poll of the stop flag; it goes then, without the window waiting.
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (worker->isFinished() || !worker->isRunning())
+        delete worker; // its queued finished goes with it
+}
+
+void ReportView::showLoading(bool visible)
+{
+    if (!myreportwin)
+        return;
+    for (const char* name : {"ProgressWheel1", "StaticText3"})
+        if (QWidget* w = myreportwin->findChild<QWidget*>(QString::fromLatin1(name)))
+            w->setVisible(visible);
+}
+
+void ReportView::redraw()
+{
+    App().addcurrentmethod(QStringLiteral("2110101"));
+    StopLoading();
+    auto* worker = new ReportJob(options(), ++m_generation);
+    worker->pictureWidth = std::max(1, width());
+    m_worker = worker;
+    showLoading(true);
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setObjectName(QStringLiteral("CanvReportsThreadTimer"));
+        m_timer->setInterval(500);
+        connect(m_timer, &QTimer::timeout, this, [this] { CanvReportsThreadTimer_Action(); });
+    }
+    m_timer->start();
+    worker->start();
+}
+
+void ReportView::StopLoading()
+{
+    ReportJob* old = m_worker;
+    m_worker = nullptr;
+    retire(old);
+}
+
+void ReportView::CanvReportsThreadTimer_Action()
+{
+    ReportJob* worker = m_worker;
+    if (!worker) {
+        m_timer->stop();
+        return;
+    }
+    if (!worker->hasFinished() || worker->generation() != m_generation)
+        return;
+    m_worker = nullptr;
+    worker->wait();
+    QImage picture = worker->takePicture();
+    const Reports::DrawResult r = worker->result();
+    delete worker;
+    if (!picture.isNull()) {
+        mydrawpict = std::move(picture);
+        mypictheight = r.mypictheight;
+        if (r.mypictwidth >= 0)
+            mypictwidth = r.mypictwidth;
+        columnshere = 1;
+    }
+    update();
+    showLoading(false);
+    updatemyscrollbar();
+    scrollto(currentscrollx, currentscrolly);
+    m_timer->stop();
+    ++m_deliveries;
+    emit delivered();
+}
+
+void ReportView::updatemyscrollbar()
+{
+    App().addcurrentmethod(QStringLiteral("2110102"));
+    const auto setRange = [](QScrollBar* bar, qint64 extent, qint64 picture) {
+        if (!bar)
+            return;
+        const int v = bar->value();
+        const QSignalBlocker quiet(bar);
+        if (extent < picture) {
+            bar->setMinimum(int(std::trunc(extent / 10.0)));
+            bar->setMaximum(int(std::trunc(picture / 10.0)));
+            bar->setValue(int(std::trunc(extent / 10.0)));
+        } else {
+            bar->setMinimum(1);
+            bar->setMaximum(1);
+            bar->setValue(1);
+        }
+        bar->setValue(v);
+    };
+    setRange(myscrolly, height(), mypictheight);
+    setRange(myscrollx, width(), mypictwidth);
+    // The position follows the bars as they now stand.
+    if (myscrolly)
+        currentscrolly = myscrolly->value() - myscrolly->minimum();
+    if (myscrollx)
+        currentscrollx = myscrollx->value() - myscrollx->minimum();
+}
+
+void ReportView::scrollto(qint64 x, qint64 y)
+{
+    App().addcurrentmethod(QStringLiteral("2110103"));
+    currentscrollx = x;
+    currentscrolly = y;
+    update();
+}
+
+void ReportView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    if (!mydrawpict.isNull())
+        p.drawImage(QPoint(int(-10 * currentscrollx), int(-10 * currentscrolly)), mydrawpict);
+}
+
+void ReportView::wheelEvent(QWheelEvent* event)
+{
+    // Three steps of 10 pixels for each notch of the wheel; the horizontal wheel does nothing.
+    const int delta = -event->angleDelta().y() / 40;
+    if (myscrolly && delta != 0)
+        myscrolly->setValue(myscrolly->value() + delta);
+    event->ignore();
+}
+
+void ReportView::doprint()
+{
+    App().addcurrentmethod(QStringLiteral("2110201"));
+    if (m_printer) {
+        Beeper::beep(); // one print at a time
+        return;
+    }
+    QuillmarkApp& app = App();
+    if (!app.GlobalPageSetup)
+        app.GlobalPageSetup = std::make_unique<QPrinter>();
+    QPrinter& printer = *app.GlobalPageSetup;
+    if (!Prompter::instance().printDialog(printer, nullptr))
+        return;
+    auto* worker = new ReportJob(options(), 0);
+    worker->printer = &printer;
+    m_printer = worker;
+    if (!m_printTimer) {
+        m_printTimer = new QTimer(this);
+        m_printTimer->setInterval(100);
+        connect(m_printTimer, &QTimer::timeout, this, [this] { printTimer_Action(); });
+    }
+    m_printTimer->start();
+    worker->start();
+    showPrintProgress();
+}
+
+// A small window beside the report: the page being printed and a Cancel button. It does not
+// block the report window, so closing that window while the print runs can ask what to do.
+void ReportView::showPrintProgress()
+{
+    auto* box = new QDialog(window(), Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    box->setObjectName(QStringLiteral("WinPrintProgress"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(Localization::localText(QStringLiteral("Printing")));
+    m_printProgressText = new QLabel(box);
+    m_printProgressText->setObjectName(QStringLiteral("StaticTextPrintProgress"));
+    m_printProgressText->setText(Localization::localText(QStringLiteral("Printing page")) + QStringLiteral(" 1"));
+    m_printProgressText->setMinimumWidth(m_printProgressText->fontMetrics().horizontalAdvance(
+                                             m_printProgressText->text() + QStringLiteral(" 000000")) +
+                                         8);
+    auto* cancel = new QPushButton(Localization::localText(QStringLiteral("Cancel")), box);
+    cancel->setObjectName(QStringLiteral("PushButtonCancelPrint"));
+    cancel->setAutoDefault(false);
+    auto* rows = new QVBoxLayout(box);
+    rows->addWidget(m_printProgressText);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    rows->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, [this] { cancelPrint(); });
+    // Closing the little window is its Cancel too.
+    connect(box, &QDialog::rejected, this, [this] {
+        if (m_printer)
+            cancelPrint();
+    });
+    m_printProgress = box;
+    box->show();
+}
+
+void ReportView::cancelPrint()
+{
+    if (!m_printer)
+        return;
+    m_printer->requestStop();
+    m_printer->wait();
+    endPrint();
+}
+
+void ReportView::printTimer_Action()
+{
+    if (!m_printer)
+        return;
+    if (!m_printer->hasFinished()) {
+        if (m_printProgressText)
+            m_printProgressText->setText(Localization::localText(QStringLiteral("Printing page")) +
+                                         QLatin1Char(' ') + QString::number(m_printer->pagesSoFar()));
+        return;
+    }
+    endPrint();
+}
+
+void ReportView::endPrint()
+{
+    ReportJob* worker = m_printer;
+    m_printer = nullptr;
+    m_printTimer->stop();
+    worker->wait();
+    const QString error = worker->error();
+    const bool cancelled = worker->printCancelled();
+    m_lastPrintPages = error.isEmpty() && !cancelled ? worker->pagesPrinted() : 0;
+    delete worker;
+    if (m_printProgress) {
+        QDialog* box = m_printProgress;
+        m_printProgress = nullptr;
+        m_printProgressText = nullptr;
+        const QSignalBlocker quiet(box);
+        box->close();
+    }
+    if (!error.isEmpty()) {
+        Prompter::Request r;
+        r.icon = Prompter::Icon::Stop;
+        r.message = Localization::localText(QStringLiteral("The report could not be printed."));
+        r.explanation = error;
+        Prompter::instance().ask(r);
+    }
+    emit printFinished(error.isEmpty() && !cancelled);
+}

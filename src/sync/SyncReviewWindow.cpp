@@ -1,0 +1,644 @@
+#include "sync/SyncReviewWindow.h"
+
+#include "company/CompanySettingsWindows.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/ContextMenu.h"
+#include "controls/AlternatingListBox.h"
+#include "mainwindow/MainWindow.h"
+#include "model/CompanySettings.h"
+#include "model/Globals.h"
+#include "model/ValueText.h"
+#include "model/ValueRanges.h"
+#include "model/PayeeInfo.h"
+#include "model/Localization.h"
+#include "platform/AnchorLayout.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+#include "sync/SyncImport.h"
+#include "sync/SyncLookups.h"
+#include "sync/SyncProtocol.h"
+#include "sync/SyncReview.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QThreadPool>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+using Localization::localText;
+
+namespace {
+
+QPointer<SyncReviewWindow> g_window;
+constexpr int TagRole = Qt::UserRole + 1; // the list's cell tags
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, AnchorLayout* layout, int l, int t, int w,
+                  int h)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAutoFillBackground(true);
+    layout->place(label, l, t, w, h, QStringLiteral("LT"));
+    return label;
+}
+
+LocalizedCheckBox* makeCheck(QWidget* parent, const char* name, const QString& caption, AnchorLayout* layout, int l,
+                             int t, int w, int h)
+{
+    auto* box = new LocalizedCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    layout->place(box, l, t, w, h, QStringLiteral("LT"));
+    return box;
+}
+
+// A new unchecked row of the given cells.
+QTreeWidgetItem* newRow(const QStringList& cells)
+{
+    auto* item = new LocalizedListRow(cells);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    return item;
+}
+
+// Greys a row that must not be imported (and clears its check) and blacks the others; the
+// item may still be outside any list.
+void paintItem(QTreeWidgetItem* item, int markColumn, int columns)
+{
+    const bool locked = item->data(markColumn, TagRole).toLongLong() == -1;
+    const QBrush brush(locked ? QColor(150, 150, 150) : QColor(0, 0, 0));
+    for (int c = 0; c < columns; ++c)
+        item->setForeground(c, brush);
+    if (locked)
+        item->setCheckState(0, Qt::Unchecked);
+}
+
+// The date column holds the widest date of the year in the window's font.
+int dateColumnWidth()
+{
+    const QString widest = ValueText::formatDate(QDate(2026, 12, 28));
+    return std::max(70, QFontMetrics(QApplication::font()).horizontalAdvance(widest) + 16);
+}
+
+// The amount column holds the largest amount a reply may carry with its currency code
+// ("-999999999.99 USD"); a longer text is elided, whole in its tooltip.
+int amountColumnWidth()
+{
+    const QString widest = QString::number(-ValueRanges::kLargestAmount, 'f', 2) + QStringLiteral(" USD");
+    return std::max(80, QFontMetrics(QApplication::font()).horizontalAdvance(widest) + 16);
+}
+
+qint64 wholeSetting(const char* name)
+{
+    const double v =
+        Globals::GetCompanySetting(QString::fromLatin1(name), QStringLiteral("number"), 10).toDouble();
+    return std::isfinite(v) ? qint64(v) : 0;
+}
+
+} // namespace
+
+SyncReviewWindow* SyncReviewWindow::instance()
+{
+    if (!g_window)
+        g_window = new SyncReviewWindow();
+    return g_window;
+}
+
+SyncReviewWindow* SyncReviewWindow::existing() { return g_window; }
+
+SyncReviewWindow::SyncReviewWindow(QWidget* parent) : LocalizedWindow(parent, Document)
+{
+    setObjectName(QStringLiteral("SyncReviewWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Import From Brackenwell"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
+    setFixedSize(606, 520);
+    auto* layout = new AnchorLayout(this, QSize(606, 520));
+
+    PagePanel1 = new QStackedWidget(this);
+    PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
+    layout->place(PagePanel1, 0, 0, 606, 474, QStringLiteral("LTRB"));
+    QWidget* pages[3];
+    AnchorLayout* pageLayouts[3];
+    for (int i = 0; i < 3; ++i) {
+        pages[i] = new QWidget(PagePanel1);
+        pageLayouts[i] = new AnchorLayout(pages[i], QSize(606, 474));
+        PagePanel1->addWidget(pages[i]);
+    }
+
+    // page 0: debt/credit types
+    ListBox1 = makeList(pages[0], "ListBox1", {QStringLiteral(" "), QStringLiteral("Name"),
+                                               QStringLiteral("Brackenwell Type"), QStringLiteral("Imported As")},
+                        {20, -1, 130, 130});
+    pageLayouts[0]->place(ListBox1, 20, 90, 566, 350, QStringLiteral("LT"));
+    StaticText1 = makeLabel(pages[0], "StaticText1",
+                            QStringLiteral("Please check all Debt/Credit types you'd like to import from Brackenwell. "
+                                           "Expense and Hourly types (which add to your Brackenwell Invoice totals) "
+                                           "will be imported as Income Accounts, and Credit and Discount types (which "
+                                           "subtract from your Brackenwell Invoice totals) will be imported as Expense "
+                                           "accounts."),
+                            pageLayouts[0], 20, 14, 566, 54);
+    CheckBox1 = makeCheck(pages[0], "CheckBox1", QStringLiteral("Check/Uncheck All"), pageLayouts[0], 23, 444, 197, 20);
+
+    // page 1: people
+    ListBox2 = makeList(pages[1], "ListBox2", {QStringLiteral(" "), QStringLiteral("Name"),
+                                               QStringLiteral("Brackenwell Type"), QStringLiteral("Import As")},
+                        {20, -1, 130, 130});
+    pageLayouts[1]->place(ListBox2, 20, 90, 566, 350, QStringLiteral("LT"));
+    // wide enough for "All Employees", the caption the first takes in the employees mode
+    CheckBox2 = makeCheck(pages[1], "CheckBox2", QStringLiteral("All Clients"), pageLayouts[1], 23, 444, 150, 20);
+    CheckBox3 = makeCheck(pages[1], "CheckBox3", QStringLiteral("All Contacts"), pageLayouts[1], 177, 444, 150, 20);
+    StaticText2 = makeLabel(pages[1], "StaticText2",
+                            QStringLiteral("Please check all Clients and Contacts you'd like to import from "
+                                           "Brackenwell. If you have imported the item from Brackenwell or from "
+                                           "Address Book already, it will be shown in gray. Click the Imported As "
+                                           "column to modify the type of Person each item will be imported as."),
+                            pageLayouts[1], 20, 14, 566, 54);
+
+    // page 2: debts and payments
+    ListBox21 = makeList(pages[2], "ListBox21",
+                         {QStringLiteral(" "), QStringLiteral("Date"), QStringLiteral("Description"),
+                          QStringLiteral("Amount"), QStringLiteral("Income Acct."), QStringLiteral("Import Info")},
+                         {20, dateColumnWidth(), -1, amountColumnWidth(), 100, 130});
+    pageLayouts[2]->place(ListBox21, 20, 90, 566, 350, QStringLiteral("LT"));
+    StaticText3 = makeLabel(pages[2], "StaticText3", QStringLiteral("Default Bank Account: None"), pageLayouts[2], 20,
+                            11, 566, 17);
+    CheckBox11 = makeCheck(pages[2], "CheckBox11", QStringLiteral("Check/Uncheck All"), pageLayouts[2], 23, 444, 197, 20);
+    StaticText4 = makeLabel(pages[2], "StaticText4",
+                            QStringLiteral("Once you press OK, any unchecked items not associated with an AR account "
+                                           "will not be shown the next time you open this window. If you'd like to "
+                                           "import skipped items, go to the Brackenwell Syncing section of the Company "
+                                           "Settings window."),
+                            pageLayouts[2], 20, 31, 566, 47);
+    {
+        QPalette p = StaticText4->palette();
+        p.setColor(QPalette::WindowText, QColor(120, 120, 120));
+        StaticText4->setPalette(p);
+    }
+    // ListBox21_Open: dates and amounts sort as such; amounts right-aligned
+    ListBox21->Open = [this] {
+        ListBox21->datearray.resize(6);
+        ListBox21->numberarray.resize(6);
+        ListBox21->datearray[1] = true;
+        ListBox21->numberarray[3] = true;
+    };
+    ListBox21->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+
+    PushButton1 = new QPushButton(QStringLiteral("OK"), this);
+    PushButton1->setObjectName(QStringLiteral("PushButton1"));
+    PushButton1->setAutoDefault(false);
+    PushButton1->setDefault(true);
+    layout->place(PushButton1, 506, 480, 80, 20, QStringLiteral("LB"));
+    PushButton2 = new QPushButton(QStringLiteral("Cancel"), this);
+    PushButton2->setObjectName(QStringLiteral("PushButton2"));
+    PushButton2->setAutoDefault(false);
+    layout->place(PushButton2, 414, 480, 80, 20, QStringLiteral("LB"));
+
+    ContImportAs = new ContextMenu(this);
+    ContImportAs->setObjectName(QStringLiteral("ContImportAs"));
+    ContImportAs->Action = [this](const QString& text, const QString& tag) { ContImportAs_Action(text, tag); };
+
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    for (AlternatingListBox* list : {ListBox1, ListBox2, ListBox21})
+        connect(list, &QTreeWidget::itemChanged, this, [this, list](QTreeWidgetItem* item, int column) {
+            CellAction(list, list->indexOfTopLevelItem(item), column);
+        });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { SelectAll(ListBox1, on, {}); });
+    connect(CheckBox2, &QCheckBox::toggled, this,
+            [this](bool on) { SelectAll(ListBox2, on, {QStringLiteral("CL"), QStringLiteral("EM")}); });
+    connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { SelectAll(ListBox2, on, {QStringLiteral("CN")}); });
+    connect(CheckBox11, &QCheckBox::toggled, this, [this](bool on) { SelectAll(ListBox21, on, {}); });
+    ListBox2->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return ListBox2_CellClick(row, column); };
+    ListBox2->HeaderPressed = [](qint64) { return true; }; // the people list keeps its order
+    ListBox2->MouseDown = [](qint64, qint64 y) { return y < 18; };
+
+    setTabOrder(ListBox1, CheckBox1);
+    setTabOrder(CheckBox1, ListBox2);
+    setTabOrder(ListBox2, CheckBox2);
+    setTabOrder(CheckBox2, CheckBox3);
+    setTabOrder(CheckBox3, ListBox21);
+    setTabOrder(ListBox21, CheckBox11);
+    setTabOrder(CheckBox11, PushButton1);
+    setTabOrder(PushButton1, PushButton2);
+    PagePanel1->setCurrentIndex(0);
+
+    m_job = new BackgroundJob<SyncListedRows>(this);
+    m_job->setPollInterval(50);
+    m_job->onResult = [this](SyncListedRows& rows) { addRows(rows); };
+    m_job->onFinished = [this](BackgroundJobOutcome outcome, const QString&) {
+        if (outcome == BackgroundJobOutcome::LoadAgain) {
+            ParseMyData(); // a rollback may have taken rows the matching read
+            return;
+        }
+        parsingFinished();
+    };
+}
+
+SyncReviewWindow::~SyncReviewWindow()
+{
+    if (g_window == this)
+        g_window = nullptr;
+    // Freeing the items of a long list takes tens of milliseconds: they leave the lists at once
+    // and a worker of the shared pool frees them.
+    for (AlternatingListBox* list : {ListBox1, ListBox2, ListBox21}) {
+        if (list->topLevelItemCount() < 1000)
+            continue;
+        const QSignalBlocker quiet(list);
+        QThreadPool::globalInstance()->start(
+            [items = list->invisibleRootItem()->takeChildren()] { qDeleteAll(items); });
+    }
+}
+
+AlternatingListBox* SyncReviewWindow::makeList(QWidget* page, const char* name, const QStringList& headings,
+                                                     const QList<int>& widths)
+{
+    auto* list = new AlternatingListBox(page);
+    list->setObjectName(QString::fromLatin1(name));
+    list->SetHeadings(headings);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setRootIsDecorated(false);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setUniformRowHeights(true);
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    for (int c = 0; c < widths.size(); ++c) {
+        if (widths[c] < 0) {
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
+        } else {
+            header->setSectionResizeMode(c, QHeaderView::Fixed);
+            header->resizeSection(c, widths[c]);
+        }
+    }
+    return list;
+}
+
+void SyncReviewWindow::Open() { centerme(); }
+
+void SyncReviewWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_writing) {
+        // closed from outside (the company file is being left): the write ends whole first
+        m_closeWhenWritten = false;
+        SyncImport::finishWrite();
+    }
+    LocalizedWindow::closeEvent(event);
+    // a closed window takes no further reply: the next one opens a new window
+    if (event->isAccepted() && g_window == this)
+        g_window = nullptr;
+}
+
+bool SyncReviewWindow::KeyDown(const QString& key)
+{
+    if (!key.isEmpty() && key.at(0).unicode() == 27) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+// ---- marks, painting and checks -------------------------------------------------------------------
+
+int SyncReviewWindow::markColumn(const AlternatingListBox* list) const { return list == ListBox21 ? 5 : 3; }
+
+qint64 SyncReviewWindow::mark(const AlternatingListBox* list, int row) const
+{
+    return list->CellTag(row, markColumn(list)).toLongLong();
+}
+
+void SyncReviewWindow::paintRow(AlternatingListBox* list, QTreeWidgetItem* item)
+{
+    const bool was = m_filling;
+    m_filling = true;
+    paintItem(item, markColumn(list), list->columnCount());
+    m_filling = was;
+}
+
+void SyncReviewWindow::CellAction(AlternatingListBox* list, int row, int column)
+{
+    if (m_filling || column != 0 || row < 0 || row >= list->ListCount())
+        return;
+    if (mark(list, row) == -1 && list->Row(row)->checkState(0) != Qt::Unchecked) {
+        m_filling = true;
+        list->Row(row)->setCheckState(0, Qt::Unchecked);
+        m_filling = false;
+    }
+}
+
+void SyncReviewWindow::SelectAll(AlternatingListBox* list, bool on, const QStringList& prefixes)
+{
+    m_filling = true;
+    {
+        // one repaint for the whole pass instead of one per row
+        const QSignalBlocker quiet(list->model());
+        for (int row = 0; row < list->ListCount(); ++row) {
+            if (!prefixes.isEmpty()) {
+                const QString id = list->CellTag(row, 0).toString();
+                bool match = false;
+                for (const QString& p : prefixes)
+                    match = match || SyncProtocol::startsWith(id, p);
+                if (!match)
+                    continue;
+            }
+            const bool checked = on && mark(list, row) != -1;
+            list->Row(row)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    list->viewport()->update();
+    m_filling = false;
+}
+
+bool SyncReviewWindow::ListBox2_CellClick(qint64 row, qint64 column)
+{
+    if (column != 3 || row < 0 || row >= ListBox2->ListCount())
+        return false;
+    ListBox2->SetListIndex(int(row));
+    ListBox2->viewport()->update();
+    ContImportAs->DeleteAllRows();
+    for (const char* t : {"Vendor", "Employee", "Customer", "Other"})
+        ContImportAs->AddRow(localText(QString::fromLatin1(t)), QString());
+    ContImportAs->Open();
+    return false;
+}
+
+void SyncReviewWindow::ContImportAs_Action(const QString& text, const QString&)
+{
+    const int row = ListBox2->ListIndex();
+    if (row < 0)
+        return;
+    const char* const types[] = {"Vendor", "Employee", "Customer", "Other"};
+    for (int i = 0; i < 4; ++i) {
+        if (SyncProtocol::same(text, localText(QString::fromLatin1(types[i])))) {
+            ListBox2->SetCellTag(row, 3, qint64(i));
+            break;
+        }
+    }
+    ListBox2->SetCell(row, 3, text);
+    paintRow(ListBox2, ListBox2->Row(row));
+}
+
+void SyncReviewWindow::SetSecondPaneCheckBoxMode(qint64 mode)
+{
+    if (mode == SecondPaneCBM)
+        return;
+    SecondPaneCBM = mode;
+    if (mode == 0) {
+        CheckBox3->setVisible(true);
+        CheckBox2->setText(localText(QStringLiteral("All Clients")));
+    } else if (mode == 1) {
+        CheckBox3->setVisible(false);
+        CheckBox2->setText(localText(QStringLiteral("All Employees")));
+    }
+}
+
+// ---- reading replies ------------------------------------------------------------------------------
+
+void SyncReviewWindow::ParseMyData()
+{
+    if (MyImportMode != -1) {
+        // the default bank account is named for every transfer reply
+        const qint64 bank = wholeSetting("BRKSYNCdefaultbank");
+        const QString name = bank > 0 ? Globals::GetAccountName(bank) : QString();
+        StaticText3->setText(localText(QStringLiteral("Default Bank Account")) + QStringLiteral(": ")
+                             + (name.isEmpty() ? localText(QStringLiteral("None")) : name));
+    }
+    const int page = SyncReview::pageFor(MyImportMode, MyDataType);
+    if (page < 0)
+        return;
+    PagePanel1->setCurrentIndex(page);
+    AlternatingListBox* list = page == 0 ? ListBox1 : page == 1 ? ListBox2 : ListBox21;
+    m_filling = true;
+    list->DeleteAllRows();
+    m_filling = false;
+    m_target = list;
+    m_parsing = true;
+    PushButton1->setEnabled(false);
+    // The reply is read and matched on a worker, which also makes the list items (outside any
+    // list); the window only lists them, in slices.
+    const qint64 mode = MyImportMode, type = MyDataType;
+    const QString payload = MyDataHere;
+    const int markCol = markColumn(list), columns = list->columnCount();
+    const bool amountRight = list == ListBox21;
+    m_job->start([mode, type, payload, markCol, columns, amountRight](JobRun<SyncListedRows>& run) {
+        SyncLookups::Cache cache;
+        cache.load();
+        SyncReview::buildRows(
+            mode, type, payload, cache, [&run] { return run.cancelled(); },
+            [&](QVector<SyncReview::Row>&& rows) {
+                SyncListedRows listed;
+                listed.items.reserve(rows.size());
+                for (const SyncReview::Row& r : rows) {
+                    QTreeWidgetItem* item = newRow(r.cells);
+                    listed.items.append(item);
+                    for (auto it = r.tags.cbegin(); it != r.tags.cend(); ++it)
+                        item->setData(it.key(), TagRole, it.value());
+                    if (amountRight) {
+                        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+                        // the description and the amount show whole where their columns cut them
+                        for (int c : {2, 3})
+                            item->setToolTip(c, item->text(c));
+                    }
+                    if (r.paneMode >= 0)
+                        listed.paneMode = r.paneMode;
+                    paintItem(item, markCol, columns);
+                }
+                rows = {}; // the row records are freed here, not on the window's thread
+                run.post(std::move(listed));
+            });
+    });
+}
+
+SyncListedRows::SyncListedRows(SyncListedRows&& other) noexcept
+    : items(std::exchange(other.items, {})), paneMode(other.paneMode)
+{
+}
+
+SyncListedRows& SyncListedRows::operator=(SyncListedRows&& other) noexcept
+{
+    if (this != &other) {
+        qDeleteAll(items);
+        items = std::exchange(other.items, {});
+        paneMode = other.paneMode;
+    }
+    return *this;
+}
+
+SyncListedRows::~SyncListedRows() { qDeleteAll(items); }
+
+void SyncReviewWindow::addRows(SyncListedRows& rows)
+{
+    AlternatingListBox* list = m_target;
+    if (!list)
+        return; // the items go with the batch
+    if (rows.paneMode >= 0)
+        SetSecondPaneCheckBoxMode(rows.paneMode);
+    m_filling = true;
+    list->addTopLevelItems(std::exchange(rows.items, {}));
+    m_filling = false;
+}
+
+void SyncReviewWindow::parsingFinished()
+{
+    m_parsing = false;
+    PushButton1->setEnabled(true);
+}
+
+// ---- OK, Cancel -----------------------------------------------------------------------------------
+
+void SyncReviewWindow::PushButton1_Action()
+{
+    m_closeWhenWritten = true;
+    if (!DoImport())
+        m_closeWhenWritten = false;
+}
+
+void SyncReviewWindow::PushButton2_Action() { close(); }
+
+void SyncReviewWindow::runWrite(std::function<void()> work, std::function<bool()> done)
+{
+    m_writing = true;
+    setEnabled(false);
+    QPointer<SyncReviewWindow> self(this);
+    SyncImport::startWrite(std::move(work), [self, done = std::move(done)] {
+        // the window may have gone with the company file: what the write did is still shown
+        const bool ok = done();
+        if (!self)
+            return;
+        self->m_writing = false;
+        self->setEnabled(true);
+        emit self->importFinished(ok);
+        if (ok && std::exchange(self->m_closeWhenWritten, false))
+            self->close();
+        else
+            self->m_closeWhenWritten = false;
+    });
+}
+
+void SyncReviewWindow::writeList(std::function<SyncImport::Outcome(QStringList*)> write,
+                                         std::function<void()> refresh,
+                                         std::function<QString(const QStringList&)> passedOver)
+{
+    auto out = std::make_shared<SyncImport::Outcome>();
+    auto skipped = std::make_shared<QStringList>();
+    runWrite([write, out, skipped] { *out = write(skipped.get()); },
+             [out, skipped, refresh, passedOver] {
+                 if (!out->ok) {
+                     SyncImport::showFailure(*out);
+                     return false;
+                 }
+                 refresh();
+                 if (!skipped->isEmpty())
+                     prompter().msgBox(passedOver(*skipped));
+                 return true;
+             });
+}
+
+bool SyncReviewWindow::DoImport()
+{
+    if (m_parsing || m_writing)
+        return false; // OK waits until every row is listed, and one write runs at a time
+    auto checked = [](AlternatingListBox* list, int row) { return list->Row(row)->checkState(0) == Qt::Checked; };
+    using SyncImport::showFailure;
+    // Each write works on its own copy of the ticked rows: nothing it reads is in the window.
+    switch (PagePanel1->currentIndex()) {
+    case 0: {
+        QVector<SyncImport::AccountRow> rows;
+        for (int row = 0; row < ListBox1->ListCount(); ++row) {
+            const qint64 as = mark(ListBox1, row);
+            if (checked(ListBox1, row) && (as == 3 || as == 4))
+                rows.append({ListBox1->Cell(row, 1), as, ListBox1->CellTag(row, 0).toString()});
+        }
+        const bool setup = ForCompanySetup;
+        writeList([rows](QStringList* skipped) { return SyncImport::writeAccounts(rows, skipped); },
+                  [setup] {
+                      if (setup)
+                          CompanySettingsWindows::refreshAccounts();
+                      else if (MainWindow* w = MainWindow::existing())
+                          w->IRFLoadAccounts();
+                  },
+                  [](const QStringList& skipped) {
+                      return localText(QStringLiteral("These types were not imported because an account of "
+                                                           "the same name exists already:"))
+                             + QStringLiteral("\r\r") + skipped.join(QStringLiteral("\r"));
+                  });
+        return true;
+    }
+    case 1: {
+        QVector<SyncImport::PersonRow> rows;
+        for (int row = 0; row < ListBox2->ListCount(); ++row) {
+            const qint64 as = mark(ListBox2, row);
+            const QVariant record = ListBox2->CellTag(row, 1);
+            if (checked(ListBox2, row) && as >= 0 && as <= 3 && record.isValid())
+                rows.append({record.toString(), as});
+        }
+        const bool setup = ForCompanySetup;
+        writeList([rows](QStringList* skipped) { return SyncImport::writePeople(rows, skipped); },
+                  [setup] {
+                      if (setup)
+                          CompanySettingsWindows::refreshPeople();
+                  },
+                  [](const QStringList& skipped) { return SyncImport::passedOverMessage(skipped, {}); });
+        return true;
+    }
+    case 2: {
+        const qint64 bank = wholeSetting("BRKSYNCdefaultbank");
+        if (const QString refusal = SyncImport::transferRefusal(bank); !refusal.isEmpty()) {
+            prompter().msgBox(refusal);
+            return false;
+        }
+        // The ticked rows' item texts are copied here (a text is shared, not copied, so this is
+        // quick for a long list); the worker reads them.
+        struct Picked {
+            QString text;
+            qint64 account, state;
+        };
+        QVector<Picked> picked;
+        const int markCol = markColumn(ListBox21);
+        for (int row = 0; row < ListBox21->ListCount(); ++row) {
+            const QTreeWidgetItem* item = ListBox21->Row(row);
+            const qint64 st = item->data(markCol, TagRole).toLongLong();
+            const qint64 account = item->data(4, TagRole).toLongLong();
+            if (item->checkState(0) != Qt::Checked || !((st == 1 && account >= 1) || st == 2))
+                continue;
+            picked.append({item->data(2, TagRole).toString(), account, st});
+        }
+        const QDateTime now = Clock::instance().now();
+        const QDateTime since = RequestTime.isValid() ? RequestTime : now;
+        auto out = std::make_shared<SyncImport::TransferOutcome>();
+        runWrite(
+            [picked, out, bank, since, now] {
+                QVector<SyncImport::TransferRow> rows;
+                rows.reserve(picked.size());
+                for (const Picked& p : picked)
+                    rows.append({SyncProtocol::readTransferItem(p.text), p.account, p.state});
+                *out = SyncImport::writeTransfers(rows, bank, since, now);
+            },
+            [out] {
+                if (!out->ok) {
+                    showFailure(*out);
+                    return false;
+                }
+                for (int i = 0; i < out->touched.size(); ++i)
+                    Globals::UpdateAccountBalances(out->touched[i], -2, i + 1 < out->touched.size());
+                const QString passed = SyncImport::passedOverMessage(out->alreadyOnFile, out->unknownCurrency);
+                if (!passed.isEmpty())
+                    prompter().msgBox(passed);
+                return true;
+            });
+        return true;
+    }
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,36 @@
+#include "sync/SyncWaitingDialog.h"
+
+#include "model/Localization.h"
+#include "platform/AnchorLayout.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using Localization::localText;
+
+SyncWaitingDialog::SyncWaitingDialog(QWidget* asker) : QDialog(asker)
+{
+    setObjectName(QStringLiteral("SyncWaitingDialog"));
+    setWindowTitle(localText(QStringLiteral("Brackenwell")));
+    setWindowModality(Qt::NonModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(320, 86);
+    auto* layout = new AnchorLayout(this, QSize(320, 86));
+    StaticText1 = new QLabel(localText(QStringLiteral("Waiting for Brackenwell to answer...")), this);
+    StaticText1->setObjectName(QStringLiteral("StaticText1"));
+    StaticText1->setWordWrap(true);
+    layout->place(StaticText1, 20, 14, 280, 34, QStringLiteral("LT"));
+    PushButtonCancel = new QPushButton(localText(QStringLiteral("Cancel")), this);
+    PushButtonCancel->setObjectName(QStringLiteral("PushButtonCancel"));
+    PushButtonCancel->setAutoDefault(false);
+    layout->place(PushButtonCancel, 220, 56, 80, 22, QStringLiteral("LT"));
+    connect(PushButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void SyncWaitingDialog::reject()
+{
+    QDialog::reject();
+    // a copy: the handler lets go of this notice
+    if (const std::function<void()> cancel = onCancel)
+        cancel();
+}
