@@ -167,6 +167,9 @@ int main(int argc, char** argv)
     figure("remove_currency_call_ms", removeCallMs, "ms");
     figure("remove_currency_ui_max_stall_ms", removalStall, "ms");
     Prompter::install(nullptr);
+    // The removal's count and the balance workers may still be reading: the connection closes
+    // after them (closing it under an unfinished statement fails).
+    Db::waitForWorkers();
     app->OrdersDB.reset();
     return rebuilt && asked && rateStored ? 0 : 1;
 }
