@@ -18,9 +18,9 @@ namespace Globals {
 // is the standard check (the account's format 0, through the shared page setup) or the
 // account's layout for preprinted stock (formats 1 to 4, through the layout's own page
 // setup). Writes nothing.
-void PrintCheckForTransaction(qint64 id);
+void printCheckForTransaction(qint64 id);
 // Opens the check layout window for format n (0 to 4) within `parent`.
-void EditCheckFormat(QWidget* parent, qint64 n);
+void openCheckFormatWindow(QWidget* parent, qint64 n);
 
 } // namespace Globals
 

@@ -96,7 +96,7 @@ struct Section {
 QVector<Section> blockSections(const Options& o, const Data& d)
 {
     const auto list = [&](int taxable, qint64 type) { return Section{taxable, topAccounts(d, type, taxable)}; };
-    switch (o.reporttype) {
+    switch (o.reportType) {
     case GeneralLedger: return {Section{-1, ledgerAccounts(d)}};
     case TaxableIncome: return {list(1, 3)};
     case DeductibleExpenses: return {list(1, 4)};
@@ -108,7 +108,7 @@ QVector<Section> blockSections(const Options& o, const Data& d)
     case NonTaxableIncomeAndNonDeductibleExpenses: return {list(0, 3), list(0, 4)};
     case AllIncomeAndExpenses:
     case ProfitAndLoss: return {list(-1, 3), list(-1, 4)};
-    case SpecificAccount: return {Section{-1, {o.accountfor}}};
+    case SpecificAccount: return {Section{-1, {o.accountID}}};
     default: return {};
     }
 }
@@ -172,7 +172,7 @@ public:
             if (cancelled(cancel))
                 return flagCancelled();
             finishFigures();
-            if (o.DrawEachItem && !d.blocks.isEmpty())
+            if (o.drawEachItem && !d.blocks.isEmpty())
                 readPayees();
             d.legalName = Globals::GetCompanySetting(QStringLiteral("LegalCompanyName"), QStringLiteral("string"), 1).toString();
         } catch (const std::exception& e) {
@@ -226,7 +226,7 @@ private:
     // (excluded accounts and what hangs below them are left out).
     void addBlockTree(qint64 id, int taxable, QSet<qint64>& path)
     {
-        if (o.ExcludedAccounts.contains(id) || path.contains(id))
+        if (o.excludedAccounts.contains(id) || path.contains(id))
             return;
         d.blocks[id];
         path.insert(id);
@@ -252,29 +252,29 @@ private:
 
     void planRequests()
     {
-        const bool trans = isTrans(o.DisplayedCurrency);
-        const QString shown = trans ? QString() : o.DisplayedCurrency;
-        const QString total = trans ? d.defaultCurrency : o.DisplayedCurrency;
-        if (o.reporttype == BalanceSheet) {
+        const bool trans = isTrans(o.displayedCurrency);
+        const QString shown = trans ? QString() : o.displayedCurrency;
+        const QString total = trans ? d.defaultCurrency : o.displayedCurrency;
+        if (o.reportType == BalanceSheet) {
             for (qint64 id : d.byName) {
                 const AccountRec& a = d.accounts[id];
                 const bool listed = (a.type >= 0 && a.type <= 8 && a.type != 3 && a.type != 4) ||
                                     (a.type == 9 && isTopLevel(a));
                 if (!listed)
                     continue;
-                if (o.startdate.isValid())
-                    addFigure(id, QByteArrayLiteral("1904-01-01"), dayEndText(o.startdate.date()), true, shown, total);
+                if (o.startDate.isValid())
+                    addFigure(id, QByteArrayLiteral("1904-01-01"), dayEndText(o.startDate.date()), true, shown, total);
                 else
                     addFigure(id, a.startDay, QByteArray(), true, shown, total);
             }
-        } else if (o.reporttype == CashFlows) {
-            if (!o.startdate.isValid() || !o.stopdate.isValid())
+        } else if (o.reportType == CashFlows) {
+            if (!o.startDate.isValid() || !o.stopDate.isValid())
                 return;
-            const QByteArray from = dayText(o.startdate.date());
-            const QByteArray to = dayEndText(o.stopdate.date());
-            const QByteArray dayBefore = dayEndText(o.startdate.date().addDays(-1));
+            const QByteArray from = dayText(o.startDate.date());
+            const QByteArray to = dayEndText(o.stopDate.date());
+            const QByteArray dayBefore = dayEndText(o.startDate.date().addDays(-1));
             // The opening cash: in the default currency, or in the chosen one.
-            const QString cash = trans || o.DisplayedCurrency.isEmpty() ? d.defaultCurrency : o.DisplayedCurrency;
+            const QString cash = trans || o.displayedCurrency.isEmpty() ? d.defaultCurrency : o.displayedCurrency;
             for (qint64 id : d.byName) {
                 const AccountRec& a = d.accounts[id];
                 if (a.type == 0 || a.type == 1)
@@ -289,10 +289,10 @@ private:
                     addBlockTree(top, s.taxable, path);
                 }
             }
-            if (o.startdate.isValid())
-                blockStart = dayText(o.startdate.date());
-            if (o.stopdate.isValid())
-                blockEnd = dayEndText(o.stopdate.date());
+            if (o.startDate.isValid())
+                blockStart = dayText(o.startDate.date());
+            if (o.stopDate.isValid())
+                blockEnd = dayEndText(o.stopDate.date());
         }
     }
 
@@ -354,7 +354,7 @@ private:
         if (d.blocks.isEmpty() && d.figures.isEmpty())
             return;
         QHash<qint64, Watch> watches;
-        const bool trans = isTrans(o.DisplayedCurrency);
+        const bool trans = isTrans(o.displayedCurrency);
         for (auto it = d.blocks.begin(); it != d.blocks.end(); ++it)
             watches[it.key()].block = &it.value();
         for (auto it = d.figures.begin(); it != d.figures.end(); ++it) {
@@ -369,9 +369,9 @@ private:
             it->type = a ? a->type : -1;
             it->sign = AccountInfo::BalanceSign(it->type);
         }
-        const QString countedIn = trans ? d.defaultCurrency : o.DisplayedCurrency;
+        const QString countedIn = trans ? d.defaultCurrency : o.displayedCurrency;
 
-        const bool items = o.DrawEachItem && !d.blocks.isEmpty();
+        const bool items = o.drawEachItem && !d.blocks.isEmpty();
         std::string sql = "SELECT ID, AccountFrom, AccountTo, Amount, DateCreated, Currency, ExchangeRate";
         if (items)
             sql += ", CheckNumber, Payee, Memo";
@@ -497,7 +497,7 @@ private:
             // Historical figures of income and expense stand for earnings of years kept
             // elsewhere: no cash moved in this file, so a statement of cash flows leaves them out
             // (its end cash would otherwise differ from what the cash accounts hold).
-            if ((a.type == 3 || a.type == 4) && o.reporttype != CashFlows) {
+            if ((a.type == 3 || a.type == 4) && o.reportType != CashFlows) {
                 const QDateTime start = f.start.isEmpty() ? QDateTime()
                                                           : QDateTime(QDate::fromString(QString::fromUtf8(f.start),
                                                                                         QStringLiteral("yyyy-MM-dd")),
@@ -518,7 +518,7 @@ private:
                 d.cashAtStart += f.total;
         }
         d.cashAtStart = cents(d.cashAtStart);
-        if (isTrans(o.DisplayedCurrency)) {
+        if (isTrans(o.displayedCurrency)) {
             for (const AccountRec& a : d.accounts)
                 if (!d.currencyNames.contains(a.currency))
                     d.currencyNames << a.currency;
@@ -542,10 +542,10 @@ private:
 
 class Drawer {
 public:
-    Drawer(const Options& o, const Data& d, Graphics& g, bool toscreen, const StopTest& cancel)
-        : o(o), d(d), g(g), toscreen(toscreen), cancel(cancel), fa(o.fontadjust), lineUnit(o.fontadjust + 15)
+    Drawer(const Options& o, const Data& d, Graphics& g, bool toScreen, const StopTest& cancel)
+        : o(o), d(d), g(g), toScreen(toScreen), cancel(cancel), fa(o.fontAdjustment), lineUnit(o.fontAdjustment + 15)
     {
-        typeNames = o.AccountTypeNames.isEmpty() ? defaultTypeNames() : o.AccountTypeNames;
+        typeNames = o.accountTypeNames.isEmpty() ? defaultTypeNames() : o.accountTypeNames;
     }
 
     DrawResult run()
@@ -558,9 +558,9 @@ public:
         g.setColor(QColor(0, 0, 0));
         g.setTextSize(int(fa + 12));
         g.setBold(true);
-        const QString title = GetChartDescription(o, d);
+        const QString title = reportTitle(o, d);
         const int tw = g.stringWidth(title);
-        if (o.reporttype == BalanceSheet || o.reporttype == CashFlows)
+        if (o.reportType == BalanceSheet || o.reportType == CashFlows)
             g.drawString(title, 40, 20);
         else
             g.drawString(title, g.width() / 2.0 - tw / 2.0, 20);
@@ -570,16 +570,16 @@ public:
         if (!d.error.isEmpty()) {
             g.drawString(readFailureNotice(d.error), 40, double(y));
             y += lineUnit;
-            r.mypictheight = y + 40;
-            r.mypictwidth = g.width();
+            r.reportHeight = y + 40;
+            r.reportWidth = g.width();
             return r;
         }
 
         bool stop = false;
-        switch (o.reporttype) {
+        switch (o.reportType) {
         case GeneralLedger: {
             double total = 0;
-            stop = loop(blockSections(o, d).value(0), y, total);
+            stop = drawSection(blockSections(o, d).value(0), y, total);
             usedWidth = g.width();
             break;
         }
@@ -609,7 +609,7 @@ public:
             if (stop)
                 break;
             y += 2 * lineUnit + 20;
-            totalLine(o.reporttype == ProfitAndLoss ? tr("NET INCOME") : tr("TOTAL (Income - Expenses)"),
+            totalLine(o.reportType == ProfitAndLoss ? tr("NET INCOME") : tr("TOTAL (Income - Expenses)"),
                       income - expense, y, true);
             y += 2 * lineUnit;
             usedWidth = g.width();
@@ -617,7 +617,7 @@ public:
         }
         case SpecificAccount: {
             double total = 0;
-            stop = AddAccount(o.accountfor, 10, y, total, true, false);
+            stop = drawAccount(o.accountID, 10, y, total, true, false);
             if (stop)
                 break;
             y += 10;
@@ -629,17 +629,17 @@ public:
         case CashFlows: stop = cashFlows(y, usedWidth); break;
         default: break;
         }
-        r.mypictheight = y + 40;
+        r.reportHeight = y + 40;
         if (interrupted) {
             r.cancelled = true;
             return r;
         }
         if (stop) {
             r.stopped = true;
-            r.mypictwidth = -1;
+            r.reportWidth = -1;
             return r;
         }
-        r.mypictwidth = usedWidth;
+        r.reportWidth = usedWidth;
         return r;
     }
 
@@ -652,13 +652,13 @@ private:
     }
 
     // Loop over the top-level accounts of a list or section.
-    bool loop(const Section& s, qint64& y, double& total)
+    bool drawSection(const Section& s, qint64& y, double& total)
     {
         taxable = s.taxable;
         for (qint64 id : s.tops) {
-            if (AddAccount(id, 10, y, total, true, false))
+            if (drawAccount(id, 10, y, total, true, false))
                 return true;
-            if (nextpagecheck(y))
+            if (checkPageEnd(y))
                 return true;
         }
         return false;
@@ -667,18 +667,18 @@ private:
     // A list or section and its total line; true when the report stops.
     bool listWithTotal(const Section& s, const QString& label, qint64& y, double& total)
     {
-        if (loop(s, y, total))
+        if (drawSection(s, y, total))
             return true;
         y += 10;
         totalLine(label, total, y, false);
         return false;
     }
 
-    bool nextpagecheck(qint64& y)
+    bool checkPageEnd(qint64& y)
     {
         if (checkCancel())
             return true;
-        if (!toscreen) {
+        if (!toScreen) {
             if (!g.hasPageSetup())
                 return false;
             const double limit = g.pageHeight() - std::fabs(2 * g.pageTop());
@@ -796,7 +796,7 @@ private:
         g.setBold(false);
         g.setTextSize(int(fa + 10));
         if (block) {
-            const bool trans = isTrans(o.DisplayedCurrency);
+            const bool trans = isTrans(o.displayedCurrency);
             for (const ItemRow& r : block->rows) {
                 dateWidth = std::max<qint64>(dateWidth, g.stringWidth(rowDate(r)));
                 if (r.check != 0)
@@ -824,9 +824,9 @@ private:
     }
 
     // The account block: the account with its rows and sub-accounts; true when the report stops.
-    bool AddAccount(qint64 id, qint64 indent, qint64& y, double& total, bool dosubaccounts, bool issubaccount)
+    bool drawAccount(qint64 id, qint64 indent, qint64& y, double& total, bool withSubAccounts, bool isSubAccount)
     {
-        if (o.ExcludedAccounts.contains(id))
+        if (o.excludedAccounts.contains(id))
             return false;
         if (checkCancel())
             return true;
@@ -835,7 +835,7 @@ private:
         const qint64 line = lineUnit;
         g.setColor(QColor(0, 0, 0));
         g.setTextSize(int(fa + 11));
-        g.setBold(!issubaccount);
+        g.setBold(!isSubAccount);
         const AccountRec* a = d.account(id);
         const qint64 type = a ? a->type : -1;
         const bool balanceAccount = type != 3 && type != 4;
@@ -843,15 +843,15 @@ private:
         if (a && type >= 0 && type < typeNames.size())
             head = a->name + QLatin1Char(' ') + typeNames.at(int(type));
         g.drawString(head, double(indent + 20), double(y));
-        if (o.DrawEachItem || !issubaccount)
+        if (o.drawEachItem || !isSubAccount)
             g.drawLine(int(indent + 20), int(y + 2), int(W - 20), int(y + 2));
-        if (o.DrawEachItem)
+        if (o.drawEachItem)
             y += line;
 
         const auto blockIt = d.blocks.constFind(id);
-        const RowColumns cols = o.DrawEachItem ? rowColumns(indent, blockIt != d.blocks.constEnd() ? &*blockIt : nullptr)
+        const RowColumns cols = o.drawEachItem ? rowColumns(indent, blockIt != d.blocks.constEnd() ? &*blockIt : nullptr)
                                                : RowColumns();
-        if (o.DrawEachItem && !issubaccount) {
+        if (o.drawEachItem && !isSubAccount) {
             g.setColor(QColor(150, 150, 150));
             g.setTextSize(int(fa + 9));
             g.setBold(true); // as the account line above it
@@ -868,8 +868,8 @@ private:
 
         if (blockIt != d.blocks.constEnd()) {
             total += blockIt->counted;
-            if (o.DrawEachItem) {
-                const bool trans = isTrans(o.DisplayedCurrency);
+            if (o.drawEachItem) {
+                const bool trans = isTrans(o.displayedCurrency);
                 for (const ItemRow& r : blockIt->rows) {
                     g.setColor(QColor(0, 0, 0));
                     g.setTextSize(int(fa + 10));
@@ -885,7 +885,7 @@ private:
                                      double(cols.memo), double(y));
                     rightAligned(rowAmount(r, trans), W - 20, y);
                     y += line;
-                    if (nextpagecheck(y))
+                    if (checkPageEnd(y))
                         return true;
                 }
             }
@@ -897,7 +897,7 @@ private:
             if (passesTaxable(d.accounts[sub], taxable) && sub != id)
                 subs << sub;
         if (!subs.isEmpty()) {
-            if (o.DrawEachItem)
+            if (o.drawEachItem)
                 y += 3;
             g.setColor(QColor(0, 0, 0));
             g.setTextSize(int(fa + 10));
@@ -906,7 +906,7 @@ private:
             const qint64 w = g.stringWidth(label);
             const QString amount = amountText(total - atEntry, balanceAccount);
             const qint64 x = labelLeft(w, g.stringWidth(amount));
-            if (o.DrawEachItem) {
+            if (o.drawEachItem) {
                 g.drawLine(int(x), int(y - (fa + 12)), int(W - 20), int(y - (fa + 12)));
                 g.drawString(label, double(x), double(y));
             }
@@ -917,30 +917,30 @@ private:
                     continue; // a damaged tree: each account once
                 subDrawn = true;
                 onPath.insert(id);
-                const bool s = AddAccount(sub, indent, y, total, true, true);
+                const bool s = drawAccount(sub, indent, y, total, true, true);
                 onPath.remove(id);
                 if (s)
                     return true;
             }
         }
 
-        if (o.DrawEachItem)
+        if (o.drawEachItem)
             y += 3;
         g.setColor(QColor(0, 0, 0));
         g.setTextSize(int(fa + 10));
-        g.setBold(!issubaccount);
+        g.setBold(!isSubAccount);
         const QString label =
-            (a ? a->name : QString()) + QLatin1Char(' ') + (issubaccount ? tr("Subtotal") : tr("Total"));
+            (a ? a->name : QString()) + QLatin1Char(' ') + (isSubAccount ? tr("Subtotal") : tr("Total"));
         const qint64 w = g.stringWidth(label);
         const QString amount = amountText(total - atEntry, balanceAccount);
         const qint64 x = labelLeft(w, g.stringWidth(amount));
-        if (o.DrawEachItem || (!issubaccount && subDrawn))
+        if (o.drawEachItem || (!isSubAccount && subDrawn))
             g.drawLine(int(x), int(y - (fa + 12)), int(W - 20), int(y - (fa + 12)));
-        if (o.DrawEachItem || subDrawn)
+        if (o.drawEachItem || subDrawn)
             g.drawString(label, double(x), double(y));
         rightAligned(amount, W - 20, y);
-        y += issubaccount ? line : 2 * line;
-        if (o.reporttype == GeneralLedger && balanceAccount)
+        y += isSubAccount ? line : 2 * line;
+        if (o.reportType == GeneralLedger && balanceAccount)
             total = atEntry;
         return false;
     }
@@ -951,8 +951,8 @@ private:
     // page is full, so the statement's end never falls below the sheet.
     void paperCheck(qint64& y)
     {
-        if (!toscreen)
-            nextpagecheck(y);
+        if (!toScreen)
+            checkPageEnd(y);
     }
 
     void bsLine(const QString& label, const QString& amount, qint64 x, bool bold, qint64& y, qint64 step,
@@ -972,7 +972,7 @@ private:
     QString figureText(double shown, qint64 account) const
     {
         QString t = amountText(shown);
-        if (isTrans(o.DisplayedCurrency)) {
+        if (isTrans(o.displayedCurrency)) {
             const AccountRec* a = d.account(account);
             const int idx = a ? int(d.currencyNames.indexOf(a->currency)) : -1;
             t += QLatin1Char(' ') + currencyText(idx);
@@ -1013,7 +1013,7 @@ private:
                     rightAligned(figureText(shown, id), 500, y);
                     y += 18;
                 }
-                if (nextpagecheck(y))
+                if (checkPageEnd(y))
                     return true;
             }
         }
@@ -1080,7 +1080,7 @@ private:
             }
             cfLine(a.name, 60, 11, figureText(shown, id), y, 18 + fa);
             sum += counted;
-            if (nextpagecheck(y))
+            if (checkPageEnd(y))
                 return true;
         }
         return false;
@@ -1088,7 +1088,7 @@ private:
 
     bool cashFlows(qint64& y, qint64& usedWidth)
     {
-        if (!o.startdate.isValid() || !o.stopdate.isValid()) {
+        if (!o.startDate.isValid() || !o.stopDate.isValid()) {
             usedWidth = g.width();
             g.drawString(tr("You must enter a start and stop date for Cash Flow Reports"), 40, 40);
             return false;
@@ -1129,7 +1129,7 @@ private:
     const Options& o;
     const Data& d;
     Graphics& g;
-    bool toscreen;
+    bool toScreen;
     const StopTest& cancel;
     qint64 fa;
     qint64 lineUnit;
@@ -1221,10 +1221,10 @@ int PainterGraphics::stringWidth(const QString& text)
 
 // ---- titles and texts -------------------------------------------------------------------
 
-QString GetChartDescription(const Options& o, const Data& d)
+QString reportTitle(const Options& o, const Data& d)
 {
     QString name;
-    switch (o.reporttype) {
+    switch (o.reportType) {
     case TaxableIncome: name = tr("Taxable Income"); break;
     case DeductibleExpenses: name = tr("Deductible Expenses"); break;
     case TaxableIncomeAndDeductibleExpenses: name = tr("Taxable Income and Deductible Expenses"); break;
@@ -1234,7 +1234,7 @@ QString GetChartDescription(const Options& o, const Data& d)
     case AllIncome: name = tr("All Income"); break;
     case AllExpenses: name = tr("All Expenses"); break;
     case AllIncomeAndExpenses: name = tr("All Income and Expenses"); break;
-    case SpecificAccount: name = d.accountName(o.accountfor); break;
+    case SpecificAccount: name = d.accountName(o.accountID); break;
     case BalanceSheet: name = d.legalName + QLatin1Char(' ') + tr("Balance Sheet"); break;
     case ProfitAndLoss: name = tr("Profit and Loss Standard"); break;
     case CashFlows: name = tr("Statement of Cash Flows"); break;
@@ -1242,25 +1242,25 @@ QString GetChartDescription(const Options& o, const Data& d)
     default: break;
     }
     QString datePart;
-    if (o.reporttype == BalanceSheet) {
-        datePart = ValueText::formatDate(o.startdate.isValid() ? o.startdate.date() : Clock::instance().now().date());
-    } else if (!o.startdate.isValid() && !o.stopdate.isValid()) {
+    if (o.reportType == BalanceSheet) {
+        datePart = ValueText::formatDate(o.startDate.isValid() ? o.startDate.date() : Clock::instance().now().date());
+    } else if (!o.startDate.isValid() && !o.stopDate.isValid()) {
         datePart = tr("All Dates");
-    } else if (o.startdate.isValid() && o.stopdate.isValid()) {
-        datePart = tr("From") + QLatin1Char(' ') + ValueText::formatDate(o.startdate.date()) + QLatin1Char(' ') +
-                   tr("To") + QLatin1Char(' ') + ValueText::formatDate(o.stopdate.date());
-    } else if (o.startdate.isValid()) {
-        datePart = tr("From") + QLatin1Char(' ') + ValueText::formatDate(o.startdate.date());
+    } else if (o.startDate.isValid() && o.stopDate.isValid()) {
+        datePart = tr("From") + QLatin1Char(' ') + ValueText::formatDate(o.startDate.date()) + QLatin1Char(' ') +
+                   tr("To") + QLatin1Char(' ') + ValueText::formatDate(o.stopDate.date());
+    } else if (o.startDate.isValid()) {
+        datePart = tr("From") + QLatin1Char(' ') + ValueText::formatDate(o.startDate.date());
     } else {
-        datePart = tr("To") + QLatin1Char(' ') + ValueText::formatDate(o.stopdate.date());
+        datePart = tr("To") + QLatin1Char(' ') + ValueText::formatDate(o.stopDate.date());
     }
     return name + QStringLiteral(" - ") + datePart;
 }
 
-DrawResult StartDraw(const Options& options, const Data& data, Graphics& g, bool toscreen,
+DrawResult drawReport(const Options& options, const Data& data, Graphics& g, bool toScreen,
                      const StopTest& cancel)
 {
-    return Drawer(options, data, g, toscreen, cancel).run();
+    return Drawer(options, data, g, toScreen, cancel).run();
 }
 
 QString readFailureNotice(const QString& error)
