@@ -28,7 +28,7 @@ QString twoReturns() { return QString(QChar(13)) + QString(QChar(13)); }
 
 namespace CheckPrinting {
 
-void splitBankNo(const QString& bankNo, QString& routing, QString& account)
+void splitBankNumber(const QString& bankNo, QString& routing, QString& account)
 {
     const int first = bankNo.indexOf(QLatin1Char(' '));
     if (first < 0) {
@@ -145,7 +145,7 @@ void printCheckForTransaction(qint64 id)
         account.bind(1, static_cast<int64_t>(gathered.bankAccount));
         if (!account.executeStep())
             return;
-        CheckPrinting::splitBankNo(Db::readText(account.getColumn(1)), check.routingNumber, check.accountNumber);
+        CheckPrinting::splitBankNumber(Db::readText(account.getColumn(1)), check.routingNumber, check.accountNumber);
         if (account.getColumn(0).getInt64() != 0) {
             prompter().msgBox(L("Check can only be printed from Bank Accounts.") + twoReturns() +
                                   L("This transaction is not from a Bank Account, and cannot be printed as a check."),

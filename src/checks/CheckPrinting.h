@@ -51,7 +51,7 @@ Line readLine(SQLite::Statement& row);
 void addLine(const Line& line, Gathered& into, QStringList& memos);
 
 // "12345 678901 x": routing number before the first blank, account number up to the second.
-void splitBankNo(const QString& bankNo, QString& routing, QString& account);
+void splitBankNumber(const QString& bankNo, QString& routing, QString& account);
 
 // Registers the check-print command and the check layout window with the main window, the
 // transaction window and the company settings window.
