@@ -73,19 +73,19 @@ int main(int argc, char** argv)
                 QTimer poll;
                 poll.setInterval(1);
                 QObject::connect(&poll, &QTimer::timeout, [&] {
-                    if (canvas.HasLoaded)
+                    if (canvas.hasLoaded)
                         loop.quit();
                 });
                 QElapsedTimer clock;
                 probe.start();
                 clock.start();
-                canvas.loadchart(mode, c.choice, true);
+                canvas.loadChart(mode, c.choice, true);
                 poll.start();
                 loop.exec();
                 times.push_back(clock.nsecsElapsed() / 1e6);
                 worstStall = std::max(worstStall, probe.stop());
-                if (!canvas.LoadError.isEmpty()) {
-                    std::printf("load failed: %s\n", qPrintable(canvas.LoadError));
+                if (!canvas.loadError.isEmpty()) {
+                    std::printf("load failed: %s\n", qPrintable(canvas.loadError));
                     return 1;
                 }
             }
@@ -100,23 +100,23 @@ int main(int argc, char** argv)
 
     // Paint of a six-year continuous chart of three series (72 months).
     ChartView chart;
-    chart.AccountType = -2;
-    chart.mycharttype = 1;
-    chart.OldestDate = QDateTime(QDate(2015, 1, 1), QTime(0, 0));
-    chart.NewestDate = QDateTime(QDate(2020, 12, 1), QTime(0, 0));
-    chart.ColumnsToDo = 72;
-    chart.MinAmount = -50000;
-    chart.MaxAmount = 50000;
-    chart.HasLoaded = true;
+    chart.chartAccountType = -2;
+    chart.displayMode = 1;
+    chart.oldestDate = QDateTime(QDate(2015, 1, 1), QTime(0, 0));
+    chart.newestDate = QDateTime(QDate(2020, 12, 1), QTime(0, 0));
+    chart.columnCount = 72;
+    chart.minAmount = -50000;
+    chart.maxAmount = 50000;
+    chart.hasLoaded = true;
     for (int y = 2015; y <= 2020; ++y)
         for (int m = 1; m <= 12; ++m) {
             const QString key = QStringLiteral("%1-%2").arg(y).arg(m, 2, 10, QLatin1Char('0'));
-            chart.mydataintervalinfo.append(key);
-            chart.mydataintervalamount.append(-1000.0 * m);
-            chart.mydataintervalinfob.append(key);
-            chart.mydataintervalamountb.append(1500.0 * m);
-            chart.mydataintervalinfoc.append(key);
-            chart.mydataintervalamountc.append(500.0 * m);
+            chart.firstKeys.append(key);
+            chart.firstAmounts.append(-1000.0 * m);
+            chart.secondKeys.append(key);
+            chart.secondAmounts.append(1500.0 * m);
+            chart.netKeys.append(key);
+            chart.netAmounts.append(500.0 * m);
         }
     QImage image(741, 409, QImage::Format_RGB32);
     std::vector<double> paints;
@@ -124,7 +124,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         QPainter p(&image);
-        chart.dodraw(p, 741, 409, 90 + 5, 200);
+        chart.drawChart(p, 741, 409, 90 + 5, 200);
         p.end();
         paints.push_back(t.nsecsElapsed() / 1e6);
     }

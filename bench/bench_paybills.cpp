@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         const double ready = waitFor(w.data(), &PayBillsWindow::listReady, clock);
         figure("receive_list_ready_ms", ready, "ms");
         figure("ui_stall_max_ms", probe.stop(), "ms");
-        figure("receive_listed_rows", double(w->ListBox1->ListCount()), "rows");
+        figure("receive_listed_rows", double(w->itemList->ListCount()), "rows");
         w->close();
         delete w;
     }
@@ -130,25 +130,25 @@ int main(int argc, char** argv)
         w->PrepForType(6);
         const double ready = waitFor(w.data(), &PayBillsWindow::listReady, clock);
         figure("pay_list_ready_ms", ready, "ms");
-        figure("pay_listed_rows", double(w->ListBox1->ListCount()), "rows");
+        figure("pay_listed_rows", double(w->itemList->ListCount()), "rows");
         // The paying account: the first bank account offered; its balance is read before the clock.
         const Bench::LargestAccount largest = Bench::largestBankAccount();
-        const int index = w->CombAccountTo->findData(largest.id);
-        w->CombAccountTo->setCurrentIndex(index >= 0 ? index : 0);
+        const int index = w->accountCombo->findData(largest.id);
+        w->accountCombo->setCurrentIndex(index >= 0 ? index : 0);
         QCoreApplication::processEvents();
 
         Bench::StallProbe probe(10);
         probe.start();
         clock.restart();
-        w->CheckBox1->setChecked(true);
+        w->selectAllCheckBox->setChecked(true);
         QElapsedTimer step;
         step.start();
-        w->CheckBox1_Action();
+        w->onSelectAllClicked();
         if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
             std::fprintf(stderr, "check-all %.1f ms\n", step.nsecsElapsed() / 1e6);
         QCoreApplication::processEvents(); // the user's second click comes in a later turn
         step.restart();
-        w->PushButton1_Action();
+        w->onOkClicked();
         if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
             std::fprintf(stderr, "OK %.1f ms\n", step.nsecsElapsed() / 1e6);
         double paid = -1;

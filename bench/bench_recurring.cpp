@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     RecurringReminderWindow* w = nullptr;
     for (int run = 0; run < 3; ++run) {
         if (w) {
-            w->PushButton2_Action();
+            w->onLaterClicked();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             settle(300);
         }
@@ -105,8 +105,8 @@ int main(int argc, char** argv)
         rows = ValueText::CheckForRecurred(true, true);
         scans.push_back(t.nsecsElapsed() / 1e6);
         w = RecurringReminderWindow::existing();
-        if (!w || w->ListBox1()->ListCount() != rows) {
-            std::printf("the reminder lists %d of %lld occurrences\n", w ? w->ListBox1()->ListCount() : -1,
+        if (!w || w->occurrenceList()->ListCount() != rows) {
+            std::printf("the reminder lists %d of %lld occurrences\n", w ? w->occurrenceList()->ListCount() : -1,
                         static_cast<long long>(rows));
             return 1;
         }
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     t.restart();
     ValueText::CheckForRecurred(true, true);
     figure("scan_again_ms", t.nsecsElapsed() / 1e6, "ms");
-    if (w->ListBox1()->ListCount() != rows) {
+    if (w->occurrenceList()->ListCount() != rows) {
         std::printf("a second scan listed occurrences again\n");
         return 1;
     }
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     Bench::StallProbe probe(10);
     probe.start();
     t.restart();
-    const bool created = w->PushButton1_Action();
+    const bool created = w->onCreateClicked();
     const double createMs = t.nsecsElapsed() / 1e6;
     const double createStall = probe.stop();
     if (!created) {

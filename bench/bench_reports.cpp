@@ -77,14 +77,14 @@ int main(int argc, char** argv)
     for (int range = 0; range < 2; ++range) {
         for (qint64 kind : kinds) {
             Reports::Options o;
-            o.reporttype = kind;
-            o.accountfor = kind == 12 ? account.id : -1;
+            o.reportType = kind;
+            o.accountID = kind == 12 ? account.id : -1;
             if (range == 1 || kind == 16) {
-                o.startdate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
-                o.stopdate = QDateTime(QDate(2024, 12, 31), QTime(0, 0));
+                o.startDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+                o.stopDate = QDateTime(QDate(2024, 12, 31), QTime(0, 0));
             }
             if (range == 0 && kind == 16)
-                o.startdate = QDateTime(QDate(1990, 1, 1), QTime(0, 0)); // all dates: both ends are needed
+                o.startDate = QDateTime(QDate(1990, 1, 1), QTime(0, 0)); // all dates: both ends are needed
             ReportJob worker(o, 1);
             worker.pictureWidth = 705;
             Bench::StallProbe probe(10);
@@ -113,11 +113,11 @@ int main(int argc, char** argv)
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::Letter));
         Reports::Options o;
-        o.reporttype = 12;
-        o.accountfor = account.id;
-        o.DrawEachItem = true;
-        o.startdate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
-        o.stopdate = QDateTime(QDate(2024, 12, 31), QTime(0, 0));
+        o.reportType = 12;
+        o.accountID = account.id;
+        o.drawEachItem = true;
+        o.startDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+        o.stopDate = QDateTime(QDate(2024, 12, 31), QTime(0, 0));
         ReportJob worker(o, 1);
         worker.printer = &printer;
         Bench::StallProbe probe(10);

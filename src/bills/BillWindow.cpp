@@ -59,10 +59,10 @@ std::function<qint64(const QString&)> BillWindow::quickAddPerson = [](const QStr
 
 BillWindow::BillWindow(QWidget* parent) : LocalizedWindow(parent, Document)
 {
-    Layout();
-    CreateControls();
-    EditField1_Open();
-    EDexchangerate_Open();
+    setUpFrame();
+    createControls();
+    setUpAmountField();
+    setUpExchangeRateField();
 }
 
 BillWindow::~BillWindow() = default;
@@ -71,7 +71,7 @@ BillWindow* BillWindow::instance() { return Bills::sharedWindow(g_instance); }
 
 BillWindow* BillWindow::current() { return g_instance; }
 
-void BillWindow::Layout()
+void BillWindow::setUpFrame()
 {
     setObjectName(QStringLiteral("BillWindow"));
     setWindowTitle(QStringLiteral("New Payable Bill"));
@@ -82,7 +82,7 @@ void BillWindow::Layout()
     m_layout = new AnchorLayout(m_content, QSize(595, 339));
 }
 
-void BillWindow::CreateControls()
+void BillWindow::createControls()
 {
     auto place = [this](QWidget* w, const char* name, int l, int t, int wd, int h, const char* locks) {
         w->setObjectName(QString::fromLatin1(name));
@@ -92,32 +92,32 @@ void BillWindow::CreateControls()
     // explanation is a point smaller.
     const QFont twelve = m_content->font();
 
-    PushButton1 = new QPushButton(QStringLiteral("OK"), m_content);
-    PushButton1->setDefault(true);
-    place(PushButton1, "PushButton1", 495, 299, 80, 20, "LB");
-    PushButton2 = new QPushButton(QStringLiteral("Cancel"), m_content);
-    place(PushButton2, "PushButton2", 403, 299, 80, 20, "LB");
-    PushButton3 = new QPushButton(QStringLiteral("Create Another"), m_content);
-    place(PushButton3, "PushButton3", 20, 299, 131, 20, "LB");
-    for (QPushButton* b : {PushButton1, PushButton2, PushButton3})
+    okButton = new QPushButton(QStringLiteral("OK"), m_content);
+    okButton->setDefault(true);
+    place(okButton, "okButton", 495, 299, 80, 20, "LB");
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), m_content);
+    place(cancelButton, "cancelButton", 403, 299, 80, 20, "LB");
+    createAnotherButton = new QPushButton(QStringLiteral("Create Another"), m_content);
+    place(createAnotherButton, "createAnotherButton", 20, 299, 131, 20, "LB");
+    for (QPushButton* b : {okButton, cancelButton, createAnotherButton})
         b->setAutoDefault(false);
 
-    StaticText1 = new LocalizedStaticText(QString::fromUtf8(kPayableExplanation), m_content);
-    StaticText1->setWordWrap(true);
-    StaticText1->setAlignment(Qt::AlignCenter);
+    explanationLabel = new LocalizedStaticText(QString::fromUtf8(kPayableExplanation), m_content);
+    explanationLabel->setWordWrap(true);
+    explanationLabel->setAlignment(Qt::AlignCenter);
     // (two points here: the receivable text is the longest and must fit its five lines' room)
     QFont eleven = twelve;
     if (twelve.pointSizeF() > 8)
         eleven.setPointSizeF(twelve.pointSizeF() - 2);
-    StaticText1->setFont(eleven);
-    place(StaticText1, "StaticText1", 20, 17, 555, 53, "LT");
+    explanationLabel->setFont(eleven);
+    place(explanationLabel, "explanationLabel", 20, 17, 555, 53, "LT");
 
-    CanvCalendarOpener1 = new CalendarOpenerView(m_content);
-    CanvCalendarOpener1->setFocusPolicy(Qt::NoFocus);
-    place(CanvCalendarOpener1, "CanvCalendarOpener1", 364, 110, 13, 13, "LT");
+    calendarOpener = new CalendarOpenerView(m_content);
+    calendarOpener->setFocusPolicy(Qt::NoFocus);
+    place(calendarOpener, "calendarOpener", 364, 110, 13, 13, "LT");
 
-    DateField = new SelectAllEditField(m_content);
-    place(DateField, "DateField", 275, 106, 80, 20, "LT");
+    dateField = new SelectAllEditField(m_content);
+    place(dateField, "dateField", 275, 106, 80, 20, "LT");
 
     auto combo = [&](const char* name, int top) {
         auto* c = new QComboBox(m_content);
@@ -127,13 +127,13 @@ void BillWindow::CreateControls()
         place(c, name, 275, top, 192, 20, "LT");
         return c;
     };
-    CombAccountTo = combo("CombAccountTo", 138);
-    CombPayee = combo("CombPayee", 169);
+    accountCombo = combo("accountCombo", 138);
+    payeeCombo = combo("payeeCombo", 169);
 
-    EditField1 = new MoneyField(m_content);
-    place(EditField1, "EditField1", 275, 201, 80, 20, "LT");
-    EditField11 = new SelectAllEditField(m_content);
-    place(EditField11, "EditField11", 275, 231, 192, 20, "LT");
+    amountField = new MoneyField(m_content);
+    place(amountField, "amountField", 275, 201, 80, 20, "LT");
+    memoField = new SelectAllEditField(m_content);
+    place(memoField, "memoField", 275, 231, 192, 20, "LT");
 
     auto label = [&](const char* name, const char* text, int l, int t, int wd) {
         auto* s = new QLabel(QString::fromUtf8(text), m_content);
@@ -147,44 +147,44 @@ void BillWindow::CreateControls()
         place(s, name, l, t, wd, 20, "LT");
         return s;
     };
-    StaticText2 = label("StaticText2", "Date Due:", 145, 106, 121);
-    StaticText3 = label("StaticText3", "To Account:", 145, 138, 121);
-    StaticText4 = localized("StaticText4", "Amount You Owe:", 111, 201, 152);
-    StaticText41 = localized("StaticText41", "Memo:", 111, 231, 152);
-    StaticText5 = label("StaticText5", "Payee:", 145, 169, 121);
+    dueDateLabel = label("dueDateLabel", "Date Due:", 145, 106, 121);
+    accountLabel = label("accountLabel", "To Account:", 145, 138, 121);
+    amountLabel = localized("amountLabel", "Amount You Owe:", 111, 201, 152);
+    memoLabel = localized("memoLabel", "Memo:", 111, 231, 152);
+    payeeLabel = label("payeeLabel", "Payee:", 145, 169, 121);
 
-    PopCurrency = new QComboBox(m_content);
-    PopCurrency->setFocusPolicy(Qt::ClickFocus); // not a tab stop
-    place(PopCurrency, "PopCurrency", 364, 201, 103, 20, "LT");
+    currencyPopup = new QComboBox(m_content);
+    currencyPopup->setFocusPolicy(Qt::ClickFocus); // not a tab stop
+    place(currencyPopup, "currencyPopup", 364, 201, 103, 20, "LT");
 
-    EDexchangerate = new MoneyField(m_content);
-    EDexchangerate->setFocusPolicy(Qt::NoFocus);
-    place(EDexchangerate, "EDexchangerate", 616, 201, 102, 20, "LT");
-    EDexchangerate->setVisible(false);
-    EDexchangerate->setEnabled(false);
+    exchangeRateField = new MoneyField(m_content);
+    exchangeRateField->setFocusPolicy(Qt::NoFocus);
+    place(exchangeRateField, "exchangeRateField", 616, 201, 102, 20, "LT");
+    exchangeRateField->setVisible(false);
+    exchangeRateField->setEnabled(false);
 
     // Tab: the buttons, then date, account, payee, amount and memo.
-    setTabOrder(PushButton1, PushButton2);
-    setTabOrder(PushButton2, PushButton3);
-    setTabOrder(PushButton3, DateField);
-    setTabOrder(DateField, CombAccountTo);
-    setTabOrder(CombAccountTo, CombPayee);
-    setTabOrder(CombPayee, EditField1);
-    setTabOrder(EditField1, EditField11);
+    setTabOrder(okButton, cancelButton);
+    setTabOrder(cancelButton, createAnotherButton);
+    setTabOrder(createAnotherButton, dateField);
+    setTabOrder(dateField, accountCombo);
+    setTabOrder(accountCombo, payeeCombo);
+    setTabOrder(payeeCombo, amountField);
+    setTabOrder(amountField, memoField);
 
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
-    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
-    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
-    CanvCalendarOpener1->MouseDown = [this](qint64 x, qint64 y) { return CanvCalendarOpener1_MouseDown(x, y); };
-    connect(PopCurrency, &QComboBox::currentIndexChanged, this, [this] { PopCurrency_Change(); });
+    connect(okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
+    connect(createAnotherButton, &QPushButton::clicked, this, [this] { onCreateAnotherClicked(); });
+    calendarOpener->MouseDown = [this](qint64 x, qint64 y) { return onCalendarOpenerPressed(x, y); };
+    connect(currencyPopup, &QComboBox::currentIndexChanged, this, [this] { onCurrencyChanged(); });
 }
 
-void BillWindow::EditField1_Open() { EditField1->isthisamoneyfield = true; }
+void BillWindow::setUpAmountField() { amountField->isthisamoneyfield = true; }
 
-void BillWindow::EDexchangerate_Open()
+void BillWindow::setUpExchangeRateField()
 {
-    EDexchangerate->allowunlimited = true;
-    EDexchangerate->allowpositiveornegative = true;
+    exchangeRateField->allowunlimited = true;
+    exchangeRateField->allowpositiveornegative = true;
 }
 
 void BillWindow::Open() { centerme(); }
@@ -203,148 +203,148 @@ void BillWindow::closeEvent(QCloseEvent* event)
 void BillWindow::setKindTexts(qint64 kind)
 {
     const bool payable = kind != 5;
-    StaticText1->setText(L(payable ? kPayableExplanation : kReceivableExplanation));
+    explanationLabel->setText(L(payable ? kPayableExplanation : kReceivableExplanation));
     setWindowTitle(L(payable ? "New Payable Bill" : "New Receivable Payment"));
-    StaticText2->setText(L(payable ? "Date Due:" : "Date Expected:"));
-    StaticText3->setText(L(payable ? "To Account:" : "From Account:"));
-    StaticText4->setText(L(payable ? "Amount You Owe:" : "Amount You Are Owed:"));
+    dueDateLabel->setText(L(payable ? "Date Due:" : "Date Expected:"));
+    accountLabel->setText(L(payable ? "To Account:" : "From Account:"));
+    amountLabel->setText(L(payable ? "Amount You Owe:" : "Amount You Are Owed:"));
 }
 
-void BillWindow::PrepForType(qint64 kind, qint64 aparAccountID)
+void BillWindow::PrepForType(qint64 kind, qint64 holdingAccount)
 {
-    boolloading = true;
-    AccountTypeHere = kind;
-    CurrentAPARAccountNumber = aparAccountID;
+    isFilling = true;
+    itemKind = kind;
+    holdingAccountID = holdingAccount;
     if (kind == 5 || kind == 6)
         setKindTexts(kind);
-    Globals::LoadInfoToCombo(CombAccountTo, 0, 0, QString(), aparAccountID, -1);
-    Globals::LoadInfoToCombo(CombPayee, 1, 0, QString(), aparAccountID, -1);
+    Globals::LoadInfoToCombo(accountCombo, 0, 0, QString(), holdingAccount, -1);
+    Globals::LoadInfoToCombo(payeeCombo, 1, 0, QString(), holdingAccount, -1);
     // A rate of an earlier currency never outlives a new preparation: no own rate until a
     // currency is chosen.
-    EDexchangerate->clear();
-    loadcurrencies(QString());
-    boolloading = false;
+    exchangeRateField->clear();
+    loadCurrencies(QString());
+    isFilling = false;
 }
 
-void BillWindow::loadcurrencies(const QString& currencyID)
+void BillWindow::loadCurrencies(const QString& currencyID)
 {
     App().addcurrentmethod(QStringLiteral("0000419"));
     const QString wanted = currencyID.isEmpty() ? CurrencyRates::defaultcurrency() : currencyID;
     qint64 position = CurrencyRates::findcurrencyspot(wanted); // an empty table gets its default row here
     const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-    PopCurrency->clear();
+    currencyPopup->clear();
     for (const QStringList& row : table)
-        PopCurrency->addItem(row.value(1) + QStringLiteral(" (") + row.value(2) + QStringLiteral(")"), row.value(0));
-    if (position < 0 || position >= PopCurrency->count())
+        currencyPopup->addItem(row.value(1) + QStringLiteral(" (") + row.value(2) + QStringLiteral(")"), row.value(0));
+    if (position < 0 || position >= currencyPopup->count())
         position = CurrencyRates::findcurrencyspot(QStringLiteral("none"));
-    if (position >= 0 && position < PopCurrency->count())
-        PopCurrency->setCurrentIndex(int(position));
+    if (position >= 0 && position < currencyPopup->count())
+        currencyPopup->setCurrentIndex(int(position));
 }
 
-void BillWindow::PopCurrency_Change()
+void BillWindow::onCurrencyChanged()
 {
-    if (boolloading)
+    if (isFilling)
         return;
-    const int index = PopCurrency->currentIndex();
+    const int index = currencyPopup->currentIndex();
     if (index < 0)
         return;
-    EDexchangerate->setText(ValueText::formatMoneyValue(CurrencyRates::grabexchangerate(PopCurrency->itemData(index).toString()), true));
+    exchangeRateField->setText(ValueText::formatMoneyValue(CurrencyRates::grabexchangerate(currencyPopup->itemData(index).toString()), true));
 }
 
-void BillWindow::CreateSemiBlank()
+void BillWindow::clearEntries()
 {
-    if (DateField->text().isEmpty())
-        DateField->setText(ValueText::formatDate(Clock::instance().now()));
-    EditField1->setText(Formatters::formatMoney(QStringLiteral("0"), false, false, QString()));
-    EditField11->clear();
-    CombAccountTo->setFocus(Qt::OtherFocusReason);
+    if (dateField->text().isEmpty())
+        dateField->setText(ValueText::formatDate(Clock::instance().now()));
+    amountField->setText(Formatters::formatMoney(QStringLiteral("0"), false, false, QString()));
+    memoField->clear();
+    accountCombo->setFocus(Qt::OtherFocusReason);
 }
 
-bool BillWindow::CanvCalendarOpener1_MouseDown(qint64, qint64)
+bool BillWindow::onCalendarOpenerPressed(qint64, qint64)
 {
-    CanvCalendarOpener1->opencalendar(DateField, DateField->text(), false);
+    calendarOpener->opencalendar(dateField, dateField->text(), false);
     return false;
 }
 
-void BillWindow::PushButton1_Action()
+void BillWindow::onOkClicked()
 {
-    if (DoSave())
+    if (save())
         close();
 }
 
-void BillWindow::PushButton2_Action() { close(); }
+void BillWindow::onCancelClicked() { close(); }
 
-void BillWindow::PushButton3_Action()
+void BillWindow::onCreateAnotherClicked()
 {
-    PushButton1->setDefault(false);
-    PushButton3->setDefault(true);
-    if (DoSave())
-        CreateSemiBlank();
+    okButton->setDefault(false);
+    createAnotherButton->setDefault(true);
+    if (save())
+        clearEntries();
 }
 
-bool BillWindow::DoSave()
+bool BillWindow::save()
 {
     // The amount as the field shows it once reformatted (cents, no sign: the kind signs it).
-    EditField1->calculatemyval();
+    amountField->calculatemyval();
     double amount = 0;
     // An amount that does not read or is too large is named as such, never stored otherwise.
-    if (!EditField1->checkAmount(amount, this))
+    if (!amountField->checkAmount(amount, this))
         return false;
     if (ValueText::roundHalfAway(amount, 2) == 0) {
         prompter().msgBox(L("Please enter an Amount."), QString(), this);
-        RefusedInput::focusField(EditField1);
+        RefusedInput::focusField(amountField);
         return false;
     }
     QDateTime date;
-    if (!ValueText::parseDate(DateField->text(), date, false) || !date.isValid() || date.date().year() > 9999) {
+    if (!ValueText::parseDate(dateField->text(), date, false) || !date.isValid() || date.date().year() > 9999) {
         prompter().msgBox(L("The Date format is not compatible with your system setup. Please try entering another "
                             "date."),
                           QString(), this);
-        DateField->setFocus(Qt::OtherFocusReason);
-        DateField->selectAll();
+        dateField->setFocus(Qt::OtherFocusReason);
+        dateField->selectAll();
         return false;
     }
-    if (!CheckAccount())
+    if (!checkAccount())
         return false;
-    if (!CheckPayee())
+    if (!checkPayee())
         return false;
-    if (!ActuallySave())
+    if (!storeItem())
         return false;
-    const QVector<qint64> accounts{CombAccountTo->itemData(CombAccountTo->currentIndex()).toLongLong(),
-                                   CurrentAPARAccountNumber};
+    const QVector<qint64> accounts{accountCombo->itemData(accountCombo->currentIndex()).toLongLong(),
+                                   holdingAccountID};
     for (int i = 0; i < accounts.size(); ++i)
         Globals::UpdateAccountBalances(accounts.at(i), -2, i != accounts.size() - 1);
     return true;
 }
 
-bool BillWindow::CheckAccount()
+bool BillWindow::checkAccount()
 {
-    const qint64 chosen = Bills::matchTypedRow(CombAccountTo);
+    const qint64 chosen = Bills::matchTypedRow(accountCombo);
     const auto refuse = [this](const char* message) {
         prompter().msgBox(L(message), QString(), this);
-        CombAccountTo->setFocus(Qt::OtherFocusReason);
+        accountCombo->setFocus(Qt::OtherFocusReason);
         return false;
     };
     if (chosen >= 1) {
-        if (Globals::CheckAccountToAccount(chosen, CurrentAPARAccountNumber, -1))
+        if (Globals::CheckAccountToAccount(chosen, holdingAccountID, -1))
             return true;
         return refuse("This is not a compatible Account Type.");
     }
-    const QString text = CombAccountTo->currentText();
+    const QString text = accountCombo->currentText();
     if (text.isEmpty())
         return refuse("You must select an Account for this item.");
     // An account on file under exactly this name that the list does not offer (a bank
     // account, say) is that account, never a new one of the same name.
     if (const qint64 onFile = Bills::accountNamed(text); onFile > 0) {
-        if (!Globals::CheckAccountToAccount(onFile, CurrentAPARAccountNumber, -1))
+        if (!Globals::CheckAccountToAccount(onFile, holdingAccountID, -1))
             return refuse("This is not a compatible Account Type.");
-        CombAccountTo->addItem(AccountInfo(onFile).GetMyName(), onFile);
-        CombAccountTo->setCurrentIndex(CombAccountTo->count() - 1);
+        accountCombo->addItem(AccountInfo(onFile).GetMyName(), onFile);
+        accountCombo->setCurrentIndex(accountCombo->count() - 1);
         return true;
     }
     const int answer = Bills::askCreateAccount(text, this);
     if (answer == 0) {
-        CombAccountTo->setFocus(Qt::OtherFocusReason);
+        accountCombo->setFocus(Qt::OtherFocusReason);
         return false;
     }
     if (answer != 1)
@@ -352,18 +352,18 @@ bool BillWindow::CheckAccount()
     const qint64 id = createAccount ? createAccount(text) : -1;
     if (id < 1)
         return false;
-    if (!Globals::CheckAccountToAccount(id, CurrentAPARAccountNumber, -1))
+    if (!Globals::CheckAccountToAccount(id, holdingAccountID, -1))
         return refuse("This is not a compatible Account Type.");
-    CombAccountTo->addItem(AccountInfo(id).GetMyName(), id);
-    CombAccountTo->setCurrentIndex(CombAccountTo->count() - 1);
+    accountCombo->addItem(AccountInfo(id).GetMyName(), id);
+    accountCombo->setCurrentIndex(accountCombo->count() - 1);
     return true;
 }
 
-bool BillWindow::CheckPayee()
+bool BillWindow::checkPayee()
 {
-    if (Bills::matchTypedRow(CombPayee) >= 1)
+    if (Bills::matchTypedRow(payeeCombo) >= 1)
         return true;
-    const QString text = CombPayee->currentText();
+    const QString text = payeeCombo->currentText();
     if (text.isEmpty())
         return true;
     const QString quickAdd = L("Quick Add");
@@ -377,31 +377,31 @@ bool BillWindow::CheckPayee()
         return false;
     PayeeInfo person;
     person.PayeeNumber = id;
-    CombPayee->addItem(person.GetMyName(), id);
-    CombPayee->setCurrentIndex(CombPayee->count() - 1);
+    payeeCombo->addItem(person.GetMyName(), id);
+    payeeCombo->setCurrentIndex(payeeCombo->count() - 1);
     return true;
 }
 
-bool BillWindow::ActuallySave()
+bool BillWindow::storeItem()
 {
     QDateTime date;
-    if (!ValueText::parseDate(DateField->text(), date, false) || !date.isValid())
-        return false; // DoSave has refused such a date already
+    if (!ValueText::parseDate(dateField->text(), date, false) || !date.isValid())
+        return false; // save has refused such a date already
     double amount = 0;
-    if (!ValueText::readAmount(EditField1->text(), amount))
+    if (!ValueText::readAmount(amountField->text(), amount))
         return false;
     amount = std::fabs(ValueText::roundHalfAway(amount, 2));
     TransactionLine line;
     line.DateCreated = date;
     line.FiscalYear = FiscalYearSplit::GetFiscalYearForDate(date);
-    line.Amount = AccountTypeHere == 5 ? -amount : amount;
-    if (PopCurrency->currentIndex() >= 0)
-        line.Currency = PopCurrency->itemData(PopCurrency->currentIndex()).toString();
-    line.ExchangeRate = ValueText::readNumber(EDexchangerate->text());
-    line.AccountTo = CombAccountTo->itemData(CombAccountTo->currentIndex()).toLongLong();
-    line.AccountFrom = CurrentAPARAccountNumber;
-    line.Memo = EditField11->text();
-    const qint64 payee = CombPayee->currentIndex() >= 0 ? CombPayee->itemData(CombPayee->currentIndex()).toLongLong() : 0;
+    line.Amount = itemKind == 5 ? -amount : amount;
+    if (currencyPopup->currentIndex() >= 0)
+        line.Currency = currencyPopup->itemData(currencyPopup->currentIndex()).toString();
+    line.ExchangeRate = ValueText::readNumber(exchangeRateField->text());
+    line.AccountTo = accountCombo->itemData(accountCombo->currentIndex()).toLongLong();
+    line.AccountFrom = holdingAccountID;
+    line.Memo = memoField->text();
+    const qint64 payee = payeeCombo->currentIndex() >= 0 ? payeeCombo->itemData(payeeCombo->currentIndex()).toLongLong() : 0;
     line.Payee = payee >= 1 ? payee : 0;
     line.TransactionAttachedTo = 0;
     qint64 id = 0;

@@ -16,7 +16,7 @@ class MoneyField;
 // The window that records one payable bill (kind 6) or one receivable payment (kind 5): a
 // transaction held in the Accounts Payable or Receivable account until the pay window
 // settles it. One shared instance, prepared again by each command (PrepForType, then
-// CreateSemiBlank).
+// clearEntries).
 class BillWindow : public LocalizedWindow {
     Q_OBJECT
 public:
@@ -28,49 +28,49 @@ public:
     // The open instance, or nullptr.
     static BillWindow* current();
 
-    qint64 CurrentAPARAccountNumber = 0;
-    qint64 AccountTypeHere = 6;
-    bool boolloading = false;
+    qint64 holdingAccountID = 0;
+    qint64 itemKind = 6;
+    bool isFilling = false;
 
     // ---- controls (creation and tab order) -------------------------------------------------
-    QPushButton* PushButton1 = nullptr; // OK
-    QPushButton* PushButton2 = nullptr; // Cancel
-    QPushButton* PushButton3 = nullptr; // Create Another
-    LocalizedStaticText* StaticText1 = nullptr;
-    CalendarOpenerView* CanvCalendarOpener1 = nullptr;
-    SelectAllEditField* DateField = nullptr;
-    QComboBox* CombAccountTo = nullptr;
-    QComboBox* CombPayee = nullptr;
-    MoneyField* EditField1 = nullptr;
-    SelectAllEditField* EditField11 = nullptr;
-    QLabel* StaticText2 = nullptr;
-    QLabel* StaticText3 = nullptr;
-    LocalizedStaticText* StaticText4 = nullptr;
-    LocalizedStaticText* StaticText41 = nullptr;
-    QLabel* StaticText5 = nullptr;
-    QComboBox* PopCurrency = nullptr;
-    MoneyField* EDexchangerate = nullptr;
+    QPushButton* okButton = nullptr; // OK
+    QPushButton* cancelButton = nullptr; // Cancel
+    QPushButton* createAnotherButton = nullptr; // Create Another
+    LocalizedStaticText* explanationLabel = nullptr;
+    CalendarOpenerView* calendarOpener = nullptr;
+    SelectAllEditField* dateField = nullptr;
+    QComboBox* accountCombo = nullptr;
+    QComboBox* payeeCombo = nullptr;
+    MoneyField* amountField = nullptr;
+    SelectAllEditField* memoField = nullptr;
+    QLabel* dueDateLabel = nullptr;
+    QLabel* accountLabel = nullptr;
+    LocalizedStaticText* amountLabel = nullptr;
+    LocalizedStaticText* memoLabel = nullptr;
+    QLabel* payeeLabel = nullptr;
+    QComboBox* currencyPopup = nullptr;
+    MoneyField* exchangeRateField = nullptr;
 
     // ---- operations ------------------------------------------------------------------------
-    void PrepForType(qint64 kind, qint64 aparAccountID);
-    void CreateSemiBlank();
-    void loadcurrencies(const QString& currencyID);
+    void PrepForType(qint64 kind, qint64 holdingAccount);
+    void clearEntries();
+    void loadCurrencies(const QString& currencyID);
     // Checks and stores the item; true when it was stored (and the balances recalculated).
-    bool DoSave();
-    bool CheckAccount();
-    bool CheckPayee();
+    bool save();
+    bool checkAccount();
+    bool checkPayee();
     // Stores the item in one group of writes and announces it; false when the write failed
     // (reported; nothing stored).
-    bool ActuallySave();
+    bool storeItem();
 
     // ---- handlers ----------------------------------------------------------------------------
-    void PushButton1_Action();
-    void PushButton2_Action();
-    void PushButton3_Action();
-    bool CanvCalendarOpener1_MouseDown(qint64 x, qint64 y);
-    void PopCurrency_Change();
-    void EditField1_Open();
-    void EDexchangerate_Open();
+    void onOkClicked();
+    void onCancelClicked();
+    void onCreateAnotherClicked();
+    bool onCalendarOpenerPressed(qint64 x, qint64 y);
+    void onCurrencyChanged();
+    void setUpAmountField();
+    void setUpExchangeRateField();
 
     // The editors opened for a name not on file; they answer the new ID or -1. Tests
     // replace them.
@@ -83,8 +83,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Layout();
-    void CreateControls();
+    void setUpFrame();
+    void createControls();
     void setKindTexts(qint64 kind);
 
     QWidget* m_content = nullptr;

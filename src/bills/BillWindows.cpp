@@ -33,11 +33,11 @@ void NewBillOrPayment(qint64 kind)
         return; // the failure was reported; no bill may be held in account 0
     BillWindow* w = BillWindow::instance();
     w->PrepForType(kind, account);
-    w->CreateSemiBlank();
+    w->clearEntries();
     bringUp(w);
 }
 
-void PayBillsOrPayments(qint64 kind)
+void openPayBillsWindow(qint64 kind)
 {
     if (!Bills::accountsPayableGate())
         return;
@@ -56,7 +56,7 @@ void registerBillWindows()
 {
     AppCommandHooks& h = AppCommands::hooks();
     h.newBillOrPayment = [](int kind) { Globals::NewBillOrPayment(kind); };
-    h.payBillsOrPayments = [](int kind) { Globals::PayBillsOrPayments(kind); };
+    h.payBillsOrPayments = [](int kind) { Globals::openPayBillsWindow(kind); };
 }
 
 bool accountsPayableGate()

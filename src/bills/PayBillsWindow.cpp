@@ -67,13 +67,13 @@ std::function<qint64(const QString&)> PayBillsWindow::createAccount = [](const Q
 
 PayBillsWindow::PayBillsWindow(QWidget* parent) : LocalizedWindow(parent, Document)
 {
-    Layout();
-    CreateControls();
+    setUpFrame();
+    createControls();
     m_load.setPollInterval(250);
     m_load.onResult = [this](PayBillsLoadSlice& s) { appendRows(s.items, s.total); };
     m_load.onFinished = [this](BackgroundJobOutcome o, const QString&) {
         if (o == BackgroundJobOutcome::LoadAgain) {
-            IRFloadtransactions();
+            loadItems();
             return;
         }
         loadingDone();
@@ -83,8 +83,8 @@ PayBillsWindow::PayBillsWindow(QWidget* parent) : LocalizedWindow(parent, Docume
     m_pay.onResult = [this](PayBillsPayStep& s) {
         if (s.finished)
             finishPayment(s);
-        else if (PBProgress->maximum() > 0)
-            PBProgress->setValue(s.done);
+        else if (progressBar->maximum() > 0)
+            progressBar->setValue(s.done);
     };
     m_pay.onFinished = [this](BackgroundJobOutcome o, const QString& error) {
         if (m_paying && o == BackgroundJobOutcome::Failed) {
@@ -102,9 +102,9 @@ PayBillsWindow::~PayBillsWindow()
 {
     // An editor still open commits as the list goes: nothing of this window may answer it.
     m_quiet = true;
-    disconnect(ListBox1, nullptr, this, nullptr);
+    disconnect(itemList, nullptr, this, nullptr);
     m_load.cancelAndWait();
-    ListBox1->DeleteAllRowsAside();
+    itemList->DeleteAllRowsAside();
     if (m_rows.size() >= 1000) {
         // A long list's records go with its rows, a slice at a time between events.
         struct Records {
@@ -130,7 +130,7 @@ PayBillsWindow* PayBillsWindow::instance() { return Bills::sharedWindow(g_instan
 
 PayBillsWindow* PayBillsWindow::current() { return g_instance; }
 
-void PayBillsWindow::Layout()
+void PayBillsWindow::setUpFrame()
 {
     setObjectName(QStringLiteral("PayBillsWindow"));
     setWindowTitle(QStringLiteral("Pay Bills"));
@@ -142,7 +142,7 @@ void PayBillsWindow::Layout()
     setMaximumWidth(900);
 }
 
-void PayBillsWindow::CreateControls()
+void PayBillsWindow::createControls()
 {
     auto place = [this](QWidget* w, const char* name, int l, int t, int wd, int h, const char* locks) {
         w->setObjectName(QString::fromLatin1(name));
@@ -152,68 +152,68 @@ void PayBillsWindow::CreateControls()
     // explanation is a point smaller.
     const QFont twelve = m_content->font();
 
-    StaticText1 = new LocalizedStaticText(QString::fromUtf8(kPayExplanation), m_content);
-    StaticText1->setWordWrap(true);
-    StaticText1->setAlignment(Qt::AlignCenter);
+    explanationLabel = new LocalizedStaticText(QString::fromUtf8(kPayExplanation), m_content);
+    explanationLabel->setWordWrap(true);
+    explanationLabel->setAlignment(Qt::AlignCenter);
     QFont eleven = twelve;
     if (twelve.pointSizeF() > 7)
         eleven.setPointSizeF(twelve.pointSizeF() - 1);
-    StaticText1->setFont(eleven);
-    place(StaticText1, "StaticText1", 20, 14, 665, 48, "LTR");
+    explanationLabel->setFont(eleven);
+    place(explanationLabel, "explanationLabel", 20, 14, 665, 48, "LTR");
 
-    CombAccountTo = new QComboBox(m_content);
-    CombAccountTo->setEditable(true);
-    CombAccountTo->setInsertPolicy(QComboBox::NoInsert);
-    TypeAhead::install(CombAccountTo);
-    CombAccountTo->installEventFilter(this);
-    if (CombAccountTo->lineEdit())
-        CombAccountTo->lineEdit()->installEventFilter(this);
-    place(CombAccountTo, "CombAccountTo", 150, 74, 228, 20, "LT");
+    accountCombo = new QComboBox(m_content);
+    accountCombo->setEditable(true);
+    accountCombo->setInsertPolicy(QComboBox::NoInsert);
+    TypeAhead::install(accountCombo);
+    accountCombo->installEventFilter(this);
+    if (accountCombo->lineEdit())
+        accountCombo->lineEdit()->installEventFilter(this);
+    place(accountCombo, "accountCombo", 150, 74, 228, 20, "LT");
 
-    MyComboField = new QComboBox(m_content);
-    MyComboField->setEditable(true);
-    MyComboField->setInsertPolicy(QComboBox::NoInsert);
-    TypeAhead::install(MyComboField);
-    place(MyComboField, "MyComboField", 150, 104, 123, 20, "LT");
+    methodCombo = new QComboBox(m_content);
+    methodCombo->setEditable(true);
+    methodCombo->setInsertPolicy(QComboBox::NoInsert);
+    TypeAhead::install(methodCombo);
+    place(methodCombo, "methodCombo", 150, 104, 123, 20, "LT");
 
-    ListBox1 = new AlternatingListBox(m_content);
-    ListBox1->SetHeadings({QStringLiteral(" "), QStringLiteral("Date"), QStringLiteral("Payee"),
+    itemList = new AlternatingListBox(m_content);
+    itemList->SetHeadings({QStringLiteral(" "), QStringLiteral("Date"), QStringLiteral("Payee"),
                            QStringLiteral("Expense Acct."), QStringLiteral("Num"), QStringLiteral("Memo"),
                            QStringLiteral("Amount"), QStringLiteral("Cur")});
-    ListBox1->setRootIsDecorated(false);
-    ListBox1->setUniformRowHeights(true);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListBox1->header()->setSectionsMovable(false);
-    ListBox1->header()->setStretchLastSection(false);
-    place(ListBox1, "ListBox1", 20, 143, 665, 218, "LTRB");
-    ListBox1->Open = [this] { ListBox1_Open(); };
-    ListBox1_Open();
-    ListBox1->CellClick = [this](qint64 r, qint64 c, qint64 x, qint64 y) { return ListBox1_CellClick(r, c, x, y); };
-    ListBox1->installEventFilter(this);
-    connect(ListBox1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    itemList->setRootIsDecorated(false);
+    itemList->setUniformRowHeights(true);
+    itemList->setSelectionMode(QAbstractItemView::SingleSelection);
+    itemList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    itemList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    itemList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    itemList->header()->setSectionsMovable(false);
+    itemList->header()->setStretchLastSection(false);
+    place(itemList, "itemList", 20, 143, 665, 218, "LTRB");
+    itemList->Open = [this] { setUpItemList(); };
+    setUpItemList();
+    itemList->CellClick = [this](qint64 r, qint64 c, qint64 x, qint64 y) { return onItemCellClicked(r, c, x, y); };
+    itemList->installEventFilter(this);
+    connect(itemList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (!m_quiet)
-            ListBox1_CellAction(ListBox1->indexOfTopLevelItem(item), column);
+            onItemCellChanged(itemList->indexOfTopLevelItem(item), column);
     });
 
-    CheckBox1 = new QCheckBox(QStringLiteral("Select/Deselect All"), m_content);
-    place(CheckBox1, "CheckBox1", 20, 373, 208, 20, "LB");
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1_Action(); });
+    selectAllCheckBox = new QCheckBox(QStringLiteral("Select/Deselect All"), m_content);
+    place(selectAllCheckBox, "selectAllCheckBox", 20, 373, 208, 20, "LB");
+    connect(selectAllCheckBox, &QCheckBox::clicked, this, [this] { onSelectAllClicked(); });
 
-    PBProgress = new QProgressBar(m_content);
-    PBProgress->setTextVisible(false);
-    place(PBProgress, "PBProgress", 240, 375, 260, 16, "LRB");
-    PBProgress->setVisible(false);
+    progressBar = new QProgressBar(m_content);
+    progressBar->setTextVisible(false);
+    place(progressBar, "progressBar", 240, 375, 260, 16, "LRB");
+    progressBar->setVisible(false);
 
-    PushButton1 = new LocalizedPushButton(QStringLiteral("OK"), m_content);
-    PushButton1->setDefault(true);
-    place(PushButton1, "PushButton1", 605, 373, 80, 20, "RB");
-    PushButton2 = new LocalizedPushButton(QStringLiteral("Cancel"), m_content);
-    place(PushButton2, "PushButton2", 513, 373, 80, 20, "RB");
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
-    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    okButton = new LocalizedPushButton(QStringLiteral("OK"), m_content);
+    okButton->setDefault(true);
+    place(okButton, "okButton", 605, 373, 80, 20, "RB");
+    cancelButton = new LocalizedPushButton(QStringLiteral("Cancel"), m_content);
+    place(cancelButton, "cancelButton", 513, 373, 80, 20, "RB");
+    connect(okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
     auto label = [&](const char* name, const char* text, int t) {
         auto* s = new QLabel(QString::fromUtf8(text), m_content);
@@ -221,47 +221,47 @@ void PayBillsWindow::CreateControls()
         place(s, name, 20, t, 121, 20, "LT");
         return s;
     };
-    StaticText2 = label("StaticText2", "To Account:", 74);
-    StaticText3 = label("StaticText3", "Payment Method:", 104);
+    accountLabel = label("accountLabel", "To Account:", 74);
+    methodLabel = label("methodLabel", "Payment Method:", 104);
 
-    STbalance = new QLabel(m_content);
-    STbalance->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    STbalance->setStyleSheet(QStringLiteral("color: rgb(130,130,130);"));
-    place(STbalance, "STbalance", 368, 106, 317, 31, "TR");
-    STbalance->setVisible(false);
+    balanceLabel = new QLabel(m_content);
+    balanceLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    balanceLabel->setStyleSheet(QStringLiteral("color: rgb(130,130,130);"));
+    place(balanceLabel, "balanceLabel", 368, 106, 317, 31, "TR");
+    balanceLabel->setVisible(false);
 
-    setTabOrder(CombAccountTo, MyComboField);
-    setTabOrder(MyComboField, ListBox1);
-    setTabOrder(ListBox1, CheckBox1);
-    setTabOrder(CheckBox1, PushButton1);
-    setTabOrder(PushButton1, PushButton2);
+    setTabOrder(accountCombo, methodCombo);
+    setTabOrder(methodCombo, itemList);
+    setTabOrder(itemList, selectAllCheckBox);
+    setTabOrder(selectAllCheckBox, okButton);
+    setTabOrder(okButton, cancelButton);
 
-    connect(CombAccountTo, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(accountCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index == m_lastAccountIndex)
             return;
         m_lastAccountIndex = index;
-        CombAccountTo_Change();
+        onAccountChanged();
     });
 }
 
-void PayBillsWindow::ListBox1_Open()
+void PayBillsWindow::setUpItemList()
 {
-    ListBox1->opensequence();
+    itemList->opensequence();
     const int widths[] = {20, 80, 0, 0, 40, 100, 80, 40};
     for (int c = 0; c < 8; ++c) {
         if (widths[c] > 0) {
-            ListBox1->header()->setSectionResizeMode(c, QHeaderView::Fixed);
-            ListBox1->setColumnWidth(c, widths[c]);
+            itemList->header()->setSectionResizeMode(c, QHeaderView::Fixed);
+            itemList->setColumnWidth(c, widths[c]);
         } else {
-            ListBox1->header()->setSectionResizeMode(c, QHeaderView::Stretch);
+            itemList->header()->setSectionResizeMode(c, QHeaderView::Stretch);
         }
     }
-    if (ListBox1->datearray.size() >= 8) {
-        ListBox1->datearray[ColDate] = true;
-        ListBox1->numberarray[ColNum] = true;
-        ListBox1->numberarray[ColAmount] = true;
+    if (itemList->datearray.size() >= 8) {
+        itemList->datearray[ColDate] = true;
+        itemList->numberarray[ColNum] = true;
+        itemList->numberarray[ColAmount] = true;
     }
-    ListBox1->headerItem()->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
+    itemList->headerItem()->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void PayBillsWindow::Open() { centerme(); }
@@ -284,22 +284,22 @@ void PayBillsWindow::closeEvent(QCloseEvent* event)
 
 bool PayBillsWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ListBox1 && event->type() == QEvent::KeyPress && listKey(static_cast<QKeyEvent*>(event)))
+    if (watched == itemList && event->type() == QEvent::KeyPress && listKey(static_cast<QKeyEvent*>(event)))
         return true;
     // The account box: Backspace or Delete empties it, Return or Enter chooses the row its
     // text names.
-    if ((watched == CombAccountTo || watched == CombAccountTo->lineEdit()) && event->type() == QEvent::KeyPress) {
+    if ((watched == accountCombo || watched == accountCombo->lineEdit()) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
-            CombAccountTo->setCurrentIndex(-1);
-            CombAccountTo->setEditText(QString());
+            accountCombo->setCurrentIndex(-1);
+            accountCombo->setEditText(QString());
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            const QString text = CombAccountTo->currentText();
-            for (int i = 0; i < CombAccountTo->count(); ++i) {
-                if (CombAccountTo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
-                    CombAccountTo->setCurrentIndex(i);
+            const QString text = accountCombo->currentText();
+            for (int i = 0; i < accountCombo->count(); ++i) {
+                if (accountCombo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+                    accountCombo->setCurrentIndex(i);
                     break;
                 }
             }
@@ -314,43 +314,43 @@ void PayBillsWindow::PrepForType(qint64 kind)
 {
     if (m_paying)
         return; // the payment in progress finishes first; the window is brought up as it is
-    AccountTypeHere = kind;
+    itemKind = kind;
     if (kind == 5 || kind == 6) {
         const bool pay = kind == 6;
         setWindowTitle(L(pay ? "Pay Bills" : "Receive Payments"));
-        StaticText2->setText(L(pay ? "From Account:" : "To Account:"));
-        ListBox1->SetHeading(ColAccount, L(pay ? "Expense Acct." : "Income Acct."));
-        StaticText1->setText(L(pay ? kPayExplanation : kReceiveExplanation));
-        Globals::LoadInfoToCombo(CombAccountTo, 0, 0, QString(), 0, pay ? 4 : 3);
-        CombAccountTo->setCurrentIndex(-1);
-        CombAccountTo->setEditText(QString());
+        accountLabel->setText(L(pay ? "From Account:" : "To Account:"));
+        itemList->SetHeading(ColAccount, L(pay ? "Expense Acct." : "Income Acct."));
+        explanationLabel->setText(L(pay ? kPayExplanation : kReceiveExplanation));
+        Globals::LoadInfoToCombo(accountCombo, 0, 0, QString(), 0, pay ? 4 : 3);
+        accountCombo->setCurrentIndex(-1);
+        accountCombo->setEditText(QString());
     }
-    MyComboField->clear();
-    MyComboField->setEditText(QString());
+    methodCombo->clear();
+    methodCombo->setEditText(QString());
     for (const QString& method : std::as_const(App().DefaultPaymentMethods))
-        MyComboField->addItem(method);
-    MyComboField->setCurrentIndex(-1);
-    MyComboField->setEditText(QString());
-    IRFloadtransactions();
-    CombAccountTo->setFocus(Qt::OtherFocusReason);
+        methodCombo->addItem(method);
+    methodCombo->setCurrentIndex(-1);
+    methodCombo->setEditText(QString());
+    loadItems();
+    accountCombo->setFocus(Qt::OtherFocusReason);
 }
 
-void PayBillsWindow::IRFloadtransactions()
+void PayBillsWindow::loadItems()
 {
     m_load.cancel();
     ++m_markGeneration;
     m_quiet = true;
-    ListBox1->setSortingEnabled(false);
-    ListBox1->DeleteAllRows();
+    itemList->setSortingEnabled(false);
+    itemList->DeleteAllRows();
     m_quiet = false;
     qDeleteAll(m_pendingCells);
     m_pendingCells.clear();
     m_rows.clear();
     m_rowsOfTransaction.clear();
     m_loading = true;
-    PBProgress->setRange(0, 0); // busy
-    PBProgress->setVisible(true);
-    const qint64 kind = AccountTypeHere;
+    progressBar->setRange(0, 0); // busy
+    progressBar->setVisible(true);
+    const qint64 kind = itemKind;
     m_load.start([kind](JobRun<PayBillsLoadSlice>& run) {
         QVector<OpenItem> all = OpenItems::list(kind, [&run] { return run.cancelled(); });
         if (run.cancelled())
@@ -377,7 +377,7 @@ void PayBillsWindow::appendRows(QVector<OpenItem>& items, int total)
     }
     QList<QTreeWidgetItem*> made;
     made.reserve(items.size());
-    QFont italic = ListBox1->font();
+    QFont italic = itemList->font();
     italic.setItalic(true);
     for (OpenItem& it : items) {
         const int index = int(m_rows.size());
@@ -415,21 +415,21 @@ void PayBillsWindow::appendRows(QVector<OpenItem>& items, int total)
 void PayBillsWindow::loadingDone()
 {
     m_quiet = true;
-    ListBox1->addTopLevelItems(m_pendingCells);
+    itemList->addTopLevelItems(m_pendingCells);
     m_pendingCells.clear();
     m_quiet = false;
     m_loading = false;
     if (!m_paying)
-        PBProgress->setVisible(false);
-    ListBox1->setSortingEnabled(false);
+        progressBar->setVisible(false);
+    itemList->setSortingEnabled(false);
     emit listReady();
     if (m_checkAllPending) {
         m_checkAllPending = false;
-        CheckBox1_Action();
+        onSelectAllClicked();
     }
     if (m_okPending) {
         m_okPending = false;
-        PushButton1_Action();
+        onOkClicked();
     }
 }
 
@@ -444,7 +444,7 @@ int PayBillsWindow::rowIndexOf(const QTreeWidgetItem* item) const
 
 // ---- the list's cells ---------------------------------------------------------------------
 
-bool PayBillsWindow::ListBox1_CellClick(qint64 row, qint64 column, qint64, qint64)
+bool PayBillsWindow::onItemCellClicked(qint64 row, qint64 column, qint64, qint64)
 {
     return beginCellEdit(int(row), int(column));
 }
@@ -456,18 +456,18 @@ bool PayBillsWindow::isEditableColumn(int column)
 
 bool PayBillsWindow::beginCellEdit(int row, int column, const QString& typed)
 {
-    if (row < 0 || row >= ListBox1->ListCount() || m_paying || !isEditableColumn(column))
+    if (row < 0 || row >= itemList->ListCount() || m_paying || !isEditableColumn(column))
         return false;
-    QTreeWidgetItem* item = ListBox1->Row(row);
-    PrevStringForEdit = item->text(column);
+    QTreeWidgetItem* item = itemList->Row(row);
+    textBeforeEdit = item->text(column);
     m_quiet = true;
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     m_quiet = false;
-    ListBox1->setCurrentItem(item, column); // closes an editor open on another cell
-    auto* editor = qobject_cast<QLineEdit*>(ListBox1->indexWidget(ListBox1->currentIndex()));
+    itemList->setCurrentItem(item, column); // closes an editor open on another cell
+    auto* editor = qobject_cast<QLineEdit*>(itemList->indexWidget(itemList->currentIndex()));
     if (!editor) {
-        ListBox1->editItem(item, column);
-        editor = qobject_cast<QLineEdit*>(ListBox1->indexWidget(ListBox1->currentIndex()));
+        itemList->editItem(item, column);
+        editor = qobject_cast<QLineEdit*>(itemList->indexWidget(itemList->currentIndex()));
         if (!editor)
             return true;
         // The keys that move and end the edit go to the window before the list's own
@@ -488,12 +488,12 @@ bool PayBillsWindow::beginCellEdit(int row, int column, const QString& typed)
 
 bool PayBillsWindow::listKey(QKeyEvent* key)
 {
-    if (m_paying || QApplication::focusWidget() != ListBox1) // not a key an open editor let through
+    if (m_paying || QApplication::focusWidget() != itemList) // not a key an open editor let through
         return false;
-    const int row = ListBox1->ListIndex();
+    const int row = itemList->ListIndex();
     if (row < 0)
         return false;
-    int column = ListBox1->currentColumn();
+    int column = itemList->currentColumn();
     if (!isEditableColumn(column))
         column = ColDate;
     const Qt::KeyboardModifiers held = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
@@ -513,10 +513,10 @@ bool PayBillsWindow::editorKey(QWidget* editor, int row, int column, int key, Qt
     const Action action = CellKeys::actionFor(key, modifiers, false, Preferences::ArrowKeyFunction);
     if (action == Action::None || action == Action::Delete)
         return false;
-    QAbstractItemDelegate* delegate = ListBox1->itemDelegate();
+    QAbstractItemDelegate* delegate = itemList->itemDelegate();
     if (action == Action::Cancel) {
         emit delegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-        ListBox1->setFocus(Qt::OtherFocusReason);
+        itemList->setFocus(Qt::OtherFocusReason);
         return true;
     }
     // The cell's text is taken (and checked) before the edit moves.
@@ -536,7 +536,7 @@ bool PayBillsWindow::editorKey(QWidget* editor, int row, int column, int key, Qt
     case Action::Right:
         if (at < 3)
             nextColumn = order[at + 1];
-        else if (row + 1 < ListBox1->ListCount())
+        else if (row + 1 < itemList->ListCount())
             nextRow = row + 1, nextColumn = order[0];
         break;
     case Action::Left:
@@ -549,10 +549,10 @@ bool PayBillsWindow::editorKey(QWidget* editor, int row, int column, int key, Qt
         nextRow = std::max(0, row - 1);
         break;
     case Action::Down:
-        nextRow = std::min(int(ListBox1->ListCount()) - 1, row + 1);
+        nextRow = std::min(int(itemList->ListCount()) - 1, row + 1);
         break;
     default: // Return: the edit ends on the cell
-        ListBox1->setFocus(Qt::OtherFocusReason);
+        itemList->setFocus(Qt::OtherFocusReason);
         return true;
     }
     beginCellEdit(nextRow, nextColumn);
@@ -569,11 +569,11 @@ void PayBillsWindow::setMark(Row& row, bool checked)
     }
 }
 
-void PayBillsWindow::ListBox1_CellAction(qint64 rowNumber, qint64 column)
+void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
 {
-    if (rowNumber < 0 || rowNumber >= ListBox1->ListCount())
+    if (rowNumber < 0 || rowNumber >= itemList->ListCount())
         return;
-    QTreeWidgetItem* item = ListBox1->Row(int(rowNumber));
+    QTreeWidgetItem* item = itemList->Row(int(rowNumber));
     const int index = rowIndexOf(item);
     if (index < 0)
         return;
@@ -581,7 +581,7 @@ void PayBillsWindow::ListBox1_CellAction(qint64 rowNumber, qint64 column)
     const int c = int(column);
     const auto putBack = [&] {
         m_quiet = true;
-        item->setText(c, PrevStringForEdit);
+        item->setText(c, textBeforeEdit);
         m_quiet = false;
         m_cellRefused = true;
     };
@@ -599,7 +599,7 @@ void PayBillsWindow::ListBox1_CellAction(qint64 rowNumber, qint64 column)
         for (int other : same)
             if (other != index)
                 setMark(m_rows[other], checked);
-        CalcBalanceFromPayments();
+        showResultingBalance();
         break;
     }
     case ColDate: {
@@ -635,8 +635,8 @@ void PayBillsWindow::ListBox1_CellAction(qint64 rowNumber, qint64 column)
             tell();
             const int shownRow = int(rowNumber);
             QTimer::singleShot(0, this, [this, shownRow] {
-                if (!m_paying && shownRow < ListBox1->ListCount())
-                    ListBox1_CellClick(shownRow, ColAmount, 0, 0);
+                if (!m_paying && shownRow < itemList->ListCount())
+                    onItemCellClicked(shownRow, ColAmount, 0, 0);
             });
         };
         const ValueText::AmountText read = ValueText::checkAmount(typed, v);
@@ -656,7 +656,7 @@ void PayBillsWindow::ListBox1_CellAction(qint64 rowNumber, qint64 column)
             row.amountEdited = true;
             setText(moneyText(row.amount));
         }
-        CalcBalanceFromPayments();
+        showResultingBalance();
         break;
     }
     case ColMemo:
@@ -667,7 +667,7 @@ void PayBillsWindow::ListBox1_CellAction(qint64 rowNumber, qint64 column)
     }
 }
 
-void PayBillsWindow::CheckBox1_Action()
+void PayBillsWindow::onSelectAllClicked()
 {
     if (m_paying)
         return;
@@ -675,12 +675,12 @@ void PayBillsWindow::CheckBox1_Action()
         m_checkAllPending = true; // applied to the whole list once it is in
         return;
     }
-    const bool checked = CheckBox1->isChecked();
+    const bool checked = selectAllCheckBox->isChecked();
     for (Row& r : m_rows)
         r.checked = checked;
     // The check cells follow in slices, so a long list never holds the window up.
     applyMarksInSlices(0);
-    CalcBalanceFromPayments();
+    showResultingBalance();
 }
 
 void PayBillsWindow::applyMarksInSlices(int from)
@@ -705,16 +705,16 @@ void PayBillsWindow::applyMarksInSlices(int from)
 
 // ---- totals and the account ---------------------------------------------------------------
 
-void PayBillsWindow::CombAccountTo_Change() { CalcBalanceFromPayments(); }
+void PayBillsWindow::onAccountChanged() { showResultingBalance(); }
 
-void PayBillsWindow::CalcBalanceFromPayments()
+void PayBillsWindow::showResultingBalance()
 {
-    const int index = CombAccountTo->currentIndex();
+    const int index = accountCombo->currentIndex();
     if (index < 0) {
-        STbalance->setVisible(false);
+        balanceLabel->setVisible(false);
         return;
     }
-    const AccountInfo account(CombAccountTo->itemData(index).toLongLong());
+    const AccountInfo account(accountCombo->itemData(index).toLongLong());
     const double balance = ValueText::readNumber(account.GetMyBalance(QDateTime(), QString()));
     const QString currency = account.GetMyCurrencyID();
     const CurrencyRates::Snapshot rates;
@@ -725,39 +725,39 @@ void PayBillsWindow::CalcBalanceFromPayments()
     // Paying takes money out of the account, receiving brings it in; the shown balance of a
     // credit card (an amount owed) moves the other way.
     const double sign = AccountInfo::BalanceSign(account.GetMyAccountType());
-    const double resulting = balance + sign * (AccountTypeHere == 5 ? total : -total);
-    STbalance->setText(L("Total") + QStringLiteral(": ") + moneyText(total) + QLatin1Char('\n') + L("Resulting Balance")
+    const double resulting = balance + sign * (itemKind == 5 ? total : -total);
+    balanceLabel->setText(L("Total") + QStringLiteral(": ") + moneyText(total) + QLatin1Char('\n') + L("Resulting Balance")
                        + QStringLiteral(": ") + moneyText(resulting));
-    STbalance->setVisible(true);
+    balanceLabel->setVisible(true);
 }
 
-bool PayBillsWindow::CheckAccount()
+bool PayBillsWindow::checkAccount()
 {
     try {
         const auto refuse = [this](const char* message) {
             prompter().msgBox(L(message), QString(), this);
-            CombAccountTo->setFocus(Qt::OtherFocusReason);
+            accountCombo->setFocus(Qt::OtherFocusReason);
             return false;
         };
         const auto accept = [this](qint64 id) {
-            CombAccountTo->addItem(AccountInfo(id).GetMyName(), id);
-            CombAccountTo->setCurrentIndex(CombAccountTo->count() - 1);
+            accountCombo->addItem(AccountInfo(id).GetMyName(), id);
+            accountCombo->setCurrentIndex(accountCombo->count() - 1);
             return true;
         };
-        const qint64 chosen = Bills::matchTypedRow(CombAccountTo);
+        const qint64 chosen = Bills::matchTypedRow(accountCombo);
         if (chosen >= 1) {
             if (AccountInfo(chosen).GetMyType() <= 3)
                 return true;
             return refuse("This is not a compatible Account Type.");
         }
-        const QString text = CombAccountTo->currentText();
+        const QString text = accountCombo->currentText();
         if (text.isEmpty())
             return refuse("You must select an Account for this item.");
         if (const qint64 onFile = Bills::accountNamed(text); onFile > 0)
             return AccountInfo(onFile).GetMyType() <= 3 ? accept(onFile) : refuse("This is not a compatible Account Type.");
         const int answer = Bills::askCreateAccount(text, this);
         if (answer == 0) {
-            CombAccountTo->setFocus(Qt::OtherFocusReason);
+            accountCombo->setFocus(Qt::OtherFocusReason);
             return false;
         }
         if (answer != 1)
@@ -776,7 +776,7 @@ bool PayBillsWindow::CheckAccount()
 
 // ---- paying ---------------------------------------------------------------------------------
 
-void PayBillsWindow::PushButton1_Action()
+void PayBillsWindow::onOkClicked()
 {
     if (m_paying)
         return;
@@ -784,24 +784,24 @@ void PayBillsWindow::PushButton1_Action()
         m_okPending = true; // the whole list first
         return;
     }
-    DoSave();
+    save();
 }
 
-void PayBillsWindow::PushButton2_Action() { close(); }
+void PayBillsWindow::onCancelClicked() { close(); }
 
-bool PayBillsWindow::DoSave()
+bool PayBillsWindow::save()
 {
-    if (ListBox1->ListCount() == 0) {
+    if (itemList->ListCount() == 0) {
         close();
         return true;
     }
-    if (!CheckAccount())
+    if (!checkAccount())
         return false;
-    const qint64 paymentAccount = CombAccountTo->itemData(CombAccountTo->currentIndex()).toLongLong();
+    const qint64 paymentAccount = accountCombo->itemData(accountCombo->currentIndex()).toLongLong();
     QVector<OpenItems::PayItem> items;
     QVector<int> rows;
-    for (int i = 0; i < ListBox1->ListCount(); ++i) {
-        const int index = rowIndexOf(ListBox1->Row(i));
+    for (int i = 0; i < itemList->ListCount(); ++i) {
+        const int index = rowIndexOf(itemList->Row(i));
         if (index < 0 || !m_rows.at(index).checked)
             continue;
         const Row& r = m_rows.at(index);
@@ -829,7 +829,7 @@ bool PayBillsWindow::DoSave()
         const double open = ValueText::roundHalfAway(r.item.shownAmount, 2);
         if (!r.amountEdited || std::fabs(r.amount) <= std::fabs(open))
             continue;
-        const QString go = L(AccountTypeHere == 5 ? "Receive" : "Pay");
+        const QString go = L(itemKind == 5 ? "Receive" : "Pay");
         const QString answer = prompter().askButtons(
             L("The amount of ") + moneyText(r.amount) + L(" is larger than the open amount of ") + moneyText(open)
                 + QStringLiteral("."),
@@ -837,13 +837,13 @@ bool PayBillsWindow::DoSave()
         if (answer != go)
             return false;
     }
-    const qint64 kind = AccountTypeHere;
-    const QString method = MyComboField->currentText();
+    const qint64 kind = itemKind;
+    const QString method = methodCombo->currentText();
     m_payingRows = rows;
     setBusy(true);
-    PBProgress->setRange(0, int(items.size()));
-    PBProgress->setValue(0);
-    PBProgress->setVisible(true);
+    progressBar->setRange(0, int(items.size()));
+    progressBar->setValue(0);
+    progressBar->setVisible(true);
     m_pay.start([kind, paymentAccount, method, items](JobRun<PayBillsPayStep>& run) {
         PayBillsPayStep end;
         end.finished = true;
@@ -864,9 +864,9 @@ bool PayBillsWindow::DoSave()
 void PayBillsWindow::setBusy(bool busy)
 {
     m_paying = busy;
-    for (QWidget* w : {static_cast<QWidget*>(PushButton1), static_cast<QWidget*>(PushButton2),
-                       static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CombAccountTo),
-                       static_cast<QWidget*>(MyComboField), static_cast<QWidget*>(ListBox1)})
+    for (QWidget* w : {static_cast<QWidget*>(okButton), static_cast<QWidget*>(cancelButton),
+                       static_cast<QWidget*>(selectAllCheckBox), static_cast<QWidget*>(accountCombo),
+                       static_cast<QWidget*>(methodCombo), static_cast<QWidget*>(itemList)})
         w->setEnabled(!busy);
 }
 
@@ -875,7 +875,7 @@ void PayBillsWindow::finishPayment(PayBillsPayStep& step)
     if (!m_paying)
         return;
     setBusy(false);
-    PBProgress->setVisible(m_loading);
+    progressBar->setVisible(m_loading);
     const QVector<int> rows = std::move(m_payingRows);
     m_payingRows.clear();
     if (!step.ok) {
@@ -907,5 +907,5 @@ void PayBillsWindow::finishPayment(PayBillsPayStep& step)
                       named.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
                           + L("The list now shows the open items as they are."),
                       this);
-    IRFloadtransactions();
+    loadItems();
 }

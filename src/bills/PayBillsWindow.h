@@ -46,45 +46,45 @@ public:
     static PayBillsWindow* instance();
     static PayBillsWindow* current();
 
-    qint64 AccountTypeHere = 6;
-    QString PrevStringForEdit;
+    qint64 itemKind = 6;
+    QString textBeforeEdit;
 
     // ---- controls ------------------------------------------------------------------------
-    LocalizedStaticText* StaticText1 = nullptr;
-    QComboBox* CombAccountTo = nullptr;
-    QComboBox* MyComboField = nullptr;
-    AlternatingListBox* ListBox1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    LocalizedPushButton* PushButton1 = nullptr;
-    LocalizedPushButton* PushButton2 = nullptr;
-    QLabel* StaticText2 = nullptr;
-    QLabel* StaticText3 = nullptr;
-    QLabel* STbalance = nullptr;
-    QProgressBar* PBProgress = nullptr; // loading and paying
+    LocalizedStaticText* explanationLabel = nullptr;
+    QComboBox* accountCombo = nullptr;
+    QComboBox* methodCombo = nullptr;
+    AlternatingListBox* itemList = nullptr;
+    QCheckBox* selectAllCheckBox = nullptr;
+    LocalizedPushButton* okButton = nullptr;
+    LocalizedPushButton* cancelButton = nullptr;
+    QLabel* accountLabel = nullptr;
+    QLabel* methodLabel = nullptr;
+    QLabel* balanceLabel = nullptr;
+    QProgressBar* progressBar = nullptr; // loading and paying
 
     enum Column { ColCheck, ColDate, ColPayee, ColAccount, ColNum, ColMemo, ColAmount, ColCur };
 
     // ---- operations ------------------------------------------------------------------------
     void PrepForType(qint64 kind);
-    void CalcBalanceFromPayments();
-    bool CheckAccount();
+    void showResultingBalance();
+    bool checkAccount();
     // Starts paying the checked items (or closes when there is nothing to pay). False when
     // the payment account was refused; true when paying started or nothing was to be done.
-    bool DoSave();
-    void IRFloadtransactions();
+    bool save();
+    void loadItems();
 
     // ---- state for callers and tests ---------------------------------------------------------
     bool isLoading() const { return m_loading; }
     bool isPaying() const { return m_paying; }
 
     // ---- handlers ----------------------------------------------------------------------------
-    void CombAccountTo_Change();
-    void ListBox1_Open();
-    bool ListBox1_CellClick(qint64 row, qint64 column, qint64 x, qint64 y);
-    void ListBox1_CellAction(qint64 row, qint64 column);
-    void CheckBox1_Action();
-    void PushButton1_Action();
-    void PushButton2_Action();
+    void onAccountChanged();
+    void setUpItemList();
+    bool onItemCellClicked(qint64 row, qint64 column, qint64 x, qint64 y);
+    void onItemCellChanged(qint64 row, qint64 column);
+    void onSelectAllClicked();
+    void onOkClicked();
+    void onCancelClicked();
 
     // The editor opened for a payment account not on file: the new ID or -1. Tests replace it.
     static std::function<qint64(const QString& name)> createAccount;
@@ -115,8 +115,8 @@ private:
         QTreeWidgetItem* cell = nullptr;
     };
 
-    void Layout();
-    void CreateControls();
+    void setUpFrame();
+    void createControls();
     void appendRows(QVector<OpenItem>& items, int total);
     void loadingDone();
     int rowIndexOf(const QTreeWidgetItem* item) const;

@@ -16,13 +16,13 @@ void ChartLoadJob::seed(const ChartSeries::ChartData& chart)
     m_finishedLoading.store(false);
 }
 
-void ChartLoadJob::Run()
+void ChartLoadJob::launch()
 {
     m_running.store(true);
     start();
 }
 
-void ChartLoadJob::Kill()
+void ChartLoadJob::cancel()
 {
     requestStop();
     m_running.store(false);

@@ -177,19 +177,19 @@ public:
     {
         ChartData& d = m_d;
         if (!secondPass) {
-            d.mydataintervalamount.clear();
-            d.mydataintervalinfo.clear();
-            d.mydataintervalamountb.clear();
-            d.mydataintervalinfob.clear();
+            d.firstAmounts.clear();
+            d.firstKeys.clear();
+            d.secondAmounts.clear();
+            d.secondKeys.clear();
             m_range = Range();
-            d.MaxAmount = 0.0;
-            d.MinAmount = 0.0;
+            d.maxAmount = 0.0;
+            d.minAmount = 0.0;
         }
-        QVector<double>& amounts = secondPass ? d.mydataintervalamountb : d.mydataintervalamount;
-        QVector<QString>& keys = secondPass ? d.mydataintervalinfob : d.mydataintervalinfo;
-        const QString word = d.myaccountvar.toString();
+        QVector<double>& amounts = secondPass ? d.secondAmounts : d.firstAmounts;
+        QVector<QString>& keys = secondPass ? d.secondKeys : d.firstKeys;
+        const QString word = d.chartChoice.toString();
         const bool vsIncome = word == ExpenseVsIncome;
-        qint64 passType = d.AccountType;
+        qint64 passType = d.chartAccountType;
         if (vsIncome)
             passType = secondPass ? 3 : 4;
 
@@ -202,7 +202,7 @@ public:
                 accounts.insert(q.getColumn(0).getInt64());
         } else {
             bool ok = false;
-            single = d.myaccountvar.toLongLong(&ok);
+            single = d.chartChoice.toLongLong(&ok);
             if (ok) {
                 SQLite::Statement q(Db::conn(), "SELECT ID FROM Accounts WHERE ID = ?");
                 q.bind(1, static_cast<int64_t>(single));
@@ -211,30 +211,30 @@ public:
             }
         }
 
-        Pass buckets(amounts, keys, d.mycharttype, m_in.fiscalStartMonth);
+        Pass buckets(amounts, keys, d.displayMode, m_in.fiscalStartMonth);
         if (!accounts.isEmpty()) {
-            if (!readTransactions(accounts, single, passType, d.AccountType, buckets))
+            if (!readTransactions(accounts, single, passType, d.chartAccountType, buckets))
                 return false;
-            readHistory(accounts, passType, d.AccountType, buckets);
+            readHistory(accounts, passType, d.chartAccountType, buckets);
         }
 
         // Closing steps: the range of the sums, the step, the columns, the keys in order.
         for (double sum : amounts) {
             if (!std::isfinite(sum))
                 continue;
-            if (sum > d.MaxAmount)
-                d.MaxAmount = sum;
-            if (d.MinAmount > sum)
-                d.MinAmount = sum;
+            if (sum > d.maxAmount)
+                d.maxAmount = sum;
+            if (d.minAmount > sum)
+                d.minAmount = sum;
         }
-        fixmaxmins(d.MinAmount, d.MaxAmount, d.CanvScale);
+        fitValueRange(d.minAmount, d.maxAmount, d.axisStep);
         QDateTime oldest = m_range.oldest.valid ? m_range.oldest.toDateTime() : QDateTime();
         QDateTime newest = m_range.newest.valid ? m_range.newest.toDateTime() : QDateTime();
-        fixcolumnstodo(oldest, newest, d.mycharttype, m_in.fiscalStartMonth, d.ColumnsToDo);
+        countColumns(oldest, newest, d.displayMode, m_in.fiscalStartMonth, d.columnCount);
         m_range.oldest = Moment::of(oldest);
         m_range.newest = Moment::of(newest);
-        d.OldestDate = oldest;
-        d.NewestDate = newest;
+        d.oldestDate = oldest;
+        d.newestDate = newest;
         sortByKey(amounts, keys);
 
         if (vsIncome) {
@@ -370,20 +370,20 @@ private:
     void buildNet()
     {
         ChartData& d = m_d;
-        d.mydataintervalamountc = d.mydataintervalamount;
-        d.mydataintervalinfoc = d.mydataintervalinfo;
+        d.netAmounts = d.firstAmounts;
+        d.netKeys = d.firstKeys;
         QHash<QString, int> at;
-        for (int i = 0; i < d.mydataintervalinfoc.size(); ++i)
-            at.insert(d.mydataintervalinfoc.at(i), i);
-        for (int i = 0; i < d.mydataintervalinfob.size(); ++i) {
-            const QString& key = d.mydataintervalinfob.at(i);
+        for (int i = 0; i < d.netKeys.size(); ++i)
+            at.insert(d.netKeys.at(i), i);
+        for (int i = 0; i < d.secondKeys.size(); ++i) {
+            const QString& key = d.secondKeys.at(i);
             auto found = at.constFind(key);
             if (found != at.cend()) {
-                d.mydataintervalamountc[found.value()] = d.mydataintervalamountb.at(i) + d.mydataintervalamountc.at(found.value());
+                d.netAmounts[found.value()] = d.secondAmounts.at(i) + d.netAmounts.at(found.value());
             } else {
-                at.insert(key, int(d.mydataintervalinfoc.size()));
-                d.mydataintervalinfoc.append(key);
-                d.mydataintervalamountc.append(d.mydataintervalamountb.at(i));
+                at.insert(key, int(d.netKeys.size()));
+                d.netKeys.append(key);
+                d.netAmounts.append(d.secondAmounts.at(i));
             }
         }
     }
@@ -419,7 +419,7 @@ QString keyFor(int year, int month, qint64 mode, int fiscalStartMonth)
     }
 }
 
-void fixmaxmins(double& min, double& max, qint64& scale)
+void fitValueRange(double& min, double& max, qint64& scale)
 {
     max = std::round(max * 1.1);
     min = min < 0 ? std::round(min * 1.1) : std::round(min * 0.9);
@@ -445,7 +445,7 @@ void fixmaxmins(double& min, double& max, qint64& scale)
         max = 100000;
 }
 
-void fixcolumnstodo(QDateTime& oldest, QDateTime& newest, qint64 mode, int fiscalStartMonth, qint64& columns)
+void countColumns(QDateTime& oldest, QDateTime& newest, qint64 mode, int fiscalStartMonth, qint64& columns)
 {
     if (!oldest.isValid() || !newest.isValid())
         return;
@@ -508,7 +508,7 @@ LoadInput readInput()
 Outcome load(ChartData& data, const LoadInput& input, const CurrencyRates::Snapshot& currencies,
              const std::function<bool()>& stop, QString& error)
 {
-    data.FiscalStartMonth = input.fiscalStartMonth;
+    data.keysFiscalStartMonth = input.fiscalStartMonth;
     quint64 rollbacks = 0;
     try {
         rollbacks = Db::rollbackCount();

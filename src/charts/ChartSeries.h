@@ -33,17 +33,17 @@ enum Mode : qint64 {
 // What a chart holds: the choice it was computed for and what the computation gave. The
 // canvas hands its own copy to the worker before a load and takes the worker's back after it.
 struct ChartData {
-    QVector<double> mydataintervalamount, mydataintervalamountb, mydataintervalamountc;
-    QVector<QString> mydataintervalinfo, mydataintervalinfob, mydataintervalinfoc;
-    double MaxAmount = 0.0;
-    double MinAmount = 0.0;
-    QVariant myaccountvar;        // a group word (text) or an account ID (integer)
-    qint64 AccountType = 0;       // 4 expense group, 3 income group, -2 expensevsincome, else the account's type
-    QDateTime OldestDate, NewestDate; // clock fields, no time zone; invalid: none
-    qint64 CanvScale = 0;
-    qint64 ColumnsToDo = 0;
-    qint64 mycharttype = 0;
-    int FiscalStartMonth = 1;     // month of the fiscal-year start the keys were made with
+    QVector<double> firstAmounts, secondAmounts, netAmounts;
+    QVector<QString> firstKeys, secondKeys, netKeys;
+    double maxAmount = 0.0;
+    double minAmount = 0.0;
+    QVariant chartChoice;        // a group word (text) or an account ID (integer)
+    qint64 chartAccountType = 0;       // 4 expense group, 3 income group, -2 expensevsincome, else the account's type
+    QDateTime oldestDate, newestDate; // clock fields, no time zone; invalid: none
+    qint64 axisStep = 0;
+    qint64 columnCount = 0;
+    qint64 displayMode = 0;
+    int keysFiscalStartMonth = 1;     // month of the fiscal-year start the keys were made with
 };
 
 // The interval key of the month (year, month) in `mode`; empty for a mode outside 0 to 5.
@@ -52,10 +52,10 @@ QString keyFor(int year, int month, qint64 mode, int fiscalStartMonth);
 
 // Widens [min, max] to whole multiples of the axis step chosen from the top and sets the
 // step. Both end equal only when both are 0, which becomes 0 to 100000.
-void fixmaxmins(double& min, double& max, qint64& scale);
+void fitValueRange(double& min, double& max, qint64& scale);
 // Sets `columns` from the date range in `mode` (a range inside one month first widened to
 // January 1 to December 1 of its year); nothing changes while a date is missing.
-void fixcolumnstodo(QDateTime& oldest, QDateTime& newest, qint64 mode, int fiscalStartMonth, qint64& columns);
+void countColumns(QDateTime& oldest, QDateTime& newest, qint64 mode, int fiscalStartMonth, qint64& columns);
 
 // The account type a chart choice is drawn with: 4, 3, -2 for the group words; otherwise
 // the type of the account whose ID the choice holds (0 when there is none).
@@ -78,7 +78,7 @@ struct LoadInput {
 // Reads the input the worker needs from the company file (on the user-interface thread).
 LoadInput readInput();
 
-// Computes `data` for its myaccountvar, AccountType and mycharttype: the first pass into
+// Computes `data` for its chartChoice, chartAccountType and displayMode: the first pass into
 // series a (and, for expensevsincome, the second pass into series b and the net series c),
 // the range, the step and the column count. Reads every transaction row of the charted
 // accounts in one unsorted pass and their historical figures in one query. `stop` is asked

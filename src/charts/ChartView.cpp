@@ -99,13 +99,13 @@ struct Column {
 QVector<Column> columnsOf(const ChartSeries::ChartData& c)
 {
     QVector<Column> cols;
-    const QDate o = c.OldestDate.date(), n = c.NewestDate.date();
-    const qint64 mode = c.mycharttype;
+    const QDate o = c.oldestDate.date(), n = c.newestDate.date();
+    const qint64 mode = c.displayMode;
     if (mode == 0 || mode == 1) {
         int y = o.year(), m = o.month();
         while (y < n.year() || (y == n.year() && m <= n.month())) {
             Column col;
-            col.key = ChartSeries::keyFor(y, m, mode, c.FiscalStartMonth);
+            col.key = ChartSeries::keyFor(y, m, mode, c.keysFiscalStartMonth);
             col.title = Formatters::monthText(m, false) + QLatin1Char(' ') + QString::number(y);
             col.year = y;
             col.slot = m;
@@ -119,8 +119,8 @@ QVector<Column> columnsOf(const ChartSeries::ChartData& c)
         }
     } else if (mode == 2 || mode == 3) {
         qint64 fy = 0, q = 0, fy1 = 0, q1 = 0;
-        FiscalDates::QuarterAndYearFor(c.FiscalStartMonth, o.year(), o.month(), fy, q);
-        FiscalDates::QuarterAndYearFor(c.FiscalStartMonth, n.year(), n.month(), fy1, q1);
+        FiscalDates::QuarterAndYearFor(c.keysFiscalStartMonth, o.year(), o.month(), fy, q);
+        FiscalDates::QuarterAndYearFor(c.keysFiscalStartMonth, n.year(), n.month(), fy1, q1);
         while (fy < fy1 || (fy == fy1 && q <= q1)) {
             Column col;
             col.key = QString::number(fy) + QLatin1Char('-') + QString::number(q);
@@ -144,8 +144,8 @@ QVector<Column> columnsOf(const ChartSeries::ChartData& c)
         qint64 y0 = o.year(), y1 = n.year();
         if (mode == 4) {
             qint64 q = 0;
-            FiscalDates::QuarterAndYearFor(c.FiscalStartMonth, o.year(), o.month(), y0, q);
-            FiscalDates::QuarterAndYearFor(c.FiscalStartMonth, n.year(), n.month(), y1, q);
+            FiscalDates::QuarterAndYearFor(c.keysFiscalStartMonth, o.year(), o.month(), y0, q);
+            FiscalDates::QuarterAndYearFor(c.keysFiscalStartMonth, n.year(), n.month(), y1, q);
         }
         for (qint64 y = y0; y <= y1; ++y) {
             Column col;
@@ -191,30 +191,30 @@ int labelInterval(qint64 mode, int S)
 
 ChartView::ChartView(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("Canvas1"));
+    setObjectName(QStringLiteral("chartView"));
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    colorloop = {QColor(234, 176, 0),   QColor(0, 55, 234),   QColor(72, 234, 0),    QColor(234, 0, 0),
+    colors = {QColor(234, 176, 0),   QColor(0, 55, 234),   QColor(72, 234, 0),    QColor(234, 0, 0),
                  QColor(234, 0, 215),   QColor(234, 231, 0),  QColor(0, 234, 231),   QColor(139, 40, 161),
                  QColor(255, 154, 154), QColor(153, 199, 247), QColor(0, 0, 0),     QColor(150, 150, 150)};
     QRandomGenerator random(QRandomGenerator::global()->generate());
     for (int i = 12; i <= 40; ++i) {
         const int r = int(random.bounded(256)), g = int(random.bounded(256)), b = int(random.bounded(256));
-        colorloop.append(QColor(r, g, b));
+        colors.append(QColor(r, g, b));
     }
 }
 
 ChartView::~ChartView()
 {
     if (m_thread)
-        m_thread->Kill(); // deleted with the canvas, after it has stopped
+        m_thread->cancel(); // deleted with the canvas, after it has stopped
 }
 
-ChartLoadJob* ChartView::myprocthread() const { return m_thread; }
+ChartLoadJob* ChartView::loadJob() const { return m_thread; }
 
-bool ChartView::isLoading() const { return m_thread && m_thread->runningnow(); }
+bool ChartView::isLoading() const { return m_thread && m_thread->isLoadRunning(); }
 
-void ChartView::loadchart(qint64 mode, const QVariant& choice, bool force)
+void ChartView::loadChart(qint64 mode, const QVariant& choice, bool force)
 {
     auto sameChoice = [](const QVariant& a, const QVariant& b) {
         if (!a.isValid() || !b.isValid())
@@ -224,23 +224,23 @@ void ChartView::loadchart(qint64 mode, const QVariant& choice, bool force)
             return false;
         return aText ? a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0 : a.toLongLong() == b.toLongLong();
     };
-    if (mode == mycharttype && sameChoice(choice, myaccountvar) && !force) {
+    if (mode == displayMode && sameChoice(choice, chartChoice) && !force) {
         redraw(false, -1, -1);
         return;
     }
-    AccountType = ChartSeries::accountTypeFor(choice);
-    myaccountvar = choice;
-    mycharttype = mode;
+    chartAccountType = ChartSeries::accountTypeFor(choice);
+    chartChoice = choice;
+    displayMode = mode;
     redraw(true, -1, -1);
 }
 
-void ChartView::StopLoading()
+void ChartView::stopLoading()
 {
     if (!m_thread)
         return;
     ChartLoadJob* old = m_thread;
     m_thread = nullptr;
-    old->Kill();
+    old->cancel();
     // It ends on its own, soon; nothing it computed is taken. (deleteLater twice is harmless.)
     connect(old, &QThread::finished, old, &QObject::deleteLater);
     if (!old->isRunning())
@@ -252,7 +252,7 @@ void ChartView::redraw(bool reload, qint64, qint64)
     if (isLoading()) {
         if (!reload)
             return;
-        StopLoading();
+        stopLoading();
     }
     if (!reload) {
         update();
@@ -263,14 +263,14 @@ void ChartView::redraw(bool reload, qint64, qint64)
 
 void ChartView::startLoad()
 {
-    if (mychartswindow && mychartswindow->ProgressWheel1())
-        mychartswindow->ProgressWheel1()->setVisible(true);
-    HasLoaded = false;
-    OldestDate = QDateTime();
-    LoadError.clear();
+    if (chartsWindow && chartsWindow->progressWheel())
+        chartsWindow->progressWheel()->setVisible(true);
+    hasLoaded = false;
+    oldestDate = QDateTime();
+    loadError.clear();
     update();
 
-    StopLoading(); // the previous run, ended or not, delivers nothing now
+    stopLoading(); // the previous run, ended or not, delivers nothing now
     auto* thread = new ChartLoadJob(this);
     thread->Generation = ++m_generation;
     thread->seed(*this);
@@ -281,7 +281,7 @@ void ChartView::startLoad()
     m_timer->setInterval(PollInterval);
     connect(m_timer, &QTimer::timeout, this, [this] { takeResults(); });
     m_timer->start();
-    thread->Run();
+    thread->launch();
 }
 
 void ChartView::takeResults()
@@ -299,11 +299,11 @@ void ChartView::takeResults()
     if (h.outcome == ChartSeries::Outcome::Done) {
         static_cast<ChartSeries::ChartData&>(*this) = h.chart;
     } else {
-        LoadError = h.error;
+        loadError = h.error;
     }
-    if (mychartswindow && mychartswindow->ProgressWheel1())
-        mychartswindow->ProgressWheel1()->setVisible(false);
-    HasLoaded = true;
+    if (chartsWindow && chartsWindow->progressWheel())
+        chartsWindow->progressWheel()->setVisible(false);
+    hasLoaded = true;
     update();
 }
 
@@ -311,13 +311,13 @@ void ChartView::paintEvent(QPaintEvent*)
 {
     App().addcurrentmethod(QStringLiteral("00503-0004"));
     QPainter p(this);
-    dodraw(p, width(), height(), m_mouse.x(), m_mouse.y());
+    drawChart(p, width(), height(), m_mouse.x(), m_mouse.y());
 }
 
 void ChartView::mouseMoveEvent(QMouseEvent* e)
 {
     m_mouse = e->position().toPoint();
-    Event_MouseMove(m_mouse.x(), m_mouse.y());
+    onMouseMoved(m_mouse.x(), m_mouse.y());
 }
 
 void ChartView::leaveEvent(QEvent* e)
@@ -326,29 +326,29 @@ void ChartView::leaveEvent(QEvent* e)
     QWidget::leaveEvent(e);
 }
 
-void ChartView::Event_MouseMove(qint64 X, qint64 Y)
+void ChartView::onMouseMoved(qint64 X, qint64 Y)
 {
-    for (const QString& zone : Zones) {
+    for (const QString& zone : hoverZones) {
         const QStringList f = zone.split(QLatin1Char(','));
         if (f.size() < 5)
             continue;
         if (f[0].toLongLong() <= X && X <= f[1].toLongLong() && f[2].toLongLong() <= Y && Y <= f[3].toLongLong()) {
             const QString key = f.mid(4).join(QLatin1Char(','));
-            if (InZone != key)
+            if (hoveredKey != key)
                 redraw(false, X, Y);
             return;
         }
     }
-    if (!InZone.isEmpty()) {
-        InZone.clear();
+    if (!hoveredKey.isEmpty()) {
+        hoveredKey.clear();
         redraw(false, X, Y);
     }
 }
 
-void ChartView::dodraw(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
+void ChartView::drawChart(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
 {
     Ink ink(g);
-    const int seriesCount = AccountType == -2 ? 3 : 1;
+    const int seriesCount = chartAccountType == -2 ? 3 : 1;
 
     // Background and the rule along the top.
     ink.colour = QColor(255, 255, 255);
@@ -356,25 +356,25 @@ void ChartView::dodraw(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
     ink.colour = QColor(100, 100, 100);
     ink.line(0, 0, W, 0);
 
-    const bool failed = HasLoaded && !LoadError.isEmpty();
-    if (failed || !OldestDate.isValid() || !NewestDate.isValid()) {
+    const bool failed = hasLoaded && !loadError.isEmpty();
+    if (failed || !oldestDate.isValid() || !newestDate.isValid()) {
         ink.colour = QColor(0, 0, 0);
         ink.setBold(true);
         const QString message =
             failed ? localText(QStringLiteral("The chart data could not be read."))
-            : HasLoaded ? localText(QStringLiteral("There is no data for this Account during the selected period."))
+            : hasLoaded ? localText(QStringLiteral("There is no data for this Account during the selected period."))
                         : localText(QStringLiteral("Loading Chart Data..."));
         const int w = ink.width(message);
         ink.text(message, W / 2.0 - w / 2.0, H / 2.0);
         if (failed) {
             ink.setBold(false);
-            const int w2 = ink.width(LoadError);
-            ink.text(LoadError, W / 2.0 - w2 / 2.0, H / 2.0 + 18);
+            const int w2 = ink.width(loadError);
+            ink.text(loadError, W / 2.0 - w2 / 2.0, H / 2.0 + 18);
         }
         return;
     }
     ink.setBold(false);
-    Zones.clear();
+    hoverZones.clear();
 
     // Geometry. The value axis stands right of the widest value label, so no digit or minus
     // sign of a label falls off the left edge; the first column lies 10 pixels right of it.
@@ -383,10 +383,10 @@ void ChartView::dodraw(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
     const int G = axis.spacing;
     const int A = 5 * G;
     const int L = axis.left;
-    const double span = MaxAmount - MinAmount;
-    const int S = toInt((W - L - 15) / (double(ColumnsToDo) + 0.75));
+    const double span = maxAmount - minAmount;
+    const int S = toInt((W - L - 15) / (double(columnCount) + 0.75));
     const int X0 = L + 10;
-    auto yOf = [&](double v) { return toInt(B - ((v - MinAmount) / (span > 0 ? span : 1.0)) * A); };
+    auto yOf = [&](double v) { return toInt(B - ((v - minAmount) / (span > 0 ? span : 1.0)) * A); };
     const int zero = yOf(0);
 
     // Gridlines and value labels, from the bottom up, each label ending 10 pixels left of the axis.
@@ -397,7 +397,7 @@ void ChartView::dodraw(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
     const int top = B - 5 * G;
     ink.line(L, top - 6, L, B);
     ink.line(L - 5, B, W, B);
-    if (AccountType == -2) {
+    if (chartAccountType == -2) {
         ink.colour = QColor(2, 21, 137);
         ink.pen = 2;
         ink.line(L - 10, zero, W - 40, zero);
@@ -418,7 +418,7 @@ void ChartView::dodraw(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
     };
     // Zone and hover test of a point.
     auto place = [&](int x, int y, const QString& key, int index, const QVector<double>& amounts, const QString& title) {
-        Zones.append(QStringLiteral("%1,%2,%3,%4,%5").arg(x - 2).arg(x + 2).arg(y - 2).arg(y + 2).arg(key));
+        hoverZones.append(QStringLiteral("%1,%2,%3,%4,%5").arg(x - 2).arg(x + 2).arg(y - 2).arg(y + 2).arg(key));
         if (x - 2 <= mouseX && mouseX <= x + 2 && y - 2 <= mouseY && mouseY <= y + 2) {
             hoverValue = index < 0 ? Formatters::formatMoney(QStringLiteral("0"), false, false, QString())
                                    : Formatters::formatMoney(ValueText::formatAmount(amounts.at(index), false), false,
@@ -426,15 +426,15 @@ void ChartView::dodraw(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
             hoverTitle = title;
             hoverX = x + 2;
             hoverY = y - 2;
-            InZone = key;
+            hoveredKey = key;
         }
     };
 
     const QVector<Column> cols = columnsOf(*this);
-    const qint64 mode = mycharttype;
+    const qint64 mode = displayMode;
     if (mode == 0 || mode == 2) {
         // Year to year: one line per (fiscal) year over the months or quarters of a year.
-        const QHash<QString, int> at = indexOf(mydataintervalinfo);
+        const QHash<QString, int> at = indexOf(firstKeys);
         bool labelled[13] = {};
         int yearIndex = -1;
         qint64 lastYear = -2;
@@ -446,13 +446,13 @@ void ChartView::dodraw(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
                 x = (col.slot - 1) * S + X0;
                 first = true;
                 ++yearIndex;
-                legend(yearIndex, QString::number(col.year), colorloop.at(yearIndex % colorloop.size()));
+                legend(yearIndex, QString::number(col.year), colors.at(yearIndex % colors.size()));
             }
             lastYear = col.year;
-            ink.colour = colorloop.at(yearIndex % colorloop.size());
-            const int y = index < 0 ? zero : yOf(mydataintervalamount.at(index));
+            ink.colour = colors.at(yearIndex % colors.size());
+            const int y = index < 0 ? zero : yOf(firstAmounts.at(index));
             ink.pen = 2;
-            place(x, y, col.key, index, mydataintervalamount, col.title);
+            place(x, y, col.key, index, firstAmounts, col.title);
             if (!first)
                 ink.line(px, py, x, y);
             first = false;
@@ -476,9 +476,9 @@ void ChartView::dodraw(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
         static const char* names[3] = {"Expenses", "Income", "Net"};
         for (int n = 1; n <= seriesCount; ++n) {
             const QVector<double>& amounts =
-                n == 1 ? mydataintervalamount : n == 2 ? mydataintervalamountb : mydataintervalamountc;
+                n == 1 ? firstAmounts : n == 2 ? secondAmounts : netAmounts;
             const QHash<QString, int> at =
-                indexOf(n == 1 ? mydataintervalinfo : n == 2 ? mydataintervalinfob : mydataintervalinfoc);
+                indexOf(n == 1 ? firstKeys : n == 2 ? secondKeys : netKeys);
             const QString name = localText(QString::fromLatin1(names[n - 1]));
             QString suffix;
             int x = X0, px = 0, py = 0;
@@ -487,7 +487,7 @@ void ChartView::dodraw(QPainter& g, int W, int H, qint64 mouseX, qint64 mouseY)
                 const int index = at.value(col.key, -1);
                 const int y = index < 0 || index >= amounts.size() ? zero : yOf(amounts.at(index));
                 ink.colour = colours[n - 1];
-                if (AccountType == -2) {
+                if (chartAccountType == -2) {
                     legend(n - 1, name, colours[n - 1]);
                     suffix = QLatin1Char(' ') + name;
                 }
@@ -545,7 +545,7 @@ ChartView::ValueAxis ChartView::valueAxis(const QPainter& g, int W, int H) const
     ValueAxis axis;
     axis.baseline = H - 50;
     axis.spacing = toInt((H - 90) / 5.0);
-    const double span = MaxAmount - MinAmount;
+    const double span = maxAmount - minAmount;
     const qint64 V = qint64(std::isfinite(span) ? std::trunc(span / 5) : 0);
     QFont font = g.font();
     font.setPixelSize(12);
@@ -554,7 +554,7 @@ ChartView::ValueAxis ChartView::valueAxis(const QPainter& g, int W, int H) const
     int widest = 0;
     for (int i = 0; i <= 5; ++i) {
         ValueAxis::Label label;
-        const double v = double(V * i) + MinAmount;
+        const double v = double(V * i) + minAmount;
         label.text = ValueText::formatNumber(v, QStringLiteral("-###,###,###"));
         label.gridY = axis.baseline - i * axis.spacing;
         label.baseline = label.gridY + 4;
@@ -573,9 +573,9 @@ ChartView::ValueAxis ChartView::valueAxis(const QPainter& g, int W, int H) const
     return axis;
 }
 
-void ChartView::doprint()
+void ChartView::printChart()
 {
-    if (!HasLoaded || isLoading()) {
+    if (!hasLoaded || isLoading()) {
         Beeper::beep(); // nothing to print until the chart has arrived
         return;
     }
@@ -593,6 +593,6 @@ void ChartView::doprint()
     const double scale = printer.resolution() / 72.0;
     g.scale(scale, scale);
     const QRectF page = printer.pageRect(QPrinter::Point);
-    dodraw(g, toInt(page.width()), toInt(page.height()), -2, -2);
+    drawChart(g, toInt(page.width()), toInt(page.height()), -2, -2);
     g.end();
 }

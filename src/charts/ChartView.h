@@ -16,30 +16,30 @@ class ChartsWindow;
 // The chart canvas of the charts window: the chart choice and display mode, its own copy of
 // the last loaded series (the ChartData it derives from), the 41-colour palette, the hover
 // zones of the last paint. Loads run on a ChartLoadJob; a 500 ms timer hands their series
-// over. Every paint draws the whole chart (dodraw).
+// over. Every paint draws the whole chart (drawChart).
 class ChartView : public QWidget, public ChartSeries::ChartData {
     Q_OBJECT
 public:
     explicit ChartView(QWidget* parent = nullptr);
     ~ChartView() override;
 
-    QStringList Zones;               // "x-2,x+2,y-2,y+2,key" per plotted point of the last drawing
-    QString InZone;                  // key of the point the hover box shows
-    QPointer<ChartsWindow> mychartswindow;
-    QVector<QColor> colorloop;       // 41 colours: 0-11 fixed, 12-40 random per canvas
-    bool HasLoaded = false;
-    QString LoadError;               // the database's message when the last load failed
+    QStringList hoverZones;               // "x-2,x+2,y-2,y+2,key" per plotted point of the last drawing
+    QString hoveredKey;                  // key of the point the hover box shows
+    QPointer<ChartsWindow> chartsWindow;
+    QVector<QColor> colors;       // 41 colours: 0-11 fixed, 12-40 random per canvas
+    bool hasLoaded = false;
+    QString loadError;               // the database's message when the last load failed
 
     // Asks for a chart; the same choice and mode without force only repaints.
-    void loadchart(qint64 mode, const QVariant& choice, bool force);
-    void StopLoading();
+    void loadChart(qint64 mode, const QVariant& choice, bool force);
+    void stopLoading();
     // Repaints, or starts a new load when `reload` (stopping a running one first).
     void redraw(bool reload, qint64 x, qint64 y);
     // Draws the whole chart into `g` (a context `width` x `height`), with the mouse at
     // (mouseX, mouseY) in its coordinates.
-    void dodraw(QPainter& g, int width, int height, qint64 mouseX, qint64 mouseY);
+    void drawChart(QPainter& g, int width, int height, qint64 mouseX, qint64 mouseY);
     // Prints the chart on one page; refused with a beep while no chart has arrived.
-    void doprint();
+    void printChart();
     bool isLoading() const;
 
     // The value axis of a drawing into `g` of `width` x `height`: the six value labels from the
@@ -59,8 +59,8 @@ public:
     };
     ValueAxis valueAxis(const QPainter& g, int width, int height) const;
 
-    ChartLoadJob* myprocthread() const;
-    QTimer* MyTimer() const { return m_timer; }
+    ChartLoadJob* loadJob() const;
+    QTimer* pollTimer() const { return m_timer; }
     // The hand-off of the polling timer (also callable directly).
     void takeResults();
 
@@ -72,7 +72,7 @@ protected:
     void leaveEvent(QEvent* e) override;
 
 private:
-    void Event_MouseMove(qint64 x, qint64 y);
+    void onMouseMoved(qint64 x, qint64 y);
     void startLoad();
 
     QPointer<ChartLoadJob> m_thread;

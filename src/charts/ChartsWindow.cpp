@@ -65,49 +65,49 @@ ChartsWindow::ChartsWindow(QWidget* parent) : LocalizedWindow(parent, Document)
         layout->place(m, l, t, w, h, QStringLiteral("LT"));
         return m;
     };
-    label("StaticText1", QStringLiteral("Chart:"), 10, 10, 74, 20);
-    m_chart = menu("PopupMenu1", 92, 11, 234, 20);
-    label("StaticText2", QStringLiteral("Display:"), 330, 10, 65, 20);
-    m_display = menu("PopupMenu2", 407, 11, 195, 20);
+    label("chartLabel", QStringLiteral("Chart:"), 10, 10, 74, 20);
+    m_chart = menu("chartPopup", 92, 11, 234, 20);
+    label("displayLabel", QStringLiteral("Display:"), 330, 10, 65, 20);
+    m_display = menu("displayPopup", 407, 11, 195, 20);
 
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), content);
-    refresh->setObjectName(QStringLiteral("PushButton1"));
+    refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setFont(font12);
     refresh->setAutoDefault(false);
     refresh->setFocusPolicy(Qt::NoFocus);
     layout->place(refresh, 641, 9, 80, 20, QStringLiteral("TR"));
 
     m_canvas = new ChartView(content);
-    m_canvas->mychartswindow = this;
+    m_canvas->chartsWindow = this;
     layout->place(m_canvas, 0, 41, 741, 409, QStringLiteral("LTRB"));
 
     m_wheel = new QProgressBar(content);
-    m_wheel->setObjectName(QStringLiteral("ProgressWheel1"));
+    m_wheel->setObjectName(QStringLiteral("progressWheel"));
     m_wheel->setRange(0, 0);
     m_wheel->setTextVisible(false);
     m_wheel->hide();
     layout->place(m_wheel, 617, 12, 16, 16, QStringLiteral("TR"));
 
     m_start = new QTimer(this);
-    m_start->setObjectName(QStringLiteral("Timer1"));
+    m_start->setObjectName(QStringLiteral("startDelayTimer"));
     m_start->setSingleShot(true);
     m_start->setInterval(StartDelay);
-    connect(m_start, &QTimer::timeout, this, [this] { Timer1_Action(); });
+    connect(m_start, &QTimer::timeout, this, [this] { onStartTimeout(); });
     m_start->start();
 
-    connect(m_chart, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
-    connect(m_display, &QComboBox::currentIndexChanged, this, [this] { PopupMenu2_Change(); });
-    connect(refresh, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(m_chart, &QComboBox::currentIndexChanged, this, [this] { onChartChanged(); });
+    connect(m_display, &QComboBox::currentIndexChanged, this, [this] { onDisplayChanged(); });
+    connect(refresh, &QPushButton::clicked, this, [this] { onRefreshClicked(); });
 }
 
-QLabel* ChartsWindow::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
-QComboBox* ChartsWindow::PopupMenu1() const { return m_chart; }
-QLabel* ChartsWindow::StaticText2() const { return findChild<QLabel*>(QStringLiteral("StaticText2")); }
-QComboBox* ChartsWindow::PopupMenu2() const { return m_display; }
-QPushButton* ChartsWindow::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
-ChartView* ChartsWindow::Canvas1() const { return m_canvas; }
-QTimer* ChartsWindow::Timer1() const { return m_start; }
-QProgressBar* ChartsWindow::ProgressWheel1() const { return m_wheel; }
+QLabel* ChartsWindow::chartLabel() const { return findChild<QLabel*>(QStringLiteral("chartLabel")); }
+QComboBox* ChartsWindow::chartPopup() const { return m_chart; }
+QLabel* ChartsWindow::displayLabel() const { return findChild<QLabel*>(QStringLiteral("displayLabel")); }
+QComboBox* ChartsWindow::displayPopup() const { return m_display; }
+QPushButton* ChartsWindow::refreshButton() const { return findChild<QPushButton*>(QStringLiteral("refreshButton")); }
+ChartView* ChartsWindow::chartView() const { return m_canvas; }
+QTimer* ChartsWindow::startDelayTimer() const { return m_start; }
+QProgressBar* ChartsWindow::progressWheel() const { return m_wheel; }
 
 void ChartsWindow::chartRequest(bool force)
 {
@@ -117,7 +117,7 @@ void ChartsWindow::chartRequest(bool force)
     const QVariant tag = m_chart->itemData(row);
     if (!tag.isValid() || tag.toString().isEmpty())
         return;
-    m_canvas->loadchart(m_display->currentIndex(), tag, force);
+    m_canvas->loadChart(m_display->currentIndex(), tag, force);
 }
 
 bool ChartsWindow::yearToYearCheck()
@@ -133,37 +133,37 @@ bool ChartsWindow::yearToYearCheck()
     return true;
 }
 
-void ChartsWindow::PopupMenu1_Change()
+void ChartsWindow::onChartChanged()
 {
     if (yearToYearCheck())
         return; // the Display menu's handler makes the request
-    if (loadingpopups)
+    if (isFillingMenus)
         return;
     chartRequest(false);
 }
 
-void ChartsWindow::PopupMenu2_Change()
+void ChartsWindow::onDisplayChanged()
 {
     yearToYearCheck();
-    if (loadingpopups)
+    if (isFillingMenus)
         return;
     chartRequest(false);
 }
 
-void ChartsWindow::PushButton1_Action() { chartRequest(true); }
+void ChartsWindow::onRefreshClicked() { chartRequest(true); }
 
-void ChartsWindow::Timer1_Action() { chartRequest(false); }
+void ChartsWindow::onStartTimeout() { chartRequest(false); }
 
-bool ChartsWindow::_fileprint_Action()
+bool ChartsWindow::printChart()
 {
-    m_canvas->doprint();
+    m_canvas->printChart();
     return false;
 }
 
 bool ChartsWindow::handleMenuCommand(const QString& itemName)
 {
     if (itemName.compare(QLatin1String("FilePrint"), Qt::CaseInsensitive) == 0) {
-        _fileprint_Action();
+        printChart();
         return true;
     }
     return false;
@@ -174,7 +174,7 @@ void ChartsWindow::enableMenuItems() { MenuCommands::enable(QStringLiteral("File
 bool ChartsWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
-        loadPopups();
+        loadMenus();
     return LocalizedWindow::event(e);
 }
 
@@ -184,13 +184,13 @@ void ChartsWindow::resizeEvent(QResizeEvent* e)
     m_canvas->redraw(false, -1, -1);
 }
 
-void ChartsWindow::loadPopups()
+void ChartsWindow::loadMenus()
 {
-    loadingpopups = true;
+    isFillingMenus = true;
     struct Clear {
         bool& flag;
         ~Clear() { flag = false; }
-    } clear{loadingpopups};
+    } clear{isFillingMenus};
 
     const QVariant keptTag = m_chart->currentIndex() >= 0 ? m_chart->itemData(m_chart->currentIndex()) : QVariant();
     const QString keptText = keptTag.isValid() ? keptTag.toString() : QString();

@@ -18,25 +18,25 @@ public:
     static ChartsWindow* instance();
     static ChartsWindow* existing();
 
-    QLabel* StaticText1() const;
-    QComboBox* PopupMenu1() const;
-    QLabel* StaticText2() const;
-    QComboBox* PopupMenu2() const;
-    QPushButton* PushButton1() const;
-    ChartView* Canvas1() const;
-    QTimer* Timer1() const;
-    QProgressBar* ProgressWheel1() const;
+    QLabel* chartLabel() const;
+    QComboBox* chartPopup() const;
+    QLabel* displayLabel() const;
+    QComboBox* displayPopup() const;
+    QPushButton* refreshButton() const;
+    ChartView* chartView() const;
+    QTimer* startDelayTimer() const;
+    QProgressBar* progressWheel() const;
 
-    bool loadingpopups = false;
+    bool isFillingMenus = false;
 
-    void PopupMenu1_Change();
-    void PopupMenu2_Change();
-    void PushButton1_Action();
-    void Timer1_Action();
-    bool _fileprint_Action();
+    void onChartChanged();
+    void onDisplayChanged();
+    void onRefreshClicked();
+    void onStartTimeout();
+    bool printChart();
     // Refills both menus from the company file, keeping the chart choice by its tag and the
     // display mode by its index.
-    void loadPopups();
+    void loadMenus();
 
     bool handleMenuCommand(const QString& itemName) override;
     void enableMenuItems() override;

@@ -44,20 +44,20 @@ CheckEditorView::CheckEditorView(QWidget* parent) : QWidget(parent)
 
 // ---- values ------------------------------------------------------------------------------
 
-bool CheckEditorView::LoadTransactionAsCheck(const PrintedCheck* check, bool, QPainter* g, bool noDraw)
+bool CheckEditorView::loadCheck(const PrintedCheck* check, bool, QPainter* g, bool noDraw)
 {
-    MyCompanyName = CheckText::companyName();
-    AddressIn = CheckText::companyAddress();
+    companyName = CheckText::companyName();
+    companyAddress = CheckText::companyAddress();
     if (check) {
-        AmountIn = check->Amount;
-        DateIn = check->Date;
-        Memo = check->Memo;
-        CheckNumber = check->CheckNumber;
-        Payee = check->PayeeName;
-        PayeeAddress = check->PayeeAddress;
+        amount = check->amount;
+        date = check->date;
+        memo = check->memo;
+        checkNumber = check->checkNumber;
+        payee = check->payeeName;
+        payeeAddress = check->payeeAddress;
     }
     if (!noDraw)
-        CreateMyDrawPict(g, nullptr);
+        drawPicture(g, nullptr);
     return true;
 }
 
@@ -65,41 +65,41 @@ QString CheckEditorView::valueForLabel(const QString& label) const
 {
     auto is = [&label](const char* name) { return label.compare(L(name), Qt::CaseInsensitive) == 0; };
     if (is("Payee"))
-        return Payee;
+        return payee;
     if (is("Amount"))
-        return CheckText::amountFigures(AmountIn);
+        return CheckText::amountFigures(amount);
     if (is("Amount Text"))
-        return ValueText::wordsForAmount(AmountIn, nullptr, 0);
+        return ValueText::wordsForAmount(amount, nullptr, 0);
     if (is("Address") || is("My Address"))
-        return AddressIn;
+        return companyAddress;
     if (is("Payee Address"))
-        return PayeeAddress;
+        return payeeAddress;
     if (is("Date"))
-        return ValueText::formatDate(DateIn); // empty for a check without a date
+        return ValueText::formatDate(date); // empty for a check without a date
     if (is("Memo"))
-        return Memo;
+        return memo;
     if (is("Check Number"))
-        return QString::number(CheckNumber);
+        return QString::number(checkNumber);
     return label;
 }
 
-void CheckEditorView::LoadItemNameAndLocations(const QString& layoutText, QPainter*)
+void CheckEditorView::loadItems(const QString& layoutText, QPainter*)
 {
-    ItemNameAndLocations = CheckLayoutText::parse(layoutText);
-    ItemDatas.clear();
-    for (const QString& item : std::as_const(ItemNameAndLocations)) {
+    itemTexts = CheckLayoutText::parse(layoutText);
+    labelTexts.clear();
+    for (const QString& item : std::as_const(itemTexts)) {
         const QString label = CheckLayoutText::read(item).label;
-        ItemDatas.insert(label, MODENOW == 0 ? label : valueForLabel(label));
+        labelTexts.insert(label, drawMode == 0 ? label : valueForLabel(label));
     }
     m_parsed = true;
 }
 
 void CheckEditorView::resetLayout()
 {
-    ItemNameAndLocations.clear();
-    ItemDatas.clear();
+    itemTexts.clear();
+    labelTexts.clear();
     m_parsed = false;
-    DraggingItem = -1;
+    draggedItem = -1;
 }
 
 // ---- the format's row --------------------------------------------------------------------
@@ -109,7 +109,7 @@ bool CheckEditorView::readFormatRow(FormatRow& row) const
     try {
         SQLite::Statement q(Db::conn(),
                             "SELECT PageSetupString, LayoutText FROM CheckPrintFormats WHERE ActualType = ? LIMIT 1");
-        q.bind(1, static_cast<int64_t>(CheckFormatTypeInteger));
+        q.bind(1, static_cast<int64_t>(formatNumber));
         if (q.executeStep()) {
             row.found = true;
             row.pageSetup = QString::fromUtf8(Db::readBytes(q.getColumn(0)));
@@ -124,17 +124,17 @@ bool CheckEditorView::readFormatRow(FormatRow& row) const
 
 // ---- drawing -----------------------------------------------------------------------------
 
-bool CheckEditorView::CreateMyDrawPict(QPainter* g, const QPageLayout* pageSetup)
+bool CheckEditorView::drawPicture(QPainter* g, const QPageLayout* pageSetup)
 {
     FormatRow row;
     if (!readFormatRow(row) || !row.found)
         return false;
     const QPageLayout layout = pageSetup ? *pageSetup : CheckPageSetup::layoutOrDefault(row.pageSetup);
     const QSizeF paper = CheckPageSetup::paperSize(layout);
-    mypicwidth = qint64(std::lround(paper.width()));
-    mypicheight = qint64(std::lround(paper.height()));
+    pictureWidth = qint64(std::lround(paper.width()));
+    pictureHeight = qint64(std::lround(paper.height()));
     if (!m_parsed)
-        LoadItemNameAndLocations(row.layout, g);
+        loadItems(row.layout, g);
 
     if (g) {
         g->save();
@@ -142,22 +142,22 @@ bool CheckEditorView::CreateMyDrawPict(QPainter* g, const QPageLayout* pageSetup
         g->restore();
         return true;
     }
-    MyDrawPict = GraphicsExtras::MakeNewPicture(nullptr, mypicwidth, mypicheight, 32);
+    picture = GraphicsExtras::MakeNewPicture(nullptr, pictureWidth, pictureHeight, 32);
     {
-        QPainter p(&MyDrawPict);
+        QPainter p(&picture);
         drawLayout(p, layout);
     }
-    updatemyscrollbar();
-    scrollto(currentscrolly, currentscrollx);
+    updateScrollBars();
+    scrollTo(scrollY, scrollX);
     return true;
 }
 
 void CheckEditorView::drawLayout(QPainter& g, const QPageLayout& layout)
 {
-    if (MODENOW == 0) {
+    if (drawMode == 0) {
         // the unprintable margins, the left and top ones on both sides
         const QMarginsF m = layout.margins(QPageLayout::Point);
-        const double W = double(mypicwidth), H = double(mypicheight);
+        const double W = double(pictureWidth), H = double(pictureHeight);
         const double Lm = std::abs(m.left()), T = std::abs(m.top());
         const QColor band(180, 180, 180);
         g.fillRect(QRectF(0, 0, W, T), band);
@@ -171,10 +171,10 @@ void CheckEditorView::drawLayout(QPainter& g, const QPageLayout& layout)
     g.setPen(Qt::black);
     g.setFont(fieldFont());
     const double lineHeight = QFontMetricsF(g.font(), g.device()).lineSpacing();
-    for (const QString& itemText : std::as_const(ItemNameAndLocations)) {
+    for (const QString& itemText : std::as_const(itemTexts)) {
         const CheckLayoutText::Item item = CheckLayoutText::read(itemText);
         const double x = std::trunc(item.x), y = std::trunc(item.y);
-        const QString text = ItemDatas.contains(item.label) ? ItemDatas.value(item.label) : item.label;
+        const QString text = labelTexts.contains(item.label) ? labelTexts.value(item.label) : item.label;
         const QStringList lines = CheckText::lines(text);
         for (int i = 0; i < lines.size(); ++i)
             g.drawText(QPointF(x, y + i * lineHeight), lines.at(i));
@@ -183,27 +183,27 @@ void CheckEditorView::drawLayout(QPainter& g, const QPageLayout& layout)
 
 void CheckEditorView::paintEvent(QPaintEvent*)
 {
-    if (MyDrawPict.isNull())
+    if (picture.isNull())
         return;
     QPainter p(this);
-    p.drawImage(QPointF(-10.0 * currentscrollx, -10.0 * currentscrolly), MyDrawPict);
+    p.drawImage(QPointF(-10.0 * scrollX, -10.0 * scrollY), picture);
 }
 
 // ---- editing -----------------------------------------------------------------------------
 
-void CheckEditorView::NewVariable(const QString& name, bool redraw)
+void CheckEditorView::addVariable(const QString& name, bool redraw)
 {
     const double width = QFontMetricsF(fieldFont()).horizontalAdvance(name);
-    ItemNameAndLocations.append(CheckLayoutText::make(name, 50, 50, CheckLayoutText::widthText(width)));
-    ItemDatas.insert(name, MODENOW == 0 ? name : valueForLabel(name));
+    itemTexts.append(CheckLayoutText::make(name, 50, 50, CheckLayoutText::widthText(width)));
+    labelTexts.insert(name, drawMode == 0 ? name : valueForLabel(name));
     if (redraw)
-        CreateMyDrawPict(nullptr, nullptr);
+        drawPicture(nullptr, nullptr);
 }
 
 int CheckEditorView::itemAt(double px, double py) const
 {
-    for (int i = 0; i < ItemNameAndLocations.size(); ++i) {
-        const CheckLayoutText::Item item = CheckLayoutText::read(ItemNameAndLocations.at(i));
+    for (int i = 0; i < itemTexts.size(); ++i) {
+        const CheckLayoutText::Item item = CheckLayoutText::read(itemTexts.at(i));
         if (item.x < px && px < item.x + item.width && item.y - 12 < py && py < item.y + 4)
             return i;
     }
@@ -212,69 +212,69 @@ int CheckEditorView::itemAt(double px, double py) const
 
 void CheckEditorView::removeItem(int index)
 {
-    if (index < 0 || index >= ItemNameAndLocations.size())
+    if (index < 0 || index >= itemTexts.size())
         return;
-    ItemNameAndLocations.removeAt(index);
-    CreateMyDrawPict(nullptr, nullptr);
+    itemTexts.removeAt(index);
+    drawPicture(nullptr, nullptr);
 }
 
 void CheckEditorView::mousePressEvent(QMouseEvent* event)
 {
-    if (PartToHide)
-        PartToHide->hide();
+    if (removeHint)
+        removeHint->hide();
     if (event->button() != Qt::LeftButton) {
-        DraggingItem = -1;
+        draggedItem = -1;
         return;
     }
-    const double px = event->position().x() + 10.0 * currentscrollx;
-    const double py = event->position().y() + 10.0 * currentscrolly;
+    const double px = event->position().x() + 10.0 * scrollX;
+    const double py = event->position().y() + 10.0 * scrollY;
     const int hit = itemAt(px, py);
     if (hit < 0) {
-        Removenextclick = false;
-        DraggingItem = -1;
+        removeOnNextClick = false;
+        draggedItem = -1;
         return;
     }
-    if (Removenextclick) {
+    if (removeOnNextClick) {
         // The click ends with the removal: no further field under the point is grabbed.
-        DraggingItem = -1;
-        Removenextclick = false;
+        draggedItem = -1;
+        removeOnNextClick = false;
         removeItem(hit);
         return;
     }
-    const CheckLayoutText::Item item = CheckLayoutText::read(ItemNameAndLocations.at(hit));
-    DragXOffset = qint64(std::trunc(px - item.x));
-    DragYOffset = qint64(std::trunc(py - item.y));
-    DraggingItem = hit;
+    const CheckLayoutText::Item item = CheckLayoutText::read(itemTexts.at(hit));
+    dragOffsetX = qint64(std::trunc(px - item.x));
+    dragOffsetY = qint64(std::trunc(py - item.y));
+    draggedItem = hit;
 }
 
 void CheckEditorView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (DraggingItem < 0 || DraggingItem >= ItemNameAndLocations.size())
+    if (draggedItem < 0 || draggedItem >= itemTexts.size())
         return;
-    const CheckLayoutText::Item item = CheckLayoutText::read(ItemNameAndLocations.at(DraggingItem));
+    const CheckLayoutText::Item item = CheckLayoutText::read(itemTexts.at(draggedItem));
     // Kept on the page with its whole text: y is the baseline of the field's first line, so the
     // top edge leaves room for the font's ascent and the bottom edge for the lines below it and
     // their descent; the right edge leaves room for the widest line. The item text so holds no
     // negative position, and what is stored reads back where it is shown.
     const QFontMetricsF metrics(fieldFont());
-    const QString text = ItemDatas.contains(item.label) ? ItemDatas.value(item.label) : item.label;
+    const QString text = labelTexts.contains(item.label) ? labelTexts.value(item.label) : item.label;
     const QStringList lines = CheckText::lines(text);
     double widest = 0;
     for (const QString& line : lines)
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const qint64 top = qint64(std::ceil(metrics.ascent()));
     const qint64 below = qint64(std::ceil(metrics.descent() + std::max<qsizetype>(0, lines.size() - 1) * metrics.lineSpacing()));
-    const qint64 right = std::max<qint64>(0, mypicwidth - qint64(std::ceil(widest)));
-    const qint64 bottom = std::max<qint64>(top, mypicheight - below);
-    const qint64 x = std::clamp<qint64>(qint64(std::trunc(event->position().x())) + 10 * currentscrollx - DragXOffset,
+    const qint64 right = std::max<qint64>(0, pictureWidth - qint64(std::ceil(widest)));
+    const qint64 bottom = std::max<qint64>(top, pictureHeight - below);
+    const qint64 x = std::clamp<qint64>(qint64(std::trunc(event->position().x())) + 10 * scrollX - dragOffsetX,
                                         0, right);
-    const qint64 y = std::clamp<qint64>(qint64(std::trunc(event->position().y())) + 10 * currentscrolly - DragYOffset,
+    const qint64 y = std::clamp<qint64>(qint64(std::trunc(event->position().y())) + 10 * scrollY - dragOffsetY,
                                         top, bottom);
-    ItemNameAndLocations[DraggingItem] = CheckLayoutText::make(item.label, x, y, item.widthText);
-    CreateMyDrawPict(nullptr, nullptr);
+    itemTexts[draggedItem] = CheckLayoutText::make(item.label, x, y, item.widthText);
+    drawPicture(nullptr, nullptr);
 }
 
-void CheckEditorView::mouseReleaseEvent(QMouseEvent*) { DraggingItem = -1; }
+void CheckEditorView::mouseReleaseEvent(QMouseEvent*) { draggedItem = -1; }
 
 void CheckEditorView::wheelEvent(QWheelEvent* event)
 {
@@ -284,16 +284,16 @@ void CheckEditorView::wheelEvent(QWheelEvent* event)
     const double dX = -event->angleDelta().x() / 120.0 * lines;
     const int stepsY = int(std::trunc(dY));
     m_wheelRemainder = dY - stepsY;
-    if (myscrolly && stepsY != 0)
-        myscrolly->setValue(myscrolly->value() + stepsY);
-    if (myscrollx && int(dX) != 0)
-        myscrollx->setValue(myscrollx->value() + int(dX));
+    if (verticalBar && stepsY != 0)
+        verticalBar->setValue(verticalBar->value() + stepsY);
+    if (horizontalBar && int(dX) != 0)
+        horizontalBar->setValue(horizontalBar->value() + int(dX));
     event->accept();
 }
 
 // ---- scrolling ---------------------------------------------------------------------------
 
-void CheckEditorView::updatemyscrollbar()
+void CheckEditorView::updateScrollBars()
 {
     App().addcurrentmethod(QStringLiteral("00503-0031"));
     auto setUp = [](QScrollBar* bar, int canvasExtent, qint64 pageExtent) {
@@ -309,30 +309,30 @@ void CheckEditorView::updatemyscrollbar()
         }
         bar->setValue(v);
     };
-    setUp(myscrolly, height(), mypicheight);
-    setUp(myscrollx, width(), mypicwidth);
+    setUp(verticalBar, height(), pictureHeight);
+    setUp(horizontalBar, width(), pictureWidth);
 }
 
-void CheckEditorView::scrollto(qint64 y, qint64 x)
+void CheckEditorView::scrollTo(qint64 y, qint64 x)
 {
     App().addcurrentmethod(QStringLiteral("00503-0028"));
     if (y != -1)
-        currentscrolly = y;
+        scrollY = y;
     if (x != -1)
-        currentscrollx = x;
-    if (!MyDrawPict.isNull())
+        scrollX = x;
+    if (!picture.isNull())
         update();
 }
 
 // ---- storing and printing ----------------------------------------------------------------
 
-bool CheckEditorView::SaveFormat()
+bool CheckEditorView::saveLayout()
 {
-    const QString text = CheckLayoutText::build(ItemNameAndLocations);
+    const QString text = CheckLayoutText::build(itemTexts);
     bool missing = false;
     const bool ok = Db::runWrite([&] {
         SQLite::Statement find(Db::conn(), "SELECT ID FROM CheckPrintFormats WHERE ActualType = ? LIMIT 1");
-        find.bind(1, static_cast<int64_t>(CheckFormatTypeInteger));
+        find.bind(1, static_cast<int64_t>(formatNumber));
         if (!find.executeStep()) {
             missing = true;
             return;
@@ -353,7 +353,7 @@ bool CheckEditorView::SaveFormat()
     return true;
 }
 
-bool CheckEditorView::DoPrint(QWidget* dialogParent)
+bool CheckEditorView::printCheck(QWidget* dialogParent)
 {
     FormatRow row;
     if (!readFormatRow(row))
@@ -364,8 +364,8 @@ bool CheckEditorView::DoPrint(QWidget* dialogParent)
         return false;
     }
     if (!m_parsed)
-        LoadItemNameAndLocations(row.layout, nullptr);
-    if (ItemNameAndLocations.isEmpty()) {
+        loadItems(row.layout, nullptr);
+    if (itemTexts.isEmpty()) {
         prompter().msgBox(L("This check layout has no fields, so nothing was printed."),
                           L("Add the fields to print with Add Variables in the check layout window."), dialogParent);
         return false;
@@ -383,7 +383,7 @@ bool CheckEditorView::DoPrint(QWidget* dialogParent)
     }
     const double scale = printer.resolution() / 72.0;
     g.scale(scale, scale);
-    const bool drawn = CreateMyDrawPict(&g, &layout);
+    const bool drawn = drawPicture(&g, &layout);
     g.end();
     return drawn;
 }

@@ -14,7 +14,7 @@ class QPainter;
 class QScrollBar;
 
 // The canvas of a check layout for preprinted check stock (check print formats 1 to 4).
-// In editing mode (MODENOW 0, on the check layout window) it shows the whole page with its
+// In editing mode (drawMode 0, on the check layout window) it shows the whole page with its
 // unprintable margins in grey and each field as its label where it will print; fields are
 // dragged with the mouse, removed after the window's Remove command, and the page scrolls
 // with the window's scroll bars and the wheel in steps of 10 points. In printing mode it
@@ -26,55 +26,55 @@ public:
     explicit CheckEditorView(QWidget* parent = nullptr);
 
     // check values
-    double AmountIn = 0;
-    QString AddressIn;
-    qint64 CheckNumber = 0;
-    QDateTime DateIn;
-    QString Memo;
-    QString Payee;
-    QString PayeeAddress;
-    QString MyCompanyName;
-    QImage MyDrawPict; // the page picture of editing mode
+    double amount = 0;
+    QString companyAddress;
+    qint64 checkNumber = 0;
+    QDateTime date;
+    QString memo;
+    QString payee;
+    QString payeeAddress;
+    QString companyName;
+    QImage picture; // the page picture of editing mode
 
-    qint64 MODENOW = 0;                 // 0 editing (labels shown), otherwise printing (values shown)
-    qint64 CheckFormatTypeInteger = 0;  // ActualType of the layout's CheckPrintFormats row
-    QStringList ItemNameAndLocations;   // the item texts, in list order
-    QHash<QString, QString> ItemDatas;  // label -> text drawn for items of that label
+    qint64 drawMode = 0;                 // 0 editing (labels shown), otherwise printing (values shown)
+    qint64 formatNumber = 0;  // ActualType of the layout's CheckPrintFormats row
+    QStringList itemTexts;   // the item texts, in list order
+    QHash<QString, QString> labelTexts;  // label -> text drawn for items of that label
 
-    qint64 DraggingItem = -1;
-    qint64 DragXOffset = 0;
-    qint64 DragYOffset = 0;
-    qint64 mypicheight = 0;
-    qint64 mypicwidth = 0;
-    QPointer<QScrollBar> myscrolly;
-    QPointer<QScrollBar> myscrollx;
-    qint64 currentscrolly = 0;
-    qint64 currentscrollx = 0;
-    bool Removenextclick = false;
-    QPointer<QLabel> PartToHide;
+    qint64 draggedItem = -1;
+    qint64 dragOffsetX = 0;
+    qint64 dragOffsetY = 0;
+    qint64 pictureHeight = 0;
+    qint64 pictureWidth = 0;
+    QPointer<QScrollBar> verticalBar;
+    QPointer<QScrollBar> horizontalBar;
+    qint64 scrollY = 0;
+    qint64 scrollX = 0;
+    bool removeOnNextClick = false;
+    QPointer<QLabel> removeHint;
 
     // Loads the company address and, when given, the check's values; unless noDraw, draws
-    // (CreateMyDrawPict with `g`). Returns true.
-    bool LoadTransactionAsCheck(const PrintedCheck* check, bool flag, QPainter* g, bool noDraw);
+    // (drawPicture with `g`). Returns true.
+    bool loadCheck(const PrintedCheck* check, bool flag, QPainter* g, bool noDraw);
     // Draws the layout: onto `g` (origin the paper's corner, unit one point), or into a new
     // page picture. Without `pageSetup` the format's stored page setup is used. The stored
     // layout is parsed at the first drawing only. False when the format's row could not be
     // read (a failed read is reported) or is missing: nothing is drawn then.
-    bool CreateMyDrawPict(QPainter* g, const QPageLayout* pageSetup);
+    bool drawPicture(QPainter* g, const QPageLayout* pageSetup);
     // Appends a field of the label at 50, 50; with redraw, draws the page again.
-    void NewVariable(const QString& name, bool redraw);
+    void addVariable(const QString& name, bool redraw);
     // Prints the layout with the check's values on one page through the print dialog, with
     // the format's own page setup, from the paper's corner. Says so and prints nothing when
     // the format's row cannot be read or the layout has no fields. True when a page printed.
-    bool DoPrint(QWidget* dialogParent = nullptr);
+    bool printCheck(QWidget* dialogParent = nullptr);
     // Parses a layout text into the items and their drawn texts (labels in editing mode,
     // the check's values in printing mode).
-    void LoadItemNameAndLocations(const QString& layoutText, QPainter* g);
+    void loadItems(const QString& layoutText, QPainter* g);
     // Stores the items as the format's LayoutText in one write group. A failure, or no row
     // for the format, is reported and gives false.
-    bool SaveFormat();
-    void updatemyscrollbar();
-    void scrollto(qint64 y, qint64 x);
+    bool saveLayout();
+    void updateScrollBars();
+    void scrollTo(qint64 y, qint64 x);
 
     // The item under a page position (-1: none).
     int itemAt(double px, double py) const;

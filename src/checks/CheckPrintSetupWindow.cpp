@@ -54,30 +54,30 @@ CheckPrintSetupWindow::CheckPrintSetupWindow(QWidget* parent) : LocalizedWindow(
     setFixedSize(802, 704);
     auto* layout = new AnchorLayout(this, QSize(802, 704));
 
-    PagePanel1 = new QStackedWidget(this);
-    PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
-    auto* editorPage = new QWidget(PagePanel1);
-    auto* previewPage = new QWidget(PagePanel1);
-    PagePanel1->addWidget(editorPage);
-    PagePanel1->addWidget(previewPage);
-    PagePanel1->setCurrentIndex(0);
-    layout->place(PagePanel1, 1, 0, 802, 658, QStringLiteral("LTRB"));
+    pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    auto* editorPage = new QWidget(pages);
+    auto* previewPage = new QWidget(pages);
+    pages->addWidget(editorPage);
+    pages->addWidget(previewPage);
+    pages->setCurrentIndex(0);
+    layout->place(pages, 1, 0, 802, 658, QStringLiteral("LTRB"));
 
-    PushButton1 = new LocalizedPushButton(QStringLiteral("OK"), this);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setDefault(true);
-    layout->place(PushButton1, 702, 664, 80, 20, QStringLiteral("RB"));
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    okButton = new LocalizedPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    layout->place(okButton, 702, 664, 80, 20, QStringLiteral("RB"));
+    connect(okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
 
-    PushButton2 = new LocalizedPushButton(QStringLiteral("Cancel"), this);
-    PushButton2->setObjectName(QStringLiteral("PushButton2"));
-    layout->place(PushButton2, 610, 664, 80, 20, QStringLiteral("RB"));
-    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    cancelButton = new LocalizedPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    layout->place(cancelButton, 610, 664, 80, 20, QStringLiteral("RB"));
+    connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
     // editor page
-    Canvas2 = new CheckEditorView(editorPage);
-    Canvas2->setObjectName(QStringLiteral("Canvas2"));
-    layout->place(Canvas2, 2, 1, 785, 583, QStringLiteral("LTRB"));
+    layoutEditor = new CheckEditorView(editorPage);
+    layoutEditor->setObjectName(QStringLiteral("layoutEditor"));
+    layout->place(layoutEditor, 2, 1, 785, 583, QStringLiteral("LTRB"));
 
     auto makeBar = [&](Qt::Orientation o, const char* name) {
         auto* bar = new QScrollBar(o, editorPage);
@@ -90,103 +90,103 @@ CheckPrintSetupWindow::CheckPrintSetupWindow(QWidget* parent) : LocalizedWindow(
         bar->setFocusPolicy(Qt::NoFocus);
         return bar;
     };
-    ScrollBar1 = makeBar(Qt::Vertical, "ScrollBar1");
-    layout->place(ScrollBar1, 787, 0, 16, 585, QStringLiteral("TRB"));
-    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBar1_ValueChanged(); });
-    ScrollBar2 = makeBar(Qt::Horizontal, "ScrollBar2");
-    layout->place(ScrollBar2, 1, 585, 786, 16, QStringLiteral("LRB"));
-    connect(ScrollBar2, &QScrollBar::valueChanged, this, [this] { ScrollBar2_ValueChanged(); });
+    verticalBar = makeBar(Qt::Vertical, "verticalBar");
+    layout->place(verticalBar, 787, 0, 16, 585, QStringLiteral("TRB"));
+    connect(verticalBar, &QScrollBar::valueChanged, this, [this] { onVerticalScrolled(); });
+    horizontalBar = makeBar(Qt::Horizontal, "horizontalBar");
+    layout->place(horizontalBar, 1, 585, 786, 16, QStringLiteral("LRB"));
+    connect(horizontalBar, &QScrollBar::valueChanged, this, [this] { onHorizontalScrolled(); });
 
-    BevelButton1 = new LocalizedBevelButton(QStringLiteral("Add Variables"), editorPage);
-    BevelButton1->setObjectName(QStringLiteral("BevelButton1"));
-    BevelButton1->setFocusPolicy(Qt::NoFocus);
-    BevelButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    BevelButton1->setPopupMode(QToolButton::InstantPopup);
-    layout->place(BevelButton1, 12, 614, 125, 22, QStringLiteral("LB"));
+    addVariableButton = new LocalizedBevelButton(QStringLiteral("Add Variables"), editorPage);
+    addVariableButton->setObjectName(QStringLiteral("addVariableButton"));
+    addVariableButton->setFocusPolicy(Qt::NoFocus);
+    addVariableButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addVariableButton->setPopupMode(QToolButton::InstantPopup);
+    layout->place(addVariableButton, 12, 614, 125, 22, QStringLiteral("LB"));
 
-    BevelButton3 = new LocalizedBevelButton(QStringLiteral("Remove"), editorPage);
-    BevelButton3->setObjectName(QStringLiteral("BevelButton3"));
-    BevelButton3->setFocusPolicy(Qt::NoFocus);
-    layout->place(BevelButton3, 149, 614, 107, 22, QStringLiteral("LB"));
-    connect(BevelButton3, &QToolButton::clicked, this, [this] { BevelButton3_Action(); });
+    removeButton = new LocalizedBevelButton(QStringLiteral("Remove"), editorPage);
+    removeButton->setObjectName(QStringLiteral("removeButton"));
+    removeButton->setFocusPolicy(Qt::NoFocus);
+    layout->place(removeButton, 149, 614, 107, 22, QStringLiteral("LB"));
+    connect(removeButton, &QToolButton::clicked, this, [this] { onRemoveClicked(); });
 
-    StaticText1 = new LocalizedStaticText(QStringLiteral("Click the Variable you'd like to remove in the layout above."),
+    removeHintLabel = new LocalizedStaticText(QStringLiteral("Click the Variable you'd like to remove in the layout above."),
                                           editorPage);
-    StaticText1->setObjectName(QStringLiteral("StaticText1"));
-    QFont small = StaticText1->font();
+    removeHintLabel->setObjectName(QStringLiteral("removeHintLabel"));
+    QFont small = removeHintLabel->font();
     small.setPointSize(10);
-    StaticText1->setFont(small);
-    StaticText1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    StaticText1->hide();
-    layout->place(StaticText1, 291, 615, 376, 20, QStringLiteral("LB"));
+    removeHintLabel->setFont(small);
+    removeHintLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    removeHintLabel->hide();
+    layout->place(removeHintLabel, 291, 615, 376, 20, QStringLiteral("LB"));
 
-    BevelButton2 = new LocalizedBevelButton(QStringLiteral("Page Setup"), editorPage);
-    BevelButton2->setObjectName(QStringLiteral("BevelButton2"));
-    BevelButton2->setFocusPolicy(Qt::NoFocus);
-    layout->place(BevelButton2, 680, 614, 107, 22, QStringLiteral("RB"));
-    connect(BevelButton2, &QToolButton::clicked, this, [this] { BevelButton2_Action(); });
+    pageSetupButton = new LocalizedBevelButton(QStringLiteral("Page Setup"), editorPage);
+    pageSetupButton->setObjectName(QStringLiteral("pageSetupButton"));
+    pageSetupButton->setFocusPolicy(Qt::NoFocus);
+    layout->place(pageSetupButton, 680, 614, 107, 22, QStringLiteral("RB"));
+    connect(pageSetupButton, &QToolButton::clicked, this, [this] { onPageSetupClicked(); });
 
-    Separator1 = new QFrame(editorPage);
-    Separator1->setObjectName(QStringLiteral("Separator1"));
-    Separator1->setFrameShape(QFrame::HLine);
-    Separator1->setFrameShadow(QFrame::Sunken);
-    layout->place(Separator1, 7, 645, 788, 4, QStringLiteral("LRB"));
+    separator = new QFrame(editorPage);
+    separator->setObjectName(QStringLiteral("separator"));
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    layout->place(separator, 7, 645, 788, 4, QStringLiteral("LRB"));
 
     // preview page
-    Canvas1 = new CheckView(previewPage);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    layout->place(Canvas1, 21, 20, CheckView::FrameWidth, CheckView::FrameHeight, QStringLiteral("LT"));
+    checkPreview = new CheckView(previewPage);
+    checkPreview->setObjectName(QStringLiteral("checkPreview"));
+    layout->place(checkPreview, 21, 20, CheckView::FrameWidth, CheckView::FrameHeight, QStringLiteral("LT"));
 
-    Canvas2_Open();
-    BevelButton1_Open();
+    setUpLayoutEditor();
+    fillAddVariableMenu();
 }
 
-void CheckPrintSetupWindow::Canvas2_Open()
+void CheckPrintSetupWindow::setUpLayoutEditor()
 {
-    Canvas2->myscrolly = ScrollBar1;
-    Canvas2->myscrollx = ScrollBar2;
+    layoutEditor->verticalBar = verticalBar;
+    layoutEditor->horizontalBar = horizontalBar;
 }
 
-void CheckPrintSetupWindow::BevelButton1_Open()
+void CheckPrintSetupWindow::fillAddVariableMenu()
 {
-    auto* menu = new QMenu(BevelButton1);
+    auto* menu = new QMenu(addVariableButton);
     const QStringList labels = variableLabels();
     for (int i = 0; i < labels.size(); ++i) {
         QAction* a = menu->addAction(Localization::localText(labels.at(i)));
-        connect(a, &QAction::triggered, this, [this, i] { BevelButton1_Action(i); });
+        connect(a, &QAction::triggered, this, [this, i] { onAddVariableChosen(i); });
     }
-    BevelButton1->setMenu(menu);
+    addVariableButton->setMenu(menu);
 }
 
-void CheckPrintSetupWindow::LoadInType()
+void CheckPrintSetupWindow::loadFormat()
 {
-    if (MyTypeFor != 0) {
-        PagePanel1->setCurrentIndex(0);
-        Canvas2->resetLayout();
-        Canvas2->CheckFormatTypeInteger = MyTypeFor;
-        Canvas2->LoadTransactionAsCheck(nullptr, false, nullptr, false);
+    if (formatNumber != 0) {
+        pages->setCurrentIndex(0);
+        layoutEditor->resetLayout();
+        layoutEditor->formatNumber = formatNumber;
+        layoutEditor->loadCheck(nullptr, false, nullptr, false);
         return;
     }
-    PagePanel1->setCurrentIndex(1);
+    pages->setCurrentIndex(1);
     setFixedSize(590, 320);
-    Canvas1->LoadTransactionAsCheck(nullptr, false, nullptr);
+    checkPreview->loadCheck(nullptr, false, nullptr);
 }
 
-void CheckPrintSetupWindow::BevelButton1_Action(int menuValue)
+void CheckPrintSetupWindow::onAddVariableChosen(int menuValue)
 {
     const QStringList labels = variableLabels();
     if (menuValue < 0 || menuValue >= labels.size())
         return;
-    Canvas2->NewVariable(Localization::localText(labels.at(menuValue)), true);
+    layoutEditor->addVariable(Localization::localText(labels.at(menuValue)), true);
 }
 
-bool CheckPrintSetupWindow::BevelButton2_Action()
+bool CheckPrintSetupWindow::onPageSetupClicked()
 {
     qint64 rowID = -1;
     QString stored;
     try {
         SQLite::Statement q(Db::conn(), "SELECT ID, PageSetupString FROM CheckPrintFormats WHERE ActualType = ? LIMIT 1");
-        q.bind(1, static_cast<int64_t>(MyTypeFor));
+        q.bind(1, static_cast<int64_t>(formatNumber));
         if (q.executeStep()) {
             rowID = q.getColumn(0).getInt64();
             stored = QString::fromUtf8(Db::readBytes(q.getColumn(1)));
@@ -219,26 +219,26 @@ bool CheckPrintSetupWindow::BevelButton2_Action()
                           QString(), this);
         return false;
     }
-    Canvas2->CreateMyDrawPict(nullptr, nullptr);
+    layoutEditor->drawPicture(nullptr, nullptr);
     return true;
 }
 
-void CheckPrintSetupWindow::BevelButton3_Action()
+void CheckPrintSetupWindow::onRemoveClicked()
 {
-    StaticText1->show();
-    Canvas2->PartToHide = StaticText1;
-    Canvas2->Removenextclick = true;
+    removeHintLabel->show();
+    layoutEditor->removeHint = removeHintLabel;
+    layoutEditor->removeOnNextClick = true;
 }
 
-void CheckPrintSetupWindow::ScrollBar1_ValueChanged() { Canvas2->scrollto(ScrollBar1->value() - ScrollBar1->minimum(), -1); }
+void CheckPrintSetupWindow::onVerticalScrolled() { layoutEditor->scrollTo(verticalBar->value() - verticalBar->minimum(), -1); }
 
-void CheckPrintSetupWindow::ScrollBar2_ValueChanged() { Canvas2->scrollto(-1, ScrollBar2->value() - ScrollBar2->minimum()); }
+void CheckPrintSetupWindow::onHorizontalScrolled() { layoutEditor->scrollTo(-1, horizontalBar->value() - horizontalBar->minimum()); }
 
-void CheckPrintSetupWindow::PushButton1_Action()
+void CheckPrintSetupWindow::onOkClicked()
 {
-    if (PagePanel1->currentIndex() == 0 && !Canvas2->SaveFormat())
+    if (pages->currentIndex() == 0 && !layoutEditor->saveLayout())
         return; // reported; the layout stays as arranged
     close();
 }
 
-void CheckPrintSetupWindow::PushButton2_Action() { close(); }
+void CheckPrintSetupWindow::onCancelClicked() { close(); }

@@ -23,37 +23,37 @@ public:
     static CheckPrintSetupWindow* instance(QWidget* parent = nullptr);
     static CheckPrintSetupWindow* existing();
 
-    qint64 MyTypeFor = 0;
+    qint64 formatNumber = 0;
 
-    QPushButton* PushButton1 = nullptr; // OK
-    QPushButton* PushButton2 = nullptr; // Cancel
-    QStackedWidget* PagePanel1 = nullptr;
-    CheckEditorView* Canvas2 = nullptr;
-    QScrollBar* ScrollBar1 = nullptr;
-    QScrollBar* ScrollBar2 = nullptr;
-    LocalizedBevelButton* BevelButton1 = nullptr; // Add Variables
-    LocalizedBevelButton* BevelButton3 = nullptr; // Remove
-    LocalizedStaticText* StaticText1 = nullptr;
-    LocalizedBevelButton* BevelButton2 = nullptr; // Page Setup
-    QFrame* Separator1 = nullptr;
-    CheckView* Canvas1 = nullptr;
+    QPushButton* okButton = nullptr; // OK
+    QPushButton* cancelButton = nullptr; // Cancel
+    QStackedWidget* pages = nullptr;
+    CheckEditorView* layoutEditor = nullptr;
+    QScrollBar* verticalBar = nullptr;
+    QScrollBar* horizontalBar = nullptr;
+    LocalizedBevelButton* addVariableButton = nullptr; // Add Variables
+    LocalizedBevelButton* removeButton = nullptr; // Remove
+    LocalizedStaticText* removeHintLabel = nullptr;
+    LocalizedBevelButton* pageSetupButton = nullptr; // Page Setup
+    QFrame* separator = nullptr;
+    CheckView* checkPreview = nullptr;
 
-    // Prepares the window for MyTypeFor: the preview (590 x 320) for 0, the editor of that
+    // Prepares the window for formatNumber: the preview (590 x 320) for 0, the editor of that
     // format's layout for any other number.
-    void LoadInType();
+    void loadFormat();
 
     // OK: stores the layout when the editor shows and closes; a failed store leaves the
     // window open with the layout as arranged.
-    void PushButton1_Action();
-    void PushButton2_Action();
-    void Canvas2_Open();
-    void ScrollBar1_ValueChanged();
-    void ScrollBar2_ValueChanged();
-    void BevelButton1_Open();
-    void BevelButton1_Action(int menuValue);
+    void onOkClicked();
+    void onCancelClicked();
+    void setUpLayoutEditor();
+    void onVerticalScrolled();
+    void onHorizontalScrolled();
+    void fillAddVariableMenu();
+    void onAddVariableChosen(int menuValue);
     // Edits the layout's page setup and stores it at once (true when stored).
-    bool BevelButton2_Action();
-    void BevelButton3_Action();
+    bool onPageSetupClicked();
+    void onRemoveClicked();
 
     // The eight fields the Add Variables menu offers, in order.
     static QStringList variableLabels();

@@ -28,7 +28,7 @@ QString twoReturns() { return QString(QChar(13)) + QString(QChar(13)); }
 
 namespace CheckPrinting {
 
-void splitBankNo(const QString& bankNo, QString& routing, QString& account)
+void splitBankNumber(const QString& bankNo, QString& routing, QString& account)
 {
     const int first = bankNo.indexOf(QLatin1Char(' '));
     if (first < 0) {
@@ -69,30 +69,30 @@ void addLine(const Line& line, Gathered& into, QStringList& memos)
 
     if (!line.memo.isEmpty() && !memos.contains(line.memo, Qt::CaseInsensitive))
         memos.append(line.memo);
-    if (!check.Date.isValid())
-        check.Date = line.date;
-    if (check.CheckNumber == 0)
-        check.CheckNumber = line.checkNumber;
-    if (check.PayeeNumber == 0 && line.payee != 0) {
-        check.PayeeNumber = line.payee;
+    if (!check.date.isValid())
+        check.date = line.date;
+    if (check.checkNumber == 0)
+        check.checkNumber = line.checkNumber;
+    if (check.payeeID == 0 && line.payee != 0) {
+        check.payeeID = line.payee;
         const PayeeInfo person(line.payee);
-        check.PayeeName = person.GetMyName();
-        check.PayeeAddress = person.GetMyFormattedAddress();
+        check.payeeName = person.GetMyName();
+        check.payeeAddress = person.GetMyFormattedAddress();
     }
 }
 
 void registerCheckWindows()
 {
-    MainWindow::hooks().PrintCheckForTransaction = [](qint64 id) { Globals::PrintCheckForTransaction(id); };
-    TransactionWindow::printCheck = [](qint64 id) { Globals::PrintCheckForTransaction(id); };
-    Globals::openers().editCheckFormat = [](QWidget* parent, int n) { Globals::EditCheckFormat(parent, n); };
+    MainWindow::hooks().PrintCheckForTransaction = [](qint64 id) { Globals::printCheckForTransaction(id); };
+    TransactionWindow::printCheck = [](qint64 id) { Globals::printCheckForTransaction(id); };
+    Globals::openers().editCheckFormat = [](QWidget* parent, int n) { Globals::openCheckFormatWindow(parent, n); };
 }
 
 } // namespace CheckPrinting
 
 namespace Globals {
 
-void PrintCheckForTransaction(qint64 id)
+void printCheckForTransaction(qint64 id)
 {
     QWidget* parent = QApplication::activeWindow();
     PrintedCheck check;
@@ -114,7 +114,7 @@ void PrintCheckForTransaction(qint64 id)
         QVector<qint64> chosen;
         if (!firstAlone) {
             SelectSplitPartDialog chooser(parent);
-            chosen = chooser.DoShowModal(id);
+            chosen = chooser.askForLines(id);
             if (chosen.isEmpty())
                 return;
             firstAlone = chosen.size() == 1 && chosen.first() == id;
@@ -137,7 +137,7 @@ void PrintCheckForTransaction(qint64 id)
                 return;
             }
         }
-        check.Memo = memos.join(QStringLiteral(", "));
+        check.memo = memos.join(QStringLiteral(", "));
         if (gathered.bankAccount == -1)
             return; // the chosen lines are gone
 
@@ -145,7 +145,7 @@ void PrintCheckForTransaction(qint64 id)
         account.bind(1, static_cast<int64_t>(gathered.bankAccount));
         if (!account.executeStep())
             return;
-        CheckPrinting::splitBankNo(Db::readText(account.getColumn(1)), check.RoutingNumber, check.AccountNumber);
+        CheckPrinting::splitBankNumber(Db::readText(account.getColumn(1)), check.routingNumber, check.accountNumber);
         if (account.getColumn(0).getInt64() != 0) {
             prompter().msgBox(L("Check can only be printed from Bank Accounts.") + twoReturns() +
                                   L("This transaction is not from a Bank Account, and cannot be printed as a check."),
@@ -170,7 +170,7 @@ void PrintCheckForTransaction(qint64 id)
                           L("A check can carry at most 999,999,999.99."), parent);
         return;
     }
-    check.Amount = amount;
+    check.amount = amount;
 
     if (format == 0) {
         if (!App().GlobalPageSetup)
@@ -187,22 +187,22 @@ void PrintCheckForTransaction(qint64 id)
         const double scale = printer.resolution() / 72.0;
         g.scale(scale, scale);
         CheckView view;
-        view.LoadTransactionAsCheck(&check, false, &g);
+        view.loadCheck(&check, false, &g);
         g.end();
         return;
     }
     CheckEditorView editor;
-    editor.CheckFormatTypeInteger = format;
-    editor.MODENOW = 1;
-    if (editor.LoadTransactionAsCheck(&check, false, nullptr, true))
-        editor.DoPrint(parent);
+    editor.formatNumber = format;
+    editor.drawMode = 1;
+    if (editor.loadCheck(&check, false, nullptr, true))
+        editor.printCheck(parent);
 }
 
-void EditCheckFormat(QWidget* parent, qint64 n)
+void openCheckFormatWindow(QWidget* parent, qint64 n)
 {
     CheckPrintSetupWindow* w = CheckPrintSetupWindow::instance(parent);
-    w->MyTypeFor = n;
-    w->LoadInType();
+    w->formatNumber = n;
+    w->loadFormat();
     w->show();
     w->raise();
     w->activateWindow();

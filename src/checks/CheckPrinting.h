@@ -18,9 +18,9 @@ namespace Globals {
 // is the standard check (the account's format 0, through the shared page setup) or the
 // account's layout for preprinted stock (formats 1 to 4, through the layout's own page
 // setup). Writes nothing.
-void PrintCheckForTransaction(qint64 id);
+void printCheckForTransaction(qint64 id);
 // Opens the check layout window for format n (0 to 4) within `parent`.
-void EditCheckFormat(QWidget* parent, qint64 n);
+void openCheckFormatWindow(QWidget* parent, qint64 n);
 
 } // namespace Globals
 
@@ -51,7 +51,7 @@ Line readLine(SQLite::Statement& row);
 void addLine(const Line& line, Gathered& into, QStringList& memos);
 
 // "12345 678901 x": routing number before the first blank, account number up to the second.
-void splitBankNo(const QString& bankNo, QString& routing, QString& account);
+void splitBankNumber(const QString& bankNo, QString& routing, QString& account);
 
 // Registers the check-print command and the check layout window with the main window, the
 // transaction window and the company settings window.

@@ -37,34 +37,34 @@ CheckView::CheckView(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-const QPicture& CheckView::GetPictureForRoutingNumber(const QString& key) { return MicrGlyphs::glyph(key); }
+const QPicture& CheckView::micrGlyph(const QString& key) { return MicrGlyphs::glyph(key); }
 
-bool CheckView::LoadTransactionAsCheck(const PrintedCheck* check, bool, QPainter* g)
+bool CheckView::loadCheck(const PrintedCheck* check, bool, QPainter* g)
 {
-    MyCompanyName = CheckText::companyName();
-    AddressIn = CheckText::companyAddress();
+    companyName = CheckText::companyName();
+    companyAddress = CheckText::companyAddress();
     if (!check) {
-        CheckNumber = 1000;
-        AccountNumber = QStringLiteral("222222222");
-        RoutingNumber = QStringLiteral("333333333");
-        DateIn = Clock::instance().now();
-        Memo = QStringLiteral("sample memo");
-        Payee = QStringLiteral("John Doe");
-        AmountIn = 1234.56;
+        checkNumber = 1000;
+        accountNumber = QStringLiteral("222222222");
+        routingNumber = QStringLiteral("333333333");
+        date = Clock::instance().now();
+        memo = QStringLiteral("sample memo");
+        payee = QStringLiteral("John Doe");
+        amount = 1234.56;
     } else {
-        AmountIn = check->Amount;
-        DateIn = check->Date;
-        Memo = check->Memo;
-        CheckNumber = check->CheckNumber;
-        Payee = check->PayeeName;
-        AccountNumber = check->AccountNumber;
-        RoutingNumber = check->RoutingNumber;
+        amount = check->amount;
+        date = check->date;
+        memo = check->memo;
+        checkNumber = check->checkNumber;
+        payee = check->payeeName;
+        accountNumber = check->accountNumber;
+        routingNumber = check->routingNumber;
     }
-    CreateMyDrawPict(g);
+    drawPicture(g);
     return true;
 }
 
-void CheckView::CreateMyDrawPict(QPainter* g)
+void CheckView::drawPicture(QPainter* g)
 {
     if (g) {
         g->save();
@@ -72,9 +72,9 @@ void CheckView::CreateMyDrawPict(QPainter* g)
         g->restore();
         return;
     }
-    MyDrawPict = GraphicsExtras::MakeNewPicture(nullptr, FrameWidth, FrameHeight, 32);
+    picture = GraphicsExtras::MakeNewPicture(nullptr, FrameWidth, FrameHeight, 32);
     {
-        QPainter p(&MyDrawPict);
+        QPainter p(&picture);
         draw(p);
     }
     repaint();
@@ -82,10 +82,10 @@ void CheckView::CreateMyDrawPict(QPainter* g)
 
 void CheckView::paintEvent(QPaintEvent*)
 {
-    if (MyDrawPict.isNull())
+    if (picture.isNull())
         return;
     QPainter p(this);
-    p.drawImage(0, 0, MyDrawPict);
+    p.drawImage(0, 0, picture);
 }
 
 void CheckView::draw(QPainter& g)
@@ -102,10 +102,10 @@ void CheckView::draw(QPainter& g)
     g.setPen(black);
 
     // company block: the name (bold 11) over the address lines (regular 10)
-    QStringList lines = AddressIn.isEmpty() ? QStringList() : CheckText::lines(AddressIn);
-    const bool named = !MyCompanyName.isEmpty();
+    QStringList lines = companyAddress.isEmpty() ? QStringList() : CheckText::lines(companyAddress);
+    const bool named = !companyName.isEmpty();
     if (named)
-        lines.prepend(MyCompanyName);
+        lines.prepend(companyName);
     for (int i = 0; i < lines.size(); ++i) {
         useFont(g, i == 0 && named ? 11 : 10, i == 0 && named);
         g.drawText(QPointF(15, 27 + 14 * i), lines.at(i));
@@ -113,7 +113,7 @@ void CheckView::draw(QPainter& g)
 
     // check number
     useFont(g, 14, true);
-    const QString number = MicrGlyphs::checkNumberText(CheckNumber);
+    const QString number = MicrGlyphs::checkNumberText(checkNumber);
     g.drawText(QPointF(530 - textWidth(g, number), 27), number);
 
     // date
@@ -123,7 +123,7 @@ void CheckView::draw(QPainter& g)
     g.drawText(QPointF(400 - textWidth(g, dateLabel), 56), dateLabel);
     g.setPen(black);
     g.drawLine(QPointF(405, 60), QPointF(530, 60));
-    g.drawText(QPointF(410, 56), ValueText::formatDate(DateIn));
+    g.drawText(QPointF(410, 56), ValueText::formatDate(date));
 
     // payee
     g.setPen(grey);
@@ -133,12 +133,12 @@ void CheckView::draw(QPainter& g)
     const int labelWidth = std::max(textWidth(g, pay), textWidth(g, order));
     g.setPen(black);
     g.drawLine(QPointF(labelWidth + 20, 130), QPointF(400, 130));
-    g.drawText(QPointF(labelWidth + 25, 126), Payee);
+    g.drawText(QPointF(labelWidth + 25, 126), payee);
     g.drawLine(QPointF(400, 115), QPointF(400, 130));
 
     // amount in figures
     g.drawRect(QRectF(420, 105, 110, 26));
-    g.drawText(QPointF(425, 123), CheckText::amountFigures(AmountIn));
+    g.drawText(QPointF(425, 123), CheckText::amountFigures(amount));
     g.drawLine(QPointF(15, 155), QPointF(530, 155));
 
     // currency word and the amount in words, filled with stars up to a gap before it
@@ -149,7 +149,7 @@ void CheckView::draw(QPainter& g)
     g.drawText(QPointF(530 - currencyWidth, 151), currency);
     g.setPen(black);
     // The words end a gap before the currency word: smaller type, then two lines, when needed.
-    const CheckText::WordsLayout words = CheckText::wordsLayout(AmountIn, g, 12, 485 - currencyWidth);
+    const CheckText::WordsLayout words = CheckText::wordsLayout(amount, g, 12, 485 - currencyWidth);
     useFont(g, words.pixelSize, false);
     for (int i = 0; i < words.lines.size(); ++i)
         g.drawText(QPointF(20, 151 - (words.lines.size() - 1 - i) * words.lineSpacing), words.lines.at(i));
@@ -162,7 +162,7 @@ void CheckView::draw(QPainter& g)
     const int memoWidth = textWidth(g, memoLabel);
     g.setPen(black);
     g.drawLine(QPointF(memoWidth + 20, 192), QPointF(200, 192));
-    g.drawText(QPointF(memoWidth + 25, 188), Formatters::textThatFits(&g, 175 - memoWidth, Memo));
+    g.drawText(QPointF(memoWidth + 25, 188), Formatters::textThatFits(&g, 175 - memoWidth, memo));
 
     // signature
     g.drawLine(QPointF(230, 192), QPointF(530, 192));
@@ -171,5 +171,5 @@ void CheckView::draw(QPainter& g)
     g.drawText(QPointF(230, 205), L("AUTHORIZED SIGNATURE"));
 
     // MICR line
-    MicrGlyphs::drawLine(g, 15, 215, RoutingNumber, AccountNumber, CheckNumber);
+    MicrGlyphs::drawLine(g, 15, 215, routingNumber, accountNumber, checkNumber);
 }

@@ -20,26 +20,26 @@ public:
     static constexpr int FrameWidth = 550;
     static constexpr int FrameHeight = 240;
 
-    qint64 CheckNumber = 0;
-    QString AddressIn;
-    QDateTime DateIn;
-    double AmountIn = 0;
-    QString Payee;
-    QString Memo;
-    QString RoutingNumber;
-    QString AccountNumber;
-    QString MyCompanyName;
-    QImage MyDrawPict; // null until the first drawing without a painter
+    qint64 checkNumber = 0;
+    QString companyAddress;
+    QDateTime date;
+    double amount = 0;
+    QString payee;
+    QString memo;
+    QString routingNumber;
+    QString accountNumber;
+    QString companyName;
+    QImage picture; // null until the first drawing without a painter
 
     // Loads the company lines and the check (the sample check when `check` is null, dated
-    // by the clock), then draws onto `g`, or into MyDrawPict when `g` is null. `flag` is not
+    // by the clock), then draws onto `g`, or into picture when `g` is null. `flag` is not
     // read. Returns true.
-    bool LoadTransactionAsCheck(const PrintedCheck* check, bool flag, QPainter* g);
+    bool loadCheck(const PrintedCheck* check, bool flag, QPainter* g);
     // Draws the check onto `g` (its unit one point, origin the frame's corner), or into a new
-    // MyDrawPict and repaints.
-    void CreateMyDrawPict(QPainter* g);
+    // picture and repaints.
+    void drawPicture(QPainter* g);
     // The MICR glyph of a key ("0".."9", "-1" transit, "-2" on-us; anything else the 0).
-    static const QPicture& GetPictureForRoutingNumber(const QString& key);
+    static const QPicture& micrGlyph(const QString& key);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

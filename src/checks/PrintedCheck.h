@@ -8,13 +8,13 @@
 // stored; lives for one print.
 class PrintedCheck {
 public:
-    double Amount = 0;       // never negative
-    QDateTime Date;          // invalid: none
-    QString Memo;
-    qint64 CheckNumber = 0;  // 0: none
-    qint64 PayeeNumber = 0;  // People.ID; 0: none
-    QString PayeeName;
-    QString PayeeAddress;    // lines separated by "\n"
-    QString AccountNumber;   // as typed
-    QString RoutingNumber;   // as typed
+    double amount = 0;       // never negative
+    QDateTime date;          // invalid: none
+    QString memo;
+    qint64 checkNumber = 0;  // 0: none
+    qint64 payeeID = 0;  // People.ID; 0: none
+    QString payeeName;
+    QString payeeAddress;    // lines separated by "\n"
+    QString accountNumber;   // as typed
+    QString routingNumber;   // as typed
 };

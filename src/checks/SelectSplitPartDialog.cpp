@@ -25,7 +25,7 @@ SelectSplitPartDialog::SelectSplitPartDialog(QWidget* parent) : QDialog(parent)
     auto* layout = new AnchorLayout(this, QSize(600, 400));
 
     auto* label1 = new QLabel(QStringLiteral("This is a split transaction. Which part would you like to print?"), this);
-    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setObjectName(QStringLiteral("questionLabel"));
     label1->setAlignment(Qt::AlignCenter);
     QFont f1 = label1->font();
     f1.setPointSize(12);
@@ -34,7 +34,7 @@ SelectSplitPartDialog::SelectSplitPartDialog(QWidget* parent) : QDialog(parent)
     layout->place(label1, 20, 20, 560, 32, QStringLiteral("LT"));
 
     auto* label2 = new QLabel(QStringLiteral("Select multiple parts to print a sum of those transactions."), this);
-    label2->setObjectName(QStringLiteral("Label2"));
+    label2->setObjectName(QStringLiteral("hintLabel"));
     label2->setAlignment(Qt::AlignCenter);
     QFont f2 = label2->font();
     f2.setPointSize(12);
@@ -45,7 +45,7 @@ SelectSplitPartDialog::SelectSplitPartDialog(QWidget* parent) : QDialog(parent)
     layout->place(label2, 20, 48, 560, 20, QStringLiteral("LT"));
 
     auto* list = new AlternatingListBox(this);
-    list->setObjectName(QStringLiteral("Listbox1"));
+    list->setObjectName(QStringLiteral("lineList"));
     list->SetHeadings({QStringLiteral("Date"), QStringLiteral("Number"), QStringLiteral("Account"),
                        QStringLiteral("Amount")});
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -59,37 +59,37 @@ SelectSplitPartDialog::SelectSplitPartDialog(QWidget* parent) : QDialog(parent)
     list->sortByColumn(-1, Qt::AscendingOrder); // listed order until a heading is clicked
     list->setFocusPolicy(Qt::ClickFocus);
     layout->place(list, 20, 89, 560, 247, QStringLiteral("LTRB"));
-    connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { Listbox1_DoubleClick(); });
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { onLineDoubleClicked(); });
 
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("PushButton2"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
     cancel->setFocusPolicy(Qt::ClickFocus);
     layout->place(cancel, 408, 360, 80, 20, QStringLiteral("RB"));
-    connect(cancel, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("PushButton1"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setAutoDefault(false);
     ok->setDefault(true);
     ok->setFocusPolicy(Qt::ClickFocus);
     layout->place(ok, 500, 360, 80, 20, QStringLiteral("RB"));
-    connect(ok, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(ok, &QPushButton::clicked, this, [this] { onOkClicked(); });
 }
 
-AlternatingListBox* SelectSplitPartDialog::Listbox1() const
+AlternatingListBox* SelectSplitPartDialog::lineList() const
 {
-    return findChild<AlternatingListBox*>(QStringLiteral("Listbox1"));
+    return findChild<AlternatingListBox*>(QStringLiteral("lineList"));
 }
-QPushButton* SelectSplitPartDialog::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
-QPushButton* SelectSplitPartDialog::PushButton2() const { return findChild<QPushButton*>(QStringLiteral("PushButton2")); }
-QLabel* SelectSplitPartDialog::Label1() const { return findChild<QLabel*>(QStringLiteral("Label1")); }
-QLabel* SelectSplitPartDialog::Label2() const { return findChild<QLabel*>(QStringLiteral("Label2")); }
+QPushButton* SelectSplitPartDialog::okButton() const { return findChild<QPushButton*>(QStringLiteral("okButton")); }
+QPushButton* SelectSplitPartDialog::cancelButton() const { return findChild<QPushButton*>(QStringLiteral("cancelButton")); }
+QLabel* SelectSplitPartDialog::questionLabel() const { return findChild<QLabel*>(QStringLiteral("questionLabel")); }
+QLabel* SelectSplitPartDialog::hintLabel() const { return findChild<QLabel*>(QStringLiteral("hintLabel")); }
 
-void SelectSplitPartDialog::LoadLines(qint64 transactionID)
+void SelectSplitPartDialog::loadLines(qint64 transactionID)
 {
-    myReturnInts.clear();
-    Listbox1()->DeleteAllRows();
+    chosenIDs.clear();
+    lineList()->DeleteAllRows();
     const std::string columns = App().TransactionFieldsWithoutImage.toStdString();
     try {
         qint64 toAccount = 0;
@@ -98,20 +98,20 @@ void SelectSplitPartDialog::LoadLines(qint64 transactionID)
             first.bind(1, static_cast<int64_t>(transactionID));
             if (first.executeStep()) {
                 toAccount = first.getColumn("AccountTo").getInt64();
-                AddTransactionToList(first, toAccount);
+                appendLine(first, toAccount);
             }
         }
         SQLite::Statement lines(Db::conn(), "SELECT " + columns + " FROM Transactions WHERE TransactionAttachedTo = ?");
         lines.bind(1, static_cast<int64_t>(transactionID));
         while (lines.executeStep())
-            AddTransactionToList(lines, toAccount);
+            appendLine(lines, toAccount);
     } catch (const SQLite::Exception& e) {
         CheckText::reportFailure(e);
     }
-    Listbox1()->setFocus(Qt::OtherFocusReason);
+    lineList()->setFocus(Qt::OtherFocusReason);
 }
 
-void SelectSplitPartDialog::AddTransactionToList(SQLite::Statement& row, qint64 toAccount)
+void SelectSplitPartDialog::appendLine(SQLite::Statement& row, qint64 toAccount)
 {
     const QDateTime date = Db::readDate(row.getColumn("DateCreated"));
     const qint64 to = row.getColumn("AccountTo").getInt64();
@@ -120,23 +120,23 @@ void SelectSplitPartDialog::AddTransactionToList(SQLite::Statement& row, qint64 
     const QStringList cells = {ValueText::formatDate(date), number.isNull() ? QString() : Db::readText(number),
                                AccountInfo(shown).GetMyName(),
                                ValueText::formatMoneyValue(std::abs(row.getColumn("Amount").getDouble()), false)};
-    AlternatingListBox* list = Listbox1();
+    AlternatingListBox* list = lineList();
     const int index = list->AddRow(cells);
     list->SetRowTag(index, QVariant::fromValue(row.getColumn("ID").getInt64()));
     for (int c = 0; c < cells.size(); ++c)
         list->Row(index)->setSizeHint(c, QSize(0, 30));
 }
 
-QVector<qint64> SelectSplitPartDialog::DoShowModal(qint64 transactionID)
+QVector<qint64> SelectSplitPartDialog::askForLines(qint64 transactionID)
 {
-    LoadLines(transactionID);
+    loadLines(transactionID);
     exec();
-    return myReturnInts;
+    return chosenIDs;
 }
 
-void SelectSplitPartDialog::TryGo()
+void SelectSplitPartDialog::takeSelection()
 {
-    AlternatingListBox* list = Listbox1();
+    AlternatingListBox* list = lineList();
     QVector<qint64> chosen;
     for (int i = 0; i < list->ListCount(); ++i) {
         if (list->Row(i)->isSelected())
@@ -144,15 +144,15 @@ void SelectSplitPartDialog::TryGo()
     }
     if (chosen.isEmpty())
         return;
-    myReturnInts = chosen;
+    chosenIDs = chosen;
     accept();
 }
 
-void SelectSplitPartDialog::Listbox1_DoubleClick() { TryGo(); }
-void SelectSplitPartDialog::PushButton1_Action() { TryGo(); }
+void SelectSplitPartDialog::onLineDoubleClicked() { takeSelection(); }
+void SelectSplitPartDialog::onOkClicked() { takeSelection(); }
 
-void SelectSplitPartDialog::PushButton2_Action()
+void SelectSplitPartDialog::onCancelClicked()
 {
-    myReturnInts.clear();
+    chosenIDs.clear();
     reject();
 }

@@ -18,28 +18,28 @@ class SelectSplitPartDialog : public QDialog {
 public:
     explicit SelectSplitPartDialog(QWidget* parent = nullptr);
 
-    QVector<qint64> myReturnInts; // the IDs chosen (empty: cancelled)
+    QVector<qint64> chosenIDs; // the IDs chosen (empty: cancelled)
 
-    AlternatingListBox* Listbox1() const;
-    QPushButton* PushButton1() const; // OK
-    QPushButton* PushButton2() const; // Cancel
-    QLabel* Label1() const;
-    QLabel* Label2() const;
+    AlternatingListBox* lineList() const;
+    QPushButton* okButton() const; // OK
+    QPushButton* cancelButton() const; // Cancel
+    QLabel* questionLabel() const;
+    QLabel* hintLabel() const;
 
     // Lists the lines of the transaction whose first line is `transactionID`, shows the
     // dialog modally and returns the IDs picked, or an empty list when cancelled or closed.
-    QVector<qint64> DoShowModal(qint64 transactionID);
-    // The listing step of DoShowModal: empties the choice and lists the first line (on top)
+    QVector<qint64> askForLines(qint64 transactionID);
+    // The listing step of askForLines: empties the choice and lists the first line (on top)
     // and its attached lines. A failed read is reported.
-    void LoadLines(qint64 transactionID);
+    void loadLines(qint64 transactionID);
     // Adds the row the statement stands on; its account cell shows the row's account other
     // than the transaction's To account.
-    void AddTransactionToList(SQLite::Statement& row, qint64 toAccount);
+    void appendLine(SQLite::Statement& row, qint64 toAccount);
     // OK: with a row selected, takes the selected rows' IDs in list order and closes;
     // with none, does nothing.
-    void TryGo();
+    void takeSelection();
 
-    void Listbox1_DoubleClick();
-    void PushButton1_Action();
-    void PushButton2_Action();
+    void onLineDoubleClicked();
+    void onOkClicked();
+    void onCancelClicked();
 };

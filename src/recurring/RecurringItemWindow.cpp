@@ -71,42 +71,42 @@ RecurringItemWindow::RecurringItemWindow(QWidget* parent) : LocalizedWindow(pare
         layout->place(c, 167, y, 269, 20, QStringLiteral("LT"));
         return c;
     };
-    label(this, layout, "StaticText1", "From Account:", 56, 35, 100, 20);
-    auto* from = combo("CombAccountFrom", 36);
-    label(this, layout, "StaticText2", "To Account:", 56, 65, 100, 20);
-    auto* to = combo("CombAccountTo", 66);
-    label(this, layout, "StaticText3", "Payee:", 56, 95, 100, 20);
-    auto* payee = combo("CombPayee", 96);
+    label(this, layout, "fromLabel", "From Account:", 56, 35, 100, 20);
+    auto* from = combo("fromAccountCombo", 36);
+    label(this, layout, "toLabel", "To Account:", 56, 65, 100, 20);
+    auto* to = combo("toAccountCombo", 66);
+    label(this, layout, "payeeLabel", "Payee:", 56, 95, 100, 20);
+    auto* payee = combo("payeeCombo", 96);
 
-    label(this, layout, "StaticText4", "Amount:", 55, 128, 100, 20);
+    label(this, layout, "amountLabel", "Amount:", 55, 128, 100, 20);
     auto* amount = new MoneyField(this);
-    amount->setObjectName(QStringLiteral("EditField1"));
+    amount->setObjectName(QStringLiteral("amountField"));
     layout->place(amount, 167, 128, 80, 20, QStringLiteral("LT"));
-    amount->Open = [this] { EditField1_Open(); };
-    EditField1_Open(); // the field's mode holds from the start, also before the window is shown
+    amount->Open = [this] { setUpAmountField(); };
+    setUpAmountField(); // the field's mode holds from the start, also before the window is shown
 
-    label(this, layout, "StaticText5", "Memo:", 55, 158, 100, 20);
+    label(this, layout, "memoLabel", "Memo:", 55, 158, 100, 20);
     auto* memo = new QLineEdit(this);
-    memo->setObjectName(QStringLiteral("EditField2"));
+    memo->setObjectName(QStringLiteral("memoField"));
     layout->place(memo, 167, 158, 269, 20, QStringLiteral("LT"));
 
-    label(this, layout, "StaticText6", "Initial Date:", 55, 190, 100, 20);
+    label(this, layout, "dateLabel", "Initial Date:", 55, 190, 100, 20);
     auto* date = new SelectAllEditField(this);
-    date->setObjectName(QStringLiteral("EditField11"));
+    date->setObjectName(QStringLiteral("dateField"));
     layout->place(date, 167, 190, 80, 20, QStringLiteral("LT"));
 
     auto* calendar = new CalendarOpenerView(this);
-    calendar->setObjectName(QStringLiteral("CanvCalendarOpener1"));
+    calendar->setObjectName(QStringLiteral("calendarOpener"));
     layout->place(calendar, 253, 193, 13, 13, QStringLiteral("TR"));
-    calendar->MouseDown = [this](qint64 x, qint64 y) { return CanvCalendarOpener1_MouseDown(x, y); };
+    calendar->MouseDown = [this](qint64 x, qint64 y) { return onCalendarOpenerPressed(x, y); };
 
-    label(this, layout, "StaticText7", "Recur Every:", 55, 218, 100, 20);
+    label(this, layout, "intervalLabel", "Recur Every:", 55, 218, 100, 20);
     auto* count = new SelectAllEditField(this);
-    count->setObjectName(QStringLiteral("EditField111"));
+    count->setObjectName(QStringLiteral("intervalCountField"));
     layout->place(count, 167, 218, 80, 20, QStringLiteral("LT"));
 
     auto* unit = new LocalizedPopupMenu(this);
-    unit->setObjectName(QStringLiteral("PopupMenu4"));
+    unit->setObjectName(QStringLiteral("intervalUnitPopup"));
     unit->AddRow(QStringLiteral("Years"));
     unit->AddRow(QStringLiteral("Months"));
     unit->AddRow(QStringLiteral("Days"));
@@ -114,23 +114,23 @@ RecurringItemWindow::RecurringItemWindow(QWidget* parent) : LocalizedWindow(pare
     layout->place(unit, 255, 219, 91, 20, QStringLiteral("LT"));
 
     auto* separator = new QFrame(this);
-    separator->setObjectName(QStringLiteral("Separator1"));
+    separator->setObjectName(QStringLiteral("separator"));
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
     layout->place(separator, 20, 267, 473, 4, QStringLiteral("LT"));
 
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("PushButton2"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
     layout->place(cancel, 321, 283, 80, 20, QStringLiteral("LT"));
-    connect(cancel, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("PushButton1"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setAutoDefault(false);
     ok->setDefault(true);
     layout->place(ok, 413, 283, 80, 20, QStringLiteral("LT"));
-    connect(ok, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(ok, &QPushButton::clicked, this, [this] { onOkClicked(); });
 
     setTabOrder(from, to);
     setTabOrder(to, payee);
@@ -143,105 +143,105 @@ RecurringItemWindow::RecurringItemWindow(QWidget* parent) : LocalizedWindow(pare
     setTabOrder(ok, cancel);
 }
 
-QLabel* RecurringItemWindow::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
-TypeAheadComboBox* RecurringItemWindow::CombAccountFrom() const
+QLabel* RecurringItemWindow::fromLabel() const { return findChild<QLabel*>(QStringLiteral("fromLabel")); }
+TypeAheadComboBox* RecurringItemWindow::fromAccountCombo() const
 {
-    return findChild<TypeAheadComboBox*>(QStringLiteral("CombAccountFrom"));
+    return findChild<TypeAheadComboBox*>(QStringLiteral("fromAccountCombo"));
 }
-QLabel* RecurringItemWindow::StaticText2() const { return findChild<QLabel*>(QStringLiteral("StaticText2")); }
-TypeAheadComboBox* RecurringItemWindow::CombAccountTo() const
+QLabel* RecurringItemWindow::toLabel() const { return findChild<QLabel*>(QStringLiteral("toLabel")); }
+TypeAheadComboBox* RecurringItemWindow::toAccountCombo() const
 {
-    return findChild<TypeAheadComboBox*>(QStringLiteral("CombAccountTo"));
+    return findChild<TypeAheadComboBox*>(QStringLiteral("toAccountCombo"));
 }
-QLabel* RecurringItemWindow::StaticText3() const { return findChild<QLabel*>(QStringLiteral("StaticText3")); }
-TypeAheadComboBox* RecurringItemWindow::CombPayee() const { return findChild<TypeAheadComboBox*>(QStringLiteral("CombPayee")); }
-QLabel* RecurringItemWindow::StaticText4() const { return findChild<QLabel*>(QStringLiteral("StaticText4")); }
-MoneyField* RecurringItemWindow::EditField1() const { return findChild<MoneyField*>(QStringLiteral("EditField1")); }
-QLabel* RecurringItemWindow::StaticText5() const { return findChild<QLabel*>(QStringLiteral("StaticText5")); }
-QLineEdit* RecurringItemWindow::EditField2() const { return findChild<QLineEdit*>(QStringLiteral("EditField2")); }
-QLabel* RecurringItemWindow::StaticText6() const { return findChild<QLabel*>(QStringLiteral("StaticText6")); }
-SelectAllEditField* RecurringItemWindow::EditField11() const
+QLabel* RecurringItemWindow::payeeLabel() const { return findChild<QLabel*>(QStringLiteral("payeeLabel")); }
+TypeAheadComboBox* RecurringItemWindow::payeeCombo() const { return findChild<TypeAheadComboBox*>(QStringLiteral("payeeCombo")); }
+QLabel* RecurringItemWindow::amountLabel() const { return findChild<QLabel*>(QStringLiteral("amountLabel")); }
+MoneyField* RecurringItemWindow::amountField() const { return findChild<MoneyField*>(QStringLiteral("amountField")); }
+QLabel* RecurringItemWindow::memoLabel() const { return findChild<QLabel*>(QStringLiteral("memoLabel")); }
+QLineEdit* RecurringItemWindow::memoField() const { return findChild<QLineEdit*>(QStringLiteral("memoField")); }
+QLabel* RecurringItemWindow::dateLabel() const { return findChild<QLabel*>(QStringLiteral("dateLabel")); }
+SelectAllEditField* RecurringItemWindow::dateField() const
 {
-    return findChild<SelectAllEditField*>(QStringLiteral("EditField11"));
+    return findChild<SelectAllEditField*>(QStringLiteral("dateField"));
 }
-CalendarOpenerView* RecurringItemWindow::CanvCalendarOpener1() const
+CalendarOpenerView* RecurringItemWindow::calendarOpener() const
 {
-    return findChild<CalendarOpenerView*>(QStringLiteral("CanvCalendarOpener1"));
+    return findChild<CalendarOpenerView*>(QStringLiteral("calendarOpener"));
 }
-QLabel* RecurringItemWindow::StaticText7() const { return findChild<QLabel*>(QStringLiteral("StaticText7")); }
-SelectAllEditField* RecurringItemWindow::EditField111() const
+QLabel* RecurringItemWindow::intervalLabel() const { return findChild<QLabel*>(QStringLiteral("intervalLabel")); }
+SelectAllEditField* RecurringItemWindow::intervalCountField() const
 {
-    return findChild<SelectAllEditField*>(QStringLiteral("EditField111"));
+    return findChild<SelectAllEditField*>(QStringLiteral("intervalCountField"));
 }
-LocalizedPopupMenu* RecurringItemWindow::PopupMenu4() const
+LocalizedPopupMenu* RecurringItemWindow::intervalUnitPopup() const
 {
-    return findChild<LocalizedPopupMenu*>(QStringLiteral("PopupMenu4"));
+    return findChild<LocalizedPopupMenu*>(QStringLiteral("intervalUnitPopup"));
 }
-QPushButton* RecurringItemWindow::PushButton2() const { return findChild<QPushButton*>(QStringLiteral("PushButton2")); }
-QPushButton* RecurringItemWindow::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
+QPushButton* RecurringItemWindow::cancelButton() const { return findChild<QPushButton*>(QStringLiteral("cancelButton")); }
+QPushButton* RecurringItemWindow::okButton() const { return findChild<QPushButton*>(QStringLiteral("okButton")); }
 
-void RecurringItemWindow::EditField1_Open()
+void RecurringItemWindow::setUpAmountField()
 {
-    MoneyField* f = EditField1();
+    MoneyField* f = amountField();
     f->isthisamoneyfield = true;
     // Both signs: the sign shown is the sign stored.
     f->allowpositiveornegative = true;
 }
 
-void RecurringItemWindow::PushButton1_Action() { saveitem(); }
+void RecurringItemWindow::onOkClicked() { saveItem(); }
 
-void RecurringItemWindow::PushButton2_Action() { close(); }
+void RecurringItemWindow::onCancelClicked() { close(); }
 
-bool RecurringItemWindow::CanvCalendarOpener1_MouseDown(qint64, qint64)
+bool RecurringItemWindow::onCalendarOpenerPressed(qint64, qint64)
 {
-    CanvCalendarOpener1()->opencalendar(EditField11(), EditField11()->text(), false);
+    calendarOpener()->opencalendar(dateField(), dateField()->text(), false);
     return false;
 }
 
-void RecurringItemWindow::loadnewitem()
+void RecurringItemWindow::loadNewItem()
 {
     const QDate inAWeek = Clock::instance().today().addDays(7);
-    Globals::LoadInfoToCombo(CombAccountFrom(), 0, 0, QString(), -2, -1);
-    Globals::LoadInfoToCombo(CombAccountTo(), 0, 0, QString(), -2, -1);
-    Globals::LoadInfoToCombo(CombPayee(), 1, 0, QString(), -2, -1);
-    EditField11()->setText(ValueText::formatDate(inAWeek));
-    EditField111()->setText(QStringLiteral("1"));
-    PopupMenu4()->SetListIndex(1);
+    Globals::LoadInfoToCombo(fromAccountCombo(), 0, 0, QString(), -2, -1);
+    Globals::LoadInfoToCombo(toAccountCombo(), 0, 0, QString(), -2, -1);
+    Globals::LoadInfoToCombo(payeeCombo(), 1, 0, QString(), -2, -1);
+    dateField()->setText(ValueText::formatDate(inAWeek));
+    intervalCountField()->setText(QStringLiteral("1"));
+    intervalUnitPopup()->SetListIndex(1);
     m_loaded = true;
 }
 
-void RecurringItemWindow::loadinitem()
+void RecurringItemWindow::loadItem()
 {
     App().addcurrentmethod(QStringLiteral("1603101"));
     m_loaded = false;
-    if (myrecurID == -1) {
-        loadnewitem();
+    if (itemID == -1) {
+        loadNewItem();
         return;
     }
     try {
         SQLite::Statement q(Db::conn(), "SELECT AccountFrom, AccountTo, Payee, Amount, Memo, LastRecur, RecurValue, "
                                         "RecurInterval FROM RecurringTransactions WHERE ID = ?");
-        q.bind(1, static_cast<int64_t>(myrecurID));
+        q.bind(1, static_cast<int64_t>(itemID));
         if (!q.executeStep()) {
             prompter().msgBox(tr(kNotFound), QString(), this);
             return;
         }
-        Globals::LoadInfoToCombo(CombAccountFrom(), 0, q.getColumn(0).getInt64(), QString(), -2, -1);
-        Globals::LoadInfoToCombo(CombAccountTo(), 0, q.getColumn(1).getInt64(), QString(), -2, -1);
-        Globals::LoadInfoToCombo(CombPayee(), 1, q.getColumn(2).getInt64(), QString(), -2, -1);
+        Globals::LoadInfoToCombo(fromAccountCombo(), 0, q.getColumn(0).getInt64(), QString(), -2, -1);
+        Globals::LoadInfoToCombo(toAccountCombo(), 0, q.getColumn(1).getInt64(), QString(), -2, -1);
+        Globals::LoadInfoToCombo(payeeCombo(), 1, q.getColumn(2).getInt64(), QString(), -2, -1);
         m_loadedAmount = q.getColumn(3).getDouble();
         m_loadedAmountText = Formatters::formatMoney(ValueText::formatAmount(m_loadedAmount), false, false, QString());
-        EditField1()->setText(m_loadedAmountText);
-        EditField2()->setText(Db::readText(q.getColumn(4)));
+        amountField()->setText(m_loadedAmountText);
+        memoField()->setText(Db::readText(q.getColumn(4)));
         QDateTime d = Db::readDate(q.getColumn(5));
         if (!d.isValid())
             d = Clock::instance().now();
         const QDateTime today = LocalDays::start(Clock::instance().today());
-        StaticText6()->setText(d < today ? tr("Last Recur:") : tr("Initial Date:"));
-        EditField11()->setText(ValueText::formatDate(d));
-        EditField111()->setText(QString::number(q.getColumn(6).getInt64()));
+        dateLabel()->setText(d < today ? tr("Last Recur:") : tr("Initial Date:"));
+        dateField()->setText(ValueText::formatDate(d));
+        intervalCountField()->setText(QString::number(q.getColumn(6).getInt64()));
         const qint64 interval = q.getColumn(7).getInt64();
-        PopupMenu4()->SetListIndex(interval >= 0 && interval < PopupMenu4()->ListCount() ? int(interval) : 1);
+        intervalUnitPopup()->SetListIndex(interval >= 0 && interval < intervalUnitPopup()->ListCount() ? int(interval) : 1);
         m_loaded = true;
     } catch (const SQLite::Exception& e) {
         Db::reportError(e.getErrorCode(), QString::fromUtf8(e.what()));
@@ -262,7 +262,7 @@ int RecurringItemWindow::chosenRow(const TypeAheadComboBox* combo)
     return -2;
 }
 
-bool RecurringItemWindow::saveitem()
+bool RecurringItemWindow::saveItem()
 {
     App().addcurrentmethod(QStringLiteral("1603102"));
     if (!m_loaded) {
@@ -270,15 +270,15 @@ bool RecurringItemWindow::saveitem()
         prompter().msgBox(tr(kNotFound), QString(), this);
         return false;
     }
-    const int fromRow = chosenRow(CombAccountFrom());
-    const int toRow = chosenRow(CombAccountTo());
+    const int fromRow = chosenRow(fromAccountCombo());
+    const int toRow = chosenRow(toAccountCombo());
     if (fromRow < 0 || toRow < 0) {
         prompter().msgBox(tr("You must first select an Account To and an Account From."), QString(), this);
-        RefusedInput::focusField(fromRow < 0 ? CombAccountFrom() : CombAccountTo());
+        RefusedInput::focusField(fromRow < 0 ? fromAccountCombo() : toAccountCombo());
         return false;
     }
-    const qint64 from = CombAccountFrom()->itemData(fromRow).toLongLong();
-    const qint64 to = CombAccountTo()->itemData(toRow).toLongLong();
+    const qint64 from = fromAccountCombo()->itemData(fromRow).toLongLong();
+    const qint64 to = toAccountCombo()->itemData(toRow).toLongLong();
     const QString cr2 = QStringLiteral("\r\r");
     if (from == to) {
         prompter().msgBox(tr("You cannot create a transaction from an Account to itself.") + cr2
@@ -294,34 +294,34 @@ bool RecurringItemWindow::saveitem()
         return false;
     }
     QDateTime date;
-    if (!ValueText::parseDate(EditField11()->text(), date, false) || !storable(date)) {
+    if (!ValueText::parseDate(dateField()->text(), date, false) || !storable(date)) {
         prompter().msgBox(
             tr("The Date format is not compatible with your system setup. Please try entering another date."),
             QString(), this);
-        RefusedInput::focusField(EditField11());
+        RefusedInput::focusField(dateField());
         return false;
     }
 
     // The amount as shown (empty is 0, to be set at Create); unchanged, the stored value exactly.
     double amount = 0;
-    if (!EditField1()->checkAmount(amount, this))
+    if (!amountField()->checkAmount(amount, this))
         return false;
-    if (myrecurID != -1 && EditField1()->text() == m_loadedAmountText)
+    if (itemID != -1 && amountField()->text() == m_loadedAmountText)
         amount = m_loadedAmount;
 
     // An empty payee box is no payee; a text must be one of the rows.
-    const int payeeRow = chosenRow(CombPayee());
+    const int payeeRow = chosenRow(payeeCombo());
     if (payeeRow == -2) {
         prompter().msgBox(tr("Please choose a Payee from the list or leave it empty."), QString(), this);
-        RefusedInput::focusField(CombPayee());
+        RefusedInput::focusField(payeeCombo());
         return false;
     }
-    const qint64 payee = payeeRow >= 0 ? CombPayee()->itemData(payeeRow).toLongLong() : 0;
+    const qint64 payee = payeeRow >= 0 ? payeeCombo()->itemData(payeeRow).toLongLong() : 0;
 
     // The count: a whole number of 1 or more whose step stays within the calendar.
-    const qint64 interval = PopupMenu4()->ListIndex();
+    const qint64 interval = intervalUnitPopup()->ListIndex();
     bool whole = false;
-    const QString countText = EditField111()->text().trimmed();
+    const QString countText = intervalCountField()->text().trimmed();
     const double n = ValueText::readNumber(countText, &whole);
     bool countOk = !countText.isEmpty() && whole && n >= 1 && n <= kMaxCount && n == std::floor(n);
     const qint64 count = countOk ? qint64(n) : 0;
@@ -329,7 +329,7 @@ bool RecurringItemWindow::saveitem()
     QDateTime firstDue;
     if (countOk) {
         bool stepped = true;
-        if (myrecurID == -1)
+        if (itemID == -1)
             lastRecur = ValueText::StepRecurDate(date, interval, -count, &stepped);
         bool forward = false;
         firstDue = ValueText::StepRecurDate(lastRecur, interval, count, &forward);
@@ -338,12 +338,12 @@ bool RecurringItemWindow::saveitem()
     if (!countOk) {
         prompter().msgBox(tr("Please enter how often this item recurs as a whole number of 1 or more."),
                           tr("The item must fall due again within the calendar."), this);
-        EditField111()->setFocus(Qt::OtherFocusReason);
-        EditField111()->selectAll();
+        intervalCountField()->setFocus(Qt::OtherFocusReason);
+        intervalCountField()->selectAll();
         return false;
     }
     // A day the month (or year) does not have carries over: say when the item first falls due.
-    if (myrecurID == -1 && firstDue.date() != date.date()) {
+    if (itemID == -1 && firstDue.date() != date.date()) {
         const QString save = tr("Save");
         const QString answer = prompter().askButtons(
             tr("This item will first fall due on ") + ValueText::formatDate(firstDue) + tr(", not on ")
@@ -355,9 +355,9 @@ bool RecurringItemWindow::saveitem()
             return false;
     }
 
-    const QString memo = EditField2()->text();
+    const QString memo = memoField()->text();
     const bool stored = Db::runWrite([&] {
-        if (myrecurID == -1) {
+        if (itemID == -1) {
             SQLite::Statement ins(Db::conn(),
                                   "INSERT INTO RecurringTransactions (Memo, Amount, RecurValue, RecurInterval, "
                                   "AccountFrom, AccountTo, Payee, LastRecur) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -384,7 +384,7 @@ bool RecurringItemWindow::saveitem()
         up.bind(7, static_cast<int64_t>(to));
         up.bind(8, static_cast<int64_t>(payee));
         Db::bindDate(up, 9, lastRecur);
-        up.bind(10, static_cast<int64_t>(myrecurID));
+        up.bind(10, static_cast<int64_t>(itemID));
         if (up.exec() == 0) {
             // Deleted while it was edited: never made again as a new row.
             prompter().msgBox(tr(kNotFound), QString(), this);

@@ -26,42 +26,42 @@ class RecurringItemWindow : public LocalizedWindow {
 public:
     explicit RecurringItemWindow(QWidget* parent = nullptr);
 
-    // The item edited; -1 for a new one. Set before loadinitem.
-    qint64 myrecurID = -1;
+    // The item edited; -1 for a new one. Set before loadItem.
+    qint64 itemID = -1;
 
-    QLabel* StaticText1() const;
-    TypeAheadComboBox* CombAccountFrom() const;
-    QLabel* StaticText2() const;
-    TypeAheadComboBox* CombAccountTo() const;
-    QLabel* StaticText3() const;
-    TypeAheadComboBox* CombPayee() const;
-    QLabel* StaticText4() const;
-    MoneyField* EditField1() const;
-    QLabel* StaticText5() const;
-    QLineEdit* EditField2() const;
-    QLabel* StaticText6() const;
-    SelectAllEditField* EditField11() const;
-    CalendarOpenerView* CanvCalendarOpener1() const;
-    QLabel* StaticText7() const;
-    SelectAllEditField* EditField111() const;
-    LocalizedPopupMenu* PopupMenu4() const;
-    QPushButton* PushButton2() const; // Cancel
-    QPushButton* PushButton1() const; // OK
+    QLabel* fromLabel() const;
+    TypeAheadComboBox* fromAccountCombo() const;
+    QLabel* toLabel() const;
+    TypeAheadComboBox* toAccountCombo() const;
+    QLabel* payeeLabel() const;
+    TypeAheadComboBox* payeeCombo() const;
+    QLabel* amountLabel() const;
+    MoneyField* amountField() const;
+    QLabel* memoLabel() const;
+    QLineEdit* memoField() const;
+    QLabel* dateLabel() const;
+    SelectAllEditField* dateField() const;
+    CalendarOpenerView* calendarOpener() const;
+    QLabel* intervalLabel() const;
+    SelectAllEditField* intervalCountField() const;
+    LocalizedPopupMenu* intervalUnitPopup() const;
+    QPushButton* cancelButton() const; // Cancel
+    QPushButton* okButton() const; // OK
 
-    void EditField1_Open();
-    // OK: saveitem.
-    void PushButton1_Action();
-    void PushButton2_Action();
-    bool CanvCalendarOpener1_MouseDown(qint64 x, qint64 y);
+    void setUpAmountField();
+    // OK: saveItem.
+    void onOkClicked();
+    void onCancelClicked();
+    bool onCalendarOpenerPressed(qint64 x, qint64 y);
 
     // A new item: one week from today, every 1 month, nothing chosen.
-    void loadnewitem();
-    // Fills the window from the item myrecurID (loadnewitem for -1). An item that cannot be
+    void loadNewItem();
+    // Fills the window from the item itemID (loadNewItem for -1). An item that cannot be
     // read is reported, and OK then refuses.
-    void loadinitem();
+    void loadItem();
     // Checks the entries and stores the item; true when stored (the window then closes).
     // A failed check shows its message and leaves everything as entered.
-    bool saveitem();
+    bool saveItem();
 
     // Whether the window holds an item it may store.
     bool isLoaded() const { return m_loaded; }

@@ -89,7 +89,7 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
     auto* layout = new AnchorLayout(this, QSize(750, 387));
 
     auto* label = new LocalizedStaticText(this);
-    label->setObjectName(QStringLiteral("Label1"));
+    label->setObjectName(QStringLiteral("explanationLabel"));
     label->setText(QStringLiteral("Click the Amount column to customize the amount of this recur."));
     {
         QPalette p = label->palette();
@@ -99,7 +99,7 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
     layout->place(label, 20, 32, 710, 20, QStringLiteral("LTR"));
 
     auto* list = new AlternatingListBox(this);
-    list->setObjectName(QStringLiteral("ListBox1"));
+    list->setObjectName(QStringLiteral("occurrenceList"));
     list->SetHeadings({QStringLiteral("Date"), QStringLiteral("Account From"), QStringLiteral("Account To"),
                        QStringLiteral("Payee"), QStringLiteral("Amount")});
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -110,39 +110,39 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
     list->header()->setSectionsMovable(false);
     applyWidths(list, QStringLiteral("80,*,*,130,80"));
     layout->place(list, 20, 64, 710, 270, QStringLiteral("LTRB"));
-    list->Open = [this] { ListBox1_Open(); };
-    list->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return ListBox1_CellClick(row, column); };
+    list->Open = [this] { setUpOccurrenceList(); };
+    list->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return onOccurrenceCellClicked(row, column); };
     connect(list, &QTreeWidget::itemChanged, this, [this, list](QTreeWidgetItem* item, int column) {
         if (!m_filling && (column == ColDate || column == ColAmount))
-            ListBox1_CellAction(list->indexOfTopLevelItem(item), column);
+            onOccurrenceCellChanged(list->indexOfTopLevelItem(item), column);
     });
 
     auto* remind = new QLabel(QStringLiteral("Remind Every:"), this);
-    remind->setObjectName(QStringLiteral("StaticText1"));
+    remind->setObjectName(QStringLiteral("remindLabel"));
     remind->setAlignment(Qt::AlignCenter);
     layout->place(remind, 15, 347, 91, 20, QStringLiteral("LB"));
 
     auto* popup = new LocalizedPopupMenu(this);
-    popup->setObjectName(QStringLiteral("PopupMenu1"));
+    popup->setObjectName(QStringLiteral("remindPopup"));
     popup->AddRow(QStringLiteral("Day"));
     popup->AddRow(QStringLiteral("Hour"));
     popup->AddRow(QStringLiteral("30 Minutes"));
     popup->SetListIndex(0);
     layout->place(popup, 116, 347, 92, 20, QStringLiteral("LB"));
-    popup->Change = [this] { PopupMenu1_Change(); };
+    popup->Change = [this] { onRemindChanged(); };
 
     auto* later = new QPushButton(QStringLiteral("Later"), this);
-    later->setObjectName(QStringLiteral("PushButton2"));
+    later->setObjectName(QStringLiteral("laterButton"));
     later->setAutoDefault(false);
     layout->place(later, 558, 347, 80, 20, QStringLiteral("RB"));
-    connect(later, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(later, &QPushButton::clicked, this, [this] { onLaterClicked(); });
 
     auto* create = new QPushButton(QStringLiteral("Create"), this);
-    create->setObjectName(QStringLiteral("PushButton1"));
+    create->setObjectName(QStringLiteral("createButton"));
     create->setAutoDefault(false);
     create->setDefault(true);
     layout->place(create, 650, 347, 80, 20, QStringLiteral("RB"));
-    connect(create, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(create, &QPushButton::clicked, this, [this] { onCreateClicked(); });
 
     setTabOrder(create, later);
     setTabOrder(later, popup);
@@ -151,17 +151,17 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
 
 RecurringReminderWindow::~RecurringReminderWindow() { qDeleteAll(m_pending); }
 
-QPushButton* RecurringReminderWindow::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
-QPushButton* RecurringReminderWindow::PushButton2() const { return findChild<QPushButton*>(QStringLiteral("PushButton2")); }
-QLabel* RecurringReminderWindow::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
-LocalizedPopupMenu* RecurringReminderWindow::PopupMenu1() const
+QPushButton* RecurringReminderWindow::createButton() const { return findChild<QPushButton*>(QStringLiteral("createButton")); }
+QPushButton* RecurringReminderWindow::laterButton() const { return findChild<QPushButton*>(QStringLiteral("laterButton")); }
+QLabel* RecurringReminderWindow::remindLabel() const { return findChild<QLabel*>(QStringLiteral("remindLabel")); }
+LocalizedPopupMenu* RecurringReminderWindow::remindPopup() const
 {
-    return findChild<LocalizedPopupMenu*>(QStringLiteral("PopupMenu1"));
+    return findChild<LocalizedPopupMenu*>(QStringLiteral("remindPopup"));
 }
-AlternatingListBox* RecurringReminderWindow::ListBox1() const { return findChild<AlternatingListBox*>(QStringLiteral("ListBox1")); }
-QLabel* RecurringReminderWindow::Label1() const { return findChild<QLabel*>(QStringLiteral("Label1")); }
+AlternatingListBox* RecurringReminderWindow::occurrenceList() const { return findChild<AlternatingListBox*>(QStringLiteral("occurrenceList")); }
+QLabel* RecurringReminderWindow::explanationLabel() const { return findChild<QLabel*>(QStringLiteral("explanationLabel")); }
 
-void RecurringReminderWindow::Open() { loadsettings(); }
+void RecurringReminderWindow::Open() { loadSettings(); }
 
 void RecurringReminderWindow::closeEvent(QCloseEvent* event)
 {
@@ -171,30 +171,30 @@ void RecurringReminderWindow::closeEvent(QCloseEvent* event)
         g_instance = nullptr;
 }
 
-void RecurringReminderWindow::loadsettings()
+void RecurringReminderWindow::loadSettings()
 {
-    isloading = true;
+    isLoading = true;
     const qint64 setting =
         Globals::GetCompanySetting(QStringLiteral("RecurRemindTime"), QStringLiteral("number"), 3).toLongLong();
     // Any other number is a count of seconds that no row stands for: no row is selected, and
     // the setting stays until the user picks a row.
-    PopupMenu1()->SetListIndex(setting >= 0 && setting <= 2 ? int(setting) : -1);
-    isloading = false;
+    remindPopup()->SetListIndex(setting >= 0 && setting <= 2 ? int(setting) : -1);
+    isLoading = false;
 }
 
-void RecurringReminderWindow::PopupMenu1_Change()
+void RecurringReminderWindow::onRemindChanged()
 {
-    if (isloading)
+    if (isLoading)
         return;
-    const int row = PopupMenu1()->ListIndex();
+    const int row = remindPopup()->ListIndex();
     if (row < 0)
         return;
     Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), qint64(row));
 }
 
-void RecurringReminderWindow::ListBox1_Open()
+void RecurringReminderWindow::setUpOccurrenceList()
 {
-    AlternatingListBox* list = ListBox1();
+    AlternatingListBox* list = occurrenceList();
     list->opensequence();
     list->datearray[ColDate] = true;
     list->numberarray[ColAmount] = true;
@@ -215,7 +215,7 @@ void RecurringReminderWindow::flushPending()
     if (m_pending.isEmpty())
         return;
     m_filling = true;
-    ListBox1()->addTopLevelItems(m_pending);
+    occurrenceList()->addTopLevelItems(m_pending);
     m_filling = false;
     m_pending.clear();
 }
@@ -254,7 +254,7 @@ void RecurringReminderWindow::loadItems()
     }
 }
 
-void RecurringReminderWindow::AddItem(const QDateTime& date, qint64 itemID)
+void RecurringReminderWindow::addOccurrence(const QDateTime& date, qint64 itemID)
 {
     if (!date.isValid())
         return;
@@ -286,10 +286,10 @@ void RecurringReminderWindow::AddItem(const QDateTime& date, qint64 itemID)
     m_listed.insert(key);
 }
 
-void RecurringReminderWindow::domyendsort()
+void RecurringReminderWindow::endScanSort()
 {
     flushPending();
-    AlternatingListBox* list = ListBox1();
+    AlternatingListBox* list = occurrenceList();
     // Ascending until the user reverses the Date column.
     const Qt::SortOrder order = m_sorted && list->header()->sortIndicatorSection() == ColDate
         ? list->header()->sortIndicatorOrder()
@@ -301,17 +301,17 @@ void RecurringReminderWindow::domyendsort()
     m_items.clear();
 }
 
-qint64 RecurringReminderWindow::rowItemID(int row) const { return ListBox1()->CellTag(row, ColDate).toLongLong(); }
+qint64 RecurringReminderWindow::rowItemID(int row) const { return occurrenceList()->CellTag(row, ColDate).toLongLong(); }
 
 QDateTime RecurringReminderWindow::rowOccurrence(int row) const
 {
-    QTreeWidgetItem* item = ListBox1()->Row(row);
+    QTreeWidgetItem* item = occurrenceList()->Row(row);
     return item ? item->data(ColDate, kOccurrenceRole).toDateTime() : QDateTime();
 }
 
 void RecurringReminderWindow::startEdit(QTreeWidgetItem* item, int column)
 {
-    AlternatingListBox* list = ListBox1();
+    AlternatingListBox* list = occurrenceList();
     list->setCurrentItem(item, column);
     m_filling = true;
     item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -321,18 +321,18 @@ void RecurringReminderWindow::startEdit(QTreeWidgetItem* item, int column)
         editor->selectAll(); // typing replaces the cell's text
 }
 
-bool RecurringReminderWindow::ListBox1_CellClick(qint64 row, qint64 column)
+bool RecurringReminderWindow::onOccurrenceCellClicked(qint64 row, qint64 column)
 {
     if (column == ColDate || column == ColAmount) {
-        if (QTreeWidgetItem* item = ListBox1()->Row(int(row)))
+        if (QTreeWidgetItem* item = occurrenceList()->Row(int(row)))
             startEdit(item, int(column));
     }
     return false;
 }
 
-void RecurringReminderWindow::ListBox1_CellAction(qint64 row, qint64 column)
+void RecurringReminderWindow::onOccurrenceCellChanged(qint64 row, qint64 column)
 {
-    QTreeWidgetItem* item = ListBox1()->Row(int(row));
+    QTreeWidgetItem* item = occurrenceList()->Row(int(row));
     if (!item)
         return;
     if (column == ColDate) {
@@ -359,18 +359,18 @@ void RecurringReminderWindow::ListBox1_CellAction(qint64 row, qint64 column)
     item->setText(ColAmount, moneyText(item->data(ColAmount, kAmountRole).toDouble()));
     m_filling = false;
     MoneyField::refuseAmount(typedText, this);
-    QPointer<QTreeWidget> list(ListBox1());
+    QPointer<QTreeWidget> list(occurrenceList());
     QTimer::singleShot(0, this, [this, list, item] {
         if (list && list->indexOfTopLevelItem(item) >= 0)
             startEdit(item, ColAmount);
     });
 }
 
-bool RecurringReminderWindow::PushButton1_Action()
+bool RecurringReminderWindow::onCreateClicked()
 {
     App().addcurrentmethod(QStringLiteral("1602101"));
     flushPending();
-    AlternatingListBox* list = ListBox1();
+    AlternatingListBox* list = occurrenceList();
     QVector<RecurringCreate::Occurrence> rows;
     rows.reserve(list->ListCount());
     for (int r = 0; r < list->ListCount(); ++r) {
@@ -402,4 +402,4 @@ bool RecurringReminderWindow::PushButton1_Action()
     return true;
 }
 
-void RecurringReminderWindow::PushButton2_Action() { close(); }
+void RecurringReminderWindow::onLaterClicked() { close(); }

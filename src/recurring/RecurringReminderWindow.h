@@ -34,35 +34,35 @@ public:
 
     enum Column { ColDate = 0, ColFrom = 1, ColTo = 2, ColPayee = 3, ColAmount = 4 };
 
-    bool isloading = false;
+    bool isLoading = false;
 
-    QPushButton* PushButton1() const; // Create
-    QPushButton* PushButton2() const; // Later
-    QLabel* StaticText1() const;
-    LocalizedPopupMenu* PopupMenu1() const;
-    AlternatingListBox* ListBox1() const;
-    QLabel* Label1() const;
+    QPushButton* createButton() const; // Create
+    QPushButton* laterButton() const; // Later
+    QLabel* remindLabel() const;
+    LocalizedPopupMenu* remindPopup() const;
+    AlternatingListBox* occurrenceList() const;
+    QLabel* explanationLabel() const;
 
     // Create: every row as a transaction in one group of writes, then the broadcast, the
     // balances and the main window's recurring pane; closes. Refuses (nothing written) while
     // a Date cell does not read; a failed write is shown and the window stays as it was.
     // True when the rows were created.
-    bool PushButton1_Action();
+    bool onCreateClicked();
     // Later: closes without writing.
-    void PushButton2_Action();
-    void PopupMenu1_Change();
-    void ListBox1_Open();
-    bool ListBox1_CellClick(qint64 row, qint64 column);
-    void ListBox1_CellAction(qint64 row, qint64 column);
+    void onLaterClicked();
+    void onRemindChanged();
+    void setUpOccurrenceList();
+    bool onOccurrenceCellClicked(qint64 row, qint64 column);
+    void onOccurrenceCellChanged(qint64 row, qint64 column);
 
     // Selects the "Remind Every:" row of the company setting (none for a number of seconds).
-    void loadsettings();
+    void loadSettings();
     // Sorts the list by its Date column. Ends a showing scan: the item rows read for it are
     // read again by the next scan.
-    void domyendsort();
+    void endScanSort();
     // Appends the occurrence of the item on the date, unless it is listed already or the
     // item does not exist.
-    void AddItem(const QDateTime& date, qint64 itemID);
+    void addOccurrence(const QDateTime& date, qint64 itemID);
 
     // The occurrence a row stands for.
     qint64 rowItemID(int row) const;

@@ -83,7 +83,7 @@ RecurReminderHooks& recurReminderHooks()
     return hooks;
 }
 
-void ShowRecurred(const QDateTime& date, qint64 itemID)
+void showDueOccurrence(const QDateTime& date, qint64 itemID)
 {
     if (recurReminderHooks().addItem)
         recurReminderHooks().addItem(date, itemID);
@@ -145,7 +145,7 @@ qint64 CheckForRecurred(bool show, bool force)
             }
             ++count;
             if (show) {
-                ShowRecurred(occurrence, item.id);
+                showDueOccurrence(occurrence, item.id);
                 ++shown;
             }
             day = next;
@@ -189,7 +189,7 @@ QString GetRecurInfoString(qint64 interval, qint64 value)
 
 namespace Globals {
 
-bool RemoveRecurringTransaction(qint64 itemID)
+bool removeRecurringItem(qint64 itemID)
 {
     return Db::runWrite([itemID] {
         SQLite::Statement del(Db::conn(), "DELETE FROM RecurringTransactions WHERE ID = ?");
@@ -208,7 +208,7 @@ bool TryDeleteRecurringTransaction(qint64 itemID)
                "any Transactions created from this Recurring Transaction."),
             tr("Delete"), tr("Cancel")))
         return false;
-    return RemoveRecurringTransaction(itemID);
+    return removeRecurringItem(itemID);
 }
 
 } // namespace Globals

@@ -19,10 +19,10 @@ QDateTime StepRecurDate(const QDateTime& date, qint64 interval, qint64 value, bo
 // midnight) over every recurring item. Unless `force`, a scan that comes sooner after the
 // previous one than the reminder interval (company setting RecurRemindTime: 0 a day, 1 an
 // hour, 2 thirty minutes, else that many seconds) returns 0 at once. Every scan that runs
-// restarts the interval. With `show`, each due occurrence is handed to ShowRecurred.
+// restarts the interval. With `show`, each due occurrence is handed to showDueOccurrence.
 qint64 CheckForRecurred(bool show, bool force);
 // Lists one due occurrence in the reminder window (nothing while no reminder window is wired).
-void ShowRecurred(const QDateTime& date, qint64 itemID);
+void showDueOccurrence(const QDateTime& date, qint64 itemID);
 // "None" without a date; the date itself when it lies after today; otherwise the date
 // stepped once; "Error" when the step fails. Dates are short dates.
 QString GetNextRecurDate(qint64 interval, qint64 value, const QDateTime& lastRecur);
@@ -52,6 +52,6 @@ namespace Globals {
 bool TryDeleteRecurringTransaction(qint64 itemID);
 // Deletes the item without asking, in one group of writes (joining the caller's group when
 // one is open). Transactions created from it stay. False when the delete failed (shown).
-bool RemoveRecurringTransaction(qint64 itemID);
+bool removeRecurringItem(qint64 itemID);
 
 } // namespace Globals

@@ -19,17 +19,17 @@ void registerRecurringWindows()
             w->raise();
             w->activateWindow();
         }
-        w->AddItem(date, itemID);
+        w->addOccurrence(date, itemID);
     };
     hooks.endSort = [] {
         if (RecurringReminderWindow* w = RecurringReminderWindow::existing())
-            w->domyendsort();
+            w->endScanSort();
     };
     Globals::openers().openRecurringItem = [](qint64 itemID) {
         auto* w = new RecurringItemWindow(MainWindow::instance());
-        w->myrecurID = itemID;
+        w->itemID = itemID;
         // Loaded before it is shown: a sheet may wait in show() on some platforms.
-        w->loadinitem();
+        w->loadItem();
         w->show();
         w->raise();
         w->activateWindow();

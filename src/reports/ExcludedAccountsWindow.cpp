@@ -23,7 +23,7 @@ ExcludedAccountsWindow::ExcludedAccountsWindow(QWidget* parent) : LocalizedWindo
     auto* layout = new AnchorLayout(this, QSize(600, 400));
 
     auto* list = new AccountTreeList(this);
-    list->setObjectName(QStringLiteral("ListAccounts"));
+    list->setObjectName(QStringLiteral("accountList"));
     list->SetColumnCount(2);
     list->setHeaderLabels({QStringLiteral("Exclude"), QStringLiteral("Account")});
     list->DefaultRowHeight = 20;
@@ -36,36 +36,36 @@ ExcludedAccountsWindow::ExcludedAccountsWindow(QWidget* parent) : LocalizedWindo
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->place(list, 20, 14, 560, 334, QStringLiteral("LTRB"));
-    ListAccounts_Open();
+    setUpAccountList();
 
     auto* done = new QPushButton(QStringLiteral("Done"), this);
-    done->setObjectName(QStringLiteral("PushButton1"));
+    done->setObjectName(QStringLiteral("doneButton"));
     done->setAutoDefault(false);
     done->setDefault(true);
     layout->place(done, 500, 360, 80, 20, QStringLiteral("RB"));
-    connect(done, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(done, &QPushButton::clicked, this, [this] { onDoneClicked(); });
 
     auto* all = new QCheckBox(QStringLiteral("Check/Uncheck All"), this);
-    all->setObjectName(QStringLiteral("CheckBox1"));
+    all->setObjectName(QStringLiteral("selectAllCheckBox"));
     layout->place(all, 20, 361, 151, 20, QStringLiteral("LB"));
-    connect(all, &QCheckBox::toggled, this, [this] { CheckBox1_Action(); });
+    connect(all, &QCheckBox::toggled, this, [this] { onSelectAllClicked(); });
 
     setTabOrder(list, done);
     setTabOrder(done, all);
 }
 
-AccountTreeList* ExcludedAccountsWindow::ListAccounts() const { return findChild<AccountTreeList*>(QStringLiteral("ListAccounts")); }
-QPushButton* ExcludedAccountsWindow::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
-QCheckBox* ExcludedAccountsWindow::CheckBox1() const { return findChild<QCheckBox*>(QStringLiteral("CheckBox1")); }
+AccountTreeList* ExcludedAccountsWindow::accountList() const { return findChild<AccountTreeList*>(QStringLiteral("accountList")); }
+QPushButton* ExcludedAccountsWindow::doneButton() const { return findChild<QPushButton*>(QStringLiteral("doneButton")); }
+QCheckBox* ExcludedAccountsWindow::selectAllCheckBox() const { return findChild<QCheckBox*>(QStringLiteral("selectAllCheckBox")); }
 
-void ExcludedAccountsWindow::ListAccounts_Open() { ListAccounts()->isforselection = true; }
+void ExcludedAccountsWindow::setUpAccountList() { accountList()->isforselection = true; }
 
-void ExcludedAccountsWindow::IRFloadaccounts(ReportView* canvas)
+void ExcludedAccountsWindow::loadAccounts(ReportView* canvas)
 {
     if (!canvas)
         return;
-    SavedCanvas = canvas;
-    AccountTreeList* list = ListAccounts();
+    reportView = canvas;
+    AccountTreeList* list = accountList();
     try {
         list->LoadAccountTree(QString());
     } catch (const std::exception&) {
@@ -74,26 +74,26 @@ void ExcludedAccountsWindow::IRFloadaccounts(ReportView* canvas)
     list->IsLoading = true;
     for (int row = 0; row < list->ListCount(); ++row) {
         const qint64 id = list->accountIDAt(row);
-        if (id >= 0 && list->isCheckBoxCell(row) && canvas->ExcludedAccounts.contains(id))
+        if (id >= 0 && list->isCheckBoxCell(row) && canvas->excludedAccounts.contains(id))
             list->Row(row)->setCheckState(0, Qt::Checked);
     }
     list->IsLoading = false;
 }
 
-void ExcludedAccountsWindow::CheckBox1_Action()
+void ExcludedAccountsWindow::onSelectAllClicked()
 {
-    AccountTreeList* list = ListAccounts();
-    const Qt::CheckState state = CheckBox1()->isChecked() ? Qt::Checked : Qt::Unchecked;
+    AccountTreeList* list = accountList();
+    const Qt::CheckState state = selectAllCheckBox()->isChecked() ? Qt::Checked : Qt::Unchecked;
     for (int row = 0; row < list->ListCount(); ++row)
         if (list->isCheckBoxCell(row))
             list->Row(row)->setCheckState(0, state);
 }
 
-void ExcludedAccountsWindow::SaveAccounts()
+void ExcludedAccountsWindow::saveExclusions()
 {
-    if (!SavedCanvas)
+    if (!reportView)
         return;
-    AccountTreeList* list = ListAccounts();
+    AccountTreeList* list = accountList();
     QVector<qint64> ids;
     for (int row = 0; row < list->ListCount(); ++row) {
         if (!list->isCheckBoxCell(row) || list->Row(row)->checkState(0) != Qt::Checked)
@@ -102,12 +102,12 @@ void ExcludedAccountsWindow::SaveAccounts()
         if (id >= 0)
             ids << id;
     }
-    SavedCanvas->ExcludedAccounts = ids;
-    SavedCanvas->redraw();
+    reportView->excludedAccounts = ids;
+    reportView->redraw();
 }
 
-void ExcludedAccountsWindow::PushButton1_Action()
+void ExcludedAccountsWindow::onDoneClicked()
 {
-    SaveAccounts();
+    saveExclusions();
     close();
 }

@@ -16,16 +16,16 @@ class ExcludedAccountsWindow : public LocalizedWindow {
 public:
     explicit ExcludedAccountsWindow(QWidget* parent = nullptr);
 
-    QPointer<ReportView> SavedCanvas;
+    QPointer<ReportView> reportView;
 
-    AccountTreeList* ListAccounts() const;
-    QPushButton* PushButton1() const;
-    QCheckBox* CheckBox1() const;
+    AccountTreeList* accountList() const;
+    QPushButton* doneButton() const;
+    QCheckBox* selectAllCheckBox() const;
 
-    void ListAccounts_Open();
-    void PushButton1_Action();
-    void CheckBox1_Action();
-    void SaveAccounts();
+    void setUpAccountList();
+    void onDoneClicked();
+    void onSelectAllClicked();
+    void saveExclusions();
     // Keeps the canvas and lists every account, the canvas's excluded ones checked.
-    void IRFloadaccounts(ReportView* canvas);
+    void loadAccounts(ReportView* canvas);
 };

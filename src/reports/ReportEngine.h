@@ -38,15 +38,15 @@ enum Kind : qint64 {
 
 // The options of one report, as the reports window sets them on its canvas.
 struct Options {
-    qint64 reporttype = 0;
-    QDateTime startdate; // invalid: the period has no start (the balance sheet: now)
-    QDateTime stopdate;  // invalid: the period has no end
-    qint64 accountfor = -1;
-    bool DrawEachItem = false;
-    qint64 fontadjust = 0;
-    QString DisplayedCurrency; // a currency ID, or "trans"
-    QVector<qint64> ExcludedAccounts;
-    QStringList AccountTypeNames; // the account type names; empty: the built-in English ones
+    qint64 reportType = 0;
+    QDateTime startDate; // invalid: the period has no start (the balance sheet: now)
+    QDateTime stopDate;  // invalid: the period has no end
+    qint64 accountID = -1;
+    bool drawEachItem = false;
+    qint64 fontAdjustment = 0;
+    QString displayedCurrency; // a currency ID, or "trans"
+    QVector<qint64> excludedAccounts;
+    QStringList accountTypeNames; // the account type names; empty: the built-in English ones
 };
 
 // ---- what a report reads ------------------------------------------------------------------
@@ -176,18 +176,18 @@ protected:
 
 // What a drawing leaves behind.
 struct DrawResult {
-    qint64 mypictheight = 0;
-    qint64 mypictwidth = 0; // -1: keeps its previous value (a stopped report)
+    qint64 reportHeight = 0;
+    qint64 reportWidth = 0; // -1: keeps its previous value (a stopped report)
     bool stopped = false;   // the screen picture was full
     bool cancelled = false;
 };
 
 // The title of the report ("All Expenses - From 1/1/2024 To 12/31/2024").
-QString GetChartDescription(const Options& options, const Data& data);
+QString reportTitle(const Options& options, const Data& data);
 
-// Draws the report (StartDraw). On screen the drawing ends when the picture is full; on paper
+// Draws the report (drawReport). On screen the drawing ends when the picture is full; on paper
 // it starts new pages. `stop` is polled between lines.
-DrawResult StartDraw(const Options& options, const Data& data, Graphics& g, bool toscreen,
+DrawResult drawReport(const Options& options, const Data& data, Graphics& g, bool toScreen,
                      const StopTest& stop = {});
 
 // The message drawn when the report could not be read.

@@ -100,7 +100,7 @@ void ReportJob::work()
         {
             QPainter painter(&picture);
             Reports::PainterGraphics g(painter, picture.width(), picture.height());
-            r = Reports::StartDraw(m_options, data, g, true, stopTest());
+            r = Reports::drawReport(m_options, data, g, true, stopTest());
         }
         QMutexLocker lock(&m_mutex);
         m_picture = std::move(picture);
@@ -174,7 +174,7 @@ void ReportJob::drawOnPrinter(const Reports::Data& data)
     PrinterGraphics g(painter, *printer, int(paint.width()), int(paint.height()), full.height(),
                       -(paint.top() - full.top()));
     g.progress = &m_pagesSoFar;
-    const Reports::DrawResult r = Reports::StartDraw(m_options, data, g, false, stopTest());
+    const Reports::DrawResult r = Reports::drawReport(m_options, data, g, false, stopTest());
     const bool cancelled = r.cancelled || stopRequested();
     if (cancelled)
         printer->abort(); // a printer's job is not sent
@@ -209,15 +209,15 @@ ReportView::~ReportView()
 Reports::Options ReportView::options() const
 {
     Reports::Options o;
-    o.reporttype = reporttype;
-    o.startdate = startdate;
-    o.stopdate = stopdate;
-    o.accountfor = accountfor;
-    o.DrawEachItem = DrawEachItem;
-    o.fontadjust = fontadjust;
-    o.DisplayedCurrency = DisplayedCurrency;
-    o.ExcludedAccounts = ExcludedAccounts;
-    o.AccountTypeNames = App().AccountTypeNames;
+    o.reportType = reportType;
+    o.startDate = startDate;
+    o.stopDate = stopDate;
+    o.accountID = accountID;
+    o.drawEachItem = drawEachItem;
+    o.fontAdjustment = fontAdjustment;
+    o.displayedCurrency = displayedCurrency;
+    o.excludedAccounts = excludedAccounts;
+    o.accountTypeNames = App().AccountTypeNames;
     return o;
 }
 
@@ -234,39 +234,39 @@ void ReportView::retire(ReportJob* worker)
 
 void ReportView::showLoading(bool visible)
 {
-    if (!myreportwin)
+    if (!reportWindow)
         return;
-    for (const char* name : {"ProgressWheel1", "StaticText3"})
-        if (QWidget* w = myreportwin->findChild<QWidget*>(QString::fromLatin1(name)))
+    for (const char* name : {"progressWheel", "loadingLabel"})
+        if (QWidget* w = reportWindow->findChild<QWidget*>(QString::fromLatin1(name)))
             w->setVisible(visible);
 }
 
 void ReportView::redraw()
 {
     App().addcurrentmethod(QStringLiteral("2110101"));
-    StopLoading();
+    stopLoading();
     auto* worker = new ReportJob(options(), ++m_generation);
     worker->pictureWidth = std::max(1, width());
     m_worker = worker;
     showLoading(true);
     if (!m_timer) {
         m_timer = new QTimer(this);
-        m_timer->setObjectName(QStringLiteral("CanvReportsThreadTimer"));
+        m_timer->setObjectName(QStringLiteral("pollTimer"));
         m_timer->setInterval(500);
-        connect(m_timer, &QTimer::timeout, this, [this] { CanvReportsThreadTimer_Action(); });
+        connect(m_timer, &QTimer::timeout, this, [this] { onPollTimeout(); });
     }
     m_timer->start();
     worker->start();
 }
 
-void ReportView::StopLoading()
+void ReportView::stopLoading()
 {
     ReportJob* old = m_worker;
     m_worker = nullptr;
     retire(old);
 }
 
-void ReportView::CanvReportsThreadTimer_Action()
+void ReportView::onPollTimeout()
 {
     ReportJob* worker = m_worker;
     if (!worker) {
@@ -281,22 +281,22 @@ void ReportView::CanvReportsThreadTimer_Action()
     const Reports::DrawResult r = worker->result();
     delete worker;
     if (!picture.isNull()) {
-        mydrawpict = std::move(picture);
-        mypictheight = r.mypictheight;
-        if (r.mypictwidth >= 0)
-            mypictwidth = r.mypictwidth;
-        columnshere = 1;
+        reportPicture = std::move(picture);
+        reportHeight = r.reportHeight;
+        if (r.reportWidth >= 0)
+            reportWidth = r.reportWidth;
+        columnCount = 1;
     }
     update();
     showLoading(false);
-    updatemyscrollbar();
-    scrollto(currentscrollx, currentscrolly);
+    updateScrollBars();
+    scrollTo(scrollX, scrollY);
     m_timer->stop();
     ++m_deliveries;
     emit delivered();
 }
 
-void ReportView::updatemyscrollbar()
+void ReportView::updateScrollBars()
 {
     App().addcurrentmethod(QStringLiteral("2110102"));
     const auto setRange = [](QScrollBar* bar, qint64 extent, qint64 picture) {
@@ -315,20 +315,20 @@ void ReportView::updatemyscrollbar()
         }
         bar->setValue(v);
     };
-    setRange(myscrolly, height(), mypictheight);
-    setRange(myscrollx, width(), mypictwidth);
+    setRange(verticalBar, height(), reportHeight);
+    setRange(horizontalBar, width(), reportWidth);
     // The position follows the bars as they now stand.
-    if (myscrolly)
-        currentscrolly = myscrolly->value() - myscrolly->minimum();
-    if (myscrollx)
-        currentscrollx = myscrollx->value() - myscrollx->minimum();
+    if (verticalBar)
+        scrollY = verticalBar->value() - verticalBar->minimum();
+    if (horizontalBar)
+        scrollX = horizontalBar->value() - horizontalBar->minimum();
 }
 
-void ReportView::scrollto(qint64 x, qint64 y)
+void ReportView::scrollTo(qint64 x, qint64 y)
 {
     App().addcurrentmethod(QStringLiteral("2110103"));
-    currentscrollx = x;
-    currentscrolly = y;
+    scrollX = x;
+    scrollY = y;
     update();
 }
 
@@ -336,20 +336,20 @@ void ReportView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
-    if (!mydrawpict.isNull())
-        p.drawImage(QPoint(int(-10 * currentscrollx), int(-10 * currentscrolly)), mydrawpict);
+    if (!reportPicture.isNull())
+        p.drawImage(QPoint(int(-10 * scrollX), int(-10 * scrollY)), reportPicture);
 }
 
 void ReportView::wheelEvent(QWheelEvent* event)
 {
     // Three steps of 10 pixels for each notch of the wheel; the horizontal wheel does nothing.
     const int delta = -event->angleDelta().y() / 40;
-    if (myscrolly && delta != 0)
-        myscrolly->setValue(myscrolly->value() + delta);
+    if (verticalBar && delta != 0)
+        verticalBar->setValue(verticalBar->value() + delta);
     event->ignore();
 }
 
-void ReportView::doprint()
+void ReportView::printReport()
 {
     App().addcurrentmethod(QStringLiteral("2110201"));
     if (m_printer) {
@@ -368,7 +368,7 @@ void ReportView::doprint()
     if (!m_printTimer) {
         m_printTimer = new QTimer(this);
         m_printTimer->setInterval(100);
-        connect(m_printTimer, &QTimer::timeout, this, [this] { printTimer_Action(); });
+        connect(m_printTimer, &QTimer::timeout, this, [this] { onPrintTimeout(); });
     }
     m_printTimer->start();
     worker->start();
@@ -380,17 +380,17 @@ void ReportView::doprint()
 void ReportView::showPrintProgress()
 {
     auto* box = new QDialog(window(), Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
-    box->setObjectName(QStringLiteral("WinPrintProgress"));
+    box->setObjectName(QStringLiteral("printProgress"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(Localization::localText(QStringLiteral("Printing")));
     m_printProgressText = new QLabel(box);
-    m_printProgressText->setObjectName(QStringLiteral("StaticTextPrintProgress"));
+    m_printProgressText->setObjectName(QStringLiteral("printProgressLabel"));
     m_printProgressText->setText(Localization::localText(QStringLiteral("Printing page")) + QStringLiteral(" 1"));
     m_printProgressText->setMinimumWidth(m_printProgressText->fontMetrics().horizontalAdvance(
                                              m_printProgressText->text() + QStringLiteral(" 000000")) +
                                          8);
     auto* cancel = new QPushButton(Localization::localText(QStringLiteral("Cancel")), box);
-    cancel->setObjectName(QStringLiteral("PushButtonCancelPrint"));
+    cancel->setObjectName(QStringLiteral("cancelPrintButton"));
     cancel->setAutoDefault(false);
     auto* rows = new QVBoxLayout(box);
     rows->addWidget(m_printProgressText);
@@ -417,7 +417,7 @@ void ReportView::cancelPrint()
     endPrint();
 }
 
-void ReportView::printTimer_Action()
+void ReportView::onPrintTimeout()
 {
     if (!m_printer)
         return;

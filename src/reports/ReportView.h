@@ -72,43 +72,42 @@ public:
     ~ReportView() override;
 
     // ---- report options, written by the reports window ----
-    QDateTime startdate;
-    QDateTime stopdate;
-    qint64 reporttype = 0;
-    qint64 accountfor = -1;
-    bool DrawEachItem = false;
-    qint64 fontadjust = 0;
-    QString DisplayedCurrency;
-    QVector<qint64> ExcludedAccounts;
+    QDateTime startDate;
+    QDateTime stopDate;
+    qint64 reportType = 0;
+    qint64 accountID = -1;
+    bool drawEachItem = false;
+    qint64 fontAdjustment = 0;
+    QString displayedCurrency;
+    QVector<qint64> excludedAccounts;
 
     // ---- the window's parts, set when the canvas opens ----
-    QPointer<QWidget> myreportwin; // its ProgressWheel1 and StaticText3 show a drawing in progress
-    QPointer<QScrollBar> myscrolly;
-    QPointer<QScrollBar> myscrollx;
+    QPointer<QWidget> reportWindow; // its progressWheel and loadingLabel show a drawing in progress
+    QPointer<QScrollBar> verticalBar;
+    QPointer<QScrollBar> horizontalBar;
 
     // ---- drawing state ----
-    qint64 currentscrollx = 0;
-    qint64 currentscrolly = 0;
-    qint64 mypictheight = 0;
-    qint64 mypictwidth = 0;
-    qint64 columnshere = 0;
-    QString taxablestring;
-    QImage mydrawpict;
+    qint64 scrollX = 0;
+    qint64 scrollY = 0;
+    qint64 reportHeight = 0;
+    qint64 reportWidth = 0;
+    qint64 columnCount = 0;
+    QImage reportPicture;
 
     // The options as the engine takes them.
     Reports::Options options() const;
 
     // Starts a drawing of the current options (stopping one under way); the picture arrives
-    // through CanvReportsThreadTimer.
+    // through the poll timer (onPollTimeout).
     void redraw();
-    void StopLoading();
+    void stopLoading();
     bool isDrawing() const { return m_worker != nullptr; }
     // How many pictures have been delivered (for tests and benchmarks).
     int deliveries() const { return m_deliveries; }
 
     // Asks for a printer (the shared page setup) and prints the report on a worker. A read
     // that fails abandons the print with a message.
-    void doprint();
+    void printReport();
     bool isPrinting() const { return m_printer != nullptr; }
     int lastPrintPages() const { return m_lastPrintPages; }
     // Stops the print under way and waits for it: a print to a file leaves no file of it (a
@@ -118,12 +117,12 @@ public:
     // print runs).
     QDialog* printProgress() const { return m_printProgress; }
 
-    void updatemyscrollbar();
-    void scrollto(qint64 x, qint64 y);
+    void updateScrollBars();
+    void scrollTo(qint64 x, qint64 y);
 
     // The polling timer's action: delivers a finished drawing.
-    void CanvReportsThreadTimer_Action();
-    QTimer* MyTimer() const { return m_timer; }
+    void onPollTimeout();
+    QTimer* pollTimer() const { return m_timer; }
 
 signals:
     void delivered();
@@ -135,7 +134,7 @@ protected:
 
 private:
     void showLoading(bool visible);
-    void printTimer_Action();
+    void onPrintTimeout();
     void showPrintProgress();
     // Takes the finished print worker: the message of a failure, the signal.
     void endPrint();

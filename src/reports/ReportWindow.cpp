@@ -82,12 +82,12 @@ void fillRows(QComboBox* popup, const QStringList& rows)
 ReportWindow::ReportWindow(QWidget* parent) : LocalizedWindow(parent, Document)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    Layout();
-    CreateControls();
+    setUpFrame();
+    createControls();
     m_built = true;
 }
 
-void ReportWindow::Layout()
+void ReportWindow::setUpFrame()
 {
     setObjectName(QStringLiteral("ReportWindow"));
     setWindowTitle(QStringLiteral("Quillmark Report"));
@@ -97,7 +97,7 @@ void ReportWindow::Layout()
     m_layout = new AnchorLayout(m_content, QSize(720, 509));
 }
 
-void ReportWindow::CreateControls()
+void ReportWindow::createControls()
 {
     QWidget* c = m_content;
     auto place = [this](QWidget* w, const char* name, int l, int t, int wd, int h, const char* locks) {
@@ -126,14 +126,14 @@ void ReportWindow::CreateControls()
         return sb;
     };
 
-    // 1 Canvas1
+    // 1 reportView
     auto* canvas = new ReportView(c);
-    place(canvas, "Canvas1", 0, 114, 705, 380, "LTRB");
-    // 2 ScrollBar1
-    QScrollBar* vbar = scrollBar(Qt::Vertical, "ScrollBar1", 705, 114, 16, 380, "TRB");
-    // 3 StaticText1
-    label("StaticText1", "Report Type:", -2, 14, 100, 20, Qt::AlignRight, Qt::black);
-    // 4 PopupMenu1
+    place(canvas, "reportView", 0, 114, 705, 380, "LTRB");
+    // 2 verticalBar
+    QScrollBar* vbar = scrollBar(Qt::Vertical, "verticalBar", 705, 114, 16, 380, "TRB");
+    // 3 kindLabel
+    label("kindLabel", "Report Type:", -2, 14, 100, 20, Qt::AlignRight, Qt::black);
+    // 4 kindPopup
     auto* kinds = new LocalizedPopupMenu(c);
     QStringList kindRows;
     for (const char* r : kKindRows)
@@ -141,56 +141,56 @@ void ReportWindow::CreateControls()
     fillRows(kinds, kindRows);
     kinds->setCurrentIndex(0);
     kinds->setFocusPolicy(Qt::ClickFocus);
-    place(kinds, "PopupMenu1", 105, 16, 189, 20, "LT");
-    // 5 PopupMenu2
+    place(kinds, "kindPopup", 105, 16, 189, 20, "LT");
+    // 5 accountPopup
     auto* accounts = new QComboBox(c);
     accounts->setEnabled(false);
     accounts->setFocusPolicy(Qt::ClickFocus);
-    place(accounts, "PopupMenu2", 105, 41, 189, 20, "LT");
-    // 6 PopupDateSelector
+    place(accounts, "accountPopup", 105, 41, 189, 20, "LT");
+    // 6 datePresetPopup
     auto* presets = new DateSelectorPopup(c);
     presets->setFocusPolicy(Qt::ClickFocus);
-    place(presets, "PopupDateSelector", 322, 16, 203, 20, "LT");
+    place(presets, "datePresetPopup", 322, 16, 203, 20, "LT");
     // 7, 8 the date fields
     auto* from = new SelectAllEditField(c);
-    place(from, "datefromfield", 322, 39, 80, 20, "LT");
+    place(from, "fromDateField", 322, 39, 80, 20, "LT");
     auto* to = new SelectAllEditField(c);
-    place(to, "datetofield", 444, 39, 80, 20, "LT");
-    // 9 StaticText2
-    label("StaticText2", "to", 409, 40, 27, 20, Qt::AlignHCenter, QColor(0x7B, 0x7B, 0x7B));
-    // 10 ProgressWheel1
+    place(to, "toDateField", 444, 39, 80, 20, "LT");
+    // 9 toLabel
+    label("toLabel", "to", 409, 40, 27, 20, Qt::AlignHCenter, QColor(0x7B, 0x7B, 0x7B));
+    // 10 progressWheel
     auto* wheel = new QProgressBar(c);
     wheel->setRange(0, 0);
     wheel->setTextVisible(false);
     wheel->setVisible(false);
-    place(wheel, "ProgressWheel1", 569, 42, 16, 16, "LT");
-    // 11 Timer1: single shot, 2000 ms, armed as the window is built
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setSingleShot(true);
-    m_timer1->setInterval(2000);
-    connect(m_timer1, &QTimer::timeout, this, [this] { Timer1_Action(); });
-    m_timer1->start();
-    // 12 Canvas2
+    place(wheel, "progressWheel", 569, 42, 16, 16, "LT");
+    // 11 firstDrawTimer: single shot, 2000 ms, armed as the window is built
+    m_firstDrawTimer = new QTimer(this);
+    m_firstDrawTimer->setObjectName(QStringLiteral("firstDrawTimer"));
+    m_firstDrawTimer->setSingleShot(true);
+    m_firstDrawTimer->setInterval(2000);
+    connect(m_firstDrawTimer, &QTimer::timeout, this, [this] { onFirstDrawTimeout(); });
+    m_firstDrawTimer->start();
+    // 12 ruleStrip
     auto* strip = new RuleStrip(c);
     strip->setFocusPolicy(Qt::NoFocus);
-    place(strip, "Canvas2", 0, 104, 721, 10, "LTR");
-    // 13 CheckBox1
+    place(strip, "ruleStrip", 0, 104, 721, 10, "LTR");
+    // 13 showItemsCheckBox
     auto* items = new QCheckBox(QStringLiteral("Show Individual Items"), c);
     items->setFocusPolicy(Qt::ClickFocus);
-    place(items, "CheckBox1", 537, 15, 177, 20, "LT");
-    // 14 StaticText3
+    place(items, "showItemsCheckBox", 537, 15, 177, 20, "LT");
+    // 14 loadingLabel
     auto* loading = new LocalizedStaticText(QStringLiteral("Loading..."), c);
     QPalette pal = loading->palette();
     pal.setColor(QPalette::WindowText, QColor(0x7B, 0x7B, 0x7B));
     loading->setPalette(pal);
     loading->setVisible(false);
-    place(loading, "StaticText3", 588, 40, 100, 20, "LT");
-    // 15 ScrollBar2
-    QScrollBar* hbar = scrollBar(Qt::Horizontal, "ScrollBar2", 0, 493, 705, 16, "LRB");
-    // 16 StaticText4
-    label("StaticText4", "Font Size:", -2, 71, 100, 20, Qt::AlignRight, Qt::black);
-    // 17 PopupMenu11
+    place(loading, "loadingLabel", 588, 40, 100, 20, "LT");
+    // 15 horizontalBar
+    QScrollBar* hbar = scrollBar(Qt::Horizontal, "horizontalBar", 0, 493, 705, 16, "LRB");
+    // 16 fontSizeLabel
+    label("fontSizeLabel", "Font Size:", -2, 71, 100, 20, Qt::AlignRight, Qt::black);
+    // 17 fontSizePopup
     auto* sizes = new LocalizedPopupMenu(c);
     const QStringList sizeRows{QStringLiteral("+3"), QStringLiteral("+2"), QStringLiteral("+1"),
                                QStringLiteral("Default"), QStringLiteral("-1"), QStringLiteral("-2"),
@@ -198,20 +198,20 @@ void ReportWindow::CreateControls()
     fillRows(sizes, sizeRows);
     sizes->setCurrentIndex(3);
     sizes->setFocusPolicy(Qt::ClickFocus);
-    place(sizes, "PopupMenu11", 105, 73, 87, 20, "LT");
-    // 18 StaticText41
-    label("StaticText41", "View Currency:", 216, 72, 100, 20, Qt::AlignRight, Qt::black);
-    // 19 PopCurrency
+    place(sizes, "fontSizePopup", 105, 73, 87, 20, "LT");
+    // 18 currencyLabel
+    label("currencyLabel", "View Currency:", 216, 72, 100, 20, Qt::AlignRight, Qt::black);
+    // 19 currencyPopup
     auto* currencies = new LocalizedPopupMenu(c);
     fillRows(currencies, sizeRows);
     currencies->setCurrentIndex(3);
     currencies->setFocusPolicy(Qt::ClickFocus);
-    place(currencies, "PopCurrency", 323, 74, 201, 20, "LT");
-    // 20 PushButton1
+    place(currencies, "currencyPopup", 323, 74, 201, 20, "LT");
+    // 20 excludeButton
     auto* exclude = new QPushButton(QStringLiteral("Exclude Accounts..."), c);
     exclude->setAutoDefault(false);
     exclude->setDefault(false);
-    place(exclude, "PushButton1", 537, 74, 168, 20, "LT");
+    place(exclude, "excludeButton", 537, 74, 168, 20, "LT");
 
     setTabOrder(vbar, from);
     setTabOrder(from, to);
@@ -219,146 +219,146 @@ void ReportWindow::CreateControls()
     setTabOrder(hbar, exclude);
 
     // The canvas's Open: it gets its window and scroll bars.
-    canvas->myreportwin = this;
-    canvas->myscrolly = vbar;
-    canvas->myscrollx = hbar;
+    canvas->reportWindow = this;
+    canvas->verticalBar = vbar;
+    canvas->horizontalBar = hbar;
 
     // Bindings.
     connect(vbar, &QScrollBar::valueChanged, this, [this, canvas](int v) {
-        canvas->scrollto(canvas->currentscrollx, v - ScrollBar1()->minimum());
+        canvas->scrollTo(canvas->scrollX, v - verticalBar()->minimum());
     });
     connect(hbar, &QScrollBar::valueChanged, this, [this, canvas](int v) {
-        canvas->scrollto(v - ScrollBar2()->minimum(), canvas->currentscrolly);
+        canvas->scrollTo(v - horizontalBar()->minimum(), canvas->scrollY);
     });
-    kinds->Change = [this] { PopupMenu1_Change(); };
-    connect(accounts, &QComboBox::currentIndexChanged, this, [this] { PopupMenu2_Change(); });
+    kinds->Change = [this] { onKindChanged(); };
+    connect(accounts, &QComboBox::currentIndexChanged, this, [this] { onAccountChanged(); });
     // A key typed in either field turns the preset to "Custom".
     presets->BindDateFields(from, to);
     from->isdatefield = true;
     to->isdatefield = true;
     connect(from, &QLineEdit::textChanged, this, [this] {
         App().addcurrentmethod(QStringLiteral("2010201"));
-        doitemchanged(false);
+        applyOptions(false);
     });
     connect(to, &QLineEdit::textChanged, this, [this] {
         App().addcurrentmethod(QStringLiteral("2010202"));
-        doitemchanged(false);
+        applyOptions(false);
     });
-    connect(items, &QCheckBox::toggled, this, [this] { PopupMenu2_Change(); });
-    sizes->Change = [this] { PopupMenu11_Change(); };
-    currencies->Change = [this] { PopCurrency_Change(); };
-    connect(exclude, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(items, &QCheckBox::toggled, this, [this] { onAccountChanged(); });
+    sizes->Change = [this] { onFontSizeChanged(); };
+    currencies->Change = [this] { onCurrencyChanged(); };
+    connect(exclude, &QPushButton::clicked, this, [this] { onExcludeClicked(); });
 }
 
-ReportView* ReportWindow::Canvas1() const { return findChild<ReportView*>(QStringLiteral("Canvas1")); }
-QScrollBar* ReportWindow::ScrollBar1() const { return findChild<QScrollBar*>(QStringLiteral("ScrollBar1")); }
-QLabel* ReportWindow::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
-LocalizedPopupMenu* ReportWindow::PopupMenu1() const { return findChild<LocalizedPopupMenu*>(QStringLiteral("PopupMenu1")); }
-QComboBox* ReportWindow::PopupMenu2() const { return findChild<QComboBox*>(QStringLiteral("PopupMenu2")); }
-DateSelectorPopup* ReportWindow::PopupDateSelector() const
+ReportView* ReportWindow::reportView() const { return findChild<ReportView*>(QStringLiteral("reportView")); }
+QScrollBar* ReportWindow::verticalBar() const { return findChild<QScrollBar*>(QStringLiteral("verticalBar")); }
+QLabel* ReportWindow::kindLabel() const { return findChild<QLabel*>(QStringLiteral("kindLabel")); }
+LocalizedPopupMenu* ReportWindow::kindPopup() const { return findChild<LocalizedPopupMenu*>(QStringLiteral("kindPopup")); }
+QComboBox* ReportWindow::accountPopup() const { return findChild<QComboBox*>(QStringLiteral("accountPopup")); }
+DateSelectorPopup* ReportWindow::datePresetPopup() const
 {
-    return findChild<DateSelectorPopup*>(QStringLiteral("PopupDateSelector"));
+    return findChild<DateSelectorPopup*>(QStringLiteral("datePresetPopup"));
 }
-SelectAllEditField* ReportWindow::datefromfield() const
+SelectAllEditField* ReportWindow::fromDateField() const
 {
-    return findChild<SelectAllEditField*>(QStringLiteral("datefromfield"));
+    return findChild<SelectAllEditField*>(QStringLiteral("fromDateField"));
 }
-SelectAllEditField* ReportWindow::datetofield() const { return findChild<SelectAllEditField*>(QStringLiteral("datetofield")); }
-QLabel* ReportWindow::StaticText2() const { return findChild<QLabel*>(QStringLiteral("StaticText2")); }
-QProgressBar* ReportWindow::ProgressWheel1() const { return findChild<QProgressBar*>(QStringLiteral("ProgressWheel1")); }
-QWidget* ReportWindow::Canvas2() const { return findChild<QWidget*>(QStringLiteral("Canvas2")); }
-QCheckBox* ReportWindow::CheckBox1() const { return findChild<QCheckBox*>(QStringLiteral("CheckBox1")); }
-LocalizedStaticText* ReportWindow::StaticText3() const
+SelectAllEditField* ReportWindow::toDateField() const { return findChild<SelectAllEditField*>(QStringLiteral("toDateField")); }
+QLabel* ReportWindow::toLabel() const { return findChild<QLabel*>(QStringLiteral("toLabel")); }
+QProgressBar* ReportWindow::progressWheel() const { return findChild<QProgressBar*>(QStringLiteral("progressWheel")); }
+QWidget* ReportWindow::ruleStrip() const { return findChild<QWidget*>(QStringLiteral("ruleStrip")); }
+QCheckBox* ReportWindow::showItemsCheckBox() const { return findChild<QCheckBox*>(QStringLiteral("showItemsCheckBox")); }
+LocalizedStaticText* ReportWindow::loadingLabel() const
 {
-    return findChild<LocalizedStaticText*>(QStringLiteral("StaticText3"));
+    return findChild<LocalizedStaticText*>(QStringLiteral("loadingLabel"));
 }
-QScrollBar* ReportWindow::ScrollBar2() const { return findChild<QScrollBar*>(QStringLiteral("ScrollBar2")); }
-QLabel* ReportWindow::StaticText4() const { return findChild<QLabel*>(QStringLiteral("StaticText4")); }
-LocalizedPopupMenu* ReportWindow::PopupMenu11() const { return findChild<LocalizedPopupMenu*>(QStringLiteral("PopupMenu11")); }
-QLabel* ReportWindow::StaticText41() const { return findChild<QLabel*>(QStringLiteral("StaticText41")); }
-LocalizedPopupMenu* ReportWindow::PopCurrency() const { return findChild<LocalizedPopupMenu*>(QStringLiteral("PopCurrency")); }
-QPushButton* ReportWindow::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
+QScrollBar* ReportWindow::horizontalBar() const { return findChild<QScrollBar*>(QStringLiteral("horizontalBar")); }
+QLabel* ReportWindow::fontSizeLabel() const { return findChild<QLabel*>(QStringLiteral("fontSizeLabel")); }
+LocalizedPopupMenu* ReportWindow::fontSizePopup() const { return findChild<LocalizedPopupMenu*>(QStringLiteral("fontSizePopup")); }
+QLabel* ReportWindow::currencyLabel() const { return findChild<QLabel*>(QStringLiteral("currencyLabel")); }
+LocalizedPopupMenu* ReportWindow::currencyPopup() const { return findChild<LocalizedPopupMenu*>(QStringLiteral("currencyPopup")); }
+QPushButton* ReportWindow::excludeButton() const { return findChild<QPushButton*>(QStringLiteral("excludeButton")); }
 
 ReportWindow* ReportWindow::open(qint64 reportType, qint64 accountID)
 {
     auto* w = new ReportWindow;
-    w->ReportType = reportType;
-    w->LoadFromType(accountID);
+    w->reportKind = reportType;
+    w->loadForKind(accountID);
     w->show();
     w->raise();
     w->activateWindow();
     return w;
 }
 
-void ReportWindow::LoadFromType(qint64 accountID)
+void ReportWindow::loadForKind(qint64 accountID)
 {
-    if (ReportType < 0 || ReportType >= kKindCount)
+    if (reportKind < 0 || reportKind >= kKindCount)
         return;
-    if (PopupMenu1()->currentIndex() == ReportType)
-        PopupMenu1_Change();
+    if (kindPopup()->currentIndex() == reportKind)
+        onKindChanged();
     else
-        PopupMenu1()->setCurrentIndex(int(ReportType));
-    if (ReportType == 12 && accountID != -1) {
+        kindPopup()->setCurrentIndex(int(reportKind));
+    if (reportKind == 12 && accountID != -1) {
         {
-            const QSignalBlocker quiet(PopupMenu2());
-            Globals::LoadInfoToPopUp(PopupMenu2(), 3, accountID);
+            const QSignalBlocker quiet(accountPopup());
+            Globals::LoadInfoToPopUp(accountPopup(), 3, accountID);
         }
-        if (PopupMenu2()->count() > 0)
-            PopupMenu2_Change();
-    } else if (ReportType == 16) {
-        PopupDateSelector()->setCurrentIndex(4);
+        if (accountPopup()->count() > 0)
+            onAccountChanged();
+    } else if (reportKind == 16) {
+        datePresetPopup()->setCurrentIndex(4);
     }
-    loadcurrencies(QString());
+    loadCurrencies(QString());
 }
 
-void ReportWindow::PopupMenu1_Change()
+void ReportWindow::onKindChanged()
 {
-    const int kind = PopupMenu1()->currentIndex();
+    const int kind = kindPopup()->currentIndex();
     if (kind == 14) {
-        StaticText2()->setVisible(false);
-        datetofield()->setVisible(false);
+        toLabel()->setVisible(false);
+        toDateField()->setVisible(false);
         {
-            const QSignalBlocker quiet(CheckBox1());
-            CheckBox1()->setChecked(false);
+            const QSignalBlocker quiet(showItemsCheckBox());
+            showItemsCheckBox()->setChecked(false);
         }
-        CheckBox1()->setEnabled(false);
-        PopupDateSelector()->setCurrentIndex(2);
-        PopupDateSelector()->setEnabled(false);
-        datefromfield()->setEnabled(true);
-        datetofield()->setEnabled(false);
+        showItemsCheckBox()->setEnabled(false);
+        datePresetPopup()->setCurrentIndex(2);
+        datePresetPopup()->setEnabled(false);
+        fromDateField()->setEnabled(true);
+        toDateField()->setEnabled(false);
     } else if (kind == 16) {
-        CheckBox1()->setEnabled(false);
+        showItemsCheckBox()->setEnabled(false);
         {
-            const QSignalBlocker quiet(CheckBox1());
-            CheckBox1()->setChecked(false);
+            const QSignalBlocker quiet(showItemsCheckBox());
+            showItemsCheckBox()->setChecked(false);
         }
-        PopupDateSelector()->setEnabled(true);
-        datefromfield()->setEnabled(true);
-        datetofield()->setEnabled(true);
-        StaticText2()->setVisible(true);
-        datetofield()->setVisible(true);
+        datePresetPopup()->setEnabled(true);
+        fromDateField()->setEnabled(true);
+        toDateField()->setEnabled(true);
+        toLabel()->setVisible(true);
+        toDateField()->setVisible(true);
     } else {
-        CheckBox1()->setEnabled(true);
-        PopupDateSelector()->setEnabled(true);
-        datefromfield()->setEnabled(true);
-        datetofield()->setEnabled(true);
-        StaticText2()->setVisible(true);
-        datetofield()->setVisible(true);
+        showItemsCheckBox()->setEnabled(true);
+        datePresetPopup()->setEnabled(true);
+        fromDateField()->setEnabled(true);
+        toDateField()->setEnabled(true);
+        toLabel()->setVisible(true);
+        toDateField()->setVisible(true);
     }
     if (kind == 12) {
-        PopupMenu2()->setEnabled(true);
-        irfloadaccountmenu();
+        accountPopup()->setEnabled(true);
+        loadAccountMenu();
         return;
     }
-    PopupMenu2()->setEnabled(false);
+    accountPopup()->setEnabled(false);
     {
-        const QSignalBlocker quiet(PopupMenu2());
-        PopupMenu2()->clear();
+        const QSignalBlocker quiet(accountPopup());
+        accountPopup()->clear();
     }
-    doitemchanged(true);
+    applyOptions(true);
 }
 
-void ReportWindow::PopupMenu2_Change() { doitemchanged(true); }
+void ReportWindow::onAccountChanged() { applyOptions(true); }
 
 bool ReportWindow::readDateField(const QString& text, QDateTime& date)
 {
@@ -385,41 +385,41 @@ void ReportWindow::readDate(SelectAllEditField* field, QDateTime& lastGood, QDat
     out = lastGood;
 }
 
-void ReportWindow::doitemchanged(bool now)
+void ReportWindow::applyOptions(bool now)
 {
-    ReportView* canvas = Canvas1();
-    readDate(datefromfield(), m_lastStart, canvas->startdate);
-    readDate(datetofield(), m_lastStop, canvas->stopdate);
-    canvas->DrawEachItem = CheckBox1()->isChecked();
-    const int accountRow = PopupMenu2()->currentIndex();
-    canvas->accountfor = accountRow >= 0 ? PopupMenu2()->itemData(accountRow).toLongLong() : -1;
-    canvas->reporttype = PopupMenu1()->currentIndex();
+    ReportView* canvas = reportView();
+    readDate(fromDateField(), m_lastStart, canvas->startDate);
+    readDate(toDateField(), m_lastStop, canvas->stopDate);
+    canvas->drawEachItem = showItemsCheckBox()->isChecked();
+    const int accountRow = accountPopup()->currentIndex();
+    canvas->accountID = accountRow >= 0 ? accountPopup()->itemData(accountRow).toLongLong() : -1;
+    canvas->reportType = kindPopup()->currentIndex();
     if (now) {
         canvas->redraw();
     } else {
-        m_timer1->setInterval(1000);
-        m_timer1->setSingleShot(true);
-        m_timer1->start();
+        m_firstDrawTimer->setInterval(1000);
+        m_firstDrawTimer->setSingleShot(true);
+        m_firstDrawTimer->start();
     }
 }
 
-void ReportWindow::irfloadaccountmenu()
+void ReportWindow::loadAccountMenu()
 {
-    const int row = PopupMenu2()->currentIndex();
-    const qint64 id = row >= 0 ? PopupMenu2()->itemData(row).toLongLong() : 0;
+    const int row = accountPopup()->currentIndex();
+    const qint64 id = row >= 0 ? accountPopup()->itemData(row).toLongLong() : 0;
     {
-        const QSignalBlocker quiet(PopupMenu2());
-        Globals::LoadInfoToPopUp(PopupMenu2(), 3, id);
+        const QSignalBlocker quiet(accountPopup());
+        Globals::LoadInfoToPopUp(accountPopup(), 3, id);
     }
-    if (PopupMenu2()->count() > 0)
-        PopupMenu2_Change();
+    if (accountPopup()->count() > 0)
+        onAccountChanged();
 }
 
-void ReportWindow::loadcurrencies(const QString& selectID)
+void ReportWindow::loadCurrencies(const QString& selectID)
 {
     App().addcurrentmethod(QStringLiteral("2010203"));
-    LoadingCurrencies = true;
-    LocalizedPopupMenu* pop = PopCurrency();
+    isLoadingCurrencies = true;
+    LocalizedPopupMenu* pop = currencyPopup();
     int chosen = -1, defaultRow = -1;
     {
         const QSignalBlocker quiet(pop);
@@ -441,39 +441,39 @@ void ReportWindow::loadcurrencies(const QString& selectID)
         }
         pop->setCurrentIndex(chosen >= 0 ? chosen : defaultRow >= 0 ? defaultRow : 0);
     }
-    PopCurrency_Change();
-    LoadingCurrencies = false;
+    onCurrencyChanged();
+    isLoadingCurrencies = false;
 }
 
-void ReportWindow::PopupMenu11_Change()
+void ReportWindow::onFontSizeChanged()
 {
-    const int row = PopupMenu11()->currentIndex();
+    const int row = fontSizePopup()->currentIndex();
     if (row >= 0 && row <= 6)
-        Canvas1()->fontadjust = 3 - row;
-    doitemchanged(true);
+        reportView()->fontAdjustment = 3 - row;
+    applyOptions(true);
 }
 
-void ReportWindow::PopCurrency_Change()
+void ReportWindow::onCurrencyChanged()
 {
-    const int row = PopCurrency()->currentIndex();
+    const int row = currencyPopup()->currentIndex();
     if (row >= 0)
-        Canvas1()->DisplayedCurrency = PopCurrency()->itemData(row).toString();
-    if (!LoadingCurrencies)
-        doitemchanged(true);
+        reportView()->displayedCurrency = currencyPopup()->itemData(row).toString();
+    if (!isLoadingCurrencies)
+        applyOptions(true);
 }
 
-void ReportWindow::PushButton1_Action()
+void ReportWindow::onExcludeClicked()
 {
     auto* w = new ExcludedAccountsWindow(this);
     w->show();
-    w->IRFloadaccounts(Canvas1());
+    w->loadAccounts(reportView());
 }
 
-void ReportWindow::Timer1_Action() { Canvas1()->redraw(); }
+void ReportWindow::onFirstDrawTimeout() { reportView()->redraw(); }
 
 void ReportWindow::closeEvent(QCloseEvent* event)
 {
-    ReportView* canvas = Canvas1();
+    ReportView* canvas = reportView();
     if (!canvas || !canvas->isPrinting()) {
         LocalizedWindow::closeEvent(event);
         return;
@@ -499,16 +499,16 @@ void ReportWindow::closeEvent(QCloseEvent* event)
     connect(canvas, &ReportView::printFinished, this, [this] { close(); }, Qt::SingleShotConnection);
 }
 
-bool ReportWindow::_fileprint_Action()
+bool ReportWindow::printReport()
 {
-    Canvas1()->doprint();
+    reportView()->printReport();
     return false;
 }
 
 bool ReportWindow::handleMenuCommand(const QString& itemName)
 {
     if (itemName.compare(QLatin1String("FilePrint"), Qt::CaseInsensitive) == 0) {
-        _fileprint_Action();
+        printReport();
         return true;
     }
     return false;
@@ -523,5 +523,5 @@ void ReportWindow::resizeEvent(QResizeEvent* event)
         return;
     // The canvas takes its new size first, then the report is drawn again for it.
     m_layout->apply();
-    Canvas1()->redraw();
+    reportView()->redraw();
 }

@@ -25,48 +25,48 @@ class ReportWindow : public LocalizedWindow {
 public:
     explicit ReportWindow(QWidget* parent = nullptr);
 
-    qint64 ReportType = 0;
-    bool LoadingCurrencies = false;
+    qint64 reportKind = 0;
+    bool isLoadingCurrencies = false;
 
-    // Prepares a new window for ReportType (the opener calls it once, before showing it).
-    void LoadFromType(qint64 accountID);
-    void doitemchanged(bool now);
-    void irfloadaccountmenu();
-    void loadcurrencies(const QString& selectID);
+    // Prepares a new window for reportKind (the opener calls it once, before showing it).
+    void loadForKind(qint64 accountID);
+    void applyOptions(bool now);
+    void loadAccountMenu();
+    void loadCurrencies(const QString& selectID);
 
     // Opens a new reports window of the kind (a report kind code) for the account (-1: none).
     static ReportWindow* open(qint64 reportType, qint64 accountID);
 
     // ---- controls ----
-    ReportView* Canvas1() const;
-    QScrollBar* ScrollBar1() const;
-    QLabel* StaticText1() const;
-    LocalizedPopupMenu* PopupMenu1() const;
-    QComboBox* PopupMenu2() const;
-    DateSelectorPopup* PopupDateSelector() const;
-    SelectAllEditField* datefromfield() const;
-    SelectAllEditField* datetofield() const;
-    QLabel* StaticText2() const;
-    QProgressBar* ProgressWheel1() const;
-    QTimer* Timer1() const { return m_timer1; }
-    QWidget* Canvas2() const;
-    QCheckBox* CheckBox1() const;
-    LocalizedStaticText* StaticText3() const;
-    QScrollBar* ScrollBar2() const;
-    QLabel* StaticText4() const;
-    LocalizedPopupMenu* PopupMenu11() const;
-    QLabel* StaticText41() const;
-    LocalizedPopupMenu* PopCurrency() const;
-    QPushButton* PushButton1() const;
+    ReportView* reportView() const;
+    QScrollBar* verticalBar() const;
+    QLabel* kindLabel() const;
+    LocalizedPopupMenu* kindPopup() const;
+    QComboBox* accountPopup() const;
+    DateSelectorPopup* datePresetPopup() const;
+    SelectAllEditField* fromDateField() const;
+    SelectAllEditField* toDateField() const;
+    QLabel* toLabel() const;
+    QProgressBar* progressWheel() const;
+    QTimer* firstDrawTimer() const { return m_firstDrawTimer; }
+    QWidget* ruleStrip() const;
+    QCheckBox* showItemsCheckBox() const;
+    LocalizedStaticText* loadingLabel() const;
+    QScrollBar* horizontalBar() const;
+    QLabel* fontSizeLabel() const;
+    LocalizedPopupMenu* fontSizePopup() const;
+    QLabel* currencyLabel() const;
+    LocalizedPopupMenu* currencyPopup() const;
+    QPushButton* excludeButton() const;
 
     // ---- handlers ----
-    void PopupMenu1_Change();
-    void PopupMenu2_Change();
-    void PopupMenu11_Change();
-    void PopCurrency_Change();
-    void PushButton1_Action();
-    void Timer1_Action();
-    bool _fileprint_Action();
+    void onKindChanged();
+    void onAccountChanged();
+    void onFontSizeChanged();
+    void onCurrencyChanged();
+    void onExcludeClicked();
+    void onFirstDrawTimeout();
+    bool printReport();
 
     bool handleMenuCommand(const QString& itemName) override;
     void enableMenuItems() override;
@@ -83,13 +83,13 @@ protected:
 
 private:
     bool m_closeWhenPrinted = false;
-    void Layout();
-    void CreateControls();
+    void setUpFrame();
+    void createControls();
     void readDate(SelectAllEditField* field, QDateTime& lastGood, QDateTime& out);
 
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
-    QTimer* m_timer1 = nullptr;
+    QTimer* m_firstDrawTimer = nullptr;
     QDateTime m_lastStart, m_lastStop;
     bool m_built = false;
 };

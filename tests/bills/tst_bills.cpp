@@ -66,7 +66,7 @@ class TestBills : public QObject {
     }
     PayBillsWindow* openPay(int kind)
     {
-        Globals::PayBillsOrPayments(kind);
+        Globals::openPayBillsWindow(kind);
         PayBillsWindow* w = PayBillsWindow::current();
         if (w)
             activate(w);
@@ -78,8 +78,8 @@ class TestBills : public QObject {
     }
     static int rowOf(PayBillsWindow* w, qint64 id)
     {
-        for (int i = 0; i < w->ListBox1->ListCount(); ++i)
-            if (w->ListBox1->CellTag(i, 0).toLongLong() == id)
+        for (int i = 0; i < w->itemList->ListCount(); ++i)
+            if (w->itemList->CellTag(i, 0).toLongLong() == id)
                 return i;
         return -1;
     }
@@ -87,7 +87,7 @@ class TestBills : public QObject {
     {
         const int r = rowOf(w, id);
         QVERIFY(r >= 0);
-        w->ListBox1->Row(r)->setCheckState(0, Qt::Checked); // as the list's own toggle does
+        w->itemList->Row(r)->setCheckState(0, Qt::Checked); // as the list's own toggle does
     }
     static void chooseAccount(QComboBox* box, const QString& name)
     {
@@ -98,7 +98,7 @@ class TestBills : public QObject {
     // Types into a cell as a user does: the click opens the editor, the keys go where the focus is.
     static void typeIntoCell(PayBillsWindow* w, int r, int column, const QString& text)
     {
-        QVERIFY(w->ListBox1_CellClick(r, column, 2, 2));
+        QVERIFY(w->onItemCellClicked(r, column, 2, 2));
         QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor);
         editor->selectAll();
@@ -109,7 +109,7 @@ class TestBills : public QObject {
     static bool payAndWait(PayBillsWindow* w)
     {
         QSignalSpy done(w, &PayBillsWindow::payFinished);
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
         if (done.isEmpty() && !done.wait(10000))
             return false;
         return done.first().first().toBool();
@@ -179,7 +179,7 @@ private slots:
         Fixture::exec("DELETE FROM Accounts WHERE Type IN (5, 6)");
         TestEnv::prompter().answers = QStringList{answer};
         if (payWindow)
-            Globals::PayBillsOrPayments(kind);
+            Globals::openPayBillsWindow(kind);
         else
             Globals::NewBillOrPayment(kind);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This company has Accounts Receivable/Payable turned off!"));
@@ -194,29 +194,29 @@ private slots:
         BillWindow* w = openBill(5);
         QVERIFY(w);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Type IN (5, 6)"), 2);
-        QCOMPARE(w->CurrentAPARAccountNumber, Fixture::count("SELECT ID FROM Accounts WHERE Type = 5"));
+        QCOMPARE(w->holdingAccountID, Fixture::count("SELECT ID FROM Accounts WHERE Type = 5"));
         QCOMPARE(w->windowTitle(), QStringLiteral("New Receivable Payment"));
-        QCOMPARE(w->StaticText4->text(), QStringLiteral("Amount You Are Owed:"));
+        QCOMPARE(w->amountLabel->text(), QStringLiteral("Amount You Are Owed:"));
         // income, expense, asset and liability accounts only
-        QCOMPARE(w->CombAccountTo->count(), 2);
-        QVERIFY(w->CombAccountTo->findText(QStringLiteral("Checking")) < 0);
+        QCOMPARE(w->accountCombo->count(), 2);
+        QVERIFY(w->accountCombo->findText(QStringLiteral("Checking")) < 0);
         Globals::NewBillOrPayment(6);
         QCOMPARE(BillWindow::current(), w);
         QCOMPARE(w->windowTitle(), QStringLiteral("New Payable Bill"));
-        QCOMPARE(w->StaticText2->text(), QStringLiteral("Date Due:"));
+        QCOMPARE(w->dueDateLabel->text(), QStringLiteral("Date Due:"));
 
         PayBillsWindow* p = openPay(6);
         QCOMPARE(p->windowTitle(), QStringLiteral("Pay Bills"));
-        QCOMPARE(p->ListBox1->Heading(3), QStringLiteral("Expense Acct."));
+        QCOMPARE(p->itemList->Heading(3), QStringLiteral("Expense Acct."));
         p->PrepForType(5);
         p->PrepForType(5);
         QCOMPARE(p->windowTitle(), QStringLiteral("Receive Payments"));
-        QCOMPARE(p->StaticText2->text(), QStringLiteral("To Account:"));
-        QCOMPARE(p->MyComboField->count(), 10); // never duplicated
-        QCOMPARE(p->MyComboField->itemText(0), QStringLiteral("Check"));
+        QCOMPARE(p->accountLabel->text(), QStringLiteral("To Account:"));
+        QCOMPARE(p->methodCombo->count(), 10); // never duplicated
+        QCOMPARE(p->methodCombo->itemText(0), QStringLiteral("Check"));
         // bank, cash, card, AR/AP, asset and liability accounts are offered
-        QVERIFY(p->CombAccountTo->findText(QStringLiteral("Checking")) >= 0);
-        QVERIFY(p->CombAccountTo->findText(QStringLiteral("Rent")) < 0);
+        QVERIFY(p->accountCombo->findText(QStringLiteral("Checking")) >= 0);
+        QVERIFY(p->accountCombo->findText(QStringLiteral("Rent")) < 0);
     }
 
     // ---- the bill window ----
@@ -236,11 +236,11 @@ private slots:
         QFETCH(double, amount);
         view.account = kind == 6 ? ap : ar;
         QPointer<BillWindow> w = openBill(kind);
-        w->DateField->setText(QStringLiteral("3/4/2026"));
-        w->CombAccountTo->setEditText(account); // other letter case selects the listed row
-        w->EditField1->setText(QStringLiteral("250"));
-        w->EditField11->setText(QStringLiteral("it's \"due\"; DROP TABLE People;--"));
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        w->dateField->setText(QStringLiteral("3/4/2026"));
+        w->accountCombo->setEditText(account); // other letter case selects the listed row
+        w->amountField->setText(QStringLiteral("250"));
+        w->memoField->setText(QStringLiteral("it's \"due\"; DROP TABLE People;--"));
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
         QTRY_VERIFY(!w);
         const qint64 id = Fixture::count("SELECT MAX(ID) FROM Transactions");
         QCOMPARE(Fixture::transactionColumn(id, "Amount").toDouble(), amount);
@@ -295,10 +295,10 @@ private slots:
         QFETCH(double, stored);
         QFETCH(QString, message);
         QPointer<BillWindow> w = openBill(6);
-        w->DateField->setText(dateText);
-        chooseAccount(w->CombAccountTo, QStringLiteral("Rent"));
-        w->EditField1->setFocus();
-        w->EditField1->setText(amountText);
+        w->dateField->setText(dateText);
+        chooseAccount(w->accountCombo, QStringLiteral("Rent"));
+        w->amountField->setFocus();
+        w->amountField->setText(amountText);
         // Return presses OK without the field's own reformat
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         if (stored == 0) {
@@ -306,11 +306,11 @@ private slots:
             QVERIFY(w && w->isVisible());
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
             // the focus is back on the refused field, its text selected for another try
-            QLineEdit* refused = message.startsWith(QLatin1String("The Date")) ? static_cast<QLineEdit*>(w->DateField)
-                                                                              : static_cast<QLineEdit*>(w->EditField1);
+            QLineEdit* refused = message.startsWith(QLatin1String("The Date")) ? static_cast<QLineEdit*>(w->dateField)
+                                                                              : static_cast<QLineEdit*>(w->amountField);
             QCOMPARE(QApplication::focusWidget(), refused);
             QCOMPARE(refused->selectedText(), refused->text());
-            if (refused == w->DateField)
+            if (refused == w->dateField)
                 QCOMPARE(refused->text(), dateText);
             else if (message.startsWith(QLatin1String("The amount")))
                 QCOMPARE(refused->text(), amountText); // kept as typed, nothing lost
@@ -327,44 +327,44 @@ private slots:
     {
         QPointer<BillWindow> w = openBill(6);
         auto& p = TestEnv::prompter();
-        w->DateField->setText(QStringLiteral("3/4/2026"));
-        w->EditField1->setText(QStringLiteral("10"));
+        w->dateField->setText(QStringLiteral("3/4/2026"));
+        w->amountField->setText(QStringLiteral("10"));
 
         // empty account; a bank account on file (not offered) is no new account
-        QVERIFY(!w->DoSave());
+        QVERIFY(!w->save());
         QCOMPARE(p.lastMessage(), QStringLiteral("You must select an Account for this item."));
-        w->CombAccountTo->setEditText(QStringLiteral("Checking"));
-        QVERIFY(!w->DoSave());
+        w->accountCombo->setEditText(QStringLiteral("Checking"));
+        QVERIFY(!w->save());
         QCOMPARE(p.lastMessage(), QStringLiteral("This is not a compatible Account Type."));
         // the same name in other letter case is that account too: no question, no second account
         const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
         const int asked = p.asked.size();
-        w->CombAccountTo->setEditText(QStringLiteral("cHECKING"));
-        QVERIFY(!w->DoSave());
+        w->accountCombo->setEditText(QStringLiteral("cHECKING"));
+        QVERIFY(!w->save());
         QCOMPARE(p.lastMessage(), QStringLiteral("This is not a compatible Account Type."));
         QCOMPARE(p.asked.size(), asked + 1);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
 
         // a new account: "No", then "Yes" and the editor
         const QString newName = QStringLiteral("Repairs \"Bob's\"");
-        w->CombAccountTo->setEditText(newName);
+        w->accountCombo->setEditText(newName);
         p.answers = QStringList{QStringLiteral("No")};
-        QVERIFY(!w->DoSave());
+        QVERIFY(!w->save());
         QCOMPARE(p.lastMessage(), QStringLiteral("The Account named \"") + newName + QStringLiteral("\" does not exist?"));
         qint64 created = 0;
         BillWindow::createAccount = [&](const QString& name) { return created = Fixture::addAccount(name, 4); };
         qint64 person = 0;
         BillWindow::quickAddPerson = [&](const QString& name) { return person = Fixture::addPerson(name); };
         // a new payee declined: nothing stored, the new account stays and is selected
-        w->CombPayee->setEditText(QStringLiteral("Zed'); DELETE FROM Accounts;--"));
+        w->payeeCombo->setEditText(QStringLiteral("Zed'); DELETE FROM Accounts;--"));
         p.answers = QStringList{QStringLiteral("Yes"), QStringLiteral("Cancel")};
-        QVERIFY(!w->DoSave());
+        QVERIFY(!w->save());
         QVERIFY(created > 0);
-        QCOMPARE(w->CombAccountTo->currentData().toLongLong(), created);
+        QCOMPARE(w->accountCombo->currentData().toLongLong(), created);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
         // quick add
         p.answers = QStringList{QStringLiteral("Quick Add")};
-        QVERIFY(w->DoSave());
+        QVERIFY(w->save());
         QVERIFY(person > 0);
         QCOMPARE(p.lastMessage(), QStringLiteral("The Payee named \"Zed'); DELETE FROM Accounts;--\" does not exist?"));
         QCOMPARE(Fixture::value("SELECT Payee FROM Transactions").toLongLong(), person);
@@ -372,13 +372,13 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), 7);
 
         // Create Another keeps the window, takes the default mark and clears amount and memo
-        w->EditField11->setText(QStringLiteral("x"));
-        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        w->memoField->setText(QStringLiteral("x"));
+        QTest::mouseClick(w->createAnotherButton, Qt::LeftButton);
         QVERIFY(w && w->isVisible());
-        QVERIFY(w->PushButton3->isDefault() && !w->PushButton1->isDefault());
-        QCOMPARE(w->EditField1->text(), Formatters::formatMoney(QStringLiteral("0"), false, false, QString()));
-        QCOMPARE(w->EditField11->text(), QString());
-        QCOMPARE(w->DateField->text(), QStringLiteral("3/4/2026"));
+        QVERIFY(w->createAnotherButton->isDefault() && !w->okButton->isDefault());
+        QCOMPARE(w->amountField->text(), Formatters::formatMoney(QStringLiteral("0"), false, false, QString()));
+        QCOMPARE(w->memoField->text(), QString());
+        QCOMPARE(w->dateField->text(), QStringLiteral("3/4/2026"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
         BillWindow::createAccount = nullptr;
         BillWindow::quickAddPerson = nullptr;
@@ -395,16 +395,16 @@ private slots:
     {
         QFETCH(QString, failure);
         QPointer<BillWindow> w = openBill(6);
-        w->DateField->setText(QStringLiteral("3/4/2026"));
-        chooseAccount(w->CombAccountTo, QStringLiteral("Rent"));
-        w->EditField1->setText(QStringLiteral("75"));
-        w->EditField11->setText(QStringLiteral("memo"));
+        w->dateField->setText(QStringLiteral("3/4/2026"));
+        chooseAccount(w->accountCombo, QStringLiteral("Rent"));
+        w->amountField->setText(QStringLiteral("75"));
+        w->memoField->setText(QStringLiteral("memo"));
         Fixture::exec(failure.toStdString());
-        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QTest::mouseClick(w->createAnotherButton, Qt::LeftButton);
         QVERIFY(w && w->isVisible());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
-        QCOMPARE(w->EditField1->text(), QStringLiteral("75.00"));
-        QCOMPARE(w->EditField11->text(), QStringLiteral("memo"));
+        QCOMPARE(w->amountField->text(), QStringLiteral("75.00"));
+        QCOMPARE(w->memoField->text(), QStringLiteral("memo"));
         Fixture::exec("PRAGMA query_only = 0");
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
         QVERIFY(view.rows.isEmpty());
@@ -417,13 +417,13 @@ private slots:
     {
         QPointer<BillWindow> w = openBill(6);
         // choosing a currency writes its rate; a new preparation forgets it
-        w->PopCurrency->setCurrentIndex(-1);
-        w->PopCurrency->setCurrentIndex(0);
-        QCOMPARE(w->EDexchangerate->text(), QStringLiteral("1.00"));
-        QVERIFY(!w->EDexchangerate->isVisible() && !w->EDexchangerate->isEnabled());
+        w->currencyPopup->setCurrentIndex(-1);
+        w->currencyPopup->setCurrentIndex(0);
+        QCOMPARE(w->exchangeRateField->text(), QStringLiteral("1.00"));
+        QVERIFY(!w->exchangeRateField->isVisible() && !w->exchangeRateField->isEnabled());
         Globals::NewBillOrPayment(6);
-        QCOMPARE(w->EDexchangerate->text(), QString());
-        QCOMPARE(w->PopCurrency->itemText(w->PopCurrency->currentIndex()), QStringLiteral("$ (USD)"));
+        QCOMPARE(w->exchangeRateField->text(), QString());
+        QCOMPARE(w->currencyPopup->itemText(w->currencyPopup->currentIndex()), QStringLiteral("$ (USD)"));
     }
 
     // ---- the open items ----
@@ -469,7 +469,7 @@ private slots:
 
         // the cells of the window
         PayBillsWindow* w = openPay(6);
-        AlternatingListBox* list = w->ListBox1;
+        AlternatingListBox* list = w->itemList;
         QCOMPARE(list->ListCount(), 9);
         QCOMPARE(list->Cell(0, 1), QString());
         QCOMPARE(list->Cell(2, 1), QStringLiteral("1/5/2026"));
@@ -502,13 +502,13 @@ private slots:
         bill(sales, bank, 1000, QStringLiteral("2026-01-01 00:00:00"));
         bill(card, rent, 300, QStringLiteral("2026-01-01 00:00:00"));
         PayBillsWindow* w = openPay(6);
-        QVERIFY(!w->STbalance->isVisible());
+        QVERIFY(!w->balanceLabel->isVisible());
         check(w, a);
         check(w, b);
-        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
-        QCOMPARE(w->STbalance->text(), QStringLiteral("Total: 350.50\nResulting Balance: 649.50"));
-        chooseAccount(w->CombAccountTo, QStringLiteral("Visa Card")); // the amount owed rises
-        QCOMPARE(w->STbalance->text(), QStringLiteral("Total: 350.50\nResulting Balance: 650.50"));
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        QCOMPARE(w->balanceLabel->text(), QStringLiteral("Total: 350.50\nResulting Balance: 649.50"));
+        chooseAccount(w->accountCombo, QStringLiteral("Visa Card")); // the amount owed rises
+        QCOMPARE(w->balanceLabel->text(), QStringLiteral("Total: 350.50\nResulting Balance: 650.50"));
 
         const int r = rowOf(w, a);
         struct Case { int column; const char* typed; const char* shown; };
@@ -521,10 +521,10 @@ private slots:
         };
         for (const Case& c : cases) {
             typeIntoCell(w, r, c.column, QString::fromLatin1(c.typed));
-            QCOMPARE(w->ListBox1->Cell(r, c.column), QString::fromLatin1(c.shown));
+            QCOMPARE(w->itemList->Cell(r, c.column), QString::fromLatin1(c.shown));
         }
-        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
-        QCOMPARE(w->STbalance->text(), QStringLiteral("Total: 1,484.50\nResulting Balance: -484.50"));
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        QCOMPARE(w->balanceLabel->text(), QStringLiteral("Total: 1,484.50\nResulting Balance: -484.50"));
     }
 
     // The cells are edited from the keyboard as the register's are: F2, Return or typing open
@@ -542,12 +542,12 @@ private slots:
         auto type = [](const char* text) { QTest::keyClicks(TestEnv::focused(), QString::fromLatin1(text)); };
         auto editing = [w](int row, int column) {
             auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-            return editor && w->ListBox1->isAncestorOf(editor) && w->ListBox1->currentItem() == w->ListBox1->Row(row)
-                   && w->ListBox1->currentColumn() == column;
+            return editor && w->itemList->isAncestorOf(editor) && w->itemList->currentItem() == w->itemList->Row(row)
+                   && w->itemList->currentColumn() == column;
         };
-        const QRect payee = w->ListBox1->visualRect(w->ListBox1->model()->index(r, PayBillsWindow::ColPayee));
-        QTest::mouseClick(w->ListBox1->viewport(), Qt::LeftButton, {}, payee.center()); // selects the row
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->ListBox1));
+        const QRect payee = w->itemList->visualRect(w->itemList->model()->index(r, PayBillsWindow::ColPayee));
+        QTest::mouseClick(w->itemList->viewport(), Qt::LeftButton, {}, payee.center()); // selects the row
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
         key(Qt::Key_F2);
         QVERIFY(editing(r, PayBillsWindow::ColDate));
         QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->selectedText(), QStringLiteral("1/5/2026"));
@@ -566,16 +566,16 @@ private slots:
         QVERIFY(editing(r, PayBillsWindow::ColAmount));
         type("70");
         key(Qt::Key_Escape); // dropped
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->ListBox1));
-        QCOMPARE(w->ListBox1->Cell(r, PayBillsWindow::ColDate), QStringLiteral("1/9/2026"));
-        QCOMPARE(w->ListBox1->Cell(r, PayBillsWindow::ColNum), QStringLiteral("12"));
-        QCOMPARE(w->ListBox1->Cell(r, PayBillsWindow::ColMemo), QStringLiteral("rent jan"));
-        QCOMPARE(w->ListBox1->Cell(r, PayBillsWindow::ColAmount), QStringLiteral("80.00"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
+        QCOMPARE(w->itemList->Cell(r, PayBillsWindow::ColDate), QStringLiteral("1/9/2026"));
+        QCOMPARE(w->itemList->Cell(r, PayBillsWindow::ColNum), QStringLiteral("12"));
+        QCOMPARE(w->itemList->Cell(r, PayBillsWindow::ColMemo), QStringLiteral("rent jan"));
+        QCOMPARE(w->itemList->Cell(r, PayBillsWindow::ColAmount), QStringLiteral("80.00"));
         type("9"); // typing on the row starts the edit with what was typed
         QVERIFY(editing(r, PayBillsWindow::ColAmount));
         key(Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->ListBox1));
-        QCOMPARE(w->ListBox1->Cell(r, PayBillsWindow::ColAmount), QStringLiteral("9.00"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
+        QCOMPARE(w->itemList->Cell(r, PayBillsWindow::ColAmount), QStringLiteral("9.00"));
         key(Qt::Key_Return);
         for (int i = 0; i < 3; ++i)
             key(Qt::Key_Tab, Qt::ShiftModifier);
@@ -585,10 +585,10 @@ private slots:
         QVERIFY(editing(r, PayBillsWindow::ColDate));
         QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->selectedText(), QStringLiteral("1/9/2026"));
         key(Qt::Key_Escape);
-        QCOMPARE(w->ListBox1->Cell(r, PayBillsWindow::ColDate), QStringLiteral("1/9/2026"));
+        QCOMPARE(w->itemList->Cell(r, PayBillsWindow::ColDate), QStringLiteral("1/9/2026"));
         check(w, a);
-        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
-        QCOMPARE(w->STbalance->text(), QStringLiteral("Total: 9.00\nResulting Balance: -9.00"));
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        QCOMPARE(w->balanceLabel->text(), QStringLiteral("Total: 9.00\nResulting Balance: -9.00"));
     }
 
     // ---- paying ----
@@ -605,8 +605,8 @@ private slots:
         check(w, a);
         check(w, b);
         check(w, first); // and its second line
-        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
-        w->MyComboField->setEditText(QStringLiteral("Wire 'urgent'"));
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        w->methodCombo->setEditText(QStringLiteral("Wire 'urgent'"));
         typeIntoCell(w, rowOf(w, b), 4, QStringLiteral("1001"));
         typeIntoCell(w, rowOf(w, b), 6, QStringLiteral("15"));
         typeIntoCell(w, rowOf(w, b), 1, QStringLiteral("2/1/2025"));
@@ -647,21 +647,21 @@ private slots:
         PayBillsWindow* w = openPay(6);
         QPointer<PayBillsWindow> guard(w);
         check(w, a);
-        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
         const int r = rowOf(w, a);
         auto& p = TestEnv::prompter();
 
         typeIntoCell(w, r, 6, QStringLiteral("-40"));
         QCOMPARE(p.lastMessage(), QStringLiteral("A payment cannot be negative."));
-        QCOMPARE(w->ListBox1->Cell(r, 6), QStringLiteral("1,234.56"));
+        QCOMPARE(w->itemList->Cell(r, 6), QStringLiteral("1,234.56"));
         // the cell opens again for another try
         QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
 
         typeIntoCell(w, r, 6, QStringLiteral("1,500"));
-        QCOMPARE(w->ListBox1->Cell(r, 6), QStringLiteral("1,500.00"));
+        QCOMPARE(w->itemList->Cell(r, 6), QStringLiteral("1,500.00"));
         p.answers = QStringList{QStringLiteral("Cancel")};
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
         QCOMPARE(p.lastMessage(), QStringLiteral("The amount of 1,500.00 is larger than the open amount of 1,234.56."));
         QCOMPARE(p.asked.last().buttons, (QStringList{QStringLiteral("Pay"), QStringLiteral("Cancel")}));
         QVERIFY(guard && guard->isVisible());
@@ -710,7 +710,7 @@ private slots:
         PayBillsWindow* w = openPay(6);
         check(w, a);
         check(w, b);
-        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
         typeIntoCell(w, rowOf(w, a), 5, QStringLiteral("kept"));
         const QString before = tx();
         Fixture::exec(failure.toStdString());
@@ -719,8 +719,8 @@ private slots:
         QCOMPARE(tx(), before);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(w->isVisible());
-        QCOMPARE(w->ListBox1->Row(rowOf(w, b))->checkState(0), Qt::Checked);
-        QCOMPARE(w->ListBox1->Cell(rowOf(w, a), 5), QStringLiteral("kept"));
+        QCOMPARE(w->itemList->Row(rowOf(w, b))->checkState(0), Qt::Checked);
+        QCOMPARE(w->itemList->Cell(rowOf(w, a), 5), QStringLiteral("kept"));
         QVERIFY(view.rows.isEmpty());
         QCOMPARE(view.reloads, 0);
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
@@ -733,7 +733,7 @@ private slots:
         PayBillsWindow* w = openPay(6);
         check(w, a);
         check(w, b);
-        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
         // deleted and its ID given to another transaction
         Fixture::exec("DELETE FROM Transactions WHERE ID = ?", {a});
         Fixture::insert("Transactions", {{"ID", a}, {"AccountFrom", bank}, {"AccountTo", sales}, {"Amount", 5}});
@@ -747,20 +747,20 @@ private slots:
         QVERIFY2(said.explanation.contains(QStringLiteral("1/5/2026  Ann  10.00")), qPrintable(said.explanation));
         QVERIFY(w->isVisible()); // filled again: nothing is left open
         QTRY_VERIFY(!w->isLoading());
-        QCOMPARE(w->ListBox1->ListCount(), 0);
+        QCOMPARE(w->itemList->ListCount(), 0);
     }
 
     void okAndCheckAllWaitForTheWholeList()
     {
         for (int i = 0; i < 50; ++i)
             bill(ap, rent, 1, QStringLiteral("2026-01-05 00:00:00"));
-        Globals::PayBillsOrPayments(6);
+        Globals::openPayBillsWindow(6);
         PayBillsWindow* w = PayBillsWindow::current();
-        chooseAccount(w->CombAccountTo, QStringLiteral("Checking"));
-        w->CheckBox1->setChecked(true);
-        w->CheckBox1_Action();
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        w->selectAllCheckBox->setChecked(true);
+        w->onSelectAllClicked();
         QSignalSpy done(w, &PayBillsWindow::payFinished);
-        w->PushButton1_Action();
+        w->onOkClicked();
         QVERIFY(done.wait(10000));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?", {bank}), 50);
     }

@@ -45,9 +45,9 @@ ChartData loadChart(const QVariant& choice, qint64 mode, ChartSeries::Outcome* o
                     const std::function<bool()>& stop = {})
 {
     ChartData d;
-    d.myaccountvar = choice;
-    d.AccountType = ChartSeries::accountTypeFor(choice);
-    d.mycharttype = mode;
+    d.chartChoice = choice;
+    d.chartAccountType = ChartSeries::accountTypeFor(choice);
+    d.displayMode = mode;
     QString e;
     const ChartSeries::Outcome o = ChartSeries::load(d, ChartSeries::readInput(), CurrencyRates::Snapshot(), stop, e);
     if (outcome)
@@ -138,7 +138,7 @@ private slots:
         QFETCH(double, min);
         QFETCH(double, max);
         qint64 scale = 0;
-        ChartSeries::fixmaxmins(min, max, scale);
+        ChartSeries::fitValueRange(min, max, scale);
         QTEST(min, "outMin");
         QTEST(max, "outMax");
         QTEST(scale, "scale");
@@ -170,7 +170,7 @@ private slots:
         QFETCH(QDateTime, oldest);
         QFETCH(QDateTime, newest);
         qint64 columns = -7;
-        ChartSeries::fixcolumnstodo(oldest, newest, mode, 7, columns);
+        ChartSeries::countColumns(oldest, newest, mode, 7, columns);
         QTEST(columns, "columns");
         QTEST(oldest, "outOldest");
         QTEST(newest, "outNewest");
@@ -200,8 +200,8 @@ private slots:
         const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
         Fixture::addTransaction(bank, food, 10, at(2009, 3, 15));
         const ChartData d = loadChart(food, mode);
-        QCOMPARE(d.mydataintervalinfo, QVector<QString>{key});
-        QCOMPARE(d.mydataintervalamount, QVector<double>{10});
+        QCOMPARE(d.firstKeys, QVector<QString>{key});
+        QCOMPARE(d.firstAmounts, QVector<double>{10});
     }
 
     // ---- series from transactions --------------------------------------------------------------
@@ -228,26 +228,26 @@ private slots:
         Fixture::addTransaction(bank, food, 999, QVariant());
 
         ChartData d = loadChart(food, 1);
-        QCOMPARE(seriesText(d.mydataintervalinfo, d.mydataintervalamount), QStringLiteral("2020-01=110 2020-02=-50 2020-03=20"));
+        QCOMPARE(seriesText(d.firstKeys, d.firstAmounts), QStringLiteral("2020-01=110 2020-02=-50 2020-03=20"));
         d = loadChart(QStringLiteral("taxexpense"), 1);
-        QCOMPARE(seriesText(d.mydataintervalinfo, d.mydataintervalamount), QStringLiteral("2020-01=110 2020-02=0 2020-03=20"));
+        QCOMPARE(seriesText(d.firstKeys, d.firstAmounts), QStringLiteral("2020-01=110 2020-02=0 2020-03=20"));
         d = loadChart(QStringLiteral("allexpense"), 5);
-        QCOMPARE(seriesText(d.mydataintervalinfo, d.mydataintervalamount), QStringLiteral("2020=137"));
+        QCOMPARE(seriesText(d.firstKeys, d.firstAmounts), QStringLiteral("2020=137"));
         d = loadChart(QStringLiteral("allincome"), 1);
-        QCOMPARE(seriesText(d.mydataintervalinfo, d.mydataintervalamount), QStringLiteral("2020-01=200 2020-03=-20"));
-        QVERIFY(d.mydataintervalinfob.isEmpty());
-        QCOMPARE(d.OldestDate, QDateTime(QDate(2020, 1, 9), QTime(12, 0), Qt::UTC));
-        QCOMPARE(d.NewestDate, QDateTime(QDate(2020, 3, 1), QTime(12, 0), Qt::UTC));
-        QCOMPARE(d.ColumnsToDo, qint64(3));
+        QCOMPARE(seriesText(d.firstKeys, d.firstAmounts), QStringLiteral("2020-01=200 2020-03=-20"));
+        QVERIFY(d.secondKeys.isEmpty());
+        QCOMPARE(d.oldestDate, QDateTime(QDate(2020, 1, 9), QTime(12, 0), Qt::UTC));
+        QCOMPARE(d.newestDate, QDateTime(QDate(2020, 3, 1), QTime(12, 0), Qt::UTC));
+        QCOMPARE(d.columnCount, qint64(3));
 
         d = loadChart(ChartSeries::ExpenseVsIncome, 1);
-        QCOMPARE(d.AccountType, qint64(-2));
-        QCOMPARE(seriesText(d.mydataintervalinfo, d.mydataintervalamount), QStringLiteral("2020-01=-110 2020-02=0 2020-03=-20"));
-        QCOMPARE(seriesText(d.mydataintervalinfob, d.mydataintervalamountb), QStringLiteral("2020-01=200 2020-03=-20"));
-        QCOMPARE(seriesText(d.mydataintervalinfoc, d.mydataintervalamountc), QStringLiteral("2020-01=90 2020-02=0 2020-03=-40"));
+        QCOMPARE(d.chartAccountType, qint64(-2));
+        QCOMPARE(seriesText(d.firstKeys, d.firstAmounts), QStringLiteral("2020-01=-110 2020-02=0 2020-03=-20"));
+        QCOMPARE(seriesText(d.secondKeys, d.secondAmounts), QStringLiteral("2020-01=200 2020-03=-20"));
+        QCOMPARE(seriesText(d.netKeys, d.netAmounts), QStringLiteral("2020-01=90 2020-02=0 2020-03=-40"));
         // The range holds both passes, widened and rounded twice.
-        QCOMPARE(d.MinAmount, -150.0);
-        QCOMPARE(d.MaxAmount, 250.0);
+        QCOMPARE(d.minAmount, -150.0);
+        QCOMPARE(d.maxAmount, 250.0);
     }
 
     // Series c is series a's order with the keys only income has appended after it.
@@ -263,7 +263,7 @@ private slots:
         Fixture::addHistory(food, 100, QStringLiteral("2020-7"));
         Fixture::addHistory(sales, 100, QStringLiteral("2020-7"));
         const ChartData d = loadChart(ChartSeries::ExpenseVsIncome, 1);
-        QCOMPARE(seriesText(d.mydataintervalinfoc, d.mydataintervalamountc),
+        QCOMPARE(seriesText(d.netKeys, d.netAmounts),
                  QStringLiteral("2020-03=-100 2020-05=30 2020-07=0 2020-01=70"));
     }
 
@@ -273,29 +273,29 @@ private slots:
         ChartSeries::Outcome outcome;
         ChartData d = loadChart(QStringLiteral("allexpense"), 1, &outcome);
         QCOMPARE(int(outcome), int(ChartSeries::Outcome::Done));
-        QVERIFY(d.mydataintervalinfo.isEmpty());
-        QVERIFY(!d.OldestDate.isValid());
-        QCOMPARE(d.MaxAmount, 100000.0);
+        QVERIFY(d.firstKeys.isEmpty());
+        QVERIFY(!d.oldestDate.isValid());
+        QCOMPARE(d.maxAmount, 100000.0);
         const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
         d = loadChart(food, 1);
-        QVERIFY(d.mydataintervalinfo.isEmpty());
+        QVERIFY(d.firstKeys.isEmpty());
         // An account deleted meanwhile, and a choice that is no account.
         d = loadChart(qint64(987654), 1);
-        QVERIFY(!d.OldestDate.isValid());
+        QVERIFY(!d.oldestDate.isValid());
         QCOMPARE(ChartSeries::accountTypeFor(qint64(987654)), qint64(0));
         d = loadChart(QStringLiteral("no such word"), 1, &outcome);
         QCOMPARE(int(outcome), int(ChartSeries::Outcome::Done));
-        QVERIFY(!d.OldestDate.isValid());
+        QVERIFY(!d.oldestDate.isValid());
         // Series c of an earlier chart passes through another chart unchanged.
         ChartData seeded;
-        seeded.mydataintervalinfoc = {QStringLiteral("1999-01")};
-        seeded.mydataintervalamountc = {5};
-        seeded.myaccountvar = food;
-        seeded.AccountType = 4;
-        seeded.mycharttype = 1;
+        seeded.netKeys = {QStringLiteral("1999-01")};
+        seeded.netAmounts = {5};
+        seeded.chartChoice = food;
+        seeded.chartAccountType = 4;
+        seeded.displayMode = 1;
         QString error;
         ChartSeries::load(seeded, ChartSeries::readInput(), CurrencyRates::Snapshot(), {}, error);
-        QCOMPARE(seeded.mydataintervalinfoc, QVector<QString>{QStringLiteral("1999-01")});
+        QCOMPARE(seeded.netKeys, QVector<QString>{QStringLiteral("1999-01")});
     }
 
     // ---- historical figures ----------------------------------------------------------------------
@@ -340,7 +340,7 @@ private slots:
         }
         Fixture::addHistory(other, 777, QStringLiteral("2020-3"));
         const ChartData d = loadChart(food, chartMode);
-        QTEST(seriesText(d.mydataintervalinfo, d.mydataintervalamount), "series");
+        QTEST(seriesText(d.firstKeys, d.firstAmounts), "series");
     }
 
     // ---- failures --------------------------------------------------------------------------------
@@ -385,17 +385,17 @@ private slots:
     {
         ChartView canvas;
         canvas.resize(741, 409);
-        canvas.mydataintervalinfo = {QStringLiteral("2020-01"), QStringLiteral("2020-02"), QStringLiteral("2020-04")};
-        canvas.mydataintervalamount = {100, 400, 250};
-        canvas.MinAmount = 0;
-        canvas.MaxAmount = 500;
-        canvas.CanvScale = 50;
-        canvas.ColumnsToDo = 4;
-        canvas.mycharttype = 1;
-        canvas.AccountType = 4;
-        canvas.OldestDate = at(2020, 1, 10);
-        canvas.NewestDate = at(2020, 4, 2);
-        canvas.HasLoaded = true;
+        canvas.firstKeys = {QStringLiteral("2020-01"), QStringLiteral("2020-02"), QStringLiteral("2020-04")};
+        canvas.firstAmounts = {100, 400, 250};
+        canvas.minAmount = 0;
+        canvas.maxAmount = 500;
+        canvas.axisStep = 50;
+        canvas.columnCount = 4;
+        canvas.displayMode = 1;
+        canvas.chartAccountType = 4;
+        canvas.oldestDate = at(2020, 1, 10);
+        canvas.newestDate = at(2020, 4, 2);
+        canvas.hasLoaded = true;
 
         const int S = int((741 - 95) / 4.75);
         const int B = 409 - 50, A = 5 * int((409 - 90) / 5);
@@ -403,24 +403,24 @@ private slots:
         QImage image(741, 409, QImage::Format_RGB32);
         {
             QPainter p(&image);
-            canvas.dodraw(p, 741, 409, -2, -2);
+            canvas.drawChart(p, 741, 409, -2, -2);
         }
         const double values[] = {100, 400, 0, 250}; // March has no entry: zero level
         for (int i = 0; i < 4; ++i)
             QVERIFY2(near(image.pixelColor(90 + i * S, yOf(values[i])), QColor(255, 0, 0)), qPrintable(QString::number(i)));
-        QCOMPARE(canvas.Zones.size(), 4);
-        QCOMPARE(canvas.Zones.at(1), QStringLiteral("%1,%2,%3,%4,2020-02").arg(88 + S).arg(92 + S).arg(yOf(400) - 2).arg(yOf(400) + 2));
-        QVERIFY(canvas.InZone.isEmpty());
+        QCOMPARE(canvas.hoverZones.size(), 4);
+        QCOMPARE(canvas.hoverZones.at(1), QStringLiteral("%1,%2,%3,%4,2020-02").arg(88 + S).arg(92 + S).arg(yOf(400) - 2).arg(yOf(400) + 2));
+        QVERIFY(canvas.hoveredKey.isEmpty());
         // No legend for a single series.
         QVERIFY(near(image.pixelColor(741 - 70, 41), Qt::white));
 
-        // The mouse on the second point: the hover box with its title, InZone set.
+        // The mouse on the second point: the hover box with its title, hoveredKey set.
         QImage hovered(741, 409, QImage::Format_RGB32);
         {
             QPainter p(&hovered);
-            canvas.dodraw(p, 741, 409, 90 + S + 1, yOf(400) - 2);
+            canvas.drawChart(p, 741, 409, 90 + S + 1, yOf(400) - 2);
         }
-        QCOMPARE(canvas.InZone, QStringLiteral("2020-02"));
+        QCOMPARE(canvas.hoveredKey, QStringLiteral("2020-02"));
         QVERIFY(near(hovered.pixelColor(90 + S + 2 + 70, yOf(400) - 2 - 30), QColor(180, 180, 180)));
     }
 
@@ -443,16 +443,16 @@ private slots:
         QFETCH(double, maxAmount);
         QFETCH(QSize, size);
         ChartView canvas;
-        canvas.mydataintervalinfo = {QStringLiteral("2020-01")};
-        canvas.mydataintervalamount = {maxAmount};
-        canvas.MinAmount = minAmount;
-        canvas.MaxAmount = maxAmount;
-        canvas.ColumnsToDo = 12;
-        canvas.mycharttype = 1;
-        canvas.AccountType = 4;
-        canvas.OldestDate = at(2020, 1, 1);
-        canvas.NewestDate = at(2020, 12, 1);
-        canvas.HasLoaded = true;
+        canvas.firstKeys = {QStringLiteral("2020-01")};
+        canvas.firstAmounts = {maxAmount};
+        canvas.minAmount = minAmount;
+        canvas.maxAmount = maxAmount;
+        canvas.columnCount = 12;
+        canvas.displayMode = 1;
+        canvas.chartAccountType = 4;
+        canvas.oldestDate = at(2020, 1, 1);
+        canvas.newestDate = at(2020, 12, 1);
+        canvas.hasLoaded = true;
         QImage image(size, QImage::Format_RGB32);
         QPainter p(&image);
         const ChartView::ValueAxis axis = canvas.valueAxis(p, size.width(), size.height());
@@ -463,10 +463,10 @@ private slots:
             QVERIFY2(label.rect.right() < axis.left - 5, qPrintable(label.text));
             QVERIFY2(label.rect.top() >= 0 && label.rect.bottom() < size.height(), qPrintable(label.text));
         }
-        canvas.dodraw(p, size.width(), size.height(), -2, -2);
+        canvas.drawChart(p, size.width(), size.height(), -2, -2);
         p.end();
         // The first point lies right of the axis, and nothing is drawn in the leftmost column.
-        QVERIFY(canvas.Zones.first().section(QLatin1Char(','), 0, 0).toInt() > axis.left);
+        QVERIFY(canvas.hoverZones.first().section(QLatin1Char(','), 0, 0).toInt() > axis.left);
         for (int y = 1; y < size.height(); ++y)
             QVERIFY2(image.pixelColor(0, y) == Qt::white, qPrintable(QString::number(y)));
     }
@@ -474,41 +474,41 @@ private slots:
     void expenseVsIncomeAndYearToYearDrawing()
     {
         ChartView canvas;
-        canvas.mydataintervalinfo = {QStringLiteral("2020-01")};
-        canvas.mydataintervalamount = {-100};
-        canvas.mydataintervalinfob = {QStringLiteral("2020-01")};
-        canvas.mydataintervalamountb = {300};
-        canvas.mydataintervalinfoc = {QStringLiteral("2020-01")};
-        canvas.mydataintervalamountc = {200};
-        canvas.MinAmount = -500;
-        canvas.MaxAmount = 500;
-        canvas.ColumnsToDo = 12;
-        canvas.mycharttype = 1;
-        canvas.AccountType = -2;
-        canvas.OldestDate = at(2020, 1, 1);
-        canvas.NewestDate = at(2020, 12, 1);
-        canvas.HasLoaded = true;
+        canvas.firstKeys = {QStringLiteral("2020-01")};
+        canvas.firstAmounts = {-100};
+        canvas.secondKeys = {QStringLiteral("2020-01")};
+        canvas.secondAmounts = {300};
+        canvas.netKeys = {QStringLiteral("2020-01")};
+        canvas.netAmounts = {200};
+        canvas.minAmount = -500;
+        canvas.maxAmount = 500;
+        canvas.columnCount = 12;
+        canvas.displayMode = 1;
+        canvas.chartAccountType = -2;
+        canvas.oldestDate = at(2020, 1, 1);
+        canvas.newestDate = at(2020, 12, 1);
+        canvas.hasLoaded = true;
         QImage image(741, 409, QImage::Format_RGB32);
         {
             QPainter p(&image);
-            canvas.dodraw(p, 741, 409, -2, -2);
+            canvas.drawChart(p, 741, 409, -2, -2);
         }
         // Three legend boxes outlined in the series colours, at y 40, 60 and 80.
         QVERIFY(near(image.pixelColor(741 - 100 + 30, 40), QColor(255, 0, 0)));
         QVERIFY(near(image.pixelColor(741 - 100 + 30, 60), QColor(0, 210, 0)));
         QVERIFY(near(image.pixelColor(741 - 100 + 30, 80), QColor(108, 2, 227)));
-        QCOMPARE(canvas.Zones.size(), 36);
+        QCOMPARE(canvas.hoverZones.size(), 36);
 
         // Year to year over 45 years: the palette wraps instead of running out.
-        canvas.AccountType = 4;
-        canvas.mycharttype = 0;
-        canvas.OldestDate = at(1980, 1, 1);
-        canvas.NewestDate = at(2024, 12, 1);
+        canvas.chartAccountType = 4;
+        canvas.displayMode = 0;
+        canvas.oldestDate = at(1980, 1, 1);
+        canvas.newestDate = at(2024, 12, 1);
         {
             QPainter p(&image);
-            canvas.dodraw(p, 741, 409, -2, -2);
+            canvas.drawChart(p, 741, 409, -2, -2);
         }
-        QCOMPARE(canvas.Zones.size(), 45 * 12);
+        QCOMPARE(canvas.hoverZones.size(), 45 * 12);
     }
 
     // ---- the canvas's loads -------------------------------------------------------------------------
@@ -526,22 +526,22 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
         };
         ChartView canvas;
-        canvas.loadchart(1, QStringLiteral("allexpense"), false);
+        canvas.loadChart(1, QStringLiteral("allexpense"), false);
         QVERIFY(canvas.isLoading());
-        QVERIFY(!canvas.HasLoaded);
-        canvas.loadchart(5, QStringLiteral("allincome"), false);
-        QTRY_VERIFY_WITH_TIMEOUT(canvas.HasLoaded, 5000);
-        QCOMPARE(canvas.myaccountvar.toString(), QStringLiteral("allincome"));
-        QCOMPARE(canvas.mydataintervalinfo, QVector<QString>{QStringLiteral("2021")});
+        QVERIFY(!canvas.hasLoaded);
+        canvas.loadChart(5, QStringLiteral("allincome"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas.hasLoaded, 5000);
+        QCOMPARE(canvas.chartChoice.toString(), QStringLiteral("allincome"));
+        QCOMPARE(canvas.firstKeys, QVector<QString>{QStringLiteral("2021")});
         QTest::qWait(400); // the first load has ended meanwhile and delivered nothing
-        QCOMPARE(canvas.mydataintervalinfo, QVector<QString>{QStringLiteral("2021")});
+        QCOMPARE(canvas.firstKeys, QVector<QString>{QStringLiteral("2021")});
         QCOMPARE(loads.load(), 2);
         // The same choice again only repaints; force reloads.
-        canvas.loadchart(5, QStringLiteral("allincome"), false);
-        QVERIFY(canvas.HasLoaded);
-        canvas.loadchart(5, QStringLiteral("allincome"), true);
-        QVERIFY(!canvas.HasLoaded);
-        QTRY_VERIFY_WITH_TIMEOUT(canvas.HasLoaded, 5000);
+        canvas.loadChart(5, QStringLiteral("allincome"), false);
+        QVERIFY(canvas.hasLoaded);
+        canvas.loadChart(5, QStringLiteral("allincome"), true);
+        QVERIFY(!canvas.hasLoaded);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas.hasLoaded, 5000);
     }
 
     // ---- the window ------------------------------------------------------------------------------------
@@ -569,46 +569,46 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         MenuCommands::runEnablingPass();
         QVERIFY(print->isEnabled());
-        w->loadPopups();
-        QCOMPARE(w->PopupMenu1()->currentText(), QStringLiteral("All Income Accounts"));
-        QCOMPARE(w->PopupMenu2()->currentText(), QStringLiteral("By Month: Year to Year"));
+        w->loadMenus();
+        QCOMPARE(w->chartPopup()->currentText(), QStringLiteral("All Income Accounts"));
+        QCOMPARE(w->displayPopup()->currentText(), QStringLiteral("By Month: Year to Year"));
         QStringList rows;
-        for (int i = 0; i < w->PopupMenu1()->count(); ++i)
-            rows << w->PopupMenu1()->itemText(i);
+        for (int i = 0; i < w->chartPopup()->count(); ++i)
+            rows << w->chartPopup()->itemText(i);
         QCOMPARE(rows.join(QLatin1Char('|')),
                  QStringLiteral("Taxable Expenses vs. Taxable Income||All Income Accounts|All Taxable Income Accounts|"
                                 "All Non-Taxable Income Accounts||Sales||All Expense Accounts|All Taxable Expense Accounts|"
                                 "All Non-Taxable Expense Accounts||Apples|food"));
-        ChartView* canvas = w->Canvas1();
-        QVERIFY(!canvas->myaccountvar.isValid()); // the fill requests nothing
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->myaccountvar.isValid(), 3000);
+        ChartView* canvas = w->chartView();
+        QVERIFY(!canvas->chartChoice.isValid()); // the fill requests nothing
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->chartChoice.isValid(), 3000);
         QVERIFY(clock.elapsed() >= 450);
-        QCOMPARE(canvas->myaccountvar.toString(), QStringLiteral("allincome"));
-        QCOMPARE(canvas->mycharttype, qint64(0));
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->HasLoaded, 5000);
-        QVERIFY(!w->ProgressWheel1()->isVisible());
+        QCOMPARE(canvas->chartChoice.toString(), QStringLiteral("allincome"));
+        QCOMPARE(canvas->displayMode, qint64(0));
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->hasLoaded, 5000);
+        QVERIFY(!w->progressWheel()->isVisible());
 
         // "expensevsincome" moves mode 0 to 1 with one beep.
-        w->PopupMenu1()->setCurrentIndex(0);
+        w->chartPopup()->setCurrentIndex(0);
         QCOMPARE(TestEnv::beeper().count, 1);
-        QCOMPARE(w->PopupMenu2()->currentIndex(), 1);
-        QCOMPARE(canvas->myaccountvar.toString(), ChartSeries::ExpenseVsIncome);
-        QCOMPARE(canvas->mycharttype, qint64(1));
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->HasLoaded, 5000);
+        QCOMPARE(w->displayPopup()->currentIndex(), 1);
+        QCOMPARE(canvas->chartChoice.toString(), ChartSeries::ExpenseVsIncome);
+        QCOMPARE(canvas->displayMode, qint64(1));
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->hasLoaded, 5000);
 
         // The choice is kept by its tag across a refill, the mode by its index.
-        w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findText(QStringLiteral("food")));
-        QCOMPARE(canvas->myaccountvar.toLongLong(), food);
+        w->chartPopup()->setCurrentIndex(w->chartPopup()->findText(QStringLiteral("food")));
+        QCOMPARE(canvas->chartChoice.toLongLong(), food);
         Fixture::exec("UPDATE Accounts SET Name = 'Zucchini' WHERE ID = ?", {food});
-        w->loadPopups();
-        QCOMPARE(w->PopupMenu1()->currentText(), QStringLiteral("Zucchini"));
-        QCOMPARE(w->PopupMenu2()->currentIndex(), 1);
-        QVERIFY(!w->loadingpopups);
+        w->loadMenus();
+        QCOMPARE(w->chartPopup()->currentText(), QStringLiteral("Zucchini"));
+        QCOMPARE(w->displayPopup()->currentIndex(), 1);
+        QVERIFY(!w->isFillingMenus);
 
         // A failed account query is reported and does not leave the menus blocked.
         Fixture::exec("ALTER TABLE Accounts RENAME TO AccountsGone");
-        w->loadPopups();
-        QVERIFY(!w->loadingpopups);
+        w->loadMenus();
+        QVERIFY(!w->isFillingMenus);
         QVERIFY(!TestEnv::prompter().messages().isEmpty());
         Fixture::exec("ALTER TABLE AccountsGone RENAME TO Accounts");
 
@@ -623,13 +623,13 @@ private slots:
         Fixture::addAccount(QStringLiteral("Sales"), 3);
         AppCommands::hooks().showCharts();
         ChartsWindow* w = ChartsWindow::existing();
-        w->loadPopups();
-        QTRY_VERIFY_WITH_TIMEOUT(w->Canvas1()->HasLoaded, 5000);
-        QVERIFY(w->Canvas1()->LoadError.contains(QLatin1String("HistoricalData")));
+        w->loadMenus();
+        QTRY_VERIFY_WITH_TIMEOUT(w->chartView()->hasLoaded, 5000);
+        QVERIFY(w->chartView()->loadError.contains(QLatin1String("HistoricalData")));
         QImage image(741, 409, QImage::Format_RGB32);
         QPainter p(&image);
-        w->Canvas1()->dodraw(p, 741, 409, -2, -2);
-        QVERIFY(!w->Canvas1()->OldestDate.isValid());
+        w->chartView()->drawChart(p, 741, 409, -2, -2);
+        QVERIFY(!w->chartView()->oldestDate.isValid());
     }
 
     // ---- printing -----------------------------------------------------------------------------------------
@@ -648,13 +648,13 @@ private slots:
             App().GlobalPageSetup = std::make_unique<QPrinter>();
         App().GlobalPageSetup->setOutputFormat(QPrinter::PdfFormat);
         App().GlobalPageSetup->setOutputFileName(pdf);
-        canvas.doprint();
+        canvas.printChart();
         QCOMPARE(TestEnv::beeper().count, 1);
         QVERIFY(!QFile::exists(pdf));
 
-        canvas.loadchart(1, food, false);
-        QTRY_VERIFY_WITH_TIMEOUT(canvas.HasLoaded, 5000);
-        canvas.doprint();
+        canvas.loadChart(1, food, false);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas.hasLoaded, 5000);
+        canvas.printChart();
         QTRY_VERIFY(QFile::exists(pdf));
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {pdf});
@@ -673,7 +673,7 @@ private slots:
                 if (near(page.pixelColor(x, y), QColor(255, 0, 0)))
                     ++red;
         QVERIFY2(red > 50, qPrintable(QString::number(red)));
-        QVERIFY(canvas.InZone.isEmpty());
+        QVERIFY(canvas.hoveredKey.isEmpty());
     }
 };
 

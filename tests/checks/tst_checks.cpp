@@ -199,7 +199,7 @@ class TestChecks : public QObject {
     // A page position of the layout editor as a point on its canvas.
     static QPoint onCanvas(CheckEditorView* c, int x, int y)
     {
-        return QPoint(x - 10 * int(c->currentscrollx), y - 10 * int(c->currentscrolly));
+        return QPoint(x - 10 * int(c->scrollX), y - 10 * int(c->scrollY));
     }
 
 private slots:
@@ -471,21 +471,21 @@ private slots:
         TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
         CheckView view;
         view.resize(550, 240);
-        QVERIFY(view.LoadTransactionAsCheck(nullptr, false, nullptr));
-        QCOMPARE(view.CheckNumber, qint64(1000));
-        QCOMPARE(view.Payee, QStringLiteral("John Doe"));
-        QCOMPARE(view.DateIn, TestEnv::clock().now());
-        QCOMPARE(view.MyCompanyName, QStringLiteral("Quill Co"));
-        QCOMPARE(view.MyDrawPict.size(), QSize(550, 240));
-        const QImage first = view.MyDrawPict;
+        QVERIFY(view.loadCheck(nullptr, false, nullptr));
+        QCOMPARE(view.checkNumber, qint64(1000));
+        QCOMPARE(view.payee, QStringLiteral("John Doe"));
+        QCOMPARE(view.date, TestEnv::clock().now());
+        QCOMPARE(view.companyName, QStringLiteral("Quill Co"));
+        QCOMPARE(view.picture.size(), QSize(550, 240));
+        const QImage first = view.picture;
         QCOMPARE(QColor(first.pixel(100, 4)), QColor(170, 170, 170)); // border
         QVERIFY(darkPixels(first, QRect(15, 215, 260, 13)) > 200);     // MICR line
         QCOMPARE(darkPixels(first, QRect(280, 212, 260, 20)), 0);      // ends after 1000
         QVERIFY(darkPixels(first, QRect(420, 105, 110, 1)) > 100);     // top of the amount box
         // a second load draws a new picture; nothing of the first remains
-        view.Payee.clear();
-        view.CreateMyDrawPict(nullptr);
-        QVERIFY(view.MyDrawPict.cacheKey() != first.cacheKey());
+        view.payee.clear();
+        view.drawPicture(nullptr);
+        QVERIFY(view.picture.cacheKey() != first.cacheKey());
     }
 
     // ---- the check layout window ----
@@ -498,14 +498,14 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Edit Check Print Setup"));
         QCOMPARE(w->windowModality(), Qt::WindowModal);
         QCOMPARE(w->size(), QSize(590, 320));
-        QCOMPARE(w->PushButton1->geometry(), QRect(490, 280, 80, 20));
-        QCOMPARE(w->PushButton2->geometry(), QRect(398, 280, 80, 20));
-        QCOMPARE(w->Canvas1->mapTo(w, QPoint(0, 0)), QPoint(21, 20));
-        QCOMPARE(w->Canvas1->size(), QSize(550, 240));
-        QVERIFY(w->Canvas1->isVisible());
-        QVERIFY(!w->Canvas2->isVisible() && !w->BevelButton1->isVisible());
-        QVERIFY(!w->Canvas1->MyDrawPict.isNull());
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QCOMPARE(w->okButton->geometry(), QRect(490, 280, 80, 20));
+        QCOMPARE(w->cancelButton->geometry(), QRect(398, 280, 80, 20));
+        QCOMPARE(w->checkPreview->mapTo(w, QPoint(0, 0)), QPoint(21, 20));
+        QCOMPARE(w->checkPreview->size(), QSize(550, 240));
+        QVERIFY(w->checkPreview->isVisible());
+        QVERIFY(!w->layoutEditor->isVisible() && !w->addVariableButton->isVisible());
+        QVERIFY(!w->checkPreview->picture.isNull());
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
         QTRY_VERIFY(!w);
         QCOMPARE(snapshot(), before);
     }
@@ -517,34 +517,34 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->size(), QSize(802, 704));
         const QList<QPair<QWidget*, QRect>> expected = {
-            {w->PushButton1, {702, 664, 80, 20}},  {w->PushButton2, {610, 664, 80, 20}},
-            {w->PagePanel1, {1, 0, 802, 658}},     {w->Canvas2, {2, 1, 785, 583}},
-            {w->ScrollBar1, {787, 0, 16, 585}},    {w->ScrollBar2, {1, 585, 786, 16}},
-            {w->BevelButton1, {12, 614, 125, 22}}, {w->BevelButton3, {149, 614, 107, 22}},
-            {w->BevelButton2, {680, 614, 107, 22}}, {w->Separator1, {7, 645, 788, 4}}};
+            {w->okButton, {702, 664, 80, 20}},  {w->cancelButton, {610, 664, 80, 20}},
+            {w->pages, {1, 0, 802, 658}},     {w->layoutEditor, {2, 1, 785, 583}},
+            {w->verticalBar, {787, 0, 16, 585}},    {w->horizontalBar, {1, 585, 786, 16}},
+            {w->addVariableButton, {12, 614, 125, 22}}, {w->removeButton, {149, 614, 107, 22}},
+            {w->pageSetupButton, {680, 614, 107, 22}}, {w->separator, {7, 645, 788, 4}}};
         for (const auto& [control, rect] : expected)
             QCOMPARE(QRect(control->mapTo(w, QPoint(0, 0)), control->size()), rect);
         // the Remove hint starts where designed and may widen to show its text whole, up to the
         // Add button beside it
-        const QRect hint(w->StaticText1->mapTo(w, QPoint(0, 0)), w->StaticText1->size());
+        const QRect hint(w->removeHintLabel->mapTo(w, QPoint(0, 0)), w->removeHintLabel->size());
         QCOMPARE(hint.topLeft(), QPoint(291, 615));
         QVERIFY(hint.width() >= 376 && hint.right() < 680);
-        QVERIFY(!w->StaticText1->isVisible());
-        QVERIFY(w->PushButton1->isDefault());
-        QCOMPARE(w->Canvas2->ItemNameAndLocations.size(), 5);
-        QCOMPARE(w->Canvas2->ItemDatas.value(QStringLiteral("Payee")), QStringLiteral("Payee")); // labels shown
+        QVERIFY(!w->removeHintLabel->isVisible());
+        QVERIFY(w->okButton->isDefault());
+        QCOMPARE(w->layoutEditor->itemTexts.size(), 5);
+        QCOMPARE(w->layoutEditor->labelTexts.value(QStringLiteral("Payee")), QStringLiteral("Payee")); // labels shown
 
         // a Letter page: 612 wide in 785 (no scrolling), 792 high in 583 (58 to 79)
-        QCOMPARE(w->Canvas2->mypicwidth, qint64(612));
-        QCOMPARE(w->Canvas2->mypicheight, qint64(792));
-        QCOMPARE(w->ScrollBar2->minimum(), 1);
-        QCOMPARE(w->ScrollBar2->maximum(), 1);
-        QCOMPARE(w->ScrollBar1->minimum(), 58);
-        QCOMPARE(w->ScrollBar1->maximum(), 79);
-        QCOMPARE(w->Canvas2->currentscrolly, qint64(0));
+        QCOMPARE(w->layoutEditor->pictureWidth, qint64(612));
+        QCOMPARE(w->layoutEditor->pictureHeight, qint64(792));
+        QCOMPARE(w->horizontalBar->minimum(), 1);
+        QCOMPARE(w->horizontalBar->maximum(), 1);
+        QCOMPARE(w->verticalBar->minimum(), 58);
+        QCOMPARE(w->verticalBar->maximum(), 79);
+        QCOMPARE(w->layoutEditor->scrollY, qint64(0));
 
         // grey margin bands of 18 on every side, the printable area outlined
-        const QImage page = w->Canvas2->MyDrawPict;
+        const QImage page = w->layoutEditor->picture;
         QCOMPARE(QColor(page.pixel(5, 300)), QColor(180, 180, 180));
         QCOMPARE(QColor(page.pixel(606, 300)), QColor(180, 180, 180));
         QCOMPARE(QColor(page.pixel(300, 5)), QColor(180, 180, 180));
@@ -553,24 +553,24 @@ private slots:
 
         // the Add Variables menu: eight rows; a choice adds a field at 50, 50
         m_prompter.menuChoices = {QStringLiteral("Check Number")};
-        QTest::mouseClick(w->BevelButton1, Qt::LeftButton);
+        QTest::mouseClick(w->addVariableButton, Qt::LeftButton);
         QCOMPARE(m_prompter.menusShown.value(0), QStringLiteral("Payee|Amount|Amount Text|My Address|Payee Address|Date|"
                                                                 "Memo|Check Number"));
-        QVERIFY(w->Canvas2->ItemNameAndLocations.last().startsWith(QStringLiteral("Check Number-50,50,")));
-        QCOMPARE(w->Canvas2->itemAt(51, 45), 5);
+        QVERIFY(w->layoutEditor->itemTexts.last().startsWith(QStringLiteral("Check Number-50,50,")));
+        QCOMPARE(w->layoutEditor->itemAt(51, 45), 5);
     }
 
     void scrollingInTenPointSteps()
     {
         setFormatRow(1, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(0));
         QPointer<CheckPrintSetupWindow> w = openLayout(1);
-        CheckEditorView* c = w->Canvas2;
-        w->ScrollBar1->setValue(61);
-        QCOMPARE(c->currentscrolly, qint64(3));
+        CheckEditorView* c = w->layoutEditor;
+        w->verticalBar->setValue(61);
+        QCOMPARE(c->scrollY, qint64(3));
         // with the view 3 steps down, canvas y 69 is page y 99: the Payee field at 52, 99
         QCOMPARE(c->itemAt(60, 69 + 30), 1);
         QTest::mousePress(c, Qt::LeftButton, {}, QPoint(60, 69));
-        QCOMPARE(c->DraggingItem, qint64(1));
+        QCOMPARE(c->draggedItem, qint64(1));
         QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(60, 69));
 
         // the wheel moves the bar by the system's steps, never past its range
@@ -578,15 +578,15 @@ private slots:
         QWheelEvent down(at, c->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(c, &down);
-        QCOMPARE(w->ScrollBar1->value(), 61 + QApplication::wheelScrollLines());
+        QCOMPARE(w->verticalBar->value(), 61 + QApplication::wheelScrollLines());
         for (int i = 0; i < 20; ++i) {
             QWheelEvent again(at, c->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
             QApplication::sendEvent(c, &again);
         }
-        QCOMPARE(w->ScrollBar1->value(), 79);
-        QCOMPARE(c->currentscrolly, qint64(21));
-        QCOMPARE(c->currentscrollx, qint64(0));
+        QCOMPARE(w->verticalBar->value(), 79);
+        QCOMPARE(c->scrollY, qint64(21));
+        QCOMPARE(c->scrollX, qint64(0));
     }
 
     void hitTest_data()
@@ -609,19 +609,19 @@ private slots:
         QFETCH(bool, hit);
         setFormatRow(1, QStringLiteral("<0>Payee-52,99,32.9<0>"), letterText(0));
         QPointer<CheckPrintSetupWindow> w = openLayout(1);
-        QCOMPARE(w->Canvas2->itemAt(x, y) == 0, hit);
+        QCOMPARE(w->layoutEditor->itemAt(x, y) == 0, hit);
     }
 
     void dragKeepsTheGrabPointAndStaysOnThePage()
     {
         setFormatRow(1, QStringLiteral("<0>Payee-52,99,32.90039,7<0><1>Memo-51,207,35.5957,1,2<1>"), letterText(0));
         QPointer<CheckPrintSetupWindow> w = openLayout(1);
-        CheckEditorView* c = w->Canvas2;
+        CheckEditorView* c = w->layoutEditor;
         QTest::mousePress(c, Qt::LeftButton, {}, QPoint(57, 95)); // 5 right of x, 4 above the baseline
-        QCOMPARE(c->DragXOffset, qint64(5));
-        QCOMPARE(c->DragYOffset, qint64(-4));
+        QCOMPARE(c->dragOffsetX, qint64(5));
+        QCOMPARE(c->dragOffsetY, qint64(-4));
         QTest::mouseMove(c, QPoint(207, 296));
-        QCOMPARE(c->ItemNameAndLocations.at(0), QStringLiteral("Payee-202,300,32.90039")); // extra field dropped
+        QCOMPARE(c->itemTexts.at(0), QStringLiteral("Payee-202,300,32.90039")); // extra field dropped
         // Past the left and top edges: y is the text's baseline, so the field stops where its
         // ascent still lies on the page.
         QFont font = QApplication::font();
@@ -629,58 +629,58 @@ private slots:
         const int ascent = int(std::ceil(QFontMetricsF(font).ascent()));
         const QString atTop = QStringLiteral("Payee-0,%1,32.90039").arg(ascent);
         QTest::mouseMove(c, QPoint(-40, -10));
-        QCOMPARE(c->ItemNameAndLocations.at(0), atTop);
+        QCOMPARE(c->itemTexts.at(0), atTop);
         QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(-40, -10));
-        QCOMPARE(c->DraggingItem, qint64(-1));
-        QCOMPARE(c->ItemNameAndLocations.at(1), QStringLiteral("Memo-51,207,35.5957,1,2")); // kept until dragged
+        QCOMPARE(c->draggedItem, qint64(-1));
+        QCOMPARE(c->itemTexts.at(1), QStringLiteral("Memo-51,207,35.5957,1,2")); // kept until dragged
         // Past the right and bottom edges: the whole text stays left of the right edge and its
         // descent above the bottom.
         QTest::mousePress(c, Qt::LeftButton, {}, QPoint(3, ascent - 2));
         QTest::mouseMove(c, QPoint(5000, 5000));
-        const CheckLayoutText::Item dropped = CheckLayoutText::read(c->ItemNameAndLocations.at(0));
-        QVERIFY2(dropped.x + QFontMetricsF(font).horizontalAdvance(QStringLiteral("Payee")) <= c->mypicwidth,
-                 qPrintable(c->ItemNameAndLocations.at(0)));
-        QVERIFY2(dropped.y + QFontMetricsF(font).descent() <= c->mypicheight, qPrintable(c->ItemNameAndLocations.at(0)));
+        const CheckLayoutText::Item dropped = CheckLayoutText::read(c->itemTexts.at(0));
+        QVERIFY2(dropped.x + QFontMetricsF(font).horizontalAdvance(QStringLiteral("Payee")) <= c->pictureWidth,
+                 qPrintable(c->itemTexts.at(0)));
+        QVERIFY2(dropped.y + QFontMetricsF(font).descent() <= c->pictureHeight, qPrintable(c->itemTexts.at(0)));
         QTest::mouseMove(c, QPoint(-40, -10));
         QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(-40, -10));
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
         QTRY_VERIFY(!w);
         QCOMPARE(storedLayout(1), QStringLiteral("<0>%1<0><1>Memo-51,207,35.5957,1,2<1>").arg(atTop));
         // it reads back where it was shown
         w = openLayout(1);
-        QCOMPARE(w->Canvas2->itemAt(1, ascent - 5), 0);
+        QCOMPARE(w->layoutEditor->itemAt(1, ascent - 5), 0);
     }
 
     void removeMode()
     {
         setFormatRow(1, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(0));
         QPointer<CheckPrintSetupWindow> w = openLayout(1);
-        CheckEditorView* c = w->Canvas2;
+        CheckEditorView* c = w->layoutEditor;
         // beside every field: nothing removed, the hint hidden, the mode over
-        QTest::mouseClick(w->BevelButton3, Qt::LeftButton);
-        QVERIFY(w->StaticText1->isVisible() && c->Removenextclick);
+        QTest::mouseClick(w->removeButton, Qt::LeftButton);
+        QVERIFY(w->removeHintLabel->isVisible() && c->removeOnNextClick);
         QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(300, 400));
-        QVERIFY(!w->StaticText1->isVisible() && !c->Removenextclick);
-        QCOMPARE(c->ItemNameAndLocations.size(), 5);
+        QVERIFY(!w->removeHintLabel->isVisible() && !c->removeOnNextClick);
+        QCOMPARE(c->itemTexts.size(), 5);
         // on a field: that field goes, and the click grabs nothing further
-        c->NewVariable(QStringLiteral("Payee"), true); // a second field under the same point as the first added
-        c->ItemNameAndLocations.append(QStringLiteral("Memo-52,99,40"));
-        QTest::mouseClick(w->BevelButton3, Qt::LeftButton);
+        c->addVariable(QStringLiteral("Payee"), true); // a second field under the same point as the first added
+        c->itemTexts.append(QStringLiteral("Memo-52,99,40"));
+        QTest::mouseClick(w->removeButton, Qt::LeftButton);
         QTest::mousePress(c, Qt::LeftButton, {}, QPoint(60, 95));
-        QCOMPARE(c->DraggingItem, qint64(-1));
+        QCOMPARE(c->draggedItem, qint64(-1));
         QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(60, 95));
-        QVERIFY(!c->ItemNameAndLocations.contains(QStringLiteral("Payee-52,99,32.90039")));
-        QVERIFY(c->ItemNameAndLocations.contains(QStringLiteral("Memo-52,99,40")));
-        QVERIFY(!w->StaticText1->isVisible());
+        QVERIFY(!c->itemTexts.contains(QStringLiteral("Payee-52,99,32.90039")));
+        QVERIFY(c->itemTexts.contains(QStringLiteral("Memo-52,99,40")));
+        QVERIFY(!w->removeHintLabel->isVisible());
 
         // every field removed and OK: an empty layout is stored
-        while (!c->ItemNameAndLocations.isEmpty()) {
-            QTest::mouseClick(w->BevelButton3, Qt::LeftButton);
-            const CheckLayoutText::Item item = CheckLayoutText::read(c->ItemNameAndLocations.first());
+        while (!c->itemTexts.isEmpty()) {
+            QTest::mouseClick(w->removeButton, Qt::LeftButton);
+            const CheckLayoutText::Item item = CheckLayoutText::read(c->itemTexts.first());
             QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(int(item.x) + 1, int(item.y) - 2));
         }
-        c->CreateMyDrawPict(nullptr, nullptr);
-        QVERIFY(c->ItemNameAndLocations.isEmpty()); // not read again from the file
+        c->drawPicture(nullptr, nullptr);
+        QVERIFY(c->itemTexts.isEmpty()); // not read again from the file
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(w.data()),
                         Qt::Key_Return);
         QTRY_VERIFY(!w);
@@ -700,13 +700,13 @@ private slots:
         QPointer<CheckPrintSetupWindow> w = openLayout(3);
         const QString before = storedLayout(3);
         m_prompter.menuChoices = {QStringLiteral("Memo")};
-        QTest::mouseClick(w->BevelButton1, Qt::LeftButton);
-        QCOMPARE(w->Canvas2->ItemNameAndLocations.size(), 6);
+        QTest::mouseClick(w->addVariableButton, Qt::LeftButton);
+        QCOMPARE(w->layoutEditor->itemTexts.size(), 6);
         if (escape) {
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus ? focus : static_cast<QWidget*>(w.data()), Qt::Key_Escape);
         } else {
-            QTest::mouseClick(w->PushButton2, Qt::LeftButton);
+            QTest::mouseClick(w->cancelButton, Qt::LeftButton);
         }
         QTRY_VERIFY(!w);
         QCOMPARE(storedLayout(3), before);
@@ -718,21 +718,21 @@ private slots:
         const QString before = snapshot();
         // a cancelled dialog changes nothing
         m_prompter.printAccepted = false;
-        QVERIFY(!w->BevelButton2_Action());
+        QVERIFY(!w->onPageSetupClicked());
         QCOMPARE(snapshot(), before);
         m_prompter.printAccepted = true;
         m_prompter.pageEdit = [](QPrinter& p) {
             p.setPageLayout(QPageLayout(QPageSize(QPageSize::Legal), QPageLayout::Portrait, QMarginsF(9, 9, 9, 9),
                                         QPageLayout::Point));
         };
-        QTest::mouseClick(w->BevelButton2, Qt::LeftButton);
+        QTest::mouseClick(w->pageSetupButton, Qt::LeftButton);
         QCOMPARE(m_prompter.pageSetupDialogs, 2);
         const QString stored =
             Fixture::value("SELECT PageSetupString FROM CheckPrintFormats WHERE ActualType = 4").toString();
         QVERIFY(stored.startsWith(QStringLiteral("QMPageSetup/1;size=612x1008;")));
-        QCOMPARE(w->Canvas2->mypicheight, qint64(1008)); // the editor's page follows at once
-        QCOMPARE(w->ScrollBar1->maximum(), 100);
-        QTest::mouseClick(w->PushButton2, Qt::LeftButton); // Cancel keeps the page setup
+        QCOMPARE(w->layoutEditor->pictureHeight, qint64(1008)); // the editor's page follows at once
+        QCOMPARE(w->verticalBar->maximum(), 100);
+        QTest::mouseClick(w->cancelButton, Qt::LeftButton); // Cancel keeps the page setup
         QTRY_VERIFY(!w);
         QCOMPARE(Fixture::value("SELECT PageSetupString FROM CheckPrintFormats WHERE ActualType = 4").toString(), stored);
     }
@@ -742,30 +742,30 @@ private slots:
         QPointer<CheckPrintSetupWindow> w = openLayout(1);
         const QString before = storedLayout(1);
         m_prompter.menuChoices = {QStringLiteral("Date")};
-        QTest::mouseClick(w->BevelButton1, Qt::LeftButton);
-        const QStringList arranged = w->Canvas2->ItemNameAndLocations;
+        QTest::mouseClick(w->addVariableButton, Qt::LeftButton);
+        const QStringList arranged = w->layoutEditor->itemTexts;
         Fixture::exec("CREATE TEMP TRIGGER f BEFORE UPDATE ON main.CheckPrintFormats BEGIN SELECT RAISE(ABORT, "
                       "'injected'); END");
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
         QVERIFY(m_prompter.lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->Canvas2->ItemNameAndLocations, arranged);
+        QCOMPARE(w->layoutEditor->itemTexts, arranged);
         QCOMPARE(storedLayout(1), before);
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
         // the page setup's write fails the same way: reported, nothing stored, the page unchanged
         m_prompter.reset();
         m_prompter.pageEdit = [](QPrinter& p) { p.setPageSize(QPageSize(QPageSize::Legal)); };
-        const qint64 height = w->Canvas2->mypicheight;
-        QVERIFY(!w->BevelButton2_Action());
+        const qint64 height = w->layoutEditor->pictureHeight;
+        QVERIFY(!w->onPageSetupClicked());
         QVERIFY(m_prompter.lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(Fixture::value("SELECT PageSetupString FROM CheckPrintFormats WHERE ActualType = 1").isNull());
-        QCOMPARE(w->Canvas2->mypicheight, height);
+        QCOMPARE(w->layoutEditor->pictureHeight, height);
 
         // a format without a row is reported too, and the window stays
         Fixture::exec("DROP TRIGGER f");
         Fixture::exec("DELETE FROM CheckPrintFormats WHERE ActualType = 1");
         m_prompter.reset();
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
         QCOMPARE(m_prompter.lastMessage(),
                  QStringLiteral("This check layout is not in the company file, so it could not be saved."));
         QVERIFY(w && w->isVisible());
@@ -782,11 +782,11 @@ private slots:
         const qint64 third = Fixture::addTransaction(m_expense, m_cash, -25.5, QStringLiteral("bad date"),
                                                      {{"TransactionAttachedTo", first}});
         SelectSplitPartDialog w;
-        w.LoadLines(first);
+        w.loadLines(first);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.minimumSize(), QSize(600, 400));
-        AlternatingListBox* list = w.Listbox1();
+        AlternatingListBox* list = w.lineList();
         QCOMPARE(list->ListCount(), 3);
         QCOMPARE(list->RowTag(0).toLongLong(), first); // first line on top
         QCOMPARE((QStringList{list->Cell(0, 0), list->Cell(0, 1), list->Cell(0, 2), list->Cell(0, 3)}),
@@ -798,14 +798,14 @@ private slots:
         QCOMPARE(list->Cell(2, 3), QStringLiteral("25.50"));
 
         // OK with nothing selected stays open
-        QTest::mouseClick(w.PushButton1(), Qt::LeftButton);
+        QTest::mouseClick(w.okButton(), Qt::LeftButton);
         QVERIFY(w.isVisible());
         // rows clicked 3 then 1 come back in list order
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 2));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(list, 0));
-        QTest::mouseClick(w.PushButton1(), Qt::LeftButton);
+        QTest::mouseClick(w.okButton(), Qt::LeftButton);
         QVERIFY(!w.isVisible());
-        QCOMPARE(w.myReturnInts, (QVector<qint64>{first, third}));
+        QCOMPARE(w.chosenIDs, (QVector<qint64>{first, third}));
         Q_UNUSED(second);
     }
 
@@ -826,10 +826,10 @@ private slots:
         const qint64 second = Fixture::addTransaction(m_expense, m_bank, -5, QStringLiteral("2026-03-05 00:00:00"),
                                                       {{"TransactionAttachedTo", first}});
         whenModal<SelectSplitPartDialog>([how](SelectSplitPartDialog* w) {
-            AlternatingListBox* list = w->Listbox1();
+            AlternatingListBox* list = w->lineList();
             list->selectAll();
             if (how == 0)
-                QTest::mouseClick(w->PushButton2(), Qt::LeftButton);
+                QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
             else if (how == 1)
             {
                 // the dialog may not have the focus yet when a loaded machine shows it
@@ -847,7 +847,7 @@ private slots:
             }
         });
         SelectSplitPartDialog w;
-        const QVector<qint64> chosen = w.DoShowModal(first);
+        const QVector<qint64> chosen = w.askForLines(first);
         QCOMPARE(chosen, how == 3 ? QVector<qint64>{second} : QVector<qint64>{});
     }
 
@@ -917,10 +917,10 @@ private slots:
         Q_UNUSED(other);
         const QString before = snapshot();
         whenModal<SelectSplitPartDialog>([](SelectSplitPartDialog* w) {
-            w->Listbox1()->selectAll();
-            QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+            w->lineList()->selectAll();
+            QTest::mouseClick(w->okButton(), Qt::LeftButton);
         });
-        Globals::PrintCheckForTransaction(first);
+        Globals::printCheckForTransaction(first);
         QCOMPARE(pdfPages(m_prompter.pdfPath), 1);
         const QString text = pdfText(m_prompter.pdfPath);
         QVERIFY2(text.contains(QStringLiteral("Ninety and 00/100")), qPrintable(text));
@@ -959,8 +959,8 @@ private slots:
             const qint64 first = Fixture::addTransaction(m_expense, m_bank, -10, date, {{"TransactionAttachedTo", -2}});
             Fixture::addTransaction(m_expense, m_bank, 40, date, {{"TransactionAttachedTo", first}});
             whenModal<SelectSplitPartDialog>([](SelectSplitPartDialog* w) {
-                w->Listbox1()->selectAll();
-                QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+                w->lineList()->selectAll();
+                QTest::mouseClick(w->okButton(), Qt::LeftButton);
             });
             t = first;
         } else if (kind == 2) {
@@ -974,7 +974,7 @@ private slots:
             t = Fixture::addTransaction(m_bank, m_expense, 20, date);
         }
         const QString before = snapshot();
-        Globals::PrintCheckForTransaction(t);
+        Globals::printCheckForTransaction(t);
         QCOMPARE(m_prompter.printDialogs, 0);
         QVERIFY(!QFile::exists(m_prompter.pdfPath));
         QCOMPARE(m_prompter.messages().value(0), message);
@@ -983,14 +983,14 @@ private slots:
 
     void silentEnds()
     {
-        Globals::PrintCheckForTransaction(987654); // no such transaction
+        Globals::printCheckForTransaction(987654); // no such transaction
         const qint64 first = Fixture::addTransaction(m_expense, m_bank, -10, QStringLiteral("2026-03-05 00:00:00"),
                                                      {{"TransactionAttachedTo", -2}});
         whenModal<SelectSplitPartDialog>([](SelectSplitPartDialog* w) { w->close(); });
-        Globals::PrintCheckForTransaction(first); // the chooser closed without a choice
+        Globals::printCheckForTransaction(first); // the chooser closed without a choice
         m_prompter.printAccepted = false;
         const qint64 t = Fixture::addTransaction(m_bank, m_expense, 20, QStringLiteral("2026-03-05 00:00:00"));
-        Globals::PrintCheckForTransaction(t); // print dialog cancelled
+        Globals::printCheckForTransaction(t); // print dialog cancelled
         QCOMPARE(m_prompter.printDialogs, 1);
         QVERIFY(m_prompter.asked.isEmpty());
         QVERIFY(!QFile::exists(m_prompter.pdfPath));
@@ -999,11 +999,11 @@ private slots:
     void recordWithoutDatePrintsAnEmptyDate()
     {
         CheckEditorView editor;
-        editor.MODENOW = 1;
+        editor.drawMode = 1;
         PrintedCheck check;
-        check.Amount = 1234.56;
-        check.PayeeName = QStringLiteral("Ann");
-        QVERIFY(editor.LoadTransactionAsCheck(&check, false, nullptr, true));
+        check.amount = 1234.56;
+        check.payeeName = QStringLiteral("Ann");
+        QVERIFY(editor.loadCheck(&check, false, nullptr, true));
         QCOMPARE(editor.valueForLabel(QStringLiteral("date")), QString());
         QCOMPARE(editor.valueForLabel(QStringLiteral("Amount")), QStringLiteral("1,234.56"));
         QCOMPARE(editor.valueForLabel(QStringLiteral("Amount Text")),

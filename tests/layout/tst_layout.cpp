@@ -365,7 +365,7 @@ private slots:
             CheckPrintSetupWindow* w = CheckPrintSetupWindow::existing();
             if (w) {
                 shown(w);
-                QTest::mouseClick(w->BevelButton3, Qt::LeftButton); // shows the Remove hint
+                QTest::mouseClick(w->removeButton, Qt::LeftButton); // shows the Remove hint
             }
             return w;
         });

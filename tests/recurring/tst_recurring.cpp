@@ -105,7 +105,7 @@ private:
             Globals::EditRecurringTransaction(QVariant(qlonglong(id)));
         RecurringItemWindow* found = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<RecurringItemWindow*>(w); e && e->isVisible() && e->myrecurID == id)
+            if (auto* e = qobject_cast<RecurringItemWindow*>(w); e && e->isVisible() && e->itemID == id)
                 found = e;
         if (found) {
             found->activateWindow();
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(w);
         QVERIFY(w->isSheet());
         QCOMPARE(w->parentWidget(), main);
-        AlternatingListBox* list = w->ListBox1();
+        AlternatingListBox* list = w->occurrenceList();
         QCOMPARE(list->ListCount(), 3);
         QCOMPARE(list->Cell(0, 0), dateText(2026, 4, 10));
         QCOMPARE(list->Cell(2, 0), dateText(2026, 6, 10));
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(RecurringReminderWindow::existing(), w);
 
         QPointer<RecurringReminderWindow> guard = w;
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QTest::mouseClick(w->createButton(), Qt::LeftButton);
         QVERIFY(!guard || !guard->isVisible());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
         QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE DateCreated = ?", {at(2026, 4, 10)}).toDouble(),
@@ -219,20 +219,20 @@ private slots:
         ValueText::CheckForRecurred(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
-        QCOMPARE(w->ListBox1()->ListCount(), 2);
+        QCOMPARE(w->occurrenceList()->ListCount(), 2);
         const QString before = snapshot();
         QPointer<RecurringReminderWindow> guard = w;
         if (escape)
             QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
         else
-            QTest::mouseClick(w->PushButton2(), Qt::LeftButton);
+            QTest::mouseClick(w->laterButton(), Qt::LeftButton);
         QVERIFY(!guard || !guard->isVisible());
         QCOMPARE(snapshot(), before);
         // postponed occurrences come back in a new, empty window
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ValueText::CheckForRecurred(true, true);
         QVERIFY(RecurringReminderWindow::existing() && RecurringReminderWindow::existing() != guard.data());
-        QCOMPARE(RecurringReminderWindow::existing()->ListBox1()->ListCount(), 2);
+        QCOMPARE(RecurringReminderWindow::existing()->occurrenceList()->ListCount(), 2);
     }
 
     void createFailureKeepsEverything_data()
@@ -252,23 +252,23 @@ private slots:
         ValueText::CheckForRecurred(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
-        editCell(w->ListBox1(), 0, RecurringReminderWindow::ColAmount, QStringLiteral("99"));
+        editCell(w->occurrenceList(), 0, RecurringReminderWindow::ColAmount, QStringLiteral("99"));
         const QString before = snapshot();
         Fixture::exec(trigger.toStdString());
 
-        QVERIFY(!w->PushButton1_Action());
+        QVERIFY(!w->onCreateClicked());
         QCOMPARE(snapshot(), before);
         QCOMPARE(lastRecurOf(item), at(2026, 6, 12));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(w->isVisible());
-        QCOMPARE(w->ListBox1()->ListCount(), 3);
-        QCOMPARE(w->ListBox1()->Cell(0, 4), QStringLiteral("99.00")); // the edit stays
+        QCOMPARE(w->occurrenceList()->ListCount(), 3);
+        QCOMPARE(w->occurrenceList()->Cell(0, 4), QStringLiteral("99.00")); // the edit stays
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
         Q_UNUSED(main);
 
         // once the fault is gone the same rows are created
         Fixture::exec("DROP TRIGGER f");
-        QVERIFY(w->PushButton1_Action());
+        QVERIFY(w->onCreateClicked());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 99"), 1);
         QCOMPARE(lastRecurOf(item), at(2026, 6, 15));
@@ -288,11 +288,11 @@ private slots:
         ValueText::CheckForRecurred(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
-        AlternatingListBox* list = w->ListBox1();
+        AlternatingListBox* list = w->occurrenceList();
         editCell(list, 1, RecurringReminderWindow::ColDate, typed);
         list->SetListIndex(0);
         const QString before = snapshot();
-        QVERIFY(!w->PushButton1_Action());
+        QVERIFY(!w->onCreateClicked());
         QCOMPARE(TestEnv::prompter().lastMessage(),
                  QStringLiteral("The Date format is not compatible with your system setup. Please try entering another "
                                 "date."));
@@ -309,16 +309,16 @@ private slots:
         ValueText::CheckForRecurred(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
-        QCOMPARE(w->ListBox1()->ListCount(), 3);
-        QVERIFY(Globals::RemoveRecurringTransaction(gone));
-        QVERIFY(w->PushButton1_Action());
+        QCOMPARE(w->occurrenceList()->ListCount(), 3);
+        QVERIFY(Globals::removeRecurringItem(gone));
+        QVERIFY(w->onCreateClicked());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 8"), 0);
         QCOMPARE(lastRecurOf(kept), at(2026, 6, 15));
-        // an item deleted before AddItem lists nothing
+        // an item deleted before addOccurrence lists nothing
         const qint64 late = addItem(at(2026, 6, 14), 2, 1, 8);
-        RecurringReminderWindow::instance()->AddItem(at(2026, 6, 15), late + 100);
-        QCOMPARE(RecurringReminderWindow::existing()->ListBox1()->ListCount(), 0);
+        RecurringReminderWindow::instance()->addOccurrence(at(2026, 6, 15), late + 100);
+        QCOMPARE(RecurringReminderWindow::existing()->occurrenceList()->ListCount(), 0);
     }
 
     void lastRecurMovesOnlyForward()
@@ -328,11 +328,11 @@ private slots:
         ValueText::CheckForRecurred(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
-        AlternatingListBox* list = w->ListBox1();
+        AlternatingListBox* list = w->occurrenceList();
         // the latest occurrence moved back before LastRecur, the first listed last
         editCell(list, 2, RecurringReminderWindow::ColDate, dateText(2026, 6, 1));
         list->sortItems(0, Qt::DescendingOrder);
-        QVERIFY(w->PushButton1_Action());
+        QVERIFY(w->onCreateClicked());
         QCOMPARE(lastRecurOf(item), at(2026, 6, 14));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated = ?", {at(2026, 6, 1)}), 1);
     }
@@ -351,7 +351,7 @@ private slots:
             ValueText::CheckForRecurred(true, true);
             RecurringReminderWindow* w = shownReminder();
             QVERIFY(w);
-            QCOMPARE(w->PopupMenu1()->ListIndex(), c.row);
+            QCOMPARE(w->remindPopup()->ListIndex(), c.row);
             // opening stores nothing
             const QVariant stored = Fixture::companySetting(QStringLiteral("RecurRemindTime"), "SettingNumberValue");
             QCOMPARE(stored.isValid() ? stored.toLongLong() : qint64(-99),
@@ -361,7 +361,7 @@ private slots:
         }
         ValueText::CheckForRecurred(true, true);
         RecurringReminderWindow* w = shownReminder();
-        w->PopupMenu1()->SetListIndex(0);
+        w->remindPopup()->SetListIndex(0);
         QCOMPARE(Fixture::companySetting(QStringLiteral("RecurRemindTime"), "SettingNumberValue").toLongLong(),
                  qint64(0));
     }
@@ -382,8 +382,8 @@ private slots:
         main->TMrecurringtrans_Action();
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->ListBox1()->ListCount(), 1);
-        QCOMPARE(w->ListBox1()->Cell(0, 0), dateText(2026, 6, 16));
+        QCOMPARE(w->occurrenceList()->ListCount(), 1);
+        QCOMPARE(w->occurrenceList()->Cell(0, 0), dateText(2026, 6, 16));
     }
 
     void windowLayout()
@@ -397,21 +397,21 @@ private slots:
         QCOMPARE(w->size(), QSize(750, 387));
         QCOMPARE(w->minimumSize(), QSize(700, 300));
         QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
-        QVERIFY(w->PushButton1()->isDefault());
-        QCOMPARE(w->ListBox1()->geometry(), QRect(20, 64, 710, 270));
-        QCOMPARE(w->ListBox1()->header()->sectionSize(0), 80);
-        QCOMPARE(w->ListBox1()->header()->sectionSize(3), 130);
+        QVERIFY(w->createButton()->isDefault());
+        QCOMPARE(w->occurrenceList()->geometry(), QRect(20, 64, 710, 270));
+        QCOMPARE(w->occurrenceList()->header()->sectionSize(0), 80);
+        QCOMPARE(w->occurrenceList()->header()->sectionSize(3), 130);
         w->resize(900, 487);
-        QTRY_COMPARE(w->PushButton1()->geometry(), QRect(800, 447, 80, 20));
-        QCOMPARE(w->ListBox1()->geometry(), QRect(20, 64, 860, 370));
+        QTRY_COMPARE(w->createButton()->geometry(), QRect(800, 447, 80, 20));
+        QCOMPARE(w->occurrenceList()->geometry(), QRect(20, 64, 860, 370));
         // Tab order: Create, Later, Remind Every, the list
-        w->PushButton1()->setFocus();
+        w->createButton()->setFocus();
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), w->PushButton2());
+        QCOMPARE(QApplication::focusWidget(), w->laterButton());
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), w->PopupMenu1());
+        QCOMPARE(QApplication::focusWidget(), w->remindPopup());
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), w->ListBox1());
+        QCOMPARE(QApplication::focusWidget(), w->occurrenceList());
     }
 
     // ---- the item editor ---------------------------------------------------------------------
@@ -426,20 +426,20 @@ private slots:
         QCOMPARE(w->parentWidget(), main);
         QCOMPARE(w->size(), QSize(513, 323));
         QCOMPARE(w->windowTitle(), QStringLiteral("Edit Recurring Item"));
-        QCOMPARE(w->EditField11()->text(), dateText(2026, 2, 4));
-        QCOMPARE(w->EditField111()->text(), QStringLiteral("1"));
-        QCOMPARE(w->PopupMenu4()->currentText(), QStringLiteral("Months"));
-        QCOMPARE(w->StaticText6()->text(), QStringLiteral("Initial Date:"));
-        QCOMPARE(w->CombAccountFrom()->currentIndex(), -1);
-        QCOMPARE(w->CombPayee()->currentText(), QString());
-        QCOMPARE(w->CombAccountFrom()->count(), 4);
-        QCOMPARE(w->CombPayee()->count(), 2);
-        QCOMPARE(w->CanvCalendarOpener1()->geometry(), QRect(253, 193, 13, 13));
+        QCOMPARE(w->dateField()->text(), dateText(2026, 2, 4));
+        QCOMPARE(w->intervalCountField()->text(), QStringLiteral("1"));
+        QCOMPARE(w->intervalUnitPopup()->currentText(), QStringLiteral("Months"));
+        QCOMPARE(w->dateLabel()->text(), QStringLiteral("Initial Date:"));
+        QCOMPARE(w->fromAccountCombo()->currentIndex(), -1);
+        QCOMPARE(w->payeeCombo()->currentText(), QString());
+        QCOMPARE(w->fromAccountCombo()->count(), 4);
+        QCOMPARE(w->payeeCombo()->count(), 2);
+        QCOMPARE(w->calendarOpener()->geometry(), QRect(253, 193, 13, 13));
         // focus order
-        w->CombAccountFrom()->setFocus();
-        const QStringList order{QStringLiteral("CombAccountTo"), QStringLiteral("CombPayee"), QStringLiteral("EditField1"),
-                                QStringLiteral("EditField2"),    QStringLiteral("EditField11"), QStringLiteral("EditField111"),
-                                QStringLiteral("PopupMenu4"),    QStringLiteral("PushButton1"), QStringLiteral("PushButton2")};
+        w->fromAccountCombo()->setFocus();
+        const QStringList order{QStringLiteral("toAccountCombo"), QStringLiteral("payeeCombo"), QStringLiteral("amountField"),
+                                QStringLiteral("memoField"),    QStringLiteral("dateField"), QStringLiteral("intervalCountField"),
+                                QStringLiteral("intervalUnitPopup"),    QStringLiteral("okButton"), QStringLiteral("cancelButton")};
         for (const QString& name : order) {
             QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
             QWidget* f = QApplication::focusWidget();
@@ -461,18 +461,18 @@ private slots:
         QVERIFY(w);
         auto type = [](const QString& text) { QTest::keyClicks(TestEnv::focused(), text); };
         auto key = [](Qt::Key k) { QTest::keyClick(TestEnv::focused(), k); };
-        w->CombAccountFrom()->setFocus(); // the first field, where the window opens
+        w->fromAccountCombo()->setFocus(); // the first field, where the window opens
         type(QStringLiteral("ch"));
-        QCOMPARE(w->CombAccountFrom()->currentText(), QStringLiteral("checking")); // completed as typed
+        QCOMPARE(w->fromAccountCombo()->currentText(), QStringLiteral("checking")); // completed as typed
         key(Qt::Key_Tab);
-        QCOMPARE(w->CombAccountFrom()->currentText(), QStringLiteral("Checking")); // left: the row chosen
+        QCOMPARE(w->fromAccountCombo()->currentText(), QStringLiteral("Checking")); // left: the row chosen
         type(QStringLiteral("RENT")); // in full, another case
         key(Qt::Key_Tab);
         type(QStringLiteral("bo"));
         key(Qt::Key_Down); // the arrows move in the list: Ann Archer, Bob Baker
         key(Qt::Key_Up);
-        QCOMPARE(w->CombPayee()->currentText(), QStringLiteral("Ann Archer"));
-        w->CombPayee()->lineEdit()->selectAll();
+        QCOMPARE(w->payeeCombo()->currentText(), QStringLiteral("Ann Archer"));
+        w->payeeCombo()->lineEdit()->selectAll();
         type(QStringLiteral("bob b"));
         key(Qt::Key_Tab);
         type(QStringLiteral("42.5"));
@@ -483,8 +483,8 @@ private slots:
         key(Qt::Key_Return);
         QCOMPARE(TestEnv::prompter().lastMessage(),
                  QStringLiteral("The Date format is not compatible with your system setup. Please try entering another date."));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EditField11()));
-        QCOMPARE(w->EditField11()->selectedText(), QStringLiteral("7/1/20266"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->dateField()));
+        QCOMPARE(w->dateField()->selectedText(), QStringLiteral("7/1/20266"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 0);
         type(QStringLiteral("7/1/2026"));
         key(Qt::Key_Return);
@@ -538,15 +538,15 @@ private slots:
         mainWindow();
         RecurringItemWindow* w = openEditor(-1);
         QVERIFY(w);
-        choose(w->CombAccountFrom(), QStringLiteral("Checking"));
-        choose(w->CombAccountTo(), QStringLiteral("Rent"));
-        w->EditField1()->setText(QStringLiteral("25"));
-        w->EditField11()->setText(date);
-        w->EditField111()->setText(count);
-        w->PopupMenu4()->SetListIndex(unit);
+        choose(w->fromAccountCombo(), QStringLiteral("Checking"));
+        choose(w->toAccountCombo(), QStringLiteral("Rent"));
+        w->amountField()->setText(QStringLiteral("25"));
+        w->dateField()->setText(date);
+        w->intervalCountField()->setText(count);
+        w->intervalUnitPopup()->SetListIndex(unit);
         if (!answer.isEmpty())
             TestEnv::prompter().answers = QStringList{answer};
-        QCOMPARE(w->saveitem(), stored.isValid());
+        QCOMPARE(w->saveItem(), stored.isValid());
         if (answer.isEmpty()) {
             QVERIFY(TestEnv::prompter().asked.isEmpty());
         } else {
@@ -599,23 +599,23 @@ private slots:
         QTest::newRow("same account, incompatible too")
             << "Rent" << "Rent" << "1" << "7/1/2026" << "1" << itself << "";
         QTest::newRow("incompatible") << "Sales" << "Rent" << "1" << "7/1/2026" << "1" << incompatible << "";
-        QTest::newRow("no date") << "Checking" << "Rent" << "1" << "soon" << "1" << badDate << "EditField11";
+        QTest::newRow("no date") << "Checking" << "Rent" << "1" << "soon" << "1" << badDate << "dateField";
         QTest::newRow("five-digit year") << "Checking" << "Rent" << "1" << "7/1/20261" << "1" << badDate
-                                         << "EditField11";
+                                         << "dateField";
         QTest::newRow("amount with letters") << "Checking" << "Rent" << "12abc" << "7/1/2026" << "1"
-                                             << "The amount \"12abc\" cannot be read." << "EditField1";
-        QTest::newRow("count empty") << "Checking" << "Rent" << "1" << "7/1/2026" << "" << badCount << "EditField111";
-        QTest::newRow("count 0") << "Checking" << "Rent" << "1" << "7/1/2026" << "0" << badCount << "EditField111";
+                                             << "The amount \"12abc\" cannot be read." << "amountField";
+        QTest::newRow("count empty") << "Checking" << "Rent" << "1" << "7/1/2026" << "" << badCount << "intervalCountField";
+        QTest::newRow("count 0") << "Checking" << "Rent" << "1" << "7/1/2026" << "0" << badCount << "intervalCountField";
         QTest::newRow("count 1.5") << "Checking" << "Rent" << "1" << "7/1/2026" << "1.5" << badCount
-                                   << "EditField111";
+                                   << "intervalCountField";
         QTest::newRow("count negative") << "Checking" << "Rent" << "1" << "7/1/2026" << "-2" << badCount
-                                        << "EditField111";
+                                        << "intervalCountField";
         QTest::newRow("count huge") << "Checking" << "Rent" << "1" << "7/1/2026" << "99999999999" << badCount
-                                    << "EditField111";
+                                    << "intervalCountField";
         QTest::newRow("count past the calendar") << "Checking" << "Rent" << "1" << "7/1/2026" << "9000" << badCount
-                                                 << "EditField111";
+                                                 << "intervalCountField";
         QTest::newRow("count in words") << "Checking" << "Rent" << "1" << "7/1/2026" << "two" << badCount
-                                        << "EditField111";
+                                        << "intervalCountField";
     }
     void editorChecks()
     {
@@ -630,18 +630,18 @@ private slots:
         RecurringItemWindow* w = openEditor(-1);
         QVERIFY(w);
         if (!from.isEmpty())
-            choose(w->CombAccountFrom(), from);
-        choose(w->CombAccountTo(), to);
-        w->EditField1()->setText(amount);
-        w->EditField11()->setText(date);
-        w->EditField111()->setText(count);
-        w->PopupMenu4()->SetListIndex(0); // years: 9000 of them leave the calendar
-        QVERIFY(!w->saveitem());
+            choose(w->fromAccountCombo(), from);
+        choose(w->toAccountCombo(), to);
+        w->amountField()->setText(amount);
+        w->dateField()->setText(date);
+        w->intervalCountField()->setText(count);
+        w->intervalUnitPopup()->SetListIndex(0); // years: 9000 of them leave the calendar
+        QVERIFY(!w->saveItem());
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QCOMPARE(TestEnv::prompter().lastMessage(), message);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 0);
         QVERIFY(w->isVisible());
-        QCOMPARE(w->EditField11()->text(), date);
+        QCOMPARE(w->dateField()->text(), date);
         if (!focus.isEmpty())
             QCOMPARE(QApplication::focusWidget()->objectName(), focus);
     }
@@ -663,16 +663,16 @@ private slots:
         main->BTNRecurAdd->click(); // a second, new editor beside it
         RecurringItemWindow* w = openEditor(id);
         QVERIFY(w);
-        QCOMPARE(w->CombAccountFrom()->currentText(), QStringLiteral("Visa"));
-        QCOMPARE(w->CombAccountTo()->currentText(), QStringLiteral("Rent"));
-        QCOMPARE(w->CombPayee()->currentText(), QStringLiteral("Bob Baker"));
-        QCOMPARE(w->EditField1()->text(), QStringLiteral("1,234.57"));
-        QCOMPARE(w->EditField2()->text(), QStringLiteral("weekly-ish"));
-        QCOMPARE(w->StaticText6()->text(), QStringLiteral("Last Recur:"));
-        QCOMPARE(w->EditField11()->text(), dateText(2026, 6, 14));
-        QCOMPARE(w->EditField111()->text(), QStringLiteral("3"));
-        QCOMPARE(w->PopupMenu4()->currentText(), QStringLiteral("Days"));
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QCOMPARE(w->fromAccountCombo()->currentText(), QStringLiteral("Visa"));
+        QCOMPARE(w->toAccountCombo()->currentText(), QStringLiteral("Rent"));
+        QCOMPARE(w->payeeCombo()->currentText(), QStringLiteral("Bob Baker"));
+        QCOMPARE(w->amountField()->text(), QStringLiteral("1,234.57"));
+        QCOMPARE(w->memoField()->text(), QStringLiteral("weekly-ish"));
+        QCOMPARE(w->dateLabel()->text(), QStringLiteral("Last Recur:"));
+        QCOMPARE(w->dateField()->text(), dateText(2026, 6, 14));
+        QCOMPARE(w->intervalCountField()->text(), QStringLiteral("3"));
+        QCOMPARE(w->intervalUnitPopup()->currentText(), QStringLiteral("Days"));
+        QTest::mouseClick(w->okButton(), Qt::LeftButton);
         QVERIFY(!w->isVisible());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 1);
@@ -709,9 +709,9 @@ private slots:
         mainWindow();
         RecurringItemWindow* w = openEditor(id);
         QVERIFY(w);
-        QCOMPARE(w->StaticText6()->text(), caption);
-        QCOMPARE(w->EditField11()->text(), date);
-        QCOMPARE(w->PopupMenu4()->currentText(), unit);
+        QCOMPARE(w->dateLabel()->text(), caption);
+        QCOMPARE(w->dateField()->text(), date);
+        QCOMPARE(w->intervalUnitPopup()->currentText(), unit);
     }
 
     // A stored negative amount keeps its sign when the user tabs through the field.
@@ -721,16 +721,16 @@ private slots:
         mainWindow();
         RecurringItemWindow* w = openEditor(id);
         QVERIFY(w);
-        QCOMPARE(w->EditField1()->text(), QStringLiteral("-50.00"));
-        w->EditField1()->setFocus();
+        QCOMPARE(w->amountField()->text(), QStringLiteral("-50.00"));
+        w->amountField()->setFocus();
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(w->EditField1()->text(), QStringLiteral("-50.00"));
-        w->EditField1()->setFocus();
-        w->EditField1()->selectAll();
+        QCOMPARE(w->amountField()->text(), QStringLiteral("-50.00"));
+        w->amountField()->setFocus();
+        w->amountField()->selectAll();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("-75"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(w->EditField1()->text(), QStringLiteral("-75.00"));
-        QVERIFY(w->saveitem());
+        QCOMPARE(w->amountField()->text(), QStringLiteral("-75.00"));
+        QVERIFY(w->saveItem());
         QCOMPARE(Fixture::value("SELECT Amount FROM RecurringTransactions WHERE ID = ?", {id}).toDouble(), -75.0);
     }
 
@@ -741,26 +741,26 @@ private slots:
         // a text that is no row is refused
         RecurringItemWindow* w = openEditor(id);
         QVERIFY(w);
-        w->CombPayee()->setFocus(); // the caret at the end of the text
+        w->payeeCombo()->setFocus(); // the caret at the end of the text
         QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
-        QCOMPARE(w->CombPayee()->currentText(), QStringLiteral("Ann Arche"));
-        QVERIFY(!w->saveitem());
+        QCOMPARE(w->payeeCombo()->currentText(), QStringLiteral("Ann Arche"));
+        QVERIFY(!w->saveItem());
         QCOMPARE(TestEnv::prompter().lastMessage(),
                  QStringLiteral("Please choose a Payee from the list or leave it empty."));
         QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {id}), m_ann);
         // a row's text in another case is that row
-        w->CombPayee()->setEditText(QStringLiteral("bob baker"));
-        QVERIFY(w->saveitem());
+        w->payeeCombo()->setEditText(QStringLiteral("bob baker"));
+        QVERIFY(w->saveItem());
         QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {id}), m_bob);
 
         // emptied with the keys of a user: no payee
         w = openEditor(id);
         QVERIFY(w);
-        w->CombAccountTo()->setFocus();
+        w->toAccountCombo()->setFocus();
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab); // the text is selected
         QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
-        QCOMPARE(w->CombPayee()->currentText(), QString());
-        QVERIFY(w->saveitem());
+        QCOMPARE(w->payeeCombo()->currentText(), QString());
+        QVERIFY(w->saveItem());
         QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {id}), 0);
     }
 
@@ -770,8 +770,8 @@ private slots:
         mainWindow();
         RecurringItemWindow* w = openEditor(id);
         QVERIFY(w);
-        QVERIFY(Globals::RemoveRecurringTransaction(id));
-        QVERIFY(!w->saveitem());
+        QVERIFY(Globals::removeRecurringItem(id));
+        QVERIFY(!w->saveItem());
         QCOMPARE(TestEnv::prompter().lastMessage(),
                  QStringLiteral("This Recurring Transaction could not be found in the database!"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 0);
@@ -786,7 +786,7 @@ private slots:
         QCOMPARE(TestEnv::prompter().messages(),
                  QStringList{QStringLiteral("This Recurring Transaction could not be found in the database!")});
         QVERIFY(!missing->isLoaded());
-        QVERIFY(!missing->saveitem());
+        QVERIFY(!missing->saveItem());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 0);
     }
 
@@ -799,8 +799,8 @@ private slots:
         const QString before = snapshot();
         Fixture::exec("CREATE TEMP TRIGGER f BEFORE UPDATE ON main.RecurringTransactions BEGIN "
                       "SELECT RAISE(ABORT, 'injected'); END");
-        w->EditField2()->setText(QStringLiteral("changed"));
-        QVERIFY(!w->saveitem());
+        w->memoField()->setText(QStringLiteral("changed"));
+        QVERIFY(!w->saveItem());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QCOMPARE(snapshot(), before);
         QVERIFY(w->isVisible());
@@ -815,13 +815,13 @@ private slots:
         for (bool escape : {false, true}) {
             QPointer<RecurringItemWindow> w = openEditor(id);
             QVERIFY(w);
-            w->EditField2()->setText(QStringLiteral("changed"));
+            w->memoField()->setText(QStringLiteral("changed"));
             main->LBRecurringItems->DeleteAllRows();
             if (escape) {
-                w->EditField2()->setFocus();
+                w->memoField()->setFocus();
                 QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
             } else {
-                QTest::mouseClick(w->PushButton2(), Qt::LeftButton);
+                QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
             }
             QVERIFY(!w || !w->isVisible());
             QCOMPARE(snapshot(), before);

@@ -157,16 +157,16 @@ Company makeCompany()
 Reports::Options quarter(qint64 kind)
 {
     Reports::Options o;
-    o.reporttype = kind;
-    o.startdate = at(2025, 1, 1);
-    o.stopdate = at(2025, 3, 31);
+    o.reportType = kind;
+    o.startDate = at(2025, 1, 1);
+    o.stopDate = at(2025, 3, 31);
     return o;
 }
 
 Reports::DrawResult draw(const Reports::Options& o, RecordingGraphics& g, bool toscreen = true)
 {
     const Reports::Data d = Reports::load(o);
-    return Reports::StartDraw(o, d, g, toscreen);
+    return Reports::drawReport(o, d, g, toscreen);
 }
 
 double number(const QString& moneyText) { return ValueText::readNumber(moneyText); }
@@ -227,8 +227,8 @@ private slots:
     {
         const Company c = makeCompany();
         Reports::Options o;
-        o.reporttype = Reports::BalanceSheet;
-        o.startdate = at(2025, 3, 31);
+        o.reportType = Reports::BalanceSheet;
+        o.startDate = at(2025, 3, 31);
         RecordingGraphics g;
         draw(o, g);
         QCOMPARE(g.amountBeside(QStringLiteral("Visa Card")), QStringLiteral("200.00"));
@@ -285,7 +285,7 @@ private slots:
             const Reports::AccountRec* a = d.account(it.key());
             if (a->type <= 1)
                 continue;
-            QCOMPARE(it->shown, number(AccountInfo(it.key()).CalculateMyBalance(55, QDateTime(), o.startdate, o.stopdate,
+            QCOMPARE(it->shown, number(AccountInfo(it.key()).CalculateMyBalance(55, QDateTime(), o.startDate, o.stopDate,
                                                                                 false, QString(), -1)));
         }
         Q_UNUSED(c);
@@ -335,7 +335,7 @@ private slots:
         const QString fullTitle = title + QStringLiteral(" - From ") + ValueText::formatDate(QDate(2025, 1, 1)) +
                                   QStringLiteral(" To ") + ValueText::formatDate(QDate(2025, 3, 31));
         QVERIFY2(g.find(fullTitle), qPrintable(g.texts.value(0).text));
-        QCOMPARE(r.mypictwidth, qint64(705));
+        QCOMPARE(r.reportWidth, qint64(705));
     }
 
     // The one-account report counts a row at 15:30 on the stop day and shows the rows with
@@ -344,8 +344,8 @@ private slots:
     {
         const Company c = makeCompany();
         Reports::Options o = quarter(Reports::SpecificAccount);
-        o.accountfor = c.equipment;
-        o.DrawEachItem = true;
+        o.accountID = c.equipment;
+        o.drawEachItem = true;
         RecordingGraphics g;
         draw(o, g);
         QCOMPARE(g.amountBeside(QStringLiteral("TOTAL")), QStringLiteral("400.00"));
@@ -355,12 +355,12 @@ private slots:
         {
             // The general ledger with every row, as the picture shows it.
             Reports::Options ledger = quarter(Reports::GeneralLedger);
-            ledger.DrawEachItem = true;
+            ledger.drawEachItem = true;
             QImage picture(705, 1400, QImage::Format_RGB16);
             QPainter painter(&picture);
             Reports::PainterGraphics pg(painter, picture.width(), picture.height());
             const Reports::Data d = Reports::load(ledger);
-            Reports::StartDraw(ledger, d, pg, true);
+            Reports::drawReport(ledger, d, pg, true);
             painter.end();
             const QString renders = QCoreApplication::applicationDirPath() + QStringLiteral("/reports-renders");
             QDir().mkpath(renders);
@@ -368,7 +368,7 @@ private slots:
         }
 
         // Income rows drawn from the income side are negative, the account's amount positive.
-        o.accountfor = c.sales;
+        o.accountID = c.sales;
         RecordingGraphics g2;
         draw(o, g2);
         QVERIFY(g2.find(QStringLiteral("-1,000.00")));
@@ -379,14 +379,14 @@ private slots:
     {
         const Company c = makeCompany();
         Reports::Options o = quarter(Reports::AllExpenses);
-        o.ExcludedAccounts = {c.supplies};
+        o.excludedAccounts = {c.supplies};
         RecordingGraphics g;
         draw(o, g);
         QVERIFY(!g.contains(QStringLiteral("Paper")));
         QVERIFY(!g.contains(QStringLiteral("Supplies")));
         QCOMPARE(g.amountBeside(QStringLiteral("TOTAL")), QStringLiteral(".00")); // no digit before the point below 1
         // Excluding only the sub-account keeps its parent.
-        o.ExcludedAccounts = {c.paper};
+        o.excludedAccounts = {c.paper};
         RecordingGraphics g2;
         draw(o, g2);
         QVERIFY(!g2.contains(QStringLiteral("Paper")));
@@ -422,10 +422,10 @@ private slots:
         for (int i = 0; i < equities; ++i)
             Fixture::addAccount(QStringLiteral("Equity %1").arg(i), 9);
         Reports::Options o = dates ? quarter(kind) : Reports::Options{};
-        o.reporttype = kind;
+        o.reportType = kind;
         RecordingGraphics g;
         const Reports::DrawResult r = draw(o, g);
-        QCOMPARE(r.mypictheight, height);
+        QCOMPARE(r.reportHeight, height);
         if (kind == 16 && dates) {
             QCOMPARE(g.find(QStringLiteral("OPERATING ACTIVITIES"))->y, 50.0);
             QCOMPARE(g.find(QStringLiteral("Cash at end of period"))->y, double(height - 58));
@@ -442,7 +442,7 @@ private slots:
             const Reports::Data d = Reports::load(o);
             QVERIFY2(d.error.contains(QStringLiteral("Currency")), qPrintable(d.error));
             RecordingGraphics g;
-            Reports::StartDraw(o, d, g, true);
+            Reports::drawReport(o, d, g, true);
             QVERIFY(g.contains(QStringLiteral("could not be read")));
             QVERIFY(!g.contains(QStringLiteral("TOTAL")));
         }
@@ -455,14 +455,14 @@ private slots:
         for (int i = 0; i < 800; ++i)
             Fixture::addTransaction(c.consulting, c.bank, 1, at(2025, 2, 1));
         Reports::Options o = quarter(Reports::SpecificAccount);
-        o.accountfor = c.bank;
-        o.DrawEachItem = true;
+        o.accountID = c.bank;
+        o.drawEachItem = true;
         RecordingGraphics g;
         const Reports::DrawResult r = draw(o, g);
         QVERIFY(r.stopped);
         QVERIFY(g.texts.last().text.startsWith(QStringLiteral("Report too long to load.")));
         QVERIFY(g.texts.last().y >= 9800 && g.texts.last().y < 10000);
-        QCOMPARE(r.mypictheight, qint64(g.texts.last().y) + 40);
+        QCOMPARE(r.reportHeight, qint64(g.texts.last().y) + 40);
         QVERIFY(!g.contains(QStringLiteral("TOTAL")));
     }
 
@@ -500,16 +500,16 @@ private slots:
         const Company c = makeCompany();
         ReportView canvas;
         canvas.resize(705, 380);
-        canvas.reporttype = Reports::GeneralLedger;
-        canvas.DrawEachItem = true;
+        canvas.reportType = Reports::GeneralLedger;
+        canvas.drawEachItem = true;
         canvas.redraw();
-        canvas.reporttype = 3; // the title alone
-        canvas.DrawEachItem = false;
+        canvas.reportType = 3; // the title alone
+        canvas.drawEachItem = false;
         canvas.redraw();
         QTRY_COMPARE_WITH_TIMEOUT(canvas.deliveries(), 1, 5000);
         QTest::qWait(700);
         QCOMPARE(canvas.deliveries(), 1);
-        QCOMPARE(canvas.mypictheight, qint64(90));
+        QCOMPARE(canvas.reportHeight, qint64(90));
         QVERIFY(!canvas.isDrawing());
         Q_UNUSED(c);
     }
@@ -520,14 +520,14 @@ private slots:
         const Company c = makeCompany();
         addManyRows(c, 1500);
         ReportView canvas;
-        canvas.reporttype = Reports::SpecificAccount;
-        canvas.accountfor = c.equipment;
-        canvas.DrawEachItem = true;
+        canvas.reportType = Reports::SpecificAccount;
+        canvas.accountID = c.equipment;
+        canvas.drawEachItem = true;
         const QString pdf = pdfPrinter();
-        canvas.startdate = at(2025, 1, 1);
-        canvas.stopdate = at(2025, 3, 31);
+        canvas.startDate = at(2025, 1, 1);
+        canvas.stopDate = at(2025, 3, 31);
         QSignalSpy done(&canvas, &ReportView::printFinished);
-        canvas.doprint();
+        canvas.printReport();
         QVERIFY(done.wait(20000));
         QCOMPARE(done.at(0).at(0).toBool(), true);
         // 42 rows on the first page (y from 80, limit 792 - 36 = 756), 45 on every other.
@@ -559,11 +559,11 @@ private slots:
         const Company c = makeCompany();
         addManyRows(c, 30000);
         ReportView canvas;
-        canvas.reporttype = Reports::SpecificAccount;
-        canvas.accountfor = c.equipment;
-        canvas.DrawEachItem = true;
-        canvas.startdate = at(2025, 1, 1);
-        canvas.stopdate = at(2025, 3, 31);
+        canvas.reportType = Reports::SpecificAccount;
+        canvas.accountID = c.equipment;
+        canvas.drawEachItem = true;
+        canvas.startDate = at(2025, 1, 1);
+        canvas.stopDate = at(2025, 3, 31);
         const QString pdf = pdfPrinter();
         if (fileBefore) {
             QFile old(pdf);
@@ -571,14 +571,14 @@ private slots:
             old.write("the earlier print");
         }
         QSignalSpy done(&canvas, &ReportView::printFinished);
-        canvas.doprint();
+        canvas.printReport();
         QVERIFY(canvas.printProgress());
         QVERIFY(canvas.printProgress()->isVisible());
-        auto* text = canvas.printProgress()->findChild<QLabel*>(QStringLiteral("StaticTextPrintProgress"));
+        auto* text = canvas.printProgress()->findChild<QLabel*>(QStringLiteral("printProgressLabel"));
         QVERIFY(text);
         QTRY_VERIFY_WITH_TIMEOUT(text->text() != QStringLiteral("Printing page 1"), 20000);
         QVERIFY(text->text().startsWith(QStringLiteral("Printing page ")));
-        auto* cancel = canvas.printProgress()->findChild<QPushButton*>(QStringLiteral("PushButtonCancelPrint"));
+        auto* cancel = canvas.printProgress()->findChild<QPushButton*>(QStringLiteral("cancelPrintButton"));
         QVERIFY(cancel);
         QTest::mouseClick(cancel, Qt::LeftButton);
         QCOMPARE(done.size(), 1);
@@ -612,13 +612,13 @@ private slots:
         ReportWindow* w = ReportWindow::open(Reports::SpecificAccount, c.equipment);
         QVERIFY(w);
         QPointer<ReportWindow> window(w);
-        ReportView* canvas = w->Canvas1();
-        canvas->DrawEachItem = true;
-        canvas->startdate = at(2025, 1, 1);
-        canvas->stopdate = at(2025, 3, 31);
+        ReportView* canvas = w->reportView();
+        canvas->drawEachItem = true;
+        canvas->startDate = at(2025, 1, 1);
+        canvas->stopDate = at(2025, 3, 31);
         const QString pdf = pdfPrinter();
         QSignalSpy done(canvas, &ReportView::printFinished);
-        canvas->doprint();
+        canvas->printReport();
         QVERIFY(canvas->isPrinting());
         TestEnv::prompter().answers = {answer};
         w->close();
@@ -649,7 +649,7 @@ private slots:
     // before the widest amount.
     void printedColumnsDoNotOverlap_data()
     {
-        QTest::addColumn<int>("fontadjust");
+        QTest::addColumn<int>("fontAdjustment");
         QTest::addColumn<int>("paper");
         QTest::newRow("+1 Letter") << 1 << int(QPageSize::Letter);
         QTest::newRow("+3 Letter") << 3 << int(QPageSize::Letter);
@@ -660,7 +660,7 @@ private slots:
 
     void printedColumnsDoNotOverlap()
     {
-        QFETCH(int, fontadjust);
+        QFETCH(int, fontAdjustment);
         QFETCH(int, paper);
         const Company c = makeCompany();
         const qint64 ann = Fixture::addPerson(QStringLiteral("Annabelle"), QStringLiteral("Montgomery-Smythe"));
@@ -668,10 +668,10 @@ private slots:
                                 {{"CheckNumber", 12345678}, {"Payee", ann},
                                  {"Memo", QStringLiteral("Quarterly office supplies restock for every branch office")}});
         ReportView canvas;
-        canvas.reporttype = Reports::SpecificAccount;
-        canvas.accountfor = c.bank;
-        canvas.DrawEachItem = true;
-        canvas.fontadjust = fontadjust;
+        canvas.reportType = Reports::SpecificAccount;
+        canvas.accountID = c.bank;
+        canvas.drawEachItem = true;
+        canvas.fontAdjustment = fontAdjustment;
         const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
         App().GlobalPageSetup = std::make_unique<QPrinter>(QPrinter::HighResolution);
         QPrinter& printer = *App().GlobalPageSetup;
@@ -681,7 +681,7 @@ private slots:
         printer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Point);
         TestEnv::prompter().printAccepted = true;
         QSignalSpy done(&canvas, &ReportView::printFinished);
-        canvas.doprint();
+        canvas.printReport();
         QVERIFY(done.wait(20000));
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
@@ -720,7 +720,7 @@ private slots:
     {
         const Company c = makeCompany();
         Reports::Options o = quarter(Reports::SpecificAccount);
-        o.accountfor = c.card;
+        o.accountID = c.card;
         Fixture::addTransaction(c.bank, c.card, 200, at(2025, 2, 20));
         RecordingGraphics g;
         draw(o, g);
@@ -749,8 +749,8 @@ private slots:
         };
         const Company c = makeCompany();
         Reports::Options o = quarter(Reports::SpecificAccount);
-        o.accountfor = c.bank;
-        o.DrawEachItem = true;
+        o.accountID = c.bank;
+        o.drawEachItem = true;
         Narrow g;
         const Reports::DrawResult r = draw(o, g);
         QVERIFY(r.stopped);
@@ -772,13 +772,13 @@ private slots:
         makeCompany();
         Fixture::exec("ALTER TABLE Transactions DROP COLUMN Currency");
         ReportView canvas;
-        canvas.reporttype = Reports::AllIncome;
+        canvas.reportType = Reports::AllIncome;
         const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
         App().GlobalPageSetup = std::make_unique<QPrinter>();
         App().GlobalPageSetup->setOutputFormat(QPrinter::PdfFormat);
         App().GlobalPageSetup->setOutputFileName(pdf);
         QSignalSpy done(&canvas, &ReportView::printFinished);
-        canvas.doprint();
+        canvas.printReport();
         QVERIFY(done.wait(10000));
         QCOMPARE(done.at(0).at(0).toBool(), false);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The report could not be printed."));
@@ -795,21 +795,21 @@ private slots:
         QVERIFY(AppCommands::run(QStringLiteral("ReportsBalanceSheet")));
         ReportWindow* bs = newestReportWindow(before);
         QVERIFY(bs);
-        QCOMPARE(bs->PopupMenu1()->currentIndex(), 14);
-        QCOMPARE(bs->PopupDateSelector()->currentIndex(), 2);
-        QVERIFY(!bs->PopupDateSelector()->isEnabled());
-        QCOMPARE(bs->datefromfield()->text(), ValueText::formatDate(QDate(2025, 5, 20)));
-        QVERIFY(bs->datetofield()->isHidden());
-        QVERIFY(bs->StaticText2()->isHidden());
-        QVERIFY(!bs->CheckBox1()->isChecked());
-        QVERIFY(!bs->CheckBox1()->isEnabled());
-        QVERIFY(!bs->PopupMenu2()->isEnabled());
-        QCOMPARE(bs->PopupMenu2()->count(), 0);
-        QCOMPARE(bs->PopCurrency()->itemData(0).toString(), QStringLiteral("trans"));
-        QCOMPARE(bs->PopCurrency()->currentText(), QStringLiteral("$ (USD) DEFAULT"));
-        QCOMPARE(bs->Canvas1()->DisplayedCurrency, QStringLiteral("CU-1111"));
-        QTRY_VERIFY_WITH_TIMEOUT(bs->Canvas1()->deliveries() > 0 && !bs->Canvas1()->isDrawing(), 5000);
-        QVERIFY(bs->ProgressWheel1()->isHidden());
+        QCOMPARE(bs->kindPopup()->currentIndex(), 14);
+        QCOMPARE(bs->datePresetPopup()->currentIndex(), 2);
+        QVERIFY(!bs->datePresetPopup()->isEnabled());
+        QCOMPARE(bs->fromDateField()->text(), ValueText::formatDate(QDate(2025, 5, 20)));
+        QVERIFY(bs->toDateField()->isHidden());
+        QVERIFY(bs->toLabel()->isHidden());
+        QVERIFY(!bs->showItemsCheckBox()->isChecked());
+        QVERIFY(!bs->showItemsCheckBox()->isEnabled());
+        QVERIFY(!bs->accountPopup()->isEnabled());
+        QCOMPARE(bs->accountPopup()->count(), 0);
+        QCOMPARE(bs->currencyPopup()->itemData(0).toString(), QStringLiteral("trans"));
+        QCOMPARE(bs->currencyPopup()->currentText(), QStringLiteral("$ (USD) DEFAULT"));
+        QCOMPARE(bs->reportView()->displayedCurrency, QStringLiteral("CU-1111"));
+        QTRY_VERIFY_WITH_TIMEOUT(bs->reportView()->deliveries() > 0 && !bs->reportView()->isDrawing(), 5000);
+        QVERIFY(bs->progressWheel()->isHidden());
         const QString renders = QCoreApplication::applicationDirPath() + QStringLiteral("/reports-renders");
         QDir().mkpath(renders);
         bs->grab().save(renders + QStringLiteral("/balance-sheet.png"));
@@ -818,37 +818,37 @@ private slots:
         QVERIFY(AppCommands::run(QStringLiteral("ReportsCashFlows")));
         ReportWindow* cf = newestReportWindow(before);
         QVERIFY(cf);
-        QCOMPARE(cf->PopupMenu1()->currentIndex(), 16);
-        QCOMPARE(cf->PopupDateSelector()->currentIndex(), 4);
-        QCOMPARE(cf->datefromfield()->text(), ValueText::formatDate(QDate(2025, 5, 1)));
-        QCOMPARE(cf->datetofield()->text(), ValueText::formatDate(QDate(2025, 5, 31)));
-        QVERIFY(!cf->CheckBox1()->isEnabled());
-        QVERIFY(cf->datetofield()->isVisibleTo(cf));
-        QTRY_COMPARE_WITH_TIMEOUT(cf->Canvas1()->stopdate, at(2025, 5, 31), 3000);
-        cf->PopupDateSelector()->setCurrentIndex(15); // last calendar year... then the fixture's quarter
-        cf->datefromfield()->setText(ValueText::formatDate(QDate(2025, 1, 1)));
-        cf->datetofield()->setText(ValueText::formatDate(QDate(2025, 3, 31)));
+        QCOMPARE(cf->kindPopup()->currentIndex(), 16);
+        QCOMPARE(cf->datePresetPopup()->currentIndex(), 4);
+        QCOMPARE(cf->fromDateField()->text(), ValueText::formatDate(QDate(2025, 5, 1)));
+        QCOMPARE(cf->toDateField()->text(), ValueText::formatDate(QDate(2025, 5, 31)));
+        QVERIFY(!cf->showItemsCheckBox()->isEnabled());
+        QVERIFY(cf->toDateField()->isVisibleTo(cf));
+        QTRY_COMPARE_WITH_TIMEOUT(cf->reportView()->stopDate, at(2025, 5, 31), 3000);
+        cf->datePresetPopup()->setCurrentIndex(15); // last calendar year... then the fixture's quarter
+        cf->fromDateField()->setText(ValueText::formatDate(QDate(2025, 1, 1)));
+        cf->toDateField()->setText(ValueText::formatDate(QDate(2025, 3, 31)));
         // The typed dates draw 1000 ms after the last change.
-        QTRY_VERIFY_WITH_TIMEOUT(!cf->Timer1()->isActive() && !cf->Canvas1()->isDrawing(), 5000);
-        QCOMPARE(cf->Canvas1()->startdate, at(2025, 1, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!cf->firstDrawTimer()->isActive() && !cf->reportView()->isDrawing(), 5000);
+        QCOMPARE(cf->reportView()->startDate, at(2025, 1, 1));
         cf->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/reports-renders/cash-flows.png"));
 
         before = reportWindows();
         Globals::OpenAccountReport(c.loan);
         ReportWindow* one = newestReportWindow(before);
         QVERIFY(one);
-        QCOMPARE(one->PopupMenu1()->currentIndex(), 12);
-        QVERIFY(one->PopupMenu2()->isEnabled());
-        QCOMPARE(one->PopupMenu2()->currentText(), QStringLiteral("Bank Loan"));
-        QCOMPARE(one->Canvas1()->accountfor, c.loan);
-        QCOMPARE(one->Canvas1()->reporttype, qint64(12));
+        QCOMPARE(one->kindPopup()->currentIndex(), 12);
+        QVERIFY(one->accountPopup()->isEnabled());
+        QCOMPARE(one->accountPopup()->currentText(), QStringLiteral("Bank Loan"));
+        QCOMPARE(one->reportView()->accountID, c.loan);
+        QCOMPARE(one->reportView()->reportType, qint64(12));
         // Another kind empties the account pop-up and draws without an account.
-        one->PopupMenu1()->setCurrentIndex(8);
-        QCOMPARE(one->PopupMenu2()->count(), 0);
-        QCOMPARE(one->Canvas1()->accountfor, qint64(-1));
+        one->kindPopup()->setCurrentIndex(8);
+        QCOMPARE(one->accountPopup()->count(), 0);
+        QCOMPARE(one->reportView()->accountID, qint64(-1));
         // Font size: "+3" gives 3.
-        one->PopupMenu11()->setCurrentIndex(0);
-        QCOMPARE(one->Canvas1()->fontadjust, qint64(3));
+        one->fontSizePopup()->setCurrentIndex(0);
+        QCOMPARE(one->reportView()->fontAdjustment, qint64(3));
 
         // Locked: the item beeps and opens nothing.
         App().ISLOCKED = true;
@@ -868,16 +868,16 @@ private slots:
         makeCompany();
         ReportWindow* w = ReportWindow::open(14, -1);
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QCOMPARE(w->PopupDateSelector()->currentIndex(), 2);
-        SelectAllEditField* from = w->datefromfield();
+        QCOMPARE(w->datePresetPopup()->currentIndex(), 2);
+        SelectAllEditField* from = w->fromDateField();
         from->setFocus();
         from->selectAll();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(from));
         QTest::keyClicks(TestEnv::focused(), ValueText::formatDate(QDate(2025, 3, 31)));
-        QCOMPARE(w->PopupDateSelector()->currentIndex(), 1);
+        QCOMPARE(w->datePresetPopup()->currentIndex(), 1);
         QCOMPARE(from->text(), ValueText::formatDate(QDate(2025, 3, 31)));
-        QCOMPARE(w->Canvas1()->startdate, at(2025, 3, 31));
-        QTRY_VERIFY_WITH_TIMEOUT(!w->Timer1()->isActive() && !w->Canvas1()->isDrawing(), 5000);
+        QCOMPARE(w->reportView()->startDate, at(2025, 3, 31));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->firstDrawTimer()->isActive() && !w->reportView()->isDrawing(), 5000);
     }
 
     // A typed date that does not read is shown in red and keeps the last readable date.
@@ -885,14 +885,14 @@ private slots:
     {
         makeCompany();
         ReportWindow* w = ReportWindow::open(8, -1);
-        SelectAllEditField* from = w->datefromfield();
+        SelectAllEditField* from = w->fromDateField();
         from->setText(ValueText::formatDate(QDate(2025, 2, 3)));
-        QCOMPARE(w->Canvas1()->startdate, at(2025, 2, 3));
+        QCOMPARE(w->reportView()->startDate, at(2025, 2, 3));
         from->setText(QStringLiteral("13/45/2024"));
-        QCOMPARE(w->Canvas1()->startdate, at(2025, 2, 3));
+        QCOMPARE(w->reportView()->startDate, at(2025, 2, 3));
         QCOMPARE(from->palette().color(QPalette::Text), QColor(Qt::red));
         from->setText(QString());
-        QVERIFY(!w->Canvas1()->startdate.isValid());
+        QVERIFY(!w->reportView()->startDate.isValid());
         QCOMPARE(from->palette().color(QPalette::Text), QColor(Qt::black));
     }
 
@@ -910,9 +910,9 @@ private slots:
         Fixture::addTransaction(c.equity, euro, 100, at(2025, 3, 1), {{QStringLiteral("Currency"), QStringLiteral("CU-2222")}});
 
         Reports::Options o;
-        o.reporttype = Reports::BalanceSheet;
-        o.startdate = at(2025, 3, 31);
-        o.DisplayedCurrency = QStringLiteral("trans");
+        o.reportType = Reports::BalanceSheet;
+        o.startDate = at(2025, 3, 31);
+        o.displayedCurrency = QStringLiteral("trans");
         RecordingGraphics g;
         draw(o, g);
         QCOMPARE(g.amountBeside(QStringLiteral("Euro Bank")), QStringLiteral("100.00 EUR"));
@@ -920,9 +920,9 @@ private slots:
         QCOMPARE(g.amountBeside(QStringLiteral("TOTAL ASSETS")), QStringLiteral("9,800.00")); // 9,600 + 100 EUR as 200
 
         Reports::Options one = quarter(Reports::SpecificAccount);
-        one.accountfor = euro;
-        one.DrawEachItem = true;
-        one.DisplayedCurrency = QStringLiteral("trans");
+        one.accountID = euro;
+        one.drawEachItem = true;
+        one.displayedCurrency = QStringLiteral("trans");
         RecordingGraphics g2;
         draw(one, g2);
         QVERIFY(g2.find(QStringLiteral("100.00 EUR")));
@@ -930,7 +930,7 @@ private slots:
 
         // Cash flows in a chosen currency take the opening cash in it too.
         Reports::Options cf = quarter(Reports::CashFlows);
-        cf.DisplayedCurrency = QStringLiteral("CU-2222");
+        cf.displayedCurrency = QStringLiteral("CU-2222");
         RecordingGraphics g3;
         draw(cf, g3);
         QCOMPARE(g3.amountBeside(QStringLiteral("Cash at beginning of period")), QStringLiteral("500.00"));
@@ -945,23 +945,23 @@ private slots:
         Fixture::addTransaction(c.consulting, c.bank, 77, QStringLiteral("not a date"));
         Fixture::addTransaction(c.consulting, c.bank, 66, QVariant());
         Reports::Options o;
-        o.reporttype = Reports::AllIncome;
+        o.reportType = Reports::AllIncome;
         RecordingGraphics g;
         draw(o, g);
         QCOMPARE(g.amountBeside(QStringLiteral("TOTAL")), QStringLiteral("1,700.00"));
 
         Reports::Options gone;
-        gone.reporttype = Reports::SpecificAccount;
-        gone.accountfor = 987654;
+        gone.reportType = Reports::SpecificAccount;
+        gone.accountID = 987654;
         RecordingGraphics g2;
         const Reports::DrawResult r2 = draw(gone, g2);
         QCOMPARE(g2.amountBeside(QStringLiteral("TOTAL")), QStringLiteral(".00"));
         QVERIFY(g2.texts.first().text.startsWith(QStringLiteral(" - ")));
-        QVERIFY(r2.mypictheight > 0);
+        QVERIFY(r2.reportHeight > 0);
 
         Reports::Options backwards = quarter(Reports::CashFlows);
-        backwards.startdate = at(2025, 4, 1);
-        backwards.stopdate = at(2025, 1, 1);
+        backwards.startDate = at(2025, 4, 1);
+        backwards.stopDate = at(2025, 1, 1);
         RecordingGraphics g3;
         draw(backwards, g3);
         QCOMPARE(g3.amountBeside(QStringLiteral("Net Cash increase for period")), QStringLiteral(".00"));
@@ -974,27 +974,27 @@ private slots:
     {
         ReportView canvas;
         QScrollBar v(Qt::Vertical), h(Qt::Horizontal);
-        canvas.myscrolly = &v;
-        canvas.myscrollx = &h;
+        canvas.verticalBar = &v;
+        canvas.horizontalBar = &h;
         canvas.resize(705, 380);
-        canvas.mypictheight = 1000;
-        canvas.mypictwidth = 705;
+        canvas.reportHeight = 1000;
+        canvas.reportWidth = 705;
         v.setRange(0, 100);
         v.setValue(50);
-        canvas.updatemyscrollbar();
+        canvas.updateScrollBars();
         QCOMPARE(v.minimum(), 38);
         QCOMPARE(v.maximum(), 100);
         QCOMPARE(v.value(), 50);
-        QCOMPARE(canvas.currentscrolly, qint64(12));
+        QCOMPARE(canvas.scrollY, qint64(12));
         QCOMPARE(h.minimum(), 1);
         QCOMPARE(h.maximum(), 1);
         canvas.resize(705, 385);
-        canvas.updatemyscrollbar();
+        canvas.updateScrollBars();
         QCOMPARE(v.minimum(), 38);
-        canvas.mypictheight = 200; // shorter than the canvas: back to the top
-        canvas.updatemyscrollbar();
+        canvas.reportHeight = 200; // shorter than the canvas: back to the top
+        canvas.updateScrollBars();
         QCOMPARE(v.value(), 1);
-        QCOMPARE(canvas.currentscrolly, qint64(0));
+        QCOMPARE(canvas.scrollY, qint64(0));
     }
 
     // "Done" stores the checked accounts and redraws; the close box keeps the list.
@@ -1002,17 +1002,17 @@ private slots:
     {
         const Company c = makeCompany();
         ReportWindow* w = ReportWindow::open(9, -1);
-        ReportView* canvas = w->Canvas1();
+        ReportView* canvas = w->reportView();
         QTRY_VERIFY_WITH_TIMEOUT(canvas->deliveries() > 0, 5000);
 
         auto rowOf = [](ExcludedAccountsWindow* x, qint64 id) {
-            for (int r = 0; r < x->ListAccounts()->ListCount(); ++r)
-                if (x->ListAccounts()->accountIDAt(r) == id)
+            for (int r = 0; r < x->accountList()->ListCount(); ++r)
+                if (x->accountList()->accountIDAt(r) == id)
                     return r;
             return -1;
         };
         auto openWindow = [&] {
-            w->PushButton1()->click();
+            w->excludeButton()->click();
             ExcludedAccountsWindow* x = w->findChild<ExcludedAccountsWindow*>();
             return x;
         };
@@ -1022,22 +1022,22 @@ private slots:
         const int supplies = rowOf(x, c.supplies);
         QVERIFY(supplies >= 0);
         QVERIFY(rowOf(x, c.paper) > supplies); // listed under its parent
-        x->ListAccounts()->Row(supplies)->setCheckState(0, Qt::Checked);
+        x->accountList()->Row(supplies)->setCheckState(0, Qt::Checked);
         const int before = canvas->deliveries();
-        QTest::mouseClick(x->PushButton1(), Qt::LeftButton);
+        QTest::mouseClick(x->doneButton(), Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!x);
-        QCOMPARE(canvas->ExcludedAccounts, QVector<qint64>{c.supplies});
+        QCOMPARE(canvas->excludedAccounts, QVector<qint64>{c.supplies});
         QTRY_VERIFY_WITH_TIMEOUT(canvas->deliveries() > before, 5000);
 
         // Reopened: the account is checked; "Check/Uncheck All" then the close box keeps the list.
         x = openWindow();
-        QCOMPARE(x->ListAccounts()->Row(rowOf(x, c.supplies))->checkState(0), Qt::Checked);
-        x->CheckBox1()->setChecked(true);
-        QCOMPARE(x->ListAccounts()->Row(rowOf(x, c.bank))->checkState(0), Qt::Checked);
+        QCOMPARE(x->accountList()->Row(rowOf(x, c.supplies))->checkState(0), Qt::Checked);
+        x->selectAllCheckBox()->setChecked(true);
+        QCOMPARE(x->accountList()->Row(rowOf(x, c.bank))->checkState(0), Qt::Checked);
         x->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(canvas->ExcludedAccounts, QVector<qint64>{c.supplies});
+        QCOMPARE(canvas->excludedAccounts, QVector<qint64>{c.supplies});
     }
 };
 

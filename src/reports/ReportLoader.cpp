@@ -1,0 +1,495 @@
+// Reading what a report needs from the company file: one unsorted pass over the accounts, the
+// transaction rows and the historical figures, summed and ordered here (Reports::load).
+#include "reports/ReportEngine.h"
+#include "reports/ReportSections.h"
+
+#include "model/AccountInfo.h"
+#include "model/CompanySettings.h"
+#include "model/CurrencyRates.h"
+#include "model/PayeeInfo.h"
+#include "platform/Db.h"
+
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+namespace Reports {
+
+using namespace Internal;
+
+namespace {
+
+// Names compare as SQLite's NOCASE collation compares them: bytes of the UTF-8 text with
+// A-Z folded to a-z.
+QByteArray nocaseKey(const QString& name)
+{
+    QByteArray k = name.toUtf8();
+    for (char& c : k)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return k;
+}
+
+QByteArray dayText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8(); }
+QByteArray dayEndText(const QDate& d) { return Db::dateText(QDateTime(d, QTime(23, 59, 59))).toUtf8(); }
+
+// A stored date text that reads as a day ("yyyy-MM-dd...").
+bool readableDay(std::string_view t)
+{
+    if (t.size() < 10 || t[4] != '-' || t[7] != '-')
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (t[size_t(i)] < '0' || t[size_t(i)] > '9')
+            return false;
+    const int month = (t[5] - '0') * 10 + (t[6] - '0');
+    const int day = (t[8] - '0') * 10 + (t[9] - '0');
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+struct StatementCloser {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+
+// A figure's currency as the balance computation resolves it for one account.
+struct Target {
+    QString target;    // "" for the account's own when that is unknown: the default then
+    QString effective; // the currency rows are compared against
+};
+
+Target resolveTarget(const QString& asked, const AccountRec& a, const QString& defaultCurrency)
+{
+    QString currency = isTrans(asked) ? a.currency : asked;
+    Target t;
+    t.target = currency.isEmpty() ? a.currency : currency;
+    t.effective = t.target.isEmpty() ? defaultCurrency : t.target;
+    return t;
+}
+
+// Everything the pass needs per account it counts.
+struct Watch {
+    Block* block = nullptr;
+    Figure* figure = nullptr;
+    qint64 type = -1;
+    int sign = 1;
+    Target shownTarget, totalTarget;
+};
+
+class Loader {
+public:
+    Loader(const Options& o, const StopTest& cancel) : o(o), cancel(cancel) {}
+
+    Data run()
+    {
+        try {
+            readAccounts();
+            if (cancelled(cancel))
+                return flagCancelled();
+            planRequests();
+            readTransactions();
+            if (cancelled(cancel))
+                return flagCancelled();
+            finishFigures();
+            if (o.drawEachItem && !d.blocks.isEmpty())
+                readPayees();
+            d.legalName = Globals::GetCompanySetting(QStringLiteral("LegalCompanyName"), QStringLiteral("string"), 1).toString();
+        } catch (const std::exception& e) {
+            d.error = QString::fromUtf8(e.what());
+        }
+        return std::move(d);
+    }
+
+private:
+    Data flagCancelled()
+    {
+        d.cancelled = true;
+        return std::move(d);
+    }
+
+    void readAccounts()
+    {
+        SQLite::Statement q(Db::conn(), "SELECT ID, Name, Type, AccountAttachedTo, Taxable, Currency, StartingBalance, "
+                                        "StartDate FROM Accounts");
+        QVector<QPair<QByteArray, qint64>> keys;
+        while (q.executeStep()) {
+            AccountRec a;
+            a.id = q.getColumn(0).getInt64();
+            a.name = Db::readText(q.getColumn(1));
+            a.type = q.getColumn(2).isNull() ? -1 : q.getColumn(2).getInt64();
+            a.parent = q.getColumn(3).isNull() ? std::numeric_limits<qint64>::min() : q.getColumn(3).getInt64();
+            const SQLite::Column tx = q.getColumn(4);
+            a.taxable = tx.isNull() ? -1 : tx.getInt64();
+            if (a.taxable != 0 && a.taxable != 1)
+                a.taxable = -1;
+            a.currency = Db::readText(q.getColumn(5));
+            a.startingBalance = q.getColumn(6).getDouble();
+            const QDateTime start = Db::readDate(q.getColumn(7));
+            if (start.isValid())
+                a.startDay = dayText(start.date());
+            keys.append({nocaseKey(a.name), a.id});
+            d.accounts.insert(a.id, a);
+        }
+        std::sort(keys.begin(), keys.end());
+        for (const auto& k : keys)
+            d.byName << k.second;
+        for (qint64 id : d.byName) {
+            const AccountRec& a = d.accounts[id];
+            if (a.parent != id)
+                d.children[a.parent] << id;
+        }
+        d.defaultCurrency = rates.defaultcurrency();
+    }
+
+    // Adds a block for the account and, through the sub-account rule, its sub-accounts
+    // (excluded accounts and what hangs below them are left out).
+    void addBlockTree(qint64 id, int taxable, QSet<qint64>& path)
+    {
+        if (o.excludedAccounts.contains(id) || path.contains(id))
+            return;
+        d.blocks[id];
+        path.insert(id);
+        for (qint64 sub : d.children.value(id)) {
+            if (passesTaxable(d.accounts[sub], taxable))
+                addBlockTree(sub, taxable, path);
+        }
+        path.remove(id);
+    }
+
+    void addFigure(qint64 id, const QByteArray& start, const QByteArray& end, bool withOpening, const QString& shown,
+                   const QString& total)
+    {
+        Figure f;
+        f.start = start;
+        f.end = end;
+        f.anyWindow = !start.isEmpty() || !end.isEmpty();
+        f.withOpening = withOpening;
+        f.shownCurrency = shown;
+        f.totalCurrency = total;
+        d.figures.insert(id, f);
+    }
+
+    void planRequests()
+    {
+        const bool trans = isTrans(o.displayedCurrency);
+        const QString shown = trans ? QString() : o.displayedCurrency;
+        const QString total = trans ? d.defaultCurrency : o.displayedCurrency;
+        if (o.reportType == BalanceSheet) {
+            for (qint64 id : d.byName) {
+                const AccountRec& a = d.accounts[id];
+                const bool listed = (a.type >= 0 && a.type <= 8 && a.type != 3 && a.type != 4) ||
+                                    (a.type == 9 && isTopLevel(a));
+                if (!listed)
+                    continue;
+                if (o.startDate.isValid())
+                    addFigure(id, QByteArrayLiteral("1904-01-01"), dayEndText(o.startDate.date()), true, shown, total);
+                else
+                    addFigure(id, a.startDay, QByteArray(), true, shown, total);
+            }
+        } else if (o.reportType == CashFlows) {
+            if (!o.startDate.isValid() || !o.stopDate.isValid())
+                return;
+            const QByteArray from = dayText(o.startDate.date());
+            const QByteArray to = dayEndText(o.stopDate.date());
+            const QByteArray dayBefore = dayEndText(o.startDate.date().addDays(-1));
+            // The opening cash: in the default currency, or in the chosen one.
+            const QString cash = trans || o.displayedCurrency.isEmpty() ? d.defaultCurrency : o.displayedCurrency;
+            for (qint64 id : d.byName) {
+                const AccountRec& a = d.accounts[id];
+                if (a.type == 0 || a.type == 1)
+                    addFigure(id, QByteArrayLiteral("1904-01-01"), dayBefore, true, cash, cash);
+                else if (a.type >= 2 && a.type <= 9)
+                    addFigure(id, from, to, false, shown, total);
+            }
+        } else {
+            for (const Section& s : blockSections(o, d)) {
+                for (qint64 top : s.tops) {
+                    QSet<qint64> path;
+                    addBlockTree(top, s.taxable, path);
+                }
+            }
+            if (o.startDate.isValid())
+                blockStart = dayText(o.startDate.date());
+            if (o.stopDate.isValid())
+                blockEnd = dayEndText(o.stopDate.date());
+        }
+    }
+
+    int currencyIndex(const char* c, int n)
+    {
+        if (!c || n <= 0)
+            return -1;
+        if (lastCurrency >= 0 && size_t(n) == lastCurrencyBytes.size() &&
+            std::memcmp(c, lastCurrencyBytes.data(), size_t(n)) == 0)
+            return lastCurrency;
+        lastCurrencyBytes.assign(c, size_t(n));
+        const QString name = QString::fromUtf8(c, n);
+        int idx = int(d.currencyNames.indexOf(name));
+        if (idx < 0) {
+            idx = int(d.currencyNames.size());
+            d.currencyNames << name;
+        }
+        lastCurrency = idx;
+        return idx;
+    }
+
+    double convert(double amount, double rate, int cur, const Target& t)
+    {
+        if (cur < 0)
+            return amount;
+        const QString& name = d.currencyNames[cur];
+        if (name.isEmpty() || sameID(name, t.effective))
+            return amount;
+        return rates.recordtotalincurrency(amount, rate, name, t.target);
+    }
+
+    double convertRecord(double amount, double rate, int cur, const QString& target)
+    {
+        return rates.recordtotalincurrency(amount, rate, cur < 0 ? QString() : d.currencyNames[cur], target);
+    }
+
+    static bool insideFigure(const Figure& f, sqlite3_stmt* st, int dateCol)
+    {
+        if (!f.anyWindow)
+            return true;
+        switch (sqlite3_column_type(st, dateCol)) {
+        case SQLITE_NULL: return false;
+        case SQLITE_TEXT: {
+            const std::string_view t(reinterpret_cast<const char*>(sqlite3_column_text(st, dateCol)),
+                                     size_t(sqlite3_column_bytes(st, dateCol)));
+            if (!f.start.isEmpty() && t < std::string_view(f.start.constData(), size_t(f.start.size())))
+                return false;
+            if (!f.end.isEmpty() && t > std::string_view(f.end.constData(), size_t(f.end.size())))
+                return false;
+            return true;
+        }
+        case SQLITE_BLOB: return f.end.isEmpty();
+        default: return f.start.isEmpty();
+        }
+    }
+
+    void readTransactions()
+    {
+        if (d.blocks.isEmpty() && d.figures.isEmpty())
+            return;
+        QHash<qint64, Watch> watches;
+        const bool trans = isTrans(o.displayedCurrency);
+        for (auto it = d.blocks.begin(); it != d.blocks.end(); ++it)
+            watches[it.key()].block = &it.value();
+        for (auto it = d.figures.begin(); it != d.figures.end(); ++it) {
+            Watch& w = watches[it.key()];
+            w.figure = &it.value();
+            const AccountRec& a = d.accounts[it.key()];
+            w.shownTarget = resolveTarget(it->shownCurrency, a, d.defaultCurrency);
+            w.totalTarget = resolveTarget(it->totalCurrency, a, d.defaultCurrency);
+        }
+        for (auto it = watches.begin(); it != watches.end(); ++it) {
+            const AccountRec* a = d.account(it.key());
+            it->type = a ? a->type : -1;
+            it->sign = AccountInfo::BalanceSign(it->type);
+        }
+        const QString countedIn = trans ? d.defaultCurrency : o.displayedCurrency;
+
+        const bool items = o.drawEachItem && !d.blocks.isEmpty();
+        std::string sql = "SELECT ID, AccountFrom, AccountTo, Amount, DateCreated, Currency, ExchangeRate";
+        if (items)
+            sql += ", CheckNumber, Payee, Memo";
+        sql += " FROM Transactions";
+        sqlite3* handle = Db::conn().getHandle();
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK || !prepared) {
+            const std::string message = sqlite3_errmsg(handle);
+            if (prepared)
+                sqlite3_finalize(prepared);
+            throw std::runtime_error(message);
+        }
+        std::unique_ptr<sqlite3_stmt, StatementCloser> q(prepared);
+        sqlite3_stmt* st = q.get();
+        int rc;
+        qint64 n = 0;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if ((++n & 4095) == 0 && cancelled(cancel))
+                return;
+            const qint64 from = sqlite3_column_int64(st, 1);
+            const qint64 to = sqlite3_column_int64(st, 2);
+            auto itTo = watches.find(to);
+            Watch* wTo = itTo == watches.end() ? nullptr : &itTo.value();
+            Watch* wFrom = nullptr;
+            if (from != to) {
+                auto itFrom = watches.find(from);
+                wFrom = itFrom == watches.end() ? nullptr : &itFrom.value();
+            }
+            if (!wTo && !wFrom)
+                continue;
+            const double amount = sqlite3_column_double(st, 3);
+            const int cur = currencyIndex(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)),
+                                          sqlite3_column_bytes(st, 5));
+            const double rate = CurrencyRates::storedRate(st, 6);
+            for (int side = 0; side < 2; ++side) {
+                Watch* w = side == 0 ? wTo : wFrom;
+                if (!w)
+                    continue;
+                const bool incoming = side == 0;
+                if (Figure* f = w->figure) {
+                    if (insideFigure(*f, st, 4)) {
+                        const double s = incoming ? w->sign : -w->sign;
+                        f->shown += s * convert(amount, rate, cur, w->shownTarget);
+                        f->total += s * convert(amount, rate, cur, w->totalTarget);
+                    }
+                }
+                if (Block* b = w->block) {
+                    if (sqlite3_column_type(st, 4) != SQLITE_TEXT)
+                        continue;
+                    const std::string_view t(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)),
+                                             size_t(sqlite3_column_bytes(st, 4)));
+                    if (!readableDay(t))
+                        continue;
+                    if (!blockStart.isEmpty() &&
+                        t < std::string_view(blockStart.constData(), size_t(blockStart.size())))
+                        continue;
+                    if (!blockEnd.isEmpty() && t > std::string_view(blockEnd.constData(), size_t(blockEnd.size())))
+                        continue;
+                    double counted = convertRecord(amount, rate, cur, countedIn);
+                    double shownValue = trans ? convertRecord(amount, rate, cur, QStringLiteral("trans")) : counted;
+                    if (!incoming) {
+                        counted = -counted;
+                        shownValue = -shownValue;
+                    }
+                    if (w->type == 3 || w->type == 9)
+                        counted = -counted;
+                    b->counted += counted;
+                    if (items) {
+                        ItemRow r;
+                        r.id = sqlite3_column_int64(st, 0);
+                        r.other = incoming ? from : to;
+                        r.check = sqlite3_column_int64(st, 7);
+                        r.payee = sqlite3_column_int64(st, 8);
+                        r.shown = shownValue;
+                        r.currency = cur;
+                        r.dateOffset = quint32(d.dates.size());
+                        r.dateLength = quint32(t.size());
+                        d.dates.append(t);
+                        const char* memo = reinterpret_cast<const char*>(sqlite3_column_text(st, 9));
+                        const int mn = sqlite3_column_bytes(st, 9);
+                        r.memoOffset = quint32(d.memos.size());
+                        r.memoLength = quint32(memo ? mn : 0);
+                        if (memo && mn > 0)
+                            d.memos.append(memo, size_t(mn));
+                        b->rows.push_back(r);
+                    }
+                }
+            }
+        }
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(handle));
+        if (items) {
+            const std::string& dates = d.dates;
+            for (auto it = d.blocks.begin(); it != d.blocks.end(); ++it) {
+                std::sort(it->rows.begin(), it->rows.end(), [&](const ItemRow& a, const ItemRow& b) {
+                    const std::string_view da(dates.data() + a.dateOffset, a.dateLength);
+                    const std::string_view db(dates.data() + b.dateOffset, b.dateLength);
+                    if (da != db)
+                        return da < db;
+                    return a.id < b.id;
+                });
+            }
+        }
+    }
+
+    // Opening balances, historical figures, the income sign and cent rounding, as the balance
+    // computation finishes a figure.
+    void finishFigures()
+    {
+        for (auto it = d.figures.begin(); it != d.figures.end(); ++it) {
+            const AccountRec& a = d.accounts[it.key()];
+            Figure& f = it.value();
+            if (f.withOpening) {
+                const auto opening = [&](const QString& asked) {
+                    const QString currency = isTrans(asked) ? a.currency : asked;
+                    if (currency.isEmpty() || sameID(a.currency, currency))
+                        return a.startingBalance;
+                    return rates.totalincurrency(a.startingBalance, a.currency, currency, 0.0);
+                };
+                f.shown += opening(f.shownCurrency);
+                f.total += opening(f.totalCurrency);
+            }
+            // Historical figures of income and expense stand for earnings of years kept
+            // elsewhere: no cash moved in this file, so a statement of cash flows leaves them out
+            // (its end cash would otherwise differ from what the cash accounts hold).
+            if ((a.type == 3 || a.type == 4) && o.reportType != CashFlows) {
+                const QDateTime start = f.start.isEmpty() ? QDateTime()
+                                                          : QDateTime(QDate::fromString(QString::fromUtf8(f.start),
+                                                                                        QStringLiteral("yyyy-MM-dd")),
+                                                                      QTime(0, 0));
+                const QDateTime end = f.end.isEmpty() ? QDateTime() : Db::parseStoredDate(QString::fromUtf8(f.end));
+                for (double change : AccountInfo::HistoricalChanges(a.id, a.type, start, end)) {
+                    f.shown += change;
+                    f.total += change;
+                }
+            }
+            if (a.type == 3) {
+                f.shown = -f.shown;
+                f.total = -f.total;
+            }
+            f.shown = cents(f.shown);
+            f.total = cents(f.total);
+            if (a.type == 0 || a.type == 1)
+                d.cashAtStart += f.total;
+        }
+        d.cashAtStart = cents(d.cashAtStart);
+        if (isTrans(o.displayedCurrency)) {
+            for (const AccountRec& a : d.accounts)
+                if (!d.currencyNames.contains(a.currency))
+                    d.currencyNames << a.currency;
+        }
+        for (const QString& c : d.currencyNames)
+            d.currencyTexts << CurrencyRates::getcurrencydescriptivestring(c);
+    }
+
+    void readPayees() { d.payees = PayeeInfo::AllNames(Db::conn()); }
+
+    const Options& o;
+    const StopTest& cancel;
+    Data d;
+    const CurrencyRates::Snapshot rates;
+    QByteArray blockStart, blockEnd;
+    std::string lastCurrencyBytes;
+    int lastCurrency = -1;
+};
+
+} // namespace
+
+// ---- Data ---------------------------------------------------------------------------------
+
+const AccountRec* Data::account(qint64 id) const
+{
+    const auto it = accounts.constFind(id);
+    return it == accounts.constEnd() ? nullptr : &it.value();
+}
+
+QString Data::accountName(qint64 id) const
+{
+    const AccountRec* a = account(id);
+    return a ? a->name : QString();
+}
+
+Data load(const Options& options, const StopTest& cancel)
+{
+    Data d;
+    // A rollback on the shared connection while the rows were read may have taken some of
+    // them away, or broken the read off: read again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const quint64 rollbacks = Db::rollbackCount();
+        d = Loader(options, cancel).run();
+        if (d.cancelled || Db::rollbackCount() == rollbacks)
+            break;
+    }
+    return d;
+}
+
+} // namespace Reports
