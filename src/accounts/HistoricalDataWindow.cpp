@@ -202,7 +202,7 @@ void HistoricalDataWindow::buildControls()
     bold.setBold(true);
     heading->setFont(bold);
     heading->setAlignment(Qt::AlignCenter);
-    place(heading, "StaticText23", 20, 20, 690, 20);
+    place(heading, "headingLabel", 20, 20, 690, 20);
 
     const QList<QWidget*> order{ok, cancel, mode, accounts, grid, years, months};
     for (int i = 1; i < order.size(); ++i)

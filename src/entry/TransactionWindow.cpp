@@ -13,7 +13,7 @@
 #include "entry/SplitComboEditor.h"
 #include "entry/SplitTextEditor.h"
 #include "entry/PictureWindow.h"
-#include "entry/TransactionWindowText.h"
+#include "entry/TransactionWindowHelpers.h"
 #include "model/AccountInfo.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
@@ -49,7 +49,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-using namespace TransactionWindowText;
+using namespace TransactionWindowHelpers;
 
 namespace {
 

@@ -51,8 +51,8 @@ protected:
 // currency and exchange rate, the lines, notes and a picture of the receipt. A new window is
 // made for every request (Globals::EditTransaction).
 //
-// Saving (saveTransaction) checks the date, the To account, the lines' accounts, payees and check
-// numbers, then writes every line and removes the lines taken out of the list in ONE group
+// Saving (saveTransaction) checks the date, the To account, the lines' accounts, payees and
+// check numbers, then writes every line and removes the lines taken out of the list in ONE group
 // of writes: a failure rolls everything back, undoes what the attempt changed in the window
 // and leaves the window as typed. Registers and balances follow after the commit.
 //
@@ -61,6 +61,10 @@ protected:
 // another window (whose row IDs a later transaction may have been given) or changed there is
 // neither brought back nor overwritten; the save writes nothing, says so and keeps the window
 // as typed.
+//
+// Its members are defined in three files: TransactionWindow.cpp (building, loading, pictures,
+// closing), TransactionWindowLines.cpp (the line list) and TransactionWindowSaving.cpp
+// (checking and saving).
 class TransactionWindow : public LocalizedWindow, public UnsavedWork {
     Q_OBJECT
     Q_PROPERTY(qint64 transactionID MEMBER transactionID)
@@ -187,7 +191,7 @@ private:
     void setUpFrame();
     void createControls();
     
-    void SaveLine(qint64 row);
+    void saveLine(qint64 row);
     // Whether the first line loaded and every stored line in the list are on file as this
     // window last read or wrote them. Reads inside the caller's group; throws on a read failure.
     bool storedLinesAsKnown() const;

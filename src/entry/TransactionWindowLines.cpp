@@ -6,7 +6,7 @@
 #include "entry/SplitComboEditor.h"
 #include "entry/SplitLineList.h"
 #include "entry/SplitTextEditor.h"
-#include "entry/TransactionWindowText.h"
+#include "entry/TransactionWindowHelpers.h"
 #include "model/AccountInfo.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QTreeWidgetItem>
 
-using TransactionWindowText::appendOnce;
+using TransactionWindowHelpers::appendOnce;
 
 void TransactionWindow::onPageChanged()
 {

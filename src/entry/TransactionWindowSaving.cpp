@@ -6,7 +6,7 @@
 #include "controls/MoneyField.h"
 #include "controls/SelectAllEditField.h"
 #include "entry/SplitLineList.h"
-#include "entry/TransactionWindowText.h"
+#include "entry/TransactionWindowHelpers.h"
 #include "model/AccountInfo.h"
 #include "model/BalanceCacheMarks.h"
 #include "model/ConfirmStartDate.h"
@@ -29,7 +29,7 @@
 #include <QTextEdit>
 #include <cmath>
 
-using namespace TransactionWindowText;
+using namespace TransactionWindowHelpers;
 
 namespace {
 
@@ -381,7 +381,7 @@ bool TransactionWindow::saveTransaction(bool)
             }
         }
         for (int i = 0; i < lineList->ListCount(); ++i)
-            SaveLine(i);
+            saveLine(i);
         for (int d = int(deletedLines.size()) - 1; d >= 0; --d) {
             const qint64 id = deletedLines.at(d);
             if (id == -1)
@@ -496,7 +496,7 @@ QHash<qint64, QByteArray> TransactionWindow::storedLinesNow() const
     return lines;
 }
 
-void TransactionWindow::SaveLine(qint64 row)
+void TransactionWindow::saveLine(qint64 row)
 {
     const int n = lineList->ListCount();
     if (row < 0 || row >= n)

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVector>
 
-namespace TransactionWindowText {
+namespace TransactionWindowHelpers {
 
 // The text shown to the user in the user's language.
 inline QString L(const char* text)
@@ -22,4 +22,4 @@ inline void appendOnce(QVector<qint64>& list, qint64 value)
         list.append(value);
 }
 
-} // namespace TransactionWindowText
+} // namespace TransactionWindowHelpers
