@@ -45,7 +45,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter g(this);
-        m_owner->Canvas1_Paint(g, width(), height());
+        m_owner->paintHelp(g, width(), height());
     }
 
 private:
@@ -61,49 +61,49 @@ struct Help {
 const QHash<QString, Help>& helpTable()
 {
     static const QHash<QString, Help> table{
-        {QStringLiteral("EDAccountName"),
+        {QStringLiteral("accountNameField"),
          {"Account Name", "The name of the Account. This will be used to access the Account, and also as a reference "
                           "when importing items."}},
-        {QStringLiteral("CombAssociation"),
+        {QStringLiteral("associationCombo"),
          {"Association",
           "Associations are used to sort your Accounts. You can use different names such as \"Personal\" or "
           "\"Business.\" This feature also allows you to manage multiple companies or individualals separately yet "
           "simultaneously. If an association is entered, this Account will appear underneath the association in all "
           "Account lists."}},
-        {QStringLiteral("POPAccountType"),
+        {QStringLiteral("typePopup"),
          {"Account Type",
           "The type of the Account determines several characteristics of the Account. Bank, Cash, and Credit Card "
           "Accounts maintain a balance and can make transactions to and from any other account. Expense and income "
           "accounts do not have a balance, and are used to signify money coming into or going out of your company. "
           "Accounts payable and receivable can be used if you have the option turned on in your company settings. "
           "More information is available in the help files."}},
-        {QStringLiteral("POPSubAccountOf"),
+        {QStringLiteral("parentPopup"),
          {"Sub-Account Of...",
           "The Account underneath which this Account will appear in lists. Transactions can be made between an "
           "Account and their Sub-Accounts as long as they are compatible account types (Bank, Credit Card, Cash, "
           "etc). Sub-Accounts must be the same type as their parent account."}},
-        {QStringLiteral("EDDescription"),
+        {QStringLiteral("descriptionField"),
          {"Description", "The description of this Account. This field is for personal use."}},
-        {QStringLiteral("EDBankNumber"),
+        {QStringLiteral("bankNumberField"),
          {"Bank / Account Number",
           "The Account number of this Account. This field is for personal use as well as use when printing some items "
           "throughout the program. If you'd like to print checks from this Account, enter your Routing number then "
           "your Account number, separated by a space."}},
-        {QStringLiteral("EDOpeningDate"),
+        {QStringLiteral("openingDateField"),
          {"Opening Date", "The opening date of this Account. This coincides with the opening balance, and is only "
                           "used for Accounts that maintain a balance."}},
-        {QStringLiteral("EDOpeningBalance"),
+        {QStringLiteral("openingBalanceField"),
          {"Opening Balance", "The opening balance of this Account. This coincides with the opening date, and is only "
                              "used for Accounts that maintain a balance."}},
-        {QStringLiteral("CHtaxable"),
+        {QStringLiteral("taxableCheckBox"),
          {"Show in \"Taxable\" Reports", "This Account will be included when generating reports for tax purposes."}},
-        {QStringLiteral("CHtaxaccount"),
+        {QStringLiteral("taxAccountCheckBox"),
          {"Tax Account",
           "This Account can be used to track taxes associated with your Transactions on other Accounts."}},
-        {QStringLiteral("PopCurrency"),
+        {QStringLiteral("currencyPopup"),
          {"Currency", "The currency of this Account. This is what balances will appear in and most new items will "
                       "default to this currency."}},
-        {QStringLiteral("EDNotes"), {"Notes", "The notes of this Account. This field is for personal use."}},
+        {QStringLiteral("notesField"), {"Notes", "The notes of this Account. This field is for personal use."}},
     };
     return table;
 }
@@ -126,8 +126,8 @@ QString effectiveCurrency(const QString& id)
 
 AccountWindow::AccountWindow(QWidget* parent) : LocalizedWindow(parent, Sheet)
 {
-    currenthelpstring = QStringLiteral("Mouse over a control for more information.");
-    currenthelptitle = QStringLiteral("Control Help");
+    currentHelpText = QStringLiteral("Mouse over a control for more information.");
+    currentHelpTitle = QStringLiteral("Control Help");
     setWindowTitle(QStringLiteral("Edit Account"));
     setFixedSize(585, 625);
     setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint)
@@ -152,79 +152,79 @@ void AccountWindow::buildControls()
     };
 
     auto* name = new SelectAllEditField(this);
-    place(name, "EDAccountName", 45, 61, 227, 20);
+    place(name, "accountNameField", 45, 61, 227, 20);
 
     auto* assoc = new QComboBox(this);
     assoc->setEditable(true);
     assoc->setInsertPolicy(QComboBox::NoInsert);
     assoc->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    place(assoc, "CombAssociation", 45, 107, 227, 20);
+    place(assoc, "associationCombo", 45, 107, 227, 20);
 
     auto* type = new LocalizedPopupMenu(this);
-    place(type, "POPAccountType", 316, 61, 228, 20);
-    type->Change = [this] { POPAccountType_Change(); };
+    place(type, "typePopup", 316, 61, 228, 20);
+    type->Change = [this] { onTypeChanged(); };
 
     auto* parentMenu = new LocalizedPopupMenu(this);
-    place(parentMenu, "POPSubAccountOf", 316, 107, 228, 20);
-    parentMenu->Change = [this] { POPSubAccountOf_Change(); };
+    place(parentMenu, "parentPopup", 316, 107, 228, 20);
+    parentMenu->Change = [this] { onParentChanged(); };
 
     auto* description = new SelectAllEditField(this);
-    place(description, "EDDescription", 45, 172, 499, 20);
+    place(description, "descriptionField", 45, 172, 499, 20);
 
     auto* bankNo = new SelectAllEditField(this);
-    place(bankNo, "EDBankNumber", 45, 315, 252, 20);
+    place(bankNo, "bankNumberField", 45, 315, 252, 20);
 
     auto* openingDate = new SelectAllEditField(this);
-    place(openingDate, "EDOpeningDate", 45, 361, 98, 20);
-    openingDate->Open = [this] { EDOpeningDate_Open(); };
+    place(openingDate, "openingDateField", 45, 361, 98, 20);
+    openingDate->Open = [this] { setUpOpeningDateField(); };
 
     auto* openingBalance = new MoneyField(this);
-    place(openingBalance, "EDOpeningBalance", 199, 361, 98, 20);
-    openingBalance->Open = [this] { EDOpeningBalance_Open(); };
+    place(openingBalance, "openingBalanceField", 199, 361, 98, 20);
+    openingBalance->Open = [this] { setUpOpeningBalanceField(); };
 
     auto* ok = new LocalizedPushButton(QStringLiteral("OK"), this);
-    place(ok, "PushButton1", 485, 585, 80, 20);
+    place(ok, "okButton", 485, 585, 80, 20);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(ok, &QPushButton::clicked, this, [this] { onOkClicked(); });
 
     auto* cancel = new LocalizedPushButton(QStringLiteral("Cancel"), this);
-    place(cancel, "PushButton2", 393, 585, 80, 20);
-    connect(cancel, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    place(cancel, "cancelButton", 393, 585, 80, 20);
+    connect(cancel, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
-    label("StaticText1", "Account Name:", 45, 39, 135, 20);
-    label("StaticText2", "Type:", 316, 39, 111, 20);
-    label("StaticText3", "Sub-account of:", 316, 85, 111, 20);
-    label("StaticText4", "Description:", 45, 152, 111, 20);
-    label("StaticText5", "Notes:", 45, 198, 111, 20);
-    label("StaDate", "Opening Date:", 45, 341, 111, 20);
-    label("StaBal", "Opening Balance:", 199, 341, 105, 20);
-    label("StaticText8", "Bank/Account Number:", 45, 295, 252, 20);
+    label("nameLabel", "Account Name:", 45, 39, 135, 20);
+    label("typeLabel", "Type:", 316, 39, 111, 20);
+    label("parentLabel", "Sub-account of:", 316, 85, 111, 20);
+    label("descriptionLabel", "Description:", 45, 152, 111, 20);
+    label("notesLabel", "Notes:", 45, 198, 111, 20);
+    label("openingDateLabel", "Opening Date:", 45, 341, 111, 20);
+    label("openingBalanceLabel", "Opening Balance:", 199, 341, 105, 20);
+    label("bankNumberLabel", "Bank/Account Number:", 45, 295, 252, 20);
 
     auto* calendar = new CalendarOpenerView(this);
-    place(calendar, "CanvCalendarOpener1", 148, 364, 13, 13);
-    calendar->MouseDown = [this](qint64 x, qint64 y) { return CanvCalendarOpener1_MouseDown(x, y); };
+    place(calendar, "calendarOpener", 148, 364, 13, 13);
+    calendar->MouseDown = [this](qint64 x, qint64 y) { return onCalendarOpenerPressed(x, y); };
 
-    label("StaticText9", "Association:", 45, 85, 100, 20);
+    label("associationLabel", "Association:", 45, 85, 100, 20);
 
     auto* canvas = new HelpCanvas(this);
-    place(canvas, "Canvas1", 0, 463, 585, 104);
+    place(canvas, "helpCanvas", 0, 463, 585, 104);
 
     auto* taxable = new LocalizedCheckBox(QStringLiteral("Show in \"Taxable\" Reports"), this);
-    place(taxable, "CHtaxable", 326, 336, 228, 20);
+    place(taxable, "taxableCheckBox", 326, 336, 228, 20);
     auto* taxAccount = new LocalizedCheckBox(QStringLiteral("Is Tax Account"), this);
-    place(taxAccount, "CHtaxaccount", 326, 315, 228, 20);
+    place(taxAccount, "taxAccountCheckBox", 326, 315, 228, 20);
 
     auto* currency = new LocalizedPopupMenu(this);
-    place(currency, "PopCurrency", 44, 409, 253, 20);
+    place(currency, "currencyPopup", 44, 409, 253, 20);
     currency->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
 
-    label("StaDate1", "Account Currency:", 45, 387, 111, 20);
+    label("currencyLabel", "Account Currency:", 45, 387, 111, 20);
 
     auto* notes = new QTextEdit(this);
     notes->setAcceptRichText(true);
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     notes->setTabChangesFocus(true);
-    place(notes, "EDNotes", 45, 218, 499, 71);
+    place(notes, "notesField", 45, 218, 499, 71);
 
     const QList<QWidget*> order{name, assoc, type, parentMenu, description, notes, bankNo, openingDate,
                                 openingBalance, taxAccount, taxable, ok, cancel};
@@ -237,63 +237,63 @@ void AccountWindow::buildControls()
     }
 
     // The field set-up that the fields' Open events repeat when the window opens.
-    EDOpeningDate_Open();
-    EDOpeningBalance_Open();
+    setUpOpeningDateField();
+    setUpOpeningBalanceField();
 }
 
 // ---- accessors ---------------------------------------------------------------------------
 
 SelectAllEditField* AccountWindow::EDAccountName() const
 {
-    return findChild<SelectAllEditField*>(QStringLiteral("EDAccountName"));
+    return findChild<SelectAllEditField*>(QStringLiteral("accountNameField"));
 }
-QComboBox* AccountWindow::CombAssociation() const { return findChild<QComboBox*>(QStringLiteral("CombAssociation")); }
-LocalizedPopupMenu* AccountWindow::POPAccountType() const
+QComboBox* AccountWindow::associationCombo() const { return findChild<QComboBox*>(QStringLiteral("associationCombo")); }
+LocalizedPopupMenu* AccountWindow::typePopup() const
 {
-    return findChild<LocalizedPopupMenu*>(QStringLiteral("POPAccountType"));
+    return findChild<LocalizedPopupMenu*>(QStringLiteral("typePopup"));
 }
-LocalizedPopupMenu* AccountWindow::POPSubAccountOf() const
+LocalizedPopupMenu* AccountWindow::parentPopup() const
 {
-    return findChild<LocalizedPopupMenu*>(QStringLiteral("POPSubAccountOf"));
+    return findChild<LocalizedPopupMenu*>(QStringLiteral("parentPopup"));
 }
-SelectAllEditField* AccountWindow::EDDescription() const
+SelectAllEditField* AccountWindow::descriptionField() const
 {
-    return findChild<SelectAllEditField*>(QStringLiteral("EDDescription"));
+    return findChild<SelectAllEditField*>(QStringLiteral("descriptionField"));
 }
-SelectAllEditField* AccountWindow::EDBankNumber() const
+SelectAllEditField* AccountWindow::bankNumberField() const
 {
-    return findChild<SelectAllEditField*>(QStringLiteral("EDBankNumber"));
+    return findChild<SelectAllEditField*>(QStringLiteral("bankNumberField"));
 }
-SelectAllEditField* AccountWindow::EDOpeningDate() const
+SelectAllEditField* AccountWindow::openingDateField() const
 {
-    return findChild<SelectAllEditField*>(QStringLiteral("EDOpeningDate"));
+    return findChild<SelectAllEditField*>(QStringLiteral("openingDateField"));
 }
-MoneyField* AccountWindow::EDOpeningBalance() const { return findChild<MoneyField*>(QStringLiteral("EDOpeningBalance")); }
-LocalizedPushButton* AccountWindow::PushButton1() const
+MoneyField* AccountWindow::openingBalanceField() const { return findChild<MoneyField*>(QStringLiteral("openingBalanceField")); }
+LocalizedPushButton* AccountWindow::okButton() const
 {
-    return findChild<LocalizedPushButton*>(QStringLiteral("PushButton1"));
+    return findChild<LocalizedPushButton*>(QStringLiteral("okButton"));
 }
-LocalizedPushButton* AccountWindow::PushButton2() const
+LocalizedPushButton* AccountWindow::cancelButton() const
 {
-    return findChild<LocalizedPushButton*>(QStringLiteral("PushButton2"));
+    return findChild<LocalizedPushButton*>(QStringLiteral("cancelButton"));
 }
-QLabel* AccountWindow::StaDate() const { return findChild<QLabel*>(QStringLiteral("StaDate")); }
-QLabel* AccountWindow::StaBal() const { return findChild<QLabel*>(QStringLiteral("StaBal")); }
-CalendarOpenerView* AccountWindow::CanvCalendarOpener1() const
+QLabel* AccountWindow::openingDateLabel() const { return findChild<QLabel*>(QStringLiteral("openingDateLabel")); }
+QLabel* AccountWindow::openingBalanceLabel() const { return findChild<QLabel*>(QStringLiteral("openingBalanceLabel")); }
+CalendarOpenerView* AccountWindow::calendarOpener() const
 {
-    return findChild<CalendarOpenerView*>(QStringLiteral("CanvCalendarOpener1"));
+    return findChild<CalendarOpenerView*>(QStringLiteral("calendarOpener"));
 }
-QWidget* AccountWindow::Canvas1() const { return findChild<QWidget*>(QStringLiteral("Canvas1")); }
-LocalizedCheckBox* AccountWindow::CHtaxable() const { return findChild<LocalizedCheckBox*>(QStringLiteral("CHtaxable")); }
-LocalizedCheckBox* AccountWindow::CHtaxaccount() const
+QWidget* AccountWindow::helpCanvas() const { return findChild<QWidget*>(QStringLiteral("helpCanvas")); }
+LocalizedCheckBox* AccountWindow::taxableCheckBox() const { return findChild<LocalizedCheckBox*>(QStringLiteral("taxableCheckBox")); }
+LocalizedCheckBox* AccountWindow::taxAccountCheckBox() const
 {
-    return findChild<LocalizedCheckBox*>(QStringLiteral("CHtaxaccount"));
+    return findChild<LocalizedCheckBox*>(QStringLiteral("taxAccountCheckBox"));
 }
-LocalizedPopupMenu* AccountWindow::PopCurrency() const
+LocalizedPopupMenu* AccountWindow::currencyPopup() const
 {
-    return findChild<LocalizedPopupMenu*>(QStringLiteral("PopCurrency"));
+    return findChild<LocalizedPopupMenu*>(QStringLiteral("currencyPopup"));
 }
-QTextEdit* AccountWindow::EDNotes() const { return findChild<QTextEdit*>(QStringLiteral("EDNotes")); }
+QTextEdit* AccountWindow::notesField() const { return findChild<QTextEdit*>(QStringLiteral("notesField")); }
 
 // ---- hover help ----------------------------------------------------------------------------
 
@@ -313,31 +313,31 @@ void AccountWindow::showHelpFor(QWidget* control)
     const auto it = helpTable().constFind(control->objectName());
     if (it == helpTable().cend())
         return;
-    currenthelpstring = localText(QString::fromUtf8(it->text));
-    currenthelptitle = localText(QString::fromUtf8(it->title));
-    drawontocanvas();
+    currentHelpText = localText(QString::fromUtf8(it->text));
+    currentHelpTitle = localText(QString::fromUtf8(it->title));
+    drawHelp();
 }
 
-void AccountWindow::EDAccountName_MouseEnter() { showHelpFor(EDAccountName()); }
-void AccountWindow::CombAssociation_MouseEnter() { showHelpFor(CombAssociation()); }
-void AccountWindow::POPAccountType_MouseEnter() { showHelpFor(POPAccountType()); }
-void AccountWindow::POPSubAccountOf_MouseEnter() { showHelpFor(POPSubAccountOf()); }
-void AccountWindow::EDDescription_MouseEnter() { showHelpFor(EDDescription()); }
-void AccountWindow::EDBankNumber_MouseEnter() { showHelpFor(EDBankNumber()); }
-void AccountWindow::EDOpeningDate_MouseEnter() { showHelpFor(EDOpeningDate()); }
-void AccountWindow::EDOpeningBalance_MouseEnter() { showHelpFor(EDOpeningBalance()); }
-void AccountWindow::CHtaxable_MouseEnter() { showHelpFor(CHtaxable()); }
-void AccountWindow::CHtaxaccount_MouseEnter() { showHelpFor(CHtaxaccount()); }
-void AccountWindow::PopCurrency_MouseEnter() { showHelpFor(PopCurrency()); }
-void AccountWindow::EDNotes_MouseEnter() { showHelpFor(EDNotes()); }
+void AccountWindow::onAccountNameFieldHovered() { showHelpFor(EDAccountName()); }
+void AccountWindow::onAssociationComboHovered() { showHelpFor(associationCombo()); }
+void AccountWindow::onTypePopupHovered() { showHelpFor(typePopup()); }
+void AccountWindow::onParentPopupHovered() { showHelpFor(parentPopup()); }
+void AccountWindow::onDescriptionFieldHovered() { showHelpFor(descriptionField()); }
+void AccountWindow::onBankNumberFieldHovered() { showHelpFor(bankNumberField()); }
+void AccountWindow::onOpeningDateFieldHovered() { showHelpFor(openingDateField()); }
+void AccountWindow::onOpeningBalanceFieldHovered() { showHelpFor(openingBalanceField()); }
+void AccountWindow::onTaxableCheckBoxHovered() { showHelpFor(taxableCheckBox()); }
+void AccountWindow::onTaxAccountCheckBoxHovered() { showHelpFor(taxAccountCheckBox()); }
+void AccountWindow::onCurrencyPopupHovered() { showHelpFor(currencyPopup()); }
+void AccountWindow::onNotesFieldHovered() { showHelpFor(notesField()); }
 
-void AccountWindow::drawontocanvas()
+void AccountWindow::drawHelp()
 {
-    if (QWidget* c = Canvas1())
+    if (QWidget* c = helpCanvas())
         c->update();
 }
 
-void AccountWindow::Canvas1_Paint(QPainter& g, int width, int height)
+void AccountWindow::paintHelp(QPainter& g, int width, int height)
 {
     QFont f = font(); // one point smaller than the window's texts
     if (f.pointSizeF() > 2)
@@ -352,15 +352,15 @@ void AccountWindow::Canvas1_Paint(QPainter& g, int width, int height)
     bold.setBold(true);
     g.setFont(bold);
     g.setPen(Qt::black);
-    g.drawText(45, 16, currenthelptitle);
+    g.drawText(45, 16, currentHelpTitle);
 
     g.setFont(f);
     g.setPen(QColor(120, 120, 120));
     const QFontMetrics fm(f);
     const int wrap = qMax(1, width - 90);
     const QRect box(45, 30 - fm.ascent(), wrap, 100000);
-    const QRect used = fm.boundingRect(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, currenthelpstring);
-    g.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, currenthelpstring);
+    const QRect used = fm.boundingRect(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, currentHelpText);
+    g.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, currentHelpText);
     const int t = used.height();
     g.setPen(QColor(150, 150, 150));
     g.drawLine(45, t + 23, width - 45, t + 23);
@@ -381,60 +381,60 @@ QString AccountWindow::defaultTotalsFields(qint64 accountType)
                                                   : QStringLiteral("0,2,3,5,7,4,");
 }
 
-void AccountWindow::POPAccountType_Change()
+void AccountWindow::onTypeChanged()
 {
     if (m_loadingTypes)
         return;
-    const qint64 type = POPAccountType()->ListIndex(); // the row's position is the type number
+    const qint64 type = typePopup()->ListIndex(); // the row's position is the type number
     const bool opening = type >= 0 && showsOpeningGroup(type);
-    StaDate()->setVisible(opening);
-    StaBal()->setVisible(opening);
-    EDOpeningDate()->setVisible(opening);
-    EDOpeningBalance()->setVisible(opening);
-    CanvCalendarOpener1()->setVisible(opening);
+    openingDateLabel()->setVisible(opening);
+    openingBalanceLabel()->setVisible(opening);
+    openingDateField()->setVisible(opening);
+    openingBalanceField()->setVisible(opening);
+    calendarOpener()->setVisible(opening);
     const bool taxable = type >= 0 && showsTaxable(type);
-    CHtaxable()->setVisible(taxable);
+    taxableCheckBox()->setVisible(taxable);
     if (!taxable)
-        CHtaxable()->setChecked(false);
-    LoadSubAccountMenu(-2);
+        taxableCheckBox()->setChecked(false);
+    loadParentMenu(-2);
 }
 
-void AccountWindow::POPSubAccountOf_Change()
+void AccountWindow::onParentChanged()
 {
-    const int row = POPSubAccountOf()->ListIndex();
+    const int row = parentPopup()->ListIndex();
     if (row < 0)
         return;
     if (row == 0) {
-        CombAssociation()->setEnabled(true);
+        associationCombo()->setEnabled(true);
         return;
     }
-    const QVariant tag = POPSubAccountOf()->RowTag(row);
+    const QVariant tag = parentPopup()->RowTag(row);
     if (!tag.isValid())
         return; // the separator
-    CombAssociation()->setEnabled(false);
-    CombAssociation()->setEditText(AccountInfo(tag.toLongLong()).GetAssociation());
+    associationCombo()->setEnabled(false);
+    associationCombo()->setEditText(AccountInfo(tag.toLongLong()).GetAssociation());
 }
 
-void AccountWindow::EDOpeningDate_Open() { EDOpeningDate()->isdatefield = true; }
+void AccountWindow::setUpOpeningDateField() { openingDateField()->isdatefield = true; }
 
-void AccountWindow::EDOpeningBalance_Open()
+void AccountWindow::setUpOpeningBalanceField()
 {
-    EDOpeningBalance()->isthisamoneyfield = true;
-    EDOpeningBalance()->allowpositiveornegative = true;
+    openingBalanceField()->isthisamoneyfield = true;
+    openingBalanceField()->allowpositiveornegative = true;
 }
 
-bool AccountWindow::CanvCalendarOpener1_MouseDown(qint64, qint64)
+bool AccountWindow::onCalendarOpenerPressed(qint64, qint64)
 {
-    CanvCalendarOpener1()->opencalendar(EDOpeningDate(), EDOpeningDate()->text(), false);
+    calendarOpener()->opencalendar(openingDateField(), openingDateField()->text(), false);
     return false;
 }
 
 // ---- loaders -------------------------------------------------------------------------------
 
-void AccountWindow::LoadAccountTypes()
+void AccountWindow::loadAccountTypes()
 {
     App().addcurrentmethod(QStringLiteral("1310201"));
-    LocalizedPopupMenu* menu = POPAccountType();
+    LocalizedPopupMenu* menu = typePopup();
     m_loadingTypes = true;
     menu->DeleteAllRows();
     const QStringList& names = App().AccountTypeNames;
@@ -442,31 +442,31 @@ void AccountWindow::LoadAccountTypes()
         menu->AddRow(names.at(i), i < App().AccountTypeID.size() ? App().AccountTypeID.at(i) : qint64(i));
     menu->SetListIndex(-1);
     m_loadingTypes = false;
-    POPAccountType_Change(); // no type: the groups hidden, the parent menu holds "None"
+    onTypeChanged(); // no type: the groups hidden, the parent menu holds "None"
 }
 
 void AccountWindow::loadblankaccount()
 {
     App().addcurrentmethod(QStringLiteral("1310202"));
-    EDOpeningDate()->setText(ValueText::formatDate(Clock::instance().today()));
-    POPAccountType()->SetListIndex(0);
-    loadcurrencies(QString());
-    const QString text = CombAssociation()->currentText();
-    Globals::GetAssociationsList(CombAssociation());
-    CombAssociation()->setCurrentIndex(-1);
-    CombAssociation()->setEditText(text);
+    openingDateField()->setText(ValueText::formatDate(Clock::instance().today()));
+    typePopup()->SetListIndex(0);
+    loadCurrencies(QString());
+    const QString text = associationCombo()->currentText();
+    Globals::GetAssociationsList(associationCombo());
+    associationCombo()->setCurrentIndex(-1);
+    associationCombo()->setEditText(text);
     EDAccountName()->setFocus();
 }
 
-void AccountWindow::loadinaccount()
+void AccountWindow::loadAccount()
 {
     App().addcurrentmethod(QStringLiteral("1310203"));
-    if (myaccountid == -1)
+    if (accountID == -1)
         return;
-    CanvCalendarOpener1()->setVisible(false);
+    calendarOpener()->setVisible(false);
     try {
         SQLite::Statement q(Db::conn(), "SELECT * FROM Accounts WHERE ID = ?");
-        q.bind(1, static_cast<int64_t>(myaccountid));
+        q.bind(1, static_cast<int64_t>(accountID));
         if (!q.executeStep())
             return;
         auto column = [&q](const char* name) -> std::optional<SQLite::Column> {
@@ -480,7 +480,7 @@ void AccountWindow::loadinaccount()
             EDAccountName()->setText(Db::readText(*c));
         if (auto c = column("Type")) {
             const qint64 type = c->getInt64();
-            LocalizedPopupMenu* menu = POPAccountType();
+            LocalizedPopupMenu* menu = typePopup();
             for (int i = 0; i < menu->ListCount(); ++i) {
                 if (menu->RowTag(i).toLongLong() == type) {
                     menu->SetListIndex(i);
@@ -488,45 +488,45 @@ void AccountWindow::loadinaccount()
                 }
             }
         }
-        Globals::GetAssociationsList(CombAssociation());
-        CombAssociation()->setCurrentIndex(-1);
-        CombAssociation()->setEditText(QString());
+        Globals::GetAssociationsList(associationCombo());
+        associationCombo()->setCurrentIndex(-1);
+        associationCombo()->setEditText(QString());
         if (auto c = column("Association"))
-            CombAssociation()->setEditText(Db::readText(*c));
+            associationCombo()->setEditText(Db::readText(*c));
         if (auto c = column("AccountAttachedTo"))
-            LoadSubAccountMenu(c->isNull() ? qint64(0) : c->getInt64());
+            loadParentMenu(c->isNull() ? qint64(0) : c->getInt64());
         else
-            LoadSubAccountMenu(-1);
+            loadParentMenu(-1);
         if (auto c = column("Description"))
-            EDDescription()->setText(Db::readText(*c));
+            descriptionField()->setText(Db::readText(*c));
         if (auto c = column("Notes"))
-            EDNotes()->setPlainText(Db::readText(*c));
+            notesField()->setPlainText(Db::readText(*c));
         if (auto c = column("BankNo"))
-            EDBankNumber()->setText(Db::readText(*c));
+            bankNumberField()->setText(Db::readText(*c));
         if (auto c = column("StartDate")) {
             const QDateTime d = Db::readDate(*c);
             if (d.isValid())
-                EDOpeningDate()->setText(ValueText::formatDate(d));
+                openingDateField()->setText(ValueText::formatDate(d));
         }
         if (auto c = column("Taxable"))
-            CHtaxable()->setChecked(c->getInt() != 0);
+            taxableCheckBox()->setChecked(c->getInt() != 0);
         if (auto c = column("TaxAccount"))
-            CHtaxaccount()->setChecked(c->getInt() != 0);
+            taxAccountCheckBox()->setChecked(c->getInt() != 0);
         if (auto c = column("StartingBalance"))
-            EDOpeningBalance()->setText(Formatters::formatMoney(ValueText::formatAmount(c->getDouble()), false, false, QString()));
+            openingBalanceField()->setText(Formatters::formatMoney(ValueText::formatAmount(c->getDouble()), false, false, QString()));
         if (auto c = column("Currency"))
-            loadcurrencies(Db::readText(*c));
+            loadCurrencies(Db::readText(*c));
         else
-            loadcurrencies(QString());
+            loadCurrencies(QString());
     } catch (const SQLite::Exception& e) {
         m_loadFailed = true;
         App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 }
 
-void AccountWindow::LoadSubAccountMenu(qint64 wantedID)
+void AccountWindow::loadParentMenu(qint64 wantedID)
 {
-    LocalizedPopupMenu* menu = POPSubAccountOf();
+    LocalizedPopupMenu* menu = parentPopup();
     qint64 wanted = wantedID;
     if (wanted == -2 && menu->ListIndex() >= 0) {
         const QVariant tag = menu->RowTag(menu->ListIndex());
@@ -538,14 +538,14 @@ void AccountWindow::LoadSubAccountMenu(qint64 wantedID)
     menu->SetListIndex(-1);
     menu->insertSeparator(menu->count());
     int selected = -1;
-    const int typeRow = POPAccountType()->ListIndex();
+    const int typeRow = typePopup()->ListIndex();
     if (typeRow >= 0) {
         try {
             SQLite::Statement q(Db::conn(), "SELECT ID, Name FROM Accounts WHERE Type = ? AND AccountAttachedTo = -1");
             q.bind(1, typeRow);
             while (q.executeStep()) {
                 const qint64 id = q.getColumn(0).getInt64();
-                if (id == myaccountid)
+                if (id == accountID)
                     continue;
                 menu->AddRow(Db::readText(q.getColumn(1)), id);
                 if (id == wanted && selected < 0)
@@ -558,9 +558,9 @@ void AccountWindow::LoadSubAccountMenu(qint64 wantedID)
     menu->SetListIndex(selected >= 0 ? selected : 0);
 }
 
-void AccountWindow::loadcurrencies(const QString& currencyID)
+void AccountWindow::loadCurrencies(const QString& currencyID)
 {
-    LocalizedPopupMenu* menu = PopCurrency();
+    LocalizedPopupMenu* menu = currencyPopup();
     menu->DeleteAllRows();
     menu->AddRow(localText(QStringLiteral("None Specified")), QStringLiteral("none"));
     menu->insertSeparator(menu->count());
@@ -579,26 +579,26 @@ void AccountWindow::loadcurrencies(const QString& currencyID)
     menu->SetListIndex(chosen);
 }
 
-qint64 AccountWindow::ShowModal(const QString& name)
+qint64 AccountWindow::showModal(const QString& name)
 {
     App().addcurrentmethod(QStringLiteral("1310204"));
     EDAccountName()->setText(name);
-    LoadAccountTypes();
+    loadAccountTypes();
     loadblankaccount();
-    isfrommodal = true;
+    isOpenedModally = true;
     setFrameKind(ModalDialog);
     exec();
-    return myreturnid;
+    return createdAccountID;
 }
 
 // ---- closing -------------------------------------------------------------------------------
 
-void AccountWindow::PushButton2_Action() { reject(); }
+void AccountWindow::onCancelClicked() { reject(); }
 
 bool AccountWindow::KeyDown(const QString& key)
 {
     if (!key.isEmpty() && key.at(0).unicode() == 27) {
-        PushButton2_Action();
+        onCancelClicked();
         return true;
     }
     return false;
@@ -606,16 +606,16 @@ bool AccountWindow::KeyDown(const QString& key)
 
 // ---- saving --------------------------------------------------------------------------------
 
-void AccountWindow::PushButton1_Action()
+void AccountWindow::onOkClicked()
 {
     App().addcurrentmethod(QStringLiteral("1310301"));
-    const QString assoc = CombAssociation()->currentText();
+    const QString assoc = associationCombo()->currentText();
     if (assoc.isEmpty() || assoc == QLatin1String("-"))
-        CombAssociation()->setEditText(QStringLiteral("None"));
-    DoSave();
+        associationCombo()->setEditText(QStringLiteral("None"));
+    saveAccount();
 }
 
-bool AccountWindow::DoSave()
+bool AccountWindow::saveAccount()
 {
     App().addcurrentmethod(QStringLiteral("1310302"));
     if (m_loadFailed) {
@@ -629,14 +629,14 @@ bool AccountWindow::DoSave()
         Beeper::beep();
         return false;
     }
-    if (POPAccountType()->ListIndex() < 0) {
+    if (typePopup()->ListIndex() < 0) {
         prompter().msgBox(localText(QStringLiteral("Please choose a type for this Account.")), QString(), this);
         return false;
     }
     double openingBalance = 0;
-    if (!EDOpeningBalance()->checkAmount(openingBalance, this))
+    if (!openingBalanceField()->checkAmount(openingBalance, this))
         return false;
-    if (!Globals::CheckSaveAccount(name, myaccountid, true))
+    if (!Globals::CheckSaveAccount(name, accountID, true))
         return false;
     if (!writeAccount())
         return false; // shown; nothing stored, the window stays open
@@ -652,28 +652,28 @@ bool AccountWindow::DoSave()
 
 bool AccountWindow::writeAccount()
 {
-    const qint64 type = POPAccountType()->RowTag(POPAccountType()->ListIndex()).toLongLong();
+    const qint64 type = typePopup()->RowTag(typePopup()->ListIndex()).toLongLong();
     QDateTime startDate;
-    const bool hasDate = ValueText::parseDate(EDOpeningDate()->text(), startDate, false);
+    const bool hasDate = ValueText::parseDate(openingDateField()->text(), startDate, false);
     double startingBalance = 0;
-    ValueText::readAmount(EDOpeningBalance()->text(), startingBalance); // checked by DoSave
-    const QString association = CombAssociation()->currentText();
+    ValueText::readAmount(openingBalanceField()->text(), startingBalance); // checked by saveAccount
+    const QString association = associationCombo()->currentText();
     const QString name = EDAccountName()->text();
-    const int parentRow = POPSubAccountOf()->ListIndex();
-    const qint64 parent = parentRow >= 0 && POPSubAccountOf()->RowTag(parentRow).isValid()
-                              ? POPSubAccountOf()->RowTag(parentRow).toLongLong()
+    const int parentRow = parentPopup()->ListIndex();
+    const qint64 parent = parentRow >= 0 && parentPopup()->RowTag(parentRow).isValid()
+                              ? parentPopup()->RowTag(parentRow).toLongLong()
                               : qint64(-1);
-    const QString description = EDDescription()->text();
-    const QString notes = EDNotes()->toPlainText();
-    const QString bankNo = EDBankNumber()->text();
-    const bool taxable = CHtaxable()->isChecked();
-    const bool taxAccount = CHtaxaccount()->isChecked();
-    const int currencyRow = PopCurrency()->ListIndex();
-    const QString currency = currencyRow >= 0 ? PopCurrency()->RowTag(currencyRow).toString() : QString();
+    const QString description = descriptionField()->text();
+    const QString notes = notesField()->toPlainText();
+    const QString bankNo = bankNumberField()->text();
+    const bool taxable = taxableCheckBox()->isChecked();
+    const bool taxAccount = taxAccountCheckBox()->isChecked();
+    const int currencyRow = currencyPopup()->ListIndex();
+    const QString currency = currencyRow >= 0 ? currencyPopup()->RowTag(currencyRow).toString() : QString();
 
     auto recalc = [](qint64 id) { AccountInfo(id).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2); };
 
-    if (myaccountid == -1) {
+    if (accountID == -1) {
         qint64 newID = -1;
         const bool ok = Db::runWrite([&] {
             SQLite::Statement ins(Db::conn(),
@@ -699,7 +699,7 @@ bool AccountWindow::writeAccount()
         });
         if (!ok)
             return false;
-        myreturnid = newID;
+        createdAccountID = newID;
         return true;
     }
 
@@ -707,7 +707,7 @@ bool AccountWindow::writeAccount()
         bool changed = false;
         {
             SQLite::Statement q(Db::conn(), "SELECT StartDate, StartingBalance, Currency FROM Accounts WHERE ID = ?");
-            q.bind(1, static_cast<int64_t>(myaccountid));
+            q.bind(1, static_cast<int64_t>(accountID));
             if (!q.executeStep())
                 throw std::runtime_error("The Account being edited is no longer in the company file.");
             const QDateTime stored = Db::readDate(q.getColumn(0));
@@ -740,11 +740,11 @@ bool AccountWindow::writeAccount()
         int next = 12;
         if (hasDate)
             Db::bindDate(up, next++, startDate);
-        up.bind(next, static_cast<int64_t>(myaccountid));
+        up.bind(next, static_cast<int64_t>(accountID));
         up.exec();
-        if (!AccountInfo(myaccountid).UpdateNestedAssociations(association))
+        if (!AccountInfo(accountID).UpdateNestedAssociations(association))
             throw Db::AlreadyReported{};
         if (changed)
-            recalc(myaccountid);
+            recalc(accountID);
     });
 }

@@ -22,85 +22,85 @@ class AnchorLayout;
 // association, type, parent account, description, notes, bank/account number, opening date
 // and balance, tax flags and currency). A new window is made for every use.
 //  - Globals::EditAccount opens it as a sheet over the main window (or the company settings
-//    window), after LoadAccountTypes and loadblankaccount / loadinaccount.
-//  - ShowModal(name) opens it modally for a missing account and returns the new ID, or -1.
+//    window), after loadAccountTypes and loadblankaccount / loadAccount.
+//  - showModal(name) opens it modally for a missing account and returns the new ID, or -1.
 // OK stores everything in one group of writes; a failure is shown, nothing is kept and the
 // window stays open.
 class AccountWindow : public LocalizedWindow {
     Q_OBJECT
-    Q_PROPERTY(qint64 myaccountid MEMBER myaccountid)
+    Q_PROPERTY(qint64 accountID MEMBER accountID)
 public:
     explicit AccountWindow(QWidget* parent = nullptr);
     ~AccountWindow() override;
 
     // ---- properties ----------------------------------------------------------------------
-    qint64 myaccountid = -1;   // the account edited; -1 while the window holds a new account
-    qint64 myreturnid = -1;    // what ShowModal returns: the new account's ID after a save
-    bool isfrommodal = false;
+    qint64 accountID = -1;   // the account edited; -1 while the window holds a new account
+    qint64 createdAccountID = -1;    // what showModal returns: the new account's ID after a save
+    bool isOpenedModally = false;
     bool IsInCompanySetup = false;
-    QString currenthelpstring;
-    QString currenthelptitle;
+    QString currentHelpText;
+    QString currentHelpTitle;
 
     // ---- control accessors ---------------------------------------------------------------
     SelectAllEditField* EDAccountName() const;
-    QComboBox* CombAssociation() const;
-    LocalizedPopupMenu* POPAccountType() const;
-    LocalizedPopupMenu* POPSubAccountOf() const;
-    SelectAllEditField* EDDescription() const;
-    SelectAllEditField* EDBankNumber() const;
-    SelectAllEditField* EDOpeningDate() const;
-    MoneyField* EDOpeningBalance() const;
-    LocalizedPushButton* PushButton1() const;
-    LocalizedPushButton* PushButton2() const;
-    QLabel* StaDate() const;
-    QLabel* StaBal() const;
-    CalendarOpenerView* CanvCalendarOpener1() const;
-    QWidget* Canvas1() const;
-    LocalizedCheckBox* CHtaxable() const;
-    LocalizedCheckBox* CHtaxaccount() const;
-    LocalizedPopupMenu* PopCurrency() const;
-    QTextEdit* EDNotes() const;
+    QComboBox* associationCombo() const;
+    LocalizedPopupMenu* typePopup() const;
+    LocalizedPopupMenu* parentPopup() const;
+    SelectAllEditField* descriptionField() const;
+    SelectAllEditField* bankNumberField() const;
+    SelectAllEditField* openingDateField() const;
+    MoneyField* openingBalanceField() const;
+    LocalizedPushButton* okButton() const;
+    LocalizedPushButton* cancelButton() const;
+    QLabel* openingDateLabel() const;
+    QLabel* openingBalanceLabel() const;
+    CalendarOpenerView* calendarOpener() const;
+    QWidget* helpCanvas() const;
+    LocalizedCheckBox* taxableCheckBox() const;
+    LocalizedCheckBox* taxAccountCheckBox() const;
+    LocalizedPopupMenu* currencyPopup() const;
+    QTextEdit* notesField() const;
 
     // ---- handlers --------------------------------------------------------------------------
     // Hover help: shows the control's help title and text in the help area.
     void showHelpFor(QWidget* control);
-    void EDAccountName_MouseEnter();
-    void CombAssociation_MouseEnter();
-    void POPAccountType_MouseEnter();
-    void POPSubAccountOf_MouseEnter();
-    void EDDescription_MouseEnter();
-    void EDBankNumber_MouseEnter();
-    void EDOpeningDate_MouseEnter();
-    void EDOpeningBalance_MouseEnter();
-    void CHtaxable_MouseEnter();
-    void CHtaxaccount_MouseEnter();
-    void PopCurrency_MouseEnter();
-    void EDNotes_MouseEnter();
-    void POPAccountType_Change();
-    void POPSubAccountOf_Change();
-    void EDOpeningDate_Open();
-    void EDOpeningBalance_Open();
-    // OK: an empty or "-" association becomes "None", then DoSave.
-    void PushButton1_Action();
+    void onAccountNameFieldHovered();
+    void onAssociationComboHovered();
+    void onTypePopupHovered();
+    void onParentPopupHovered();
+    void onDescriptionFieldHovered();
+    void onBankNumberFieldHovered();
+    void onOpeningDateFieldHovered();
+    void onOpeningBalanceFieldHovered();
+    void onTaxableCheckBoxHovered();
+    void onTaxAccountCheckBoxHovered();
+    void onCurrencyPopupHovered();
+    void onNotesFieldHovered();
+    void onTypeChanged();
+    void onParentChanged();
+    void setUpOpeningDateField();
+    void setUpOpeningBalanceField();
+    // OK: an empty or "-" association becomes "None", then saveAccount.
+    void onOkClicked();
     // Cancel: closes without storing anything.
-    void PushButton2_Action();
-    bool CanvCalendarOpener1_MouseDown(qint64 x, qint64 y);
-    void Canvas1_Paint(QPainter& g, int width, int height);
+    void onCancelClicked();
+    bool onCalendarOpenerPressed(qint64 x, qint64 y);
+    void paintHelp(QPainter& g, int width, int height);
 
     // ---- methods ---------------------------------------------------------------------------
     // Checks the name and stores the account; closes the window on success. Returns true
     // when the account was stored.
-    bool DoSave();
-    void loadinaccount();
+    bool saveAccount();
+    void loadAccount();
     // Refills the parent menu for the selected type: -1 selects "None", -2 keeps the
     // current choice when it is still offered, any other value selects that account.
-    void LoadSubAccountMenu(qint64 wantedID);
+    void loadParentMenu(qint64 wantedID);
     void loadblankaccount();
-    void LoadAccountTypes();
+    void loadAccountTypes();
     // Opens the window modally for a new account named `name`; the new account's ID, or -1.
-    qint64 ShowModal(const QString& name);
-    void drawontocanvas();
-    void loadcurrencies(const QString& currencyID);
+    qint64 showModal(const QString& name);
+    void drawHelp();
+    void loadCurrencies(const QString& currencyID);
 
     // The totals-bar codes a new account of the type starts with.
     static QString defaultTotalsFields(qint64 accountType);

@@ -22,12 +22,12 @@ void registerAccountWindows()
         w->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(w, &QDialog::finished, w, &QObject::deleteLater);
         w->IsInCompanySetup = fromCompanySettings;
-        w->LoadAccountTypes();
+        w->loadAccountTypes();
         if (accountID == -1) {
             w->loadblankaccount();
         } else {
-            w->myaccountid = accountID;
-            w->loadinaccount();
+            w->accountID = accountID;
+            w->loadAccount();
         }
         w->show();
         w->raise();
@@ -36,21 +36,21 @@ void registerAccountWindows()
     o.openAssociation = [](const QString& association) {
         AssociationWindow* w = AssociationWindow::instance(MainWindow::existing());
         // Loaded before it is shown: a sheet may wait in show() on some platforms.
-        w->loadassociation(association);
+        w->loadAssociation(association);
         w->show();
         w->raise();
         w->activateWindow();
-        w->EditField1()->setFocus();
-        w->EditField1()->selectAll();
+        w->nameField()->setFocus();
+        w->nameField()->selectAll();
     };
     o.pickAccountForName = [](const QString& name) -> qint64 {
         SelectAccountDialog dialog(QApplication::activeWindow());
-        return dialog.ShowModal(name);
+        return dialog.showModal(name);
     };
     o.pickImportAccount = [](qint64 mode) -> qint64 {
         SelectAccountDialog dialog(QApplication::activeWindow());
-        dialog.modein = mode;
-        return dialog.ShowModal(QString());
+        dialog.promptMode = mode;
+        return dialog.showModal(QString());
     };
     AppCommands::hooks().showHistoricalData = [] {
         WindowStacking::showInFront(HistoricalDataWindow::instance());

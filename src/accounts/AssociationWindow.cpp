@@ -37,7 +37,7 @@ AssociationWindow::AssociationWindow(QWidget* parent) : LocalizedWindow(parent, 
     auto* layout = new AnchorLayout(this, QSize(543, 319));
 
     auto* intro = new QLabel(this);
-    intro->setObjectName(QStringLiteral("StaticText1"));
+    intro->setObjectName(QStringLiteral("introLabel"));
     intro->setText(QStringLiteral("You can change the name of the Association using this window.\r\n"
                                   "All Accounts attached to this Association will have their Association updated "
                                   "to the text you enter here."));
@@ -46,32 +46,32 @@ AssociationWindow::AssociationWindow(QWidget* parent) : LocalizedWindow(parent, 
     layout->place(intro, 45, 53, 453, 61, QStringLiteral("LT"));
 
     auto* field = new SelectAllEditField(this);
-    field->setObjectName(QStringLiteral("EditField1"));
+    field->setObjectName(QStringLiteral("nameField"));
     layout->place(field, 246, 183, 212, 22, QStringLiteral("LT"));
 
     auto* ok = new LocalizedPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("PushButton1"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     layout->place(ok, 443, 279, 80, 20, QStringLiteral("RB"));
-    connect(ok, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(ok, &QPushButton::clicked, this, [this] { onOkClicked(); });
 
     auto* cancel = new LocalizedPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("PushButton2"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     layout->place(cancel, 351, 279, 80, 20, QStringLiteral("RB"));
-    connect(cancel, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
     auto* newCaption = new LocalizedStaticText(QStringLiteral("New Association Name:"), this);
-    newCaption->setObjectName(QStringLiteral("StaticText2"));
+    newCaption->setObjectName(QStringLiteral("newNameLabel"));
     newCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->place(newCaption, 82, 183, 154, 20, QStringLiteral("LT"));
 
     auto* oldCaption = new LocalizedStaticText(QStringLiteral("Old Association Name:"), this);
-    oldCaption->setObjectName(QStringLiteral("StaticText21"));
+    oldCaption->setObjectName(QStringLiteral("oldNameCaption"));
     oldCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->place(oldCaption, 80, 151, 154, 20, QStringLiteral("LT"));
 
     auto* oldName = new LocalizedStaticText(this);
-    oldName->setObjectName(QStringLiteral("StaticText211"));
+    oldName->setObjectName(QStringLiteral("oldNameLabel"));
     oldName->DoManual = true; // shows the stored name as it is
     oldName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->place(oldName, 246, 151, 212, 20, QStringLiteral("LT"));
@@ -80,42 +80,42 @@ AssociationWindow::AssociationWindow(QWidget* parent) : LocalizedWindow(parent, 
     setTabOrder(ok, cancel);
 }
 
-QLabel* AssociationWindow::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
-SelectAllEditField* AssociationWindow::EditField1() const
+QLabel* AssociationWindow::introLabel() const { return findChild<QLabel*>(QStringLiteral("introLabel")); }
+SelectAllEditField* AssociationWindow::nameField() const
 {
-    return findChild<SelectAllEditField*>(QStringLiteral("EditField1"));
+    return findChild<SelectAllEditField*>(QStringLiteral("nameField"));
 }
-LocalizedPushButton* AssociationWindow::PushButton1() const
+LocalizedPushButton* AssociationWindow::okButton() const
 {
-    return findChild<LocalizedPushButton*>(QStringLiteral("PushButton1"));
+    return findChild<LocalizedPushButton*>(QStringLiteral("okButton"));
 }
-LocalizedPushButton* AssociationWindow::PushButton2() const
+LocalizedPushButton* AssociationWindow::cancelButton() const
 {
-    return findChild<LocalizedPushButton*>(QStringLiteral("PushButton2"));
+    return findChild<LocalizedPushButton*>(QStringLiteral("cancelButton"));
 }
-LocalizedStaticText* AssociationWindow::StaticText2() const
+LocalizedStaticText* AssociationWindow::newNameLabel() const
 {
-    return findChild<LocalizedStaticText*>(QStringLiteral("StaticText2"));
+    return findChild<LocalizedStaticText*>(QStringLiteral("newNameLabel"));
 }
-LocalizedStaticText* AssociationWindow::StaticText21() const
+LocalizedStaticText* AssociationWindow::oldNameCaption() const
 {
-    return findChild<LocalizedStaticText*>(QStringLiteral("StaticText21"));
+    return findChild<LocalizedStaticText*>(QStringLiteral("oldNameCaption"));
 }
-LocalizedStaticText* AssociationWindow::StaticText211() const
+LocalizedStaticText* AssociationWindow::oldNameLabel() const
 {
-    return findChild<LocalizedStaticText*>(QStringLiteral("StaticText211"));
+    return findChild<LocalizedStaticText*>(QStringLiteral("oldNameLabel"));
 }
 
-void AssociationWindow::loadassociation(const QString& association)
+void AssociationWindow::loadAssociation(const QString& association)
 {
     App().addcurrentmethod(QStringLiteral("1320201"));
     m_old = association;
     // The accounts without association are listed under the header "Accounts".
     const QString shown = association == kNone ? noneHeader() : association;
-    StaticText211()->setText(shown);
-    EditField1()->setText(shown);
-    EditField1()->setFocus();
-    EditField1()->selectAll();
+    oldNameLabel()->setText(shown);
+    nameField()->setText(shown);
+    nameField()->setFocus();
+    nameField()->selectAll();
 }
 
 QString AssociationWindow::likePattern(const QString& text)
@@ -140,10 +140,10 @@ bool AssociationWindow::renameAssociation(const QString& oldName, const QString&
     });
 }
 
-bool AssociationWindow::PushButton1_Action()
+bool AssociationWindow::onOkClicked()
 {
     App().addcurrentmethod(QStringLiteral("1320202"));
-    const QString typed = EditField1()->text();
+    const QString typed = nameField()->text();
     // Leaving the header's name unchanged keeps the accounts without association as they are.
     const bool unchangedNoneGroup = m_old == kNone && typed == noneHeader();
     if (!unchangedNoneGroup && !renameAssociation(m_old, typed))
@@ -154,4 +154,4 @@ bool AssociationWindow::PushButton1_Action()
     return true;
 }
 
-void AssociationWindow::PushButton2_Action() { close(); }
+void AssociationWindow::onCancelClicked() { close(); }

@@ -22,19 +22,19 @@ public:
     static AssociationWindow* instance(QWidget* parent = nullptr);
     static AssociationWindow* existing();
 
-    QLabel* StaticText1() const;
-    SelectAllEditField* EditField1() const;
-    LocalizedPushButton* PushButton1() const;
-    LocalizedPushButton* PushButton2() const;
-    LocalizedStaticText* StaticText2() const;
-    LocalizedStaticText* StaticText21() const;
-    LocalizedStaticText* StaticText211() const;
+    QLabel* introLabel() const;
+    SelectAllEditField* nameField() const;
+    LocalizedPushButton* okButton() const;
+    LocalizedPushButton* cancelButton() const;
+    LocalizedStaticText* newNameLabel() const;
+    LocalizedStaticText* oldNameCaption() const;
+    LocalizedStaticText* oldNameLabel() const;
 
     // Renames; on success reloads the sidebar and closes. False (reported, nothing written)
     // when the rename failed.
-    bool PushButton1_Action();
-    void PushButton2_Action();
-    void loadassociation(const QString& association);
+    bool onOkClicked();
+    void onCancelClicked();
+    void loadAssociation(const QString& association);
 
     // The stored association the rename replaces.
     QString oldAssociation() const { return m_old; }

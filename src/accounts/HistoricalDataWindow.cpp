@@ -60,7 +60,7 @@ protected:
                 }
                 QPointer<HistoricalDataWindow> w = m_window;
                 if (w)
-                    w->ListBox2_KeyDown(text);
+                    w->onAmountGridKey(text);
                 return true;
             }
         }
@@ -109,15 +109,15 @@ void HistoricalDataWindow::buildControls()
     };
 
     auto* ok = new QPushButton(localText(QStringLiteral("OK")), this);
-    place(ok, "PushButton1", 630, 527, 80, 20);
+    place(ok, "okButton", 630, 527, 80, 20);
     ok->setAutoDefault(false);
     ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(ok, &QPushButton::clicked, this, [this] { onOkClicked(); });
 
     auto* cancel = new QPushButton(localText(QStringLiteral("Cancel")), this);
-    place(cancel, "PushButton2", 538, 527, 80, 20);
+    place(cancel, "cancelButton", 538, 527, 80, 20);
     cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
     auto* intro = new LocalizedStaticText(
         QStringLiteral("Historical Data refers to the sum of Income or Expense transactions from before you started "
@@ -128,25 +128,25 @@ void HistoricalDataWindow::buildControls()
         this);
     intro->setWordWrap(true);
     intro->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    place(intro, "StaticText1", 20, 44, 690, 40, 2);
+    place(intro, "introLabel", 20, 44, 690, 40, 2);
 
     auto* mode = new QComboBox(this);
     mode->addItem(localText(QStringLiteral("Month")));
     mode->addItem(localText(QStringLiteral("Year")));
     mode->setCurrentIndex(0);
-    place(mode, "PopupMenu1", 215, 102, 128, 20);
-    connect(mode, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
+    place(mode, "modePopup", 215, 102, 128, 20);
+    connect(mode, &QComboBox::currentIndexChanged, this, [this] { onModeChanged(); });
 
     auto* modeCaption = new LocalizedStaticText(QStringLiteral("Enter Historical Data By:"), this);
     modeCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(modeCaption, "StaticText2", 44, 100, 164, 20);
+    place(modeCaption, "modeLabel", 44, 100, 164, 20);
 
     auto* startCaption = new LocalizedStaticText(QStringLiteral("Starting On:"), this);
     startCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(startCaption, "StaticText21", 355, 100, 74, 20);
+    place(startCaption, "startLabel", 355, 100, 74, 20);
 
     auto* accounts = new AccountTreeList(this);
-    place(accounts, "ListAccounts", 20, 147, 346, 368);
+    place(accounts, "accountList", 20, 147, 346, 368);
     accounts->SetColumnCount(2);
     accounts->DefaultRowHeight = 22;
     accounts->setHeaderHidden(true);
@@ -155,13 +155,13 @@ void HistoricalDataWindow::buildControls()
     accounts->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     accounts->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     // The list opens with the window: the setup form is on before the first fill.
-    ListAccounts_Open();
-    accounts->Open = [this] { ListAccounts_Open(); };
+    onAccountListOpened();
+    accounts->Open = [this] { onAccountListOpened(); };
     accounts->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(accounts, &QTreeWidget::itemSelectionChanged, this, [this] { ListAccounts_Change(); });
+    connect(accounts, &QTreeWidget::itemSelectionChanged, this, [this] { onAccountChanged(); });
 
     auto* grid = new AlternatingListBox(this);
-    place(grid, "ListBox2", 378, 147, 332, 368);
+    place(grid, "amountGrid", 378, 147, 332, 368);
     grid->SetHeadings({QStringLiteral("Interval"), QStringLiteral("Amount")});
     grid->header()->setSectionResizeMode(QHeaderView::Fixed);
     grid->setColumnWidth(0, 180);
@@ -174,25 +174,25 @@ void HistoricalDataWindow::buildControls()
             grid->numberarray[1] = true;
         grid->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     };
-    grid->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return ListBox2_CellClick(row, column); };
-    grid->KeyDown = [this](const QString& key) { return ListBox2_KeyDown(key); };
+    grid->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return onAmountCellClicked(row, column); };
+    grid->KeyDown = [this](const QString& key) { return onAmountGridKey(key); };
     grid->HeaderPressed = [](qint64) { return true; };
     grid->MouseDown = [](qint64, qint64 y) { return y < 16; };
     connect(grid, &QTreeWidget::itemChanged, this, [this, grid](QTreeWidgetItem* item, int column) {
         if (!g_fillingGrid && column == 1)
-            ListBox2_CellAction(grid->indexOfTopLevelItem(item), column);
+            onAmountEdited(grid->indexOfTopLevelItem(item), column);
     });
 
     auto* years = new LocalizedPopupMenu(this);
-    place(years, "PopYearSelect", 438, 102, 80, 20);
-    years->Change = [this] { PopYearSelect_Change(); };
+    place(years, "yearPopup", 438, 102, 80, 20);
+    years->Change = [this] { onYearChanged(); };
 
     auto* months = new LocalizedPopupMenu(this);
-    place(months, "PopMonthSelect", 527, 102, 124, 20);
-    months->Change = [this] { PopMonthSelect_Change(); };
+    place(months, "monthPopup", 527, 102, 124, 20);
+    months->Change = [this] { onMonthChanged(); };
 
     auto* sign = new QLabel(this);
-    place(sign, "StaticText22", 20, 527, 506, 20);
+    place(sign, "amountSignLabel", 20, 527, 506, 20);
 
     auto* heading = new QLabel(localText(QStringLiteral(
                                    "Historical data is only shown in Charts and periodic totals for Expense and Income "
@@ -202,7 +202,7 @@ void HistoricalDataWindow::buildControls()
     bold.setBold(true);
     heading->setFont(bold);
     heading->setAlignment(Qt::AlignCenter);
-    place(heading, "StaticText23", 20, 20, 690, 20);
+    place(heading, "headingLabel", 20, 20, 690, 20);
 
     const QList<QWidget*> order{ok, cancel, mode, accounts, grid, years, months};
     for (int i = 1; i < order.size(); ++i)
@@ -211,35 +211,35 @@ void HistoricalDataWindow::buildControls()
 
 // ---- accessors -----------------------------------------------------------------------------
 
-QPushButton* HistoricalDataWindow::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
-QPushButton* HistoricalDataWindow::PushButton2() const { return findChild<QPushButton*>(QStringLiteral("PushButton2")); }
-QComboBox* HistoricalDataWindow::PopupMenu1() const { return findChild<QComboBox*>(QStringLiteral("PopupMenu1")); }
-AccountTreeList* HistoricalDataWindow::ListAccounts() const
+QPushButton* HistoricalDataWindow::okButton() const { return findChild<QPushButton*>(QStringLiteral("okButton")); }
+QPushButton* HistoricalDataWindow::cancelButton() const { return findChild<QPushButton*>(QStringLiteral("cancelButton")); }
+QComboBox* HistoricalDataWindow::modePopup() const { return findChild<QComboBox*>(QStringLiteral("modePopup")); }
+AccountTreeList* HistoricalDataWindow::accountList() const
 {
-    return findChild<AccountTreeList*>(QStringLiteral("ListAccounts"));
+    return findChild<AccountTreeList*>(QStringLiteral("accountList"));
 }
-AlternatingListBox* HistoricalDataWindow::ListBox2() const { return findChild<AlternatingListBox*>(QStringLiteral("ListBox2")); }
-LocalizedPopupMenu* HistoricalDataWindow::PopYearSelect() const
+AlternatingListBox* HistoricalDataWindow::amountGrid() const { return findChild<AlternatingListBox*>(QStringLiteral("amountGrid")); }
+LocalizedPopupMenu* HistoricalDataWindow::yearPopup() const
 {
-    return findChild<LocalizedPopupMenu*>(QStringLiteral("PopYearSelect"));
+    return findChild<LocalizedPopupMenu*>(QStringLiteral("yearPopup"));
 }
-LocalizedPopupMenu* HistoricalDataWindow::PopMonthSelect() const
+LocalizedPopupMenu* HistoricalDataWindow::monthPopup() const
 {
-    return findChild<LocalizedPopupMenu*>(QStringLiteral("PopMonthSelect"));
+    return findChild<LocalizedPopupMenu*>(QStringLiteral("monthPopup"));
 }
-QLabel* HistoricalDataWindow::StaticText22() const { return findChild<QLabel*>(QStringLiteral("StaticText22")); }
+QLabel* HistoricalDataWindow::amountSignLabel() const { return findChild<QLabel*>(QStringLiteral("amountSignLabel")); }
 
-bool HistoricalDataWindow::yearMode() const { return PopupMenu1()->currentIndex() != 0; }
+bool HistoricalDataWindow::yearMode() const { return modePopup()->currentIndex() != 0; }
 
 // ---- opening -------------------------------------------------------------------------------
 
 void HistoricalDataWindow::Open()
 {
     centerme();
-    loadsettings();
-    LOADanysavedHD();
-    IRFloadaccounts();
-    doaccountbolding();
+    loadSettings();
+    loadSavedData();
+    loadAccounts();
+    boldAccountsWithData();
 }
 
 void HistoricalDataWindow::selectPopupByTag(LocalizedPopupMenu* popup, int tag)
@@ -254,39 +254,39 @@ void HistoricalDataWindow::selectPopupByTag(LocalizedPopupMenu* popup, int tag)
         popup->SetListIndex(0);
 }
 
-void HistoricalDataWindow::loadsettings()
+void HistoricalDataWindow::loadSettings()
 {
     App().addcurrentmethod(QStringLiteral("1320401"));
     const QDate today = Clock::instance().today();
-    isloading = true;
+    isLoading = true;
     const int mode = Globals::GetCompanySetting(QStringLiteral("HistoricalDataMode"), QStringLiteral("number"), 4).toInt();
-    if (mode >= 0 && mode < PopupMenu1()->count())
-        PopupMenu1()->setCurrentIndex(mode);
-    PopMonthSelect()->setVisible(PopupMenu1()->currentIndex() == 0);
+    if (mode >= 0 && mode < modePopup()->count())
+        modePopup()->setCurrentIndex(mode);
+    monthPopup()->setVisible(modePopup()->currentIndex() == 0);
     const int startYear =
         Globals::GetCompanySetting(QStringLiteral("HistoricalDataStartYear"), QStringLiteral("number"), 5).toInt();
     const int startMonth =
         Globals::GetCompanySetting(QStringLiteral("HistoricalDataStartMonth"), QStringLiteral("number"), 6).toInt();
-    PopYearSelect()->DeleteAllRows();
+    yearPopup()->DeleteAllRows();
     for (int y = 1980; y < today.year(); ++y)
-        PopYearSelect()->AddRow(QString::number(y), y);
-    selectPopupByTag(PopYearSelect(), startYear);
-    PopMonthSelect()->DeleteAllRows();
+        yearPopup()->AddRow(QString::number(y), y);
+    selectPopupByTag(yearPopup(), startYear);
+    monthPopup()->DeleteAllRows();
     for (int m = 1; m <= 12; ++m)
-        PopMonthSelect()->AddRow(Formatters::monthText(m, false), m);
-    selectPopupByTag(PopMonthSelect(), startMonth);
-    isloading = false;
+        monthPopup()->AddRow(Formatters::monthText(m, false), m);
+    selectPopupByTag(monthPopup(), startMonth);
+    isLoading = false;
 }
 
-void HistoricalDataWindow::LOADanysavedHD()
+void HistoricalDataWindow::loadSavedData()
 {
     App().addcurrentmethod(QStringLiteral("1320402"));
     try {
         SQLite::Statement q(Db::conn(), "SELECT DateInfo, AccountFor, Amount FROM HistoricalData");
         while (q.executeStep()) {
-            TempHistoricalDataInfo.append(Db::readText(q.getColumn(0)) + QLatin1Char('-')
+            entryKeys.append(Db::readText(q.getColumn(0)) + QLatin1Char('-')
                                           + QString::number(q.getColumn(1).getInt64()));
-            TempHistoricalDataValue.append(q.getColumn(2).getDouble());
+            entryValues.append(q.getColumn(2).getDouble());
         }
     } catch (const SQLite::Exception& e) {
         m_loadFailed = true;
@@ -294,32 +294,32 @@ void HistoricalDataWindow::LOADanysavedHD()
     }
 }
 
-void HistoricalDataWindow::IRFloadaccounts()
+void HistoricalDataWindow::loadAccounts()
 {
     App().addcurrentmethod(QStringLiteral("1320403"));
     try {
-        ListAccounts()->LoadAccountTree(QStringLiteral("expense"));
+        accountList()->LoadAccountTree(QStringLiteral("expense"));
     } catch (const SQLite::Exception& e) {
         App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 }
 
-void HistoricalDataWindow::ListAccounts_Open()
+void HistoricalDataWindow::onAccountListOpened()
 {
-    if (AccountTreeList* list = ListAccounts())
+    if (AccountTreeList* list = accountList())
         list->isforsetup = true;
 }
 
-void HistoricalDataWindow::doaccountbolding()
+void HistoricalDataWindow::boldAccountsWithData()
 {
-    AccountTreeList* list = ListAccounts();
+    AccountTreeList* list = accountList();
     for (int row = 0; row < list->ListCount(); ++row) {
         const qint64 id = list->accountIDAt(row);
         if (id < 0)
             continue;
         const QString idText = QString::number(id);
         bool found = false;
-        for (const QString& key : TempHistoricalDataInfo) {
+        for (const QString& key : entryKeys) {
             if (key.section(QLatin1Char('-'), -1) == idText) {
                 found = true;
                 break;
@@ -368,7 +368,7 @@ QString HistoricalDataWindow::keyFor(bool yearMode, const Period& p, qint64 acco
 
 void HistoricalDataWindow::setRowBold(int row, bool bold)
 {
-    QTreeWidgetItem* item = ListBox2()->Row(row);
+    QTreeWidgetItem* item = amountGrid()->Row(row);
     if (!item)
         return;
     for (int c = 0; c < 2; ++c) {
@@ -378,22 +378,22 @@ void HistoricalDataWindow::setRowBold(int row, bool bold)
     }
 }
 
-void HistoricalDataWindow::LoadRightBox()
+void HistoricalDataWindow::loadAmountGrid()
 {
     App().addcurrentmethod(QStringLiteral("1320404"));
-    AlternatingListBox* grid = ListBox2();
+    AlternatingListBox* grid = amountGrid();
     g_fillingGrid = true;
     grid->DeleteAllRows();
-    const int selected = ListAccounts()->ListIndex();
-    const qint64 account = ListAccounts()->accountIDAt(selected);
+    const int selected = accountList()->ListIndex();
+    const qint64 account = accountList()->accountIDAt(selected);
     if (selected < 0 || account < 0) {
         g_fillingGrid = false;
         return;
     }
     const bool years = yearMode();
-    const int startYear = PopYearSelect()->ListIndex() >= 0 ? PopYearSelect()->RowTag(PopYearSelect()->ListIndex()).toInt() : 1980;
+    const int startYear = yearPopup()->ListIndex() >= 0 ? yearPopup()->RowTag(yearPopup()->ListIndex()).toInt() : 1980;
     const int startMonth =
-        PopMonthSelect()->ListIndex() >= 0 ? PopMonthSelect()->RowTag(PopMonthSelect()->ListIndex()).toInt() : 1;
+        monthPopup()->ListIndex() >= 0 ? monthPopup()->RowTag(monthPopup()->ListIndex()).toInt() : 1;
     const QVector<Period> list = periods(years, startYear, startMonth, Clock::instance().today());
     for (const Period& p : list) {
         const QString caption = years ? QString::number(p.year)
@@ -403,9 +403,9 @@ void HistoricalDataWindow::LoadRightBox()
         grid->SetCellTag(row, 0, key);
         grid->Row(row)->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         grid->Row(row)->setSizeHint(0, QSize(grid->columnWidth(0), 20)); // rows 20 pixels high
-        const int at = TempHistoricalDataInfo.indexOf(key);
-        if (at >= 0 && TempHistoricalDataValue.value(at) != 0) {
-            grid->SetCell(row, 1, Formatters::formatMoney(ValueText::formatAmount(TempHistoricalDataValue.at(at)), false,
+        const int at = entryKeys.indexOf(key);
+        if (at >= 0 && entryValues.value(at) != 0) {
+            grid->SetCell(row, 1, Formatters::formatMoney(ValueText::formatAmount(entryValues.at(at)), false,
                                                           false, QString()));
             setRowBold(row, true);
         }
@@ -415,7 +415,7 @@ void HistoricalDataWindow::LoadRightBox()
 
 void HistoricalDataWindow::startEdit(int row)
 {
-    AlternatingListBox* grid = ListBox2();
+    AlternatingListBox* grid = amountGrid();
     QTreeWidgetItem* item = grid->Row(row);
     if (!item)
         return;
@@ -424,27 +424,27 @@ void HistoricalDataWindow::startEdit(int row)
     grid->editItem(item, 1);
 }
 
-bool HistoricalDataWindow::ListBox2_CellClick(qint64 row, qint64 column)
+bool HistoricalDataWindow::onAmountCellClicked(qint64 row, qint64 column)
 {
     if (column == 1)
         startEdit(int(row));
     return false;
 }
 
-void HistoricalDataWindow::ListBox2_CellAction(qint64 row, qint64 column)
+void HistoricalDataWindow::onAmountEdited(qint64 row, qint64 column)
 {
-    AlternatingListBox* grid = ListBox2();
+    AlternatingListBox* grid = amountGrid();
     if (row < 0 || row > grid->ListCount() - 1)
         return;
     const int r = int(row);
     const QString key = grid->CellTag(r, 0).toString();
     const double typed = ValueText::readNumber(grid->Cell(r, int(column)));
-    const int at = TempHistoricalDataInfo.indexOf(key);
+    const int at = entryKeys.indexOf(key);
     g_fillingGrid = true;
     if (typed == 0) {
         grid->SetCell(r, 1, QString());
         if (at >= 0)
-            TempHistoricalDataValue[at] = 0;
+            entryValues[at] = 0;
         g_fillingGrid = false;
         return;
     }
@@ -453,13 +453,13 @@ void HistoricalDataWindow::ListBox2_CellAction(qint64 row, qint64 column)
     g_fillingGrid = false;
     const double amount = ValueText::readNumber(text);
     if (at < 0) {
-        TempHistoricalDataInfo.append(key);
-        TempHistoricalDataValue.append(amount);
+        entryKeys.append(key);
+        entryValues.append(amount);
     } else {
-        TempHistoricalDataValue[at] = amount;
+        entryValues[at] = amount;
     }
-    const int selected = ListAccounts()->ListIndex();
-    if (QTreeWidgetItem* item = ListAccounts()->Row(selected)) {
+    const int selected = accountList()->ListIndex();
+    if (QTreeWidgetItem* item = accountList()->Row(selected)) {
         for (int c = 0; c < 2; ++c) {
             QFont f = item->font(c);
             f.setBold(true);
@@ -468,13 +468,13 @@ void HistoricalDataWindow::ListBox2_CellAction(qint64 row, qint64 column)
     }
 }
 
-bool HistoricalDataWindow::ListBox2_KeyDown(const QString& key)
+bool HistoricalDataWindow::onAmountGridKey(const QString& key)
 {
     const bool moveOn = key == QString(QChar(9)) || key == QString(QChar(31)) || key == QString(QChar(3))
                         || key == QString(QChar(13));
     if (!moveOn)
         return false;
-    AlternatingListBox* grid = ListBox2();
+    AlternatingListBox* grid = amountGrid();
     const int selected = grid->ListIndex();
     if (selected >= grid->ListCount() - 1)
         return false;
@@ -484,11 +484,11 @@ bool HistoricalDataWindow::ListBox2_KeyDown(const QString& key)
 
 // ---- handlers ------------------------------------------------------------------------------
 
-void HistoricalDataWindow::PopupMenu1_Change()
+void HistoricalDataWindow::onModeChanged()
 {
-    if (!isloading) {
-        if (TempHistoricalDataInfo.isEmpty()) {
-            ListAccounts()->SetListIndex(-1);
+    if (!isLoading) {
+        if (entryKeys.isEmpty()) {
+            accountList()->SetListIndex(-1);
         } else {
             if (prompter().confirmRemoval(
                     localText(QStringLiteral("Are you sure you want to change the Historical Data type?")),
@@ -496,56 +496,56 @@ void HistoricalDataWindow::PopupMenu1_Change()
                                                   "entered, and cannot be undone. This is not recommended.")),
                     localText(QStringLiteral("Continue")), localText(QStringLiteral("Cancel")),
                     Prompter::Icon::Caution, this)) {
-                TempHistoricalDataInfo.clear();
-                TempHistoricalDataValue.clear();
-                ListAccounts()->SetListIndex(-1);
+                entryKeys.clear();
+                entryValues.clear();
+                accountList()->SetListIndex(-1);
             } else {
-                isloading = true;
-                PopupMenu1()->setCurrentIndex(PopupMenu1()->currentIndex() == 0 ? 1 : 0);
-                isloading = false;
+                isLoading = true;
+                modePopup()->setCurrentIndex(modePopup()->currentIndex() == 0 ? 1 : 0);
+                isLoading = false;
             }
         }
     }
-    PopMonthSelect()->setVisible(PopupMenu1()->currentIndex() == 0);
+    monthPopup()->setVisible(modePopup()->currentIndex() == 0);
 }
 
-void HistoricalDataWindow::PopYearSelect_Change()
+void HistoricalDataWindow::onYearChanged()
 {
-    if (!isloading)
-        ListAccounts()->SetListIndex(-1);
+    if (!isLoading)
+        accountList()->SetListIndex(-1);
 }
 
-void HistoricalDataWindow::PopMonthSelect_Change() { PopYearSelect_Change(); }
+void HistoricalDataWindow::onMonthChanged() { onYearChanged(); }
 
-void HistoricalDataWindow::ListAccounts_Change()
+void HistoricalDataWindow::onAccountChanged()
 {
-    LoadRightBox();
-    AccountTreeList* list = ListAccounts();
+    loadAmountGrid();
+    AccountTreeList* list = accountList();
     const int row = list->ListIndex();
     if (row < 0 || list->accountIDAt(row) < 0) {
-        StaticText22()->setVisible(false);
+        amountSignLabel()->setVisible(false);
         return;
     }
-    StaticText22()->setVisible(true);
+    amountSignLabel()->setVisible(true);
     if (list->Cell(row, 1) == App().AccountTypeNames.value(4))
-        StaticText22()->setText(
+        amountSignLabel()->setText(
             localText(QStringLiteral("A positive amount for an Expense account is adding to the total expenses.")));
     else
-        StaticText22()->setText(
+        amountSignLabel()->setText(
             localText(QStringLiteral("A positive amount for an Income account is adding to the total income.")));
 }
 
-void HistoricalDataWindow::PushButton1_Action()
+void HistoricalDataWindow::onOkClicked()
 {
-    if (dosave())
+    if (saveData())
         close();
 }
 
-void HistoricalDataWindow::PushButton2_Action() { close(); }
+void HistoricalDataWindow::onCancelClicked() { close(); }
 
 // ---- saving --------------------------------------------------------------------------------
 
-bool HistoricalDataWindow::dosave()
+bool HistoricalDataWindow::saveData()
 {
     App().addcurrentmethod(QStringLiteral("1320405"));
     if (m_loadFailed) {
@@ -554,10 +554,10 @@ bool HistoricalDataWindow::dosave()
                           localText(QStringLiteral("Please close this window and open it again.")), this);
         return false;
     }
-    const int mode = PopupMenu1()->currentIndex();
-    const QVariant month = PopMonthSelect()->ListIndex() >= 0 ? PopMonthSelect()->RowTag(PopMonthSelect()->ListIndex())
+    const int mode = modePopup()->currentIndex();
+    const QVariant month = monthPopup()->ListIndex() >= 0 ? monthPopup()->RowTag(monthPopup()->ListIndex())
                                                               : QVariant(1);
-    const QVariant year = PopYearSelect()->ListIndex() >= 0 ? PopYearSelect()->RowTag(PopYearSelect()->ListIndex())
+    const QVariant year = yearPopup()->ListIndex() >= 0 ? yearPopup()->RowTag(yearPopup()->ListIndex())
                                                             : QVariant(1980);
     int code = -1;
     QString message;
@@ -565,12 +565,12 @@ bool HistoricalDataWindow::dosave()
         Db::WriteGroup group;
         Db::conn().exec("DELETE FROM HistoricalData");
         SQLite::Statement ins(Db::conn(), "INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (?, ?, ?)");
-        for (int i = 0; i < TempHistoricalDataInfo.size(); ++i) {
-            const double amount = TempHistoricalDataValue.value(i);
+        for (int i = 0; i < entryKeys.size(); ++i) {
+            const double amount = entryValues.value(i);
             if (amount == 0)
                 continue;
             // The account is the last field of a key, the period everything before it.
-            const QString& key = TempHistoricalDataInfo.at(i);
+            const QString& key = entryKeys.at(i);
             const int cut = key.lastIndexOf(QLatin1Char('-'));
             if (cut <= 0)
                 continue;

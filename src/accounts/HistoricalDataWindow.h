@@ -16,7 +16,7 @@ class AccountTreeList;
 
 // The "Edit Historical Data" window: totals of income and expense accounts per month or per
 // year for the time before the company file was started. The entries of every account are
-// kept in memory (TempHistoricalDataInfo / TempHistoricalDataValue, parallel) until OK
+// kept in memory (entryKeys / entryValues, parallel) until OK
 // rewrites HistoricalData and the three settings in one group of writes.
 //
 // Keys: month mode "year-month-account" (1980-3-15), year mode "year-account" (1980-15);
@@ -29,43 +29,43 @@ public:
     static HistoricalDataWindow* existing();
 
     // ---- properties ------------------------------------------------------------------------
-    bool isloading = false;
-    QVector<double> TempHistoricalDataValue;
-    QStringList TempHistoricalDataInfo;
+    bool isLoading = false;
+    QVector<double> entryValues;
+    QStringList entryKeys;
 
     // ---- controls --------------------------------------------------------------------------
-    QPushButton* PushButton1() const;
-    QPushButton* PushButton2() const;
-    QComboBox* PopupMenu1() const;
-    AccountTreeList* ListAccounts() const;
-    AlternatingListBox* ListBox2() const;
-    LocalizedPopupMenu* PopYearSelect() const;
-    LocalizedPopupMenu* PopMonthSelect() const;
-    QLabel* StaticText22() const;
+    QPushButton* okButton() const;
+    QPushButton* cancelButton() const;
+    QComboBox* modePopup() const;
+    AccountTreeList* accountList() const;
+    AlternatingListBox* amountGrid() const;
+    LocalizedPopupMenu* yearPopup() const;
+    LocalizedPopupMenu* monthPopup() const;
+    QLabel* amountSignLabel() const;
 
     // ---- handlers --------------------------------------------------------------------------
-    void PushButton1_Action();
-    void PushButton2_Action();
-    void PopupMenu1_Change();
+    void onOkClicked();
+    void onCancelClicked();
+    void onModeChanged();
     // Puts the account list in its setup form (type names in column 1, no balances).
-    void ListAccounts_Open();
-    void ListAccounts_Change();
-    bool ListBox2_CellClick(qint64 row, qint64 column);
+    void onAccountListOpened();
+    void onAccountChanged();
+    bool onAmountCellClicked(qint64 row, qint64 column);
     // Takes the edited amount of the row into the store.
-    void ListBox2_CellAction(qint64 row, qint64 column);
-    bool ListBox2_KeyDown(const QString& key);
-    void PopYearSelect_Change();
-    void PopMonthSelect_Change();
+    void onAmountEdited(qint64 row, qint64 column);
+    bool onAmountGridKey(const QString& key);
+    void onYearChanged();
+    void onMonthChanged();
 
     // ---- methods ---------------------------------------------------------------------------
-    void IRFloadaccounts();
-    void LOADanysavedHD();
-    void loadsettings();
-    void LoadRightBox();
+    void loadAccounts();
+    void loadSavedData();
+    void loadSettings();
+    void loadAmountGrid();
     // Rewrites HistoricalData from the store and stores the mode and start, all in one group
     // of writes. False after a reported failure (nothing changed).
-    bool dosave();
-    void doaccountbolding();
+    bool saveData();
+    void boldAccountsWithData();
 
     bool yearMode() const;
     // The grid's periods for the start and today: month mode every month from the start

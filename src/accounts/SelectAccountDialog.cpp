@@ -21,12 +21,12 @@ SelectAccountDialog::SelectAccountDialog(QWidget* parent) : LocalizedWindow(pare
     auto* layout = new AnchorLayout(this, QSize(631, 393));
 
     auto* prompt = new QLabel(this);
-    prompt->setObjectName(QStringLiteral("StaticText1"));
+    prompt->setObjectName(QStringLiteral("promptLabel"));
     prompt->setAlignment(Qt::AlignCenter);
     layout->place(prompt, 20, 14, 591, 20, QStringLiteral("LTR"));
 
     auto* list = new AccountTreeList(this);
-    list->setObjectName(QStringLiteral("ListAccounts"));
+    list->setObjectName(QStringLiteral("accountList"));
     list->SetColumnCount(2);
     list->DefaultRowHeight = 18;
     list->setHeaderHidden(true);
@@ -34,55 +34,55 @@ SelectAccountDialog::SelectAccountDialog(QWidget* parent) : LocalizedWindow(pare
     list->header()->setStretchLastSection(false);
     list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    // The list opens with the window: the setup form is on before ShowModal fills it.
-    ListAccounts_Open();
-    list->Open = [this] { ListAccounts_Open(); };
+    // The list opens with the window: the setup form is on before showModal fills it.
+    onAccountListOpened();
+    list->Open = [this] { onAccountListOpened(); };
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->place(list, 20, 44, 591, 297, QStringLiteral("LTRB"));
-    connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { ListAccounts_DoubleClick(); });
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { onAccountDoubleClicked(); });
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("PushButton1"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setAutoDefault(false);
     ok->setDefault(true);
     layout->place(ok, 531, 353, 80, 20, QStringLiteral("RB"));
-    connect(ok, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(ok, &QPushButton::clicked, this, [this] { onOkClicked(); });
 
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("PushButton2"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
     layout->place(cancel, 439, 353, 80, 20, QStringLiteral("RB"));
-    connect(cancel, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
     auto* create = new QPushButton(localText(QStringLiteral("New Account...")), this);
-    create->setObjectName(QStringLiteral("PushButton3"));
+    create->setObjectName(QStringLiteral("newAccountButton"));
     create->setAutoDefault(false);
     layout->place(create, 20, 353, 120, 20, QStringLiteral("LB"));
-    connect(create, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
+    connect(create, &QPushButton::clicked, this, [this] { onNewAccountClicked(); });
 
     setTabOrder(ok, cancel);
     setTabOrder(cancel, create);
     setTabOrder(create, list);
 }
 
-QLabel* SelectAccountDialog::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
-AccountTreeList* SelectAccountDialog::ListAccounts() const
+QLabel* SelectAccountDialog::promptLabel() const { return findChild<QLabel*>(QStringLiteral("promptLabel")); }
+AccountTreeList* SelectAccountDialog::accountList() const
 {
-    return findChild<AccountTreeList*>(QStringLiteral("ListAccounts"));
+    return findChild<AccountTreeList*>(QStringLiteral("accountList"));
 }
-QPushButton* SelectAccountDialog::PushButton1() const
+QPushButton* SelectAccountDialog::okButton() const
 {
-    return findChild<QPushButton*>(QStringLiteral("PushButton1"));
+    return findChild<QPushButton*>(QStringLiteral("okButton"));
 }
-QPushButton* SelectAccountDialog::PushButton2() const
+QPushButton* SelectAccountDialog::cancelButton() const
 {
-    return findChild<QPushButton*>(QStringLiteral("PushButton2"));
+    return findChild<QPushButton*>(QStringLiteral("cancelButton"));
 }
 
-QPushButton* SelectAccountDialog::PushButton3() const
+QPushButton* SelectAccountDialog::newAccountButton() const
 {
-    return findChild<QPushButton*>(QStringLiteral("PushButton3"));
+    return findChild<QPushButton*>(QStringLiteral("newAccountButton"));
 }
 
 QString SelectAccountDialog::promptText(qint64 mode, const QString& name)
@@ -99,62 +99,62 @@ QString SelectAccountDialog::promptText(qint64 mode, const QString& name)
     }
 }
 
-void SelectAccountDialog::IRFloadaccounts()
+void SelectAccountDialog::loadAccounts()
 {
     App().addcurrentmethod(QStringLiteral("1320101"));
     try {
-        ListAccounts()->LoadAccountTree(QString());
+        accountList()->LoadAccountTree(QString());
     } catch (const std::exception&) {
         // A failed read leaves the rows read so far; the user can still choose or cancel.
     }
 }
 
-void SelectAccountDialog::ListAccounts_Open()
+void SelectAccountDialog::onAccountListOpened()
 {
-    if (AccountTreeList* list = ListAccounts())
+    if (AccountTreeList* list = accountList())
         list->isforsetup = true;
 }
 
-qint64 SelectAccountDialog::ShowModal(const QString& name)
+qint64 SelectAccountDialog::showModal(const QString& name)
 {
     App().addcurrentmethod(QStringLiteral("1320102"));
-    IRFloadaccounts();
-    AccountTreeList* list = ListAccounts();
+    loadAccounts();
+    AccountTreeList* list = accountList();
     if (list->ListCount() > 0) {
         list->SetListIndex(0);
         list->setFocus();
     }
-    if (modein == -1 || modein == 1 || modein == 2 || modein == 3)
-        StaticText1()->setText(promptText(modein, name));
+    if (promptMode == -1 || promptMode == 1 || promptMode == 2 || promptMode == 3)
+        promptLabel()->setText(promptText(promptMode, name));
     m_name = name;
     exec();
-    return myreturnid;
+    return chosenAccountID;
 }
 
-void SelectAccountDialog::PushButton1_Action()
+void SelectAccountDialog::onOkClicked()
 {
-    const int row = ListAccounts()->ListIndex();
+    const int row = accountList()->ListIndex();
     if (row < 0)
         return;
-    const qint64 id = ListAccounts()->accountIDAt(row);
+    const qint64 id = accountList()->accountIDAt(row);
     if (id < 0)
         return; // an association header
-    myreturnid = id;
+    chosenAccountID = id;
     accept();
 }
 
-void SelectAccountDialog::PushButton2_Action() { reject(); }
+void SelectAccountDialog::onCancelClicked() { reject(); }
 
-void SelectAccountDialog::PushButton3_Action()
+void SelectAccountDialog::onNewAccountClicked()
 {
     AccountWindow editor(this);
-    const qint64 id = editor.ShowModal(m_name);
+    const qint64 id = editor.showModal(m_name);
     if (id <= 0)
         return; // cancelled: the choice goes on
-    myreturnid = id;
+    chosenAccountID = id;
     accept();
 }
 
 bool SelectAccountDialog::KeyDown(const QString& key) { return closeOnEscape(key); }
 
-void SelectAccountDialog::ListAccounts_DoubleClick() { PushButton1_Action(); }
+void SelectAccountDialog::onAccountDoubleClicked() { onOkClicked(); }

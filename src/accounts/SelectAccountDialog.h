@@ -9,35 +9,35 @@ class AccountTreeList;
 
 // The "Select Account" dialog: the user chooses the account an import needs (a name read
 // from a file that matches no account, or the one account of a whole import). A new dialog
-// per question; ShowModal returns the chosen account's ID, or -1. It writes nothing.
+// per question; showModal returns the chosen account's ID, or -1. It writes nothing.
 class SelectAccountDialog : public LocalizedWindow {
     Q_OBJECT
 public:
     explicit SelectAccountDialog(QWidget* parent = nullptr);
 
-    qint64 myreturnid = -1;
+    qint64 chosenAccountID = -1;
     // The prompt: -1 the named account was not found, 1 Account From, 2 Account To,
     // 3 the default account of the import.
-    qint64 modein = -1;
+    qint64 promptMode = -1;
 
-    QLabel* StaticText1() const;
-    AccountTreeList* ListAccounts() const;
-    QPushButton* PushButton1() const;
-    QPushButton* PushButton2() const;
-    QPushButton* PushButton3() const; // New Account...
+    QLabel* promptLabel() const;
+    AccountTreeList* accountList() const;
+    QPushButton* okButton() const;
+    QPushButton* cancelButton() const;
+    QPushButton* newAccountButton() const; // New Account...
 
     // OK (and a double click): takes the selected account row; headers and no selection do
     // nothing.
-    void PushButton1_Action();
-    void PushButton2_Action();
+    void onOkClicked();
+    void onCancelClicked();
     // New Account...: the account editor, with the name asked for filled in; an account
     // saved there is the answer.
-    void PushButton3_Action();
-    void ListAccounts_DoubleClick();
+    void onNewAccountClicked();
+    void onAccountDoubleClicked();
     // Puts the list in its setup form (type names in column 1, no balances).
-    void ListAccounts_Open();
-    qint64 ShowModal(const QString& name);
-    void IRFloadaccounts();
+    void onAccountListOpened();
+    qint64 showModal(const QString& name);
+    void loadAccounts();
 
     // The prompt shown for the mode and name.
     static QString promptText(qint64 mode, const QString& name);

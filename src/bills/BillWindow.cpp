@@ -50,7 +50,7 @@ const char* const kReceivableExplanation =
 
 std::function<qint64(const QString&)> BillWindow::createAccount = [](const QString& name) -> qint64 {
     AccountWindow editor(QApplication::activeWindow());
-    return editor.ShowModal(name);
+    return editor.showModal(name);
 };
 
 std::function<qint64(const QString&)> BillWindow::quickAddPerson = [](const QString& name) -> qint64 {

@@ -62,7 +62,7 @@ QString moneyText(double v) { return Formatters::formatMoney(ValueText::formatAm
 
 std::function<qint64(const QString&)> PayBillsWindow::createAccount = [](const QString& name) -> qint64 {
     AccountWindow editor(QApplication::activeWindow());
-    return editor.ShowModal(name);
+    return editor.showModal(name);
 };
 
 PayBillsWindow::PayBillsWindow(QWidget* parent) : LocalizedWindow(parent, Document)

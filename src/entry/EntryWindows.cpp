@@ -10,11 +10,11 @@ void registerEntryWindows()
     o.openTransaction = [](qint64 transactionID, qint64 presetAccount) {
         auto* w = new TransactionWindow;
         w->setAttribute(Qt::WA_DeleteOnClose);
-        w->TransIDHere = transactionID;
-        w->LoadedTransaction = transactionID;
-        w->AccountToID = presetAccount;
-        w->LoadedAccount = presetAccount;
-        w->loadintransaction();
+        w->transactionID = transactionID;
+        w->openedTransactionID = transactionID;
+        w->toAccountID = presetAccount;
+        w->openedAccountID = presetAccount;
+        w->loadTransaction();
         w->show();
         w->raise();
         w->activateWindow();
@@ -24,8 +24,8 @@ void registerEntryWindows()
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->loadblanktransaction(false);
         if (presetAccount > 0)
-            w->LoadAccountToMenu(presetAccount);
-        w->ListBox1->UpdateTotalField();
+            w->loadToAccountMenu(presetAccount);
+        w->lineList->updateSummary();
         w->show();
         w->raise();
         w->activateWindow();

@@ -11,11 +11,11 @@ class PictureWindow : public LocalizedWindow {
     Q_OBJECT
 public:
     explicit PictureWindow(QWidget* parent = nullptr);
-    void ViewImage(const QImage& picture);
-    QLabel* Canvas1() const { return m_canvas; }
+    void showPicture(const QImage& picture);
+    QLabel* pictureLabel() const { return m_pictureLabel; }
     const QImage& shownImage() const { return m_image; }
 
 private:
-    QLabel* m_canvas = nullptr;
+    QLabel* m_pictureLabel = nullptr;
     QImage m_image;
 };

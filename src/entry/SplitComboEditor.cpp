@@ -15,22 +15,22 @@ SplitComboEditor::SplitComboEditor(QWidget* parent) : QComboBox(parent)
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(15);
     CellKeyRouter::install(this, [this](int key, Qt::KeyboardModifiers modifiers) {
-        return mylisttrns && mylisttrns->EditorKeyDown(key, modifiers, true);
+        return lineList && lineList->editorKeyDown(key, modifiers, true);
     });
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (loadingme)
+        if (isLoading)
             return;
-        Event_TextChanged(TypeAhead::completeInline(this, text, m_lastTyped));
+        onTextChanged(TypeAhead::completeInline(this, text, m_lastTyped));
     });
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
-        if (loadingme)
+        if (isLoading)
             return;
         m_lastTyped = currentText();
-        Event_TextChanged(currentText());
+        onTextChanged(currentText());
     });
 }
 
-bool SplitComboEditor::findrowfromname(qint64& id, QString& name) const
+bool SplitComboEditor::findRowFromName(qint64& id, QString& name) const
 {
     const QStringList names = TypeAhead::rowNames(this);
     const int row = TypeAhead::findRow(names, TypeAhead::typedPart(this));
@@ -41,26 +41,26 @@ bool SplitComboEditor::findrowfromname(qint64& id, QString& name) const
     return true;
 }
 
-void SplitComboEditor::Event_TextChanged(const QString& text)
+void SplitComboEditor::onTextChanged(const QString& text)
 {
-    if (loadingme || !mylisttrns)
+    if (isLoading || !lineList)
         return;
-    if (mylisttrns->CurrentEditRow != editRow || mylisttrns->CurrentEditColumn != editColumn)
+    if (lineList->currentEditRow != editRow || lineList->currentEditColumn != editColumn)
         return;
     qint64 id = -1;
     QString name;
-    if (findrowfromname(id, name))
-        mylisttrns->UpdateFromInput(name, id);
+    if (findRowFromName(id, name))
+        lineList->takeEditorText(name, id);
     else
-        mylisttrns->UpdateFromInput(text, -1);
+        lineList->takeEditorText(text, -1);
 }
 
-void SplitComboEditor::DoConfirmInput()
+void SplitComboEditor::confirmInput()
 {
-    if (!mylisttrns)
+    if (!lineList)
         return;
-    mylisttrns->HideInputs();
-    mylisttrns->IsEditing = false;
+    lineList->hideEditors();
+    lineList->isEditing = false;
 }
 
 void SplitComboEditor::setEditCell(qint64 row, qint64 column)

@@ -14,9 +14,9 @@ class SplitComboEditor : public QComboBox {
 public:
     explicit SplitComboEditor(QWidget* parent = nullptr);
 
-    bool loadingme = false;
-    QPointer<SplitLineList> mylisttrns;
-    qint64 itemtype = 0; // 1 people, 0 accounts, 3 payment methods
+    bool isLoading = false;
+    QPointer<SplitLineList> lineList;
+    qint64 listKind = 0; // 1 people, 0 accounts, 3 payment methods
     // The cell the editor was loaded for (set by the list). What the combo reports after the
     // edit has moved on (it confirms its text when it loses the focus) is not written into
     // the next cell.
@@ -28,11 +28,11 @@ public:
 
     // The row the typed text stands for (see the class comment); false for an empty text or
     // when no row matches. The combo's own text is not changed.
-    bool findrowfromname(qint64& id, QString& name) const;
+    bool findRowFromName(qint64& id, QString& name) const;
     // Ends the edit.
-    void DoConfirmInput();
+    void confirmInput();
     // Reports the current text to the list (the text-change handling).
-    void Event_TextChanged(const QString& text);
+    void onTextChanged(const QString& text);
 
 private:
     QString m_lastTyped;

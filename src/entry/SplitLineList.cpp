@@ -96,7 +96,7 @@ private:
     SplitLineList* m_list;
 };
 
-bool s_hiding = false; // HideInputs is moving the focus away from an editor
+bool s_hiding = false; // hideEditors is moving the focus away from an editor
 
 } // namespace
 
@@ -220,8 +220,8 @@ bool SplitLineList::isUntouchedBlank(int row) const
 
 bool SplitLineList::raiseMouseDown(qint64 x, qint64 y)
 {
-    const bool wasEditing = IsEditing;
-    HideInputs();
+    const bool wasEditing = isEditing;
+    hideEditors();
     const QPoint inViewport = viewport()->mapFrom(this, QPoint(int(x), int(y)));
     if (inViewport.y() < 0)
         return true; // the heading row
@@ -232,19 +232,19 @@ bool SplitLineList::raiseMouseDown(qint64 x, qint64 y)
     const int column = header()->logicalIndexAt(inViewport.x());
     if (row < 0) {
         if (!wasEditing)
-            AddBlank(true);
+            addBlankLine(true);
         return true;
     }
     if (column == ColumnCount() - 1 && row > 0) {
         SetListIndex(row);
         updateallcells();
-        if (CheckDelete(row)) {
+        if (checkDelete(row)) {
             RemoveRow(row);
-            UpdateTotalField();
+            updateSummary();
         }
         return true;
     }
-    EditSpot(row, column, false);
+    editCell(row, column, false);
     return true;
 }
 
@@ -255,11 +255,11 @@ void SplitLineList::focusInEvent(QFocusEvent* event)
     if (s_hiding || event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason
         || event->reason() == Qt::MouseFocusReason)
         return;
-    if (ListCount() > 0 && !IsEditing)
-        EditSpot(0, 0, false);
+    if (ListCount() > 0 && !isEditing)
+        editCell(0, 0, false);
 }
 
-void SplitLineList::AddBlank(bool)
+void SplitLineList::addBlankLine(bool)
 {
     const int row = AddRow(QString());
     SetCell(row, ColPayee, payeePlaceholder());
@@ -267,28 +267,28 @@ void SplitLineList::AddBlank(bool)
     SetCell(row, ColAccount, accountPlaceholder());
     SetCell(row, ColState, kNoChange);
     SetCellTag(row, ColState, qint64(-1));
-    UpdateTotalField();
+    updateSummary();
 }
 
 QWidget* SplitLineList::editorHost() const
 {
-    if (MyEditingField)
-        return MyEditingField->parentWidget();
-    if (MYComboField)
-        return MYComboField->parentWidget();
+    if (textEditor)
+        return textEditor->parentWidget();
+    if (comboEditor)
+        return comboEditor->parentWidget();
     return nullptr;
 }
 
-void SplitLineList::EditSpot(qint64 row, qint64 column, bool onlyMove)
+void SplitLineList::editCell(qint64 row, qint64 column, bool onlyMove)
 {
-    if (onlyMove && !IsEditing)
+    if (onlyMove && !isEditing)
         return;
     if (row < 0 || row >= ListCount())
         return;
     QWidget* host = editorHost();
-    IsEditing = true;
-    CurrentEditColumn = column;
-    CurrentEditRow = row;
+    isEditing = true;
+    currentEditColumn = column;
+    currentEditRow = row;
     if (!onlyMove)
         SetListIndex(int(row));
     viewport()->update();
@@ -298,14 +298,14 @@ void SplitLineList::EditSpot(qint64 row, qint64 column, bool onlyMove)
     const bool textColumn = column == ColAmount || column == ColNum || column == ColMemo;
     const bool comboColumn = column == ColPayee || column == ColAccount || column == ColPmtMeth;
     QWidget* shown = nullptr;
-    if (textColumn && MyEditingField) {
-        if (MYComboField)
-            MYComboField->hide();
-        shown = MyEditingField;
-    } else if (comboColumn && MYComboField) {
-        if (MyEditingField)
-            MyEditingField->hide();
-        shown = MYComboField;
+    if (textColumn && textEditor) {
+        if (comboEditor)
+            comboEditor->hide();
+        shown = textEditor;
+    } else if (comboColumn && comboEditor) {
+        if (textEditor)
+            textEditor->hide();
+        shown = comboEditor;
     }
     const QPoint listTop = mapTo(host, QPoint(0, 0));
     if (shown) {
@@ -319,20 +319,20 @@ void SplitLineList::EditSpot(qint64 row, qint64 column, bool onlyMove)
     }
     if (!onlyMove && shown) {
         const QString text = Cell(int(row), int(column));
-        if (shown == MyEditingField) {
-            SplitTextEditor* ed = MyEditingField;
-            ed->loadingme = true;
+        if (shown == textEditor) {
+            SplitTextEditor* ed = textEditor;
+            ed->isLoading = true;
             ed->setText(text);
-            ed->loadingme = false;
+            ed->isLoading = false;
             ed->setAlignment(column == ColAmount ? Qt::AlignRight : column == ColNum ? Qt::AlignHCenter : Qt::AlignLeft);
             ed->setFocus(Qt::OtherFocusReason);
             ed->selectAll();
         } else {
-            SplitComboEditor* combo = MYComboField;
-            combo->loadingme = true;
+            SplitComboEditor* combo = comboEditor;
+            combo->isLoading = true;
             combo->setEditCell(row, column);
             if (column == ColPmtMeth) {
-                combo->itemtype = 3;
+                combo->listKind = 3;
                 combo->clear();
                 combo->setEditText(QString());
                 for (const QString& method : App().DefaultPaymentMethods)
@@ -341,17 +341,17 @@ void SplitLineList::EditSpot(qint64 row, qint64 column, bool onlyMove)
                 combo->setEditText(text);
             } else {
                 const bool people = column == ColPayee;
-                combo->itemtype = people ? 1 : 0;
+                combo->listKind = people ? 1 : 0;
                 const qint64 id = CellTag(int(row), int(column)).toLongLong();
                 qint64 related = -2;
                 if (!people) {
-                    related = MyAccountTo();
+                    related = findToAccount();
                     if (related < 0)
                         related = -2; // no To account on file: every account is offered
                 }
                 Globals::LoadInfoToCombo(combo, people ? 1 : 0, id, text, related, -1);
             }
-            combo->loadingme = false;
+            combo->isLoading = false;
             combo->setFocus(Qt::OtherFocusReason);
             if (combo->lineEdit())
                 combo->lineEdit()->selectAll();
@@ -359,7 +359,7 @@ void SplitLineList::EditSpot(qint64 row, qint64 column, bool onlyMove)
     }
     // Clipping: an editor whose cell is scrolled out of the list is hidden.
     const int listTopY = listTop.y();
-    for (QWidget* ed : {static_cast<QWidget*>(MyEditingField.data()), static_cast<QWidget*>(MYComboField.data())}) {
+    for (QWidget* ed : {static_cast<QWidget*>(textEditor.data()), static_cast<QWidget*>(comboEditor.data())}) {
         if (!ed || !ed->isVisible())
             continue;
         if (ed->y() < listTopY + 10 || listTopY + height() - 10 < ed->y())
@@ -367,17 +367,17 @@ void SplitLineList::EditSpot(qint64 row, qint64 column, bool onlyMove)
     }
 }
 
-void SplitLineList::UpdateFromInput(const QString& text, qint64 id)
+void SplitLineList::takeEditorText(const QString& text, qint64 id)
 {
-    const int row = int(CurrentEditRow);
+    const int row = int(currentEditRow);
     if (row < 0 || row >= ListCount())
         return;
     SetCell(row, ColumnCount() - 1, kChange);
-    switch (CurrentEditColumn) {
+    switch (currentEditColumn) {
     case ColPayee:
     case ColAccount:
-        SetCell(row, int(CurrentEditColumn), text);
-        SetCellTag(row, int(CurrentEditColumn), id);
+        SetCell(row, int(currentEditColumn), text);
+        SetCellTag(row, int(currentEditColumn), id);
         break;
     case ColAmount:
         // An amount that does not read stays as typed; the window refuses it on saving.
@@ -386,106 +386,106 @@ void SplitLineList::UpdateFromInput(const QString& text, qint64 id)
     case ColNum:
     case ColMemo:
     case ColPmtMeth:
-        SetCell(row, int(CurrentEditColumn), text);
+        SetCell(row, int(currentEditColumn), text);
         break;
     default:
         break;
     }
-    UpdateTotalField();
+    updateSummary();
 }
 
-void SplitLineList::HideInputs()
+void SplitLineList::hideEditors()
 {
     QWidget* focused = QApplication::focusWidget();
     const bool editorFocused = focused
-                               && ((MyEditingField && (focused == MyEditingField || MyEditingField->isAncestorOf(focused)))
-                                   || (MYComboField && (focused == MYComboField || MYComboField->isAncestorOf(focused))));
+                               && ((textEditor && (focused == textEditor || textEditor->isAncestorOf(focused)))
+                                   || (comboEditor && (focused == comboEditor || comboEditor->isAncestorOf(focused))));
     s_hiding = true;
     if (editorFocused && isVisible())
         setFocus(Qt::OtherFocusReason); // the focus stays with the lines, not the next control
-    if (MyEditingField)
-        MyEditingField->hide();
-    if (MYComboField)
-        MYComboField->hide();
+    if (textEditor)
+        textEditor->hide();
+    if (comboEditor)
+        comboEditor->hide();
     s_hiding = false;
-    IsEditing = false;
+    isEditing = false;
     updateallcells();
 }
 
-bool SplitLineList::MoveEdit(const QString& direction)
+bool SplitLineList::moveEdit(const QString& direction)
 {
-    const qint64 R = CurrentEditRow;
-    const qint64 C = CurrentEditColumn;
+    const qint64 R = currentEditRow;
+    const qint64 C = currentEditColumn;
     const qint64 N = ListCount();
     const qint64 P = Preferences::SplitTabEndofLineBehavior;
     if (direction == QLatin1String("right")) {
         if (C >= 0 && C <= 4)
-            EditSpot(R, C + 1, false);
+            editCell(R, C + 1, false);
         else if (C == 5 && P == 0 && R < N - 1)
-            EditSpot(R + 1, 0, false);
+            editCell(R + 1, 0, false);
         else if (C == 5 && P == 0)
-            AddBlank(true);
+            addBlankLine(true);
         else
-            EditSpot(R, 0, false);
+            editCell(R, 0, false);
         return true;
     }
     if (direction == QLatin1String("left")) {
         if (C >= 1 && C <= 5) {
-            EditSpot(R, C - 1, false);
+            editCell(R, C - 1, false);
         } else if (C == 0 && P == 0 && R > 0) {
-            EditSpot(R - 1, 5, false);
+            editCell(R - 1, 5, false);
         } else if (C == 0 && P == 0) {
-            HideInputs();
-            if (TellingToGoToDateInputs)
-                TellingToGoToDateInputs();
+            hideEditors();
+            if (backToDateRequested)
+                backToDateRequested();
         } else if (C == 0) {
-            EditSpot(R, 5, false);
+            editCell(R, 5, false);
         } else {
-            EditSpot(R, 0, false);
+            editCell(R, 0, false);
         }
         return true;
     }
     if (direction == QLatin1String("up")) {
         const qint64 target = R != 0 ? R - 1 : N - 1;
         SetListIndex(int(target));
-        EditSpot(target, C, false);
+        editCell(target, C, false);
         return true;
     }
     if (direction == QLatin1String("down")) {
         if (R == N - 1) {
-            AddBlank(false);
-            EditSpot(ListCount() - 1, 0, false);
+            addBlankLine(false);
+            editCell(ListCount() - 1, 0, false);
         } else {
             SetListIndex(int(R + 1));
-            EditSpot(R + 1, C, false);
+            editCell(R + 1, C, false);
         }
         return true;
     }
     return false;
 }
 
-bool SplitLineList::EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool comboEditor)
+bool SplitLineList::editorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool fromComboEditor)
 {
     using CellKeys::Action;
-    switch (CellKeys::actionFor(key, modifiers, comboEditor, Preferences::ArrowKeyFunction)) {
+    switch (CellKeys::actionFor(key, modifiers, fromComboEditor, Preferences::ArrowKeyFunction)) {
     case Action::Confirm:
-        if (comboEditor && MYComboField) {
-            MYComboField->DoConfirmInput();
+        if (fromComboEditor && comboEditor) {
+            comboEditor->confirmInput();
             return true;
         }
         [[fallthrough]];
     case Action::Cancel:
-        HideInputs();
-        IsEditing = false;
+        hideEditors();
+        isEditing = false;
         return true;
     case Action::Left:
-        return MoveEdit(QStringLiteral("left"));
+        return moveEdit(QStringLiteral("left"));
     case Action::Right:
-        return MoveEdit(QStringLiteral("right"));
+        return moveEdit(QStringLiteral("right"));
     case Action::Up:
-        return MoveEdit(QStringLiteral("up"));
+        return moveEdit(QStringLiteral("up"));
     case Action::Down:
-        return MoveEdit(QStringLiteral("down"));
+        return moveEdit(QStringLiteral("down"));
     case Action::Delete:
     case Action::None:
         break;
@@ -493,38 +493,38 @@ bool SplitLineList::EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool
     return false;
 }
 
-qint64 SplitLineList::MyAccountTo()
+qint64 SplitLineList::findToAccount()
 {
-    if (!MyAccountToBox)
+    if (!toAccountBox)
         return -1;
-    const QString typed = MyAccountToBox->currentText();
+    const QString typed = toAccountBox->currentText();
     if (typed.isEmpty())
         return -1;
-    const QStringList names = TypeAhead::rowNames(MyAccountToBox);
+    const QStringList names = TypeAhead::rowNames(toAccountBox);
     const int row = TypeAhead::findRow(names, typed);
     if (row < 0)
         return -2;
-    if (MyAccountToBox->currentIndex() != row || MyAccountToBox->currentText() != names.at(row))
-        MyAccountToBox->setCurrentIndex(row);
-    return MyAccountToBox->itemData(row).toLongLong();
+    if (toAccountBox->currentIndex() != row || toAccountBox->currentText() != names.at(row))
+        toAccountBox->setCurrentIndex(row);
+    return toAccountBox->itemData(row).toLongLong();
 }
 
-bool SplitLineList::CheckDelete(qint64 row)
+bool SplitLineList::checkDelete(qint64 row)
 {
     if (row < 0 || row >= ListCount())
         return false;
-    if (DeletedRow)
-        DeletedRow(CellTag(int(row), ColumnCount() - 1).toLongLong());
+    if (rowDeleted)
+        rowDeleted(CellTag(int(row), ColumnCount() - 1).toLongLong());
     return true;
 }
 
 QString SplitLineList::summarySentence()
 {
-    const qint64 to = MyAccountTo();
+    const qint64 to = findToAccount();
     if (to == -1)
         return Localization::localText(QStringLiteral("Please select an Account to associate the transaction(s) with."));
     const QString quote = QStringLiteral("\"");
-    const QString boxText = MyAccountToBox ? MyAccountToBox->currentText() : QString();
+    const QString boxText = toAccountBox ? toAccountBox->currentText() : QString();
     QString toPart = quote + boxText + quote;
     if (to == -2)
         toPart = Localization::localText(QStringLiteral("new account named ")) + toPart;
@@ -552,9 +552,9 @@ QString SplitLineList::summarySentence()
            toPart + QStringLiteral(" ") + Localization::localText(QStringLiteral("to")) + QStringLiteral(" ") + other;
 }
 
-void SplitLineList::UpdateTotalField()
+void SplitLineList::updateSummary()
 {
-    if (!MyTotalField)
+    if (!totalLabel)
         return;
     QString sentence;
     try {
@@ -562,10 +562,10 @@ void SplitLineList::UpdateTotalField()
     } catch (...) {
         sentence.clear();
     }
-    MyTotalField->setText(sentence);
+    totalLabel->setText(sentence);
 }
 
-void SplitLineList::putpersoninfoin(qint64 personID, qint64 row)
+void SplitLineList::putPersonIn(qint64 personID, qint64 row)
 {
     if (row < 0 || row >= ListCount())
         return;

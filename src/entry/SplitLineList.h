@@ -16,7 +16,7 @@ class SplitComboEditor;
 // Transactions ID (-1 while not stored) as its tag.
 //
 // The list never edits a cell itself: the window's two editors are laid over one cell at a
-// time (EditSpot), and every change typed into them is written into the cell at once.
+// time (editCell), and every change typed into them is written into the cell at once.
 class SplitLineList : public AlternatingListBox {
     Q_OBJECT
 public:
@@ -25,44 +25,44 @@ public:
     explicit SplitLineList(QWidget* parent = nullptr);
 
     // ---- properties set by the window --------------------------------------------------------
-    QPointer<SplitTextEditor> MyEditingField;
-    QPointer<SplitComboEditor> MYComboField;
-    qint64 CurrentEditRow = -2;
-    qint64 CurrentEditColumn = -2;
-    bool IsEditing = false;
-    QPointer<QComboBox> MyAccountToBox;
-    QPointer<QLabel> MyTotalField;
+    QPointer<SplitTextEditor> textEditor;
+    QPointer<SplitComboEditor> comboEditor;
+    qint64 currentEditRow = -2;
+    qint64 currentEditColumn = -2;
+    bool isEditing = false;
+    QPointer<QComboBox> toAccountBox;
+    QPointer<QLabel> totalLabel;
 
     // ---- events raised to the window ---------------------------------------------------------
-    std::function<void(qint64 lineID)> DeletedRow;
-    std::function<void()> TellingToGoToDateInputs;
+    std::function<void(qint64 lineID)> rowDeleted;
+    std::function<void()> backToDateRequested;
 
     // ---- operations --------------------------------------------------------------------------
     // Appends an untouched blank line and refreshes the summary (the argument has no effect).
-    void AddBlank(bool unused);
+    void addBlankLine(bool unused);
     // Places the editor of the column over the cell, loads it and gives it the focus; with
     // onlyMove, only moves the editor of an edit in progress (nothing when none is).
-    void EditSpot(qint64 row, qint64 column, bool onlyMove);
+    void editCell(qint64 row, qint64 column, bool onlyMove);
     // Writes an editor's text (and for the payee and account cells the chosen ID) into the
     // cell being edited, marks the line changed and refreshes the summary.
-    void UpdateFromInput(const QString& text, qint64 id);
+    void takeEditorText(const QString& text, qint64 id);
     // Hides both editors and ends the edit.
-    void HideInputs();
+    void hideEditors();
     // Moves the edit to a neighbouring cell: "left", "right", "up" or "down" (true); any other
     // direction does nothing (false).
-    bool MoveEdit(const QString& direction);
-    // The account ID of the To account named by MyAccountToBox's text: -1 for an empty text,
+    bool moveEdit(const QString& direction);
+    // The account ID of the To account named by toAccountBox's text: -1 for an empty text,
     // -2 when no row matches. A row whose name equals the text (letter case ignored) wins,
     // else the first row that begins with it; the match is selected in the combo box.
-    qint64 MyAccountTo();
-    // Announces the removal of the row (DeletedRow); true when it may be removed.
-    bool CheckDelete(qint64 row);
-    // Rewrites the summary sentence in MyTotalField.
-    void UpdateTotalField();
+    qint64 findToAccount();
+    // Announces the removal of the row (rowDeleted); true when it may be removed.
+    bool checkDelete(qint64 row);
+    // Rewrites the summary sentence in totalLabel.
+    void updateSummary();
     // Puts the person's name and ID into the row's Payee cell.
-    void putpersoninfoin(qint64 personID, qint64 row);
+    void putPersonIn(qint64 personID, qint64 row);
 
-    // The summary sentence for the current lines and To box (what UpdateTotalField shows).
+    // The summary sentence for the current lines and To box (what updateSummary shows).
     QString summarySentence();
     // Whether a row is an untouched blank line (drawn grey and italic).
     bool isUntouchedBlank(int row) const;
@@ -75,9 +75,9 @@ public:
     static QString payeePlaceholder();
     static QString accountPlaceholder();
 
-    // The key handling of both editors; true when the key was consumed. `comboEditor` tells
+    // The key handling of both editors; true when the key was consumed. `fromComboEditor` tells
     // which editor asks (Down stays in the combo editor with arrow mode 2).
-    bool EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool comboEditor);
+    bool editorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool fromComboEditor);
 
 protected:
     void raiseOpen() override;

@@ -7,12 +7,12 @@ SplitTextEditor::SplitTextEditor(QWidget* parent) : SelectAllEditField(parent)
 {
     setFixedHeight(22);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (loadingme || !mylisttrns)
+        if (isLoading || !lineList)
             return;
-        mylisttrns->UpdateFromInput(text, -1);
+        lineList->takeEditorText(text, -1);
     });
     CellKeyRouter::install(this, [this](int key, Qt::KeyboardModifiers modifiers) {
-        return mylisttrns && mylisttrns->EditorKeyDown(key, modifiers, false);
+        return lineList && lineList->editorKeyDown(key, modifiers, false);
     });
 }
 

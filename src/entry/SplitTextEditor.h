@@ -13,8 +13,8 @@ class SplitTextEditor : public SelectAllEditField {
 public:
     explicit SplitTextEditor(QWidget* parent = nullptr);
 
-    QPointer<SplitLineList> mylisttrns;
-    bool loadingme = false;
+    QPointer<SplitLineList> lineList;
+    bool isLoading = false;
 
     bool handleMenuCommand(const QString& itemName) override;
 };

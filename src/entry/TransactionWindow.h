@@ -36,8 +36,8 @@ class Statement;
 class PictureWell : public QLabel {
 public:
     explicit PictureWell(QWidget* parent = nullptr);
-    std::function<void(const QMimeData* dropped)> DropObject;
-    std::function<void()> MouseDown;
+    std::function<void(const QMimeData* dropped)> onDropped;
+    std::function<void()> onPressed;
     // Whether a drop of this data is accepted (a picture, or a file of a picture type).
     static bool acceptsDrop(const QMimeData* data);
 
@@ -51,8 +51,8 @@ protected:
 // currency and exchange rate, the lines, notes and a picture of the receipt. A new window is
 // made for every request (Globals::EditTransaction).
 //
-// Saving (DoSave) checks the date, the To account, the lines' accounts, payees and check
-// numbers, then writes every line and removes the lines taken out of the list in ONE group
+// Saving (saveTransaction) checks the date, the To account, the lines' accounts, payees and
+// check numbers, then writes every line and removes the lines taken out of the list in ONE group
 // of writes: a failure rolls everything back, undoes what the attempt changed in the window
 // and leaves the window as typed. Registers and balances follow after the commit.
 //
@@ -61,94 +61,98 @@ protected:
 // another window (whose row IDs a later transaction may have been given) or changed there is
 // neither brought back nor overwritten; the save writes nothing, says so and keeps the window
 // as typed.
+//
+// Its members are defined in three files: TransactionWindow.cpp (building, loading, pictures,
+// closing), TransactionWindowLines.cpp (the line list) and TransactionWindowSaving.cpp
+// (checking and saving).
 class TransactionWindow : public LocalizedWindow, public UnsavedWork {
     Q_OBJECT
-    Q_PROPERTY(qint64 TransIDHere MEMBER TransIDHere)
+    Q_PROPERTY(qint64 transactionID MEMBER transactionID)
 public:
     explicit TransactionWindow(QWidget* parent = nullptr);
     ~TransactionWindow() override;
 
     // ---- properties ----------------------------------------------------------------------
-    qint64 TransIDHere = 0;
-    QVector<qint64> DeletedTransactions;
-    qint64 AccountToID = -1;
-    qint64 LoadedTransaction = 0;
-    qint64 LoadedAccount = 0;
-    StoredPicture TempImage;
-    bool boolloading = false;
-    qint64 PreviousFiscalYear = 0;
-    qint64 buttonMode() const { return buttonmodes; }
-    const QVector<qint64>& accountsToUpdate() const { return accountnumberstoupdatebalances; }
+    qint64 transactionID = 0;
+    QVector<qint64> deletedLines;
+    qint64 toAccountID = -1;
+    qint64 openedTransactionID = 0;
+    qint64 openedAccountID = 0;
+    StoredPicture receiptPicture;
+    bool isLoading = false;
+    qint64 previousFiscalYear = 0;
+    qint64 buttonMode() const { return m_buttonMode; }
+    const QVector<qint64>& accountsToUpdate() const { return m_accountsToUpdate; }
 
     // ---- controls ------------------------------------------------------------------------
-    QTabWidget* TabPanel1 = nullptr;
-    SelectAllEditField* DateField = nullptr;
-    SplitLineList* ListBox1 = nullptr;
-    QLabel* StaticText2 = nullptr;
-    QLabel* StaticText4 = nullptr;
-    CalendarOpenerView* CanvCalendarOpener1 = nullptr;
-    QLabel* StaticText1 = nullptr;
-    QComboBox* CombAccountTo = nullptr;
-    QLabel* StaticText3 = nullptr;
-    LocalizedPopupMenu* PopCurrency = nullptr;
-    QLabel* StaticText8 = nullptr;
-    MoneyField* EDexchangerate = nullptr;
-    QTextEdit* EDnotes = nullptr;
-    PictureWell* ImageWell1 = nullptr;
-    QLabel* StaticText6 = nullptr;
-    QToolButton* BevelButton1 = nullptr;
-    QToolButton* BevelButton2 = nullptr;
-    QToolButton* BevelButton3 = nullptr;
-    LocalizedPushButton* PushButton1 = nullptr;
-    LocalizedPushButton* PushButton2 = nullptr;
-    QPushButton* PushButton3 = nullptr;
-    QPushButton* PushButton4 = nullptr;
-    SplitComboEditor* SPLCOMB = nullptr;
-    SplitTextEditor* SPLTEXT = nullptr;
-    QLabel* StaticText5 = nullptr;
+    QTabWidget* pages = nullptr;
+    SelectAllEditField* dateField = nullptr;
+    SplitLineList* lineList = nullptr;
+    QLabel* dateLabel = nullptr;
+    QLabel* toAccountLabel = nullptr;
+    CalendarOpenerView* calendarOpener = nullptr;
+    QLabel* summaryLabel = nullptr;
+    QComboBox* toAccountCombo = nullptr;
+    QLabel* currencyLabel = nullptr;
+    LocalizedPopupMenu* currencyPopup = nullptr;
+    QLabel* exchangeRateLabel = nullptr;
+    MoneyField* exchangeRateField = nullptr;
+    QTextEdit* notesField = nullptr;
+    PictureWell* pictureWell = nullptr;
+    QLabel* pictureLabel = nullptr;
+    QToolButton* removePictureButton = nullptr;
+    QToolButton* choosePictureButton = nullptr;
+    QToolButton* viewPictureButton = nullptr;
+    LocalizedPushButton* okButton = nullptr;
+    LocalizedPushButton* cancelButton = nullptr;
+    QPushButton* previousButton = nullptr;
+    QPushButton* nextButton = nullptr;
+    SplitComboEditor* lineComboEditor = nullptr;
+    SplitTextEditor* lineTextEditor = nullptr;
+    QLabel* accountLabel = nullptr;
     QWidget* contentArea() const { return m_content; }
 
     // ---- handlers ------------------------------------------------------------------------
-    void TabPanel1_Change();
-    void ListBox1_Open();
-    void ListBox1_DeletedRow(qint64 lineID);
-    void ListBox1_TellingToGoToDateInputs();
-    bool CanvCalendarOpener1_MouseDown(qint64 x, qint64 y);
-    bool CombAccountTo_MouseDown(qint64 x, qint64 y);
-    bool CombAccountTo_KeyDown(int key);
-    void PopCurrency_Change();
-    bool ImageWell1_MouseDown(qint64 x, qint64 y);
-    void ImageWell1_DropObject(const QMimeData* item);
-    void BevelButton1_Action();
-    void BevelButton2_Action();
-    void BevelButton3_Action();
-    void PushButton1_Action();
-    void PushButton2_Action();
-    void PushButton3_Action();
-    void PushButton4_Action();
-    void Event_Resizing();
-    bool _FilePrintSelectedTransactionasCheck_Action();
+    void onPageChanged();
+    void onLineListOpened();
+    void onLineDeleted(qint64 lineID);
+    void onLineListBackToDate();
+    bool onCalendarOpenerPressed(qint64 x, qint64 y);
+    bool onToAccountPressed(qint64 x, qint64 y);
+    bool onToAccountKey(int key);
+    void onCurrencyChanged();
+    bool onPictureWellPressed(qint64 x, qint64 y);
+    void onPictureDropped(const QMimeData* item);
+    void onRemovePictureClicked();
+    void onChoosePictureClicked();
+    void onViewPictureClicked();
+    void onOkClicked();
+    void onCancelClicked();
+    void onPreviousClicked();
+    void onNextClicked();
+    void onResized();
+    bool printSelectedLineAsCheck();
 
     // ---- loading -------------------------------------------------------------------------
     void loadblanktransaction(bool keep);
-    void loadintransaction();
+    void loadTransaction();
     // Appends one line from the statement's current Transactions row (nullptr: nothing).
-    void AddLine(SQLite::Statement* row);
-    void LoadAccountToMenu(qint64 accountID);
-    // True when an account on file is selected in CombAccountTo (found by its name, or just
+    void addLine(SQLite::Statement* row);
+    void loadToAccountMenu(qint64 accountID);
+    // True when an account on file is selected in toAccountCombo (found by its name, or just
     // created); that account is the one the save writes.
-    bool checkaccountforto();
+    bool checkToAccount();
 
     // ---- saving and helpers --------------------------------------------------------------
-    bool DoSave(bool unused);
-    bool ClearBlanksAndCheckAccounts(qint64 row);
-    void ShowAccountString();
-    void DoCloseAndPosSave();
-    void GetOpenMyImageFile(const QMimeData* item);
-    void loadcurrencies(const QString& currencyID);
-    void ViewLargerImage();
-    void ClearAllFields(bool keep);
-    QImage GetThumbnailForProduct(const QImage& source) const;
+    bool saveTransaction(bool unused);
+    bool clearBlanksAndCheckAccounts(qint64 row);
+    void showAccountLabel();
+    void closeAndStorePosition();
+    void takePicture(const QMimeData* item);
+    void loadCurrencies(const QString& currencyID);
+    void viewLargerPicture();
+    void clearAllFields(bool keep);
+    QImage thumbnailFor(const QImage& source) const;
     // The thumbnail size for a picture of `source` in a well of `well` size.
     static QSize thumbnailSize(const QSize& source, const QSize& well);
     // Applies a stored "left,top,width,height" position (an empty text centres the window).
@@ -184,10 +188,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Layout();
-    void CreateControls();
+    void setUpFrame();
+    void createControls();
     
-    void SaveLine(qint64 row);
+    void saveLine(qint64 row);
     // Whether the first line loaded and every stored line in the list are on file as this
     // window last read or wrote them. Reads inside the caller's group; throws on a read failure.
     bool storedLinesAsKnown() const;
@@ -197,9 +201,9 @@ private:
     void makeDefault(QPushButton* button);
     qint64 lineTag(int row, int column) const;
 
-    qint64 buttonmodes = 0;
-    QVector<qint64> accountnumberstoupdatebalances;
-    qint64 m_checkedToAccount = -1; // the To account checkaccountforto found or created
+    qint64 m_buttonMode = 0;
+    QVector<qint64> m_accountsToUpdate;
+    qint64 m_checkedToAccount = -1; // the To account checkToAccount found or created
     QDateTime m_saveDate;           // the date of the save in progress
     TransactionWriter* m_writer = nullptr; // the writer of the save in progress
     // the stored lines as this window last read or wrote them, by ID (see storedLinesAsKnown)

@@ -82,8 +82,8 @@ DelimitedImportWindow::DelimitedImportWindow(QWidget* parent) : LocalizedWindow(
 
     pickSideAccount = [this](qint64 mode) -> qint64 {
         SelectAccountDialog picker(this);
-        picker.modein = mode;
-        return picker.ShowModal(QString());
+        picker.promptMode = mode;
+        return picker.showModal(QString());
     };
 
     m_splitJob.reportErrors = true;

@@ -43,7 +43,7 @@ void EditTransaction(const QVariant& transactionID, qint64 presetAccount)
     const qint64 id = transactionID.toLongLong();
     if (id != -1) {
         // A transaction window already showing this transaction is brought forward as it is.
-        if (QWidget* open = findOpenWindow("TransactionWindow", "TransIDHere", id)) {
+        if (QWidget* open = findOpenWindow("TransactionWindow", "transactionID", id)) {
             WindowStacking::showInFront(open);
             return;
         }

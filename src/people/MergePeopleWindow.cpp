@@ -26,48 +26,48 @@ MergePeopleWindow::MergePeopleWindow(QWidget* parent) : LocalizedWindow(parent, 
     setModal(true);
     setFixedSize(600, 332);
 
-    PushButton1 = new QPushButton(QStringLiteral("Merge"), this);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setGeometry(500, 292, 80, 20);
-    PushButton1->setDefault(true);
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    mergeButton = new QPushButton(QStringLiteral("Merge"), this);
+    mergeButton->setObjectName(QStringLiteral("mergeButton"));
+    mergeButton->setGeometry(500, 292, 80, 20);
+    mergeButton->setDefault(true);
+    connect(mergeButton, &QPushButton::clicked, this, [this] { onMergeClicked(); });
 
-    PushButton2 = new QPushButton(QStringLiteral("Cancel"), this);
-    PushButton2->setObjectName(QStringLiteral("PushButton2"));
-    PushButton2->setGeometry(408, 292, 80, 20);
-    PushButton2->setAutoDefault(false);
-    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setGeometry(408, 292, 80, 20);
+    cancelButton->setAutoDefault(false);
+    connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
-    Label1 = new QLabel(QStringLiteral("All of the above people will be merged into the selected person. Transactions "
+    explanationLabel = new QLabel(QStringLiteral("All of the above people will be merged into the selected person. Transactions "
                                        "associated with merged people will all be associated with the selected person "
                                        "above. Quillmark will keep the contact and billing information for only the "
                                        "selected person."),
                         this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label1->setWordWrap(true);
-    Label1->setGeometry(32, 137, 538, 60);
+    explanationLabel->setObjectName(QStringLiteral("explanationLabel"));
+    explanationLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    explanationLabel->setWordWrap(true);
+    explanationLabel->setGeometry(32, 137, 538, 60);
 
-    Label2 = new QLabel(QStringLiteral("This cannot be undone!"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label2->setWordWrap(true);
-    QFont bold = Label2->font();
+    warningLabel = new QLabel(QStringLiteral("This cannot be undone!"), this);
+    warningLabel->setObjectName(QStringLiteral("warningLabel"));
+    warningLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    warningLabel->setWordWrap(true);
+    QFont bold = warningLabel->font();
     bold.setBold(true);
-    Label2->setFont(bold);
-    Label2->setGeometry(32, 209, 538, 33);
+    warningLabel->setFont(bold);
+    warningLabel->setGeometry(32, 209, 538, 33);
 
-    Label3 = new QLabel(QStringLiteral("Merge Into:"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label3->setGeometry(107, 74, 100, 20);
+    mergeIntoLabel = new QLabel(QStringLiteral("Merge Into:"), this);
+    mergeIntoLabel->setObjectName(QStringLiteral("mergeIntoLabel"));
+    mergeIntoLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mergeIntoLabel->setGeometry(107, 74, 100, 20);
 
-    PopupMenu1 = new QComboBox(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->setGeometry(217, 75, 220, 20);
+    keptPersonPopup = new QComboBox(this);
+    keptPersonPopup->setObjectName(QStringLiteral("keptPersonPopup"));
+    keptPersonPopup->setGeometry(217, 75, 220, 20);
 
-    setTabOrder(PushButton1, PushButton2);
-    setTabOrder(PushButton2, PopupMenu1);
+    setTabOrder(mergeButton, cancelButton);
+    setTabOrder(cancelButton, keptPersonPopup);
 }
 
 void MergePeopleWindow::Open() { centerme(); }
@@ -77,40 +77,40 @@ bool MergePeopleWindow::KeyDown(const QString& key)
     return closeOnEscape(key);
 }
 
-void MergePeopleWindow::LoadMergees()
+void MergePeopleWindow::loadPeopleToMerge()
 {
     PayeeInfo person;
-    for (qint64 id : PeopleToMerge) {
+    for (qint64 id : peopleToMerge) {
         if (id <= 0)
             continue; // stands for no person
         person.PayeeNumber = id;
-        PopupMenu1->addItem(person.GetMyName(), QVariant::fromValue<qint64>(id));
+        keptPersonPopup->addItem(person.GetMyName(), QVariant::fromValue<qint64>(id));
     }
-    if (PopupMenu1->count() > 0)
-        PopupMenu1->setCurrentIndex(0);
+    if (keptPersonPopup->count() > 0)
+        keptPersonPopup->setCurrentIndex(0);
 }
 
-void MergePeopleWindow::PushButton2_Action() { close(); }
+void MergePeopleWindow::onCancelClicked() { close(); }
 
-bool MergePeopleWindow::PushButton1_Action()
+bool MergePeopleWindow::onMergeClicked()
 {
-    const int selected = PopupMenu1->currentIndex();
+    const int selected = keptPersonPopup->currentIndex();
     if (selected < 0) {
         prompter().msgBox(L("Please select a person to merge into."), QString(), this);
         return false;
     }
     bool ok = false;
-    const qint64 target = PopupMenu1->itemData(selected).toLongLong(&ok);
+    const qint64 target = keptPersonPopup->itemData(selected).toLongLong(&ok);
     if (!ok || target <= 0) {
         prompter().msgBox(L("There was a problem. Please close this window and try again."), QString(), this);
         return false;
     }
     QVector<qint64> merged;
-    for (int row = 0; row < PopupMenu1->count(); ++row) {
+    for (int row = 0; row < keptPersonPopup->count(); ++row) {
         if (row != selected)
-            merged.append(PopupMenu1->itemData(row).toLongLong());
+            merged.append(keptPersonPopup->itemData(row).toLongLong());
     }
-    if (!MergeInto(target, merged))
+    if (!mergeInto(target, merged))
         return false; // reported; nothing changed, the window stays open
 
     prompter().msgBox(L("The selected people have been successfully merged!"), QString(), this);
@@ -120,7 +120,7 @@ bool MergePeopleWindow::PushButton1_Action()
     return true;
 }
 
-bool MergePeopleWindow::MergeInto(qint64 targetID, const QVector<qint64>& mergedIDs)
+bool MergePeopleWindow::mergeInto(qint64 targetID, const QVector<qint64>& mergedIDs)
 {
     if (targetID <= 0)
         return false;

@@ -16,31 +16,31 @@ public:
     explicit MergePeopleWindow(QWidget* parent = nullptr);
 
     // People.ID of everyone taking part (the kept person among them), in the main list's
-    // order. Filled by the opener before LoadMergees.
-    QVector<qint64> PeopleToMerge;
+    // order. Filled by the opener before loadPeopleToMerge.
+    QVector<qint64> peopleToMerge;
 
-    // Lists every person of PeopleToMerge (IDs of 0 or below stand for no person and are
-    // left out) in PopupMenu1, tagged with the ID, and selects the first.
-    void LoadMergees();
+    // Lists every person of peopleToMerge (IDs of 0 or below stand for no person and are
+    // left out) in keptPersonPopup, tagged with the ID, and selects the first.
+    void loadPeopleToMerge();
 
     // "Merge": merges every listed person but the selected one into the selected one.
     // Returns true when the merge was stored.
-    bool PushButton1_Action();
+    bool onMergeClicked();
     // "Cancel": closes the window; nothing is written.
-    void PushButton2_Action();
+    void onCancelClicked();
 
-    QPushButton* PushButton1 = nullptr; // Merge
-    QPushButton* PushButton2 = nullptr; // Cancel
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QComboBox* PopupMenu1 = nullptr;
+    QPushButton* mergeButton = nullptr; // Merge
+    QPushButton* cancelButton = nullptr; // Cancel
+    QLabel* explanationLabel = nullptr;
+    QLabel* warningLabel = nullptr;
+    QLabel* mergeIntoLabel = nullptr;
+    QComboBox* keptPersonPopup = nullptr;
 
     // Gives `targetID` every transaction and recurring item of each person of `mergedIDs`
     // and deletes their People rows, as one group of writes. IDs of 0 or below and the
     // target itself are skipped. On failure nothing is changed, the error is reported and
     // false is returned.
-    static bool MergeInto(qint64 targetID, const QVector<qint64>& mergedIDs);
+    static bool mergeInto(qint64 targetID, const QVector<qint64>& mergedIDs);
 
 protected:
     void Open() override;

@@ -20,12 +20,12 @@ void registerPeopleWindows()
 {
     Globals::openers().openPerson = [](qint64 personID, bool fromCompanySettings) {
         auto* w = new PersonWindow;
-        w->IsFromCompanySetup = fromCompanySettings;
+        w->isFromCompanySetup = fromCompanySettings;
         if (personID == -1) {
-            w->loadblankperson();
+            w->loadBlankPerson();
         } else {
-            w->mypersonid = personID;
-            w->loadinperson();
+            w->personID = personID;
+            w->loadPerson();
         }
         // From the setup assistant (a modal window) the person window comes on top of it.
         WindowStacking::showInFront(w);
@@ -45,8 +45,8 @@ QWidget* MergeSelectedPeople(const QVector<qint64>& selectedIDs, QWidget* parent
         return nullptr;
     }
     auto* w = new MergePeopleWindow(parent);
-    w->PeopleToMerge = people;
-    w->LoadMergees();
+    w->peopleToMerge = people;
+    w->loadPeopleToMerge();
     w->show();
     return w;
 }
@@ -54,7 +54,7 @@ QWidget* MergeSelectedPeople(const QVector<qint64>& selectedIDs, QWidget* parent
 qint64 QuickAddPerson(const QString& typedName, QWidget* parent)
 {
     QuickAddPersonWindow dialog(parent);
-    return dialog.ShowModal(typedName);
+    return dialog.showModal(typedName);
 }
 
 } // namespace PeopleWindows

@@ -87,9 +87,9 @@ constexpr int kBottomRoom = 30;
 
 PersonWindow::PersonWindow(QWidget* parent) : QDialog(parent)
 {
-    Layout();
-    CreateControls();
-    AddMenuHandlers();
+    setUpFrame();
+    createControls();
+    addMenuHandlers();
 }
 
 PersonWindow::~PersonWindow() = default;
@@ -105,7 +105,7 @@ QString PersonWindow::typeExplanation(int type)
     }
 }
 
-void PersonWindow::Layout()
+void PersonWindow::setUpFrame()
 {
     setObjectName(QStringLiteral("PersonWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -123,21 +123,21 @@ void PersonWindow::placeOnPage(QWidget* control, int left, int top, int width, i
     m_anchors->place(control, left, top, width, height, QString::fromLatin1(locks));
 }
 
-void PersonWindow::CreateControls()
+void PersonWindow::createControls()
 {
-    TabPanel1 = new QTabWidget(m_content);
-    TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
-    TabPanel1->setFocusPolicy(Qt::NoFocus);
+    pages = new QTabWidget(m_content);
+    pages->setObjectName(QStringLiteral("pages"));
+    pages->setFocusPolicy(Qt::NoFocus);
     QWidget* contact = new QWidget;
     QWidget* billing = new QWidget;
     QWidget* notes = new QWidget;
     QWidget* transactions = new QWidget;
-    TabPanel1->addTab(contact, L("Contact"));
-    TabPanel1->addTab(billing, L("Billing"));
-    TabPanel1->addTab(notes, L("Notes"));
-    TabPanel1->addTab(transactions, L("Transactions"));
-    TabPanel1->setCurrentIndex(0);
-    m_anchors->place(TabPanel1, 20, 14, 669, 435, QStringLiteral("LT"));
+    pages->addTab(contact, L("Contact"));
+    pages->addTab(billing, L("Billing"));
+    pages->addTab(notes, L("Notes"));
+    pages->addTab(transactions, L("Transactions"));
+    pages->setCurrentIndex(0);
+    m_anchors->place(pages, 20, 14, 669, 435, QStringLiteral("LT"));
 
     auto label = [this](QWidget* page, const char* name, const char* text, int l, int t, int w, int h,
                         const char* locks) {
@@ -171,140 +171,140 @@ void PersonWindow::CreateControls()
     };
 
     // ---- Contact ----
-    StaticText1 = label(contact, "StaticText1", "First Name:", 78, 140, 134, 20, "LT");
-    StaticText8 = label(contact, "StaticText8", "Email:", 88, 228, 124, 20, "LT");
-    StaticText9 = label(contact, "StaticText9", "Address 1:", 88, 256, 124, 20, "LT");
-    StaticText10 = label(contact, "StaticText10", "Address 2:", 88, 284, 124, 20, "LT");
-    StaticText11 = label(contact, "StaticText11", "Work Phone:", 88, 379, 124, 20, "TR");
-    StaticText12 = label(contact, "StaticText12", "Home Phone:", 88, 407, 124, 20, "TR");
-    StaticText13 = label(contact, "StaticText13", "City:", 88, 312, 124, 20, "LT");
-    StaticText14 = label(contact, "StaticText14", "State/Prov:", 360, 312, 82, 20, "LT");
-    StaticText15 = label(contact, "StaticText15", "ZIP:", 88, 340, 124, 20, "LT");
-    StaticText16 = label(contact, "StaticText16", "Fax:", 360, 407, 82, 20, "TR");
-    StaticText17 = label(contact, "StaticText17", "Mobile:", 360, 379, 82, 20, "TR");
+    firstNameLabel = label(contact, "firstNameLabel", "First Name:", 78, 140, 134, 20, "LT");
+    emailLabel = label(contact, "emailLabel", "Email:", 88, 228, 124, 20, "LT");
+    addressOneLabel = label(contact, "addressOneLabel", "Address 1:", 88, 256, 124, 20, "LT");
+    addressTwoLabel = label(contact, "addressTwoLabel", "Address 2:", 88, 284, 124, 20, "LT");
+    workPhoneLabel = label(contact, "workPhoneLabel", "Work Phone:", 88, 379, 124, 20, "TR");
+    homePhoneLabel = label(contact, "homePhoneLabel", "Home Phone:", 88, 407, 124, 20, "TR");
+    cityLabel = label(contact, "cityLabel", "City:", 88, 312, 124, 20, "LT");
+    stateLabel = label(contact, "stateLabel", "State/Prov:", 360, 312, 82, 20, "LT");
+    zipLabel = label(contact, "zipLabel", "ZIP:", 88, 340, 124, 20, "LT");
+    faxLabel = label(contact, "faxLabel", "Fax:", 360, 407, 82, 20, "TR");
+    mobileLabel = label(contact, "mobileLabel", "Mobile:", 360, 379, 82, 20, "TR");
 
-    PopupMenu1 = new QComboBox(contact);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addItems({QStringLiteral("Vendor"), QStringLiteral("Employee"), QStringLiteral("Customer"),
+    typePopup = new QComboBox(contact);
+    typePopup->setObjectName(QStringLiteral("typePopup"));
+    typePopup->addItems({QStringLiteral("Vendor"), QStringLiteral("Employee"), QStringLiteral("Customer"),
                           QStringLiteral("Other")});
-    PopupMenu1->setCurrentIndex(0);
-    placeOnPage(PopupMenu1, 218, 70, 261, 20, "LT");
-    connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
+    typePopup->setCurrentIndex(0);
+    placeOnPage(typePopup, 218, 70, 261, 20, "LT");
+    connect(typePopup, &QComboBox::currentIndexChanged, this, [this] { onTypeChanged(); });
 
-    CombCompany = combo(contact, "CombCompany", 218, 108, 261, 20);
-    clientfirstnamefield = field(contact, "clientfirstnamefield", 218, 140, 261, 20, "LTR");
-    clientlastnamefield = field(contact, "clientlastnamefield", 218, 170, 261, 20, "LTR");
-    titlefield = field(contact, "titlefield", 218, 200, 261, 20, "LTR");
-    emailfield = field(contact, "emailfield", 218, 228, 261, 20, "LTR");
-    addressonefield = field(contact, "addressonefield", 218, 256, 365, 20, "LTR");
-    addresstwofield = field(contact, "addresstwofield", 218, 284, 365, 20, "LTR");
-    cityfield = field(contact, "cityfield", 218, 312, 119, 20, "LT");
-    statefield = field(contact, "statefield", 447, 312, 136, 20, "LTR");
-    zipfield = field(contact, "zipfield", 218, 340, 119, 20, "LT");
-    countryfield = field(contact, "countryfield", 447, 340, 136, 20, "LTR");
-    workphonefield = field(contact, "workphonefield", 218, 379, 119, 20, "TR");
-    homephonefield = field(contact, "homephonefield", 218, 407, 119, 20, "TR");
-    mobilephonefield = field(contact, "mobilephonefield", 447, 379, 136, 20, "TR");
-    faxfield = field(contact, "faxfield", 447, 407, 136, 20, "TR");
-    StaticText69 = label(contact, "StaticText69", "Country:", 360, 340, 82, 20, "LT");
-    StaticText21 = label(contact, "StaticText21", "Title:", 88, 200, 124, 20, "LT");
-    LocalizedStaticText1 = label(contact, "LocalizedStaticText1", "Last Name:", 78, 170, 134, 20, "LT");
-    StaticText18 = label(contact, "StaticText18", "Type:", 78, 70, 134, 20, "LT");
-    StaticText22 = plainLabel(contact, "StaticText22", "Company", 111, 107, 100, 20);
+    companyCombo = combo(contact, "companyCombo", 218, 108, 261, 20);
+    clientfirstnamefield = field(contact, "firstNameField", 218, 140, 261, 20, "LTR");
+    lastNameField = field(contact, "lastNameField", 218, 170, 261, 20, "LTR");
+    titleField = field(contact, "titleField", 218, 200, 261, 20, "LTR");
+    emailField = field(contact, "emailField", 218, 228, 261, 20, "LTR");
+    addressOneField = field(contact, "addressOneField", 218, 256, 365, 20, "LTR");
+    addressTwoField = field(contact, "addressTwoField", 218, 284, 365, 20, "LTR");
+    cityField = field(contact, "cityField", 218, 312, 119, 20, "LT");
+    stateField = field(contact, "stateField", 447, 312, 136, 20, "LTR");
+    zipField = field(contact, "zipField", 218, 340, 119, 20, "LT");
+    countryField = field(contact, "countryField", 447, 340, 136, 20, "LTR");
+    workPhoneField = field(contact, "workPhoneField", 218, 379, 119, 20, "TR");
+    homePhoneField = field(contact, "homePhoneField", 218, 407, 119, 20, "TR");
+    mobilePhoneField = field(contact, "mobilePhoneField", 447, 379, 136, 20, "TR");
+    faxField = field(contact, "faxField", 447, 407, 136, 20, "TR");
+    countryLabel = label(contact, "countryLabel", "Country:", 360, 340, 82, 20, "LT");
+    titleLabel = label(contact, "titleLabel", "Title:", 88, 200, 124, 20, "LT");
+    lastNameLabel = label(contact, "lastNameLabel", "Last Name:", 78, 170, 134, 20, "LT");
+    typeLabel = label(contact, "typeLabel", "Type:", 78, 70, 134, 20, "LT");
+    companyLabel = plainLabel(contact, "companyLabel", "Company", 111, 107, 100, 20);
 
     // ---- Notes ----
-    notesfield = new QPlainTextEdit(notes);
-    notesfield->setObjectName(QStringLiteral("notesfield"));
-    notesfield->setTabChangesFocus(false);
-    notesfield->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    notesfield->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    placeOnPage(notesfield, 37, 68, 635, 365, "LT");
+    notesField = new QPlainTextEdit(notes);
+    notesField->setObjectName(QStringLiteral("notesField"));
+    notesField->setTabChangesFocus(false);
+    notesField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notesField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    placeOnPage(notesField, 37, 68, 635, 365, "LT");
 
     // ---- Billing ----
-    StaticText19 = label(billing, "StaticText19", "Credit Card:", 78, 100, 134, 20, "LT");
-    combcardtype = combo(billing, "combcardtype", 218, 70, 261, 20);
-    cardnumberfield = field(billing, "cardnumberfield", 218, 100, 164, 20, "LTR");
-    expfield = field(billing, "expfield", 218, 128, 56, 20, "LTR");
-    securityfield = field(billing, "securityfield", 218, 156, 56, 20, "LTR");
-    StaticText211 = label(billing, "StaticText211", "Security Code:", 88, 156, 124, 20, "LT");
-    LocalizedStaticText2 = label(billing, "LocalizedStaticText2", "Expiration:", 78, 128, 134, 20, "LT");
-    StaticText23 = plainLabel(billing, "StaticText23", "Card Type:", 111, 69, 100, 20);
-    StaticText191 = label(billing, "StaticText191", "Other 1:", 78, 203, 134, 20, "LT");
-    StaticText1911 = label(billing, "StaticText1911", "Other 2:", 78, 279, 134, 20, "LT");
+    creditCardLabel = label(billing, "creditCardLabel", "Credit Card:", 78, 100, 134, 20, "LT");
+    cardTypeCombo = combo(billing, "cardTypeCombo", 218, 70, 261, 20);
+    cardNumberField = field(billing, "cardNumberField", 218, 100, 164, 20, "LTR");
+    expirationField = field(billing, "expirationField", 218, 128, 56, 20, "LTR");
+    securityCodeField = field(billing, "securityCodeField", 218, 156, 56, 20, "LTR");
+    securityCodeLabel = label(billing, "securityCodeLabel", "Security Code:", 88, 156, 124, 20, "LT");
+    expirationLabel = label(billing, "expirationLabel", "Expiration:", 78, 128, 134, 20, "LT");
+    cardTypeLabel = plainLabel(billing, "cardTypeLabel", "Card Type:", 111, 69, 100, 20);
+    otherOneLabel = label(billing, "otherOneLabel", "Other 1:", 78, 203, 134, 20, "LT");
+    otherTwoLabel = label(billing, "otherTwoLabel", "Other 2:", 78, 279, 134, 20, "LT");
     // The card number and the security code stay masked until the user asks to see them.
-    cardnumberfield->setEchoMode(QLineEdit::Password);
-    securityfield->setEchoMode(QLineEdit::Password);
-    CHKShowCardData = new LocalizedCheckBox(QStringLiteral("Show"), billing);
-    CHKShowCardData->setObjectName(QStringLiteral("CHKShowCardData"));
-    CHKShowCardData->setChecked(false);
-    placeOnPage(CHKShowCardData, 392, 100, 120, 20, "LT");
-    connect(CHKShowCardData, &QCheckBox::toggled, this, [this] { CHKShowCardData_Action(); });
+    cardNumberField->setEchoMode(QLineEdit::Password);
+    securityCodeField->setEchoMode(QLineEdit::Password);
+    showCardDataCheckBox = new LocalizedCheckBox(QStringLiteral("Show"), billing);
+    showCardDataCheckBox->setObjectName(QStringLiteral("showCardDataCheckBox"));
+    showCardDataCheckBox->setChecked(false);
+    placeOnPage(showCardDataCheckBox, 392, 100, 120, 20, "LT");
+    connect(showCardDataCheckBox, &QCheckBox::toggled, this, [this] { onShowCardDataToggled(); });
 
     // ---- Transactions ----
-    ListBox1 = new AlternatingListBox(transactions);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->SetHeadings({QStringLiteral("Date"), QStringLiteral("Account From"), QStringLiteral("Account To"),
+    transactionList = new AlternatingListBox(transactions);
+    transactionList->setObjectName(QStringLiteral("transactionList"));
+    transactionList->SetHeadings({QStringLiteral("Date"), QStringLiteral("Account From"), QStringLiteral("Account To"),
                            QStringLiteral("Amount")});
-    ListBox1->setRootIsDecorated(false);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListBox1->setDragEnabled(false);
-    ListBox1->header()->setSectionsMovable(false);
-    ListBox1->header()->setSectionResizeMode(QHeaderView::Fixed);
+    transactionList->setRootIsDecorated(false);
+    transactionList->setSelectionMode(QAbstractItemView::SingleSelection);
+    transactionList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    transactionList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    transactionList->setDragEnabled(false);
+    transactionList->header()->setSectionsMovable(false);
+    transactionList->header()->setSectionResizeMode(QHeaderView::Fixed);
     {
         // the two name columns share what the date and amount columns and a scroll bar leave
-        const int chrome = ListBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * ListBox1->frameWidth() + 2;
+        const int chrome = transactionList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * transactionList->frameWidth() + 2;
         const int middle = (639 - 160 - chrome) / 2;
-        ListBox1->setColumnWidth(0, 80);
-        ListBox1->setColumnWidth(1, middle);
-        ListBox1->setColumnWidth(2, middle);
-        ListBox1->setColumnWidth(3, 80);
+        transactionList->setColumnWidth(0, 80);
+        transactionList->setColumnWidth(1, middle);
+        transactionList->setColumnWidth(2, middle);
+        transactionList->setColumnWidth(3, 80);
     }
-    placeOnPage(ListBox1, 35, 55, 639, 379, "LT");
-    ListBox1->Open = [this] { ListBox1_Open(); };
-    connect(ListBox1, &QTreeWidget::itemDoubleClicked, this, [this] { ListBox1_DoubleClick(); });
+    placeOnPage(transactionList, 35, 55, 639, 379, "LT");
+    transactionList->Open = [this] { onTransactionListOpened(); };
+    connect(transactionList, &QTreeWidget::itemDoubleClicked, this, [this] { onTransactionDoubleClicked(); });
 
-    otheronefield = new QTextEdit(billing);
-    otheronefield->setObjectName(QStringLiteral("otheronefield"));
-    otheronefield->setTabChangesFocus(true);
-    otheronefield->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    otheronefield->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    placeOnPage(otheronefield, 218, 203, 365, 65, "LTR");
-    othertwofield = new QTextEdit(billing);
-    othertwofield->setObjectName(QStringLiteral("othertwofield"));
-    othertwofield->setTabChangesFocus(true);
-    othertwofield->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    othertwofield->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    placeOnPage(othertwofield, 218, 279, 365, 65, "LTR");
+    otherOneField = new QTextEdit(billing);
+    otherOneField->setObjectName(QStringLiteral("otherOneField"));
+    otherOneField->setTabChangesFocus(true);
+    otherOneField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    otherOneField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    placeOnPage(otherOneField, 218, 203, 365, 65, "LTR");
+    otherTwoField = new QTextEdit(billing);
+    otherTwoField->setObjectName(QStringLiteral("otherTwoField"));
+    otherTwoField->setTabChangesFocus(true);
+    otherTwoField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    otherTwoField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    placeOnPage(otherTwoField, 218, 279, 365, 65, "LTR");
 
     // ---- the window's own ----
-    PushButton1 = new LocalizedPushButton(QStringLiteral("OK"), m_content);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setDefault(true);
-    m_anchors->place(PushButton1, 609, 461, 80, 20, QStringLiteral("LT"));
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    okButton = new LocalizedPushButton(QStringLiteral("OK"), m_content);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    m_anchors->place(okButton, 609, 461, 80, 20, QStringLiteral("LT"));
+    connect(okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
 
-    PushButton2 = new LocalizedPushButton(QStringLiteral("Cancel"), m_content);
-    PushButton2->setObjectName(QStringLiteral("PushButton2"));
-    m_anchors->place(PushButton2, 517, 461, 80, 20, QStringLiteral("LT"));
-    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    cancelButton = new LocalizedPushButton(QStringLiteral("Cancel"), m_content);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_anchors->place(cancelButton, 517, 461, 80, 20, QStringLiteral("LT"));
+    connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
     // The explanation of the chosen type, shown under the pages beside the buttons.
-    StaticText2 = new QLabel(QStringLiteral("Untitled"), m_content);
-    StaticText2->setObjectName(QStringLiteral("StaticText2"));
-    StaticText2->setWordWrap(true);
-    StaticText2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    typeExplanationLabel = new QLabel(QStringLiteral("Untitled"), m_content);
+    typeExplanationLabel->setObjectName(QStringLiteral("typeExplanationLabel"));
+    typeExplanationLabel->setWordWrap(true);
+    typeExplanationLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     {
-        QFont f = StaticText2->font();
+        QFont f = typeExplanationLabel->font();
         f.setPixelSize(11); // two lines fit the label's designed height
-        StaticText2->setFont(f);
-        QPalette pal = StaticText2->palette();
+        typeExplanationLabel->setFont(f);
+        QPalette pal = typeExplanationLabel->palette();
         pal.setColor(QPalette::WindowText, QColor(125, 125, 125));
-        StaticText2->setPalette(pal);
+        typeExplanationLabel->setPalette(pal);
     }
-    m_anchors->place(StaticText2, 20, 455, 480, 32, QStringLiteral("LTR"));
-    StaticText2->setText(typeExplanation(0));
+    m_anchors->place(typeExplanationLabel, 20, 455, 480, 32, QStringLiteral("LTR"));
+    typeExplanationLabel->setText(typeExplanation(0));
 }
 
 void PersonWindow::showEvent(QShowEvent* e)
@@ -315,7 +315,7 @@ void PersonWindow::showEvent(QShowEvent* e)
     m_anchors->apply();
 }
 
-void PersonWindow::AddMenuHandlers()
+void PersonWindow::addMenuHandlers()
 {
     // FilePrint reaches the window through handleMenuCommand while it is in front.
 }
@@ -323,7 +323,7 @@ void PersonWindow::AddMenuHandlers()
 bool PersonWindow::handleMenuCommand(const QString& itemName)
 {
     if (itemName.compare(QLatin1String("FilePrint"), Qt::CaseInsensitive) == 0) {
-        _FilePrint_Action();
+        printTransactions();
         return true;
     }
     return false;
@@ -334,21 +334,21 @@ void PersonWindow::enableMenuItems() { MenuCommands::enable(QStringLiteral("File
 bool PersonWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
-        Event_Activate();
+        onActivated();
     return QDialog::event(e);
 }
 
 void PersonWindow::keyPressEvent(QKeyEvent* e)
 {
     const QString key = localizedKeyText(e);
-    if (!key.isEmpty() && Event_KeyDown(key)) {
+    if (!key.isEmpty() && handleKey(key)) {
         e->accept();
         return;
     }
     QDialog::keyPressEvent(e);
 }
 
-bool PersonWindow::Event_KeyDown(const QString& key)
+bool PersonWindow::handleKey(const QString& key)
 {
     if (key == QString(QChar(27))) {
         close();
@@ -357,23 +357,23 @@ bool PersonWindow::Event_KeyDown(const QString& key)
     return false;
 }
 
-void PersonWindow::Event_Activate() { irfloadtransactions(); }
+void PersonWindow::onActivated() { loadTransactions(); }
 
-void PersonWindow::PopupMenu1_Change()
+void PersonWindow::onTypeChanged()
 {
-    const int index = PopupMenu1->currentIndex();
+    const int index = typePopup->currentIndex();
     if (index >= 0)
-        StaticText2->setText(typeExplanation(index));
+        typeExplanationLabel->setText(typeExplanation(index));
 }
 
-void PersonWindow::CHKShowCardData_Action()
+void PersonWindow::onShowCardDataToggled()
 {
-    const QLineEdit::EchoMode mode = CHKShowCardData->isChecked() ? QLineEdit::Normal : QLineEdit::Password;
-    cardnumberfield->setEchoMode(mode);
-    securityfield->setEchoMode(mode);
+    const QLineEdit::EchoMode mode = showCardDataCheckBox->isChecked() ? QLineEdit::Normal : QLineEdit::Password;
+    cardNumberField->setEchoMode(mode);
+    securityCodeField->setEchoMode(mode);
 }
 
-void PersonWindow::PushButton2_Action() { close(); }
+void PersonWindow::onCancelClicked() { close(); }
 
 void PersonWindow::setComboText(QComboBox* combo, const QString& text)
 {
@@ -382,98 +382,98 @@ void PersonWindow::setComboText(QComboBox* combo, const QString& text)
     combo->setEditText(text);
 }
 
-void PersonWindow::loadblankperson()
+void PersonWindow::loadBlankPerson()
 {
-    PopupMenu1->setCurrentIndex(0);
-    const QString kept = CombCompany->currentText();
-    Globals::GetCompaniesList(CombCompany);
-    setComboText(CombCompany, kept);
+    typePopup->setCurrentIndex(0);
+    const QString kept = companyCombo->currentText();
+    Globals::GetCompaniesList(companyCombo);
+    setComboText(companyCombo, kept);
 }
 
-void PersonWindow::loadinperson()
+void PersonWindow::loadPerson()
 {
-    if (mypersonid == -1)
+    if (personID == -1)
         return;
     try {
         SQLite::Statement q(Db::conn(), "SELECT * FROM People WHERE ID = ?");
-        q.bind(1, static_cast<int64_t>(mypersonid));
+        q.bind(1, static_cast<int64_t>(personID));
         if (!q.executeStep())
             return;
         auto text = [&q](const char* column) { return Db::readText(q.getColumn(column)); };
         clientfirstnamefield->setText(text("FirstName"));
-        clientlastnamefield->setText(text("LastName"));
+        lastNameField->setText(text("LastName"));
         const qint64 type = q.getColumn("Type").getInt64();
-        PopupMenu1->setCurrentIndex(type >= 0 && type <= 3 ? int(type) : 0);
-        Globals::GetCompaniesList(CombCompany);
-        setComboText(CombCompany, text("Company"));
-        notesfield->setPlainText(text("Notes"));
-        titlefield->setText(text("Title"));
-        emailfield->setText(text("Email"));
-        addressonefield->setText(text("Address1"));
-        addresstwofield->setText(text("Address2"));
-        cityfield->setText(text("City"));
-        statefield->setText(text("State"));
-        zipfield->setText(text("Zip"));
-        countryfield->setText(text("Country"));
-        workphonefield->setText(text("Phone1"));
-        homephonefield->setText(text("Phone2"));
-        mobilephonefield->setText(text("Mobile"));
-        faxfield->setText(text("Fax"));
-        cardnumberfield->setText(text("CreditCard"));
-        expfield->setText(text("CreditCardExpire"));
-        securityfield->setText(text("CreditCardSecurityCode"));
-        Globals::GetCardTypeList(combcardtype);
-        setComboText(combcardtype, text("CreditCardType"));
-        otheronefield->setPlainText(text("Other1"));
-        othertwofield->setPlainText(text("Other2"));
+        typePopup->setCurrentIndex(type >= 0 && type <= 3 ? int(type) : 0);
+        Globals::GetCompaniesList(companyCombo);
+        setComboText(companyCombo, text("Company"));
+        notesField->setPlainText(text("Notes"));
+        titleField->setText(text("Title"));
+        emailField->setText(text("Email"));
+        addressOneField->setText(text("Address1"));
+        addressTwoField->setText(text("Address2"));
+        cityField->setText(text("City"));
+        stateField->setText(text("State"));
+        zipField->setText(text("Zip"));
+        countryField->setText(text("Country"));
+        workPhoneField->setText(text("Phone1"));
+        homePhoneField->setText(text("Phone2"));
+        mobilePhoneField->setText(text("Mobile"));
+        faxField->setText(text("Fax"));
+        cardNumberField->setText(text("CreditCard"));
+        expirationField->setText(text("CreditCardExpire"));
+        securityCodeField->setText(text("CreditCardSecurityCode"));
+        Globals::GetCardTypeList(cardTypeCombo);
+        setComboText(cardTypeCombo, text("CreditCardType"));
+        otherOneField->setPlainText(text("Other1"));
+        otherTwoField->setPlainText(text("Other2"));
     } catch (const SQLite::Exception& e) {
         App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 }
 
-bool PersonWindow::PushButton1_Action()
+bool PersonWindow::onOkClicked()
 {
-    if (clientfirstnamefield->text().isEmpty() && clientlastnamefield->text().isEmpty() &&
-        CombCompany->currentText().isEmpty()) {
+    if (clientfirstnamefield->text().isEmpty() && lastNameField->text().isEmpty() &&
+        companyCombo->currentText().isEmpty()) {
         prompter().msgBox(L("Please enter a first name, last name, or company name for this Person."), QString(),
                           this);
         return false;
     }
-    const QString company = CombCompany->currentText();
+    const QString company = companyCombo->currentText();
     if (company.isEmpty() || company == QLatin1String("-"))
-        setComboText(CombCompany, L("None"));
-    return DoSave();
+        setComboText(companyCombo, L("None"));
+    return savePerson();
 }
 
-bool PersonWindow::DoSave()
+bool PersonWindow::savePerson()
 {
     const QStringList values = {
-        CombCompany->currentText(),
+        companyCombo->currentText(),
         clientfirstnamefield->text(),
-        clientlastnamefield->text(),
-        titlefield->text(),
-        emailfield->text(),
-        addressonefield->text(),
-        addresstwofield->text(),
-        cityfield->text(),
-        statefield->text(),
-        zipfield->text(),
-        countryfield->text(),
-        workphonefield->text(),
-        homephonefield->text(),
-        mobilephonefield->text(),
-        faxfield->text(),
-        notesfield->toPlainText(),
-        cardnumberfield->text(),
-        expfield->text(),
-        combcardtype->currentText(),
-        securityfield->text(),
-        otheronefield->toPlainText(),
-        othertwofield->toPlainText(),
+        lastNameField->text(),
+        titleField->text(),
+        emailField->text(),
+        addressOneField->text(),
+        addressTwoField->text(),
+        cityField->text(),
+        stateField->text(),
+        zipField->text(),
+        countryField->text(),
+        workPhoneField->text(),
+        homePhoneField->text(),
+        mobilePhoneField->text(),
+        faxField->text(),
+        notesField->toPlainText(),
+        cardNumberField->text(),
+        expirationField->text(),
+        cardTypeCombo->currentText(),
+        securityCodeField->text(),
+        otherOneField->toPlainText(),
+        otherTwoField->toPlainText(),
     };
-    const qint64 type = qMax(0, PopupMenu1->currentIndex());
+    const qint64 type = qMax(0, typePopup->currentIndex());
 
-    qint64 savedID = mypersonid;
+    qint64 savedID = personID;
     const bool ok = Db::runWrite([&] {
         SQLite::Database& db = Db::conn();
         auto bindAll = [&](SQLite::Statement& st) {
@@ -481,10 +481,10 @@ bool PersonWindow::DoSave()
             for (int i = 0; i < values.size(); ++i)
                 Db::bindText(st, i + 2, values.at(i));
         };
-        if (mypersonid != -1) {
+        if (personID != -1) {
             SQLite::Statement update(db, updateSql());
             bindAll(update);
-            update.bind(kSaveColumnCount + 1, static_cast<int64_t>(mypersonid));
+            update.bind(kSaveColumnCount + 1, static_cast<int64_t>(personID));
             if (update.exec() > 0)
                 return;
             // The row was deleted while the editor was open: what was typed is stored as a
@@ -497,10 +497,10 @@ bool PersonWindow::DoSave()
     });
     if (!ok)
         return false;
-    mypersonid = savedID;
+    personID = savedID;
 
     const PeopleWindows::ListHooks& hooks = PeopleWindows::listHooks();
-    if (IsFromCompanySetup) {
+    if (isFromCompanySetup) {
         if (hooks.reloadCompanySettingsPeople)
             hooks.reloadCompanySettingsPeople();
     } else if (hooks.reloadMainWindowPeople) {
@@ -510,29 +510,29 @@ bool PersonWindow::DoSave()
     return true;
 }
 
-void PersonWindow::ListBox1_Open()
+void PersonWindow::onTransactionListOpened()
 {
-    ListBox1->opensequence();
-    if (ListBox1->datearray.size() >= 4) {
-        ListBox1->datearray[0] = true;
-        ListBox1->numberarray[3] = true;
+    transactionList->opensequence();
+    if (transactionList->datearray.size() >= 4) {
+        transactionList->datearray[0] = true;
+        transactionList->numberarray[3] = true;
     }
-    if (QTreeWidgetItem* heading = ListBox1->headerItem()) {
+    if (QTreeWidgetItem* heading = transactionList->headerItem()) {
         heading->setTextAlignment(0, Qt::AlignCenter);
         heading->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     }
 }
 
-void PersonWindow::irfloadtransactions()
+void PersonWindow::loadTransactions()
 {
-    if (mypersonid == -1)
+    if (personID == -1)
         return;
-    ListBox1->DeleteAllRows();
+    transactionList->DeleteAllRows();
     try {
         const std::string sql =
             "SELECT " + App().TransactionFieldsWithoutImage.toStdString() + " FROM Transactions WHERE Payee = ?";
         SQLite::Statement q(Db::conn(), sql);
-        q.bind(1, static_cast<int64_t>(mypersonid));
+        q.bind(1, static_cast<int64_t>(personID));
         QHash<qint64, QString> names; // account names for the length of this load
         auto nameOf = [&names](qint64 accountID) {
             auto it = names.constFind(accountID);
@@ -547,32 +547,32 @@ void PersonWindow::irfloadtransactions()
             if (!date.isValid())
                 continue;
             const double amount = CurrencyRates::recordtotalincurrency(&q, QString());
-            const int row = ListBox1->AddRow({ValueText::formatDate(date), nameOf(q.getColumn("AccountFrom").getInt64()),
+            const int row = transactionList->AddRow({ValueText::formatDate(date), nameOf(q.getColumn("AccountFrom").getInt64()),
                                               nameOf(q.getColumn("AccountTo").getInt64()),
                                               Formatters::formatMoney(ValueText::formatAmount(amount))});
-            ListBox1->SetCellTag(row, 0, QVariant::fromValue<qint64>(q.getColumn("ID").getInt64()));
-            if (QTreeWidgetItem* item = ListBox1->Row(row)) {
+            transactionList->SetCellTag(row, 0, QVariant::fromValue<qint64>(q.getColumn("ID").getInt64()));
+            if (QTreeWidgetItem* item = transactionList->Row(row)) {
                 item->setTextAlignment(0, Qt::AlignCenter);
                 item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
             }
         }
     } catch (const SQLite::Exception&) {
         // a failed read leaves the list empty
-        ListBox1->DeleteAllRows();
+        transactionList->DeleteAllRows();
     }
 }
 
-void PersonWindow::ListBox1_DoubleClick()
+void PersonWindow::onTransactionDoubleClicked()
 {
-    const int row = ListBox1->ListIndex();
+    const int row = transactionList->ListIndex();
     if (row < 0)
         return;
-    Globals::EditTransaction(ListBox1->CellTag(row, 0), -1);
+    Globals::EditTransaction(transactionList->CellTag(row, 0), -1);
 }
 
-bool PersonWindow::_FilePrint_Action()
+bool PersonWindow::printTransactions()
 {
-    if (ListBox1->ListCount() == 0) {
+    if (transactionList->ListCount() == 0) {
         prompter().msgBox(L("There are not transactions for this Person."), QString(), this);
         return true;
     }
@@ -623,15 +623,15 @@ bool PersonWindow::_FilePrint_Action()
     // title, first page only
     setSize(12);
     g.setPen(initialColor);
-    const QString title = PayeeInfo::GetNameFrom(clientfirstnamefield->text(), clientlastnamefield->text(),
-                                                 CombCompany->currentText()) +
+    const QString title = PayeeInfo::GetNameFrom(clientfirstnamefield->text(), lastNameField->text(),
+                                                 companyCombo->currentText()) +
                           QStringLiteral(" ") + L("Transactions");
     g.drawText(QPointF(W / 2 - textWidth(title) / 2, kTitleBaseline), title);
     drawHeadings(kHeadingBaseline);
 
     double y = kFirstRowBaseline;
     bool pageFull = false;
-    const int rows = ListBox1->ListCount();
+    const int rows = transactionList->ListCount();
     for (int r = 0; r < rows; ++r) {
         // A new page only when a row is left for it: a list that exactly fills a page prints
         // no empty page after it.
@@ -640,7 +640,7 @@ bool PersonWindow::_FilePrint_Action()
             drawHeadings(kNextPageHeadingBaseline);
             y = kNextPageFirstRowBaseline;
         }
-        drawRow({ListBox1->Cell(r, 0), ListBox1->Cell(r, 1), ListBox1->Cell(r, 2), ListBox1->Cell(r, 3)}, y);
+        drawRow({transactionList->Cell(r, 0), transactionList->Cell(r, 1), transactionList->Cell(r, 2), transactionList->Cell(r, 3)}, y);
         y += kRowStep;
         pageFull = pageHeight <= y + kBottomRoom;
     }

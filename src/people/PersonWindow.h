@@ -31,91 +31,91 @@ public:
     ~PersonWindow() override;
 
     // People.ID of the person shown; -1 for a person not saved yet.
-    qint64 mypersonid = -1;
+    qint64 personID = -1;
     // Opened from the company settings window: its people list is refilled after a save
     // instead of the main window's.
-    bool IsFromCompanySetup = false;
+    bool isFromCompanySetup = false;
 
     // ---- controls ------------------------------------------------------------------------
-    QTabWidget* TabPanel1 = nullptr;
+    QTabWidget* pages = nullptr;
     // Contact page
-    LocalizedStaticText* StaticText1 = nullptr;
-    LocalizedStaticText* StaticText8 = nullptr;
-    LocalizedStaticText* StaticText9 = nullptr;
-    LocalizedStaticText* StaticText10 = nullptr;
-    LocalizedStaticText* StaticText11 = nullptr;
-    LocalizedStaticText* StaticText12 = nullptr;
-    LocalizedStaticText* StaticText13 = nullptr;
-    LocalizedStaticText* StaticText14 = nullptr;
-    LocalizedStaticText* StaticText15 = nullptr;
-    LocalizedStaticText* StaticText16 = nullptr;
-    LocalizedStaticText* StaticText17 = nullptr;
-    QComboBox* PopupMenu1 = nullptr;
-    QComboBox* CombCompany = nullptr;
+    LocalizedStaticText* firstNameLabel = nullptr;
+    LocalizedStaticText* emailLabel = nullptr;
+    LocalizedStaticText* addressOneLabel = nullptr;
+    LocalizedStaticText* addressTwoLabel = nullptr;
+    LocalizedStaticText* workPhoneLabel = nullptr;
+    LocalizedStaticText* homePhoneLabel = nullptr;
+    LocalizedStaticText* cityLabel = nullptr;
+    LocalizedStaticText* stateLabel = nullptr;
+    LocalizedStaticText* zipLabel = nullptr;
+    LocalizedStaticText* faxLabel = nullptr;
+    LocalizedStaticText* mobileLabel = nullptr;
+    QComboBox* typePopup = nullptr;
+    QComboBox* companyCombo = nullptr;
     SelectAllEditField* clientfirstnamefield = nullptr;
-    SelectAllEditField* clientlastnamefield = nullptr;
-    SelectAllEditField* titlefield = nullptr;
-    SelectAllEditField* emailfield = nullptr;
-    SelectAllEditField* addressonefield = nullptr;
-    SelectAllEditField* addresstwofield = nullptr;
-    SelectAllEditField* cityfield = nullptr;
-    SelectAllEditField* statefield = nullptr;
-    SelectAllEditField* zipfield = nullptr;
-    SelectAllEditField* countryfield = nullptr;
-    SelectAllEditField* workphonefield = nullptr;
-    SelectAllEditField* homephonefield = nullptr;
-    SelectAllEditField* mobilephonefield = nullptr;
-    SelectAllEditField* faxfield = nullptr;
-    LocalizedStaticText* StaticText69 = nullptr;
-    LocalizedStaticText* StaticText21 = nullptr;
-    LocalizedStaticText* LocalizedStaticText1 = nullptr;
-    LocalizedStaticText* StaticText18 = nullptr;
-    QLabel* StaticText22 = nullptr;
+    SelectAllEditField* lastNameField = nullptr;
+    SelectAllEditField* titleField = nullptr;
+    SelectAllEditField* emailField = nullptr;
+    SelectAllEditField* addressOneField = nullptr;
+    SelectAllEditField* addressTwoField = nullptr;
+    SelectAllEditField* cityField = nullptr;
+    SelectAllEditField* stateField = nullptr;
+    SelectAllEditField* zipField = nullptr;
+    SelectAllEditField* countryField = nullptr;
+    SelectAllEditField* workPhoneField = nullptr;
+    SelectAllEditField* homePhoneField = nullptr;
+    SelectAllEditField* mobilePhoneField = nullptr;
+    SelectAllEditField* faxField = nullptr;
+    LocalizedStaticText* countryLabel = nullptr;
+    LocalizedStaticText* titleLabel = nullptr;
+    LocalizedStaticText* lastNameLabel = nullptr;
+    LocalizedStaticText* typeLabel = nullptr;
+    QLabel* companyLabel = nullptr;
     // Notes page
-    QPlainTextEdit* notesfield = nullptr;
+    QPlainTextEdit* notesField = nullptr;
     // Billing page
-    LocalizedStaticText* StaticText19 = nullptr;
-    QComboBox* combcardtype = nullptr;
-    SelectAllEditField* cardnumberfield = nullptr;
-    SelectAllEditField* expfield = nullptr;
-    SelectAllEditField* securityfield = nullptr;
-    LocalizedStaticText* StaticText211 = nullptr;
-    LocalizedStaticText* LocalizedStaticText2 = nullptr;
-    QLabel* StaticText23 = nullptr;
-    LocalizedStaticText* StaticText191 = nullptr;
-    LocalizedStaticText* StaticText1911 = nullptr;
+    LocalizedStaticText* creditCardLabel = nullptr;
+    QComboBox* cardTypeCombo = nullptr;
+    SelectAllEditField* cardNumberField = nullptr;
+    SelectAllEditField* expirationField = nullptr;
+    SelectAllEditField* securityCodeField = nullptr;
+    LocalizedStaticText* securityCodeLabel = nullptr;
+    LocalizedStaticText* expirationLabel = nullptr;
+    QLabel* cardTypeLabel = nullptr;
+    LocalizedStaticText* otherOneLabel = nullptr;
+    LocalizedStaticText* otherTwoLabel = nullptr;
     // Shows the card number and security code in the clear while checked.
-    LocalizedCheckBox* CHKShowCardData = nullptr;
+    LocalizedCheckBox* showCardDataCheckBox = nullptr;
     // Transactions page
-    AlternatingListBox* ListBox1 = nullptr;
-    QTextEdit* otheronefield = nullptr;
-    QTextEdit* othertwofield = nullptr;
+    AlternatingListBox* transactionList = nullptr;
+    QTextEdit* otherOneField = nullptr;
+    QTextEdit* otherTwoField = nullptr;
     // On the window
-    LocalizedPushButton* PushButton1 = nullptr; // OK
-    LocalizedPushButton* PushButton2 = nullptr; // Cancel
-    QLabel* StaticText2 = nullptr;              // explanation of the person type
+    LocalizedPushButton* okButton = nullptr; // OK
+    LocalizedPushButton* cancelButton = nullptr; // Cancel
+    QLabel* typeExplanationLabel = nullptr;              // explanation of the person type
 
     // ---- handlers and operations -----------------------------------------------------------
-    void PopupMenu1_Change();
-    void ListBox1_Open();
-    void ListBox1_DoubleClick();
-    // OK: the name check, then DoSave. Returns true when the person was saved.
-    bool PushButton1_Action();
-    void PushButton2_Action();
-    void AddMenuHandlers();
+    void onTypeChanged();
+    void onTransactionListOpened();
+    void onTransactionDoubleClicked();
+    // OK: the name check, then savePerson. Returns true when the person was saved.
+    bool onOkClicked();
+    void onCancelClicked();
+    void addMenuHandlers();
     // Esc closes the window without saving (true); every other key goes on (false).
-    bool Event_KeyDown(const QString& key);
-    void Event_Activate();
+    bool handleKey(const QString& key);
+    void onActivated();
     // Prints the transaction list; true when it showed the empty-list message.
-    bool _FilePrint_Action();
-    void loadblankperson();
-    void loadinperson();
+    bool printTransactions();
+    void loadBlankPerson();
+    void loadPerson();
     // Writes the fields to the person's row (one group of writes), refills one people list
     // and closes the window. A failure is reported, nothing is stored and the window stays
     // open; false is returned.
-    bool DoSave();
-    void irfloadtransactions();
-    void CHKShowCardData_Action();
+    bool savePerson();
+    void loadTransactions();
+    void onShowCardDataToggled();
 
     // The explanation of a person type (0 Vendor .. 3 Other); empty for any other value.
     static QString typeExplanation(int type);
@@ -129,8 +129,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void Layout();
-    void CreateControls();
+    void setUpFrame();
+    void createControls();
     void placeOnPage(QWidget* control, int left, int top, int width, int height, const char* locks);
     void setComboText(QComboBox* combo, const QString& text);
 

@@ -17,7 +17,7 @@ QuickAddPersonWindow::QuickAddPersonWindow(QWidget* parent) : LocalizedWindow(pa
                    Qt::WindowMinimizeButtonHint);
     setModal(true);
     setFixedSize(411, 310);
-    CreateControls();
+    createControls();
 }
 
 QString QuickAddPersonWindow::typeExplanation(int type)
@@ -37,7 +37,7 @@ QString QuickAddPersonWindow::typeExplanation(int type)
     }
 }
 
-void QuickAddPersonWindow::CreateControls()
+void QuickAddPersonWindow::createControls()
 {
     auto label = [this](const char* name, const char* text, int l, int t) {
         auto* s = new LocalizedStaticText(QString::fromUtf8(text), this);
@@ -54,122 +54,122 @@ void QuickAddPersonWindow::CreateControls()
     };
 
     // created in tab order
-    StaticText1 = label("StaticText1", "First Name:", 29, 22);
-    EDfirstname = field("EDfirstname", 133, 22);
-    StaticText11 = label("StaticText11", "Last Name:", 29, 52);
-    EDlastname = field("EDlastname", 133, 51);
-    StaticText111 = label("StaticText111", "Company:", 29, 81);
-    EDcompany = field("EDcompany", 133, 80);
+    firstNameLabel = label("firstNameLabel", "First Name:", 29, 22);
+    firstNameField = field("firstNameField", 133, 22);
+    lastNameLabel = label("lastNameLabel", "Last Name:", 29, 52);
+    lastNameField = field("lastNameField", 133, 51);
+    companyLabel = label("companyLabel", "Company:", 29, 81);
+    companyField = field("companyField", 133, 80);
 
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->addItems({QStringLiteral("Vendor"), QStringLiteral("Employee"), QStringLiteral("Customer"),
+    typeList = new QListWidget(this);
+    typeList->setObjectName(QStringLiteral("typeList"));
+    typeList->addItems({QStringLiteral("Vendor"), QStringLiteral("Employee"), QStringLiteral("Customer"),
                         QStringLiteral("Other")});
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    for (int i = 0; i < ListBox1->count(); ++i)
-        ListBox1->item(i)->setSizeHint(QSize(0, 25));
-    ListBox1->setGeometry(26, 111, 365, 111);
-    connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1_Change(); });
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1_DoubleClick(); });
+    typeList->setSelectionMode(QAbstractItemView::SingleSelection);
+    typeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    typeList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    for (int i = 0; i < typeList->count(); ++i)
+        typeList->item(i)->setSizeHint(QSize(0, 25));
+    typeList->setGeometry(26, 111, 365, 111);
+    connect(typeList, &QListWidget::itemSelectionChanged, this, [this] { onTypeChanged(); });
+    connect(typeList, &QListWidget::itemDoubleClicked, this, [this] { onTypeDoubleClicked(); });
 
-    StaticText2 = new QLabel(QStringLiteral("Untitled"), this);
-    StaticText2->setObjectName(QStringLiteral("StaticText2"));
-    StaticText2->setAlignment(Qt::AlignCenter);
-    StaticText2->setWordWrap(true);
+    typeExplanationLabel = new QLabel(QStringLiteral("Untitled"), this);
+    typeExplanationLabel->setObjectName(QStringLiteral("typeExplanationLabel"));
+    typeExplanationLabel->setAlignment(Qt::AlignCenter);
+    typeExplanationLabel->setWordWrap(true);
     {
-        QFont f = StaticText2->font();
+        QFont f = typeExplanationLabel->font();
         f.setPixelSize(11); // two lines fit the label's designed height
-        StaticText2->setFont(f);
-        QPalette pal = StaticText2->palette();
+        typeExplanationLabel->setFont(f);
+        QPalette pal = typeExplanationLabel->palette();
         pal.setColor(QPalette::WindowText, QColor(125, 125, 125));
-        StaticText2->setPalette(pal);
+        typeExplanationLabel->setPalette(pal);
     }
-    StaticText2->setGeometry(26, 231, 359, 27);
+    typeExplanationLabel->setGeometry(26, 231, 359, 27);
 
-    PushButton2 = new LocalizedPushButton(QStringLiteral("Cancel"), this);
-    PushButton2->setObjectName(QStringLiteral("PushButton2"));
-    PushButton2->setGeometry(219, 270, 80, 20);
-    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    cancelButton = new LocalizedPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setGeometry(219, 270, 80, 20);
+    connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
-    PushButton1 = new LocalizedPushButton(QStringLiteral("OK"), this);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setGeometry(311, 270, 80, 20);
-    PushButton1->setDefault(true);
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    okButton = new LocalizedPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setGeometry(311, 270, 80, 20);
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
 }
 
-void QuickAddPersonWindow::PrepareFromName(const QString& typedName)
+void QuickAddPersonWindow::prepareFromName(const QString& typedName)
 {
-    ListBox1->setCurrentRow(0);
-    ListBox1_Change();
-    ListBox1->setFocus();
+    typeList->setCurrentRow(0);
+    onTypeChanged();
+    typeList->setFocus();
     const int blank = typedName.indexOf(QLatin1Char(' '));
     if (blank >= 0) {
-        EDfirstname->setText(typedName.left(blank));
-        EDlastname->setText(typedName.mid(blank + 1));
+        firstNameField->setText(typedName.left(blank));
+        lastNameField->setText(typedName.mid(blank + 1));
     } else {
-        EDfirstname->setText(typedName);
-        EDlastname->clear();
+        firstNameField->setText(typedName);
+        lastNameField->clear();
     }
 }
 
-qint64 QuickAddPersonWindow::ShowModal(const QString& typedName)
+qint64 QuickAddPersonWindow::showModal(const QString& typedName)
 {
-    PrepareFromName(typedName);
+    prepareFromName(typedName);
     exec();
-    return myreturnid;
+    return createdPersonID;
 }
 
-void QuickAddPersonWindow::ListBox1_Change()
+void QuickAddPersonWindow::onTypeChanged()
 {
-    const int row = ListBox1->currentRow();
-    if (ListBox1->selectedItems().isEmpty()) {
+    const int row = typeList->currentRow();
+    if (typeList->selectedItems().isEmpty()) {
         // The user cannot clear the choice of type: the last one comes back.
-        if (m_lastRow >= 0 && m_lastRow < ListBox1->count())
-            ListBox1->setCurrentRow(m_lastRow);
+        if (m_lastRow >= 0 && m_lastRow < typeList->count())
+            typeList->setCurrentRow(m_lastRow);
         return;
     }
     m_lastRow = row;
-    StaticText2->setText(typeExplanation(row));
+    typeExplanationLabel->setText(typeExplanation(row));
 }
 
-void QuickAddPersonWindow::ListBox1_DoubleClick() { PushButton1_Action(); }
+void QuickAddPersonWindow::onTypeDoubleClicked() { onOkClicked(); }
 
-void QuickAddPersonWindow::PushButton1_Action()
+void QuickAddPersonWindow::onOkClicked()
 {
-    if (ListBox1->selectedItems().isEmpty())
+    if (typeList->selectedItems().isEmpty())
         return;
-    CreatePerson();
-    // closed whether the insert succeeded or not; myreturnid tells which
+    createPerson();
+    // closed whether the insert succeeded or not; createdPersonID tells which
     close();
 }
 
-void QuickAddPersonWindow::PushButton2_Action()
+void QuickAddPersonWindow::onCancelClicked()
 {
-    myreturnid = -1;
+    createdPersonID = -1;
     close();
 }
 
 bool QuickAddPersonWindow::KeyDown(const QString& key)
 {
     if (key == QString(QChar(27))) {
-        myreturnid = -1;
+        createdPersonID = -1;
         close();
     }
     return false;
 }
 
-void QuickAddPersonWindow::CreatePerson()
+void QuickAddPersonWindow::createPerson()
 {
-    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    const QList<QListWidgetItem*> selected = typeList->selectedItems();
     if (selected.isEmpty())
         return;
-    const qint64 type = ListBox1->row(selected.first());
-    const QString first = EDfirstname->text();
-    const QString last = EDlastname->text();
-    const QString company = EDcompany->text();
+    const qint64 type = typeList->row(selected.first());
+    const QString first = firstNameField->text();
+    const QString last = lastNameField->text();
+    const QString company = companyField->text();
     qint64 newID = -1;
     const bool ok = Db::runWrite([&] {
         SQLite::Statement insert(Db::conn(),
@@ -182,9 +182,9 @@ void QuickAddPersonWindow::CreatePerson()
         newID = Db::conn().getLastInsertRowid();
     });
     if (!ok) {
-        myreturnid = -1;
+        createdPersonID = -1;
         return;
     }
-    myreturnid = newID;
+    createdPersonID = newID;
     close();
 }

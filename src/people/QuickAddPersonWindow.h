@@ -10,44 +10,44 @@ class LocalizedStaticText;
 class SelectAllEditField;
 
 // The "Add Person" dialog: creates one person from a payee name typed into a transaction
-// that is not on file. The caller makes a new instance, calls ShowModal once with the name
+// that is not on file. The caller makes a new instance, calls showModal once with the name
 // as typed and goes on with the result: the new People.ID, or -1 when nobody was added.
 class QuickAddPersonWindow : public LocalizedWindow {
     Q_OBJECT
 public:
     explicit QuickAddPersonWindow(QWidget* parent = nullptr);
 
-    // The value ShowModal returns: -1 until an insert succeeds.
-    qint64 myreturnid = -1;
+    // The value showModal returns: -1 until an insert succeeds.
+    qint64 createdPersonID = -1;
 
-    // Prepares the dialog from the name (PrepareFromName), shows it modally and returns
-    // myreturnid once it has closed.
-    qint64 ShowModal(const QString& typedName);
+    // Prepares the dialog from the name (prepareFromName), shows it modally and returns
+    // createdPersonID once it has closed.
+    qint64 showModal(const QString& typedName);
     // Selects Vendor, gives the type list the focus and splits the name at its first blank
     // (the space character): the text before it is the first name, everything after it the
     // last name; a name without a blank is all first name. Nothing is trimmed.
-    void PrepareFromName(const QString& typedName);
-    // Inserts the person from the fields; on success stores the new ID in myreturnid and
-    // closes the dialog. A failed insert is reported and leaves myreturnid at -1.
-    void CreatePerson();
+    void prepareFromName(const QString& typedName);
+    // Inserts the person from the fields; on success stores the new ID in createdPersonID and
+    // closes the dialog. A failed insert is reported and leaves createdPersonID at -1.
+    void createPerson();
 
     // ---- controls ------------------------------------------------------------------------
-    LocalizedStaticText* StaticText1 = nullptr;
-    SelectAllEditField* EDfirstname = nullptr;
-    QListWidget* ListBox1 = nullptr;
-    QLabel* StaticText2 = nullptr;
-    LocalizedPushButton* PushButton1 = nullptr; // OK
-    LocalizedPushButton* PushButton2 = nullptr; // Cancel
-    LocalizedStaticText* StaticText11 = nullptr;
-    SelectAllEditField* EDlastname = nullptr;
-    LocalizedStaticText* StaticText111 = nullptr;
-    SelectAllEditField* EDcompany = nullptr;
+    LocalizedStaticText* firstNameLabel = nullptr;
+    SelectAllEditField* firstNameField = nullptr;
+    QListWidget* typeList = nullptr;
+    QLabel* typeExplanationLabel = nullptr;
+    LocalizedPushButton* okButton = nullptr; // OK
+    LocalizedPushButton* cancelButton = nullptr; // Cancel
+    LocalizedStaticText* lastNameLabel = nullptr;
+    SelectAllEditField* lastNameField = nullptr;
+    LocalizedStaticText* companyLabel = nullptr;
+    SelectAllEditField* companyField = nullptr;
 
     // ---- handlers ------------------------------------------------------------------------
-    void ListBox1_Change();
-    void ListBox1_DoubleClick();
-    void PushButton1_Action();
-    void PushButton2_Action();
+    void onTypeChanged();
+    void onTypeDoubleClicked();
+    void onOkClicked();
+    void onCancelClicked();
 
     // The explanation of a person type (0 Vendor .. 3 Other); empty for any other value.
     static QString typeExplanation(int type);
@@ -56,6 +56,6 @@ protected:
     bool KeyDown(const QString& key) override;
 
 private:
-    void CreateControls();
+    void createControls();
     int m_lastRow = 0;
 };

@@ -183,7 +183,7 @@ void registerRegisterWindows()
     };
     registerServices().createAccount = [](const QString& name, QWidget* parent) {
         AccountWindow editor(parent);
-        return editor.ShowModal(name);
+        return editor.showModal(name);
     };
     Globals::openers().openAccountWindow = [](qint64 accountID, const QString& title) {
         AccountRegisterWindow::Open(accountID, title);

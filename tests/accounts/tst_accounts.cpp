@@ -54,16 +54,16 @@ private:
     static std::unique_ptr<AccountWindow> blankEditor()
     {
         auto w = std::make_unique<AccountWindow>();
-        w->LoadAccountTypes();
+        w->loadAccountTypes();
         w->loadblankaccount();
         return w;
     }
     static std::unique_ptr<AccountWindow> editorFor(qint64 id)
     {
         auto w = std::make_unique<AccountWindow>();
-        w->LoadAccountTypes();
-        w->myaccountid = id;
-        w->loadinaccount();
+        w->loadAccountTypes();
+        w->accountID = id;
+        w->loadAccount();
         return w;
     }
     static bool shown(QWidget* w) { return !w->isHidden(); }
@@ -91,30 +91,30 @@ private slots:
     {
         addAccount(QStringLiteral("Checking"), 0, QStringLiteral("Home"));
         auto w = blankEditor();
-        QCOMPARE(w->POPAccountType()->ListIndex(), 0);
-        QCOMPARE(w->EDOpeningDate()->text(), ValueText::formatDate(TestEnv::clock().today()));
-        QVERIFY(shown(w->EDOpeningDate()) && shown(w->CanvCalendarOpener1()));
-        QVERIFY(!shown(w->CHtaxable()));
-        QVERIFY(shown(w->CHtaxaccount()));
-        QCOMPARE(w->POPSubAccountOf()->currentText(), QStringLiteral("None"));
-        QCOMPARE(w->PopCurrency()->currentText(), QStringLiteral("None Specified"));
-        QCOMPARE(w->PopCurrency()->currentData().toString(), QStringLiteral("none"));
+        QCOMPARE(w->typePopup()->ListIndex(), 0);
+        QCOMPARE(w->openingDateField()->text(), ValueText::formatDate(TestEnv::clock().today()));
+        QVERIFY(shown(w->openingDateField()) && shown(w->calendarOpener()));
+        QVERIFY(!shown(w->taxableCheckBox()));
+        QVERIFY(shown(w->taxAccountCheckBox()));
+        QCOMPARE(w->parentPopup()->currentText(), QStringLiteral("None"));
+        QCOMPARE(w->currencyPopup()->currentText(), QStringLiteral("None Specified"));
+        QCOMPARE(w->currencyPopup()->currentData().toString(), QStringLiteral("none"));
         // "None Specified", a separator, one row per currency, the default one marked
         const CurrencyRates::CurrencyTable before = CurrencyRates::currencies();
         const QString beforeDefault = CurrencyRates::defaultcurrency();
         CurrencyRates::setcurrencies({{"CU1", "$", "USD"}, {"CU2", "€", "EUR"}});
         CurrencyRates::setdefaultcurrency(QStringLiteral("CU1"));
-        w->loadcurrencies(QStringLiteral("CU2"));
-        const QStringList rows{w->PopCurrency()->itemText(2), w->PopCurrency()->itemText(3)};
-        const QString chosen = w->PopCurrency()->currentData().toString();
+        w->loadCurrencies(QStringLiteral("CU2"));
+        const QStringList rows{w->currencyPopup()->itemText(2), w->currencyPopup()->itemText(3)};
+        const QString chosen = w->currencyPopup()->currentData().toString();
         CurrencyRates::setcurrencies(before);
         CurrencyRates::setdefaultcurrency(beforeDefault);
         QCOMPARE(rows, (QStringList{"$ (USD) DEFAULT", "€ (EUR)"}));
         QCOMPARE(chosen, QStringLiteral("CU2"));
-        QCOMPARE(w->CombAssociation()->currentText(), QString());
-        QVERIFY(w->CombAssociation()->isEnabled());
-        QVERIFY(w->CombAssociation()->findText(QStringLiteral("Home")) >= 0);
-        QCOMPARE(w->currenthelptitle, QStringLiteral("Control Help"));
+        QCOMPARE(w->associationCombo()->currentText(), QString());
+        QVERIFY(w->associationCombo()->isEnabled());
+        QVERIFY(w->associationCombo()->findText(QStringLiteral("Home")) >= 0);
+        QCOMPARE(w->currentHelpTitle, QStringLiteral("Control Help"));
     }
 
     void typeRules_data()
@@ -145,23 +145,23 @@ private slots:
         addAccount(QStringLiteral("Sub"), type, QStringLiteral("None"), ids.at(type));
 
         auto w = blankEditor();
-        w->CHtaxaccount()->setChecked(true);
-        w->POPAccountType()->SetListIndex(3); // income: the taxable box shows, keep it checked
-        w->CHtaxable()->setChecked(true);
-        w->POPAccountType()->SetListIndex(type);
+        w->taxAccountCheckBox()->setChecked(true);
+        w->typePopup()->SetListIndex(3); // income: the taxable box shows, keep it checked
+        w->taxableCheckBox()->setChecked(true);
+        w->typePopup()->SetListIndex(type);
 
-        QCOMPARE(shown(w->StaDate()), opening);
-        QCOMPARE(shown(w->StaBal()), opening);
-        QCOMPARE(shown(w->EDOpeningDate()), opening);
-        QCOMPARE(shown(w->EDOpeningBalance()), opening);
-        QCOMPARE(shown(w->CanvCalendarOpener1()), opening);
-        QCOMPARE(shown(w->CHtaxable()), taxable);
-        QCOMPARE(w->CHtaxable()->isChecked(), taxable); // kept between income/expense, cleared otherwise
-        QVERIFY(shown(w->CHtaxaccount()) && w->CHtaxaccount()->isChecked());
+        QCOMPARE(shown(w->openingDateLabel()), opening);
+        QCOMPARE(shown(w->openingBalanceLabel()), opening);
+        QCOMPARE(shown(w->openingDateField()), opening);
+        QCOMPARE(shown(w->openingBalanceField()), opening);
+        QCOMPARE(shown(w->calendarOpener()), opening);
+        QCOMPARE(shown(w->taxableCheckBox()), taxable);
+        QCOMPARE(w->taxableCheckBox()->isChecked(), taxable); // kept between income/expense, cleared otherwise
+        QVERIFY(shown(w->taxAccountCheckBox()) && w->taxAccountCheckBox()->isChecked());
         // the hidden date keeps its text
-        QCOMPARE(w->EDOpeningDate()->text(), ValueText::formatDate(TestEnv::clock().today()));
+        QCOMPARE(w->openingDateField()->text(), ValueText::formatDate(TestEnv::clock().today()));
         // parents: "None", a separator, the one top-level account of this type
-        LocalizedPopupMenu* parents = w->POPSubAccountOf();
+        LocalizedPopupMenu* parents = w->parentPopup();
         QCOMPARE(parents->ListCount(), 3);
         QCOMPARE(parents->RowTag(2).toLongLong(), ids.at(type));
         QCOMPARE(parents->ListIndex(), 0);
@@ -171,18 +171,18 @@ private slots:
     {
         const qint64 parent = addAccount(QStringLiteral("Main"), 0, QStringLiteral("Business"));
         auto w = blankEditor();
-        w->CombAssociation()->setEditText(QStringLiteral("Typed"));
-        w->LoadSubAccountMenu(parent);
-        QVERIFY(!w->CombAssociation()->isEnabled());
-        QCOMPARE(w->CombAssociation()->currentText(), QStringLiteral("Business"));
-        w->POPSubAccountOf()->SetListIndex(0);
-        QVERIFY(w->CombAssociation()->isEnabled());
-        QCOMPARE(w->CombAssociation()->currentText(), QStringLiteral("Business"));
+        w->associationCombo()->setEditText(QStringLiteral("Typed"));
+        w->loadParentMenu(parent);
+        QVERIFY(!w->associationCombo()->isEnabled());
+        QCOMPARE(w->associationCombo()->currentText(), QStringLiteral("Business"));
+        w->parentPopup()->SetListIndex(0);
+        QVERIFY(w->associationCombo()->isEnabled());
+        QCOMPARE(w->associationCombo()->currentText(), QStringLiteral("Business"));
         // a type change offers other parents and falls back to "None"
-        w->LoadSubAccountMenu(parent);
-        w->POPAccountType()->SetListIndex(1);
-        QCOMPARE(w->POPSubAccountOf()->ListIndex(), 0);
-        QVERIFY(w->CombAssociation()->isEnabled());
+        w->loadParentMenu(parent);
+        w->typePopup()->SetListIndex(1);
+        QCOMPARE(w->parentPopup()->ListIndex(), 0);
+        QVERIFY(w->associationCombo()->isEnabled());
     }
 
     void loadExistingAccount()
@@ -194,37 +194,37 @@ private slots:
                       {id});
         auto w = editorFor(id);
         QCOMPARE(w->EDAccountName()->text(), QStringLiteral("Bonus"));
-        QCOMPARE(w->POPAccountType()->ListIndex(), 3);
-        QVERIFY(shown(w->CHtaxable()) && w->CHtaxable()->isChecked());
-        QVERIFY(w->CHtaxaccount()->isChecked());
-        QCOMPARE(w->POPSubAccountOf()->currentData().toLongLong(), parent);
-        QVERIFY(!w->CombAssociation()->isEnabled());
-        QCOMPARE(w->CombAssociation()->currentText(), QStringLiteral("Work")); // the parent's, not its own
-        QCOMPARE(w->EDOpeningBalance()->text(), QStringLiteral("-20.00"));
-        QCOMPARE(w->PopCurrency()->currentData().toString(), QStringLiteral("none")); // unknown currency
-        QCOMPARE(w->EDNotes()->toPlainText(), QStringLiteral("n"));
-        QCOMPARE(w->EDBankNumber()->text(), QStringLiteral("12"));
+        QCOMPARE(w->typePopup()->ListIndex(), 3);
+        QVERIFY(shown(w->taxableCheckBox()) && w->taxableCheckBox()->isChecked());
+        QVERIFY(w->taxAccountCheckBox()->isChecked());
+        QCOMPARE(w->parentPopup()->currentData().toLongLong(), parent);
+        QVERIFY(!w->associationCombo()->isEnabled());
+        QCOMPARE(w->associationCombo()->currentText(), QStringLiteral("Work")); // the parent's, not its own
+        QCOMPARE(w->openingBalanceField()->text(), QStringLiteral("-20.00"));
+        QCOMPARE(w->currencyPopup()->currentData().toString(), QStringLiteral("none")); // unknown currency
+        QCOMPARE(w->notesField()->toPlainText(), QStringLiteral("n"));
+        QCOMPARE(w->bankNumberField()->text(), QStringLiteral("12"));
         // the account is never its own parent
         auto top = editorFor(parent);
-        for (int i = 0; i < top->POPSubAccountOf()->ListCount(); ++i)
-            QVERIFY(top->POPSubAccountOf()->RowTag(i).toLongLong() != parent);
+        for (int i = 0; i < top->parentPopup()->ListCount(); ++i)
+            QVERIFY(top->parentPopup()->RowTag(i).toLongLong() != parent);
     }
 
     void hoverHelpAndPaint()
     {
         auto w = blankEditor();
-        w->showHelpFor(w->POPAccountType());
-        QCOMPARE(w->currenthelptitle, QStringLiteral("Account Type"));
-        QVERIFY(w->currenthelpstring.startsWith(QStringLiteral("The type of the Account")));
-        w->showHelpFor(w->PushButton1()); // no help: the last help stays
-        QCOMPARE(w->currenthelptitle, QStringLiteral("Account Type"));
+        w->showHelpFor(w->typePopup());
+        QCOMPARE(w->currentHelpTitle, QStringLiteral("Account Type"));
+        QVERIFY(w->currentHelpText.startsWith(QStringLiteral("The type of the Account")));
+        w->showHelpFor(w->okButton()); // no help: the last help stays
+        QCOMPARE(w->currentHelpTitle, QStringLiteral("Account Type"));
         QEvent enter(QEvent::Enter); // the pointer entering a control shows its help
-        QApplication::sendEvent(w->EDNotes(), &enter);
-        QCOMPARE(w->currenthelptitle, QStringLiteral("Notes"));
+        QApplication::sendEvent(w->notesField(), &enter);
+        QCOMPARE(w->currentHelpTitle, QStringLiteral("Notes"));
         QImage img(585, 104, QImage::Format_ARGB32);
         img.fill(Qt::white);
         QPainter g(&img);
-        w->Canvas1_Paint(g, 585, 104);
+        w->paintHelp(g, 585, 104);
         g.end();
         QCOMPARE(QColor(img.pixel(100, 2)), QColor(150, 150, 150));
     }
@@ -246,15 +246,15 @@ private slots:
         QFETCH(QString, totals);
         auto w = blankEditor();
         w->EDAccountName()->setText(QStringLiteral("New One"));
-        w->POPAccountType()->SetListIndex(type);
-        w->EDDescription()->setText(QStringLiteral("desc"));
-        w->EDOpeningDate()->setText(QStringLiteral("3/4/2025"));
-        w->EDOpeningBalance()->setText(QStringLiteral("1,234.50"));
-        w->PushButton1_Action();
-        QCOMPARE(w->CombAssociation()->currentText(), QStringLiteral("None"));
+        w->typePopup()->SetListIndex(type);
+        w->descriptionField()->setText(QStringLiteral("desc"));
+        w->openingDateField()->setText(QStringLiteral("3/4/2025"));
+        w->openingBalanceField()->setText(QStringLiteral("1,234.50"));
+        w->onOkClicked();
+        QCOMPARE(w->associationCombo()->currentText(), QStringLiteral("None"));
         const qint64 id = newestAccount();
         QVERIFY(id > 0);
-        QCOMPARE(w->myreturnid, id);
+        QCOMPARE(w->createdAccountID, id);
         QCOMPARE(Fixture::accountColumn(id, "Name").toString(), QStringLiteral("New One"));
         QCOMPARE(Fixture::accountColumn(id, "Type").toInt(), type);
         QCOMPARE(Fixture::accountColumn(id, "TotalsFields").toString(), totals);
@@ -272,8 +272,8 @@ private slots:
     {
         auto w = blankEditor();
         w->EDAccountName()->setText(QStringLiteral("No Date"));
-        w->EDOpeningDate()->setText(QStringLiteral("soon"));
-        QVERIFY(w->DoSave());
+        w->openingDateField()->setText(QStringLiteral("soon"));
+        QVERIFY(w->saveAccount());
         QVERIFY(!Fixture::accountColumn(newestAccount(), "StartDate").isValid());
     }
 
@@ -284,7 +284,7 @@ private slots:
         auto w = blankEditor();
         w->IsInCompanySetup = true;
         w->EDAccountName()->setText(QStringLiteral("From Setup"));
-        QVERIFY(w->DoSave());
+        QVERIFY(w->saveAccount());
         AccountWindow::reloadCompanySettingsAccounts = nullptr;
         QCOMPARE(reloads, 1);
     }
@@ -298,9 +298,9 @@ private slots:
                         "WHERE Name = 'Wallet'");
         auto w = editorFor(id);
         w->EDAccountName()->setText(QStringLiteral("Wallet")); // its own name passes the check
-        w->CombAssociation()->setEditText(QStringLiteral("New"));
-        w->POPAccountType()->SetListIndex(7); // the type changes, TotalsFields does not
-        QVERIFY(w->DoSave());
+        w->associationCombo()->setEditText(QStringLiteral("New"));
+        w->typePopup()->SetListIndex(7); // the type changes, TotalsFields does not
+        QVERIFY(w->saveAccount());
         QCOMPARE(Fixture::accountColumn(id, "Type").toInt(), 7);
         QCOMPARE(Fixture::accountColumn(id, "TotalsFields").toString(), QStringLiteral("x"));
         QCOMPARE(Fixture::accountColumn(id, "Inactive").toInt(), 0);
@@ -313,8 +313,8 @@ private slots:
 
         // a new opening balance recomputes the cache
         auto again = editorFor(id);
-        again->EDOpeningBalance()->setText(QStringLiteral("50.00"));
-        QVERIFY(again->DoSave());
+        again->openingBalanceField()->setText(QStringLiteral("50.00"));
+        QVERIFY(again->saveAccount());
         QVERIFY(Fixture::accountColumn(id, "CurrentBalance").toDouble() != 999.0);
         QCOMPARE(Fixture::accountColumn(id, "StartingBalance").toDouble(), 50.0);
     }
@@ -337,8 +337,8 @@ private slots:
         Fixture::exec("UPDATE Accounts SET CurrentBalance = 999, StartDate = ? WHERE ID = ?",
                       {storedDate.isEmpty() ? QVariant() : QVariant(storedDate), id});
         auto w = editorFor(id);
-        w->EDOpeningDate()->setText(typed);
-        QVERIFY(w->DoSave());
+        w->openingDateField()->setText(typed);
+        QVERIFY(w->saveAccount());
         QCOMPARE(Fixture::accountColumn(id, "CurrentBalance").toDouble() != 999.0, recomputed);
         QVERIFY(Fixture::accountColumn(id, "StartDate").toString().startsWith(QStringLiteral("2024-0")));
     }
@@ -360,8 +360,8 @@ private slots:
         const double inDollars = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
 
         auto w = editorFor(bank);
-        w->loadcurrencies(QStringLiteral("CU2"));
-        const bool saved = w->DoSave();
+        w->loadCurrencies(QStringLiteral("CU2"));
+        const bool saved = w->saveAccount();
         const double cached = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
         const QString cachedYears = Fixture::accountColumn(bank, "YearStartBalances").toString();
         AccountInfo(bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
@@ -383,27 +383,27 @@ private slots:
         const qint64 before = Fixture::count("SELECT COUNT(*) FROM Accounts");
         auto w = blankEditor();
         w->EDAccountName()->setText(QStringLiteral("Account..."));
-        QVERIFY(!w->DoSave());
+        QVERIFY(!w->saveAccount());
         QCOMPARE(TestEnv::beeper().count, 1);
         w->EDAccountName()->setText(QStringLiteral("Taken"));
-        QVERIFY(!w->DoSave());
+        QVERIFY(!w->saveAccount());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("That name is already in use!")));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), before);
         // a name that differs only in letter case is the same name
         w->EDAccountName()->setText(QStringLiteral("tAKEN"));
-        QVERIFY(!w->DoSave());
+        QVERIFY(!w->saveAccount());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("That name is already in use!")));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), before);
         w->EDAccountName()->setText(QStringLiteral("Other"));
-        QVERIFY(w->DoSave());
+        QVERIFY(w->saveAccount());
         // renaming another account to a used name is refused; an account may change its own case
         auto other = editorFor(newestAccount());
         other->EDAccountName()->setText(QStringLiteral("taken"));
-        QVERIFY(!other->DoSave());
+        QVERIFY(!other->saveAccount());
         QCOMPARE(Fixture::accountColumn(newestAccount(), "Name").toString(), QStringLiteral("Other"));
         auto same = editorFor(taken);
         same->EDAccountName()->setText(QStringLiteral("TAKEN"));
-        QVERIFY(same->DoSave());
+        QVERIFY(same->saveAccount());
         QCOMPARE(Fixture::accountColumn(taken, "Name").toString(), QStringLiteral("TAKEN"));
     }
 
@@ -426,9 +426,9 @@ private slots:
         }
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QCOMPARE(w->EDAccountName()->text(), QString());
-        w->POPAccountType()->SetListIndex(0);
+        w->typePopup()->SetListIndex(0);
         TestEnv::prompter().reset();
-        QVERIFY(!w->DoSave());
+        QVERIFY(!w->saveAccount());
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QCOMPARE(Fixture::snapshot({"Accounts"}), before);
     }
@@ -436,18 +436,18 @@ private slots:
     void showModalReturnsNewID()
     {
         AccountWindow w;
-        QTimer::singleShot(0, &w, [&w] { w.PushButton1()->click(); });
-        const qint64 id = w.ShowModal(QStringLiteral("Typed Name"));
+        QTimer::singleShot(0, &w, [&w] { w.okButton()->click(); });
+        const qint64 id = w.showModal(QStringLiteral("Typed Name"));
         QVERIFY(id > 0);
         QCOMPARE(Fixture::accountColumn(id, "Name").toString(), QStringLiteral("Typed Name"));
 
         AccountWindow cancelled;
-        QTimer::singleShot(0, &cancelled, [&cancelled] { cancelled.PushButton2()->click(); });
-        QCOMPARE(cancelled.ShowModal(QStringLiteral("Other")), qint64(-1));
+        QTimer::singleShot(0, &cancelled, [&cancelled] { cancelled.cancelButton()->click(); });
+        QCOMPARE(cancelled.showModal(QStringLiteral("Other")), qint64(-1));
 
         AccountWindow escaped;
         QTimer::singleShot(0, &escaped, [&escaped] { QTest::keyClick(&escaped, Qt::Key_Escape); });
-        QCOMPARE(escaped.ShowModal(QStringLiteral("Other")), qint64(-1));
+        QCOMPARE(escaped.showModal(QStringLiteral("Other")), qint64(-1));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Other'"), 0);
     }
 
@@ -471,11 +471,11 @@ private slots:
         AccountWindow w;
         bool stayedOpen = false;
         QTimer::singleShot(0, &w, [&] {
-            w.PushButton1()->click();
+            w.okButton()->click();
             stayedOpen = w.isVisible();
-            w.PushButton2()->click();
+            w.cancelButton()->click();
         });
-        QCOMPARE(w.ShowModal(QStringLiteral("Never Stored")), qint64(-1));
+        QCOMPARE(w.showModal(QStringLiteral("Never Stored")), qint64(-1));
         QVERIFY(stayedOpen);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), 0);
@@ -489,8 +489,8 @@ private slots:
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
         auto w = editorFor(id);
         w->EDAccountName()->setText(QStringLiteral("Renamed"));
-        w->CombAssociation()->setEditText(QStringLiteral("B"));
-        QVERIFY(!w->DoSave());
+        w->associationCombo()->setEditText(QStringLiteral("B"));
+        QVERIFY(!w->saveAccount());
         QCOMPARE(TestEnv::prompter().messages().size(), 1);
         QCOMPARE(Fixture::accountColumn(id, "Name").toString(), QStringLiteral("Parent"));
         QCOMPARE(Fixture::accountColumn(id, "Association").toString(), QStringLiteral("A"));
@@ -506,7 +506,7 @@ private slots:
                 w = a;
         QVERIFY(w);
         QCOMPARE(w->EDAccountName()->text(), QStringLiteral("Opened"));
-        w->PushButton2()->click();
+        w->cancelButton()->click();
     }
 
     // ---- account picker ----------------------------------------------------------------------
@@ -520,10 +520,10 @@ private slots:
         SelectAccountDialog d;
         bool headerKeptOpen = false;
         QTimer::singleShot(0, &d, [&] {
-            AccountTreeList* list = d.ListAccounts();
+            AccountTreeList* list = d.accountList();
             QCOMPARE(list->ListIndex(), 0);
             QCOMPARE(list->CellTag(0, 0).toString(), QStringLiteral("association"));
-            d.PushButton1()->click(); // a header: nothing happens
+            d.okButton()->click(); // a header: nothing happens
             headerKeptOpen = d.isVisible();
             QStringList names;
             for (int r = 0; r < list->ListCount(); ++r)
@@ -533,11 +533,11 @@ private slots:
             QCOMPARE(list->additionalrowinfo.value(3), qint64(2));
             QCOMPARE(list->Cell(4, 1), QStringLiteral("Expense"));
             list->SetListIndex(3);
-            d.PushButton1()->click();
+            d.okButton()->click();
         });
-        QCOMPARE(d.ShowModal(QStringLiteral("Missing")), sub);
+        QCOMPARE(d.showModal(QStringLiteral("Missing")), sub);
         QVERIFY(headerKeptOpen);
-        QCOMPARE(d.StaticText1()->text(),
+        QCOMPARE(d.promptLabel()->text(),
                  QStringLiteral("The Account named \"Missing\" could not be found. Which Account would you like to "
                                 "use instead?"));
         Q_UNUSED(loose);
@@ -550,7 +550,7 @@ private slots:
         {
             SelectAccountDialog d;
             QTimer::singleShot(0, &d, [] { QTest::keyClick(TestEnv::focused(), Qt::Key_Escape); });
-            QCOMPARE(d.ShowModal(QStringLiteral("Missing")), qint64(-1));
+            QCOMPARE(d.showModal(QStringLiteral("Missing")), qint64(-1));
         }
         SelectAccountDialog d;
         QString prefilled;
@@ -560,11 +560,11 @@ private slots:
                 if (!editor)
                     return;
                 prefilled = editor->EDAccountName()->text();
-                editor->PushButton1()->click();
+                editor->okButton()->click();
             });
-            d.PushButton3()->click();
+            d.newAccountButton()->click();
         });
-        const qint64 id = d.ShowModal(QStringLiteral("Missing"));
+        const qint64 id = d.showModal(QStringLiteral("Missing"));
         QCOMPARE(prefilled, QStringLiteral("Missing"));
         QVERIFY(id > 0);
         QCOMPARE(id, Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Missing'"));
@@ -580,8 +580,8 @@ private slots:
         const qint64 bare = addAccount(QStringLiteral("Bare"), 4);
         Db::conn().exec("UPDATE Accounts SET Association = NULL WHERE Name = 'Bare'");
         SelectAccountDialog d;
-        d.IRFloadaccounts();
-        AccountTreeList* list = d.ListAccounts();
+        d.loadAccounts();
+        AccountTreeList* list = d.accountList();
         QVERIFY(list->isforsetup);
         QCOMPARE(list->ListCount(), 4);
         QCOMPARE(list->accountIDAt(0), qint64(-1));
@@ -613,8 +613,8 @@ private slots:
     {
         addAccount(QStringLiteral("Only"), 0);
         SelectAccountDialog d;
-        QTimer::singleShot(0, &d, [&d] { d.PushButton2()->click(); });
-        QCOMPARE(d.ShowModal(QString()), qint64(-1));
+        QTimer::singleShot(0, &d, [&d] { d.cancelButton()->click(); });
+        QCOMPARE(d.showModal(QString()), qint64(-1));
         QVERIFY(bool(Globals::openers().pickAccountForName));
     }
 
@@ -650,9 +650,9 @@ private slots:
         Globals::EditAssociation(oldName);
         AssociationWindow* w = AssociationWindow::existing();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->StaticText211()->text(), oldName == QLatin1String("None") ? QStringLiteral("Accounts") : oldName);
-        w->EditField1()->setText(QStringLiteral("New"));
-        QVERIFY(w->PushButton1_Action());
+        QCOMPARE(w->oldNameLabel()->text(), oldName == QLatin1String("None") ? QStringLiteral("Accounts") : oldName);
+        w->nameField()->setText(QStringLiteral("New"));
+        QVERIFY(w->onOkClicked());
         for (int i = 0; i < ids.size(); ++i)
             QCOMPARE(Fixture::accountColumn(ids.at(i), "Association").toString(), after.at(i));
     }
@@ -665,8 +665,8 @@ private slots:
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
         Globals::EditAssociation(QStringLiteral("Group"));
         AssociationWindow* w = AssociationWindow::existing();
-        w->EditField1()->setText(QStringLiteral("Other"));
-        QVERIFY(!w->PushButton1_Action());
+        w->nameField()->setText(QStringLiteral("Other"));
+        QVERIFY(!w->onOkClicked());
         QVERIFY(w->isVisible());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QCOMPARE(Fixture::accountColumn(a, "Association").toString(), QStringLiteral("Group"));
@@ -678,8 +678,8 @@ private slots:
         const qint64 a = addAccount(QStringLiteral("One"), 0);
         Globals::EditAssociation(QStringLiteral("None"));
         AssociationWindow* w = AssociationWindow::existing();
-        QCOMPARE(w->EditField1()->text(), QStringLiteral("Accounts"));
-        QVERIFY(w->PushButton1_Action());
+        QCOMPARE(w->nameField()->text(), QStringLiteral("Accounts"));
+        QVERIFY(w->onOkClicked());
         QCOMPARE(Fixture::accountColumn(a, "Association").toString(), QStringLiteral("None"));
     }
 
@@ -728,43 +728,43 @@ private slots:
         addAccount(QStringLiteral("Bank"), 0);
         HistoricalDataWindow* w = HistoricalDataWindow::instance();
         w->show();
-        QCOMPARE(w->PopupMenu1()->currentIndex(), 0);
-        QCOMPARE(w->PopYearSelect()->currentText(), QStringLiteral("2005"));
-        QCOMPARE(w->PopYearSelect()->RowTag(w->PopYearSelect()->ListCount() - 1).toInt(), 2025);
-        QCOMPARE(w->PopMonthSelect()->currentText(), QStringLiteral("January"));
-        AccountTreeList* list = w->ListAccounts();
+        QCOMPARE(w->modePopup()->currentIndex(), 0);
+        QCOMPARE(w->yearPopup()->currentText(), QStringLiteral("2005"));
+        QCOMPARE(w->yearPopup()->RowTag(w->yearPopup()->ListCount() - 1).toInt(), 2025);
+        QCOMPARE(w->monthPopup()->currentText(), QStringLiteral("January"));
+        AccountTreeList* list = w->accountList();
         QCOMPARE(list->ListCount(), 3); // Shop header, Rent, Sales; no bank account
         QCOMPARE(list->accountIDAt(1), expense);
         QCOMPARE(list->accountIDAt(2), income);
 
-        w->PopYearSelect()->SetListIndex(w->PopYearSelect()->ListCount() - 2); // 2024
+        w->yearPopup()->SetListIndex(w->yearPopup()->ListCount() - 2); // 2024
         list->SetListIndex(1);
-        QCOMPARE(w->StaticText22()->text(),
+        QCOMPARE(w->amountSignLabel()->text(),
                  QStringLiteral("A positive amount for an Expense account is adding to the total expenses."));
-        AlternatingListBox* grid = w->ListBox2();
+        AlternatingListBox* grid = w->amountGrid();
         QCOMPARE(grid->ListCount(), 29); // January 2024 up to May 2026
         QCOMPARE(grid->Cell(0, 0), QStringLiteral("January 2024"));
         QCOMPARE(grid->CellTag(2, 0).toString(), QStringLiteral("2024-3-%1").arg(expense));
 
         grid->SetCell(2, 1, QStringLiteral("1234.5"));
         QCOMPARE(grid->Cell(2, 1), QStringLiteral("1,234.50"));
-        QCOMPARE(w->TempHistoricalDataValue.value(0), 1234.5);
+        QCOMPARE(w->entryValues.value(0), 1234.5);
         QVERIFY(list->Row(1)->font(0).bold());
         grid->SetCell(3, 1, QStringLiteral("-20"));
         QCOMPARE(grid->Cell(3, 1), QStringLiteral("-20.00"));
         grid->SetCell(3, 1, QStringLiteral("abc")); // no number: cleared
         QCOMPARE(grid->Cell(3, 1), QString());
-        QCOMPARE(w->TempHistoricalDataValue.value(1), 0.0);
+        QCOMPARE(w->entryValues.value(1), 0.0);
 
         list->SetListIndex(0); // a header: empty grid, no explanation
         QCOMPARE(grid->ListCount(), 0);
-        QVERIFY(w->StaticText22()->isHidden());
+        QVERIFY(w->amountSignLabel()->isHidden());
         list->SetListIndex(2);
-        QCOMPARE(w->StaticText22()->text(),
+        QCOMPARE(w->amountSignLabel()->text(),
                  QStringLiteral("A positive amount for an Income account is adding to the total income."));
 
         // month mode stores "year-month" with the account; the cleared figure is not written
-        QVERIFY(w->dosave());
+        QVERIFY(w->saveData());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 1);
         SQLite::Statement q(Db::conn(), "SELECT DateInfo, AccountFor, Amount FROM HistoricalData");
         QVERIFY(q.executeStep());
@@ -781,12 +781,12 @@ private slots:
         addAccount(QStringLiteral("Sales"), 3);
         HistoricalDataWindow* w = HistoricalDataWindow::instance();
         w->show();
-        w->PopYearSelect()->SetListIndex(w->PopYearSelect()->ListCount() - 1); // 2025: 17 months
-        w->ListAccounts()->SetListIndex(0);
-        AlternatingListBox* grid = w->ListBox2();
-        QVERIFY(!w->ListBox2_CellClick(0, 0)); // the Interval column is never edited
+        w->yearPopup()->SetListIndex(w->yearPopup()->ListCount() - 1); // 2025: 17 months
+        w->accountList()->SetListIndex(0);
+        AlternatingListBox* grid = w->amountGrid();
+        QVERIFY(!w->onAmountCellClicked(0, 0)); // the Interval column is never edited
         QVERIFY(!grid->findChild<QLineEdit*>());
-        w->ListBox2_CellClick(0, 1);
+        w->onAmountCellClicked(0, 1);
         QLineEdit* editor = grid->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText(QStringLiteral("12"));
@@ -795,8 +795,8 @@ private slots:
         QCOMPARE(grid->ListIndex(), 1); // editing went on to the next row
         // on the last row Return starts no edit
         grid->SetListIndex(grid->ListCount() - 1);
-        QVERIFY(!w->ListBox2_KeyDown(QString(QChar(13))));
-        QVERIFY(w->ListBox2_KeyDown(QString(QChar(9))) == false);
+        QVERIFY(!w->onAmountGridKey(QString(QChar(13))));
+        QVERIFY(w->onAmountGridKey(QString(QChar(9))) == false);
     }
 
     void historicalYearGridAndSaveRoundTrip()
@@ -805,12 +805,12 @@ private slots:
         {
             HistoricalDataWindow* w = HistoricalDataWindow::instance();
             w->show();
-            w->PopupMenu1()->setCurrentIndex(1); // empty store: no question
+            w->modePopup()->setCurrentIndex(1); // empty store: no question
             QVERIFY(TestEnv::prompter().asked.isEmpty());
-            QVERIFY(w->PopMonthSelect()->isHidden());
-            w->PopYearSelect()->SetListIndex(w->PopYearSelect()->ListCount() - 3); // 2023
-            w->ListAccounts()->SetListIndex(0);
-            AlternatingListBox* grid = w->ListBox2();
+            QVERIFY(w->monthPopup()->isHidden());
+            w->yearPopup()->SetListIndex(w->yearPopup()->ListCount() - 3); // 2023
+            w->accountList()->SetListIndex(0);
+            AlternatingListBox* grid = w->amountGrid();
             QCOMPARE(grid->ListCount(), 3);
             QCOMPARE(grid->Cell(0, 0), QStringLiteral("2023"));
             QCOMPARE(grid->CellTag(2, 0).toString(), QStringLiteral("2025-%1").arg(income));
@@ -818,9 +818,9 @@ private slots:
             grid->SetCell(2, 1, QStringLiteral("2,500.25"));
             grid->SetCell(1, 1, QStringLiteral("0")); // no figure: not written
             // an entry of an account that no longer exists survives
-            w->TempHistoricalDataInfo.append(QStringLiteral("1999-77"));
-            w->TempHistoricalDataValue.append(5);
-            w->PushButton1_Action();
+            w->entryKeys.append(QStringLiteral("1999-77"));
+            w->entryValues.append(5);
+            w->onOkClicked();
             QVERIFY(!HistoricalDataWindow::existing() || !HistoricalDataWindow::existing()->isVisible());
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -834,15 +834,15 @@ private slots:
         // reopened: the settings and the figures come back
         HistoricalDataWindow* again = HistoricalDataWindow::instance();
         again->show();
-        QCOMPARE(again->PopupMenu1()->currentIndex(), 1);
-        QCOMPARE(again->TempHistoricalDataInfo.size(), 3);
-        QVERIFY(again->ListAccounts()->Row(0)->font(0).bold());
-        again->ListAccounts()->SetListIndex(0);
-        QCOMPARE(again->ListBox2()->Cell(2, 1), QStringLiteral("2,500.25"));
-        QVERIFY(again->ListBox2()->Row(2)->font(1).bold());
-        QCOMPARE(again->ListBox2()->Cell(1, 1), QString());
+        QCOMPARE(again->modePopup()->currentIndex(), 1);
+        QCOMPARE(again->entryKeys.size(), 3);
+        QVERIFY(again->accountList()->Row(0)->font(0).bold());
+        again->accountList()->SetListIndex(0);
+        QCOMPARE(again->amountGrid()->Cell(2, 1), QStringLiteral("2,500.25"));
+        QVERIFY(again->amountGrid()->Row(2)->font(1).bold());
+        QCOMPARE(again->amountGrid()->Cell(1, 1), QString());
         // saving again unchanged keeps the same rows
-        QVERIFY(again->dosave());
+        QVERIFY(again->saveData());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 3);
     }
 
@@ -863,9 +863,9 @@ private slots:
             other.exec("ROLLBACK");
         }
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
-        QVERIFY(w->TempHistoricalDataInfo.isEmpty());
+        QVERIFY(w->entryKeys.isEmpty());
         TestEnv::prompter().reset();
-        w->PushButton1_Action();
+        w->onOkClicked();
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(w->isVisible());
         QCOMPARE(Fixture::snapshot({"HistoricalData", "CompanySettings"}), before);
@@ -877,17 +877,17 @@ private slots:
         Db::conn().exec("INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (1, 10, '2020-1')");
         HistoricalDataWindow* w = HistoricalDataWindow::instance();
         w->show();
-        w->ListAccounts()->SetListIndex(0);
+        w->accountList()->SetListIndex(0);
         TestEnv::prompter().answers = QStringList{QStringLiteral("Cancel")};
-        w->PopupMenu1()->setCurrentIndex(1);
+        w->modePopup()->setCurrentIndex(1);
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
-        QCOMPARE(w->PopupMenu1()->currentIndex(), 0);
-        QCOMPARE(w->TempHistoricalDataInfo.size(), 1);
+        QCOMPARE(w->modePopup()->currentIndex(), 0);
+        QCOMPARE(w->entryKeys.size(), 1);
         TestEnv::prompter().answers = QStringList{QStringLiteral("Continue")};
-        w->PopupMenu1()->setCurrentIndex(1);
+        w->modePopup()->setCurrentIndex(1);
         QCOMPARE(TestEnv::prompter().asked.size(), 2);
-        QVERIFY(w->TempHistoricalDataInfo.isEmpty());
-        QCOMPARE(w->ListAccounts()->ListIndex(), -1);
+        QVERIFY(w->entryKeys.isEmpty());
+        QCOMPARE(w->accountList()->ListIndex(), -1);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 1); // the file follows only on OK
     }
 
@@ -910,16 +910,16 @@ private slots:
         HistoricalDataWindow* w = HistoricalDataWindow::instance();
         w->show();
         TestEnv::prompter().answers = QStringList{QStringLiteral("Continue")};
-        w->PopupMenu1()->setCurrentIndex(1);
-        w->TempHistoricalDataInfo.append(QStringLiteral("2024-%1").arg(income));
-        w->TempHistoricalDataValue.append(66);
-        w->PushButton1_Action();
+        w->modePopup()->setCurrentIndex(1);
+        w->entryKeys.append(QStringLiteral("2024-%1").arg(income));
+        w->entryValues.append(66);
+        w->onOkClicked();
         QVERIFY(w->isVisible());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData WHERE DateInfo = '2020-1' AND Amount = 10"), 1);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 1);
         QVERIFY(!setting("HistoricalDataMode").isValid());
-        QCOMPARE(w->TempHistoricalDataInfo.size(), 1); // the entries stay for another try
+        QCOMPARE(w->entryKeys.size(), 1); // the entries stay for another try
     }
 
     void historicalMenuCommandOpensSharedWindow()
@@ -927,11 +927,11 @@ private slots:
         QVERIFY(AppCommands::run(QStringLiteral("CompanyEditHistoricalData")) || HistoricalDataWindow::existing());
         HistoricalDataWindow* first = HistoricalDataWindow::existing();
         QVERIFY(first && first->isVisible());
-        first->TempHistoricalDataInfo.append(QStringLiteral("2020-1"));
-        first->TempHistoricalDataValue.append(1);
+        first->entryKeys.append(QStringLiteral("2020-1"));
+        first->entryValues.append(1);
         AppCommands::run(QStringLiteral("CompanyEditHistoricalData"));
         QCOMPARE(HistoricalDataWindow::existing(), first); // the same window, edits kept
-        QCOMPARE(first->TempHistoricalDataInfo.size(), 1);
+        QCOMPARE(first->entryKeys.size(), 1);
     }
 };
 

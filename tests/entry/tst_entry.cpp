@@ -71,7 +71,7 @@ private:
         auto w = std::make_unique<TransactionWindow>();
         w->loadblanktransaction(false);
         if (to > 0)
-            w->LoadAccountToMenu(to);
+            w->loadToAccountMenu(to);
         return w;
     }
     // A blank window on `to` with `lines` (account, amount) typed in, shown and active; null when
@@ -89,31 +89,31 @@ private:
     static std::unique_ptr<TransactionWindow> storedWindow(qint64 id, qint64 account)
     {
         auto w = std::make_unique<TransactionWindow>();
-        w->TransIDHere = w->LoadedTransaction = id;
-        w->AccountToID = w->LoadedAccount = account;
-        w->loadintransaction();
+        w->transactionID = w->openedTransactionID = id;
+        w->toAccountID = w->openedAccountID = account;
+        w->loadTransaction();
         return w;
     }
     // Writes a cell the way the in-place editors do.
     static void type(TransactionWindow& w, int row, int column, const QString& text, qint64 id = -1)
     {
-        while (w.ListBox1->ListCount() <= row)
-            w.ListBox1->AddBlank(true);
-        w.ListBox1->CurrentEditRow = row;
-        w.ListBox1->CurrentEditColumn = column;
-        w.ListBox1->UpdateFromInput(text, id);
+        while (w.lineList->ListCount() <= row)
+            w.lineList->addBlankLine(true);
+        w.lineList->currentEditRow = row;
+        w.lineList->currentEditColumn = column;
+        w.lineList->takeEditorText(text, id);
     }
     void line(TransactionWindow& w, int row, qint64 account, const QString& amount, const QString& memo = QString())
     {
         type(w, row, SplitLineList::ColAccount, QStringLiteral("x"), account);
-        w.ListBox1->SetCell(row, SplitLineList::ColAccount, Globals::GetAccountName(account));
+        w.lineList->SetCell(row, SplitLineList::ColAccount, Globals::GetAccountName(account));
         type(w, row, SplitLineList::ColAmount, amount);
         if (!memo.isEmpty())
             type(w, row, SplitLineList::ColMemo, memo);
     }
     static qint64 lineID(TransactionWindow& w, int row)
     {
-        return w.ListBox1->CellTag(row, SplitLineList::ColState).toLongLong();
+        return w.lineList->CellTag(row, SplitLineList::ColState).toLongLong();
     }
     static QImage picture(int width, int height)
     {
@@ -152,11 +152,11 @@ private slots:
     void saveOneLineThenCreateAnother()
     {
         auto w = blankWindow(checking);
-        QCOMPARE(w->PushButton3->text(), QStringLiteral("Save and Create Another"));
-        QVERIFY(w->PushButton4->isHidden());
-        QCOMPARE(w->PushButton3->width(), 180);
+        QCOMPARE(w->previousButton->text(), QStringLiteral("Save and Create Another"));
+        QVERIFY(w->nextButton->isHidden());
+        QCOMPARE(w->previousButton->width(), 180);
         line(*w, 0, office, QStringLiteral("-50"), QStringLiteral("paper"));
-        w->PushButton3->click();
+        w->previousButton->click();
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QCOMPARE(rowCount(), 1);
         SQLite::Statement q(Db::conn(), "SELECT TransactionAttachedTo, AccountTo, AccountFrom, Amount, Memo, DateCreated, "
@@ -171,11 +171,11 @@ private slots:
         QCOMPARE(q.getColumn(6).getInt64(), 2026);
         QCOMPARE(q.getColumn(7).getDouble(), 1.0);
         // the next transaction starts with the same To account and date and one blank line
-        QCOMPARE(w->ListBox1->ListCount(), 1);
-        QVERIFY(w->ListBox1->isUntouchedBlank(0));
-        QCOMPARE(w->CombAccountTo->currentText(), QStringLiteral("Checking"));
-        QCOMPARE(w->DateField->text(), ValueText::formatDate(QDate(2026, 6, 15)));
-        QVERIFY(w->PushButton3->isDefault());
+        QCOMPARE(w->lineList->ListCount(), 1);
+        QVERIFY(w->lineList->isUntouchedBlank(0));
+        QCOMPARE(w->toAccountCombo->currentText(), QStringLiteral("Checking"));
+        QCOMPARE(w->dateField->text(), ValueText::formatDate(QDate(2026, 6, 15)));
+        QVERIFY(w->previousButton->isDefault());
         QVERIFY(w->accountsToUpdate().contains(checking) && w->accountsToUpdate().contains(office));
     }
 
@@ -185,8 +185,8 @@ private slots:
         line(*w, 0, office, QStringLiteral("10"));
         line(*w, 1, travel, QStringLiteral("20.50"));
         line(*w, 2, savings, QStringLiteral("-5"));
-        w->TempImage = StoredPicture::fromImage(picture(40, 30));
-        QVERIFY(w->DoSave(false));
+        w->receiptPicture = StoredPicture::fromImage(picture(40, 30));
+        QVERIFY(w->saveTransaction(false));
         const qint64 first = lineID(*w, 0);
         QVERIFY(first > 0);
         QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {first}), -2);
@@ -194,18 +194,18 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE length(ImageData) > 0"), 1);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE length(ImageData) > 0 AND ID = ?", {first}), 1);
         // saving again updates the same rows
-        QVERIFY(w->DoSave(false));
+        QVERIFY(w->saveTransaction(false));
         QCOMPARE(rowCount(), 3);
 
         // opened from its second line, it loads whole from the side of the first line's To account
         auto again = storedWindow(lineID(*w, 1), savings);
-        QCOMPARE(again->TransIDHere, first);
-        QCOMPARE(again->LoadedTransaction, lineID(*w, 1));
-        QCOMPARE(again->AccountToID, checking);
-        QCOMPARE(again->ListBox1->ListCount(), 3);
-        QCOMPARE(again->ListBox1->Cell(1, SplitLineList::ColAmount), QStringLiteral("20.50"));
-        QCOMPARE(again->ListBox1->Cell(2, SplitLineList::ColAccount), QStringLiteral("Savings"));
-        QVERIFY(!again->TempImage.isNull());
+        QCOMPARE(again->transactionID, first);
+        QCOMPARE(again->openedTransactionID, lineID(*w, 1));
+        QCOMPARE(again->toAccountID, checking);
+        QCOMPARE(again->lineList->ListCount(), 3);
+        QCOMPARE(again->lineList->Cell(1, SplitLineList::ColAmount), QStringLiteral("20.50"));
+        QCOMPARE(again->lineList->Cell(2, SplitLineList::ColAccount), QStringLiteral("Savings"));
+        QVERIFY(!again->receiptPicture.isNull());
     }
 
     void oneDateForEveryLine()
@@ -214,8 +214,8 @@ private slots:
         const qint64 id = addTx(office, checking, 30, 0, QStringLiteral("2025-05-01 00:00:00"), 2025);
         auto w = storedWindow(id, checking);
         line(*w, 1, travel, QStringLiteral("4"));
-        w->DateField->setText(QStringLiteral("3/4"));
-        QVERIFY(w->DoSave(false));
+        w->dateField->setText(QStringLiteral("3/4"));
+        QVERIFY(w->saveTransaction(false));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated = '2026-03-04 00:00:00' AND FiscalYear = 2026"), 2);
         QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {id}), -2);
         QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID <> ?", {id}), id);
@@ -226,15 +226,15 @@ private slots:
         const qint64 first = addTx(office, checking, 30, -2);
         const qint64 second = addTx(travel, checking, 20, first);
         auto w = storedWindow(first, checking);
-        QCOMPARE(w->ListBox1->ListCount(), 2);
-        QVERIFY(!w->ListBox1->CheckDelete(5));
-        QVERIFY(w->ListBox1->CheckDelete(1));
-        w->ListBox1->RemoveRow(1);
-        QCOMPARE(w->DeletedTransactions, QVector<qint64>{second});
-        QVERIFY(w->DoSave(false));
+        QCOMPARE(w->lineList->ListCount(), 2);
+        QVERIFY(!w->lineList->checkDelete(5));
+        QVERIFY(w->lineList->checkDelete(1));
+        w->lineList->RemoveRow(1);
+        QCOMPARE(w->deletedLines, QVector<qint64>{second});
+        QVERIFY(w->saveTransaction(false));
         QCOMPARE(rowCount(), 1);
         QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {first}), 0);
-        QVERIFY(w->DeletedTransactions.isEmpty());
+        QVERIFY(w->deletedLines.isEmpty());
         QVERIFY(w->accountsToUpdate().contains(travel));
     }
 
@@ -250,12 +250,12 @@ private slots:
         Db::conn().exec("UPDATE Accounts SET CurrentBalance = 999");
         auto w = storedWindow(id, checking);
         type(*w, 0, SplitLineList::ColAccount, QStringLiteral("x"), travel);
-        w->ListBox1->SetCell(0, SplitLineList::ColAccount, Globals::GetAccountName(travel));
-        w->DateField->setText(QStringLiteral("3/31/2024"));
+        w->lineList->SetCell(0, SplitLineList::ColAccount, Globals::GetAccountName(travel));
+        w->dateField->setText(QStringLiteral("3/31/2024"));
         {
             // the recalculations started by the save wait for this lock
             std::lock_guard<std::recursive_mutex> holdRecalculation(Db::writeLock());
-            QVERIFY(w->DoSave(false));
+            QVERIFY(w->saveTransaction(false));
             for (qint64 touched : {checking, office, travel})
                 QCOMPARE(Fixture::accountColumn(touched, "CurrentBalance").toDouble(), 0.0);
             QCOMPARE(Fixture::accountColumn(savings, "CurrentBalance").toDouble(), 999.0);
@@ -303,39 +303,39 @@ private slots:
         auto w = blankWindow(kind == 5 ? payable : kind == 2 ? receivable : checking);
         line(*w, 0, office, QStringLiteral("25"));
         switch (kind) {
-        case 0: w->CombAccountTo->setEditText(QString()); break;
-        case 1: w->CombAccountTo->setEditText(QStringLiteral("Nowhere")); break;
+        case 0: w->toAccountCombo->setEditText(QString()); break;
+        case 1: w->toAccountCombo->setEditText(QStringLiteral("Nowhere")); break;
         case 2: line(*w, 0, savings, QStringLiteral("25")); break;
         case 3: line(*w, 0, checking, QStringLiteral("25")); break;
         case 4: type(*w, 0, SplitLineList::ColPayee, QStringLiteral("Zed"), -1); break;
         case 5: type(*w, 0, SplitLineList::ColAccount, QStringLiteral("Newacc"), -1); break;
-        case 6: line(*w, 0, checking, QStringLiteral("25")); w->LoadAccountToMenu(office); type(*w, 0, SplitLineList::ColNum, QStringLiteral("101.9")); break;
-        case 7: w->DateField->setText(QStringLiteral("not a date")); break;
+        case 6: line(*w, 0, checking, QStringLiteral("25")); w->loadToAccountMenu(office); type(*w, 0, SplitLineList::ColNum, QStringLiteral("101.9")); break;
+        case 7: w->dateField->setText(QStringLiteral("not a date")); break;
         case 8: type(*w, 0, SplitLineList::ColAccount, QStringLiteral("Account..."), 0); break;
         case 9: type(*w, 0, SplitLineList::ColNum, QStringLiteral("12345678901234567890")); break;
-        case 10: w->DateField->setText(QStringLiteral("1/1/20266")); break; // stored, it would never read back
+        case 10: w->dateField->setText(QStringLiteral("1/1/20266")); break; // stored, it would never read back
         case 11: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("12abc34")); break;
         case 12: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("1e308")); break;
         case 13: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("10000000000000")); break;
         case 14: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("1,2,3")); break;
         case 15: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("1,000,000,000.00")); break;
-        case 16: w->DateField->setText(QStringLiteral("1/5/1234")); break;
+        case 16: w->dateField->setText(QStringLiteral("1/5/1234")); break;
         case 17:
-            w->EDexchangerate->setEnabled(true);
-            w->EDexchangerate->setText(QStringLiteral("1,2,3"));
+            w->exchangeRateField->setEnabled(true);
+            w->exchangeRateField->setText(QStringLiteral("1,2,3"));
             break;
         case 18:
             Fixture::exec("UPDATE Accounts SET StartDate = '2026-06-01 00:00:00' WHERE ID = ?", {office});
-            w->DateField->setText(QStringLiteral("5/31/2026"));
+            w->dateField->setText(QStringLiteral("5/31/2026"));
             break;
         }
-        QVERIFY(!w->DoSave(false));
+        QVERIFY(!w->saveTransaction(false));
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QCOMPARE(TestEnv::prompter().asked.first().message, message);
         QCOMPARE(rowCount(), before);
         QCOMPARE(lineID(*w, 0), -1);
         if (message.startsWith(QLatin1String("This transaction cannot")))
-            QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColState), QStringLiteral("error"));
+            QCOMPARE(w->lineList->Cell(0, SplitLineList::ColState), QStringLiteral("error"));
     }
 
     // A window with changes is asked about before the program ends: Cancel keeps the window
@@ -355,7 +355,7 @@ private slots:
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
         QVERIFY(w->isVisible());
         QVERIFY(w->hasUnsavedChanges());
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAmount), QStringLiteral("25.00"));
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAmount), QStringLiteral("25.00"));
         QCOMPARE(rowCount(), 0);
         // Closed from its frame, the window asks the same; Cancel keeps it open.
         TestEnv::prompter().answers = {QStringLiteral("Cancel")};
@@ -386,7 +386,7 @@ private slots:
         QCOMPARE(App().OrdersDBPath, current);
         QVERIFY(Db::isOpen());
         QVERIFY(w->isVisible());
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAmount), QStringLiteral("25.00"));
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAmount), QStringLiteral("25.00"));
     }
 
     // One check paying several accounts carries its number on each of its lines: they are not
@@ -399,13 +399,13 @@ private slots:
         type(*w, 0, SplitLineList::ColNum, QStringLiteral("555"));
         line(*w, 1, travel, QStringLiteral("-20"));
         type(*w, 1, SplitLineList::ColNum, QStringLiteral("555"));
-        QVERIFY(w->DoSave(false));
+        QVERIFY(w->saveTransaction(false));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         const qint64 first = lineID(*w, 0);
         for (int i = 0; i < 2; ++i) {
             auto again = storedWindow(first, checking);
-            QCOMPARE(again->ListBox1->ListCount(), 2);
-            QVERIFY(again->DoSave(false));
+            QCOMPARE(again->lineList->ListCount(), 2);
+            QVERIFY(again->saveTransaction(false));
             QCOMPARE(TestEnv::prompter().messages(), QStringList());
         }
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE CheckNumber = 555"), 2);
@@ -416,14 +416,14 @@ private slots:
         Fixture::exec("UPDATE Transactions SET CheckNumber = 555 WHERE ID = ?", {other});
         auto stored = storedWindow(first, checking);
         TestEnv::prompter().answers = {QStringLiteral("Cancel")};
-        QVERIFY(!stored->DoSave(false));
+        QVERIFY(!stored->saveTransaction(false));
         QCOMPARE(TestEnv::prompter().messages(), QStringList{warning});
         TestEnv::prompter().reset();
         auto fresh = blankWindow(checking);
         line(*fresh, 0, office, QStringLiteral("-5"));
         type(*fresh, 0, SplitLineList::ColNum, QStringLiteral("555"));
         TestEnv::prompter().answers = {QStringLiteral("Cancel")};
-        QVERIFY(!fresh->DoSave(false));
+        QVERIFY(!fresh->saveTransaction(false));
         QCOMPARE(TestEnv::prompter().messages(), QStringList{warning});
     }
 
@@ -446,7 +446,7 @@ private slots:
         for (int attempt = 0; attempt < 2; ++attempt) { // asked again: the stale entry is not taken later
             TestEnv::prompter().reset();
             TestEnv::prompter().answers = {QStringLiteral("No")};
-            QVERIFY(!w->DoSave(false));
+            QVERIFY(!w->saveTransaction(false));
             QCOMPARE(TestEnv::prompter().messages(), QStringList{message});
             QCOMPARE(rowCount(), 0);
         }
@@ -455,7 +455,7 @@ private slots:
         const auto original = TransactionWindow::createAccount;
         TransactionWindow::createAccount = [&](const QString& name) { return created = addAccount(name, toAccount ? 0 : 4); };
         TestEnv::prompter().answers = {QStringLiteral("Yes")};
-        const bool saved = w->DoSave(false);
+        const bool saved = w->saveTransaction(false);
         TransactionWindow::createAccount = original;
         QVERIFY(saved);
         QCOMPARE(Fixture::count(toAccount ? "SELECT AccountTo FROM Transactions" : "SELECT AccountFrom FROM Transactions"), created);
@@ -488,13 +488,13 @@ private slots:
             return addAccount(name, 0);
         };
         TestEnv::prompter().answers = {QStringLiteral("Yes")};
-        w->ListBox1->EditSpot(0, SplitLineList::ColAccount, false);
+        w->lineList->editCell(0, SplitLineList::ColAccount, false);
         const qint64 fees = addAccount(QStringLiteral("Bank Fees"), 4);
         const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
-        QTest::keyClicks(w->SPLCOMB->lineEdit(), typed);
-        QCOMPARE(w->ListBox1->CellTag(0, SplitLineList::ColAccount).toLongLong(), -1); // not offered
+        QTest::keyClicks(w->lineComboEditor->lineEdit(), typed);
+        QCOMPARE(w->lineList->CellTag(0, SplitLineList::ColAccount).toLongLong(), -1); // not offered
         type(*w, 0, SplitLineList::ColAmount, QStringLiteral("25"));
-        const bool result = w->DoSave(false);
+        const bool result = w->saveTransaction(false);
         TransactionWindow::createAccount = original;
         QCOMPARE(result, saved);
         QCOMPARE(proposed, QStringList());
@@ -504,7 +504,7 @@ private slots:
             QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), fees);
         } else {
             QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("This transaction cannot be saved!")});
-            QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColState), QStringLiteral("error"));
+            QCOMPARE(w->lineList->Cell(0, SplitLineList::ColState), QStringLiteral("error"));
             QCOMPARE(rowCount(), 0);
         }
     }
@@ -522,9 +522,9 @@ private slots:
         auto w = blankWindow(-1);
         type(*w, 0, SplitLineList::ColAccount, QStringLiteral("Stationery"), -1);
         type(*w, 0, SplitLineList::ColAmount, QStringLiteral("12"));
-        w->CombAccountTo->setEditText(QStringLiteral("Ban"));
+        w->toAccountCombo->setEditText(QStringLiteral("Ban"));
         TestEnv::prompter().answers = {QStringLiteral("Yes"), QStringLiteral("Yes")};
-        QVERIFY(w->DoSave(false));
+        QVERIFY(w->saveTransaction(false));
         TransactionWindow::createAccount = original;
         QCOMPARE(proposed, (QStringList{QStringLiteral("Ban"), QStringLiteral("Stationery")}));
         QCOMPARE(Fixture::count("SELECT AccountTo FROM Transactions"), Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Ban'"));
@@ -540,9 +540,9 @@ private slots:
         line(*w, 0, office, QStringLiteral("5"));
         type(*w, 0, SplitLineList::ColPayee, QStringLiteral("Zed Z"), -1);
         TestEnv::prompter().answers = {QStringLiteral("Quick Add")};
-        QVERIFY(w->DoSave(false));
+        QVERIFY(w->saveTransaction(false));
         TransactionWindow::quickAddPerson = original;
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColPayee), QStringLiteral("Zed Zane"));
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColPayee), QStringLiteral("Zed Zane"));
         QCOMPARE(Fixture::count("SELECT Payee FROM Transactions"), person);
     }
 
@@ -552,14 +552,14 @@ private slots:
         const qint64 second = addTx(travel, checking, 20, first);
         const qint64 third = addTx(savings, checking, 10, first);
         auto w = storedWindow(first, checking);
-        w->ListBox1->CheckDelete(2);
-        w->ListBox1->RemoveRow(2);
+        w->lineList->checkDelete(2);
+        w->lineList->RemoveRow(2);
         type(*w, 1, SplitLineList::ColMemo, QStringLiteral("boom"));
         line(*w, 2, travel, QStringLiteral("7"));
         line(*w, 3, office, QStringLiteral("8"), QStringLiteral("boom"));
         Fixture::exec("CREATE TRIGGER failing BEFORE INSERT ON Transactions WHEN NEW.Memo = 'boom' "
              "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
-        QVERIFY(!w->DoSave(false));
+        QVERIFY(!w->saveTransaction(false));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         // nothing stored: the update of line 1 and the insert of line 2 are gone, line 3 still there
         QCOMPARE(rowCount(), 3);
@@ -568,11 +568,11 @@ private slots:
         // and the window is as typed: new lines unsaved again, the removal still pending
         QCOMPARE(lineID(*w, 2), -1);
         QCOMPARE(lineID(*w, 3), -1);
-        QCOMPARE(w->DeletedTransactions, QVector<qint64>{third});
-        QCOMPARE(w->ListBox1->ListCount(), 4);
+        QCOMPARE(w->deletedLines, QVector<qint64>{third});
+        QCOMPARE(w->lineList->ListCount(), 4);
 
         Fixture::exec("DROP TRIGGER failing");
-        QVERIFY(w->DoSave(false));
+        QVERIFY(w->saveTransaction(false));
         QCOMPARE(rowCount(), 4);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {third}), 0);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {first}), 3);
@@ -606,7 +606,7 @@ private slots:
         const qint64 second = split ? addTx(travel, checking, 20, first) : -1;
         const qint64 third = kind == 2 ? addTx(savings, checking, 10, first) : -1;
         auto w = storedWindow(first, checking);
-        QCOMPARE(w->ListBox1->ListCount(), kind == 2 ? 3 : split ? 2 : 1);
+        QCOMPARE(w->lineList->ListCount(), kind == 2 ? 3 : split ? 2 : 1);
         type(*w, 0, SplitLineList::ColMemo, QStringLiteral("typed"));
 
         switch (kind) {
@@ -635,30 +635,30 @@ private slots:
         const QString before = Fixture::snapshot({"Transactions"});
         const qint64 countBefore = rowCount();
         QVector<qint64> idsBefore;
-        for (int i = 0; i < w->ListBox1->ListCount(); ++i)
+        for (int i = 0; i < w->lineList->ListCount(); ++i)
             idsBefore << lineID(*w, i);
         TestEnv::prompter().reset();
 
         if (via == QLatin1String("save")) {
-            QVERIFY(!w->DoSave(false));
+            QVERIFY(!w->saveTransaction(false));
         } else {
             w->show();
-            (via == QLatin1String("ok") ? w->PushButton1 : w->PushButton4)->click();
+            (via == QLatin1String("ok") ? w->okButton : w->nextButton)->click();
             QVERIFY(w->isVisible());
         }
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("This transaction is no longer on file.")});
         QCOMPARE(rowCount(), countBefore);
         QCOMPARE(Fixture::snapshot({"Transactions"}), before);
         // the window still shows the transaction as typed
-        QCOMPARE(w->TransIDHere, first);
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColMemo), QStringLiteral("typed"));
+        QCOMPARE(w->transactionID, first);
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColMemo), QStringLiteral("typed"));
         QVector<qint64> idsAfter;
-        for (int i = 0; i < w->ListBox1->ListCount(); ++i)
+        for (int i = 0; i < w->lineList->ListCount(); ++i)
             idsAfter << lineID(*w, i);
         QCOMPARE(idsAfter, idsBefore);
         // and a second attempt is refused the same way
         TestEnv::prompter().reset();
-        QVERIFY(!w->DoSave(false));
+        QVERIFY(!w->saveTransaction(false));
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("This transaction is no longer on file.")});
         QCOMPARE(Fixture::snapshot({"Transactions"}), before);
     }
@@ -678,8 +678,8 @@ private slots:
         const qint64 second = addTx(travel, checking, 20, first);
         const qint64 third = addTx(savings, checking, 10, first);
         auto w = storedWindow(first, checking);
-        QVERIFY(w->ListBox1->CheckDelete(2));
-        w->ListBox1->RemoveRow(2);
+        QVERIFY(w->lineList->checkDelete(2));
+        w->lineList->RemoveRow(2);
         type(*w, 1, SplitLineList::ColMemo, QStringLiteral("kept"));
         QVERIFY(Globals::RemoveTransaction(third, true, false));
         qint64 taken = -1;
@@ -687,9 +687,9 @@ private slots:
             QCOMPARE(taken = addTx(receivable, payable, 77), third);
         Globals::WaitForBalanceThreads();
         const QString takenBefore = idTaken ? Fixture::snapshot({"Transactions"}).section(QLatin1Char('\n'), 2, 2) : QString();
-        QVERIFY(w->DoSave(false));
+        QVERIFY(w->saveTransaction(false));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
-        QVERIFY(w->DeletedTransactions.isEmpty());
+        QVERIFY(w->deletedLines.isEmpty());
         QCOMPARE(rowCount(), idTaken ? 3 : 2);
         QCOMPARE(Fixture::count("SELECT Memo = 'kept' AND TransactionAttachedTo = ? FROM Transactions WHERE ID = ?", {first, second}), 1);
         if (idTaken) {
@@ -709,8 +709,8 @@ private slots:
         const QString before = Fixture::snapshot({"Transactions"});
         for (qint64 id : {one, first, second}) {
             auto w = storedWindow(id, checking);
-            QVERIFY(w->DoSave(false));
-            QVERIFY(w->DoSave(false));
+            QVERIFY(w->saveTransaction(false));
+            QVERIFY(w->saveTransaction(false));
         }
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QCOMPARE(Fixture::snapshot({"Transactions"}), before);
@@ -719,24 +719,24 @@ private slots:
         auto w = storedWindow(first, checking);
         Fixture::exec("UPDATE Transactions SET Reconciled = 1, FiscalYear = 2025 WHERE ID = ?", {first});
         type(*w, 1, SplitLineList::ColMemo, QStringLiteral("second memo"));
-        QVERIFY(w->DoSave(false));
+        QVERIFY(w->saveTransaction(false));
         QCOMPARE(Fixture::count("SELECT Reconciled FROM Transactions WHERE ID = ?", {first}), 1);
         QCOMPARE(Fixture::count("SELECT Memo = 'second memo' FROM Transactions WHERE ID = ?", {second}), 1);
 
         // one line made two, then saved again: the same rows are updated
         auto grown = storedWindow(one, checking);
         line(*grown, 1, travel, QStringLiteral("4"));
-        QVERIFY(grown->DoSave(false));
+        QVERIFY(grown->saveTransaction(false));
         const qint64 added = lineID(*grown, 1);
         QVERIFY(added > 0);
         type(*grown, 1, SplitLineList::ColMemo, QStringLiteral("added"));
-        QVERIFY(grown->DoSave(false));
+        QVERIFY(grown->saveTransaction(false));
         QCOMPARE(rowCount(), 4);
         QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {one}), -2);
         QCOMPARE(Fixture::count("SELECT Memo = 'added' AND TransactionAttachedTo = ? FROM Transactions WHERE ID = ?", {one, added}), 1);
         // and the Next button, saving it unchanged, goes on to the next transaction
         grown->show();
-        grown->PushButton4->click();
+        grown->nextButton->click();
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QCOMPARE(rowCount(), 4);
     }
@@ -753,9 +753,9 @@ private slots:
         Fixture::exec("UPDATE Transactions SET ImageData = ? WHERE ID = ?", {png, id});
         for (int i = 0; i < 3; ++i) {
             auto w = storedWindow(id, checking);
-            QVERIFY(!w->TempImage.isNull());
-            QVERIFY(!w->ImageWell1->pixmap().isNull());
-            QVERIFY(w->DoSave(false));
+            QVERIFY(!w->receiptPicture.isNull());
+            QVERIFY(!w->pictureWell->pixmap().isNull());
+            QVERIFY(w->saveTransaction(false));
         }
         SQLite::Statement q(Db::conn(), "SELECT ImageData FROM Transactions WHERE ID = ?");
         q.bind(1, static_cast<int64_t>(id));
@@ -764,8 +764,8 @@ private slots:
 
         // "Remove" then save stores no picture
         auto w = storedWindow(id, checking);
-        w->BevelButton1->click();
-        QVERIFY(w->DoSave(false));
+        w->removePictureButton->click();
+        QVERIFY(w->saveTransaction(false));
         QCOMPARE(Fixture::count("SELECT length(ImageData) FROM Transactions WHERE ID = ?", {id}), 0);
     }
 
@@ -776,20 +776,20 @@ private slots:
         const qint64 newer = addTx(travel, checking, 20, 0, QStringLiteral("2026-02-03 00:00:00"), 2026);
         FiscalYearSplit::CurrentSelectedFiscalYear = 2026;
         auto w = storedWindow(newer, checking);
-        QCOMPARE(w->PreviousFiscalYear, 2026);
+        QCOMPARE(w->previousFiscalYear, 2026);
         w->show();
-        w->PushButton3->click(); // Previous: saves, then shows the transaction of the year before
-        QCOMPARE(w->TransIDHere, older);
-        QCOMPARE(w->PreviousFiscalYear, 2025);
-        QVERIFY(w->StaticText5->isVisible());
-        QCOMPARE(w->StaticText5->text(), QStringLiteral("Account: Checking"));
-        QVERIFY(w->PushButton3->isDefault() && !w->PushButton1->isDefault());
+        w->previousButton->click(); // Previous: saves, then shows the transaction of the year before
+        QCOMPARE(w->transactionID, older);
+        QCOMPARE(w->previousFiscalYear, 2025);
+        QVERIFY(w->accountLabel->isVisible());
+        QCOMPARE(w->accountLabel->text(), QStringLiteral("Account: Checking"));
+        QVERIFY(w->previousButton->isDefault() && !w->okButton->isDefault());
         // moved into the next fiscal year and saved by Next, which then finds the other one
-        w->DateField->setText(QStringLiteral("1/15/2026"));
-        w->PushButton4->click();
+        w->dateField->setText(QStringLiteral("1/15/2026"));
+        w->nextButton->click();
         QCOMPARE(Fixture::count("SELECT FiscalYear FROM Transactions WHERE ID = ?", {older}), 2026);
-        QCOMPARE(w->TransIDHere, newer);
-        w->PushButton4->click(); // nothing after it: saved and closed, position stored
+        QCOMPARE(w->transactionID, newer);
+        w->nextButton->click(); // nothing after it: saved and closed, position stored
         QVERIFY(!w->isVisible());
         QCOMPARE(Preferences::TransWindowLocation.split(',').size(), 4);
         FiscalYearSplit::CurrentSelectedFiscalYear = 0;
@@ -800,13 +800,13 @@ private slots:
         const qint64 id = addTx(office, checking, 1234.5);
         Fixture::exec("UPDATE Transactions SET ExchangeRate = 1.25, CheckNumber = 0 WHERE ID = ?", {id});
         auto w = storedWindow(id, office); // seen from the other side: amount negated
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAmount), QStringLiteral("-1,234.50"));
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAccount), QStringLiteral("Checking"));
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColNum), QString());
-        QCOMPARE(w->EDexchangerate->text(), QStringLiteral("1.25"));
-        QVERIFY(w->PopCurrency->currentText().contains(QStringLiteral("DEFAULT")));
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAmount), QStringLiteral("-1,234.50"));
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAccount), QStringLiteral("Checking"));
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColNum), QString());
+        QCOMPARE(w->exchangeRateField->text(), QStringLiteral("1.25"));
+        QVERIFY(w->currencyPopup->currentText().contains(QStringLiteral("DEFAULT")));
         auto blank = blankWindow(-1);
-        QCOMPARE(blank->EDexchangerate->text(), QStringLiteral("1.00"));
+        QCOMPARE(blank->exchangeRateField->text(), QStringLiteral("1.00"));
         // an account's own currency switches a new transaction, not a stored one
         CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
                                      ValueText::storedNumberText(1), {}, {}, {}},
@@ -815,25 +815,25 @@ private slots:
         CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
         Fixture::exec("UPDATE Accounts SET Currency = 'CU-2' WHERE ID = ?", {savings});
         auto euro = blankWindow(savings);
-        QCOMPARE(euro->PopCurrency->currentText(), QStringLiteral("E (EUR)"));
-        QCOMPARE(euro->EDexchangerate->text(), QStringLiteral("1.50"));
+        QCOMPARE(euro->currencyPopup->currentText(), QStringLiteral("E (EUR)"));
+        QCOMPARE(euro->exchangeRateField->text(), QStringLiteral("1.50"));
         auto stored = storedWindow(id, savings);
-        QVERIFY(stored->PopCurrency->currentText().contains(QStringLiteral("DEFAULT")));
-        QCOMPARE(stored->EDexchangerate->text(), QStringLiteral("1.25"));
+        QVERIFY(stored->currencyPopup->currentText().contains(QStringLiteral("DEFAULT")));
+        QCOMPARE(stored->exchangeRateField->text(), QStringLiteral("1.25"));
         CurrencyRates::reset();
         // opened without a window account (from a person's list): shown from its To account,
         // and saving it unchanged leaves the row as it was
         auto plain = storedWindow(id, -1);
-        QCOMPARE(plain->CombAccountTo->currentText(), QStringLiteral("Checking"));
-        QCOMPARE(plain->ListBox1->Cell(0, SplitLineList::ColAmount), QStringLiteral("1,234.50"));
-        QCOMPARE(plain->ListBox1->Cell(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
-        QVERIFY(plain->DoSave(false));
+        QCOMPARE(plain->toAccountCombo->currentText(), QStringLiteral("Checking"));
+        QCOMPARE(plain->lineList->Cell(0, SplitLineList::ColAmount), QStringLiteral("1,234.50"));
+        QCOMPARE(plain->lineList->Cell(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
+        QVERIFY(plain->saveTransaction(false));
         QCOMPARE(Fixture::count("SELECT AccountTo = ? AND AccountFrom = ? AND Amount = 1234.5 FROM Transactions WHERE ID = ?",
                         {checking, office, id}),
                  1);
         auto gone = storedWindow(9999, checking);
-        QCOMPARE(gone->ListBox1->ListCount(), 0);
-        QVERIFY(gone->DateField->text().isEmpty());
+        QCOMPARE(gone->lineList->ListCount(), 0);
+        QVERIFY(gone->dateField->text().isEmpty());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
@@ -854,13 +854,13 @@ private slots:
         QCOMPARE(open.size(), 2);
         int blank = 0;
         for (TransactionWindow* w : open) {
-            QCOMPARE(w->CombAccountTo->currentText(), QStringLiteral("Checking"));
+            QCOMPARE(w->toAccountCombo->currentText(), QStringLiteral("Checking"));
             if (w->buttonMode() == 1) {
                 ++blank;
-                QCOMPARE(w->StaticText1->text(), QStringLiteral("A total of .00 will be paid from \"Checking\" to \"Account....\""));
+                QCOMPARE(w->summaryLabel->text(), QStringLiteral("A total of .00 will be paid from \"Checking\" to \"Account....\""));
             } else {
-                QCOMPARE(w->TransIDHere, id);
-                QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
+                QCOMPARE(w->transactionID, id);
+                QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
             }
             w->close();
         }
@@ -912,22 +912,22 @@ private slots:
         Preferences::SplitTabEndofLineBehavior = tabEnd;
         auto w = shownWindow(checking, {{office, QStringLiteral("1")}, {travel, QStringLiteral("2")}});
         QVERIFY(w);
-        SplitLineList* list = w->ListBox1;
+        SplitLineList* list = w->lineList;
         // the last line when the move starts from the end of a line
         const int startRow = (startColumn == 5 && tabEnd == 0) ? 1 : 0;
-        list->EditSpot(startRow, startColumn, false);
+        list->editCell(startRow, startColumn, false);
         QWidget* editor = QApplication::focusWidget();
-        QVERIFY(editor == w->SPLTEXT || editor == w->SPLCOMB || w->SPLCOMB->isAncestorOf(editor));
+        QVERIFY(editor == w->lineTextEditor || editor == w->lineComboEditor || w->lineComboEditor->isAncestorOf(editor));
         QTest::keyClick(editor, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(list->ListCount(), lines);
-        QCOMPARE(list->IsEditing, editing);
+        QCOMPARE(list->isEditing, editing);
         QVERIFY(w->isVisible());
         if (editing) {
-            QCOMPARE(list->CurrentEditRow, qint64(startRow == 1 && lines == 3 ? 1 : row));
-            QCOMPARE(list->CurrentEditColumn, qint64(column));
+            QCOMPARE(list->currentEditRow, qint64(startRow == 1 && lines == 3 ? 1 : row));
+            QCOMPARE(list->currentEditColumn, qint64(column));
         } else if (key == Qt::Key_Tab) {
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->DateField));
-            QCOMPARE(w->DateField->selectedText(), w->DateField->text());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->dateField));
+            QCOMPARE(w->dateField->selectedText(), w->dateField->text());
         }
         if (lines == 3)
             QVERIFY(list->isUntouchedBlank(2));
@@ -938,74 +938,74 @@ private slots:
         auto w = shownWindow(checking);
         QVERIFY(w);
         // Tab from the date field into the lines edits the first line's payee
-        w->DateField->setFocus();
-        QTest::keyClick(w->DateField, Qt::Key_Tab);
-        QVERIFY(w->ListBox1->IsEditing);
-        QCOMPARE(w->ListBox1->CurrentEditColumn, qint64(SplitLineList::ColPayee));
-        QVERIFY(w->SPLCOMB->isVisible());
-        QVERIFY(w->SPLCOMB->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->SPLCOMB);
-        w->ListBox1->EditSpot(0, SplitLineList::ColAmount, false);
-        QVERIFY(!w->SPLCOMB->isVisible());
-        QTest::keyClicks(w->SPLTEXT, QStringLiteral("12.5"));
-        QCOMPARE(w->SPLTEXT->text(), QStringLiteral("12.5"));
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAmount), QStringLiteral("12.50"));
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColState), QStringLiteral("change"));
-        QVERIFY(w->StaticText1->text().startsWith(QStringLiteral("A total of 12.50 will be paid to \"Checking\"")));
+        w->dateField->setFocus();
+        QTest::keyClick(w->dateField, Qt::Key_Tab);
+        QVERIFY(w->lineList->isEditing);
+        QCOMPARE(w->lineList->currentEditColumn, qint64(SplitLineList::ColPayee));
+        QVERIFY(w->lineComboEditor->isVisible());
+        QVERIFY(w->lineComboEditor->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->lineComboEditor);
+        w->lineList->editCell(0, SplitLineList::ColAmount, false);
+        QVERIFY(!w->lineComboEditor->isVisible());
+        QTest::keyClicks(w->lineTextEditor, QStringLiteral("12.5"));
+        QCOMPARE(w->lineTextEditor->text(), QStringLiteral("12.5"));
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAmount), QStringLiteral("12.50"));
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColState), QStringLiteral("change"));
+        QVERIFY(w->summaryLabel->text().startsWith(QStringLiteral("A total of 12.50 will be paid to \"Checking\"")));
         // payment methods complete to the first that begins so
-        w->ListBox1->EditSpot(0, SplitLineList::ColPmtMeth, false);
-        QCOMPARE(w->SPLCOMB->count(), 10);
-        QTest::keyClicks(w->SPLCOMB->lineEdit(), QStringLiteral("ca"));
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColPmtMeth), QStringLiteral("Cash"));
+        w->lineList->editCell(0, SplitLineList::ColPmtMeth, false);
+        QCOMPARE(w->lineComboEditor->count(), 10);
+        QTest::keyClicks(w->lineComboEditor->lineEdit(), QStringLiteral("ca"));
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColPmtMeth), QStringLiteral("Cash"));
         // the From Account combo never offers the To account
-        w->ListBox1->EditSpot(0, SplitLineList::ColAccount, false);
-        QCOMPARE(w->SPLCOMB->findText(QStringLiteral("Checking")), -1);
-        QVERIFY(w->SPLCOMB->findText(QStringLiteral("Office Supplies")) >= 0);
-        QVERIFY(w->SPLCOMB->findText(QStringLiteral("Accounts Receivable")) < 0);
+        w->lineList->editCell(0, SplitLineList::ColAccount, false);
+        QCOMPARE(w->lineComboEditor->findText(QStringLiteral("Checking")), -1);
+        QVERIFY(w->lineComboEditor->findText(QStringLiteral("Office Supplies")) >= 0);
+        QVERIFY(w->lineComboEditor->findText(QStringLiteral("Accounts Receivable")) < 0);
         // resizing keeps the editor over its cell
-        w->ListBox1->EditSpot(0, SplitLineList::ColAmount, false);
-        const int before = w->SPLTEXT->x();
-        const int cellBefore = w->ListBox1->header()->sectionPosition(SplitLineList::ColAmount);
+        w->lineList->editCell(0, SplitLineList::ColAmount, false);
+        const int before = w->lineTextEditor->x();
+        const int cellBefore = w->lineList->header()->sectionPosition(SplitLineList::ColAmount);
         w->resize(w->width() + 90, w->height());
         QTest::qWait(20);
-        QVERIFY(w->SPLTEXT->isVisible());
-        const int moved = w->ListBox1->header()->sectionPosition(SplitLineList::ColAmount) - cellBefore;
+        QVERIFY(w->lineTextEditor->isVisible());
+        const int moved = w->lineList->header()->sectionPosition(SplitLineList::ColAmount) - cellBefore;
         QVERIFY(moved > 0);
-        QCOMPARE(w->SPLTEXT->x(), before + moved);
+        QCOMPARE(w->lineTextEditor->x(), before + moved);
         // switching to the Notes page puts the editor away and keeps the cell
-        w->TabPanel1->setCurrentIndex(1);
-        QVERIFY(!w->SPLTEXT->isVisible());
-        QVERIFY(!w->ListBox1->IsEditing);
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAmount), QStringLiteral("12.50"));
+        w->pages->setCurrentIndex(1);
+        QVERIFY(!w->lineTextEditor->isVisible());
+        QVERIFY(!w->lineList->isEditing);
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAmount), QStringLiteral("12.50"));
     }
 
     void typeAheadPrefersExactName()
     {
         auto w = shownWindow(checking);
         QVERIFY(w);
-        w->ListBox1->EditSpot(0, SplitLineList::ColPayee, false);
-        SplitComboEditor* combo = w->SPLCOMB;
-        combo->loadingme = true;
+        w->lineList->editCell(0, SplitLineList::ColPayee, false);
+        SplitComboEditor* combo = w->lineComboEditor;
+        combo->isLoading = true;
         combo->clear();
         combo->addItem(QStringLiteral("Ann Lee"), qint64(7));
         combo->addItem(QStringLiteral("Ann"), qint64(8));
         combo->setEditText(QString());
-        combo->loadingme = false;
+        combo->isLoading = false;
         QTest::keyClicks(combo->lineEdit(), QStringLiteral("An"));
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColPayee), QStringLiteral("Ann Lee"));
-        QCOMPARE(w->ListBox1->CellTag(0, SplitLineList::ColPayee).toLongLong(), 7);
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColPayee), QStringLiteral("Ann Lee"));
+        QCOMPARE(w->lineList->CellTag(0, SplitLineList::ColPayee).toLongLong(), 7);
         QTest::keyClick(combo->lineEdit(), Qt::Key_N);
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColPayee), QStringLiteral("Ann"));
-        QCOMPARE(w->ListBox1->CellTag(0, SplitLineList::ColPayee).toLongLong(), 8);
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColPayee), QStringLiteral("Ann"));
+        QCOMPARE(w->lineList->CellTag(0, SplitLineList::ColPayee).toLongLong(), 8);
         QCOMPARE(TypeAhead::findRow({QStringLiteral("Ann Lee"), QStringLiteral("ANN")}, QStringLiteral("ann")), 1);
         QCOMPARE(TypeAhead::findRow({QStringLiteral("Ann Lee"), QStringLiteral("Bo")}, QStringLiteral("Zed")), -1);
         // a typed name that matches nothing stays as typed with the tag -1
         combo->setEditText(QString());
         QTest::keyClicks(combo->lineEdit(), QStringLiteral("Zed"));
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColPayee), QStringLiteral("Zed"));
-        QCOMPARE(w->ListBox1->CellTag(0, SplitLineList::ColPayee).toLongLong(), -1);
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColPayee), QStringLiteral("Zed"));
+        QCOMPARE(w->lineList->CellTag(0, SplitLineList::ColPayee).toLongLong(), -1);
 
         // the To field completes inline by the same rule, the added part selected
-        QComboBox* to = w->CombAccountTo;
+        QComboBox* to = w->toAccountCombo;
         to->clear();
         to->addItem(QStringLiteral("Ann Lee"), qint64(7));
         to->addItem(QStringLiteral("Ann"), qint64(8));
@@ -1016,7 +1016,7 @@ private slots:
         QCOMPARE(to->lineEdit()->selectedText(), QStringLiteral("n Lee"));
         QTest::keyClick(to->lineEdit(), Qt::Key_N);
         QCOMPARE(to->lineEdit()->text(), QStringLiteral("ann"));
-        QCOMPARE(w->ListBox1->MyAccountTo(), 8);
+        QCOMPARE(w->lineList->findToAccount(), 8);
     }
 
     void summarySentences_data()
@@ -1045,16 +1045,16 @@ private slots:
         const qint64 accounts[] = {to == QLatin1String("Checking") ? savings : checking, travel};
         for (int i = 0; i < amounts.size(); ++i)
             line(*w, i, accounts[i], amounts.at(i));
-        w->CombAccountTo->setEditText(to);
-        w->ListBox1->UpdateTotalField();
-        QCOMPARE(w->StaticText1->text(), sentence);
+        w->toAccountCombo->setEditText(to);
+        w->lineList->updateSummary();
+        QCOMPARE(w->summaryLabel->text(), sentence);
     }
 
     void deleteMarksAndBlankLines()
     {
         auto w = shownWindow(checking, {{office, QStringLiteral("1")}, {travel, QStringLiteral("2")}});
         QVERIFY(w);
-        SplitLineList* list = w->ListBox1;
+        SplitLineList* list = w->lineList;
         auto markOf = [&](int row) {
             const QRect r = list->visualItemRect(list->Row(row));
             return QPoint(list->header()->sectionViewportPosition(SplitLineList::ColState) + 8, r.center().y());
@@ -1062,21 +1062,21 @@ private slots:
         // the first line has no delete mark: a press there edits the cell
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, markOf(0));
         QCOMPARE(list->ListCount(), 2);
-        QVERIFY(list->IsEditing);
+        QVERIFY(list->isEditing);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, markOf(1));
         QCOMPARE(list->ListCount(), 1);
-        QCOMPARE(w->DeletedTransactions, QVector<qint64>{-1});
+        QCOMPARE(w->deletedLines, QVector<qint64>{-1});
         // below the last line: the first press ends an edit, the next adds a blank line
-        list->EditSpot(0, 1, false);
+        list->editCell(0, 1, false);
         const QPoint below(40, list->visualItemRect(list->Row(0)).bottom() + 30);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
         QCOMPARE(list->ListCount(), 1);
-        QVERIFY(!list->IsEditing);
+        QVERIFY(!list->isEditing);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
         QCOMPARE(list->ListCount(), 2);
         QVERIFY(list->isUntouchedBlank(1));
         // untouched blank lines are dropped by the save
-        QVERIFY(w->DoSave(false));
+        QVERIFY(w->saveTransaction(false));
         QCOMPARE(rowCount(), 1);
         QCOMPARE(list->ListCount(), 1);
     }
@@ -1085,14 +1085,14 @@ private slots:
     {
         auto w = shownWindow(receivable, {{savings, QStringLiteral("3")}, {office, QStringLiteral("4")}});
         QVERIFY(w);
-        QVERIFY(!w->DoSave(false)); // savings cannot pay into accounts receivable
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColState), QStringLiteral("error"));
-        QCOMPARE(w->ListBox1->Cell(1, SplitLineList::ColState), QStringLiteral("change"));
-        w->ListBox1->SetListIndex(0);
-        const QImage shown = w->ListBox1->viewport()->grab().toImage();
+        QVERIFY(!w->saveTransaction(false)); // savings cannot pay into accounts receivable
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColState), QStringLiteral("error"));
+        QCOMPARE(w->lineList->Cell(1, SplitLineList::ColState), QStringLiteral("change"));
+        w->lineList->SetListIndex(0);
+        const QImage shown = w->lineList->viewport()->grab().toImage();
         auto colourAt = [&](int row) {
-            const QRect r = w->ListBox1->visualItemRect(w->ListBox1->Row(row));
-            return shown.pixelColor(w->ListBox1->header()->sectionViewportPosition(SplitLineList::ColNum) + 5, r.center().y());
+            const QRect r = w->lineList->visualItemRect(w->lineList->Row(row));
+            return shown.pixelColor(w->lineList->header()->sectionViewportPosition(SplitLineList::ColNum) + 5, r.center().y());
         };
         QCOMPARE(colourAt(0), QColor(255, 200, 200)); // selected, still red
         QVERIFY(colourAt(1) != QColor(255, 200, 200));
@@ -1106,14 +1106,14 @@ private slots:
         qint64 printed = 0;
         const auto original = TransactionWindow::printCheck;
         TransactionWindow::printCheck = nullptr; // no check printing: the command stays off
-        stored->ListBox1->SetListIndex(0);
+        stored->lineList->SetListIndex(0);
         stored->enableMenuItems();
         QVERIFY(!print->isEnabled());
         TransactionWindow::printCheck = [&](qint64 transaction) { printed = transaction; };
-        stored->ListBox1->SetListIndex(-1);
+        stored->lineList->SetListIndex(-1);
         stored->enableMenuItems();
         QVERIFY(!print->isEnabled());
-        stored->ListBox1->SetListIndex(0);
+        stored->lineList->SetListIndex(0);
         stored->enableMenuItems();
         QVERIFY(print->isEnabled());
         QVERIFY(stored->handleMenuCommand(QStringLiteral("FilePrintSelectedTransactionasCheck")));
@@ -1146,12 +1146,12 @@ private slots:
         QVERIFY(picture(1200, 800).save(png));
         auto w = blankWindow(checking);
         TestEnv::prompter().files = {png};
-        w->BevelButton3->click(); // View with no picture: nothing
+        w->viewPictureButton->click(); // View with no picture: nothing
         QVERIFY(TestEnv::prompter().fileCaptions.isEmpty());
-        w->ImageWell1_MouseDown(0, 0); // empty well: the file dialog
+        w->onPictureWellPressed(0, 0); // empty well: the file dialog
         QCOMPARE(TestEnv::prompter().fileCaptions.size(), 1);
-        QCOMPARE(w->TempImage.image().size(), QSize(1200, 800));
-        w->ImageWell1_MouseDown(0, 0); // with a picture: a viewer at the picture's size
+        QCOMPARE(w->receiptPicture.image().size(), QSize(1200, 800));
+        w->onPictureWellPressed(0, 0); // with a picture: a viewer at the picture's size
         PictureWindow* viewer = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* v = qobject_cast<PictureWindow*>(top))
@@ -1166,14 +1166,14 @@ private slots:
         QMimeData image;
         image.setImageData(picture(30, 20));
         QVERIFY(PictureWell::acceptsDrop(&image));
-        w->ImageWell1_DropObject(&image);
-        QCOMPARE(w->TempImage.image().size(), QSize(30, 20));
+        w->onPictureDropped(&image);
+        QCOMPARE(w->receiptPicture.image().size(), QSize(30, 20));
 
         PictureWindow small;
-        small.ViewImage(picture(40, 30));
+        small.showPicture(picture(40, 30));
         QCOMPARE(small.size(), QSize(64, 64));
         PictureWindow none;
-        none.ViewImage(QImage());
+        none.showPicture(QImage());
         QCOMPARE(none.size(), QSize(600, 400));
     }
 
@@ -1192,22 +1192,22 @@ private slots:
         auto dated = blankWindow(checking);
         dated->show();
         QVERIFY(QTest::qWaitForWindowActive(dated.get()));
-        dated->DateField->setFocus();
-        QTest::keyClick(dated->DateField, Qt::Key_Escape);
+        dated->dateField->setFocus();
+        QTest::keyClick(dated->dateField, Qt::Key_Escape);
         QVERIFY(!dated->isVisible());
         const QRect datedPlace = dated->geometry(); // the client area, as restored
         QCOMPARE(Preferences::TransWindowLocation, QStringLiteral("%1,%2,%3,%4").arg(datedPlace.x()).arg(datedPlace.y()).arg(datedPlace.width()).arg(datedPlace.height()));
         Preferences::TransWindowLocation = QStringLiteral("unchanged");
         w->show();
         // Escape in the To-account field closes without storing the position
-        w->CombAccountTo->setFocus();
-        QTest::keyClick(w->CombAccountTo, Qt::Key_Escape);
+        w->toAccountCombo->setFocus();
+        QTest::keyClick(w->toAccountCombo, Qt::Key_Escape);
         QVERIFY(!w->isVisible());
         QCOMPARE(Preferences::TransWindowLocation, QStringLiteral("unchanged"));
         // Cancel stores it
         auto other = blankWindow(checking);
         other->show();
-        other->PushButton2->click();
+        other->cancelButton->click();
         QVERIFY(!other->isVisible());
         const QRect otherPlace = other->geometry();
         QCOMPARE(Preferences::TransWindowLocation, QStringLiteral("%1,%2,%3,%4")
@@ -1219,7 +1219,7 @@ private slots:
             auto again = blankWindow(checking);
             again->show();
             QVERIFY(QTest::qWaitForWindowExposed(again.get()));
-            again->PushButton2->click();
+            again->cancelButton->click();
         }
         QCOMPARE(Preferences::TransWindowLocation, QStringLiteral("120,90,640,460"));
     }
@@ -1270,14 +1270,14 @@ private slots:
         QTest::mouseClick(main->canvplusbutton2, Qt::LeftButton);
         TransactionWindow* w = nullptr;
         QTRY_VERIFY((w = qobject_cast<TransactionWindow*>(QApplication::activeWindow())) != nullptr);
-        QCOMPARE(w->CombAccountTo->currentText(), QStringLiteral("Checking"));
-        QVERIFY(w->CombAccountTo->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->CombAccountTo);
+        QCOMPARE(w->toAccountCombo->currentText(), QStringLiteral("Checking"));
+        QVERIFY(w->toAccountCombo->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->toAccountCombo);
 
         pressKey(Qt::Key_Tab); // to the date
-        QCOMPARE(QApplication::focusWidget(), w->DateField);
+        QCOMPARE(QApplication::focusWidget(), w->dateField);
         pressKey(Qt::Key_Tab); // into the first line's Payee cell
-        QVERIFY(w->SPLCOMB->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->SPLCOMB);
-        QCOMPARE(w->ListBox1->CurrentEditColumn, qint64(SplitLineList::ColPayee));
+        QVERIFY(w->lineComboEditor->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w->lineComboEditor);
+        QCOMPARE(w->lineList->currentEditColumn, qint64(SplitLineList::ColPayee));
         pressKey(Qt::Key_Tab);
         typeKeys(QStringLiteral("-40"));
         pressKey(Qt::Key_Tab);
@@ -1293,18 +1293,18 @@ private slots:
         pressKey(Qt::Key_Tab);
         typeKeys(QStringLiteral("tra"));
         pressKey(Qt::Key_Return);
-        QCOMPARE(w->ListBox1->ListCount(), 2);
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
-        QCOMPARE(w->ListBox1->CellTag(0, SplitLineList::ColAccount).toLongLong(), office);
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColMemo), QStringLiteral("paper"));
-        QCOMPARE(w->ListBox1->Cell(0, SplitLineList::ColNum), QString());
-        QCOMPARE(w->ListBox1->Cell(1, SplitLineList::ColAccount), QStringLiteral("Travel"));
-        QCOMPARE(w->ListBox1->Cell(1, SplitLineList::ColAmount), QStringLiteral("-15.50"));
-        QCOMPARE(w->StaticText1->text(),
+        QCOMPARE(w->lineList->ListCount(), 2);
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
+        QCOMPARE(w->lineList->CellTag(0, SplitLineList::ColAccount).toLongLong(), office);
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColMemo), QStringLiteral("paper"));
+        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColNum), QString());
+        QCOMPARE(w->lineList->Cell(1, SplitLineList::ColAccount), QStringLiteral("Travel"));
+        QCOMPARE(w->lineList->Cell(1, SplitLineList::ColAmount), QStringLiteral("-15.50"));
+        QCOMPARE(w->summaryLabel->text(),
                  QStringLiteral("A total of 55.50 will be paid from \"Checking\" to multiple accounts."));
         screenshot(QStringLiteral("transaction-window.png"));
 
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
         QTRY_VERIFY(!QApplication::topLevelWidgets().contains(w) || !w->isVisible());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QCOMPARE(rowCount(), 2);

@@ -816,14 +816,14 @@ private slots:
                 list.SetupForAccount(checking);
                 list.LoadAccount(checking, true, false);
                 AccountWindow editor;
-                editor.LoadAccountTypes();
+                editor.loadAccountTypes();
                 editor.loadblankaccount();
                 editor.EDAccountName()->setText(QStringLiteral("During Import"));
                 QElapsedTimer save;
                 save.start();
                 // A balance the window computes meanwhile keeps nothing and asks nothing.
                 AccountInfo(checking).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
-                saved = editor.DoSave();
+                saved = editor.saveAccount();
                 saveMs = save.elapsed();
                 loading.start();
                 state = Loading;

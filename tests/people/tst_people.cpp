@@ -107,40 +107,40 @@ private slots:
     void editorSavesAndLoadsEveryColumn()
     {
         QPointer<PersonWindow> w = new PersonWindow;
-        w->loadblankperson();
+        w->loadBlankPerson();
         QCOMPARE(w->windowTitle(), QStringLiteral("Edit Person"));
-        QCOMPARE(w->PopupMenu1->currentIndex(), 0);
-        QCOMPARE(w->CombCompany->currentText(), QString());
-        QCOMPARE(w->combcardtype->count(), 0); // a new person has no card-type list
+        QCOMPARE(w->typePopup->currentIndex(), 0);
+        QCOMPARE(w->companyCombo->currentText(), QString());
+        QCOMPARE(w->cardTypeCombo->count(), 0); // a new person has no card-type list
 
-        w->PopupMenu1->setCurrentIndex(2);
-        QCOMPARE(w->StaticText2->text(),
+        w->typePopup->setCurrentIndex(2);
+        QCOMPARE(w->typeExplanationLabel->text(),
                  QStringLiteral("A person or company who generally purchases goods or services from you."));
-        w->CombCompany->setEditText(QStringLiteral("Acme's \"Tools\""));
+        w->companyCombo->setEditText(QStringLiteral("Acme's \"Tools\""));
         w->clientfirstnamefield->setText(QStringLiteral(" Ann "));
-        w->clientlastnamefield->setText(QStringLiteral("O'Neil"));
-        w->titlefield->setText(QStringLiteral("Dr"));
-        w->emailfield->setText(QStringLiteral("ann@example.org"));
-        w->addressonefield->setText(QStringLiteral("1 Main St"));
-        w->addresstwofield->setText(QStringLiteral("Suite 2"));
-        w->cityfield->setText(QStringLiteral("Springfield"));
-        w->statefield->setText(QStringLiteral("IL"));
-        w->zipfield->setText(QStringLiteral("62701"));
-        w->countryfield->setText(QStringLiteral("USA"));
-        w->workphonefield->setText(QStringLiteral("555-0101"));
-        w->homephonefield->setText(QStringLiteral("555-0102"));
-        w->mobilephonefield->setText(QStringLiteral("555-0103"));
-        w->faxfield->setText(QStringLiteral("555-0104"));
-        w->notesfield->setPlainText(QStringLiteral("line one\n\tline two"));
-        w->cardnumberfield->setText(QStringLiteral("4111 1111 1111 1111"));
-        w->expfield->setText(QStringLiteral("12/29"));
-        w->combcardtype->setEditText(QStringLiteral("Diners"));
-        w->securityfield->setText(QStringLiteral("123"));
-        w->otheronefield->setPlainText(QStringLiteral("other one"));
-        w->othertwofield->setPlainText(QStringLiteral("other two"));
+        w->lastNameField->setText(QStringLiteral("O'Neil"));
+        w->titleField->setText(QStringLiteral("Dr"));
+        w->emailField->setText(QStringLiteral("ann@example.org"));
+        w->addressOneField->setText(QStringLiteral("1 Main St"));
+        w->addressTwoField->setText(QStringLiteral("Suite 2"));
+        w->cityField->setText(QStringLiteral("Springfield"));
+        w->stateField->setText(QStringLiteral("IL"));
+        w->zipField->setText(QStringLiteral("62701"));
+        w->countryField->setText(QStringLiteral("USA"));
+        w->workPhoneField->setText(QStringLiteral("555-0101"));
+        w->homePhoneField->setText(QStringLiteral("555-0102"));
+        w->mobilePhoneField->setText(QStringLiteral("555-0103"));
+        w->faxField->setText(QStringLiteral("555-0104"));
+        w->notesField->setPlainText(QStringLiteral("line one\n\tline two"));
+        w->cardNumberField->setText(QStringLiteral("4111 1111 1111 1111"));
+        w->expirationField->setText(QStringLiteral("12/29"));
+        w->cardTypeCombo->setEditText(QStringLiteral("Diners"));
+        w->securityCodeField->setText(QStringLiteral("123"));
+        w->otherOneField->setPlainText(QStringLiteral("other one"));
+        w->otherTwoField->setPlainText(QStringLiteral("other two"));
 
-        QVERIFY(w->PushButton1_Action());
-        const qint64 id = w->mypersonid;
+        QVERIFY(w->onOkClicked());
+        const qint64 id = w->personID;
         QVERIFY(id > 0);
         QCOMPARE(m_mainReloads, 1);
         QCOMPARE(m_settingsReloads, 0);
@@ -181,23 +181,23 @@ private slots:
         Fixture::exec("UPDATE People SET AddressBookID = 'ab-7', BrackenwellID = 'bw-9', SyncingMode = 3 WHERE ID = ?", {id});
 
         QPointer<PersonWindow> again = new PersonWindow;
-        again->mypersonid = id;
-        again->loadinperson();
-        QCOMPARE(again->PopupMenu1->currentIndex(), 2);
-        QCOMPARE(again->CombCompany->currentText(), QStringLiteral("Acme's \"Tools\""));
+        again->personID = id;
+        again->loadPerson();
+        QCOMPARE(again->typePopup->currentIndex(), 2);
+        QCOMPARE(again->companyCombo->currentText(), QStringLiteral("Acme's \"Tools\""));
         QCOMPARE(again->clientfirstnamefield->text(), QStringLiteral(" Ann "));
-        QCOMPARE(again->clientlastnamefield->text(), QStringLiteral("O'Neil"));
-        QCOMPARE(again->faxfield->text(), QStringLiteral("555-0104"));
-        QCOMPARE(again->notesfield->toPlainText(), QStringLiteral("line one\n\tline two"));
-        QCOMPARE(again->cardnumberfield->text(), QStringLiteral("4111 1111 1111 1111"));
-        QCOMPARE(again->securityfield->text(), QStringLiteral("123"));
-        QCOMPARE(again->combcardtype->currentText(), QStringLiteral("Diners"));
-        QVERIFY(again->combcardtype->findText(QStringLiteral("Diners")) >= 0); // the typed type is offered now
-        QCOMPARE(again->othertwofield->toPlainText(), QStringLiteral("other two"));
+        QCOMPARE(again->lastNameField->text(), QStringLiteral("O'Neil"));
+        QCOMPARE(again->faxField->text(), QStringLiteral("555-0104"));
+        QCOMPARE(again->notesField->toPlainText(), QStringLiteral("line one\n\tline two"));
+        QCOMPARE(again->cardNumberField->text(), QStringLiteral("4111 1111 1111 1111"));
+        QCOMPARE(again->securityCodeField->text(), QStringLiteral("123"));
+        QCOMPARE(again->cardTypeCombo->currentText(), QStringLiteral("Diners"));
+        QVERIFY(again->cardTypeCombo->findText(QStringLiteral("Diners")) >= 0); // the typed type is offered now
+        QCOMPARE(again->otherTwoField->toPlainText(), QStringLiteral("other two"));
 
-        again->cityfield->setText(QStringLiteral("Shelbyville"));
-        QVERIFY(again->PushButton1_Action());
-        QCOMPARE(again->mypersonid, id);
+        again->cityField->setText(QStringLiteral("Shelbyville"));
+        QVERIFY(again->onOkClicked());
+        QCOMPARE(again->personID, id);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
         QCOMPARE(Fixture::value("SELECT City FROM People WHERE ID = ?", {id}).toString(), QStringLiteral("Shelbyville"));
         QCOMPARE(Fixture::value("SELECT AddressBookID || BrackenwellID || SyncingMode FROM People WHERE ID = ?", {id}).toString(),
@@ -227,12 +227,12 @@ private slots:
         QFETCH(QString, storedCompany);
 
         QPointer<PersonWindow> w = new PersonWindow;
-        w->loadblankperson();
+        w->loadBlankPerson();
         w->show();
         w->clientfirstnamefield->setText(first);
-        w->clientlastnamefield->setText(last);
-        w->CombCompany->setEditText(company);
-        QCOMPARE(w->PushButton1_Action(), saved);
+        w->lastNameField->setText(last);
+        w->companyCombo->setEditText(company);
+        QCOMPARE(w->onOkClicked(), saved);
         if (!saved) {
             QCOMPARE(TestEnv::prompter().lastMessage(),
                      QStringLiteral("Please enter a first name, last name, or company name for this Person."));
@@ -259,11 +259,11 @@ private slots:
         QFETCH(bool, fromSetup);
         const qint64 id = Fixture::exec("INSERT INTO People (Type, FirstName) VALUES (7, 'Zed')");
         QPointer<PersonWindow> w = new PersonWindow;
-        w->IsFromCompanySetup = fromSetup;
-        w->mypersonid = id;
-        w->loadinperson();
-        QCOMPARE(w->PopupMenu1->currentIndex(), 0);
-        QVERIFY(w->PushButton1_Action());
+        w->isFromCompanySetup = fromSetup;
+        w->personID = id;
+        w->loadPerson();
+        QCOMPARE(w->typePopup->currentIndex(), 0);
+        QVERIFY(w->onOkClicked());
         QCOMPARE(Fixture::count("SELECT Type FROM People WHERE ID = ?", {id}), 0);
         QCOMPARE(m_settingsReloads, fromSetup ? 1 : 0);
         QCOMPARE(m_mainReloads, fromSetup ? 0 : 1);
@@ -273,14 +273,14 @@ private slots:
     {
         const qint64 id = Fixture::addPerson(QStringLiteral("Gone"), QStringLiteral("Soon"));
         QPointer<PersonWindow> w = new PersonWindow;
-        w->mypersonid = id;
-        w->loadinperson();
+        w->personID = id;
+        w->loadPerson();
         Fixture::exec("DELETE FROM People WHERE ID = ?", {id});
-        w->emailfield->setText(QStringLiteral("kept@example.org"));
-        QVERIFY(w->PushButton1_Action());
+        w->emailField->setText(QStringLiteral("kept@example.org"));
+        QVERIFY(w->onOkClicked());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
         QCOMPARE(Fixture::value("SELECT FirstName || Email FROM People").toString(), QStringLiteral("Gonekept@example.org"));
-        QCOMPARE(Fixture::count("SELECT ID FROM People"), w->mypersonid);
+        QCOMPARE(Fixture::count("SELECT ID FROM People"), w->personID);
     }
 
     void editorFailedSaveStoresNothingAndStaysOpen_data()
@@ -299,24 +299,24 @@ private slots:
         Fixture::exec("CREATE TEMP TRIGGER failupd BEFORE UPDATE ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
 
         QPointer<PersonWindow> w = new PersonWindow;
-        w->mypersonid = id;
-        existing ? w->loadinperson() : w->loadblankperson();
+        w->personID = id;
+        existing ? w->loadPerson() : w->loadBlankPerson();
         w->show();
         w->clientfirstnamefield->setText(QStringLiteral("New"));
-        QVERIFY(!w->PushButton1_Action());
+        QVERIFY(!w->onOkClicked());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
         QCOMPARE(snapshot(), before);
         QVERIFY(w->isVisible());
         QCOMPARE(w->clientfirstnamefield->text(), QStringLiteral("New"));
-        QCOMPARE(w->mypersonid, id);
+        QCOMPARE(w->personID, id);
         QCOMPARE(m_mainReloads, 0);
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
 
         // OK again once the file accepts the write
         Fixture::exec("DROP TRIGGER failins");
         Fixture::exec("DROP TRIGGER failupd");
-        QVERIFY(w->PushButton1_Action());
+        QVERIFY(w->onOkClicked());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'New'"), 1);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
     }
@@ -324,15 +324,15 @@ private slots:
     void editorMasksCardDataUntilShown()
     {
         QPointer<PersonWindow> w = new PersonWindow;
-        QCOMPARE(w->cardnumberfield->echoMode(), QLineEdit::Password);
-        QCOMPARE(w->securityfield->echoMode(), QLineEdit::Password);
-        QCOMPARE(w->expfield->echoMode(), QLineEdit::Normal);
-        w->CHKShowCardData->setChecked(true);
-        QCOMPARE(w->cardnumberfield->echoMode(), QLineEdit::Normal);
-        QCOMPARE(w->securityfield->echoMode(), QLineEdit::Normal);
-        w->CHKShowCardData->setChecked(false);
-        QCOMPARE(w->cardnumberfield->echoMode(), QLineEdit::Password);
-        QCOMPARE(w->securityfield->echoMode(), QLineEdit::Password);
+        QCOMPARE(w->cardNumberField->echoMode(), QLineEdit::Password);
+        QCOMPARE(w->securityCodeField->echoMode(), QLineEdit::Password);
+        QCOMPARE(w->expirationField->echoMode(), QLineEdit::Normal);
+        w->showCardDataCheckBox->setChecked(true);
+        QCOMPARE(w->cardNumberField->echoMode(), QLineEdit::Normal);
+        QCOMPARE(w->securityCodeField->echoMode(), QLineEdit::Normal);
+        w->showCardDataCheckBox->setChecked(false);
+        QCOMPARE(w->cardNumberField->echoMode(), QLineEdit::Password);
+        QCOMPARE(w->securityCodeField->echoMode(), QLineEdit::Password);
     }
 
     void editorOpensThroughGlobals()
@@ -349,13 +349,13 @@ private slots:
         QCOMPARE(open.size(), 3);
         int loaded = 0;
         for (PersonWindow* p : open) {
-            if (p->mypersonid == id) {
+            if (p->personID == id) {
                 ++loaded;
-                QVERIFY(p->IsFromCompanySetup);
-                QCOMPARE(p->clientlastnamefield->text(), QStringLiteral("Park"));
+                QVERIFY(p->isFromCompanySetup);
+                QCOMPARE(p->lastNameField->text(), QStringLiteral("Park"));
             } else {
-                QCOMPARE(p->mypersonid, -1);
-                QVERIFY(!p->IsFromCompanySetup);
+                QCOMPARE(p->personID, -1);
+                QVERIFY(!p->isFromCompanySetup);
             }
         }
         QCOMPARE(loaded, 1);
@@ -364,7 +364,7 @@ private slots:
     void editorEscapeClosesWithoutSaving()
     {
         QPointer<PersonWindow> w = new PersonWindow;
-        w->loadblankperson();
+        w->loadBlankPerson();
         w->show();
         w->clientfirstnamefield->setText(QStringLiteral("Typed"));
         QTest::keyClick(w->clientfirstnamefield, Qt::Key_Escape);
@@ -397,15 +397,15 @@ private slots:
         addTx(other, bank, food, 55, QStringLiteral("2026-01-01 00:00:00")); // someone else's
 
         QPointer<PersonWindow> w = new PersonWindow;
-        w->mypersonid = person;
-        w->loadinperson();
-        w->irfloadtransactions();
-        QCOMPARE(w->ListBox1->ListCount(), 5);
+        w->personID = person;
+        w->loadPerson();
+        w->loadTransactions();
+        QCOMPARE(w->transactionList->ListCount(), 5);
         QHash<qint64, QStringList> rows;
-        for (int r = 0; r < w->ListBox1->ListCount(); ++r)
-            rows.insert(w->ListBox1->CellTag(r, 0).toLongLong(),
-                        {w->ListBox1->Cell(r, 0), w->ListBox1->Cell(r, 1), w->ListBox1->Cell(r, 2),
-                         w->ListBox1->Cell(r, 3)});
+        for (int r = 0; r < w->transactionList->ListCount(); ++r)
+            rows.insert(w->transactionList->CellTag(r, 0).toLongLong(),
+                        {w->transactionList->Cell(r, 0), w->transactionList->Cell(r, 1), w->transactionList->Cell(r, 2),
+                         w->transactionList->Cell(r, 3)});
         QCOMPARE(rows.value(t2024), (QStringList{QStringLiteral("2/3/2024"), QStringLiteral("Checking"),
                                                  QStringLiteral("Food"), QStringLiteral("1,234.50")}));
         QCOMPARE(rows.value(t2026).value(3), QStringLiteral("-20.00"));
@@ -416,16 +416,16 @@ private slots:
 
         // each activation of the window reads the list again
         addTx(person, food, bank, 1, QStringLiteral("2026-06-01 00:00:00"), 2026);
-        QCOMPARE(w->ListBox1->ListCount(), 5);
+        QCOMPARE(w->transactionList->ListCount(), 5);
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(w, &activate);
-        QCOMPARE(w->ListBox1->ListCount(), 6);
+        QCOMPARE(w->transactionList->ListCount(), 6);
 
         // a new person lists nothing, and printing says so without a print dialog
         QPointer<PersonWindow> blank = new PersonWindow;
-        blank->loadblankperson();
-        blank->irfloadtransactions();
-        QCOMPARE(blank->ListBox1->ListCount(), 0);
+        blank->loadBlankPerson();
+        blank->loadTransactions();
+        QCOMPARE(blank->transactionList->ListCount(), 0);
         QVERIFY(blank->handleMenuCommand(QStringLiteral("FilePrint")));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("There are not transactions for this Person."));
     }
@@ -438,18 +438,18 @@ private slots:
         addTx(person, bank, bank, -20, QStringLiteral("2023-12-01 00:00:00"), 2023);
         addTx(person, bank, bank, 300, QStringLiteral("2026-01-05 00:00:00"), 2026);
         QPointer<PersonWindow> w = new PersonWindow;
-        w->mypersonid = person;
+        w->personID = person;
         w->show(); // the list sets itself up as it opens
-        w->irfloadtransactions();
+        w->loadTransactions();
         auto column = [&w](int c) {
             QStringList cells;
-            for (int r = 0; r < w->ListBox1->ListCount(); ++r)
-                cells << w->ListBox1->Cell(r, c);
+            for (int r = 0; r < w->transactionList->ListCount(); ++r)
+                cells << w->transactionList->Cell(r, c);
             return cells;
         };
-        w->ListBox1->sortItems(3, Qt::AscendingOrder);
+        w->transactionList->sortItems(3, Qt::AscendingOrder);
         QCOMPARE(column(3), (QStringList{QStringLiteral("-20.00"), QStringLiteral("300.00"), QStringLiteral("1,234.50")}));
-        w->ListBox1->sortItems(0, Qt::AscendingOrder);
+        w->transactionList->sortItems(0, Qt::AscendingOrder);
         QCOMPARE(column(0), (QStringList{QStringLiteral("12/1/2023"), QStringLiteral("2/3/2024"), QStringLiteral("1/5/2026")}));
     }
 
@@ -479,11 +479,11 @@ private slots:
         }
         const QString pdf = preparePdfPrinter();
         QPointer<PersonWindow> w = new PersonWindow;
-        w->mypersonid = person;
-        w->loadinperson();
-        w->irfloadtransactions();
-        QCOMPARE(w->ListBox1->ListCount(), rows);
-        QCOMPARE(w->_FilePrint_Action(), false);
+        w->personID = person;
+        w->loadPerson();
+        w->loadTransactions();
+        QCOMPARE(w->transactionList->ListCount(), rows);
+        QCOMPARE(w->printTransactions(), false);
         QCOMPARE(pdfPages(pdf), pages);
     }
 
@@ -494,9 +494,9 @@ private slots:
         const QString pdf = preparePdfPrinter();
         TestEnv::prompter().printAccepted = false;
         QPointer<PersonWindow> w = new PersonWindow;
-        w->mypersonid = person;
-        w->irfloadtransactions();
-        QCOMPARE(w->_FilePrint_Action(), false);
+        w->personID = person;
+        w->loadTransactions();
+        QCOMPARE(w->printTransactions(), false);
         TestEnv::prompter().printAccepted = true;
         QVERIFY(!QFile::exists(pdf));
         QCOMPARE(TestEnv::prompter().asked.size(), 0);
@@ -524,14 +524,14 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, last);
         QuickAddPersonWindow d;
-        d.PrepareFromName(name);
-        QCOMPARE(d.EDfirstname->text(), first);
-        QCOMPARE(d.EDlastname->text(), last);
-        QCOMPARE(d.EDcompany->text(), QString());
-        QCOMPARE(d.ListBox1->currentRow(), 0);
-        QCOMPARE(d.StaticText2->text(),
+        d.prepareFromName(name);
+        QCOMPARE(d.firstNameField->text(), first);
+        QCOMPARE(d.lastNameField->text(), last);
+        QCOMPARE(d.companyField->text(), QString());
+        QCOMPARE(d.typeList->currentRow(), 0);
+        QCOMPARE(d.typeExplanationLabel->text(),
                  QStringLiteral("A person or company from whom you generally purchase goods or services."));
-        QCOMPARE(d.myreturnid, -1);
+        QCOMPARE(d.createdPersonID, -1);
     }
 
     void quickAddShowModal_data()
@@ -562,28 +562,28 @@ private slots:
         QTimer::singleShot(0, &d, [&] {
             acted = true;
             if (action == QLatin1String("ok-customer")) {
-                d.ListBox1->setCurrentRow(2);
-                d.PushButton1->click();
+                d.typeList->setCurrentRow(2);
+                d.okButton->click();
             } else if (action == QLatin1String("doubleclick-employee")) {
-                d.ListBox1->setCurrentRow(1);
-                emit d.ListBox1->itemDoubleClicked(d.ListBox1->item(1));
+                d.typeList->setCurrentRow(1);
+                emit d.typeList->itemDoubleClicked(d.typeList->item(1));
             } else if (action == QLatin1String("ok-company")) {
-                d.EDcompany->setText(QStringLiteral("Ray Co"));
-                d.PushButton1->click();
+                d.companyField->setText(QStringLiteral("Ray Co"));
+                d.okButton->click();
             } else if (action == QLatin1String("cancel")) {
-                d.PushButton2->click();
+                d.cancelButton->click();
             } else if (action == QLatin1String("escape")) {
                 QTest::keyClick(&d, Qt::Key_Escape);
             } else if (action == QLatin1String("close")) {
                 d.close();
             } else {
-                d.PushButton1->click();
+                d.okButton->click();
             }
             // a dialog still open here would hang the test
             if (d.isVisible())
                 d.reject();
         });
-        const qint64 result = d.ShowModal(QStringLiteral("Jo Ray"));
+        const qint64 result = d.showModal(QStringLiteral("Jo Ray"));
         QVERIFY(acted);
         QVERIFY(!d.isVisible());
         if (!created) {
@@ -623,12 +623,12 @@ private slots:
         QWidget* opened = PeopleWindows::MergeSelectedPeople({a, b, 0, c});
         auto* w = qobject_cast<MergePeopleWindow*>(opened);
         QVERIFY(w);
-        QCOMPARE(w->PopupMenu1->count(), 3); // no row for "no person"
-        QCOMPARE(w->PopupMenu1->itemText(0), QStringLiteral("Ann A"));
-        QCOMPARE(w->PopupMenu1->itemText(2), QStringLiteral("Cee Corp (*)"));
-        QCOMPARE(w->PopupMenu1->currentIndex(), 0);
-        w->PopupMenu1->setCurrentIndex(1); // keep Ben, in the middle
-        QVERIFY(w->PushButton1_Action());
+        QCOMPARE(w->keptPersonPopup->count(), 3); // no row for "no person"
+        QCOMPARE(w->keptPersonPopup->itemText(0), QStringLiteral("Ann A"));
+        QCOMPARE(w->keptPersonPopup->itemText(2), QStringLiteral("Cee Corp (*)"));
+        QCOMPARE(w->keptPersonPopup->currentIndex(), 0);
+        w->keptPersonPopup->setCurrentIndex(1); // keep Ben, in the middle
+        QVERIFY(w->onMergeClicked());
 
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The selected people have been successfully merged!"));
         QCOMPARE(m_mainReloads, 1);
@@ -669,7 +669,7 @@ private slots:
 
         QPointer<MergePeopleWindow> w = qobject_cast<MergePeopleWindow*>(PeopleWindows::MergeSelectedPeople({a, b, c}));
         QVERIFY(w);
-        QVERIFY(!w->PushButton1_Action());
+        QVERIFY(!w->onMergeClicked());
         QCOMPARE(snapshot(), before);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(!TestEnv::prompter().messages().contains(QStringLiteral("The selected people have been successfully merged!")));
@@ -686,10 +686,10 @@ private slots:
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Please select two or more people to merge."));
         QVERIFY(!PeopleWindows::MergeSelectedPeople({a, 0, -1}));
         // the payee 0 ("no person") is never merged, so transactions without payee stay so
-        QVERIFY(MergePeopleWindow::MergeInto(a, {0, -1, a}));
+        QVERIFY(MergePeopleWindow::mergeInto(a, {0, -1, a}));
         QCOMPARE(Fixture::count("SELECT Payee FROM Transactions WHERE ID = ?", {unnamed}), 0);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
-        QVERIFY(!MergePeopleWindow::MergeInto(0, {a}));
+        QVERIFY(!MergePeopleWindow::mergeInto(0, {a}));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
     }
 
@@ -719,8 +719,8 @@ private slots:
         list.Row(2)->setSelected(true);
         auto* merge = qobject_cast<MergePeopleWindow*>(PeoplePane::BTNPeopleMerge_Action(&list));
         QVERIFY(merge);
-        QCOMPARE(merge->PeopleToMerge, (QVector<qint64>{ids.at(1), ids.at(2)}));
-        QCOMPARE(merge->PopupMenu1->itemText(0), QStringLiteral("Bob X"));
+        QCOMPARE(merge->peopleToMerge, (QVector<qint64>{ids.at(1), ids.at(2)}));
+        QCOMPARE(merge->keptPersonPopup->itemText(0), QStringLiteral("Bob X"));
 
         list.setCurrentItem(list.Row(1));
         PeoplePane::LBPeople_DoubleClick(&list);
@@ -729,7 +729,7 @@ private slots:
         QCOMPARE(editors.size(), 2);
         QSet<qint64> shown;
         for (PersonWindow* e : editors)
-            shown.insert(e->mypersonid);
+            shown.insert(e->personID);
         QCOMPARE(shown, (QSet<qint64>{ids.at(1), -1}));
     }
 
@@ -750,8 +750,8 @@ private slots:
         QTimer::singleShot(0, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* d = qobject_cast<QuickAddPersonWindow*>(w); d && d->isVisible()) {
-                    shownFirst = d->EDfirstname->text();
-                    d->PushButton1->click();
+                    shownFirst = d->firstNameField->text();
+                    d->okButton->click();
                 }
             }
         });
@@ -770,7 +770,7 @@ private slots:
         const QString before = snapshot();
         QPointer<MergePeopleWindow> w = qobject_cast<MergePeopleWindow*>(PeopleWindows::MergeSelectedPeople({a, b}));
         QVERIFY(w);
-        w->PushButton2_Action();
+        w->onCancelClicked();
         QVERIFY(!w || !w->isVisible());
         w = qobject_cast<MergePeopleWindow*>(PeopleWindows::MergeSelectedPeople({a, b}));
         QTest::keyClick(w, Qt::Key_Escape);

@@ -1,0 +1,109 @@
+// The transaction window's line list: its hand-over from the window, the lines read from the
+// file into it, and the commands on the selected line.
+#include "entry/TransactionWindow.h"
+
+#include "controls/SelectAllEditField.h"
+#include "entry/SplitComboEditor.h"
+#include "entry/SplitLineList.h"
+#include "entry/SplitTextEditor.h"
+#include "entry/TransactionWindowHelpers.h"
+#include "model/AccountInfo.h"
+#include "model/Globals.h"
+#include "platform/Db.h"
+#include "platform/MenuCommands.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTreeWidgetItem>
+
+using TransactionWindowHelpers::appendOnce;
+
+void TransactionWindow::onPageChanged()
+{
+    if (!lineList)
+        return;
+    lineList->isEditing = false;
+    lineList->hideEditors();
+}
+
+void TransactionWindow::onLineListOpened()
+{
+    lineList->textEditor = lineTextEditor;
+    lineList->comboEditor = lineComboEditor;
+    lineList->toAccountBox = toAccountCombo;
+    lineList->totalLabel = summaryLabel;
+    if (QTreeWidgetItem* header = lineList->headerItem())
+        header->setTextAlignment(SplitLineList::ColAmount, Qt::AlignRight | Qt::AlignVCenter);
+    if (lineList->numberarray.size() > 1)
+        lineList->numberarray[1] = true;
+}
+
+void TransactionWindow::onLineDeleted(qint64 lineID)
+{
+    deletedLines.append(lineID);
+}
+
+void TransactionWindow::onLineListBackToDate()
+{
+    dateField->setFocus(Qt::BacktabFocusReason);
+    dateField->setSelection(0, int(dateField->text().size()));
+}
+
+void TransactionWindow::onResized()
+{
+    if (lineList)
+        lineList->editCell(lineList->currentEditRow, lineList->currentEditColumn, true);
+}
+
+void TransactionWindow::enableMenuItems()
+{
+    const int row = lineList->ListIndex();
+    const bool saved = row >= 0 && row < lineList->ListCount()
+                       && lineList->CellTag(row, lineList->ColumnCount() - 1).toLongLong() != -1;
+    // disabled as long as no check printing is installed
+    MenuCommands::enable(QStringLiteral("FilePrintSelectedTransactionasCheck"), saved && bool(printCheck));
+}
+
+bool TransactionWindow::printSelectedLineAsCheck()
+{
+    const int row = lineList->ListIndex();
+    if (row < 0 || row >= lineList->ListCount())
+        return false;
+    const qint64 id = lineList->CellTag(row, lineList->ColumnCount() - 1).toLongLong();
+    if (printCheck)
+        printCheck(id);
+    return false;
+}
+
+void TransactionWindow::addLine(SQLite::Statement* row)
+{
+    if (!row)
+        return;
+    lineList->isEditing = false;
+    lineList->hideEditors();
+    const qint64 payee = row->getColumn("Payee").getInt64();
+    const qint64 to = row->getColumn("AccountTo").getInt64();
+    const qint64 from = row->getColumn("AccountFrom").getInt64();
+    double amount = row->getColumn("Amount").getDouble();
+    qint64 other = from;
+    if (to != toAccountID) {
+        amount = -amount;
+        other = to;
+    }
+    appendOnce(m_accountsToUpdate, other);
+    const qint64 check = row->getColumn("CheckNumber").getInt64();
+    const int r = lineList->AddRow(Globals::GetPersonName(payee));
+    lineList->SetCellTag(r, SplitLineList::ColPayee, payee);
+    lineList->SetCell(r, SplitLineList::ColAmount, SplitLineList::moneyText(amount));
+    lineList->SetCell(r, SplitLineList::ColAccount, AccountInfo(other).GetMyName());
+    lineList->SetCellTag(r, SplitLineList::ColAccount, other);
+    lineList->SetCell(r, SplitLineList::ColNum, check != 0 ? QString::number(check) : QString());
+    lineList->SetCell(r, SplitLineList::ColMemo, Db::readText(row->getColumn("Memo")));
+    lineList->SetCell(r, SplitLineList::ColPmtMeth, Db::readText(row->getColumn("PaymentMethod")));
+    lineList->SetCellTag(r, lineList->ColumnCount() - 1, static_cast<qint64>(row->getColumn("ID").getInt64()));
+}
+
+qint64 TransactionWindow::lineTag(int row, int column) const
+{
+    return lineList->CellTag(row, column).toLongLong();
+}

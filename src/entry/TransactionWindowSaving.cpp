@@ -1,0 +1,579 @@
+// The transaction window's checking and saving: the To account, the lines' accounts, payees,
+// amounts and check numbers are checked first; then every line is written and every line taken
+// out of the list removed in one group of writes.
+#include "entry/TransactionWindow.h"
+
+#include "controls/MoneyField.h"
+#include "controls/SelectAllEditField.h"
+#include "entry/SplitLineList.h"
+#include "entry/TransactionWindowHelpers.h"
+#include "model/AccountInfo.h"
+#include "model/BalanceCacheMarks.h"
+#include "model/ConfirmStartDate.h"
+#include "model/CurrencyRates.h"
+#include "model/FiscalYearSplit.h"
+#include "model/Globals.h"
+#include "model/TransactionWriter.h"
+#include "model/ValueText.h"
+#include "app/App.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "platform/Clock.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <cmath>
+
+using namespace TransactionWindowHelpers;
+
+namespace {
+
+// Check numbers are stored as 64-bit integers; larger ones cannot be kept.
+constexpr double kLargestCheckNumber = 9.0e18;
+
+// A failure inside the save that its own code has already shown to the user.
+struct ReportedFailure {};
+// The transaction shown is no longer on file as this window knows it; nothing may be written.
+struct StaleTransaction {};
+
+// What the stored line `id` holds of what this window shows and writes, condensed, to tell
+// whether it is still the line the window read or wrote last: empty when the line is not on
+// file. Row IDs are given again after a delete, so the ID alone does not tell. The fiscal
+// year (it follows the date and is renumbered elsewhere) and the reconciled mark (not this
+// window's) are left out. Throws on a read failure.
+QByteArray storedLineFingerprint(qint64 id)
+{
+    SQLite::Statement q(Db::conn(), "SELECT TransactionAttachedTo, DateCreated, Amount, AccountTo, AccountFrom, "
+                                    "Currency, ExchangeRate, Memo, CheckNumber, Payee, PaymentMethod, ExtraNotes, "
+                                    "ImageData FROM Transactions WHERE ID = ?");
+    q.bind(1, static_cast<int64_t>(id));
+    if (!q.executeStep())
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int i = 0; i < q.getColumnCount(); ++i) {
+        const SQLite::Column c = q.getColumn(i);
+        if (c.isInteger()) {
+            hash.addData(QByteArrayView("i:" + QByteArray::number(qint64(c.getInt64()))));
+        } else if (c.isFloat()) {
+            hash.addData(QByteArrayView("f:" + QByteArray::number(c.getDouble(), 'g', 17)));
+        } else if (c.isText() || c.isBlob()) {
+            const int size = c.getBytes();
+            hash.addData(QByteArrayView((c.isText() ? "t:" : "b:") + QByteArray::number(size) + ':'));
+            if (size > 0)
+                hash.addData(QByteArrayView(static_cast<const char*>(c.getBlob()), size));
+        } else {
+            hash.addData(QByteArrayView("n:"));
+        }
+        hash.addData(QByteArrayView("|"));
+    }
+    return hash.result();
+}
+
+// Whether the account `id` is on file (it may have been deleted while a window showed it).
+// When that cannot be read it is taken to be there, as before the question.
+bool accountOnFile(qint64 id)
+{
+    if (id < 1)
+        return false;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT 1 FROM Accounts WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(id));
+        return q.executeStep();
+    } catch (const SQLite::Exception&) {
+        return true;
+    }
+}
+
+// The account whose name is `name` (letter case ignored; the first by name order when several
+// are), or -1 when none is on file.
+qint64 accountNamed(const QString& name)
+{
+    if (name.isEmpty())
+        return -1;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT ID, Name FROM Accounts ORDER BY Name COLLATE NOCASE");
+        while (q.executeStep()) {
+            if (Db::readText(q.getColumn(1)).compare(name, Qt::CaseInsensitive) == 0)
+                return q.getColumn(0).getInt64();
+        }
+    } catch (const SQLite::Exception&) {
+    }
+    return -1;
+}
+} // namespace
+
+bool TransactionWindow::checkToAccount()
+{
+    const QString text = toAccountCombo->currentText();
+    int found = -1;
+    for (int i = 0; i < toAccountCombo->count(); ++i) {
+        if (toAccountCombo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            const qint64 id = toAccountCombo->itemData(i).toLongLong();
+            if (id >= 1 && !accountOnFile(id)) {
+                // deleted since the list was filled: the entry goes, the typed text stays
+                toAccountCombo->removeItem(i--);
+                toAccountCombo->setEditText(text);
+                continue;
+            }
+            found = i;
+            break;
+        }
+    }
+    if (found >= 0) {
+        toAccountCombo->setCurrentIndex(found);
+    } else {
+        toAccountCombo->setCurrentIndex(-1);
+        toAccountCombo->setEditText(text);
+    }
+    if (found >= 0 && toAccountCombo->itemData(found).toLongLong() >= 1) {
+        m_checkedToAccount = toAccountCombo->itemData(found).toLongLong();
+        return true;
+    }
+    if (text.isEmpty()) {
+        prompter().msgBox(L("You must select an account for this transaction."),
+                          L("A transaction must move money from from one account to another. Please select an account "
+                            "for this transaction."),
+                          this);
+        toAccountCombo->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const QString yes = L("Yes");
+    const QString answer = prompter().askButtons(L("The Account named ") + kQuote + text + kQuote + L(" does not exist?"),
+                                                 L("Would you like to set up this account now?"), {yes, L("No")}, 1,
+                                                 Prompter::Icon::Caution, this);
+    if (answer != yes) {
+        toAccountCombo->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const qint64 id = createAccount ? createAccount(text) : -1;
+    if (id < 1)
+        return false;
+    toAccountCombo->addItem(AccountInfo(id).GetMyName(), id);
+    toAccountCombo->setCurrentIndex(toAccountCombo->count() - 1);
+    m_checkedToAccount = id;
+    return true;
+}
+
+bool TransactionWindow::clearBlanksAndCheckAccounts(qint64 row)
+{
+    const int last = lineList->ColumnCount() - 1;
+    for (int i = lineList->ListCount() - 1; i >= 0; --i) {
+        if (lineList->Cell(i, last) == QLatin1String("nochange"))
+            lineList->RemoveRow(i);
+    }
+    const qint64 to = m_checkedToAccount;
+    const qint64 toType = AccountInfo(to).GetMyAccountType();
+    QString accepted;
+    const int typeIndex = App().AccountTypeID.indexOf(toType);
+    if (typeIndex >= 0 && typeIndex < App().AccountAcceptableTransactions.size())
+        accepted = App().AccountAcceptableTransactions.at(typeIndex);
+    const int from = row == -1 ? 0 : int(row);
+    const int until = row == -1 ? lineList->ListCount() - 1 : int(row);
+    bool failed = false;
+    for (int i = from; i <= until && i < lineList->ListCount(); ++i) {
+        qint64 a = lineTag(i, SplitLineList::ColAccount);
+        if (a > 0 && !accountOnFile(a)) {
+            // deleted since it was chosen: the line names an account that is not on file
+            a = -1;
+            lineList->SetCellTag(i, SplitLineList::ColAccount, a);
+        }
+        if (a == -1) {
+            // A name typed that the editor did not offer (the To account itself, a type the To
+            // account refuses, an account made since the list was filled) still names that
+            // account: it is checked as such, never offered for creation a second time.
+            const qint64 onFile = accountNamed(lineList->Cell(i, SplitLineList::ColAccount));
+            if (onFile > 0) {
+                a = onFile;
+                lineList->SetCellTag(i, SplitLineList::ColAccount, a);
+                lineList->SetCell(i, SplitLineList::ColAccount, AccountInfo(a).GetMyName());
+            }
+        }
+        bool pass;
+        if (a == -1) {
+            // a typed name that is not on file has no type yet: the save offers to create it
+            pass = true;
+        } else {
+            const qint64 t = AccountInfo(a).GetMyAccountType();
+            pass = a > 0 && a != to && accepted.contains(QStringLiteral(",%1,").arg(t));
+        }
+        lineList->SetCell(i, last, pass ? QStringLiteral("change") : QStringLiteral("error"));
+        failed = failed || !pass;
+    }
+    if (failed) {
+        prompter().msgBox(L("This transaction cannot be saved!"),
+                          L("You must select Accounts for all parts of this transaction that are compatible with ") +
+                              kQuote + toAccountCombo->currentText() + QStringLiteral(".") + kQuote,
+                          this);
+        lineList->updateallcells();
+        return false;
+    }
+    return true;
+}
+
+bool TransactionWindow::saveTransaction(bool)
+{
+    lineList->hideEditors();
+    // The date is read once, for every line and the fiscal year.
+    // A year beyond 9999 has no stored date text that reads back: it is refused like any
+    // other unreadable date.
+    QDateTime date;
+    if (!ValueText::parseDate(dateField->text(), date, true) || !date.isValid() || date.date().year() > 9999) {
+        prompter().msgBox(L("The date of this transaction cannot be read."),
+                          L("Please enter the date of this transaction, for example ") +
+                              ValueText::formatDate(Clock::instance().now()) + QStringLiteral("."),
+                          this);
+        pages->setCurrentIndex(0);
+        dateField->setFocus(Qt::OtherFocusReason);
+        dateField->selectAll();
+        return false;
+    }
+    // Every line's amount as typed: a text that does not read is refused, never stored as 0.
+    for (int i = 0; i < lineList->ListCount(); ++i) {
+        double amount = 0;
+        const QString typed = lineList->Cell(i, SplitLineList::ColAmount);
+        if (!ValueText::readAmount(typed, amount)) {
+            MoneyField::refuseAmount(typed, this);
+            pages->setCurrentIndex(0);
+            lineList->editCell(i, SplitLineList::ColAmount, false);
+            return false;
+        }
+    }
+    // The exchange rate as typed: a rate that does not read wholly, or is not above 0, is
+    // refused rather than stored as some other figure.
+    if (exchangeRateField->isEnabled()) {
+        bool whole = false;
+        const double rate = ValueText::readNumber(exchangeRateField->text(), &whole);
+        if (!whole || !std::isfinite(rate) || rate <= 0) {
+            prompter().msgBox(L("The exchange rate ") + kQuote + exchangeRateField->text() + kQuote + L(" cannot be read."),
+                              L("Please type a rate above 0, such as ") + ValueText::formatMoneyValue(1.25, true)
+                                  + QStringLiteral("."),
+                              this);
+            pages->setCurrentIndex(0);
+            exchangeRateField->setFocus(Qt::OtherFocusReason);
+            exchangeRateField->selectAll();
+            return false;
+        }
+    }
+    if (!checkToAccount())
+        return false;
+    if (!clearBlanksAndCheckAccounts(-1))
+        return false;
+    const QString payeePlaceholder = SplitLineList::payeePlaceholder();
+    const QString accountPlaceholder = SplitLineList::accountPlaceholder();
+    // the stored rows of this transaction: the lines shown and the lines taken out
+    QSet<qint64> ownLines(deletedLines.cbegin(), deletedLines.cend());
+    for (int i = 0; i < lineList->ListCount(); ++i)
+        ownLines.insert(lineTag(i, lineList->ColumnCount() - 1));
+    ownLines.remove(-1);
+    for (int i = 0; i < lineList->ListCount(); ++i) {
+        // the payee
+        const QString payeeText = lineList->Cell(i, SplitLineList::ColPayee);
+        if (lineTag(i, SplitLineList::ColPayee) < 1 && !payeeText.isEmpty() && payeeText != payeePlaceholder) {
+            const QString quickAdd = L("Quick Add");
+            const QString answer = prompter().askButtons(L("The Payee named ") + kQuote + payeeText + kQuote + L(" does not exist?"),
+                                                         L("Would you like to set up this person now?"),
+                                                         {quickAdd, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+            if (answer != quickAdd)
+                return false;
+            const qint64 person = quickAddPerson ? quickAddPerson(payeeText) : -1;
+            if (person < 1)
+                return false;
+            lineList->putPersonIn(person, i);
+        }
+        // the account
+        if (lineTag(i, SplitLineList::ColAccount) < 1) {
+            const QString accountText = lineList->Cell(i, SplitLineList::ColAccount);
+            if (accountText.isEmpty() || accountText == accountPlaceholder) {
+                prompter().msgBox(L("You must select an account for this transaction."),
+                                  L("A transaction must move money from from one account to another. Please select an "
+                                    "account for this transaction."),
+                                  this);
+                return false;
+            }
+            const QString yes = L("Yes");
+            const QString answer = prompter().askButtons(L("The Account named ") + kQuote + accountText + kQuote + L(" does not exist?"),
+                                                         L("Would you like to set up this account now?"), {yes, L("No")}, 1,
+                                                         Prompter::Icon::Caution, this);
+            if (answer != yes)
+                return false;
+            const qint64 account = createAccount ? createAccount(accountText) : -1;
+            if (account < 1)
+                return false;
+            lineList->SetCellTag(i, SplitLineList::ColAccount, account);
+            lineList->SetCell(i, SplitLineList::ColAccount, AccountInfo(account).GetMyName());
+            if (!clearBlanksAndCheckAccounts(i))
+                return false;
+        }
+        // the check number
+        const QString numberText = lineList->Cell(i, SplitLineList::ColNum);
+        const double number = ValueText::readNumber(numberText);
+        if (!std::isfinite(number) || std::fabs(number) >= kLargestCheckNumber) {
+            prompter().msgBox(L("The check number ") + kQuote + numberText + kQuote + L(" is too large."),
+                              L("Please enter a check number of at most 18 digits."), this);
+            return false;
+        }
+        if (number != 0) {
+            const double amount = ValueText::readNumber(lineList->Cell(i, SplitLineList::ColAmount));
+            qint64 paying = 0;
+            if (amount > 0)
+                paying = lineTag(i, SplitLineList::ColAccount);
+            else if (amount < 0)
+                paying = m_checkedToAccount;
+            // the lines of this transaction (one check paying several accounts) are no second use
+            QSet<qint64> ownRows = ownLines;
+            ownRows.insert(lineTag(i, lineList->ColumnCount() - 1));
+            if (paying != 0 && !Globals::ConfirmCheckNumber(qint64(std::trunc(number)), paying, ownRows))
+                return false;
+        }
+    }
+    // A date before the start date of an account the transaction touches: asked first.
+    {
+        QVector<qint64> accounts{m_checkedToAccount};
+        for (int i = 0; i < lineList->ListCount(); ++i)
+            accounts.append(lineTag(i, SplitLineList::ColAccount));
+        if (!Globals::ConfirmDateBeforeStart(date, accounts, m_firstStoredLine, this)) {
+            pages->setCurrentIndex(0);
+            dateField->setFocus(Qt::OtherFocusReason);
+            dateField->selectAll();
+            return false;
+        }
+    }
+
+    // ---- writing: one group for every line and every removal ----
+    const int last = lineList->ColumnCount() - 1;
+    QVector<qint64> idsBefore;
+    for (int i = 0; i < lineList->ListCount(); ++i)
+        idsBefore.append(lineTag(i, last));
+    QVector<qint64> removedAccounts;
+    m_saveDate = date;
+    auto undo = [&] {
+        for (int i = 0; i < idsBefore.size() && i < lineList->ListCount(); ++i)
+            lineList->SetCellTag(i, last, idsBefore.at(i));
+    };
+    QHash<qint64, QByteArray> storedAfter;
+    QVector<qint64> touched; // every account whose balance this save changes
+    try {
+        Db::WriteGroup group;
+        // Nothing is written over a transaction deleted, replaced or changed elsewhere.
+        if (!storedLinesAsKnown())
+            throw StaleTransaction{};
+        TransactionWriter writer;
+        m_writer = &writer;
+        const auto leave = qScopeGuard([this] { m_writer = nullptr; });
+        // The accounts the stored lines name before this save (a line may move to another account).
+        touched.clear();
+        {
+            SQLite::Statement q(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE ID = ?");
+            for (qint64 id : std::as_const(idsBefore)) {
+                if (id <= 0)
+                    continue;
+                q.reset();
+                q.bind(1, static_cast<int64_t>(id));
+                if (q.executeStep()) {
+                    touched.append(q.getColumn(0).getInt64());
+                    touched.append(q.getColumn(1).getInt64());
+                }
+            }
+        }
+        for (int i = 0; i < lineList->ListCount(); ++i)
+            saveLine(i);
+        for (int d = int(deletedLines.size()) - 1; d >= 0; --d) {
+            const qint64 id = deletedLines.at(d);
+            if (id == -1)
+                continue;
+            {
+                // A line gone meanwhile is skipped; its ID may belong to another transaction now.
+                SQLite::Statement q(Db::conn(), "SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?");
+                q.bind(1, static_cast<int64_t>(id));
+                if (!q.executeStep())
+                    continue;
+                if (id != m_firstStoredLine && q.getColumn(0).getInt64() != m_firstStoredLine)
+                    continue;
+            }
+            {
+                SQLite::Statement q(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE ID = ? OR TransactionAttachedTo = ?");
+                q.bind(1, static_cast<int64_t>(id));
+                q.bind(2, static_cast<int64_t>(id));
+                while (q.executeStep()) {
+                    appendOnce(removedAccounts, q.getColumn(0).getInt64());
+                    appendOnce(removedAccounts, q.getColumn(1).getInt64());
+                }
+            }
+            // joins this group; its recalculation waits for the commit below
+            if (!Globals::RemoveTransaction(id, true, true))
+                throw ReportedFailure{};
+        }
+        {
+            // The balances this save changes are marked as not computed in the same group.
+            touched += m_accountsToUpdate;
+            touched.append(m_checkedToAccount);
+            for (int i = 0; i < lineList->ListCount(); ++i)
+                touched.append(lineTag(i, SplitLineList::ColAccount));
+            BalanceCache::markNotComputed(touched);
+        }
+        storedAfter = storedLinesNow();
+        group.commit();
+    } catch (const StaleTransaction&) {
+        undo();
+        prompter().msgBox(L("This transaction is no longer on file."),
+                          L("It was deleted or replaced in another window, or changed there after this window "
+                            "opened it. Nothing was saved: copy what you typed if you need it, then close this "
+                            "window and open the transaction again."),
+                          this);
+        return false;
+    } catch (const ReportedFailure&) {
+        undo();
+        return false;
+    } catch (const SQLite::Exception& e) {
+        undo();
+        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        return false;
+    } catch (const std::exception& e) {
+        undo();
+        App().DisplayDatabaseError(false, -1, QString::fromUtf8(e.what()));
+        return false;
+    }
+    deletedLines.clear();
+    m_storedLines = storedAfter;
+    m_firstStoredLine = lineList->ListCount() > 0 ? lineTag(0, last) : -1;
+
+    // ---- after the commit: registers and balances follow ----
+    m_accountsToUpdate.append(m_checkedToAccount);
+    for (int i = 0; i < lineList->ListCount(); ++i)
+        appendOnce(m_accountsToUpdate, lineTag(i, SplitLineList::ColAccount));
+    for (qint64 a : removedAccounts)
+        appendOnce(m_accountsToUpdate, a);
+    for (qint64 a : std::as_const(touched)) // an account a line moved away from
+        appendOnce(m_accountsToUpdate, a);
+    for (int i = 0; i < lineList->ListCount(); ++i)
+        Globals::BroadCastTransaction(lineTag(i, last));
+    const qint64 fiscalYear = FiscalYearSplit::GetFiscalYearForDate(date);
+    const qint64 argument = (previousFiscalYear != 0 && previousFiscalYear != fiscalYear) ? -2 : fiscalYear;
+    QVector<qint64> accounts;
+    for (qint64 a : std::as_const(m_accountsToUpdate))
+        if (a > 0)
+            accounts.append(a);
+    for (int i = 0; i < accounts.size(); ++i)
+        Globals::UpdateAccountBalances(accounts.at(i), argument, i != accounts.size() - 1);
+    markClean();
+    return true;
+}
+
+bool TransactionWindow::storedLinesAsKnown() const
+{
+    auto asKnown = [this](qint64 id) {
+        const auto known = m_storedLines.constFind(id);
+        if (known == m_storedLines.cend())
+            return false;
+        const QByteArray now = storedLineFingerprint(id);
+        return !now.isEmpty() && now == known.value();
+    };
+    if (m_firstStoredLine != -1 && !asKnown(m_firstStoredLine))
+        return false;
+    const int last = lineList->ColumnCount() - 1;
+    for (int i = 0; i < lineList->ListCount(); ++i) {
+        const qint64 id = lineTag(i, last);
+        if (id != -1 && !asKnown(id))
+            return false;
+    }
+    return true;
+}
+
+QHash<qint64, QByteArray> TransactionWindow::storedLinesNow() const
+{
+    QHash<qint64, QByteArray> lines;
+    const int last = lineList->ColumnCount() - 1;
+    for (int i = 0; i < lineList->ListCount(); ++i) {
+        const qint64 id = lineTag(i, last);
+        if (id != -1)
+            lines.insert(id, storedLineFingerprint(id));
+    }
+    return lines;
+}
+
+void TransactionWindow::saveLine(qint64 row)
+{
+    const int n = lineList->ListCount();
+    if (row < 0 || row >= n)
+        return;
+    const int r = int(row);
+    const int last = lineList->ColumnCount() - 1;
+    const qint64 id = lineTag(r, last);
+    const qint64 attachedTo = n > 1 ? (r == 0 ? -2 : lineTag(0, last)) : 0;
+    const double amount = ValueText::readNumber(lineList->Cell(r, SplitLineList::ColAmount));
+    const qint64 from = lineTag(r, SplitLineList::ColAccount);
+    const int currencyIndex = currencyPopup->ListIndex();
+    const QString currency =
+        currencyIndex >= 0 ? currencyPopup->RowTag(currencyIndex).toString() : CurrencyRates::defaultcurrency();
+    const double rate = ValueText::readNumber(exchangeRateField->text());
+    const QString memo = lineList->Cell(r, SplitLineList::ColMemo);
+    const qint64 check = qint64(std::trunc(ValueText::readNumber(lineList->Cell(r, SplitLineList::ColNum))));
+    const qint64 payee = std::max<qint64>(0, lineTag(r, SplitLineList::ColPayee));
+    const QString method = lineList->Cell(r, SplitLineList::ColPmtMeth);
+    const QString notes = notesField->toPlainText();
+    const qint64 fiscalYear = FiscalYearSplit::GetFiscalYearForDate(m_saveDate);
+    const bool withPicture = r == 0;
+    const QByteArray picture = withPicture ? receiptPicture.bytesForStore() : QByteArray();
+
+    auto bindCommon = [&](SQLite::Statement& st) {
+        Db::bindDate(st, 1, m_saveDate);
+        st.bind(2, static_cast<int64_t>(fiscalYear));
+        st.bind(3, amount);
+        st.bind(4, static_cast<int64_t>(m_checkedToAccount));
+        st.bind(5, static_cast<int64_t>(from));
+        Db::bindText(st, 6, currency);
+        st.bind(7, rate);
+        Db::bindText(st, 8, memo);
+        st.bind(9, static_cast<int64_t>(check));
+        st.bind(10, static_cast<int64_t>(payee));
+        Db::bindText(st, 11, method);
+        Db::bindText(st, 12, notes);
+        st.bind(13, static_cast<int64_t>(attachedTo));
+        if (withPicture) {
+            if (picture.isEmpty())
+                Db::bindText(st, 14, QString(""));
+            else
+                st.bind(14, picture.constData(), int(picture.size()));
+        }
+    };
+
+    if (id != -1) {
+        const std::string sql = withPicture
+                                    ? "UPDATE Transactions SET DateCreated = ?, FiscalYear = ?, Amount = ?, AccountTo = ?, "
+                                      "AccountFrom = ?, Currency = ?, ExchangeRate = ?, Memo = ?, CheckNumber = ?, Payee = ?, "
+                                      "PaymentMethod = ?, ExtraNotes = ?, TransactionAttachedTo = ?, ImageData = ? WHERE ID = ?"
+                                    : "UPDATE Transactions SET DateCreated = ?, FiscalYear = ?, Amount = ?, AccountTo = ?, "
+                                      "AccountFrom = ?, Currency = ?, ExchangeRate = ?, Memo = ?, CheckNumber = ?, Payee = ?, "
+                                      "PaymentMethod = ?, ExtraNotes = ?, TransactionAttachedTo = ? WHERE ID = ?";
+        SQLite::Statement update(Db::conn(), sql);
+        bindCommon(update);
+        update.bind(withPicture ? 15 : 14, static_cast<int64_t>(id));
+        if (update.exec() > 0)
+            return;
+        // Removed elsewhere although the save found it on file: it is not stored anew.
+        throw StaleTransaction{};
+    }
+    TransactionLine line;
+    line.DateCreated = m_saveDate;
+    line.FiscalYear = fiscalYear;
+    line.Amount = amount;
+    line.AccountTo = m_checkedToAccount;
+    line.AccountFrom = from;
+    line.Currency = currency;
+    line.ExchangeRate = rate;
+    line.Memo = memo;
+    line.CheckNumber = check;
+    line.Payee = payee;
+    line.PaymentMethod = method;
+    line.ExtraNotes = notes;
+    line.TransactionAttachedTo = attachedTo;
+    if (withPicture)
+        line.ImageData = picture;
+    const qint64 newID = m_writer ? m_writer->writeLine(line) : TransactionWriter().writeLine(line);
+    lineList->SetCellTag(r, last, QVariant::fromValue(newID));
+}
