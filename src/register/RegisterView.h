@@ -200,6 +200,8 @@ protected:
 private:
     friend class RegisterLoadTimer;
     friend class RegisterBalanceTimer;
+    // Puts in the delegate that paints the rows (RegisterViewPainting.cpp).
+    void installRowPainter();
     void finishLoad(RegisterLoadJob* thread);
     void finishBalances();
     void applyWidths();
