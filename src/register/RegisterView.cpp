@@ -38,8 +38,8 @@ qint64 viewedFiscalYear()
 
 } // namespace
 
-int RegisterView::ThreadedBalanceThreshold = 5000;
-int RegisterView::BalanceSliceRows = 20000;
+int RegisterView::threadedBalanceThreshold = 5000;
+int RegisterView::balanceSliceRows = 20000;
 
 RegisterView::RegisterView(QWidget* parent) : QTableView(parent)
 {
@@ -66,15 +66,15 @@ RegisterView::RegisterView(QWidget* parent) : QTableView(parent)
 
     MyEditingField = new RegisterTextEditor(viewport());
     MyEditingField->setObjectName(QStringLiteral("EditingField"));
-    MyEditingField->mylisttrns = this;
+    MyEditingField->owningView = this;
     MyEditingField->hide();
     MYComboField = new RegisterComboEditor(viewport());
     MYComboField->setObjectName(QStringLiteral("ComboingField"));
-    MYComboField->mylisttrns = this;
+    MYComboField->owningView = this;
     MYComboField->hide();
 
-    mythr = new RegisterLoadJob(this);
-    SetColumnWidths(QStringLiteral("0,80,50,*,*,80,28,80,40,100"));
+    m_loader = new RegisterLoadJob(this);
+    setColumnWidths(QStringLiteral("0,80,50,*,*,80,28,80,40,100"));
 }
 
 RegisterView::~RegisterView()
@@ -86,9 +86,9 @@ RegisterView::~RegisterView()
             editor->blockSignals(true);
     }
     if (MyEditingField)
-        MyEditingField->mylisttrns = nullptr;
+        MyEditingField->owningView = nullptr;
     if (MYComboField)
-        MYComboField->mylisttrns = nullptr;
+        MYComboField->owningView = nullptr;
     StopWork();
     if (m_registered)
         Globals::unregisterView(this);
@@ -97,10 +97,10 @@ RegisterView::~RegisterView()
 void RegisterView::SetupForAccount(qint64 accountID)
 {
     const AccountInfo account(accountID);
-    m_model->SetHeading(Amount5, account.GetColumnFiveName());
-    m_model->SetHeading(Amount7, account.GetColumnSevenName());
+    m_model->setHeading(Amount5, account.GetColumnFiveName());
+    m_model->setHeading(Amount7, account.GetColumnSevenName());
     m_forAccount = true;
-    SetColumnWidths(account.GetColumnWidths());
+    setColumnWidths(account.GetColumnWidths());
     MYAccountType = account.GetMyAccountType();
 }
 
@@ -114,10 +114,10 @@ void RegisterView::IRFLoadTransactions(qint64 accountID)
     AddedFuturesLine = -1;
     if (accountID <= 0) {
         ++m_generation; // nothing of an earlier load may arrive any more
-        if (MyThreadedLoadTimer)
-            MyThreadedLoadTimer->stop();
-        if (MyThreadedBalanceLoadTimer)
-            MyThreadedBalanceLoadTimer->stop();
+        if (m_loadTimer)
+            m_loadTimer->stop();
+        if (m_balanceTimer)
+            m_balanceTimer->stop();
         MyAccountFrom = 0;
         emit noAccountShown();
         return;
@@ -162,7 +162,7 @@ void RegisterView::SetListIndex(int row)
     viewport()->update();
 }
 
-qint64 RegisterView::SelectedTransactionID() const
+qint64 RegisterView::selectedTransactionID() const
 {
     const int row = ListIndex();
     return row < 0 ? -2 : RowID(row);
@@ -190,21 +190,21 @@ void RegisterView::StopWork()
 {
     ++m_generation;
     ++m_balanceGeneration;
-    if (MyThreadedLoadTimer) {
-        MyThreadedLoadTimer->stop();
-        MyThreadedLoadTimer->deleteLater();
-        MyThreadedLoadTimer = nullptr;
+    if (m_loadTimer) {
+        m_loadTimer->stop();
+        m_loadTimer->deleteLater();
+        m_loadTimer = nullptr;
     }
     stopBalanceTimer();
-    if (MyFixerTimerHere)
-        MyFixerTimerHere->stop();
-    if (mythr) {
-        mythr->cancel();
-        mythr->wait();
+    if (m_editorPlaceTimer)
+        m_editorPlaceTimer->stop();
+    if (m_loader) {
+        m_loader->cancel();
+        m_loader->wait();
     }
-    if (MBalThr) {
-        MBalThr->cancel();
-        MBalThr->wait();
+    if (m_balanceJob) {
+        m_balanceJob->cancel();
+        m_balanceJob->wait();
     }
     // A load cut short still has its account's balance computed, on the file it was for.
     startRecalcAfterLoad();
@@ -219,19 +219,19 @@ void RegisterView::startRecalcAfterLoad()
 
 void RegisterView::stopBalanceTimer()
 {
-    if (MyThreadedBalanceLoadTimer) {
-        MyThreadedBalanceLoadTimer->stop();
-        MyThreadedBalanceLoadTimer->deleteLater();
-        MyThreadedBalanceLoadTimer = nullptr;
+    if (m_balanceTimer) {
+        m_balanceTimer->stop();
+        m_balanceTimer->deleteLater();
+        m_balanceTimer = nullptr;
     }
 }
 
 void RegisterView::retireBalanceWorker()
 {
-    if (MBalThr && MBalThr->isRunning()) {
-        MBalThr->cancel();
-        retire(MBalThr);
-        MBalThr = nullptr;
+    if (m_balanceJob && m_balanceJob->isRunning()) {
+        m_balanceJob->cancel();
+        retire(m_balanceJob);
+        m_balanceJob = nullptr;
     }
 }
 
@@ -243,8 +243,8 @@ void RegisterView::stopBalanceWork()
 
 bool RegisterView::IsLoading() const
 {
-    return (MyThreadedLoadTimer && MyThreadedLoadTimer->isActive())
-           || (MyThreadedBalanceLoadTimer && MyThreadedBalanceLoadTimer->isActive());
+    return (m_loadTimer && m_loadTimer->isActive())
+           || (m_balanceTimer && m_balanceTimer->isActive());
 }
 
 void RegisterView::LoadAccount(qint64 accountID, bool clearFirst, bool editBlankRow)
@@ -256,13 +256,13 @@ void RegisterView::LoadAccount(qint64 accountID, bool clearFirst, bool editBlank
     // told to stop, and their timers go.
     ++m_generation;
     ++m_balanceGeneration;
-    if (mythr && mythr->isRunning()) {
-        mythr->cancel();
-        retire(mythr);
-        mythr = nullptr;
+    if (m_loader && m_loader->isRunning()) {
+        m_loader->cancel();
+        retire(m_loader);
+        m_loader = nullptr;
     }
-    if (!mythr)
-        mythr = new RegisterLoadJob(this);
+    if (!m_loader)
+        m_loader = new RegisterLoadJob(this);
     stopBalanceWork();
 
     if (clearFirst)
@@ -283,35 +283,35 @@ void RegisterView::LoadAccount(qint64 accountID, bool clearFirst, bool editBlank
     }
     MyAccountFrom = accountID;
     try {
-        AccountStartDay = accountID > 0 ? AccountInfo(accountID).GetStartDate().date() : QDate();
+        accountStartDay = accountID > 0 ? AccountInfo(accountID).GetStartDate().date() : QDate();
     } catch (...) {
-        AccountStartDay = QDate();
+        accountStartDay = QDate();
     }
 
-    mythr->mylbfor = this;
-    mythr->MyAccountFrom = accountID;
-    mythr->loadblank = clearFirst;
-    mythr->editthatblank = editBlankRow;
-    mythr->MyAccountType = MYAccountType;
-    mythr->MyColumnCount = Count;
-    mythr->DisplayOrder = Preferences::DisplayOrder;
-    mythr->FiscalYear = viewedFiscalYear();
+    m_loader->owningView = this;
+    m_loader->MyAccountFrom = accountID;
+    m_loader->withEntryRow = clearFirst;
+    m_loader->editEntryRow = editBlankRow;
+    m_loader->viewedAccountType = MYAccountType;
+    m_loader->registerColumnCount = Count;
+    m_loader->displayOrder = Preferences::DisplayOrder;
+    m_loader->fiscalYear = viewedFiscalYear();
     // Wall-clock time (as the rows are keyed): valid also on a day whose clocks skip 01:00.
-    mythr->ReferenceMoment = QDateTime(Clock::instance().today(), QTime(1, 0), Qt::UTC);
-    mythr->Generation = m_generation;
-    mythr->Prefs = RegisterRows::RowPrefs::current();
+    m_loader->referenceMoment = QDateTime(Clock::instance().today(), QTime(1, 0), Qt::UTC);
+    m_loader->generation = m_generation;
+    m_loader->rowPreferences = RegisterRows::RowPrefs::current();
 
-    if (MyThreadedLoadTimer) {
-        MyThreadedLoadTimer->stop();
-        MyThreadedLoadTimer->deleteLater();
+    if (m_loadTimer) {
+        m_loadTimer->stop();
+        m_loadTimer->deleteLater();
     }
-    MyThreadedLoadTimer = new RegisterLoadTimer(this, mythr);
-    MyThreadedLoadTimer->Generation = m_generation;
-    MyThreadedLoadTimer->start();
+    m_loadTimer = new RegisterLoadTimer(this, m_loader);
+    m_loadTimer->generation = m_generation;
+    m_loadTimer->start();
 
-    mythr->SetupToStart();
+    m_loader->prepareStart();
     emit loadStarted(accountID);
-    mythr->start(QThread::LowPriority);
+    m_loader->start(QThread::LowPriority);
     // The old rows go while the loader reads: it never touches the list, and its rows reach
     // the list only through the load timer, on this thread, after this.
     if (clearFirst)
@@ -320,16 +320,16 @@ void RegisterView::LoadAccount(qint64 accountID, bool clearFirst, bool editBlank
 
 void RegisterView::finishLoad(RegisterLoadJob* thread)
 {
-    if (!thread || thread != mythr)
+    if (!thread || thread != m_loader)
         return;
-    thread->HasFinishedLoading.store(false);
-    const qint64 futureID = thread->AddedFuturesLineID.load();
+    thread->hasFinishedLoading.store(false);
+    const qint64 futureID = thread->currentDateLineID.load();
     if (futureID >= 0) {
         const int row = m_model->FindRowByID(futureID);
         if (row >= 0)
             AddedFuturesLine = row;
     }
-    if (thread->AbortedByRollback()) {
+    if (thread->isAbortedByRollback()) {
         // A rollback on the shared connection cut the read short: read the account again.
         const qint64 account = MyAccountFrom;
         QTimer::singleShot(0, this, [this, account] {
@@ -338,9 +338,9 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
         });
         return;
     }
-    if (thread->ErrorCode() != 0)
-        App().DisplayDatabaseError(false, thread->ErrorCode(), thread->ErrorMessage());
-    PutInBalancesThreaded(thread->TakeBalanceRows());
+    if (thread->errorCode() != 0)
+        App().DisplayDatabaseError(false, thread->errorCode(), thread->errorMessage());
+    sumBalancesOnWorker(thread->takeBalanceRows());
     if (m_showEntryRowOnLoad)
         showEntryRow();
     viewport()->update();
@@ -364,14 +364,14 @@ void RegisterView::showEntryRow()
         EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, true);
 }
 
-void RegisterView::AddBlankLine()
+void RegisterView::addEntryRow()
 {
     RegisterRow row;
     row.text[Date] = ValueText::formatDate(Clock::instance().today());
     row.tag[ID] = qint64(-1);
     row.tag[Date] = true;
-    row.text[Payee] = PayeePlaceholder();
-    row.text[Account] = AccountPlaceholder();
+    row.text[Payee] = payeePlaceholder();
+    row.text[Account] = accountPlaceholder();
     const int at = m_model->AddRow(row);
     SetListIndex(at);
 }
@@ -391,17 +391,17 @@ void RegisterView::LoadRecordBack(qint64 transactionID, bool recalculate)
         blank.text[Date] = ValueText::formatDate(Clock::instance().today());
         blank.tag[ID] = qint64(-1);
         blank.tag[Date] = true;
-        blank.text[Payee] = PayeePlaceholder();
-        blank.text[Account] = AccountPlaceholder();
-        m_model->ReplaceRow(row, blank);
+        blank.text[Payee] = payeePlaceholder();
+        blank.text[Account] = accountPlaceholder();
+        m_model->replaceRow(row, blank);
     } else {
-        DoActualAccountLoad(-1, transactionID, row);
+        readRow(-1, transactionID, row);
     }
     if (recalculate)
         PutInBalances();
 }
 
-void RegisterView::DoActualAccountLoad(qint64, qint64 transactionID, int row)
+void RegisterView::readRow(qint64, qint64 transactionID, int row)
 {
     if (row < 0 || row >= ListCount())
         return;
@@ -414,7 +414,7 @@ void RegisterView::DoActualAccountLoad(qint64, qint64 transactionID, int row)
         q.bind(1, static_cast<int64_t>(transactionID));
         if (!q.executeStep())
             return; // deleted meanwhile: the row keeps its cells
-        TransRecord r;
+        TransactionRecord r;
         r.id = q.getColumn(0).getInt64();
         r.attachedTo = q.getColumn(1).getInt64();
         r.accountTo = q.getColumn(2).getInt64();
@@ -462,7 +462,7 @@ void RegisterView::DoActualAccountLoad(qint64, qint64 transactionID, int row)
             shape.editable = false;
             shape.splitMark = true;
         }
-        m_model->ReplaceRow(row, RegisterRows::buildRow(r, shape, ctx));
+        m_model->replaceRow(row, RegisterRows::buildRow(r, shape, ctx));
 
         if (AddedFuturesLine == -1 && Preferences::DisplayOrder == 0 && r.sortKey >= 0
             && r.sortKey > RegisterRows::sortKeyOf(QDateTime(Clock::instance().today(), QTime(1, 0), Qt::UTC)))
@@ -495,14 +495,14 @@ void RegisterView::PutInBalances()
     } catch (...) {
         return;
     }
-    if (AccountStartDay != start.date()) {
-        AccountStartDay = start.date();
+    if (accountStartDay != start.date()) {
+        accountStartDay = start.date();
         viewport()->update();
     }
     const qint64 order = Preferences::DisplayOrder;
     const bool useCurrencies = CurrencyRates::enablecurrencies();
     const int n = ListCount();
-    if (n > ThreadedBalanceThreshold) {
+    if (n > threadedBalanceThreshold) {
         // A large register: the amount cells are copied in slices, one slice per turn of the
         // event loop, and summed on the balance worker.
         m_gather = {};
@@ -520,11 +520,11 @@ void RegisterView::PutInBalances()
     std::vector<int> rowOf;
     for (int i = 0; i < n; ++i) {
         const qint64 id = m_model->RowID(i);
-        if (id == -1 || !RegisterRows::countsInBalance(m_model->RowDate(i), start))
+        if (id == -1 || !RegisterRows::countsInBalance(m_model->rowDate(i), start))
             continue;
         LoadedBalanceRow b;
-        b.forID = id;
-        b.valueToAdd = m_model->RowBalanceChange(i, useCurrencies, type);
+        b.transactionID = id;
+        b.change = m_model->rowBalanceChange(i, useCurrencies, type);
         rows.push_back(b);
         rowOf.push_back(i);
     }
@@ -532,14 +532,14 @@ void RegisterView::PutInBalances()
     std::vector<std::pair<int, QString>> texts;
     int boldRow = -1;
     for (size_t k = 0; k < rows.size(); ++k) {
-        if (!rows[k].isReadyToDisplay)
+        if (!rows[k].isReady)
             continue;
-        m_model->SetCellBold(rowOf[k], Balance, false);
-        texts.emplace_back(rowOf[k], rows[k].calculatedBalance);
+        m_model->setCellBold(rowOf[k], Balance, false);
+        texts.emplace_back(rowOf[k], rows[k].balanceText);
         if (rows[k].isBold)
             boldRow = rowOf[k];
     }
-    m_model->SetBalances(texts, boldRow);
+    m_model->setBalances(texts, boldRow);
 }
 
 void RegisterView::gatherBalanceSlice(quint64 generation)
@@ -550,12 +550,12 @@ void RegisterView::gatherBalanceSlice(quint64 generation)
     const int count = ListCount();
     if (int(cells.size()) > count)
         cells.clear(); // rows went away meanwhile: start again
-    const int end = std::min(count, int(cells.size()) + BalanceSliceRows);
+    const int end = std::min(count, int(cells.size()) + balanceSliceRows);
     for (int i = int(cells.size()); i < end; ++i) {
         RegisterBalanceJob::CellInput c;
         c.id = m_model->RowID(i);
-        c.date = m_model->RowDate(i);
-        c.change = m_model->RowBalanceChange(i, m_gather.useCurrencies, m_gather.type);
+        c.date = m_model->rowDate(i);
+        c.change = m_model->rowBalanceChange(i, m_gather.useCurrencies, m_gather.type);
         cells.push_back(std::move(c));
     }
     if (int(cells.size()) < count) {
@@ -563,38 +563,38 @@ void RegisterView::gatherBalanceSlice(quint64 generation)
         return;
     }
     stopBalanceWork();
-    if (!MBalThr)
-        MBalThr = new RegisterBalanceJob(this);
-    MBalThr->MyAccountFrom = MyAccountFrom;
-    MBalThr->DisplayOrder = m_gather.order;
-    MBalThr->FiscalYear = viewedFiscalYear();
-    MBalThr->Generation = m_generation;
-    MBalThr->setCells(std::move(cells), m_gather.start, m_gather.useCurrencies, m_gather.type);
+    if (!m_balanceJob)
+        m_balanceJob = new RegisterBalanceJob(this);
+    m_balanceJob->MyAccountFrom = MyAccountFrom;
+    m_balanceJob->displayOrder = m_gather.order;
+    m_balanceJob->fiscalYear = viewedFiscalYear();
+    m_balanceJob->generation = m_generation;
+    m_balanceJob->setCells(std::move(cells), m_gather.start, m_gather.useCurrencies, m_gather.type);
     m_gather = {};
-    MyThreadedBalanceLoadTimer = new RegisterBalanceTimer(this, MBalThr);
-    MyThreadedBalanceLoadTimer->Generation = m_generation;
-    MyThreadedBalanceLoadTimer->start();
-    MBalThr->start(QThread::LowPriority);
+    m_balanceTimer = new RegisterBalanceTimer(this, m_balanceJob);
+    m_balanceTimer->generation = m_generation;
+    m_balanceTimer->start();
+    m_balanceJob->start(QThread::LowPriority);
 }
 
-void RegisterView::PutInBalancesThreaded(std::vector<LoadedBalanceRow>&& rows)
+void RegisterView::sumBalancesOnWorker(std::vector<LoadedBalanceRow>&& rows)
 {
     retireBalanceWorker();
-    if (!MBalThr)
-        MBalThr = new RegisterBalanceJob(this);
-    MBalThr->MyAccountFrom = MyAccountFrom;
-    MBalThr->DisplayOrder = Preferences::DisplayOrder;
-    MBalThr->FiscalYear = viewedFiscalYear();
-    MBalThr->Generation = m_generation;
-    MBalThr->setRows(std::move(rows));
+    if (!m_balanceJob)
+        m_balanceJob = new RegisterBalanceJob(this);
+    m_balanceJob->MyAccountFrom = MyAccountFrom;
+    m_balanceJob->displayOrder = Preferences::DisplayOrder;
+    m_balanceJob->fiscalYear = viewedFiscalYear();
+    m_balanceJob->generation = m_generation;
+    m_balanceJob->setRows(std::move(rows));
     stopBalanceTimer();
-    MyThreadedBalanceLoadTimer = new RegisterBalanceTimer(this, MBalThr);
-    MyThreadedBalanceLoadTimer->Generation = m_generation;
-    MyThreadedBalanceLoadTimer->start();
-    MBalThr->start(QThread::LowPriority);
+    m_balanceTimer = new RegisterBalanceTimer(this, m_balanceJob);
+    m_balanceTimer->generation = m_generation;
+    m_balanceTimer->start();
+    m_balanceJob->start(QThread::LowPriority);
 }
 
-int RegisterView::WriteBalances(const QHash<qint64, std::pair<QString, bool>>& results, int from, int count)
+int RegisterView::writeBalances(const QHash<qint64, std::pair<QString, bool>>& results, int from, int count)
 {
     std::vector<std::pair<int, QString>> texts;
     int boldRow = -1;
@@ -605,13 +605,13 @@ int RegisterView::WriteBalances(const QHash<qint64, std::pair<QString, bool>>& r
         const auto it = results.constFind(m_model->RowID(i));
         if (it == results.constEnd())
             continue;
-        if (m_model->CellBold(i, Balance))
-            m_model->SetCellBold(i, Balance, false);
+        if (m_model->cellBold(i, Balance))
+            m_model->setCellBold(i, Balance, false);
         texts.emplace_back(i, it->first);
         if (it->second)
             boldRow = i;
     }
-    m_model->SetBalances(texts, boldRow);
+    m_model->setBalances(texts, boldRow);
     return end;
 }
 

@@ -38,8 +38,8 @@ QString loc(const char* text) { return Localization::localText(QString::fromUtf8
 
 } // namespace
 
-QString RegisterView::PayeePlaceholder() { return loc("Payee..."); }
-QString RegisterView::AccountPlaceholder() { return loc("Account..."); }
+QString RegisterView::payeePlaceholder() { return loc("Payee..."); }
+QString RegisterView::accountPlaceholder() { return loc("Account..."); }
 
 // ---- editing -------------------------------------------------------------------------------------------
 
@@ -69,21 +69,21 @@ void RegisterView::EditRecord(qint64 transactionID, qint64 row, qint64 column, b
     // What the row stood for before the edit, for the save's recalculations: taken when the
     // edit opens on a record (and again after each save), never from half-typed cells.
     if (newRecord && !repositionOnly) {
-        PreviousFiscalYear = rowFiscalYear(int(row));
-        PreviousAccountFrom = CellTag(int(row), Account).toLongLong();
+        previousFiscalYear = rowFiscalYear(int(row));
+        previousOtherAccount = CellTag(int(row), Account).toLongLong();
         m_dateChanged = false;
         m_amountChanged = false;
     }
     IsEditing = true;
     CurrentEditColumn = column;
     CurrentEditRow = row;
-    const qint64 now = Ticks();
+    const qint64 now = ticksNow();
     MyEditingField->lastClickTicks = now;
     MYComboField->lastClickTicks = now;
     const bool editable = rowEditable(int(row));
-    MyEditingField->Editable = editable;
+    MyEditingField->isRowEditable = editable;
     MyEditingField->setReadOnly(!editable);
-    MYComboField->Editable = editable;
+    MYComboField->isRowEditable = editable;
     if (QLineEdit* le = MYComboField->lineEdit())
         le->setReadOnly(!editable);
 
@@ -133,20 +133,20 @@ void RegisterView::EditRecord(qint64 transactionID, qint64 row, qint64 column, b
                     SetCell(int(row), Number, text);
                 }
             }
-            MyEditingField->loadingme = true;
+            MyEditingField->isBeingLoaded = true;
             MyEditingField->setText(text);
-            MyEditingField->loadingme = false;
+            MyEditingField->isBeingLoaded = false;
             MyEditingField->setAlignment(column == Date || column == Number ? Qt::AlignCenter
                                                                             : (Qt::AlignRight | Qt::AlignVCenter));
             MyEditingField->setFocus(Qt::OtherFocusReason);
             MyEditingField->selectAll();
         } else {
-            MYComboField->loadingme = true;
+            MYComboField->isBeingLoaded = true;
             MYComboField->setEditCell(row, column);
-            MYComboField->itemtype = column == Payee ? 1 : 0;
+            MYComboField->itemKind = column == Payee ? 1 : 0;
             Globals::LoadInfoToCombo(MYComboField, column == Payee ? 1 : 0, CellTag(int(row), int(column)).toLongLong(),
                                      Cell(int(row), int(column)), MyAccountFrom, -1);
-            MYComboField->loadingme = false;
+            MYComboField->isBeingLoaded = false;
             MYComboField->setFocus(Qt::OtherFocusReason);
             if (QLineEdit* le = MYComboField->lineEdit())
                 le->selectAll();
@@ -155,32 +155,32 @@ void RegisterView::EditRecord(qint64 transactionID, qint64 row, qint64 column, b
     viewport()->update();
 }
 
-void RegisterView::InputConfirmed()
+void RegisterView::confirmEdit()
 {
     const qint64 noted = CurrentlyEditingRecord;
-    if (ChangedCurrent) {
-        if (!SaveRecord(true, true))
+    if (hasTypedChanges) {
+        if (!saveRow(true, true))
             return;
         if (noted == -1)
             return;
     }
-    HideInputs();
+    hideEditors();
     CurrentlyEditingRecord = -2;
     IsEditing = false;
-    ChangedCurrent = false;
+    hasTypedChanges = false;
 }
 
 void RegisterView::InputCancelled(bool keepRow)
 {
-    if (ChangedCurrent && !keepRow)
+    if (hasTypedChanges && !keepRow)
         LoadRecordBack(-10, false);
     CurrentlyEditingRecord = -2;
     IsEditing = false;
-    ChangedCurrent = false;
-    HideInputs();
+    hasTypedChanges = false;
+    hideEditors();
 }
 
-void RegisterView::HideInputs()
+void RegisterView::hideEditors()
 {
     const bool hadFocus = (MyEditingField && MyEditingField->hasFocus())
                           || (MYComboField && (MYComboField->hasFocus() || (MYComboField->lineEdit()
@@ -196,7 +196,7 @@ void RegisterView::HideInputs()
     viewport()->update();
 }
 
-void RegisterView::UpdateFromInput(const QString& text, qint64 id)
+void RegisterView::takeEditorText(const QString& text, qint64 id)
 {
     const int row = int(CurrentEditRow);
     if (row < 0 || row >= ListCount())
@@ -211,18 +211,18 @@ void RegisterView::UpdateFromInput(const QString& text, qint64 id)
         QDateTime date;
         SetCell(row, Date, ValueText::parseDate(text, date, true) ? ValueText::formatDate(date) : text);
         m_dateChanged = true;
-        ChangedCurrent = true;
+        hasTypedChanges = true;
         break;
     }
     case Number:
         SetCell(row, Number, text);
-        ChangedCurrent = true;
+        hasTypedChanges = true;
         break;
     case Payee:
     case Account:
         SetCell(row, int(CurrentEditColumn), text);
         SetCellTag(row, int(CurrentEditColumn), id);
-        ChangedCurrent = true;
+        hasTypedChanges = true;
         break;
     case Amount5:
     case Amount7: {
@@ -231,7 +231,7 @@ void RegisterView::UpdateFromInput(const QString& text, qint64 id)
         SetCell(row, int(CurrentEditColumn), ValueText::amountCellText(text));
         SetCell(row, other, QString());
         m_amountChanged = true;
-        ChangedCurrent = true;
+        hasTypedChanges = true;
         break;
     }
     default:
@@ -239,14 +239,14 @@ void RegisterView::UpdateFromInput(const QString& text, qint64 id)
     }
 }
 
-void RegisterView::PutPersonInfoIn(qint64 personID)
+void RegisterView::putPerson(qint64 personID)
 {
     const int row = int(CurrentEditRow);
     SetCell(row, Payee, PayeeInfo(personID).GetMyName());
     SetCellTag(row, Payee, personID);
 }
 
-void RegisterView::PutAccountInfoIn(qint64 accountID)
+void RegisterView::putAccount(qint64 accountID)
 {
     const int row = int(CurrentEditRow);
     SetCell(row, Account, AccountInfo(accountID).GetMyName());
@@ -267,7 +267,7 @@ void RegisterView::reopenRefusedCell(int row, int column)
     EditRecord(CurrentlyEditingRecord, row, column, false);
 }
 
-bool RegisterView::SaveRecord(bool ask, bool restoreOnDecline)
+bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
 {
     const int row = int(CurrentEditRow);
     if (row < 0 || row >= ListCount())
@@ -304,7 +304,7 @@ bool RegisterView::SaveRecord(bool ask, bool restoreOnDecline)
         if (answer == loc("Don't Save")) {
             if (restoreOnDecline) {
                 LoadRecordBack(-10, false);
-                ChangedCurrent = false;
+                hasTypedChanges = false;
                 // The open editor shows the stored value again too.
                 EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, false);
             }
@@ -316,7 +316,7 @@ bool RegisterView::SaveRecord(bool ask, bool restoreOnDecline)
     // 1. The payee.
     if (CellTag(row, Payee).toLongLong() < 1) {
         const QString name = Cell(row, Payee);
-        if (!name.isEmpty() && name != PayeePlaceholder()) {
+        if (!name.isEmpty() && name != payeePlaceholder()) {
             const QString answer =
                 prompter().askButtons(loc("The Payee named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
                                       loc("Would you like to set up this person now?"),
@@ -327,13 +327,13 @@ bool RegisterView::SaveRecord(bool ask, bool restoreOnDecline)
             const qint64 id = add ? add(name, window()) : -1;
             if (id < 1)
                 return false;
-            PutPersonInfoIn(id);
+            putPerson(id);
         }
     }
     // 2. The account.
     if (CellTag(row, Account).toLongLong() < 1) {
         const QString name = Cell(row, Account);
-        if (name.isEmpty() || name == AccountPlaceholder()) {
+        if (name.isEmpty() || name == accountPlaceholder()) {
             prompter().msgBox(loc("You must select an account for this transaction."),
                               loc("A transaction must move money from from one account to another. Please select an "
                                  "account for this transaction."),
@@ -350,7 +350,7 @@ bool RegisterView::SaveRecord(bool ask, bool restoreOnDecline)
         const qint64 id = create ? create(name, window()) : -1;
         if (id < 1)
             return false;
-        PutAccountInfoIn(id);
+        putAccount(id);
     }
     // 3. May the two accounts exchange money?
     if (!Globals::CheckAccountToAccount(CellTag(row, Account).toLongLong(), MyAccountFrom, -1)) {
@@ -376,10 +376,10 @@ bool RegisterView::SaveRecord(bool ask, bool restoreOnDecline)
             && !Globals::ConfirmCheckNumber(qint64(std::trunc(number)), payer, CurrentlyEditingRecord))
             return false;
     }
-    return DoActualSave();
+    return writeRow();
 }
 
-bool RegisterView::DoActualSave()
+bool RegisterView::writeRow()
 {
     if (!IsEditing)
         return false;
@@ -516,7 +516,7 @@ bool RegisterView::DoActualSave()
         if (up.exec() == 0)
             vanished = true;
         else
-            BalanceCache::markNotComputed({MyAccountFrom, accountTo, storedTo, storedFrom, PreviousAccountFrom});
+            BalanceCache::markNotComputed({MyAccountFrom, accountTo, storedTo, storedFrom, previousOtherAccount});
     });
     if (!ok)
         return false;
@@ -527,11 +527,11 @@ bool RegisterView::DoActualSave()
         return false;
     }
 
-    const qint64 year = (rowYear != PreviousFiscalYear && PreviousFiscalYear != 0) ? -2 : rowYear;
-    const qint64 previous = PreviousAccountFrom;
+    const qint64 year = (rowYear != previousFiscalYear && previousFiscalYear != 0) ? -2 : rowYear;
+    const qint64 previous = previousOtherAccount;
     // What the row stands for now, for the next save of the same edit.
-    PreviousFiscalYear = rowYear;
-    PreviousAccountFrom = accountTo;
+    previousFiscalYear = rowYear;
+    previousOtherAccount = accountTo;
     m_dateChanged = false;
     m_amountChanged = false;
     const qint64 viewed = MyAccountFrom;
@@ -548,7 +548,7 @@ bool RegisterView::DoActualSave()
     return true;
 }
 
-bool RegisterView::DoSaveRec(qint64 transactionID, bool reconciled)
+bool RegisterView::saveReconciled(qint64 transactionID, bool reconciled)
 {
     if (transactionID <= 0)
         return false;
@@ -575,7 +575,7 @@ bool RegisterView::DoSaveRec(qint64 transactionID, bool reconciled)
     return true;
 }
 
-bool RegisterView::MoveEdit(const QString& direction)
+bool RegisterView::moveEdit(const QString& direction)
 {
     const int row = int(CurrentEditRow);
     if (direction == QLatin1String("left") || direction == QLatin1String("right")) {
@@ -613,9 +613,9 @@ bool RegisterView::MoveEdit(const QString& direction)
     }
     if (direction != QLatin1String("up") && direction != QLatin1String("down"))
         return false;
-    if (ChangedCurrent && !SaveRecord(true, true))
+    if (hasTypedChanges && !saveRow(true, true))
         return false;
-    ChangedCurrent = false;
+    hasTypedChanges = false;
     const int count = ListCount();
     if (count == 0 || CurrentEditRow < 0)
         return false;
@@ -633,15 +633,15 @@ bool RegisterView::MoveEdit(const QString& direction)
 
 bool RegisterView::settleUnsavedWork()
 {
-    if (!IsEditing || !ChangedCurrent)
+    if (!IsEditing || !hasTypedChanges)
         return true;
-    if (!SaveRecord(true, true))
+    if (!saveRow(true, true))
         return false;
     InputCancelled(true);
     return true;
 }
 
-bool RegisterView::EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, bool editable)
+bool RegisterView::handleEditorKey(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, bool editable)
 {
     using CellKeys::Action;
     const Action action = CellKeys::actionFor(key, modifiers, comboEditor, Preferences::ArrowKeyFunction);
@@ -650,7 +650,7 @@ bool RegisterView::EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool 
         TellDeleteTransaction();
         return true;
     case Action::Confirm:
-        InputConfirmed();
+        confirmEdit();
         return true;
     case Action::Cancel:
         InputCancelled(false);
@@ -660,7 +660,7 @@ bool RegisterView::EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool 
     case Action::Up:
     case Action::Down: {
         static const char* const names[] = {"", "left", "right", "up", "down"};
-        const bool moved = MoveEdit(QString::fromLatin1(names[int(action)]));
+        const bool moved = moveEdit(QString::fromLatin1(names[int(action)]));
         // Tab stays in the register even when the edit cannot move.
         return moved || key == Qt::Key_Tab || key == Qt::Key_Backtab;
     }
@@ -682,12 +682,12 @@ bool RegisterView::EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool 
 
 void RegisterView::EditSelectedTransactionInSeparateWindow()
 {
-    if (IsEditing && ChangedCurrent && !SaveRecord(true, false))
+    if (IsEditing && hasTypedChanges && !saveRow(true, false))
         return;
-    HideInputs();
+    hideEditors();
     IsEditing = false;
     CurrentEditRow = CurrentEditColumn = CurrentlyEditingRecord = -2;
-    ChangedCurrent = false;
+    hasTypedChanges = false;
     const int row = ListIndex();
     if (row < 0)
         return;
@@ -721,7 +721,7 @@ void RegisterView::DoDuplicate()
 
 // ---- events ----------------------------------------------------------------------------------------------
 
-qint64 RegisterView::Ticks()
+qint64 RegisterView::ticksNow()
 {
     static QElapsedTimer clock;
     static std::once_flag started;
@@ -729,17 +729,17 @@ qint64 RegisterView::Ticks()
     return clock.elapsed() * 60 / 1000 + 1000;
 }
 
-qint64 RegisterView::DoubleClickLimitTicksFor(qint64 systemValue)
+qint64 RegisterView::doubleClickLimitTicksFor(qint64 systemValue)
 {
     return systemValue >= 1 && systemValue <= 100 ? systemValue : 30;
 }
 
-qint64 RegisterView::DoubleClickLimitTicks()
+qint64 RegisterView::doubleClickLimitTicks()
 {
-    return DoubleClickLimitTicksFor(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    return doubleClickLimitTicksFor(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
-bool RegisterView::Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers)
+bool RegisterView::handleKey(const QString& key, Qt::KeyboardModifiers modifiers)
 {
     const QChar c = key.isEmpty() ? QChar() : key.at(0);
     // Ctrl+Delete or Ctrl+Backspace, and Delete on a selected row of the list itself (an open
@@ -752,7 +752,7 @@ bool RegisterView::Event_KeyDown(const QString& key, Qt::KeyboardModifiers modif
     return false;
 }
 
-bool RegisterView::Event_MouseDown(int x, int y)
+bool RegisterView::handleMousePress(int x, int y)
 {
     const int row = rowAt(y);
     const int column = columnAt(x);
@@ -760,30 +760,30 @@ bool RegisterView::Event_MouseDown(int x, int y)
         // The check box toggles and is stored at once; an open editor stays where it is.
         if (row >= 0 && row < ListCount()) {
             SetCellCheck(row, Reconciled, !CellCheck(row, Reconciled));
-            Event_CellAction(row, Reconciled);
+            onCellToggled(row, Reconciled);
         }
         return false;
     }
     if (row < 0 || row >= ListCount()) {
         if (!IsEditing)
             return false;
-        if (ChangedCurrent && !SaveRecord(true, true))
+        if (hasTypedChanges && !saveRow(true, true))
             return true;
         CurrentlyEditingRecord = -2;
         IsEditing = false;
-        ChangedCurrent = false;
-        HideInputs();
+        hasTypedChanges = false;
+        hideEditors();
         return false;
     }
     const qint64 id = RowID(row);
-    if (IsEditing && ChangedCurrent) {
+    if (IsEditing && hasTypedChanges) {
         if (id == CurrentlyEditingRecord) {
             SetListIndex(row);
             EditRecord(id, row, column, false);
             return true;
         }
-        if (SaveRecord(true, true)) {
-            ChangedCurrent = false;
+        if (saveRow(true, true)) {
+            hasTypedChanges = false;
             SetListIndex(row);
         }
         return true;
@@ -793,18 +793,18 @@ bool RegisterView::Event_MouseDown(int x, int y)
     return true;
 }
 
-void RegisterView::Event_MouseUp(int x, int)
+void RegisterView::handleMouseRelease(int x, int)
 {
-    const qint64 now = Ticks();
+    const qint64 now = ticksNow();
     const int column = columnAt(x);
-    if (now - lastClickTicks <= DoubleClickLimitTicks() && ListIndex() == LastClickRow && column == LastClickColumn)
+    if (now - lastClickTicks <= doubleClickLimitTicks() && ListIndex() == lastClickRow && column == lastClickColumn)
         EditSelectedTransactionInSeparateWindow();
     lastClickTicks = now;
-    LastClickRow = ListIndex();
-    LastClickColumn = column;
+    lastClickRow = ListIndex();
+    lastClickColumn = column;
 }
 
-void RegisterView::Event_CellAction(int row, int column)
+void RegisterView::onCellToggled(int row, int column)
 {
     if (column != Reconciled || row < 0 || row >= ListCount())
         return;
@@ -814,27 +814,27 @@ void RegisterView::Event_CellAction(int row, int column)
             SetCellCheck(row, Reconciled, false);
         return;
     }
-    DoSaveRec(id, CellCheck(row, Reconciled));
+    saveReconciled(id, CellCheck(row, Reconciled));
 }
 
-void RegisterView::Event_DoubleClick() { EditSelectedTransactionInSeparateWindow(); }
+void RegisterView::onDoubleClicked() { EditSelectedTransactionInSeparateWindow(); }
 
-void RegisterView::Event_MouseWheel()
+void RegisterView::onWheel()
 {
     if (!IsEditing)
         return;
-    if (!MyFixerTimerHere) {
-        MyFixerTimerHere = new QTimer(this);
-        MyFixerTimerHere->setSingleShot(true);
-        MyFixerTimerHere->setInterval(75);
-        connect(MyFixerTimerHere, &QTimer::timeout, this, [this] {
+    if (!m_editorPlaceTimer) {
+        m_editorPlaceTimer = new QTimer(this);
+        m_editorPlaceTimer->setSingleShot(true);
+        m_editorPlaceTimer->setInterval(75);
+        connect(m_editorPlaceTimer, &QTimer::timeout, this, [this] {
             EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, true);
         });
     }
-    MyFixerTimerHere->start();
+    m_editorPlaceTimer->start();
 }
 
-bool RegisterView::_EditDuplicate_Action()
+bool RegisterView::onDuplicateCommand()
 {
     DoDuplicate();
     return true;
@@ -843,7 +843,7 @@ bool RegisterView::_EditDuplicate_Action()
 bool RegisterView::handleMenuCommand(const QString& itemName)
 {
     if (itemName.compare(QLatin1String("EditDuplicate"), Qt::CaseInsensitive) == 0)
-        return _EditDuplicate_Action();
+        return onDuplicateCommand();
     return false;
 }
 
@@ -852,7 +852,7 @@ void RegisterView::enableMenuItems() { MenuCommands::enable(QStringLiteral("Edit
 void RegisterView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    m_pressConsumed = Event_MouseDown(p.x(), p.y());
+    m_pressConsumed = handleMousePress(p.x(), p.y());
     // An editor laid over the pressed cell keeps the focus it was given.
     if (!MyEditingField->isVisible() && !MYComboField->isVisible())
         setFocus(Qt::MouseFocusReason);
@@ -863,7 +863,7 @@ void RegisterView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (m_pressConsumed) {
         const QPoint p = event->position().toPoint();
-        Event_MouseUp(p.x(), p.y());
+        handleMouseRelease(p.x(), p.y());
     }
     m_pressConsumed = false;
     event->accept();
@@ -882,7 +882,7 @@ void RegisterView::keyPressEvent(QKeyEvent* event)
         key = QString(QChar(127));
     else if (event->key() == Qt::Key_Backspace)
         key = QString(QChar(8));
-    if (Event_KeyDown(key, event->modifiers())) {
+    if (handleKey(key, event->modifiers())) {
         event->accept();
         return;
     }
@@ -891,6 +891,6 @@ void RegisterView::keyPressEvent(QKeyEvent* event)
 
 void RegisterView::wheelEvent(QWheelEvent* event)
 {
-    Event_MouseWheel();
+    onWheel();
     QTableView::wheelEvent(event);
 }

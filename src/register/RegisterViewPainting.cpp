@@ -29,7 +29,7 @@ public:
         const RegisterModel* m = m_view->model();
         const int row = index.row();
         const int column = index.column();
-        const RegisterRow& r = m->Row(row);
+        const RegisterRow& r = m->rowCells(row);
         const qint64 id = r.id();
         const bool marked = id == m_view->CurrentlyEditingRecord || row == m_view->ListIndex();
         const QRect rect = option.rect;
@@ -40,8 +40,8 @@ public:
         bool italic = false;
         if (id == -1) {
             const bool untouched = r.text[Number].isEmpty()
-                                   && r.text[Payee] == RegisterView::PayeePlaceholder()
-                                   && r.text[Account] == RegisterView::AccountPlaceholder()
+                                   && r.text[Payee] == RegisterView::payeePlaceholder()
+                                   && r.text[Account] == RegisterView::accountPlaceholder()
                                    && r.text[Amount5].isEmpty() && r.text[Amount7].isEmpty();
             if (untouched) {
                 pen = QColor(150, 150, 150);
@@ -50,7 +50,7 @@ public:
         } else if (column == Balance) {
             const double value = ValueText::readNumber(r.text[Balance]);
             pen = Preferences::GetColor(value < 0 ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance"));
-        } else if (m_view->RowBeforeStart(row)) {
+        } else if (m_view->isRowBeforeStart(row)) {
             pen = QColor(150, 150, 150); // before the start date: listed, not counted
         } else {
             const QVariant c = r.tag[Reconciled];
@@ -89,15 +89,15 @@ private:
 
 } // namespace
 
-bool RegisterView::RowBeforeStart(int row) const
+bool RegisterView::isRowBeforeStart(int row) const
 {
-    if (!AccountStartDay.isValid() || row < 0 || row >= ListCount())
+    if (!accountStartDay.isValid() || row < 0 || row >= ListCount())
         return false;
-    const RegisterRow& r = m_model->Row(row);
+    const RegisterRow& r = m_model->rowCells(row);
     if (r.id() == -1)
         return false;
     const QDate day = r.tag[Number].toDateTime().date();
-    return day.isValid() && day < AccountStartDay;
+    return day.isValid() && day < accountStartDay;
 }
 
 void RegisterView::installRowPainter()
@@ -107,7 +107,7 @@ void RegisterView::installRowPainter()
 
 // ---- column widths and fonts ----------------------------------------------------------------------------
 
-void RegisterView::SetColumnWidths(const QString& widths)
+void RegisterView::setColumnWidths(const QString& widths)
 {
     m_columnWidths = widths;
     applyWidths();
