@@ -33,53 +33,53 @@ AccountRegisterWindow::AccountRegisterWindow(QWidget* parent) : LocalizedWindow(
     QFont f = ListTransactions->font();
     f.setPointSize(12);
     ListTransactions->setFont(f);
-    ListTransactions->SetColumnWidths(QStringLiteral("0,80,50,*,*,80,28,80,40,100"));
+    ListTransactions->setColumnWidths(QStringLiteral("0,80,50,*,*,80,28,80,40,100"));
 
-    CanvTotals = makeTotalsBar ? makeTotalsBar(ListTransactions, this) : new QWidget(this);
-    CanvTotals->setObjectName(QStringLiteral("CanvTotals"));
-    CanvTotals->setFixedHeight(24);
+    totalsBar = makeTotalsBar ? makeTotalsBar(ListTransactions, this) : new QWidget(this);
+    totalsBar->setObjectName(QStringLiteral("totalsBar"));
+    totalsBar->setFixedHeight(24);
     // The same picture buttons as under the main window's register.
-    canvplusbutton1 = new PlusButton(this);
-    canvplusbutton1->setObjectName(QStringLiteral("canvplusbutton1"));
-    CANVminusbutton1 = new MinusButton(this);
-    CANVminusbutton1->setObjectName(QStringLiteral("CANVminusbutton1"));
-    CANVactions1 = new ActionsButton(this);
-    CANVactions1->setObjectName(QStringLiteral("CANVactions1"));
-    for (PictureButton* b : std::initializer_list<PictureButton*>{canvplusbutton1, CANVminusbutton1, CANVactions1}) {
+    plusButton = new PlusButton(this);
+    plusButton->setObjectName(QStringLiteral("plusButton"));
+    minusButton = new MinusButton(this);
+    minusButton->setObjectName(QStringLiteral("minusButton"));
+    actionsButton = new ActionsButton(this);
+    actionsButton->setObjectName(QStringLiteral("actionsButton"));
+    for (PictureButton* b : std::initializer_list<PictureButton*>{plusButton, minusButton, actionsButton}) {
         b->setFixedSize(32, 24);
         b->setFocusPolicy(Qt::NoFocus);
     }
-    ContextualMenuPLActions = new ContextMenu(this);
-    ContextualMenuPLActions->setObjectName(QStringLiteral("ContextualMenuPLActions"));
-    ContextualMenuNewPL = new ContextMenu(this);
-    ContextualMenuNewPL->setObjectName(QStringLiteral("ContextualMenuNewPL"));
+    actionsMenu = new ContextMenu(this);
+    actionsMenu->setObjectName(QStringLiteral("actionsMenu"));
+    newMenu = new ContextMenu(this);
+    newMenu->setObjectName(QStringLiteral("newMenu"));
 
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(0, 0, 14, 0);
     strip->setSpacing(0);
-    strip->addWidget(CanvTotals, 1);
-    strip->addWidget(canvplusbutton1);
-    strip->addWidget(CANVminusbutton1);
-    strip->addWidget(CANVactions1);
+    strip->addWidget(totalsBar, 1);
+    strip->addWidget(plusButton);
+    strip->addWidget(minusButton);
+    strip->addWidget(actionsButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(ListTransactions, 1);
     layout->addLayout(strip);
 
-    connect(CANVminusbutton1, &PictureButton::Clicked, this, &AccountRegisterWindow::CANVminusbutton1_Clicked);
-    connect(CANVactions1, &PictureButton::MouseDown, this, [this] { CANVactions1_MouseDown(); });
-    connect(canvplusbutton1, &PictureButton::MouseDown, this, [this] { canvplusbutton1_MouseDown(); });
-    ContextualMenuPLActions->Action = [this](const QString& text, const QString& tag) {
-        ContextualMenuPLActions_Action(text, tag);
+    connect(minusButton, &PictureButton::Clicked, this, &AccountRegisterWindow::onMinusClicked);
+    connect(actionsButton, &PictureButton::MouseDown, this, [this] { onActionsPressed(); });
+    connect(plusButton, &PictureButton::MouseDown, this, [this] { onPlusPressed(); });
+    actionsMenu->Action = [this](const QString& text, const QString& tag) {
+        onActionsMenuChosen(text, tag);
     };
-    ContextualMenuNewPL->Action = [this](const QString& text, const QString& tag) {
-        ContextualMenuNewPL_Action(text, tag);
+    newMenu->Action = [this](const QString& text, const QString& tag) {
+        onNewMenuChosen(text, tag);
     };
 
     // Changes elsewhere reach this register: a changed transaction is read again, a totals
     // refresh reloads the whole window.
-    ListTransactions->reloadHook = [this] { IRFLoadTransactions(); };
+    ListTransactions->reloadHook = [this] { reloadRegister(); };
     ListTransactions->registerAsView(false);
 }
 
@@ -100,7 +100,7 @@ AccountRegisterWindow* AccountRegisterWindow::find(qint64 accountID)
     return nullptr;
 }
 
-AccountRegisterWindow* AccountRegisterWindow::Open(qint64 accountID, const QString& title)
+AccountRegisterWindow* AccountRegisterWindow::openFor(qint64 accountID, const QString& title)
 {
     if (AccountRegisterWindow* open = find(accountID)) {
         open->show();
@@ -113,16 +113,16 @@ AccountRegisterWindow* AccountRegisterWindow::Open(qint64 accountID, const QStri
     win->setWindowTitle(title);
     win->show();
     win->raise();
-    win->IRFLoadTransactions();
+    win->reloadRegister();
     return win;
 }
 
-void AccountRegisterWindow::IRFLoadTransactions()
+void AccountRegisterWindow::reloadRegister()
 {
     ListTransactions->IRFLoadTransactions(myaccountviewing);
 }
 
-void AccountRegisterWindow::CANVminusbutton1_Clicked()
+void AccountRegisterWindow::onMinusClicked()
 {
     const int row = ListTransactions->ListIndex();
     if (row < 0)
@@ -137,30 +137,30 @@ void AccountRegisterWindow::CANVminusbutton1_Clicked()
     }
 }
 
-void AccountRegisterWindow::CANVactions1_MouseDown()
+void AccountRegisterWindow::onActionsPressed()
 {
-    ContextualMenuPLActions->DeleteAllRows();
-    ContextualMenuPLActions->AddRow(loc("Edit Transaction..."), QString());
-    ContextualMenuPLActions->AddRow(loc("Delete Transaction..."), QString());
-    ContextualMenuPLActions->Open();
+    actionsMenu->DeleteAllRows();
+    actionsMenu->AddRow(loc("Edit Transaction..."), QString());
+    actionsMenu->AddRow(loc("Delete Transaction..."), QString());
+    actionsMenu->Open();
 }
 
-void AccountRegisterWindow::canvplusbutton1_MouseDown()
+void AccountRegisterWindow::onPlusPressed()
 {
-    ContextualMenuNewPL->DeleteAllRows();
-    ContextualMenuNewPL->AddRow(loc("New Transaction"), QString());
-    ContextualMenuNewPL->Open();
+    newMenu->DeleteAllRows();
+    newMenu->AddRow(loc("New Transaction"), QString());
+    newMenu->Open();
 }
 
-void AccountRegisterWindow::ContextualMenuPLActions_Action(const QString& text, const QString&)
+void AccountRegisterWindow::onActionsMenuChosen(const QString& text, const QString&)
 {
     if (text == loc("Edit Transaction..."))
         ListTransactions->EditSelectedTransactionInSeparateWindow();
     else if (text == loc("Delete Transaction..."))
-        CANVminusbutton1_Clicked();
+        onMinusClicked();
 }
 
-void AccountRegisterWindow::ContextualMenuNewPL_Action(const QString& text, const QString&)
+void AccountRegisterWindow::onNewMenuChosen(const QString& text, const QString&)
 {
     if (text == loc("New Transaction"))
         Globals::EditTransaction(QVariant(qint64(-1)), myaccountviewing);
@@ -186,6 +186,6 @@ void registerRegisterWindows()
         return editor.showModal(name);
     };
     Globals::openers().openAccountWindow = [](qint64 accountID, const QString& title) {
-        AccountRegisterWindow::Open(accountID, title);
+        AccountRegisterWindow::openFor(accountID, title);
     };
 }

@@ -24,24 +24,24 @@ public:
     qint64 myaccountviewing = -1;
 
     RegisterView* ListTransactions = nullptr;
-    MinusButton* CANVminusbutton1 = nullptr;
-    ActionsButton* CANVactions1 = nullptr;
-    PlusButton* canvplusbutton1 = nullptr;
-    QWidget* CanvTotals = nullptr;
-    ContextMenu* ContextualMenuPLActions = nullptr;
-    ContextMenu* ContextualMenuNewPL = nullptr;
+    MinusButton* minusButton = nullptr;
+    ActionsButton* actionsButton = nullptr;
+    PlusButton* plusButton = nullptr;
+    QWidget* totalsBar = nullptr;
+    ContextMenu* actionsMenu = nullptr;
+    ContextMenu* newMenu = nullptr;
 
     // Opens (or brings forward) the window of the account.
-    static AccountRegisterWindow* Open(qint64 accountID, const QString& title);
+    static AccountRegisterWindow* openFor(qint64 accountID, const QString& title);
     // The open window of the account, or nullptr.
     static AccountRegisterWindow* find(qint64 accountID);
 
-    void IRFLoadTransactions();
-    void CANVminusbutton1_Clicked();
-    void CANVactions1_MouseDown();
-    void canvplusbutton1_MouseDown();
-    void ContextualMenuPLActions_Action(const QString& text, const QString& tag);
-    void ContextualMenuNewPL_Action(const QString& text, const QString& tag);
+    void reloadRegister();
+    void onMinusClicked();
+    void onActionsPressed();
+    void onPlusPressed();
+    void onActionsMenuChosen(const QString& text, const QString& tag);
+    void onNewMenuChosen(const QString& text, const QString& tag);
 
     // A totals bar placed by the main-window module, when it offers one (it follows the
     // register's signals). Set before any window opens.

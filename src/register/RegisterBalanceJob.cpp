@@ -26,11 +26,11 @@ void sum(std::vector<LoadedBalanceRow>& rows, double opening, qint64 displayOrde
         if (stop && (k & 4095) == 0 && stop->load())
             return;
         LoadedBalanceRow& r = rows[size_t(displayOrder == 0 ? k : n - 1 - k)];
-        if (r.forID <= 0)
+        if (r.transactionID <= 0)
             continue;
-        balance += r.valueToAdd;
-        r.calculatedBalance = texts.money(balance);
-        r.isReadyToDisplay = true;
+        balance += r.change;
+        r.balanceText = texts.money(balance);
+        r.isReady = true;
         r.isBold = false;
         last = &r;
     }
@@ -69,9 +69,9 @@ QHash<qint64, std::pair<QString, bool>> RegisterBalanceJob::takeResults()
 
 void RegisterBalanceJob::work()
 {
-    runningnow.store(true);
+    isWorking.store(true);
     try {
-        const double opening = AccountInfo(MyAccountFrom).GetStartingBalance(QString(), FiscalYear);
+        const double opening = AccountInfo(MyAccountFrom).GetStartingBalance(QString(), fiscalYear);
         std::vector<LoadedBalanceRow> rows;
         std::vector<CellInput> cells;
         {
@@ -87,17 +87,17 @@ void RegisterBalanceJob::work()
                 if (c.id == -1 || !RegisterRows::countsInBalance(c.date, m_startDate))
                     continue;
                 LoadedBalanceRow b;
-                b.forID = c.id;
-                b.valueToAdd = c.change;
+                b.transactionID = c.id;
+                b.change = c.change;
                 rows.push_back(b);
             }
         }
-        RegisterBalances::sum(rows, opening, DisplayOrder, &m_stop);
+        RegisterBalances::sum(rows, opening, displayOrder, &m_stop);
         QHash<qint64, std::pair<QString, bool>> out;
         out.reserve(qsizetype(rows.size()));
         for (const LoadedBalanceRow& r : rows) {
-            if (r.isReadyToDisplay)
-                out.insert(r.forID, {r.calculatedBalance, r.isBold});
+            if (r.isReady)
+                out.insert(r.transactionID, {r.balanceText, r.isBold});
         }
         QMutexLocker lock(&m_mutex);
         m_output = std::move(out);
@@ -105,40 +105,40 @@ void RegisterBalanceJob::work()
         // An unreadable opening balance leaves the balances empty; the run still ends.
     }
     hasFinishedLoading.store(true);
-    runningnow.store(false);
+    isWorking.store(false);
 }
 
 // ---- the balance timer -----------------------------------------------------------------------------
 
-int RegisterBalanceTimer::Interval = 1250;
-int RegisterBalanceTimer::SliceRows = 1000;
+int RegisterBalanceTimer::periodMs = 1250;
+int RegisterBalanceTimer::sliceRows = 1000;
 
 RegisterBalanceTimer::RegisterBalanceTimer(RegisterView* list, RegisterBalanceJob* thread)
-    : QTimer(list), MyLB(list), MyThread(thread)
+    : QTimer(list), owningView(list), job(thread)
 {
-    setInterval(Interval);
+    setInterval(periodMs);
     setSingleShot(false);
-    connect(this, &QTimer::timeout, this, &RegisterBalanceTimer::Event_Action);
+    connect(this, &QTimer::timeout, this, &RegisterBalanceTimer::onTick);
     // The finished balances are written as soon as the worker ends; the tick stays as the
     // fallback.
     if (thread)
-        connect(thread, &QThread::finished, this, &RegisterBalanceTimer::Event_Action, Qt::QueuedConnection);
+        connect(thread, &QThread::finished, this, &RegisterBalanceTimer::onTick, Qt::QueuedConnection);
 }
 
-void RegisterBalanceTimer::Event_Action()
+void RegisterBalanceTimer::onTick()
 {
     // A wake-up queued before the pass that stopped the timer finds nothing more to do.
-    if (!MyLB || !MyThread || m_writing || !isActive())
+    if (!owningView || !job || m_writing || !isActive())
         return;
-    if (MyLB->m_generation != Generation) {
+    if (owningView->m_generation != generation) {
         stop();
         return;
     }
     // Read before the pass: when the run had ended by now, this pass writes everything.
-    if (!MyThread->hasFinishedLoading.load())
+    if (!job->hasFinishedLoading.load())
         return;
     stop();
-    m_results = MyThread->takeResults();
+    m_results = job->takeResults();
     m_next = 0;
     m_writing = true;
     writeSlice();
@@ -146,7 +146,7 @@ void RegisterBalanceTimer::Event_Action()
 
 void RegisterBalanceTimer::writeSlice()
 {
-    if (!MyLB || MyLB->m_generation != Generation) {
+    if (!owningView || owningView->m_generation != generation) {
         m_writing = false;
         return;
     }
@@ -155,9 +155,9 @@ void RegisterBalanceTimer::writeSlice()
     QElapsedTimer clock;
     clock.start();
     do {
-        m_next = MyLB->WriteBalances(m_results, m_next, SliceRows);
-    } while (m_next < MyLB->ListCount() && clock.elapsed() < BackgroundJobCore::SliceMs);
-    if (m_next < MyLB->ListCount()) {
+        m_next = owningView->writeBalances(m_results, m_next, sliceRows);
+    } while (m_next < owningView->ListCount() && clock.elapsed() < BackgroundJobCore::SliceMs);
+    if (m_next < owningView->ListCount()) {
         BackgroundJobCore::afterWaitingEvents(this, [this] { writeSlice(); });
         return;
     }
@@ -167,5 +167,5 @@ void RegisterBalanceTimer::writeSlice()
     if (m_results.size() >= 5000)
         QThreadPool::globalInstance()->start([done = std::exchange(m_results, {})]() mutable { done.clear(); });
     m_results.clear();
-    MyLB->finishBalances();
+    owningView->finishBalances();
 }

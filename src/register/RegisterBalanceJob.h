@@ -14,7 +14,7 @@ class RegisterView;
 
 namespace RegisterBalances {
 // Sums the records from the oldest row to the newest (order 0: first to last, 1: last to
-// first, other: none) starting at `opening`; fills calculatedBalance and isReadyToDisplay,
+// first, other: none) starting at `opening`; fills balanceText and isReady,
 // marks the last counted record bold. `stop` (may be null) ends the walk early. Both the
 // immediate and the background recalculation sum through here.
 void sum(std::vector<LoadedBalanceRow>& rows, double opening, qint64 displayOrder,
@@ -30,10 +30,10 @@ public:
     ~RegisterBalanceJob() override { release(); }
 
     qint64 MyAccountFrom = 0;
-    qint64 DisplayOrder = 0;
-    qint64 FiscalYear = 0;
-    quint64 Generation = 0;
-    std::atomic<bool>& runningnow = m_busy;
+    qint64 displayOrder = 0;
+    qint64 fiscalYear = 0;
+    quint64 generation = 0;
+    std::atomic<bool>& isWorking = m_busy;
     std::atomic<bool>& hasFinishedLoading = m_finished;
 
     // Hands a load's records over (before start).
@@ -73,16 +73,16 @@ class RegisterBalanceTimer : public QTimer {
     Q_OBJECT
 public:
     RegisterBalanceTimer(RegisterView* list, RegisterBalanceJob* thread);
-    QPointer<RegisterView> MyLB;
-    RegisterBalanceJob* MyThread = nullptr;
-    quint64 Generation = 0;
+    QPointer<RegisterView> owningView;
+    RegisterBalanceJob* job = nullptr;
+    quint64 generation = 0;
     // The tick period (1250 ms; tests shorten it).
-    static int Interval;
+    static int periodMs;
     // Rows written at a time; a turn of the event loop writes chunks until it has spent
     // BackgroundJobCore::SliceMs.
-    static int SliceRows;
+    static int sliceRows;
 
-    void Event_Action();
+    void onTick();
 
 private:
     void writeSlice();

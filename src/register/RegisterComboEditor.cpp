@@ -19,21 +19,21 @@ RegisterComboEditor::RegisterComboEditor(QWidget* parent) : QComboBox(parent)
     setCompleter(nullptr);
     setMaxVisibleItems(15);
     lineEdit()->installEventFilter(this);
-    CellKeyRouter::install(this, [this](int key, Qt::KeyboardModifiers modifiers) { return Event_KeyDown(key, modifiers); });
+    CellKeyRouter::install(this, [this](int key, Qt::KeyboardModifiers modifiers) { return handleKey(key, modifiers); });
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (loadingme || !Editable)
+        if (isBeingLoaded || !isRowEditable)
             return;
-        Event_TextChanged(TypeAhead::completeInline(this, text, m_lastTyped));
+        onTextChanged(TypeAhead::completeInline(this, text, m_lastTyped));
     });
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
-        if (loadingme || !Editable)
+        if (isBeingLoaded || !isRowEditable)
             return;
         m_lastTyped = currentText();
-        Event_TextChanged(currentText());
+        onTextChanged(currentText());
     });
 }
 
-bool RegisterComboEditor::findrowfromname(qint64& tag, QString& name) const
+bool RegisterComboEditor::findTypedRow(qint64& tag, QString& name) const
 {
     const QStringList names = TypeAhead::rowNames(this);
     const int row = TypeAhead::findRow(names, TypeAhead::typedPart(this));
@@ -51,23 +51,23 @@ void RegisterComboEditor::setEditCell(qint64 row, qint64 column)
     m_lastTyped.clear();
 }
 
-void RegisterComboEditor::Event_TextChanged(const QString& text)
+void RegisterComboEditor::onTextChanged(const QString& text)
 {
-    if (loadingme || !mylisttrns || !Editable)
+    if (isBeingLoaded || !owningView || !isRowEditable)
         return;
-    if (mylisttrns->CurrentEditRow != editRow || mylisttrns->CurrentEditColumn != editColumn)
+    if (owningView->CurrentEditRow != editRow || owningView->CurrentEditColumn != editColumn)
         return;
     qint64 tag = -1;
     QString name;
-    if (findrowfromname(tag, name))
-        mylisttrns->UpdateFromInput(name, tag);
+    if (findTypedRow(tag, name))
+        owningView->takeEditorText(name, tag);
     else
-        mylisttrns->UpdateFromInput(text, -1);
+        owningView->takeEditorText(text, -1);
 }
 
-bool RegisterComboEditor::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers)
+bool RegisterComboEditor::handleKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    return mylisttrns && mylisttrns->EditorKeyDown(key, modifiers, true, Editable);
+    return owningView && owningView->handleEditorKey(key, modifiers, true, isRowEditable);
 }
 
 bool RegisterComboEditor::eventFilter(QObject* watched, QEvent* event)
@@ -81,7 +81,7 @@ bool RegisterComboEditor::eventFilter(QObject* watched, QEvent* event)
             break;
         case QEvent::Wheel:
         case QEvent::InputMethod:
-            if (!Editable)
+            if (!isRowEditable)
                 return true;
             break;
         default:
@@ -94,7 +94,7 @@ bool RegisterComboEditor::eventFilter(QObject* watched, QEvent* event)
 void RegisterComboEditor::keyPressEvent(QKeyEvent* event)
 {
     // On a row that cannot be edited, no key may pick another entry of the list.
-    if (!Editable && event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) {
+    if (!isRowEditable && event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) {
         event->accept();
         return;
     }
@@ -103,7 +103,7 @@ void RegisterComboEditor::keyPressEvent(QKeyEvent* event)
 
 void RegisterComboEditor::wheelEvent(QWheelEvent* event)
 {
-    if (!Editable) {
+    if (!isRowEditable) {
         event->accept();
         return;
     }
@@ -121,46 +121,46 @@ void RegisterComboEditor::mousePressEvent(QMouseEvent* event)
 
 bool RegisterComboEditor::mouseDown()
 {
-    const qint64 now = RegisterView::Ticks();
-    if (now - lastClickTicks <= RegisterView::DoubleClickLimitTicks()) {
+    const qint64 now = RegisterView::ticksNow();
+    if (now - lastClickTicks <= RegisterView::doubleClickLimitTicks()) {
         lastClickTicks = 0;
-        DoubleClick();
+        onDoubleClicked();
         return true;
     }
     lastClickTicks = now;
-    return !Editable;
+    return !isRowEditable;
 }
 
-bool RegisterComboEditor::_EditDuplicate_Action()
+bool RegisterComboEditor::onDuplicateCommand()
 {
-    if (mylisttrns)
-        mylisttrns->DoDuplicate();
+    if (owningView)
+        owningView->DoDuplicate();
     return true;
 }
 
-void RegisterComboEditor::DoConfirmInput()
+void RegisterComboEditor::confirmInput()
 {
-    if (mylisttrns)
-        mylisttrns->InputConfirmed();
+    if (owningView)
+        owningView->confirmEdit();
 }
 
 void RegisterComboEditor::TellDeleteTransaction()
 {
     // The register deletes its selected transaction (asking first) and drops the row.
-    if (mylisttrns)
-        mylisttrns->TellDeleteTransaction();
+    if (owningView)
+        owningView->TellDeleteTransaction();
 }
 
-void RegisterComboEditor::DoubleClick()
+void RegisterComboEditor::onDoubleClicked()
 {
-    if (mylisttrns)
-        mylisttrns->EditSelectedTransactionInSeparateWindow();
+    if (owningView)
+        owningView->EditSelectedTransactionInSeparateWindow();
 }
 
 bool RegisterComboEditor::handleMenuCommand(const QString& itemName)
 {
     if (itemName.compare(QLatin1String("EditDuplicate"), Qt::CaseInsensitive) == 0)
-        return _EditDuplicate_Action();
+        return onDuplicateCommand();
     return false;
 }
 

@@ -13,10 +13,10 @@ class RegisterComboEditor : public QComboBox, public CommandHandler {
 public:
     explicit RegisterComboEditor(QWidget* parent = nullptr);
 
-    RegisterView* mylisttrns = nullptr;
-    bool loadingme = false;
-    qint64 itemtype = 0; // 0 accounts, 1 people
-    bool Editable = true;
+    RegisterView* owningView = nullptr;
+    bool isBeingLoaded = false;
+    qint64 itemKind = 0; // 0 accounts, 1 people
+    bool isRowEditable = true;
     qint64 lastClickTicks = 0;
     // The register cell the editor was loaded for. Qt confirms an editable combo's text when
     // its line edit loses the focus, which can be after the edit has moved to another cell:
@@ -27,15 +27,15 @@ public:
     // no longer counts for the completion.
     void setEditCell(qint64 row, qint64 column);
 
-    bool Event_KeyDown(int key, Qt::KeyboardModifiers modifiers);
-    void Event_TextChanged(const QString& text);
-    bool _EditDuplicate_Action();
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    void onTextChanged(const QString& text);
+    bool onDuplicateCommand();
     // The list row the typed text stands for, by the TypeAhead rule. False when none does or
     // the text is empty.
-    bool findrowfromname(qint64& tag, QString& name) const;
-    void DoConfirmInput();
+    bool findTypedRow(qint64& tag, QString& name) const;
+    void confirmInput();
     void TellDeleteTransaction();
-    void DoubleClick();
+    void onDoubleClicked();
 
     bool handleMenuCommand(const QString& itemName) override;
     void enableMenuItems() override;

@@ -29,13 +29,13 @@ using namespace RegisterColumns;
 
 // ---- the loader ---------------------------------------------------------------------------------
 
-RegisterLoadJob::RegisterLoadJob(RegisterView* owner) : WorkerThread(owner), mylbfor(owner) {}
+RegisterLoadJob::RegisterLoadJob(RegisterView* owner) : WorkerThread(owner), owningView(owner) {}
 
 RegisterLoadJob::~RegisterLoadJob() { release(); }
 
-void RegisterLoadJob::SetupToStart()
+void RegisterLoadJob::prepareStart()
 {
-    MyAccountStartDate = AccountInfo(MyAccountFrom).GetStartDate();
+    accountStartDate = AccountInfo(MyAccountFrom).GetStartDate();
     QMutexLocker lock(&m_mutex);
     m_pendingBefore.clear();
     m_builtRows.clear();
@@ -52,11 +52,11 @@ void RegisterLoadJob::SetupToStart()
     m_abortedByRollback = false;
     m_rollbacksAtStart = Db::rollbackCount();
     prepareRun();
-    TotalRows.store(-1);
-    AddedFuturesLineID.store(-1);
+    totalRows.store(-1);
+    currentDateLineID.store(-1);
 }
 
-std::vector<LoadedRow> RegisterLoadJob::TakePendingRows(size_t max)
+std::vector<LoadedRow> RegisterLoadJob::takePendingRows(size_t max)
 {
     std::vector<LoadedRow> out;
     QMutexLocker lock(&m_mutex);
@@ -86,7 +86,7 @@ std::vector<LoadedRow> RegisterLoadJob::TakePendingRows(size_t max)
     return out;
 }
 
-std::vector<LoadedBalanceRow> RegisterLoadJob::TakeBalanceRows()
+std::vector<LoadedBalanceRow> RegisterLoadJob::takeBalanceRows()
 {
     QMutexLocker lock(&m_mutex);
     std::vector<LoadedBalanceRow> out;
@@ -94,11 +94,11 @@ std::vector<LoadedBalanceRow> RegisterLoadJob::TakeBalanceRows()
     return out;
 }
 
-void RegisterLoadJob::AddBlankLine()
+void RegisterLoadJob::addEntryRow()
 {
     LoadedRow blank;
-    blank.IsBlankRow = true;
-    blank.EditThatBlank = editthatblank;
+    blank.isEntryRow = true;
+    blank.editEntryRow = editEntryRow;
     {
         QMutexLocker lock(&m_mutex);
         if (m_builtPublished)
@@ -109,7 +109,7 @@ void RegisterLoadJob::AddBlankLine()
     emit rowsFiled();
 }
 
-std::shared_ptr<const RowLookups> RegisterLoadJob::Lookups() const
+std::shared_ptr<const RowLookups> RegisterLoadJob::rowLookups() const
 {
     QMutexLocker lock(&m_mutex);
     return m_lookups;
@@ -118,12 +118,12 @@ std::shared_ptr<const RowLookups> RegisterLoadJob::Lookups() const
 void RegisterLoadJob::work()
 {
     try {
-        if (DisplayOrder == 1 && loadblank)
-            AddBlankLine();
-        if (DisplayOrder == 0 || DisplayOrder == 1)
-            DoActualAccountLoad();
-        if (DisplayOrder != 1 && loadblank && !isCancelled())
-            AddBlankLine();
+        if (displayOrder == 1 && withEntryRow)
+            addEntryRow();
+        if (displayOrder == 0 || displayOrder == 1)
+            loadRows();
+        if (displayOrder != 1 && withEntryRow && !isCancelled())
+            addEntryRow();
     } catch (const SQLite::Exception& e) {
         m_errorCode = e.getErrorCode();
         m_errorMessage = QString::fromUtf8(e.what());
@@ -131,13 +131,13 @@ void RegisterLoadJob::work()
         // connection cut it short. The step's own result code says so; the connection's
         // extended error code may already belong to another thread's next statement.
         m_abortedByRollback = (e.getErrorCode() & 0xff) == SQLITE_ABORT;
-        if (loadblank && DisplayOrder != 1)
-            AddBlankLine();
+        if (withEntryRow && displayOrder != 1)
+            addEntryRow();
     } catch (const std::exception& e) {
         m_errorCode = -1;
         m_errorMessage = QString::fromUtf8(e.what());
-        if (loadblank && DisplayOrder != 1)
-            AddBlankLine();
+        if (withEntryRow && displayOrder != 1)
+            addEntryRow();
     }
     // A rollback on the shared connection while the run read may have taken rows it saw.
     if (Db::rollbackCount() != m_rollbacksAtStart && !isCancelled())
@@ -182,7 +182,7 @@ QSet<qint64> firstLinesWithFurtherLines(SQLite::Database& db, const QList<qint64
     return out;
 }
 
-BuiltMeta makeRow(const TransRecord& r, const RegisterRows::RowShape& shape, RegisterRows::RowContext& ctx,
+BuiltMeta makeRow(const TransactionRecord& r, const RegisterRows::RowShape& shape, RegisterRows::RowContext& ctx,
                   CompactRow& row)
 {
     BuiltMeta b;
@@ -195,7 +195,7 @@ BuiltMeta makeRow(const TransRecord& r, const RegisterRows::RowShape& shape, Reg
 
 } // namespace
 
-void RegisterLoadJob::DoActualAccountLoad()
+void RegisterLoadJob::loadRows()
 {
     QElapsedTimer clock;
     clock.start();
@@ -203,14 +203,14 @@ void RegisterLoadJob::DoActualAccountLoad()
     const double cpuStart = processCpuMs();
     const qint64 account = MyAccountFrom;
     SQLite::Database& db = Db::conn();
-    RegisterRows::RowContext ctx(db, account, MyAccountType, Prefs);
+    RegisterRows::RowContext ctx(db, account, viewedAccountType, rowPreferences);
     // Names are read in one go for a company of ordinary size, so the builder below seldom
     // needs the connection the read holds.
     constexpr int NamesAtOnce = 2000;
     ctx.readAllNames(NamesAtOnce);
-    const qint64 year = FiscalYear;
-    const qint64 viewedType = MyAccountType;
-    const RegisterRows::RowPrefs prefs = Prefs;
+    const qint64 year = fiscalYear;
+    const qint64 viewedType = viewedAccountType;
+    const RegisterRows::RowPrefs prefs = rowPreferences;
 
     // Rows built so far, batch by batch in the order they were read (a batch never grows past
     // its first reservation, so no row moves until it is filed); put in display order at the end.
@@ -219,7 +219,7 @@ void RegisterLoadJob::DoActualAccountLoad()
         std::vector<BuiltMeta> meta;
     };
     std::vector<BuiltBatch> built;
-    auto buildBatch = [](std::vector<TransRecord>& records, const RegisterRows::RowShape* shapes,
+    auto buildBatch = [](std::vector<TransactionRecord>& records, const RegisterRows::RowShape* shapes,
                          RegisterRows::RowContext& c, BuiltBatch& into) {
         into.rows.resize(records.size());
         into.meta.resize(records.size());
@@ -232,7 +232,7 @@ void RegisterLoadJob::DoActualAccountLoad()
     // cells while the read goes on; the reader hands them over in batches. After the read it
     // also takes a share of the rows of several lines, with their shapes.
     struct FeedBatch {
-        std::vector<TransRecord> records;
+        std::vector<TransactionRecord> records;
         std::vector<RegisterRows::RowShape> shapes; // empty: rows of a single line
     };
     struct Feed {
@@ -241,7 +241,7 @@ void RegisterLoadJob::DoActualAccountLoad()
         std::deque<FeedBatch> batches;
         // Emptied record lists the builder hands back, so the reader fills the same memory
         // again instead of taking new memory for every batch.
-        std::vector<std::vector<TransRecord>> spare;
+        std::vector<std::vector<TransactionRecord>> spare;
         bool done = false;
     } feed;
     std::exception_ptr builderFailure;
@@ -301,7 +301,7 @@ void RegisterLoadJob::DoActualAccountLoad()
     // further lines can be recognised). The further lines among them are all a first line's
     // total needs: a further line that does not touch the account adds nothing to it.
     // Sorting happens below, so the shared connection is never held for a sort.
-    std::vector<TransRecord> severalLines; // the account's rows that belong to several lines
+    std::vector<TransactionRecord> severalLines; // the account's rows that belong to several lines
     BuiltBatch severalBatch;               // their rows, once built
     std::vector<SplitLine> lines;          // the account's further lines, every fiscal year
     std::vector<qint64> touching; // IDs of every row of the account, any fiscal year
@@ -365,7 +365,7 @@ void RegisterLoadJob::DoActualAccountLoad()
         // A batch stays below the size the allocator serves straight from the system (see
         // Memory::setUpAllocator), so the batches' memory is reused from one to the next.
         constexpr size_t BatchRows = 512;
-        std::vector<TransRecord> batch;
+        std::vector<TransactionRecord> batch;
         batch.reserve(BatchRows);
         auto handOver = [&] {
             if (batch.empty())
@@ -375,7 +375,7 @@ void RegisterLoadJob::DoActualAccountLoad()
                 feed.batches.push_back({std::move(batch), {}});
             }
             feed.ready.notify_one();
-            batch = std::vector<TransRecord>();
+            batch = std::vector<TransactionRecord>();
             {
                 std::lock_guard<std::mutex> lock(feed.mutex);
                 if (!feed.spare.empty()) {
@@ -432,7 +432,7 @@ void RegisterLoadJob::DoActualAccountLoad()
                 if (year > 0 && fy != year)
                     continue;
                 // The record is filled where it is kept: no row is moved or copied on the way.
-                TransRecord& r = attached == 0 ? batch.emplace_back() : severalLines.emplace_back();
+                TransactionRecord& r = attached == 0 ? batch.emplace_back() : severalLines.emplace_back();
                 r.id = id;
                 r.attachedTo = attached;
                 r.accountTo = to;
@@ -467,7 +467,7 @@ void RegisterLoadJob::DoActualAccountLoad()
     // The rows of transactions of several lines, now that every further line is known. They
     // are built here while the builder finishes the rows of one line.
     QHash<qint64, QVector<const SplitLine*>> linesOf;
-    for (const TransRecord& r : severalLines) {
+    for (const TransactionRecord& r : severalLines) {
         if (r.attachedTo == -2)
             linesOf.insert(r.id, {});
     }
@@ -496,9 +496,9 @@ void RegisterLoadJob::DoActualAccountLoad()
         }
     }
     {
-        std::vector<TransRecord> shownLines;
+        std::vector<TransactionRecord> shownLines;
         std::vector<RegisterRows::RowShape> shapes;
-        for (TransRecord& r : severalLines) {
+        for (TransactionRecord& r : severalLines) {
             RegisterRows::RowShape shape;
             shape.severalLines = true;
             if (r.attachedTo == -2) {
@@ -547,7 +547,7 @@ void RegisterLoadJob::DoActualAccountLoad()
     const qint64 joinedMs = clock.elapsed();
 
     // The display order: by date, then ID (newest first reverses both).
-    const bool oldestFirst = DisplayOrder == 0;
+    const bool oldestFirst = displayOrder == 0;
     // The display order is sorted in the loader's own list, kept from one load to the next:
     // a fresh list of this size costs more in first touches of its memory than its sort.
     using Key = OrderKey;
@@ -582,12 +582,12 @@ void RegisterLoadJob::DoActualAccountLoad()
 
     // Every row is filed at once, where it was built, with its place in the display order; the
     // load timer takes them from here in slices.
-    TotalRows.store(qint64(order.size()));
+    totalRows.store(qint64(order.size()));
     {
-        std::vector<std::pair<quint32, quint32>> displayOrder;
-        displayOrder.reserve(order.size());
+        std::vector<std::pair<quint32, quint32>> shownOrder;
+        shownOrder.reserve(order.size());
         for (const Key& k : order)
-            displayOrder.emplace_back(k.batch, k.at);
+            shownOrder.emplace_back(k.batch, k.at);
         std::vector<std::vector<LoadedRow>> rows;
         rows.reserve(built.size());
         for (BuiltBatch& b : built)
@@ -597,7 +597,7 @@ void RegisterLoadJob::DoActualAccountLoad()
         QMutexLocker lock(&m_mutex);
         m_lookups = std::move(lookups);
         m_builtRows = std::move(rows);
-        m_displayOrder = std::move(displayOrder);
+        m_displayOrder = std::move(shownOrder);
         m_nextShown = 0;
         m_filedUpTo = m_displayOrder.size();
         m_builtPublished = true;
@@ -609,32 +609,32 @@ void RegisterLoadJob::DoActualAccountLoad()
 
     // Then the current-date line and the balance records, while the rows are taken; the
     // register asks for both when the run has ended.
-    const qint64 referenceKey = RegisterRows::sortKeyOf(ReferenceMoment);
-    const QDateTime start = MyAccountStartDate;
+    const qint64 referenceKey = RegisterRows::sortKeyOf(referenceMoment);
+    const QDateTime start = accountStartDate;
     const qint64 startKey = start.isValid() ? RegisterRows::sortKeyOf(QDateTime(start.date(), QTime(0, 0), Qt::UTC)) : -1;
     qint64 lastShown = 0;
     bool seenLater = false;
     std::vector<LoadedBalanceRow> balances;
     balances.reserve(order.size());
     for (const Key& b : order) {
-        if (AddedFuturesLineID.load(std::memory_order_relaxed) == -1 && b.sortKey >= 0) {
+        if (currentDateLineID.load(std::memory_order_relaxed) == -1 && b.sortKey >= 0) {
             const bool later = b.sortKey > referenceKey;
             const bool earlier = b.sortKey < referenceKey;
             if (oldestFirst) {
                 if (later)
-                    AddedFuturesLineID.store(lastShown);
+                    currentDateLineID.store(lastShown);
             } else if (!seenLater) {
                 if (later)
                     seenLater = true;
             } else if (earlier) {
-                AddedFuturesLineID.store(lastShown);
+                currentDateLineID.store(lastShown);
             }
         }
         lastShown = b.id;
         if (RegisterRows::countsInBalance(b.sortKey, startKey)) {
             LoadedBalanceRow& bal = balances.emplace_back();
-            bal.forID = b.id;
-            bal.valueToAdd = b.balanceValue;
+            bal.transactionID = b.id;
+            bal.change = b.balanceValue;
         }
     }
     {
@@ -651,27 +651,27 @@ void RegisterLoadJob::DoActualAccountLoad()
 
 // ---- the load timer ---------------------------------------------------------------------------------
 
-int RegisterLoadTimer::ChunkRows = 256;
-int RegisterLoadTimer::Interval = 250;
+int RegisterLoadTimer::chunkRows = 256;
+int RegisterLoadTimer::periodMs = 250;
 
 RegisterLoadTimer::RegisterLoadTimer(RegisterView* list, RegisterLoadJob* thread)
-    : QTimer(list), MyLB(list), MyThread(thread)
+    : QTimer(list), owningView(list), job(thread)
 {
-    setInterval(Interval);
+    setInterval(periodMs);
     setSingleShot(false);
-    connect(this, &QTimer::timeout, this, &RegisterLoadTimer::Event_Action);
+    connect(this, &QTimer::timeout, this, &RegisterLoadTimer::onTick);
 
     // Filed rows and the end of the run are taken at once; the tick stays as the fallback.
     if (thread) {
-        connect(thread, &RegisterLoadJob::rowsFiled, this, &RegisterLoadTimer::Event_Action, Qt::QueuedConnection);
-        connect(thread, &QThread::finished, this, &RegisterLoadTimer::Event_Action, Qt::QueuedConnection);
+        connect(thread, &RegisterLoadJob::rowsFiled, this, &RegisterLoadTimer::onTick, Qt::QueuedConnection);
+        connect(thread, &QThread::finished, this, &RegisterLoadTimer::onTick, Qt::QueuedConnection);
     }
 }
 
-void RegisterLoadTimer::Event_Action()
+void RegisterLoadTimer::onTick()
 {
     // A wake-up queued before the load ended finds nothing more to do.
-    if (!MyLB || !MyThread || m_draining || !isActive())
+    if (!owningView || !job || m_draining || !isActive())
         return;
     m_draining = true;
     slice();
@@ -679,14 +679,14 @@ void RegisterLoadTimer::Event_Action()
 
 void RegisterLoadTimer::slice()
 {
-    if (!MyLB || !MyThread || MyLB->m_generation != Generation) {
+    if (!owningView || !job || owningView->m_generation != generation) {
         m_draining = false;
         stop();
         return;
     }
     // The flag is read before the rows are looked at: a run that finished before this moment
     // has filed everything it will file.
-    const bool finished = MyThread->HasFinishedLoading.load();
+    const bool finished = job->hasFinishedLoading.load();
     QElapsedTimer sliceClock;
     sliceClock.start();
     size_t moved = 0;
@@ -695,14 +695,14 @@ void RegisterLoadTimer::slice()
     // the next turn of the event loop, so painting and input go on in between whatever a row
     // costs on this machine at this moment.
     while (true) {
-        std::vector<LoadedRow> rows = MyThread->TakePendingRows(size_t(std::max(1, ChunkRows)));
+        std::vector<LoadedRow> rows = job->takePendingRows(size_t(std::max(1, chunkRows)));
         if (rows.empty())
             break;
         moved += rows.size();
-        const qint64 total = MyThread->TotalRows.load();
+        const qint64 total = job->totalRows.load();
         if (total > 0 && !m_reserved) {
             // Room for the whole load at once, so appending never moves the rows again.
-            MyLB->model()->Reserve(size_t(MyLB->ListCount()) + size_t(total) + 1);
+            owningView->model()->reserve(size_t(owningView->ListCount()) + size_t(total) + 1);
             m_reserved = true;
         }
         std::vector<CompactRow> plain;
@@ -710,25 +710,25 @@ void RegisterLoadTimer::slice()
         auto flush = [&] {
             if (!plain.empty()) {
                 if (!m_lookups)
-                    m_lookups = MyThread->Lookups();
-                MyLB->model()->AppendCompactRows(std::move(plain), m_lookups);
+                    m_lookups = job->rowLookups();
+                owningView->model()->appendCompactRows(std::move(plain), m_lookups);
             }
             plain.clear();
         };
         for (LoadedRow& r : rows) {
-            if (!r.IsBlankRow) {
+            if (!r.isEntryRow) {
                 plain.push_back(std::move(r.row));
                 continue;
             }
             flush();
-            MyLB->AddBlankLine();
-            if (r.EditThatBlank && MyLB->ListCount() > 0) {
-                MyLB->ChangedCurrent = false;
-                const int at = MyThread->DisplayOrder == 0 ? MyLB->ListCount() - 1 : 0;
-                MyLB->SetListIndex(at);
-                MyLB->EditRecord(-1, at, 1, false);
+            owningView->addEntryRow();
+            if (r.editEntryRow && owningView->ListCount() > 0) {
+                owningView->hasTypedChanges = false;
+                const int at = job->displayOrder == 0 ? owningView->ListCount() - 1 : 0;
+                owningView->SetListIndex(at);
+                owningView->EditRecord(-1, at, 1, false);
             }
-            if (!MyLB || MyLB->m_generation != Generation) {
+            if (!owningView || owningView->m_generation != generation) {
                 m_draining = false;
                 stop();
                 return;
@@ -749,6 +749,6 @@ void RegisterLoadTimer::slice()
     m_draining = false;
     if (finished) {
         stop();
-        MyLB->finishLoad(MyThread);
+        owningView->finishLoad(job);
     }
 }

@@ -17,11 +17,11 @@ class RegisterView;
 // The running-balance input of one row: its transaction ID and the signed change it brings.
 // The balance worker fills in the text.
 struct LoadedBalanceRow {
-    QString calculatedBalance;
+    QString balanceText;
     bool isBold = false;
-    double valueToAdd = 0;
-    bool isReadyToDisplay = false;
-    qint64 forID = 0;
+    double change = 0;
+    bool isReady = false;
+    qint64 transactionID = 0;
 };
 
 // One register row built off the user-interface thread (compact: its texts are made when the
@@ -29,8 +29,8 @@ struct LoadedBalanceRow {
 class LoadedRow {
 public:
     CompactRow row;
-    bool IsBlankRow = false;
-    bool EditThatBlank = false;
+    bool isEntryRow = false;
+    bool editEntryRow = false;
 };
 
 // The register's loader. Each run reads the account's rows on its own thread (unsorted, then
@@ -45,38 +45,38 @@ public:
     ~RegisterLoadJob() override;
 
     // ---- the load (set on the user-interface thread before start) ---------------------------
-    RegisterView* mylbfor = nullptr;
+    RegisterView* owningView = nullptr;
     qint64 MyAccountFrom = 0;
-    bool loadblank = false;
-    bool editthatblank = false;
-    qint64 MyAccountType = 0;
-    qint64 MyColumnCount = RegisterColumns::Count;
-    QDateTime MyAccountStartDate;
-    qint64 DisplayOrder = 0;        // copy of the preference at load start
-    qint64 FiscalYear = 0;          // the viewed fiscal year (0 or less: all)
-    QDateTime ReferenceMoment;      // today at 01:00:00 on the wall clock
-    quint64 Generation = 0;         // the load this run belongs to
-    RegisterRows::RowPrefs Prefs;   // colour preferences, copied at load start
+    bool withEntryRow = false;
+    bool editEntryRow = false;
+    qint64 viewedAccountType = 0;
+    qint64 registerColumnCount = RegisterColumns::Count;
+    QDateTime accountStartDate;
+    qint64 displayOrder = 0;        // copy of the preference at load start
+    qint64 fiscalYear = 0;          // the viewed fiscal year (0 or less: all)
+    QDateTime referenceMoment;      // today at 01:00:00 on the wall clock
+    quint64 generation = 0;         // the load this run belongs to
+    RegisterRows::RowPrefs rowPreferences; // colour preferences, copied at load start
 
-    std::atomic<bool>& runningnow = m_busy;
-    std::atomic<bool>& HasFinishedLoading = m_finished;
-    std::atomic<qint64> AddedFuturesLineID{-1};
+    std::atomic<bool>& isWorking = m_busy;
+    std::atomic<bool>& hasFinishedLoading = m_finished;
+    std::atomic<qint64> currentDateLineID{-1};
 
     // Prepares a load on the user-interface thread: start date, empty hand-over lists.
-    void SetupToStart();
+    void prepareStart();
 
     // Takes up to `max` filed rows (oldest first).
-    std::vector<LoadedRow> TakePendingRows(size_t max);
+    std::vector<LoadedRow> takePendingRows(size_t max);
     // The balance inputs of the finished run (moved out once).
-    std::vector<LoadedBalanceRow> TakeBalanceRows();
+    std::vector<LoadedBalanceRow> takeBalanceRows();
     // The names and texts the filed rows refer to (set before the first row is filed).
-    std::shared_ptr<const RowLookups> Lookups() const;
+    std::shared_ptr<const RowLookups> rowLookups() const;
 
     // A failed statement of the run: its code and message (code 0: none).
-    int ErrorCode() const { return m_errorCode; }
-    QString ErrorMessage() const { return m_errorMessage; }
+    int errorCode() const { return m_errorCode; }
+    QString errorMessage() const { return m_errorMessage; }
     // The run was aborted by a rollback on the shared connection; the register loads again.
-    bool AbortedByRollback() const { return m_abortedByRollback; }
+    bool isAbortedByRollback() const { return m_abortedByRollback; }
 
     // Asks the run to stop at its next check (the register's generation moved on).
     void cancel() { requestStop(); }
@@ -90,11 +90,11 @@ public:
     // last run was built and filed.
     std::atomic<qint64> readyAtMs{0};
     // Transaction rows the run files (known once they are built; -1 before).
-    std::atomic<qint64> TotalRows{-1};
+    std::atomic<qint64> totalRows{-1};
 
     // Builds the rows of an account on the calling thread (the body of a run). Used by the
     // run and by tests.
-    void DoActualAccountLoad();
+    void loadRows();
 
 signals:
     // Rows were filed for the load timer (sent from the run's thread).
@@ -104,7 +104,7 @@ protected:
     void work() override;
 
 private:
-    void AddBlankLine();
+    void addEntryRow();
 
     // Rows waiting for the load timer, in hand-over order: blank rows filed before the
     // account's rows, then the account's rows (built in read order, handed over in display
@@ -142,16 +142,16 @@ class RegisterLoadTimer : public QTimer {
     Q_OBJECT
 public:
     RegisterLoadTimer(RegisterView* list, RegisterLoadJob* thread);
-    QPointer<RegisterView> MyLB;
-    RegisterLoadJob* MyThread = nullptr;
-    quint64 Generation = 0;
+    QPointer<RegisterView> owningView;
+    RegisterLoadJob* job = nullptr;
+    quint64 generation = 0;
     // Rows taken from the loader at a time; a turn of the event loop takes chunks until it has
     // spent BackgroundJobCore::SliceMs, the rest follow on the next turns.
-    static int ChunkRows;
+    static int chunkRows;
     // The tick period (250 ms; tests shorten it).
-    static int Interval;
+    static int periodMs;
 
-    void Event_Action();
+    void onTick();
 
 private:
     void slice();

@@ -43,7 +43,7 @@ RegisterRow& RegisterModel::cells(int row) const
     return *e.cells;
 }
 
-const RegisterRow& RegisterModel::Row(int row) const { return cells(row); }
+const RegisterRow& RegisterModel::rowCells(int row) const { return cells(row); }
 
 QVariant RegisterModel::data(const QModelIndex& index, int role) const
 {
@@ -160,12 +160,12 @@ void RegisterModel::SetCellCheck(int row, int column, bool checked)
     emit dataChanged(i, i);
 }
 
-bool RegisterModel::CellBold(int row, int column) const
+bool RegisterModel::cellBold(int row, int column) const
 {
     return column == Balance && valid(row, column) && m_rows[size_t(row)].bold;
 }
 
-void RegisterModel::SetCellBold(int row, int column, bool bold)
+void RegisterModel::setCellBold(int row, int column, bool bold)
 {
     if (column != Balance || !valid(row, column))
         return;
@@ -177,7 +177,7 @@ void RegisterModel::SetCellBold(int row, int column, bool bold)
     emit dataChanged(i, i);
 }
 
-void RegisterModel::ReplaceRow(int row, const RegisterRow& cells)
+void RegisterModel::replaceRow(int row, const RegisterRow& cells)
 {
     if (row < 0 || row >= ListCount())
         return;
@@ -188,7 +188,7 @@ void RegisterModel::ReplaceRow(int row, const RegisterRow& cells)
     emit dataChanged(index(row, 0), index(row, Count - 1));
 }
 
-int RegisterModel::AppendRows(std::vector<RegisterRow>&& rows)
+int RegisterModel::appendRows(std::vector<RegisterRow>&& rows)
 {
     const int first = ListCount();
     if (rows.empty())
@@ -206,7 +206,7 @@ int RegisterModel::AppendRows(std::vector<RegisterRow>&& rows)
     return first;
 }
 
-int RegisterModel::AppendCompactRows(std::vector<CompactRow>&& rows,
+int RegisterModel::appendCompactRows(std::vector<CompactRow>&& rows,
                                      const std::shared_ptr<const RowLookups>& lookups)
 {
     const int first = ListCount();
@@ -233,7 +233,7 @@ int RegisterModel::AppendCompactRows(std::vector<CompactRow>&& rows,
 int RegisterModel::AddRow(const RegisterRow& row)
 {
     std::vector<RegisterRow> one{row};
-    return AppendRows(std::move(one));
+    return appendRows(std::move(one));
 }
 
 void RegisterModel::RemoveRow(int row)
@@ -274,7 +274,7 @@ qint64 RegisterModel::RowID(int row) const
     return e.cells ? e.cells->id() : e.compact.id;
 }
 
-QDateTime RegisterModel::RowDate(int row) const
+QDateTime RegisterModel::rowDate(int row) const
 {
     if (row < 0 || row >= ListCount())
         return {};
@@ -282,7 +282,7 @@ QDateTime RegisterModel::RowDate(int row) const
     return e.cells ? e.cells->tag[Number].toDateTime() : e.compact.date();
 }
 
-double RegisterModel::RowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const
+double RegisterModel::rowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const
 {
     if (row < 0 || row >= ListCount())
         return 0;
@@ -301,7 +301,7 @@ int RegisterModel::FindRowByID(qint64 id) const
     return -1;
 }
 
-void RegisterModel::SetBalances(const std::vector<std::pair<int, QString>>& texts, int boldRow)
+void RegisterModel::setBalances(const std::vector<std::pair<int, QString>>& texts, int boldRow)
 {
     if (texts.empty() && boldRow < 0)
         return;
@@ -328,9 +328,9 @@ void RegisterModel::SetBalances(const std::vector<std::pair<int, QString>>& text
         emit dataChanged(index(lo, Balance), index(hi, Balance));
 }
 
-QString RegisterModel::Heading(int column) const { return m_headings.value(column); }
+QString RegisterModel::heading(int column) const { return m_headings.value(column); }
 
-void RegisterModel::SetHeading(int column, const QString& text)
+void RegisterModel::setHeading(int column, const QString& text)
 {
     if (column < 0 || column >= Count)
         return;

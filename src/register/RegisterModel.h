@@ -35,24 +35,24 @@ public:
     void SetCellTag(int row, int column, const QVariant& tag);
     bool CellCheck(int row, int column) const;
     void SetCellCheck(int row, int column, bool checked);
-    bool CellBold(int row, int column) const;
-    void SetCellBold(int row, int column, bool bold);
-    const RegisterRow& Row(int row) const;
+    bool cellBold(int row, int column) const;
+    void setCellBold(int row, int column, bool bold);
+    const RegisterRow& rowCells(int row) const;
     // Replaces the cells of a row (balance text and bold kept).
-    void ReplaceRow(int row, const RegisterRow& cells);
+    void replaceRow(int row, const RegisterRow& cells);
 
     // Appends rows at the end; returns the index of the first.
-    int AppendRows(std::vector<RegisterRow>&& rows);
+    int appendRows(std::vector<RegisterRow>&& rows);
     // Appends compact rows of a load, whose names and texts `lookups` holds; returns the
     // index of the first.
-    int AppendCompactRows(std::vector<CompactRow>&& rows, const std::shared_ptr<const RowLookups>& lookups);
+    int appendCompactRows(std::vector<CompactRow>&& rows, const std::shared_ptr<const RowLookups>& lookups);
     // What the running balances need of a row, read without making its cells.
     qint64 RowID(int row) const;
-    QDateTime RowDate(int row) const; // the stored date (tag of column 2)
-    double RowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const;
+    QDateTime rowDate(int row) const; // the stored date (tag of column 2)
+    double rowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const;
     int AddRow(const RegisterRow& row);
     // Makes room for `rows` rows in all (a load that knows its size).
-    void Reserve(size_t rows)
+    void reserve(size_t rows)
     {
         if (rows > m_rows.capacity())
             m_rows.reserve(rows);
@@ -63,16 +63,16 @@ public:
     int FindRowByID(qint64 id) const;
 
     // Writes balance texts (and bold marks) of many rows and announces them as one change.
-    void SetBalances(const std::vector<std::pair<int, QString>>& texts, int boldRow);
+    void setBalances(const std::vector<std::pair<int, QString>>& texts, int boldRow);
 
-    QString Heading(int column) const;
-    void SetHeading(int column, const QString& text);
+    QString heading(int column) const;
+    void setHeading(int column, const QString& text);
 
 private:
     struct Entry {
         CompactRow compact;
         // The row's cells: made on first use from `compact`, or given whole (AddRow,
-        // ReplaceRow). Their balance text and bold mark follow `balance` and `bold`.
+        // replaceRow). Their balance text and bold mark follow `balance` and `bold`.
         mutable std::unique_ptr<RegisterRow> cells;
         QString balance;
         bool bold = false;

@@ -281,7 +281,7 @@ double RowContext::converted(double amount, double rate, const QString& currency
 
 // ---- rows ------------------------------------------------------------------------------------------
 
-void totalSplit(const TransRecord& first, const QVector<const SplitLine*>& lines, RowContext& ctx, RowShape& shape)
+void totalSplit(const TransactionRecord& first, const QVector<const SplitLine*>& lines, RowContext& ctx, RowShape& shape)
 {
     const qint64 viewed = ctx.viewedAccount;
     const bool receives = first.accountTo == viewed && first.accountFrom != viewed;
@@ -352,7 +352,7 @@ Placement placeAmount(qint64 type, double s, bool inflowing)
     return p;
 }
 
-CompactRow compactRow(const TransRecord& rec, const RowShape& shape, RowContext& ctx)
+CompactRow compactRow(const TransactionRecord& rec, const RowShape& shape, RowContext& ctx)
 {
     CompactRow row;
     row.id = rec.id;
@@ -452,7 +452,7 @@ RegisterRow expandRow(const CompactRow& c, const RowLookups& lookups, TextCache&
     return row;
 }
 
-RegisterRow buildRow(const TransRecord& rec, const RowShape& shape, RowContext& ctx)
+RegisterRow buildRow(const TransactionRecord& rec, const RowShape& shape, RowContext& ctx)
 {
     const CompactRow c = compactRow(rec, shape, ctx);
     return expandRow(c, ctx.lookups(), ctx.texts);

@@ -54,7 +54,7 @@ struct RegisterRow {
 struct CompactRow {
     enum : quint8 { NoColour = 255, Black = 254, AccountColour = 16 };
     qint64 id = 0;
-    qint64 sortKey = -1;      // the date (see TransRecord::sortKey), -1 for none
+    qint64 sortKey = -1;      // the date (see TransactionRecord::sortKey), -1 for none
     qint64 payee = 0;
     qint64 other = 0;         // the other account
     qint64 checkNumber = 0;
@@ -89,7 +89,7 @@ struct RowLookups {
 };
 
 // One Transactions row as the loader reads it (no picture).
-struct TransRecord {
+struct TransactionRecord {
     qint64 id = 0;
     qint64 attachedTo = 0;
     qint64 accountTo = 0;
@@ -139,7 +139,7 @@ QDateTime wallClock(const QDateTime& dt);
 // Reads the stored date text "yyyy-MM-dd HH:mm:ss" quickly (as wallClock); any other form goes
 // through the general reader. Invalid for NULL or unreadable text.
 QDateTime readStoredDate(const char* text, int length);
-// The sort key of a date (see TransRecord::sortKey).
+// The sort key of a date (see TransactionRecord::sortKey).
 qint64 sortKeyOf(const QDateTime& dt);
 // The sort key straight from stored text of the form "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd"
 // holding a real date and time, without making the date; false for any other text.
@@ -224,12 +224,12 @@ struct RowShape {
 
 // Sums a first line with its further lines from the viewed account's side. `lines` are all
 // further lines of the transaction.
-void totalSplit(const TransRecord& first, const QVector<const SplitLine*>& lines, RowContext& ctx, RowShape& shape);
+void totalSplit(const TransactionRecord& first, const QVector<const SplitLine*>& lines, RowContext& ctx, RowShape& shape);
 
 // Builds the cells of a shown row: expandRow of compactRow.
-RegisterRow buildRow(const TransRecord& rec, const RowShape& shape, RowContext& ctx);
+RegisterRow buildRow(const TransactionRecord& rec, const RowShape& shape, RowContext& ctx);
 // What a shown row keeps of its record; the names it refers to are in ctx.lookups() after.
-CompactRow compactRow(const TransRecord& rec, const RowShape& shape, RowContext& ctx);
+CompactRow compactRow(const TransactionRecord& rec, const RowShape& shape, RowContext& ctx);
 // The cells of a compact row, texts made now.
 RegisterRow expandRow(const CompactRow& row, const RowLookups& lookups, TextCache& texts);
 

@@ -14,25 +14,25 @@ RegisterTextEditor::RegisterTextEditor(QWidget* parent) : SelectAllEditField(par
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);
     setPalette(p);
-    connect(this, &QLineEdit::textChanged, this, [this] { Event_TextChange(); });
-    CellKeyRouter::install(this, [this](int key, Qt::KeyboardModifiers modifiers) { return Event_KeyDown(key, modifiers); });
+    connect(this, &QLineEdit::textChanged, this, [this] { onTextChanged(); });
+    CellKeyRouter::install(this, [this](int key, Qt::KeyboardModifiers modifiers) { return handleKey(key, modifiers); });
 }
 
-void RegisterTextEditor::Event_TextChange()
+void RegisterTextEditor::onTextChanged()
 {
-    if (loadingme || !mylisttrns || !Editable)
+    if (isBeingLoaded || !owningView || !isRowEditable)
         return;
-    mylisttrns->UpdateFromInput(text(), -1);
+    owningView->takeEditorText(text(), -1);
 }
 
-bool RegisterTextEditor::Event_KeyDown(int key, Qt::KeyboardModifiers modifiers)
+bool RegisterTextEditor::handleKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    return mylisttrns && mylisttrns->EditorKeyDown(key, modifiers, false, Editable);
+    return owningView && owningView->handleEditorKey(key, modifiers, false, isRowEditable);
 }
 
 void RegisterTextEditor::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (!Editable) {
+    if (!isRowEditable) {
         event->ignore();
         return;
     }
@@ -50,40 +50,40 @@ bool RegisterTextEditor::event(QEvent* e)
 
 bool RegisterTextEditor::raiseMouseDown(qint64, qint64)
 {
-    const qint64 now = RegisterView::Ticks();
-    if (now - lastClickTicks <= RegisterView::DoubleClickLimitTicks()) {
+    const qint64 now = RegisterView::ticksNow();
+    if (now - lastClickTicks <= RegisterView::doubleClickLimitTicks()) {
         lastClickTicks = 0;
-        DoubleClick();
+        onDoubleClicked();
         return false;
     }
     lastClickTicks = now;
     return false;
 }
 
-bool RegisterTextEditor::_EditDuplicate_Action()
+bool RegisterTextEditor::onDuplicateCommand()
 {
-    if (mylisttrns)
-        mylisttrns->DoDuplicate();
+    if (owningView)
+        owningView->DoDuplicate();
     return true;
 }
 
-void RegisterTextEditor::DoubleClick()
+void RegisterTextEditor::onDoubleClicked()
 {
-    if (mylisttrns)
-        mylisttrns->EditSelectedTransactionInSeparateWindow();
+    if (owningView)
+        owningView->EditSelectedTransactionInSeparateWindow();
 }
 
 void RegisterTextEditor::TellDeleteTransaction()
 {
     // The register deletes its selected transaction (asking first) and drops the row.
-    if (mylisttrns)
-        mylisttrns->TellDeleteTransaction();
+    if (owningView)
+        owningView->TellDeleteTransaction();
 }
 
 bool RegisterTextEditor::handleMenuCommand(const QString& itemName)
 {
     if (itemName.compare(QLatin1String("EditDuplicate"), Qt::CaseInsensitive) == 0)
-        return _EditDuplicate_Action();
+        return onDuplicateCommand();
     return SelectAllEditField::handleMenuCommand(itemName);
 }
 

@@ -10,17 +10,17 @@ class RegisterTextEditor : public SelectAllEditField {
 public:
     explicit RegisterTextEditor(QWidget* parent = nullptr);
 
-    RegisterView* mylisttrns = nullptr;
-    bool loadingme = false;
-    bool Editable = true;
+    RegisterView* owningView = nullptr;
+    bool isBeingLoaded = false;
+    bool isRowEditable = true;
     qint64 lastClickTicks = 0;
 
     // A key routed to the register (whatever part of the editor Qt gave it to); true when the
     // key was used up.
-    bool Event_KeyDown(int key, Qt::KeyboardModifiers modifiers);
-    void Event_TextChange();
-    bool _EditDuplicate_Action();
-    void DoubleClick();
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    void onTextChanged();
+    bool onDuplicateCommand();
+    void onDoubleClicked();
     void TellDeleteTransaction();
 
     bool handleMenuCommand(const QString& itemName) override;

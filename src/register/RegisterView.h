@@ -46,29 +46,29 @@ public:
     // ---- state ---------------------------------------------------------------------------
     qint64 CurrentlyEditingRecord = -2; // -1 the blank entry row, -2 no edit
     bool IsEditing = false;
-    bool ChangedCurrent = false;
+    bool hasTypedChanges = false;
     qint64 CurrentEditColumn = -2;
     qint64 CurrentEditRow = -2;
     qint64 MyAccountFrom = 0;
     qint64 MYAccountType = 0;
     qint64 lastClickTicks = 0;
-    qint64 LastClickRow = 0;
-    qint64 LastClickColumn = 0;
+    qint64 lastClickRow = 0;
+    qint64 lastClickColumn = 0;
     qint64 AddedFuturesLine = -1;
     // The account's start date as of the last balance pass (invalid: none). Rows dated before
     // it count nothing in the balance and are drawn grey.
-    QDate AccountStartDay;
-    // True for a row dated before AccountStartDay (drawn grey).
-    bool RowBeforeStart(int row) const;
-    qint64 PreviousFiscalYear = 0;
-    qint64 PreviousAccountFrom = 0;
+    QDate accountStartDay;
+    // True for a row dated before accountStartDay (drawn grey).
+    bool isRowBeforeStart(int row) const;
+    qint64 previousFiscalYear = 0;
+    qint64 previousOtherAccount = 0;
 
     RegisterTextEditor* MyEditingField = nullptr;
     RegisterComboEditor* MYComboField = nullptr;
 
     // ---- host set-up -----------------------------------------------------------------------
     // Column widths as ten comma-separated fields, each pixels or "*" (shares the rest).
-    void SetColumnWidths(const QString& widths);
+    void setColumnWidths(const QString& widths);
     QString ColumnWidths() const { return m_columnWidths; }
     // Widths, headings of columns 5 and 7 and MYAccountType from the account.
     void SetupForAccount(qint64 accountID);
@@ -93,52 +93,52 @@ public:
     void SetCellCheck(int row, int column, bool on) { m_model->SetCellCheck(row, column, on); }
     qint64 RowID(int row) const { return CellTag(row, 0).toLongLong(); }
     // The transaction ID of the selected row (-1 the blank entry row, -2 no selection).
-    qint64 SelectedTransactionID() const;
+    qint64 selectedTransactionID() const;
     void DeleteAllRows();
 
     // ---- loading -------------------------------------------------------------------------------
     void LoadAccount(qint64 accountID, bool clearFirst, bool editBlankRow);
     // True while rows or balances of the current load are still to come.
     bool IsLoading() const;
-    void AddBlankLine();
+    void addEntryRow();
     // Scrolls the blank entry row (and the newest rows beside it) into view.
     void showEntryRow();
     void LoadRecordBack(qint64 transactionID, bool recalculate);
-    void DoActualAccountLoad(qint64 account, qint64 transactionID, int row);
+    void readRow(qint64 account, qint64 transactionID, int row);
     // Stops the loader, the balance worker and both timers (the window closes).
     void StopWork();
-    RegisterLoadJob* loader() const { return mythr; }
+    RegisterLoadJob* loader() const { return m_loader; }
 
     // ---- balances -------------------------------------------------------------------------------
     // On a large register the immediate recalculation hands the work to the balance worker.
-    static int ThreadedBalanceThreshold;
+    static int threadedBalanceThreshold;
     // Rows whose cells the recalculation copies per turn of the event loop on that path.
-    static int BalanceSliceRows;
+    static int balanceSliceRows;
     void PutInBalances();
-    void PutInBalancesThreaded(std::vector<LoadedBalanceRow>&& rows);
+    void sumBalancesOnWorker(std::vector<LoadedBalanceRow>&& rows);
     // Writes finished balances into `count` rows from row `from` on (the balance timer's pass);
     // returns the row after the last one looked at.
-    int WriteBalances(const QHash<qint64, std::pair<QString, bool>>& results, int from = 0, int count = INT_MAX);
+    int writeBalances(const QHash<qint64, std::pair<QString, bool>>& results, int from = 0, int count = INT_MAX);
 
     // ---- editing ---------------------------------------------------------------------------
     void EditRecord(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly);
     // After a refused date or amount: the editor on that cell again, its text selected.
     void reopenRefusedCell(int row, int column);
-    void InputConfirmed();
+    void confirmEdit();
     void InputCancelled(bool keepRow);
-    void HideInputs();
-    void UpdateFromInput(const QString& text, qint64 id);
-    bool SaveRecord(bool ask, bool restoreOnDecline);
+    void hideEditors();
+    void takeEditorText(const QString& text, qint64 id);
+    bool saveRow(bool ask, bool restoreOnDecline);
     // Writes the edited row; false (reported, rolled back) when the write failed.
-    bool DoActualSave();
-    bool DoSaveRec(qint64 transactionID, bool reconciled);
-    bool MoveEdit(const QString& direction);
+    bool writeRow();
+    bool saveReconciled(qint64 transactionID, bool reconciled);
+    bool moveEdit(const QString& direction);
     // A key of a cell editor (routed by CellKeyRouter): moves, saves, cancels or deletes by
     // CellKeys::actionFor; on a row that cannot be edited here any other key is refused with a
     // message. True when the key was used up.
-    bool EditorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, bool editable);
-    void PutPersonInfoIn(qint64 personID);
-    void PutAccountInfoIn(qint64 accountID);
+    bool handleEditorKey(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, bool editable);
+    void putPerson(qint64 personID);
+    void putAccount(qint64 accountID);
 
     // ---- commands --------------------------------------------------------------------------
     void EditSelectedTransactionInSeparateWindow();
@@ -146,18 +146,18 @@ public:
     void DoDuplicate();
 
     // ---- events ------------------------------------------------------------------------------
-    bool Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers);
-    bool Event_MouseDown(int x, int y);
-    void Event_MouseUp(int x, int y);
-    void Event_CellAction(int row, int column);
-    void Event_DoubleClick();
-    void Event_MouseWheel();
-    bool _EditDuplicate_Action();
+    bool handleKey(const QString& key, Qt::KeyboardModifiers modifiers);
+    bool handleMousePress(int x, int y);
+    void handleMouseRelease(int x, int y);
+    void onCellToggled(int row, int column);
+    void onDoubleClicked();
+    void onWheel();
+    bool onDuplicateCommand();
 
-    // Ticks (1/60 s) of a monotonic clock, and the double-click limit in ticks.
-    static qint64 Ticks();
-    static qint64 DoubleClickLimitTicks();
-    static qint64 DoubleClickLimitTicksFor(qint64 systemValue);
+    // The time in ticks (1/60 s) of a monotonic clock, and the double-click limit in ticks.
+    static qint64 ticksNow();
+    static qint64 doubleClickLimitTicks();
+    static qint64 doubleClickLimitTicksFor(qint64 systemValue);
 
     // ---- Globals::RegisterObserver -----------------------------------------------------------------
     qint64 registerAccount() const override { return MyAccountFrom; }
@@ -174,8 +174,8 @@ public:
     void enableMenuItems() override;
 
     // Placeholder texts of the blank entry row.
-    static QString PayeePlaceholder();
-    static QString AccountPlaceholder();
+    static QString payeePlaceholder();
+    static QString accountPlaceholder();
 
 signals:
     // A load starts for the account (the totals bar follows the account).
@@ -200,6 +200,8 @@ protected:
 private:
     friend class RegisterLoadTimer;
     friend class RegisterBalanceTimer;
+    // Puts in the delegate that paints the rows (RegisterViewPainting.cpp).
+    void installRowPainter();
     void finishLoad(RegisterLoadJob* thread);
     void finishBalances();
     void applyWidths();
@@ -218,11 +220,11 @@ private:
     bool m_hasDesignFont = false;
     bool m_fittingFont = false;
     bool m_forAccount = false; // set up for an account (SetupForAccount)
-    RegisterLoadJob* mythr = nullptr;
-    QPointer<RegisterLoadTimer> MyThreadedLoadTimer;
-    RegisterBalanceJob* MBalThr = nullptr;
-    QPointer<RegisterBalanceTimer> MyThreadedBalanceLoadTimer;
-    QPointer<QTimer> MyFixerTimerHere;
+    RegisterLoadJob* m_loader = nullptr;
+    QPointer<RegisterLoadTimer> m_loadTimer;
+    RegisterBalanceJob* m_balanceJob = nullptr;
+    QPointer<RegisterBalanceTimer> m_balanceTimer;
+    QPointer<QTimer> m_editorPlaceTimer;
     quint64 m_generation = 0;
     quint64 m_balanceGeneration = 0;
     // The account whose cached balance is computed again once its load has filed the rows

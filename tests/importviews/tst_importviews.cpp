@@ -178,7 +178,7 @@ private slots:
         settle();
         QTRY_VERIFY(!w->ListTransactions->IsLoading());
         // The account's register in a window of its own, too.
-        AccountRegisterWindow* own = AccountRegisterWindow::Open(checking, QStringLiteral("Checking"));
+        AccountRegisterWindow* own = AccountRegisterWindow::openFor(checking, QStringLiteral("Checking"));
         QVERIFY(own);
         QTRY_COMPARE(rowsOf(own->ListTransactions), QStringList{"Old Payee"});
         QTRY_VERIFY(!own->ListTransactions->IsLoading());

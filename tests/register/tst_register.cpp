@@ -88,8 +88,8 @@ class TestRegister : public QObject {
 private slots:
     void initTestCase()
     {
-        RegisterLoadTimer::Interval = 10;
-        RegisterBalanceTimer::Interval = 20;
+        RegisterLoadTimer::periodMs = 10;
+        RegisterBalanceTimer::periodMs = 20;
         registerRegisterWindows();
     }
 
@@ -230,11 +230,11 @@ private slots:
         const int blank = blankRow();
         QVERIFY(blank >= 0);
         openEdit(blank, column);
-        list->UpdateFromInput(QStringLiteral("25"), -1);
+        list->takeEditorText(QStringLiteral("25"), -1);
         openEdit(blank, Account);
-        list->UpdateFromInput(QStringLiteral("Other"), other);
+        list->takeEditorText(QStringLiteral("Other"), other);
         QSignalSpy loaded(list.get(), &RegisterView::balancesShown);
-        list->InputConfirmed();
+        list->confirmEdit();
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QVERIFY(loaded.wait(5000));
         qint64 id = 0;
@@ -263,9 +263,9 @@ private slots:
         const QString shown5 = list->Cell(r2, 5);
         const QString shown7 = list->Cell(r2, 7);
         openEdit(r2, Payee);
-        list->UpdateFromInput(QStringLiteral("Ann"), ann);
-        QVERIFY(list->ChangedCurrent);
-        list->InputConfirmed();
+        list->takeEditorText(QStringLiteral("Ann"), ann);
+        QVERIFY(list->hasTypedChanges);
+        list->confirmEdit();
         QCOMPARE(stored("AccountFrom", fromOther).toLongLong(), viewed);
         QCOMPARE(stored("AccountTo", fromOther).toLongLong(), other);
         QCOMPARE(stored("Amount", fromOther).toDouble(), -12.345);
@@ -306,8 +306,8 @@ private slots:
         QCOMPARE(list->Cell(b, Date), ValueText::formatDate(TestEnv::clock().today()));
         QCOMPARE(list->Cell(b, Payee), QStringLiteral("Payee..."));
         QCOMPARE(list->Cell(b, Account), QStringLiteral("Account..."));
-        QCOMPARE(list->model()->Heading(5), QStringLiteral("Payment"));
-        QCOMPARE(list->model()->Heading(7), QStringLiteral("Deposit"));
+        QCOMPARE(list->model()->heading(5), QStringLiteral("Payment"));
+        QCOMPARE(list->model()->heading(7), QStringLiteral("Deposit"));
         QVERIFY(!list->isColumnHidden(Balance));
     }
 
@@ -573,21 +573,21 @@ private slots:
         auto check = [&] {
             QCOMPARE(list->Cell(rowOf(a), Balance), money(15));
             QCOMPARE(list->Cell(rowOf(b), Balance), money(13));
-            QVERIFY(list->model()->CellBold(rowOf(b), Balance));
-            QVERIFY(!list->model()->CellBold(rowOf(a), Balance));
+            QVERIFY(list->model()->cellBold(rowOf(b), Balance));
+            QVERIFY(!list->model()->cellBold(rowOf(a), Balance));
         };
         check();
         for (int i = 0; i < list->ListCount(); ++i)
             list->model()->SetCell(i, Balance, QString());
         list->PutInBalances();
         check();
-        const int threshold = RegisterView::ThreadedBalanceThreshold;
-        RegisterView::ThreadedBalanceThreshold = 0;
+        const int threshold = RegisterView::threadedBalanceThreshold;
+        RegisterView::threadedBalanceThreshold = 0;
         for (int i = 0; i < list->ListCount(); ++i)
             list->model()->SetCell(i, Balance, QString());
         QSignalSpy shown(list.get(), &RegisterView::balancesShown);
         list->PutInBalances();
-        RegisterView::ThreadedBalanceThreshold = threshold;
+        RegisterView::threadedBalanceThreshold = threshold;
         QVERIFY(shown.wait(5000));
         check();
     }
@@ -602,10 +602,10 @@ private slots:
         for (int i = 0; i < 200; ++i)
             addTx(inc, bank, 1, day(2024, 1, 1).addDays(i));
         Db::conn().exec("COMMIT");
-        const int loadInterval = RegisterLoadTimer::Interval;
-        const int balanceInterval = RegisterBalanceTimer::Interval;
-        RegisterLoadTimer::Interval = 250;
-        RegisterBalanceTimer::Interval = 1250;
+        const int loadInterval = RegisterLoadTimer::periodMs;
+        const int balanceInterval = RegisterBalanceTimer::periodMs;
+        RegisterLoadTimer::periodMs = 250;
+        RegisterBalanceTimer::periodMs = 1250;
         QSignalSpy rowsIn(list.get(), &RegisterView::rowsLoaded);
         QSignalSpy balancesIn(list.get(), &RegisterView::balancesShown);
         QElapsedTimer clock;
@@ -614,14 +614,14 @@ private slots:
         list->LoadAccount(bank, true, false);
         const bool arrived = balancesIn.wait(5000);
         const qint64 ms = clock.elapsed();
-        RegisterLoadTimer::Interval = loadInterval;
-        RegisterBalanceTimer::Interval = balanceInterval;
+        RegisterLoadTimer::periodMs = loadInterval;
+        RegisterBalanceTimer::periodMs = balanceInterval;
         QVERIFY(arrived);
         QVERIFY2(ms < 1000, qPrintable(QStringLiteral("balances after %1 ms").arg(ms)));
         QCOMPARE(rowsIn.count(), 1);
         const int last = list->ListCount() - 2; // the blank entry row is last
         QCOMPARE(list->Cell(last, Balance), money(300));
-        QVERIFY(list->model()->CellBold(last, Balance));
+        QVERIFY(list->model()->cellBold(last, Balance));
     }
     // ---- balances ---------------------------------------------------------------------------------
 
@@ -655,9 +655,9 @@ private slots:
             QCOMPARE(list->Cell(blankRow(), Balance), QString());
             int bold = 0;
             for (int i = 0; i < list->ListCount(); ++i)
-                bold += list->model()->CellBold(i, Balance) ? 1 : 0;
+                bold += list->model()->cellBold(i, Balance) ? 1 : 0;
             QCOMPARE(bold, 1);
-            QVERIFY(list->model()->CellBold(rowOf(d2), Balance));
+            QVERIFY(list->model()->cellBold(rowOf(d2), Balance));
         };
         check();
         // The immediate path gives the same figures.
@@ -666,16 +666,16 @@ private slots:
         list->PutInBalances();
         check();
         // And so does the worker path taken on large registers.
-        const int threshold = RegisterView::ThreadedBalanceThreshold;
-        const int slice = RegisterView::BalanceSliceRows;
-        RegisterView::ThreadedBalanceThreshold = 0;
-        RegisterView::BalanceSliceRows = 2; // the cells are copied over several turns
+        const int threshold = RegisterView::threadedBalanceThreshold;
+        const int slice = RegisterView::balanceSliceRows;
+        RegisterView::threadedBalanceThreshold = 0;
+        RegisterView::balanceSliceRows = 2; // the cells are copied over several turns
         for (int i = 0; i < list->ListCount(); ++i)
             list->model()->SetCell(i, Balance, QString());
         QSignalSpy shown(list.get(), &RegisterView::balancesShown);
         list->PutInBalances();
-        RegisterView::ThreadedBalanceThreshold = threshold;
-        RegisterView::BalanceSliceRows = slice;
+        RegisterView::threadedBalanceThreshold = threshold;
+        RegisterView::balanceSliceRows = slice;
         QVERIFY(shown.wait(5000));
         check();
     }
@@ -721,7 +721,7 @@ private slots:
         QVERIFY(list->MyEditingField->isVisible());
         QTest::keyClicks(list->MyEditingField, QStringLiteral("12"));
         QCOMPARE(list->Cell(blank, Amount5), money(12));
-        QVERIFY(list->ChangedCurrent);
+        QVERIFY(list->hasTypedChanges);
         // Tab moves to the date (the row's amount lies in the payment column).
         QTest::keyClick(list->MyEditingField, Qt::Key_Tab);
         QCOMPARE(list->CurrentEditColumn, qint64(Date));
@@ -897,9 +897,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(list.get()));
         const int blank = blankRow();
         openEdit(blank, Account);
-        list->UpdateFromInput(QStringLiteral("Rent"), rent);
+        list->takeEditorText(QStringLiteral("Rent"), rent);
         openEdit(blank, Amount5);
-        list->UpdateFromInput(QStringLiteral("5"), -1);
+        list->takeEditorText(QStringLiteral("5"), -1);
         clickCell(list.get(), blank, column);
         QCOMPARE(list->CurrentEditColumn, qint64(column));
         typeText(typed);
@@ -929,8 +929,8 @@ private slots:
         const qint64 early = addTx(bank, rent, 7, day(2023, 12, 31));
         const qint64 id = addTx(bank, rent, 10, day(2024, 1, 10));
         load(bank);
-        QVERIFY(list->RowBeforeStart(rowOf(early)));
-        QVERIFY(!list->RowBeforeStart(rowOf(id)));
+        QVERIFY(list->isRowBeforeStart(rowOf(early)));
+        QVERIFY(!list->isRowBeforeStart(rowOf(id)));
         QCOMPARE(list->Cell(rowOf(early), Balance), QString());
 
         auto& p = TestEnv::prompter();
@@ -956,10 +956,10 @@ private slots:
         load(bank);
         const int blank = blankRow();
         openEdit(blank, Account);
-        list->UpdateFromInput(QStringLiteral("Rent"), rent);
+        list->takeEditorText(QStringLiteral("Rent"), rent);
         openEdit(blank, Amount5);
-        list->UpdateFromInput(QStringLiteral("(50)"), -1);
-        QVERIFY(list->SaveRecord(false, true));
+        list->takeEditorText(QStringLiteral("(50)"), -1);
+        QVERIFY(list->saveRow(false, true));
         QCOMPARE(Db::conn().execAndGet("SELECT Amount FROM Transactions").getDouble(), -50.0);
     }
 
@@ -1031,7 +1031,7 @@ private slots:
         QCOMPARE(list->Cell(blank, Number), QStringLiteral("77"));
         QTest::keyClick(list->MyEditingField, Qt::Key_Escape);
         QVERIFY(!list->IsEditing);
-        QVERIFY(!list->ChangedCurrent);
+        QVERIFY(!list->hasTypedChanges);
         QCOMPARE(list->Cell(blank, Number), QString());
         QCOMPARE(list->Cell(blank, Payee), QStringLiteral("Payee..."));
     }
@@ -1146,21 +1146,21 @@ private slots:
 
         // No account: a message, the edit stays.
         openEdit(blank, Amount5);
-        list->UpdateFromInput(QStringLiteral("5"), -1);
-        QVERIFY(!list->SaveRecord(true, true));
+        list->takeEditorText(QStringLiteral("5"), -1);
+        QVERIFY(!list->saveRow(true, true));
         QCOMPARE(p.lastMessage(), QStringLiteral("You must select an account for this transaction."));
         QVERIFY(list->IsEditing);
 
         // A payee not on file: asked; Cancel keeps the edit and writes nothing.
         openEdit(blank, Payee);
-        list->UpdateFromInput(QStringLiteral("Nobody"), -1);
+        list->takeEditorText(QStringLiteral("Nobody"), -1);
         p.answers = {QStringLiteral("Cancel")};
-        QVERIFY(!list->SaveRecord(true, true));
+        QVERIFY(!list->saveRow(true, true));
         QCOMPARE(p.lastMessage(), QStringLiteral("The Payee named \"Nobody\" does not exist?"));
         // Quick Add with no person created (the window was cancelled) also keeps the edit.
         registerServices().quickAddPerson = [](const QString&, QWidget*) { return qint64(-1); };
         p.answers = {QStringLiteral("Quick Add")};
-        QVERIFY(!list->SaveRecord(true, true));
+        QVERIFY(!list->saveRow(true, true));
         // Quick Add that creates the person puts it into the row and goes on.
         qint64 created = 0;
         registerServices().quickAddPerson = [&](const QString& name, QWidget*) {
@@ -1168,10 +1168,10 @@ private slots:
             return created;
         };
         openEdit(blank, Account);
-        list->UpdateFromInput(QStringLiteral("Receivable"), ar);
+        list->takeEditorText(QStringLiteral("Receivable"), ar);
         p.answers = {QStringLiteral("Quick Add")};
         // Incompatible account types: refused after the person was created.
-        QVERIFY(!list->SaveRecord(true, true));
+        QVERIFY(!list->saveRow(true, true));
         QVERIFY(created > 0);
         QCOMPARE(list->CellTag(blank, Payee).toLongLong(), created);
         QCOMPARE(p.lastMessage(), QStringLiteral("These account types are not compatible!"));
@@ -1181,9 +1181,9 @@ private slots:
         // the edit, one that saves puts the new account into the row.
         const auto editor = registerServices().createAccount;
         registerServices().createAccount = [](const QString&, QWidget*) { return qint64(-1); };
-        list->UpdateFromInput(QStringLiteral("Nowhere"), -1);
+        list->takeEditorText(QStringLiteral("Nowhere"), -1);
         p.answers = {QStringLiteral("Yes")};
-        QVERIFY(!list->SaveRecord(true, true));
+        QVERIFY(!list->saveRow(true, true));
         QCOMPARE(p.lastMessage(), QStringLiteral("The Account named \"Nowhere\" does not exist?"));
         QString askedName;
         registerServices().createAccount = [&](const QString& name, QWidget*) {
@@ -1193,10 +1193,10 @@ private slots:
         // The confirmation comes first: nothing is created for a row the user does not save.
         Preferences::ConfirmSavingChanges = true;
         p.answers = {QStringLiteral("Cancel")};
-        QVERIFY(!list->SaveRecord(true, true));
+        QVERIFY(!list->saveRow(true, true));
         QVERIFY(askedName.isEmpty());
         p.answers = {QStringLiteral("Save"), QStringLiteral("Yes")};
-        QVERIFY(!list->SaveRecord(true, true));
+        QVERIFY(!list->saveRow(true, true));
         QCOMPARE(askedName, QStringLiteral("Nowhere"));
         QCOMPARE(p.lastMessage(), QStringLiteral("These account types are not compatible!"));
         QCOMPARE(list->Cell(blank, Account), QStringLiteral("Nowhere"));
@@ -1204,13 +1204,13 @@ private slots:
         registerServices().createAccount = editor;
 
         // The confirmation: Cancel keeps everything, Don't Save puts the row back.
-        list->UpdateFromInput(QStringLiteral("Rent"), rent);
+        list->takeEditorText(QStringLiteral("Rent"), rent);
         Preferences::ConfirmSavingChanges = true;
         p.answers = {QStringLiteral("Cancel")};
-        QVERIFY(!list->SaveRecord(true, true));
+        QVERIFY(!list->saveRow(true, true));
         QCOMPARE(p.lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
         p.answers = {QStringLiteral("Don't Save")};
-        QVERIFY(list->SaveRecord(true, true));
+        QVERIFY(list->saveRow(true, true));
         QCOMPARE(list->Cell(blank, Account), QStringLiteral("Account..."));
         QCOMPARE(list->Cell(blank, Amount5), QString());
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
@@ -1227,14 +1227,14 @@ private slots:
         // The next check number is proposed without counting as a change.
         openEdit(blank, Number);
         QCOMPARE(list->MyEditingField->text(), QStringLiteral("1002"));
-        QVERIFY(!list->ChangedCurrent);
-        list->UpdateFromInput(QStringLiteral("1001.9"), -1);
+        QVERIFY(!list->hasTypedChanges);
+        list->takeEditorText(QStringLiteral("1001.9"), -1);
         openEdit(blank, Amount5);
-        list->UpdateFromInput(QStringLiteral("4"), -1);
+        list->takeEditorText(QStringLiteral("4"), -1);
         openEdit(blank, Account);
-        list->UpdateFromInput(QStringLiteral("Rent"), rent);
+        list->takeEditorText(QStringLiteral("Rent"), rent);
         TestEnv::prompter().answers = {QStringLiteral("Cancel")};
-        QVERIFY(!list->SaveRecord(true, true));
+        QVERIFY(!list->saveRow(true, true));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("\"1001\" has already been used")));
     }
 
@@ -1245,15 +1245,15 @@ private slots:
         load(bank);
         const int blank = blankRow();
         openEdit(blank, Account);
-        list->UpdateFromInput(QStringLiteral("Rent"), rent);
+        list->takeEditorText(QStringLiteral("Rent"), rent);
         list->model()->SetCell(blank, Date, QStringLiteral("soon"));
-        QVERIFY(!list->SaveRecord(false, true));
+        QVERIFY(!list->saveRow(false, true));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The date of this transaction cannot be read."));
         QVERIFY(list->IsEditing);
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
         // A date that reads is stored, the row without a payee with Payee 0.
         list->model()->SetCell(blank, Date, ValueText::formatDate(QDate(2024, 4, 5)));
-        QVERIFY(list->SaveRecord(false, true));
+        QVERIFY(list->saveRow(false, true));
         QCOMPARE(Db::conn().execAndGet("SELECT Payee FROM Transactions").getInt64(), int64_t(0));
         QCOMPARE(Db::conn().execAndGet("SELECT FiscalYear FROM Transactions").getInt64(), int64_t(2024));
     }
@@ -1275,7 +1275,7 @@ private slots:
         QVERIFY(list->IsEditing);
         QCOMPARE(stored("DateCreated", id), storedDate);
         // Moving on to another cell of the row does not save it either.
-        QVERIFY(!list->MoveEdit(QStringLiteral("down")));
+        QVERIFY(!list->moveEdit(QStringLiteral("down")));
         QCOMPARE(stored("DateCreated", id), storedDate);
         // A date that reads is stored.
         list->EditRecord(id, rowOf(id), Date, false);
@@ -1298,12 +1298,12 @@ private slots:
         QTest::keyClick(list->MyEditingField, Qt::Key_Return);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(list->IsEditing);
-        QVERIFY(list->ChangedCurrent);
+        QVERIFY(list->hasTypedChanges);
         QCOMPARE(list->Cell(r, Amount5), money(99));
         QCOMPARE(stored("Amount", id).toDouble(), 10.0);
         // The reconciled mark fails the same way and goes back.
         list->InputCancelled(true);
-        QVERIFY(!list->DoSaveRec(id, true));
+        QVERIFY(!list->saveReconciled(id, true));
     }
 
     void vanishedRowIsReported()
@@ -1313,10 +1313,10 @@ private slots:
         const qint64 id = addTx(bank, rent, 10, day(2024, 1, 1));
         load(bank);
         openEdit(rowOf(id), Amount5);
-        list->UpdateFromInput(QStringLiteral("20"), -1);
+        list->takeEditorText(QStringLiteral("20"), -1);
         Db::conn().exec("DELETE FROM Transactions");
         QSignalSpy reloaded(list.get(), &RegisterView::rowsLoaded);
-        QVERIFY(!list->DoActualSave());
+        QVERIFY(!list->writeRow());
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This transaction is no longer on file."));
         QVERIFY(reloaded.wait(5000));
         QCOMPARE(list->ListCount(), 1);
@@ -1354,20 +1354,20 @@ private slots:
         QTest::keyClicks(list->MyEditingField, QStringLiteral("5"));
         QCOMPARE(p.lastMessage(), QStringLiteral("You cannot edit split transactions here!"));
         QCOMPARE(list->Cell(r, Amount7), money(30));
-        QVERIFY(!list->ChangedCurrent);
+        QVERIFY(!list->hasTypedChanges);
         // The combo's arrows pick nothing on such a row, and a paste reaches no cell.
         openEdit(r, Account);
         press(Qt::Key_Down);
         QCOMPARE(list->Cell(r, Account), QStringLiteral("Sales [split]"));
-        list->MYComboField->Event_TextChanged(QStringLiteral("Rent"));
+        list->MYComboField->onTextChanged(QStringLiteral("Rent"));
         QCOMPARE(list->CellTag(r, Account).toLongLong(), sales);
         // Even when a change is forced, the save refuses the row and writes nothing.
-        list->ChangedCurrent = true;
+        list->hasTypedChanges = true;
         list->model()->SetCellTag(r, Account, rent);
-        QVERIFY(!list->SaveRecord(false, true));
+        QVERIFY(!list->saveRow(false, true));
         QCOMPARE(stored("AccountFrom", first).toLongLong(), sales);
         QCOMPARE(stored("Amount", first).toDouble(), 10.0);
-        list->ChangedCurrent = false;
+        list->hasTypedChanges = false;
     }
 
     void deleteAndDuplicate()
@@ -1450,9 +1450,9 @@ private slots:
         QTest::mouseClick(list->MyEditingField, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(opened.size(), 2);
         Globals::openers().openTransaction = saved;
-        QCOMPARE(RegisterView::DoubleClickLimitTicksFor(500), qint64(30));
-        QCOMPARE(RegisterView::DoubleClickLimitTicksFor(50), qint64(50));
-        QCOMPARE(RegisterView::DoubleClickLimitTicksFor(0), qint64(30));
+        QCOMPARE(RegisterView::doubleClickLimitTicksFor(500), qint64(30));
+        QCOMPARE(RegisterView::doubleClickLimitTicksFor(50), qint64(50));
+        QCOMPARE(RegisterView::doubleClickLimitTicksFor(0), qint64(30));
     }
 
     // What a save recalculates comes from the row as it stood when the edit opened, not from
@@ -1466,15 +1466,15 @@ private slots:
         load(bank);
         const int r = rowOf(id);
         openEdit(r, Account);
-        list->UpdateFromInput(QStringLiteral("Food"), food);
+        list->takeEditorText(QStringLiteral("Food"), food);
         list->EditRecord(id, r, Date, false); // another cell of the same row
-        list->UpdateFromInput(ValueText::formatDate(QDate(2025, 3, 1)), -1);
+        list->takeEditorText(ValueText::formatDate(QDate(2025, 3, 1)), -1);
         list->EditRecord(id, r, Payee, false);
-        QCOMPARE(list->PreviousAccountFrom, rent);
-        QCOMPARE(list->PreviousFiscalYear, qint64(2024));
-        QVERIFY(list->SaveRecord(false, true));
-        QCOMPARE(list->PreviousAccountFrom, food);
-        QCOMPARE(list->PreviousFiscalYear, qint64(2025));
+        QCOMPARE(list->previousOtherAccount, rent);
+        QCOMPARE(list->previousFiscalYear, qint64(2024));
+        QVERIFY(list->saveRow(false, true));
+        QCOMPARE(list->previousOtherAccount, food);
+        QCOMPARE(list->previousFiscalYear, qint64(2025));
         QCOMPARE(stored("AccountTo", id).toLongLong(), food);
         QCOMPARE(stored("FiscalYear", id).toLongLong(), qint64(2025));
         QCOMPARE(stored("Amount", id).toDouble(), 10.0);
@@ -1529,10 +1529,10 @@ private slots:
         Db::conn().exec("UPDATE Accounts SET CurrentBalance = 999");
         const int r = rowOf(id);
         openEdit(r, Account);
-        list->UpdateFromInput(QStringLiteral("Food"), food);
+        list->takeEditorText(QStringLiteral("Food"), food);
         {
             std::lock_guard<std::recursive_mutex> holdRecalculation(Db::writeLock());
-            QVERIFY(list->SaveRecord(false, true));
+            QVERIFY(list->saveRow(false, true));
             for (qint64 touched : {bank, rent, food})
                 QCOMPARE(Fixture::accountColumn(touched, "CurrentBalance").toDouble(), 0.0);
             QCOMPARE(Fixture::accountColumn(bystander, "CurrentBalance").toDouble(), 999.0);
@@ -1585,7 +1585,7 @@ private slots:
         Globals::ViewAccountInNewWindow(bank);
         QPointer<AccountRegisterWindow> win = AccountRegisterWindow::find(bank);
         QVERIFY(win);
-        win->ContextualMenuNewPL_Action(QStringLiteral("New Transaction"), QString());
+        win->onNewMenuChosen(QStringLiteral("New Transaction"), QString());
         openers.openBlankTransaction = savedBlank;
         openers.sidebarSelectedTag = savedSidebar;
         win->close();
@@ -1776,9 +1776,9 @@ private slots:
                     // The one-row reload builds every row exactly as the load did.
                     for (const ExpectedRow& e : expected) {
                         const int r = rowOf(e.id);
-                        const RegisterRow before = list->model()->Row(r);
+                        const RegisterRow before = list->model()->rowCells(r);
                         list->LoadRecordBack(e.id, false);
-                        const RegisterRow after = list->model()->Row(r);
+                        const RegisterRow after = list->model()->rowCells(r);
                         for (int c = 0; c < Count; ++c) {
                             QVERIFY2(before.text[c] == after.text[c], qPrintable(QStringLiteral("reload, row %1, column %2").arg(e.id).arg(c)));
                             QVERIFY2(before.tag[c] == after.tag[c], qPrintable(QStringLiteral("reload, row %1, tag %2").arg(e.id).arg(c)));

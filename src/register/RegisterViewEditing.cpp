@@ -1,0 +1,896 @@
+#include "register/RegisterView.h"
+
+#include "controls/CellKeyRouter.h"
+#include "controls/MoneyField.h"
+#include "model/AccountInfo.h"
+#include "model/BalanceCacheMarks.h"
+#include "model/ConfirmStartDate.h"
+#include "model/CurrencyRates.h"
+#include "model/FiscalYearSplit.h"
+#include "model/Localization.h"
+#include "model/PayeeInfo.h"
+#include "model/TransactionWriter.h"
+#include "model/ValueText.h"
+#include "platform/Db.h"
+#include "platform/MenuCommands.h"
+#include "platform/Prompter.h"
+#include "prefs/Preferences.h"
+#include "register/RegisterComboEditor.h"
+#include "register/RegisterTextEditor.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QTimer>
+#include <QWheelEvent>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <cmath>
+#include <mutex>
+
+using namespace RegisterColumns;
+
+namespace {
+
+QString loc(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
+
+} // namespace
+
+QString RegisterView::payeePlaceholder() { return loc("Payee..."); }
+QString RegisterView::accountPlaceholder() { return loc("Account..."); }
+
+// ---- editing -------------------------------------------------------------------------------------------
+
+bool RegisterView::rowEditable(int row) const
+{
+    return row >= 0 && row < ListCount() && CellTag(row, Date).toBool();
+}
+
+qint64 RegisterView::rowFiscalYear(int row) const
+{
+    // The stored date of a loaded row is exact; its text may carry a two-digit year.
+    const QDateTime stored = CellTag(row, Number).toDateTime();
+    if (stored.isValid())
+        return FiscalYearSplit::GetFiscalYearForDate(stored);
+    QDateTime date;
+    if (ValueText::parseDate(Cell(row, Date), date, false))
+        return FiscalYearSplit::GetFiscalYearForDate(date);
+    return 0;
+}
+
+void RegisterView::EditRecord(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly)
+{
+    if (row == -2 || row < 0 || row > ListCount() - 1)
+        return;
+    const bool newRecord = !IsEditing || transactionID != CurrentlyEditingRecord;
+    CurrentlyEditingRecord = transactionID;
+    // What the row stood for before the edit, for the save's recalculations: taken when the
+    // edit opens on a record (and again after each save), never from half-typed cells.
+    if (newRecord && !repositionOnly) {
+        previousFiscalYear = rowFiscalYear(int(row));
+        previousOtherAccount = CellTag(int(row), Account).toLongLong();
+        m_dateChanged = false;
+        m_amountChanged = false;
+    }
+    IsEditing = true;
+    CurrentEditColumn = column;
+    CurrentEditRow = row;
+    const qint64 now = ticksNow();
+    MyEditingField->lastClickTicks = now;
+    MYComboField->lastClickTicks = now;
+    const bool editable = rowEditable(int(row));
+    MyEditingField->isRowEditable = editable;
+    MyEditingField->setReadOnly(!editable);
+    MYComboField->isRowEditable = editable;
+    if (QLineEdit* le = MYComboField->lineEdit())
+        le->setReadOnly(!editable);
+
+    QWidget* used = nullptr;
+    switch (column) {
+    case Date:
+    case Number:
+    case Amount5:
+    case Amount7:
+        used = MyEditingField;
+        MYComboField->hide();
+        break;
+    case Payee:
+    case Account:
+        used = MYComboField;
+        MyEditingField->hide();
+        break;
+    case Currency:
+    case Balance:
+        MyEditingField->hide();
+        MYComboField->hide();
+        break;
+    default:
+        return;
+    }
+    if (!used) {
+        viewport()->update();
+        return;
+    }
+    // A cell opened for editing is brought into view first (a move up or down, the entry row).
+    if (!repositionOnly)
+        scrollTo(m_model->index(int(row), int(column)));
+    const QRect cell = visualRect(m_model->index(int(row), int(column)));
+    used->setGeometry(cell.adjusted(0, 0, 0, 0));
+    const bool inView = cell.isValid() && cell.bottom() > 0 && cell.top() < viewport()->height();
+    used->setVisible(inView);
+    if (inView)
+        used->raise();
+
+    if (!repositionOnly) {
+        if (used == MyEditingField) {
+            QString text = Cell(int(row), int(column));
+            if (column == Number && text.isEmpty() && CurrentlyEditingRecord == -1) {
+                const qint64 next = AccountInfo(MyAccountFrom).GetNextCheckNumber();
+                if (next != -1) {
+                    text = QString::number(next);
+                    SetCell(int(row), Number, text);
+                }
+            }
+            MyEditingField->isBeingLoaded = true;
+            MyEditingField->setText(text);
+            MyEditingField->isBeingLoaded = false;
+            MyEditingField->setAlignment(column == Date || column == Number ? Qt::AlignCenter
+                                                                            : (Qt::AlignRight | Qt::AlignVCenter));
+            MyEditingField->setFocus(Qt::OtherFocusReason);
+            MyEditingField->selectAll();
+        } else {
+            MYComboField->isBeingLoaded = true;
+            MYComboField->setEditCell(row, column);
+            MYComboField->itemKind = column == Payee ? 1 : 0;
+            Globals::LoadInfoToCombo(MYComboField, column == Payee ? 1 : 0, CellTag(int(row), int(column)).toLongLong(),
+                                     Cell(int(row), int(column)), MyAccountFrom, -1);
+            MYComboField->isBeingLoaded = false;
+            MYComboField->setFocus(Qt::OtherFocusReason);
+            if (QLineEdit* le = MYComboField->lineEdit())
+                le->selectAll();
+        }
+    }
+    viewport()->update();
+}
+
+void RegisterView::confirmEdit()
+{
+    const qint64 noted = CurrentlyEditingRecord;
+    if (hasTypedChanges) {
+        if (!saveRow(true, true))
+            return;
+        if (noted == -1)
+            return;
+    }
+    hideEditors();
+    CurrentlyEditingRecord = -2;
+    IsEditing = false;
+    hasTypedChanges = false;
+}
+
+void RegisterView::InputCancelled(bool keepRow)
+{
+    if (hasTypedChanges && !keepRow)
+        LoadRecordBack(-10, false);
+    CurrentlyEditingRecord = -2;
+    IsEditing = false;
+    hasTypedChanges = false;
+    hideEditors();
+}
+
+void RegisterView::hideEditors()
+{
+    const bool hadFocus = (MyEditingField && MyEditingField->hasFocus())
+                          || (MYComboField && (MYComboField->hasFocus() || (MYComboField->lineEdit()
+                                                                             && MYComboField->lineEdit()->hasFocus())));
+    // The cell is let go first: a combo box confirms its text when it loses the focus, and
+    // that late text must not reach the row the edit left (Escape puts it back).
+    CurrentEditRow = -2;
+    CurrentEditColumn = -2;
+    MyEditingField->hide();
+    MYComboField->hide();
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+    viewport()->update();
+}
+
+void RegisterView::takeEditorText(const QString& text, qint64 id)
+{
+    const int row = int(CurrentEditRow);
+    if (row < 0 || row >= ListCount())
+        return;
+    // A row of a transaction of several lines takes nothing typed.
+    if (!rowEditable(row))
+        return;
+    switch (CurrentEditColumn) {
+    case Date: {
+        // A text that does not read as a date stays in the cell as typed (the save refuses
+        // it), never the last date that read on the way ("2/3" of "2/30/2024").
+        QDateTime date;
+        SetCell(row, Date, ValueText::parseDate(text, date, true) ? ValueText::formatDate(date) : text);
+        m_dateChanged = true;
+        hasTypedChanges = true;
+        break;
+    }
+    case Number:
+        SetCell(row, Number, text);
+        hasTypedChanges = true;
+        break;
+    case Payee:
+    case Account:
+        SetCell(row, int(CurrentEditColumn), text);
+        SetCellTag(row, int(CurrentEditColumn), id);
+        hasTypedChanges = true;
+        break;
+    case Amount5:
+    case Amount7: {
+        const int other = CurrentEditColumn == Amount5 ? Amount7 : Amount5;
+        // An amount that does not read stays as typed; the save refuses it.
+        SetCell(row, int(CurrentEditColumn), ValueText::amountCellText(text));
+        SetCell(row, other, QString());
+        m_amountChanged = true;
+        hasTypedChanges = true;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void RegisterView::putPerson(qint64 personID)
+{
+    const int row = int(CurrentEditRow);
+    SetCell(row, Payee, PayeeInfo(personID).GetMyName());
+    SetCellTag(row, Payee, personID);
+}
+
+void RegisterView::putAccount(qint64 accountID)
+{
+    const int row = int(CurrentEditRow);
+    SetCell(row, Account, AccountInfo(accountID).GetMyName());
+    SetCellTag(row, Account, accountID);
+}
+
+void RegisterView::refuseSplitEdit()
+{
+    prompter().msgBox(loc("You cannot edit split transactions here!"),
+                      loc("Double click the transaction to edit it in a separate window."), window());
+}
+
+void RegisterView::reopenRefusedCell(int row, int column)
+{
+    // The refused cell's editor, its text selected (EditRecord selects it), wherever the
+    // edit had moved to; still the same record's edit.
+    IsEditing = true;
+    EditRecord(CurrentlyEditingRecord, row, column, false);
+}
+
+bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
+{
+    const int row = int(CurrentEditRow);
+    if (row < 0 || row >= ListCount())
+        return false;
+    if (!rowEditable(row)) {
+        refuseSplitEdit();
+        return false;
+    }
+    // The date and the amounts as typed: a text that does not read is refused, never stored
+    // as something else.
+    QDateTime typedDate;
+    if (!ValueText::parseDate(Cell(row, Date), typedDate, false)) {
+        prompter().msgBox(loc("The date of this transaction cannot be read."),
+                          loc("Please type the date again before saving."), window());
+        reopenRefusedCell(row, Date);
+        return false;
+    }
+    for (const int column : {int(Amount5), int(Amount7)}) {
+        double value = 0;
+        if (!ValueText::readAmount(Cell(row, column), value)) {
+            MoneyField::refuseAmount(Cell(row, column), window());
+            reopenRefusedCell(row, column);
+            return false;
+        }
+    }
+    // The user's confirmation comes first, so that nothing (a quick-added person, a new
+    // account) is created for a row the user then chooses not to save.
+    if (Preferences::ConfirmSavingChanges && ask) {
+        const QString answer = prompter().askButtons(
+            loc("Would you like to save the changes to this Transaction?"),
+            loc("If you would like to always save changes to Transaction lists without confirmation, this notification "
+               "can be turned off in the Preferences window."),
+            {loc("Save"), loc("Don't Save"), loc("Cancel")}, 2, Prompter::Icon::Caution, window());
+        if (answer == loc("Don't Save")) {
+            if (restoreOnDecline) {
+                LoadRecordBack(-10, false);
+                hasTypedChanges = false;
+                // The open editor shows the stored value again too.
+                EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, false);
+            }
+            return true;
+        }
+        if (answer != loc("Save"))
+            return false;
+    }
+    // 1. The payee.
+    if (CellTag(row, Payee).toLongLong() < 1) {
+        const QString name = Cell(row, Payee);
+        if (!name.isEmpty() && name != payeePlaceholder()) {
+            const QString answer =
+                prompter().askButtons(loc("The Payee named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
+                                      loc("Would you like to set up this person now?"),
+                                      {loc("Quick Add"), loc("Cancel")}, 1, Prompter::Icon::Caution, window());
+            if (answer != loc("Quick Add"))
+                return false;
+            const auto& add = registerServices().quickAddPerson;
+            const qint64 id = add ? add(name, window()) : -1;
+            if (id < 1)
+                return false;
+            putPerson(id);
+        }
+    }
+    // 2. The account.
+    if (CellTag(row, Account).toLongLong() < 1) {
+        const QString name = Cell(row, Account);
+        if (name.isEmpty() || name == accountPlaceholder()) {
+            prompter().msgBox(loc("You must select an account for this transaction."),
+                              loc("A transaction must move money from from one account to another. Please select an "
+                                 "account for this transaction."),
+                              window());
+            return false;
+        }
+        const QString answer =
+            prompter().askButtons(loc("The Account named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
+                                  loc("Would you like to set up this account now?"), {loc("Yes"), loc("No")}, 1,
+                                  Prompter::Icon::Caution, window());
+        if (answer != loc("Yes"))
+            return false;
+        const auto& create = registerServices().createAccount;
+        const qint64 id = create ? create(name, window()) : -1;
+        if (id < 1)
+            return false;
+        putAccount(id);
+    }
+    // 3. May the two accounts exchange money?
+    if (!Globals::CheckAccountToAccount(CellTag(row, Account).toLongLong(), MyAccountFrom, -1)) {
+        prompter().msgBox(loc("These account types are not compatible!"),
+                          loc("You cannot create a transaction between these two account types. Check the help "
+                             "documentation for more information."),
+                          window());
+        return false;
+    }
+    // 4. A date before either account's start date: the row would not count in the balance.
+    if (!Globals::ConfirmDateBeforeStart(typedDate, {MyAccountFrom, CellTag(row, Account).toLongLong()},
+                                         CurrentlyEditingRecord, window()))
+        return false;
+    // 5. A check number used twice.
+    const double number = ValueText::readNumber(Cell(row, Number));
+    if (number != 0) {
+        qint64 payer = 0;
+        if (ValueText::readNumber(Cell(row, Amount5)) > 0)
+            payer = MyAccountFrom;
+        else if (ValueText::readNumber(Cell(row, Amount7)) > 0)
+            payer = CellTag(row, Account).toLongLong();
+        if (payer != 0
+            && !Globals::ConfirmCheckNumber(qint64(std::trunc(number)), payer, CurrentlyEditingRecord))
+            return false;
+    }
+    return writeRow();
+}
+
+bool RegisterView::writeRow()
+{
+    if (!IsEditing)
+        return false;
+    const int row = int(CurrentEditRow);
+    if (row < 0 || row >= ListCount())
+        return false;
+    if (!rowEditable(row)) {
+        refuseSplitEdit();
+        return false;
+    }
+    const qint64 type = MYAccountType;
+    const qint64 accountTo = CellTag(row, Account).toLongLong();
+    qint64 payee = CellTag(row, Payee).toLongLong();
+    if (payee < 1)
+        payee = 0; // no payee
+    const qint64 checkNumber = qint64(std::trunc(ValueText::readNumber(Cell(row, Number))));
+    QDateTime date;
+    const bool dateRead = ValueText::parseDate(Cell(row, Date), date, false);
+    const bool isNew = CurrentlyEditingRecord == -1;
+    if (isNew && !dateRead) {
+        prompter().msgBox(loc("The date of this transaction cannot be read."),
+                          loc("Please type the date again before saving."), window());
+        return false;
+    }
+
+    auto amountByRule = [&]() -> double {
+        const QString t5 = Cell(row, Amount5);
+        const QString t7 = Cell(row, Amount7);
+        const double v5 = ValueText::readNumber(t5);
+        const double v7 = ValueText::readNumber(t7);
+        switch (type) {
+        case 0:
+        case 1:
+        case 2:
+        case 7:
+            return !t5.isEmpty() ? v5 : (!t7.isEmpty() ? -v7 : 0.0);
+        case 8:
+        case 9:
+            return !t7.isEmpty() ? v7 : (!t5.isEmpty() ? -v5 : 0.0);
+        case 3:
+        case 6:
+            return v5;
+        case 4:
+        case 5:
+            return -v5;
+        default:
+            return 0.0;
+        }
+    };
+
+    qint64 rowYear = 0;
+    bool vanished = false;
+    qint64 newID = -1;
+    const bool ok = Db::runWrite([&] {
+        SQLite::Database& db = Db::conn();
+        if (isNew) {
+            QString currency = AccountInfo(MyAccountFrom).GetMyCurrencyID();
+            double rate = 1;
+            const QString def = CurrencyRates::defaultcurrency();
+            if (currency.isEmpty() || currency.compare(def, Qt::CaseInsensitive) == 0) {
+                currency = def;
+            } else {
+                const qint64 spot = CurrencyRates::findcurrencyspot(currency);
+                const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+                if (spot >= 0 && spot < table.size())
+                    rate = ValueText::readNumberText(table.at(int(spot)).value(3));
+            }
+            rowYear = FiscalYearSplit::GetFiscalYearForDate(date);
+            TransactionLine line;
+            line.AccountFrom = MyAccountFrom;
+            line.AccountTo = accountTo;
+            line.Payee = payee;
+            line.CheckNumber = checkNumber;
+            line.Amount = amountByRule();
+            line.Currency = currency;
+            line.ExchangeRate = rate;
+            line.DateCreated = date;
+            line.FiscalYear = rowYear;
+            newID = TransactionWriter().writeLine(line);
+            return;
+        }
+        SQLite::Statement sel(db, "SELECT AccountTo, AccountFrom, Amount, FiscalYear FROM Transactions WHERE ID = ?");
+        sel.bind(1, static_cast<int64_t>(CurrentlyEditingRecord));
+        if (!sel.executeStep()) {
+            vanished = true;
+            return;
+        }
+        const qint64 storedTo = sel.getColumn(0).getInt64();
+        const qint64 storedFrom = sel.getColumn(1).getInt64();
+        const double storedAmount = sel.getColumn(2).getDouble();
+        const qint64 storedYear = sel.getColumn(3).getInt64();
+        sel.reset();
+
+        double amount;
+        if (m_amountChanged) {
+            // A negative figure moves to the other column as a positive one.
+            if (type == 0 || type == 1 || type == 2 || type == 7 || type == 8 || type == 9) {
+                const RegisterRows::TextCache texts;
+                if (ValueText::readNumber(Cell(row, Amount5)) < 0) {
+                    SetCell(row, Amount7, texts.money(-ValueText::readNumber(Cell(row, Amount5))));
+                    SetCell(row, Amount5, QString());
+                }
+                if (ValueText::readNumber(Cell(row, Amount7)) < 0) {
+                    SetCell(row, Amount5, texts.money(-ValueText::readNumber(Cell(row, Amount7))));
+                    SetCell(row, Amount7, QString());
+                }
+            }
+            amount = amountByRule();
+        } else {
+            // The stored figure is kept exactly; written from the viewed account's side, a row
+            // stored from the other side turns its sign so the money still moves the same way.
+            amount = storedFrom == MyAccountFrom ? storedAmount : -storedAmount;
+        }
+        const bool writeDate = m_dateChanged && dateRead;
+        rowYear = writeDate ? FiscalYearSplit::GetFiscalYearForDate(date) : storedYear;
+        QString sql = QStringLiteral("UPDATE Transactions SET AccountFrom = ?, AccountTo = ?, Payee = ?, "
+                                     "CheckNumber = ?, Amount = ?, Reconciled = ?");
+        if (writeDate)
+            sql += QStringLiteral(", DateCreated = ?, FiscalYear = ?");
+        sql += QStringLiteral(" WHERE ID = ?");
+        SQLite::Statement up(db, sql.toStdString());
+        int k = 1;
+        up.bind(k++, static_cast<int64_t>(MyAccountFrom));
+        up.bind(k++, static_cast<int64_t>(accountTo));
+        up.bind(k++, static_cast<int64_t>(payee));
+        up.bind(k++, static_cast<int64_t>(checkNumber));
+        up.bind(k++, amount);
+        Db::bindBool(up, k++, CellCheck(row, Reconciled));
+        if (writeDate) {
+            Db::bindDate(up, k++, date);
+            up.bind(k++, static_cast<int64_t>(rowYear));
+        }
+        up.bind(k++, static_cast<int64_t>(CurrentlyEditingRecord));
+        if (up.exec() == 0)
+            vanished = true;
+        else
+            BalanceCache::markNotComputed({MyAccountFrom, accountTo, storedTo, storedFrom, previousOtherAccount});
+    });
+    if (!ok)
+        return false;
+    if (vanished) {
+        prompter().msgBox(loc("This transaction is no longer on file."),
+                          loc("It was deleted in another window. The register is loaded again."), window());
+        LoadAccount(MyAccountFrom, true, false);
+        return false;
+    }
+
+    const qint64 year = (rowYear != previousFiscalYear && previousFiscalYear != 0) ? -2 : rowYear;
+    const qint64 previous = previousOtherAccount;
+    // What the row stands for now, for the next save of the same edit.
+    previousFiscalYear = rowYear;
+    previousOtherAccount = accountTo;
+    m_dateChanged = false;
+    m_amountChanged = false;
+    const qint64 viewed = MyAccountFrom;
+    if (previous > 0 && previous != accountTo)
+        Globals::UpdateAccountBalances(previous, year, true);
+    Globals::UpdateAccountBalances(viewed, year, true);
+    Globals::UpdateAccountBalances(accountTo, year, false);
+    if (isNew) {
+        Q_UNUSED(newID);
+        LoadAccount(viewed, true, true);
+    } else {
+        PutInBalances();
+    }
+    return true;
+}
+
+bool RegisterView::saveReconciled(qint64 transactionID, bool reconciled)
+{
+    if (transactionID <= 0)
+        return false;
+    bool vanished = false;
+    const bool ok = Db::runWrite([&] {
+        SQLite::Statement up(Db::conn(), "UPDATE Transactions SET Reconciled = ? WHERE ID = ?");
+        Db::bindBool(up, 1, reconciled);
+        up.bind(2, static_cast<int64_t>(transactionID));
+        if (up.exec() == 0)
+            vanished = true;
+    });
+    if (!ok) {
+        const int row = m_model->FindRowByID(transactionID);
+        if (row >= 0)
+            SetCellCheck(row, Reconciled, !reconciled);
+        return false;
+    }
+    if (vanished) {
+        prompter().msgBox(loc("This transaction is no longer on file."),
+                          loc("It was deleted in another window. The register is loaded again."), window());
+        LoadAccount(MyAccountFrom, true, false);
+        return false;
+    }
+    return true;
+}
+
+bool RegisterView::moveEdit(const QString& direction)
+{
+    const int row = int(CurrentEditRow);
+    if (direction == QLatin1String("left") || direction == QLatin1String("right")) {
+        if (row < 0 || row >= ListCount())
+            return false;
+        const bool right = direction == QLatin1String("right");
+        const bool incomeExpense = MYAccountType == 3 || MYAccountType == 4;
+        auto filled = [&](int c) { return ValueText::readNumber(Cell(row, c)) != 0; };
+        int next = 0;
+        switch (CurrentEditColumn) {
+        case Date:
+            next = right ? Number : (incomeExpense ? Amount5 : (filled(Amount5) ? Amount5 : Amount7));
+            break;
+        case Number:
+            next = right ? Payee : Date;
+            break;
+        case Payee:
+            next = right ? Account : Number;
+            break;
+        case Account:
+            next = right ? (incomeExpense ? Amount5 : (filled(Amount7) ? Amount7 : Amount5)) : Payee;
+            break;
+        case Amount5:
+            next = right ? (incomeExpense ? Date : (!filled(Amount5) ? Amount7 : Date)) : Account;
+            break;
+        case Amount7:
+            next = right ? Date : (filled(Amount7) ? Account : Amount5);
+            break;
+        default:
+            next = 0;
+            break;
+        }
+        EditRecord(RowID(row), row, next, false);
+        return true;
+    }
+    if (direction != QLatin1String("up") && direction != QLatin1String("down"))
+        return false;
+    if (hasTypedChanges && !saveRow(true, true))
+        return false;
+    hasTypedChanges = false;
+    const int count = ListCount();
+    if (count == 0 || CurrentEditRow < 0)
+        return false;
+    int target;
+    if (direction == QLatin1String("down"))
+        target = CurrentEditRow >= count - 1 ? 0 : int(CurrentEditRow) + 1;
+    else
+        target = CurrentEditRow <= 0 ? count - 1 : int(CurrentEditRow) - 1;
+    if (target >= count)
+        return false;
+    SetListIndex(target);
+    EditRecord(RowID(target), target, CurrentEditColumn, false);
+    return true;
+}
+
+bool RegisterView::settleUnsavedWork()
+{
+    if (!IsEditing || !hasTypedChanges)
+        return true;
+    if (!saveRow(true, true))
+        return false;
+    InputCancelled(true);
+    return true;
+}
+
+bool RegisterView::handleEditorKey(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, bool editable)
+{
+    using CellKeys::Action;
+    const Action action = CellKeys::actionFor(key, modifiers, comboEditor, Preferences::ArrowKeyFunction);
+    switch (action) {
+    case Action::Delete:
+        TellDeleteTransaction();
+        return true;
+    case Action::Confirm:
+        confirmEdit();
+        return true;
+    case Action::Cancel:
+        InputCancelled(false);
+        return true;
+    case Action::Left:
+    case Action::Right:
+    case Action::Up:
+    case Action::Down: {
+        static const char* const names[] = {"", "left", "right", "up", "down"};
+        const bool moved = moveEdit(QString::fromLatin1(names[int(action)]));
+        // Tab stays in the register even when the edit cannot move.
+        return moved || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    }
+    case Action::None:
+        break;
+    }
+    if (editable || key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
+        return false;
+    // A row of a transaction of several lines: the keys that move within a cell change nothing
+    // (in a combo they would pick another entry); anything typed is refused.
+    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down
+        || key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End)
+        return comboEditor;
+    refuseSplitEdit();
+    return true;
+}
+
+// ---- commands ------------------------------------------------------------------------------------------
+
+void RegisterView::EditSelectedTransactionInSeparateWindow()
+{
+    if (IsEditing && hasTypedChanges && !saveRow(true, false))
+        return;
+    hideEditors();
+    IsEditing = false;
+    CurrentEditRow = CurrentEditColumn = CurrentlyEditingRecord = -2;
+    hasTypedChanges = false;
+    const int row = ListIndex();
+    if (row < 0)
+        return;
+    Globals::EditTransaction(QVariant(RowID(row)), MyAccountFrom);
+}
+
+void RegisterView::TellDeleteTransaction()
+{
+    const int row = ListIndex();
+    if (row < 0)
+        return;
+    if (!Globals::TryDeleteTransaction(RowID(row)))
+        return;
+    InputCancelled(false);
+    const int now = ListIndex();
+    if (now >= 0 && now < ListCount())
+        m_model->RemoveRow(now);
+    PutInBalances();
+}
+
+void RegisterView::DoDuplicate()
+{
+    const int row = ListIndex();
+    if (row < 0)
+        return;
+    if (!Globals::TryDuplicateTransaction(RowID(row)))
+        return;
+    InputCancelled(false);
+    PutInBalances();
+}
+
+// ---- events ----------------------------------------------------------------------------------------------
+
+qint64 RegisterView::ticksNow()
+{
+    static QElapsedTimer clock;
+    static std::once_flag started;
+    std::call_once(started, [] { clock.start(); });
+    return clock.elapsed() * 60 / 1000 + 1000;
+}
+
+qint64 RegisterView::doubleClickLimitTicksFor(qint64 systemValue)
+{
+    return systemValue >= 1 && systemValue <= 100 ? systemValue : 30;
+}
+
+qint64 RegisterView::doubleClickLimitTicks()
+{
+    return doubleClickLimitTicksFor(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
+bool RegisterView::handleKey(const QString& key, Qt::KeyboardModifiers modifiers)
+{
+    const QChar c = key.isEmpty() ? QChar() : key.at(0);
+    // Ctrl+Delete or Ctrl+Backspace, and Delete on a selected row of the list itself (an open
+    // cell editor keeps its own Delete), delete the row after the delete command's question.
+    const bool onRow = c == QChar(127) && hasFocus() && ListIndex() >= 0;
+    if (((c == QChar(127) || c == QChar(8)) && (modifiers & Qt::ControlModifier)) || onRow) {
+        TellDeleteTransaction();
+        return true;
+    }
+    return false;
+}
+
+bool RegisterView::handleMousePress(int x, int y)
+{
+    const int row = rowAt(y);
+    const int column = columnAt(x);
+    if (column == Reconciled) {
+        // The check box toggles and is stored at once; an open editor stays where it is.
+        if (row >= 0 && row < ListCount()) {
+            SetCellCheck(row, Reconciled, !CellCheck(row, Reconciled));
+            onCellToggled(row, Reconciled);
+        }
+        return false;
+    }
+    if (row < 0 || row >= ListCount()) {
+        if (!IsEditing)
+            return false;
+        if (hasTypedChanges && !saveRow(true, true))
+            return true;
+        CurrentlyEditingRecord = -2;
+        IsEditing = false;
+        hasTypedChanges = false;
+        hideEditors();
+        return false;
+    }
+    const qint64 id = RowID(row);
+    if (IsEditing && hasTypedChanges) {
+        if (id == CurrentlyEditingRecord) {
+            SetListIndex(row);
+            EditRecord(id, row, column, false);
+            return true;
+        }
+        if (saveRow(true, true)) {
+            hasTypedChanges = false;
+            SetListIndex(row);
+        }
+        return true;
+    }
+    SetListIndex(row);
+    EditRecord(id, row, column, false);
+    return true;
+}
+
+void RegisterView::handleMouseRelease(int x, int)
+{
+    const qint64 now = ticksNow();
+    const int column = columnAt(x);
+    if (now - lastClickTicks <= doubleClickLimitTicks() && ListIndex() == lastClickRow && column == lastClickColumn)
+        EditSelectedTransactionInSeparateWindow();
+    lastClickTicks = now;
+    lastClickRow = ListIndex();
+    lastClickColumn = column;
+}
+
+void RegisterView::onCellToggled(int row, int column)
+{
+    if (column != Reconciled || row < 0 || row >= ListCount())
+        return;
+    const qint64 id = RowID(row);
+    if (id == -1) {
+        if (CellCheck(row, Reconciled))
+            SetCellCheck(row, Reconciled, false);
+        return;
+    }
+    saveReconciled(id, CellCheck(row, Reconciled));
+}
+
+void RegisterView::onDoubleClicked() { EditSelectedTransactionInSeparateWindow(); }
+
+void RegisterView::onWheel()
+{
+    if (!IsEditing)
+        return;
+    if (!m_editorPlaceTimer) {
+        m_editorPlaceTimer = new QTimer(this);
+        m_editorPlaceTimer->setSingleShot(true);
+        m_editorPlaceTimer->setInterval(75);
+        connect(m_editorPlaceTimer, &QTimer::timeout, this, [this] {
+            EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, true);
+        });
+    }
+    m_editorPlaceTimer->start();
+}
+
+bool RegisterView::onDuplicateCommand()
+{
+    DoDuplicate();
+    return true;
+}
+
+bool RegisterView::handleMenuCommand(const QString& itemName)
+{
+    if (itemName.compare(QLatin1String("EditDuplicate"), Qt::CaseInsensitive) == 0)
+        return onDuplicateCommand();
+    return false;
+}
+
+void RegisterView::enableMenuItems() { MenuCommands::enable(QStringLiteral("EditDuplicate")); }
+
+void RegisterView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    m_pressConsumed = handleMousePress(p.x(), p.y());
+    // An editor laid over the pressed cell keeps the focus it was given.
+    if (!MyEditingField->isVisible() && !MYComboField->isVisible())
+        setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void RegisterView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pressConsumed) {
+        const QPoint p = event->position().toPoint();
+        handleMouseRelease(p.x(), p.y());
+    }
+    m_pressConsumed = false;
+    event->accept();
+}
+
+void RegisterView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click: handled as a press; the release recognises it.
+    mousePressEvent(event);
+}
+
+void RegisterView::keyPressEvent(QKeyEvent* event)
+{
+    QString key = event->text();
+    if (event->key() == Qt::Key_Delete)
+        key = QString(QChar(127));
+    else if (event->key() == Qt::Key_Backspace)
+        key = QString(QChar(8));
+    if (handleKey(key, event->modifiers())) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void RegisterView::wheelEvent(QWheelEvent* event)
+{
+    onWheel();
+    QTableView::wheelEvent(event);
+}
