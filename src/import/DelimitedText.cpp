@@ -211,7 +211,7 @@ QString trimQualifier(const QString& text, int mode)
 
 namespace ValueText {
 
-DelimitedTable delimitedtoarray(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
+DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
                                 bool collapse, const QString& qualifier, const QString& linebreak, qint64 start,
                                 const DelimitedText::Progress& progress, QString* error)
 {
@@ -412,7 +412,7 @@ DelimitedTable delimitedtoarray(const QByteArray& text, const std::array<bool, 5
     return table;
 }
 
-QString getimportlabels(const QString& kind)
+QString importLabels(const QString& kind)
 {
     if (kind.compare(QLatin1String("account"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Name,Account Number,Description,Notes,Type,Notes,Association,Opening Date,"
@@ -425,7 +425,7 @@ QString getimportlabels(const QString& kind)
     return QString();
 }
 
-qint64 FigureAccountTypeFromString(const QString& text, bool* known)
+qint64 accountTypeFromText(const QString& text, bool* known)
 {
     static const char* const words[][6] = {
         {"BANK", "0", nullptr},
@@ -451,7 +451,7 @@ qint64 FigureAccountTypeFromString(const QString& text, bool* known)
     return 0;
 }
 
-bool FigureTaxableFromString(const QString& text)
+bool isTaxableText(const QString& text)
 {
     for (const char* w : {"", "NO", "NO TAX", "NOT TAXABLE", "0"})
         if (text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)

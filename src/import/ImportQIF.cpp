@@ -12,7 +12,7 @@
 
 namespace ValueText {
 
-QString GetValueFromQIFString(const QString& line)
+QString qifLineValue(const QString& line)
 {
     if (line.isEmpty())
         return QString();
@@ -55,7 +55,7 @@ Header headerKind(const QString& line)
 }
 
 // The value of a line whose code `code` (upper case) is its first byte: as
-// ValueText::GetValueFromQIFString takes it, a view into the same bytes.
+// ValueText::qifLineValue takes it, a view into the same bytes.
 QByteArrayView qifValue(const FileTexts& texts, char code, QByteArrayView line)
 {
     QByteArrayView v = line.sliced(1);

@@ -389,7 +389,7 @@ AddressBook parse(const QByteArray& bytes)
 
 namespace ValueText {
 
-qint64 importAddressBookPersonMBS(const FileTexts& texts, const AddressBookContact& c, qint64 type)
+qint64 importAddressBookPerson(const FileTexts& texts, const AddressBookContact& c, qint64 type)
 {
     SQLite::Database& db = Db::conn();
     QString values[11];

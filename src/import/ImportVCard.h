@@ -3,7 +3,7 @@
 // groups their CATEGORIES name, plus the lines that cannot be read. The contacts name their
 // texts in the file's bytes or in texts the reader made (AddressBook::texts): a text is made
 // when it is read. Nothing here knows the company file;
-// ValueText::importAddressBookPersonMBS stores one contact.
+// ValueText::importAddressBookPerson stores one contact.
 #include "import/FileTexts.h"
 #include "import/ImportFileText.h"
 
@@ -53,5 +53,5 @@ namespace ValueText {
 // 2 customer, 3 other): updates the person whose AddressBookID is the contact's identifier
 // (returns 1), or inserts a new one (returns 2). Joins the caller's write group; throws
 // SQLite::Exception on failure.
-qint64 importAddressBookPersonMBS(const FileTexts& texts, const AddressBookContact& contact, qint64 type);
+qint64 importAddressBookPerson(const FileTexts& texts, const AddressBookContact& contact, qint64 type);
 } // namespace ValueText

@@ -172,17 +172,17 @@ private slots:
 
     void trimQuotesAndTypes()
     {
-        QCOMPARE(ValueText::TrimQuotes("\"a b\"", 0), QStringLiteral("a b"));
-        QCOMPARE(ValueText::TrimQuotes("'a'", 0), QStringLiteral("'a'"));
-        QCOMPARE(ValueText::TrimQuotes("'a'", 1), QStringLiteral("a"));
-        QCOMPARE(ValueText::TrimQuotes("\"\"x\"\"", 0), QStringLiteral("\"x\""));
-        QCOMPARE(ValueText::TrimQuotes("\"x", 0), QStringLiteral("\"x"));
-        QCOMPARE(ValueText::TrimQuotes("\"x\"", 2), QString());
-        QCOMPARE(ValueText::GetQuillmarkTypeNumberFromQuickbooksType("exinc"), QStringLiteral("3"));
-        QCOMPARE(ValueText::GetQuillmarkTypeNumberFromQuickbooksType("BANK "), QStringLiteral("-1"));
-        QCOMPARE(ValueText::GetValueFromQIFString("T\t$45.00"), QStringLiteral("45.00"));
-        QCOMPARE(ValueText::GetValueFromQIFString("T-$45.00"), QStringLiteral("-$45.00"));
-        QCOMPARE(ValueText::GetValueFromQIFString("P$ store"), QStringLiteral("$ store"));
+        QCOMPARE(ValueText::stripQuotes("\"a b\"", 0), QStringLiteral("a b"));
+        QCOMPARE(ValueText::stripQuotes("'a'", 0), QStringLiteral("'a'"));
+        QCOMPARE(ValueText::stripQuotes("'a'", 1), QStringLiteral("a"));
+        QCOMPARE(ValueText::stripQuotes("\"\"x\"\"", 0), QStringLiteral("\"x\""));
+        QCOMPARE(ValueText::stripQuotes("\"x", 0), QStringLiteral("\"x"));
+        QCOMPARE(ValueText::stripQuotes("\"x\"", 2), QString());
+        QCOMPARE(ValueText::accountTypeFromIIFType("exinc"), QStringLiteral("3"));
+        QCOMPARE(ValueText::accountTypeFromIIFType("BANK "), QStringLiteral("-1"));
+        QCOMPARE(ValueText::qifLineValue("T\t$45.00"), QStringLiteral("45.00"));
+        QCOMPARE(ValueText::qifLineValue("T-$45.00"), QStringLiteral("-$45.00"));
+        QCOMPARE(ValueText::qifLineValue("P$ store"), QStringLiteral("$ store"));
     }
 
     void qifDates_data()
@@ -760,7 +760,7 @@ private slots:
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* p = qobject_cast<ImportProgressDialog*>(w);
                 if (p && p->isVisible()) {
-                    QTest::mouseClick(p->PushButton1, Qt::LeftButton);
+                    QTest::mouseClick(p->cancelButton, Qt::LeftButton);
                     clicked = true;
                 }
             }
@@ -1069,54 +1069,54 @@ private slots:
         QPointer<AddressBookImportWindow> w = AddressBookImportWindow::existing();
         QVERIFY(w);
         QCOMPARE(w->size(), QSize(627, 403));
-        QVERIFY(w->IsFromCompanySetup);
-        QCOMPARE(w->ImportType, 1);
+        QVERIFY(w->isFromCompanySetup);
+        QCOMPARE(w->personType, 1);
         // Cancelling the file chooser stays on the type page.
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
-        QCOMPARE(w->PagePanel1->currentIndex(), 0);
-        QTest::mouseClick(w->RadioButton1[2], Qt::LeftButton, {}, QPoint(8, 10)); // Vendors, on its button
-        QCOMPARE(w->ImportType, 0);
-        QCOMPARE(w->StaticText6->text(), QStringLiteral("Check all people you'd like to import as \"Vendors.\""));
+        QTest::mouseClick(w->continueButton, Qt::LeftButton);
+        QCOMPARE(w->pages->currentIndex(), 0);
+        QTest::mouseClick(w->typeRadioButtons[2], Qt::LeftButton, {}, QPoint(8, 10)); // Vendors, on its button
+        QCOMPARE(w->personType, 0);
+        QCOMPARE(w->checkPromptLabel->text(), QStringLiteral("Check all people you'd like to import as \"Vendors.\""));
         TestEnv::prompter().files = QStringList{path};
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
-        QCOMPARE(w->PagePanel1->currentIndex(), 1);
-        QCOMPARE(w->ListBox1->ListCount(), 3);
-        QCOMPARE(w->ListBox1->Cell(1, 0), QStringLiteral("Work"));
-        QCOMPARE(w->ListBox1->Cell(2, 0), QStringLiteral("Friends"));
-        QCOMPARE(w->ListBox2->ListCount(), 3);
-        QCOMPARE(w->ListBox2->Cell(1, 1), QStringLiteral("only@example.com"));
+        QTest::mouseClick(w->continueButton, Qt::LeftButton);
+        QCOMPARE(w->pages->currentIndex(), 1);
+        QCOMPARE(w->groupList->ListCount(), 3);
+        QCOMPARE(w->groupList->Cell(1, 0), QStringLiteral("Work"));
+        QCOMPARE(w->groupList->Cell(2, 0), QStringLiteral("Friends"));
+        QCOMPARE(w->contactList->ListCount(), 3);
+        QCOMPARE(w->contactList->Cell(1, 1), QStringLiteral("only@example.com"));
 
         // Nothing checked yet.
-        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QTest::mouseClick(w->importButton, Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("No people were selected to import!"));
 
         // Checked in the group "Friends", still checked under "All" and after a search.
-        w->ListBox1->SetListIndex(2);
-        QCOMPARE(w->ListBox2->ListCount(), 1);
-        w->ListBox2->Row(0)->setCheckState(0, Qt::Checked);
-        w->ListBox1->SetListIndex(0);
-        QCOMPARE(w->ListBox2->Row(0)->checkState(0), Qt::Checked);
-        QTest::keyClicks(w->EditField1, "ONLY");
-        QCOMPARE(w->ListBox2->ListCount(), 1);
-        QVERIFY(w->Canvas1->isVisible() || !w->isVisible());
-        w->ListBox2->Row(0)->setCheckState(0, Qt::Checked);
-        w->Canvas1_MouseDown();
-        QCOMPARE(w->ListBox2->ListCount(), 3);
-        QCOMPARE(w->SelectedCardIDs, (QStringList{"card-1", "card-2"}));
-        w->PushButton5_Action();
-        QVERIFY(w->SelectedCardIDs.isEmpty());
-        QCOMPARE(w->ListBox2->Row(0)->checkState(0), Qt::Unchecked);
+        w->groupList->SetListIndex(2);
+        QCOMPARE(w->contactList->ListCount(), 1);
+        w->contactList->Row(0)->setCheckState(0, Qt::Checked);
+        w->groupList->SetListIndex(0);
+        QCOMPARE(w->contactList->Row(0)->checkState(0), Qt::Checked);
+        QTest::keyClicks(w->searchField, "ONLY");
+        QCOMPARE(w->contactList->ListCount(), 1);
+        QVERIFY(w->clearSearchButton->isVisible() || !w->isVisible());
+        w->contactList->Row(0)->setCheckState(0, Qt::Checked);
+        w->onClearSearchPressed();
+        QCOMPARE(w->contactList->ListCount(), 3);
+        QCOMPARE(w->selectedCardIDs, (QStringList{"card-1", "card-2"}));
+        w->onDeselectAllClicked();
+        QVERIFY(w->selectedCardIDs.isEmpty());
+        QCOMPARE(w->contactList->Row(0)->checkState(0), Qt::Unchecked);
         // Select All checks the people shown: of the group chosen, then of all.
-        w->ListBox1->SetListIndex(2);
-        QTest::mouseClick(w->PushButton6, Qt::LeftButton);
-        QCOMPARE(w->SelectedCardIDs, QStringList{"card-1"});
-        w->ListBox1->SetListIndex(0);
-        QTest::mouseClick(w->PushButton6, Qt::LeftButton);
-        QCOMPARE(w->SelectedCardIDs.size(), 3);
+        w->groupList->SetListIndex(2);
+        QTest::mouseClick(w->selectAllButton, Qt::LeftButton);
+        QCOMPARE(w->selectedCardIDs, QStringList{"card-1"});
+        w->groupList->SetListIndex(0);
+        QTest::mouseClick(w->selectAllButton, Qt::LeftButton);
+        QCOMPARE(w->selectedCardIDs.size(), 3);
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(w->ListBox2->Row(i)->checkState(0), Qt::Checked);
+            QCOMPARE(w->contactList->Row(i)->checkState(0), Qt::Checked);
 
-        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QTest::mouseClick(w->importButton, Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("3 Person(s) Imported, 0 Persons(s) Updated"));
         QTRY_VERIFY(!w);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE Type = 0"), 3);
@@ -1132,12 +1132,12 @@ private slots:
         // A second import updates the same people.
         AppCommands::hooks().showAddressBookImport(false);
         w = AddressBookImportWindow::existing();
-        QVERIFY(w && !w->IsFromCompanySetup);
+        QVERIFY(w && !w->isFromCompanySetup);
         TestEnv::prompter().files = QStringList{path};
-        w->PushButton1_Action();
-        w->ListBox2->Row(0)->setCheckState(0, Qt::Checked);
-        w->ListBox2->Row(2)->setCheckState(0, Qt::Checked);
-        w->PushButton3_Action();
+        w->onContinueClicked();
+        w->contactList->Row(0)->setCheckState(0, Qt::Checked);
+        w->contactList->Row(2)->setCheckState(0, Qt::Checked);
+        w->onImportClicked();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("0 Person(s) Imported, 2 Persons(s) Updated"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 3);
     }
@@ -1147,15 +1147,15 @@ private slots:
         AppCommands::hooks().showAddressBookImport(false);
         AddressBookImportWindow* w = AddressBookImportWindow::existing();
         TestEnv::prompter().files = QStringList{writeFile(".vcf", "no cards here\n")};
-        w->PushButton1_Action();
+        w->onContinueClicked();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This file holds no contacts (no vCard cards)."));
-        QCOMPARE(w->PagePanel1->currentIndex(), 0);
+        QCOMPARE(w->pages->currentIndex(), 0);
         QByteArray big(ImportVCard::kMaxFileBytes + 1, 'a');
         TestEnv::prompter().files = QStringList{writeFile(".vcf", big)};
         big.clear();
-        w->PushButton1_Action();
+        w->onContinueClicked();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The file is too large to be imported."));
-        QCOMPARE(w->PagePanel1->currentIndex(), 0);
+        QCOMPARE(w->pages->currentIndex(), 0);
     }
 };
 
