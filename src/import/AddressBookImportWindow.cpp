@@ -242,7 +242,7 @@ void AddressBookImportWindow::onContinueClicked()
         return;
     if (ImportFileWindows::refuseProblems(book.problems))
         return;
-    if (book.Contacts.isEmpty()) {
+    if (book.contacts.isEmpty()) {
         prompter().msgBox(L("This file holds no contacts (no vCard cards)."));
         return;
     }
@@ -257,9 +257,9 @@ void AddressBookImportWindow::onContinueClicked()
 
 QString AddressBookImportWindow::displayName(const AddressBook& book, const AddressBookContact& c)
 {
-    if (c.FirstName.isEmpty() && c.LastName.isEmpty() && !c.Email.isEmpty())
-        return book.text(c.Email);
-    return book.text(c.FirstName) + QLatin1Char(' ') + book.text(c.LastName);
+    if (c.firstName.isEmpty() && c.lastName.isEmpty() && !c.email.isEmpty())
+        return book.text(c.email);
+    return book.text(c.firstName) + QLatin1Char(' ') + book.text(c.lastName);
 }
 
 void AddressBookImportWindow::loadGroups()
@@ -270,10 +270,10 @@ void AddressBookImportWindow::loadGroups()
     groupList->DeleteAllRows();
     groupList->AddRow(L("All"));
     int select = -1;
-    for (const AddressBookGroup& g : std::as_const(addressBook.Groups)) {
-        const int row = groupList->AddRow(g.Name);
-        groupList->SetCellTag(row, 0, g.UniqueID);
-        if (!remembered.isEmpty() && g.UniqueID == remembered)
+    for (const AddressBookGroup& g : std::as_const(addressBook.groups)) {
+        const int row = groupList->AddRow(g.name);
+        groupList->SetCellTag(row, 0, g.uniqueID);
+        if (!remembered.isEmpty() && g.uniqueID == remembered)
             select = row;
     }
     if (select >= 0)
@@ -289,23 +289,23 @@ void AddressBookImportWindow::loadContacts()
     const int selected = groupList->ListIndex();
     if (selected >= 0) {
         const QString id = groupList->CellTag(selected, 0).toString();
-        for (const AddressBookGroup& g : std::as_const(addressBook.Groups)) {
-            if (!id.isEmpty() && g.UniqueID == id) {
-                chosen = g.Contacts;
+        for (const AddressBookGroup& g : std::as_const(addressBook.groups)) {
+            if (!id.isEmpty() && g.uniqueID == id) {
+                chosen = g.contacts;
                 break;
             }
         }
     }
     if (chosen.isEmpty())
-        for (int i = 0; i < addressBook.Contacts.size(); ++i)
+        for (int i = 0; i < addressBook.contacts.size(); ++i)
             chosen.append(i);
     const QString search = searchField->text();
     for (int i : std::as_const(chosen)) {
-        const AddressBookContact& c = addressBook.Contacts.at(i);
+        const AddressBookContact& c = addressBook.contacts.at(i);
         const QString name = displayName(addressBook, c);
         if (!search.isEmpty() && !name.contains(search, Qt::CaseInsensitive))
             continue;
-        const QString id = addressBook.text(c.UniqueID);
+        const QString id = addressBook.text(c.uniqueID);
         const int row = contactList->AddRow(QStringList{QString(), name});
         QTreeWidgetItem* item = contactList->Row(row);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -370,8 +370,8 @@ void AddressBookImportWindow::onImportClicked()
     plan.contactType = personType;
     plan.texts = addressBook.texts;
     const QSet<QString> selected(selectedCardIDs.cbegin(), selectedCardIDs.cend());
-    for (const AddressBookContact& c : std::as_const(addressBook.Contacts))
-        if (selected.contains(addressBook.text(c.UniqueID)))
+    for (const AddressBookContact& c : std::as_const(addressBook.contacts))
+        if (selected.contains(addressBook.text(c.uniqueID)))
             plan.contacts.append(c);
     ImportFilePost::Outcome out;
     if (!ImportFileWindows::writeWithProgress(plan, out))

@@ -212,13 +212,13 @@ QString trimQualifier(const QString& text, int mode)
 namespace ValueText {
 
 DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
-                                bool collapse, const QString& qualifier, const QString& linebreak, qint64 start,
+                                bool collapse, const QString& qualifier, const QString& lineBreak, qint64 start,
                                 const DelimitedText::Progress& progress, QString* error)
 {
     DelimitedTable table;
     if (error)
         error->clear();
-    if (text.isEmpty() || start < 0 || linebreak.isEmpty())
+    if (text.isEmpty() || start < 0 || lineBreak.isEmpty())
         return table;
     if (quint64(text.size()) > std::numeric_limits<quint32>::max()) {
         if (error)
@@ -257,7 +257,7 @@ DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>&
     const QByteArray q = qualifier.size() == 1 ? oneCharacter(qualifier[0]) : QByteArray();
     if (!q.isEmpty())
         mark[uchar(q[0])] |= QualifierMark;
-    const QByteArray lb = linebreak.toUtf8();
+    const QByteArray lb = lineBreak.toUtf8();
     mark[uchar(lb[0])] |= LineBreakMark;
 
     const char* p = text.constData();

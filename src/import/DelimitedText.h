@@ -110,7 +110,7 @@ struct Progress {
 
 namespace ValueText {
 
-// Splits the UTF-8 `text` into rows at `linebreak` and each row into cells at the delimiters chosen by
+// Splits the UTF-8 `text` into rows at `lineBreak` and each row into cells at the delimiters chosen by
 // `flags` (Tab, ";", ",", " ", the one-character `other`), from line `start` (counted from 0)
 // on. A `qualifier` character at the start of a cell opens a stretch in which delimiters,
 // line breaks and doubled qualifiers are plain text, closed by the next single qualifier; it
@@ -121,7 +121,7 @@ namespace ValueText {
 // table wider than DelimitedText::MaxColumns (with `error` set) or a cancelled split.
 // `progress` hears of every 500th row. The table shares `text`.
 DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
-                                bool collapse, const QString& qualifier, const QString& linebreak, qint64 start,
+                                bool collapse, const QString& qualifier, const QString& lineBreak, qint64 start,
                                 const DelimitedText::Progress& progress = {}, QString* error = nullptr);
 
 // The column labels of an import kind ("account", "transaction", "person"), comma-separated;

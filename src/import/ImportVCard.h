@@ -14,26 +14,26 @@
 // One card of the file.
 struct AddressBookContact {
     int line = 0;
-    FileText UniqueID;   // UID, else a digest of the card's text
-    FileText FirstName;  // from N, else from FN
-    FileText LastName;
-    FileText Email;      // the first EMAIL that is not empty
-    FileText Phone;      // the first TEL
-    FileText Company;    // the first part of ORG
-    FileText Address1, Address2, City, State, Zip, Country; // the first ADR
+    FileText uniqueID;   // UID, else a digest of the card's text
+    FileText firstName;  // from N, else from FN
+    FileText lastName;
+    FileText email;      // the first EMAIL that is not empty
+    FileText phone;      // the first TEL
+    FileText company;    // the first part of ORG
+    FileText addressLine1, addressLine2, city, state, zip, country; // the first ADR
 };
 
 // A group: one category, with the cards that name it.
 struct AddressBookGroup {
-    QString UniqueID;   // the category's text
-    QString Name;
-    QVector<int> Contacts; // indexes into AddressBook::Contacts, in file order
+    QString uniqueID;   // the category's text
+    QString name;
+    QVector<int> contacts; // indexes into AddressBook::contacts, in file order
 };
 
 struct AddressBook {
     FileTexts texts;    // what the contacts' texts name
-    QVector<AddressBookContact> Contacts;
-    QVector<AddressBookGroup> Groups;
+    QVector<AddressBookContact> contacts;
+    QVector<AddressBookGroup> groups;
     QVector<ImportProblem> problems;
 
     QString text(FileText t) const { return texts.text(t); }

@@ -184,7 +184,7 @@ SyncReviewWindow::SyncReviewWindow(QWidget* parent) : LocalizedWindow(parent, Do
         p.setColor(QPalette::WindowText, QColor(120, 120, 120));
         transferHintLabel->setPalette(p);
     }
-    // ListBox21_Open: dates and amounts sort as such; amounts right-aligned
+    // The transfer list: dates and amounts sort as such; amounts right-aligned
     transferList->Open = [this] {
         transferList->datearray.resize(6);
         transferList->numberarray.resize(6);

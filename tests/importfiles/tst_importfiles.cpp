@@ -914,7 +914,7 @@ private slots:
         QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), cafe);
 
         const AddressBook book = ImportVCard::parse(utf16(QString::fromUtf8("BEGIN:VCARD\nN;CHARSET=ISO-8859-1:Wang;伟\nEND:VCARD\n"), false));
-        QCOMPARE(book.text(book.Contacts.value(0).FirstName), QString::fromUtf8("伟"));
+        QCOMPARE(book.text(book.contacts.value(0).firstName), QString::fromUtf8("伟"));
     }
 
     // A charset parameter names the bytes of the value: every character is kept.
@@ -925,15 +925,15 @@ private slots:
                                "ORG;CHARSET=utf-8:\xE5\x8C\x97\xE4\xBA\xAC\r\n"
                                "  Ltd\r\nEND:VCARD\r\n";
         const AddressBook book = ImportVCard::parse(vcf);
-        QCOMPARE(book.Contacts.size(), 2);
-        QCOMPARE(book.text(book.Contacts[0].FirstName), QString::fromUtf8("Łukasz"));
-        QCOMPARE(book.text(book.Contacts[0].LastName), QStringLiteral("Kowalski"));
-        QCOMPARE(book.text(book.Contacts[1].FirstName) + book.text(book.Contacts[1].LastName), QString::fromUtf8("张伟"));
-        QCOMPARE(book.text(book.Contacts[1].Company), QString::fromUtf8("北京 Ltd"));
+        QCOMPARE(book.contacts.size(), 2);
+        QCOMPARE(book.text(book.contacts[0].firstName), QString::fromUtf8("Łukasz"));
+        QCOMPARE(book.text(book.contacts[0].lastName), QStringLiteral("Kowalski"));
+        QCOMPARE(book.text(book.contacts[1].firstName) + book.text(book.contacts[1].lastName), QString::fromUtf8("张伟"));
+        QCOMPARE(book.text(book.contacts[1].company), QString::fromUtf8("北京 Ltd"));
         // A file in a single-byte charset: its bytes are not UTF-8, the parameter says what they are.
         const AddressBook latin2 = ImportVCard::parse("BEGIN:VCARD\nN;CHARSET=ISO-8859-2:\xA3\xF3" "d\xBC;Pawe\xB3\nEND:VCARD\n");
-        QCOMPARE(latin2.text(latin2.Contacts.value(0).LastName), QString::fromUtf8("Łódź"));
-        QCOMPARE(latin2.text(latin2.Contacts.value(0).FirstName), QString::fromUtf8("Paweł"));
+        QCOMPARE(latin2.text(latin2.contacts.value(0).lastName), QString::fromUtf8("Łódź"));
+        QCOMPARE(latin2.text(latin2.contacts.value(0).firstName), QString::fromUtf8("Paweł"));
     }
 
     // The texts of a card as the contact keeps them: trimmed (blanks beyond ASCII too),
@@ -961,11 +961,11 @@ private slots:
         QFETCH(QString, last);
         QFETCH(QString, company);
         const AddressBook book = ImportVCard::parse("BEGIN:VCARD\n" + vcf + "END:VCARD\n");
-        QCOMPARE(book.Contacts.size(), 1);
-        const AddressBookContact& c = book.Contacts.first();
-        QCOMPARE(book.text(c.FirstName), first);
-        QCOMPARE(book.text(c.LastName), last);
-        QCOMPARE(book.text(c.Company), company);
+        QCOMPARE(book.contacts.size(), 1);
+        const AddressBookContact& c = book.contacts.first();
+        QCOMPARE(book.text(c.firstName), first);
+        QCOMPARE(book.text(c.lastName), last);
+        QCOMPARE(book.text(c.company), company);
     }
 
     // Files joined one after another: the byte-order mark of each starts a line and is no part
@@ -974,9 +974,9 @@ private slots:
     {
         const QByteArray card = "\xEF\xBB\xBF" "BEGIN:VCARD\r\nN:Smith;Anna\r\nEND:VCARD\r\n";
         const AddressBook book = ImportVCard::parse(card + card);
-        QCOMPARE(book.Contacts.size(), 2);
-        QCOMPARE(book.text(book.Contacts[1].LastName), QStringLiteral("Smith"));
-        QCOMPARE(book.text(book.Contacts[0].UniqueID), book.text(book.Contacts[1].UniqueID));
+        QCOMPARE(book.contacts.size(), 2);
+        QCOMPARE(book.text(book.contacts[1].lastName), QStringLiteral("Smith"));
+        QCOMPARE(book.text(book.contacts[0].uniqueID), book.text(book.contacts[1].uniqueID));
         const ImportQIF::Result qif = ImportQIF::parse("!Type:Bank\nD1/2'20\nT-5\n^\n\xEF\xBB\xBF!Type:Bank\nD1/3'20\nT-6\n^\n");
         QVERIFY(qif.problems.isEmpty());
         QCOMPARE(qif.records.size(), 2);
@@ -1037,7 +1037,7 @@ private slots:
             added = inUse() - before;
         } else {
             const AddressBook book = ImportVCard::parse(bytes);
-            QCOMPARE(book.Contacts.size(), bytes.size() / unit.size());
+            QCOMPARE(book.contacts.size(), bytes.size() / unit.size());
             added = inUse() - before;
         }
         QVERIFY2(added < 2 * double(bytes.size()), qPrintable(QString::number(added / double(bytes.size()))));
@@ -1056,13 +1056,13 @@ private slots:
                                "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=\r\n"
                                "=C3=BCrgen\r\nEND:VCARD\r\n";
         const AddressBook book = ImportVCard::parse(vcf);
-        QCOMPARE(book.Contacts.size(), 3);
-        QCOMPARE(book.text(book.Contacts[0].Address1), QStringLiteral("1 Long Road"));
-        QCOMPARE(book.text(book.Contacts[2].FirstName), QString::fromUtf8("Jürgen"));
-        QCOMPARE(book.text(book.Contacts[2].LastName), QString::fromUtf8("Müller"));
-        QVERIFY(book.text(book.Contacts[2].UniqueID).startsWith(QStringLiteral("vcard-")));
+        QCOMPARE(book.contacts.size(), 3);
+        QCOMPARE(book.text(book.contacts[0].addressLine1), QStringLiteral("1 Long Road"));
+        QCOMPARE(book.text(book.contacts[2].firstName), QString::fromUtf8("Jürgen"));
+        QCOMPARE(book.text(book.contacts[2].lastName), QString::fromUtf8("Müller"));
+        QVERIFY(book.text(book.contacts[2].uniqueID).startsWith(QStringLiteral("vcard-")));
         const AddressBook again = ImportVCard::parse(vcf);
-        QCOMPARE(again.text(again.Contacts[2].UniqueID), book.text(book.Contacts[2].UniqueID));
+        QCOMPARE(again.text(again.contacts[2].uniqueID), book.text(book.contacts[2].uniqueID));
 
         const QString path = writeFile(".vcf", vcf);
         AppCommands::hooks().showAddressBookImport(true);
