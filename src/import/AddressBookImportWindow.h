@@ -25,28 +25,28 @@ public:
     ~AddressBookImportWindow() override;
 
     bool isFromCompanySetup = false;
-    QStringList selectedCardIDs; // identifiers of the checked contacts, in the order checked
-    qint64 personType = 1;       // 0 vendor, 1 employee, 2 customer, 3 other
-    AddressBook addressBook;            // the address book read on Continue
+    QStringList selectedCardIDs;   // identifiers of the checked contacts, in the order checked
+    qint64 personType = 1;         // 0 vendor, 1 employee, 2 customer, 3 other
+    AddressBook addressBook;       // the address book read on Continue
 
     QStackedWidget* pages = nullptr;
     LocalizedRadioButton* typeRadioButtons[4] = {};
     QLabel* typeQuestionLabel = nullptr;
-    QPushButton* continueButton = nullptr; // Continue
-    QPushButton* cancelButton = nullptr; // Cancel (page 0)
+    QPushButton* continueButton = nullptr;
+    QPushButton* cancelButton = nullptr;         // on the types page
     LocalizedStaticText* employeeNote = nullptr;
     LocalizedStaticText* customerNote = nullptr;
     LocalizedStaticText* vendorNote = nullptr;
     LocalizedStaticText* otherNote = nullptr;
-    QPushButton* importButton = nullptr; // Import
-    QPushButton* contactsCancelButton = nullptr; // Cancel (page 1)
-    AlternatingListBox* groupList = nullptr; // groups
-    AlternatingListBox* contactList = nullptr; // contacts
+    QPushButton* importButton = nullptr;
+    QPushButton* contactsCancelButton = nullptr; // on the contacts page
+    AlternatingListBox* groupList = nullptr;
+    AlternatingListBox* contactList = nullptr;
     RoundedFieldFrame* searchFrame = nullptr;
     RoundedFieldEdit* searchField = nullptr;
-    QWidget* clearSearchButton = nullptr;         // the search's clear button
-    QPushButton* deselectAllButton = nullptr; // Deselect All
-    QPushButton* selectAllButton = nullptr; // Select All
+    QWidget* clearSearchButton = nullptr; // clears the search
+    QPushButton* deselectAllButton = nullptr;
+    QPushButton* selectAllButton = nullptr;
     LocalizedStaticText* checkPromptLabel = nullptr;
 
     void onTypeClicked(int index);

@@ -36,9 +36,9 @@ public:
     static DelimitedImportWindow* existing();
 
     // ---- state ------------------------------------------------------------------------------
-    QString filePath;             // the file to import (empty: none yet)
+    QString filePath; // the file to import (empty: none yet)
     bool isFromCompanySetup = false;
-    QString importKind;    // "account", "transaction" or "person"
+    QString importKind; // "account", "transaction" or "person"
     bool isLoadingColumnTypes = false;
 
     // The split table the previews show and the import reads (never null).
@@ -57,32 +57,32 @@ public:
     std::function<qint64(qint64 mode)> pickSideAccount;
 
     // ---- controls ---------------------------------------------------------------------------
-    LocalizedPushButton* nextButton = nullptr; // Next / Import
-    LocalizedPushButton* backButton = nullptr; // Back
+    LocalizedPushButton* nextButton = nullptr; // Next, on the last page Import
+    LocalizedPushButton* backButton = nullptr;
     QStackedWidget* pages = nullptr;
     LocalizedStaticText* dropHintLabel = nullptr;
-    LocalizedPushButton* chooseFileButton = nullptr; // Choose File
+    LocalizedPushButton* chooseFileButton = nullptr;
     LocalizedStaticText* fileNameLabel = nullptr;
     LocalizedStaticText* importAsLabel = nullptr;
-    LocalizedPopupMenu* kindPopup = nullptr;   // the kind of record
+    LocalizedPopupMenu* kindPopup = nullptr; // the kind of record
     LocalizedGroupBox* delimiterGroup = nullptr;
     std::array<LocalizedCheckBox*, 5> delimiterCheckBoxes{};
-    SelectAllEditField* otherDelimiterField = nullptr;   // Other delimiter
-    QCheckBox* collapseCheckBox = nullptr;             // collapse
+    SelectAllEditField* otherDelimiterField = nullptr;
+    QCheckBox* collapseCheckBox = nullptr; // consecutive delimiters as one
     QLabel* qualifierLabel = nullptr;
-    QComboBox* qualifierPopup = nullptr;            // qualifier
+    QComboBox* qualifierPopup = nullptr;
     DelimitedPreview* splitPreview = nullptr;
     DelimitedPreview* labelPreview = nullptr;
     LocalizedStaticText* startRowLabel = nullptr;
-    SelectAllEditField* startRowField = nullptr;   // start row
-    QComboBox* columnTypePopup = nullptr;            // column label
+    SelectAllEditField* startRowField = nullptr;
+    QComboBox* columnTypePopup = nullptr; // the label of the chosen column
     QLabel* columnTypeLabel = nullptr;
     LocalizedStaticText* columnPromptLabel = nullptr;
-    LocalizedCheckBox* invertAmountsCheckBox = nullptr;     // Invert Amounts
+    LocalizedCheckBox* invertAmountsCheckBox = nullptr;
     LocalizedPopupMenu* currencyPopup = nullptr;
     LocalizedStaticText* currencyLabel = nullptr;
     QLineEdit* exchangeRateField = nullptr;
-    LocalizedPushButton* cancelButton = nullptr; // Cancel
+    LocalizedPushButton* cancelButton = nullptr;
     QLabel* statusLabel = nullptr;
 
     // ---- handlers -----------------------------------------------------------------------------

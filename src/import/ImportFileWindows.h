@@ -47,7 +47,7 @@ public:
 
     QLabel* captionLabel = nullptr;
     QProgressBar* progressBar = nullptr;
-    QPushButton* cancelButton = nullptr; // Cancel
+    QPushButton* cancelButton = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -53,9 +53,9 @@ public:
     SyncConnection();
     ~SyncConnection() override;
 
-    QStringList pendingRequests;           // requests waiting for the connection, in order
+    QStringList pendingRequests;    // requests waiting for the connection, in order
     bool isForCompanySetup = false; // the latest request came from the company settings window
-    bool nextAsksForAll = false;       // the next debts or payments request asks for all items
+    bool nextAsksForAll = false;    // the next debts or payments request asks for all items
 
     // Sends the request ("01-CURRENCIES", "02-DEBTS", ...) now, or once connected.
     void sendRequest(const QString& request, bool forCompanySetup);
