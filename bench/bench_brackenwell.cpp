@@ -165,16 +165,16 @@ int main(int argc, char** argv)
     // Debts: from the request until all 20,000 rows are listed.
     QElapsedTimer t;
     t.start();
-    SyncConnection::ensureShared()->DoConnect(QStringLiteral("02-DEBTS"), false);
+    SyncConnection::ensureShared()->sendRequest(QStringLiteral("02-DEBTS"), false);
     double windowAt = -1, firstRowsAt = -1;
     const bool listed = waitUntil(
         [&] {
             auto* w = SyncReviewWindow::existing();
             if (w && windowAt < 0)
                 windowAt = t.elapsed();
-            if (w && firstRowsAt < 0 && w->ListBox21->ListCount() > 0)
+            if (w && firstRowsAt < 0 && w->transferList->ListCount() > 0)
                 firstRowsAt = t.elapsed();
-            return w && !w->isParsing() && w->ListBox21->ListCount() == Items;
+            return w && !w->isParsing() && w->transferList->ListCount() == Items;
         },
         60000);
     figure("debts_listed_ms", double(t.nsecsElapsed()) / 1e6, "ms");
@@ -186,10 +186,10 @@ int main(int argc, char** argv)
     if (listed) {
         auto* w = SyncReviewWindow::existing();
         t.restart();
-        w->CheckBox11->setChecked(true);
+        w->allTransfersCheckBox->setChecked(true);
         bool ok = false;
         QObject::connect(w, &SyncReviewWindow::importFinished, w, [&ok](bool stored) { ok = stored; });
-        if (w->DoImport())
+        if (w->startImport())
             waitUntil([w] { return !w->isWriting(); }, 60000);
         writtenMs = double(t.nsecsElapsed()) / 1e6;
         if (!ok)
@@ -201,7 +201,7 @@ int main(int argc, char** argv)
     // Invoices: from the request until the completion message.
     prompter.messages.clear();
     t.restart();
-    SyncConnection::ensureShared()->DoConnect(QStringLiteral("04-INVOICES"), false);
+    SyncConnection::ensureShared()->sendRequest(QStringLiteral("04-INVOICES"), false);
     waitUntil([&] { return !prompter.messages.isEmpty(); }, 60000);
     figure("invoices_written_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     if (!prompter.messages.isEmpty() && !prompter.messages.last().startsWith(QStringLiteral("Brackenwell Import Complete!")))

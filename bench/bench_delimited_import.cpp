@@ -101,37 +101,37 @@ int main(int argc, char** argv)
     AppCommands::hooks().showDelimitedImport(1);
     QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
     w->takeFile(csvPath);
-    w->delimitercheckbox[0]->setChecked(false);
-    w->delimitercheckbox[2]->setChecked(true);
+    w->delimiterCheckBoxes[0]->setChecked(false);
+    w->delimiterCheckBoxes[2]->setChecked(true);
     waitFor([&] { return !w->isBusy(); }, 5000);
     probe.start();
 
     QElapsedTimer t;
     t.start();
-    w->PushButton1_Action(); // page 2: read and split
+    w->onNextClicked(); // page 2: read and split
     if (!waitFor([&] { return !w->isBusy(); }, 60000))
         return 1;
-    w->ListBox2->repaint();
+    w->splitPreview->repaint();
     figure("split_ms", double(t.elapsed()), "ms");
-    figure("split_rows", double(w->ListBox2->ListCount()), "rows");
+    figure("split_rows", double(w->splitPreview->ListCount()), "rows");
 
     // A user's next click comes later: the event loop runs in between.
     auto pause = [] { waitFor([] { return false; }, 100); };
     pause();
     t.restart();
-    w->PushButton1_Action(); // page 3
-    w->ListBox3->repaint();
+    w->onNextClicked(); // page 3
+    w->labelPreview->repaint();
     figure("preview_ms", double(t.elapsed()), "ms");
     const char* labels[] = {"Date", "Payee", "Amount", "Account From", "Account To", "Memo"};
     for (int c = 0; c < 6; ++c) {
         pause();
-        w->setlistboxheading(c, QString::fromLatin1(labels[c]));
+        w->setColumnHeading(c, QString::fromLatin1(labels[c]));
     }
 
     pause();
     const qint64 before = Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt64();
     t.restart();
-    w->PushButton1_Action(); // Import
+    w->onNextClicked(); // Import
     if (!waitFor([&] { return w.isNull(); }, 120000))
         return 1;
     figure("import_ms", double(t.elapsed()), "ms");

@@ -65,8 +65,8 @@ int main(int argc, char** argv)
         Bench::StallProbe probe(10);
         QElapsedTimer clock;
         AccountExportJob worker;
-        worker.AccountID = account;
-        worker.Path = path;
+        worker.accountID = account;
+        worker.path = path;
         QEventLoop loop;
         // As the window takes its export's end: at once through the worker's notice, the
         // timer as the fallback.

@@ -142,7 +142,7 @@ void memoryPerKind()
                       QString error;
                       if (!DelimitedText::decode(b, text, error))
                           return;
-                      (void)ValueText::delimitedtoarray(text, {false, false, true, false, false}, QString(), false,
+                      (void)ValueText::splitDelimited(text, {false, false, true, false, false}, QString(), false,
                                                            QStringLiteral("\""), QStringLiteral("\n"), 1);
                   });
 }

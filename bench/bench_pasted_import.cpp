@@ -111,13 +111,13 @@ int main(int argc, char** argv)
         // PayPal: Next on the paste step until the rows are listed.
         {
             auto* w = PayPalImportWindow::instance();
-            w->EditField1()->setPlainText(paypal);
+            w->pasteField()->setPlainText(paypal);
             QElapsedTimer t;
             t.start();
-            w->PushButton1_Action();
+            w->onNextClicked();
             rowsMs.push_back(t.nsecsElapsed() / 1e6);
-            if (w->Listbox1()->ListCount() != 20000)
-                std::fprintf(stderr, "listed %d PayPal rows\n", w->Listbox1()->ListCount());
+            if (w->rowList()->ListCount() != 20000)
+                std::fprintf(stderr, "listed %d PayPal rows\n", w->rowList()->ListCount());
             w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -137,14 +137,14 @@ int main(int argc, char** argv)
             auto* w = BraintreeImportWindow::instance();
             QElapsedTimer t;
             bool changed = false;
-            QObject::connect(w->TextArea1(), &QPlainTextEdit::textChanged, w, [&] {
+            QObject::connect(w->pasteField(), &QPlainTextEdit::textChanged, w, [&] {
                 if (!changed) {
                     changed = true;
                     t.start();
                 }
             });
-            w->TextArea1()->setPlainText(braintree);
-            while (w->Listbox1()->ListCount() != 10000 && t.elapsed() < 10000)
+            w->pasteField()->setPlainText(braintree);
+            while (w->payoutList()->ListCount() != 10000 && t.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             listMs.push_back(t.nsecsElapsed() / 1e6);
             w->close();

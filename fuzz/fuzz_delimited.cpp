@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool collapse = options & 64;
     const qint64 start = (options & 128) ? 1 : 0;
     const QString other = QString::fromUtf8(text.left(4)).left(1);
-    const DelimitedTable t = ValueText::delimitedtoarray(text, flags, other, collapse, qualifier,
+    const DelimitedTable t = ValueText::splitDelimited(text, flags, other, collapse, qualifier,
                                                             DelimitedText::chooseLineBreak(text), start);
     // Every row stays within the table's width, and every cell can be read.
     for (int r = 0; r < t.rowCount(); ++r) {

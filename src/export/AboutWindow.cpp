@@ -72,12 +72,12 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     setFixedSize(350, 316);
 
     auto* icon = new AboutIconCanvas(this);
-    icon->setObjectName(QStringLiteral("Canvas1"));
+    icon->setObjectName(QStringLiteral("iconView"));
     icon->setFocusPolicy(Qt::NoFocus);
     icon->setGeometry(111, 14, 128, 128);
 
     auto* name = new LocalizedStaticText(QStringLiteral("Quillmark"), this);
-    name->setObjectName(QStringLiteral("StaticText1"));
+    name->setObjectName(QStringLiteral("nameLabel"));
     name->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     QFont nameFont = name->font();
     nameFont.setPointSize(16);
@@ -85,32 +85,32 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     name->setFont(nameFont);
     name->setGeometry(59, 147, 233, 20);
 
-    QLabel* maker = label(this, "StaticText4", QStringLiteral("Brimsel Software"), 12, true, Qt::black,
+    QLabel* maker = label(this, "makerLabel", QStringLiteral("Brimsel Software"), 12, true, Qt::black,
                           Qt::AlignLeft | Qt::AlignVCenter);
     // wider where this system's font needs it, so the name is never cut
     maker->setGeometry(126, 235, std::max(115, maker->sizeHint().width()), 20);
-    label(this, "StaticText2", QStringLiteral("version 2.0"), 11, true, QColor(0x5E, 0x5E, 0x5E),
+    label(this, "versionLabel", QStringLiteral("version 2.0"), 11, true, QColor(0x5E, 0x5E, 0x5E),
           Qt::AlignHCenter | Qt::AlignVCenter)
         ->setGeometry(59, 165, 233, 19);
 
     auto* arrow = new WebLinkView(this);
-    arrow->setObjectName(QStringLiteral("Canvas2"));
+    arrow->setObjectName(QStringLiteral("webLink"));
     arrow->setGeometry(105, 236, 16, 16);
-    arrow->MouseUp = [arrow](int, int) { arrow->Gotointernetpage(UpdateCheck::WebSiteURL); };
+    arrow->onReleased = [arrow](int, int) { arrow->openAddress(UpdateCheck::WebSiteURL); };
 
-    QLabel* build = label(this, "StaticText9",
+    QLabel* build = label(this, "buildLabel",
                           QStringLiteral("Network Compatibility Code: 329\r\nDatabase Version Code: 329"), 10, false,
                           QColor(0x7C, 0x7C, 0x7C), Qt::AlignHCenter | Qt::AlignTop);
     build->setWordWrap(true);
     build->setGeometry(54, 189, 238, 38);
 }
 
-QWidget* AboutWindow::Canvas1() const { return findChild<QWidget*>(QStringLiteral("Canvas1")); }
-LocalizedStaticText* AboutWindow::StaticText1() const { return findChild<LocalizedStaticText*>(QStringLiteral("StaticText1")); }
-QLabel* AboutWindow::StaticText4() const { return findChild<QLabel*>(QStringLiteral("StaticText4")); }
-QLabel* AboutWindow::StaticText2() const { return findChild<QLabel*>(QStringLiteral("StaticText2")); }
-WebLinkView* AboutWindow::Canvas2() const { return findChild<WebLinkView*>(QStringLiteral("Canvas2")); }
-QLabel* AboutWindow::StaticText9() const { return findChild<QLabel*>(QStringLiteral("StaticText9")); }
+QWidget* AboutWindow::iconView() const { return findChild<QWidget*>(QStringLiteral("iconView")); }
+LocalizedStaticText* AboutWindow::nameLabel() const { return findChild<LocalizedStaticText*>(QStringLiteral("nameLabel")); }
+QLabel* AboutWindow::makerLabel() const { return findChild<QLabel*>(QStringLiteral("makerLabel")); }
+QLabel* AboutWindow::versionLabel() const { return findChild<QLabel*>(QStringLiteral("versionLabel")); }
+WebLinkView* AboutWindow::webLink() const { return findChild<WebLinkView*>(QStringLiteral("webLink")); }
+QLabel* AboutWindow::buildLabel() const { return findChild<QLabel*>(QStringLiteral("buildLabel")); }
 
 QString AboutWindow::versionLine(const QString& shortVersion)
 {
@@ -128,14 +128,14 @@ bool AboutWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::Show && !m_opened) {
         m_opened = true;
-        Event_Open();
+        onOpened();
     } else if (e->type() == QEvent::WindowActivate) {
-        Event_Activate();
+        onActivated();
     }
     return QWidget::event(e);
 }
 
-void AboutWindow::Event_Open()
+void AboutWindow::onOpened()
 {
     App().addcurrentmethod(QStringLiteral("0001542"));
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -143,16 +143,16 @@ void AboutWindow::Event_Open()
         move(LocalizedWindow::centredPosition(screen->geometry().size(), size()));
 }
 
-void AboutWindow::Event_Activate()
+void AboutWindow::onActivated()
 {
     App().addcurrentmethod(QStringLiteral("0001540"));
-    StaticText2()->setText(versionLine(App().ShortVersion));
-    StaticText9()->setText(buildLine(App().NonReleaseVersion));
+    versionLabel()->setText(versionLine(App().ShortVersion));
+    buildLabel()->setText(buildLine(App().NonReleaseVersion));
     // Without a web site address set there is nowhere to go: no link.
-    Canvas2()->setVisible(!UpdateCheck::WebSiteURL.trimmed().isEmpty());
+    webLink()->setVisible(!UpdateCheck::WebSiteURL.trimmed().isEmpty());
 }
 
-bool AboutWindow::Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers)
+bool AboutWindow::handleKey(const QString& key, Qt::KeyboardModifiers modifiers)
 {
     App().addcurrentmethod(QStringLiteral("0001541"));
     if (key.compare(QLatin1String("w"), Qt::CaseInsensitive) == 0 && modifiers.testFlag(Qt::ControlModifier)) {
@@ -165,7 +165,7 @@ bool AboutWindow::Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifi
 void AboutWindow::keyPressEvent(QKeyEvent* e)
 {
     const QString key = e->key() == Qt::Key_W ? QStringLiteral("w") : e->text();
-    if (Event_KeyDown(key, e->modifiers() | QGuiApplication::queryKeyboardModifiers())) {
+    if (handleKey(key, e->modifiers() | QGuiApplication::queryKeyboardModifiers())) {
         e->accept();
         return;
     }

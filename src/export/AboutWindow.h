@@ -14,21 +14,21 @@ public:
     static AboutWindow* instance();
     static AboutWindow* existing();
 
-    QWidget* Canvas1() const;
-    LocalizedStaticText* StaticText1() const;
-    QLabel* StaticText4() const;
-    QLabel* StaticText2() const;
-    WebLinkView* Canvas2() const;
-    QLabel* StaticText9() const;
+    QWidget* iconView() const;
+    LocalizedStaticText* nameLabel() const;
+    QLabel* makerLabel() const;
+    QLabel* versionLabel() const;
+    WebLinkView* webLink() const;
+    QLabel* buildLabel() const;
 
     // The version line and the build line for a short version and build number.
     static QString versionLine(const QString& shortVersion);
     static QString buildLine(qint64 build);
 
-    void Event_Open();
-    void Event_Activate();
+    void onOpened();
+    void onActivated();
     // Ctrl+W closes the box (true); other keys are not used.
-    bool Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers);
+    bool handleKey(const QString& key, Qt::KeyboardModifiers modifiers);
 
 protected:
     bool event(QEvent* e) override;

@@ -527,9 +527,9 @@ void AccountExportJob::work()
     try {
         AccountExport::Rows rows;
         QString error;
-        if (!AccountExport::readRows(AccountID, From, To, m_currencies, rows, stop)) {
+        if (!AccountExport::readRows(accountID, from, to, m_currencies, rows, stop)) {
             r.outcome = Outcome::Cancelled;
-        } else if (!AccountExport::writeFile(Path, rows, error, stop)) {
+        } else if (!AccountExport::writeFile(path, rows, error, stop)) {
             r.outcome = error.isEmpty() ? Outcome::Cancelled : Outcome::FileError;
             r.message = error;
         } else {

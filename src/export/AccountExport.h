@@ -113,9 +113,9 @@ public:
     ~AccountExportJob() override;
 
     // Inputs, set before start().
-    qint64 AccountID = 0;
-    QDateTime From, To;
-    QString Path;
+    qint64 accountID = 0;
+    QDateTime from, to;
+    QString path;
 
     Result result() const;
 

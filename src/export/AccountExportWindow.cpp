@@ -59,13 +59,13 @@ AccountExportWindow::AccountExportWindow(QWidget* parent) : LocalizedWindow(pare
     };
 
     auto* accounts = new QComboBox(this);
-    accounts->setObjectName(QStringLiteral("PopupMenu1"));
+    accounts->setObjectName(QStringLiteral("accountPopup"));
     accounts->setFont(font10);
     layout->place(accounts, 127, 49, 202, 20, QStringLiteral("LT"));
-    label("StaticText1", QStringLiteral("Account:"), Qt::AlignRight, 25, 47, 90, 20);
+    label("accountLabel", QStringLiteral("Account:"), Qt::AlignRight, 25, 47, 90, 20);
 
     auto* presets = new DateSelectorPopup(this);
-    presets->setObjectName(QStringLiteral("PopupDateSelector"));
+    presets->setObjectName(QStringLiteral("dateSelector"));
     presets->setFont(font10);
     layout->place(presets, 127, 79, 203, 20, QStringLiteral("LT"));
 
@@ -77,32 +77,32 @@ AccountExportWindow::AccountExportWindow(QWidget* parent) : LocalizedWindow(pare
         layout->place(f, left, 102, 80, 20, QStringLiteral("LT"));
         return f;
     };
-    SelectAllEditField* from = dateField("datefromfield", 127);
-    SelectAllEditField* to = dateField("datetofield", 249);
+    SelectAllEditField* from = dateField("fromDateField", 127);
+    SelectAllEditField* to = dateField("toDateField", 249);
     presets->Open = [presets, from, to] { presets->BindDateFields(from, to); };
 
-    QLabel* between = label("StaticText2", QStringLiteral("to"), Qt::AlignHCenter, 214, 103, 27, 20);
+    QLabel* between = label("toLabel", QStringLiteral("to"), Qt::AlignHCenter, 214, 103, 27, 20);
     between->setStyleSheet(QStringLiteral("color: #7B7B7B;"));
-    label("StaticText3", QStringLiteral("Dates:"), Qt::AlignRight, 25, 77, 90, 20);
+    label("datesLabel", QStringLiteral("Dates:"), Qt::AlignRight, 25, 77, 90, 20);
 
     auto* exportButton = new QPushButton(QStringLiteral("Export..."), this);
-    exportButton->setObjectName(QStringLiteral("PushButton1"));
+    exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setFont(font10);
     exportButton->setAutoDefault(false);
     exportButton->setDefault(true);
     layout->place(exportButton, 297, 180, 90, 20, QStringLiteral("LT"));
-    connect(exportButton, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { onExportClicked(); });
 
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("PushButton2"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFont(font10);
     cancel->setAutoDefault(false);
     layout->place(cancel, 204, 180, 81, 20, QStringLiteral("LT"));
-    connect(cancel, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
     // Shown while an export runs.
     auto* busy = new QProgressBar(this);
-    busy->setObjectName(QStringLiteral("ProgressExport"));
+    busy->setObjectName(QStringLiteral("progressBar"));
     busy->setRange(0, 0);
     busy->setTextVisible(false);
     busy->hide();
@@ -125,27 +125,27 @@ AccountExportWindow::~AccountExportWindow()
         m_worker->requestStop(); // deleted with the window, after it has stopped
 }
 
-QComboBox* AccountExportWindow::PopupMenu1() const { return findChild<QComboBox*>(QStringLiteral("PopupMenu1")); }
-QLabel* AccountExportWindow::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
-DateSelectorPopup* AccountExportWindow::PopupDateSelector() const
+QComboBox* AccountExportWindow::accountPopup() const { return findChild<QComboBox*>(QStringLiteral("accountPopup")); }
+QLabel* AccountExportWindow::accountLabel() const { return findChild<QLabel*>(QStringLiteral("accountLabel")); }
+DateSelectorPopup* AccountExportWindow::dateSelector() const
 {
-    return findChild<DateSelectorPopup*>(QStringLiteral("PopupDateSelector"));
+    return findChild<DateSelectorPopup*>(QStringLiteral("dateSelector"));
 }
-SelectAllEditField* AccountExportWindow::datefromfield() const
+SelectAllEditField* AccountExportWindow::fromDateField() const
 {
-    return findChild<SelectAllEditField*>(QStringLiteral("datefromfield"));
+    return findChild<SelectAllEditField*>(QStringLiteral("fromDateField"));
 }
-SelectAllEditField* AccountExportWindow::datetofield() const
+SelectAllEditField* AccountExportWindow::toDateField() const
 {
-    return findChild<SelectAllEditField*>(QStringLiteral("datetofield"));
+    return findChild<SelectAllEditField*>(QStringLiteral("toDateField"));
 }
-QLabel* AccountExportWindow::StaticText2() const { return findChild<QLabel*>(QStringLiteral("StaticText2")); }
-QLabel* AccountExportWindow::StaticText3() const { return findChild<QLabel*>(QStringLiteral("StaticText3")); }
-QPushButton* AccountExportWindow::PushButton1() const { return findChild<QPushButton*>(QStringLiteral("PushButton1")); }
-QPushButton* AccountExportWindow::PushButton2() const { return findChild<QPushButton*>(QStringLiteral("PushButton2")); }
-QProgressBar* AccountExportWindow::ProgressExport() const
+QLabel* AccountExportWindow::toLabel() const { return findChild<QLabel*>(QStringLiteral("toLabel")); }
+QLabel* AccountExportWindow::datesLabel() const { return findChild<QLabel*>(QStringLiteral("datesLabel")); }
+QPushButton* AccountExportWindow::exportButton() const { return findChild<QPushButton*>(QStringLiteral("exportButton")); }
+QPushButton* AccountExportWindow::cancelButton() const { return findChild<QPushButton*>(QStringLiteral("cancelButton")); }
+QProgressBar* AccountExportWindow::progressBar() const
 {
-    return findChild<QProgressBar*>(QStringLiteral("ProgressExport"));
+    return findChild<QProgressBar*>(QStringLiteral("progressBar"));
 }
 
 void AccountExportWindow::Open() { centerme(); }
@@ -153,7 +153,7 @@ void AccountExportWindow::Open() { centerme(); }
 bool AccountExportWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate && !isExporting())
-        loadaccounts();
+        loadAccounts();
     return LocalizedWindow::event(e);
 }
 
@@ -164,9 +164,9 @@ void AccountExportWindow::closeEvent(QCloseEvent* e)
     LocalizedWindow::closeEvent(e);
 }
 
-void AccountExportWindow::loadaccounts()
+void AccountExportWindow::loadAccounts()
 {
-    QComboBox* popup = PopupMenu1();
+    QComboBox* popup = accountPopup();
     qint64 select = 0;
     if (popup->currentIndex() != -1) {
         select = popup->currentData().toLongLong();
@@ -201,21 +201,21 @@ bool AccountExportWindow::readDateField(SelectAllEditField* field, bool endOfDay
     return true;
 }
 
-void AccountExportWindow::PushButton1_Action()
+void AccountExportWindow::onExportClicked()
 {
     if (isExporting())
         return;
     QDateTime from, to;
-    if (!readDateField(datefromfield(), false, from) || !readDateField(datetofield(), true, to))
+    if (!readDateField(fromDateField(), false, from) || !readDateField(toDateField(), true, to))
         return;
     if (from.isValid() && to.isValid() && from > to) {
         prompter().msgBox(localText(QStringLiteral("The From date is after the To date.")), QString(), this);
-        datefromfield()->setFocus();
-        datefromfield()->selectAll();
+        fromDateField()->setFocus();
+        fromDateField()->selectAll();
         return;
     }
 
-    QComboBox* popup = PopupMenu1();
+    QComboBox* popup = accountPopup();
     QString name = popup->currentText() + QLatin1Char(' ') + localText(QStringLiteral("Report"));
     name.replace(QLatin1Char('/'), QLatin1Char('-'));
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -231,10 +231,10 @@ void AccountExportWindow::PushButton1_Action()
     startExport(accountID, path, from, to);
 }
 
-void AccountExportWindow::exporttotext(qint64 accountID, const QString& path)
+void AccountExportWindow::exportToText(qint64 accountID, const QString& path)
 {
     QDateTime from, to;
-    if (!isExporting() && readDateField(datefromfield(), false, from) && readDateField(datetofield(), true, to))
+    if (!isExporting() && readDateField(fromDateField(), false, from) && readDateField(toDateField(), true, to))
         startExport(accountID, path, from, to);
 }
 
@@ -243,10 +243,10 @@ void AccountExportWindow::startExport(qint64 accountID, const QString& path, con
 {
     m_path = path;
     m_worker = new AccountExportJob(this);
-    m_worker->AccountID = accountID;
-    m_worker->From = from;
-    m_worker->To = to;
-    m_worker->Path = path;
+    m_worker->accountID = accountID;
+    m_worker->from = from;
+    m_worker->to = to;
+    m_worker->path = path;
     setBusy(true);
     // The end is taken at once through the worker's notice; the timer stays as the fallback.
     m_worker->notifyReadyTo(this, &AccountExportWindow::pollExport);
@@ -258,10 +258,10 @@ bool AccountExportWindow::isExporting() const { return m_worker != nullptr; }
 
 void AccountExportWindow::setBusy(bool busy)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{PopupMenu1(), PopupDateSelector(), datefromfield(), datetofield(),
-                                                      PushButton1()})
+    for (QWidget* w : std::initializer_list<QWidget*>{accountPopup(), dateSelector(), fromDateField(), toDateField(),
+                                                      exportButton()})
         w->setEnabled(!busy);
-    ProgressExport()->setVisible(busy);
+    progressBar()->setVisible(busy);
     if (busy)
         setCursor(Qt::BusyCursor);
     else
@@ -294,4 +294,4 @@ void AccountExportWindow::pollExport()
     }
 }
 
-void AccountExportWindow::PushButton2_Action() { close(); }
+void AccountExportWindow::onCancelClicked() { close(); }

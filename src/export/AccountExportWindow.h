@@ -25,25 +25,25 @@ public:
     static AccountExportWindow* existing();
     ~AccountExportWindow() override;
 
-    QComboBox* PopupMenu1() const;
-    QLabel* StaticText1() const;
-    DateSelectorPopup* PopupDateSelector() const;
-    SelectAllEditField* datefromfield() const;
-    SelectAllEditField* datetofield() const;
-    QLabel* StaticText2() const;
-    QLabel* StaticText3() const;
-    QPushButton* PushButton1() const;
-    QPushButton* PushButton2() const;
-    QProgressBar* ProgressExport() const;
+    QComboBox* accountPopup() const;
+    QLabel* accountLabel() const;
+    DateSelectorPopup* dateSelector() const;
+    SelectAllEditField* fromDateField() const;
+    SelectAllEditField* toDateField() const;
+    QLabel* toLabel() const;
+    QLabel* datesLabel() const;
+    QPushButton* exportButton() const;
+    QPushButton* cancelButton() const;
+    QProgressBar* progressBar() const;
 
     // Refills the account pop-up: keeps the chosen account, else takes the sidebar's, else
     // the first by name.
-    void loadaccounts();
-    void PushButton1_Action();
-    void PushButton2_Action();
+    void loadAccounts();
+    void onExportClicked();
+    void onCancelClicked();
     // Starts the export of `accountID` to `path` within the window's date range (refused,
     // with a message, when a date field does not read).
-    void exporttotext(qint64 accountID, const QString& path);
+    void exportToText(qint64 accountID, const QString& path);
     bool isExporting() const;
 
     // How often the running export is looked at (ms).

@@ -23,7 +23,7 @@ void registerExportWindows()
     };
     h.checkForUpdates = [] {
         Globals::ManualUpdateCheck = true;
-        Globals::checkforupdates();
+        Globals::checkForUpdates();
     };
-    MainWindow::hooks().checkforupdates = [] { Globals::checkforupdates(); };
+    MainWindow::hooks().checkforupdates = [] { Globals::checkForUpdates(); };
 }

@@ -219,7 +219,7 @@ bool isPending() { return g_pending; }
 
 } // namespace UpdateCheck
 
-void Globals::checkforupdates()
+void Globals::checkForUpdates()
 {
     App().addcurrentmethod(QStringLiteral("0000608"));
     if (UpdateCheck::isPending())

@@ -12,12 +12,12 @@ class QNetworkReply;
 // answered by "none" or by a page whose first HTML comment holds the newest version; a
 // newer version opens the update notice (UpdateWindow) with its release notes.
 namespace Globals {
-// Set by the menu command before it calls checkforupdates, cleared once the answer (or the
+// Set by the menu command before it calls checkForUpdates, cleared once the answer (or the
 // failure) has been handled: the outcome is then told to the user.
 extern bool ManualUpdateCheck;
 // Sends the request and returns at once. While a request is outstanding nothing more is
 // sent: that request answers (as a manual one when ManualUpdateCheck was set meanwhile).
-void checkforupdates();
+void checkForUpdates();
 } // namespace Globals
 
 namespace UpdateCheck {

@@ -66,8 +66,8 @@ void UpdateWindow::offer(const QString& version)
     w->show();
     w->raise();
     w->activateWindow();
-    w->StaticText1()->setText(localText(QStringLiteral("Quillmark")) + QLatin1Char(' ') + version);
-    w->myupdateversion = version;
+    w->versionLabel()->setText(localText(QStringLiteral("Quillmark")) + QLatin1Char(' ') + version);
+    w->offeredVersion = version;
     w->loadReleaseNotes();
 }
 
@@ -85,51 +85,51 @@ UpdateWindow::UpdateWindow(QWidget* parent) : LocalizedWindow(parent, Document)
     font10.setPointSize(10);
 
     auto* version = new QLabel(QStringLiteral("a"), this);
-    version->setObjectName(QStringLiteral("StaticText1"));
+    version->setObjectName(QStringLiteral("versionLabel"));
     version->setTextFormat(Qt::PlainText);
     version->setWordWrap(true);
     version->setFont(font10);
     layout->place(version, 99, 35, 525, 18, QStringLiteral("LTR"));
 
     auto* icon = new UpdateIconCanvas(this);
-    icon->setObjectName(QStringLiteral("Canvas1"));
+    icon->setObjectName(QStringLiteral("iconView"));
     icon->setFocusPolicy(Qt::NoFocus);
     layout->place(icon, 20, 14, 64, 64, QStringLiteral("LT"));
 
     auto* download = new LocalizedPushButton(QStringLiteral("Download"), this);
-    download->setObjectName(QStringLiteral("PushButton1"));
+    download->setObjectName(QStringLiteral("downloadButton"));
     download->setFont(font10);
     download->setDefault(true);
     layout->place(download, 505, 438, 119, 18, QStringLiteral("RB"));
-    connect(download, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(download, &QPushButton::clicked, this, [this] { onDownloadClicked(); });
 
     auto* later = new LocalizedPushButton(QStringLiteral("Later"), this);
-    later->setObjectName(QStringLiteral("PushButton2"));
+    later->setObjectName(QStringLiteral("laterButton"));
     later->setFont(font10);
     layout->place(later, 424, 438, 69, 18, QStringLiteral("RB"));
-    connect(later, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(later, &QPushButton::clicked, this, [this] { onLaterClicked(); });
 
     // Never shown: the offered version is not remembered as declined.
     auto* ignore = new LocalizedPushButton(QStringLiteral("Ignore This Update"), this);
-    ignore->setObjectName(QStringLiteral("PushButton3"));
+    ignore->setObjectName(QStringLiteral("ignoreButton"));
     ignore->setFont(font10);
     ignore->hide();
     layout->place(ignore, 935, 294, 141, 18, QStringLiteral("LB"));
-    connect(ignore, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
+    connect(ignore, &QPushButton::clicked, this, [this] { onIgnoreClicked(); });
 
     auto* check = new LocalizedCheckBox(QStringLiteral("Check For Updates on Launch"), this);
-    check->setObjectName(QStringLiteral("CheckBox1"));
+    check->setObjectName(QStringLiteral("checkAtLaunchCheckBox"));
     check->setFont(font10);
     // wider where this system's font needs it, so the caption is never cut
     layout->place(check, 20, 436, std::max(193, check->sizeHint().width()), 20, QStringLiteral("LB"));
-    connect(check, &QCheckBox::toggled, this, [this] { CheckBox1_Action(); });
+    connect(check, &QCheckBox::toggled, this, [this] { onCheckAtLaunchClicked(); });
 
     auto* notes = new UpdateNotesBrowser(this);
-    notes->setObjectName(QStringLiteral("HTMLViewer1"));
+    notes->setObjectName(QStringLiteral("notesBrowser"));
     layout->place(notes, 20, 90, 604, 334, QStringLiteral("LTRB"));
 
     auto* headline = new QLabel(QStringLiteral("A new version of Quillmark is available!"), this);
-    headline->setObjectName(QStringLiteral("StaticText2"));
+    headline->setObjectName(QStringLiteral("headlineLabel"));
     headline->setTextFormat(Qt::PlainText);
     headline->setWordWrap(true);
     QFont bold12 = font();
@@ -143,45 +143,45 @@ UpdateWindow::UpdateWindow(QWidget* parent) : LocalizedWindow(parent, Document)
     setTabOrder(later, check);
 }
 
-QLabel* UpdateWindow::StaticText1() const { return findChild<QLabel*>(QStringLiteral("StaticText1")); }
-QWidget* UpdateWindow::Canvas1() const { return findChild<QWidget*>(QStringLiteral("Canvas1")); }
-LocalizedPushButton* UpdateWindow::PushButton1() const { return findChild<LocalizedPushButton*>(QStringLiteral("PushButton1")); }
-LocalizedPushButton* UpdateWindow::PushButton2() const { return findChild<LocalizedPushButton*>(QStringLiteral("PushButton2")); }
-LocalizedPushButton* UpdateWindow::PushButton3() const { return findChild<LocalizedPushButton*>(QStringLiteral("PushButton3")); }
-LocalizedCheckBox* UpdateWindow::CheckBox1() const { return findChild<LocalizedCheckBox*>(QStringLiteral("CheckBox1")); }
-UpdateNotesBrowser* UpdateWindow::HTMLViewer1() const { return findChild<UpdateNotesBrowser*>(QStringLiteral("HTMLViewer1")); }
-QLabel* UpdateWindow::StaticText2() const { return findChild<QLabel*>(QStringLiteral("StaticText2")); }
+QLabel* UpdateWindow::versionLabel() const { return findChild<QLabel*>(QStringLiteral("versionLabel")); }
+QWidget* UpdateWindow::iconView() const { return findChild<QWidget*>(QStringLiteral("iconView")); }
+LocalizedPushButton* UpdateWindow::downloadButton() const { return findChild<LocalizedPushButton*>(QStringLiteral("downloadButton")); }
+LocalizedPushButton* UpdateWindow::laterButton() const { return findChild<LocalizedPushButton*>(QStringLiteral("laterButton")); }
+LocalizedPushButton* UpdateWindow::ignoreButton() const { return findChild<LocalizedPushButton*>(QStringLiteral("ignoreButton")); }
+LocalizedCheckBox* UpdateWindow::checkAtLaunchCheckBox() const { return findChild<LocalizedCheckBox*>(QStringLiteral("checkAtLaunchCheckBox")); }
+UpdateNotesBrowser* UpdateWindow::notesBrowser() const { return findChild<UpdateNotesBrowser*>(QStringLiteral("notesBrowser")); }
+QLabel* UpdateWindow::headlineLabel() const { return findChild<QLabel*>(QStringLiteral("headlineLabel")); }
 
 void UpdateWindow::Open() { centerme(); }
 
 bool UpdateWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
-        Event_Activate();
+        onActivated();
     return LocalizedWindow::event(e);
 }
 
-void UpdateWindow::Event_Activate()
+void UpdateWindow::onActivated()
 {
-    if (preloaded)
+    if (isPreloaded)
         return;
-    loadingsyncingrightnow = true;
-    CheckBox1()->setChecked(Preferences::AutoCheckForUpdates);
-    loadingsyncingrightnow = false;
+    isLoadingPreference = true;
+    checkAtLaunchCheckBox()->setChecked(Preferences::AutoCheckForUpdates);
+    isLoadingPreference = false;
 }
 
-void UpdateWindow::CheckBox1_Action()
+void UpdateWindow::onCheckAtLaunchClicked()
 {
-    if (loadingsyncingrightnow)
+    if (isLoadingPreference)
         return;
-    const bool value = CheckBox1()->isChecked();
+    const bool value = checkAtLaunchCheckBox()->isChecked();
     if (value == Preferences::AutoCheckForUpdates)
         return;
     Preferences::AutoCheckForUpdates = value;
     Preferences::SavePreferences();
 }
 
-void UpdateWindow::PushButton1_Action()
+void UpdateWindow::onDownloadClicked()
 {
     App().addcurrentmethod(QStringLiteral("0001528"));
     const QUrl url(UpdateCheck::DownloadURL.trimmed());
@@ -190,9 +190,9 @@ void UpdateWindow::PushButton1_Action()
     close();
 }
 
-void UpdateWindow::PushButton2_Action() { close(); }
+void UpdateWindow::onLaterClicked() { close(); }
 
-void UpdateWindow::PushButton3_Action()
+void UpdateWindow::onIgnoreClicked()
 {
     App().addcurrentmethod(QStringLiteral("0001529"));
     close();
@@ -201,7 +201,7 @@ void UpdateWindow::PushButton3_Action()
 void UpdateWindow::loadReleaseNotes()
 {
     const quint64 request = ++m_notesRequest;
-    UpdateNotesBrowser* notes = HTMLViewer1();
+    UpdateNotesBrowser* notes = notesBrowser();
     notes->clear();
     const QUrl url = UpdateCheck::releaseNotesUrl();
     const QString failed = localText(QStringLiteral("The release notes could not be loaded."));
@@ -213,8 +213,8 @@ void UpdateWindow::loadReleaseNotes()
         if (request != m_notesRequest)
             return; // a later offer asked for its own notes
         if (ok)
-            HTMLViewer1()->setHtml(body);
+            notesBrowser()->setHtml(body);
         else
-            HTMLViewer1()->setPlainText(failed);
+            notesBrowser()->setPlainText(failed);
     });
 }

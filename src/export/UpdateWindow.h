@@ -29,25 +29,25 @@ public:
     // and the release notes (fetched for the running version).
     static void offer(const QString& version);
 
-    QString myupdateversion;
-    bool loadingsyncingrightnow = false;
-    bool preloaded = false;
+    QString offeredVersion;
+    bool isLoadingPreference = false;
+    bool isPreloaded = false;
 
-    QLabel* StaticText1() const;
-    QWidget* Canvas1() const;
-    LocalizedPushButton* PushButton1() const;
-    LocalizedPushButton* PushButton2() const;
-    LocalizedPushButton* PushButton3() const;
-    LocalizedCheckBox* CheckBox1() const;
-    UpdateNotesBrowser* HTMLViewer1() const;
-    QLabel* StaticText2() const;
+    QLabel* versionLabel() const;
+    QWidget* iconView() const;
+    LocalizedPushButton* downloadButton() const;
+    LocalizedPushButton* laterButton() const;
+    LocalizedPushButton* ignoreButton() const;
+    LocalizedCheckBox* checkAtLaunchCheckBox() const;
+    UpdateNotesBrowser* notesBrowser() const;
+    QLabel* headlineLabel() const;
 
-    void PushButton1_Action();
-    void PushButton2_Action();
-    void PushButton3_Action();
-    void CheckBox1_Action();
-    void Event_Activate();
-    // Fetches the release notes into HTMLViewer1 (a failure shows one plain line).
+    void onDownloadClicked();
+    void onLaterClicked();
+    void onIgnoreClicked();
+    void onCheckAtLaunchClicked();
+    void onActivated();
+    // Fetches the release notes into notesBrowser (a failure shows one plain line).
     void loadReleaseNotes();
 
 protected:

@@ -32,7 +32,7 @@ WebLinkView::WebLinkView(QWidget* parent) : PointingHandCanvas(parent)
     setToolTip(Localization::localText(QStringLiteral("View this website in your default browser")));
 }
 
-void WebLinkView::Gotointernetpage(const QString& address)
+void WebLinkView::openAddress(const QString& address)
 {
     App().addcurrentmethod(QStringLiteral("0001205"));
     const QUrl url(address.trimmed());
@@ -59,8 +59,8 @@ void WebLinkView::mouseReleaseEvent(QMouseEvent* event)
     if (!m_pressed || event->button() != Qt::LeftButton)
         return;
     m_pressed = false;
-    if (MouseUp) {
+    if (onReleased) {
         const QPoint p = event->position().toPoint();
-        MouseUp(p.x(), p.y());
+        onReleased(p.x(), p.y());
     }
 }

@@ -14,18 +14,18 @@ protected:
 };
 
 // The link arrow: the picture "I8Arrow" with a help tag. A press on it is kept (so its
-// release comes to it wherever the button is let go) and raises MouseUp; the owner opens
-// its address with Gotointernetpage.
+// release comes to it wherever the button is let go) and raises onReleased; the owner opens
+// its address with openAddress.
 class WebLinkView : public PointingHandCanvas {
     Q_OBJECT
 public:
     explicit WebLinkView(QWidget* parent = nullptr);
 
     // Raised on the release of a press that began on the arrow, with its position.
-    std::function<void(int x, int y)> MouseUp;
+    std::function<void(int x, int y)> onReleased;
 
     // Opens `address` in the system's browser.
-    void Gotointernetpage(const QString& address);
+    void openAddress(const QString& address);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

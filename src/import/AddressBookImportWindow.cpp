@@ -104,133 +104,133 @@ AddressBookImportWindow::AddressBookImportWindow(QWidget* parent) : LocalizedWin
     setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint) &
                    ~Qt::WindowMaximizeButtonHint & ~Qt::WindowContextHelpButtonHint);
 
-    PagePanel1 = new QStackedWidget(this);
-    PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
-    PagePanel1->setGeometry(0, 0, 627, 403);
-    auto* page0 = new QWidget(PagePanel1);
-    auto* page1 = new QWidget(PagePanel1);
-    PagePanel1->addWidget(page0);
-    PagePanel1->addWidget(page1);
+    pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    pages->setGeometry(0, 0, 627, 403);
+    auto* page0 = new QWidget(pages);
+    auto* page1 = new QWidget(pages);
+    pages->addWidget(page0);
+    pages->addWidget(page1);
 
     static const char* const captions[4] = {"Employees", "Customers", "Vendors", "Others"};
     for (int i = 0; i < 4; ++i) {
         auto* r = new LocalizedRadioButton(QString::fromLatin1(captions[i]), page0);
-        r->setObjectName(QStringLiteral("RadioButton1"));
+        r->setObjectName(QStringLiteral("typeRadioButtons"));
         r->setProperty("index", i);
         r->setGeometry(116, 95 + 55 * i, 195, 20);
-        RadioButton1[i] = r;
-        connect(r, &QRadioButton::clicked, this, [this, i] { RadioButton1_Action(i); });
+        typeRadioButtons[i] = r;
+        connect(r, &QRadioButton::clicked, this, [this, i] { onTypeClicked(i); });
     }
-    RadioButton1[0]->setChecked(true);
+    typeRadioButtons[0]->setChecked(true);
 
-    StaticText1 = new QLabel(QStringLiteral("Which type of People would you like to import?"), page0);
-    StaticText1->setObjectName(QStringLiteral("StaticText1"));
-    StaticText1->setGeometry(20, 33, 587, 34);
-    StaticText1->setAlignment(Qt::AlignCenter);
-    QFont bold = StaticText1->font();
+    typeQuestionLabel = new QLabel(QStringLiteral("Which type of People would you like to import?"), page0);
+    typeQuestionLabel->setObjectName(QStringLiteral("typeQuestionLabel"));
+    typeQuestionLabel->setGeometry(20, 33, 587, 34);
+    typeQuestionLabel->setAlignment(Qt::AlignCenter);
+    QFont bold = typeQuestionLabel->font();
     bold.setBold(true);
-    StaticText1->setFont(bold);
+    typeQuestionLabel->setFont(bold);
 
-    PushButton1 = pushButton(page0, "PushButton1", QStringLiteral("Continue"), 527, 363);
-    PushButton1->setDefault(true);
-    PushButton2 = pushButton(page0, "PushButton2", QStringLiteral("Cancel"), 435, 363);
-    StaticText2 = label(page0, "StaticText2", QStringLiteral("A person who works for your company."), 137, 115, 460, 20, 11);
-    StaticText3 = label(page0, "StaticText3",
+    continueButton = pushButton(page0, "continueButton", QStringLiteral("Continue"), 527, 363);
+    continueButton->setDefault(true);
+    cancelButton = pushButton(page0, "cancelButton", QStringLiteral("Cancel"), 435, 363);
+    employeeNote = label(page0, "employeeNote", QStringLiteral("A person who works for your company."), 137, 115, 460, 20, 11);
+    customerNote = label(page0, "customerNote",
                         QStringLiteral("A person or company who generally purchases goods or services from you."), 137,
                         170, 460, 20, 11);
-    StaticText4 = label(page0, "StaticText4",
+    vendorNote = label(page0, "vendorNote",
                         QStringLiteral("A person or company from whom you generally purchase goods or services."), 137,
                         225, 460, 20, 11);
-    StaticText5 = label(page0, "StaticText5",
+    otherNote = label(page0, "otherNote",
                         QStringLiteral("Any other person that doesn't quite fit the other available options."), 137,
                         280, 460, 20, 11);
 
-    PushButton3 = pushButton(page1, "PushButton3", QStringLiteral("Import"), 527, 363);
-    PushButton3->setDefault(true);
-    PushButton4 = pushButton(page1, "PushButton4", QStringLiteral("Cancel"), 435, 363);
+    importButton = pushButton(page1, "importButton", QStringLiteral("Import"), 527, 363);
+    importButton->setDefault(true);
+    contactsCancelButton = pushButton(page1, "contactsCancelButton", QStringLiteral("Cancel"), 435, 363);
 
-    ListBox1 = new AlternatingListBox(page1);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->SetColumnCount(1);
-    ListBox1->SetHeadings({QStringLiteral("Groups")});
-    ListBox1->setGeometry(28, 47, 148, 293);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    groupList = new AlternatingListBox(page1);
+    groupList->setObjectName(QStringLiteral("groupList"));
+    groupList->SetColumnCount(1);
+    groupList->SetHeadings({QStringLiteral("Groups")});
+    groupList->setGeometry(28, 47, 148, 293);
+    groupList->setSelectionMode(QAbstractItemView::SingleSelection);
+    groupList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    ListBox2 = new AlternatingListBox(page1);
-    ListBox2->setObjectName(QStringLiteral("ListBox2"));
-    ListBox2->SetColumnCount(2);
-    ListBox2->SetHeadings({QStringLiteral(" "), QStringLiteral("People")});
-    ListBox2->setGeometry(183, 47, 424, 293);
-    ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListBox2->header()->setSectionResizeMode(0, QHeaderView::Fixed);
-    ListBox2->header()->resizeSection(0, 20);
-    ListBox2->header()->setStretchLastSection(true);
+    contactList = new AlternatingListBox(page1);
+    contactList->setObjectName(QStringLiteral("contactList"));
+    contactList->SetColumnCount(2);
+    contactList->SetHeadings({QStringLiteral(" "), QStringLiteral("People")});
+    contactList->setGeometry(183, 47, 424, 293);
+    contactList->setSelectionMode(QAbstractItemView::SingleSelection);
+    contactList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    contactList->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    contactList->header()->resizeSection(0, 20);
+    contactList->header()->setStretchLastSection(true);
 
-    RoundedEditFieldCanvas1 = new RoundedFieldFrame(page1);
-    RoundedEditFieldCanvas1->setObjectName(QStringLiteral("RoundedEditFieldCanvas1"));
-    RoundedEditFieldCanvas1->setGeometry(439, 14, 167, 22);
-    EditField1 = new RoundedFieldEdit(page1);
-    EditField1->setObjectName(QStringLiteral("EditField1"));
-    EditField1->setGeometry(503, 16, 43, 19);
-    EditField1->setFrame(false);
-    EditField1->SetCanvas(RoundedEditFieldCanvas1);
-    RoundedEditFieldCanvas1->SetEditField(EditField1);
+    searchFrame = new RoundedFieldFrame(page1);
+    searchFrame->setObjectName(QStringLiteral("searchFrame"));
+    searchFrame->setGeometry(439, 14, 167, 22);
+    searchField = new RoundedFieldEdit(page1);
+    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField->setGeometry(503, 16, 43, 19);
+    searchField->setFrame(false);
+    searchField->SetCanvas(searchFrame);
+    searchFrame->SetEditField(searchField);
     auto* clear = new ClearSearchButton(page1);
-    clear->setObjectName(QStringLiteral("Canvas1"));
+    clear->setObjectName(QStringLiteral("clearSearchButton"));
     clear->setGeometry(589, 17, 16, 16);
     clear->setCursor(Qt::ArrowCursor);
-    clear->MouseDown = [this] { Canvas1_MouseDown(); };
+    clear->MouseDown = [this] { onClearSearchPressed(); };
     clear->hide();
-    Canvas1 = clear;
+    clearSearchButton = clear;
 
-    PushButton5 = new QPushButton(QStringLiteral("Deselect All"), page1);
-    PushButton5->setObjectName(QStringLiteral("PushButton5"));
-    PushButton5->setAutoDefault(false);
-    PushButton5->setGeometry(28, 363, 154, 20);
-    PushButton6 = new QPushButton(QStringLiteral("Select All"), page1);
-    PushButton6->setObjectName(QStringLiteral("PushButton6"));
-    PushButton6->setAutoDefault(false);
-    PushButton6->setGeometry(190, 363, 154, 20);
-    StaticText6 = label(page1, "StaticText6", QStringLiteral("Check all people you'd like to import as \"Employees\""),
+    deselectAllButton = new QPushButton(QStringLiteral("Deselect All"), page1);
+    deselectAllButton->setObjectName(QStringLiteral("deselectAllButton"));
+    deselectAllButton->setAutoDefault(false);
+    deselectAllButton->setGeometry(28, 363, 154, 20);
+    selectAllButton = new QPushButton(QStringLiteral("Select All"), page1);
+    selectAllButton->setObjectName(QStringLiteral("selectAllButton"));
+    selectAllButton->setAutoDefault(false);
+    selectAllButton->setGeometry(190, 363, 154, 20);
+    checkPromptLabel = label(page1, "checkPromptLabel", QStringLiteral("Check all people you'd like to import as \"Employees\""),
                         28, 16, 325, 20, 12);
 
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
-    connect(PushButton2, &QPushButton::clicked, this, [this] { close(); });
-    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
-    connect(PushButton4, &QPushButton::clicked, this, [this] { close(); });
-    connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Action(); });
-    connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Action(); });
-    connect(ListBox1, &QTreeWidget::itemSelectionChanged, this, [this] {
+    connect(continueButton, &QPushButton::clicked, this, [this] { onContinueClicked(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { close(); });
+    connect(importButton, &QPushButton::clicked, this, [this] { onImportClicked(); });
+    connect(contactsCancelButton, &QPushButton::clicked, this, [this] { close(); });
+    connect(deselectAllButton, &QPushButton::clicked, this, [this] { onDeselectAllClicked(); });
+    connect(selectAllButton, &QPushButton::clicked, this, [this] { onSelectAllClicked(); });
+    connect(groupList, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!m_loading)
-            loadcontacts();
+            loadContacts();
     });
-    connect(ListBox2, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    connect(contactList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (!m_loading)
-            ListBox2_CellAction(ListBox2->indexOfTopLevelItem(item), column);
+            onContactCellChanged(contactList->indexOfTopLevelItem(item), column);
     });
-    connect(EditField1, &QLineEdit::textChanged, this, [this] { EditField1_TextChange(); });
-    PagePanel1->setCurrentIndex(0);
+    connect(searchField, &QLineEdit::textChanged, this, [this] { onSearchChanged(); });
+    pages->setCurrentIndex(0);
 }
 
 void AddressBookImportWindow::Open() { centerme(); }
 
-void AddressBookImportWindow::RadioButton1_Action(int)
+void AddressBookImportWindow::onTypeClicked(int)
 {
     static const int types[4] = {1, 2, 0, 3};
     static const char* const words[4] = {"Employees", "Customers", "Vendors", "Others"};
     for (int i = 0; i < 4; ++i) {
-        if (RadioButton1[i]->isChecked()) {
-            ImportType = types[i];
-            StaticText6->setText(Localization::localText(QStringLiteral("Check all people you'd like to import as \"") +
+        if (typeRadioButtons[i]->isChecked()) {
+            personType = types[i];
+            checkPromptLabel->setText(Localization::localText(QStringLiteral("Check all people you'd like to import as \"") +
                                                                QString::fromLatin1(words[i]) + QStringLiteral(".\"")));
             return;
         }
     }
 }
 
-void AddressBookImportWindow::PushButton1_Action()
+void AddressBookImportWindow::onContinueClicked()
 {
     const QString path = prompter().openFileName(L("Choose the address book (a vCard file)"), QDir::homePath(),
                                                  QStringLiteral("vCard (*.vcf *.vcard);;*"), this);
@@ -242,136 +242,136 @@ void AddressBookImportWindow::PushButton1_Action()
         return;
     if (ImportFileWindows::refuseProblems(book.problems))
         return;
-    if (book.Contacts.isEmpty()) {
+    if (book.contacts.isEmpty()) {
         prompter().msgBox(L("This file holds no contacts (no vCard cards)."));
         return;
     }
-    Book = std::move(book);
-    PagePanel1->setCurrentIndex(1);
-    loadgroups();
-    if (ListBox1->ListCount() > 0 && ListBox1->ListIndex() < 0)
-        ListBox1->SetListIndex(0);
+    addressBook = std::move(book);
+    pages->setCurrentIndex(1);
+    loadGroups();
+    if (groupList->ListCount() > 0 && groupList->ListIndex() < 0)
+        groupList->SetListIndex(0);
     else
-        loadcontacts();
+        loadContacts();
 }
 
 QString AddressBookImportWindow::displayName(const AddressBook& book, const AddressBookContact& c)
 {
-    if (c.FirstName.isEmpty() && c.LastName.isEmpty() && !c.Email.isEmpty())
-        return book.text(c.Email);
-    return book.text(c.FirstName) + QLatin1Char(' ') + book.text(c.LastName);
+    if (c.firstName.isEmpty() && c.lastName.isEmpty() && !c.email.isEmpty())
+        return book.text(c.email);
+    return book.text(c.firstName) + QLatin1Char(' ') + book.text(c.lastName);
 }
 
-void AddressBookImportWindow::loadgroups()
+void AddressBookImportWindow::loadGroups()
 {
-    const QString remembered = ListBox1->ListIndex() >= 0 ? ListBox1->CellTag(ListBox1->ListIndex(), 0).toString()
+    const QString remembered = groupList->ListIndex() >= 0 ? groupList->CellTag(groupList->ListIndex(), 0).toString()
                                                           : QString();
     m_loading = true;
-    ListBox1->DeleteAllRows();
-    ListBox1->AddRow(L("All"));
+    groupList->DeleteAllRows();
+    groupList->AddRow(L("All"));
     int select = -1;
-    for (const AddressBookGroup& g : std::as_const(Book.Groups)) {
-        const int row = ListBox1->AddRow(g.Name);
-        ListBox1->SetCellTag(row, 0, g.UniqueID);
-        if (!remembered.isEmpty() && g.UniqueID == remembered)
+    for (const AddressBookGroup& g : std::as_const(addressBook.groups)) {
+        const int row = groupList->AddRow(g.name);
+        groupList->SetCellTag(row, 0, g.uniqueID);
+        if (!remembered.isEmpty() && g.uniqueID == remembered)
             select = row;
     }
     if (select >= 0)
-        ListBox1->SetListIndex(select);
+        groupList->SetListIndex(select);
     m_loading = false;
 }
 
-void AddressBookImportWindow::loadcontacts()
+void AddressBookImportWindow::loadContacts()
 {
     m_loading = true;
-    ListBox2->DeleteAllRows();
+    contactList->DeleteAllRows();
     QVector<int> chosen;
-    const int selected = ListBox1->ListIndex();
+    const int selected = groupList->ListIndex();
     if (selected >= 0) {
-        const QString id = ListBox1->CellTag(selected, 0).toString();
-        for (const AddressBookGroup& g : std::as_const(Book.Groups)) {
-            if (!id.isEmpty() && g.UniqueID == id) {
-                chosen = g.Contacts;
+        const QString id = groupList->CellTag(selected, 0).toString();
+        for (const AddressBookGroup& g : std::as_const(addressBook.groups)) {
+            if (!id.isEmpty() && g.uniqueID == id) {
+                chosen = g.contacts;
                 break;
             }
         }
     }
     if (chosen.isEmpty())
-        for (int i = 0; i < Book.Contacts.size(); ++i)
+        for (int i = 0; i < addressBook.contacts.size(); ++i)
             chosen.append(i);
-    const QString search = EditField1->text();
+    const QString search = searchField->text();
     for (int i : std::as_const(chosen)) {
-        const AddressBookContact& c = Book.Contacts.at(i);
-        const QString name = displayName(Book, c);
+        const AddressBookContact& c = addressBook.contacts.at(i);
+        const QString name = displayName(addressBook, c);
         if (!search.isEmpty() && !name.contains(search, Qt::CaseInsensitive))
             continue;
-        const QString id = Book.text(c.UniqueID);
-        const int row = ListBox2->AddRow(QStringList{QString(), name});
-        QTreeWidgetItem* item = ListBox2->Row(row);
+        const QString id = addressBook.text(c.uniqueID);
+        const int row = contactList->AddRow(QStringList{QString(), name});
+        QTreeWidgetItem* item = contactList->Row(row);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, SelectedCardIDs.contains(id) ? Qt::Checked : Qt::Unchecked);
-        ListBox2->SetCellTag(row, 1, id);
+        item->setCheckState(0, selectedCardIDs.contains(id) ? Qt::Checked : Qt::Unchecked);
+        contactList->SetCellTag(row, 1, id);
     }
     m_loading = false;
 }
 
-void AddressBookImportWindow::ListBox2_CellAction(int row, int column)
+void AddressBookImportWindow::onContactCellChanged(int row, int column)
 {
-    if (row < 0 || row >= ListBox2->ListCount() || column != 0)
+    if (row < 0 || row >= contactList->ListCount() || column != 0)
         return;
-    const QString id = ListBox2->CellTag(row, 1).toString();
-    if (ListBox2->Row(row)->checkState(0) == Qt::Checked) {
-        if (!SelectedCardIDs.contains(id))
-            SelectedCardIDs.append(id);
+    const QString id = contactList->CellTag(row, 1).toString();
+    if (contactList->Row(row)->checkState(0) == Qt::Checked) {
+        if (!selectedCardIDs.contains(id))
+            selectedCardIDs.append(id);
     } else {
-        SelectedCardIDs.removeAll(id);
+        selectedCardIDs.removeAll(id);
     }
 }
 
-void AddressBookImportWindow::EditField1_TextChange()
+void AddressBookImportWindow::onSearchChanged()
 {
-    Canvas1->setVisible(!EditField1->text().isEmpty());
-    loadcontacts();
+    clearSearchButton->setVisible(!searchField->text().isEmpty());
+    loadContacts();
 }
 
-void AddressBookImportWindow::Canvas1_MouseDown() { EditField1->clear(); }
+void AddressBookImportWindow::onClearSearchPressed() { searchField->clear(); }
 
-void AddressBookImportWindow::PushButton5_Action()
+void AddressBookImportWindow::onDeselectAllClicked()
 {
-    SelectedCardIDs.clear();
+    selectedCardIDs.clear();
     m_loading = true;
-    if (ListBox1->ListCount() > 0)
-        ListBox1->SetListIndex(0);
-    EditField1->clear();
-    Canvas1->hide();
+    if (groupList->ListCount() > 0)
+        groupList->SetListIndex(0);
+    searchField->clear();
+    clearSearchButton->hide();
     m_loading = false;
-    loadcontacts(); // also when neither the group nor the search changed
+    loadContacts(); // also when neither the group nor the search changed
 }
 
-void AddressBookImportWindow::PushButton6_Action()
+void AddressBookImportWindow::onSelectAllClicked()
 {
     m_loading = true;
-    for (int row = 0; row < ListBox2->ListCount(); ++row) {
-        ListBox2->Row(row)->setCheckState(0, Qt::Checked);
-        const QString id = ListBox2->CellTag(row, 1).toString();
-        if (!SelectedCardIDs.contains(id))
-            SelectedCardIDs.append(id);
+    for (int row = 0; row < contactList->ListCount(); ++row) {
+        contactList->Row(row)->setCheckState(0, Qt::Checked);
+        const QString id = contactList->CellTag(row, 1).toString();
+        if (!selectedCardIDs.contains(id))
+            selectedCardIDs.append(id);
     }
     m_loading = false;
 }
 
-void AddressBookImportWindow::PushButton3_Action()
+void AddressBookImportWindow::onImportClicked()
 {
-    if (SelectedCardIDs.isEmpty()) {
+    if (selectedCardIDs.isEmpty()) {
         prompter().msgBox(L("No people were selected to import!"), QString(), this);
         return;
     }
     ImportFilePost::Plan plan;
-    plan.contactType = ImportType;
-    plan.texts = Book.texts;
-    const QSet<QString> selected(SelectedCardIDs.cbegin(), SelectedCardIDs.cend());
-    for (const AddressBookContact& c : std::as_const(Book.Contacts))
-        if (selected.contains(Book.text(c.UniqueID)))
+    plan.contactType = personType;
+    plan.texts = addressBook.texts;
+    const QSet<QString> selected(selectedCardIDs.cbegin(), selectedCardIDs.cend());
+    for (const AddressBookContact& c : std::as_const(addressBook.contacts))
+        if (selected.contains(addressBook.text(c.uniqueID)))
             plan.contacts.append(c);
     ImportFilePost::Outcome out;
     if (!ImportFileWindows::writeWithProgress(plan, out))
@@ -380,7 +380,7 @@ void AddressBookImportWindow::PushButton3_Action()
                           QStringLiteral(", ") + QString::number(out.updated) + QLatin1Char(' ') +
                           L("Persons(s) Updated"),
                       QString(), this);
-    if (IsFromCompanySetup)
+    if (isFromCompanySetup)
         CompanySettingsWindows::refreshPeople();
     close();
 }

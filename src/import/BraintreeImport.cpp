@@ -34,7 +34,7 @@ int steppedCount(const QString& text, int step)
     return int(std::clamp(moved, double(MinCount), double(MaxCount)));
 }
 
-QString CleanThis(const QString& line)
+QString cleanLine(const QString& line)
 {
     QString out;
     out.reserve(line.size());
@@ -75,7 +75,7 @@ QVector<Payout> payouts(const QString& pasted, int count)
     QStringList lines;
     lines.reserve(raw.size());
     for (const QString& l : raw)
-        lines.append(CleanThis(l));
+        lines.append(cleanLine(l));
     const int n = int(lines.size());
     auto amount = [&](Payout& p, int at) {
         double v = 0;

@@ -22,7 +22,7 @@ bool readCount(const QString& text, int& count);
 int steppedCount(const QString& text, int step);
 
 // A line without blanks, line feeds, "$", "(" and ")".
-QString CleanThis(const QString& line);
+QString cleanLine(const QString& line);
 
 // One payout record.
 struct Payout {

@@ -52,9 +52,9 @@ BraintreeImportWindow::BraintreeImportWindow(QWidget*)
     m_content->setFont(f);
     m_rebuild = new QTimer(this);
     m_rebuild->setSingleShot(true);
-    connect(m_rebuild, &QTimer::timeout, this, [this] { LoadListFromText(); });
-    CreateControls();
-    TXYear_Open();
+    connect(m_rebuild, &QTimer::timeout, this, [this] { loadPayouts(); });
+    createControls();
+    resetYear();
 }
 
 BraintreeImportWindow::~BraintreeImportWindow()
@@ -63,7 +63,7 @@ BraintreeImportWindow::~BraintreeImportWindow()
         g_instance = nullptr;
 }
 
-void BraintreeImportWindow::CreateControls()
+void BraintreeImportWindow::createControls()
 {
     QWidget* c = m_content;
     auto sized = [](QWidget* w, int points) {
@@ -74,62 +74,62 @@ void BraintreeImportWindow::CreateControls()
 
     m_continue = new QPushButton(QStringLiteral("Continue"), c);
     m_continue->setDefault(true);
-    place(m_continue, "PushButton1", 844, 576, 80, 20, "RB");
-    connect(m_continue, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    place(m_continue, "continueButton", 844, 576, 80, 20, "RB");
+    connect(m_continue, &QPushButton::clicked, this, [this] { onContinueClicked(); });
     createPages(944, 575);
-    QWidget* const* pages = m_page;
+    QWidget* const* page = m_page;
 
-    m_paste = new SelectAllTextArea(pages[0]);
-    place(m_paste, "TextArea1", 20, 52, 832, 223, "LTRB");
+    m_paste = new SelectAllTextArea(page[0]);
+    place(m_paste, "pasteField", 20, 52, 832, 223, "LTRB");
     refuseLargePastes(m_paste);
-    connect(m_paste, &QPlainTextEdit::textChanged, this, [this] { TextArea1_TextChange(); });
+    connect(m_paste, &QPlainTextEdit::textChanged, this, [this] { onPasteChanged(); });
 
-    createAccountChoices(pages[2], ChoiceLayout{241, 384, 579, {187, 218, 250}, {188, 218, 250}, {191, 221, 253},
+    createAccountChoices(page[2], ChoiceLayout{241, 384, 579, {187, 218, 250}, {188, 218, 250}, {191, 221, 253},
                                                 {"Bank Account:", "Income Account:", "Fees Account:"}, 10});
-    m_year = new QLineEdit(pages[2]);
-    place(m_year, "TXYear", 384, 101, 80, 22, "LT");
-    auto* yearLabel = new QLabel(QStringLiteral("Year:"), pages[2]);
+    m_year = new QLineEdit(page[2]);
+    place(m_year, "yearField", 384, 101, 80, 22, "LT");
+    auto* yearLabel = new QLabel(QStringLiteral("Year:"), page[2]);
     place(yearLabel, "Label1", 272, 102, 100, 20, "LT");
 
     auto* label2 = new QLabel(QStringLiteral("Copy and paste in the lines from the downloaded merchant statement PDF."),
-                              pages[0]);
+                              page[0]);
     place(label2, "Label2", 20, 12, 904, 21, "LTR");
-    m_list = new AlternatingListBox(pages[0]);
+    m_list = new AlternatingListBox(page[0]);
     m_list->SetHeadings({QStringLiteral("Date"), QStringLiteral("Gross"), QStringLiteral("Fees"), QStringLiteral("Net")});
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    place(m_list, "Listbox1", 20, 287, 904, 258, "LRB");
-    m_list->KeyDown = [this](const QString& key) { return Listbox1_KeyDown(key); };
+    place(m_list, "payoutList", 20, 287, 904, 258, "LRB");
+    m_list->KeyDown = [this](const QString& key) { return onPayoutListKey(key); };
 
-    auto* arrows = new QWidget(pages[0]);
+    auto* arrows = new QWidget(page[0]);
     arrows->setFocusPolicy(Qt::NoFocus);
     place(arrows, "UpDownArrows1", 907, 52, 13, 23, "TR");
     m_up = new QToolButton(arrows);
-    m_up->setObjectName(QStringLiteral("UpArrow"));
+    m_up->setObjectName(QStringLiteral("countUpButton"));
     m_up->setArrowType(Qt::UpArrow);
     m_up->setFocusPolicy(Qt::NoFocus);
     m_up->setGeometry(0, 0, 13, 11);
     m_up->setAutoRepeat(true);
-    connect(m_up, &QToolButton::clicked, this, [this] { UpDownArrows1_Up(); });
+    connect(m_up, &QToolButton::clicked, this, [this] { onCountUp(); });
     m_down = new QToolButton(arrows);
-    m_down->setObjectName(QStringLiteral("DownArrow"));
+    m_down->setObjectName(QStringLiteral("countDownButton"));
     m_down->setArrowType(Qt::DownArrow);
     m_down->setFocusPolicy(Qt::NoFocus);
     m_down->setGeometry(0, 12, 13, 11);
     m_down->setAutoRepeat(true);
-    connect(m_down, &QToolButton::clicked, this, [this] { UpDownArrows1_Down(); });
+    connect(m_down, &QToolButton::clicked, this, [this] { onCountDown(); });
 
-    m_count = new QLineEdit(QString::number(BraintreeImport::DefaultCount), pages[0]);
+    m_count = new QLineEdit(QString::number(BraintreeImport::DefaultCount), page[0]);
     sized(m_count, 11);
-    place(m_count, "TextField1", 873, 52, 26, 22, "TR");
-    connect(m_count, &QLineEdit::textChanged, this, [this] { TextField1_TextChange(); });
-    m_remove = new QPushButton(QStringLiteral("Remove Row"), pages[0]);
+    place(m_count, "countField", 873, 52, 26, 22, "TR");
+    connect(m_count, &QLineEdit::textChanged, this, [this] { onCountChanged(); });
+    m_remove = new QPushButton(QStringLiteral("Remove Row"), page[0]);
     m_remove->setAutoDefault(false);
     sized(m_remove, 11);
-    place(m_remove, "PushButton2", 20, 547, 94, 20, "LB");
-    connect(m_remove, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    place(m_remove, "removeButton", 20, 547, 94, 20, "LB");
+    connect(m_remove, &QPushButton::clicked, this, [this] { onRemoveClicked(); });
 
     createProgress(20, 578);
 
@@ -146,13 +146,13 @@ void BraintreeImportWindow::CreateControls()
     m_paste->setFocus();
 }
 
-void BraintreeImportWindow::TXYear_Open() { m_year->setText(QString::number(Clock::instance().today().year())); }
+void BraintreeImportWindow::resetYear() { m_year->setText(QString::number(Clock::instance().today().year())); }
 
 // ---- the list ------------------------------------------------------------------------------
 
-void BraintreeImportWindow::TextArea1_TextChange() { m_rebuild->start(RebuildDelayMs); }
+void BraintreeImportWindow::onPasteChanged() { m_rebuild->start(RebuildDelayMs); }
 
-void BraintreeImportWindow::LoadListFromText()
+void BraintreeImportWindow::loadPayouts()
 {
     m_rebuild->stop();
     int count = 0;
@@ -180,14 +180,14 @@ void BraintreeImportWindow::LoadListFromText()
     m_list->setUpdatesEnabled(true);
 }
 
-bool BraintreeImportWindow::Listbox1_KeyDown(const QString& key)
+bool BraintreeImportWindow::onPayoutListKey(const QString& key)
 {
     if (key == QString(QChar(8)) || key == QString(QChar(127)))
-        PushButton2_Action();
+        onRemoveClicked();
     return false;
 }
 
-void BraintreeImportWindow::PushButton2_Action()
+void BraintreeImportWindow::onRemoveClicked()
 {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty())
@@ -206,28 +206,28 @@ void BraintreeImportWindow::stepCount(int step)
     m_count->setText(QString::number(BraintreeImport::steppedCount(m_count->text(), step)));
 }
 
-void BraintreeImportWindow::UpDownArrows1_Up() { stepCount(1); }
+void BraintreeImportWindow::onCountUp() { stepCount(1); }
 
-void BraintreeImportWindow::UpDownArrows1_Down() { stepCount(-1); }
+void BraintreeImportWindow::onCountDown() { stepCount(-1); }
 
 // ---- steps ---------------------------------------------------------------------------------
 
-void BraintreeImportWindow::PushButton1_Action()
+void BraintreeImportWindow::onContinueClicked()
 {
     App().addcurrentmethod(QStringLiteral("2710501"));
     if (isImporting())
         return;
     if (m_pages->currentIndex() == 0) {
         if (m_rebuild->isActive())
-            LoadListFromText();
+            loadPayouts();
         m_pages->setCurrentIndex(2);
-        loadaccounts();
+        loadAccounts();
         m_combos[0]->setFocus();
         return;
     }
     if (m_pages->currentIndex() != 2)
         return;
-    if (!updatestatusicons(true))
+    if (!updateStatusMarks(true))
         return;
     int year = 0;
     if (!BraintreeImport::readYear(m_year->text(), year)) {
@@ -238,10 +238,10 @@ void BraintreeImportWindow::PushButton1_Action()
         m_year->selectAll();
         return;
     }
-    doimport();
+    importRows();
 }
 
-void BraintreeImportWindow::doimport()
+void BraintreeImportWindow::importRows()
 {
     App().addcurrentmethod(QStringLiteral("2710601"));
     int year = 0;

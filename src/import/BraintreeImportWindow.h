@@ -24,29 +24,29 @@ public:
     ~BraintreeImportWindow() override;
 
     // ---- controls ------------------------------------------------------------------------
-    QPushButton* PushButton1() const { return m_continue; }
-    SelectAllTextArea* TextArea1() const { return m_paste; }
-    QLineEdit* TXYear() const { return m_year; }
-    AlternatingListBox* Listbox1() const { return m_list; }
-    QToolButton* UpArrow() const { return m_up; }
-    QToolButton* DownArrow() const { return m_down; }
-    QLineEdit* TextField1() const { return m_count; }
-    QPushButton* PushButton2() const { return m_remove; }
+    QPushButton* continueButton() const { return m_continue; }
+    SelectAllTextArea* pasteField() const { return m_paste; }
+    QLineEdit* yearField() const { return m_year; }
+    AlternatingListBox* payoutList() const { return m_list; }
+    QToolButton* countUpButton() const { return m_up; }
+    QToolButton* countDownButton() const { return m_down; }
+    QLineEdit* countField() const { return m_count; }
+    QPushButton* removeButton() const { return m_remove; }
 
     // ---- handlers and methods ------------------------------------------------------------
-    void PushButton1_Action();
+    void onContinueClicked();
     // A change of the text or the count: the list is rebuilt once typing pauses.
-    void TextArea1_TextChange();
-    void TextField1_TextChange() { TextArea1_TextChange(); }
-    void TXYear_Open();
-    bool Listbox1_KeyDown(const QString& key);
-    void UpDownArrows1_Up();
-    void UpDownArrows1_Down();
-    void PushButton2_Action();
+    void onPasteChanged();
+    void onCountChanged() { onPasteChanged(); }
+    void resetYear();
+    bool onPayoutListKey(const QString& key);
+    void onCountUp();
+    void onCountDown();
+    void onRemoveClicked();
 
-    void doimport();
+    void importRows();
     // Rebuilds the list from the text and the count now.
-    void LoadListFromText();
+    void loadPayouts();
 
     // The payouts listed, row by row.
     const QVector<BraintreeImport::Payout>& payouts() const { return m_payouts; }
@@ -59,7 +59,7 @@ protected:
 
 private:
     explicit BraintreeImportWindow(QWidget* parent = nullptr);
-    void CreateControls();
+    void createControls();
     void stepCount(int step);
 
     QPushButton* m_continue = nullptr;

@@ -505,7 +505,7 @@ CellCheck scanAccounts(const Labelled& labelled, const Progress& progress)
             } else if (kinds[c] == AOpeningBalance) {
                 readAmountCell(cell, &ok);
             } else if (kinds[c] == AType) {
-                ValueText::FigureAccountTypeFromString(cell, &ok);
+                ValueText::accountTypeFromText(cell, &ok);
             }
             if (!ok)
                 bad.add(r, c, cell);
@@ -563,9 +563,9 @@ Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Prog
                     if (!cell.isEmpty())
                         rec.insert(QStringLiteral("Association"), cell);
                     break;
-                case AType: rec.insert(QStringLiteral("Type"), ValueText::FigureAccountTypeFromString(cell)); break;
+                case AType: rec.insert(QStringLiteral("Type"), ValueText::accountTypeFromText(cell)); break;
                 case ATaxable:
-                    rec.insert(QStringLiteral("Taxable"), ValueText::FigureTaxableFromString(cell));
+                    rec.insert(QStringLiteral("Taxable"), ValueText::isTaxableText(cell));
                     break;
                 default: break;
                 }

@@ -13,15 +13,9 @@
 #include "controls/SelectAllEditField.h"
 #include "import/DelimitedPreview.h"
 #include "import/ImportFileWindows.h"
-#include "import/ImportFilePost.h"
-#include "mainwindow/MainWindow.h"
-#include "model/Formatters.h"
-#include "model/Globals.h"
-#include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
-#include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/WindowStacking.h"
 
@@ -35,7 +29,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
-#include <cmath>
 
 using Localization::localText;
 using namespace DelimitedImport;
@@ -91,12 +84,12 @@ DelimitedImportWindow::DelimitedImportWindow(QWidget* parent) : LocalizedWindow(
         if (s.finish)
             s.finish();
         else
-            StatusText->setText(QString::number(s.row) + QLatin1Char('/') + QString::number(s.lastRow));
+            statusLabel->setText(QString::number(s.row) + QLatin1Char('/') + QString::number(s.lastRow));
     };
     m_splitJob.onFinished = [this](BackgroundJobOutcome o, const QString&) {
         if (o != BackgroundJobOutcome::Done) {
             m_splitting = false;
-            StatusText->clear();
+            statusLabel->clear();
             setBusy(m_busy);
         }
     };
@@ -105,7 +98,7 @@ DelimitedImportWindow::DelimitedImportWindow(QWidget* parent) : LocalizedWindow(
             // Questions and messages wait until the hand-over has returned.
             QTimer::singleShot(0, this, s.finish);
         } else {
-            StatusText->setText(QString::number(s.row) + QLatin1Char('/') + QString::number(s.lastRow));
+            statusLabel->setText(QString::number(s.row) + QLatin1Char('/') + QString::number(s.lastRow));
         }
     };
     m_importJob.onFinished = [this](BackgroundJobOutcome o, const QString&) {
@@ -117,7 +110,7 @@ DelimitedImportWindow::DelimitedImportWindow(QWidget* parent) : LocalizedWindow(
 DelimitedImportWindow::~DelimitedImportWindow()
 {
     // The list reads the headings while the window closes; they go before the list does.
-    ListBox3->tableModel()->setHeadings(nullptr);
+    labelPreview->tableModel()->setHeadings(nullptr);
     m_splitJob.cancelAndWait();
     m_importJob.cancelAndWait();
 }
@@ -133,63 +126,63 @@ void DelimitedImportWindow::buildControls()
     QFont ten = m_content->font();
     ten.setPointSizeF(ten.pointSizeF() * 10.0 / 12.0);
 
-    PushButton1 = new LocalizedPushButton(QStringLiteral("Next"), m_content);
-    place(PushButton1, "PushButton1", 516, 402, 69, 20, "RB");
-    PushButton1->setEnabled(false);
-    PushButton1->setAutoDefault(false);
-    PushButton1->setDefault(true);
-    PushButton2 = new LocalizedPushButton(QStringLiteral("Back"), m_content);
-    place(PushButton2, "PushButton2", 435, 402, 69, 20, "RB");
-    PushButton2->setEnabled(false);
-    PushButton2->setAutoDefault(false);
+    nextButton = new LocalizedPushButton(QStringLiteral("Next"), m_content);
+    place(nextButton, "nextButton", 516, 402, 69, 20, "RB");
+    nextButton->setEnabled(false);
+    nextButton->setAutoDefault(false);
+    nextButton->setDefault(true);
+    backButton = new LocalizedPushButton(QStringLiteral("Back"), m_content);
+    place(backButton, "backButton", 435, 402, 69, 20, "RB");
+    backButton->setEnabled(false);
+    backButton->setAutoDefault(false);
 
-    PagePanel1 = new QStackedWidget(m_content);
-    place(PagePanel1, "PagePanel1", 20, 14, 565, 376, "LTRB");
-    QWidget* pages[PageCount];
-    for (QWidget*& p : pages) {
+    pages = new QStackedWidget(m_content);
+    place(pages, "pages", 20, 14, 565, 376, "LTRB");
+    QWidget* pageWidgets[PageCount];
+    for (QWidget*& p : pageWidgets) {
         p = new QWidget;
-        PagePanel1->addWidget(p);
+        pages->addWidget(p);
     }
     // Controls on a page are placed in window coordinates, like the others.
 
     // ---- page 1 -----------------------------------------------------------------------------
-    StaticText1 = new LocalizedStaticText(QStringLiteral("Push the button below or drop a file onto this window."),
-                                          pages[0]);
-    StaticText1->setAlignment(Qt::AlignCenter);
-    place(StaticText1, "StaticText1", 40, 68, 525, 20, "LT");
-    PushButton3 = new LocalizedPushButton(QStringLiteral("Choose File"), pages[0]);
-    PushButton3->setAutoDefault(false);
-    place(PushButton3, "PushButton3", 235, 100, 135, 20, "LT");
-    StaticText2 = new LocalizedStaticText(QStringLiteral("No file selected."), pages[0]);
-    StaticText2->setAlignment(Qt::AlignCenter);
-    StaticText2->setFont(ten);
-    place(StaticText2, "StaticText2", 40, 132, 525, 20, "LT");
-    StaticText3 = new LocalizedStaticText(QStringLiteral("Import as:"), pages[0]);
-    StaticText3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(StaticText3, "StaticText3", 153, 238, 96, 20, "LT");
-    PopupMenu1 = new LocalizedPopupMenu(pages[0]);
+    dropHintLabel = new LocalizedStaticText(QStringLiteral("Push the button below or drop a file onto this window."),
+                                          pageWidgets[0]);
+    dropHintLabel->setAlignment(Qt::AlignCenter);
+    place(dropHintLabel, "dropHintLabel", 40, 68, 525, 20, "LT");
+    chooseFileButton = new LocalizedPushButton(QStringLiteral("Choose File"), pageWidgets[0]);
+    chooseFileButton->setAutoDefault(false);
+    place(chooseFileButton, "chooseFileButton", 235, 100, 135, 20, "LT");
+    fileNameLabel = new LocalizedStaticText(QStringLiteral("No file selected."), pageWidgets[0]);
+    fileNameLabel->setAlignment(Qt::AlignCenter);
+    fileNameLabel->setFont(ten);
+    place(fileNameLabel, "fileNameLabel", 40, 132, 525, 20, "LT");
+    importAsLabel = new LocalizedStaticText(QStringLiteral("Import as:"), pageWidgets[0]);
+    importAsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(importAsLabel, "importAsLabel", 153, 238, 96, 20, "LT");
+    kindPopup = new LocalizedPopupMenu(pageWidgets[0]);
     for (const char* row : {"Accounts", "Transactions"})
-        PopupMenu1->AddRow(QString::fromLatin1(row));
-    PopupMenu1->insertSeparator(2); // the divider "-"
+        kindPopup->AddRow(QString::fromLatin1(row));
+    kindPopup->insertSeparator(2); // the divider "-"
     for (const char* row : {"People - Vendors", "People - Employees", "People - Customers", "People - Other"})
-        PopupMenu1->AddRow(QString::fromLatin1(row));
-    PopupMenu1->SetListIndex(0);
-    place(PopupMenu1, "PopupMenu1", 253, 238, 167, 20, "LT");
-    PopCurrency = new LocalizedPopupMenu(pages[0]);
-    PopCurrency->hide();
-    place(PopCurrency, "PopCurrency", 253, 270, 167, 20, "LT");
-    stcur = new LocalizedStaticText(QStringLiteral("Currency:"), pages[0]);
-    stcur->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    stcur->hide();
-    place(stcur, "stcur", 153, 270, 96, 20, "LT");
-    EDexchangerate = new QLineEdit(pages[0]);
-    EDexchangerate->setFont(font());
-    EDexchangerate->hide();
-    place(EDexchangerate, "EDexchangerate", 391, 315, 80, 22, "LT");
+        kindPopup->AddRow(QString::fromLatin1(row));
+    kindPopup->SetListIndex(0);
+    place(kindPopup, "kindPopup", 253, 238, 167, 20, "LT");
+    currencyPopup = new LocalizedPopupMenu(pageWidgets[0]);
+    currencyPopup->hide();
+    place(currencyPopup, "currencyPopup", 253, 270, 167, 20, "LT");
+    currencyLabel = new LocalizedStaticText(QStringLiteral("Currency:"), pageWidgets[0]);
+    currencyLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    currencyLabel->hide();
+    place(currencyLabel, "currencyLabel", 153, 270, 96, 20, "LT");
+    exchangeRateField = new QLineEdit(pageWidgets[0]);
+    exchangeRateField->setFont(font());
+    exchangeRateField->hide();
+    place(exchangeRateField, "exchangeRateField", 391, 315, 80, 22, "LT");
 
     // ---- page 2 -----------------------------------------------------------------------------
-    GroupBox1 = new LocalizedGroupBox(QStringLiteral("Delimiters"), pages[1]);
-    place(GroupBox1, "GroupBox1", 33, 28, 285, 96, "LT");
+    delimiterGroup = new LocalizedGroupBox(QStringLiteral("Delimiters"), pageWidgets[1]);
+    place(delimiterGroup, "delimiterGroup", 33, 28, 285, 96, "LT");
     const struct {
         int index;
         const char* text;
@@ -197,102 +190,102 @@ void DelimitedImportWindow::buildControls()
     } boxes[] = {{0, "Tab", 49, 58, 80}, {3, "Space", 49, 90, 80}, {4, "Other", 133, 90, 56},
                  {1, "Semicolon", 133, 58, 80}, {2, "Comma", 225, 58, 80}};
     for (const auto& b : boxes) {
-        auto* box = new LocalizedCheckBox(QString::fromLatin1(b.text), pages[1]);
+        auto* box = new LocalizedCheckBox(QString::fromLatin1(b.text), pageWidgets[1]);
         box->setChecked(b.index == 0);
-        place(box, "delimitercheckbox", b.l, b.t, b.w, 20, "LT");
+        place(box, "delimiterCheckBoxes", b.l, b.t, b.w, 20, "LT");
         box->setProperty("index", b.index);
-        delimitercheckbox[size_t(b.index)] = box;
+        delimiterCheckBoxes[size_t(b.index)] = box;
     }
-    EditField2 = new SelectAllEditField(pages[1]);
-    EditField2->setMaxLength(1);
-    place(EditField2, "EditField2", 192, 89, 28, 22, "LT");
-    CheckBox1 = new QCheckBox(QStringLiteral("Treat consecutive delimiters as one"), pages[1]);
-    place(CheckBox1, "CheckBox1", 338, 102, 232, 20, "LT");
-    StaticText6 = new QLabel(QStringLiteral("Text qualifier:"), pages[1]);
-    StaticText6->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(StaticText6, "StaticText6", 321, 78, 102, 20, "LT");
-    PopupMenu3 = new QComboBox(pages[1]);
-    PopupMenu3->addItems({QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("None")});
-    PopupMenu3->setCurrentIndex(0);
-    place(PopupMenu3, "PopupMenu3", 427, 78, 80, 20, "LT");
-    ListBox2 = new DelimitedPreview(pages[1]);
-    ListBox2->setFont(ten);
-    ListBox2->horizontalHeader()->hide();
-    ListBox2->setAlternateColumnColors(true); // the preview's Open
-    place(ListBox2, "ListBox2", 33, 134, 539, 236, "LTRB");
-    StaticText5 = new LocalizedStaticText(QStringLiteral("Start import at row:"), pages[1]);
-    StaticText5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(StaticText5, "StaticText5", 323, 44, 129, 20, "LT");
-    EditField1 = new SelectAllEditField(pages[1]);
-    EditField1->setText(QStringLiteral("1"));
-    place(EditField1, "EditField1", 458, 43, 40, 22, "LT");
+    otherDelimiterField = new SelectAllEditField(pageWidgets[1]);
+    otherDelimiterField->setMaxLength(1);
+    place(otherDelimiterField, "otherDelimiterField", 192, 89, 28, 22, "LT");
+    collapseCheckBox = new QCheckBox(QStringLiteral("Treat consecutive delimiters as one"), pageWidgets[1]);
+    place(collapseCheckBox, "collapseCheckBox", 338, 102, 232, 20, "LT");
+    qualifierLabel = new QLabel(QStringLiteral("Text qualifier:"), pageWidgets[1]);
+    qualifierLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(qualifierLabel, "qualifierLabel", 321, 78, 102, 20, "LT");
+    qualifierPopup = new QComboBox(pageWidgets[1]);
+    qualifierPopup->addItems({QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("None")});
+    qualifierPopup->setCurrentIndex(0);
+    place(qualifierPopup, "qualifierPopup", 427, 78, 80, 20, "LT");
+    splitPreview = new DelimitedPreview(pageWidgets[1]);
+    splitPreview->setFont(ten);
+    splitPreview->horizontalHeader()->hide();
+    splitPreview->setAlternateColumnColors(true); // the preview's Open
+    place(splitPreview, "splitPreview", 33, 134, 539, 236, "LTRB");
+    startRowLabel = new LocalizedStaticText(QStringLiteral("Start import at row:"), pageWidgets[1]);
+    startRowLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(startRowLabel, "startRowLabel", 323, 44, 129, 20, "LT");
+    startRowField = new SelectAllEditField(pageWidgets[1]);
+    startRowField->setText(QStringLiteral("1"));
+    place(startRowField, "startRowField", 458, 43, 40, 22, "LT");
 
     // ---- page 3 -----------------------------------------------------------------------------
-    ListBox3 = new DelimitedPreview(pages[2]);
-    ListBox3->setFont(ten);
-    ListBox3->tableModel()->setHeadings(&m_headings);
-    ListBox3->docolumnhighlighting = true; // the labelled preview's Open
-    ListBox3->setAlternateColumnColors(true);
-    ListBox3->tableModel()->setHighlightedColumn(0, true);
-    place(ListBox3, "ListBox3", 33, 80, 539, 290, "LTRB");
-    PopupMenu4 = new QComboBox(pages[2]);
-    place(PopupMenu4, "PopupMenu4", 127, 48, 212, 20, "LT");
-    StaticText7 = new QLabel(QStringLiteral("Column Type:"), pages[2]);
-    StaticText7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(StaticText7, "StaticText7", 25, 48, 99, 20, "LT");
-    StaticText8 = new LocalizedStaticText(QStringLiteral("Please select the label for each column you wish to import."),
-                                          pages[2]);
-    StaticText8->setAlignment(Qt::AlignCenter);
-    place(StaticText8, "StaticText8", 33, 18, 539, 20, "LTR");
-    CheckBox2 = new LocalizedCheckBox(QStringLiteral("Invert Amounts"), pages[2]);
-    CheckBox2->setFont(ten);
-    place(CheckBox2, "CheckBox2", 398, 49, 146, 20, "LT");
+    labelPreview = new DelimitedPreview(pageWidgets[2]);
+    labelPreview->setFont(ten);
+    labelPreview->tableModel()->setHeadings(&m_headings);
+    labelPreview->highlightsColumns = true; // the labelled preview's Open
+    labelPreview->setAlternateColumnColors(true);
+    labelPreview->tableModel()->setHighlightedColumn(0, true);
+    place(labelPreview, "labelPreview", 33, 80, 539, 290, "LTRB");
+    columnTypePopup = new QComboBox(pageWidgets[2]);
+    place(columnTypePopup, "columnTypePopup", 127, 48, 212, 20, "LT");
+    columnTypeLabel = new QLabel(QStringLiteral("Column Type:"), pageWidgets[2]);
+    columnTypeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(columnTypeLabel, "columnTypeLabel", 25, 48, 99, 20, "LT");
+    columnPromptLabel = new LocalizedStaticText(QStringLiteral("Please select the label for each column you wish to import."),
+                                          pageWidgets[2]);
+    columnPromptLabel->setAlignment(Qt::AlignCenter);
+    place(columnPromptLabel, "columnPromptLabel", 33, 18, 539, 20, "LTR");
+    invertAmountsCheckBox = new LocalizedCheckBox(QStringLiteral("Invert Amounts"), pageWidgets[2]);
+    invertAmountsCheckBox->setFont(ten);
+    place(invertAmountsCheckBox, "invertAmountsCheckBox", 398, 49, 146, 20, "LT");
 
     // ---- outside the pages --------------------------------------------------------------------
-    PushButton4 = new LocalizedPushButton(QStringLiteral("Cancel"), m_content);
-    PushButton4->setAutoDefault(false);
-    place(PushButton4, "PushButton4", 20, 402, 69, 20, "LB");
-    StatusText = new QLabel(m_content);
-    StatusText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    place(StatusText, "StatusText", 111, 402, 263, 20, "LRB");
+    cancelButton = new LocalizedPushButton(QStringLiteral("Cancel"), m_content);
+    cancelButton->setAutoDefault(false);
+    place(cancelButton, "cancelButton", 20, 402, 69, 20, "LB");
+    statusLabel = new QLabel(m_content);
+    statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    place(statusLabel, "statusLabel", 111, 402, 263, 20, "LRB");
 
     // Focus order: the window's buttons, then each page's controls in their order.
-    QWidget* order[] = {PushButton1,        PushButton2,        PushButton3,        PopupMenu1,
-                        PopCurrency,        delimitercheckbox[0], delimitercheckbox[3], delimitercheckbox[4],
-                        delimitercheckbox[1], delimitercheckbox[2], EditField2,         CheckBox1,
-                        PopupMenu3,         ListBox2,           ListBox3,           EditField1,
-                        PopupMenu4,         CheckBox2,          PushButton4};
+    QWidget* order[] = {nextButton,        backButton,        chooseFileButton,        kindPopup,
+                        currencyPopup,        delimiterCheckBoxes[0], delimiterCheckBoxes[3], delimiterCheckBoxes[4],
+                        delimiterCheckBoxes[1], delimiterCheckBoxes[2], otherDelimiterField,         collapseCheckBox,
+                        qualifierPopup,         splitPreview,           labelPreview,           startRowField,
+                        columnTypePopup,         invertAmountsCheckBox,          cancelButton};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
     // Handlers are bound after the settings, so building the window runs none of them.
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
-    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
-    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
-    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Action(); });
-    PopupMenu1->Change = [this] { PopupMenu1_Change(); };
-    for (LocalizedCheckBox* box : delimitercheckbox)
-        connect(box, &QCheckBox::toggled, this, [this] { updatesecondlistbox(); });
+    connect(nextButton, &QPushButton::clicked, this, [this] { onNextClicked(); });
+    connect(backButton, &QPushButton::clicked, this, [this] { onBackClicked(); });
+    connect(chooseFileButton, &QPushButton::clicked, this, [this] { onChooseFileClicked(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
+    kindPopup->Change = [this] { onKindChanged(); };
+    for (LocalizedCheckBox* box : delimiterCheckBoxes)
+        connect(box, &QCheckBox::toggled, this, [this] { updateSplitPreview(); });
     // Typing an Other delimiter ticks its box; the key goes on into the field.
-    EditField2->KeyDown = [this](const QString&) {
-        delimitercheckbox[4]->setChecked(true);
+    otherDelimiterField->KeyDown = [this](const QString&) {
+        delimiterCheckBoxes[4]->setChecked(true);
         return false;
     };
-    connect(EditField2, &QLineEdit::textChanged, this, [this] { updatesecondlistbox(); });
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { updatesecondlistbox(); });
-    connect(PopupMenu3, &QComboBox::currentIndexChanged, this, [this] { updatesecondlistbox(); });
-    connect(EditField1, &QLineEdit::textChanged, this, [this] { updatesecondlistbox(); });
-    ListBox3->ColumnSelectionChanged = [this](qint64 c) { ListBox3_ColumnSelectionChanged(c); };
-    connect(PopupMenu4, &QComboBox::currentIndexChanged, this, [this] { PopupMenu4_Change(); });
-    connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2_Action(); });
-    PopCurrency->Change = [this] { PopCurrency_Change(); };
+    connect(otherDelimiterField, &QLineEdit::textChanged, this, [this] { updateSplitPreview(); });
+    connect(collapseCheckBox, &QCheckBox::toggled, this, [this] { updateSplitPreview(); });
+    connect(qualifierPopup, &QComboBox::currentIndexChanged, this, [this] { updateSplitPreview(); });
+    connect(startRowField, &QLineEdit::textChanged, this, [this] { updateSplitPreview(); });
+    labelPreview->columnSelected = [this](qint64 c) { onColumnSelected(c); };
+    connect(columnTypePopup, &QComboBox::currentIndexChanged, this, [this] { onColumnTypeChanged(); });
+    connect(invertAmountsCheckBox, &QCheckBox::clicked, this, [this] { onInvertAmountsClicked(); });
+    currencyPopup->Change = [this] { onCurrencyChanged(); };
 }
 
 // ---- window ---------------------------------------------------------------------------------
 
 QString DelimitedImportWindow::stepTitle() const
 {
-    return QStringLiteral("Import Delimited Data - Step ") + QString::number(PagePanel1->currentIndex() + 1)
+    return QStringLiteral("Import Delimited Data - Step ") + QString::number(pages->currentIndex() + 1)
            + QStringLiteral(" of ") + QString::number(PageCount);
 }
 
@@ -300,8 +293,8 @@ void DelimitedImportWindow::Open()
 {
     setPageLimits();
     centerme();
-    loadcurrencies(QString());
-    PopupMenu1_Change(); // the kind's controls for the row the window starts on
+    loadCurrencies(QString());
+    onKindChanged(); // the kind's controls for the row the window starts on
 }
 
 void DelimitedImportWindow::changeEvent(QEvent* event)
@@ -314,14 +307,14 @@ void DelimitedImportWindow::changeEvent(QEvent* event)
 void DelimitedImportWindow::resizeEvent(QResizeEvent* event)
 {
     LocalizedWindow::resizeEvent(event);
-    ListBox2->applyColumnWidths(150);
-    if (PagePanel1->currentIndex() == 2)
-        ListBox3->applyColumnWidths(0);
+    splitPreview->applyColumnWidths(150);
+    if (pages->currentIndex() == 2)
+        labelPreview->applyColumnWidths(0);
 }
 
 void DelimitedImportWindow::setPageLimits()
 {
-    if (PagePanel1->currentIndex() == 0) {
+    if (pages->currentIndex() == 0) {
         m_content->setMaximumSize(605, 442);
         m_content->resize(605, 442);
         adjustSize();
@@ -359,8 +352,8 @@ void DelimitedImportWindow::takeFile(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
-    filefor = path;
-    StaticText2->setText(QFileInfo(path).fileName());
+    filePath = path;
+    fileNameLabel->setText(QFileInfo(path).fileName());
     setBusy(m_busy);
 }
 
@@ -369,66 +362,66 @@ bool DelimitedImportWindow::isBusy() const { return m_busy || m_splitting; }
 void DelimitedImportWindow::setBusy(bool busy)
 {
     m_busy = busy;
-    const int page = PagePanel1->currentIndex();
-    PushButton1->setEnabled(!busy && !m_splitting && !filefor.isEmpty());
-    PushButton2->setEnabled(!busy && page > 0);
-    PushButton3->setEnabled(!busy);
-    PushButton4->setEnabled(!busy);
-    PagePanel1->setEnabled(!busy);
+    const int page = pages->currentIndex();
+    nextButton->setEnabled(!busy && !m_splitting && !filePath.isEmpty());
+    backButton->setEnabled(!busy && page > 0);
+    chooseFileButton->setEnabled(!busy);
+    cancelButton->setEnabled(!busy);
+    pages->setEnabled(!busy);
 }
 
-void DelimitedImportWindow::PushButton1_Action()
+void DelimitedImportWindow::onNextClicked()
 {
     App().addcurrentmethod(QStringLiteral("0001419"));
-    if (isBusy() || !PushButton1->isEnabled())
+    if (isBusy() || !nextButton->isEnabled())
         return;
-    if (PushButton1->text() == localText(QStringLiteral("Import"))) {
-        const int row = PopupMenu1->ListIndex();
+    if (nextButton->text() == localText(QStringLiteral("Import"))) {
+        const int row = kindPopup->ListIndex();
         if (row == 0)
-            doimportaccount();
+            importAccounts();
         else if (row == 1)
-            doimporttransaction();
+            importTransactions();
         else if (row > 2)
-            doimportpeople();
+            importPeople();
         return;
     }
-    PagePanel1->setCurrentIndex(PagePanel1->currentIndex() + 1);
-    PagePanel1_Change();
-    if (PagePanel1->currentIndex() == PageCount - 1)
-        PushButton1->setText(localText(QStringLiteral("Import")));
-    PushButton2->setEnabled(true);
+    pages->setCurrentIndex(pages->currentIndex() + 1);
+    onPageChanged();
+    if (pages->currentIndex() == PageCount - 1)
+        nextButton->setText(localText(QStringLiteral("Import")));
+    backButton->setEnabled(true);
 }
 
-void DelimitedImportWindow::PushButton2_Action()
+void DelimitedImportWindow::onBackClicked()
 {
     App().addcurrentmethod(QStringLiteral("0001420"));
     if (m_busy)
         return;
-    PagePanel1->setCurrentIndex(std::max(0, PagePanel1->currentIndex() - 1));
-    PagePanel1_Change();
-    if (PagePanel1->currentIndex() == 0)
-        PushButton2->setEnabled(false);
-    PushButton1->setText(localText(QStringLiteral("Next")));
+    pages->setCurrentIndex(std::max(0, pages->currentIndex() - 1));
+    onPageChanged();
+    if (pages->currentIndex() == 0)
+        backButton->setEnabled(false);
+    nextButton->setText(localText(QStringLiteral("Next")));
 }
 
-void DelimitedImportWindow::PagePanel1_Change()
+void DelimitedImportWindow::onPageChanged()
 {
     App().addcurrentmethod(QStringLiteral("0001415"));
     setWindowTitle(stepTitle());
     setPageLimits();
-    switch (PagePanel1->currentIndex()) {
+    switch (pages->currentIndex()) {
     case 1:
-        loadfileforintolistbox();
+        loadFile();
         break;
     case 2:
-        updatethirdlistbox();
-        loadcolumnmenu();
+        updateLabelPreview();
+        loadColumnTypes();
         break;
     default: break;
     }
 }
 
-void DelimitedImportWindow::PushButton3_Action()
+void DelimitedImportWindow::onChooseFileClicked()
 {
     App().addcurrentmethod(QStringLiteral("0001421"));
     const QString path = prompter().openFileName(localText(QStringLiteral("Choose File")), QString(), QString(), this);
@@ -437,17 +430,17 @@ void DelimitedImportWindow::PushButton3_Action()
     takeFile(path);
 }
 
-void DelimitedImportWindow::PopupMenu1_Change()
+void DelimitedImportWindow::onKindChanged()
 {
-    const bool transactions = PopupMenu1->ListIndex() == 1;
-    CheckBox2->setVisible(transactions);
+    const bool transactions = kindPopup->ListIndex() == 1;
+    invertAmountsCheckBox->setVisible(transactions);
     if (!transactions)
-        CheckBox2->setChecked(false);
-    stcur->setVisible(transactions);
-    PopCurrency->setVisible(transactions);
+        invertAmountsCheckBox->setChecked(false);
+    currencyLabel->setVisible(transactions);
+    currencyPopup->setVisible(transactions);
 }
 
-void DelimitedImportWindow::PushButton4_Action()
+void DelimitedImportWindow::onCancelClicked()
 {
     if (!m_busy)
         close();
@@ -455,15 +448,15 @@ void DelimitedImportWindow::PushButton4_Action()
 
 // ---- splitting ------------------------------------------------------------------------------
 
-void DelimitedImportWindow::loadfileforintolistbox()
+void DelimitedImportWindow::loadFile()
 {
     App().addcurrentmethod(QStringLiteral("0001430"));
-    if (filefor.isEmpty())
+    if (filePath.isEmpty())
         return;
     startSplit(true);
 }
 
-void DelimitedImportWindow::updatesecondlistbox()
+void DelimitedImportWindow::updateSplitPreview()
 {
     App().addcurrentmethod(QStringLiteral("0001435"));
     startSplit(false);
@@ -473,24 +466,24 @@ void DelimitedImportWindow::startSplit(bool readFile)
 {
     std::array<bool, 5> flags{};
     for (size_t i = 0; i < flags.size(); ++i)
-        flags[i] = delimitercheckbox[i]->isChecked();
-    const QString qualifier = PopupMenu3->currentText() == QLatin1String("None") ? QString() : PopupMenu3->currentText();
-    const QString other = EditField2->text();
-    const bool collapse = CheckBox1->isChecked();
-    const qint64 start = DelimitedText::startRowFromText(EditField1->text());
+        flags[i] = delimiterCheckBoxes[i]->isChecked();
+    const QString qualifier = qualifierPopup->currentText() == QLatin1String("None") ? QString() : qualifierPopup->currentText();
+    const QString other = otherDelimiterField->text();
+    const bool collapse = collapseCheckBox->isChecked();
+    const qint64 start = DelimitedText::startRowFromText(startRowField->text());
     // Options changed while the file is still being read: that split reads it too.
     readFile = readFile || m_readPending;
     m_readPending = readFile;
-    const QString path = readFile ? filefor : QString();
-    const QByteArray text = m_filestring;
-    const QString linebreak = m_linebreak;
+    const QString path = readFile ? filePath : QString();
+    const QByteArray text = m_fileText;
+    const QString lineBreak = m_lineBreak;
 
     m_splitting = true;
     setBusy(m_busy);
-    m_splitJob.start([this, flags, qualifier, other, collapse, start, path, text, linebreak,
+    m_splitJob.start([this, flags, qualifier, other, collapse, start, path, text, lineBreak,
                       readFile](JobRun<Step>& run) {
         QByteArray body = text;
-        QString lb = linebreak;
+        QString lb = lineBreak;
         QString readError;
         bool read = true;
         if (readFile) {
@@ -500,14 +493,14 @@ void DelimitedImportWindow::startSplit(bool readFile)
         const DelimitedText::Progress progress = progressOf(run);
         QString splitError;
         auto table = std::make_shared<const DelimitedTable>(
-            ValueText::delimitedtoarray(body, flags, other, collapse, qualifier, lb, start, progress, &splitError));
+            ValueText::splitDelimited(body, flags, other, collapse, qualifier, lb, start, progress, &splitError));
         if (run.cancelled())
             return;
         run.post(Step{-1, 0, [this, readFile, read, path, body, lb, readError, splitError, table] {
                           if (readFile) {
                               m_readPending = false;
-                              m_filestring = body;
-                              m_linebreak = lb;
+                              m_fileText = body;
+                              m_lineBreak = lb;
                           }
                           m_splitting = false;
                           showSplit(table);
@@ -518,7 +511,7 @@ void DelimitedImportWindow::startSplit(bool readFile)
                                                 localText(readError), this);
                           } else if (!splitError.isEmpty()) {
                               prompter().msgBox(localText(QStringLiteral("The file could not be split:")) + QLatin1Char(' ')
-                                                    + QFileInfo(path.isEmpty() ? filefor : path).fileName(),
+                                                    + QFileInfo(path.isEmpty() ? filePath : path).fileName(),
                                                 localText(splitError), this);
                           }
                       }});
@@ -528,83 +521,83 @@ void DelimitedImportWindow::startSplit(bool readFile)
 void DelimitedImportWindow::showSplit(std::shared_ptr<const DelimitedTable> table)
 {
     m_values = table ? std::move(table) : std::make_shared<DelimitedTable>();
-    ListBox2->tableModel()->setTable(m_values, 2);
-    ListBox2->applyColumnWidths(150);
-    StatusText->clear();
+    splitPreview->tableModel()->setTable(m_values, 2);
+    splitPreview->applyColumnWidths(150);
+    statusLabel->clear();
     // The labelled preview follows in an event of its own, so neither reset holds the window
     // long, and entering page 3 finds it ready.
-    QTimer::singleShot(0, this, [this] { updatethirdlistbox(); });
+    QTimer::singleShot(0, this, [this] { updateLabelPreview(); });
 }
 
 // ---- labels ---------------------------------------------------------------------------------
 
-void DelimitedImportWindow::updatethirdlistbox()
+void DelimitedImportWindow::updateLabelPreview()
 {
     App().addcurrentmethod(QStringLiteral("0001436"));
-    if (!ListBox3->tableModel()->shows(m_values, PopupMenu3->currentIndex()))
-        ListBox3->tableModel()->setTable(m_values, PopupMenu3->currentIndex());
-    ListBox3->tableModel()->setHighlightedColumn(int(ListBox3->highlightedcolumn), true);
-    ListBox3->applyColumnWidths(0);
-    StatusText->clear();
+    if (!labelPreview->tableModel()->shows(m_values, qualifierPopup->currentIndex()))
+        labelPreview->tableModel()->setTable(m_values, qualifierPopup->currentIndex());
+    labelPreview->tableModel()->setHighlightedColumn(int(labelPreview->highlightedColumn), true);
+    labelPreview->applyColumnWidths(0);
+    statusLabel->clear();
 }
 
-void DelimitedImportWindow::loadcolumnmenu()
+void DelimitedImportWindow::loadColumnTypes()
 {
     App().addcurrentmethod(QStringLiteral("0001429"));
-    changingpopupmenu = true;
-    PopupMenu4->clear();
-    const int row = PopupMenu1->ListIndex();
+    isLoadingColumnTypes = true;
+    columnTypePopup->clear();
+    const int row = kindPopup->ListIndex();
     if (row == 0)
-        importtypestring = QStringLiteral("account");
+        importKind = QStringLiteral("account");
     else if (row == 1)
-        importtypestring = QStringLiteral("transaction");
+        importKind = QStringLiteral("transaction");
     else if (row >= 3)
-        importtypestring = QStringLiteral("person");
-    PopupMenu4->addItem(QStringLiteral("None"));
-    PopupMenu4->insertSeparator(1);
-    const QString labels = ValueText::getimportlabels(importtypestring);
+        importKind = QStringLiteral("person");
+    columnTypePopup->addItem(QStringLiteral("None"));
+    columnTypePopup->insertSeparator(1);
+    const QString labels = ValueText::importLabels(importKind);
     if (!labels.isEmpty())
         for (const QString& label : labels.split(QLatin1Char(',')))
-            PopupMenu4->addItem(localText(label));
-    PopupMenu4->setCurrentIndex(-1);
-    changingpopupmenu = false;
+            columnTypePopup->addItem(localText(label));
+    columnTypePopup->setCurrentIndex(-1);
+    isLoadingColumnTypes = false;
     // Show the label of the column chosen now (a row shown is not applied).
-    ListBox3_ColumnSelectionChanged(ListBox3->highlightedcolumn);
+    onColumnSelected(labelPreview->highlightedColumn);
 }
 
-void DelimitedImportWindow::ListBox3_ColumnSelectionChanged(qint64 column)
+void DelimitedImportWindow::onColumnSelected(qint64 column)
 {
     App().addcurrentmethod(QStringLiteral("0001414"));
-    changingpopupmenu = true;
+    isLoadingColumnTypes = true;
     const QString heading = column >= 0 && column < m_headings.size() ? m_headings[int(column)] : Blank;
     if (heading.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0 || heading == Blank) {
-        PopupMenu4->setCurrentIndex(0);
+        columnTypePopup->setCurrentIndex(0);
     } else {
-        const QStringList labels = ValueText::getimportlabels(importtypestring).split(QLatin1Char(','));
+        const QStringList labels = ValueText::importLabels(importKind).split(QLatin1Char(','));
         for (int p = 0; p < labels.size(); ++p) {
             if (heading.compare(localText(labels[p]), Qt::CaseInsensitive) == 0) {
-                PopupMenu4->setCurrentIndex(p + 2);
+                columnTypePopup->setCurrentIndex(p + 2);
                 break;
             }
         }
     }
-    changingpopupmenu = false;
+    isLoadingColumnTypes = false;
 }
 
-void DelimitedImportWindow::PopupMenu4_Change()
+void DelimitedImportWindow::onColumnTypeChanged()
 {
     App().addcurrentmethod(QStringLiteral("0001418"));
-    if (changingpopupmenu || PopupMenu4->currentIndex() < 0)
+    if (isLoadingColumnTypes || columnTypePopup->currentIndex() < 0)
         return;
-    const qint64 column = ListBox3->highlightedcolumn;
-    if (column >= 0 && column < ListBox3->ColumnCount())
-        setlistboxheading(column, PopupMenu4->currentText());
+    const qint64 column = labelPreview->highlightedColumn;
+    if (column >= 0 && column < labelPreview->ColumnCount())
+        setColumnHeading(column, columnTypePopup->currentText());
 }
 
-void DelimitedImportWindow::setlistboxheading(qint64 column, const QString& label)
+void DelimitedImportWindow::setColumnHeading(qint64 column, const QString& label)
 {
     App().addcurrentmethod(QStringLiteral("0001434"));
-    const int columns = ListBox3->ColumnCount();
+    const int columns = labelPreview->ColumnCount();
     if (columns == 0 || column < 0)
         return;
     while (m_headings.size() < std::max<qsizetype>(columns, column + 1))
@@ -617,12 +610,12 @@ void DelimitedImportWindow::setlistboxheading(qint64 column, const QString& labe
                 h = Blank;
         m_headings[int(column)] = label;
     }
-    ListBox3->tableModel()->headingsChanged();
+    labelPreview->tableModel()->headingsChanged();
 }
 
-void DelimitedImportWindow::CheckBox2_Action()
+void DelimitedImportWindow::onInvertAmountsClicked()
 {
-    if (CheckBox2->isChecked())
+    if (invertAmountsCheckBox->isChecked())
         prompter().msgBox(localText(QStringLiteral("When importing, amounts will be multiplied by negative one.")),
                           QString(), this);
 }
@@ -631,295 +624,11 @@ DelimitedImport::Labelled DelimitedImportWindow::labelled() const
 {
     Labelled l;
     l.table = m_values;
-    l.qualifierMode = PopupMenu3->currentIndex();
+    l.qualifierMode = qualifierPopup->currentIndex();
     l.headings = m_headings;
     while (l.headings.size() < l.columnCount())
         l.headings.append(Blank);
     return l;
-}
-
-// ---- currency and confirmation ----------------------------------------------------------------
-
-void DelimitedImportWindow::loadcurrencies(const QString& currencyID)
-{
-    App().addcurrentmethod(QStringLiteral("0000419"));
-    // An empty table gets the built-in currency first, so the pop-up always has its row.
-    CurrencyRates::findcurrencyspot(CurrencyRates::defaultcurrency());
-    const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-    const QString def = CurrencyRates::defaultcurrency();
-    PopCurrency->blockSignals(true);
-    PopCurrency->DeleteAllRows();
-    for (const QStringList& row : table) {
-        const QString id = row.value(0);
-        QString text = row.value(1) + QStringLiteral(" (") + row.value(2);
-        text += id == def ? QStringLiteral(") ") + localText(QStringLiteral("DEFAULT")) : QStringLiteral(")");
-        PopCurrency->AddRow(text, id);
-    }
-    PopCurrency->setCurrentIndex(-1);
-    PopCurrency->blockSignals(false);
-    qint64 p = CurrencyRates::findcurrencyspot(currencyID.isEmpty() ? def : currencyID);
-    if (p < 0 || p >= PopCurrency->ListCount())
-        p = CurrencyRates::findcurrencyspot(QStringLiteral("none"));
-    if (p >= 0 && p < PopCurrency->ListCount())
-        PopCurrency->SetListIndex(int(p));
-    PopCurrency_Change();
-}
-
-void DelimitedImportWindow::PopCurrency_Change()
-{
-    const int row = PopCurrency->ListIndex();
-    if (row < 0)
-        return;
-    // The rate is kept as the number the table stores; the field only shows it.
-    m_rate = CurrencyRates::grabexchangerate(PopCurrency->RowTag(row).toString());
-    EDexchangerate->setText(ValueText::formatMoneyValue(m_rate, true));
-}
-
-bool DelimitedImportWindow::ConfirmAccounts(qint64 from, qint64 to)
-{
-    const Labelled l = labelled();
-    const int row = firstRowWithContent(l);
-    QString amount, fromName, toName;
-    std::optional<double> value;
-    if (row >= 0)
-        value = rowAmount(l, row, CheckBox2->isChecked());
-    auto lastCell = [&](const char* label) {
-        const QVector<int> cols = l.columnsOf(localText(QString::fromLatin1(label)));
-        return cols.isEmpty() || row < 0 ? QString() : l.cell(row, cols.last());
-    };
-    fromName = from > 0 ? Globals::GetAccountName(from) : lastCell("Account From");
-    toName = to > 0 ? Globals::GetAccountName(to) : lastCell("Account To");
-    if (toName.isEmpty())
-        toName = localText(QStringLiteral("Your Account To"));
-    if (fromName.isEmpty())
-        fromName = localText(QStringLiteral("Your Account From"));
-    if (value.has_value()) {
-        const double v = value.value_or(0);
-        amount = Formatters::formatMoney(ValueText::formatAmount(std::fabs(v)));
-        if (v < 0)
-            std::swap(fromName, toName);
-    }
-    Prompter::Request r;
-    r.message = localText(QStringLiteral("Please Check confirm your desired Account To and Account From!"));
-    r.explanation = localText(QStringLiteral("Make sure you have selected the desired direction for these transactions."))
-                    + QStringLiteral(" Your first import line as an example: ") + amount
-                    + QStringLiteral(" will be paid from ") + fromName + QStringLiteral(" to ") + toName;
-    r.buttons = {QStringLiteral("OK"), localText(QStringLiteral("Cancel"))};
-    r.defaultIndex = 0;
-    r.cancelIndex = 1;
-    r.icon = Prompter::Icon::Caution;
-    r.parent = this;
-    return prompter().ask(r) == r.buttons.first();
-}
-
-// ---- imports ------------------------------------------------------------------------------------
-
-bool DelimitedImportWindow::askAboutBadCells(const CellCheck& check)
-{
-    if (check.count == 0)
-        return true;
-    Prompter::Request r;
-    r.message = localText(QStringLiteral("Some cells could not be read."));
-    r.explanation =
-        describeBadCells(check, labelled(), DelimitedText::startRowFromText(EditField1->text())) + QStringLiteral("\n\n")
-        + localText(QStringLiteral("With Import Anyway, an unreadable date becomes the date of the import, an amount "
-                                        "or number is read as far as it reads (0 when it does not begin with one or is too large) and an "
-                                        "unknown account type becomes Bank."));
-    const QString anyway = localText(QStringLiteral("Import Anyway"));
-    r.buttons = {localText(QStringLiteral("Cancel")), anyway};
-    r.defaultIndex = 0;
-    r.cancelIndex = 0;
-    r.icon = Prompter::Icon::Caution;
-    r.parent = this;
-    return prompter().ask(r) == anyway;
-}
-
-void DelimitedImportWindow::runImport(std::function<Outcome(const Progress&)> work, std::function<void(const Outcome&)> done)
-{
-    // The rows are written on a worker behind the imports' modal progress window: it counts
-    // them, and Cancel rolls the whole group back. Nothing else can be begun meanwhile.
-    setBusy(true);
-    ImportFilePost::Control control;
-    Progress progress;
-    progress.report = [&control](qint64 row, qint64) { control.done.store(row); };
-    progress.cancelled = [&control] { return control.cancel.load(); };
-    Outcome outcome;
-    ImportProgressDialog::run(localText(QStringLiteral("Importing...")), labelled().rowCount(), control,
-                           [&] { outcome = work(progress); });
-    setBusy(false);
-    StatusText->clear();
-    done(outcome);
-}
-
-bool DelimitedImportWindow::importSucceeded(const Outcome& outcome)
-{
-    if (outcome.ok)
-        return true;
-    if (outcome.cancelled)
-        prompter().msgBox(localText(QStringLiteral("The import was cancelled. Nothing was imported.")), QString(), this);
-    else
-        Db::reportError(outcome.error.code, outcome.error.message);
-    return false;
-}
-
-void DelimitedImportWindow::doimportaccount()
-{
-    App().addcurrentmethod(QStringLiteral("0001428"));
-    const Labelled l = labelled();
-    if (l.isEmpty())
-        return;
-    const QDateTime now = Clock::instance().now();
-    setBusy(true);
-    m_importJob.start([this, l, now](JobRun<Step>& run) {
-        const Progress progress = progressOf(run);
-        auto bad = std::make_shared<CellCheck>(scanAccounts(l, progress));
-        if (run.cancelled())
-            return; // a rollback on the file meanwhile: onFinished lets the user start again
-        run.post(Step{-1, 0, [this, l, now, bad] {
-                          setBusy(false);
-                          if (!askAboutBadCells(*bad))
-                              return;
-                          runImport([l, now](const Progress& p) { return writeAccounts(l, now, p); },
-                                    [this](const Outcome& o) {
-                                        if (!importSucceeded(o))
-                                            return;
-                                        QString more;
-                                        if (o.duplicates > 0)
-                                            more = QString::number(o.duplicates) + QLatin1Char(' ')
-                                                   + localText(QStringLiteral(
-                                                       "skipped because an Account of that name already exists."));
-                                        prompter().msgBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ')
-                                                              + QString::number(o.written) + QLatin1Char(' ')
-                                                              + localText(QStringLiteral("Account(s)")) + QLatin1Char('.'),
-                                                          more, this);
-                                        if (forcompanysetup)
-                                            CompanySettingsWindows::refreshAccounts();
-                                        else if (MainWindow* main = MainWindow::existing())
-                                            main->IRFLoadAccounts();
-                                        close();
-                                    });
-                      }});
-    });
-}
-
-void DelimitedImportWindow::doimportpeople()
-{
-    App().addcurrentmethod(QStringLiteral("0001426"));
-    const Labelled l = labelled();
-    if (l.isEmpty())
-        return;
-    const qint64 type = PopupMenu1->ListIndex() - 3;
-    runImport([l, type](const Progress& p) { return writePeople(l, type, p); },
-              [this](const Outcome& o) {
-                  if (!importSucceeded(o))
-                      return;
-                  prompter().msgBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ') + QString::number(o.written)
-                                        + QLatin1Char(' ') + localText(QStringLiteral("People")) + QLatin1Char('.'),
-                                    QString(), this);
-                  if (forcompanysetup)
-                      CompanySettingsWindows::refreshPeople();
-                  close();
-              });
-}
-
-void DelimitedImportWindow::doimporttransaction()
-{
-    App().addcurrentmethod(QStringLiteral("0001427"));
-    const Labelled l = labelled();
-    if (l.isEmpty())
-        return;
-    const bool hasTo = !l.columnsOf(localText(QStringLiteral("Account To"))).isEmpty();
-    const bool hasFrom = !l.columnsOf(localText(QStringLiteral("Account From"))).isEmpty();
-    if (!hasTo && !hasFrom) {
-        prompter().msgBox(
-            localText(QStringLiteral("You must select either an Account To or Account From column!")),
-            localText(QStringLiteral("Transactions go from one account to another. Please change your column setup "
-                                          "to include either an Account To, Account From, or both.")),
-            this);
-        return;
-    }
-    TransactionOptions options;
-    if (!hasFrom) {
-        prompter().msgBox(localText(QStringLiteral("You have not selected an Account From column!")),
-                          localText(QStringLiteral("If you'd like all of these transactions to come from one specific "
-                                                        "Account for this import, please select the account in the next "
-                                                        "window.")),
-                          this);
-        options.pickedFrom = pickSideAccount ? pickSideAccount(1) : -1;
-        if (options.pickedFrom == -1)
-            return;
-    } else if (!hasTo) {
-        prompter().msgBox(localText(QStringLiteral("You have not selected an Account To column!")),
-                          localText(QStringLiteral("If you'd like all of these transactions to go to one specific "
-                                                        "Account for this import, please select the account in the next "
-                                                        "window.")),
-                          this);
-        options.pickedTo = pickSideAccount ? pickSideAccount(2) : -1;
-        if (options.pickedTo == -1)
-            return;
-    }
-    options.invert = CheckBox2->isChecked();
-    const int currencyRow = PopCurrency->ListIndex();
-    options.currency =
-        currencyRow >= 0 ? PopCurrency->RowTag(currencyRow).toString() : CurrencyRates::defaultcurrency();
-    options.rate = m_rate;
-    options.now = Clock::instance().now();
-    if (!ConfirmAccounts(options.pickedFrom, options.pickedTo))
-        return;
-
-    setBusy(true);
-    m_importJob.start([this, l, options](JobRun<Step>& run) {
-        const Progress progress = progressOf(run);
-        auto scan = std::make_shared<TransactionScan>(scanTransactions(l, options, progress));
-        if (run.cancelled())
-            return; // a rollback on the file meanwhile: onFinished lets the user start again
-        run.post(Step{-1, 0, [this, options, scan] {
-                          setBusy(false);
-                          finishTransactions(options, *scan);
-                      }});
-    });
-}
-
-void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen, const TransactionScan& found)
-{
-    // The dates' field order: guessed from every Date cell, asked when the file leaves it
-    // open, before anything is asked or written about the rows.
-    TransactionOptions options = chosen;
-    TransactionScan scan = found;
-    if (!scan.dateTexts.isEmpty()) {
-        const ImportDates::Guess guess = ImportDates::guess(scan.dateTexts, ImportDates::localeOrder());
-        ImportDates::Order order = guess.order;
-        if (!guess.certain && !ImportDates::askOrder(guess, order))
-            return;
-        options.dateOrder = order;
-    }
-    checkDates(scan, options.dateOrder);
-    // Each account text missing from the file is asked once, in order of first appearance.
-    QHash<QString, qint64> accounts = scan.accounts;
-    for (const QString& text : scan.accountTexts) {
-        if (accounts.value(text) == 0)
-            accounts.insert(text, Globals::FindAccountFromName(text, true));
-    }
-    if (!askAboutBadCells(scan.bad))
-        return;
-    const Labelled l = labelled();
-    runImport([l, options, accounts](const Progress& p) { return writeTransactions(l, options, accounts, p); },
-              [this](const Outcome& o) {
-                  if (!importSucceeded(o))
-                      return;
-                  // The touched accounts' balances, the last one reloading the views.
-                  for (int i = 0; i < o.touchedAccounts.size(); ++i)
-                      Globals::UpdateAccountBalances(o.touchedAccounts[i], -2, i + 1 < o.touchedAccounts.size());
-                  prompter().msgBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ')
-                                        + QString::number(o.written) + QLatin1Char(' ')
-                                        + localText(QStringLiteral("Transaction(s)")) + QLatin1Char('.'),
-                                    QString::number(o.skipped) + QLatin1Char(' ')
-                                        + localText(QStringLiteral("skipped due to Account incompatibilities.")),
-                                    this);
-                  if (forcompanysetup)
-                      CompanySettingsWindows::refreshTransactionCount();
-                  close();
-              });
 }
 
 // ---- wiring -------------------------------------------------------------------------------------
@@ -932,16 +641,16 @@ void registerDelimitedImport()
     h.showDelimitedImport = [](int row) {
         DelimitedImportWindow* w = DelimitedImportWindow::instance();
         WindowStacking::showInFront(w);
-        w->PopupMenu1->SetListIndex(row);
+        w->kindPopup->SetListIndex(row);
     };
     h.showDelimitedImportFromSetup = [](const QString& path, int row) {
         DelimitedImportWindow* w = DelimitedImportWindow::instance();
         WindowStacking::showInFront(w);
-        w->filefor = path;
-        w->PopupMenu1->SetListIndex(row);
-        w->PushButton1->setEnabled(true);
-        w->StaticText2->setText(QFileInfo(path).fileName());
-        w->forcompanysetup = true;
+        w->filePath = path;
+        w->kindPopup->SetListIndex(row);
+        w->nextButton->setEnabled(true);
+        w->fileNameLabel->setText(QFileInfo(path).fileName());
+        w->isFromCompanySetup = true;
     };
 }
 

@@ -36,15 +36,15 @@ public:
     static DelimitedImportWindow* existing();
 
     // ---- state ------------------------------------------------------------------------------
-    QString filefor;             // the file to import (empty: none yet)
-    bool forcompanysetup = false;
-    QString importtypestring;    // "account", "transaction" or "person"
-    bool changingpopupmenu = false;
+    QString filePath; // the file to import (empty: none yet)
+    bool isFromCompanySetup = false;
+    QString importKind; // "account", "transaction" or "person"
+    bool isLoadingColumnTypes = false;
 
     // The split table the previews show and the import reads (never null).
     std::shared_ptr<const DelimitedTable> values() const { return m_values; }
-    const QByteArray& filestring() const { return m_filestring; }
-    const QString& linebreak() const { return m_linebreak; }
+    const QByteArray& fileText() const { return m_fileText; }
+    const QString& lineBreak() const { return m_lineBreak; }
     // The column labels (" " unlabelled), as the labelled preview shows them.
     const QStringList& headings() const { return m_headings; }
     // The labelled table the writers read.
@@ -57,63 +57,63 @@ public:
     std::function<qint64(qint64 mode)> pickSideAccount;
 
     // ---- controls ---------------------------------------------------------------------------
-    LocalizedPushButton* PushButton1 = nullptr; // Next / Import
-    LocalizedPushButton* PushButton2 = nullptr; // Back
-    QStackedWidget* PagePanel1 = nullptr;
-    LocalizedStaticText* StaticText1 = nullptr;
-    LocalizedPushButton* PushButton3 = nullptr; // Choose File
-    LocalizedStaticText* StaticText2 = nullptr;
-    LocalizedStaticText* StaticText3 = nullptr;
-    LocalizedPopupMenu* PopupMenu1 = nullptr;   // the kind of record
-    LocalizedGroupBox* GroupBox1 = nullptr;
-    std::array<LocalizedCheckBox*, 5> delimitercheckbox{};
-    SelectAllEditField* EditField2 = nullptr;   // Other delimiter
-    QCheckBox* CheckBox1 = nullptr;             // collapse
-    QLabel* StaticText6 = nullptr;
-    QComboBox* PopupMenu3 = nullptr;            // qualifier
-    DelimitedPreview* ListBox2 = nullptr;
-    DelimitedPreview* ListBox3 = nullptr;
-    LocalizedStaticText* StaticText5 = nullptr;
-    SelectAllEditField* EditField1 = nullptr;   // start row
-    QComboBox* PopupMenu4 = nullptr;            // column label
-    QLabel* StaticText7 = nullptr;
-    LocalizedStaticText* StaticText8 = nullptr;
-    LocalizedCheckBox* CheckBox2 = nullptr;     // Invert Amounts
-    LocalizedPopupMenu* PopCurrency = nullptr;
-    LocalizedStaticText* stcur = nullptr;
-    QLineEdit* EDexchangerate = nullptr;
-    LocalizedPushButton* PushButton4 = nullptr; // Cancel
-    QLabel* StatusText = nullptr;
+    LocalizedPushButton* nextButton = nullptr; // Next, on the last page Import
+    LocalizedPushButton* backButton = nullptr;
+    QStackedWidget* pages = nullptr;
+    LocalizedStaticText* dropHintLabel = nullptr;
+    LocalizedPushButton* chooseFileButton = nullptr;
+    LocalizedStaticText* fileNameLabel = nullptr;
+    LocalizedStaticText* importAsLabel = nullptr;
+    LocalizedPopupMenu* kindPopup = nullptr; // the kind of record
+    LocalizedGroupBox* delimiterGroup = nullptr;
+    std::array<LocalizedCheckBox*, 5> delimiterCheckBoxes{};
+    SelectAllEditField* otherDelimiterField = nullptr;
+    QCheckBox* collapseCheckBox = nullptr; // consecutive delimiters as one
+    QLabel* qualifierLabel = nullptr;
+    QComboBox* qualifierPopup = nullptr;
+    DelimitedPreview* splitPreview = nullptr;
+    DelimitedPreview* labelPreview = nullptr;
+    LocalizedStaticText* startRowLabel = nullptr;
+    SelectAllEditField* startRowField = nullptr;
+    QComboBox* columnTypePopup = nullptr; // the label of the chosen column
+    QLabel* columnTypeLabel = nullptr;
+    LocalizedStaticText* columnPromptLabel = nullptr;
+    LocalizedCheckBox* invertAmountsCheckBox = nullptr;
+    LocalizedPopupMenu* currencyPopup = nullptr;
+    LocalizedStaticText* currencyLabel = nullptr;
+    QLineEdit* exchangeRateField = nullptr;
+    LocalizedPushButton* cancelButton = nullptr;
+    QLabel* statusLabel = nullptr;
 
     // ---- handlers -----------------------------------------------------------------------------
-    void PushButton1_Action();
-    void PushButton2_Action();
-    void PagePanel1_Change();
-    void PushButton3_Action();
-    void PopupMenu1_Change();
-    void PushButton4_Action();
+    void onNextClicked();
+    void onBackClicked();
+    void onPageChanged();
+    void onChooseFileClicked();
+    void onKindChanged();
+    void onCancelClicked();
     // A file dropped on the window or handed over: taken when it exists.
     void takeFile(const QString& path);
 
-    void loadfileforintolistbox();
-    void updatesecondlistbox();
-    void updatethirdlistbox();
-    void loadcolumnmenu();
-    void ListBox3_ColumnSelectionChanged(qint64 column);
-    void PopupMenu4_Change();
-    void setlistboxheading(qint64 column, const QString& label);
-    void CheckBox2_Action();
-    void loadcurrencies(const QString& currencyID);
-    void PopCurrency_Change();
+    void loadFile();
+    void updateSplitPreview();
+    void updateLabelPreview();
+    void loadColumnTypes();
+    void onColumnSelected(qint64 column);
+    void onColumnTypeChanged();
+    void setColumnHeading(qint64 column, const QString& label);
+    void onInvertAmountsClicked();
+    void loadCurrencies(const QString& currencyID);
+    void onCurrencyChanged();
     // The rate of the chosen currency, as stored (the field shows it).
     double exchangeRate() const { return m_rate; }
 
-    void doimportaccount();
-    void doimporttransaction();
-    void doimportpeople();
+    void importAccounts();
+    void importTransactions();
+    void importPeople();
     // The money-direction question; `from`/`to` -1 for a side read from a column, else the
     // account picked for every row.
-    bool ConfirmAccounts(qint64 from, qint64 to);
+    bool confirmAccounts(qint64 from, qint64 to);
 
     // The step title of the current page.
     QString stepTitle() const;
@@ -134,7 +134,7 @@ private:
     void buildControls();
     void setPageLimits();
     void setBusy(bool busy);
-    // Re-splits m_filestring on a worker (the text read or the options changed).
+    // Re-splits m_fileText on a worker (the text read or the options changed).
     void startSplit(bool readFile);
     void showSplit(std::shared_ptr<const DelimitedTable> table);
     // Asks "Cancel" / "Import Anyway" for unreadable cells; true to go on.
@@ -160,8 +160,8 @@ private:
 
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
-    QByteArray m_filestring; // the file's text, UTF-8
-    QString m_linebreak;
+    QByteArray m_fileText; // the file's text, UTF-8
+    QString m_lineBreak;
     std::shared_ptr<const DelimitedTable> m_values;
     QStringList m_headings;
     double m_rate = 1;

@@ -85,7 +85,7 @@ DelimitedPreview::DelimitedPreview(QWidget* parent) : QTableView(parent), m_mode
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int section) {
-        if (docolumnhighlighting)
+        if (highlightsColumns)
             selectColumn(section);
     });
 }
@@ -123,16 +123,16 @@ void DelimitedPreview::selectColumn(int column)
 {
     if (column < 0)
         return;
-    highlightedcolumn = column;
-    m_model->setHighlightedColumn(column, docolumnhighlighting);
+    highlightedColumn = column;
+    m_model->setHighlightedColumn(column, highlightsColumns);
     clearSelection();
-    if (ColumnSelectionChanged)
-        ColumnSelectionChanged(column);
+    if (columnSelected)
+        columnSelected(column);
 }
 
 void DelimitedPreview::mousePressEvent(QMouseEvent* event)
 {
-    if (docolumnhighlighting) {
+    if (highlightsColumns) {
         const QModelIndex at = indexAt(event->position().toPoint());
         if (at.isValid()) {
             selectColumn(at.column());

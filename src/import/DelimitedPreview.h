@@ -50,10 +50,10 @@ public:
 
     // The switches of the window's lists.
     void setAlternateColumnColors(bool on);
-    // While on, a click on a cell or heading chooses that column (ColumnSelectionChanged).
-    bool docolumnhighlighting = false;
-    qint64 highlightedcolumn = 0;
-    std::function<void(qint64 column)> ColumnSelectionChanged;
+    // While on, a click on a cell or heading chooses that column (columnSelected).
+    bool highlightsColumns = false;
+    qint64 highlightedColumn = 0;
+    std::function<void(qint64 column)> columnSelected;
 
     int ListCount() const { return m_model->rowCount(); }
     int ColumnCount() const { return m_model->columnCount(); }

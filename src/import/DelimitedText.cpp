@@ -211,14 +211,14 @@ QString trimQualifier(const QString& text, int mode)
 
 namespace ValueText {
 
-DelimitedTable delimitedtoarray(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
-                                bool collapse, const QString& qualifier, const QString& linebreak, qint64 start,
+DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
+                                bool collapse, const QString& qualifier, const QString& lineBreak, qint64 start,
                                 const DelimitedText::Progress& progress, QString* error)
 {
     DelimitedTable table;
     if (error)
         error->clear();
-    if (text.isEmpty() || start < 0 || linebreak.isEmpty())
+    if (text.isEmpty() || start < 0 || lineBreak.isEmpty())
         return table;
     if (quint64(text.size()) > std::numeric_limits<quint32>::max()) {
         if (error)
@@ -257,7 +257,7 @@ DelimitedTable delimitedtoarray(const QByteArray& text, const std::array<bool, 5
     const QByteArray q = qualifier.size() == 1 ? oneCharacter(qualifier[0]) : QByteArray();
     if (!q.isEmpty())
         mark[uchar(q[0])] |= QualifierMark;
-    const QByteArray lb = linebreak.toUtf8();
+    const QByteArray lb = lineBreak.toUtf8();
     mark[uchar(lb[0])] |= LineBreakMark;
 
     const char* p = text.constData();
@@ -412,7 +412,7 @@ DelimitedTable delimitedtoarray(const QByteArray& text, const std::array<bool, 5
     return table;
 }
 
-QString getimportlabels(const QString& kind)
+QString importLabels(const QString& kind)
 {
     if (kind.compare(QLatin1String("account"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Name,Account Number,Description,Notes,Type,Notes,Association,Opening Date,"
@@ -425,7 +425,7 @@ QString getimportlabels(const QString& kind)
     return QString();
 }
 
-qint64 FigureAccountTypeFromString(const QString& text, bool* known)
+qint64 accountTypeFromText(const QString& text, bool* known)
 {
     static const char* const words[][6] = {
         {"BANK", "0", nullptr},
@@ -451,7 +451,7 @@ qint64 FigureAccountTypeFromString(const QString& text, bool* known)
     return 0;
 }
 
-bool FigureTaxableFromString(const QString& text)
+bool isTaxableText(const QString& text)
 {
     for (const char* w : {"", "NO", "NO TAX", "NOT TAXABLE", "0"})
         if (text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)

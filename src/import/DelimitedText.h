@@ -110,7 +110,7 @@ struct Progress {
 
 namespace ValueText {
 
-// Splits the UTF-8 `text` into rows at `linebreak` and each row into cells at the delimiters chosen by
+// Splits the UTF-8 `text` into rows at `lineBreak` and each row into cells at the delimiters chosen by
 // `flags` (Tab, ";", ",", " ", the one-character `other`), from line `start` (counted from 0)
 // on. A `qualifier` character at the start of a cell opens a stretch in which delimiters,
 // line breaks and doubled qualifiers are plain text, closed by the next single qualifier; it
@@ -120,17 +120,17 @@ namespace ValueText {
 // start below 0 or past the last line, and an empty text, give an empty table; so does a
 // table wider than DelimitedText::MaxColumns (with `error` set) or a cancelled split.
 // `progress` hears of every 500th row. The table shares `text`.
-DelimitedTable delimitedtoarray(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
-                                bool collapse, const QString& qualifier, const QString& linebreak, qint64 start,
+DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
+                                bool collapse, const QString& qualifier, const QString& lineBreak, qint64 start,
                                 const DelimitedText::Progress& progress = {}, QString* error = nullptr);
 
 // The column labels of an import kind ("account", "transaction", "person"), comma-separated;
 // the empty text for any other kind.
-QString getimportlabels(const QString& kind);
+QString importLabels(const QString& kind);
 // The account type of a Type word (letter case ignored, whole text): 0 to 6; 0 for any other
 // text. `known` tells whether the text was one of the words.
-qint64 FigureAccountTypeFromString(const QString& text, bool* known = nullptr);
+qint64 accountTypeFromText(const QString& text, bool* known = nullptr);
 // False for the not-taxable words ("", "NO", "NO TAX", "NOT TAXABLE", "0"), true otherwise.
-bool FigureTaxableFromString(const QString& text);
+bool isTaxableText(const QString& text);
 
 } // namespace ValueText

@@ -471,7 +471,7 @@ private:
     {
         for (const AddressBookContact& c : m_plan.contacts) {
             step();
-            const qint64 r = ValueText::importAddressBookPersonMBS(m_plan.texts, c, m_plan.contactType);
+            const qint64 r = ValueText::importAddressBookPerson(m_plan.texts, c, m_plan.contactType);
             if (r == 2)
                 ++m_out.imported;
             else if (r == 1)

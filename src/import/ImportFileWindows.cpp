@@ -44,26 +44,26 @@ ImportProgressDialog::ImportProgressDialog(const QString& caption, qint64 total,
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint &
                    ~Qt::WindowContextHelpButtonHint);
     auto* layout = new AnchorLayout(this, QSize(400, 110));
-    StaticText1 = new QLabel(caption, this);
-    StaticText1->setObjectName(QStringLiteral("StaticText1"));
-    layout->place(StaticText1, 20, 14, 360, 20, QStringLiteral("LT"));
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, total > 0 ? 1000 : 0);
-    ProgressBar1->setTextVisible(false);
-    layout->place(ProgressBar1, 20, 42, 360, 16, QStringLiteral("LT"));
-    PushButton1 = new QPushButton(L("Cancel"), this);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setAutoDefault(false);
-    layout->place(PushButton1, 300, 74, 80, 20, QStringLiteral("LT"));
-    connect(PushButton1, &QPushButton::clicked, this, [this] { cancelWork(); });
+    captionLabel = new QLabel(caption, this);
+    captionLabel->setObjectName(QStringLiteral("captionLabel"));
+    layout->place(captionLabel, 20, 14, 360, 20, QStringLiteral("LT"));
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setRange(0, total > 0 ? 1000 : 0);
+    progressBar->setTextVisible(false);
+    layout->place(progressBar, 20, 42, 360, 16, QStringLiteral("LT"));
+    cancelButton = new QPushButton(L("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setAutoDefault(false);
+    layout->place(cancelButton, 300, 74, 80, 20, QStringLiteral("LT"));
+    connect(cancelButton, &QPushButton::clicked, this, [this] { cancelWork(); });
 }
 
 void ImportProgressDialog::cancelWork()
 {
     m_control.cancel.store(true);
-    PushButton1->setEnabled(false);
-    StaticText1->setText(L("Cancelling..."));
+    cancelButton->setEnabled(false);
+    captionLabel->setText(L("Cancelling..."));
 }
 
 void ImportProgressDialog::tick()
@@ -71,9 +71,9 @@ void ImportProgressDialog::tick()
     if (m_total <= 0)
         return;
     const qint64 done = m_control.done.load();
-    ProgressBar1->setValue(int(std::min<qint64>(1000, done * 1000 / m_total)));
+    progressBar->setValue(int(std::min<qint64>(1000, done * 1000 / m_total)));
     if (!m_control.cancel.load())
-        StaticText1->setText(L("Importing...") + QLatin1Char(' ') + QString::number(done) + QLatin1Char(' ') +
+        captionLabel->setText(L("Importing...") + QLatin1Char(' ') + QString::number(done) + QLatin1Char(' ') +
                              L("of") + QLatin1Char(' ') + QString::number(m_total));
 }
 
@@ -400,7 +400,7 @@ void registerImportFileWindows()
         AddressBookImportWindow* w = AddressBookImportWindow::instance();
         WindowStacking::showInFront(w);
         if (fromCompanySetup)
-            w->IsFromCompanySetup = true;
+            w->isFromCompanySetup = true;
     };
 }
 

@@ -45,9 +45,9 @@ public:
     static bool run(const QString& caption, qint64 total, ImportFilePost::Control& control,
                     const std::function<void()>& work);
 
-    QLabel* StaticText1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* PushButton1 = nullptr; // Cancel
+    QLabel* captionLabel = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -12,7 +12,7 @@
 
 namespace ValueText {
 
-QString TrimQuotes(const QString& text, int mode)
+QString stripQuotes(const QString& text, int mode)
 {
     QChar quote;
     if (mode == 0)
@@ -26,7 +26,7 @@ QString TrimQuotes(const QString& text, int mode)
     return text;
 }
 
-QString GetQuillmarkTypeNumberFromQuickbooksType(const QString& word)
+QString accountTypeFromIIFType(const QString& word)
 {
     static const char* const table[][2] = {{"EXP", "4"}, {"EXEXP", "4"}, {"INC", "3"}, {"EXINC", "3"},
                                            {"BANK", "0"}, {"CCARD", "2"}, {"AR", "5"},    {"AP", "6"}};
@@ -290,7 +290,7 @@ Result parse(const QByteArray& bytes, Mode mode)
                 else if (column == "OBAMOUNT")
                     opening = value;
             });
-            a.type = ValueText::GetQuillmarkTypeNumberFromQuickbooksType(texts.decode(typeWord)).toInt();
+            a.type = ValueText::accountTypeFromIIFType(texts.decode(typeWord)).toInt();
             if (a.type < 0) {
                 // No counterpart among the account types: left out, and said so.
                 const QString word = texts.decode(typeWord).trimmed().toUpper();

@@ -16,10 +16,10 @@
 namespace ValueText {
 // One pair of surrounding quotes taken off: mode 0 double quotes, mode 1 single quotes; any
 // other mode gives the empty text.
-QString TrimQuotes(const QString& text, int mode);
+QString stripQuotes(const QString& text, int mode);
 // The account type of an IIF account-type word (case ignored): "4" expense, "3" income,
 // "0" bank, "2" credit card, "5" receivable, "6" payable; "-1" for any other word.
-QString GetQuillmarkTypeNumberFromQuickbooksType(const QString& word);
+QString accountTypeFromIIFType(const QString& word);
 } // namespace ValueText
 
 namespace ImportIIF {

@@ -12,7 +12,7 @@
 
 namespace ValueText {
 
-QString GetValueFromQIFString(const QString& line)
+QString qifLineValue(const QString& line)
 {
     if (line.isEmpty())
         return QString();
@@ -55,7 +55,7 @@ Header headerKind(const QString& line)
 }
 
 // The value of a line whose code `code` (upper case) is its first byte: as
-// ValueText::GetValueFromQIFString takes it, a view into the same bytes.
+// ValueText::qifLineValue takes it, a view into the same bytes.
 QByteArrayView qifValue(const FileTexts& texts, char code, QByteArrayView line)
 {
     QByteArrayView v = line.sliced(1);
@@ -90,9 +90,9 @@ struct Collector {
     FileText payee, category, memo;
     bool hasDate = false, hasAmount = false;
     bool split = false;
-    QVector<FileText> sCat, sMemo;
-    QVector<QByteArrayView> sAmt;
-    QVector<int> amtLines;
+    QVector<FileText> splitCategories, splitMemos;
+    QVector<QByteArrayView> splitAmounts;
+    QVector<int> splitAmountLines;
 
     void clear()
     {
@@ -100,10 +100,10 @@ struct Collector {
         date = amount = {};
         payee = category = memo = {};
         hasDate = hasAmount = split = false;
-        sCat.clear();
-        sAmt.clear();
-        sMemo.clear();
-        amtLines.clear();
+        splitCategories.clear();
+        splitAmounts.clear();
+        splitMemos.clear();
+        splitAmountLines.clear();
     }
 };
 
@@ -207,16 +207,16 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
             r.problems.append({c.line, ImportFileText::amountProblem(texts.decode(c.amount))});
         rec.split = c.split;
         if (c.split) {
-            const qsizetype n = std::max({c.sCat.size(), c.sAmt.size(), c.sMemo.size()});
+            const qsizetype n = std::max({c.splitCategories.size(), c.splitAmounts.size(), c.splitMemos.size()});
             rec.firstSplit = int(r.splits.size());
             rec.splitCount = int(n);
             for (qsizetype i = 0; i < n; ++i) {
                 Split s;
-                s.category = c.sCat.value(i);
-                s.memo = c.sMemo.value(i);
-                const QByteArrayView a = c.sAmt.value(i);
+                s.category = c.splitCategories.value(i);
+                s.memo = c.splitMemos.value(i);
+                const QByteArrayView a = c.splitAmounts.value(i);
                 if (!texts.isBlank(a) && !readAmountOf(texts, a, s.amount))
-                    r.problems.append({c.amtLines.value(i, endLine), ImportFileText::amountProblem(texts.decode(a))});
+                    r.problems.append({c.splitAmountLines.value(i, endLine), ImportFileText::amountProblem(texts.decode(a))});
                 r.splits.append(s);
             }
         }
@@ -274,22 +274,22 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
         case 'S':
             mark();
             if (!c.split) {
-                c.sCat.clear();
-                c.sAmt.clear();
-                c.sMemo.clear();
-                c.amtLines.clear();
+                c.splitCategories.clear();
+                c.splitAmounts.clear();
+                c.splitMemos.clear();
+                c.splitAmountLines.clear();
                 c.split = true;
             }
-            c.sCat.append(texts.at(value));
+            c.splitCategories.append(texts.at(value));
             break;
         case '$':
             mark();
-            c.sAmt.append(value);
-            c.amtLines.append(number);
+            c.splitAmounts.append(value);
+            c.splitAmountLines.append(number);
             break;
         case 'E':
             mark();
-            c.sMemo.append(texts.at(value));
+            c.splitMemos.append(texts.at(value));
             break;
         default:
             break; // other codes are not read

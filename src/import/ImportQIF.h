@@ -19,7 +19,7 @@
 namespace ValueText {
 // The value of a QIF line: the code dropped, then one tab after it, then for "T" and "$" one
 // currency sign ($, €, £) right after that.
-QString GetValueFromQIFString(const QString& line);
+QString qifLineValue(const QString& line);
 } // namespace ValueText
 
 namespace ImportQIF {

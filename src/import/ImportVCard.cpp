@@ -254,33 +254,33 @@ AddressBook parse(const QByteArray& bytes)
             digest.addData(texts.toUtf8(text));
         if (p.name == "END") {
             inCard = false;
-            if (card.FirstName.isEmpty() && card.LastName.isEmpty() && !fullName.isEmpty()) {
+            if (card.firstName.isEmpty() && card.lastName.isEmpty() && !fullName.isEmpty()) {
                 const QString full = texts.text(fullName);
-                card.FirstName = texts.add(Globals::SplitNameFromString(full, QStringLiteral("first")));
-                card.LastName = texts.add(Globals::SplitNameFromString(full, QStringLiteral("last")));
+                card.firstName = texts.add(Globals::SplitNameFromString(full, QStringLiteral("first")));
+                card.lastName = texts.add(Globals::SplitNameFromString(full, QStringLiteral("last")));
             }
-            if (card.UniqueID.isEmpty())
-                card.UniqueID = texts.addUtf8("vcard-" + digest.result().toHex());
-            const int index = int(book.Contacts.size());
+            if (card.uniqueID.isEmpty())
+                card.uniqueID = texts.addUtf8("vcard-" + digest.result().toHex());
+            const int index = int(book.contacts.size());
             for (const QString& category : std::as_const(categories)) {
                 auto it = groupIndex.find(category);
                 if (it == groupIndex.end()) {
-                    it = groupIndex.insert(category, int(book.Groups.size()));
-                    book.Groups.append({category, category, {}});
+                    it = groupIndex.insert(category, int(book.groups.size()));
+                    book.groups.append({category, category, {}});
                 }
-                QVector<int>& members = book.Groups[it.value()].Contacts;
+                QVector<int>& members = book.groups[it.value()].contacts;
                 if (members.isEmpty() || members.last() != index)
                     members.append(index);
             }
-            book.Contacts.append(card);
+            book.contacts.append(card);
             return;
         }
         static const char* const read[] = {"UID", "N", "FN", "EMAIL", "TEL", "ORG", "ADR", "CATEGORIES"};
         if (std::none_of(std::begin(read), std::end(read), [&p](const char* n) { return p.name == n; }))
             return;
-        if ((p.name == "TEL" && !card.Phone.isEmpty()) || (p.name == "ORG" && !card.Company.isEmpty()) ||
-            (p.name == "ADR" && !(card.Address1.isEmpty() && card.City.isEmpty() && card.Zip.isEmpty() &&
-                                   card.Country.isEmpty())))
+        if ((p.name == "TEL" && !card.phone.isEmpty()) || (p.name == "ORG" && !card.company.isEmpty()) ||
+            (p.name == "ADR" && !(card.addressLine1.isEmpty() && card.city.isEmpty() && card.zip.isEmpty() &&
+                                   card.country.isEmpty())))
             return; // the first one serves
         // A charset names the bytes of the value: of the quoted-printable text once decoded,
         // else of the line as the file holds it.
@@ -306,28 +306,28 @@ AddressBook parse(const QByteArray& bytes)
         }
         if (p.name == "UID") {
             splitValue(value.bytes, 0, parts);
-            card.UniqueID = partText(texts, value, parts.first());
+            card.uniqueID = partText(texts, value, parts.first());
         } else if (p.name == "N") {
             splitValue(value.bytes, ';', parts);
-            card.LastName = partText(texts, value, parts.first());
-            card.FirstName = parts.size() > 1 ? partText(texts, value, parts.at(1)) : FileText();
+            card.lastName = partText(texts, value, parts.first());
+            card.firstName = parts.size() > 1 ? partText(texts, value, parts.at(1)) : FileText();
         } else if (p.name == "FN") {
             splitValue(value.bytes, 0, parts);
             fullName = partText(texts, value, parts.first());
         } else if (p.name == "EMAIL") {
-            if (card.Email.isEmpty()) {
+            if (card.email.isEmpty()) {
                 splitValue(value.bytes, 0, parts);
-                card.Email = partText(texts, value, parts.first());
+                card.email = partText(texts, value, parts.first());
             }
         } else if (p.name == "TEL") {
             splitValue(value.bytes, 0, parts);
-            card.Phone = partText(texts, value, parts.first());
+            card.phone = partText(texts, value, parts.first());
         } else if (p.name == "ORG") {
             splitValue(value.bytes, ';', parts);
-            card.Company = partText(texts, value, parts.first());
+            card.company = partText(texts, value, parts.first());
         } else if (p.name == "ADR") {
             splitValue(value.bytes, ';', parts);
-            FileText* fields[] = {nullptr, &card.Address2, &card.Address1, &card.City, &card.State, &card.Zip, &card.Country};
+            FileText* fields[] = {nullptr, &card.addressLine2, &card.addressLine1, &card.city, &card.state, &card.zip, &card.country};
             for (int i = 1; i < 7; ++i)
                 *fields[i] = i < parts.size() ? partText(texts, value, parts.at(i)) : FileText();
         } else if (p.name == "CATEGORIES") {
@@ -389,15 +389,15 @@ AddressBook parse(const QByteArray& bytes)
 
 namespace ValueText {
 
-qint64 importAddressBookPersonMBS(const FileTexts& texts, const AddressBookContact& c, qint64 type)
+qint64 importAddressBookPerson(const FileTexts& texts, const AddressBookContact& c, qint64 type)
 {
     SQLite::Database& db = Db::conn();
     QString values[11];
-    const FileText fields[] = {c.FirstName, c.LastName, c.Email, c.Phone, c.Company, c.Address1,
-                               c.Address2,  c.City,     c.State, c.Zip,   c.Country};
+    const FileText fields[] = {c.firstName, c.lastName, c.email, c.phone, c.company, c.addressLine1,
+                               c.addressLine2,  c.city,     c.state, c.zip,   c.country};
     for (int i = 0; i < 11; ++i)
         values[i] = texts.text(fields[i]);
-    const QString uniqueID = texts.text(c.UniqueID);
+    const QString uniqueID = texts.text(c.uniqueID);
     qint64 existing = 0;
     if (!uniqueID.isEmpty()) {
         SQLite::Statement q(db, "SELECT ID FROM People WHERE AddressBookID = ? ORDER BY ID LIMIT 1");

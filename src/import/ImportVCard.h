@@ -3,7 +3,7 @@
 // groups their CATEGORIES name, plus the lines that cannot be read. The contacts name their
 // texts in the file's bytes or in texts the reader made (AddressBook::texts): a text is made
 // when it is read. Nothing here knows the company file;
-// ValueText::importAddressBookPersonMBS stores one contact.
+// ValueText::importAddressBookPerson stores one contact.
 #include "import/FileTexts.h"
 #include "import/ImportFileText.h"
 
@@ -14,26 +14,26 @@
 // One card of the file.
 struct AddressBookContact {
     int line = 0;
-    FileText UniqueID;   // UID, else a digest of the card's text
-    FileText FirstName;  // from N, else from FN
-    FileText LastName;
-    FileText Email;      // the first EMAIL that is not empty
-    FileText Phone;      // the first TEL
-    FileText Company;    // the first part of ORG
-    FileText Address1, Address2, City, State, Zip, Country; // the first ADR
+    FileText uniqueID;   // UID, else a digest of the card's text
+    FileText firstName;  // from N, else from FN
+    FileText lastName;
+    FileText email;      // the first EMAIL that is not empty
+    FileText phone;      // the first TEL
+    FileText company;    // the first part of ORG
+    FileText addressLine1, addressLine2, city, state, zip, country; // the first ADR
 };
 
 // A group: one category, with the cards that name it.
 struct AddressBookGroup {
-    QString UniqueID;   // the category's text
-    QString Name;
-    QVector<int> Contacts; // indexes into AddressBook::Contacts, in file order
+    QString uniqueID;   // the category's text
+    QString name;
+    QVector<int> contacts; // indexes into AddressBook::contacts, in file order
 };
 
 struct AddressBook {
     FileTexts texts;    // what the contacts' texts name
-    QVector<AddressBookContact> Contacts;
-    QVector<AddressBookGroup> Groups;
+    QVector<AddressBookContact> contacts;
+    QVector<AddressBookGroup> groups;
     QVector<ImportProblem> problems;
 
     QString text(FileText t) const { return texts.text(t); }
@@ -53,5 +53,5 @@ namespace ValueText {
 // 2 customer, 3 other): updates the person whose AddressBookID is the contact's identifier
 // (returns 1), or inserts a new one (returns 2). Joins the caller's write group; throws
 // SQLite::Exception on failure.
-qint64 importAddressBookPersonMBS(const FileTexts& texts, const AddressBookContact& contact, qint64 type);
+qint64 importAddressBookPerson(const FileTexts& texts, const AddressBookContact& contact, qint64 type);
 } // namespace ValueText

@@ -163,7 +163,7 @@ void PastedImportWindow::place(QWidget* w, const char* name, int left, int top, 
 void PastedImportWindow::createPages(int width, int height)
 {
     m_pages = new QStackedWidget(m_content);
-    place(m_pages, "PagePanel1", 0, 0, width, height, "LTRB");
+    place(m_pages, "pages", 0, 0, width, height, "LTRB");
     for (QWidget*& p : m_page) {
         p = new QWidget(m_pages);
         m_pages->addWidget(p);
@@ -172,9 +172,9 @@ void PastedImportWindow::createPages(int width, int height)
 
 void PastedImportWindow::createAccountChoices(QWidget* page, const ChoiceLayout& at)
 {
-    static const char* const comboNames[3] = {"CombPPAccount", "CombINCaccount", "CombFeesAccount"};
-    static const char* const labelNames[3] = {"StaticText7", "StaticText8", "StaticText9"};
-    static const char* const canvasNames[3] = {"Canvas1", "Canvas2", "Canvas3"};
+    static const char* const comboNames[3] = {"bankCombo", "incomeCombo", "feesCombo"};
+    static const char* const labelNames[3] = {"bankLabel", "incomeLabel", "feesLabel"};
+    static const char* const canvasNames[3] = {"bankMark", "incomeMark", "feesMark"};
     auto sized = [&at](QWidget* w) {
         if (at.textSize > 0) {
             QFont f = w->font();
@@ -189,8 +189,8 @@ void PastedImportWindow::createAccountChoices(QWidget* page, const ChoiceLayout&
         m_combos[i]->completer()->setCompletionMode(QCompleter::InlineCompletion);
         sized(m_combos[i]);
         place(m_combos[i], comboNames[i], at.comboLeft, at.comboTops[i], 190, 20, "LT");
-        connect(m_combos[i], &QComboBox::currentIndexChanged, this, [this] { CombAccount_Change(); });
-        connect(m_combos[i], &QComboBox::editTextChanged, this, [this] { CombAccount_Change(); });
+        connect(m_combos[i], &QComboBox::currentIndexChanged, this, [this] { onAccountChanged(); });
+        connect(m_combos[i], &QComboBox::editTextChanged, this, [this] { onAccountChanged(); });
         auto* label = new QLabel(QString::fromLatin1(at.labelTexts[i]), page);
         sized(label);
         place(label, labelNames[i], at.labelLeft, at.labelTops[i], 131, 20, "LT");
@@ -214,19 +214,19 @@ void PastedImportWindow::createProgress(int left, int top)
 {
     m_progress = new QProgressBar(m_content);
     m_progress->setTextVisible(false);
-    place(m_progress, "ProgressImport", left, top, 300, 16, "LB");
+    place(m_progress, "progressBar", left, top, 300, 16, "LB");
     m_progress->hide();
 }
 
-void PastedImportWindow::loadaccounts()
+void PastedImportWindow::loadAccounts()
 {
     PastedImportWindows::loadAccountChoices(m_combos);
-    updatestatusicons(false);
+    updateStatusMarks(false);
 }
 
-bool PastedImportWindow::updatestatusicons(bool showMessages)
+bool PastedImportWindow::updateStatusMarks(bool showMessages)
 {
-    return PastedImportWindows::checkAccountChoices(m_combos, m_canvases, statusesokay, showMessages, this);
+    return PastedImportWindows::checkAccountChoices(m_combos, m_canvases, choicesPass, showMessages, this);
 }
 
 void PastedImportWindow::startImport(PastedImport::Plan plan)

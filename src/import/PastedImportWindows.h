@@ -61,21 +61,21 @@ void finishImport(const qint64 accounts[3], qint64 year, const QStringList& type
 class PastedImportWindow : public QDialog {
     Q_OBJECT
 public:
-    bool statusesokay[3] = {false, false, false};
+    bool choicesPass[3] = {false, false, false};
 
-    QStackedWidget* PagePanel1() const { return m_pages; }
-    QComboBox* CombPPAccount() const { return m_combos[0]; }
-    QComboBox* CombINCaccount() const { return m_combos[1]; }
-    QComboBox* CombFeesAccount() const { return m_combos[2]; }
-    QLabel* Canvas(int i) const { return m_canvases[i]; }
-    QProgressBar* ProgressImport() const { return m_progress; }
+    QStackedWidget* pages() const { return m_pages; }
+    QComboBox* bankCombo() const { return m_combos[0]; }
+    QComboBox* incomeCombo() const { return m_combos[1]; }
+    QComboBox* feesCombo() const { return m_combos[2]; }
+    QLabel* statusMark(int i) const { return m_canvases[i]; }
+    QProgressBar* progressBar() const { return m_progress; }
 
     // Fills the three boxes from the preference and updates the marks.
-    void loadaccounts();
+    void loadAccounts();
     // The account checks (messages when asked); true when all three pass.
-    bool updatestatusicons(bool showMessages);
+    bool updateStatusMarks(bool showMessages);
     // The shared change handler of the three boxes.
-    void CombAccount_Change() { updatestatusicons(false); }
+    void onAccountChanged() { updateStatusMarks(false); }
     bool isImporting() const { return m_importing; }
 
 protected:

@@ -55,8 +55,8 @@ PayPalImportWindow::PayPalImportWindow(QWidget*)
     QFont f = m_content->font();
     f.setPointSize(10);
     m_content->setFont(f);
-    CreateControls();
-    updatetitle(); // the Open event
+    createControls();
+    updateTitle(); // the Open event
 }
 
 PayPalImportWindow::~PayPalImportWindow()
@@ -65,7 +65,7 @@ PayPalImportWindow::~PayPalImportWindow()
         g_instance = nullptr;
 }
 
-void PayPalImportWindow::CreateControls()
+void PayPalImportWindow::createControls()
 {
     QWidget* c = m_content;
     auto heading = [](QLabel* label) {
@@ -76,82 +76,82 @@ void PayPalImportWindow::CreateControls()
     };
 
     m_next = new LocalizedPushButton(QStringLiteral("Next"), c);
-    place(m_next, "PushButton1", 637, 517, 80, 20, "RB");
+    place(m_next, "nextButton", 637, 517, 80, 20, "RB");
     m_next->setDefault(true);
-    connect(m_next, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(m_next, &QPushButton::clicked, this, [this] { onNextClicked(); });
     m_previous = new LocalizedPushButton(QStringLiteral("Previous"), c);
-    place(m_previous, "PushButton3", 545, 517, 80, 20, "RB");
-    connect(m_previous, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
+    place(m_previous, "previousButton", 545, 517, 80, 20, "RB");
+    connect(m_previous, &QPushButton::clicked, this, [this] { onPreviousClicked(); });
     createPages(737, 505);
-    QWidget* const* pages = m_page;
+    QWidget* const* page = m_page;
 
     // Step 1: the paste.
-    m_paste = new SelectAllTextArea(pages[0]);
-    place(m_paste, "EditField1", 20, 106, 697, 394, "LTRB");
+    m_paste = new SelectAllTextArea(page[0]);
+    place(m_paste, "pasteField", 20, 106, 697, 394, "LTRB");
     refuseLargePastes(m_paste);
-    auto* st1 = new LocalizedStaticText(
-        QStringLiteral("Copy and paste your PayPal history or recent activity into the box below."), pages[0]);
-    heading(st1);
-    place(st1, "StaticText1", 20, 27, 697, 20, "LTR");
-    auto* st2 = new LocalizedStaticText(
+    auto* pasteTitle = new LocalizedStaticText(
+        QStringLiteral("Copy and paste your PayPal history or recent activity into the box below."), page[0]);
+    heading(pasteTitle);
+    place(pasteTitle, "pasteTitleLabel", 20, 27, 697, 20, "LTR");
+    auto* pasteHelp = new LocalizedStaticText(
         QStringLiteral("Log into your PayPal account with any browser, and select several lines of your history or "
                        "recent activity the choose Edit Menu > Copy. Paste the text into the box below and Quillmark "
                        "will help you import the transactions without needing to download any log files from PayPal."),
-        pages[0]);
-    st2->setWordWrap(true);
-    place(st2, "StaticText2", 20, 51, 697, 38, "LTR");
+        page[0]);
+    pasteHelp->setWordWrap(true);
+    place(pasteHelp, "pasteHelpLabel", 20, 51, 697, 38, "LTR");
 
     // Step 2: the rows.
-    m_rows = new AlternatingListBox(pages[1]);
+    m_rows = new AlternatingListBox(page[1]);
     m_rows->SetColumnCount(1);
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setRootIsDecorated(false);
     m_rows->setUniformRowHeights(true);
-    place(m_rows, "Listbox1", 20, 105, 697, 354, "LTRB");
-    m_rows->KeyDown = [this](const QString& key) { return Listbox1_KeyDown(key); };
-    m_remove = new QPushButton(QStringLiteral("Remove"), pages[1]);
+    place(m_rows, "rowList", 20, 105, 697, 354, "LTRB");
+    m_rows->KeyDown = [this](const QString& key) { return onRowListKey(key); };
+    m_remove = new QPushButton(QStringLiteral("Remove"), page[1]);
     m_remove->setAutoDefault(false);
-    place(m_remove, "PushButton2", 20, 471, 80, 20, "LB");
-    connect(m_remove, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
-    auto* st3 = new QLabel(
+    place(m_remove, "removeButton", 20, 471, 80, 20, "LB");
+    connect(m_remove, &QPushButton::clicked, this, [this] { onRemoveClicked(); });
+    auto* rowsHelp = new QLabel(
         QStringLiteral("Look at the box below to make sure you have copied and pasted the items correctly. If you "
                        "missed, for example, the first column on the first row or the last column on the last row go "
                        "back to your browser and reselect and copy the information. You can also manually remove any "
                        "rows here by selecting the row and pressing the Delete key."),
-        pages[1]);
-    st3->setWordWrap(true);
-    place(st3, "StaticText3", 20, 51, 697, 38, "LTR");
-    auto* st4 = new LocalizedStaticText(QStringLiteral("Make sure all rows have the same data in the correct columns."),
-                                        pages[1]);
-    heading(st4);
-    place(st4, "StaticText4", 20, 27, 697, 20, "LTR");
+        page[1]);
+    rowsHelp->setWordWrap(true);
+    place(rowsHelp, "rowsHelpLabel", 20, 51, 697, 38, "LTR");
+    auto* rowsTitle = new LocalizedStaticText(QStringLiteral("Make sure all rows have the same data in the correct columns."),
+                                        page[1]);
+    heading(rowsTitle);
+    place(rowsTitle, "rowsTitleLabel", 20, 27, 697, 20, "LTR");
 
     // Step 3: the column types and the accounts.
-    auto* st5 = new QLabel(
+    auto* columnsHelp = new QLabel(
         QStringLiteral("Select the associated Accounts and also select the data types for each column you'd like to "
                        "import. If a column does not have an import value it will appear with a gray background. "
                        "Quillmark will remember your settings for future imports."),
-        pages[2]);
-    st5->setWordWrap(true);
-    place(st5, "StaticText5", 20, 51, 697, 38, "LTR");
-    auto* st41 = new LocalizedStaticText(QStringLiteral("Assign column types and Accounts."), pages[2]);
-    heading(st41);
-    place(st41, "StaticText41", 20, 27, 697, 20, "LTR");
-    m_columns = new AlternatingListBox(pages[2]);
+        page[2]);
+    columnsHelp->setWordWrap(true);
+    place(columnsHelp, "columnsHelpLabel", 20, 51, 697, 38, "LTR");
+    auto* columnsTitle = new LocalizedStaticText(QStringLiteral("Assign column types and Accounts."), page[2]);
+    heading(columnsTitle);
+    place(columnsTitle, "columnsTitleLabel", 20, 27, 697, 20, "LTR");
+    m_columns = new AlternatingListBox(page[2]);
     m_columns->SetHeadings({QStringLiteral("Sample Row"), QStringLiteral("Type")});
     m_columns->setSelectionMode(QAbstractItemView::SingleSelection);
     m_columns->setRootIsDecorated(false);
-    place(m_columns, "Listbox2", 20, 228, 333, 266, "LTB");
-    connect(m_columns, &QTreeWidget::itemSelectionChanged, this, [this] { Listbox2_Change(); });
-    auto* st6 = new QLabel(QStringLiteral("Make a selection from the box to the left to edit the type here."), pages[2]);
-    st6->setWordWrap(true);
-    place(st6, "StaticText6", 374, 371, 340, 31, "LTR");
-    m_types = new QComboBox(pages[2]);
+    place(m_columns, "columnList", 20, 228, 333, 266, "LTB");
+    connect(m_columns, &QTreeWidget::itemSelectionChanged, this, [this] { onColumnListChanged(); });
+    auto* columnTypeHint = new QLabel(QStringLiteral("Make a selection from the box to the left to edit the type here."), page[2]);
+    columnTypeHint->setWordWrap(true);
+    place(columnTypeHint, "columnTypeHintLabel", 374, 371, 340, 31, "LTR");
+    m_types = new QComboBox(page[2]);
     m_types->setEnabled(false);
-    place(m_types, "PopupMenu1", 374, 345, 187, 20, "LT");
-    connect(m_types, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
+    place(m_types, "columnTypePopup", 374, 345, 187, 20, "LT");
+    connect(m_types, &QComboBox::currentIndexChanged, this, [this] { onColumnTypeChanged(); });
 
-    createAccountChoices(pages[2], ChoiceLayout{20, 163, 367, {103, 134, 166}, {104, 134, 166}, {106, 136, 168},
+    createAccountChoices(page[2], ChoiceLayout{20, 163, 367, {103, 134, 166}, {104, 134, 166}, {106, 136, 168},
                                                 {"PayPal Account:", "Income Account:", "PayPal Fees Account:"}, 0});
 
     // Shown while the rows are written.
@@ -180,7 +180,7 @@ void PayPalImportWindow::showPage(int page)
     first->setFocus();
 }
 
-void PayPalImportWindow::switchpage(int direction)
+void PayPalImportWindow::switchPage(int direction)
 {
     App().addcurrentmethod(QStringLiteral("2710101"));
     if (isImporting())
@@ -203,23 +203,23 @@ void PayPalImportWindow::switchpage(int direction)
                                                                       "data into the box on the previous step.")),
                                   QString(), this);
             } else {
-                loadnextboxfromrow(n >= 2 ? 1 : 0);
-                loadaccounts();
+                loadColumnsFromRow(n >= 2 ? 1 : 0);
+                loadAccounts();
                 showPage(2);
             }
         } else if (page == 2) {
-            if (dowarnings()) {
-                doimport();
+            if (confirmWarnings()) {
+                importRows();
                 return; // the window closes when the rows are written
             }
         }
     } else if (page > 0) {
         showPage(page - 1);
     }
-    updatetitle();
+    updateTitle();
 }
 
-void PayPalImportWindow::updatetitle()
+void PayPalImportWindow::updateTitle()
 {
     setWindowTitle(localText(QString::fromUtf8(kTitle)) + QStringLiteral(" (") + localText(QStringLiteral("Step"))
                    + u' ' + QString::number(m_pages->currentIndex() + 1) + QStringLiteral(" of 3)"));
@@ -241,14 +241,14 @@ void PayPalImportWindow::buildRows()
     m_rows->setUpdatesEnabled(true);
 }
 
-bool PayPalImportWindow::Listbox1_KeyDown(const QString& key)
+bool PayPalImportWindow::onRowListKey(const QString& key)
 {
     if (key == QString(QChar(8)) || key == QString(QChar(127)))
-        deleteselectedlistbox();
+        removeSelectedRows();
     return false;
 }
 
-void PayPalImportWindow::deleteselectedlistbox()
+void PayPalImportWindow::removeSelectedRows()
 {
     const QList<QTreeWidgetItem*> selected = m_rows->selectedItems();
     if (!selected.isEmpty())
@@ -257,7 +257,7 @@ void PayPalImportWindow::deleteselectedlistbox()
 
 // ---- column types --------------------------------------------------------------------------
 
-void PayPalImportWindow::loadnextboxfromrow(int row)
+void PayPalImportWindow::loadColumnsFromRow(int row)
 {
     const PastedImport::Settings stored = PastedImport::readSettings(Preferences::PayPalImportSettings);
     if (row >= m_rows->ListCount())
@@ -269,7 +269,7 @@ void PayPalImportWindow::loadnextboxfromrow(int row)
     }
 }
 
-void PayPalImportWindow::loadtypespopup()
+void PayPalImportWindow::loadColumnTypes()
 {
     m_types->clear();
     m_types->addItem(localText(QStringLiteral("No Type Selected")), QStringLiteral("None"));
@@ -287,10 +287,10 @@ QString PayPalImportWindow::columnType(int row) const
 void PayPalImportWindow::setColumnType(int row, const QString& type)
 {
     m_columns->SetCellTag(row, 1, type);
-    paintrow(row);
+    paintRow(row);
 }
 
-void PayPalImportWindow::paintrow(int row)
+void PayPalImportWindow::paintRow(int row)
 {
     if (row < 0 || row >= m_columns->ListCount())
         return;
@@ -306,11 +306,11 @@ void PayPalImportWindow::paintrow(int row)
     }
 }
 
-void PayPalImportWindow::Listbox2_Change()
+void PayPalImportWindow::onColumnListChanged()
 {
-    changingselect = true;
+    isLoadingColumnType = true;
     if (m_types->count() == 0)
-        loadtypespopup();
+        loadColumnTypes();
     const int row = m_columns->ListIndex();
     if (row < 0) {
         m_types->setEnabled(false);
@@ -321,13 +321,13 @@ void PayPalImportWindow::Listbox2_Change()
         if (at >= 0)
             m_types->setCurrentIndex(at);
     }
-    changingselect = false;
+    isLoadingColumnType = false;
 }
 
-void PayPalImportWindow::PopupMenu1_Change()
+void PayPalImportWindow::onColumnTypeChanged()
 {
     const int row = m_columns->ListIndex();
-    if (changingselect || m_types->currentIndex() < 0 || row < 0)
+    if (isLoadingColumnType || m_types->currentIndex() < 0 || row < 0)
         return;
     const QString type = m_types->currentData().toString();
     if (type.isEmpty())
@@ -340,7 +340,7 @@ void PayPalImportWindow::PopupMenu1_Change()
             setColumnType(r, QStringLiteral("None"));
 }
 
-int PayPalImportWindow::getdatacolumn(const QString& type) const
+int PayPalImportWindow::columnOfType(const QString& type) const
 {
     for (int r = 0; r < m_columns->ListCount(); ++r)
         if (columnType(r) == type)
@@ -352,7 +352,7 @@ int PayPalImportWindow::getdatacolumn(const QString& type) const
 
 // ---- warnings and import -------------------------------------------------------------------
 
-bool PayPalImportWindow::showactualwarning(const QString& message, const QString& explanation)
+bool PayPalImportWindow::askWarning(const QString& message, const QString& explanation)
 {
     const QString pressed = prompter().askButtons(localText(message), localText(explanation),
                                                   {localText(QStringLiteral("Continue")),
@@ -361,44 +361,44 @@ bool PayPalImportWindow::showactualwarning(const QString& message, const QString
     return pressed == localText(QStringLiteral("Continue"));
 }
 
-bool PayPalImportWindow::dowarnings()
+bool PayPalImportWindow::confirmWarnings()
 {
-    if (!updatestatusicons(true))
+    if (!updateStatusMarks(true))
         return false;
-    if (getdatacolumn(QStringLiteral("Gross")) < 0) {
+    if (columnOfType(QStringLiteral("Gross")) < 0) {
         prompter().msgBox(localText(QStringLiteral("You have no column selected for Gross amount. Please assign "
                                                         "this to a column before attempting to import.")),
                           QString(), this);
         return false;
     }
-    splittingwithfees = getdatacolumn(QStringLiteral("Fee")) >= 0;
-    if (!splittingwithfees
-        && !showactualwarning(QStringLiteral("You have no column selected for Fees amount!"),
+    withFees = columnOfType(QStringLiteral("Fee")) >= 0;
+    if (!withFees
+        && !askWarning(QStringLiteral("You have no column selected for Fees amount!"),
                               QStringLiteral("This means your transactions will be imported without their associated "
                                              "Fees. Would you like to continue?")))
         return false;
-    if (getdatacolumn(QStringLiteral("Payee")) < 0
-        && !showactualwarning(QStringLiteral("You have no column selected for Payee!"),
+    if (columnOfType(QStringLiteral("Payee")) < 0
+        && !askWarning(QStringLiteral("You have no column selected for Payee!"),
                               QStringLiteral("This means your transactions will be imported without their associated "
                                              "Payees. Would you like to continue?")))
         return false;
-    alldatestoday = getdatacolumn(QStringLiteral("Date")) < 0;
-    if (alldatestoday
-        && !showactualwarning(QStringLiteral("You have no column selected for Date!"),
+    allDatesToday = columnOfType(QStringLiteral("Date")) < 0;
+    if (allDatesToday
+        && !askWarning(QStringLiteral("You have no column selected for Date!"),
                               QStringLiteral("This means your transactions will be imported with today's date. Would "
                                              "you like to continue?")))
         return false;
     return true;
 }
 
-void PayPalImportWindow::doimport()
+void PayPalImportWindow::importRows()
 {
     App().addcurrentmethod(QStringLiteral("2710201"));
     PayPalImport::Columns columns;
-    columns.gross = getdatacolumn(QStringLiteral("Gross"));
-    columns.fee = splittingwithfees ? getdatacolumn(QStringLiteral("Fee")) : -1;
-    columns.payee = getdatacolumn(QStringLiteral("Payee"));
-    columns.date = alldatestoday ? -1 : getdatacolumn(QStringLiteral("Date"));
+    columns.gross = columnOfType(QStringLiteral("Gross"));
+    columns.fee = withFees ? columnOfType(QStringLiteral("Fee")) : -1;
+    columns.payee = columnOfType(QStringLiteral("Payee"));
+    columns.date = allDatesToday ? -1 : columnOfType(QStringLiteral("Date"));
 
     QVector<QStringList> rows;
     rows.reserve(m_rows->ListCount());
@@ -422,7 +422,7 @@ void PayPalImportWindow::doimport()
                 localText(QStringLiteral("Import Anyway dates such rows today and takes 0 for such amounts.")), this))
             return;
     }
-    plan.withFees = splittingwithfees;
+    plan.withFees = withFees;
     plan.withPayees = columns.payee >= 0;
     startImport(std::move(plan));
 }

@@ -27,39 +27,39 @@ public:
     ~PayPalImportWindow() override;
 
     // ---- controls ------------------------------------------------------------------------
-    LocalizedPushButton* PushButton1() const { return m_next; }
-    LocalizedPushButton* PushButton3() const { return m_previous; }
-    SelectAllTextArea* EditField1() const { return m_paste; }
-    AlternatingListBox* Listbox1() const { return m_rows; }
-    QPushButton* PushButton2() const { return m_remove; }
-    AlternatingListBox* Listbox2() const { return m_columns; }
-    QComboBox* PopupMenu1() const { return m_types; }
+    LocalizedPushButton* nextButton() const { return m_next; }
+    LocalizedPushButton* previousButton() const { return m_previous; }
+    SelectAllTextArea* pasteField() const { return m_paste; }
+    AlternatingListBox* rowList() const { return m_rows; }
+    QPushButton* removeButton() const { return m_remove; }
+    AlternatingListBox* columnList() const { return m_columns; }
+    QComboBox* columnTypePopup() const { return m_types; }
 
     // ---- state ---------------------------------------------------------------------------
-    bool changingselect = false;
-    bool splittingwithfees = true;
-    bool alldatestoday = false;
+    bool isLoadingColumnType = false;
+    bool withFees = true;
+    bool allDatesToday = false;
 
     // ---- handlers and methods ------------------------------------------------------------
-    void PushButton1_Action() { switchpage(1); }
-    void PushButton3_Action() { switchpage(-1); }
-    void PushButton2_Action() { deleteselectedlistbox(); }
-    bool Listbox1_KeyDown(const QString& key);
-    void Listbox2_Change();
-    void PopupMenu1_Change();
+    void onNextClicked() { switchPage(1); }
+    void onPreviousClicked() { switchPage(-1); }
+    void onRemoveClicked() { removeSelectedRows(); }
+    bool onRowListKey(const QString& key);
+    void onColumnListChanged();
+    void onColumnTypeChanged();
 
-    void switchpage(int direction);
-    void updatetitle();
-    void deleteselectedlistbox();
-    void loadnextboxfromrow(int row);
-    void loadtypespopup();
-    bool dowarnings();
+    void switchPage(int direction);
+    void updateTitle();
+    void removeSelectedRows();
+    void loadColumnsFromRow(int row);
+    void loadColumnTypes();
+    bool confirmWarnings();
     // Starts the writing; the window closes when it has succeeded.
-    void doimport();
-    bool showactualwarning(const QString& message, const QString& explanation);
-    int getdatacolumn(const QString& type) const;
+    void importRows();
+    bool askWarning(const QString& message, const QString& explanation);
+    int columnOfType(const QString& type) const;
 
-    // The column type of row k of Listbox2 ("None", "Payee", "Date", "Gross" or "Fee").
+    // The column type of row k of columnList ("None", "Payee", "Date", "Gross" or "Fee").
     QString columnType(int row) const;
 
 protected:
@@ -68,11 +68,11 @@ protected:
 
 private:
     explicit PayPalImportWindow(QWidget* parent = nullptr);
-    void CreateControls();
+    void createControls();
     void showPage(int page);
     void buildRows();
     // Sets the Type cell's text and the row's style from its type.
-    void paintrow(int row);
+    void paintRow(int row);
     void setColumnType(int row, const QString& type);
 
     LocalizedPushButton* m_next = nullptr;

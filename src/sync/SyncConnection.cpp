@@ -23,7 +23,7 @@
 
 using Localization::localText;
 
-namespace BrackPeer {
+namespace SyncPeer {
 
 bool socketPathOwnedBy(const QString& path, uid_t uid)
 {
@@ -51,7 +51,7 @@ bool peerIsUser(int fd, uid_t uid)
     return cred.uid == uid;
 }
 
-} // namespace BrackPeer
+} // namespace SyncPeer
 
 QString SyncConnection::SocketPath = QStringLiteral("/tmp/BrackenwellQuillmark2");
 int SyncConnection::ReplyTimeoutMs = 30000;
@@ -93,10 +93,10 @@ SyncConnection::SyncConnection()
 {
     m_silence.setSingleShot(true);
     connect(&m_silence, &QTimer::timeout, this, [this] { fail(silenceMessage()); });
-    connect(&m_socket, &QLocalSocket::connected, this, [this] { Event_Connected(); });
-    connect(&m_socket, &QLocalSocket::readyRead, this, [this] { Event_DataAvailable(); });
+    connect(&m_socket, &QLocalSocket::connected, this, [this] { onConnected(); });
+    connect(&m_socket, &QLocalSocket::readyRead, this, [this] { onReadyRead(); });
     connect(&m_socket, &QLocalSocket::errorOccurred, this,
-            [this](QLocalSocket::LocalSocketError e) { Event_Error(e); });
+            [this](QLocalSocket::LocalSocketError e) { onError(e); });
     // replies held during a write are handed on once it has ended
     connect(&SyncImport::WriteGate::instance(), &SyncImport::WriteGate::idle, this, [this] { pump(); },
             Qt::QueuedConnection);
@@ -145,9 +145,9 @@ QString SyncConnection::pathHeldMessage(const QString& path)
 
 // ---- sending ------------------------------------------------------------------------------------
 
-void SyncConnection::DoConnect(const QString& request, bool forCompanySetup)
+void SyncConnection::sendRequest(const QString& request, bool forCompanySetup)
 {
-    ForMyCompanySetup = forCompanySetup;
+    isForCompanySetup = forCompanySetup;
     if (m_failed)
         return;
     if (QWidget* w = QApplication::activeWindow(); w && !qobject_cast<SyncWaitingDialog*>(w))
@@ -157,12 +157,12 @@ void SyncConnection::DoConnect(const QString& request, bool forCompanySetup)
         return;
     }
     // a connecting syncer keeps every request, each with its own flag
-    ThenToDo.append(request + (forCompanySetup ? QStringLiteral("\n1") : QStringLiteral("\n0")));
+    pendingRequests.append(request + (forCompanySetup ? QStringLiteral("\n1") : QStringLiteral("\n0")));
     if (isConnecting())
         return;
     // only a socket of this user is spoken to
-    if (!BrackPeer::socketPathOwnedBy(SocketPath, ExpectedUid)) {
-        fail(BrackPeer::pathTaken(SocketPath) ? pathHeldMessage(SocketPath) : errorMessage());
+    if (!SyncPeer::socketPathOwnedBy(SocketPath, ExpectedUid)) {
+        fail(SyncPeer::pathTaken(SocketPath) ? pathHeldMessage(SocketPath) : errorMessage());
         return;
     }
     m_socket.connectToServer(SocketPath);
@@ -174,9 +174,9 @@ void SyncConnection::send(const QString& request, bool forCompanySetup)
     const QString code = request.left(2);
     const QString rest = request.mid(3);
     if (code == QLatin1String("01"))
-        TellGet(rest, forCompanySetup);
+        requestList(rest, forCompanySetup);
     else if (code == QLatin1String("02") || code == QLatin1String("03") || code == QLatin1String("04"))
-        TransDirect(rest, code, forCompanySetup);
+        requestTransfers(rest, code, forCompanySetup);
 }
 
 void SyncConnection::write(const QByteArray& bytes, const QString& replyKind, bool forCompanySetup)
@@ -189,22 +189,22 @@ void SyncConnection::write(const QByteArray& bytes, const QString& replyKind, bo
     updateWaiting();
 }
 
-void SyncConnection::TellGet(const QString& what, bool forCompanySetup)
+void SyncConnection::requestList(const QString& what, bool forCompanySetup)
 {
     write(SyncProtocol::listRequest(what), what, forCompanySetup);
 }
 
-void SyncConnection::TransDirect(const QString& what, const QString& mode, bool forCompanySetup)
+void SyncConnection::requestTransfers(const QString& what, const QString& mode, bool forCompanySetup)
 {
     const QString item = upper(what);
     if (item != QLatin1String("DEBTS") && item != QLatin1String("PAYMENTS") && item != QLatin1String("INVOICES"))
         return;
     if (CurrencyRates::updatecurrenciesfrom() == 1)
-        TellGet(QStringLiteral("CURRENCIES"), forCompanySetup);
+        requestList(QStringLiteral("CURRENCIES"), forCompanySetup);
     QString since;
-    if (item == QLatin1String("INVOICES") || DoNextAsAll) {
+    if (item == QLatin1String("INVOICES") || nextAsksForAll) {
         since = QStringLiteral("all");
-        DoNextAsAll = false;
+        nextAsksForAll = false;
     } else {
         since = Globals::GetCompanySetting(QStringLiteral("BRKSYNClasttime"), QStringLiteral("string"), 12).toString();
         if (since.isEmpty() || SyncProtocol::same(since, QStringLiteral("NONE")))
@@ -250,14 +250,14 @@ void SyncConnection::cancelWaiting()
 
 // ---- events -------------------------------------------------------------------------------------
 
-void SyncConnection::Event_Connected()
+void SyncConnection::onConnected()
 {
-    if (!BrackPeer::peerIsUser(int(m_socket.socketDescriptor()), ExpectedUid)) {
+    if (!SyncPeer::peerIsUser(int(m_socket.socketDescriptor()), ExpectedUid)) {
         fail(pathHeldMessage(SocketPath));
         return;
     }
-    const QStringList waiting = ThenToDo;
-    ThenToDo.clear();
+    const QStringList waiting = pendingRequests;
+    pendingRequests.clear();
     for (const QString& entry : waiting) {
         const qsizetype nl = entry.lastIndexOf(QLatin1Char('\n'));
         send(entry.left(nl), entry.mid(nl + 1) == QLatin1String("1"));
@@ -265,7 +265,7 @@ void SyncConnection::Event_Connected()
     updateWaiting();
 }
 
-void SyncConnection::Event_DataAvailable()
+void SyncConnection::onReadyRead()
 {
     if (m_failed)
         return;
@@ -303,7 +303,7 @@ void SyncConnection::pump()
     m_pumping = false;
 }
 
-void SyncConnection::Event_Error(QLocalSocket::LocalSocketError code)
+void SyncConnection::onError(QLocalSocket::LocalSocketError code)
 {
     if (m_failed)
         return;
@@ -313,7 +313,7 @@ void SyncConnection::Event_Error(QLocalSocket::LocalSocketError code)
         if (isWaiting() && !isConnecting()) {
             // what arrived before the close still counts
             if (m_socket.bytesAvailable() > 0)
-                Event_DataAvailable();
+                onReadyRead();
             if (!m_failed && isWaiting())
                 fail(closedMessage());
         }
@@ -327,7 +327,7 @@ void SyncConnection::stop()
 {
     m_failed = true;
     m_silence.stop();
-    ThenToDo.clear();
+    pendingRequests.clear();
     m_framer.clear();
     m_replies.forgetRequests(); // complete replies held during a write are still handed on
     m_socket.abort();
@@ -350,17 +350,17 @@ void SyncConnection::dispatch(const Held& held)
     const QDateTime sentAt = held.sentAt;
     auto review = [&](qint64 importMode, qint64 dataType, bool setup) {
         SyncReviewWindow* w = SyncReviewWindow::instance();
-        w->MyDataHere = reply.payload;
-        w->MyImportMode = importMode;
-        w->MyDataType = dataType;
-        w->ForCompanySetup = setup;
-        w->RequestTime = sentAt;
-        w->ParseMyData();
+        w->payload = reply.payload;
+        w->importMode = importMode;
+        w->dataType = dataType;
+        w->isForCompanySetup = setup;
+        w->requestTime = sentAt;
+        w->parsePayload();
         w->show();
         w->raise();
     };
     if (kind == QLatin1String("CURRENCIES"))
-        UpdateCurrenciesFromData(reply.payload, forSetup);
+        updateCurrencies(reply.payload, forSetup);
     else if (kind == QLatin1String("DEBTCREDITTYPES"))
         review(-1, 1, forSetup);
     else if (kind == QLatin1String("CLIENTCONTACTS") || kind == QLatin1String("EMPLOYEES"))
@@ -370,13 +370,13 @@ void SyncConnection::dispatch(const Held& held)
     else if (kind == QLatin1String("02-PAYMENTS"))
         review(2, 2, false);
     else if (kind == QLatin1String("03-INVOICES") || kind == QLatin1String("04-INVOICES"))
-        ProcessInvoiceInformation(reply.payload, kind.left(2));
+        importInvoices(reply.payload, kind.left(2));
     // "03-DEBTS", "04-DEBTS" and unknown kinds are dropped
 }
 
 // ---- currencies ---------------------------------------------------------------------------------
 
-void SyncConnection::UpdateCurrenciesFromData(const QString& payload, bool forCompanySetup)
+void SyncConnection::updateCurrencies(const QString& payload, bool forCompanySetup)
 {
     if (CurrencyRates::updatecurrenciesfrom() != 1)
         return;
@@ -426,7 +426,7 @@ void SyncConnection::UpdateCurrenciesFromData(const QString& payload, bool forCo
 
 // ---- invoices -----------------------------------------------------------------------------------
 
-void SyncConnection::ProcessInvoiceInformation(const QString& payload, const QString& mode)
+void SyncConnection::importInvoices(const QString& payload, const QString& mode)
 {
     const QDateTime now = Clock::instance().now();
     auto out = std::make_shared<SyncImport::InvoiceOutcome>();

@@ -18,14 +18,14 @@
 #include <sys/types.h>
 
 // Same-user checks of the sync connection.
-namespace BrackPeer {
+namespace SyncPeer {
 // The path is a socket (not a link) owned by `uid`.
 bool socketPathOwnedBy(const QString& path, uid_t uid);
 // Something (a file, a link, a socket) is at the path.
 bool pathTaken(const QString& path);
 // The process at the other end of the connected socket `fd` runs as `uid` (SO_PEERCRED).
 bool peerIsUser(int fd, uid_t uid);
-} // namespace BrackPeer
+} // namespace SyncPeer
 
 namespace SyncImport {
 struct InvoiceOutcome;
@@ -53,14 +53,14 @@ public:
     SyncConnection();
     ~SyncConnection() override;
 
-    QStringList ThenToDo;           // requests waiting for the connection, in order
-    bool ForMyCompanySetup = false; // the latest request came from the company settings window
-    bool DoNextAsAll = false;       // the next debts or payments request asks for all items
+    QStringList pendingRequests;    // requests waiting for the connection, in order
+    bool isForCompanySetup = false; // the latest request came from the company settings window
+    bool nextAsksForAll = false;    // the next debts or payments request asks for all items
 
     // Sends the request ("01-CURRENCIES", "02-DEBTS", ...) now, or once connected.
-    void DoConnect(const QString& request, bool forCompanySetup);
-    void TellGet(const QString& what, bool forCompanySetup = false);
-    void TransDirect(const QString& what, const QString& mode, bool forCompanySetup = false);
+    void sendRequest(const QString& request, bool forCompanySetup);
+    void requestList(const QString& what, bool forCompanySetup = false);
+    void requestTransfers(const QString& what, const QString& mode, bool forCompanySetup = false);
 
     bool isConnected() const { return m_socket.state() == QLocalSocket::ConnectedState; }
     bool isConnecting() const { return m_socket.state() == QLocalSocket::ConnectingState; }
@@ -74,8 +74,8 @@ public:
     SyncWaitingDialog* waitingNotice() const { return m_notice; }
 
     // Consumers of the replies.
-    void UpdateCurrenciesFromData(const QString& payload, bool forCompanySetup);
-    void ProcessInvoiceInformation(const QString& payload, const QString& mode);
+    void updateCurrencies(const QString& payload, bool forCompanySetup);
+    void importInvoices(const QString& payload, const QString& mode);
 
     // The messages of a failed sync: Brackenwell not reached; silent for too long; the
     // connection closed before the answer; the path held by another program.
@@ -90,9 +90,9 @@ signals:
 
 private:
     using Held = SyncProtocol::ReplyQueue::Entry;
-    void Event_Connected();
-    void Event_DataAvailable();
-    void Event_Error(QLocalSocket::LocalSocketError code);
+    void onConnected();
+    void onReadyRead();
+    void onError(QLocalSocket::LocalSocketError code);
     void send(const QString& request, bool forCompanySetup);
     void write(const QByteArray& bytes, const QString& replyKind, bool forCompanySetup);
     void dispatch(const Held& held);

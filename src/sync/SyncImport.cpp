@@ -467,14 +467,14 @@ InvoiceOutcome writeInvoices(const QVector<SyncProtocol::SyncInvoice>& invoices,
             const bool paid = inv.paid();
             QDate day = paid && paidOn.isValid() ? paidOn : from;
             const QDateTime date = day.isValid() ? QDateTime(day, QTime(0, 0)) : now;
-            const double exchange = exchangeRateFor(inv.sCurrency, hasRate, rate);
+            const double exchange = exchangeRateFor(inv.currency, hasRate, rate);
             find.reset();
-            Db::bindText(find, 1, inv.sID);
+            Db::bindText(find, 1, inv.id);
             if (find.executeStep()) {
                 const qint64 id = find.getColumn(0).getInt64();
                 const qint64 to = find.getColumn(1).getInt64();
-                if (settle && paid && to == receivable && !currencyOnFile(inv.sCurrency)) {
-                    out.unknownCurrency.append(itemWithCurrency(inv.sID, inv.sCurrency));
+                if (settle && paid && to == receivable && !currencyOnFile(inv.currency)) {
+                    out.unknownCurrency.append(itemWithCurrency(inv.id, inv.currency));
                 } else if (settle && paid && to == receivable) {
                     // settled: the money moves on to the bank; the booked income, payee and memo stay
                     upd.reset();
@@ -482,7 +482,7 @@ InvoiceOutcome writeInvoices(const QVector<SyncProtocol::SyncInvoice>& invoices,
                     Db::bindDate(upd, 2, date);
                     upd.bind(3, static_cast<int64_t>(FiscalYearSplit::GetFiscalYearForDate(date)));
                     upd.bind(4, amount);
-                    Db::bindText(upd, 5, inv.sCurrency);
+                    Db::bindText(upd, 5, inv.currency);
                     upd.bind(6, exchange);
                     upd.bind(7, static_cast<int64_t>(id));
                     upd.exec();
@@ -493,8 +493,8 @@ InvoiceOutcome writeInvoices(const QVector<SyncProtocol::SyncInvoice>& invoices,
                 }
                 continue;
             }
-            if (!currencyOnFile(inv.sCurrency)) {
-                out.unknownCurrency.append(itemWithCurrency(inv.sID, inv.sCurrency));
+            if (!currencyOnFile(inv.currency)) {
+                out.unknownCurrency.append(itemWithCurrency(inv.id, inv.currency));
                 continue;
             }
             TransactionLine line;
@@ -502,11 +502,11 @@ InvoiceOutcome writeInvoices(const QVector<SyncProtocol::SyncInvoice>& invoices,
             line.AccountTo = paid ? bank : receivable;
             line.DateCreated = date;
             line.Amount = amount;
-            line.Currency = inv.sCurrency;
+            line.Currency = inv.currency;
             line.ExchangeRate = exchange;
-            line.Payee = inv.sPayee.isEmpty() ? 0 : payees.value(inv.sPayee, 0);
-            line.Memo = inv.sMemo;
-            line.BrackenwellID = inv.sID;
+            line.Payee = inv.payeeID.isEmpty() ? 0 : payees.value(inv.payeeID, 0);
+            line.Memo = inv.memo;
+            line.BrackenwellID = inv.id;
             writer.write({line});
             appendOnce(out.touched, paid ? bank : receivable);
             appendOnce(out.touched, income);

@@ -106,8 +106,8 @@ void Cache::load()
             m_accountNames.insert(id, Db::readText(st.getColumn(1)));
             m_accountTypes.insert(id, st.getColumn(2).getInt64());
             const QString b = Db::readText(st.getColumn(3));
-            if (!b.isEmpty() && !m_accountByBrackID.contains(b))
-                m_accountByBrackID.insert(b, id);
+            if (!b.isEmpty() && !m_accountByBrackenwellID.contains(b))
+                m_accountByBrackenwellID.insert(b, id);
         }
     }
     {
@@ -116,10 +116,10 @@ void Cache::load()
             const qint64 id = st.getColumn(0).getInt64();
             const QString b = Db::readText(st.getColumn(1));
             const QString a = Db::readText(st.getColumn(2));
-            if (!b.isEmpty() && !m_personByBrackID.contains(b))
-                m_personByBrackID.insert(b, id);
-            if (!a.isEmpty() && !m_personByABID.contains(a))
-                m_personByABID.insert(a, id);
+            if (!b.isEmpty() && !m_personByBrackenwellID.contains(b))
+                m_personByBrackenwellID.insert(b, id);
+            if (!a.isEmpty() && !m_personByAddressBookID.contains(a))
+                m_personByAddressBookID.insert(a, id);
         }
     }
     {
@@ -134,7 +134,7 @@ void Cache::load()
             if (it != lowest.end() && *it < id)
                 continue;
             lowest.insert(b, id);
-            m_transByBrackID.insert(b, {st.getColumn(2).getInt64(), st.getColumn(3).getInt64()});
+            m_transactionByBrackenwellID.insert(b, {st.getColumn(2).getInt64(), st.getColumn(3).getInt64()});
         }
     }
     m_defaultIncome = wholeSetting("BRKSYNCdefaultincome", 10);
@@ -142,14 +142,14 @@ void Cache::load()
 
 qint64 Cache::accountFromDebtID(const QString& id) const
 {
-    return id.isEmpty() ? -1 : m_accountByBrackID.value(id, -1);
+    return id.isEmpty() ? -1 : m_accountByBrackenwellID.value(id, -1);
 }
 
 qint64 Cache::personFromIDAndABID(const QString& id, const QString& addressBookID) const
 {
-    qint64 found = id.isEmpty() ? -1 : m_personByBrackID.value(id, -1);
+    qint64 found = id.isEmpty() ? -1 : m_personByBrackenwellID.value(id, -1);
     if (found == -1 && !addressBookID.isEmpty())
-        found = m_personByABID.value(addressBookID, -1);
+        found = m_personByAddressBookID.value(addressBookID, -1);
     return found;
 }
 
@@ -157,8 +157,8 @@ std::optional<FoundTransaction> Cache::transaction(const QString& itemID) const
 {
     if (itemID.isEmpty())
         return std::nullopt;
-    const auto it = m_transByBrackID.constFind(itemID);
-    if (it == m_transByBrackID.cend())
+    const auto it = m_transactionByBrackenwellID.constFind(itemID);
+    if (it == m_transactionByBrackenwellID.cend())
         return std::nullopt;
     FoundTransaction f;
     f.accountTo = it->first;
@@ -184,7 +184,7 @@ qint64 Cache::importInfo(const QString& itemID) const { return importInfoOf(item
 
 namespace Globals {
 
-QString BrackenwellRequestForSettings(qint64* mainMode)
+QString brackenwellRequestForSettings(qint64* mainMode)
 {
     const qint64 mode = wholeSetting("BRKSYNCmainmode", 10);
     if (mainMode)
@@ -206,7 +206,7 @@ QString BrackenwellRequestForSettings(qint64* mainMode)
 void DoBrackenwellImport(const QString& since)
 {
     qint64 mode = 0;
-    const QString request = BrackenwellRequestForSettings(&mode);
+    const QString request = brackenwellRequestForSettings(&mode);
     if (mode == 0) {
         if (AppCommands::hooks().showCompanySettingsAt)
             AppCommands::hooks().showCompanySettingsAt(4); // "Brackenwell Syncing"
@@ -214,18 +214,18 @@ void DoBrackenwellImport(const QString& since)
     }
     SyncConnection* syncer = SyncConnection::ensureShared();
     if (SyncProtocol::same(since, QStringLiteral("all")))
-        syncer->DoNextAsAll = true;
-    syncer->DoConnect(request, false);
+        syncer->nextAsksForAll = true;
+    syncer->sendRequest(request, false);
 }
 
-qint64 GetAccountFromBrackenwellDebtID(const QString& id)
+qint64 accountForBrackenwellID(const QString& id)
 {
     if (id.isEmpty())
         return -1;
     return firstID("SELECT ID FROM Accounts WHERE BrackenwellID = ? ORDER BY ID LIMIT 1", id);
 }
 
-qint64 GetPersonFromBrackenwellIDAndABID(const QString& id, const QString& addressBookID)
+qint64 personForBrackenwellID(const QString& id, const QString& addressBookID)
 {
     qint64 found = -1;
     if (!id.isEmpty())
@@ -235,18 +235,18 @@ qint64 GetPersonFromBrackenwellIDAndABID(const QString& id, const QString& addre
     return found;
 }
 
-qint64 GetAccountFromDCIDandDCtype(const QString& itemID, const QString& typeID)
+qint64 incomeAccountForItem(const QString& itemID, const QString& typeID)
 {
     if (!itemID.isEmpty())
         if (const qint64 income = SyncLookups::incomeSideOf(findTransaction(itemID)); income != 0)
             return income;
     if (!typeID.isEmpty())
-        if (const qint64 a = GetAccountFromBrackenwellDebtID(typeID); a != -1)
+        if (const qint64 a = accountForBrackenwellID(typeID); a != -1)
             return a;
     return wholeSetting("BRKSYNCdefaultincome", 10);
 }
 
-qint64 getImportInfo(const QString& itemID)
+qint64 importInfo(const QString& itemID)
 {
     if (itemID.isEmpty())
         return 1;

@@ -15,18 +15,18 @@ namespace Globals {
 void DoBrackenwellImport(const QString& since = QString());
 // The request DoBrackenwellImport sends for the current settings ("02-DEBTS", ...); the empty
 // text for mode 0 or an unknown mode.
-QString BrackenwellRequestForSettings(qint64* mainMode = nullptr);
+QString brackenwellRequestForSettings(qint64* mainMode = nullptr);
 
 // The account whose BrackenwellID is `id`; -1 for an empty id or none.
-qint64 GetAccountFromBrackenwellDebtID(const QString& id);
+qint64 accountForBrackenwellID(const QString& id);
 // The person whose BrackenwellID is `id`, else (addressBookID given) whose AddressBookID is
 // it; -1 for none. An empty id matches nobody.
-qint64 GetPersonFromBrackenwellIDAndABID(const QString& id, const QString& addressBookID);
+qint64 personForBrackenwellID(const QString& id, const QString& addressBookID);
 // The income account of a received item: the income side of a transaction carrying the item
 // ID, else the account of the type ID, else BRKSYNCdefaultincome.
-qint64 GetAccountFromDCIDandDCtype(const QString& itemID, const QString& typeID);
+qint64 incomeAccountForItem(const QString& itemID, const QString& typeID);
 // 1 new item, 2 on file with an Accounts Receivable side, 0 imported.
-qint64 getImportInfo(const QString& itemID);
+qint64 importInfo(const QString& itemID);
 
 } // namespace Globals
 
@@ -61,10 +61,10 @@ private:
     std::optional<FoundTransaction> transaction(const QString& itemID) const;
     QHash<qint64, QString> m_accountNames;
     QHash<qint64, qint64> m_accountTypes;
-    QHash<QString, qint64> m_accountByBrackID;
-    QHash<QString, qint64> m_personByBrackID;
-    QHash<QString, qint64> m_personByABID;
-    QHash<QString, std::pair<qint64, qint64>> m_transByBrackID; // to, from
+    QHash<QString, qint64> m_accountByBrackenwellID;
+    QHash<QString, qint64> m_personByBrackenwellID;
+    QHash<QString, qint64> m_personByAddressBookID;
+    QHash<QString, std::pair<qint64, qint64>> m_transactionByBrackenwellID; // to, from
     qint64 m_defaultIncome = 0;
 };
 

@@ -378,21 +378,21 @@ QVector<TransferItem> parseTransferItems(const QString& payload)
     return out;
 }
 
-bool SyncInvoice::paid() const { return same(sPaid, QStringLiteral("YES")); }
+bool SyncInvoice::paid() const { return same(paidText, QStringLiteral("YES")); }
 
 bool SyncInvoice::read(double& amount, QDate& dateFrom, QDate& datePaid, bool& hasExchange,
                           double& exchange) const
 {
-    if (sID.isEmpty() || !readAmount(sAmount, amount))
+    if (id.isEmpty() || !readAmount(amountText, amount))
         return false;
     dateFrom = QDate();
     datePaid = QDate();
-    if (!sDateFrom.isEmpty() && !readDate(sDateFrom, dateFrom))
+    if (!dateFromText.isEmpty() && !readDate(dateFromText, dateFrom))
         return false;
-    if (!sDatePaid.isEmpty() && !readDate(sDatePaid, datePaid))
+    if (!datePaidText.isEmpty() && !readDate(datePaidText, datePaid))
         return false;
-    hasExchange = !sExchange.isEmpty();
-    if (hasExchange && (!readNumber(sExchange, exchange) || exchange <= 0))
+    hasExchange = !itemExchange.isEmpty();
+    if (hasExchange && (!readNumber(itemExchange, exchange) || exchange <= 0))
         return false;
     return true;
 }
@@ -409,22 +409,22 @@ QVector<SyncInvoice> parseInvoices(const QString& payload)
         if (!piece.isEmpty()) {
             SyncInvoice inv;
             const Fields f(piece);
-            inv.sID = f.value(QStringLiteral("</ID/>"));
-            inv.sPaid = f.value(QStringLiteral("</PAID/>"));
-            inv.sDatePaid = f.value(QStringLiteral("</SQLDATEPAID/>"));
-            inv.sDateFrom = f.value(QStringLiteral("</SQLDATEFROM/>"));
-            inv.sAmount = f.value(QStringLiteral("</AMOUNT/>"));
-            inv.sCurrency = f.value(QStringLiteral("</CURRENCY/>"));
-            inv.sExchange = f.value(QStringLiteral("</ITEMEXCHANGE/>"));
-            inv.sPayee = f.value(QStringLiteral("</PAYEEID/>"));
-            inv.sMemo = f.value(QStringLiteral("</MEMO/>"));
+            inv.id = f.value(QStringLiteral("</ID/>"));
+            inv.paidText = f.value(QStringLiteral("</PAID/>"));
+            inv.datePaidText = f.value(QStringLiteral("</SQLDATEPAID/>"));
+            inv.dateFromText = f.value(QStringLiteral("</SQLDATEFROM/>"));
+            inv.amountText = f.value(QStringLiteral("</AMOUNT/>"));
+            inv.currency = f.value(QStringLiteral("</CURRENCY/>"));
+            inv.itemExchange = f.value(QStringLiteral("</ITEMEXCHANGE/>"));
+            inv.payeeID = f.value(QStringLiteral("</PAYEEID/>"));
+            inv.memo = f.value(QStringLiteral("</MEMO/>"));
             out.append(std::move(inv));
         }
         if (at < 0)
             break;
         from = at + marker.size();
     }
-    keepLastOfEachID(out, [](const SyncInvoice& inv) { return inv.sID; });
+    keepLastOfEachID(out, [](const SyncInvoice& inv) { return inv.id; });
     return out;
 }
 

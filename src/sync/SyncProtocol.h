@@ -196,7 +196,7 @@ TransferItem readTransferItem(const QString& text);
 
 // An invoice of an "03-INVOICES" or "04-INVOICES" reply.
 struct SyncInvoice {
-    QString sPaid, sAmount, sDateFrom, sDatePaid, sPayee, sCurrency, sExchange, sID, sMemo;
+    QString paidText, amountText, dateFromText, datePaidText, payeeID, currency, itemExchange, id, memo;
     bool paid() const;
     // The values read; false when the ID is empty or the amount, a given date or the
     // invoice's own rate does not read.

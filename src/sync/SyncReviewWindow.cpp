@@ -124,40 +124,40 @@ SyncReviewWindow::SyncReviewWindow(QWidget* parent) : LocalizedWindow(parent, Do
     setFixedSize(606, 520);
     auto* layout = new AnchorLayout(this, QSize(606, 520));
 
-    PagePanel1 = new QStackedWidget(this);
-    PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
-    layout->place(PagePanel1, 0, 0, 606, 474, QStringLiteral("LTRB"));
-    QWidget* pages[3];
+    pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    layout->place(pages, 0, 0, 606, 474, QStringLiteral("LTRB"));
+    QWidget* pageWidgets[3];
     AnchorLayout* pageLayouts[3];
     for (int i = 0; i < 3; ++i) {
-        pages[i] = new QWidget(PagePanel1);
-        pageLayouts[i] = new AnchorLayout(pages[i], QSize(606, 474));
-        PagePanel1->addWidget(pages[i]);
+        pageWidgets[i] = new QWidget(pages);
+        pageLayouts[i] = new AnchorLayout(pageWidgets[i], QSize(606, 474));
+        pages->addWidget(pageWidgets[i]);
     }
 
     // page 0: debt/credit types
-    ListBox1 = makeList(pages[0], "ListBox1", {QStringLiteral(" "), QStringLiteral("Name"),
+    typeList = makeList(pageWidgets[0], "typeList", {QStringLiteral(" "), QStringLiteral("Name"),
                                                QStringLiteral("Brackenwell Type"), QStringLiteral("Imported As")},
                         {20, -1, 130, 130});
-    pageLayouts[0]->place(ListBox1, 20, 90, 566, 350, QStringLiteral("LT"));
-    StaticText1 = makeLabel(pages[0], "StaticText1",
+    pageLayouts[0]->place(typeList, 20, 90, 566, 350, QStringLiteral("LT"));
+    typeHintLabel = makeLabel(pageWidgets[0], "typeHintLabel",
                             QStringLiteral("Please check all Debt/Credit types you'd like to import from Brackenwell. "
                                            "Expense and Hourly types (which add to your Brackenwell Invoice totals) "
                                            "will be imported as Income Accounts, and Credit and Discount types (which "
                                            "subtract from your Brackenwell Invoice totals) will be imported as Expense "
                                            "accounts."),
                             pageLayouts[0], 20, 14, 566, 54);
-    CheckBox1 = makeCheck(pages[0], "CheckBox1", QStringLiteral("Check/Uncheck All"), pageLayouts[0], 23, 444, 197, 20);
+    allTypesCheckBox = makeCheck(pageWidgets[0], "allTypesCheckBox", QStringLiteral("Check/Uncheck All"), pageLayouts[0], 23, 444, 197, 20);
 
     // page 1: people
-    ListBox2 = makeList(pages[1], "ListBox2", {QStringLiteral(" "), QStringLiteral("Name"),
+    peopleList = makeList(pageWidgets[1], "peopleList", {QStringLiteral(" "), QStringLiteral("Name"),
                                                QStringLiteral("Brackenwell Type"), QStringLiteral("Import As")},
                         {20, -1, 130, 130});
-    pageLayouts[1]->place(ListBox2, 20, 90, 566, 350, QStringLiteral("LT"));
+    pageLayouts[1]->place(peopleList, 20, 90, 566, 350, QStringLiteral("LT"));
     // wide enough for "All Employees", the caption the first takes in the employees mode
-    CheckBox2 = makeCheck(pages[1], "CheckBox2", QStringLiteral("All Clients"), pageLayouts[1], 23, 444, 150, 20);
-    CheckBox3 = makeCheck(pages[1], "CheckBox3", QStringLiteral("All Contacts"), pageLayouts[1], 177, 444, 150, 20);
-    StaticText2 = makeLabel(pages[1], "StaticText2",
+    allClientsCheckBox = makeCheck(pageWidgets[1], "allClientsCheckBox", QStringLiteral("All Clients"), pageLayouts[1], 23, 444, 150, 20);
+    allContactsCheckBox = makeCheck(pageWidgets[1], "allContactsCheckBox", QStringLiteral("All Contacts"), pageLayouts[1], 177, 444, 150, 20);
+    peopleHintLabel = makeLabel(pageWidgets[1], "peopleHintLabel",
                             QStringLiteral("Please check all Clients and Contacts you'd like to import from "
                                            "Brackenwell. If you have imported the item from Brackenwell or from "
                                            "Address Book already, it will be shown in gray. Click the Imported As "
@@ -165,79 +165,79 @@ SyncReviewWindow::SyncReviewWindow(QWidget* parent) : LocalizedWindow(parent, Do
                             pageLayouts[1], 20, 14, 566, 54);
 
     // page 2: debts and payments
-    ListBox21 = makeList(pages[2], "ListBox21",
+    transferList = makeList(pageWidgets[2], "transferList",
                          {QStringLiteral(" "), QStringLiteral("Date"), QStringLiteral("Description"),
                           QStringLiteral("Amount"), QStringLiteral("Income Acct."), QStringLiteral("Import Info")},
                          {20, dateColumnWidth(), -1, amountColumnWidth(), 100, 130});
-    pageLayouts[2]->place(ListBox21, 20, 90, 566, 350, QStringLiteral("LT"));
-    StaticText3 = makeLabel(pages[2], "StaticText3", QStringLiteral("Default Bank Account: None"), pageLayouts[2], 20,
+    pageLayouts[2]->place(transferList, 20, 90, 566, 350, QStringLiteral("LT"));
+    bankLabel = makeLabel(pageWidgets[2], "bankLabel", QStringLiteral("Default Bank Account: None"), pageLayouts[2], 20,
                             11, 566, 17);
-    CheckBox11 = makeCheck(pages[2], "CheckBox11", QStringLiteral("Check/Uncheck All"), pageLayouts[2], 23, 444, 197, 20);
-    StaticText4 = makeLabel(pages[2], "StaticText4",
+    allTransfersCheckBox = makeCheck(pageWidgets[2], "allTransfersCheckBox", QStringLiteral("Check/Uncheck All"), pageLayouts[2], 23, 444, 197, 20);
+    transferHintLabel = makeLabel(pageWidgets[2], "transferHintLabel",
                             QStringLiteral("Once you press OK, any unchecked items not associated with an AR account "
                                            "will not be shown the next time you open this window. If you'd like to "
                                            "import skipped items, go to the Brackenwell Syncing section of the Company "
                                            "Settings window."),
                             pageLayouts[2], 20, 31, 566, 47);
     {
-        QPalette p = StaticText4->palette();
+        QPalette p = transferHintLabel->palette();
         p.setColor(QPalette::WindowText, QColor(120, 120, 120));
-        StaticText4->setPalette(p);
+        transferHintLabel->setPalette(p);
     }
-    // ListBox21_Open: dates and amounts sort as such; amounts right-aligned
-    ListBox21->Open = [this] {
-        ListBox21->datearray.resize(6);
-        ListBox21->numberarray.resize(6);
-        ListBox21->datearray[1] = true;
-        ListBox21->numberarray[3] = true;
+    // The transfer list: dates and amounts sort as such; amounts right-aligned
+    transferList->Open = [this] {
+        transferList->datearray.resize(6);
+        transferList->numberarray.resize(6);
+        transferList->datearray[1] = true;
+        transferList->numberarray[3] = true;
     };
-    ListBox21->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+    transferList->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
 
-    PushButton1 = new QPushButton(QStringLiteral("OK"), this);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setAutoDefault(false);
-    PushButton1->setDefault(true);
-    layout->place(PushButton1, 506, 480, 80, 20, QStringLiteral("LB"));
-    PushButton2 = new QPushButton(QStringLiteral("Cancel"), this);
-    PushButton2->setObjectName(QStringLiteral("PushButton2"));
-    PushButton2->setAutoDefault(false);
-    layout->place(PushButton2, 414, 480, 80, 20, QStringLiteral("LB"));
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setAutoDefault(false);
+    okButton->setDefault(true);
+    layout->place(okButton, 506, 480, 80, 20, QStringLiteral("LB"));
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setAutoDefault(false);
+    layout->place(cancelButton, 414, 480, 80, 20, QStringLiteral("LB"));
 
-    ContImportAs = new ContextMenu(this);
-    ContImportAs->setObjectName(QStringLiteral("ContImportAs"));
-    ContImportAs->Action = [this](const QString& text, const QString& tag) { ContImportAs_Action(text, tag); };
+    importAsMenu = new ContextMenu(this);
+    importAsMenu->setObjectName(QStringLiteral("importAsMenu"));
+    importAsMenu->Action = [this](const QString& text, const QString& tag) { onImportAsChosen(text, tag); };
 
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
-    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
-    for (AlternatingListBox* list : {ListBox1, ListBox2, ListBox21})
+    connect(okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
+    for (AlternatingListBox* list : {typeList, peopleList, transferList})
         connect(list, &QTreeWidget::itemChanged, this, [this, list](QTreeWidgetItem* item, int column) {
-            CellAction(list, list->indexOfTopLevelItem(item), column);
+            onCellChanged(list, list->indexOfTopLevelItem(item), column);
         });
-    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { SelectAll(ListBox1, on, {}); });
-    connect(CheckBox2, &QCheckBox::toggled, this,
-            [this](bool on) { SelectAll(ListBox2, on, {QStringLiteral("CL"), QStringLiteral("EM")}); });
-    connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { SelectAll(ListBox2, on, {QStringLiteral("CN")}); });
-    connect(CheckBox11, &QCheckBox::toggled, this, [this](bool on) { SelectAll(ListBox21, on, {}); });
-    ListBox2->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return ListBox2_CellClick(row, column); };
-    ListBox2->HeaderPressed = [](qint64) { return true; }; // the people list keeps its order
-    ListBox2->MouseDown = [](qint64, qint64 y) { return y < 18; };
+    connect(allTypesCheckBox, &QCheckBox::toggled, this, [this](bool on) { setAllChecked(typeList, on, {}); });
+    connect(allClientsCheckBox, &QCheckBox::toggled, this,
+            [this](bool on) { setAllChecked(peopleList, on, {QStringLiteral("CL"), QStringLiteral("EM")}); });
+    connect(allContactsCheckBox, &QCheckBox::toggled, this, [this](bool on) { setAllChecked(peopleList, on, {QStringLiteral("CN")}); });
+    connect(allTransfersCheckBox, &QCheckBox::toggled, this, [this](bool on) { setAllChecked(transferList, on, {}); });
+    peopleList->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return onPeopleCellClicked(row, column); };
+    peopleList->HeaderPressed = [](qint64) { return true; }; // the people list keeps its order
+    peopleList->MouseDown = [](qint64, qint64 y) { return y < 18; };
 
-    setTabOrder(ListBox1, CheckBox1);
-    setTabOrder(CheckBox1, ListBox2);
-    setTabOrder(ListBox2, CheckBox2);
-    setTabOrder(CheckBox2, CheckBox3);
-    setTabOrder(CheckBox3, ListBox21);
-    setTabOrder(ListBox21, CheckBox11);
-    setTabOrder(CheckBox11, PushButton1);
-    setTabOrder(PushButton1, PushButton2);
-    PagePanel1->setCurrentIndex(0);
+    setTabOrder(typeList, allTypesCheckBox);
+    setTabOrder(allTypesCheckBox, peopleList);
+    setTabOrder(peopleList, allClientsCheckBox);
+    setTabOrder(allClientsCheckBox, allContactsCheckBox);
+    setTabOrder(allContactsCheckBox, transferList);
+    setTabOrder(transferList, allTransfersCheckBox);
+    setTabOrder(allTransfersCheckBox, okButton);
+    setTabOrder(okButton, cancelButton);
+    pages->setCurrentIndex(0);
 
     m_job = new BackgroundJob<SyncListedRows>(this);
     m_job->setPollInterval(50);
     m_job->onResult = [this](SyncListedRows& rows) { addRows(rows); };
     m_job->onFinished = [this](BackgroundJobOutcome outcome, const QString&) {
         if (outcome == BackgroundJobOutcome::LoadAgain) {
-            ParseMyData(); // a rollback may have taken rows the matching read
+            parsePayload(); // a rollback may have taken rows the matching read
             return;
         }
         parsingFinished();
@@ -250,7 +250,7 @@ SyncReviewWindow::~SyncReviewWindow()
         g_window = nullptr;
     // Freeing the items of a long list takes tens of milliseconds: they leave the lists at once
     // and a worker of the shared pool frees them.
-    for (AlternatingListBox* list : {ListBox1, ListBox2, ListBox21}) {
+    for (AlternatingListBox* list : {typeList, peopleList, transferList}) {
         if (list->topLevelItemCount() < 1000)
             continue;
         const QSignalBlocker quiet(list);
@@ -310,7 +310,7 @@ bool SyncReviewWindow::KeyDown(const QString& key)
 
 // ---- marks, painting and checks -------------------------------------------------------------------
 
-int SyncReviewWindow::markColumn(const AlternatingListBox* list) const { return list == ListBox21 ? 5 : 3; }
+int SyncReviewWindow::markColumn(const AlternatingListBox* list) const { return list == transferList ? 5 : 3; }
 
 qint64 SyncReviewWindow::mark(const AlternatingListBox* list, int row) const
 {
@@ -325,7 +325,7 @@ void SyncReviewWindow::paintRow(AlternatingListBox* list, QTreeWidgetItem* item)
     m_filling = was;
 }
 
-void SyncReviewWindow::CellAction(AlternatingListBox* list, int row, int column)
+void SyncReviewWindow::onCellChanged(AlternatingListBox* list, int row, int column)
 {
     if (m_filling || column != 0 || row < 0 || row >= list->ListCount())
         return;
@@ -336,7 +336,7 @@ void SyncReviewWindow::CellAction(AlternatingListBox* list, int row, int column)
     }
 }
 
-void SyncReviewWindow::SelectAll(AlternatingListBox* list, bool on, const QStringList& prefixes)
+void SyncReviewWindow::setAllChecked(AlternatingListBox* list, bool on, const QStringList& prefixes)
 {
     m_filling = true;
     {
@@ -359,82 +359,82 @@ void SyncReviewWindow::SelectAll(AlternatingListBox* list, bool on, const QStrin
     m_filling = false;
 }
 
-bool SyncReviewWindow::ListBox2_CellClick(qint64 row, qint64 column)
+bool SyncReviewWindow::onPeopleCellClicked(qint64 row, qint64 column)
 {
-    if (column != 3 || row < 0 || row >= ListBox2->ListCount())
+    if (column != 3 || row < 0 || row >= peopleList->ListCount())
         return false;
-    ListBox2->SetListIndex(int(row));
-    ListBox2->viewport()->update();
-    ContImportAs->DeleteAllRows();
+    peopleList->SetListIndex(int(row));
+    peopleList->viewport()->update();
+    importAsMenu->DeleteAllRows();
     for (const char* t : {"Vendor", "Employee", "Customer", "Other"})
-        ContImportAs->AddRow(localText(QString::fromLatin1(t)), QString());
-    ContImportAs->Open();
+        importAsMenu->AddRow(localText(QString::fromLatin1(t)), QString());
+    importAsMenu->Open();
     return false;
 }
 
-void SyncReviewWindow::ContImportAs_Action(const QString& text, const QString&)
+void SyncReviewWindow::onImportAsChosen(const QString& text, const QString&)
 {
-    const int row = ListBox2->ListIndex();
+    const int row = peopleList->ListIndex();
     if (row < 0)
         return;
     const char* const types[] = {"Vendor", "Employee", "Customer", "Other"};
     for (int i = 0; i < 4; ++i) {
         if (SyncProtocol::same(text, localText(QString::fromLatin1(types[i])))) {
-            ListBox2->SetCellTag(row, 3, qint64(i));
+            peopleList->SetCellTag(row, 3, qint64(i));
             break;
         }
     }
-    ListBox2->SetCell(row, 3, text);
-    paintRow(ListBox2, ListBox2->Row(row));
+    peopleList->SetCell(row, 3, text);
+    paintRow(peopleList, peopleList->Row(row));
 }
 
 void SyncReviewWindow::SetSecondPaneCheckBoxMode(qint64 mode)
 {
-    if (mode == SecondPaneCBM)
+    if (mode == peopleCheckBoxMode)
         return;
-    SecondPaneCBM = mode;
+    peopleCheckBoxMode = mode;
     if (mode == 0) {
-        CheckBox3->setVisible(true);
-        CheckBox2->setText(localText(QStringLiteral("All Clients")));
+        allContactsCheckBox->setVisible(true);
+        allClientsCheckBox->setText(localText(QStringLiteral("All Clients")));
     } else if (mode == 1) {
-        CheckBox3->setVisible(false);
-        CheckBox2->setText(localText(QStringLiteral("All Employees")));
+        allContactsCheckBox->setVisible(false);
+        allClientsCheckBox->setText(localText(QStringLiteral("All Employees")));
     }
 }
 
 // ---- reading replies ------------------------------------------------------------------------------
 
-void SyncReviewWindow::ParseMyData()
+void SyncReviewWindow::parsePayload()
 {
-    if (MyImportMode != -1) {
+    if (importMode != -1) {
         // the default bank account is named for every transfer reply
         const qint64 bank = wholeSetting("BRKSYNCdefaultbank");
         const QString name = bank > 0 ? Globals::GetAccountName(bank) : QString();
-        StaticText3->setText(localText(QStringLiteral("Default Bank Account")) + QStringLiteral(": ")
+        bankLabel->setText(localText(QStringLiteral("Default Bank Account")) + QStringLiteral(": ")
                              + (name.isEmpty() ? localText(QStringLiteral("None")) : name));
     }
-    const int page = SyncReview::pageFor(MyImportMode, MyDataType);
+    const int page = SyncReview::pageFor(importMode, dataType);
     if (page < 0)
         return;
-    PagePanel1->setCurrentIndex(page);
-    AlternatingListBox* list = page == 0 ? ListBox1 : page == 1 ? ListBox2 : ListBox21;
+    pages->setCurrentIndex(page);
+    AlternatingListBox* list = page == 0 ? typeList : page == 1 ? peopleList : transferList;
     m_filling = true;
     list->DeleteAllRows();
     m_filling = false;
     m_target = list;
     m_parsing = true;
-    PushButton1->setEnabled(false);
+    okButton->setEnabled(false);
     // The reply is read and matched on a worker, which also makes the list items (outside any
     // list); the window only lists them, in slices.
-    const qint64 mode = MyImportMode, type = MyDataType;
-    const QString payload = MyDataHere;
+    const qint64 mode = importMode, type = dataType;
+    const QString text = payload;
     const int markCol = markColumn(list), columns = list->columnCount();
-    const bool amountRight = list == ListBox21;
-    m_job->start([mode, type, payload, markCol, columns, amountRight](JobRun<SyncListedRows>& run) {
+    const bool amountRight = list == transferList;
+    m_job->start([mode, type, text, markCol, columns, amountRight](JobRun<SyncListedRows>& run) {
         SyncLookups::Cache cache;
         cache.load();
         SyncReview::buildRows(
-            mode, type, payload, cache, [&run] { return run.cancelled(); },
+            mode, type, text, cache, [&run] { return run.cancelled(); },
             [&](QVector<SyncReview::Row>&& rows) {
                 SyncListedRows listed;
                 listed.items.reserve(rows.size());
@@ -491,19 +491,19 @@ void SyncReviewWindow::addRows(SyncListedRows& rows)
 void SyncReviewWindow::parsingFinished()
 {
     m_parsing = false;
-    PushButton1->setEnabled(true);
+    okButton->setEnabled(true);
 }
 
 // ---- OK, Cancel -----------------------------------------------------------------------------------
 
-void SyncReviewWindow::PushButton1_Action()
+void SyncReviewWindow::onOkClicked()
 {
     m_closeWhenWritten = true;
-    if (!DoImport())
+    if (!startImport())
         m_closeWhenWritten = false;
 }
 
-void SyncReviewWindow::PushButton2_Action() { close(); }
+void SyncReviewWindow::onCancelClicked() { close(); }
 
 void SyncReviewWindow::runWrite(std::function<void()> work, std::function<bool()> done)
 {
@@ -544,22 +544,22 @@ void SyncReviewWindow::writeList(std::function<SyncImport::Outcome(QStringList*)
              });
 }
 
-bool SyncReviewWindow::DoImport()
+bool SyncReviewWindow::startImport()
 {
     if (m_parsing || m_writing)
         return false; // OK waits until every row is listed, and one write runs at a time
     auto checked = [](AlternatingListBox* list, int row) { return list->Row(row)->checkState(0) == Qt::Checked; };
     using SyncImport::showFailure;
     // Each write works on its own copy of the ticked rows: nothing it reads is in the window.
-    switch (PagePanel1->currentIndex()) {
+    switch (pages->currentIndex()) {
     case 0: {
         QVector<SyncImport::AccountRow> rows;
-        for (int row = 0; row < ListBox1->ListCount(); ++row) {
-            const qint64 as = mark(ListBox1, row);
-            if (checked(ListBox1, row) && (as == 3 || as == 4))
-                rows.append({ListBox1->Cell(row, 1), as, ListBox1->CellTag(row, 0).toString()});
+        for (int row = 0; row < typeList->ListCount(); ++row) {
+            const qint64 as = mark(typeList, row);
+            if (checked(typeList, row) && (as == 3 || as == 4))
+                rows.append({typeList->Cell(row, 1), as, typeList->CellTag(row, 0).toString()});
         }
-        const bool setup = ForCompanySetup;
+        const bool setup = isForCompanySetup;
         writeList([rows](QStringList* skipped) { return SyncImport::writeAccounts(rows, skipped); },
                   [setup] {
                       if (setup)
@@ -576,13 +576,13 @@ bool SyncReviewWindow::DoImport()
     }
     case 1: {
         QVector<SyncImport::PersonRow> rows;
-        for (int row = 0; row < ListBox2->ListCount(); ++row) {
-            const qint64 as = mark(ListBox2, row);
-            const QVariant record = ListBox2->CellTag(row, 1);
-            if (checked(ListBox2, row) && as >= 0 && as <= 3 && record.isValid())
+        for (int row = 0; row < peopleList->ListCount(); ++row) {
+            const qint64 as = mark(peopleList, row);
+            const QVariant record = peopleList->CellTag(row, 1);
+            if (checked(peopleList, row) && as >= 0 && as <= 3 && record.isValid())
                 rows.append({record.toString(), as});
         }
-        const bool setup = ForCompanySetup;
+        const bool setup = isForCompanySetup;
         writeList([rows](QStringList* skipped) { return SyncImport::writePeople(rows, skipped); },
                   [setup] {
                       if (setup)
@@ -604,9 +604,9 @@ bool SyncReviewWindow::DoImport()
             qint64 account, state;
         };
         QVector<Picked> picked;
-        const int markCol = markColumn(ListBox21);
-        for (int row = 0; row < ListBox21->ListCount(); ++row) {
-            const QTreeWidgetItem* item = ListBox21->Row(row);
+        const int markCol = markColumn(transferList);
+        for (int row = 0; row < transferList->ListCount(); ++row) {
+            const QTreeWidgetItem* item = transferList->Row(row);
             const qint64 st = item->data(markCol, TagRole).toLongLong();
             const qint64 account = item->data(4, TagRole).toLongLong();
             if (item->checkState(0) != Qt::Checked || !((st == 1 && account >= 1) || st == 2))
@@ -614,7 +614,7 @@ bool SyncReviewWindow::DoImport()
             picked.append({item->data(2, TagRole).toString(), account, st});
         }
         const QDateTime now = Clock::instance().now();
-        const QDateTime since = RequestTime.isValid() ? RequestTime : now;
+        const QDateTime since = requestTime.isValid() ? requestTime : now;
         auto out = std::make_shared<SyncImport::TransferOutcome>();
         runWrite(
             [picked, out, bank, since, now] {

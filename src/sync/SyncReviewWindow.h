@@ -31,7 +31,7 @@ struct SyncListedRows {
 
 // The review window of what Brackenwell sent: debt/credit types (page 0), clients, contacts
 // and employees (page 1), debts and payments (page 2). The syncer sets the hand-over
-// properties, calls ParseMyData and shows it; OK writes the checked rows of the page shown.
+// properties, calls parsePayload and shows it; OK writes the checked rows of the page shown.
 class SyncReviewWindow : public LocalizedWindow {
     Q_OBJECT
 public:
@@ -43,51 +43,51 @@ public:
     ~SyncReviewWindow() override;
 
     // ---- hand-over properties ------------------------------------------------------------
-    QString MyDataHere;
-    qint64 MyDataType = 0;
-    qint64 SecondPaneCBM = 0;
-    bool ForCompanySetup = false;
-    qint64 MyImportMode = -1;
+    QString payload;
+    qint64 dataType = 0;
+    qint64 peopleCheckBoxMode = 0;
+    bool isForCompanySetup = false;
+    qint64 importMode = -1;
     // When the transfer request under review was sent (stored as the last import time).
-    QDateTime RequestTime;
+    QDateTime requestTime;
 
     // ---- controls ----------------------------------------------------------------------------
-    QStackedWidget* PagePanel1 = nullptr;
-    AlternatingListBox* ListBox1 = nullptr;
-    QLabel* StaticText1 = nullptr;
-    LocalizedCheckBox* CheckBox1 = nullptr;
-    AlternatingListBox* ListBox2 = nullptr;
-    LocalizedCheckBox* CheckBox2 = nullptr;
-    LocalizedCheckBox* CheckBox3 = nullptr;
-    QLabel* StaticText2 = nullptr;
-    AlternatingListBox* ListBox21 = nullptr;
-    QLabel* StaticText3 = nullptr;
-    LocalizedCheckBox* CheckBox11 = nullptr;
-    QLabel* StaticText4 = nullptr;
-    QPushButton* PushButton1 = nullptr;
-    QPushButton* PushButton2 = nullptr;
-    ContextMenu* ContImportAs = nullptr;
+    QStackedWidget* pages = nullptr;
+    AlternatingListBox* typeList = nullptr;
+    QLabel* typeHintLabel = nullptr;
+    LocalizedCheckBox* allTypesCheckBox = nullptr;
+    AlternatingListBox* peopleList = nullptr;
+    LocalizedCheckBox* allClientsCheckBox = nullptr;
+    LocalizedCheckBox* allContactsCheckBox = nullptr;
+    QLabel* peopleHintLabel = nullptr;
+    AlternatingListBox* transferList = nullptr;
+    QLabel* bankLabel = nullptr;
+    LocalizedCheckBox* allTransfersCheckBox = nullptr;
+    QLabel* transferHintLabel = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    ContextMenu* importAsMenu = nullptr;
 
     // ---- operations ----------------------------------------------------------------------------
-    void ParseMyData();
+    void parsePayload();
     // Starts writing the ticked rows of the page shown, on a worker and on a copy of the rows,
     // and returns whether the write began (a refusal shows its message first). The window
     // stays as it is, disabled, until the write has ended; OK then closes it when the write
     // succeeded.
-    bool DoImport();
-    // A write started by DoImport has not ended yet.
+    bool startImport();
+    // A write started by startImport has not ended yet.
     bool isWriting() const { return m_writing; }
     void SetSecondPaneCheckBoxMode(qint64 mode);
-    // ParseMyData's rows are still arriving (OK waits until they are all listed).
+    // parsePayload's rows are still arriving (OK waits until they are all listed).
     bool isParsing() const { return m_parsing; }
 
     // ---- handlers ------------------------------------------------------------------------------
-    void CellAction(AlternatingListBox* list, int row, int column);
-    void SelectAll(AlternatingListBox* list, bool on, const QStringList& prefixes);
-    bool ListBox2_CellClick(qint64 row, qint64 column);
-    void ContImportAs_Action(const QString& text, const QString& tag);
-    void PushButton1_Action();
-    void PushButton2_Action();
+    void onCellChanged(AlternatingListBox* list, int row, int column);
+    void setAllChecked(AlternatingListBox* list, bool on, const QStringList& prefixes);
+    bool onPeopleCellClicked(qint64 row, qint64 column);
+    void onImportAsChosen(const QString& text, const QString& tag);
+    void onOkClicked();
+    void onCancelClicked();
 
     // The column holding a list's row mark (3 types and people, 5 debts and payments).
     int markColumn(const AlternatingListBox* list) const;
@@ -95,7 +95,7 @@ public:
     qint64 mark(const AlternatingListBox* list, int row) const;
 
 signals:
-    // The write started by DoImport has ended (ok: it was stored).
+    // The write started by startImport has ended (ok: it was stored).
     void importFinished(bool ok);
 
 protected:

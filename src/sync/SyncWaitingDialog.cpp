@@ -16,15 +16,15 @@ SyncWaitingDialog::SyncWaitingDialog(QWidget* asker) : QDialog(asker)
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(320, 86);
     auto* layout = new AnchorLayout(this, QSize(320, 86));
-    StaticText1 = new QLabel(localText(QStringLiteral("Waiting for Brackenwell to answer...")), this);
-    StaticText1->setObjectName(QStringLiteral("StaticText1"));
-    StaticText1->setWordWrap(true);
-    layout->place(StaticText1, 20, 14, 280, 34, QStringLiteral("LT"));
-    PushButtonCancel = new QPushButton(localText(QStringLiteral("Cancel")), this);
-    PushButtonCancel->setObjectName(QStringLiteral("PushButtonCancel"));
-    PushButtonCancel->setAutoDefault(false);
-    layout->place(PushButtonCancel, 220, 56, 80, 22, QStringLiteral("LT"));
-    connect(PushButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    messageLabel = new QLabel(localText(QStringLiteral("Waiting for Brackenwell to answer...")), this);
+    messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel->setWordWrap(true);
+    layout->place(messageLabel, 20, 14, 280, 34, QStringLiteral("LT"));
+    cancelButton = new QPushButton(localText(QStringLiteral("Cancel")), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setAutoDefault(false);
+    layout->place(cancelButton, 220, 56, 80, 22, QStringLiteral("LT"));
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void SyncWaitingDialog::reject()

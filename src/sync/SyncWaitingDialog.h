@@ -12,8 +12,8 @@ class SyncWaitingDialog : public QDialog {
 public:
     explicit SyncWaitingDialog(QWidget* asker);
 
-    QLabel* StaticText1 = nullptr;
-    QPushButton* PushButtonCancel = nullptr;
+    QLabel* messageLabel = nullptr;
+    QPushButton* cancelButton = nullptr;
     // Cancel pressed (or Esc): the request is given up.
     std::function<void()> onCancel;
 

@@ -11,9 +11,9 @@ namespace SyncWindows {
 void registerSyncWindows()
 {
     AppCommandHooks& h = AppCommands::hooks();
-    h.brackenwellRequest = [](const QString& request) { SyncConnection::ensureShared()->DoConnect(request, false); };
+    h.brackenwellRequest = [](const QString& request) { SyncConnection::ensureShared()->sendRequest(request, false); };
     h.brackenwellRequestFromSettings = [](const QString& request) {
-        SyncConnection::ensureShared()->DoConnect(request, true);
+        SyncConnection::ensureShared()->sendRequest(request, true);
     };
     h.brackenwellTransactions = [] { Globals::DoBrackenwellImport(QString()); };
     h.brackenwellImportFromSettings = [](const QString& mode) { Globals::DoBrackenwellImport(mode); };

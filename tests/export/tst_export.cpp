@@ -185,14 +185,14 @@ class TestExport : public QObject {
         AppCommands::run(QStringLiteral("ExportAccounttoTextFile"));
         AccountExportWindow* w = AccountExportWindow::existing();
         if (w && QTest::qWaitForWindowActive(w))
-            w->loadaccounts();
+            w->loadAccounts();
         return w;
     }
     // Presses Export and waits for the export to end.
     static void exportNow(AccountExportWindow* w)
     {
         QPointer<AccountExportWindow> guard(w);
-        w->PushButton1()->click();
+        w->exportButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isExporting(), 20000);
     }
 
@@ -247,8 +247,8 @@ private slots:
         addExample();
         AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
-        QCOMPARE(w->PopupMenu1()->currentText(), QStringLiteral("Consulting")); // first by name
-        w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findText(QStringLiteral("Main Checking")));
+        QCOMPARE(w->accountPopup()->currentText(), QStringLiteral("Consulting")); // first by name
+        w->accountPopup()->setCurrentIndex(w->accountPopup()->findText(QStringLiteral("Main Checking")));
         const QString path = TestEnv::newPath(QStringLiteral(".txt"));
         TestEnv::prompter().files = {path};
         QPointer<AccountExportWindow> guard(w);
@@ -309,9 +309,9 @@ private slots:
 
         AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
-        w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findText(QStringLiteral("Bank")));
-        w->PopupDateSelector()->SetListIndex(4); // This Month (June 2026)
-        QCOMPARE(w->datetofield()->text(), d(2026, 6, 30));
+        w->accountPopup()->setCurrentIndex(w->accountPopup()->findText(QStringLiteral("Bank")));
+        w->dateSelector()->SetListIndex(4); // This Month (June 2026)
+        QCOMPARE(w->toDateField()->text(), d(2026, 6, 30));
         const QString path = TestEnv::newPath(QStringLiteral(".txt"));
         TestEnv::prompter().files = {path};
         exportNow(w);
@@ -344,9 +344,9 @@ private slots:
         add("2024-04-01 00:00:00", "after");
         AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
-        w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findText(QStringLiteral("Bank")));
-        w->datefromfield()->setText(QStringLiteral("3/31/2024"));
-        w->datetofield()->setText(QStringLiteral("3/31/2024"));
+        w->accountPopup()->setCurrentIndex(w->accountPopup()->findText(QStringLiteral("Bank")));
+        w->fromDateField()->setText(QStringLiteral("3/31/2024"));
+        w->toDateField()->setText(QStringLiteral("3/31/2024"));
         const QString path = TestEnv::newPath(QStringLiteral(".txt"));
         TestEnv::prompter().files = {path};
         exportNow(w);
@@ -376,18 +376,18 @@ private slots:
         Fixture::addAccount(QStringLiteral("Bank"), 0);
         AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
-        w->datefromfield()->setText(from);
-        w->datetofield()->setText(to);
+        w->fromDateField()->setText(from);
+        w->toDateField()->setText(to);
         const QString path = TestEnv::newPath(QStringLiteral(".txt"));
         TestEnv::prompter().files = {path};
-        w->PushButton1()->click();
+        w->exportButton()->click();
         QCOMPARE(TestEnv::prompter().messages(), QStringList{message});
         QVERIFY(TestEnv::prompter().suggestedPaths.isEmpty()); // no file asked for
         QVERIFY(!w->isExporting());
         QVERIFY(!QFile::exists(path));
         QVERIFY(w->isVisible());
         QCOMPARE(QApplication::focusWidget(),
-                 static_cast<QWidget*>(focusFrom ? w->datefromfield() : w->datetofield()));
+                 static_cast<QWidget*>(focusFrom ? w->fromDateField() : w->toDateField()));
     }
 
     // The file cannot be made: its folder is a file, or the temporary file beside an existing
@@ -444,8 +444,8 @@ private slots:
         addExample();
         const QString path = TestEnv::newPath(QStringLiteral(".txt"));
         AccountExportJob worker;
-        worker.AccountID = m_bank;
-        worker.Path = path;
+        worker.accountID = m_bank;
+        worker.path = path;
         worker.requestStop(); // as closing the window does
         worker.start();
         QVERIFY(worker.wait(10000));
@@ -649,37 +649,37 @@ private slots:
         QCOMPARE(w->size(), QSize(407, 220));
         QCOMPARE(w->windowModality(), Qt::ApplicationModal);
         QCOMPARE(w->windowTitle(), QStringLiteral("Export Account"));
-        QCOMPARE(w->PopupMenu1()->geometry(), QRect(127, 49, 202, 20));
-        QCOMPARE(w->PopupDateSelector()->geometry(), QRect(127, 79, 203, 20));
-        QCOMPARE(w->datefromfield()->geometry(), QRect(127, 102, 80, 20));
-        QCOMPARE(w->datetofield()->geometry(), QRect(249, 102, 80, 20));
-        QCOMPARE(w->PushButton1()->text(), QStringLiteral("Export..."));
-        QCOMPARE(w->PushButton2()->text(), QStringLiteral("Cancel"));
-        QCOMPARE(w->StaticText1()->text(), QStringLiteral("Account:"));
-        QCOMPARE(w->StaticText3()->text(), QStringLiteral("Dates:"));
-        QCOMPARE(w->PopupDateSelector()->ListCount(), 18);
-        QVERIFY(w->datefromfield()->isdatefield && w->datetofield()->isdatefield);
+        QCOMPARE(w->accountPopup()->geometry(), QRect(127, 49, 202, 20));
+        QCOMPARE(w->dateSelector()->geometry(), QRect(127, 79, 203, 20));
+        QCOMPARE(w->fromDateField()->geometry(), QRect(127, 102, 80, 20));
+        QCOMPARE(w->toDateField()->geometry(), QRect(249, 102, 80, 20));
+        QCOMPARE(w->exportButton()->text(), QStringLiteral("Export..."));
+        QCOMPARE(w->cancelButton()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(w->accountLabel()->text(), QStringLiteral("Account:"));
+        QCOMPARE(w->datesLabel()->text(), QStringLiteral("Dates:"));
+        QCOMPARE(w->dateSelector()->ListCount(), 18);
+        QVERIFY(w->fromDateField()->isdatefield && w->toDateField()->isdatefield);
         QCOMPARE(AppCommands::run(QStringLiteral("ExportAccounttoTextFile")), true);
         QCOMPARE(AccountExportWindow::existing(), w); // one shared instance
 
         // a key in a date field turns the preset to Custom
-        w->PopupDateSelector()->SetListIndex(4);
-        w->datetofield()->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->datetofield()));
+        w->dateSelector()->SetListIndex(4);
+        w->toDateField()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->toDateField()));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
-        QCOMPARE(w->PopupDateSelector()->ListIndex(), 1);
+        QCOMPARE(w->dateSelector()->ListIndex(), 1);
 
         // Escape does nothing; Return presses Export (the save dialog is asked, cancelled here)
         QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
         QVERIFY(w->isVisible());
-        w->datetofield()->clear();
-        w->datefromfield()->clear();
+        w->toDateField()->clear();
+        w->fromDateField()->clear();
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         QCOMPARE(TestEnv::prompter().suggestedPaths.size(), 1);
         QVERIFY(w->isVisible());
 
         QPointer<AccountExportWindow> guard(w);
-        w->PushButton2()->click();
+        w->cancelButton()->click();
         QTRY_VERIFY(!guard);
     }
 
@@ -697,14 +697,14 @@ private slots:
                 list->SetListIndex(r);
         AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
-        QCOMPARE(w->PopupMenu1()->currentText(), QStringLiteral("zeta")); // the sidebar's account
-        QCOMPARE(w->PopupMenu1()->count(), 2);
-        w->PopupMenu1()->setCurrentIndex(0); // "Alpha/Beta", kept across activations
+        QCOMPARE(w->accountPopup()->currentText(), QStringLiteral("zeta")); // the sidebar's account
+        QCOMPARE(w->accountPopup()->count(), 2);
+        w->accountPopup()->setCurrentIndex(0); // "Alpha/Beta", kept across activations
         TestEnv::prompter().files = {QString()}; // cancelled
-        w->PushButton1()->click();
+        w->exportButton()->click();
         QCOMPARE(QFileInfo(TestEnv::prompter().suggestedPaths.value(0)).fileName(), QStringLiteral("Alpha-Beta Report"));
-        w->loadaccounts();
-        QCOMPARE(w->PopupMenu1()->currentText(), QStringLiteral("Alpha/Beta"));
+        w->loadAccounts();
+        QCOMPARE(w->accountPopup()->currentText(), QStringLiteral("Alpha/Beta"));
         QVERIFY(TestEnv::prompter().messages().isEmpty());
         w->close();
         flushDeletes();
@@ -716,10 +716,10 @@ private slots:
     {
         AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
-        QCOMPARE(w->PopupMenu1()->currentIndex(), -1);
+        QCOMPARE(w->accountPopup()->currentIndex(), -1);
         const QString path = TestEnv::newPath(QStringLiteral(".txt"));
         TestEnv::prompter().files = {path};
-        w->PushButton1()->click();
+        w->exportButton()->click();
         QCOMPARE(QFileInfo(TestEnv::prompter().suggestedPaths.value(0)).fileName(), QStringLiteral(" Report"));
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Please select an Account.")});
         QVERIFY(!QFile::exists(path));
@@ -795,14 +795,14 @@ private slots:
         UpdateWindow* notice = UpdateWindow::existing();
         QCOMPARE(notice != nullptr, !offered.isEmpty());
         if (notice) {
-            QCOMPARE(notice->StaticText1()->text(), QStringLiteral("Quillmark ") + offered);
-            QCOMPARE(notice->myupdateversion, offered);
+            QCOMPARE(notice->versionLabel()->text(), QStringLiteral("Quillmark ") + offered);
+            QCOMPARE(notice->offeredVersion, offered);
             // the release notes: asked with the running version, shown once fetched
             QTRY_COMPARE(server.requests.size(), 2);
             QCOMPARE(QUrlQuery(server.requests[1]).queryItems(),
                      (QList<QPair<QString, QString>>{{QStringLiteral("myvn"), running},
                                                      {QStringLiteral("viewstyle"), QStringLiteral("1")}}));
-            QTRY_VERIFY(!notice->HTMLViewer1()->toPlainText().isEmpty());
+            QTRY_VERIFY(!notice->notesBrowser()->toPlainText().isEmpty());
         }
     }
 
@@ -914,48 +914,48 @@ private slots:
         QCOMPARE(w->size(), QSize(646, 470));
         QCOMPARE(w->minimumSize(), QSize(500, 400));
         QCOMPARE(w->windowTitle(), QStringLiteral("Quillmark Update Available"));
-        QVERIFY(!w->PushButton3()->isVisible());
-        QCOMPARE(w->StaticText1()->textFormat(), Qt::PlainText);
-        QTRY_VERIFY(w->HTMLViewer1()->toPlainText().contains(QStringLiteral("New notes")));
+        QVERIFY(!w->ignoreButton()->isVisible());
+        QCOMPARE(w->versionLabel()->textFormat(), Qt::PlainText);
+        QTRY_VERIFY(w->notesBrowser()->toPlainText().contains(QStringLiteral("New notes")));
         // the check box follows the preference on activation and writes nothing then
-        QVERIFY(w->CheckBox1()->isChecked());
+        QVERIFY(w->checkAtLaunchCheckBox()->isChecked());
         QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
         // a user change writes the preferences at once
-        QTest::mouseClick(w->CheckBox1(), Qt::LeftButton, {}, QPoint(8, w->CheckBox1()->height() / 2));
-        QVERIFY(!w->CheckBox1()->isChecked());
+        QTest::mouseClick(w->checkAtLaunchCheckBox(), Qt::LeftButton, {}, QPoint(8, w->checkAtLaunchCheckBox()->height() / 2));
+        QVERIFY(!w->checkAtLaunchCheckBox()->isChecked());
         QVERIFY(!Preferences::AutoCheckForUpdates);
         QVERIFY(QString::fromUtf8(readFile(Preferences::prefsFilePath()))
                     .contains(QStringLiteral("<ModPrefs.AutoCheckForUpdates>false<ModPrefs.AutoCheckForUpdates>")));
         QFile::remove(Preferences::prefsFilePath());
         Preferences::AutoCheckForUpdates = true; // changed elsewhere meanwhile
-        w->Event_Activate();
-        QVERIFY(w->CheckBox1()->isChecked());
+        w->onActivated();
+        QVERIFY(w->checkAtLaunchCheckBox()->isChecked());
         QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
 
         // links: only web addresses open, through the opener
-        emit w->HTMLViewer1()->anchorClicked(QUrl(QStringLiteral("https://quillmark.example/notes")));
-        emit w->HTMLViewer1()->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+        emit w->notesBrowser()->anchorClicked(QUrl(QStringLiteral("https://quillmark.example/notes")));
+        emit w->notesBrowser()->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
         QCOMPARE(TestEnv::urlOpener().opened, QStringList{QStringLiteral("https://quillmark.example/notes")});
-        QVERIFY(w->HTMLViewer1()->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://127.0.0.1:1/x.png")))
+        QVERIFY(w->notesBrowser()->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://127.0.0.1:1/x.png")))
                     .isNull());
 
         // growing the window: the notes and buttons keep to the right and bottom edges
         w->resize(846, 570);
-        QCOMPARE(w->HTMLViewer1()->geometry(), QRect(20, 90, 804, 434));
-        QCOMPARE(w->PushButton1()->geometry(), QRect(705, 538, 119, 18));
-        QCOMPARE(w->CheckBox1()->geometry().topLeft(), QPoint(20, 536));
-        QVERIFY(w->CheckBox1()->width() >= 193);
-        QCOMPARE(w->Canvas1()->geometry(), QRect(20, 14, 64, 64));
+        QCOMPARE(w->notesBrowser()->geometry(), QRect(20, 90, 804, 434));
+        QCOMPARE(w->downloadButton()->geometry(), QRect(705, 538, 119, 18));
+        QCOMPARE(w->checkAtLaunchCheckBox()->geometry().topLeft(), QPoint(20, 536));
+        QVERIFY(w->checkAtLaunchCheckBox()->width() >= 193);
+        QCOMPARE(w->iconView()->geometry(), QRect(20, 14, 64, 64));
 
         // a second offer refills the same window
         UpdateWindow::offer(QStringLiteral("4.3"));
         QCOMPARE(UpdateWindow::existing(), w);
-        QCOMPARE(w->StaticText1()->text(), QStringLiteral("Quillmark 4.3"));
+        QCOMPARE(w->versionLabel()->text(), QStringLiteral("Quillmark 4.3"));
 
         // Escape does nothing; Return presses Download, which opens the page and closes
         QPointer<UpdateWindow> guard(w);
         w->activateWindow();
-        w->HTMLViewer1()->setFocus(); // first in the focus chain
+        w->notesBrowser()->setFocus(); // first in the focus chain
         QTRY_VERIFY(QApplication::focusWidget() != nullptr);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
         QVERIFY(w->isVisible());
@@ -973,9 +973,9 @@ private slots:
         useServer(server); // the notes are not found (404)
         UpdateWindow::offer(QStringLiteral("4.2.0"));
         UpdateWindow* w = UpdateWindow::existing();
-        QTRY_COMPARE(w->HTMLViewer1()->toPlainText(), QStringLiteral("The release notes could not be loaded."));
+        QTRY_COMPARE(w->notesBrowser()->toPlainText(), QStringLiteral("The release notes could not be loaded."));
         QPointer<UpdateWindow> guard(w);
-        w->PushButton2()->click();
+        w->laterButton()->click();
         flushDeletes();
         QVERIFY(!guard);
         QVERIFY(TestEnv::urlOpener().opened.isEmpty());
@@ -1001,12 +1001,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         QCOMPARE(w->size(), QSize(350, 316));
         QCOMPARE(w->minimumSize(), w->maximumSize());
-        QCOMPARE(w->StaticText2()->text(), line);
-        QCOMPARE(w->StaticText9()->text(), QStringLiteral("\nBuild 2182 (64-bit)"));
-        QCOMPARE(w->StaticText1()->text(), QStringLiteral("Quillmark"));
-        QCOMPARE(w->StaticText4()->text(), QStringLiteral("Brimsel Software"));
-        QCOMPARE(w->Canvas2()->geometry(), QRect(105, 236, 16, 16));
-        QCOMPARE(w->Canvas2()->toolTip(), QStringLiteral("View this website in your default browser"));
+        QCOMPARE(w->versionLabel()->text(), line);
+        QCOMPARE(w->buildLabel()->text(), QStringLiteral("\nBuild 2182 (64-bit)"));
+        QCOMPARE(w->nameLabel()->text(), QStringLiteral("Quillmark"));
+        QCOMPARE(w->makerLabel()->text(), QStringLiteral("Brimsel Software"));
+        QCOMPARE(w->webLink()->geometry(), QRect(105, 236, 16, 16));
+        QCOMPARE(w->webLink()->toolTip(), QStringLiteral("View this website in your default browser"));
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
         QCOMPARE(w->pos(), LocalizedWindow::centredPosition(screen, QSize(350, 316)));
         AppCommands::run(QStringLiteral("FileAboutQuillmark"));
@@ -1016,11 +1016,11 @@ private slots:
         QCOMPARE(InterfacePictures::picture(QStringLiteral("I8Arrow")).size(), QSize(16, 16));
         // the pointing hand over the arrow only
         QEnterEvent enter(QPointF(8, 8), QPointF(8, 8), QPointF(8, 8));
-        QApplication::sendEvent(w->Canvas2(), &enter);
-        QCOMPARE(w->Canvas2()->cursor().shape(), Qt::PointingHandCursor);
+        QApplication::sendEvent(w->webLink(), &enter);
+        QCOMPARE(w->webLink()->cursor().shape(), Qt::PointingHandCursor);
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(w->Canvas2(), &leave);
-        QCOMPARE(w->Canvas2()->cursor().shape(), Qt::ArrowCursor);
+        QApplication::sendEvent(w->webLink(), &leave);
+        QCOMPARE(w->webLink()->cursor().shape(), Qt::ArrowCursor);
     }
 
     void aboutKeysAndLink()
@@ -1033,9 +1033,9 @@ private slots:
         QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(w && w->isVisible());
         // a click on the maker's name does nothing; a press on the arrow released outside opens the site
-        QTest::mouseClick(w->StaticText4(), Qt::LeftButton);
+        QTest::mouseClick(w->makerLabel(), Qt::LeftButton);
         QVERIFY(TestEnv::urlOpener().opened.isEmpty());
-        WebLinkView* arrow = w->Canvas2();
+        WebLinkView* arrow = w->webLink();
         QTest::mousePress(arrow, Qt::LeftButton, {}, QPoint(8, 8));
         QTest::mouseRelease(arrow, Qt::LeftButton, {}, QPoint(200, -100));
         QCOMPARE(TestEnv::urlOpener().opened, QStringList{UpdateCheck::WebSiteURL});
@@ -1053,12 +1053,12 @@ private slots:
         AppCommands::run(QStringLiteral("FileAboutQuillmark"));
         QPointer<AboutWindow> w = AboutWindow::existing();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QVERIFY(!w->Canvas2()->isVisible());
+        QVERIFY(!w->webLink()->isVisible());
         w->close();
         flushDeletes();
         TestEnv::prompter().reset();
         Globals::ManualUpdateCheck = true;
-        Globals::checkforupdates();
+        Globals::checkForUpdates();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The check for updates failed."));
         QVERIFY(TestEnv::prompter().asked.at(0).explanation.contains(QStringLiteral("UpdateCheckAddress")));
         QVERIFY(!UpdateCheck::isPending());

@@ -61,7 +61,7 @@ QString writeFile(const QByteArray& bytes, const QString& suffix = QStringLitera
 Labelled labelledOf(const QString& csv, const QStringList& headings, int qualifierMode = 0)
 {
     Labelled l;
-    l.table = std::make_shared<DelimitedTable>(ValueText::delimitedtoarray(
+    l.table = std::make_shared<DelimitedTable>(ValueText::splitDelimited(
         csv.toUtf8(), {false, false, true, false, false}, QString(), false, QStringLiteral("\""), QStringLiteral("\n"), 0));
     l.qualifierMode = qualifierMode;
     l.headings = headings;
@@ -88,25 +88,25 @@ class TestImportDelim : public QObject {
         if (!w)
             return nullptr;
         TestEnv::prompter().files << writeFile(csv);
-        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton); // page 2
-        w->delimitercheckbox[0]->click();                 // Tab off
-        w->delimitercheckbox[2]->click();                 // Comma on
+        QTest::mouseClick(w->chooseFileButton, Qt::LeftButton);
+        QTest::mouseClick(w->nextButton, Qt::LeftButton); // page 2
+        w->delimiterCheckBoxes[0]->click();                 // Tab off
+        w->delimiterCheckBoxes[2]->click();                 // Comma on
         if (!QTest::qWaitFor([w] { return !w->isBusy(); }, 5000))
             return nullptr;
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton); // page 3
+        QTest::mouseClick(w->nextButton, Qt::LeftButton); // page 3
         for (int c = 0; c < headings.size(); ++c) {
             if (headings[c].trimmed().isEmpty())
                 continue;
             // a click on the column's first cell chooses the column
-            const QRect cell = w->ListBox3->visualRect(w->ListBox3->tableModel()->index(0, c));
-            QTest::mouseClick(w->ListBox3->viewport(), Qt::LeftButton, {}, cell.center());
-            if (w->ListBox3->highlightedcolumn != c)
+            const QRect cell = w->labelPreview->visualRect(w->labelPreview->tableModel()->index(0, c));
+            QTest::mouseClick(w->labelPreview->viewport(), Qt::LeftButton, {}, cell.center());
+            if (w->labelPreview->highlightedColumn != c)
                 return nullptr;
-            const int row = w->PopupMenu4->findText(headings[c]);
+            const int row = w->columnTypePopup->findText(headings[c]);
             if (row < 0)
                 return nullptr;
-            w->PopupMenu4->setCurrentIndex(row);
+            w->columnTypePopup->setCurrentIndex(row);
         }
         return w;
     }
@@ -210,7 +210,7 @@ private slots:
         const std::array<bool, 5> flags{delims.contains(u't'), delims.contains(u's'), delims.contains(u'c'),
                                         delims.contains(u'p'), delims.contains(u'o')};
         const QByteArray utf8 = text.toUtf8();
-        const DelimitedTable t = ValueText::delimitedtoarray(utf8, flags, other, collapse, qualifier,
+        const DelimitedTable t = ValueText::splitDelimited(utf8, flags, other, collapse, qualifier,
                                                                 DelimitedText::chooseLineBreak(utf8), start);
         QCOMPARE(shape(t), expected);
     }
@@ -330,7 +330,7 @@ private slots:
         QString error;
         QVERIFY(DelimitedText::decode(bytes, text, error));
         QCOMPARE(text.constData(), bytes.constData());
-        const DelimitedTable t = ValueText::delimitedtoarray(text, {false, false, true, false, false}, QString(), false,
+        const DelimitedTable t = ValueText::splitDelimited(text, {false, false, true, false, false}, QString(), false,
                                                                 QStringLiteral("\""), QStringLiteral("\n"), 1);
         QCOMPARE(t.text.constData(), bytes.constData());
         QCOMPARE(t.rowCount(), 1001); // the last line break ends an empty row
@@ -353,7 +353,7 @@ private slots:
         // more than 1,000 columns
         const QByteArray wide(1001, ',');
         QString splitError;
-        const DelimitedTable t = ValueText::delimitedtoarray(wide, {false, false, true, false, false}, QString(),
+        const DelimitedTable t = ValueText::splitDelimited(wide, {false, false, true, false, false}, QString(),
                                                                 false, QString(), QStringLiteral("\r\n"), 0, {},
                                                                 &splitError);
         QVERIFY(t.isEmpty());
@@ -369,7 +369,7 @@ private slots:
         QStringList seen;
         DelimitedText::Progress p;
         p.report = [&seen](qint64 j, qint64 l) { seen << QString::number(j) + QLatin1Char('/') + QString::number(l); };
-        ValueText::delimitedtoarray(text.toUtf8(), {true, false, false, false, false}, QString(), false, QString(),
+        ValueText::splitDelimited(text.toUtf8(), {true, false, false, false, false}, QString(), false, QString(),
                                        QStringLiteral("\n"), 0, p);
         QCOMPARE(seen, QStringList{QStringLiteral("499/699")});
     }
@@ -406,9 +406,9 @@ private slots:
         QFETCH(bool, known);
         QFETCH(bool, taxable);
         bool k = !known;
-        QCOMPARE(ValueText::FigureAccountTypeFromString(word, &k), type);
+        QCOMPARE(ValueText::accountTypeFromText(word, &k), type);
         QCOMPARE(k, known);
-        QCOMPARE(ValueText::FigureTaxableFromString(word), taxable);
+        QCOMPARE(ValueText::isTaxableText(word), taxable);
     }
 
     // ---- account and people writers ----------------------------------------------------------------
@@ -427,7 +427,7 @@ private slots:
             {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Taxable"), QStringLiteral("Opening Balance"),
              QStringLiteral("Association"), QStringLiteral("Opening Date")});
         Labelled rows = l; // the header row skipped, as start row 1 does
-        rows.table = std::make_shared<DelimitedTable>(ValueText::delimitedtoarray(
+        rows.table = std::make_shared<DelimitedTable>(ValueText::splitDelimited(
             l.table->text, {false, false, true, false, false}, QString(), false, QStringLiteral("\""),
             QStringLiteral("\n"), 1));
 
@@ -523,12 +523,12 @@ private slots:
                                       caption = ImportHold::countShown(progress);
                                       modal = QApplication::activeModalWidget() == progress;
                                       if (cancel) {
-                                          QTest::mouseClick(progress->PushButton1, Qt::LeftButton);
+                                          QTest::mouseClick(progress->cancelButton, Qt::LeftButton);
                                           clicked = true;
                                       }
                                   });
             TestEnv::prompter().reset();
-            QTest::mouseClick(w->PushButton1, Qt::LeftButton); // Import
+            QTest::mouseClick(w->nextButton, Qt::LeftButton); // Import
             QVERIFY(hold.happened());
         }
         QCOMPARE(caption, QStringLiteral("Importing... 1499 of 2001"));
@@ -539,8 +539,8 @@ private slots:
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), before);
             QVERIFY(w);
             QVERIFY(!w->isBusy());
-            QCOMPARE(w->PagePanel1->currentIndex(), 2);
-            QVERIFY(w->PushButton1->isEnabled());
+            QCOMPARE(w->pages->currentIndex(), 2);
+            QVERIFY(w->nextButton->isEnabled());
         } else {
             QCOMPARE(TestEnv::prompter().messages(), QStringList{"Imported 2000 People."});
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), before + 2000);
@@ -599,12 +599,12 @@ private slots:
              QStringLiteral("Number")});
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Import Delimited Data - Step 3 of 3"));
-        QCOMPARE(w->PushButton1->text(), QStringLiteral("Import"));
-        QCOMPARE(w->ListBox3->ListCount(), 5); // the header skipped by start row 1; the last break adds a row
-        QCOMPARE(w->ListBox3->Cell(0, 1), QStringLiteral("Lee, Ann"));
-        QCOMPARE(w->ListBox3->Heading(2), QStringLiteral("Account To"));
+        QCOMPARE(w->nextButton->text(), QStringLiteral("Import"));
+        QCOMPARE(w->labelPreview->ListCount(), 5); // the header skipped by start row 1; the last break adds a row
+        QCOMPARE(w->labelPreview->Cell(0, 1), QStringLiteral("Lee, Ann"));
+        QCOMPARE(w->labelPreview->Heading(2), QStringLiteral("Account To"));
 
-        w->CheckBox2->click(); // Invert Amounts
+        w->invertAmountsCheckBox->click(); // Invert Amounts
         QCOMPARE(TestEnv::prompter().lastMessage(),
                  QStringLiteral("When importing, amounts will be multiplied by negative one."));
 
@@ -614,7 +614,7 @@ private slots:
                                     << QStringLiteral("OK")  // the direction
                                     << QStringLiteral("Day/Month/Year") // the dates read either way
                                     << QStringLiteral("OK"); // the count
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
 
         QList<Prompter::Request> asked = TestEnv::prompter().asked;
@@ -676,14 +676,14 @@ private slots:
                       "(SELECT COUNT(*) FROM Transactions) >= 2 BEGIN SELECT RAISE(ABORT, 'injected'); END");
         TestEnv::prompter().reset();
         TestEnv::prompter().answers << QStringLiteral("OK");
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")), 10000);
         QVERIFY(w);
         QTRY_VERIFY(!w->isBusy());
         QCOMPARE(Fixture::snapshot({"Transactions", "People", "Accounts"}), before);
         QVERIFY(!TestEnv::prompter().messages().join(QLatin1Char('|')).contains(QStringLiteral("Imported")));
-        QCOMPARE(w->PagePanel1->currentIndex(), 2);
-        QVERIFY(w->PushButton1->isEnabled());
+        QCOMPARE(w->pages->currentIndex(), 2);
+        QVERIFY(w->nextButton->isEnabled());
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
@@ -715,7 +715,7 @@ private slots:
         QVERIFY(w);
         TestEnv::prompter().reset();
         TestEnv::prompter().answers << QStringLiteral("OK") << QStringLiteral("Cancel");
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(TestEnv::prompter().asked.size(), 2, 10000);
         const Prompter::Request q = TestEnv::prompter().asked[1];
         QCOMPARE(q.buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Import Anyway")}));
@@ -723,7 +723,7 @@ private slots:
         QVERIFY2(q.explanation.contains(badAmount), qPrintable(q.explanation));
         QTRY_VERIFY(!w->isBusy());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0LL);
-        QCOMPARE(w->PagePanel1->currentIndex(), 2);
+        QCOMPARE(w->pages->currentIndex(), 2);
     }
 
     void stopsBeforeWritingWithoutAccounts()
@@ -732,22 +732,22 @@ private slots:
         QPointer<DelimitedImportWindow> w = wizardOnPage3("h\nFood,5\n", 1, {QStringLiteral("Memo"), QStringLiteral("Amount")});
         QVERIFY(w);
         TestEnv::prompter().reset();
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().lastMessage(),
                  QStringLiteral("You must select either an Account To or Account From column!"));
 
         // only Account To: the picker for the From side; cancelling it writes nothing
-        w->setlistboxheading(0, QStringLiteral("Account To"));
+        w->setColumnHeading(0, QStringLiteral("Account To"));
         int asked = 0;
         w->pickSideAccount = [&asked](qint64 mode) {
             asked = int(mode);
             return qint64(-1);
         };
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
         QCOMPARE(asked, 1);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("You have not selected an Account From column!"));
         QVERIFY(!w->isBusy());
-        QCOMPARE(w->PagePanel1->currentIndex(), 2);
+        QCOMPARE(w->pages->currentIndex(), 2);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0LL);
     }
 
@@ -759,71 +759,71 @@ private slots:
         QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
         QVERIFY(w);
         QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
-        QCOMPARE(w->PopupMenu1->ListIndex(), 3);
-        QVERIFY(w->CheckBox2->isHidden());
-        QVERIFY(w->PopCurrency->isHidden());
-        QVERIFY(!w->PushButton1->isEnabled());
-        QVERIFY(!w->PushButton2->isEnabled());
-        QCOMPARE(w->PopCurrency->ListCount(), 1);
-        QCOMPARE(w->PopCurrency->currentText(), QStringLiteral("$ (USD) DEFAULT"));
-        QCOMPARE(w->EDexchangerate->text(), QStringLiteral("1.00"));
+        QCOMPARE(w->kindPopup->ListIndex(), 3);
+        QVERIFY(w->invertAmountsCheckBox->isHidden());
+        QVERIFY(w->currencyPopup->isHidden());
+        QVERIFY(!w->nextButton->isEnabled());
+        QVERIFY(!w->backButton->isEnabled());
+        QCOMPARE(w->currencyPopup->ListCount(), 1);
+        QCOMPARE(w->currencyPopup->currentText(), QStringLiteral("$ (USD) DEFAULT"));
+        QCOMPARE(w->exchangeRateField->text(), QStringLiteral("1.00"));
 
         // cancelled chooser keeps nothing; a chosen file enables Next
-        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
-        QVERIFY(!w->PushButton1->isEnabled());
+        QTest::mouseClick(w->chooseFileButton, Qt::LeftButton);
+        QVERIFY(!w->nextButton->isEnabled());
         const QString path = writeFile("a\tb\nc\td\n");
         TestEnv::prompter().files << path;
-        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
-        QVERIFY(w->PushButton1->isEnabled());
-        QCOMPARE(w->StaticText2->text(), QFileInfo(path).fileName());
+        QTest::mouseClick(w->chooseFileButton, Qt::LeftButton);
+        QVERIFY(w->nextButton->isEnabled());
+        QCOMPARE(w->fileNameLabel->text(), QFileInfo(path).fileName());
 
         // Esc does nothing; Return presses Next
         auto focused = [&w]() -> QWidget* { return QApplication::focusWidget() ? QApplication::focusWidget() : w.data(); };
         QTest::keyClick(focused(), Qt::Key_Escape);
         QVERIFY(w->isVisible());
         QTest::keyClick(focused(), Qt::Key_Return);
-        QCOMPARE(w->PagePanel1->currentIndex(), 1);
+        QCOMPARE(w->pages->currentIndex(), 1);
         QCOMPARE(w->windowTitle(), QStringLiteral("Import Delimited Data - Step 2 of 3"));
         QTRY_VERIFY(!w->isBusy());
-        QCOMPARE(w->ListBox2->ListCount(), 2); // start row 1 skips "a b"; the trailing break adds a row
-        QCOMPARE(w->ListBox2->Cell(0, 1), QStringLiteral("d"));
+        QCOMPARE(w->splitPreview->ListCount(), 2); // start row 1 skips "a b"; the trailing break adds a row
+        QCOMPARE(w->splitPreview->Cell(0, 1), QStringLiteral("d"));
 
         // Transactions shows the currency and Invert; another kind hides and clears Invert
         AppCommands::hooks().showDelimitedImport(1);
-        QCOMPARE(w->PagePanel1->currentIndex(), 1); // the same window on its page
-        QVERIFY(!w->CheckBox2->isHidden());
-        w->CheckBox2->setChecked(true);
+        QCOMPARE(w->pages->currentIndex(), 1); // the same window on its page
+        QVERIFY(!w->invertAmountsCheckBox->isHidden());
+        w->invertAmountsCheckBox->setChecked(true);
         AppCommands::hooks().showDelimitedImport(0);
-        QVERIFY(w->CheckBox2->isHidden());
-        QVERIFY(!w->CheckBox2->isChecked());
+        QVERIFY(w->invertAmountsCheckBox->isHidden());
+        QVERIFY(!w->invertAmountsCheckBox->isChecked());
 
         // labels: one column per label, None clears
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
-        QCOMPARE(w->importtypestring, QStringLiteral("account"));
-        QCOMPARE(w->PopupMenu4->itemText(0), QStringLiteral("None"));
-        QCOMPARE(w->PopupMenu4->count(), 12); // None, divider, ten labels ("Notes" twice)
-        w->setlistboxheading(0, QStringLiteral("Name"));
-        w->setlistboxheading(1, QStringLiteral("Name"));
-        QCOMPARE(w->ListBox3->Heading(0), QStringLiteral(" "));
-        QCOMPARE(w->ListBox3->Heading(1), QStringLiteral("Name"));
-        w->setlistboxheading(1, QStringLiteral("None"));
-        QCOMPARE(w->ListBox3->Heading(1), QStringLiteral(" "));
-        w->setlistboxheading(1, QStringLiteral("Notes"));
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
+        QCOMPARE(w->importKind, QStringLiteral("account"));
+        QCOMPARE(w->columnTypePopup->itemText(0), QStringLiteral("None"));
+        QCOMPARE(w->columnTypePopup->count(), 12); // None, divider, ten labels ("Notes" twice)
+        w->setColumnHeading(0, QStringLiteral("Name"));
+        w->setColumnHeading(1, QStringLiteral("Name"));
+        QCOMPARE(w->labelPreview->Heading(0), QStringLiteral(" "));
+        QCOMPARE(w->labelPreview->Heading(1), QStringLiteral("Name"));
+        w->setColumnHeading(1, QStringLiteral("None"));
+        QCOMPARE(w->labelPreview->Heading(1), QStringLiteral(" "));
+        w->setColumnHeading(1, QStringLiteral("Notes"));
         // a click on the heading chooses the column and shows its label: the first "Notes" row
-        QHeaderView* header = w->ListBox3->horizontalHeader();
+        QHeaderView* header = w->labelPreview->horizontalHeader();
         const QPoint middle(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
-        QCOMPARE(w->ListBox3->highlightedcolumn, 1LL);
-        QCOMPARE(w->PopupMenu4->currentIndex(), 5);
+        QCOMPARE(w->labelPreview->highlightedColumn, 1LL);
+        QCOMPARE(w->columnTypePopup->currentIndex(), 5);
 
         // Back to page 1 restores its size
-        QTest::mouseClick(w->PushButton2, Qt::LeftButton);
-        QCOMPARE(w->PushButton1->text(), QStringLiteral("Next"));
-        QTest::mouseClick(w->PushButton2, Qt::LeftButton);
-        QVERIFY(!w->PushButton2->isEnabled());
+        QTest::mouseClick(w->backButton, Qt::LeftButton);
+        QCOMPARE(w->nextButton->text(), QStringLiteral("Next"));
+        QTest::mouseClick(w->backButton, Qt::LeftButton);
+        QVERIFY(!w->backButton->isEnabled());
         QCOMPARE(w->windowTitle(), QStringLiteral("Import Delimited Data - Step 1 of 3"));
 
-        QTest::mouseClick(w->PushButton4, Qt::LeftButton);
+        QTest::mouseClick(w->cancelButton, Qt::LeftButton);
         QTRY_VERIFY(!w);
     }
 
@@ -842,15 +842,15 @@ private slots:
             QApplication::sendEvent(w, &event);
         };
         drop(path + QStringLiteral(".missing"));
-        QVERIFY(w->filefor.isEmpty());
-        QVERIFY(!w->PushButton1->isEnabled());
+        QVERIFY(w->filePath.isEmpty());
+        QVERIFY(!w->nextButton->isEnabled());
         drop(path);
-        QCOMPARE(w->filefor, path);
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QCOMPARE(w->filePath, path);
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
         QTRY_VERIFY(!w->isBusy());
         QCOMPARE(TestEnv::prompter().lastMessage(),
                  QStringLiteral("The file could not be read: ") + QFileInfo(path).fileName());
-        QCOMPARE(w->ListBox2->ListCount(), 0);
+        QCOMPARE(w->splitPreview->ListCount(), 0);
     }
 
     void setupAssistantHandsOverItsFile()
@@ -865,21 +865,21 @@ private slots:
         QTest::mouseClick(settings->PushButton4, Qt::LeftButton); // accounts page: Import From File...
         QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
         QVERIFY(w);
-        QVERIFY(w->forcompanysetup);
-        QCOMPARE(w->filefor, path);
-        QCOMPARE(w->PopupMenu1->ListIndex(), 0);
-        QCOMPARE(w->StaticText2->text(), QFileInfo(path).fileName());
-        QVERIFY(w->PushButton1->isEnabled());
+        QVERIFY(w->isFromCompanySetup);
+        QCOMPARE(w->filePath, path);
+        QCOMPARE(w->kindPopup->ListIndex(), 0);
+        QCOMPARE(w->fileNameLabel->text(), QFileInfo(path).fileName());
+        QVERIFY(w->nextButton->isEnabled());
 
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
-        w->delimitercheckbox[0]->click();
-        w->delimitercheckbox[2]->click();
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
+        w->delimiterCheckBoxes[0]->click();
+        w->delimiterCheckBoxes[2]->click();
         QTRY_VERIFY(!w->isBusy());
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
-        w->setlistboxheading(0, QStringLiteral("Name"));
-        w->setlistboxheading(1, QStringLiteral("Type"));
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
+        w->setColumnHeading(0, QStringLiteral("Name"));
+        w->setColumnHeading(1, QStringLiteral("Type"));
         TestEnv::prompter().reset();
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 1 Account(s)."));
         QCOMPARE(Fixture::count("SELECT Type FROM Accounts WHERE Name = 'Petty Cash'"), 1LL);

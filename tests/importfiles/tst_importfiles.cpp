@@ -172,17 +172,17 @@ private slots:
 
     void trimQuotesAndTypes()
     {
-        QCOMPARE(ValueText::TrimQuotes("\"a b\"", 0), QStringLiteral("a b"));
-        QCOMPARE(ValueText::TrimQuotes("'a'", 0), QStringLiteral("'a'"));
-        QCOMPARE(ValueText::TrimQuotes("'a'", 1), QStringLiteral("a"));
-        QCOMPARE(ValueText::TrimQuotes("\"\"x\"\"", 0), QStringLiteral("\"x\""));
-        QCOMPARE(ValueText::TrimQuotes("\"x", 0), QStringLiteral("\"x"));
-        QCOMPARE(ValueText::TrimQuotes("\"x\"", 2), QString());
-        QCOMPARE(ValueText::GetQuillmarkTypeNumberFromQuickbooksType("exinc"), QStringLiteral("3"));
-        QCOMPARE(ValueText::GetQuillmarkTypeNumberFromQuickbooksType("BANK "), QStringLiteral("-1"));
-        QCOMPARE(ValueText::GetValueFromQIFString("T\t$45.00"), QStringLiteral("45.00"));
-        QCOMPARE(ValueText::GetValueFromQIFString("T-$45.00"), QStringLiteral("-$45.00"));
-        QCOMPARE(ValueText::GetValueFromQIFString("P$ store"), QStringLiteral("$ store"));
+        QCOMPARE(ValueText::stripQuotes("\"a b\"", 0), QStringLiteral("a b"));
+        QCOMPARE(ValueText::stripQuotes("'a'", 0), QStringLiteral("'a'"));
+        QCOMPARE(ValueText::stripQuotes("'a'", 1), QStringLiteral("a"));
+        QCOMPARE(ValueText::stripQuotes("\"\"x\"\"", 0), QStringLiteral("\"x\""));
+        QCOMPARE(ValueText::stripQuotes("\"x", 0), QStringLiteral("\"x"));
+        QCOMPARE(ValueText::stripQuotes("\"x\"", 2), QString());
+        QCOMPARE(ValueText::accountTypeFromIIFType("exinc"), QStringLiteral("3"));
+        QCOMPARE(ValueText::accountTypeFromIIFType("BANK "), QStringLiteral("-1"));
+        QCOMPARE(ValueText::qifLineValue("T\t$45.00"), QStringLiteral("45.00"));
+        QCOMPARE(ValueText::qifLineValue("T-$45.00"), QStringLiteral("-$45.00"));
+        QCOMPARE(ValueText::qifLineValue("P$ store"), QStringLiteral("$ store"));
     }
 
     void qifDates_data()
@@ -760,7 +760,7 @@ private slots:
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* p = qobject_cast<ImportProgressDialog*>(w);
                 if (p && p->isVisible()) {
-                    QTest::mouseClick(p->PushButton1, Qt::LeftButton);
+                    QTest::mouseClick(p->cancelButton, Qt::LeftButton);
                     clicked = true;
                 }
             }
@@ -914,7 +914,7 @@ private slots:
         QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), cafe);
 
         const AddressBook book = ImportVCard::parse(utf16(QString::fromUtf8("BEGIN:VCARD\nN;CHARSET=ISO-8859-1:Wang;伟\nEND:VCARD\n"), false));
-        QCOMPARE(book.text(book.Contacts.value(0).FirstName), QString::fromUtf8("伟"));
+        QCOMPARE(book.text(book.contacts.value(0).firstName), QString::fromUtf8("伟"));
     }
 
     // A charset parameter names the bytes of the value: every character is kept.
@@ -925,15 +925,15 @@ private slots:
                                "ORG;CHARSET=utf-8:\xE5\x8C\x97\xE4\xBA\xAC\r\n"
                                "  Ltd\r\nEND:VCARD\r\n";
         const AddressBook book = ImportVCard::parse(vcf);
-        QCOMPARE(book.Contacts.size(), 2);
-        QCOMPARE(book.text(book.Contacts[0].FirstName), QString::fromUtf8("Łukasz"));
-        QCOMPARE(book.text(book.Contacts[0].LastName), QStringLiteral("Kowalski"));
-        QCOMPARE(book.text(book.Contacts[1].FirstName) + book.text(book.Contacts[1].LastName), QString::fromUtf8("张伟"));
-        QCOMPARE(book.text(book.Contacts[1].Company), QString::fromUtf8("北京 Ltd"));
+        QCOMPARE(book.contacts.size(), 2);
+        QCOMPARE(book.text(book.contacts[0].firstName), QString::fromUtf8("Łukasz"));
+        QCOMPARE(book.text(book.contacts[0].lastName), QStringLiteral("Kowalski"));
+        QCOMPARE(book.text(book.contacts[1].firstName) + book.text(book.contacts[1].lastName), QString::fromUtf8("张伟"));
+        QCOMPARE(book.text(book.contacts[1].company), QString::fromUtf8("北京 Ltd"));
         // A file in a single-byte charset: its bytes are not UTF-8, the parameter says what they are.
         const AddressBook latin2 = ImportVCard::parse("BEGIN:VCARD\nN;CHARSET=ISO-8859-2:\xA3\xF3" "d\xBC;Pawe\xB3\nEND:VCARD\n");
-        QCOMPARE(latin2.text(latin2.Contacts.value(0).LastName), QString::fromUtf8("Łódź"));
-        QCOMPARE(latin2.text(latin2.Contacts.value(0).FirstName), QString::fromUtf8("Paweł"));
+        QCOMPARE(latin2.text(latin2.contacts.value(0).lastName), QString::fromUtf8("Łódź"));
+        QCOMPARE(latin2.text(latin2.contacts.value(0).firstName), QString::fromUtf8("Paweł"));
     }
 
     // The texts of a card as the contact keeps them: trimmed (blanks beyond ASCII too),
@@ -961,11 +961,11 @@ private slots:
         QFETCH(QString, last);
         QFETCH(QString, company);
         const AddressBook book = ImportVCard::parse("BEGIN:VCARD\n" + vcf + "END:VCARD\n");
-        QCOMPARE(book.Contacts.size(), 1);
-        const AddressBookContact& c = book.Contacts.first();
-        QCOMPARE(book.text(c.FirstName), first);
-        QCOMPARE(book.text(c.LastName), last);
-        QCOMPARE(book.text(c.Company), company);
+        QCOMPARE(book.contacts.size(), 1);
+        const AddressBookContact& c = book.contacts.first();
+        QCOMPARE(book.text(c.firstName), first);
+        QCOMPARE(book.text(c.lastName), last);
+        QCOMPARE(book.text(c.company), company);
     }
 
     // Files joined one after another: the byte-order mark of each starts a line and is no part
@@ -974,9 +974,9 @@ private slots:
     {
         const QByteArray card = "\xEF\xBB\xBF" "BEGIN:VCARD\r\nN:Smith;Anna\r\nEND:VCARD\r\n";
         const AddressBook book = ImportVCard::parse(card + card);
-        QCOMPARE(book.Contacts.size(), 2);
-        QCOMPARE(book.text(book.Contacts[1].LastName), QStringLiteral("Smith"));
-        QCOMPARE(book.text(book.Contacts[0].UniqueID), book.text(book.Contacts[1].UniqueID));
+        QCOMPARE(book.contacts.size(), 2);
+        QCOMPARE(book.text(book.contacts[1].lastName), QStringLiteral("Smith"));
+        QCOMPARE(book.text(book.contacts[0].uniqueID), book.text(book.contacts[1].uniqueID));
         const ImportQIF::Result qif = ImportQIF::parse("!Type:Bank\nD1/2'20\nT-5\n^\n\xEF\xBB\xBF!Type:Bank\nD1/3'20\nT-6\n^\n");
         QVERIFY(qif.problems.isEmpty());
         QCOMPARE(qif.records.size(), 2);
@@ -1037,7 +1037,7 @@ private slots:
             added = inUse() - before;
         } else {
             const AddressBook book = ImportVCard::parse(bytes);
-            QCOMPARE(book.Contacts.size(), bytes.size() / unit.size());
+            QCOMPARE(book.contacts.size(), bytes.size() / unit.size());
             added = inUse() - before;
         }
         QVERIFY2(added < 2 * double(bytes.size()), qPrintable(QString::number(added / double(bytes.size()))));
@@ -1056,67 +1056,67 @@ private slots:
                                "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=\r\n"
                                "=C3=BCrgen\r\nEND:VCARD\r\n";
         const AddressBook book = ImportVCard::parse(vcf);
-        QCOMPARE(book.Contacts.size(), 3);
-        QCOMPARE(book.text(book.Contacts[0].Address1), QStringLiteral("1 Long Road"));
-        QCOMPARE(book.text(book.Contacts[2].FirstName), QString::fromUtf8("Jürgen"));
-        QCOMPARE(book.text(book.Contacts[2].LastName), QString::fromUtf8("Müller"));
-        QVERIFY(book.text(book.Contacts[2].UniqueID).startsWith(QStringLiteral("vcard-")));
+        QCOMPARE(book.contacts.size(), 3);
+        QCOMPARE(book.text(book.contacts[0].addressLine1), QStringLiteral("1 Long Road"));
+        QCOMPARE(book.text(book.contacts[2].firstName), QString::fromUtf8("Jürgen"));
+        QCOMPARE(book.text(book.contacts[2].lastName), QString::fromUtf8("Müller"));
+        QVERIFY(book.text(book.contacts[2].uniqueID).startsWith(QStringLiteral("vcard-")));
         const AddressBook again = ImportVCard::parse(vcf);
-        QCOMPARE(again.text(again.Contacts[2].UniqueID), book.text(book.Contacts[2].UniqueID));
+        QCOMPARE(again.text(again.contacts[2].uniqueID), book.text(book.contacts[2].uniqueID));
 
         const QString path = writeFile(".vcf", vcf);
         AppCommands::hooks().showAddressBookImport(true);
         QPointer<AddressBookImportWindow> w = AddressBookImportWindow::existing();
         QVERIFY(w);
         QCOMPARE(w->size(), QSize(627, 403));
-        QVERIFY(w->IsFromCompanySetup);
-        QCOMPARE(w->ImportType, 1);
+        QVERIFY(w->isFromCompanySetup);
+        QCOMPARE(w->personType, 1);
         // Cancelling the file chooser stays on the type page.
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
-        QCOMPARE(w->PagePanel1->currentIndex(), 0);
-        QTest::mouseClick(w->RadioButton1[2], Qt::LeftButton, {}, QPoint(8, 10)); // Vendors, on its button
-        QCOMPARE(w->ImportType, 0);
-        QCOMPARE(w->StaticText6->text(), QStringLiteral("Check all people you'd like to import as \"Vendors.\""));
+        QTest::mouseClick(w->continueButton, Qt::LeftButton);
+        QCOMPARE(w->pages->currentIndex(), 0);
+        QTest::mouseClick(w->typeRadioButtons[2], Qt::LeftButton, {}, QPoint(8, 10)); // Vendors, on its button
+        QCOMPARE(w->personType, 0);
+        QCOMPARE(w->checkPromptLabel->text(), QStringLiteral("Check all people you'd like to import as \"Vendors.\""));
         TestEnv::prompter().files = QStringList{path};
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
-        QCOMPARE(w->PagePanel1->currentIndex(), 1);
-        QCOMPARE(w->ListBox1->ListCount(), 3);
-        QCOMPARE(w->ListBox1->Cell(1, 0), QStringLiteral("Work"));
-        QCOMPARE(w->ListBox1->Cell(2, 0), QStringLiteral("Friends"));
-        QCOMPARE(w->ListBox2->ListCount(), 3);
-        QCOMPARE(w->ListBox2->Cell(1, 1), QStringLiteral("only@example.com"));
+        QTest::mouseClick(w->continueButton, Qt::LeftButton);
+        QCOMPARE(w->pages->currentIndex(), 1);
+        QCOMPARE(w->groupList->ListCount(), 3);
+        QCOMPARE(w->groupList->Cell(1, 0), QStringLiteral("Work"));
+        QCOMPARE(w->groupList->Cell(2, 0), QStringLiteral("Friends"));
+        QCOMPARE(w->contactList->ListCount(), 3);
+        QCOMPARE(w->contactList->Cell(1, 1), QStringLiteral("only@example.com"));
 
         // Nothing checked yet.
-        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QTest::mouseClick(w->importButton, Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("No people were selected to import!"));
 
         // Checked in the group "Friends", still checked under "All" and after a search.
-        w->ListBox1->SetListIndex(2);
-        QCOMPARE(w->ListBox2->ListCount(), 1);
-        w->ListBox2->Row(0)->setCheckState(0, Qt::Checked);
-        w->ListBox1->SetListIndex(0);
-        QCOMPARE(w->ListBox2->Row(0)->checkState(0), Qt::Checked);
-        QTest::keyClicks(w->EditField1, "ONLY");
-        QCOMPARE(w->ListBox2->ListCount(), 1);
-        QVERIFY(w->Canvas1->isVisible() || !w->isVisible());
-        w->ListBox2->Row(0)->setCheckState(0, Qt::Checked);
-        w->Canvas1_MouseDown();
-        QCOMPARE(w->ListBox2->ListCount(), 3);
-        QCOMPARE(w->SelectedCardIDs, (QStringList{"card-1", "card-2"}));
-        w->PushButton5_Action();
-        QVERIFY(w->SelectedCardIDs.isEmpty());
-        QCOMPARE(w->ListBox2->Row(0)->checkState(0), Qt::Unchecked);
+        w->groupList->SetListIndex(2);
+        QCOMPARE(w->contactList->ListCount(), 1);
+        w->contactList->Row(0)->setCheckState(0, Qt::Checked);
+        w->groupList->SetListIndex(0);
+        QCOMPARE(w->contactList->Row(0)->checkState(0), Qt::Checked);
+        QTest::keyClicks(w->searchField, "ONLY");
+        QCOMPARE(w->contactList->ListCount(), 1);
+        QVERIFY(w->clearSearchButton->isVisible() || !w->isVisible());
+        w->contactList->Row(0)->setCheckState(0, Qt::Checked);
+        w->onClearSearchPressed();
+        QCOMPARE(w->contactList->ListCount(), 3);
+        QCOMPARE(w->selectedCardIDs, (QStringList{"card-1", "card-2"}));
+        w->onDeselectAllClicked();
+        QVERIFY(w->selectedCardIDs.isEmpty());
+        QCOMPARE(w->contactList->Row(0)->checkState(0), Qt::Unchecked);
         // Select All checks the people shown: of the group chosen, then of all.
-        w->ListBox1->SetListIndex(2);
-        QTest::mouseClick(w->PushButton6, Qt::LeftButton);
-        QCOMPARE(w->SelectedCardIDs, QStringList{"card-1"});
-        w->ListBox1->SetListIndex(0);
-        QTest::mouseClick(w->PushButton6, Qt::LeftButton);
-        QCOMPARE(w->SelectedCardIDs.size(), 3);
+        w->groupList->SetListIndex(2);
+        QTest::mouseClick(w->selectAllButton, Qt::LeftButton);
+        QCOMPARE(w->selectedCardIDs, QStringList{"card-1"});
+        w->groupList->SetListIndex(0);
+        QTest::mouseClick(w->selectAllButton, Qt::LeftButton);
+        QCOMPARE(w->selectedCardIDs.size(), 3);
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(w->ListBox2->Row(i)->checkState(0), Qt::Checked);
+            QCOMPARE(w->contactList->Row(i)->checkState(0), Qt::Checked);
 
-        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QTest::mouseClick(w->importButton, Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("3 Person(s) Imported, 0 Persons(s) Updated"));
         QTRY_VERIFY(!w);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE Type = 0"), 3);
@@ -1132,12 +1132,12 @@ private slots:
         // A second import updates the same people.
         AppCommands::hooks().showAddressBookImport(false);
         w = AddressBookImportWindow::existing();
-        QVERIFY(w && !w->IsFromCompanySetup);
+        QVERIFY(w && !w->isFromCompanySetup);
         TestEnv::prompter().files = QStringList{path};
-        w->PushButton1_Action();
-        w->ListBox2->Row(0)->setCheckState(0, Qt::Checked);
-        w->ListBox2->Row(2)->setCheckState(0, Qt::Checked);
-        w->PushButton3_Action();
+        w->onContinueClicked();
+        w->contactList->Row(0)->setCheckState(0, Qt::Checked);
+        w->contactList->Row(2)->setCheckState(0, Qt::Checked);
+        w->onImportClicked();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("0 Person(s) Imported, 2 Persons(s) Updated"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 3);
     }
@@ -1147,15 +1147,15 @@ private slots:
         AppCommands::hooks().showAddressBookImport(false);
         AddressBookImportWindow* w = AddressBookImportWindow::existing();
         TestEnv::prompter().files = QStringList{writeFile(".vcf", "no cards here\n")};
-        w->PushButton1_Action();
+        w->onContinueClicked();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This file holds no contacts (no vCard cards)."));
-        QCOMPARE(w->PagePanel1->currentIndex(), 0);
+        QCOMPARE(w->pages->currentIndex(), 0);
         QByteArray big(ImportVCard::kMaxFileBytes + 1, 'a');
         TestEnv::prompter().files = QStringList{writeFile(".vcf", big)};
         big.clear();
-        w->PushButton1_Action();
+        w->onContinueClicked();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The file is too large to be imported."));
-        QCOMPARE(w->PagePanel1->currentIndex(), 0);
+        QCOMPARE(w->pages->currentIndex(), 0);
     }
 };
 

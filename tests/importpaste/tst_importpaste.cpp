@@ -102,11 +102,11 @@ class TestImportPaste : public QObject {
     // Pastes, moves to step 3 and types the columns of paypalText (Date, Payee, Gross, Fee).
     void toStepThree(PayPalImportWindow* w, const QString& text, bool withFee = true)
     {
-        w->EditField1()->setPlainText(text);
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
-        QCOMPARE(w->PagePanel1()->currentIndex(), 1);
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
-        QCOMPARE(w->PagePanel1()->currentIndex(), 2);
+        w->pasteField()->setPlainText(text);
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
+        QCOMPARE(w->pages()->currentIndex(), 1);
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
+        QCOMPARE(w->pages()->currentIndex(), 2);
         setType(w, 0, QStringLiteral("Date"));
         setType(w, 1, QStringLiteral("Payee"));
         setType(w, 2, QStringLiteral("Gross"));
@@ -115,8 +115,8 @@ class TestImportPaste : public QObject {
     }
     static void setType(PayPalImportWindow* w, int row, const QString& type)
     {
-        w->Listbox2()->SetListIndex(row);
-        w->PopupMenu1()->setCurrentIndex(w->PopupMenu1()->findData(type));
+        w->columnList()->SetListIndex(row);
+        w->columnTypePopup()->setCurrentIndex(w->columnTypePopup()->findData(type));
     }
     static void chooseAll(QComboBox* bank, QComboBox* income, QComboBox* fees, const Accounts& a)
     {
@@ -349,9 +349,9 @@ private slots:
 
     void braintreeCells()
     {
-        QCOMPARE(BraintreeImport::CleanThis(QStringLiteral(" $1,234.56 ")), QStringLiteral("1,234.56"));
-        QCOMPARE(BraintreeImport::CleanThis(QStringLiteral("(12.50)")), QStringLiteral("12.50"));
-        QCOMPARE(BraintreeImport::CleanThis(QStringLiteral("Jan 5")), QStringLiteral("Jan5"));
+        QCOMPARE(BraintreeImport::cleanLine(QStringLiteral(" $1,234.56 ")), QStringLiteral("1,234.56"));
+        QCOMPARE(BraintreeImport::cleanLine(QStringLiteral("(12.50)")), QStringLiteral("12.50"));
+        QCOMPARE(BraintreeImport::cleanLine(QStringLiteral("Jan 5")), QStringLiteral("Jan5"));
         // An amount line that does not read is named; a line inside a record that is empty reads 0.
         const QString text = payoutLines("Jan 5", "abc", "", "25.00 USD", "$10").join(u'\n');
         const auto p = BraintreeImport::payouts(text, 9);
@@ -401,9 +401,9 @@ private slots:
         QVERIFY(PastedImport::tooLarge(QString(PastedImport::MaxPasteChars + 1, u'x')));
         // Next on step 1 refuses such a text with a message and stays on step 1.
         PayPalImportWindow* w = openPayPal();
-        w->EditField1()->setPlainText(QString(PastedImport::MaxPasteLines + 1, u'\n'));
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
-        QCOMPARE(w->PagePanel1()->currentIndex(), 0);
+        w->pasteField()->setPlainText(QString(PastedImport::MaxPasteLines + 1, u'\n'));
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
+        QCOMPARE(w->pages()->currentIndex(), 0);
         QCOMPARE(TestEnv::prompter().lastMessage(), PastedImport::tooLargeMessage());
     }
 
@@ -416,23 +416,23 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Import PayPal\u00AE History Page (Step 1 of 3)"));
         QWidget* content = w->findChild<QWidget*>(QStringLiteral("ContentArea"));
         QCOMPARE(content->size(), QSize(737, 557));
-        QVERIFY(w->PushButton1()->isDefault());
+        QVERIFY(w->nextButton()->isDefault());
         QVERIFY(!w->findChild<QPushButton*>(QStringLiteral("Cancel")));
-        QVERIFY(!w->PopupMenu1()->isEnabled());
+        QVERIFY(!w->columnTypePopup()->isEnabled());
         // Previous on step 1 changes nothing.
-        QTest::mouseClick(w->PushButton3(), Qt::LeftButton);
+        QTest::mouseClick(w->previousButton(), Qt::LeftButton);
         QCOMPARE(w->windowTitle(), QStringLiteral("Import PayPal\u00AE History Page (Step 1 of 3)"));
         // The smallest window: the controls keep their distances.
         w->resize(100, 100);
         QTRY_COMPARE(content->size(), QSize(650, 520));
-        QCOMPARE(w->EditField1()->size(), QSize(610, 357));
-        QCOMPARE(w->PushButton1()->pos(), QPoint(550, 480));
-        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("StaticText7"))->pos(), QPoint(20, 103));
+        QCOMPARE(w->pasteField()->size(), QSize(610, 357));
+        QCOMPARE(w->nextButton()->pos(), QPoint(550, 480));
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("bankLabel"))->pos(), QPoint(20, 103));
         w->resize(2000, 2000);
         QTRY_COMPARE(content->size(), QSize(900, 750));
         // The paste keeps its tabs and line breaks.
-        w->EditField1()->setPlainText(QStringLiteral("a\tb\nc\td"));
-        QCOMPARE(w->EditField1()->toPlainText(), QStringLiteral("a\tb\nc\td"));
+        w->pasteField()->setPlainText(QStringLiteral("a\tb\nc\td"));
+        QCOMPARE(w->pasteField()->toPlainText(), QStringLiteral("a\tb\nc\td"));
     }
 
     void paypalEndToEnd_data()
@@ -449,32 +449,32 @@ private slots:
         const qint64 ann = Fixture::addPerson(QStringLiteral("Ann"), QStringLiteral("Lee"));
         PayPalImportWindow* w = openPayPal();
         QPointer<PayPalImportWindow> guard(w);
-        w->EditField1()->setPlainText(paypalText(eol));
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        w->pasteField()->setPlainText(paypalText(eol));
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         // The box keeps the lines (it shows each on a line of its own).
-        QCOMPARE(w->EditField1()->toPlainText(), paypalText(QStringLiteral("\n")));
-        QCOMPARE(w->Listbox1()->ListCount(), 3);
+        QCOMPARE(w->pasteField()->toPlainText(), paypalText(QStringLiteral("\n")));
+        QCOMPARE(w->rowList()->ListCount(), 3);
         QCOMPARE(w->windowTitle(), QStringLiteral("Import PayPal\u00AE History Page (Step 2 of 3)"));
         // The heading row goes with Delete, sent where the focus is.
-        w->Listbox1()->setFocus();
-        w->Listbox1()->SetListIndex(0);
+        w->rowList()->setFocus();
+        w->rowList()->SetListIndex(0);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
-        QCOMPARE(w->Listbox1()->ListCount(), 2);
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
-        QCOMPARE(w->Listbox2()->ListCount(), 5);
-        QCOMPARE(w->Listbox2()->Cell(1, 0), QStringLiteral("Bo Chen")); // the second row as sample
-        QCOMPARE(w->Listbox2()->Cell(1, 1), QStringLiteral("None"));
+        QCOMPARE(w->rowList()->ListCount(), 2);
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
+        QCOMPARE(w->columnList()->ListCount(), 5);
+        QCOMPARE(w->columnList()->Cell(1, 0), QStringLiteral("Bo Chen")); // the second row as sample
+        QCOMPARE(w->columnList()->Cell(1, 1), QStringLiteral("None"));
         setType(w, 0, QStringLiteral("Date"));
         setType(w, 1, QStringLiteral("Payee"));
         setType(w, 3, QStringLiteral("Gross"));
         setType(w, 2, QStringLiteral("Gross")); // takes Gross away from column 3
         setType(w, 3, QStringLiteral("Fee"));
         QCOMPARE(w->columnType(2), QStringLiteral("Gross"));
-        QCOMPARE(w->Listbox2()->Row(4)->foreground(0).color(), QColor(130, 130, 130));
-        QVERIFY(w->Listbox2()->Row(2)->font(0).bold());
-        chooseAll(w->CombPPAccount(), w->CombINCaccount(), w->CombFeesAccount(), a);
-        QCOMPARE(w->Canvas(0)->property("backdrop").toString(), QStringLiteral("success"));
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QCOMPARE(w->columnList()->Row(4)->foreground(0).color(), QColor(130, 130, 130));
+        QVERIFY(w->columnList()->Row(2)->font(0).bold());
+        chooseAll(w->bankCombo(), w->incomeCombo(), w->feesCombo(), a);
+        QCOMPARE(w->statusMark(0)->property("backdrop").toString(), QStringLiteral("success"));
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Imported 2 Item(s).")});
 
@@ -506,40 +506,40 @@ private slots:
         // The next window preselects the accounts and the types.
         PayPalImportWindow* next = openPayPal();
         QVERIFY(next != nullptr);
-        next->EditField1()->setPlainText(paypalText(eol));
-        QTest::mouseClick(next->PushButton1(), Qt::LeftButton);
-        QTest::mouseClick(next->PushButton1(), Qt::LeftButton);
-        QCOMPARE(PastedImportWindows::chosenAccount(next->CombPPAccount()), a.bank);
-        QCOMPARE(PastedImportWindows::chosenAccount(next->CombINCaccount()), a.income);
-        QCOMPARE(PastedImportWindows::chosenAccount(next->CombFeesAccount()), a.fees);
+        next->pasteField()->setPlainText(paypalText(eol));
+        QTest::mouseClick(next->nextButton(), Qt::LeftButton);
+        QTest::mouseClick(next->nextButton(), Qt::LeftButton);
+        QCOMPARE(PastedImportWindows::chosenAccount(next->bankCombo()), a.bank);
+        QCOMPARE(PastedImportWindows::chosenAccount(next->incomeCombo()), a.income);
+        QCOMPARE(PastedImportWindows::chosenAccount(next->feesCombo()), a.fees);
         QCOMPARE(next->columnType(0), QStringLiteral("Date"));
         QCOMPARE(next->columnType(3), QStringLiteral("Fee"));
-        QCOMPARE(next->Listbox2()->Cell(3, 1), QStringLiteral("Fee"));
+        QCOMPARE(next->columnList()->Cell(3, 1), QStringLiteral("Fee"));
     }
 
     void paypalWarningsInOrder()
     {
         const Accounts a = addAccounts();
         PayPalImportWindow* w = openPayPal();
-        w->EditField1()->setPlainText(paypalText(QStringLiteral("\n")));
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        w->pasteField()->setPlainText(paypalText(QStringLiteral("\n")));
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         const QString before = snapshot();
         // Every account wrong: three messages, bank first; nothing else is asked.
-        choose(w->CombPPAccount(), a.cash);
-        choose(w->CombINCaccount(), a.fees);
-        choose(w->CombFeesAccount(), a.income);
+        choose(w->bankCombo(), a.cash);
+        choose(w->incomeCombo(), a.fees);
+        choose(w->feesCombo(), a.income);
         QVERIFY(TestEnv::prompter().messages().isEmpty()); // choosing only changes the marks
-        QCOMPARE(w->Canvas(0)->property("backdrop").toString(), QStringLiteral("problem"));
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QCOMPARE(w->statusMark(0)->property("backdrop").toString(), QStringLiteral("problem"));
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().messages(),
                  (QStringList{"Your selected PayPal account must be a Bank Account.",
                               "Your selected Income Account must be an Income Account.",
                               "Your selected PayPal Fees Account must be an Expense Account."}));
         // Right accounts, no Gross column.
         TestEnv::prompter().reset();
-        chooseAll(w->CombPPAccount(), w->CombINCaccount(), w->CombFeesAccount(), a);
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        chooseAll(w->bankCombo(), w->incomeCombo(), w->feesCombo(), a);
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().messages(),
                  QStringList{"You have no column selected for Gross amount. Please assign this to a column before "
                              "attempting to import."});
@@ -553,9 +553,9 @@ private slots:
             for (int i = 0; i < stopAt; ++i)
                 TestEnv::prompter().answers.append(QStringLiteral("Continue"));
             TestEnv::prompter().answers.append(QStringLiteral("Cancel"));
-            QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+            QTest::mouseClick(w->nextButton(), Qt::LeftButton);
             QCOMPARE(TestEnv::prompter().messages(), questions.mid(0, stopAt + 1));
-            QCOMPARE(w->PagePanel1()->currentIndex(), 2);
+            QCOMPARE(w->pages()->currentIndex(), 2);
             QVERIFY(!w->isImporting());
         }
         QCOMPARE(snapshot(), before);
@@ -565,7 +565,7 @@ private slots:
         // (the heading row's Gross cell does not read: asked after the three questions)
         TestEnv::prompter().answers = {"Continue", "Continue", "Continue", "Import Anyway"};
         QPointer<PayPalImportWindow> guard(w);
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = 0 AND Payee = 0 "
                                 "AND DateCreated = '2026-01-15 00:00:00'"),
@@ -579,9 +579,9 @@ private slots:
         PayPalImportWindow* w = openPayPal();
         const QString text = QStringLiteral("Feb 30, 2015\tAnn\tabc\t-1\n\t\t\t\n");
         toStepThree(w, text);
-        chooseAll(w->CombPPAccount(), w->CombINCaccount(), w->CombFeesAccount(), a);
+        chooseAll(w->bankCombo(), w->incomeCombo(), w->feesCombo(), a);
         const QString before = snapshot();
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton); // the question's cancel button
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton); // the question's cancel button
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         const Prompter::Request q = TestEnv::prompter().asked.first();
         QCOMPARE(q.buttons, (QStringList{"Cancel", "Import Anyway"}));
@@ -593,7 +593,7 @@ private slots:
         TestEnv::prompter().reset();
         TestEnv::prompter().answers = {"Import Anyway"};
         QPointer<PayPalImportWindow> guard(w);
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 0 AND TransactionAttachedTo = -2 "
                                 "AND DateCreated = '2026-01-15 00:00:00'"),
@@ -620,7 +620,7 @@ private slots:
         for (int i = 0; i < 300; ++i)
             text += QStringLiteral("Mar 4, 2015\tPayee %1\t$%2.00\t-$1.00\t$1.00\n").arg(i).arg(i == 200 ? 77 : 25);
         toStepThree(w, text);
-        chooseAll(w->CombPPAccount(), w->CombINCaccount(), w->CombFeesAccount(), a);
+        chooseAll(w->bankCombo(), w->incomeCombo(), w->feesCombo(), a);
         const QString before = snapshot();
         QString caption;
         bool modal = false;
@@ -632,9 +632,9 @@ private slots:
                                       caption = ImportHold::countShown(progress);
                                       modal = QApplication::activeModalWidget() == progress;
                                       if (cancel)
-                                          QTest::mouseClick(progress->PushButton1, Qt::LeftButton);
+                                          QTest::mouseClick(progress->cancelButton, Qt::LeftButton);
                                   });
-            QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+            QTest::mouseClick(w->nextButton(), Qt::LeftButton);
             QVERIFY(hold.happened());
         }
         QCOMPARE(caption, QStringLiteral("Importing... 192 of 300"));
@@ -643,7 +643,7 @@ private slots:
             QCOMPARE(TestEnv::prompter().messages(), QStringList{"The import was cancelled. Nothing was imported."});
             QCOMPARE(snapshot(), before);
             QVERIFY(guard && guard->isVisible() && !guard->isImporting());
-            QCOMPARE(w->PagePanel1()->currentIndex(), 2);
+            QCOMPARE(w->pages()->currentIndex(), 2);
         } else {
             QCOMPARE(TestEnv::prompter().messages(), QStringList{"Imported 300 Item(s)."});
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 600);
@@ -658,14 +658,14 @@ private slots:
         const QString pref = Preferences::PayPalImportSettings;
         PayPalImportWindow* w = openPayPal();
         toStepThree(w, paypalText(QStringLiteral("\n")) + QStringLiteral("Mar 6, 2015\tCy\t$3\t-$0.1\n"));
-        QCOMPARE(PastedImportWindows::chosenAccount(w->CombPPAccount()), a.bank);
+        QCOMPARE(PastedImportWindows::chosenAccount(w->bankCombo()), a.bank);
         const QString before = snapshot();
         // The third fee line is refused.
         Fixture::exec("CREATE TEMP TRIGGER f BEFORE INSERT ON main.Transactions WHEN NEW.TransactionAttachedTo > 0 AND "
                       "(SELECT COUNT(*) FROM main.Transactions WHERE TransactionAttachedTo > 0) >= 2 "
                       "BEGIN SELECT RAISE(ABORT, 'injected'); END");
         TestEnv::prompter().answers = {"Import Anyway"}; // the heading row's Gross
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isImporting(), 10000);
         QCOMPARE(snapshot(), before);
         QCOMPARE(Preferences::PayPalImportSettings, pref);
@@ -673,8 +673,8 @@ private slots:
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
         QVERIFY(!TestEnv::prompter().lastMessage().contains(QStringLiteral("Imported")));
         QVERIFY(w->isVisible());
-        QCOMPARE(w->PagePanel1()->currentIndex(), 2);
-        QVERIFY(w->PushButton1()->isEnabled());
+        QCOMPARE(w->pages()->currentIndex(), 2);
+        QVERIFY(w->nextButton()->isEnabled());
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
@@ -685,20 +685,20 @@ private slots:
         Fixture::exec("DELETE FROM Accounts WHERE ID = ?", {a.bank});
         PayPalImportWindow* w = openPayPal();
         toStepThree(w, paypalText(QStringLiteral("\n")));
-        QCOMPARE(PastedImportWindows::chosenAccount(w->CombPPAccount()), -1);
-        QCOMPARE(PastedImportWindows::chosenAccount(w->CombINCaccount()), a.income);
-        QCOMPARE(PastedImportWindows::chosenAccount(w->CombFeesAccount()), -1);
-        QCOMPARE(w->Canvas(0)->property("backdrop").toString(), QStringLiteral("problem"));
-        QCOMPARE(w->Canvas(1)->property("backdrop").toString(), QStringLiteral("success"));
+        QCOMPARE(PastedImportWindows::chosenAccount(w->bankCombo()), -1);
+        QCOMPARE(PastedImportWindows::chosenAccount(w->incomeCombo()), a.income);
+        QCOMPARE(PastedImportWindows::chosenAccount(w->feesCombo()), -1);
+        QCOMPARE(w->statusMark(0)->property("backdrop").toString(), QStringLiteral("problem"));
+        QCOMPARE(w->statusMark(1)->property("backdrop").toString(), QStringLiteral("success"));
     }
 
     void paypalNoRowsMessage()
     {
         PayPalImportWindow* w = openPayPal();
-        w->EditField1()->setPlainText(QStringLiteral("only\nlines without tabs"));
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
-        QCOMPARE(w->PagePanel1()->currentIndex(), 1);
+        w->pasteField()->setPlainText(QStringLiteral("only\nlines without tabs"));
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
+        QCOMPARE(w->pages()->currentIndex(), 1);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("You have no data entered. You cannot continue!")));
     }
 
@@ -710,37 +710,37 @@ private slots:
         BraintreeImportWindow* w = openBraintree();
         QCOMPARE(w->windowTitle(), QStringLiteral("Braintree Import"));
         QCOMPARE(w->findChild<QWidget*>(QStringLiteral("ContentArea"))->size(), QSize(944, 616));
-        QCOMPARE(w->TXYear()->text(), QStringLiteral("2014"));
-        QCOMPARE(w->TextField1()->text(), QStringLiteral("9"));
-        QVERIFY(w->PushButton1()->isDefault());
+        QCOMPARE(w->yearField()->text(), QStringLiteral("2014"));
+        QCOMPARE(w->countField()->text(), QStringLiteral("9"));
+        QVERIFY(w->continueButton()->isDefault());
         QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$23.75");
         lines += payoutLines("Jan 6", "$10.00", "(0.50)", "$0.00", "$9.50");
         lines += payoutLines("Jan 7", "$1.00", "(0.10)", "$0.00", "$0.90");
-        w->TextArea1()->setPlainText(lines.join(u'\n'));
-        QTRY_COMPARE(w->Listbox1()->ListCount(), 3);
-        QCOMPARE(w->Listbox1()->Cell(0, 1), QStringLiteral("25.00"));
-        QCOMPARE(w->Listbox1()->Cell(0, 2), QStringLiteral("1.25"));
+        w->pasteField()->setPlainText(lines.join(u'\n'));
+        QTRY_COMPARE(w->payoutList()->ListCount(), 3);
+        QCOMPARE(w->payoutList()->Cell(0, 1), QStringLiteral("25.00"));
+        QCOMPARE(w->payoutList()->Cell(0, 2), QStringLiteral("1.25"));
         // Tab only moves the focus; Delete removes the selected rows.
-        w->Listbox1()->setFocus();
-        w->Listbox1()->SetListIndex(1);
+        w->payoutList()->setFocus();
+        w->payoutList()->SetListIndex(1);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(w->Listbox1()->ListCount(), 3);
-        w->Listbox1()->setFocus();
+        QCOMPARE(w->payoutList()->ListCount(), 3);
+        w->payoutList()->setFocus();
         QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
-        QCOMPARE(w->Listbox1()->ListCount(), 2);
+        QCOMPARE(w->payoutList()->ListCount(), 2);
         QCOMPARE(w->payouts().size(), 2);
         QCOMPARE(w->payouts()[1].date, QStringLiteral("Jan7"));
         // A count that is no whole number from 5 to 99 lists nothing.
         for (const char* bad : {"0", "-1", "1e9", "abc"}) {
-            w->TextField1()->setText(QString::fromLatin1(bad));
-            QTRY_COMPARE(w->Listbox1()->ListCount(), 0);
-            QVERIFY(!w->TextField1()->styleSheet().isEmpty());
+            w->countField()->setText(QString::fromLatin1(bad));
+            QTRY_COMPARE(w->payoutList()->ListCount(), 0);
+            QVERIFY(!w->countField()->styleSheet().isEmpty());
         }
-        w->TextField1()->setText(QStringLiteral("8"));
-        QTest::mouseClick(w->UpArrow(), Qt::LeftButton);
-        QCOMPARE(w->TextField1()->text(), QStringLiteral("9"));
-        QTRY_COMPARE(w->Listbox1()->ListCount(), 3); // removed rows come back
-        QVERIFY(w->TextField1()->styleSheet().isEmpty());
+        w->countField()->setText(QStringLiteral("8"));
+        QTest::mouseClick(w->countUpButton(), Qt::LeftButton);
+        QCOMPARE(w->countField()->text(), QStringLiteral("9"));
+        QTRY_COMPARE(w->payoutList()->ListCount(), 3); // removed rows come back
+        QVERIFY(w->countField()->styleSheet().isEmpty());
     }
 
     void braintreeEndToEnd()
@@ -752,20 +752,20 @@ private slots:
         QPointer<BraintreeImportWindow> guard(w);
         QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$23.75");
         lines += payoutLines("3/15", "$10.00", "(0.00)", "$0.00", "$10.00");
-        w->TextArea1()->setPlainText(lines.join(u'\n') + u'\n');
-        QTRY_COMPARE(w->Listbox1()->ListCount(), 2);
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
-        QCOMPARE(w->PagePanel1()->currentIndex(), 2);
-        chooseAll(w->CombPPAccount(), w->CombINCaccount(), w->CombFeesAccount(), a);
+        w->pasteField()->setPlainText(lines.join(u'\n') + u'\n');
+        QTRY_COMPARE(w->payoutList()->ListCount(), 2);
+        QTest::mouseClick(w->continueButton(), Qt::LeftButton);
+        QCOMPARE(w->pages()->currentIndex(), 2);
+        chooseAll(w->bankCombo(), w->incomeCombo(), w->feesCombo(), a);
         // A year that is not four digits stops with a message.
-        w->TXYear()->setText(QStringLiteral("20x4"));
+        w->yearField()->setText(QStringLiteral("20x4"));
         const QString before = snapshot();
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QTest::mouseClick(w->continueButton(), Qt::LeftButton);
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("four digits")));
         QCOMPARE(snapshot(), before);
         TestEnv::prompter().reset();
-        w->TXYear()->setText(QStringLiteral("2014"));
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        w->yearField()->setText(QStringLiteral("2014"));
+        QTest::mouseClick(w->continueButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Imported 2 Item(s).")});
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 4);
@@ -791,13 +791,13 @@ private slots:
         BraintreeImportWindow* w = openBraintree();
         QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$99.00"); // net differs
         lines += payoutLines("Jan 6", "abc", "(0.50)", "$1.00", "$0.50");             // gross does not read
-        w->TextArea1()->setPlainText(lines.join(u'\n'));
-        QTRY_COMPARE(w->Listbox1()->ListCount(), 2);
-        QCOMPARE(w->Listbox1()->Row(0)->foreground(0).color(), QColor(190, 0, 0));
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        w->pasteField()->setPlainText(lines.join(u'\n'));
+        QTRY_COMPARE(w->payoutList()->ListCount(), 2);
+        QCOMPARE(w->payoutList()->Row(0)->foreground(0).color(), QColor(190, 0, 0));
+        QTest::mouseClick(w->continueButton(), Qt::LeftButton);
         const QString before = snapshot();
         TestEnv::prompter().answers = {"Import Anyway", "Cancel"};
-        QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        QTest::mouseClick(w->continueButton(), Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().asked.size(), 2);
         QVERIFY(TestEnv::prompter().asked[0].explanation.startsWith(QStringLiteral("Row 2: \"abc\"")));
         QVERIFY(TestEnv::prompter().asked[1].explanation.startsWith(QStringLiteral("Row 1: 25.00 - 1.25")));

@@ -227,7 +227,7 @@ private slots:
             if (cancel)
                 for (QWidget* top : QApplication::topLevelWidgets())
                     if (auto* p = qobject_cast<ImportProgressDialog*>(top); p && p->isVisible())
-                        QTest::mouseClick(p->PushButton1, Qt::LeftButton);
+                        QTest::mouseClick(p->cancelButton, Qt::LeftButton);
             release.release();
         });
         poll.start();

@@ -46,8 +46,8 @@ ImportHold::ImportHold(const QString& table, const QString& when, std::function<
 
 QString ImportHold::countShown(ImportProgressDialog* progress)
 {
-    QTest::qWaitFor([progress] { return progress->StaticText1->text().contains(QStringLiteral(" of ")); }, 2000);
-    return progress->StaticText1->text();
+    QTest::qWaitFor([progress] { return progress->captionLabel->text().contains(QStringLiteral(" of ")); }, 2000);
+    return progress->captionLabel->text();
 }
 
 ImportHold::~ImportHold()

@@ -100,7 +100,7 @@ qint64 setting(const char* name, const QVariant& v)
 // Reads the reply under review and waits until its rows are listed.
 bool parse(SyncReviewWindow* w)
 {
-    w->ParseMyData();
+    w->parsePayload();
     return QTest::qWaitFor([w] { return !w->isParsing(); }, 5000);
 }
 
@@ -108,7 +108,7 @@ bool parse(SyncReviewWindow* w)
 // (a balance worker may hold its own short group a moment longer).
 bool imported(SyncReviewWindow* w)
 {
-    if (!w->DoImport())
+    if (!w->startImport())
         return false;
     QPointer<SyncReviewWindow> p(w);
     return QTest::qWaitFor([p] { return !p || !p->isWriting(); }, 10000) &&
@@ -313,9 +313,9 @@ private slots:
         const QString fields = tagged("ID", "D1") + tagged("AMOUNT", amount) + tagged("SQLDATE", date);
         QCOMPARE(SyncProtocol::readTransferItem(fields).readable, readable);
         SyncProtocol::SyncInvoice inv;
-        inv.sID = QStringLiteral("I1");
-        inv.sAmount = amount;
-        inv.sDateFrom = date;
+        inv.id = QStringLiteral("I1");
+        inv.amountText = amount;
+        inv.dateFromText = date;
         double a = 0, rate = 0;
         QDate from, paid;
         bool hasRate = false;
@@ -355,11 +355,11 @@ private slots:
         if (!lastTime.isEmpty())
             setting("BRKSYNClasttime", lastTime);
         SyncConnection* s = SyncConnection::ensureShared();
-        s->DoNextAsAll = all;
-        s->DoConnect(request, false);
+        s->nextAsksForAll = all;
+        s->sendRequest(request, false);
         QVERIFY(peer.waitFor(expected));
         QCOMPARE(peer.received, expected);
-        QVERIFY(!s->DoNextAsAll);
+        QVERIFY(!s->nextAsksForAll);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
@@ -375,9 +375,9 @@ private slots:
         peer.send(reply("DEBTCREDITTYPES", "<DCTYPE0>Design//////////T1//////////0<DCTYPE0>"));
         QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
         auto* w = SyncReviewWindow::existing();
-        QVERIFY(!w->ForCompanySetup);
+        QVERIFY(!w->isForCompanySetup);
         QVERIFY(QTest::qWaitFor([w] { return !w->isParsing(); }, 3000));
-        QCOMPARE(w->ListBox1->ListCount(), 1);
+        QCOMPARE(w->typeList->ListCount(), 1);
     }
 
     // Each way the other side can fail names what happened, and nothing is stored.
@@ -475,7 +475,7 @@ private slots:
         QVERIFY(peer.waitFor("EMPLOYEES"));
         notice = s->waitingNotice();
         QVERIFY(notice);
-        notice->PushButtonCancel->click();
+        notice->cancelButton->click();
         QVERIFY(!s->isWaiting());
         QVERIFY(!s->isConnected());
         QVERIFY(QTest::qWaitFor([&notice] { return !notice || !notice->isVisible(); }, 3000));
@@ -507,7 +507,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
         auto* w = SyncReviewWindow::existing();
         QVERIFY(QTest::qWaitFor([w] { return !w->isParsing(); }, 3000));
-        QCOMPARE(w->ListBox1->ListCount(), 12);
+        QCOMPARE(w->typeList->ListCount(), 12);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
@@ -524,7 +524,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
         auto* w = SyncReviewWindow::existing();
         QVERIFY(QTest::qWaitFor([w] { return !w->isParsing(); }, 3000));
-        QCOMPARE(w->PagePanel1->currentIndex(), 2);
+        QCOMPARE(w->pages->currentIndex(), 2);
         // the currency list had been asked for with the payments: its own reply counts
         auto has = [](const char* id) {
             for (const QStringList& row : CurrencyRates::currencies())
@@ -537,10 +537,10 @@ private slots:
         peer.send(reply("EMPLOYEES", ("<CLIENTCONTACT0>" + tagged("ID", "EM1") + "<CLIENTCONTACT0>").toUtf8()));
         peer.send(reply("02-PAYMENTS", debtItem(0, tagged("ID", "PY2") + tagged("AMOUNT", "5")).toUtf8()));
         QTest::qWait(200);
-        QCOMPARE(w->PagePanel1->currentIndex(), 2);
-        QCOMPARE(w->ListBox21->ListCount(), 1);
-        QCOMPARE(w->ListBox21->CellTag(0, 0).toString(), QStringLiteral("PY1"));
-        QCOMPARE(w->ListBox2->ListCount(), 0);
+        QCOMPARE(w->pages->currentIndex(), 2);
+        QCOMPARE(w->transferList->ListCount(), 1);
+        QCOMPARE(w->transferList->CellTag(0, 0).toString(), QStringLiteral("PY1"));
+        QCOMPARE(w->peopleList->ListCount(), 0);
         QVERIFY(!has("CU-77"));
     }
 
@@ -566,22 +566,22 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
         QPointer<SyncReviewWindow> w = SyncReviewWindow::existing();
         QVERIFY(QTest::qWaitFor([&w] { return !w->isParsing(); }, 10000));
-        QCOMPARE(w->ListBox21->ListCount(), 3000);
-        w->CheckBox11->setChecked(true);
+        QCOMPARE(w->transferList->ListCount(), 3000);
+        w->allTransfersCheckBox->setChecked(true);
         AppCommands::hooks().brackenwellRequest(QStringLiteral("02-DEBTS"));
         QVERIFY(QTest::qWaitFor([&peer] { return peer.received.count("DEBTS") == 2; }, 3000));
         {
             // the write cannot finish while the test holds the write lock: the second reply
             // surely arrives during it
             std::unique_lock<std::recursive_mutex> hold(Db::writeLock());
-            w->PushButton1->click();
+            w->okButton->click();
             QVERIFY(w->isWriting());
             QVERIFY(!w->isEnabled());
             peer.send(debts("B", 2));
             QVERIFY(QTest::qWaitFor([] { return SyncConnection::shared()->heldReplies() == 1; }, 3000));
             QTest::qWait(50);
-            QCOMPARE(w->ListBox21->ListCount(), 3000); // the rows under review stay as they were
-            QCOMPARE(w->ListBox21->CellTag(0, 0).toString(), QStringLiteral("A0"));
+            QCOMPARE(w->transferList->ListCount(), 3000); // the rows under review stay as they were
+            QCOMPARE(w->transferList->CellTag(0, 0).toString(), QStringLiteral("A0"));
         }
         QVERIFY(QTest::qWaitFor([&w] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -595,8 +595,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
         auto* second = SyncReviewWindow::existing();
         QVERIFY(QTest::qWaitFor([second] { return !second->isParsing(); }, 3000));
-        QCOMPARE(second->ListBox21->ListCount(), 2);
-        QCOMPARE(second->ListBox21->CellTag(1, 0).toString(), QStringLiteral("B1"));
+        QCOMPARE(second->transferList->ListCount(), 2);
+        QCOMPARE(second->transferList->CellTag(1, 0).toString(), QStringLiteral("B1"));
         QCOMPARE(SyncConnection::shared()->heldReplies(), 0);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
@@ -613,14 +613,14 @@ private slots:
             payload += debtItem(i, tagged("ID", QStringLiteral("A%1").arg(i)) + tagged("AMOUNT", "1")
                                        + tagged("DEBTTYPE", "T1"));
         QPointer<SyncReviewWindow> w = SyncReviewWindow::instance();
-        w->MyImportMode = 2;
-        w->MyDataType = 1;
-        w->MyDataHere = payload;
+        w->importMode = 2;
+        w->dataType = 1;
+        w->payload = payload;
         QVERIFY(parse(w));
         w->show();
-        w->CheckBox11->setChecked(true);
-        QTRY_VERIFY(!w->isParsing() && w->PushButton1->isEnabled()); // OK waits for the whole list
-        w->PushButton1->click();
+        w->allTransfersCheckBox->setChecked(true);
+        QTRY_VERIFY(!w->isParsing() && w->okButton->isEnabled()); // OK waits for the whole list
+        w->okButton->click();
         QVERIFY(w->isWriting());
         CompanyFile::CloseAllWindows();
         CompanyFile::CloseConnection();
@@ -644,14 +644,14 @@ private slots:
             return debtItem(n, tagged("ID", id) + tagged("AMOUNT", amount) + tagged("DEBTTYPE", "T1"));
         };
         auto* w = SyncReviewWindow::instance();
-        w->MyImportMode = 2;
-        w->MyDataType = 1;
-        w->MyDataHere = item(0, "D1", "5") + item(1, "D2", "6") + item(2, "D1", "7") + item(3, "D3", "8");
+        w->importMode = 2;
+        w->dataType = 1;
+        w->payload = item(0, "D1", "5") + item(1, "D2", "6") + item(2, "D1", "7") + item(3, "D3", "8");
         QVERIFY(parse(w));
-        QCOMPARE(w->ListBox21->ListCount(), 3);
-        QCOMPARE(w->ListBox21->CellTag(0, 0).toString(), QStringLiteral("D1"));
-        QVERIFY(w->ListBox21->Cell(0, 3).startsWith(QStringLiteral("7")));
-        w->CheckBox11->setChecked(true);
+        QCOMPARE(w->transferList->ListCount(), 3);
+        QCOMPARE(w->transferList->CellTag(0, 0).toString(), QStringLiteral("D1"));
+        QVERIFY(w->transferList->Cell(0, 3).startsWith(QStringLiteral("7")));
+        w->allTransfersCheckBox->setChecked(true);
         // another import stored D2 after this list was made
         addTransaction(income, bank, 6, QDate(2026, 1, 1), {{"BrackenwellID", "D2"}});
         QVERIFY(imported(w));
@@ -664,7 +664,7 @@ private slots:
         const QString before = snapshot({"Transactions"});
         QVERIFY(parse(w));
         for (int r = 0; r < 3; ++r)
-            QCOMPARE(w->mark(w->ListBox21, r), qint64(-1));
+            QCOMPARE(w->mark(w->transferList, r), qint64(-1));
         QVector<SyncImport::TransferRow> rows;
         for (const char* id : {"D1", "D3"})
             rows.append({SyncProtocol::readTransferItem(tagged("ID", id) + tagged("AMOUNT", "1")), income, 1});
@@ -674,15 +674,15 @@ private slots:
         QCOMPARE(out.alreadyOnFile, (QStringList{"D1", "D3"}));
         QCOMPARE(snapshot({"Transactions"}), before);
         // types and people with a repeated ID are listed once too, and not written again
-        w->MyImportMode = -1;
-        w->MyDataType = 2;
-        w->MyDataHere = QStringLiteral("<CLIENTCONTACT0>%1%2<CLIENTCONTACT0><CLIENTCONTACT1>%3%4<CLIENTCONTACT1>")
+        w->importMode = -1;
+        w->dataType = 2;
+        w->payload = QStringLiteral("<CLIENTCONTACT0>%1%2<CLIENTCONTACT0><CLIENTCONTACT1>%3%4<CLIENTCONTACT1>")
                             .arg(tagged("ID", "CL1"), tagged("FirstName", "Old"), tagged("ID", "CL1"),
                                  tagged("FirstName", "New"));
         QVERIFY(parse(w));
-        QCOMPARE(w->ListBox2->ListCount(), 1);
-        QCOMPARE(w->ListBox2->Cell(0, 1), QStringLiteral("New"));
-        w->CheckBox2->setChecked(true);
+        QCOMPARE(w->peopleList->ListCount(), 1);
+        QCOMPARE(w->peopleList->Cell(0, 1), QStringLiteral("New"));
+        w->allClientsCheckBox->setChecked(true);
         addPerson(QStringLiteral("Stored"), QString(), {{"BrackenwellID", "CL1"}});
         QVERIFY(imported(w));
         QCOMPARE(count("SELECT COUNT(*) FROM People WHERE BrackenwellID = 'CL1'"), qint64(1));
@@ -693,11 +693,11 @@ private slots:
     {
         int fds[2];
         QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-        QVERIFY(BrackPeer::peerIsUser(fds[0], ::getuid()));
-        QVERIFY(!BrackPeer::peerIsUser(fds[0], ::getuid() + 1));
+        QVERIFY(SyncPeer::peerIsUser(fds[0], ::getuid()));
+        QVERIFY(!SyncPeer::peerIsUser(fds[0], ::getuid() + 1));
         ::close(fds[0]);
         ::close(fds[1]);
-        QVERIFY(!BrackPeer::socketPathOwnedBy(TestEnv::tempDir(), ::getuid())); // a folder is no socket
+        QVERIFY(!SyncPeer::socketPathOwnedBy(TestEnv::tempDir(), ::getuid())); // a folder is no socket
     }
 
     void closingTheCompanyDropsTheSyncer()
@@ -756,11 +756,11 @@ private slots:
         addAccount(QStringLiteral("Blank"), 3, {{"BrackenwellID", ""}});
         const qint64 person = addPerson(QStringLiteral("Ann"), QString(), {{"BrackenwellID", "CL1"}});
         addPerson(QStringLiteral("Empty"), QString(), {{"BrackenwellID", ""}, {"AddressBookID", "AB9"}});
-        QCOMPARE(Globals::GetAccountFromBrackenwellDebtID(QString()), qint64(-1));
-        QCOMPARE(Globals::GetAccountFromBrackenwellDebtID(QStringLiteral("T1")), income);
-        QCOMPARE(Globals::GetPersonFromBrackenwellIDAndABID(QString(), QString()), qint64(-1));
-        QCOMPARE(Globals::GetPersonFromBrackenwellIDAndABID(QStringLiteral("CL1"), QStringLiteral("AB9")), person);
-        QCOMPARE(Globals::GetPersonFromBrackenwellIDAndABID(QStringLiteral("CLx"), QStringLiteral("AB9")) > 0, true);
+        QCOMPARE(Globals::accountForBrackenwellID(QString()), qint64(-1));
+        QCOMPARE(Globals::accountForBrackenwellID(QStringLiteral("T1")), income);
+        QCOMPARE(Globals::personForBrackenwellID(QString(), QString()), qint64(-1));
+        QCOMPARE(Globals::personForBrackenwellID(QStringLiteral("CL1"), QStringLiteral("AB9")), person);
+        QCOMPARE(Globals::personForBrackenwellID(QStringLiteral("CLx"), QStringLiteral("AB9")) > 0, true);
         const qint64 ar = App().CheckForAndCreateAPAR(5);
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         addTransaction(income, ar, 10, QDate(2026, 1, 1), {{"BrackenwellID", "D1"}});
@@ -769,12 +769,12 @@ private slots:
         SyncLookups::Cache cache;
         cache.load();
         for (const char* id : {"D1", "PY1", "D2", "D3"})
-            QCOMPARE(cache.importInfo(QString::fromLatin1(id)), Globals::getImportInfo(QString::fromLatin1(id)));
-        QCOMPARE(Globals::getImportInfo(QStringLiteral("D1")), qint64(2));
-        QCOMPARE(Globals::getImportInfo(QStringLiteral("PY1")), qint64(0));
-        QCOMPARE(Globals::getImportInfo(QStringLiteral("D2")), qint64(0));
-        QCOMPARE(Globals::getImportInfo(QStringLiteral("D3")), qint64(1));
-        QCOMPARE(Globals::GetAccountFromDCIDandDCtype(QStringLiteral("D1"), QString()), income);
+            QCOMPARE(cache.importInfo(QString::fromLatin1(id)), Globals::importInfo(QString::fromLatin1(id)));
+        QCOMPARE(Globals::importInfo(QStringLiteral("D1")), qint64(2));
+        QCOMPARE(Globals::importInfo(QStringLiteral("PY1")), qint64(0));
+        QCOMPARE(Globals::importInfo(QStringLiteral("D2")), qint64(0));
+        QCOMPARE(Globals::importInfo(QStringLiteral("D3")), qint64(1));
+        QCOMPARE(Globals::incomeAccountForItem(QStringLiteral("D1"), QString()), income);
         QCOMPARE(cache.accountFromItemAndType(QStringLiteral("PY1"), QString()), qint64(0)); // no default income
     }
 
@@ -803,7 +803,7 @@ private slots:
             setting("BRKSYNCdoconvertdebts", bool(convert));
             setting("BRKSYNCdoconvertinvoices", bool(convert));
         }
-        QCOMPARE(Globals::BrackenwellRequestForSettings(), request);
+        QCOMPARE(Globals::brackenwellRequestForSettings(), request);
     }
 
     void syncingOffOpensTheSettingsPage()
@@ -822,33 +822,33 @@ private slots:
         addAccount(QStringLiteral("Old"), 3, {{"BrackenwellID", "T2"}});
         addPerson(QStringLiteral("Known"), QString(), {{"AddressBookID", "AB1"}});
         auto* w = SyncReviewWindow::instance();
-        w->MyImportMode = -1;
-        w->MyDataType = 1;
-        w->MyDataHere = QStringLiteral("<DCTYPE1>Later//////////T9//////////0<DCTYPE1>"
+        w->importMode = -1;
+        w->dataType = 1;
+        w->payload = QStringLiteral("<DCTYPE1>Later//////////T9//////////0<DCTYPE1>"
                                        "<DCTYPE0>Design//////////T1//////////0<DCTYPE0>");
         QVERIFY(parse(w));
-        QCOMPARE(w->ListBox1->ListCount(), 2);
-        w->MyDataHere = QStringLiteral("<DCTYPE0>A//////////T1//////////0<DCTYPE0><DCTYPE1>B//////////T3//////////1"
+        QCOMPARE(w->typeList->ListCount(), 2);
+        w->payload = QStringLiteral("<DCTYPE0>A//////////T1//////////0<DCTYPE0><DCTYPE1>B//////////T3//////////1"
                                        "<DCTYPE1><DCTYPE2>C//////////T2//////////2<DCTYPE2><DCTYPE3>D<DCTYPE3>");
         QVERIFY(parse(w));
         const QStringList kinds{"Expense", "Credit/Discount", "Hourly", ""};
         const QStringList as{"Income", "Expense", "Already Imported", ""};
         const QList<qint64> marks{3, 4, -1, 0};
-        QCOMPARE(w->ListBox1->ListCount(), 4);
+        QCOMPARE(w->typeList->ListCount(), 4);
         for (int r = 0; r < 4; ++r) {
-            QCOMPARE(w->ListBox1->Cell(r, 2), kinds[r]);
-            QCOMPARE(w->ListBox1->Cell(r, 3), as[r]);
-            QCOMPARE(w->mark(w->ListBox1, r), marks[r]);
+            QCOMPARE(w->typeList->Cell(r, 2), kinds[r]);
+            QCOMPARE(w->typeList->Cell(r, 3), as[r]);
+            QCOMPARE(w->mark(w->typeList, r), marks[r]);
         }
         // check all leaves the already imported row off; a click on it too
-        w->CheckBox1->setChecked(true);
-        QCOMPARE(w->ListBox1->Row(0)->checkState(0), Qt::Checked);
-        QCOMPARE(w->ListBox1->Row(2)->checkState(0), Qt::Unchecked);
-        w->ListBox1->Row(2)->setCheckState(0, Qt::Checked);
-        QCOMPARE(w->ListBox1->Row(2)->checkState(0), Qt::Unchecked);
+        w->allTypesCheckBox->setChecked(true);
+        QCOMPARE(w->typeList->Row(0)->checkState(0), Qt::Checked);
+        QCOMPARE(w->typeList->Row(2)->checkState(0), Qt::Unchecked);
+        w->typeList->Row(2)->setCheckState(0, Qt::Checked);
+        QCOMPARE(w->typeList->Row(2)->checkState(0), Qt::Unchecked);
 
-        w->MyDataType = 2;
-        w->MyDataHere = QStringLiteral("<CLIENTCONTACT0>%1%2<CLIENTCONTACT0>"
+        w->dataType = 2;
+        w->payload = QStringLiteral("<CLIENTCONTACT0>%1%2<CLIENTCONTACT0>"
                                        "<CLIENTCONTACT1>%3%4<CLIENTCONTACT1>"
                                        "<CLIENTCONTACT2>%5%6%7<CLIENTCONTACT2>"
                                        "<CLIENTCONTACT3>%8%9<CLIENTCONTACT3>"
@@ -858,23 +858,23 @@ private slots:
                                  tagged("AddressBookID", "AB1"), tagged("ID", "BLANKLINE"),
                                  tagged("FirstName", "Staff"), tagged("ID", "CL2"), tagged("FirstName", "Cy"));
         QVERIFY(parse(w));
-        QCOMPARE(w->PagePanel1->currentIndex(), 1);
-        QCOMPARE(w->ListBox2->ListCount(), 5);
-        QCOMPARE(w->ListBox2->Cell(1, 1), QStringLiteral("     Bo"));
+        QCOMPARE(w->pages->currentIndex(), 1);
+        QCOMPARE(w->peopleList->ListCount(), 5);
+        QCOMPARE(w->peopleList->Cell(1, 1), QStringLiteral("     Bo"));
         const QList<qint64> people{2, 2, -1, -1, 1};
         for (int r = 0; r < 5; ++r)
-            QCOMPARE(w->mark(w->ListBox2, r), people[r]);
-        QCOMPARE(w->ListBox2->Cell(3, 1), QStringLiteral("Staff"));
-        QVERIFY(!w->ListBox2->CellTag(3, 0).isValid());
+            QCOMPARE(w->mark(w->peopleList, r), people[r]);
+        QCOMPARE(w->peopleList->Cell(3, 1), QStringLiteral("Staff"));
+        QVERIFY(!w->peopleList->CellTag(3, 0).isValid());
         // All Contacts checks contacts only
-        w->CheckBox3->setChecked(true);
-        QCOMPARE(w->ListBox2->Row(0)->checkState(0), Qt::Unchecked);
-        QCOMPARE(w->ListBox2->Row(1)->checkState(0), Qt::Checked);
+        w->allContactsCheckBox->setChecked(true);
+        QCOMPARE(w->peopleList->Row(0)->checkState(0), Qt::Unchecked);
+        QCOMPARE(w->peopleList->Row(1)->checkState(0), Qt::Checked);
         // the import-as menu turns the grey row into one of type Other
         TestEnv::prompter().menuChoices = {QStringLiteral("Other")};
-        w->ListBox2_CellClick(2, 3);
-        QCOMPARE(w->mark(w->ListBox2, 2), qint64(3));
-        QCOMPARE(w->ListBox2->Cell(2, 3), QStringLiteral("Other"));
+        w->onPeopleCellClicked(2, 3);
+        QCOMPARE(w->mark(w->peopleList, 2), qint64(3));
+        QCOMPARE(w->peopleList->Cell(2, 3), QStringLiteral("Other"));
     }
 
     // Esc closes the review window like Cancel, writing nothing; Return presses OK.
@@ -882,13 +882,13 @@ private slots:
     {
         const QString before = snapshot({"Accounts"});
         QPointer<SyncReviewWindow> w = SyncReviewWindow::instance();
-        w->MyDataType = 1;
-        w->MyDataHere = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>");
+        w->dataType = 1;
+        w->payload = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>");
         QVERIFY(parse(w));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(w->size(), QSize(606, 520));
-        w->CheckBox1->setChecked(true);
+        w->allTypesCheckBox->setChecked(true);
         w->activateWindow();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -896,13 +896,13 @@ private slots:
         QCOMPARE(snapshot({"Accounts"}), before);
 
         w = SyncReviewWindow::instance();
-        QCOMPARE(w->MyImportMode, qint64(-1)); // a new window, back to its defaults
-        w->MyDataType = 1;
-        w->MyDataHere = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>");
+        QCOMPARE(w->importMode, qint64(-1)); // a new window, back to its defaults
+        w->dataType = 1;
+        w->payload = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>");
         QVERIFY(parse(w));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->CheckBox1->setChecked(true);
+        w->allTypesCheckBox->setChecked(true);
         w->activateWindow();
         QTest::keyClick(w.data(), Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&w] {
@@ -934,31 +934,31 @@ private slots:
         for (int i = 0; i < items.size(); ++i)
             payload += debtItem(i, items[i]);
         auto* w = SyncReviewWindow::instance();
-        w->MyImportMode = 2;
-        w->MyDataType = 1;
-        w->MyDataHere = payload;
+        w->importMode = 2;
+        w->dataType = 1;
+        w->payload = payload;
         QVERIFY(parse(w));
-        QCOMPARE(w->StaticText3->text(), QStringLiteral("Default Bank Account: Checking"));
-        QCOMPARE(w->PagePanel1->currentIndex(), 2);
+        QCOMPARE(w->bankLabel->text(), QStringLiteral("Default Bank Account: Checking"));
+        QCOMPARE(w->pages->currentIndex(), 2);
         const QStringList states{"First Import", "Update to Paid", "Not Yet Paid", "Already Imported",
                                  "Cannot Be Read", "Cannot Be Read", "No Income Account"};
         const QList<qint64> codes{1, 2, -1, -1, -1, -1, -1};
-        QCOMPARE(w->ListBox21->ListCount(), items.size());
+        QCOMPARE(w->transferList->ListCount(), items.size());
         for (int r = 0; r < items.size(); ++r) {
-            QCOMPARE(w->ListBox21->Cell(r, 5), states[r]);
-            QCOMPARE(w->mark(w->ListBox21, r), codes[r]);
+            QCOMPARE(w->transferList->Cell(r, 5), states[r]);
+            QCOMPARE(w->mark(w->transferList, r), codes[r]);
         }
-        QCOMPARE(w->ListBox21->Cell(0, 3), QStringLiteral("1500.5 USD")); // as received, with its currency
-        QCOMPARE(w->ListBox21->Cell(0, 1), ValueText::formatDate(QDate(2014, 3, 9)));
-        QCOMPARE(w->ListBox21->Cell(0, 4), QStringLiteral("Design"));
-        w->CheckBox11->setChecked(true);
-        QCOMPARE(w->ListBox21->Row(0)->checkState(0), Qt::Checked);
-        QCOMPARE(w->ListBox21->Row(1)->checkState(0), Qt::Checked);
-        QCOMPARE(w->ListBox21->Row(2)->checkState(0), Qt::Unchecked);
+        QCOMPARE(w->transferList->Cell(0, 3), QStringLiteral("1500.5 USD")); // as received, with its currency
+        QCOMPARE(w->transferList->Cell(0, 1), ValueText::formatDate(QDate(2014, 3, 9)));
+        QCOMPARE(w->transferList->Cell(0, 4), QStringLiteral("Design"));
+        w->allTransfersCheckBox->setChecked(true);
+        QCOMPARE(w->transferList->Row(0)->checkState(0), Qt::Checked);
+        QCOMPARE(w->transferList->Row(1)->checkState(0), Qt::Checked);
+        QCOMPARE(w->transferList->Row(2)->checkState(0), Qt::Unchecked);
 
         // OK writes the first import and settles the paid one, in one group
         TestEnv::clock().set(QDateTime(QDate(2026, 2, 3), QTime(10, 0)));
-        w->RequestTime = QDateTime(QDate(2026, 2, 3), QTime(9, 0));
+        w->requestTime = QDateTime(QDate(2026, 2, 3), QTime(9, 0));
         QVERIFY(imported(w));
         QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = 'D1' AND AccountFrom = ? AND AccountTo = ? "
                        "AND Amount = 1500.5 AND Payee = 0",
@@ -990,17 +990,17 @@ private slots:
                                    + tagged("CURRENCY", currency));
         };
         auto* w = SyncReviewWindow::instance();
-        w->MyImportMode = 2;
-        w->MyDataType = 1;
-        w->MyDataHere = item(0, "D1", "CU-2") + item(1, "D2", "") + item(2, "D3", "CU-9");
+        w->importMode = 2;
+        w->dataType = 1;
+        w->payload = item(0, "D1", "CU-2") + item(1, "D2", "") + item(2, "D3", "CU-9");
         QVERIFY(parse(w));
-        QCOMPARE(w->ListBox21->Cell(0, 3), QStringLiteral("10 EUR"));
-        QCOMPARE(w->ListBox21->Cell(1, 3), QStringLiteral("10 USD"));
-        QCOMPARE(w->ListBox21->Cell(2, 3), QStringLiteral("10 CU-9"));
-        QCOMPARE(w->ListBox21->Cell(2, 5), QStringLiteral("Unknown Currency"));
-        QCOMPARE(w->mark(w->ListBox21, 2), qint64(-1));
+        QCOMPARE(w->transferList->Cell(0, 3), QStringLiteral("10 EUR"));
+        QCOMPARE(w->transferList->Cell(1, 3), QStringLiteral("10 USD"));
+        QCOMPARE(w->transferList->Cell(2, 3), QStringLiteral("10 CU-9"));
+        QCOMPARE(w->transferList->Cell(2, 5), QStringLiteral("Unknown Currency"));
+        QCOMPARE(w->mark(w->transferList, 2), qint64(-1));
         // the currency went away between the review and OK
-        w->CheckBox11->setChecked(true);
+        w->allTransfersCheckBox->setChecked(true);
         CurrencyRates::setcurrencies({{QStringLiteral("CU-1"), QStringLiteral("$"), QStringLiteral("USD"),
                                      QStringLiteral("1"), {}, {}, {}}});
         QVERIFY(imported(w));
@@ -1010,7 +1010,7 @@ private slots:
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("D1 (CU-2)")));
         // invoices name theirs in the result
         SyncConnection s;
-        s.ProcessInvoiceInformation(tagged("ID", "I1") + tagged("AMOUNT", "5") + tagged("CURRENCY", "CU-9")
+        s.importInvoices(tagged("ID", "I1") + tagged("AMOUNT", "5") + tagged("CURRENCY", "CU-9")
                                         + QStringLiteral("<POSSIBLTRANSACTIONITEM>") + tagged("ID", "I2")
                                         + tagged("AMOUNT", "5"),
                                     QStringLiteral("03"));
@@ -1047,12 +1047,12 @@ private slots:
     void noBankAccountRefuses()
     {
         auto* w = SyncReviewWindow::instance();
-        w->MyImportMode = 2;
-        w->MyDataType = 2;
-        w->MyDataHere = debtItem(0, tagged("ID", "PY1") + tagged("AMOUNT", "1"));
+        w->importMode = 2;
+        w->dataType = 2;
+        w->payload = debtItem(0, tagged("ID", "PY1") + tagged("AMOUNT", "1"));
         QVERIFY(parse(w));
         const QString before = snapshot({"Transactions", "CompanySettings"});
-        QVERIFY(!w->DoImport());
+        QVERIFY(!w->startImport());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("The default Bank Account could not be loaded!")));
         QCOMPARE(snapshot({"Transactions", "CompanySettings"}), before);
     }
@@ -1061,12 +1061,12 @@ private slots:
     {
         addAccount(QStringLiteral("design"), 3);
         auto* w = SyncReviewWindow::instance();
-        w->MyImportMode = -1;
-        w->MyDataType = 1;
-        w->MyDataHere = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>"
+        w->importMode = -1;
+        w->dataType = 1;
+        w->payload = QStringLiteral("<DCTYPE0>Design//////////T1//////////0<DCTYPE0>"
                                        "<DCTYPE1>Discount//////////T2//////////1<DCTYPE1>");
         QVERIFY(parse(w));
-        w->CheckBox1->setChecked(true);
+        w->allTypesCheckBox->setChecked(true);
         QVERIFY(imported(w));
         QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE BrackenwellID = 'T2' AND Type = 4 AND Taxable = 1 AND "
                        "Association = 'Brackenwell Accounts'"),
@@ -1074,11 +1074,11 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE BrackenwellID = 'T1'"), qint64(0));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("Design")));
 
-        w->MyDataType = 2;
-        w->MyDataHere = QStringLiteral("<CLIENTCONTACT0>") + tagged("ID", "EM1") + tagged("FirstName", "Eve")
+        w->dataType = 2;
+        w->payload = QStringLiteral("<CLIENTCONTACT0>") + tagged("ID", "EM1") + tagged("FirstName", "Eve")
                         + tagged("Postal", "12345") + QStringLiteral("<CLIENTCONTACT0>");
         QVERIFY(parse(w));
-        w->CheckBox2->setChecked(true);
+        w->allClientsCheckBox->setChecked(true);
         QVERIFY(imported(w));
         QCOMPARE(count("SELECT Type FROM People WHERE BrackenwellID = 'EM1' AND Zip = '12345' AND AddressBookID = ''"),
                  qint64(1));
@@ -1098,7 +1098,7 @@ private slots:
                                 + tagged("SQLDATEPAID", "2026-01-07") + marker + tagged("AMOUNT", "7") + marker
                                 + tagged("ID", "I3") + tagged("AMOUNT", "NaN");
         SyncConnection s;
-        s.ProcessInvoiceInformation(payload, QStringLiteral("03"));
+        s.importInvoices(payload, QStringLiteral("03"));
         QVERIFY(writesDone());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Brackenwell Import Complete!\r\r2 new")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("2 invoice(s) could not be read")));
@@ -1107,14 +1107,14 @@ private slots:
         QCOMPARE(count("SELECT AccountTo FROM Transactions WHERE BrackenwellID = 'I2'"), bank);
         // the same reply again writes nothing new
         const QString before = snapshot({"Transactions"});
-        s.ProcessInvoiceInformation(payload, QStringLiteral("03"));
+        s.importInvoices(payload, QStringLiteral("03"));
         QVERIFY(writesDone());
         QCOMPARE(snapshot({"Transactions"}), before);
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("\r\r0 new")));
         // settled in mode 04: the booked income account stays, the money moves to the bank
         exec("UPDATE Transactions SET AccountFrom = ? WHERE BrackenwellID = 'I1'", {other});
         setting("BRKSYNCdefaultincome", double(income));
-        s.ProcessInvoiceInformation(tagged("ID", "I1") + tagged("AMOUNT", "100") + tagged("PAID", "YES")
+        s.importInvoices(tagged("ID", "I1") + tagged("AMOUNT", "100") + tagged("PAID", "YES")
                                         + tagged("SQLDATEPAID", "2026-02-01"),
                                     QStringLiteral("04"));
         QVERIFY(writesDone());
@@ -1130,7 +1130,7 @@ private slots:
         setting("BRKSYNCdefaultincome", 999.0);
         const QString before = snapshot({"Transactions", "Accounts"});
         SyncConnection s;
-        s.ProcessInvoiceInformation(tagged("ID", "I1") + tagged("AMOUNT", "1"), QStringLiteral("03"));
+        s.importInvoices(tagged("ID", "I1") + tagged("AMOUNT", "1"), QStringLiteral("03"));
         QVERIFY(writesDone());
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("Default Income Account")));
         QCOMPARE(snapshot({"Transactions", "Accounts"}), before);
@@ -1146,7 +1146,7 @@ private slots:
         CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
         SyncConnection s;
         CurrencyRates::setupdatecurrenciesfrom(0);
-        s.UpdateCurrenciesFromData(QStringLiteral("<CURRENCY0>") + tagged("ID", "CU-9") + QStringLiteral("<CURRENCY0>"),
+        s.updateCurrencies(QStringLiteral("<CURRENCY0>") + tagged("ID", "CU-9") + QStringLiteral("<CURRENCY0>"),
                                    false);
         QCOMPARE(CurrencyRates::currencies().size(), 2); // rates from elsewhere: nothing changes
         CurrencyRates::setupdatecurrenciesfrom(1);
@@ -1156,7 +1156,7 @@ private slots:
                 .arg(tagged("EXCHANGE", "0.75"), tagged("ID", "CU-3"), tagged("ID", "CU-2"), tagged("EXCHANGE", "abc"),
                      tagged("ID", "CU-3"), tagged("EXCHANGE", "9"), tagged("ID", "CU-4"), tagged("EXCHANGE", "1e999"),
                      tagged("ID", "CU-5"));
-        s.UpdateCurrenciesFromData(payload, false);
+        s.updateCurrencies(payload, false);
         const CurrencyRates::CurrencyTable t = CurrencyRates::currencies();
         QStringList ids;
         for (const QStringList& row : t)

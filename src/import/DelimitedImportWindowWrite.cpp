@@ -1,0 +1,315 @@
+// The delimited-import wizard's writing: the currency of imported transactions, the
+// money-direction question, and the imports of accounts, people and transactions run on a
+// worker behind the progress window.
+#include "import/DelimitedImportWindow.h"
+
+#include "accounts/SelectAccountDialog.h"
+#include "app/App.h"
+#include "company/CompanySettingsWindows.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/SelectAllEditField.h"
+#include "import/DelimitedPreview.h"
+#include "import/ImportFileWindows.h"
+#include "import/ImportFilePost.h"
+#include "mainwindow/MainWindow.h"
+#include "model/Formatters.h"
+#include "model/Globals.h"
+#include "model/CurrencyRates.h"
+#include "model/ValueText.h"
+#include "model/Localization.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <cmath>
+
+using Localization::localText;
+using namespace DelimitedImport;
+
+// ---- currency and confirmation ----------------------------------------------------------------
+
+void DelimitedImportWindow::loadCurrencies(const QString& currencyID)
+{
+    App().addcurrentmethod(QStringLiteral("0000419"));
+    // An empty table gets the built-in currency first, so the pop-up always has its row.
+    CurrencyRates::findcurrencyspot(CurrencyRates::defaultcurrency());
+    const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    const QString def = CurrencyRates::defaultcurrency();
+    currencyPopup->blockSignals(true);
+    currencyPopup->DeleteAllRows();
+    for (const QStringList& row : table) {
+        const QString id = row.value(0);
+        QString text = row.value(1) + QStringLiteral(" (") + row.value(2);
+        text += id == def ? QStringLiteral(") ") + localText(QStringLiteral("DEFAULT")) : QStringLiteral(")");
+        currencyPopup->AddRow(text, id);
+    }
+    currencyPopup->setCurrentIndex(-1);
+    currencyPopup->blockSignals(false);
+    qint64 p = CurrencyRates::findcurrencyspot(currencyID.isEmpty() ? def : currencyID);
+    if (p < 0 || p >= currencyPopup->ListCount())
+        p = CurrencyRates::findcurrencyspot(QStringLiteral("none"));
+    if (p >= 0 && p < currencyPopup->ListCount())
+        currencyPopup->SetListIndex(int(p));
+    onCurrencyChanged();
+}
+
+void DelimitedImportWindow::onCurrencyChanged()
+{
+    const int row = currencyPopup->ListIndex();
+    if (row < 0)
+        return;
+    // The rate is kept as the number the table stores; the field only shows it.
+    m_rate = CurrencyRates::grabexchangerate(currencyPopup->RowTag(row).toString());
+    exchangeRateField->setText(ValueText::formatMoneyValue(m_rate, true));
+}
+
+bool DelimitedImportWindow::confirmAccounts(qint64 from, qint64 to)
+{
+    const Labelled l = labelled();
+    const int row = firstRowWithContent(l);
+    QString amount, fromName, toName;
+    std::optional<double> value;
+    if (row >= 0)
+        value = rowAmount(l, row, invertAmountsCheckBox->isChecked());
+    auto lastCell = [&](const char* label) {
+        const QVector<int> cols = l.columnsOf(localText(QString::fromLatin1(label)));
+        return cols.isEmpty() || row < 0 ? QString() : l.cell(row, cols.last());
+    };
+    fromName = from > 0 ? Globals::GetAccountName(from) : lastCell("Account From");
+    toName = to > 0 ? Globals::GetAccountName(to) : lastCell("Account To");
+    if (toName.isEmpty())
+        toName = localText(QStringLiteral("Your Account To"));
+    if (fromName.isEmpty())
+        fromName = localText(QStringLiteral("Your Account From"));
+    if (value.has_value()) {
+        const double v = value.value_or(0);
+        amount = Formatters::formatMoney(ValueText::formatAmount(std::fabs(v)));
+        if (v < 0)
+            std::swap(fromName, toName);
+    }
+    Prompter::Request r;
+    r.message = localText(QStringLiteral("Please Check confirm your desired Account To and Account From!"));
+    r.explanation = localText(QStringLiteral("Make sure you have selected the desired direction for these transactions."))
+                    + QStringLiteral(" Your first import line as an example: ") + amount
+                    + QStringLiteral(" will be paid from ") + fromName + QStringLiteral(" to ") + toName;
+    r.buttons = {QStringLiteral("OK"), localText(QStringLiteral("Cancel"))};
+    r.defaultIndex = 0;
+    r.cancelIndex = 1;
+    r.icon = Prompter::Icon::Caution;
+    r.parent = this;
+    return prompter().ask(r) == r.buttons.first();
+}
+
+// ---- imports ------------------------------------------------------------------------------------
+
+bool DelimitedImportWindow::askAboutBadCells(const CellCheck& check)
+{
+    if (check.count == 0)
+        return true;
+    Prompter::Request r;
+    r.message = localText(QStringLiteral("Some cells could not be read."));
+    r.explanation =
+        describeBadCells(check, labelled(), DelimitedText::startRowFromText(startRowField->text())) + QStringLiteral("\n\n")
+        + localText(QStringLiteral("With Import Anyway, an unreadable date becomes the date of the import, an amount "
+                                        "or number is read as far as it reads (0 when it does not begin with one or is too large) and an "
+                                        "unknown account type becomes Bank."));
+    const QString anyway = localText(QStringLiteral("Import Anyway"));
+    r.buttons = {localText(QStringLiteral("Cancel")), anyway};
+    r.defaultIndex = 0;
+    r.cancelIndex = 0;
+    r.icon = Prompter::Icon::Caution;
+    r.parent = this;
+    return prompter().ask(r) == anyway;
+}
+
+void DelimitedImportWindow::runImport(std::function<Outcome(const Progress&)> work, std::function<void(const Outcome&)> done)
+{
+    // The rows are written on a worker behind the imports' modal progress window: it counts
+    // them, and Cancel rolls the whole group back. Nothing else can be begun meanwhile.
+    setBusy(true);
+    ImportFilePost::Control control;
+    Progress progress;
+    progress.report = [&control](qint64 row, qint64) { control.done.store(row); };
+    progress.cancelled = [&control] { return control.cancel.load(); };
+    Outcome outcome;
+    ImportProgressDialog::run(localText(QStringLiteral("Importing...")), labelled().rowCount(), control,
+                           [&] { outcome = work(progress); });
+    setBusy(false);
+    statusLabel->clear();
+    done(outcome);
+}
+
+bool DelimitedImportWindow::importSucceeded(const Outcome& outcome)
+{
+    if (outcome.ok)
+        return true;
+    if (outcome.cancelled)
+        prompter().msgBox(localText(QStringLiteral("The import was cancelled. Nothing was imported.")), QString(), this);
+    else
+        Db::reportError(outcome.error.code, outcome.error.message);
+    return false;
+}
+
+void DelimitedImportWindow::importAccounts()
+{
+    App().addcurrentmethod(QStringLiteral("0001428"));
+    const Labelled l = labelled();
+    if (l.isEmpty())
+        return;
+    const QDateTime now = Clock::instance().now();
+    setBusy(true);
+    m_importJob.start([this, l, now](JobRun<Step>& run) {
+        const Progress progress = progressOf(run);
+        auto bad = std::make_shared<CellCheck>(scanAccounts(l, progress));
+        if (run.cancelled())
+            return; // a rollback on the file meanwhile: onFinished lets the user start again
+        run.post(Step{-1, 0, [this, l, now, bad] {
+                          setBusy(false);
+                          if (!askAboutBadCells(*bad))
+                              return;
+                          runImport([l, now](const Progress& p) { return writeAccounts(l, now, p); },
+                                    [this](const Outcome& o) {
+                                        if (!importSucceeded(o))
+                                            return;
+                                        QString more;
+                                        if (o.duplicates > 0)
+                                            more = QString::number(o.duplicates) + QLatin1Char(' ')
+                                                   + localText(QStringLiteral(
+                                                       "skipped because an Account of that name already exists."));
+                                        prompter().msgBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ')
+                                                              + QString::number(o.written) + QLatin1Char(' ')
+                                                              + localText(QStringLiteral("Account(s)")) + QLatin1Char('.'),
+                                                          more, this);
+                                        if (isFromCompanySetup)
+                                            CompanySettingsWindows::refreshAccounts();
+                                        else if (MainWindow* main = MainWindow::existing())
+                                            main->IRFLoadAccounts();
+                                        close();
+                                    });
+                      }});
+    });
+}
+
+void DelimitedImportWindow::importPeople()
+{
+    App().addcurrentmethod(QStringLiteral("0001426"));
+    const Labelled l = labelled();
+    if (l.isEmpty())
+        return;
+    const qint64 type = kindPopup->ListIndex() - 3;
+    runImport([l, type](const Progress& p) { return writePeople(l, type, p); },
+              [this](const Outcome& o) {
+                  if (!importSucceeded(o))
+                      return;
+                  prompter().msgBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ') + QString::number(o.written)
+                                        + QLatin1Char(' ') + localText(QStringLiteral("People")) + QLatin1Char('.'),
+                                    QString(), this);
+                  if (isFromCompanySetup)
+                      CompanySettingsWindows::refreshPeople();
+                  close();
+              });
+}
+
+void DelimitedImportWindow::importTransactions()
+{
+    App().addcurrentmethod(QStringLiteral("0001427"));
+    const Labelled l = labelled();
+    if (l.isEmpty())
+        return;
+    const bool hasTo = !l.columnsOf(localText(QStringLiteral("Account To"))).isEmpty();
+    const bool hasFrom = !l.columnsOf(localText(QStringLiteral("Account From"))).isEmpty();
+    if (!hasTo && !hasFrom) {
+        prompter().msgBox(
+            localText(QStringLiteral("You must select either an Account To or Account From column!")),
+            localText(QStringLiteral("Transactions go from one account to another. Please change your column setup "
+                                          "to include either an Account To, Account From, or both.")),
+            this);
+        return;
+    }
+    TransactionOptions options;
+    if (!hasFrom) {
+        prompter().msgBox(localText(QStringLiteral("You have not selected an Account From column!")),
+                          localText(QStringLiteral("If you'd like all of these transactions to come from one specific "
+                                                        "Account for this import, please select the account in the next "
+                                                        "window.")),
+                          this);
+        options.pickedFrom = pickSideAccount ? pickSideAccount(1) : -1;
+        if (options.pickedFrom == -1)
+            return;
+    } else if (!hasTo) {
+        prompter().msgBox(localText(QStringLiteral("You have not selected an Account To column!")),
+                          localText(QStringLiteral("If you'd like all of these transactions to go to one specific "
+                                                        "Account for this import, please select the account in the next "
+                                                        "window.")),
+                          this);
+        options.pickedTo = pickSideAccount ? pickSideAccount(2) : -1;
+        if (options.pickedTo == -1)
+            return;
+    }
+    options.invert = invertAmountsCheckBox->isChecked();
+    const int currencyRow = currencyPopup->ListIndex();
+    options.currency =
+        currencyRow >= 0 ? currencyPopup->RowTag(currencyRow).toString() : CurrencyRates::defaultcurrency();
+    options.rate = m_rate;
+    options.now = Clock::instance().now();
+    if (!confirmAccounts(options.pickedFrom, options.pickedTo))
+        return;
+
+    setBusy(true);
+    m_importJob.start([this, l, options](JobRun<Step>& run) {
+        const Progress progress = progressOf(run);
+        auto scan = std::make_shared<TransactionScan>(scanTransactions(l, options, progress));
+        if (run.cancelled())
+            return; // a rollback on the file meanwhile: onFinished lets the user start again
+        run.post(Step{-1, 0, [this, options, scan] {
+                          setBusy(false);
+                          finishTransactions(options, *scan);
+                      }});
+    });
+}
+
+void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen, const TransactionScan& found)
+{
+    // The dates' field order: guessed from every Date cell, asked when the file leaves it
+    // open, before anything is asked or written about the rows.
+    TransactionOptions options = chosen;
+    TransactionScan scan = found;
+    if (!scan.dateTexts.isEmpty()) {
+        const ImportDates::Guess guess = ImportDates::guess(scan.dateTexts, ImportDates::localeOrder());
+        ImportDates::Order order = guess.order;
+        if (!guess.certain && !ImportDates::askOrder(guess, order))
+            return;
+        options.dateOrder = order;
+    }
+    checkDates(scan, options.dateOrder);
+    // Each account text missing from the file is asked once, in order of first appearance.
+    QHash<QString, qint64> accounts = scan.accounts;
+    for (const QString& text : scan.accountTexts) {
+        if (accounts.value(text) == 0)
+            accounts.insert(text, Globals::FindAccountFromName(text, true));
+    }
+    if (!askAboutBadCells(scan.bad))
+        return;
+    const Labelled l = labelled();
+    runImport([l, options, accounts](const Progress& p) { return writeTransactions(l, options, accounts, p); },
+              [this](const Outcome& o) {
+                  if (!importSucceeded(o))
+                      return;
+                  // The touched accounts' balances, the last one reloading the views.
+                  for (int i = 0; i < o.touchedAccounts.size(); ++i)
+                      Globals::UpdateAccountBalances(o.touchedAccounts[i], -2, i + 1 < o.touchedAccounts.size());
+                  prompter().msgBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ')
+                                        + QString::number(o.written) + QLatin1Char(' ')
+                                        + localText(QStringLiteral("Transaction(s)")) + QLatin1Char('.'),
+                                    QString::number(o.skipped) + QLatin1Char(' ')
+                                        + localText(QStringLiteral("skipped due to Account incompatibilities.")),
+                                    this);
+                  if (isFromCompanySetup)
+                      CompanySettingsWindows::refreshTransactionCount();
+                  close();
+              });
+}
+
