@@ -56,7 +56,7 @@ struct Measure {
 // One save of `amount` out of `account` (a bank account shown in the sidebar).
 Measure saveOnce(MainWindow* w, qint64 account, qint64 partner, double amount)
 {
-    SidebarView* list = w->ListAccounts;
+    SidebarView* list = w->sidebar;
     const qint64 row = sidebarRow(list, account);
     const double before = ValueText::readNumber(list->CachedBalances.value(int(row)));
     Measure m;
@@ -156,10 +156,10 @@ int main(int argc, char** argv)
     for (int run = 0; run < 5; ++run) {
         for (const bool big : {true, false}) {
             const qint64 account = big ? largest.id : small;
-            w->ListAccounts->SelectAccount(account); // its register shown, as when the user saves in it
+            w->sidebar->SelectAccount(account); // its register shown, as when the user saves in it
             settle(1500);
             Globals::WaitForBalanceThreads();
-            w->ListAccounts->UpdateBalances();
+            w->sidebar->UpdateBalances();
             const Measure m = saveOnce(w, account, partner, 12.34 + run);
             (big ? bigStall : smallStall).push_back(m.stallMs);
             (big ? bigShown : smallShown).push_back(m.shownMs);

@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     loop.exec();
     figure("overview_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     figure("overview_longest_stall_ms", probe.stop(), "ms");
-    figure("overview_transactions", double(pane.NumberOfTransactions), "rows");
+    figure("overview_transactions", double(pane.transactionCount), "rows");
     QImage oimg(800, 530, QImage::Format_ARGB32);
     t.restart();
     {

@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     QTimer check;
     check.setInterval(5);
     QObject::connect(&check, &QTimer::timeout, [&] {
-        if (!bar.IsLoading)
+        if (!bar.isLoading)
             loop.quit();
     });
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     const double longestStall = probe.stop();
     const double computedMs = computedNs.load() < 0 ? -1 : double(computedNs.load()) / 1e6;
 
-    if (bar.IsLoading) {
+    if (bar.isLoading) {
         std::fprintf(stderr, "figures did not arrive\n");
         return 1;
     }

@@ -59,7 +59,7 @@ QToolBar* mainToolBar()
 RegisterView* mainRegister()
 {
     MainWindow* w = MainWindow::existing();
-    return w ? w->ListTransactions : nullptr;
+    return w ? w->registerView : nullptr;
 }
 
 bool showMainWindow()

@@ -37,7 +37,7 @@ struct AppCommandHooks {
     // A manual update check: sets ManualUpdateCheck, then Globals.checkforupdates.
     std::function<void()> checkForUpdates;
     // Delete and Duplicate of the Edit menu; when unset, the main window's register
-    // (MainWindow::ListTransactions) deletes or duplicates its selected row.
+    // (MainWindow::registerView) deletes or duplicates its selected row.
     std::function<void()> deleteSelectedTransaction;
     std::function<void()> duplicateSelectedTransaction;
     std::function<void()> reloadMainRegister;              // after a transaction import

@@ -33,7 +33,7 @@ void refreshMainWindow()
     const QWidgetList tops = QApplication::topLevelWidgets();
     for (QWidget* w : tops)
         if (qstrcmp(w->metaObject()->className(), "MainWindow") == 0)
-            QMetaObject::invokeMethod(w, "IRFLoadAccounts", Qt::DirectConnection);
+            QMetaObject::invokeMethod(w, "reloadAccountList", Qt::DirectConnection);
 }
 
 } // namespace

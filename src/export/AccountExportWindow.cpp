@@ -170,8 +170,8 @@ void AccountExportWindow::loadAccounts()
     qint64 select = 0;
     if (popup->currentIndex() != -1) {
         select = popup->currentData().toLongLong();
-    } else if (MainWindow* main = MainWindow::existing(); main && main->ListAccounts) {
-        SidebarView* sidebar = main->ListAccounts;
+    } else if (MainWindow* main = MainWindow::existing(); main && main->sidebar) {
+        SidebarView* sidebar = main->sidebar;
         if (sidebar->ListIndex() >= 0) {
             const QVariant tag = sidebar->CellTag(sidebar->ListIndex(), 0);
             if (SidebarTag::toText(tag).compare(QLatin1String("association"), Qt::CaseInsensitive) != 0)

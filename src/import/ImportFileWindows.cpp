@@ -394,7 +394,7 @@ void registerImportFileWindows()
     h.importQIF = [](const QString& path) { ValueText::importQIFFile(path); };
     h.reloadMainRegister = [] {
         if (MainWindow* w = MainWindow::existing())
-            w->IRFLoadTransactions();
+            w->reloadRegister();
     };
     h.showAddressBookImport = [](bool fromCompanySetup) {
         AddressBookImportWindow* w = AddressBookImportWindow::instance();

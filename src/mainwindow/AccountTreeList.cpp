@@ -34,7 +34,7 @@ public:
         if (index.data(Qt::FontRole).isValid())
             painter->setFont(itemFont);
         m_list->CellBackgroundPaint(*painter, r.width(), r.height(), index.row(), index.column());
-        const bool drawn = m_list->CellTextPaint(*painter, r.width(), r.height(), index.row(), index.column());
+        const bool drawn = m_list->paintCellText(*painter, r.width(), r.height(), index.row(), index.column());
         painter->restore();
         if (!drawn) {
             // The list's own text (check boxes, type names) without its own background.
@@ -78,10 +78,10 @@ AccountTreeList::AccountTreeList(QWidget* parent) : LocalizedListBox(parent)
 void AccountTreeList::clearRowInfo()
 {
     additionalrowinfo.clear();
-    accounttypes.clear();
+    rowIconKinds.clear();
 }
 
-void AccountTreeList::AddAssociation(const QString& association, bool, const QString& typeFilter)
+void AccountTreeList::addAssociation(const QString& association, bool, const QString& typeFilter)
 {
     struct Row {
         qint64 type, id;
@@ -116,9 +116,9 @@ void AccountTreeList::AddAssociation(const QString& association, bool, const QSt
             }
             SetCellTag(row, 0, kAssociation);
             additionalrowinfo.append(0);
-            accounttypes.append(-1);
+            rowIconKinds.append(-1);
         }
-        AddAccount(r.id, r.name, 1, true);
+        addAccount(r.id, r.name, 1, true);
     }
 }
 
@@ -147,7 +147,7 @@ void AccountTreeList::appendAccountRow(qint64 accountID, const QString& name, qi
             found = true;
             const qint64 type = q.getColumn(0).getInt64();
             const bool tax = !q.getColumn(1).isNull() && q.getColumn(1).getInt64() != 0;
-            accounttypes.append(tax ? -1 : type);
+            rowIconKinds.append(tax ? -1 : type);
             const QuillmarkApp& app = App();
             if (isforsetup && type >= 0 && type < app.AccountTypeNames.size()) {
                 const qint64 nameIndex = app.AccountTypeID.value(type, -1);
@@ -159,10 +159,10 @@ void AccountTreeList::appendAccountRow(qint64 accountID, const QString& name, qi
         found = false;
     }
     if (!found)
-        accounttypes.append(-1);
+        rowIconKinds.append(-1);
 }
 
-void AccountTreeList::AddAccount(qint64 accountID, const QString& name, qint64 depth, bool withSubAccounts)
+void AccountTreeList::addAccount(qint64 accountID, const QString& name, qint64 depth, bool withSubAccounts)
 {
     if (m_path.contains(accountID))
         return; // a loop in AccountAttachedTo: this account is listed above already
@@ -182,13 +182,13 @@ void AccountTreeList::AddAccount(qint64 accountID, const QString& name, qint64 d
     }
     m_path.insert(accountID);
     for (const Sub& s : subs)
-        AddAccount(s.id, s.name, depth + 1, true);
+        addAccount(s.id, s.name, depth + 1, true);
     m_path.remove(accountID);
 }
 
 void AccountTreeList::LoadAccountTree(const QString& typeFilter)
 {
-    IsLoading = true;
+    isLoading = true;
     DeleteAllRows();
     clearRowInfo();
     CachedBalances.clear();
@@ -197,7 +197,7 @@ void AccountTreeList::LoadAccountTree(const QString& typeFilter)
         // in any letter case) is listed at the top level, never under a group of its own.
         for (const QString& association : Globals::GetAssociationsList())
             if (!blankAssociationIsNone || !association.isEmpty())
-                AddAssociation(association, true, typeFilter);
+                addAssociation(association, true, typeFilter);
         struct Top {
             qint64 id, type;
             QString name;
@@ -217,14 +217,14 @@ void AccountTreeList::LoadAccountTree(const QString& typeFilter)
         }
         for (const Top& t : tops) {
             if (Globals::checkAccountMatchTypeFilter(t.type, typeFilter))
-                AddAccount(t.id, t.name, 0, true);
+                addAccount(t.id, t.name, 0, true);
         }
     } catch (const std::exception&) {
         // A failed statement ends the fill; the rows added so far stay with their entries.
-        IsLoading = false;
+        isLoading = false;
         throw;
     }
-    IsLoading = false;
+    isLoading = false;
 }
 
 void AccountTreeList::UpdateBalances()
@@ -249,11 +249,11 @@ void AccountTreeList::UpdateBalances()
     CachedBalances = balances;
 }
 
-QPixmap AccountTreeList::GetAccountIcon(qint64 row) const
+QPixmap AccountTreeList::accountIcon(qint64 row) const
 {
-    if (row < 0 || row >= accounttypes.size())
+    if (row < 0 || row >= rowIconKinds.size())
         return {};
-    const QString name = InterfacePictures::accountIconName(accounttypes.at(row));
+    const QString name = InterfacePictures::accountIconName(rowIconKinds.at(row));
     return name.isEmpty() ? QPixmap() : InterfacePictures::pixmap(name);
 }
 
@@ -291,7 +291,7 @@ bool AccountTreeList::CellBackgroundPaint(QPainter& g, int width, int height, qi
     return true;
 }
 
-bool AccountTreeList::CellTextPaint(QPainter& g, int width, int, qint64 row, qint64 column)
+bool AccountTreeList::paintCellText(QPainter& g, int width, int, qint64 row, qint64 column)
 {
     const int textColumn = isforselection ? 1 : 0;
     if (column != textColumn)
@@ -330,7 +330,7 @@ bool AccountTreeList::CellTextPaint(QPainter& g, int width, int, qint64 row, qin
     int offset = 1;
     if (Preferences::ShowAccountIcons && !association) {
         offset = 23;
-        const QPixmap icon = GetAccountIcon(row);
+        const QPixmap icon = accountIcon(row);
         if (!icon.isNull()) {
             if (icon.width() == 20)
                 g.drawPixmap(int(depth * 18), 1, icon);

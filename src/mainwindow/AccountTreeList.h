@@ -20,9 +20,9 @@ class QPainter;
 //     carry the account ID (or "association") as row tag.
 // The column-0 cell tag is the account ID, or the text "association" on a header row.
 //
-// Filling (the owner's protocol): set IsLoading, DeleteAllRows() and clearRowInfo(), call
-// AddAssociation for every name of Globals::GetAssociationsList(), then AddAccount for each
-// top-level account without association that passes the type filter, then clear IsLoading.
+// Filling (the owner's protocol): set isLoading, DeleteAllRows() and clearRowInfo(), call
+// addAssociation for every name of Globals::GetAssociationsList(), then addAccount for each
+// top-level account without association that passes the type filter, then clear isLoading.
 // LoadAccountTree does exactly that.
 class AccountTreeList : public LocalizedListBox {
     Q_OBJECT
@@ -31,12 +31,12 @@ public:
 
     QVector<qint64> additionalrowinfo; // depth of each row
     QStringList CachedBalances;        // balance text of each row (plain mode)
-    bool IsLoading = false;
+    bool isLoading = false;
     bool isforsetup = false;
     // Accounts whose association is NULL or empty are listed as "None" (top level) too, not
     // under a header of their own.
     bool blankAssociationIsNone = false;
-    QVector<qint64> accounttypes;      // icon entry of each row: the type, or -1
+    QVector<qint64> rowIconKinds;      // icon entry of each row: the type, or -1
     bool isforselection = false;
     // Height of every row in pixels; 0 or less: the height the font asks for.
     int DefaultRowHeight = 0;
@@ -45,17 +45,17 @@ public:
     // any letter case, as Globals::GetAssociationsList merges them) that pass the type filter
     // ("" every type, "bank", "bankinc", "expense"), each with its sub-accounts; nothing at
     // all when none passes. `expanded` has no effect.
-    void AddAssociation(const QString& association, bool expanded, const QString& typeFilter);
+    void addAssociation(const QString& association, bool expanded, const QString& typeFilter);
     // Appends the account at `depth` and, with `withSubAccounts`, its sub-accounts (any type)
     // below it, depth first, each level by type and name. An account already on the path from
     // its top-level account (a loop in AccountAttachedTo) is not listed again.
-    void AddAccount(qint64 accountID, const QString& name, qint64 depth, bool withSubAccounts);
+    void addAccount(qint64 accountID, const QString& name, qint64 depth, bool withSubAccounts);
     // Reads CachedBalances again, one entry per row (no repaint), without computing any here:
     // a balance being recalculated keeps the text shown last (painted grey).
     void UpdateBalances();
     bool BalanceIsComputing(qint64 accountID) const { return m_balances.computing(accountID); }
-    // The icon of the row's entry in accounttypes; null when there is none.
-    QPixmap GetAccountIcon(qint64 row) const;
+    // The icon of the row's entry in rowIconKinds; null when there is none.
+    QPixmap accountIcon(qint64 row) const;
 
     // Empties the per-row arrays (the owner does this together with DeleteAllRows()).
     void clearRowInfo();
@@ -72,13 +72,13 @@ public:
     // Paints the cell's background; always true.
     bool CellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64 column);
     // Draws the cell's text itself (true) or leaves it to the list (false).
-    bool CellTextPaint(QPainter& g, int width, int height, qint64 row, qint64 column);
+    bool paintCellText(QPainter& g, int width, int height, qint64 row, qint64 column);
     // Where the row's text starts: offset (23 with icons on an account row, else 1) plus
     // depth x 18.
     int textLeft(qint64 row) const;
 
 private:
     void appendAccountRow(qint64 accountID, const QString& name, qint64 depth);
-    QSet<qint64> m_path; // accounts on the path of the AddAccount in progress
+    QSet<qint64> m_path; // accounts on the path of the addAccount in progress
     ShownBalances::ViewMemory m_balances;
 };

@@ -6,25 +6,25 @@
 
 MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent)
 {
-    setObjectName(QStringLiteral("Toolbar21"));
-    ToolItem1 = new QAction(this);
-    ToolItem1->setObjectName(QStringLiteral("ToolItem1"));
-    ToolItem1->setEnabled(false);
-    ToolItem1->setText(QString());
-    ToolItem1->setToolTip(QString());
-    addAction(ToolItem1);
+    setObjectName(QStringLiteral("mainToolBar"));
+    placeholderItem = new QAction(this);
+    placeholderItem->setObjectName(QStringLiteral("ToolItem1"));
+    placeholderItem->setEnabled(false);
+    placeholderItem->setText(QString());
+    placeholderItem->setToolTip(QString());
+    addAction(placeholderItem);
 }
 
 ToolbarStripView::ToolbarStripView(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("CanvToolbarBackground"));
+    setObjectName(QStringLiteral("toolbarStrip"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
 }
 
-void ToolbarStripView::HasSelectedItem()
+void ToolbarStripView::onPopupClosed()
 {
-    IsPushed = false;
+    isPushed = false;
     update();
 }
 
@@ -38,10 +38,10 @@ void ToolbarStripView::Paint(QPainter& g)
 
 bool ToolbarStripView::Event_MouseDown(qint64 x, qint64 y)
 {
-    if (PopupLeft <= x && x <= PopupRight && PopupTop <= y && y <= PopupBottom) {
-        IsPushed = true;
+    if (popupLeft <= x && x <= popupRight && popupTop <= y && y <= popupBottom) {
+        isPushed = true;
         update();
-        emit WantsPopup();
+        emit popupWanted();
         return true;
     }
     return false;

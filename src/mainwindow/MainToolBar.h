@@ -11,34 +11,34 @@ class MainToolBar : public QToolBar {
     Q_OBJECT
 public:
     explicit MainToolBar(QWidget* parent = nullptr);
-    QAction* ToolItem1 = nullptr;
+    QAction* placeholderItem = nullptr;
 };
 
 // The strip across the top of the main window: draws a grey rule along its bottom edge,
-// raises Open once when it opens and WantsPopup on a press inside the pop-up area.
+// raises Open once when it opens and popupWanted on a press inside the pop-up area.
 class ToolbarStripView : public QWidget {
     Q_OBJECT
 public:
     explicit ToolbarStripView(QWidget* parent = nullptr);
 
-    bool IsPushed = false;
-    qint64 PopupLeft = 0;
-    qint64 PopupRight = 0;
-    qint64 PopupTop = 0;
-    qint64 PopupBottom = 0;
-    QWidget* MyWindow = nullptr;
+    bool isPushed = false;
+    qint64 popupLeft = 0;
+    qint64 popupRight = 0;
+    qint64 popupTop = 0;
+    qint64 popupBottom = 0;
+    QWidget* ownerWindow = nullptr;
 
-    // The owner's answer to WantsText (the fiscal-year pop-up's text).
-    std::function<QString()> WantsText;
+    // The owner's answer to popupText (the fiscal-year pop-up's text).
+    std::function<QString()> popupText;
 
-    // Clears IsPushed and repaints; the owner calls it when its pop-up menu has closed.
-    void HasSelectedItem();
+    // Clears isPushed and repaints; the owner calls it when its pop-up menu has closed.
+    void onPopupClosed();
     void Paint(QPainter& g);
     // True when the press was taken (inside the pop-up area).
     bool Event_MouseDown(qint64 x, qint64 y);
 
 signals:
-    void WantsPopup();
+    void popupWanted();
     void Open();
 
 protected:

@@ -1,125 +1,55 @@
 #include "mainwindow/MainWindow.h"
 
-#include <QPointer>
+// The main window's frame: building and placing its controls, opening, showing, moving,
+// resizing and closing. The panes' controls and contents are in MainWindowPanes.cpp, the
+// menu commands and the toolbar's actions in MainWindowCommands.cpp.
 
-#include "app/App.h"
-#include "app/AppCommands.h"
 #include "app/MenuBar.h"
 #include "controls/ContextMenu.h"
-#include "controls/AlternatingListBox.h"
-#include "mainwindow/TotalsBarView.h"
+#include "mainwindow/MainToolBar.h"
+#include "mainwindow/MainWindowControls.h"
+#include "mainwindow/MainWindowSupport.h"
+#include "mainwindow/OverviewJob.h"
 #include "mainwindow/OverviewView.h"
-#include "mainwindow/SidebarView.h"
-#include "mainwindow/QuickActionsMenu.h"
 #include "mainwindow/PeoplePane.h"
 #include "mainwindow/PictureButtons.h"
 #include "mainwindow/RecurringPane.h"
-#include "mainwindow/OverviewJob.h"
 #include "mainwindow/SearchJob.h"
-#include "mainwindow/MainToolBar.h"
-#include "mainwindow/MainWindowControls.h"
-#include "model/AccountInfo.h"
-#include "model/CompanySettings.h"
-#include "model/FiscalYearSplit.h"
+#include "mainwindow/SidebarView.h"
+#include "mainwindow/TotalsBarView.h"
 #include "company/FiscalYearProgressDialog.h"
-#include "model/Localization.h"
 #include "people/PeopleWindows.h"
-#include "recurring/RecurringScan.h"
 #include "platform/AnchorLayout.h"
-#include "platform/BulkWriteGate.h"
-#include "platform/MenuCommands.h"
-#include "platform/Prompter.h"
 #include "platform/UnsavedWork.h"
-#include "platform/UrlOpener.h"
 #include "prefs/Preferences.h"
 #include "register/RegisterView.h"
-#include "register/RegisterComboEditor.h"
-#include "register/RegisterTextEditor.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCursor>
-#include <QHeaderView>
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
-#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QUrl>
-#include <SQLiteCpp/Exception.h>
 #include <cmath>
+
+using MainWindowSupport::localized;
+using MainWindowSupport::setFontSize;
 
 namespace {
 
 QPointer<MainWindow> g_instance;
 
-QString loc(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
-
-bool sameText(const QVariant& tag, const char* text)
-{
-    return SidebarTag::toText(tag).compare(QLatin1String(text), Qt::CaseInsensitive) == 0;
-}
-
-// The kinds of the special sidebar rows, as their row tags read.
-bool isSpecialKind(const QVariant& tag)
-{
-    return sameText(tag, "PEOPLE") || sameText(tag, "RECURRING") || sameText(tag, "SEARCHROW")
-           || sameText(tag, "OVERVIEW");
-}
-
-// Applies a widths text ("*,*,130,100,80,80") to a list's columns: numbers are pixels, "*"
-// columns share what is left.
-void applyListWidths(QTreeWidget* list, const QString& widths)
-{
-    const QStringList fields = widths.split(QLatin1Char(','));
-    QHeaderView* h = list->header();
-    h->setStretchLastSection(false);
-    h->setMinimumSectionSize(0);
-    for (int c = 0; c < list->columnCount(); ++c) {
-        const QString f = fields.value(c).trimmed();
-        if (f.isEmpty() || f == QLatin1String("*")) {
-            h->setSectionResizeMode(c, QHeaderView::Stretch);
-        } else {
-            h->setSectionResizeMode(c, QHeaderView::Fixed);
-            h->resizeSection(c, f.toInt());
-        }
-    }
-}
-
-// Text sizes of the layout are design points of 1/72 inch on the designed window, where one
-// point is one pixel; they are given as pixel sizes so the texts fit the designed controls.
-void setFontSize(QWidget* w, int points, bool bold = false)
-{
-    QFont f = w->font();
-    f.setPixelSize(points);
-    f.setBold(bold);
-    w->setFont(f);
-}
-
-// Clears a Boolean flag when the scope ends, whatever way it ends.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagGuard() { m_flag = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& m_flag;
-};
-
 } // namespace
 
-QString MainWindow::FiscalYearHelpURL = QStringLiteral("https://quillmark.example/help/fiscal-years");
+QString MainWindow::fiscalYearHelpUrl = QStringLiteral("https://quillmark.example/help/fiscal-years");
 
 MainWindow::Hooks& MainWindow::hooks()
 {
@@ -127,7 +57,7 @@ MainWindow::Hooks& MainWindow::hooks()
     return h;
 }
 
-MainWindow::AccountFilter::AccountFilter(qint64 index, QWidget* parent) : LocalizedBevelButton(parent), Index(index)
+MainWindow::AccountFilter::AccountFilter(qint64 index, QWidget* parent) : LocalizedBevelButton(parent), filterMode(index)
 {
     setObjectName(QStringLiteral("AccountFilter"));
     setProperty("index", index);
@@ -152,10 +82,10 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Layout();
-    _CreateControls0();
-    _CreateControls1();
-    AddMenuHandlers();
+    buildFrame();
+    createFrameControls();
+    createPaneControls();
+    addMenuHandlers();
     openControls();
     Globals::registerView(this, true);
     FiscalYearProgressDialog::setRefreshAfterDelayedRun([] {
@@ -169,12 +99,12 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     };
     Globals::openers().sidebarSelectedTag = [] {
         MainWindow* w = MainWindow::existing();
-        if (!w || !w->ListAccounts)
+        if (!w || !w->sidebar)
             return QVariant();
-        const qint64 row = w->ListAccounts->ListIndex();
-        if (row < 0 || row >= w->ListAccounts->ListCount())
+        const qint64 row = w->sidebar->ListIndex();
+        if (row < 0 || row >= w->sidebar->ListCount())
             return QVariant();
-        return w->ListAccounts->CellTag(row, 0);
+        return w->sidebar->CellTag(row, 0);
     };
 }
 
@@ -185,19 +115,19 @@ MainWindow::~MainWindow()
         Globals::setBalanceUpdateListener({});
     if (g_instance == this)
         g_instance = nullptr;
-    if (ListTransactions)
-        ListTransactions->StopWork();
-    MySearchTimer.reset();
-    MyOverviewTimer.reset();
-    if (MySearchThread)
-        WorkerThread::abandon(MySearchThread);
-    MySearchThread = nullptr;
-    if (MyOverviewThread)
-        WorkerThread::abandon(MyOverviewThread);
-    MyOverviewThread = nullptr;
+    if (registerView)
+        registerView->StopWork();
+    searchTimer.reset();
+    overviewTimer.reset();
+    if (searchJob)
+        WorkerThread::abandon(searchJob);
+    searchJob = nullptr;
+    if (overviewJob)
+        WorkerThread::abandon(overviewJob);
+    overviewJob = nullptr;
 }
 
-void MainWindow::Layout()
+void MainWindow::buildFrame()
 {
     setMenuBar(MenuBar::instance().createMenuBar(this));
     auto* content = new QWidget(this);
@@ -213,62 +143,62 @@ void MainWindow::Layout()
 
 // ---- the frame controls ---------------------------------------------------------------------
 
-void MainWindow::_CreateControls0()
+void MainWindow::createFrameControls()
 {
     QWidget* win = contentArea();
     AnchorLayout& a = *m_anchors;
 
-    ListAccountsBackdropNotTransparent = new QWidget(win);
-    ListAccountsBackdropNotTransparent->setObjectName(QStringLiteral("ListAccountsBackdropNotTransparent"));
-    ListAccountsBackdropNotTransparent->setAutoFillBackground(true);
-    ListAccountsBackdropNotTransparent->setFocusPolicy(Qt::NoFocus);
-    a.place(ListAccountsBackdropNotTransparent, 0, 76, 288, 454, QStringLiteral("LTB"));
+    sidebarBackdrop = new QWidget(win);
+    sidebarBackdrop->setObjectName(QStringLiteral("sidebarBackdrop"));
+    sidebarBackdrop->setAutoFillBackground(true);
+    sidebarBackdrop->setFocusPolicy(Qt::NoFocus);
+    a.place(sidebarBackdrop, 0, 76, 288, 454, QStringLiteral("LTB"));
 
-    CanvToolbarBackground = new ToolbarStripView(win);
-    CanvToolbarBackground->setObjectName(QStringLiteral("CanvToolbarBackground"));
-    a.place(CanvToolbarBackground, 0, 0, 854, 77, QStringLiteral("LTR"));
-    CanvToolbarBackground->WantsText = [this] { return CanvToolbarBackground_WantsText(); };
-    connect(CanvToolbarBackground, &ToolbarStripView::WantsPopup, this,
-            &MainWindow::CanvToolbarBackground_WantsPopup);
-    connect(CanvToolbarBackground, &ToolbarStripView::Open, this,
-            [this] { CanvToolbarBackground->MyWindow = this; });
+    toolbarStrip = new ToolbarStripView(win);
+    toolbarStrip->setObjectName(QStringLiteral("toolbarStrip"));
+    a.place(toolbarStrip, 0, 0, 854, 77, QStringLiteral("LTR"));
+    toolbarStrip->popupText = [this] { return yearPopupText(); };
+    connect(toolbarStrip, &ToolbarStripView::popupWanted, this,
+            &MainWindow::onToolbarStripPopup);
+    connect(toolbarStrip, &ToolbarStripView::Open, this,
+            [this] { toolbarStrip->ownerWindow = this; });
 
-    EDSearchField = new QLineEdit(CanvToolbarBackground);
-    EDSearchField->setObjectName(QStringLiteral("EDSearchField"));
-    EDSearchField->setPlaceholderText(QStringLiteral("Search..."));
-    setFontSize(EDSearchField, 12);
-    EDSearchField->setVisible(false);
-    a.place(EDSearchField, 11, 34, 268, 22, QStringLiteral("LT"));
-    connect(EDSearchField, &QLineEdit::textChanged, this, [this] { EDSearchField_TextChange(); });
-    EDSearchField->installEventFilter(this);
+    searchField = new QLineEdit(toolbarStrip);
+    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField->setPlaceholderText(QStringLiteral("Search..."));
+    setFontSize(searchField, 12);
+    searchField->setVisible(false);
+    a.place(searchField, 11, 34, 268, 22, QStringLiteral("LT"));
+    connect(searchField, &QLineEdit::textChanged, this, [this] { onSearchTextChanged(); });
+    searchField->installEventFilter(this);
 
-    BTNOther = new QPushButton(QStringLiteral("..."), CanvToolbarBackground);
-    BTNOther->setObjectName(QStringLiteral("BTNOther"));
-    setFontSize(BTNOther, 18, true);
-    a.place(BTNOther, 746, 34, 41, 20, QStringLiteral("TR"));
-    connect(BTNOther, &QPushButton::clicked, this, [this] { BTNOther_Action(); });
+    otherButton = new QPushButton(QStringLiteral("..."), toolbarStrip);
+    otherButton->setObjectName(QStringLiteral("otherButton"));
+    setFontSize(otherButton, 18, true);
+    a.place(otherButton, 746, 34, 41, 20, QStringLiteral("TR"));
+    connect(otherButton, &QPushButton::clicked, this, [this] { onOtherClicked(); });
 
-    BTNNew = new QPushButton(QStringLiteral("+"), CanvToolbarBackground);
-    BTNNew->setObjectName(QStringLiteral("BTNNew"));
-    setFontSize(BTNNew, 18, true);
-    a.place(BTNNew, 798, 34, 41, 20, QStringLiteral("TR"));
-    connect(BTNNew, &QPushButton::clicked, this, [this] { BTNNew_Action(); });
+    newButton = new QPushButton(QStringLiteral("+"), toolbarStrip);
+    newButton->setObjectName(QStringLiteral("newButton"));
+    setFontSize(newButton, 18, true);
+    a.place(newButton, 798, 34, 41, 20, QStringLiteral("TR"));
+    connect(newButton, &QPushButton::clicked, this, [this] { onNewClicked(); });
 
-    POPYear = new QComboBox(CanvToolbarBackground);
-    POPYear->setObjectName(QStringLiteral("POPYear"));
-    setFontSize(POPYear, 12);
-    POPYear->addItem(QStringLiteral("2015"));
-    POPYear->setCurrentIndex(0);
-    POPYear->setVisible(false);
-    a.place(POPYear, 291, 35, 131, 20, QStringLiteral("LT"));
-    connect(POPYear, &QComboBox::currentIndexChanged, this, [this] { POPYear_Change(); });
+    yearPopup = new QComboBox(toolbarStrip);
+    yearPopup->setObjectName(QStringLiteral("yearPopup"));
+    setFontSize(yearPopup, 12);
+    yearPopup->addItem(QStringLiteral("2015"));
+    yearPopup->setCurrentIndex(0);
+    yearPopup->setVisible(false);
+    a.place(yearPopup, 291, 35, 131, 20, QStringLiteral("LT"));
+    connect(yearPopup, &QComboBox::currentIndexChanged, this, [this] { onYearChanged(); });
 
-    QWidget::setTabOrder(EDSearchField, BTNOther);
-    QWidget::setTabOrder(BTNOther, BTNNew);
-    QWidget::setTabOrder(BTNNew, POPYear);
+    QWidget::setTabOrder(searchField, otherButton);
+    QWidget::setTabOrder(otherButton, newButton);
+    QWidget::setTabOrder(newButton, yearPopup);
 
-    TCPSocket1 = new QNetworkAccessManager(this);
-    TCPSocket1->setObjectName(QStringLiteral("TCPSocket1"));
+    networkAccess = new QNetworkAccessManager(this);
+    networkAccess->setObjectName(QStringLiteral("networkAccess"));
 
     auto pictureButton = [&](auto*& b, const char* name, int left, bool enabled, const QString& help) {
         b = new std::remove_reference_t<decltype(*b)>(win);
@@ -276,38 +206,38 @@ void MainWindow::_CreateControls0()
         b->setFocusPolicy(Qt::NoFocus);
         b->setEnabled(enabled);
         b->setToolTip(help);
-        b->medown = false;
+        b->isPressed = false;
         a.place(b, left, -104, 32, 24, QStringLiteral("TR"));
     };
     const QString deleteHelp = QStringLiteral("Delete the selected Client or Project.");
     const QString newHelp = QStringLiteral("Create a new Client or Project.");
-    pictureButton(CANVminusbutton1, "CANVminusbutton1", 570, false, deleteHelp);
-    connect(CANVminusbutton1, &PictureButton::Clicked, this, [this] { CANVminusbutton1_Clicked(); });
-    pictureButton(CANVactions1, "CANVactions1", 601, true, QString());
-    connect(CANVactions1, &PictureButton::MouseDown, this, [this] { CANVactions1_MouseDown(); });
-    pictureButton(canvplusbutton1, "canvplusbutton1", 539, true, newHelp);
-    connect(canvplusbutton1, &PictureButton::MouseDown, this, [this] { canvplusbutton1_MouseDown(); });
+    pictureButton(accountDeleteButton, "accountDeleteButton", 570, false, deleteHelp);
+    connect(accountDeleteButton, &PictureButton::Clicked, this, [this] { onAccountDeleteClicked(); });
+    pictureButton(accountActionsButton, "accountActionsButton", 601, true, QString());
+    connect(accountActionsButton, &PictureButton::MouseDown, this, [this] { onAccountActionsPressed(); });
+    pictureButton(accountNewButton, "accountNewButton", 539, true, newHelp);
+    connect(accountNewButton, &PictureButton::MouseDown, this, [this] { onAccountNewPressed(); });
 
-    ContextualMenuPLActions = new ContextMenu(this);
-    ContextualMenuPLActions->setObjectName(QStringLiteral("ContextualMenuPLActions"));
-    ContextualMenuPLActions->Action = [this](const QString& text, const QString& tag) {
-        ContextualMenuPLActions_Action(text, tag);
+    actionsMenu = new ContextMenu(this);
+    actionsMenu->setObjectName(QStringLiteral("actionsMenu"));
+    actionsMenu->Action = [this](const QString& text, const QString& tag) {
+        onActionsMenuChosen(text, tag);
     };
-    ContextualMenuNewPL = new ContextMenu(this);
-    ContextualMenuNewPL->setObjectName(QStringLiteral("ContextualMenuNewPL"));
-    ContextualMenuNewPL->Action = [this](const QString& text, const QString& tag) {
-        ContextualMenuNewPL_Action(text, tag);
+    newMenu = new ContextMenu(this);
+    newMenu->setObjectName(QStringLiteral("newMenu"));
+    newMenu->Action = [this](const QString& text, const QString& tag) {
+        onNewMenuChosen(text, tag);
     };
 
-    PGAccountTop = new QStackedWidget(win);
-    PGAccountTop->setObjectName(QStringLiteral("PGAccountTop"));
+    accountExplanationPages = new QStackedWidget(win);
+    accountExplanationPages->setObjectName(QStringLiteral("accountExplanationPages"));
     for (int i = 0; i < 11; ++i)
-        PGAccountTop->addWidget(new QWidget(PGAccountTop));
-    PGAccountTop->setCurrentIndex(0);
-    PGAccountTop->setVisible(false);
-    a.place(PGAccountTop, 180, 923, 566, 75, QStringLiteral("LTR"));
+        accountExplanationPages->addWidget(new QWidget(accountExplanationPages));
+    accountExplanationPages->setCurrentIndex(0);
+    accountExplanationPages->setVisible(false);
+    a.place(accountExplanationPages, 180, 923, 566, 75, QStringLiteral("LTR"));
     auto explanation = [&](QLabel*& label, const char* name, int page, const QString& text) {
-        label = new QLabel(text, PGAccountTop->widget(page));
+        label = new QLabel(text, accountExplanationPages->widget(page));
         label->setObjectName(QString::fromLatin1(name));
         setFontSize(label, 10);
         label->setWordWrap(true);
@@ -318,10 +248,10 @@ void MainWindow::_CreateControls0()
         label->setAutoFillBackground(true);
         a.place(label, 191, 971, 546, 25, QStringLiteral("LTR"));
     };
-    explanation(StaticText1, "StaticText1", 3,
+    explanation(incomeExplanationLabel, "incomeExplanationLabel", 3,
                 QStringLiteral("This is an income account. This means that a positive amount in the \"Income\" column "
                                "will be adding money to the account selected in the \"Account\" column."));
-    explanation(StaticText2, "StaticText2", 4,
+    explanation(expenseExplanationLabel, "expenseExplanationLabel", 4,
                 QStringLiteral("This is an expense account. This means that a positive amount in the \"Expense\" "
                                "column will be taking money away from the account selected in the \"Account\" column."));
 
@@ -338,274 +268,60 @@ void MainWindow::_CreateControls0()
         setFontSize(b, 11);
         b->setVisible(false);
         a.place(b, lefts[i], -49, widths[i], 22, QStringLiteral("LT"));
-        connect(b, &QToolButton::clicked, this, [this, b] { AccountFilter_Action(b); });
+        connect(b, &QToolButton::clicked, this, [this, b] { onAccountFilterClicked(b); });
         m_filters[i] = b;
     };
     filterButton(0);
     filterButton(1);
     filterButton(2);
 
-    pictureButton(CANVminusbutton2, "CANVminusbutton2", 723, false, deleteHelp);
-    connect(CANVminusbutton2, &PictureButton::Clicked, this, [this] { CANVminusbutton2_Clicked(); });
-    pictureButton(CANVactions2, "CANVactions2", 754, false, QString());
-    connect(CANVactions2, &PictureButton::MouseDown, this, [this] { CANVactions2_MouseDown(); });
-    pictureButton(canvplusbutton2, "canvplusbutton2", 692, true, newHelp);
-    connect(canvplusbutton2, &PictureButton::MouseDown, this, [this] { canvplusbutton2_MouseDown(); });
+    pictureButton(transactionDeleteButton, "transactionDeleteButton", 723, false, deleteHelp);
+    connect(transactionDeleteButton, &PictureButton::Clicked, this, [this] { onTransactionDeleteClicked(); });
+    pictureButton(transactionActionsButton, "transactionActionsButton", 754, false, QString());
+    connect(transactionActionsButton, &PictureButton::MouseDown, this, [this] { onTransactionActionsPressed(); });
+    pictureButton(transactionNewButton, "transactionNewButton", 692, true, newHelp);
+    connect(transactionNewButton, &PictureButton::MouseDown, this, [this] { onTransactionNewPressed(); });
 
-    TMrecurringtrans = new QTimer(this);
-    TMrecurringtrans->setObjectName(QStringLiteral("TMrecurringtrans"));
-    TMrecurringtrans->setInterval(600000);
-    TMrecurringtrans->setSingleShot(false);
-    connect(TMrecurringtrans, &QTimer::timeout, this, [this] { TMrecurringtrans_Action(); });
-    TMrecurringtrans->start();
+    recurringTimer = new QTimer(this);
+    recurringTimer->setObjectName(QStringLiteral("recurringTimer"));
+    recurringTimer->setInterval(600000);
+    recurringTimer->setSingleShot(false);
+    connect(recurringTimer, &QTimer::timeout, this, [this] { TMrecurringtrans_Action(); });
+    recurringTimer->start();
 
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(1000);
-    Timer2->setSingleShot(true);
-    connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Action(); });
-    Timer2->start();
+    startupTimer = new QTimer(this);
+    startupTimer->setObjectName(QStringLiteral("startupTimer"));
+    startupTimer->setInterval(1000);
+    startupTimer->setSingleShot(true);
+    connect(startupTimer, &QTimer::timeout, this, [this] { onStartupTimeout(); });
+    startupTimer->start();
 
     filterButton(3);
 
-    ListAccounts = new SidebarView(win);
-    ListAccounts->setObjectName(QStringLiteral("ListAccounts"));
-    ListAccounts->ColumnCount = 1;
-    a.place(ListAccounts, 0, 76, 288, 454, QStringLiteral("LTB"));
-    ListAccounts->SetListIndex(0);
-    connect(ListAccounts, &SidebarView::Change, this, [this] { ListAccounts_Change(); });
-    connect(ListAccounts, &SidebarView::WasDoubleClick, this, [this] { ListAccounts_WasDoubleClick(); });
-    connect(ListAccounts, &SidebarView::MakeContextualMenu, this, [this] { ListAccounts_MakeContextualMenu(); });
-    ListAccounts->WantsRecurAmount = [this] { return ListAccounts_WantsRecurAmount(); };
+    sidebar = new SidebarView(win);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->ColumnCount = 1;
+    a.place(sidebar, 0, 76, 288, 454, QStringLiteral("LTB"));
+    sidebar->SetListIndex(0);
+    connect(sidebar, &SidebarView::Change, this, [this] { onSidebarChanged(); });
+    connect(sidebar, &SidebarView::rowDoubleClicked, this, [this] { onSidebarDoubleClicked(); });
+    connect(sidebar, &SidebarView::contextMenuWanted, this, [this] { onSidebarContextMenu(); });
+    sidebar->recurringBadgeSource = [this] { return recurringBadgeCount(); };
 
-    Toolbar21 = new MainToolBar(this);
-    Toolbar21->setObjectName(QStringLiteral("Toolbar21"));
-    addToolBar(Toolbar21);
+    mainToolBar = new MainToolBar(this);
+    mainToolBar->setObjectName(QStringLiteral("mainToolBar"));
+    addToolBar(mainToolBar);
 
     // The native search field of other platforms: a place holder of its size that takes no
     // input, so the search field under it stays the one the user types into.
-    NSSearchFieldControlMBS1 = new QWidget(win);
-    NSSearchFieldControlMBS1->setObjectName(QStringLiteral("NSSearchFieldControlMBS1"));
-    NSSearchFieldControlMBS1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    NSSearchFieldControlMBS1->setVisible(false);
-    a.place(NSSearchFieldControlMBS1, 11, 34, 268, 22, QStringLiteral("LT"));
+    searchFieldPlaceholder = new QWidget(win);
+    searchFieldPlaceholder->setObjectName(QStringLiteral("searchFieldPlaceholder"));
+    searchFieldPlaceholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    searchFieldPlaceholder->setVisible(false);
+    a.place(searchFieldPlaceholder, 11, 34, 268, 22, QStringLiteral("LT"));
 }
 
-// ---- the pane controls ----------------------------------------------------------------------
-
-void MainWindow::_CreateControls1()
-{
-    QWidget* win = contentArea();
-    AnchorLayout& a = *m_anchors;
-
-    TimerCheckUpdateAccountListBalances = new QTimer(this);
-    TimerCheckUpdateAccountListBalances->setObjectName(QStringLiteral("TimerCheckUpdateAccountListBalances"));
-    TimerCheckUpdateAccountListBalances->setInterval(1000);
-    connect(TimerCheckUpdateAccountListBalances, &QTimer::timeout, this,
-            [this] { TimerCheckUpdateAccountListBalances_Action(); });
-    TimerCheckUpdateAccountListBalances->start();
-    // A stored balance is shown as soon as its worker ends, the timer staying as the fallback.
-    Globals::setBalanceUpdateListener([window = QPointer<MainWindow>(this)] {
-        if (window)
-            window->TimerCheckUpdateAccountListBalances_Action();
-    });
-
-    PagePanel1 = new QStackedWidget(win);
-    PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
-    for (int i = 0; i < 5; ++i) {
-        auto* page = new QWidget(PagePanel1);
-        page->setObjectName(QStringLiteral("PagePanel1Page%1").arg(i));
-        PagePanel1->addWidget(page);
-    }
-    PagePanel1->setCurrentIndex(0);
-    a.place(PagePanel1, 287, 76, 567, 454, QStringLiteral("LTRB"));
-    QWidget* page0 = PagePanel1->widget(0);
-    QWidget* page1 = PagePanel1->widget(1);
-    QWidget* page2 = PagePanel1->widget(2);
-    QWidget* page3 = PagePanel1->widget(3);
-    QWidget* page4 = PagePanel1->widget(4);
-
-    // Register page. The totals bar is made after the register (it follows it) but stays
-    // above it, covering the register's last pixel row.
-    ListTransactions = new RegisterView(page0);
-    ListTransactions->setObjectName(QStringLiteral("ListTransactions"));
-    setFontSize(ListTransactions, 11);
-    ListTransactions->CurrentlyEditingRecord = 0;
-    ListTransactions->CurrentEditColumn = 0;
-    ListTransactions->CurrentEditRow = 0;
-    ListTransactions->MyAccountFrom = 0;
-    ListTransactions->MYAccountType = 0;
-    ListTransactions->AddedFuturesLine = -1;
-    a.place(ListTransactions, 287, 76, 567, 431, QStringLiteral("LTRB"));
-    ComboingField = ListTransactions->MYComboField;
-    EditingField = ListTransactions->MyEditingField;
-
-    if (hooks().makeTotalsBar) {
-        CanvTotals = hooks().makeTotalsBar(ListTransactions, page0);
-    } else {
-        auto* bar = new TotalsBarView(page0);
-        bar->attachToRegister(ListTransactions);
-        CanvTotals = bar;
-    }
-    CanvTotals->setObjectName(QStringLiteral("CanvTotals"));
-    a.place(CanvTotals, 287, 506, 567, 24, QStringLiteral("LRB"));
-    CanvTotals->raise();
-
-    ProgressWheel1 = new ProgressWheel(CanvTotals);
-    ProgressWheel1->setObjectName(QStringLiteral("ProgressWheel1"));
-    ProgressWheel1->setVisible(false);
-    a.place(ProgressWheel1, 833, 510, 16, 16, QStringLiteral("RB"));
-    if (TotalsBarView* bar = totalsBar())
-        bar->myProgressWheel = ProgressWheel1;
-    connect(ListTransactions, &RegisterView::loadStarted, this, [this] { ProgressWheel1->show(); });
-    connect(ListTransactions, &RegisterView::balancesShown, this, [this] { ProgressWheel1->hide(); });
-    connect(ListTransactions, &RegisterView::noAccountShown, this, [this] { ProgressWheel1->hide(); });
-
-    // Search page.
-    LBSearch = new SearchResultsList(page1);
-    LBSearch->setObjectName(QStringLiteral("LBSearch"));
-    LBSearch->domanual = true;
-    LBSearch->SetColumnCount(2);
-    LBSearch->setHeaderHidden(true);
-    LBSearch->setRootIsDecorated(false);
-    LBSearch->setUniformRowHeights(true);
-    LBSearch->setSelectionMode(QAbstractItemView::SingleSelection);
-    LBSearch->setItemDelegate(new SearchResultsDelegate(LBSearch));
-    LBSearch->setStyleSheet(QStringLiteral("QTreeView::item { height: 24px; }"));
-    LBSearch->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LBSearch->header()->setSectionResizeMode(QHeaderView::Stretch);
-    setFontSize(LBSearch, 11);
-    a.place(LBSearch, 287, 76, 567, 454, QStringLiteral("LTRB"));
-    connect(LBSearch, &QTreeWidget::itemDoubleClicked, this, [this] { LBSearch_DoubleClick(); });
-
-    auto noResults = [&](QLabel*& label, const char* name, QWidget* parent, int height) {
-        label = new QLabel(QStringLiteral("No Results"), parent);
-        label->setObjectName(QString::fromLatin1(name));
-        setFontSize(label, 30);
-        label->setAlignment(Qt::AlignCenter);
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, QColor(125, 125, 125));
-        label->setPalette(p);
-        label->setAutoFillBackground(true);
-        label->setVisible(false);
-        a.place(label, 307, 105, 527, height, QStringLiteral("LTRB"));
-    };
-    noResults(STNoResults, "STNoResults", LBSearch, 398);
-
-    ProgressWheel2 = new ProgressWheel(page1);
-    ProgressWheel2->setObjectName(QStringLiteral("ProgressWheel2"));
-    ProgressWheel2->setVisible(false);
-    a.place(ProgressWheel2, 833, 510, 16, 16, QStringLiteral("RB"));
-
-    // Recurring page.
-    LBRecurringItems = new AlternatingListBox(page2);
-    LBRecurringItems->setObjectName(QStringLiteral("LBRecurringItems"));
-    LBRecurringItems->SetHeadings({QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Payee"),
-                                   QStringLiteral("Recur Every"), QStringLiteral("Next Recur"),
-                                   QStringLiteral("Amount")});
-    setFontSize(LBRecurringItems, 11);
-    LBRecurringItems->setSelectionMode(QAbstractItemView::SingleSelection);
-    LBRecurringItems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LBRecurringItems->setStyleSheet(QStringLiteral("QTreeView::item { height: 24px; }"));
-    LBRecurringItems->setRootIsDecorated(false);
-    applyListWidths(LBRecurringItems, QStringLiteral("*,*,130,100,80,80"));
-    a.place(LBRecurringItems, 287, 166, 567, 335, QStringLiteral("LTRB"));
-    connect(LBRecurringItems, &QTreeWidget::itemDoubleClicked, this, [this] { LBRecurringItems_DoubleClick(); });
-    LBRecurringItems->KeyDown = [this](const QString& key) { return LBRecurringItems_KeyDown(key); };
-
-    CanvRecurringBack = new WindowPaintedView(page2);
-    CanvRecurringBack->setObjectName(QStringLiteral("CanvRecurringBack"));
-    a.place(CanvRecurringBack, 287, 78, 567, 88, QStringLiteral("LTR"));
-    CanvRecurringBack->Paint = [this](QPainter& g) {
-        RecurringPane::CanvRecurringBack_Paint(g, CanvRecurringBack->width(), CanvRecurringBack->height());
-    };
-
-    PBReviewPendingRecur = new QPushButton(QStringLiteral("Recurred Items: 0"), CanvRecurringBack);
-    PBReviewPendingRecur->setObjectName(QStringLiteral("PBReviewPendingRecur"));
-    setFontSize(PBReviewPendingRecur, 12);
-    PBReviewPendingRecur->setDefault(true);
-    PBReviewPendingRecur->setEnabled(false);
-    a.place(PBReviewPendingRecur, 594, 94, 240, 20, QStringLiteral("TR"));
-    connect(PBReviewPendingRecur, &QPushButton::clicked, this, [this] { PBReviewPendingRecur_Action(); });
-
-    STRecurExplain = new QLabel(QStringLiteral("You have no recurring items awaiting review."), CanvRecurringBack);
-    STRecurExplain->setObjectName(QStringLiteral("STRecurExplain"));
-    setFontSize(STRecurExplain, 12);
-    STRecurExplain->setAlignment(Qt::AlignCenter);
-    {
-        QPalette p = STRecurExplain->palette();
-        p.setColor(QPalette::WindowText, QColor(132, 132, 132));
-        STRecurExplain->setPalette(p);
-    }
-    a.place(STRecurExplain, 307, 94, 275, 20, QStringLiteral("LTR"));
-
-    auto bottomBar = [&](WindowPaintedView*& canvas, const char* name, QWidget* page) {
-        canvas = new WindowPaintedView(page);
-        canvas->setObjectName(QString::fromLatin1(name));
-        a.place(canvas, 287, 500, 567, 30, QStringLiteral("LRB"));
-        WindowPaintedView* c = canvas;
-        canvas->Paint = [c](QPainter& g) { RecurringPane::CanvRecurringBottom_Paint(g, c->width(), c->height()); };
-    };
-    auto smallButton = [&](QPushButton*& b, const char* name, const QString& caption, QWidget* parent, int left,
-                           int width, int points, bool bold) {
-        b = new QPushButton(caption, parent);
-        b->setObjectName(QString::fromLatin1(name));
-        setFontSize(b, points, bold);
-        b->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
-        a.place(b, left, 511, width, 16, QStringLiteral("LB"));
-    };
-    bottomBar(CanvRecurringBottom, "CanvRecurringBottom", page2);
-    smallButton(BTNRecurAdd, "BTNRecurAdd", QStringLiteral("+"), CanvRecurringBottom, 293, 24, 13, true);
-    connect(BTNRecurAdd, &QPushButton::clicked, this, [this] { BTNRecurAdd_Action(); });
-    smallButton(BTNRecurDelete, "BTNRecurDelete", QStringLiteral("-"), CanvRecurringBottom, 320, 24, 13, true);
-    connect(BTNRecurDelete, &QPushButton::clicked, this, [this] { BTNRecurDelete_Action(); });
-
-    // People page.
-    LBPeople = new AlternatingListBox(page3);
-    LBPeople->setObjectName(QStringLiteral("LBPeople"));
-    LBPeople->SetHeadings({QStringLiteral("Name"), QStringLiteral("Company"), QStringLiteral("Type"),
-                           QStringLiteral("Phone"), QStringLiteral("Email")});
-    setFontSize(LBPeople, 11);
-    LBPeople->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    LBPeople->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LBPeople->setStyleSheet(QStringLiteral("QTreeView::item { height: 20px; }"));
-    LBPeople->setRootIsDecorated(false);
-    applyListWidths(LBPeople, QStringLiteral("*,*,90,100,*"));
-    a.place(LBPeople, 287, 76, 567, 425, QStringLiteral("LTRB"));
-    connect(LBPeople, &QTreeWidget::itemDoubleClicked, this, [this] { LBPeople_DoubleClick(); });
-    connect(LBPeople, &QTreeWidget::itemSelectionChanged, this, [this] { LBPeople_Change(); });
-    LBPeople->KeyDown = [this](const QString& key) { return LBPeople_KeyDown(key); };
-
-    bottomBar(CanvRecurringBottom1, "CanvRecurringBottom1", page3);
-    smallButton(BTNPeopleAdd, "BTNPeopleAdd", QStringLiteral("+"), CanvRecurringBottom1, 293, 24, 13, true);
-    connect(BTNPeopleAdd, &QPushButton::clicked, this, [this] { BTNPeopleAdd_Action(); });
-    smallButton(BTNPeopleDelete, "BTNPeopleDelete", QStringLiteral("-"), CanvRecurringBottom1, 320, 24, 13, true);
-    connect(BTNPeopleDelete, &QPushButton::clicked, this, [this] { BTNPeopleDelete_Action(); });
-
-    POPPeopleFilter = new QComboBox(CanvRecurringBottom1);
-    POPPeopleFilter->setObjectName(QStringLiteral("POPPeopleFilter"));
-    PeoplePane::POPPeopleFilter_Open(POPPeopleFilter);
-    setFontSize(POPPeopleFilter, 11);
-    a.place(POPPeopleFilter, 713, 504, 135, 20, QStringLiteral("RB"));
-    connect(POPPeopleFilter, &QComboBox::currentIndexChanged, this, [this] { POPPeopleFilter_Change(); });
-
-    smallButton(BTNPeopleMerge, "BTNPeopleMerge", QStringLiteral("Merge Selected"), CanvRecurringBottom1, 356, 100,
-                11, false);
-    connect(BTNPeopleMerge, &QPushButton::clicked, this, [this] { BTNPeopleMerge_Action(); });
-
-    noResults(STNoResultsContacts, "STNoResultsContacts", page3, 376);
-
-    // Overview page.
-    CanvOverview = new OverviewView(page4);
-    CanvOverview->setObjectName(QStringLiteral("CanvOverview"));
-    a.place(CanvOverview, 287, 78, 567, 452, QStringLiteral("LTRB"));
-
-    ProgressWheelOverview = new ProgressWheel(CanvOverview);
-    ProgressWheelOverview->setObjectName(QStringLiteral("ProgressWheelOverview"));
-    a.place(ProgressWheelOverview, 813, 490, 30, 30, QStringLiteral("RB"));
-}
-
-void MainWindow::AddMenuHandlers()
+void MainWindow::addMenuHandlers()
 {
     // The window answers FilePrintSelectedTransactionasCheck and EditFind through
     // handleMenuCommand; the register and its editors answer EditDuplicate themselves.
@@ -614,14 +330,14 @@ void MainWindow::AddMenuHandlers()
 // What the controls do when they open with the window.
 void MainWindow::openControls()
 {
-    EDSearchField->setVisible(true);
-    POPYear->setVisible(true);
-    CanvToolbarBackground->MyWindow = this;
+    searchField->setVisible(true);
+    yearPopup->setVisible(true);
+    toolbarStrip->ownerWindow = this;
     // The bottom-bar buttons stand 3 pixels higher than laid out.
-    for (QPushButton* b : {BTNRecurAdd, BTNRecurDelete, BTNPeopleAdd, BTNPeopleDelete, BTNPeopleMerge})
-        RecurringPane::BTNRecurAdd_Open(b);
-    RecurringPane::LBRecurringItems_Open(LBRecurringItems);
-    PeoplePane::LBPeople_Open(LBPeople);
+    for (QPushButton* b : {BTNRecurAdd, recurringDeleteButton, peopleAddButton, peopleDeleteButton, peopleMergeButton})
+        RecurringPane::raiseBottomButton(b);
+    RecurringPane::prepareRecurringList(LBRecurringItems);
+    PeoplePane::preparePeopleList(peopleList);
 }
 
 MainWindow::AccountFilter* MainWindow::accountFilter(qint64 index) const
@@ -629,23 +345,22 @@ MainWindow::AccountFilter* MainWindow::accountFilter(qint64 index) const
     return index >= 0 && index < m_filters.size() ? m_filters[int(index)] : nullptr;
 }
 
-TotalsBarView* MainWindow::totalsBar() const { return qobject_cast<TotalsBarView*>(CanvTotals); }
+TotalsBarView* MainWindow::totalsBar() const { return qobject_cast<TotalsBarView*>(totalsWidget); }
 
 void MainWindow::setCachedRecurringCount(qint64 value)
 {
-    if (value == mCachedRecurringCount)
+    if (value == m_cachedRecurringCount)
         return;
-    mCachedRecurringCount = value;
-    if (ListAccounts)
-        ListAccounts->repaint();
+    m_cachedRecurringCount = value;
+    if (sidebar)
+        sidebar->repaint();
 }
 
 // ---- window events --------------------------------------------------------------------------
 
 void MainWindow::Event_Open()
 {
-    MakeCocoaTransparent();
-    MainWindow::instance()->GoToPosition(Preferences::MainWinLocation);
+    MainWindow::instance()->moveToLocation(Preferences::MainWinLocation);
     bool matched = false;
     for (qint64 i = 0; i < 4; ++i) {
         const bool down = i == Preferences::AccountFilterMode;
@@ -654,87 +369,46 @@ void MainWindow::Event_Open()
     }
     if (!matched)
         m_filters[0]->setChecked(true);
-    SetupControlsForWindow(false);
+    arrangeControls(false);
     if (Preferences::WasFullScreen)
         showFullScreen();
-    HasFinishedInitialOpen = true;
+    hasFinishedInitialOpen = true;
 }
 
 void MainWindow::Event_Resizing()
 {
     // The edit place is read only while an edit is open: the layout's zeros name no edit.
-    if (ListTransactions && ListTransactions->IsEditing && ListTransactions->CurrentEditRow >= 0)
-        ListTransactions->EditRecord(ListTransactions->CurrentlyEditingRecord, ListTransactions->CurrentEditRow,
-                                     ListTransactions->CurrentEditColumn, true);
+    if (registerView && registerView->IsEditing && registerView->CurrentEditRow >= 0)
+        registerView->EditRecord(registerView->CurrentlyEditingRecord, registerView->CurrentEditRow,
+                                     registerView->CurrentEditColumn, true);
 }
 
 void MainWindow::Event_Resized()
 {
-    checktorelockcontrols();
+    restoreBottomLocks();
     recordLocation();
-    SetupControlsForWindow(true);
+    arrangeControls(true);
 }
 
 bool MainWindow::Event_KeyDown(const QString&) { return false; }
 
 void MainWindow::Event_Activate()
 {
-    HasFocus = true;
-    if (CanvToolbarBackground)
-        CanvToolbarBackground->repaint();
+    isFrontWindow = true;
+    if (toolbarStrip)
+        toolbarStrip->repaint();
 }
 
 void MainWindow::Event_Deactivate()
 {
-    HasFocus = false;
-    if (CanvToolbarBackground)
-        CanvToolbarBackground->repaint();
+    isFrontWindow = false;
+    if (toolbarStrip)
+        toolbarStrip->repaint();
 }
 
 void MainWindow::Event_Moved() { recordLocation(); }
 
 bool MainWindow::Event_CancelClose(bool) { return false; }
-
-void MainWindow::Event_EnableMenuItems()
-{
-    bool on = false;
-    const int row = ListTransactions ? ListTransactions->ListIndex() : -1;
-    if (row >= 0 && !ListTransactions->Cell(row, 2).isEmpty())
-        on = ListTransactions->RowID(row) != -1;
-    MenuCommands::enable(QStringLiteral("FilePrintSelectedTransactionasCheck"), on);
-}
-
-bool MainWindow::_FilePrintSelectedTransactionasCheck_Action()
-{
-    const int row = ListTransactions->ListIndex();
-    if (row < 0)
-        return false;
-    if (hooks().PrintCheckForTransaction)
-        hooks().PrintCheckForTransaction(ListTransactions->RowID(row));
-    return true;
-}
-
-bool MainWindow::_EditFind_Action()
-{
-    EDSearchField->setFocus(Qt::ShortcutFocusReason);
-    EDSearchField->selectAll();
-    return true;
-}
-
-bool MainWindow::handleMenuCommand(const QString& itemName)
-{
-    if (itemName.compare(QLatin1String("FilePrintSelectedTransactionasCheck"), Qt::CaseInsensitive) == 0)
-        return _FilePrintSelectedTransactionasCheck_Action();
-    if (itemName.compare(QLatin1String("EditFind"), Qt::CaseInsensitive) == 0)
-        return _EditFind_Action();
-    return false;
-}
-
-void MainWindow::enableMenuItems()
-{
-    MenuCommands::enable(QStringLiteral("EditFind"));
-    Event_EnableMenuItems();
-}
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
@@ -747,8 +421,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (ListTransactions)
-        ListTransactions->StopWork();
+    if (registerView)
+        registerView->StopWork();
     QMainWindow::closeEvent(event);
     if (event->isAccepted() && g_instance == this)
         g_instance = nullptr;
@@ -786,9 +460,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == EDSearchField && event->type() == QEvent::KeyPress) {
+    if (watched == searchField && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (EDSearchField_KeyDown(key->key()))
+        if (onSearchFieldKey(key->key()))
             return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -804,7 +478,7 @@ QString MainWindow::locationText() const
 
 void MainWindow::recordLocation()
 {
-    if (!HasFinishedInitialOpen)
+    if (!hasFinishedInitialOpen)
         return;
     if (isFullScreen())
         return;
@@ -813,7 +487,7 @@ void MainWindow::recordLocation()
     Preferences::SavePreferences();
 }
 
-void MainWindow::GoToPosition(const QString& location)
+void MainWindow::moveToLocation(const QString& location)
 {
     if (location.isEmpty())
         return;
@@ -848,29 +522,29 @@ void MainWindow::GoToPosition(const QString& location)
     setGeometry(r);
 }
 
-void MainWindow::SetupControlsForWindow(bool flag)
+void MainWindow::arrangeControls(bool flag)
 {
     if (flag)
         return;
-    if (Toolbar21) {
-        Toolbar21->setVisible(false);
-        removeToolBar(Toolbar21);
-        delete Toolbar21;
+    if (mainToolBar) {
+        mainToolBar->setVisible(false);
+        removeToolBar(mainToolBar);
+        delete mainToolBar;
         // The content area takes the toolbar's place at once.
         if (QLayout* frame = layout())
             frame->activate();
     }
     AnchorLayout& a = *m_anchors;
     const int height = contentArea()->height();
-    const int lift = a.currentRect(PagePanel1).top() - 40;
-    QRect r = a.currentRect(ListAccounts);
-    a.setRect(ListAccounts, QRect(r.left(), 40, r.width(), height - 40));
-    r = a.currentRect(PagePanel1);
-    a.setRect(PagePanel1, QRect(r.left(), 40, r.width(), height - 40));
+    const int lift = a.currentRect(pages).top() - 40;
+    QRect r = a.currentRect(sidebar);
+    a.setRect(sidebar, QRect(r.left(), 40, r.width(), height - 40));
+    r = a.currentRect(pages);
+    a.setRect(pages, QRect(r.left(), 40, r.width(), height - 40));
     // The panes move up with their panel: controls locked to the top edge follow it, those
     // locked to top and bottom grow by the same amount, the others keep their places.
     if (lift != 0) {
-        const QList<QWidget*> inside = PagePanel1->findChildren<QWidget*>();
+        const QList<QWidget*> inside = pages->findChildren<QWidget*>();
         for (QWidget* c : inside) {
             if (!a.manages(c))
                 continue;
@@ -885,32 +559,32 @@ void MainWindow::SetupControlsForWindow(bool flag)
             a.setRect(c, cr);
         }
     }
-    for (QWidget* c : {static_cast<QWidget*>(POPYear), static_cast<QWidget*>(BTNNew),
-                       static_cast<QWidget*>(BTNOther), static_cast<QWidget*>(EDSearchField)}) {
+    for (QWidget* c : {static_cast<QWidget*>(yearPopup), static_cast<QWidget*>(newButton),
+                       static_cast<QWidget*>(otherButton), static_cast<QWidget*>(searchField)}) {
         r = a.currentRect(c);
         r.moveTop(10);
         a.setRect(c, r);
     }
-    r = a.currentRect(CanvToolbarBackground);
+    r = a.currentRect(toolbarStrip);
     r.setHeight(41);
-    a.setRect(CanvToolbarBackground, r);
+    a.setRect(toolbarStrip, r);
     // Controls inside a moved panel are placed again against its new place.
     a.apply();
 }
 
-void MainWindow::checktorelockcontrols()
+void MainWindow::restoreBottomLocks()
 {
-    if (bottomwas.isEmpty())
+    if (savedBottomLocks.isEmpty())
         return;
     const QList<QWidget*> controls = contentArea()->findChildren<QWidget*>();
-    for (int i = 0; i < controls.size() && i < bottomwas.size(); ++i) {
+    for (int i = 0; i < controls.size() && i < savedBottomLocks.size(); ++i) {
         if (!m_anchors->manages(controls[i]))
             continue;
         AnchorLayout::Locks locks = m_anchors->locks(controls[i]);
-        locks.setFlag(AnchorLayout::LockBottom, bottomwas[i]);
+        locks.setFlag(AnchorLayout::LockBottom, savedBottomLocks[i]);
         m_anchors->setLocks(controls[i], locks);
     }
-    bottomwas.clear();
+    savedBottomLocks.clear();
 }
 
 // ---- title ----------------------------------------------------------------------------------
@@ -919,714 +593,10 @@ void MainWindow::updatecompanyname()
 {
     const QString name =
         Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
-    const QString title = loc("Quillmark");
+    const QString title = localized("Quillmark");
     setWindowTitle(name.isEmpty() ? title : title + QStringLiteral(" (") + name + QStringLiteral(")"));
-    if (CanvOverview && CanvOverview->CompanyName != name) {
-        CanvOverview->CompanyName = name;
-        CanvOverview->update();
+    if (overview && overview->companyName != name) {
+        overview->companyName = name;
+        overview->update();
     }
 }
-
-// ---- the sidebar ----------------------------------------------------------------------------
-
-QString MainWindow::currentFilterWord() const
-{
-    static const char* words[4] = {"", "bank", "expense", "bankinc"};
-    for (int i = 0; i < 4; ++i)
-        if (m_filters[i]->isChecked())
-            return QString::fromLatin1(words[i]);
-    return QString();
-}
-
-void MainWindow::IRFLoadAccounts()
-{
-    if (!App().OrdersDB)
-        return;
-    // While an import writes, the sidebar keeps its rows until the commit or the rollback.
-    if (BulkWriteGate::deferRead(this, "accounts", [this] { IRFLoadAccounts(); }))
-        return;
-    FlagGuard loading(ListAccounts->IsLoading);
-
-    // The fiscal-year pop-up.
-    POPYear->clear();
-    POPYear->addItem(loc("What is this?"), QVariant(qint64(-10)));
-    POPYear->addItem(loc("Refresh Year List"), QVariant(qint64(-11)));
-    POPYear->insertSeparator(POPYear->count());
-    const QVector<qint64> years = FiscalYearSplit::GetListOfFiscalYears(false);
-    if (!years.contains(FiscalYearSplit::CurrentSelectedFiscalYear) && FiscalYearSplit::CurrentSelectedFiscalYear != -1)
-        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
-    int selected = -1;
-    for (qint64 year : years) {
-        POPYear->addItem(QString::number(year), QVariant(year));
-        if (year == FiscalYearSplit::CurrentSelectedFiscalYear)
-            selected = POPYear->count() - 1;
-    }
-    if (!years.isEmpty())
-        POPYear->insertSeparator(POPYear->count());
-    POPYear->addItem(QStringLiteral("All Time"), QVariant(qint64(-1)));
-    POPYear->setCurrentIndex(selected >= 0 ? selected : POPYear->count() - 1);
-    if (CanvToolbarBackground)
-        CanvToolbarBackground->update();
-
-    // The rows.
-    const qint64 index = ListAccounts->ListIndex();
-    const qint64 remembered = index != -1 ? SidebarTag::toNumber(ListAccounts->CellTag(index, 0)) : -1;
-    const QString filter = currentFilterWord();
-    ListAccounts->DeleteAllRows();
-    ListAccounts->additionalrowinfo.clear();
-    ListAccounts->accounttypes.clear();
-    ListAccounts->InsertSpecialRow(QStringLiteral("Company Overview"), QStringLiteral("OVERVIEW"), false);
-    ListAccounts->InsertSpecialRow(QStringLiteral("Recurring Transactions"), QStringLiteral("RECURRING"), false);
-    ListAccounts->InsertSpecialRow(QStringLiteral("People"), QStringLiteral("PEOPLE"), false);
-    try {
-        const QStringList associations = Globals::GetAssociationsList();
-        for (const QString& name : associations)
-            ListAccounts->AddAssociation(name, true, filter);
-        ListAccounts->AddAssociation(loc("None"), true, filter);
-        ListAccounts->UpdateBalances();
-    } catch (const SQLite::Exception& e) {
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
-    }
-
-    if (remembered != -1) {
-        for (qint64 row = 0; row < ListAccounts->ListCount(); ++row) {
-            if (SidebarTag::toNumber(ListAccounts->CellTag(row, 0)) == remembered) {
-                ListAccounts->SetListIndex(row);
-                break;
-            }
-        }
-    }
-    if (ListAccounts->ListIndex() == -1)
-        IRFLoadTransactions();
-    if (ListAccounts->ListIndex() == -1 && ListAccounts->ListCount() > 0)
-        ListAccounts->SetListIndex(0);
-    // Selecting the remembered account during the refill put the totals bar into its loading
-    // look without reloading the register, so no load would end it: the bar computes its
-    // figures again (or, with a load of the register under way, that load's end does).
-    if (TotalsBarView* bar = totalsBar(); bar && bar->IsLoading && !ListTransactions->IsLoading()) {
-        if (bar->MyAccountFor != 0 && bar->MyAccountFor == ListTransactions->MyAccountFrom) {
-            bar->LoadTotals(true);
-        } else {
-            bar->IsLoading = false;
-            bar->update();
-        }
-    }
-    IRFLoadRecurringItems();
-    ListAccounts->repaint();
-}
-
-qint64 MainWindow::selectedSidebarAccount() const
-{
-    const qint64 row = ListAccounts->ListIndex();
-    if (row < 0 || row >= ListAccounts->ListCount())
-        return 0;
-    if (isSpecialKind(ListAccounts->RowTag(row)))
-        return 0;
-    const QVariant tag = ListAccounts->CellTag(row, 0);
-    if (sameText(tag, "association"))
-        return 0;
-    return SidebarTag::toNumber(tag);
-}
-
-bool MainWindow::sidebarRowIsSpecial(qint64 row) const { return isSpecialKind(ListAccounts->RowTag(row)); }
-
-void MainWindow::ListAccounts_Change()
-{
-    const qint64 index = ListAccounts->ListIndex();
-    const QVariant rowTag = index != -1 ? ListAccounts->RowTag(index) : QVariant();
-    if (index != -1 && sameText(rowTag, "SEARCHROW")) {
-        PagePanel1->setCurrentIndex(1);
-        // Transactions saved, deleted or changed since the search ran: it runs again.
-        if (m_searchStale && !EDSearchField->text().isEmpty()) {
-            m_searchStale = false;
-            StartSearchThread(false);
-        }
-        return;
-    }
-    if (index != -1 && sameText(rowTag, "RECURRING")) {
-        IRFLoadRecurringItems();
-        PagePanel1->setCurrentIndex(2);
-        return;
-    }
-    if (index != -1 && sameText(rowTag, "OVERVIEW")) {
-        IRFLoadOverview();
-        PagePanel1->setCurrentIndex(4);
-        return;
-    }
-    if (index != -1 && sameText(rowTag, "PEOPLE")) {
-        IRFLoadPeople();
-        PagePanel1->setCurrentIndex(3);
-        return;
-    }
-    PagePanel1->setCurrentIndex(0);
-    if (!ListAccounts->IsLoading)
-        IRFLoadTransactions();
-    const bool selected = index != -1;
-    CANVminusbutton1->setEnabled(selected);
-    CANVminusbutton2->setEnabled(selected);
-    CANVactions2->setEnabled(selected);
-    if (TotalsBarView* bar = totalsBar()) {
-        bar->IsLoading = true;
-        bar->repaint();
-    }
-}
-
-void MainWindow::ListAccounts_WasDoubleClick()
-{
-    const qint64 row = ListAccounts->ListIndex();
-    if (row < 0 || row >= ListAccounts->ListCount())
-        return;
-    const QVariant tag = ListAccounts->CellTag(row, 0);
-    if (sameText(tag, "association")) {
-        // The header's caption is a display text ("Accounts" heads the accounts stored with
-        // no association); the editor gets the association's stored name.
-        const QString stored = ListAccounts->HeaderAssociation(row);
-        Globals::EditAssociation(stored.isEmpty() ? ListAccounts->Cell(row, 0) : stored);
-        return;
-    }
-    if (sidebarRowIsSpecial(row))
-        return;
-    Globals::EditAccount(QVariant(SidebarTag::toNumber(tag)), false);
-}
-
-qint64 MainWindow::ListAccounts_WantsRecurAmount() { return CachedRecurringCount(); }
-
-void MainWindow::SelectAccount(qint64 accountID)
-{
-    for (qint64 row = 0; row < ListAccounts->ListCount(); ++row) {
-        if (SidebarTag::toNumber(ListAccounts->CellTag(row, 0)) == accountID) {
-            ListAccounts->SetListIndex(row);
-            return;
-        }
-    }
-}
-
-void MainWindow::ListAccounts_MakeContextualMenu()
-{
-    ContextualMenuPLActions->DeleteAllRows();
-    const qint64 row = ListAccounts->ListIndex();
-    if (row >= 0 && row < ListAccounts->ListCount() && !sidebarRowIsSpecial(row)
-        && !sameText(ListAccounts->CellTag(row, 0), "association")) {
-        ContextualMenuPLActions->AddRow(loc("View Account In New Window"), QString());
-        ContextualMenuPLActions->AddSeparator();
-        ContextualMenuPLActions->AddRow(loc("Edit Account..."), QString());
-        ContextualMenuPLActions->AddRow(loc("Delete Account..."), QString());
-    }
-    ContextualMenuPLActions->AddSeparator();
-    ContextualMenuPLActions->AddRow(loc("All Accounts"), QString());
-    ContextualMenuPLActions->AddRow(loc("Bank/Cash Accounts"), QString());
-    ContextualMenuPLActions->AddRow(loc("Income/Expense Accounts"), QString());
-    ContextualMenuPLActions->Open();
-}
-
-// ---- the register ---------------------------------------------------------------------------
-
-void MainWindow::IRFLoadTransactions()
-{
-    if (BulkWriteGate::deferRead(this, "transactions", [this] { IRFLoadTransactions(); }))
-        return;
-    ListTransactions->AddedFuturesLine = -1;
-    const qint64 row = ListAccounts->ListIndex();
-    if (row == -1) {
-        ListTransactions->IRFLoadTransactions(0);
-        if (TotalsBarView* bar = totalsBar())
-            bar->ClearStuff();
-        return;
-    }
-    const QVariant tag = row < ListAccounts->ListCount() ? ListAccounts->CellTag(row, 0) : QVariant();
-    if (sameText(tag, "association")) {
-        if (TotalsBarView* bar = totalsBar())
-            bar->ClearStuff();
-        ListTransactions->IRFLoadTransactions(0);
-        return;
-    }
-    const qint64 accountID = SidebarTag::toNumber(tag);
-    if (accountID > 0) {
-        const qint64 type = AccountInfo(accountID).GetMyAccountType();
-        if (type >= 0 && type < PGAccountTop->count())
-            PGAccountTop->setCurrentIndex(int(type));
-    }
-    // The register sets its widths, captions and type for the account and starts loading
-    // it; an ID that names no account leaves it empty.
-    ListTransactions->IRFLoadTransactions(accountID);
-}
-
-qint64 MainWindow::registerAccount() const { return ListTransactions ? ListTransactions->MyAccountFrom : 0; }
-
-void MainWindow::reloadTransaction(qint64 transactionID)
-{
-    if (ListTransactions)
-        ListTransactions->LoadRecordBack(transactionID, true);
-}
-
-void MainWindow::reloadTotals()
-{
-    if (BulkWriteGate::deferRead(this, "totals", [this] { reloadTotals(); }))
-        return;
-    if (ListTransactions && ListTransactions->MyAccountFrom > 0)
-        IRFLoadTransactions();
-    if (ListAccounts) {
-        ListAccounts->UpdateBalances();
-        ListAccounts->update();
-    }
-    refreshFigureViews();
-}
-
-void MainWindow::refreshFigureViews()
-{
-    if (!PagePanel1)
-        return;
-    const int page = PagePanel1->currentIndex();
-    // The overview is read again whenever it is shown (ListAccounts_Change); the search
-    // results only when marked stale.
-    if (page == 4)
-        IRFLoadOverview();
-    const bool searching = EDSearchField && !EDSearchField->text().isEmpty();
-    if (page == 1 && searching) {
-        m_searchStale = false;
-        StartSearchThread(false);
-    } else if (searching) {
-        m_searchStale = true;
-    }
-}
-
-void MainWindow::deleteSelectedTransaction()
-{
-    const int row = ListTransactions->ListIndex();
-    if (row < 0)
-        return;
-    const qint64 id = ListTransactions->RowID(row);
-    if (id <= 0)
-        return; // the blank entry line holds no transaction
-    if (!Globals::TryDeleteTransaction(id))
-        return;
-    ListTransactions->InputCancelled(false);
-    // The deletion may already have reloaded the register: only a row that still holds the
-    // deleted transaction is taken out.
-    const int now = ListTransactions->ListIndex();
-    if (now >= 0 && ListTransactions->RowID(now) == id)
-        ListTransactions->model()->RemoveRow(now);
-    ListTransactions->PutInBalances();
-}
-
-void MainWindow::deleteSelectedAccount()
-{
-    const qint64 accountID = selectedSidebarAccount();
-    if (accountID <= 0)
-        return;
-    if (Globals::TryDeleteAccount(accountID)) {
-        IRFLoadAccounts();
-        IRFLoadTransactions();
-    }
-}
-
-// ---- action buttons and menus ---------------------------------------------------------------
-
-void MainWindow::CANVminusbutton1_Clicked() { deleteSelectedAccount(); }
-
-void MainWindow::CANVminusbutton2_Clicked() { deleteSelectedTransaction(); }
-
-void MainWindow::CANVactions1_MouseDown()
-{
-    ContextualMenuPLActions->DeleteAllRows();
-    if (ListAccounts->ListIndex() != -1) {
-        ContextualMenuPLActions->AddRow(loc("View Account In New Window"), QString());
-        ContextualMenuPLActions->AddSeparator();
-        ContextualMenuPLActions->AddRow(loc("Edit Account..."), QString());
-        ContextualMenuPLActions->AddRow(loc("Delete Account..."), QString());
-        ContextualMenuPLActions->AddSeparator();
-    }
-    ContextualMenuPLActions->AddRow(loc("All Accounts"), QString());
-    ContextualMenuPLActions->AddRow(loc("Bank/Cash Accounts"), QString());
-    ContextualMenuPLActions->AddRow(loc("Income/Expense Accounts"), QString());
-    ContextualMenuPLActions->AddRow(loc("Bank/Cash and Income Accounts"), QString());
-    ContextualMenuPLActions->Open();
-}
-
-void MainWindow::canvplusbutton1_MouseDown()
-{
-    ContextualMenuNewPL->DeleteAllRows();
-    ContextualMenuNewPL->AddRow(loc("New Account"), QString());
-    ContextualMenuNewPL->Open();
-}
-
-void MainWindow::CANVactions2_MouseDown()
-{
-    ContextualMenuPLActions->DeleteAllRows();
-    ContextualMenuPLActions->AddRow(loc("Edit Transaction..."), QString());
-    ContextualMenuPLActions->AddRow(loc("Delete Transaction..."), QString());
-    ContextualMenuPLActions->Open();
-}
-
-void MainWindow::canvplusbutton2_MouseDown()
-{
-    ContextualMenuNewPL->DeleteAllRows();
-    ContextualMenuNewPL->AddRow(loc("New Transaction"), QString());
-    ContextualMenuNewPL->Open();
-}
-
-void MainWindow::ContextualMenuPLActions_Action(const QString& text, const QString&)
-{
-    if (text == loc("View Account In New Window")) {
-        if (const qint64 id = selectedSidebarAccount(); id > 0)
-            Globals::ViewAccountInNewWindow(id);
-    } else if (text == loc("Edit Account...")) {
-        if (const qint64 id = selectedSidebarAccount(); id > 0)
-            Globals::EditAccount(QVariant(id), false);
-    } else if (text == loc("Delete Account...")) {
-        deleteSelectedAccount();
-    } else if (text == loc("All Accounts")) {
-        SelectFilterMode(0);
-    } else if (text == loc("Bank/Cash Accounts")) {
-        SelectFilterMode(1);
-    } else if (text == loc("Income/Expense Accounts")) {
-        SelectFilterMode(2);
-    } else if (text == loc("Bank/Cash and Income Accounts")) {
-        SelectFilterMode(3);
-    } else if (text == loc("Edit Transaction...")) {
-        ListTransactions->EditSelectedTransactionInSeparateWindow();
-    } else if (text == loc("Delete Transaction...")) {
-        deleteSelectedTransaction();
-    }
-}
-
-void MainWindow::ContextualMenuNewPL_Action(const QString& text, const QString&)
-{
-    if (text == loc("New Transaction"))
-        Globals::EditTransaction(QVariant(qint64(-1)), -1);
-    else if (text == loc("New Account"))
-        Globals::EditAccount(QVariant(qint64(-1)), false);
-}
-
-void MainWindow::SelectFilterMode(qint64 mode)
-{
-    for (int i = 0; i < 4; ++i)
-        m_filters[i]->setChecked(i == mode);
-    Preferences::AccountFilterMode = mode;
-    Preferences::SavePreferences();
-    IRFLoadAccounts();
-}
-
-void MainWindow::AccountFilter_Action(AccountFilter* button)
-{
-    const qint64 i = button->Index;
-    if (button->isChecked()) {
-        for (int j = 0; j < 4; ++j)
-            if (j != i)
-                m_filters[j]->setChecked(false);
-        Preferences::AccountFilterMode = i;
-        Preferences::SavePreferences();
-        IRFLoadAccounts();
-        return;
-    }
-    for (AccountFilter* f : m_filters)
-        if (f->isChecked())
-            return;
-    button->setChecked(true);
-    IRFLoadAccounts();
-}
-
-// ---- toolbar --------------------------------------------------------------------------------
-
-void MainWindow::BTNNew_Action()
-{
-    QuickActionsMenu menu(this);
-    menu.GetAction(QStringLiteral("MenuTypeAdd"), BTNNew, [this](qint64 code) { PerformMenuAction(code); });
-}
-
-void MainWindow::BTNOther_Action()
-{
-    QuickActionsMenu menu(this);
-    menu.GetAction(QStringLiteral("MenuTypeOther"), BTNOther, [this](qint64 code) { PerformMenuAction(code); });
-}
-
-void MainWindow::PerformMenuAction(qint64 code)
-{
-    AppCommandHooks& app = AppCommands::hooks();
-    switch (code) {
-    case 0:
-        Globals::EditTransaction(QVariant(qint64(-1)), -1);
-        break;
-    case 1:
-        Globals::EditAccount(QVariant(qint64(-1)), false);
-        break;
-    case 2:
-        Globals::EditPerson(QVariant(qint64(-1)), false);
-        break;
-    case 3:
-        if (app.newBillOrPayment)
-            app.newBillOrPayment(6);
-        break;
-    case 4:
-        if (app.newBillOrPayment)
-            app.newBillOrPayment(5);
-        break;
-    case 6:
-        if (app.showCharts)
-            app.showCharts();
-        break;
-    case 8:
-        if (app.payBillsOrPayments)
-            app.payBillsOrPayments(6);
-        break;
-    case 9:
-        if (app.payBillsOrPayments)
-            app.payBillsOrPayments(5);
-        break;
-    case 10:
-        if (app.brackenwellTransactions)
-            app.brackenwellTransactions();
-        break;
-    case 11:
-        if (app.showPreferences)
-            app.showPreferences();
-        break;
-    default:
-        break;
-    }
-}
-
-QString MainWindow::CanvToolbarBackground_WantsText() { return POPYear->currentText(); }
-
-void MainWindow::CanvToolbarBackground_WantsPopup()
-{
-    QMenu menu(this);
-    for (int i = 0; i < POPYear->count(); ++i) {
-        const QVariant tag = POPYear->itemData(i);
-        if (!tag.isValid()) {
-            menu.addSeparator();
-            continue;
-        }
-        QAction* item = Globals::QuickMakeMenuItem(POPYear->itemText(i), QPixmap(), QPixmap(), tag.toLongLong(),
-                                                   true, true, false);
-        item->setParent(&menu);
-        menu.addAction(item);
-    }
-    QAction* chosen = prompter().execMenu(&menu, QCursor::pos());
-    if (chosen && !chosen->isSeparator()) {
-        const QString tagText = chosen->data().toString();
-        if (!tagText.isEmpty() && tagText != QLatin1String("-")) {
-            for (int i = 0; i < POPYear->count(); ++i) {
-                const QVariant rowTag = POPYear->itemData(i);
-                if (rowTag.isValid() && rowTag.toLongLong() == chosen->data().toLongLong()) {
-                    POPYear->setCurrentIndex(i);
-                    break;
-                }
-            }
-        }
-    }
-    CanvToolbarBackground->HasSelectedItem();
-}
-
-void MainWindow::POPYear_Change()
-{
-    if (ListAccounts->IsLoading)
-        return;
-    const int index = POPYear->currentIndex();
-    if (index < 0)
-        return;
-    const QVariant data = POPYear->itemData(index);
-    if (!data.isValid())
-        return;
-    const qint64 tag = data.toLongLong();
-    if (tag == -10) {
-        UrlOpener::open(QUrl(FiscalYearHelpURL));
-        IRFLoadAccounts();
-        return;
-    }
-    if (tag == -11) {
-        FiscalYearProgressDialog* progress = FiscalYearProgressDialog::Instance();
-        progress->show();
-        progress->DoDelayedStart = true;
-        return;
-    }
-    FiscalYearSplit::CurrentSelectedFiscalYear = tag;
-    if (PagePanel1->currentIndex() == 0)
-        IRFLoadTransactions();
-    else if (PagePanel1->currentIndex() == 1)
-        StartSearch();
-    Preferences::SavePreferences();
-}
-
-// ---- search ---------------------------------------------------------------------------------
-
-void MainWindow::EDSearchField_TextChange()
-{
-    if (EDSearchField->text().isEmpty())
-        EndSearch();
-    else
-        StartSearch();
-}
-
-bool MainWindow::EDSearchField_KeyDown(int key)
-{
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        StartSearch();
-        return true;
-    }
-    return false;
-}
-
-void MainWindow::EndSearch() { ListAccounts->RemoveSearchRow(); }
-
-void MainWindow::StartSearch()
-{
-    const QString text = EDSearchField->text();
-    if (text.isEmpty()) {
-        EndSearch();
-        return;
-    }
-    const qint64 index = ListAccounts->ListIndex();
-    const bool peopleShowing = index != -1 && index < ListAccounts->ListCount()
-                               && sameText(ListAccounts->RowTag(index), "PEOPLE");
-    ListAccounts->InsertSpecialRow(text, QStringLiteral("SEARCHROW"), !peopleShowing);
-    if (!peopleShowing) {
-        StartSearchThread(false);
-        return;
-    }
-    IRFLoadPeople();
-    for (qint64 row = 0; row < ListAccounts->ListCount(); ++row) {
-        if (sameText(ListAccounts->RowTag(row), "PEOPLE")) {
-            ListAccounts->SetListIndex(row);
-            break;
-        }
-    }
-    ListAccounts->update();
-}
-
-void MainWindow::StartSearchThread(bool peopleOnly)
-{
-    STNoResults->hide();
-    STNoResultsContacts->hide();
-    SearchStart start;
-    start.text = EDSearchField->text();
-    start.peopleOnly = peopleOnly;
-    start.personType = POPPeopleFilter->currentIndex() - 1;
-    start.results = LBSearch;
-    start.people = LBPeople;
-    start.progressWheel = ProgressWheel2;
-    start.noResultsLabel = peopleOnly ? STNoResultsContacts : STNoResults;
-    ::StartSearchThread(MySearchThread, MySearchTimer, start, this);
-}
-
-void MainWindow::LBSearch_DoubleClick()
-{
-    const int row = LBSearch->ListIndex();
-    if (row < 0)
-        return;
-    const QVariant kind = LBSearch->RowTag(row);
-    if (sameText(kind, "TypeAccount"))
-        SelectAccount(LBSearch->CellTag(row, 0).toLongLong());
-    else if (sameText(kind, "TypePerson"))
-        Globals::EditPerson(LBSearch->CellTag(row, 0), false);
-    else if (sameText(kind, "TypeTransaction"))
-        Globals::EditTransaction(LBSearch->CellTag(row, 0), LBSearch->CellTag(row, 1).toLongLong());
-}
-
-// ---- timers ---------------------------------------------------------------------------------
-
-void MainWindow::TMrecurringtrans_Action()
-{
-    if (BulkWriteGate::deferRead(this, "recurring", [this] { TMrecurringtrans_Action(); }))
-        return;
-    ValueText::CheckForRecurred(true, false);
-    if (hooks().CheckDoBackup)
-        hooks().CheckDoBackup();
-}
-
-void MainWindow::Timer2_Action()
-{
-    if (OpenedBefore)
-        return;
-    OpenedBefore = true;
-    if (Preferences::AutoCheckForUpdates && hooks().checkforupdates)
-        hooks().checkforupdates();
-}
-
-void MainWindow::TimerCheckUpdateAccountListBalances_Action()
-{
-    // While an import writes, the stored balances wait in their queue until it has ended.
-    if (BulkWriteGate::deferRead(this, "balances", [this] { TimerCheckUpdateAccountListBalances_Action(); }))
-        return;
-    // The balance texts are read again before the repaint, so the sidebar shows the
-    // balances the workers have just stored.
-    const QVector<qint64> updated = Globals::DrainAccountBalanceUpdates(
-        [this](const QVector<qint64>&) { ListAccounts->UpdateBalances(); }, [this] { ListAccounts->repaint(); });
-    // The figures of the overview and the search follow the balances just stored.
-    if (!updated.isEmpty())
-        refreshFigureViews();
-}
-
-// ---- recurring, people and overview panes ---------------------------------------------------
-
-void MainWindow::IRFLoadRecurringItems()
-{
-    RecurringPane::Controls controls;
-    controls.LBRecurringItems = LBRecurringItems;
-    controls.STRecurExplain = STRecurExplain;
-    controls.PBReviewPendingRecur = PBReviewPendingRecur;
-    setCachedRecurringCount(RecurringPane::IRFLoadRecurringItems(controls));
-}
-
-void MainWindow::IRFLoadPeople() { StartSearchThread(true); }
-
-void MainWindow::TryDeletePeople()
-{
-    if (PeoplePane::TryDeletePeople(LBPeople))
-        IRFLoadPeople();
-}
-
-void MainWindow::IRFLoadOverview()
-{
-    ::StartOverviewThread(MyOverviewThread, MyOverviewTimer, CanvOverview, ProgressWheelOverview, this);
-}
-
-void MainWindow::LBRecurringItems_DoubleClick() { RecurringPane::LBRecurringItems_DoubleClick(LBRecurringItems); }
-
-bool MainWindow::LBRecurringItems_KeyDown(const QString& key)
-{
-    bool deleted = false;
-    const bool taken = RecurringPane::LBRecurringItems_KeyDown(LBRecurringItems, key, &deleted);
-    if (deleted)
-        IRFLoadRecurringItems();
-    return taken;
-}
-
-void MainWindow::PBReviewPendingRecur_Action() { RecurringPane::PBReviewPendingRecur_Action(); }
-
-void MainWindow::BTNRecurAdd_Action() { RecurringPane::BTNRecurAdd_Action(); }
-
-void MainWindow::BTNRecurDelete_Action()
-{
-    if (RecurringPane::BTNRecurDelete_Action(LBRecurringItems))
-        IRFLoadRecurringItems();
-}
-
-void MainWindow::LBPeople_DoubleClick() { PeoplePane::LBPeople_DoubleClick(LBPeople); }
-
-void MainWindow::LBPeople_Change()
-{
-    PeoplePane::Controls controls;
-    controls.LBPeople = LBPeople;
-    controls.POPPeopleFilter = POPPeopleFilter;
-    controls.BTNPeopleDelete = BTNPeopleDelete;
-    controls.BTNPeopleMerge = BTNPeopleMerge;
-    PeoplePane::LBPeople_Change(controls);
-}
-
-bool MainWindow::LBPeople_KeyDown(const QString& key)
-{
-    bool reload = false;
-    const bool taken = PeoplePane::LBPeople_KeyDown(LBPeople, key, &reload);
-    if (reload)
-        IRFLoadPeople();
-    return taken;
-}
-
-void MainWindow::BTNPeopleAdd_Action() { PeoplePane::BTNPeopleAdd_Action(); }
-
-void MainWindow::BTNPeopleDelete_Action() { TryDeletePeople(); }
-
-void MainWindow::POPPeopleFilter_Change() { IRFLoadPeople(); }
-
-void MainWindow::BTNPeopleMerge_Action() { PeoplePane::BTNPeopleMerge_Action(LBPeople, this); }

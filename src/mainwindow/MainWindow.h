@@ -71,85 +71,85 @@ public:
     static Hooks& hooks();
 
     // The address of the explanation page about fiscal years ("What is this?").
-    static QString FiscalYearHelpURL;
+    static QString fiscalYearHelpUrl;
 
     // ---- properties ------------------------------------------------------------------------
-    QVector<bool> bottomwas;
-    bool OpenedBefore = false;
-    bool HasFinishedInitialOpen = false;
-    bool HasFocus = false;
-    SearchJob* MySearchThread = nullptr;
-    std::unique_ptr<SearchTimer> MySearchTimer;
-    bool HasLoadedRecurringItems = false;
-    OverviewJob* MyOverviewThread = nullptr;
-    std::unique_ptr<OverviewTimer> MyOverviewTimer;
+    QVector<bool> savedBottomLocks;
+    bool hasRunStartupCheck = false;
+    bool hasFinishedInitialOpen = false;
+    bool isFrontWindow = false;
+    SearchJob* searchJob = nullptr;
+    std::unique_ptr<SearchTimer> searchTimer;
+    bool hasLoadedRecurringItems = false;
+    OverviewJob* overviewJob = nullptr;
+    std::unique_ptr<OverviewTimer> overviewTimer;
 
     // Number of recurring occurrences awaiting review (the sidebar's badge). Setting another
     // value repaints the sidebar.
-    qint64 CachedRecurringCount() const { return mCachedRecurringCount; }
+    qint64 CachedRecurringCount() const { return m_cachedRecurringCount; }
     void setCachedRecurringCount(qint64 value);
 
     // One of the four account-filter toggle buttons (index 0 to 3).
     class AccountFilter : public LocalizedBevelButton {
     public:
         AccountFilter(qint64 index, QWidget* parent);
-        qint64 Index = 0;
+        qint64 filterMode = 0;
     };
 
     // ---- controls (frame) ------------------------------------------------------------------
-    QWidget* ListAccountsBackdropNotTransparent = nullptr;
-    ToolbarStripView* CanvToolbarBackground = nullptr;
-    QLineEdit* EDSearchField = nullptr;
-    QPushButton* BTNOther = nullptr;
-    QPushButton* BTNNew = nullptr;
-    QComboBox* POPYear = nullptr;
-    QNetworkAccessManager* TCPSocket1 = nullptr;
-    MinusButton* CANVminusbutton1 = nullptr;
-    ActionsButton* CANVactions1 = nullptr;
-    PlusButton* canvplusbutton1 = nullptr;
-    ContextMenu* ContextualMenuPLActions = nullptr;
-    ContextMenu* ContextualMenuNewPL = nullptr;
-    QStackedWidget* PGAccountTop = nullptr;
-    QLabel* StaticText1 = nullptr;
-    QLabel* StaticText2 = nullptr;
-    MinusButton* CANVminusbutton2 = nullptr;
-    ActionsButton* CANVactions2 = nullptr;
-    PlusButton* canvplusbutton2 = nullptr;
-    QTimer* TMrecurringtrans = nullptr;
-    QTimer* Timer2 = nullptr;
-    SidebarView* ListAccounts = nullptr;
-    QPointer<MainToolBar> Toolbar21;
-    QWidget* NSSearchFieldControlMBS1 = nullptr;
+    QWidget* sidebarBackdrop = nullptr;
+    ToolbarStripView* toolbarStrip = nullptr;
+    QLineEdit* searchField = nullptr;
+    QPushButton* otherButton = nullptr;
+    QPushButton* newButton = nullptr;
+    QComboBox* yearPopup = nullptr;
+    QNetworkAccessManager* networkAccess = nullptr;
+    MinusButton* accountDeleteButton = nullptr;
+    ActionsButton* accountActionsButton = nullptr;
+    PlusButton* accountNewButton = nullptr;
+    ContextMenu* actionsMenu = nullptr;
+    ContextMenu* newMenu = nullptr;
+    QStackedWidget* accountExplanationPages = nullptr;
+    QLabel* incomeExplanationLabel = nullptr;
+    QLabel* expenseExplanationLabel = nullptr;
+    MinusButton* transactionDeleteButton = nullptr;
+    ActionsButton* transactionActionsButton = nullptr;
+    PlusButton* transactionNewButton = nullptr;
+    QTimer* recurringTimer = nullptr;
+    QTimer* startupTimer = nullptr;
+    SidebarView* sidebar = nullptr;
+    QPointer<MainToolBar> mainToolBar;
+    QWidget* searchFieldPlaceholder = nullptr;
     // Member i of the account-filter set (nullptr outside 0 to 3).
     AccountFilter* accountFilter(qint64 index) const;
 
     // ---- controls (panes) ------------------------------------------------------------------
-    QTimer* TimerCheckUpdateAccountListBalances = nullptr;
-    QStackedWidget* PagePanel1 = nullptr;
-    QWidget* CanvTotals = nullptr;
-    ProgressWheel* ProgressWheel1 = nullptr;
-    RegisterView* ListTransactions = nullptr;
-    RegisterComboEditor* ComboingField = nullptr;
-    RegisterTextEditor* EditingField = nullptr;
-    LocalizedListBox* LBSearch = nullptr;
-    QLabel* STNoResults = nullptr;
-    ProgressWheel* ProgressWheel2 = nullptr;
+    QTimer* balanceUpdateTimer = nullptr;
+    QStackedWidget* pages = nullptr;
+    QWidget* totalsWidget = nullptr;
+    ProgressWheel* registerProgressWheel = nullptr;
+    RegisterView* registerView = nullptr;
+    RegisterComboEditor* registerComboEditor = nullptr;
+    RegisterTextEditor* registerTextEditor = nullptr;
+    LocalizedListBox* searchResults = nullptr;
+    QLabel* noResultsLabel = nullptr;
+    ProgressWheel* searchProgressWheel = nullptr;
     AlternatingListBox* LBRecurringItems = nullptr;
-    WindowPaintedView* CanvRecurringBack = nullptr;
+    WindowPaintedView* recurringHeader = nullptr;
     QPushButton* PBReviewPendingRecur = nullptr;
-    QLabel* STRecurExplain = nullptr;
-    WindowPaintedView* CanvRecurringBottom = nullptr;
+    QLabel* recurringExplanationLabel = nullptr;
+    WindowPaintedView* recurringBottomBar = nullptr;
     QPushButton* BTNRecurAdd = nullptr;
-    QPushButton* BTNRecurDelete = nullptr;
-    AlternatingListBox* LBPeople = nullptr;
-    WindowPaintedView* CanvRecurringBottom1 = nullptr;
-    QPushButton* BTNPeopleAdd = nullptr;
-    QPushButton* BTNPeopleDelete = nullptr;
-    QComboBox* POPPeopleFilter = nullptr;
-    QPushButton* BTNPeopleMerge = nullptr;
-    QLabel* STNoResultsContacts = nullptr;
-    OverviewView* CanvOverview = nullptr;
-    ProgressWheel* ProgressWheelOverview = nullptr;
+    QPushButton* recurringDeleteButton = nullptr;
+    AlternatingListBox* peopleList = nullptr;
+    WindowPaintedView* peopleBottomBar = nullptr;
+    QPushButton* peopleAddButton = nullptr;
+    QPushButton* peopleDeleteButton = nullptr;
+    QComboBox* peopleFilterPopup = nullptr;
+    QPushButton* peopleMergeButton = nullptr;
+    QLabel* noPeopleLabel = nullptr;
+    OverviewView* overview = nullptr;
+    ProgressWheel* overviewProgressWheel = nullptr;
 
     AnchorLayout* anchors() const { return m_anchors; }
     // The area the controls are placed in (the content below the menu bar).
@@ -167,28 +167,26 @@ public:
     void Event_Moved();
     void Event_Deactivate();
     bool Event_CancelClose(bool appQuitting);
-    bool _FilePrintSelectedTransactionasCheck_Action();
-    bool _EditFind_Action();
+    bool printSelectedTransactionAsCheck();
+    bool focusSearchField();
 
     // ---- methods ---------------------------------------------------------------------------
-    void fixforToolbar(bool, bool) {}
     // Refills the sidebar and the fiscal-year pop-up from the company file.
     Q_INVOKABLE void IRFLoadAccounts();
-    void IRFLoadTransactions();
-    void checktorelockcontrols();
-    void GoToPosition(const QString& location);
+    void reloadRegister();
+    void restoreBottomLocks();
+    void moveToLocation(const QString& location);
     Q_INVOKABLE void updatecompanyname();
-    void MakeCocoaTransparent() {}
-    void EndSearch();
-    void StartSearch();
-    void StartSearchThread(bool peopleOnly);
-    void SetupControlsForWindow(bool flag);
-    void PerformMenuAction(qint64 code);
+    void endSearch();
+    void startSearch();
+    void startSearchJob(bool peopleOnly);
+    void arrangeControls(bool flag);
+    void performQuickAction(qint64 code);
     void SelectAccount(qint64 accountID);
     void IRFLoadRecurringItems();
     void IRFLoadPeople();
-    void TryDeletePeople();
-    void IRFLoadOverview();
+    void deleteSelectedPeople();
+    void reloadOverview();
     // After transactions were saved, deleted or changed: the overview and the search results
     // on screen are read again; search results not on screen are marked stale and read again
     // when shown.
@@ -197,44 +195,44 @@ public:
     QString locationText() const;
 
     // ---- handlers of the controls ----------------------------------------------------------
-    QString CanvToolbarBackground_WantsText();
-    void CanvToolbarBackground_WantsPopup();
-    void EDSearchField_TextChange();
-    bool EDSearchField_KeyDown(int key);
-    void BTNOther_Action();
-    void BTNNew_Action();
-    void POPYear_Change();
-    void CANVminusbutton1_Clicked();
-    void CANVactions1_MouseDown();
-    void canvplusbutton1_MouseDown();
-    void ContextualMenuPLActions_Action(const QString& text, const QString& tag);
-    void ContextualMenuNewPL_Action(const QString& text, const QString& tag);
-    void AccountFilter_Action(AccountFilter* button);
-    void CANVminusbutton2_Clicked();
-    void CANVactions2_MouseDown();
-    void canvplusbutton2_MouseDown();
+    QString yearPopupText();
+    void onToolbarStripPopup();
+    void onSearchTextChanged();
+    bool onSearchFieldKey(int key);
+    void onOtherClicked();
+    void onNewClicked();
+    void onYearChanged();
+    void onAccountDeleteClicked();
+    void onAccountActionsPressed();
+    void onAccountNewPressed();
+    void onActionsMenuChosen(const QString& text, const QString& tag);
+    void onNewMenuChosen(const QString& text, const QString& tag);
+    void onAccountFilterClicked(AccountFilter* button);
+    void onTransactionDeleteClicked();
+    void onTransactionActionsPressed();
+    void onTransactionNewPressed();
     void TMrecurringtrans_Action();
-    void Timer2_Action();
-    void ListAccounts_Change();
-    void ListAccounts_WasDoubleClick();
-    void ListAccounts_MakeContextualMenu();
-    qint64 ListAccounts_WantsRecurAmount();
-    void TimerCheckUpdateAccountListBalances_Action();
-    void LBSearch_DoubleClick();
-    void LBRecurringItems_DoubleClick();
-    bool LBRecurringItems_KeyDown(const QString& key);
+    void onStartupTimeout();
+    void onSidebarChanged();
+    void onSidebarDoubleClicked();
+    void onSidebarContextMenu();
+    qint64 recurringBadgeCount();
+    void onBalanceUpdateTimeout();
+    void onSearchResultDoubleClicked();
+    void editSelectedRecurringItem();
+    bool onRecurringListKey(const QString& key);
     void PBReviewPendingRecur_Action();
-    void BTNRecurAdd_Action();
-    void BTNRecurDelete_Action();
+    void addRecurringItem();
+    void deleteSelectedRecurringItem();
     void LBPeople_DoubleClick();
-    void LBPeople_Change();
-    bool LBPeople_KeyDown(const QString& key);
+    void onPeopleSelectionChanged();
+    bool onPeopleListKey(const QString& key);
     void BTNPeopleAdd_Action();
-    void BTNPeopleDelete_Action();
-    void POPPeopleFilter_Change();
+    void onPeopleDeleteClicked();
+    void onPeopleFilterChanged();
     void BTNPeopleMerge_Action();
     // Selects filter mode m from a menu row: button m down, the others up, stored, refilled.
-    void SelectFilterMode(qint64 mode);
+    void selectFilterMode(qint64 mode);
     // The filter word of the first pressed filter button ("" when none).
     QString currentFilterWord() const;
 
@@ -259,10 +257,10 @@ protected:
 
 private:
     bool m_searchStale = false;
-    void Layout();
-    void _CreateControls0();
-    void _CreateControls1();
-    void AddMenuHandlers();
+    void buildFrame();
+    void createFrameControls();
+    void createPaneControls();
+    void addMenuHandlers();
     void openControls();
     void recordLocation();
     // The selected sidebar row's first-cell tag as an account ID, or 0 when the selection
@@ -271,8 +269,9 @@ private:
     bool sidebarRowIsSpecial(qint64 row) const;
     void deleteSelectedTransaction();
     void deleteSelectedAccount();
+    void openAccountActionsMenu(bool withAccountItems, bool isContextMenu);
 
     AnchorLayout* m_anchors = nullptr;
     QVector<AccountFilter*> m_filters;
-    qint64 mCachedRecurringCount = 0;
+    qint64 m_cachedRecurringCount = 0;
 };

@@ -16,27 +16,27 @@
 #include <numeric>
 #include <sqlite3.h>
 
-void OverviewJob::SetupToStart()
+void OverviewJob::prepareStart()
 {
-    MyAccountBalances = std::make_shared<OverviewBalances>();
+    accountBalances = std::make_shared<OverviewBalances>();
     balancedAccounts.clear();
     balancedAccountAmounts.clear();
     incomeAccounts.clear();
     incomeAccountAmounts.clear();
-    MaxExpenseAmount = 0;
-    TotalIncome = 0;
-    TotalExpense = 0;
-    MaxAccountChange = 0;
-    NumberOfTransactions = 0;
-    CompanyName.clear();
-    ErrorMessage.clear();
-    ErrorCode = 0;
+    maxExpenseAmount = 0;
+    totalIncome = 0;
+    totalExpense = 0;
+    maxAccountChange = 0;
+    transactionCount = 0;
+    companyName.clear();
+    errorMessage.clear();
+    errorCode = 0;
     m_stop = false;
 }
 
 void OverviewJob::work()
 {
-    Compute();
+    compute();
 }
 
 // Sorts the amounts ascending and the IDs with them (equal amounts keep their order).
@@ -55,16 +55,16 @@ static void sortTogether(QVector<qint64>& ids, QVector<double>& amounts)
     amounts = sortedAmounts;
 }
 
-void OverviewJob::Compute()
+void OverviewJob::compute()
 {
     runningnow = true;
-    if (!MyAccountBalances)
-        MyAccountBalances = std::make_shared<OverviewBalances>();
+    if (!accountBalances)
+        accountBalances = std::make_shared<OverviewBalances>();
     try {
-        CompanyName =
+        companyName =
             Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
         const QDateTime end = Clock::instance().now();
-        const QDateTime start = end.addDays(-DaysBack);
+        const QDateTime start = end.addDays(-daysBack);
         struct Acct {
             qint64 id, type;
             QString name;
@@ -134,7 +134,7 @@ void OverviewJob::Compute()
                 if (fromCounts)
                     sums[from] -= signs.value(from) * amount;
             }
-            NumberOfTransactions = n;
+            transactionCount = n;
         }
         for (const Acct& a : accounts) {
             if (m_stop)
@@ -150,30 +150,30 @@ void OverviewJob::Compute()
             }
             if (a.type == 4)
                 change = -change;
-            MyAccountBalances->insert(a.id, OverviewAccountEntry{a.name, a.type, change});
+            accountBalances->insert(a.id, OverviewAccountEntry{a.name, a.type, change});
             if (a.type <= 2) {
                 balancedAccounts.append(a.id);
                 balancedAccountAmounts.append(change);
-                if (std::abs(change) > MaxAccountChange)
-                    MaxAccountChange = std::abs(change);
+                if (std::abs(change) > maxAccountChange)
+                    maxAccountChange = std::abs(change);
             } else {
                 incomeAccounts.append(a.id);
                 incomeAccountAmounts.append(change);
-                if (std::abs(change) > MaxExpenseAmount)
-                    MaxExpenseAmount = std::abs(change);
+                if (std::abs(change) > maxExpenseAmount)
+                    maxExpenseAmount = std::abs(change);
                 if (change > 0)
-                    TotalIncome += change;
+                    totalIncome += change;
                 else
-                    TotalExpense += change;
+                    totalExpense += change;
             }
         }
         sortTogether(balancedAccounts, balancedAccountAmounts);
         sortTogether(incomeAccounts, incomeAccountAmounts);
     } catch (const SQLite::Exception& e) {
-        ErrorMessage = QString::fromUtf8(e.what());
-        ErrorCode = e.getErrorCode();
+        errorMessage = QString::fromUtf8(e.what());
+        errorCode = e.getErrorCode();
     } catch (const std::exception& e) {
-        ErrorMessage = QString::fromUtf8(e.what());
+        errorMessage = QString::fromUtf8(e.what());
     }
     // A failed run ends too: the pane gets what was computed and the wheel stops.
     runningnow = false;
@@ -182,33 +182,33 @@ void OverviewJob::Compute()
 
 OverviewTimer::OverviewTimer(QObject* parent) : QTimer(parent)
 {
-    connect(this, &QTimer::timeout, this, &OverviewTimer::Event_Action);
+    connect(this, &QTimer::timeout, this, &OverviewTimer::onTimeout);
 }
 
-void OverviewTimer::Event_Action()
+void OverviewTimer::onTimeout()
 {
-    if (!MyThread || !MyCanvas)
+    if (!job || !MyCanvas)
         return;
-    OverviewJob* w = MyThread;
+    OverviewJob* w = job;
     if (!w->HasFinishedLoading.load(std::memory_order_acquire))
         return;
     OverviewView* c = MyCanvas;
-    c->MyAccountBalances = w->MyAccountBalances;
-    c->SortedBalanceAccounts = w->balancedAccounts;
-    c->SortedExpenseAccounts = w->incomeAccounts;
-    c->MyMaxExpenseAmount = w->MaxExpenseAmount;
-    c->MyMaxAccountChange = w->MaxAccountChange;
-    c->TotalIncome = w->TotalIncome;
-    c->TotalExpense = w->TotalExpense;
-    c->NumberOfTransactions = w->NumberOfTransactions;
-    c->CompanyName = w->CompanyName;
+    c->accountBalances = w->accountBalances;
+    c->sortedBalanceAccounts = w->balancedAccounts;
+    c->sortedExpenseAccounts = w->incomeAccounts;
+    c->maxExpenseAmount = w->maxExpenseAmount;
+    c->maxAccountChange = w->maxAccountChange;
+    c->totalIncome = w->totalIncome;
+    c->totalExpense = w->totalExpense;
+    c->transactionCount = w->transactionCount;
+    c->companyName = w->companyName;
     c->update();
     w->HasFinishedLoading = false;
-    if (MyProgressWheel)
-        MyProgressWheel->hide();
+    if (progressWheel)
+        progressWheel->hide();
     stop();
-    const QString error = w->ErrorMessage;
-    const int code = w->ErrorCode;
+    const QString error = w->errorMessage;
+    const int code = w->errorCode;
     emit finishedRun();
     if (!error.isEmpty() && (code & 0xff) != SQLITE_ABORT && (code & 0xff) != SQLITE_INTERRUPT)
         App().DisplayDatabaseError(false, code, error);
@@ -225,14 +225,14 @@ void StartOverviewThread(OverviewJob*& worker, std::unique_ptr<OverviewTimer>& t
         progressWheel->show();
     worker->HasFinishedLoading = false;
     auto next = std::make_unique<OverviewTimer>(owner);
-    next->MyProgressWheel = progressWheel;
+    next->progressWheel = progressWheel;
     next->MyCanvas = canvas;
-    next->MyThread = worker;
+    next->job = worker;
     next->setInterval(250);
     next->setSingleShot(false);
     timer = std::move(next); // the previous timer stops with it
-    worker->notifyReadyTo(timer.get(), &OverviewTimer::Event_Action);
+    worker->notifyReadyTo(timer.get(), &OverviewTimer::onTimeout);
     timer->start();
-    worker->SetupToStart();
+    worker->prepareStart();
     worker->start(QThread::LowPriority);
 }

@@ -8,10 +8,10 @@
 #include <atomic>
 #include <memory>
 
-// Computes the overview's figures of the last DaysBack days on its own thread: the number of
+// Computes the overview's figures of the last daysBack days on its own thread: the number of
 // transaction rows, and the change of every bank, cash, credit-card, income and expense
 // account (expense changes negated), sorted ascending. HasFinishedLoading is set after the
-// last figure, also when the run failed (ErrorMessage) or was stopped.
+// last figure, also when the run failed (errorMessage) or was stopped.
 class OverviewJob : public WorkerThread {
     Q_OBJECT
 public:
@@ -20,24 +20,24 @@ public:
 
     std::atomic<bool>& HasFinishedLoading = m_finished;
     std::atomic<bool>& runningnow = m_busy;
-    std::shared_ptr<OverviewBalances> MyAccountBalances;
-    qint64 DaysBack = 30;
-    qint64 NumberOfTransactions = 0;
+    std::shared_ptr<OverviewBalances> accountBalances;
+    qint64 daysBack = 30;
+    qint64 transactionCount = 0;
     QVector<qint64> balancedAccounts;
     QVector<double> balancedAccountAmounts;
     QVector<qint64> incomeAccounts;
     QVector<double> incomeAccountAmounts;
-    double MaxExpenseAmount = 0;
-    double TotalIncome = 0;
-    double TotalExpense = 0;
-    double MaxAccountChange = 0;
-    QString CompanyName;
-    QString ErrorMessage;
-    int ErrorCode = 0;
+    double maxExpenseAmount = 0;
+    double totalIncome = 0;
+    double totalExpense = 0;
+    double maxAccountChange = 0;
+    QString companyName;
+    QString errorMessage;
+    int errorCode = 0;
 
-    void SetupToStart();
+    void prepareStart();
     // The computation itself (what the thread runs); callable directly in tests.
-    void Compute();
+    void compute();
 
 
 protected:
@@ -50,10 +50,10 @@ class OverviewTimer : public QTimer {
     Q_OBJECT
 public:
     explicit OverviewTimer(QObject* parent = nullptr);
-    QPointer<OverviewJob> MyThread;
-    QPointer<QWidget> MyProgressWheel;
+    QPointer<OverviewJob> job;
+    QPointer<QWidget> progressWheel;
     QPointer<OverviewView> MyCanvas;
-    void Event_Action();
+    void onTimeout();
     Q_SIGNAL void finishedRun();
 };
 

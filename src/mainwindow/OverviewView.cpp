@@ -38,7 +38,7 @@ QString idText(double value)
 
 OverviewView::OverviewView(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("CanvOverview"));
+    setObjectName(QStringLiteral("overview"));
     setMouseTracking(true);
 }
 
@@ -48,7 +48,7 @@ QString OverviewView::moneyText(double amount, bool plus)
                                    CurrencyRates::getcurrencysymbol(CurrencyRates::defaultcurrency()));
 }
 
-void OverviewView::DrawBar(QPainter& g, qint64 x, qint64 top, qint64 width, qint64 bottom, double amount,
+void OverviewView::drawBar(QPainter& g, qint64 x, qint64 top, qint64 width, qint64 bottom, double amount,
                                   double maximum, const QString& colourName, const QString& caption)
 {
     const bool red = colourName == QLatin1String("red");
@@ -71,7 +71,7 @@ void OverviewView::DrawBar(QPainter& g, qint64 x, qint64 top, qint64 width, qint
     r.Right = x + width;
     r.Top = bottom - h;
     r.Bottom = bottom;
-    MyRegions.append(r);
+    regions.append(r);
 
     g.setPen(QColor(100, 100, 100));
     QFont f = g.font();
@@ -89,7 +89,7 @@ void OverviewView::DrawBar(QPainter& g, qint64 x, qint64 top, qint64 width, qint
     g.restore();
 }
 
-void OverviewView::DrawHorizontalBar(QPainter& g, qint64 totalWidth, qint64 centreX, qint64 gap, qint64 top,
+void OverviewView::drawHorizontalBar(QPainter& g, qint64 totalWidth, qint64 centreX, qint64 gap, qint64 top,
                                             qint64 height, double amount, double maximum, const QString& caption)
 {
     const QColor fill = amount < 0 ? QColor(206, 47, 47) : QColor(158, 206, 47);
@@ -108,7 +108,7 @@ void OverviewView::DrawHorizontalBar(QPainter& g, qint64 totalWidth, qint64 cent
     r.Right = bx + len;
     r.Top = top;
     r.Bottom = top + height;
-    MyRegions.append(r);
+    regions.append(r);
 
     g.setPen(QColor(100, 100, 100));
     const qint64 w = textWidth(g, caption);
@@ -116,16 +116,16 @@ void OverviewView::DrawHorizontalBar(QPainter& g, qint64 totalWidth, qint64 cent
     g.drawText(QPoint(int(tx), int(top + height + 11)), caption);
 }
 
-OverviewView::SideCounts OverviewView::CountSides(qint64 width) const
+OverviewView::SideCounts OverviewView::countSides(qint64 width) const
 {
     SideCounts s;
     const qint64 cx = qint64(double(width) / 2.0);
     s.slotCount = qint64(std::floor(double(cx - 40 - 5) / 53.0));
     QVector<double> changes;
-    for (qint64 id : SortedExpenseAccounts) {
-        if (!MyAccountBalances || !MyAccountBalances->contains(id))
+    for (qint64 id : sortedExpenseAccounts) {
+        if (!accountBalances || !accountBalances->contains(id))
             continue;
-        changes.append(MyAccountBalances->value(id).balance);
+        changes.append(accountBalances->value(id).balance);
     }
     // Expense side: from the first entry while negative; income side: from the last while positive.
     QVector<double> expense, income;
@@ -159,7 +159,7 @@ void OverviewView::Paint(QPainter& g)
 {
     const qint64 W = g.device()->width();
     const qint64 H = g.device()->height();
-    MyRegions.clear();
+    regions.clear();
 
     // 2. Frame.
     g.fillRect(QRect(1, 0, int(W), int(H)), QColor(255, 255, 255));
@@ -178,21 +178,21 @@ void OverviewView::Paint(QPainter& g)
 
     // 4. Totals.
     setTextSize(g, 11);
-    const QString expenseText = moneyText(std::abs(TotalExpense), false) + QStringLiteral(" - ") + tr8("Expense");
+    const QString expenseText = moneyText(std::abs(totalExpense), false) + QStringLiteral(" - ") + tr8("Expense");
     g.drawText(QPoint(int(cx - 5 - textWidth(g, expenseText)), int(85 + half)), expenseText);
-    const QString incomeText = tr8("Income") + QStringLiteral(" - ") + moneyText(std::abs(TotalIncome), false);
+    const QString incomeText = tr8("Income") + QStringLiteral(" - ") + moneyText(std::abs(totalIncome), false);
     g.drawText(QPoint(int(cx + 5), int(85 + half)), incomeText);
 
     // 5. and 6. Slots, Other sums and scale.
-    const SideCounts counts = CountSides(W);
-    if (counts.incomeOther > MyMaxExpenseAmount)
-        MyMaxExpenseAmount = counts.incomeOther;
-    if (counts.expenseOther > MyMaxExpenseAmount)
-        MyMaxExpenseAmount = counts.expenseOther;
+    const SideCounts counts = countSides(W);
+    if (counts.incomeOther > maxExpenseAmount)
+        maxExpenseAmount = counts.incomeOther;
+    if (counts.expenseOther > maxExpenseAmount)
+        maxExpenseAmount = counts.expenseOther;
 
     auto entryChange = [this](qint64 id, bool* found) {
-        *found = MyAccountBalances && MyAccountBalances->contains(id);
-        return *found ? MyAccountBalances->value(id).balance : 0.0;
+        *found = accountBalances && accountBalances->contains(id);
+        return *found ? accountBalances->value(id).balance : 0.0;
     };
 
     // 7. and 8. Vertical bars. A pane too narrow for one slot shows none.
@@ -204,15 +204,15 @@ void OverviewView::Paint(QPainter& g)
             const qint64 step = expenseSide ? 53 : -53;
             const QString colour = expenseSide ? QStringLiteral("red") : QStringLiteral("green");
             bool otherDrawn = false;
-            const qsizetype n = SortedExpenseAccounts.size();
+            const qsizetype n = sortedExpenseAccounts.size();
             for (qsizetype k = 0; k < n; ++k) {
-                const qint64 id = SortedExpenseAccounts.at(expenseSide ? k : n - 1 - k);
+                const qint64 id = sortedExpenseAccounts.at(expenseSide ? k : n - 1 - k);
                 bool found = false;
                 const double amount = std::abs(entryChange(id, &found));
                 if (!found)
                     continue;
                 if (otherSum > amount && !otherDrawn) {
-                    DrawBar(g, x, 85, 35, barBottom, otherSum, MyMaxExpenseAmount, colour, tr8("Other"));
+                    drawBar(g, x, 85, 35, barBottom, otherSum, maxExpenseAmount, colour, tr8("Other"));
                     otherDrawn = true;
                     x += step;
                     --freeSlots;
@@ -220,14 +220,14 @@ void OverviewView::Paint(QPainter& g)
                 if (amount == 0 || freeSlots <= 0)
                     break;
                 if (otherSum != 0 && !otherDrawn && freeSlots == 1) {
-                    DrawBar(g, x, 85, 35, barBottom, otherSum, MyMaxExpenseAmount, colour, tr8("Other"));
+                    drawBar(g, x, 85, 35, barBottom, otherSum, maxExpenseAmount, colour, tr8("Other"));
                     otherDrawn = true;
                     x += step;
                     --freeSlots;
                     continue;
                 }
-                DrawBar(g, x, 85, 35, barBottom, amount, MyMaxExpenseAmount, colour,
-                        MyAccountBalances->value(id).name);
+                drawBar(g, x, 85, 35, barBottom, amount, maxExpenseAmount, colour,
+                        accountBalances->value(id).name);
                 x += step;
                 --freeSlots;
             }
@@ -245,22 +245,22 @@ void OverviewView::Paint(QPainter& g)
 
     // 10. Balance change bars: increases from the largest, decreases from the largest.
     qint64 y = top2 + 19;
-    for (qsizetype k = SortedBalanceAccounts.size() - 1; k >= 0; --k) {
+    for (qsizetype k = sortedBalanceAccounts.size() - 1; k >= 0; --k) {
         bool found = false;
-        const double change = entryChange(SortedBalanceAccounts.at(k), &found);
+        const double change = entryChange(sortedBalanceAccounts.at(k), &found);
         if (!found || change <= 0)
             continue;
-        DrawHorizontalBar(g, W - 80, cx, 5, y, 18, change, MyMaxAccountChange,
-                          MyAccountBalances->value(SortedBalanceAccounts.at(k)).name);
+        drawHorizontalBar(g, W - 80, cx, 5, y, 18, change, maxAccountChange,
+                          accountBalances->value(sortedBalanceAccounts.at(k)).name);
         y += 32;
     }
     y = top2 + 19;
-    for (qint64 id : SortedBalanceAccounts) {
+    for (qint64 id : sortedBalanceAccounts) {
         bool found = false;
         const double change = entryChange(id, &found);
         if (!found || change >= 0)
             continue;
-        DrawHorizontalBar(g, W - 80, cx, 5, y, 18, change, MyMaxAccountChange, MyAccountBalances->value(id).name);
+        drawHorizontalBar(g, W - 80, cx, 5, y, 18, change, maxAccountChange, accountBalances->value(id).name);
         y += 32;
     }
 
@@ -268,7 +268,7 @@ void OverviewView::Paint(QPainter& g)
     g.fillRect(QRect(1, 0, int(W), 85), QColor(255, 255, 255));
 
     // 13. Title.
-    const QString company = CompanyName;
+    const QString company = companyName;
     const QString title = company.isEmpty() ? tr8("Company Overview") : company + QLatin1Char(' ') + tr8("Overview");
     g.setPen(QColor(170, 170, 170));
     setTextSize(g, 18);
@@ -279,14 +279,14 @@ void OverviewView::Paint(QPainter& g)
     // 14. Period line.
     setTextSize(g, 14);
     g.setPen(QColor(120, 120, 120));
-    const QString line = tr8("Past 30 Days") + QStringLiteral(" - ") + QString::number(NumberOfTransactions) +
-                         QLatin1Char(' ') + (NumberOfTransactions == 1 ? tr8("Transaction") : tr8("Transactions"));
+    const QString line = tr8("Past 30 Days") + QStringLiteral(" - ") + QString::number(transactionCount) +
+                         QLatin1Char(' ') + (transactionCount == 1 ? tr8("Transaction") : tr8("Transactions"));
     g.drawText(QPoint(int(W - 40 - textWidth(g, line)), int(titleBaseline + 18)), line);
 
     // 11. Hover box, drawn last so the header band never hides part of it.
-    if (!WithinRegionID.isEmpty()) {
-        for (const ChartRegion& r : std::as_const(MyRegions)) {
-            if (r.ID != WithinRegionID)
+    if (!hoveredRegionID.isEmpty()) {
+        for (const ChartRegion& r : std::as_const(regions)) {
+            if (r.ID != hoveredRegionID)
                 continue;
             const qint64 p = 6;
             setTextSize(g, 13);
@@ -295,8 +295,8 @@ void OverviewView::Paint(QPainter& g)
             g.setFont(f);
             const QString text = r.name + QStringLiteral(": ") + r.amount;
             const qint64 w = textWidth(g, text) + 2 * p;
-            qint64 x = MousePosition.x();
-            qint64 by = MousePosition.y();
+            qint64 x = mousePosition.x();
+            qint64 by = mousePosition.y();
             if (W - 10 < x + w)
                 x = W - 10 - w;
             by = by - 2 * p - 13;
@@ -317,16 +317,16 @@ void OverviewView::Paint(QPainter& g)
 
 void OverviewView::Event_MouseMove(qint64 x, qint64 y)
 {
-    MousePosition = QPoint(int(x), int(y));
-    for (qsizetype i = 0; i < MyRegions.size(); ++i) {
-        if (MyRegions.at(i).IsWithinRegion(x, y)) {
-            WithinRegionID = MyRegions.at(i).ID;
+    mousePosition = QPoint(int(x), int(y));
+    for (qsizetype i = 0; i < regions.size(); ++i) {
+        if (regions.at(i).contains(x, y)) {
+            hoveredRegionID = regions.at(i).ID;
             update();
             return;
         }
     }
-    if (!WithinRegionID.isEmpty()) {
-        WithinRegionID.clear();
+    if (!hoveredRegionID.isEmpty()) {
+        hoveredRegionID.clear();
         update();
     }
 }

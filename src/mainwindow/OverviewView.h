@@ -27,7 +27,7 @@ public:
     QString name;
     QString amount;
     QString ID;
-    bool IsWithinRegion(qint64 x, qint64 y) const { return Left <= x && x <= Right && Top <= y && y <= Bottom; }
+    bool contains(qint64 x, qint64 y) const { return Left <= x && x <= Right && Top <= y && y <= Bottom; }
 };
 
 // The company overview pane: the last 30 days in a chart of income and expense bars (with
@@ -39,20 +39,20 @@ class OverviewView : public QWidget {
 public:
     explicit OverviewView(QWidget* parent = nullptr);
 
-    std::shared_ptr<const OverviewBalances> MyAccountBalances;
-    QVector<qint64> SortedBalanceAccounts;
-    QVector<qint64> SortedExpenseAccounts;
-    double MyMaxExpenseAmount = 0;
-    QVector<ChartRegion> MyRegions;
-    QString WithinRegionID;
-    double TotalIncome = 0;
-    double TotalExpense = 0;
-    qint64 NumberOfTransactions = 0;
-    double MyMaxAccountChange = 0;
+    std::shared_ptr<const OverviewBalances> accountBalances;
+    QVector<qint64> sortedBalanceAccounts;
+    QVector<qint64> sortedExpenseAccounts;
+    double maxExpenseAmount = 0;
+    QVector<ChartRegion> regions;
+    QString hoveredRegionID;
+    double totalIncome = 0;
+    double totalExpense = 0;
+    qint64 transactionCount = 0;
+    double maxAccountChange = 0;
     // The company's name for the title, read with the figures (a paint reads no file).
-    QString CompanyName;
+    QString companyName;
     // The pointer position used for the hover box (pane coordinates).
-    QPoint MousePosition;
+    QPoint mousePosition;
 
     // The figures a paint works out before drawing bars.
     struct SideCounts {
@@ -62,12 +62,12 @@ public:
         double expenseOther = 0;
         double incomeOther = 0;
     };
-    SideCounts CountSides(qint64 width) const;
+    SideCounts countSides(qint64 width) const;
 
     void Paint(QPainter& g);
-    void DrawBar(QPainter& g, qint64 x, qint64 top, qint64 width, qint64 bottom, double amount, double maximum,
+    void drawBar(QPainter& g, qint64 x, qint64 top, qint64 width, qint64 bottom, double amount, double maximum,
                  const QString& colourName, const QString& caption);
-    void DrawHorizontalBar(QPainter& g, qint64 totalWidth, qint64 centreX, qint64 gap, qint64 top, qint64 height,
+    void drawHorizontalBar(QPainter& g, qint64 totalWidth, qint64 centreX, qint64 gap, qint64 top, qint64 height,
                            double amount, double maximum, const QString& caption);
     void Event_MouseMove(qint64 x, qint64 y);
 

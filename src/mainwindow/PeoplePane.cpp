@@ -23,7 +23,7 @@ qint64 personTypeFilter(const QComboBox* filter)
     return filter ? qint64(filter->currentIndex()) - 1 : -1;
 }
 
-void POPPeopleFilter_Open(QComboBox* filter)
+void fillPeopleFilter(QComboBox* filter)
 {
     if (!filter)
         return;
@@ -34,20 +34,20 @@ void POPPeopleFilter_Open(QComboBox* filter)
     filter->setCurrentIndex(0);
 }
 
-void LBPeople_Open(AlternatingListBox* list)
+void preparePeopleList(AlternatingListBox* list)
 {
     // Rows arrive from the search run in first-name order; the list itself does not sort.
     if (list)
         list->setSortingEnabled(false);
 }
 
-void LBPeople_Change(const Controls& c)
+void onPeopleSelectionChanged(const Controls& c)
 {
-    const bool selected = c.LBPeople && c.LBPeople->ListIndex() != -1;
-    if (c.BTNPeopleMerge)
-        c.BTNPeopleMerge->setEnabled(selected);
-    if (c.BTNPeopleDelete)
-        c.BTNPeopleDelete->setEnabled(selected);
+    const bool selected = c.peopleList && c.peopleList->ListIndex() != -1;
+    if (c.peopleMergeButton)
+        c.peopleMergeButton->setEnabled(selected);
+    if (c.peopleDeleteButton)
+        c.peopleDeleteButton->setEnabled(selected);
 }
 
 void LBPeople_DoubleClick(AlternatingListBox* list)
@@ -70,7 +70,7 @@ QVector<qint64> selectedPeople(const AlternatingListBox* list)
     return ids;
 }
 
-bool TryDeletePeople(AlternatingListBox* list)
+bool deleteSelectedPeople(AlternatingListBox* list)
 {
     if (!prompter().confirmRemoval(tr("Are you sure you want to delete the selected Person(s)?"),
                                    tr("This action cannot be undone."), tr("Delete"), tr("Cancel")))
@@ -98,12 +98,12 @@ bool TryDeletePeople(AlternatingListBox* list)
     return true;
 }
 
-bool LBPeople_KeyDown(AlternatingListBox* list, const QString& key, bool* reload)
+bool onPeopleListKey(AlternatingListBox* list, const QString& key, bool* reload)
 {
     if (reload)
         *reload = false;
     if (key.size() == 1 && (key.at(0).unicode() == 8 || key.at(0).unicode() == 127)) {
-        const bool r = TryDeletePeople(list);
+        const bool r = deleteSelectedPeople(list);
         if (reload)
             *reload = r;
         return true;

@@ -9,27 +9,27 @@ class QWidget;
 class AlternatingListBox;
 
 // The people pane of the main window (page 3), working on the controls the main window
-// places: the list LBPeople (column-0 cell tag: the person's ID), the type filter
-// POPPeopleFilter ("All People Types", "Vendors", "Employees", "Customers", "Other") and the
-// buttons BTNPeopleDelete and BTNPeopleMerge. The rows themselves come from the main
+// places: the list peopleList (column-0 cell tag: the person's ID), the type filter
+// peopleFilterPopup ("All People Types", "Vendors", "Employees", "Customers", "Other") and the
+// buttons peopleDeleteButton and peopleMergeButton. The rows themselves come from the main
 // window's people-only search run (StartSearchThread).
 namespace PeoplePane {
 
 struct Controls {
-    AlternatingListBox* LBPeople = nullptr;
-    QComboBox* POPPeopleFilter = nullptr;
-    QPushButton* BTNPeopleDelete = nullptr;
-    QPushButton* BTNPeopleMerge = nullptr;
+    AlternatingListBox* peopleList = nullptr;
+    QComboBox* peopleFilterPopup = nullptr;
+    QPushButton* peopleDeleteButton = nullptr;
+    QPushButton* peopleMergeButton = nullptr;
 };
 
 // The person type the filter selects: its item index minus one (-1: every type).
 qint64 personTypeFilter(const QComboBox* filter);
 // Fills the filter's five items and chooses the first.
-void POPPeopleFilter_Open(QComboBox* filter);
+void fillPeopleFilter(QComboBox* filter);
 // Prepares the list when it opens (rows keep the order they arrive in).
-void LBPeople_Open(AlternatingListBox* list);
+void preparePeopleList(AlternatingListBox* list);
 // Enables Merge and Delete while a row is selected.
-void LBPeople_Change(const Controls& controls);
+void onPeopleSelectionChanged(const Controls& controls);
 // Opens the person editor on the selected person (nothing without a selection).
 void LBPeople_DoubleClick(AlternatingListBox* list);
 // The IDs of the selected rows, in list order.
@@ -38,10 +38,10 @@ QVector<qint64> selectedPeople(const AlternatingListBox* list);
 // selected person in one group of writes (their transactions keep their rows with payee 0).
 // True when the pane must be loaded again ("Delete" was pressed, also with nothing selected
 // and also after a failed delete, which is shown and changes nothing).
-bool TryDeletePeople(AlternatingListBox* list);
-// Backspace (8) or Delete (127): TryDeletePeople, and true (the key is handled; `reload`
+bool deleteSelectedPeople(AlternatingListBox* list);
+// Backspace (8) or Delete (127): deleteSelectedPeople, and true (the key is handled; `reload`
 // tells whether to load the pane again). Other keys: false.
-bool LBPeople_KeyDown(AlternatingListBox* list, const QString& key, bool* reload);
+bool onPeopleListKey(AlternatingListBox* list, const QString& key, bool* reload);
 // "Merge Selected": the merge window for the selected people (a message when fewer than
 // two are selected). Returns the window, or nullptr.
 QWidget* BTNPeopleMerge_Action(AlternatingListBox* list, QWidget* parent = nullptr);

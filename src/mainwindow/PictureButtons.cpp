@@ -12,12 +12,12 @@ PictureButton::PictureButton(QWidget* parent) : QWidget(parent)
 
 bool PictureButton::drawsDisabled() const
 {
-    return !isEnabled() || (enablelistener && !enablelistener->isEnabled());
+    return !isEnabled() || (enableListener && !enableListener->isEnabled());
 }
 
-void PictureButton::drawall(QPainter& g)
+void PictureButton::drawAll(QPainter& g)
 {
-    const QString name = drawsDisabled() ? disabledPicture() : (medown ? pressedPicture() : normalPicture());
+    const QString name = drawsDisabled() ? disabledPicture() : (isPressed ? pressedPicture() : normalPicture());
     g.drawPixmap(0, 0, InterfacePictures::pixmap(name));
     g.setPen(QColor(202, 202, 202));
     g.drawLine(0, height() - 1, width(), height() - 1);
@@ -26,13 +26,13 @@ void PictureButton::drawall(QPainter& g)
 void PictureButton::paintEvent(QPaintEvent*)
 {
     QPainter g(this);
-    drawall(g);
+    drawAll(g);
 }
 
 void PictureButton::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    medown = true;
+    isPressed = true;
     repaint();
     const QPoint p = event->position().toPoint();
     emit MouseDown(p.x(), p.y());
@@ -41,7 +41,7 @@ void PictureButton::mousePressEvent(QMouseEvent* event)
 void PictureButton::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    medown = false;
+    isPressed = false;
     repaint();
     const QPoint p = event->position().toPoint();
     if (p.x() >= 0 && p.x() <= width() && p.y() >= 0 && p.y() <= height())
@@ -53,7 +53,7 @@ void PictureButton::mouseMoveEvent(QMouseEvent* event)
     // While the button holds the pointer it gets no leave event: leaving shows as a move
     // outside.
     const QPoint p = event->position().toPoint();
-    if (medown && (p.x() < 0 || p.x() > width() || p.y() < 0 || p.y() > height()))
+    if (isPressed && (p.x() < 0 || p.x() > width() || p.y() < 0 || p.y() > height()))
         pointerLeft();
 }
 
@@ -65,7 +65,7 @@ void PictureButton::leaveEvent(QEvent* event)
 
 void PictureButton::pointerLeft()
 {
-    medown = false;
+    isPressed = false;
     repaint();
 }
 

@@ -12,12 +12,12 @@ class QPainter;
 class PictureButton : public QWidget {
     Q_OBJECT
 public:
-    bool medown = false;
+    bool isPressed = false;
     // While set and disabled, the button draws its disabled picture.
-    QPointer<QWidget> enablelistener;
+    QPointer<QWidget> enableListener;
 
     // Draws the whole button into g.
-    void drawall(QPainter& g);
+    void drawAll(QPainter& g);
     // The picture names of the three states.
     virtual QString normalPicture() const = 0;
     virtual QString pressedPicture() const = 0;

@@ -10,13 +10,13 @@
 
 QuickActionsMenu::QuickActionsMenu(QWidget* parent) : QMenu(parent) {}
 
-std::function<void(qint64)>& QuickActionsMenu::PerformMenuAction()
+std::function<void(qint64)>& QuickActionsMenu::performQuickAction()
 {
     static std::function<void(qint64)> hook;
     return hook;
 }
 
-void QuickActionsMenu::AddItem(QObject* item)
+void QuickActionsMenu::addItem(QObject* item)
 {
     auto* action = qobject_cast<QAction*>(item);
     if (!action)
@@ -28,10 +28,10 @@ void QuickActionsMenu::AddItem(QObject* item)
 
 void QuickActionsMenu::AddSeparator()
 {
-    AddItem(Globals::QuickMakeMenuSeparator());
+    addItem(Globals::QuickMakeMenuSeparator());
 }
 
-void QuickActionsMenu::Fill(const QString& kind)
+void QuickActionsMenu::fillForKind(const QString& kind)
 {
     struct Entry {
         const char* caption;
@@ -64,7 +64,7 @@ void QuickActionsMenu::Fill(const QString& kind)
             }
             const QPixmap icon = QPixmap::fromImage(InterfacePictures::picture(QString::fromLatin1(e->icon)));
             const QPixmap icon2x = QPixmap::fromImage(InterfacePictures::picture(QString::fromLatin1(e->icon2x)));
-            AddItem(Globals::QuickMakeMenuItem(QString::fromLatin1(e->caption), icon, icon2x, e->code, true, false, false));
+            addItem(Globals::QuickMakeMenuItem(QString::fromLatin1(e->caption), icon, icon2x, e->code, true, false, false));
         }
     };
     if (kind == QLatin1String("MenuTypeAdd"))
@@ -73,16 +73,16 @@ void QuickActionsMenu::Fill(const QString& kind)
         addEntries(std::begin(other), std::end(other));
 }
 
-qint64 QuickActionsMenu::GetAction(const QString& kind, QWidget* /*control*/, const std::function<void(qint64)>& perform)
+qint64 QuickActionsMenu::chooseAction(const QString& kind, QWidget* /*control*/, const std::function<void(qint64)>& perform)
 {
-    Fill(kind);
+    fillForKind(kind);
     QAction* chosen = prompter().execMenu(this, QCursor::pos());
     if (!chosen)
         return -1;
     const qint64 code = chosen->data().toLongLong();
     if (perform)
         perform(code);
-    else if (PerformMenuAction())
-        PerformMenuAction()(code);
+    else if (performQuickAction())
+        performQuickAction()(code);
     return code;
 }

@@ -6,8 +6,8 @@
 class QAction;
 
 // The New and Other pop-up menus of the main window's toolbar. Every click makes a new
-// QuickActionsMenu and calls GetAction once: the menu is filled for its kind, popped up at the
-// pointer, and the chosen item's action code goes to the main window's PerformMenuAction.
+// QuickActionsMenu and calls chooseAction once: the menu is filled for its kind, popped up at the
+// pointer, and the chosen item's action code goes to the main window's performQuickAction.
 //
 // Action codes: 0 new transaction, 1 new account, 2 new person, 3 new payable bill,
 // 4 new receivable payment, 6 charts, 8 pay bills, 9 receive payments,
@@ -19,14 +19,14 @@ public:
 
     // "MenuTypeAdd" (New) or "MenuTypeOther" (Other); any other kind gives an empty menu.
     // Pops the menu up and passes the chosen code to `perform` (or, when none is given, to
-    // the hook PerformMenuAction). Returns the code chosen, -1 when the menu was dismissed.
-    qint64 GetAction(const QString& kind, QWidget* control, const std::function<void(qint64)>& perform = {});
+    // the hook performQuickAction). Returns the code chosen, -1 when the menu was dismissed.
+    qint64 chooseAction(const QString& kind, QWidget* control, const std::function<void(qint64)>& perform = {});
     // Fills the menu for the kind without showing it.
-    void Fill(const QString& kind);
+    void fillForKind(const QString& kind);
     // Appends the object when it is a menu item (QAction); anything else is ignored.
-    void AddItem(QObject* item);
+    void addItem(QObject* item);
     void AddSeparator();
 
-    // The main window's PerformMenuAction, set by the window.
-    static std::function<void(qint64)>& PerformMenuAction();
+    // The main window's performQuickAction, set by the window.
+    static std::function<void(qint64)>& performQuickAction();
 };

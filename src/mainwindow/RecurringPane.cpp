@@ -27,7 +27,7 @@ const char* const kSortChosen = "qmSortChosen";
 
 namespace RecurringPane {
 
-void LBRecurringItems_Open(AlternatingListBox* list)
+void prepareRecurringList(AlternatingListBox* list)
 {
     if (!list)
         return;
@@ -83,18 +83,18 @@ qint64 IRFLoadRecurringItems(const Controls& c)
     }
 
     const qint64 n = ValueText::CheckForRecurred(false, true);
-    if (c.STRecurExplain) {
-        QPalette pal = c.STRecurExplain->palette();
+    if (c.recurringExplanationLabel) {
+        QPalette pal = c.recurringExplanationLabel->palette();
         if (n > 0) {
-            c.STRecurExplain->setText(tr("There are ") + QString::number(n) + tr(" item(s) awaiting your review."));
+            c.recurringExplanationLabel->setText(tr("There are ") + QString::number(n) + tr(" item(s) awaiting your review."));
             pal.setColor(QPalette::WindowText, QColor(50, 50, 50));
-            c.STRecurExplain->setPalette(pal);
-            c.STRecurExplain->setVisible(true);
+            c.recurringExplanationLabel->setPalette(pal);
+            c.recurringExplanationLabel->setVisible(true);
         } else {
-            c.STRecurExplain->setText(tr("You have no recurring items awaiting review."));
+            c.recurringExplanationLabel->setText(tr("You have no recurring items awaiting review."));
             pal.setColor(QPalette::WindowText, QColor(162, 162, 162));
-            c.STRecurExplain->setPalette(pal);
-            c.STRecurExplain->setVisible(false);
+            c.recurringExplanationLabel->setPalette(pal);
+            c.recurringExplanationLabel->setVisible(false);
         }
     }
     if (c.PBReviewPendingRecur) {
@@ -111,7 +111,7 @@ qint64 IRFLoadRecurringItems(const Controls& c)
     return n;
 }
 
-void CanvRecurringBack_Paint(QPainter& g, int w, int h)
+void paintRecurringHeader(QPainter& g, int w, int h)
 {
     g.fillRect(0, 0, w, h, QColor(255, 255, 255));
     g.setPen(QColor(210, 210, 210));
@@ -127,7 +127,7 @@ void CanvRecurringBack_Paint(QPainter& g, int w, int h)
                                                 QStringLiteral("left"), QString(), false, 0);
 }
 
-void CanvRecurringBottom_Paint(QPainter& g, int w, int h)
+void paintBottomBar(QPainter& g, int w, int h)
 {
     g.fillRect(0, 0, w, h, QColor(241, 240, 242));
     g.setPen(QColor(184, 184, 184));
@@ -143,37 +143,37 @@ qint64 selectedItemID(const AlternatingListBox* list)
     return tag.isValid() ? tag.toLongLong() : -1;
 }
 
-void LBRecurringItems_DoubleClick(AlternatingListBox* list)
+void editSelectedRecurringItem(AlternatingListBox* list)
 {
     if (!list || list->ListIndex() <= -1)
         return;
     Globals::EditRecurringTransaction(list->CellTag(list->ListIndex(), 0));
 }
 
-bool BTNRecurDelete_Action(AlternatingListBox* list)
+bool deleteSelectedRecurringItem(AlternatingListBox* list)
 {
     if (!list || list->ListIndex() == -1)
         return false;
     return Globals::TryDeleteRecurringTransaction(selectedItemID(list));
 }
 
-bool LBRecurringItems_KeyDown(AlternatingListBox* list, const QString& key, bool* deleted)
+bool onRecurringListKey(AlternatingListBox* list, const QString& key, bool* deleted)
 {
     if (deleted)
         *deleted = false;
     if (key.size() == 1 && (key.at(0).unicode() == 127 || key.at(0).unicode() == 8)) {
-        const bool done = BTNRecurDelete_Action(list);
+        const bool done = deleteSelectedRecurringItem(list);
         if (deleted)
             *deleted = done;
     }
     return false;
 }
 
-void BTNRecurAdd_Action() { Globals::EditRecurringTransaction(qint64(-1)); }
+void addRecurringItem() { Globals::EditRecurringTransaction(qint64(-1)); }
 
 void PBReviewPendingRecur_Action() { ValueText::CheckForRecurred(true, true); }
 
-void BTNRecurAdd_Open(QWidget* button)
+void raiseBottomButton(QWidget* button)
 {
     if (button)
         button->move(button->x(), button->y() - 3);

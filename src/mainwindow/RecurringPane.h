@@ -10,19 +10,19 @@ class AlternatingListBox;
 
 // The recurring-items pane of the main window (page 2) and its commands, working on the
 // controls the main window places: the list LBRecurringItems, the header band's label
-// STRecurExplain and button PBReviewPendingRecur, and the bar's "+" and "-" buttons.
+// recurringExplanationLabel and button PBReviewPendingRecur, and the bar's "+" and "-" buttons.
 namespace RecurringPane {
 
 struct Controls {
     AlternatingListBox* LBRecurringItems = nullptr;
-    QLabel* STRecurExplain = nullptr;
+    QLabel* recurringExplanationLabel = nullptr;
     QPushButton* PBReviewPendingRecur = nullptr;
 };
 
 // Prepares the list's six columns when it opens: "Next Recur" centred and sorted as dates,
 // "Amount" right-aligned and sorted as numbers.
 // Pressing a heading from then on is remembered, so reloads keep the user's order.
-void LBRecurringItems_Open(AlternatingListBox* list);
+void prepareRecurringList(AlternatingListBox* list);
 
 // Refills the list from RecurringTransactions, counts the due occurrences with a forced
 // scan, sets the header band and sorts the list (by "Next Recur", earliest first, until the
@@ -30,26 +30,26 @@ void LBRecurringItems_Open(AlternatingListBox* list);
 qint64 IRFLoadRecurringItems(const Controls& controls);
 
 // The header band: white, a 34-pixel grey strip at the bottom with the title.
-void CanvRecurringBack_Paint(QPainter& g, int width, int height);
+void paintRecurringHeader(QPainter& g, int width, int height);
 // The bottom bar of the recurring and people panes.
-void CanvRecurringBottom_Paint(QPainter& g, int width, int height);
+void paintBottomBar(QPainter& g, int width, int height);
 
 // The item ID of the selected row, or -1 when no row is selected.
 qint64 selectedItemID(const AlternatingListBox* list);
 
 // Commands. Each returns true when the pane must be loaded again.
 // Double click: opens the editor on the selected item (nothing without a selection).
-void LBRecurringItems_DoubleClick(AlternatingListBox* list);
+void editSelectedRecurringItem(AlternatingListBox* list);
 // Delete (127) or Backspace (8) with a row selected asks and deletes; `deleted` tells whether
 // the item was deleted (then reload). Always returns false, so the list handles the key too.
-bool LBRecurringItems_KeyDown(AlternatingListBox* list, const QString& key, bool* deleted);
+bool onRecurringListKey(AlternatingListBox* list, const QString& key, bool* deleted);
 // The "-" button: the same deletion; true when the item was deleted (then reload).
-bool BTNRecurDelete_Action(AlternatingListBox* list);
+bool deleteSelectedRecurringItem(AlternatingListBox* list);
 // The "+" button: the editor on a new item.
-void BTNRecurAdd_Action();
+void addRecurringItem();
 // The review button: a forced showing scan (the reminder window lists every due occurrence).
 void PBReviewPendingRecur_Action();
 // The Open handler the small buttons of both panes share: moves the button 3 pixels up.
-void BTNRecurAdd_Open(QWidget* button);
+void raiseBottomButton(QWidget* button);
 
 } // namespace RecurringPane

@@ -16,26 +16,26 @@
 
 // ---- SearchResultRow -----------------------------------------------------------------------
 
-void SearchResultRow::AddToListbox(LocalizedListBox* list) const
+void SearchResultRow::addToList(LocalizedListBox* list) const
 {
     if (!list)
         return;
     const int row = list->AddRow(columns);
     list->SetCellTag(row, 0, QVariant(itemID));
-    list->SetCellTag(row, 1, QVariant(AssociatedAccountID));
+    list->SetCellTag(row, 1, QVariant(associatedAccountID));
     list->SetRowTag(row, QVariant(itemType));
 }
 
 // ---- SearchJob -------------------------------------------------------------------------------
 
-void SearchJob::SetupToStart()
+void SearchJob::prepareStart()
 {
     {
         QMutexLocker lock(&mutex);
-        PendingRows.clear();
-        PendingContactRows.clear();
-        ErrorMessage.clear();
-        ErrorCode = 0;
+        pendingRows.clear();
+        pendingPeopleRows.clear();
+        errorMessage.clear();
+        errorCode = 0;
     }
     m_stop = false;
     FiscalYear = std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).load();
@@ -50,7 +50,7 @@ void SearchJob::append(SearchResultRow&& row, bool contact)
     bool wasEmpty;
     {
         QMutexLocker lock(&mutex);
-        auto& pending = contact ? PendingContactRows : PendingRows;
+        auto& pending = contact ? pendingPeopleRows : pendingRows;
         wasEmpty = pending.empty();
         pending.push_back(std::move(row));
     }
@@ -58,7 +58,7 @@ void SearchJob::append(SearchResultRow&& row, bool contact)
         emit rowsPending();
 }
 
-void SearchJob::AddHeaderRow(const QString& caption)
+void SearchJob::addHeaderRow(const QString& caption)
 {
     if (caption.isEmpty())
         return;
@@ -78,22 +78,22 @@ void SearchJob::work()
             (this->*load)();
         } catch (const SQLite::Exception& e) {
             QMutexLocker lock(&mutex);
-            if (ErrorMessage.isEmpty()) {
-                ErrorMessage = QString::fromUtf8(e.what());
-                ErrorCode = e.getErrorCode();
+            if (errorMessage.isEmpty()) {
+                errorMessage = QString::fromUtf8(e.what());
+                errorCode = e.getErrorCode();
             }
         } catch (const std::exception& e) {
             QMutexLocker lock(&mutex);
-            if (ErrorMessage.isEmpty())
-                ErrorMessage = QString::fromUtf8(e.what());
+            if (errorMessage.isEmpty())
+                errorMessage = QString::fromUtf8(e.what());
         }
     };
-    if (!MySearchString.isEmpty() || ContactsOnly) {
-        if (!ContactsOnly) {
-            guarded(&SearchJob::LoadAccounts);
-            guarded(&SearchJob::LoadTransactions);
+    if (!searchText.isEmpty() || isPeopleOnly) {
+        if (!isPeopleOnly) {
+            guarded(&SearchJob::loadAccounts);
+            guarded(&SearchJob::loadTransactions);
         }
-        guarded(&SearchJob::LoadPeople);
+        guarded(&SearchJob::loadPeople);
     }
     runningnow = false;
     HasFinishedLoading.store(true, std::memory_order_release);
@@ -104,14 +104,14 @@ static QString likePattern(const QString& text)
     return QLatin1Char('%') + text + QLatin1Char('%');
 }
 
-void SearchJob::LoadAccounts()
+void SearchJob::loadAccounts()
 {
     SQLite::Statement q(Db::conn(), "SELECT Type, ID, Name FROM Accounts WHERE Name LIKE ? ORDER BY Name COLLATE NOCASE");
-    Db::bindText(q, 1, likePattern(MySearchString));
+    Db::bindText(q, 1, likePattern(searchText));
     bool first = true;
     while (!m_stop && q.executeStep()) {
         if (first) {
-            AddHeaderRow(QStringLiteral("Accounts"));
+            addHeaderRow(QStringLiteral("Accounts"));
             first = false;
         }
         SearchResultRow row;
@@ -125,9 +125,9 @@ void SearchJob::LoadAccounts()
     }
 }
 
-void SearchJob::LoadTransactions()
+void SearchJob::loadTransactions()
 {
-    const double v = ValueText::readNumber(MySearchString);
+    const double v = ValueText::readNumber(searchText);
     const bool byAmount = v != 0.0;
     QString sql = QStringLiteral(
         "SELECT Payee, AccountFrom, AccountTo, Amount, DateCreated, Memo, ExtraNotes, ID FROM Transactions "
@@ -138,7 +138,7 @@ void SearchJob::LoadTransactions()
     if (FiscalYear > 0)
         sql += QStringLiteral(" AND FiscalYear = :fiscalyear");
     SQLite::Statement q(Db::conn(), sql.toStdString());
-    Db::bindText(q, q.getIndex(":text"), likePattern(MySearchString));
+    Db::bindText(q, q.getIndex(":text"), likePattern(searchText));
     if (byAmount) {
         q.bind(":amount", std::abs(v));
         q.bind(":negamount", -std::abs(v));
@@ -188,13 +188,13 @@ void SearchJob::LoadTransactions()
         if (m_stop)
             return;
         if (first) {
-            AddHeaderRow(QStringLiteral("Transactions"));
+            addHeaderRow(QStringLiteral("Transactions"));
             first = false;
         }
         SearchResultRow row;
         row.itemType = QStringLiteral("TypeTransaction");
         row.itemID = f.id;
-        row.AssociatedAccountID = f.from;
+        row.associatedAccountID = f.from;
         QString summary = ValueText::formatDate(Db::parseStoredDate(f.date)) + QStringLiteral(" - ") + accountName(f.from) +
                           QStringLiteral(" > ") + accountName(f.to);
         if (f.payee > 0)
@@ -209,15 +209,15 @@ void SearchJob::LoadTransactions()
     }
 }
 
-void SearchJob::LoadPeople()
+void SearchJob::loadPeople()
 {
     // Only the columns shown are read: card numbers and the rest stay in the file.
     QString sql = QStringLiteral("SELECT ID, FirstName, LastName, Company, Email, Type, Phone1, Phone2, Mobile, Fax "
                                  "FROM People");
     QStringList conditions;
-    if (MySearchType != -1)
+    if (personType != -1)
         conditions.append(QStringLiteral("Type = :type"));
-    if (!MySearchString.isEmpty()) {
+    if (!searchText.isEmpty()) {
         QStringList any;
         for (const char* c : {"FirstName", "LastName", "Company", "Address1", "Address2", "City", "Country", "Email",
                               "Mobile", "Notes", "Phone1", "Phone2", "State", "Title", "Zip"})
@@ -228,14 +228,14 @@ void SearchJob::LoadPeople()
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY FirstName");
     SQLite::Statement q(Db::conn(), sql.toStdString());
-    if (MySearchType != -1)
-        q.bind(":type", static_cast<int64_t>(MySearchType));
-    if (!MySearchString.isEmpty())
-        Db::bindText(q, q.getIndex(":text"), likePattern(MySearchString));
+    if (personType != -1)
+        q.bind(":type", static_cast<int64_t>(personType));
+    if (!searchText.isEmpty())
+        Db::bindText(q, q.getIndex(":text"), likePattern(searchText));
     bool first = true;
     while (!m_stop && q.executeStep()) {
         if (first) {
-            AddHeaderRow(QStringLiteral("People"));
+            addHeaderRow(QStringLiteral("People"));
             first = false;
         }
         const qint64 id = q.getColumn(0).getInt64();
@@ -262,9 +262,9 @@ void SearchJob::LoadPeople()
         bool wasEmpty;
         {
             QMutexLocker lock(&mutex);
-            wasEmpty = PendingRows.empty() || PendingContactRows.empty();
-            PendingRows.push_back(std::move(result));
-            PendingContactRows.push_back(std::move(contact));
+            wasEmpty = pendingRows.empty() || pendingPeopleRows.empty();
+            pendingRows.push_back(std::move(result));
+            pendingPeopleRows.push_back(std::move(contact));
         }
         if (wasEmpty)
             emit rowsPending();
@@ -275,14 +275,14 @@ void SearchJob::LoadPeople()
 
 SearchTimer::SearchTimer(QObject* parent) : QTimer(parent)
 {
-    connect(this, &QTimer::timeout, this, &SearchTimer::Event_Action);
+    connect(this, &QTimer::timeout, this, &SearchTimer::onTimeout);
 }
 
-void SearchTimer::Event_Action()
+void SearchTimer::onTimeout()
 {
-    if (!MyThread || !MyLB)
+    if (!job || !resultsList)
         return;
-    SearchJob* worker = MyThread;
+    SearchJob* worker = job;
     // Read first: every record appended before the flag was set is then moved below.
     const bool finished = worker->HasFinishedLoading.load(std::memory_order_acquire);
     QElapsedTimer clock;
@@ -297,18 +297,18 @@ void SearchTimer::Event_Action()
                     return;
                 row = pending.front();
             }
-            row.AddToListbox(list);
+            row.addToList(list);
             {
                 QMutexLocker lock(&worker->mutex);
                 pending.pop_front();
-                if (clock.elapsed() >= SliceMilliseconds && !pending.empty())
+                if (clock.elapsed() >= sliceMilliseconds && !pending.empty())
                     backlog = true;
             }
         }
     };
-    move(worker->PendingRows, MyLB);
-    if (myContactLB)
-        move(worker->PendingContactRows, myContactLB);
+    move(worker->pendingRows, resultsList);
+    if (peopleResultsList)
+        move(worker->pendingPeopleRows, peopleResultsList);
     if (backlog) {
         // More waits: go on as soon as the window has handled its events.
         setInterval(0);
@@ -319,21 +319,21 @@ void SearchTimer::Event_Action()
         return;
     {
         QMutexLocker lock(&worker->mutex);
-        if (!worker->PendingRows.empty() || (myContactLB && !worker->PendingContactRows.empty()))
+        if (!worker->pendingRows.empty() || (peopleResultsList && !worker->pendingPeopleRows.empty()))
             return;
     }
     worker->HasFinishedLoading = false;
     stop();
-    if (MyProgressWheel)
-        MyProgressWheel->hide();
-    if (MyLB->ListCount() == 0 && myNoResultsLabel)
-        myNoResultsLabel->show();
+    if (progressWheel)
+        progressWheel->hide();
+    if (resultsList->ListCount() == 0 && noResultsLabel)
+        noResultsLabel->show();
     QString error;
     int code = 0;
     {
         QMutexLocker lock(&worker->mutex);
-        error = worker->ErrorMessage;
-        code = worker->ErrorCode;
+        error = worker->errorMessage;
+        code = worker->errorCode;
     }
     emit finishedRun();
     // A statement aborted by a rollback elsewhere only ends the run; any other failure is shown.
@@ -358,22 +358,22 @@ void StartSearchThread(SearchJob*& worker, std::unique_ptr<SearchTimer>& timer, 
     if (start.otherNoResultsLabel)
         start.otherNoResultsLabel->hide();
     worker->HasFinishedLoading = false;
-    worker->MySearchString = start.text;
-    worker->ContactsOnly = start.peopleOnly;
-    worker->MySearchType = start.personType;
+    worker->searchText = start.text;
+    worker->isPeopleOnly = start.peopleOnly;
+    worker->personType = start.personType;
     auto next = std::make_unique<SearchTimer>(owner);
-    next->MyProgressWheel = start.progressWheel;
-    next->MyLB = start.results;
-    next->myContactLB = start.people;
-    next->MyThread = worker;
-    next->myNoResultsLabel = start.noResultsLabel;
+    next->progressWheel = start.progressWheel;
+    next->resultsList = start.results;
+    next->peopleResultsList = start.people;
+    next->job = worker;
+    next->noResultsLabel = start.noResultsLabel;
     next->setInterval(250);
     next->setSingleShot(false);
     // Rows and the end of the run are taken at once; the tick stays as the fallback.
-    QObject::connect(worker, &SearchJob::rowsPending, next.get(), &SearchTimer::Event_Action, Qt::QueuedConnection);
-    QObject::connect(worker, &QThread::finished, next.get(), &SearchTimer::Event_Action, Qt::QueuedConnection);
+    QObject::connect(worker, &SearchJob::rowsPending, next.get(), &SearchTimer::onTimeout, Qt::QueuedConnection);
+    QObject::connect(worker, &QThread::finished, next.get(), &SearchTimer::onTimeout, Qt::QueuedConnection);
     timer = std::move(next); // the previous timer stops with it
     timer->start();
-    worker->SetupToStart();
+    worker->prepareStart();
     worker->start(QThread::LowPriority);
 }

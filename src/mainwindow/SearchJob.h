@@ -17,16 +17,16 @@ public:
     QString itemType;          // "TypeHeader", "TypeAccount", "TypePerson", "TypeTransaction"
     QStringList columns;
     qint64 itemID = 0;         // tag of column 0
-    qint64 AssociatedAccountID = 0; // tag of column 1
+    qint64 associatedAccountID = 0; // tag of column 1
 
     // Appends a row with the columns; tags column 0 and 1 and the row.
-    void AddToListbox(LocalizedListBox* list) const;
+    void addToList(LocalizedListBox* list) const;
 };
 
 // The background search over accounts, transactions and people (and the people pane's list).
-// Set the properties, call SetupToStart(), then start(). Records arrive in PendingRows and
-// PendingContactRows (oldest first, guarded by `mutex`); HasFinishedLoading is set after the
-// last record, also when the run failed (the failure is kept in ErrorMessage) or was stopped.
+// Set the properties, call prepareStart(), then start(). Records arrive in pendingRows and
+// pendingPeopleRows (oldest first, guarded by `mutex`); HasFinishedLoading is set after the
+// last record, also when the run failed (the failure is kept in errorMessage) or was stopped.
 class SearchJob : public WorkerThread {
     Q_OBJECT
 public:
@@ -34,29 +34,29 @@ public:
     ~SearchJob() override { release(); }
 
     std::atomic<bool>& runningnow = m_busy;
-    QString MySearchString;
+    QString searchText;
     std::atomic<bool>& HasFinishedLoading = m_finished;
-    qint64 MySearchType = -1;  // -1 every person type, else People.Type
-    bool ContactsOnly = false;
+    qint64 personType = -1;  // -1 every person type, else People.Type
+    bool isPeopleOnly = false;
     // The viewed fiscal year for the transaction query (> 0 limits to it); taken from
-    // FiscalYearSplit::CurrentSelectedFiscalYear by SetupToStart.
+    // FiscalYearSplit::CurrentSelectedFiscalYear by prepareStart.
     qint64 FiscalYear = 0;
 
     QMutex mutex;
-    std::deque<SearchResultRow> PendingRows;
-    std::deque<SearchResultRow> PendingContactRows;
-    QString ErrorMessage;      // set when a query failed (guarded by `mutex`)
-    int ErrorCode = 0;
-    // Copies taken by SetupToStart on the user-interface thread.
+    std::deque<SearchResultRow> pendingRows;
+    std::deque<SearchResultRow> pendingPeopleRows;
+    QString errorMessage;      // set when a query failed (guarded by `mutex`)
+    int errorCode = 0;
+    // Copies taken by prepareStart on the user-interface thread.
     QStringList AccountTypeNames;
     QStringList PersonTypeNames;
 
     // Empties both pending lists, clears the error and reads the viewed fiscal year.
-    void SetupToStart();
-    void AddHeaderRow(const QString& caption);
-    void LoadAccounts();
-    void LoadTransactions();
-    void LoadPeople();
+    void prepareStart();
+    void addHeaderRow(const QString& caption);
+    void loadAccounts();
+    void loadTransactions();
+    void loadPeople();
 
 
 
@@ -81,15 +81,15 @@ class SearchTimer : public QTimer {
 public:
     explicit SearchTimer(QObject* parent = nullptr);
 
-    QPointer<LocalizedListBox> MyLB;
-    QPointer<SearchJob> MyThread;
-    QPointer<QWidget> MyProgressWheel;
-    QPointer<QWidget> myNoResultsLabel;
-    QPointer<LocalizedListBox> myContactLB;
+    QPointer<LocalizedListBox> resultsList;
+    QPointer<SearchJob> job;
+    QPointer<QWidget> progressWheel;
+    QPointer<QWidget> noResultsLabel;
+    QPointer<LocalizedListBox> peopleResultsList;
     // Longest time one tick spends moving rows before it lets the window run.
-    int SliceMilliseconds = 8;
+    int sliceMilliseconds = 8;
 
-    void Event_Action();
+    void onTimeout();
     // Emitted once when the run has ended (after the last row was moved).
     Q_SIGNAL void finishedRun();
 };
@@ -99,10 +99,10 @@ struct SearchStart {
     QString text;
     bool peopleOnly = false;
     qint64 personType = -1;               // the people filter's index minus one
-    LocalizedListBox* results = nullptr;  // LBSearch
-    LocalizedListBox* people = nullptr;   // LBPeople
-    QWidget* progressWheel = nullptr;     // ProgressWheel2
-    QWidget* noResultsLabel = nullptr;    // STNoResultsContacts (people only) or STNoResults
+    LocalizedListBox* results = nullptr;  // searchResults
+    LocalizedListBox* people = nullptr;   // peopleList
+    QWidget* progressWheel = nullptr;     // searchProgressWheel
+    QWidget* noResultsLabel = nullptr;    // noPeopleLabel (people only) or noResultsLabel
     QWidget* otherNoResultsLabel = nullptr; // the other of the two, hidden at the start
 };
 

@@ -119,14 +119,14 @@ qint64 systemTicks()
 
 SidebarView::SidebarView(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("ListAccounts"));
+    setObjectName(QStringLiteral("sidebar"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     tickSource = systemTicks;
     doubleClickInterval = [] { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); };
 }
 
-qint64 SidebarView::DoubleClickLimitTicks() const
+qint64 SidebarView::doubleClickLimitTicks() const
 {
     const int ms = doubleClickInterval ? doubleClickInterval() : 0;
     return ms >= 1 && ms <= 100 ? ms : 30;
@@ -135,17 +135,17 @@ qint64 SidebarView::DoubleClickLimitTicks() const
 void SidebarView::SetListIndex(qint64 value)
 {
     if (value < ListCount())
-        SetSelectedRow(value);
+        setSelectedRow(value);
 }
 
-qint64 SidebarView::MaxHeight()
+qint64 SidebarView::maxHeight()
 {
-    return mMaxHeight < 0 ? CalculateMaxHeight() : mMaxHeight;
+    return m_maxHeight < 0 ? calculateMaxHeight() : m_maxHeight;
 }
 
-bool SidebarView::ScrollBarVisible()
+bool SidebarView::isScrollBarVisible()
 {
-    return height() < MaxHeight();
+    return height() < maxHeight();
 }
 
 void SidebarView::AddRow(const QString& caption, bool header)
@@ -154,71 +154,71 @@ void SidebarView::AddRow(const QString& caption, bool header)
     row.SetupColumns(ColumnCount);
     row.SetColumn(0, caption);
     row.Height = header ? 30 : 24;
-    MyRows.append(row);
-    LastIndex = ListCount() - 1;
-    mMaxHeight = -1;
+    rowData.append(row);
+    lastIndex = ListCount() - 1;
+    m_maxHeight = -1;
 }
 
-void SidebarView::DeleteAllRows()
+void SidebarView::removeAllRows()
 {
-    MyRows.clear();
-    mMaxHeight = -1;
+    rowData.clear();
+    m_maxHeight = -1;
 }
 
-QString SidebarView::HeaderAssociation(qint64 row) const
+QString SidebarView::headerAssociation(qint64 row) const
 {
-    return row >= 0 && row < ListCount() ? MyRows.at(row).Association : QString();
+    return row >= 0 && row < ListCount() ? rowData.at(row).Association : QString();
 }
 
 QString SidebarView::Cell(qint64 row, qint64 column) const
 {
-    return row >= 0 && row < ListCount() ? MyRows.at(row).GetCell(column) : QString();
+    return row >= 0 && row < ListCount() ? rowData.at(row).GetCell(column) : QString();
 }
 
 void SidebarView::SetCell(qint64 row, qint64 column, const QString& text)
 {
     if (row >= 0 && row < ListCount())
-        MyRows[row].SetColumn(column, text);
+        rowData[row].SetColumn(column, text);
 }
 
 QVariant SidebarView::RowTag(qint64 row) const
 {
-    return row >= 0 && row < ListCount() ? MyRows.at(row).RowTag : QVariant();
+    return row >= 0 && row < ListCount() ? rowData.at(row).RowTag : QVariant();
 }
 
 void SidebarView::SetRowTag(qint64 row, const QVariant& tag)
 {
     if (row >= 0 && row < ListCount())
-        MyRows[row].RowTag = tag;
+        rowData[row].RowTag = tag;
 }
 
 QVariant SidebarView::CellTag(qint64 row, qint64 column) const
 {
-    return row >= 0 && row < ListCount() ? MyRows.at(row).GetCellTag(column) : QVariant();
+    return row >= 0 && row < ListCount() ? rowData.at(row).GetCellTag(column) : QVariant();
 }
 
 void SidebarView::SetCellTag(qint64 row, qint64 column, const QVariant& tag)
 {
     if (row >= 0 && row < ListCount())
-        MyRows[row].SetColumnTag(column, tag);
+        rowData[row].SetColumnTag(column, tag);
 }
 
-void SidebarView::SetSelectedRow(qint64 row)
+void SidebarView::setSelectedRow(qint64 row)
 {
     mListIndex = row;
     update();
     emit Change();
 }
 
-void SidebarView::InsertSpecialRow(const QString& caption, const QString& kind, bool select)
+void SidebarView::insertSpecialRow(const QString& caption, const QString& kind, bool select)
 {
     const bool search = kind == QLatin1String("SEARCHROW");
     const QString text = search ? QStringLiteral("Search \"%1\"").arg(caption) : caption;
     for (qint64 i = 0; i < ListCount(); ++i) {
-        if (SidebarTag::toText(MyRows.at(i).RowTag) == kind) {
-            MyRows[i].SetColumn(0, text);
+        if (SidebarTag::toText(rowData.at(i).RowTag) == kind) {
+            rowData[i].SetColumn(0, text);
             if (select)
-                SetSelectedRow(i);
+                setSelectedRow(i);
             return;
         }
     }
@@ -229,31 +229,31 @@ void SidebarView::InsertSpecialRow(const QString& caption, const QString& kind, 
     row.Height = 36;
     qint64 at;
     if (search) {
-        MyRows.insert(0, row);
+        rowData.insert(0, row);
         CachedBalances.insert(0, QString());
-        accounttypes.insert(0, -1);
+        rowIconKinds.insert(0, -1);
         additionalrowinfo.insert(0, QVariant(qint64(-1)));
         at = 0;
     } else {
-        MyRows.append(row);
+        rowData.append(row);
         CachedBalances.append(QString());
-        accounttypes.append(-1);
+        rowIconKinds.append(-1);
         additionalrowinfo.append(QVariant(qint64(-1)));
         at = ListCount() - 1;
     }
-    CalculateMaxHeight();
+    calculateMaxHeight();
     if (select)
-        SetSelectedRow(at);
+        setSelectedRow(at);
 }
 
-void SidebarView::RemoveSearchRow()
+void SidebarView::removeSearchRow()
 {
     const QVariant remembered = CellTag(mListIndex, 0);
     for (qint64 i = 0; i < ListCount(); ++i) {
-        if (SidebarTag::toText(MyRows.at(i).RowTag) == QLatin1String("SEARCHROW")) {
-            MyRows.removeAt(i);
-            if (i < accounttypes.size())
-                accounttypes.removeAt(i);
+        if (SidebarTag::toText(rowData.at(i).RowTag) == QLatin1String("SEARCHROW")) {
+            rowData.removeAt(i);
+            if (i < rowIconKinds.size())
+                rowIconKinds.removeAt(i);
             if (i < additionalrowinfo.size())
                 additionalrowinfo.removeAt(i);
             if (i < CachedBalances.size())
@@ -261,29 +261,29 @@ void SidebarView::RemoveSearchRow()
             break;
         }
     }
-    CalculateMaxHeight();
+    calculateMaxHeight();
     for (qint64 i = 0; i < ListCount(); ++i) {
-        if (SidebarTag::equal(MyRows.at(i).GetCellTag(0), remembered)) {
-            SetSelectedRow(i);
+        if (SidebarTag::equal(rowData.at(i).GetCellTag(0), remembered)) {
+            setSelectedRow(i);
             return;
         }
     }
     if (ListCount() > 0)
-        SetSelectedRow(0);
+        setSelectedRow(0);
 }
 
-qint64 SidebarView::CalculateMaxHeight()
+qint64 SidebarView::calculateMaxHeight()
 {
     qint64 sum = 10;
-    for (const SidebarRow& r : MyRows)
+    for (const SidebarRow& r : rowData)
         sum += r.Height;
-    mMaxHeight = sum;
+    m_maxHeight = sum;
     return sum;
 }
 
 // ---- filling ---------------------------------------------------------------------------------
 
-void SidebarView::AddAssociation(const QString& name, bool /*flag*/, const QString& typeFilter)
+void SidebarView::addAssociation(const QString& name, bool /*flag*/, const QString& typeFilter)
 {
     // The list of associations takes names that differ only in letter case ("Büro", "BÜRO")
     // as one, so the group gathers the accounts of every spelling; an account stored without
@@ -305,19 +305,19 @@ void SidebarView::AddAssociation(const QString& name, bool /*flag*/, const QStri
             headerAdded = true;
             const bool none = name.compare(Localization::localText(QStringLiteral("None")), Qt::CaseInsensitive) == 0;
             AddRow(none ? Localization::localText(QStringLiteral("Accounts")) : name, true);
-            SetCellTag(LastIndex, 0, kAssociation);
-            MyRows[LastIndex].Association = none ? QStringLiteral("None") : name;
+            SetCellTag(lastIndex, 0, kAssociation);
+            rowData[lastIndex].Association = none ? QStringLiteral("None") : name;
             additionalrowinfo.append(QVariant(qint64(0)));
-            accounttypes.append(-1);
+            rowIconKinds.append(-1);
         }
-        AddAccount(q.getColumn(1).getInt64(), Db::readText(q.getColumn(2)), 1, true);
+        addAccount(q.getColumn(1).getInt64(), Db::readText(q.getColumn(2)), 1, true);
     }
 }
 
-void SidebarView::AddAccount(qint64 accountID, const QString& name, qint64 level, bool withSubAccounts)
+void SidebarView::addAccount(qint64 accountID, const QString& name, qint64 level, bool withSubAccounts)
 {
     AddRow(name, false);
-    SetCellTag(LastIndex, 0, QVariant(accountID));
+    SetCellTag(lastIndex, 0, QVariant(accountID));
     additionalrowinfo.append(QVariant(level));
     {
         SQLite::Statement q(Db::conn(), "SELECT Type, TaxAccount FROM Accounts WHERE ID = ?");
@@ -329,7 +329,7 @@ void SidebarView::AddAccount(qint64 accountID, const QString& name, qint64 level
         } catch (const SQLite::Exception&) {
             kind = -1;
         }
-        accounttypes.append(kind);
+        rowIconKinds.append(kind);
     }
     if (!withSubAccounts)
         return;
@@ -341,7 +341,7 @@ void SidebarView::AddAccount(qint64 accountID, const QString& name, qint64 level
             children.append({q.getColumn(0).getInt64(), Db::readText(q.getColumn(1))});
     }
     for (const auto& child : children)
-        AddAccount(child.first, child.second, level + 1, true);
+        addAccount(child.first, child.second, level + 1, true);
 }
 
 void SidebarView::UpdateBalances()
@@ -354,7 +354,7 @@ void SidebarView::UpdateBalances()
         return;
     QVector<qint64> ids(ListCount(), 0);
     for (qint64 i = 0; i < ListCount(); ++i) {
-        const QVariant tag = MyRows.at(i).GetCellTag(0);
+        const QVariant tag = rowData.at(i).GetCellTag(0);
         if (tag.isValid() && SidebarTag::isNumberTag(tag))
             ids[i] = tag.toLongLong();
     }
@@ -370,17 +370,17 @@ void SidebarView::UpdateBalances()
     CachedBalances = balances;
 }
 
-QImage SidebarView::GetAccountIcon(qint64 row) const
+QImage SidebarView::accountIcon(qint64 row) const
 {
-    if (row < 0 || row >= accounttypes.size())
+    if (row < 0 || row >= rowIconKinds.size())
         return {};
-    return InterfacePictures::accountTypePicture(accounttypes.at(row), Globals::ScalingFactor() > 1);
+    return InterfacePictures::accountTypePicture(rowIconKinds.at(row), Globals::ScalingFactor() > 1);
 }
 
 bool SidebarView::SelectAccount(qint64 accountID)
 {
     for (qint64 i = 0; i < ListCount(); ++i) {
-        if (SidebarTag::toNumber(MyRows.at(i).GetCellTag(0)) == accountID) {
+        if (SidebarTag::toNumber(rowData.at(i).GetCellTag(0)) == accountID) {
             SetListIndex(i);
             return true;
         }
@@ -390,21 +390,21 @@ bool SidebarView::SelectAccount(qint64 accountID)
 
 bool SidebarView::FillAccounts(const QString& typeFilter)
 {
-    IsLoading = true;
+    isLoading = true;
     const qint64 remembered = mListIndex >= 0 && mListIndex < ListCount() ? SidebarTag::toNumber(CellTag(mListIndex, 0)) : -1;
     const QString rememberedKind = SidebarTag::toText(RowTag(mListIndex));
-    DeleteAllRows();
+    removeAllRows();
     additionalrowinfo.clear();
-    accounttypes.clear();
+    rowIconKinds.clear();
     CachedBalances.clear();
-    InsertSpecialRow(Localization::localText(QStringLiteral("Company Overview")), QStringLiteral("OVERVIEW"), false);
-    InsertSpecialRow(Localization::localText(QStringLiteral("Recurring Transactions")), QStringLiteral("RECURRING"), false);
-    InsertSpecialRow(Localization::localText(QStringLiteral("People")), QStringLiteral("PEOPLE"), false);
+    insertSpecialRow(Localization::localText(QStringLiteral("Company Overview")), QStringLiteral("OVERVIEW"), false);
+    insertSpecialRow(Localization::localText(QStringLiteral("Recurring Transactions")), QStringLiteral("RECURRING"), false);
+    insertSpecialRow(Localization::localText(QStringLiteral("People")), QStringLiteral("PEOPLE"), false);
     bool ok = true;
     try {
         for (const QString& association : Globals::GetAssociationsList())
-            AddAssociation(association, true, typeFilter);
-        AddAssociation(Localization::localText(QStringLiteral("None")), true, typeFilter);
+            addAssociation(association, true, typeFilter);
+        addAssociation(Localization::localText(QStringLiteral("None")), true, typeFilter);
     } catch (const SQLite::Exception& e) {
         ok = false;
         App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
@@ -412,8 +412,8 @@ bool SidebarView::FillAccounts(const QString& typeFilter)
     // Rows added after a failure still need their side entries.
     while (additionalrowinfo.size() < ListCount())
         additionalrowinfo.append(QVariant(qint64(1)));
-    while (accounttypes.size() < ListCount())
-        accounttypes.append(-1);
+    while (rowIconKinds.size() < ListCount())
+        rowIconKinds.append(-1);
     UpdateBalances();
     bool selected = false;
     if (!rememberedKind.isEmpty()) {
@@ -428,7 +428,7 @@ bool SidebarView::FillAccounts(const QString& typeFilter)
     if (!selected && ListCount() > 0)
         SetListIndex(0);
     update();
-    IsLoading = false;
+    isLoading = false;
     return ok;
 }
 
@@ -443,18 +443,18 @@ void SidebarView::paintEvent(QPaintEvent*)
 void SidebarView::Paint(QPainter& g)
 {
     clampScroll();
-    qint64 y = 10 - ScrollAt;
+    qint64 y = 10 - scrollOffset;
     for (qint64 i = 0; i < ListCount(); ++i) {
-        y += CellTextPaint(g, &MyRows[i], i, y);
+        y += paintCellText(g, &rowData[i], i, y);
         if (height() < y)
             break;
     }
-    DrawScrollBar(g);
+    drawScrollBar(g);
 }
 
-qint64 SidebarView::CellTextPaint(QPainter& g, SidebarRow* row, qint64 index, qint64 y)
+qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qint64 y)
 {
-    const qint64 ws = ScrollBarVisible() ? 10 : 0;
+    const qint64 ws = isScrollBarVisible() ? 10 : 0;
     QFont font = g.font();
     font.setPointSize(12);
     g.setFont(font);
@@ -487,7 +487,7 @@ qint64 SidebarView::CellTextPaint(QPainter& g, SidebarRow* row, qint64 index, qi
         if (!pic.isNull())
             g.drawImage(QRect(18, int(y + v + 8), 20, 20), pic);
         if (kind == QLatin1String("RECURRING")) {
-            const qint64 n = WantsRecurAmount ? WantsRecurAmount() : 0;
+            const qint64 n = recurringBadgeSource ? recurringBadgeSource() : 0;
             if (n > 0)
                 GraphicsExtras::DrawCircleText(g, QString::number(n), width - 7 - ws, y + v + 8, index == mListIndex);
         }
@@ -511,7 +511,7 @@ qint64 SidebarView::CellTextPaint(QPainter& g, SidebarRow* row, qint64 index, qi
         qint64 indent = 6;
         if (Preferences::ShowAccountIcons && !header) {
             indent = 23;
-            const QImage pic = GetAccountIcon(index);
+            const QImage pic = accountIcon(index);
             if (!pic.isNull()) {
                 if (pic.width() == 20)
                     g.drawImage(QPoint(int(level * 18), int(y + v + 1)), pic);
@@ -531,19 +531,19 @@ qint64 SidebarView::CellTextPaint(QPainter& g, SidebarRow* row, qint64 index, qi
     return H;
 }
 
-void SidebarView::DrawScrollBar(QPainter& g)
+void SidebarView::drawScrollBar(QPainter& g)
 {
     scrollBarY = 0;
     scrollBarHeight = 0;
     const qint64 hc = height();
-    const qint64 m = MaxHeight();
+    const qint64 m = maxHeight();
     if (m < hc || m <= 0)
         return;
     scrollBarHeight = qint64(double(hc) * double(hc) / double(m));
-    MaxScrollAt = m - hc;
+    maxScrollOffset = m - hc;
     if (scrollBarHeight < 20)
         scrollBarHeight = 20;
-    scrollBarY = qint64(double(ScrollAt) / double(m) * double(hc));
+    scrollBarY = qint64(double(scrollOffset) / double(m) * double(hc));
     const qint64 width = g.device() ? g.device()->width() : this->width();
     g.save();
     g.setRenderHint(QPainter::Antialiasing, false);
@@ -557,11 +557,11 @@ void SidebarView::DrawScrollBar(QPainter& g)
 
 bool SidebarView::Event_MouseDown(qint64 x, qint64 y, bool contextual)
 {
-    DraggingScrollbar = false;
-    WasContextualClick = contextual;
-    if (ScrollBarVisible() && x > width() - 10 && x < width() && y >= scrollBarY && y <= scrollBarY + scrollBarHeight) {
-        DraggingScrollbar = true;
-        ScrollbarDragStartOffset = y - scrollBarY;
+    isDraggingScrollBar = false;
+    wasContextClick = contextual;
+    if (isScrollBarVisible() && x > width() - 10 && x < width() && y >= scrollBarY && y <= scrollBarY + scrollBarHeight) {
+        isDraggingScrollBar = true;
+        scrollBarDragStart = y - scrollBarY;
     }
     return true;
 }
@@ -570,26 +570,26 @@ bool SidebarView::Event_MouseDown(qint64 x, qint64 y, bool contextual)
 // rows (another account type), or made taller, never stays scrolled past its end.
 void SidebarView::clampScroll()
 {
-    MaxScrollAt = std::max<qint64>(0, MaxHeight() - height());
-    if (ScrollAt < 0)
-        ScrollAt = 0;
-    if (ScrollAt > MaxScrollAt)
-        ScrollAt = MaxScrollAt;
+    maxScrollOffset = std::max<qint64>(0, maxHeight() - height());
+    if (scrollOffset < 0)
+        scrollOffset = 0;
+    if (scrollOffset > maxScrollOffset)
+        scrollOffset = maxScrollOffset;
 }
 
 void SidebarView::Event_MouseDrag(qint64 /*x*/, qint64 y)
 {
-    if (!DraggingScrollbar)
+    if (!isDraggingScrollBar)
         return;
     const qint64 h = std::max(1, height());
-    ScrollAt = qint64(double(y - ScrollbarDragStartOffset) / double(h) * double(MaxHeight()));
+    scrollOffset = qint64(double(y - scrollBarDragStart) / double(h) * double(maxHeight()));
     clampScroll();
     update();
 }
 
 bool SidebarView::Event_MouseWheel(qint64, qint64, qint64, qint64 deltaY)
 {
-    ScrollAt += 6 * deltaY;
+    scrollOffset += 6 * deltaY;
     clampScroll();
     update();
     return false;
@@ -597,15 +597,15 @@ bool SidebarView::Event_MouseWheel(qint64, qint64, qint64, qint64 deltaY)
 
 void SidebarView::Event_MouseUp(qint64 x, qint64 y)
 {
-    if (DraggingScrollbar) {
-        DraggingScrollbar = false;
+    if (isDraggingScrollBar) {
+        isDraggingScrollBar = false;
         return;
     }
-    const qint64 limit = DoubleClickLimitTicks();
+    const qint64 limit = doubleClickLimitTicks();
     qint64 under = -1;
     if (y >= 0 && y < height() && x > 0 && x < width()) {
         for (qint64 i = 0; i < ListCount(); ++i) {
-            const SidebarRow& r = MyRows.at(i);
+            const SidebarRow& r = rowData.at(i);
             if (r.Y <= y && y <= r.Y + r.Height) {
                 under = i;
                 break;
@@ -613,25 +613,25 @@ void SidebarView::Event_MouseUp(qint64 x, qint64 y)
         }
     }
     const qint64 now = tickSource ? tickSource() : systemTicks();
-    if (now - lastClickTicks <= limit && mListIndex == lastclickrow && under == lastclickrow) {
-        emit WasDoubleClick();
+    if (now - lastClickTicks <= limit && mListIndex == lastClickRow && under == lastClickRow) {
+        emit rowDoubleClicked();
         return;
     }
     lastClickTicks = now;
-    SetSelectedRow(under);
-    lastclickrow = mListIndex;
-    if (under != -1 && WasContextualClick)
-        emit MakeContextualMenu();
+    setSelectedRow(under);
+    lastClickRow = mListIndex;
+    if (under != -1 && wasContextClick)
+        emit contextMenuWanted();
 }
 
 bool SidebarView::Event_KeyDown(int code)
 {
     if (code == 31) {
         if (mListIndex < ListCount() - 1)
-            SetSelectedRow(mListIndex + 1);
+            setSelectedRow(mListIndex + 1);
     } else if (code == 30) {
         if (mListIndex > 0 && mListIndex < ListCount())
-            SetSelectedRow(mListIndex - 1);
+            setSelectedRow(mListIndex - 1);
     }
     return false;
 }

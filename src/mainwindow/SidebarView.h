@@ -44,16 +44,16 @@ public:
 // thumb, double-click timing, wheel and arrow keys.
 //
 // How the main window uses it:
-//   refill:  IsLoading = true; remember SidebarTag::toNumber(CellTag(ListIndex(), 0));
-//            DeleteAllRows(); additionalrowinfo.clear(); accounttypes.clear();
-//            InsertSpecialRow("Company Overview", "OVERVIEW", false), ("Recurring Transactions",
-//            "RECURRING", false), ("People", "PEOPLE", false); AddAssociation(name, true, filter)
+//   refill:  isLoading = true; remember SidebarTag::toNumber(CellTag(ListIndex(), 0));
+//            removeAllRows(); additionalrowinfo.clear(); rowIconKinds.clear();
+//            insertSpecialRow("Company Overview", "OVERVIEW", false), ("Recurring Transactions",
+//            "RECURRING", false), ("People", "PEOPLE", false); addAssociation(name, true, filter)
 //            for each of Globals::GetAssociationsList() then for "None"; UpdateBalances();
-//            select the remembered account (or row 0); update(); IsLoading = false.
+//            select the remembered account (or row 0); update(); isLoading = false.
 //            FillAccounts() does all of this in one call.
-//   search:  InsertSpecialRow(text, "SEARCHROW", !peopleSelected) / RemoveSearchRow().
-//   signals: Change (selection set, also to the same row), WasDoubleClick, MakeContextualMenu;
-//            WantsRecurAmount is a callback giving the Recurring row's badge number.
+//   search:  insertSpecialRow(text, "SEARCHROW", !peopleSelected) / removeSearchRow().
+//   signals: Change (selection set, also to the same row), rowDoubleClicked, contextMenuWanted;
+//            recurringBadgeSource is a callback giving the Recurring row's badge number.
 class SidebarView : public QWidget {
     Q_OBJECT
 public:
@@ -62,40 +62,40 @@ public:
     // ---- data ----------------------------------------------------------------------------
     QVector<QVariant> additionalrowinfo; // per row: indent level (0 header, -1 special)
     QStringList CachedBalances;          // per row: balance text
-    bool IsLoading = false;              // kept for the owner; never read here
-    QVector<qint64> accounttypes;        // per row: icon kind (-1 tax, header, special)
-    QVector<SidebarRow> MyRows;
-    qint64 LastIndex = 0;
+    bool isLoading = false;              // kept for the owner; never read here
+    QVector<qint64> rowIconKinds;        // per row: icon kind (-1 tax, header, special)
+    QVector<SidebarRow> rowData;
+    qint64 lastIndex = 0;
     qint64 ColumnCount = 0;
-    qint64 lastclickrow = -1;
+    qint64 lastClickRow = -1;
     qint64 lastClickTicks = 0;
-    qint64 ScrollAt = 0;
-    qint64 MaxScrollAt = 0;
-    bool DraggingScrollbar = false;
-    qint64 ScrollbarDragStartOffset = 0;
+    qint64 scrollOffset = 0;
+    qint64 maxScrollOffset = 0;
+    bool isDraggingScrollBar = false;
+    qint64 scrollBarDragStart = 0;
     qint64 scrollBarY = 0;
     qint64 scrollBarHeight = 0;
-    qint64 mMaxHeight = -1;
-    bool WasContextualClick = false;
+    qint64 m_maxHeight = -1;
+    bool wasContextClick = false;
 
-    qint64 ListCount() const { return MyRows.size(); }
+    qint64 ListCount() const { return rowData.size(); }
     qint64 ListIndex() const { return mListIndex; }
     void SetListIndex(qint64 value);
-    qint64 MaxHeight();
-    bool ScrollBarVisible();
+    qint64 maxHeight();
+    bool isScrollBarVisible();
 
     // The badge number of the Recurring row, asked at every paint of that row (none: 0).
-    std::function<qint64()> WantsRecurAmount;
+    std::function<qint64()> recurringBadgeSource;
 
     // Tick source (60 a second) and the system's double-click interval in milliseconds; tests
     // replace them. The interval is used as ticks when it lies from 1 to 100, else 30 ticks.
     std::function<qint64()> tickSource;
     std::function<int()> doubleClickInterval;
-    qint64 DoubleClickLimitTicks() const;
+    qint64 doubleClickLimitTicks() const;
 
     // ---- rows ----------------------------------------------------------------------------
     void AddRow(const QString& caption, bool header);
-    void DeleteAllRows();
+    void removeAllRows();
     QString Cell(qint64 row, qint64 column) const;
     void SetCell(qint64 row, qint64 column, const QString& text);
     QVariant RowTag(qint64 row) const;
@@ -104,25 +104,25 @@ public:
     void SetCellTag(qint64 row, qint64 column, const QVariant& tag);
     // The association a header row stands for: its name as stored in the company file, which
     // for the group headed "Accounts" is "None". Empty for any other row.
-    QString HeaderAssociation(qint64 row) const;
-    void SetSelectedRow(qint64 row);
-    void InsertSpecialRow(const QString& caption, const QString& kind, bool select);
-    void RemoveSearchRow();
-    qint64 CalculateMaxHeight();
+    QString headerAssociation(qint64 row) const;
+    void setSelectedRow(qint64 row);
+    void insertSpecialRow(const QString& caption, const QString& kind, bool select);
+    void removeSearchRow();
+    qint64 calculateMaxHeight();
 
     // ---- filling from the company file ------------------------------------------------------
     // The association's header and its top-level accounts passing the type filter ("",
     // "bank", "bankinc", "expense"), each followed by its sub-accounts depth first. The name
     // is matched without regard to letter case; "%" and "_" in it are plain characters.
     // Throws SQLite::Exception when a statement fails.
-    void AddAssociation(const QString& name, bool flag, const QString& typeFilter);
-    void AddAccount(qint64 accountID, const QString& name, qint64 level, bool withSubAccounts);
+    void addAssociation(const QString& name, bool flag, const QString& typeFilter);
+    void addAccount(qint64 accountID, const QString& name, qint64 level, bool withSubAccounts);
     // Reads the balance texts again without computing any here: a balance being recalculated
     // keeps the text shown last (painted grey) until its worker has stored the new one.
     void UpdateBalances();
     // The account's shown balance is the last one; its new figure is being computed.
     bool BalanceIsComputing(qint64 accountID) const { return m_balances.computing(accountID); }
-    QImage GetAccountIcon(qint64 row) const;
+    QImage accountIcon(qint64 row) const;
     // The whole refill as the main window does it (see above): the selected account, or the
     // selected special row, stays selected; otherwise row 0 is selected. False (reported with
     // App().DisplayDatabaseError) when reading the company file failed; the rows read until
@@ -134,8 +134,8 @@ public:
     // ---- drawing ---------------------------------------------------------------------------
     // Paints every row into `g`, whose device has the control's size.
     void Paint(QPainter& g);
-    qint64 CellTextPaint(QPainter& g, SidebarRow* row, qint64 index, qint64 y);
-    void DrawScrollBar(QPainter& g);
+    qint64 paintCellText(QPainter& g, SidebarRow* row, qint64 index, qint64 y);
+    void drawScrollBar(QPainter& g);
 
     // ---- input (pixel positions in the control) -------------------------------------------------
     bool Event_MouseDown(qint64 x, qint64 y, bool contextual);
@@ -146,8 +146,8 @@ public:
 
 signals:
     void Change();
-    void WasDoubleClick();
-    void MakeContextualMenu();
+    void rowDoubleClicked();
+    void contextMenuWanted();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -60,7 +60,7 @@ void TotalsBarJob::work()
         AccountInfo account(MyAccountFor);
         // One more slot than the bar shows, so widening by one slot shows a figure at once;
         // never beyond the slots the bar holds.
-        const qint64 last = qMin<qint64>(fieldsvishere, kSlots - 1);
+        const qint64 last = qMin<qint64>(visibleSlotCount, kSlots - 1);
         for (qint64 i = 0; i <= last; ++i) {
             if (stopRequested())
                 return; // abandoned: nobody reads these figures
@@ -78,10 +78,10 @@ void TotalsBarJob::work()
 
 TotalsBarTimer::TotalsBarTimer(QObject* parent) : QTimer(parent)
 {
-    connect(this, &QTimer::timeout, this, &TotalsBarTimer::Event_Action);
+    connect(this, &QTimer::timeout, this, &TotalsBarTimer::onTimeout);
 }
 
-void TotalsBarTimer::Event_Action()
+void TotalsBarTimer::onTimeout()
 {
     if (!App().HASOPENEDMAINWIN) {
         stop();
@@ -89,21 +89,21 @@ void TotalsBarTimer::Event_Action()
     }
     // A stopped timer is done (handed over, or the main window closed); a late notice of its
     // worker changes nothing.
-    if (!isActive() || !MyThread || !MyCanvas || !MyThread->hasFinished.load(std::memory_order_acquire))
+    if (!isActive() || !job || !MyCanvas || !job->hasFinished.load(std::memory_order_acquire))
         return;
-    MyThread->hasFinished.store(false);
-    if (MyThread->MyAccountFor != MyCanvas->MyAccountFor) {
+    job->hasFinished.store(false);
+    if (job->MyAccountFor != MyCanvas->MyAccountFor) {
         // The bar moved on to another account while these figures were computed: they are not
         // its figures. The bar keeps its loading look until its own account's figures come.
         stop();
         return;
     }
-    MyCanvas->IsLoading = false;
+    MyCanvas->isLoading = false;
     for (int i = 0; i < TotalsBarView::kSlots; ++i)
-        MyCanvas->MyCalculatedTotals[i] = MyThread->MyCalculatedTotals.value(i);
+        MyCanvas->MyCalculatedTotals[i] = job->MyCalculatedTotals.value(i);
     MyCanvas->update();
-    if (MyCanvas->myProgressWheel)
-        MyCanvas->myProgressWheel->hide();
+    if (MyCanvas->progressWheel)
+        MyCanvas->progressWheel->hide();
     // The figures are in; later ticks would find nothing to do.
     stop();
 }
@@ -113,14 +113,14 @@ void TotalsBarTimer::Event_Action()
 TotalsBarView::TotalsBarView(QWidget* parent)
     : QWidget(parent), MyTotalTypes(kSlots, 0), MyCalculatedTotals(kSlots)
 {
-    setObjectName(QStringLiteral("CanvTotals"));
-    ItemTypeDescriptions = KindCaptions();
+    setObjectName(QStringLiteral("totalsBar"));
+    kindDescriptions = kindCaptions();
 }
 
 TotalsBarView::~TotalsBarView()
 {
-    if (MyTimer)
-        MyTimer->stop();
+    if (loadTimer)
+        loadTimer->stop();
     // The bar goes with its window, before the company file may be closed: every worker still
     // reading it is asked to stop and waited for.
     if (myThr)
@@ -128,7 +128,7 @@ TotalsBarView::~TotalsBarView()
     TotalsBarJob::waitForAll();
 }
 
-QStringList TotalsBarView::KindCaptions()
+QStringList TotalsBarView::kindCaptions()
 {
     static const char* const captions[kKinds] = {
         "Balance",           "Filtered Balance",       "All Time High",
@@ -150,14 +150,14 @@ QString TotalsBarView::DefaultTotalsFields(qint64 accountType)
                                                   : QStringLiteral("0,2,3,5,7,4,");
 }
 
-qint64 TotalsBarView::FieldsVisibleForWidth(qint64 width)
+qint64 TotalsBarView::slotsVisibleForWidth(qint64 width)
 {
     if (width < 80)
         return 0;
     return qMin<qint64>((width - 80) / kSlotWidth + 1, kSlots);
 }
 
-QString TotalsBarView::TotalsFieldsText(const QVector<qint64>& kinds)
+QString TotalsBarView::totalsFieldsText(const QVector<qint64>& kinds)
 {
     // Written with a point whatever the user's locale, so the commas stay field separators.
     QString text;
@@ -189,7 +189,7 @@ QVector<qint64> TotalsBarView::ParseTotalsFields(const QString& text)
 
 void TotalsBarView::Event_Open()
 {
-    ItemTypeDescriptions = KindCaptions();
+    kindDescriptions = kindCaptions();
     if (Open)
         Open();
 }
@@ -206,19 +206,19 @@ void TotalsBarView::showEvent(QShowEvent* event)
 void TotalsBarView::paintEvent(QPaintEvent*)
 {
     QPainter g(this);
-    drawall(g);
+    drawAll(g);
 }
 
-void TotalsBarView::drawall(QPainter& g)
+void TotalsBarView::drawAll(QPainter& g)
 {
     if (!HasUpdated) {
         LoadTotals(false);
         HasUpdated = true;
     }
-    CreateMyDrawPict(g);
+    drawFigures(g);
 }
 
-void TotalsBarView::CreateMyDrawPict(QPainter& g)
+void TotalsBarView::drawFigures(QPainter& g)
 {
     const int w = width();
     const int h = height();
@@ -226,7 +226,7 @@ void TotalsBarView::CreateMyDrawPict(QPainter& g)
     g.setPen(QColor(184, 184, 184));
     g.drawLine(0, 0, w, 0);
     g.drawLine(0, 0, 0, h);
-    if (MyAccountFor == 0 || IsLoading)
+    if (MyAccountFor == 0 || isLoading)
         return;
     // Text sizes are the design's pixel sizes, so the caption fits above its baseline at 10 and
     // the figure's descent stays inside the 24-pixel strip.
@@ -246,7 +246,7 @@ void TotalsBarView::CreateMyDrawPict(QPainter& g)
         // A stored code outside 0..20 has no caption; its figure is still shown.
         g.setFont(captionFont);
         g.setPen(QColor(100, 100, 100));
-        g.drawText(x + 4, 10, (kind >= 0 && kind < ItemTypeDescriptions.size()) ? ItemTypeDescriptions.at(kind)
+        g.drawText(x + 4, 10, (kind >= 0 && kind < kindDescriptions.size()) ? kindDescriptions.at(kind)
                                                                                  : QString());
         g.setFont(figureFont);
         g.setPen(Qt::black);
@@ -258,10 +258,10 @@ void TotalsBarView::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     if (MyAccountFor != 0)
-        showpopupfor(qRound(event->position().x()), event->globalPosition().toPoint());
+        showKindMenuAt(qRound(event->position().x()), event->globalPosition().toPoint());
 }
 
-void TotalsBarView::showpopupfor(qint64 x, const QPoint& globalPos)
+void TotalsBarView::showKindMenuAt(qint64 x, const QPoint& globalPos)
 {
     if (x < 0)
         return;
@@ -269,8 +269,8 @@ void TotalsBarView::showpopupfor(qint64 x, const QPoint& globalPos)
     if (slot >= kSlots)
         return; // beyond the slots the bar holds
     QStringList items;
-    for (int code = 0; code < ItemTypeDescriptions.size(); ++code)
-        items << ItemTypeDescriptions.at(code);
+    for (int code = 0; code < kindDescriptions.size(); ++code)
+        items << kindDescriptions.at(code);
     const qint64 current = MyTotalTypes.value(slot);
     const int chosen = prompter().popupMenu(items, globalPos, (current >= 0 && current < items.size()) ? int(current) : -1);
     if (chosen < 0 || chosen >= items.size())
@@ -278,23 +278,23 @@ void TotalsBarView::showpopupfor(qint64 x, const QPoint& globalPos)
     MyTotalTypes[slot] = chosen;
     LoadTotals(true);
     update();
-    SaveFieldsToAccount();
+    saveKindsToAccount();
 }
 
 void TotalsBarView::LoadTotals(bool force)
 {
-    if (!IsLoading) {
-        IsLoading = true;
+    if (!isLoading) {
+        isLoading = true;
         update();
     }
     const qint64 n = FieldsVisible();
-    if (totalsloaded < n || force) {
-        StartThreadedLoad(n);
-        totalsloaded = n;
+    if (totalsLoaded < n || force) {
+        startLoadJob(n);
+        totalsLoaded = n;
     }
 }
 
-void TotalsBarView::ClearStuff()
+void TotalsBarView::clearFigures()
 {
     for (QString& s : MyCalculatedTotals)
         s.clear();
@@ -302,9 +302,9 @@ void TotalsBarView::ClearStuff()
     update();
 }
 
-bool TotalsBarView::SaveFieldsToAccount()
+bool TotalsBarView::saveKindsToAccount()
 {
-    const QString text = TotalsFieldsText(MyTotalTypes);
+    const QString text = totalsFieldsText(MyTotalTypes);
     const qint64 account = MyAccountFor;
     return Db::runWrite([&] {
         SQLite::Statement st(Db::conn(), "UPDATE Accounts SET TotalsFields = ? WHERE ID = ?");
@@ -314,7 +314,7 @@ bool TotalsBarView::SaveFieldsToAccount()
     });
 }
 
-void TotalsBarView::LoadFieldsFromAccount()
+void TotalsBarView::loadKindsFromAccount()
 {
     QString text;
     try {
@@ -328,7 +328,7 @@ void TotalsBarView::LoadFieldsFromAccount()
     MyTotalTypes = ParseTotalsFields(text);
 }
 
-void TotalsBarView::StartThreadedLoad(qint64 slotCount)
+void TotalsBarView::startLoadJob(qint64 slotCount)
 {
     // While the main window is not open (a company file is being set up) nothing is computed;
     // the bar keeps its loading look until its next computation.
@@ -343,7 +343,7 @@ void TotalsBarView::StartThreadedLoad(qint64 slotCount)
     }
     if (!myThr)
         myThr = new TotalsBarJob(this);
-    myThr->fieldsvishere = slotCount;
+    myThr->visibleSlotCount = slotCount;
     myThr->MyAccountFor = MyAccountFor;
     myThr->MyTotalTypes = MyTotalTypes;
     myThr->MyTotalTypes.resize(kSlots);
@@ -352,20 +352,20 @@ void TotalsBarView::StartThreadedLoad(qint64 slotCount)
         myThr->MyCalculatedTotals << QString();
     myThr->hasFinished.store(false);
 
-    if (MyTimer) {
+    if (loadTimer) {
         // The replaced timer hands nothing over any more, also when its worker's notice
         // arrives before the timer is deleted.
-        MyTimer->stop();
-        MyTimer->MyThread = nullptr;
-        MyTimer->deleteLater();
+        loadTimer->stop();
+        loadTimer->job = nullptr;
+        loadTimer->deleteLater();
     }
-    MyTimer = new TotalsBarTimer(this);
-    MyTimer->MyThread = myThr;
-    MyTimer->MyCanvas = this;
-    MyTimer->setInterval(500);
-    MyTimer->setSingleShot(false);
-    myThr->notifyReadyTo(MyTimer.data(), &TotalsBarTimer::Event_Action);
-    MyTimer->start();
+    loadTimer = new TotalsBarTimer(this);
+    loadTimer->job = myThr;
+    loadTimer->MyCanvas = this;
+    loadTimer->setInterval(500);
+    loadTimer->setSingleShot(false);
+    myThr->notifyReadyTo(loadTimer.data(), &TotalsBarTimer::onTimeout);
+    loadTimer->start();
 
     myThr->start(QThread::LowestPriority);
 }
@@ -376,10 +376,10 @@ void TotalsBarView::attachToRegister(RegisterView* list)
         return;
     connect(list, &RegisterView::loadStarted, this, [this](qint64 accountID) {
         MyAccountFor = accountID;
-        LoadFieldsFromAccount();
+        loadKindsFromAccount();
     });
     connect(list, &RegisterView::balancesShown, this, [this] { LoadTotals(true); });
-    connect(list, &RegisterView::noAccountShown, this, [this] { ClearStuff(); });
+    connect(list, &RegisterView::noAccountShown, this, [this] { clearFigures(); });
 }
 
 void registerTotalsBar()

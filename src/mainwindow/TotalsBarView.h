@@ -16,7 +16,7 @@ class RegisterView;
 class QPainter;
 
 // Computes the figures of one account for the slots of one totals bar, away from the
-// user-interface thread. The bar fills MyTotalTypes, MyAccountFor and fieldsvishere before
+// user-interface thread. The bar fills MyTotalTypes, MyAccountFor and visibleSlotCount before
 // it runs the worker; the worker writes MyCalculatedTotals and the base then sets hasFinished
 // (release), and the bar's timer reads the figures only after seeing the flag (acquire).
 // Every totals worker, abandoned ones included, is listed so a closing bar can wait for all.
@@ -37,7 +37,7 @@ public:
     qint64 MyAccountFor = 0;
     QStringList MyCalculatedTotals;     // 101 entries
     std::atomic<bool>& hasFinished = m_finished;
-    qint64 fieldsvishere = 0;
+    qint64 visibleSlotCount = 0;
 
 protected:
     void work() override;
@@ -50,9 +50,9 @@ class TotalsBarTimer : public QTimer {
 public:
     explicit TotalsBarTimer(QObject* parent = nullptr);
     QPointer<TotalsBarView> MyCanvas;
-    QPointer<TotalsBarJob> MyThread;
+    QPointer<TotalsBarJob> job;
 
-    void Event_Action();
+    void onTimeout();
 };
 
 // The strip under a register that shows period figures of its account: one 150-pixel slot
@@ -74,12 +74,12 @@ public:
     qint64 MyAccountFor = 0;            // 0: no account
     QStringList MyCalculatedTotals;     // figure text of each slot (101 entries)
     bool HasUpdated = false;
-    qint64 totalsloaded = 0;
-    QStringList ItemTypeDescriptions;   // caption of each kind code
+    qint64 totalsLoaded = 0;
+    QStringList kindDescriptions;   // caption of each kind code
     QPointer<TotalsBarJob> myThr;
-    QPointer<TotalsBarTimer> MyTimer;
-    bool IsLoading = false;
-    QPointer<QWidget> myProgressWheel;
+    QPointer<TotalsBarTimer> loadTimer;
+    bool isLoading = false;
+    QPointer<QWidget> progressWheel;
 
     // Raised once when the bar opens (first shown), after the captions are filled, so the
     // host can attach its progress wheel.
@@ -87,18 +87,18 @@ public:
 
     // ---- operations --------------------------------------------------------------------------
     void Event_Open();
-    void drawall(QPainter& g);
+    void drawAll(QPainter& g);
     // Asks for new figures (see LoadTotals in the source).
     void LoadTotals(bool force);
-    void CreateMyDrawPict(QPainter& g);
+    void drawFigures(QPainter& g);
     // Lets the user choose the kind of the slot under x; `globalPos` places the menu.
-    void showpopupfor(qint64 x, const QPoint& globalPos);
-    qint64 FieldsVisible() const { return FieldsVisibleForWidth(width()); }
-    void ClearStuff();
+    void showKindMenuAt(qint64 x, const QPoint& globalPos);
+    qint64 FieldsVisible() const { return slotsVisibleForWidth(width()); }
+    void clearFigures();
     // Stores the kinds of slots 0..20; false when the write failed (shown, nothing stored).
-    bool SaveFieldsToAccount();
-    void LoadFieldsFromAccount();
-    void StartThreadedLoad(qint64 slotCount);
+    bool saveKindsToAccount();
+    void loadKindsFromAccount();
+    void startLoadJob(qint64 slotCount);
 
     // Follows a register: a load start sets the account and reads its kinds, the running
     // balances being in recomputes, no account shown clears the bar.
@@ -107,15 +107,15 @@ public:
     // ---- the rules behind the operations -------------------------------------------------------
     // The number of slots drawn at `width`: the count of i >= 0 with width >= 150 i + 80,
     // at most the 101 slots the bar holds.
-    static qint64 FieldsVisibleForWidth(qint64 width);
+    static qint64 slotsVisibleForWidth(qint64 width);
     // The stored text of the kinds of slots 0..20: each code with two decimals and a point
     // (whatever the locale), followed by ",".
-    static QString TotalsFieldsText(const QVector<qint64>& kinds);
+    static QString totalsFieldsText(const QVector<qint64>& kinds);
     // Reads a stored text ("7.00,17.00," or "7,17,13,") into 101 kind codes; a field that is
     // empty or no number reads 0, decimals are cut toward zero, missing fields are 0.
     static QVector<qint64> ParseTotalsFields(const QString& text);
     // The captions of the kind codes 0..20, through the interface-text lookup.
-    static QStringList KindCaptions();
+    static QStringList kindCaptions();
     // The default kinds of a new account of the type.
     static QString DefaultTotalsFields(qint64 accountType);
 

@@ -71,13 +71,13 @@ void ExcludedAccountsWindow::loadAccounts(ReportView* canvas)
     } catch (const std::exception&) {
         // the groups read so far stay listed
     }
-    list->IsLoading = true;
+    list->isLoading = true;
     for (int row = 0; row < list->ListCount(); ++row) {
         const qint64 id = list->accountIDAt(row);
         if (id >= 0 && list->isCheckBoxCell(row) && canvas->excludedAccounts.contains(id))
             list->Row(row)->setCheckState(0, Qt::Checked);
     }
-    list->IsLoading = false;
+    list->isLoading = false;
 }
 
 void ExcludedAccountsWindow::onSelectAllClicked()

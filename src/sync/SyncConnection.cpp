@@ -458,7 +458,7 @@ void SyncConnection::invoicesWritten(const SyncImport::InvoiceOutcome& out)
             Globals::UpdateAccountBalances(order[i], -2, i + 1 < order.size());
     }
     if (MainWindow* w = MainWindow::existing())
-        w->IRFLoadTransactions();
+        w->reloadRegister();
     QString text = localText(QStringLiteral("Brackenwell Import Complete!")) + QStringLiteral("\r\r")
                    + QString::number(out.added) + QLatin1Char(' ')
                    + localText(QStringLiteral("new invoice(s) imported to AR.")) + QLatin1Char('\r')

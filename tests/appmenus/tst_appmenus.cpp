@@ -594,7 +594,7 @@ private slots:
         MainWindow* w = MainWindow::instance();
         w->IRFLoadAccounts();
         w->SelectAccount(1);
-        RegisterView* reg = w->ListTransactions;
+        RegisterView* reg = w->registerView;
         QTRY_VERIFY(!reg->IsLoading() && reg->model()->FindRowByID(1) >= 0);
         QVERIFY(AppCommands::isAvailable(QStringLiteral("EditClear")));
 

@@ -1262,12 +1262,12 @@ private slots:
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
         main->SelectAccount(checking);
-        RegisterView* reg = main->ListTransactions;
+        RegisterView* reg = main->registerView;
         QTRY_VERIFY(!reg->IsLoading());
 
         // "+" under the register, "New Transaction"
         TestEnv::prompter().menuChoices = {QStringLiteral("New Transaction")};
-        QTest::mouseClick(main->canvplusbutton2, Qt::LeftButton);
+        QTest::mouseClick(main->transactionNewButton, Qt::LeftButton);
         TransactionWindow* w = nullptr;
         QTRY_VERIFY((w = qobject_cast<TransactionWindow*>(QApplication::activeWindow())) != nullptr);
         QCOMPARE(w->toAccountCombo->currentText(), QStringLiteral("Checking"));

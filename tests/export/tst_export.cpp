@@ -690,7 +690,7 @@ private slots:
         Preferences::AutoCheckForUpdates = false;
         MainWindow* main = MainWindow::instance();
         main->IRFLoadAccounts();
-        SidebarView* list = main->ListAccounts;
+        SidebarView* list = main->sidebar;
         for (qint64 r = 0; r < list->ListCount(); ++r)
             if (SidebarTag::toText(list->CellTag(r, 0)) != QLatin1String("association")
                 && SidebarTag::toNumber(list->CellTag(r, 0)) == zeta && list->RowTag(r).toString().isEmpty())

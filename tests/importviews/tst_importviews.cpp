@@ -90,10 +90,10 @@ class TestImportViews : public QObject {
     static Shown shown(MainWindow* w)
     {
         Shown s;
-        SidebarView* side = w->ListAccounts;
+        SidebarView* side = w->sidebar;
         for (qint64 r = 0; r < side->ListCount(); ++r)
             s.sidebar << side->Cell(r, 0) + QLatin1Char('|') + side->CachedBalances.value(int(r));
-        s.register_ = rowsOf(w->ListTransactions);
+        s.register_ = rowsOf(w->registerView);
         return s;
     }
     static void settle()
@@ -174,9 +174,9 @@ private slots:
         w->show();
         w->IRFLoadAccounts();
         w->SelectAccount(checking);
-        QTRY_COMPARE(w->ListTransactions->ListCount() > 1, true);
+        QTRY_COMPARE(w->registerView->ListCount() > 1, true);
         settle();
-        QTRY_VERIFY(!w->ListTransactions->IsLoading());
+        QTRY_VERIFY(!w->registerView->IsLoading());
         // The account's register in a window of its own, too.
         AccountRegisterWindow* own = AccountRegisterWindow::openFor(checking, QStringLiteral("Checking"));
         QVERIFY(own);
@@ -184,7 +184,7 @@ private slots:
         QTRY_VERIFY(!own->ListTransactions->IsLoading());
         // What opening the window started (its balances, their refreshes) ends before the import.
         settle();
-        QTRY_VERIFY(!own->ListTransactions->IsLoading() && !w->ListTransactions->IsLoading());
+        QTRY_VERIFY(!own->ListTransactions->IsLoading() && !w->registerView->IsLoading());
         QTRY_COMPARE(rowsOf(own->ListTransactions), QStringList{"Old Payee"});
         const Shown before = shown(w);
         QCOMPARE(before.register_, QStringList{"Old Payee"});

@@ -156,16 +156,16 @@ private slots:
     {
         MainWindow* w = freshWindow();
         QCOMPARE(MainWindow::instance(), w);
-        QVERIFY(w->HasFinishedInitialOpen);
-        QVERIFY(!w->OpenedBefore);
+        QVERIFY(w->hasFinishedInitialOpen);
+        QVERIFY(!w->hasRunStartupCheck);
         QCOMPARE(w->CachedRecurringCount(), qint64(0));
         closeWindow();
         QVERIFY(!MainWindow::existing());
         MainWindow* again = MainWindow::instance();
         QVERIFY(again);
         QCOMPARE(MainWindow::existing(), again);
-        QVERIFY(again->HasFinishedInitialOpen);
-        QVERIFY(again->bottomwas.isEmpty());
+        QVERIFY(again->hasFinishedInitialOpen);
+        QVERIFY(again->savedBottomLocks.isEmpty());
     }
 
     // ---- every control with its class ----
@@ -174,54 +174,54 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("className");
         const QList<std::pair<const char*, const char*>> rows = {
-            {"ListAccountsBackdropNotTransparent", "QWidget"},
-            {"CanvToolbarBackground", "ToolbarStripView"},
-            {"EDSearchField", "QLineEdit"},
-            {"BTNOther", "QPushButton"},
-            {"BTNNew", "QPushButton"},
-            {"POPYear", "QComboBox"},
-            {"TCPSocket1", "QNetworkAccessManager"},
-            {"CANVminusbutton1", "MinusButton"},
-            {"CANVactions1", "ActionsButton"},
-            {"canvplusbutton1", "PlusButton"},
-            {"ContextualMenuPLActions", "ContextMenu"},
-            {"ContextualMenuNewPL", "ContextMenu"},
-            {"PGAccountTop", "QStackedWidget"},
-            {"StaticText1", "QLabel"},
-            {"StaticText2", "QLabel"},
-            {"CANVminusbutton2", "MinusButton"},
-            {"CANVactions2", "ActionsButton"},
-            {"canvplusbutton2", "PlusButton"},
-            {"TMrecurringtrans", "QTimer"},
-            {"Timer2", "QTimer"},
-            {"ListAccounts", "SidebarView"},
-            {"NSSearchFieldControlMBS1", "QWidget"},
-            {"TimerCheckUpdateAccountListBalances", "QTimer"},
-            {"PagePanel1", "QStackedWidget"},
-            {"CanvTotals", "TotalsBarView"},
-            {"ProgressWheel1", "ProgressWheel"},
-            {"ListTransactions", "RegisterView"},
+            {"sidebarBackdrop", "QWidget"},
+            {"toolbarStrip", "ToolbarStripView"},
+            {"searchField", "QLineEdit"},
+            {"otherButton", "QPushButton"},
+            {"newButton", "QPushButton"},
+            {"yearPopup", "QComboBox"},
+            {"networkAccess", "QNetworkAccessManager"},
+            {"accountDeleteButton", "MinusButton"},
+            {"accountActionsButton", "ActionsButton"},
+            {"accountNewButton", "PlusButton"},
+            {"actionsMenu", "ContextMenu"},
+            {"newMenu", "ContextMenu"},
+            {"accountExplanationPages", "QStackedWidget"},
+            {"incomeExplanationLabel", "QLabel"},
+            {"expenseExplanationLabel", "QLabel"},
+            {"transactionDeleteButton", "MinusButton"},
+            {"transactionActionsButton", "ActionsButton"},
+            {"transactionNewButton", "PlusButton"},
+            {"recurringTimer", "QTimer"},
+            {"startupTimer", "QTimer"},
+            {"sidebar", "SidebarView"},
+            {"searchFieldPlaceholder", "QWidget"},
+            {"balanceUpdateTimer", "QTimer"},
+            {"pages", "QStackedWidget"},
+            {"totalsWidget", "TotalsBarView"},
+            {"registerProgressWheel", "ProgressWheel"},
+            {"registerView", "RegisterView"},
             {"ComboingField", "RegisterComboEditor"},
             {"EditingField", "RegisterTextEditor"},
-            {"LBSearch", "LocalizedListBox"},
-            {"STNoResults", "QLabel"},
-            {"ProgressWheel2", "ProgressWheel"},
-            {"LBRecurringItems", "AlternatingListBox"},
-            {"CanvRecurringBack", "WindowPaintedView"},
-            {"PBReviewPendingRecur", "QPushButton"},
-            {"STRecurExplain", "QLabel"},
-            {"CanvRecurringBottom", "WindowPaintedView"},
-            {"BTNRecurAdd", "QPushButton"},
-            {"BTNRecurDelete", "QPushButton"},
-            {"LBPeople", "AlternatingListBox"},
-            {"CanvRecurringBottom1", "WindowPaintedView"},
-            {"BTNPeopleAdd", "QPushButton"},
-            {"BTNPeopleDelete", "QPushButton"},
-            {"POPPeopleFilter", "QComboBox"},
-            {"BTNPeopleMerge", "QPushButton"},
-            {"STNoResultsContacts", "QLabel"},
-            {"CanvOverview", "OverviewView"},
-            {"ProgressWheelOverview", "ProgressWheel"},
+            {"searchResults", "LocalizedListBox"},
+            {"noResultsLabel", "QLabel"},
+            {"searchProgressWheel", "ProgressWheel"},
+            {"recurringList", "AlternatingListBox"},
+            {"recurringHeader", "WindowPaintedView"},
+            {"reviewRecurringButton", "QPushButton"},
+            {"recurringExplanationLabel", "QLabel"},
+            {"recurringBottomBar", "WindowPaintedView"},
+            {"recurringAddButton", "QPushButton"},
+            {"recurringDeleteButton", "QPushButton"},
+            {"peopleList", "AlternatingListBox"},
+            {"peopleBottomBar", "WindowPaintedView"},
+            {"peopleAddButton", "QPushButton"},
+            {"peopleDeleteButton", "QPushButton"},
+            {"peopleFilterPopup", "QComboBox"},
+            {"peopleMergeButton", "QPushButton"},
+            {"noPeopleLabel", "QLabel"},
+            {"overview", "OverviewView"},
+            {"overviewProgressWheel", "ProgressWheel"},
         };
         for (const auto& [name, cls] : rows)
             QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls);
@@ -252,38 +252,38 @@ private slots:
             QVERIFY(!f->isVisible());
         }
         QVERIFY(!w->accountFilter(4));
-        QCOMPARE(w->TMrecurringtrans->interval(), 600000);
-        QVERIFY(!w->TMrecurringtrans->isSingleShot());
-        QVERIFY(w->TMrecurringtrans->isActive());
-        QCOMPARE(w->Timer2->interval(), 1000);
-        QVERIFY(w->Timer2->isSingleShot());
-        QCOMPARE(w->TimerCheckUpdateAccountListBalances->interval(), 1000);
-        QVERIFY(!w->TimerCheckUpdateAccountListBalances->isSingleShot());
-        QCOMPARE(w->EDSearchField->placeholderText(), QStringLiteral("Search..."));
-        QCOMPARE(w->BTNOther->text(), QStringLiteral("..."));
-        QCOMPARE(w->BTNNew->text(), QStringLiteral("+"));
-        QCOMPARE(w->PagePanel1->count(), 5);
-        QCOMPARE(w->PGAccountTop->count(), 11);
-        QVERIFY(!w->PGAccountTop->isVisible());
-        QCOMPARE(w->POPPeopleFilter->count(), 5);
-        QCOMPARE(w->POPPeopleFilter->currentText(), QStringLiteral("All People Types"));
+        QCOMPARE(w->recurringTimer->interval(), 600000);
+        QVERIFY(!w->recurringTimer->isSingleShot());
+        QVERIFY(w->recurringTimer->isActive());
+        QCOMPARE(w->startupTimer->interval(), 1000);
+        QVERIFY(w->startupTimer->isSingleShot());
+        QCOMPARE(w->balanceUpdateTimer->interval(), 1000);
+        QVERIFY(!w->balanceUpdateTimer->isSingleShot());
+        QCOMPARE(w->searchField->placeholderText(), QStringLiteral("Search..."));
+        QCOMPARE(w->otherButton->text(), QStringLiteral("..."));
+        QCOMPARE(w->newButton->text(), QStringLiteral("+"));
+        QCOMPARE(w->pages->count(), 5);
+        QCOMPARE(w->accountExplanationPages->count(), 11);
+        QVERIFY(!w->accountExplanationPages->isVisible());
+        QCOMPARE(w->peopleFilterPopup->count(), 5);
+        QCOMPARE(w->peopleFilterPopup->currentText(), QStringLiteral("All People Types"));
         QCOMPARE(w->PBReviewPendingRecur->isEnabled(), false);
         QVERIFY(w->PBReviewPendingRecur->isDefault());
-        QVERIFY(!w->CANVminusbutton1->isEnabled() || w->ListAccounts->ListIndex() != -1);
-        QVERIFY(w->CANVactions1->isEnabled());
-        QVERIFY(w->canvplusbutton1->isEnabled());
-        QVERIFY(w->canvplusbutton2->isEnabled());
+        QVERIFY(!w->accountDeleteButton->isEnabled() || w->sidebar->ListIndex() != -1);
+        QVERIFY(w->accountActionsButton->isEnabled());
+        QVERIFY(w->accountNewButton->isEnabled());
+        QVERIFY(w->transactionNewButton->isEnabled());
         QCOMPARE(w->LBRecurringItems->columnCount(), 6);
-        QCOMPARE(w->LBPeople->columnCount(), 5);
-        QCOMPARE(w->LBPeople->selectionMode(), QAbstractItemView::ExtendedSelection);
-        w->LBPeople->AddRow(QStringList{QStringLiteral("Pat")});
+        QCOMPARE(w->peopleList->columnCount(), 5);
+        QCOMPARE(w->peopleList->selectionMode(), QAbstractItemView::ExtendedSelection);
+        w->peopleList->AddRow(QStringList{QStringLiteral("Pat")});
         w->LBRecurringItems->AddRow(QStringList{QStringLiteral("Checking")});
-        QCOMPARE(w->LBPeople->visualItemRect(w->LBPeople->Row(0)).height(), 20);
+        QCOMPARE(w->peopleList->visualItemRect(w->peopleList->Row(0)).height(), 20);
         QCOMPARE(w->LBRecurringItems->visualItemRect(w->LBRecurringItems->Row(0)).height(), 24);
-        w->LBPeople->DeleteAllRows();
+        w->peopleList->DeleteAllRows();
         w->LBRecurringItems->DeleteAllRows();
-        QCOMPARE(w->LBSearch->columnCount(), 2);
-        QVERIFY(w->LBSearch->isHeaderHidden());
+        QCOMPARE(w->searchResults->columnCount(), 2);
+        QVERIFY(w->searchResults->isHeaderHidden());
         QVERIFY(!w->findChild<QToolBar*>()); // removed as the window opened
     }
 
@@ -292,27 +292,27 @@ private slots:
     {
         MainWindow* w = freshWindow();
         QCOMPARE(w->contentArea()->size(), QSize(854, 530));
-        QCOMPARE(rectOf(w, "CanvToolbarBackground"), QRect(0, 0, 854, 41));
-        QCOMPARE(rectOf(w, "EDSearchField"), QRect(11, 10, 268, 22));
-        QCOMPARE(rectOf(w, "POPYear"), QRect(291, 10, 131, 20));
-        QCOMPARE(rectOf(w, "BTNOther"), QRect(746, 10, 41, 20));
-        QCOMPARE(rectOf(w, "BTNNew"), QRect(798, 10, 41, 20));
-        QCOMPARE(rectOf(w, "ListAccounts"), QRect(0, 40, 288, 490));
-        QCOMPARE(rectOf(w, "ListAccountsBackdropNotTransparent"), QRect(0, 76, 288, 454));
-        QCOMPARE(rectOf(w, "PagePanel1"), QRect(287, 40, 567, 490));
-        QCOMPARE(rectOf(w, "ListTransactions"), QRect(287, 40, 567, 467));
-        QCOMPARE(rectOf(w, "CanvTotals"), QRect(287, 506, 567, 24));
-        QCOMPARE(rectOf(w, "ProgressWheel1"), QRect(833, 510, 16, 16));
-        QCOMPARE(rectOf(w, "CanvRecurringBottom"), QRect(287, 500, 567, 30));
-        QCOMPARE(rectOf(w, "BTNRecurAdd"), QRect(293, 508, 24, 16));
-        QCOMPARE(rectOf(w, "BTNPeopleMerge"), QRect(356, 508, 100, 16));
-        QCOMPARE(rectOf(w, "POPPeopleFilter"), QRect(713, 504, 135, 20));
-        QCOMPARE(rectOf(w, "CanvOverview"), QRect(287, 42, 567, 488));
-        QCOMPARE(rectOf(w, "ProgressWheelOverview"), QRect(813, 490, 30, 30));
-        QCOMPARE(rectOf(w, "CANVminusbutton1"), QRect(570, -104, 32, 24));
-        QCOMPARE(rectOf(w, "canvplusbutton2"), QRect(692, -104, 32, 24));
+        QCOMPARE(rectOf(w, "toolbarStrip"), QRect(0, 0, 854, 41));
+        QCOMPARE(rectOf(w, "searchField"), QRect(11, 10, 268, 22));
+        QCOMPARE(rectOf(w, "yearPopup"), QRect(291, 10, 131, 20));
+        QCOMPARE(rectOf(w, "otherButton"), QRect(746, 10, 41, 20));
+        QCOMPARE(rectOf(w, "newButton"), QRect(798, 10, 41, 20));
+        QCOMPARE(rectOf(w, "sidebar"), QRect(0, 40, 288, 490));
+        QCOMPARE(rectOf(w, "sidebarBackdrop"), QRect(0, 76, 288, 454));
+        QCOMPARE(rectOf(w, "pages"), QRect(287, 40, 567, 490));
+        QCOMPARE(rectOf(w, "registerView"), QRect(287, 40, 567, 467));
+        QCOMPARE(rectOf(w, "totalsWidget"), QRect(287, 506, 567, 24));
+        QCOMPARE(rectOf(w, "registerProgressWheel"), QRect(833, 510, 16, 16));
+        QCOMPARE(rectOf(w, "recurringBottomBar"), QRect(287, 500, 567, 30));
+        QCOMPARE(rectOf(w, "recurringAddButton"), QRect(293, 508, 24, 16));
+        QCOMPARE(rectOf(w, "peopleMergeButton"), QRect(356, 508, 100, 16));
+        QCOMPARE(rectOf(w, "peopleFilterPopup"), QRect(713, 504, 135, 20));
+        QCOMPARE(rectOf(w, "overview"), QRect(287, 42, 567, 488));
+        QCOMPARE(rectOf(w, "overviewProgressWheel"), QRect(813, 490, 30, 30));
+        QCOMPARE(rectOf(w, "accountDeleteButton"), QRect(570, -104, 32, 24));
+        QCOMPARE(rectOf(w, "transactionNewButton"), QRect(692, -104, 32, 24));
         QCOMPARE(rectOf(w, "AccountFilter"), QRect(-1, -49, 78, 22));
-        QCOMPARE(rectOf(w, "PGAccountTop"), QRect(180, 923, 566, 75));
+        QCOMPARE(rectOf(w, "accountExplanationPages"), QRect(180, 923, 566, 75));
     }
 
     void geometryAfterResize()
@@ -321,20 +321,20 @@ private slots:
         w->resize(w->width() + 100, w->height() + 50);
         QCoreApplication::processEvents();
         QCOMPARE(w->contentArea()->size(), QSize(954, 580));
-        QCOMPARE(rectOf(w, "CanvToolbarBackground"), QRect(0, 0, 954, 41));
-        QCOMPARE(rectOf(w, "EDSearchField"), QRect(11, 10, 268, 22));
-        QCOMPARE(rectOf(w, "POPYear"), QRect(291, 10, 131, 20));
-        QCOMPARE(rectOf(w, "BTNOther"), QRect(846, 10, 41, 20));
-        QCOMPARE(rectOf(w, "BTNNew"), QRect(898, 10, 41, 20));
-        QCOMPARE(rectOf(w, "ListAccounts"), QRect(0, 40, 288, 540));
-        QCOMPARE(rectOf(w, "ListAccountsBackdropNotTransparent"), QRect(0, 76, 288, 504));
-        QCOMPARE(rectOf(w, "ListTransactions"), QRect(287, 40, 667, 517));
-        QCOMPARE(rectOf(w, "CanvTotals"), QRect(287, 556, 667, 24));
-        QCOMPARE(rectOf(w, "ProgressWheel1"), QRect(933, 560, 16, 16));
-        QCOMPARE(rectOf(w, "BTNRecurAdd"), QRect(293, 558, 24, 16));
-        QCOMPARE(rectOf(w, "POPPeopleFilter"), QRect(813, 554, 135, 20));
-        QCOMPARE(rectOf(w, "PBReviewPendingRecur"), QRect(694, 58, 240, 20));
-        QCOMPARE(rectOf(w, "CANVminusbutton1"), QRect(670, -104, 32, 24));
+        QCOMPARE(rectOf(w, "toolbarStrip"), QRect(0, 0, 954, 41));
+        QCOMPARE(rectOf(w, "searchField"), QRect(11, 10, 268, 22));
+        QCOMPARE(rectOf(w, "yearPopup"), QRect(291, 10, 131, 20));
+        QCOMPARE(rectOf(w, "otherButton"), QRect(846, 10, 41, 20));
+        QCOMPARE(rectOf(w, "newButton"), QRect(898, 10, 41, 20));
+        QCOMPARE(rectOf(w, "sidebar"), QRect(0, 40, 288, 540));
+        QCOMPARE(rectOf(w, "sidebarBackdrop"), QRect(0, 76, 288, 504));
+        QCOMPARE(rectOf(w, "registerView"), QRect(287, 40, 667, 517));
+        QCOMPARE(rectOf(w, "totalsWidget"), QRect(287, 556, 667, 24));
+        QCOMPARE(rectOf(w, "registerProgressWheel"), QRect(933, 560, 16, 16));
+        QCOMPARE(rectOf(w, "recurringAddButton"), QRect(293, 558, 24, 16));
+        QCOMPARE(rectOf(w, "peopleFilterPopup"), QRect(813, 554, 135, 20));
+        QCOMPARE(rectOf(w, "reviewRecurringButton"), QRect(694, 58, 240, 20));
+        QCOMPARE(rectOf(w, "accountDeleteButton"), QRect(670, -104, 32, 24));
         // the window cannot be made smaller than 850 x 400 of content
         w->resize(100, 100);
         QCoreApplication::processEvents();
@@ -360,9 +360,9 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QStringList, rows);
         MainWindow* w = freshWindow();
-        w->SelectFilterMode(mode);
+        w->selectFilterMode(mode);
         QCOMPARE(Preferences::AccountFilterMode, qint64(mode));
-        QCOMPARE(sidebarTexts(w->ListAccounts), rows);
+        QCOMPARE(sidebarTexts(w->sidebar), rows);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(w->accountFilter(i)->isChecked(), i == mode);
         // a reopened window presses the stored filter again
@@ -399,10 +399,10 @@ private slots:
     void firstFillSelectsOverview()
     {
         MainWindow* w = freshWindow();
-        QCOMPARE(w->ListAccounts->ListIndex(), qint64(0));
-        QCOMPARE(SidebarTag::toText(w->ListAccounts->RowTag(0)), QStringLiteral("OVERVIEW"));
-        QCOMPARE(w->PagePanel1->currentIndex(), 4);
-        QVERIFY(!w->ListAccounts->IsLoading);
+        QCOMPARE(w->sidebar->ListIndex(), qint64(0));
+        QCOMPARE(SidebarTag::toText(w->sidebar->RowTag(0)), QStringLiteral("OVERVIEW"));
+        QCOMPARE(w->pages->currentIndex(), 4);
+        QVERIFY(!w->sidebar->isLoading);
     }
 
     void panePerRowKind_data()
@@ -421,7 +421,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, page);
         MainWindow* w = freshWindow();
-        SidebarView* list = w->ListAccounts;
+        SidebarView* list = w->sidebar;
         qint64 row = -1;
         if (kind == QLatin1String("account"))
             row = rowOfAccount(list, m_card);
@@ -431,15 +431,15 @@ private slots:
             row = rowOfTag(list, kind);
         if (kind != QLatin1String("none"))
             QVERIFY(row >= 0);
-        w->PagePanel1->setCurrentIndex(1);
+        w->pages->setCurrentIndex(1);
         list->SetListIndex(row);
-        QCOMPARE(w->PagePanel1->currentIndex(), page);
+        QCOMPARE(w->pages->currentIndex(), page);
         if (page == 0) {
             const bool selected = row != -1;
-            QCOMPARE(w->CANVminusbutton1->isEnabled(), selected);
-            QCOMPARE(w->CANVminusbutton2->isEnabled(), selected);
-            QCOMPARE(w->CANVactions2->isEnabled(), selected);
-            QCOMPARE(w->ListTransactions->MyAccountFrom, kind == QLatin1String("account") ? m_card : qint64(0));
+            QCOMPARE(w->accountDeleteButton->isEnabled(), selected);
+            QCOMPARE(w->transactionDeleteButton->isEnabled(), selected);
+            QCOMPARE(w->transactionActionsButton->isEnabled(), selected);
+            QCOMPARE(w->registerView->MyAccountFrom, kind == QLatin1String("account") ? m_card : qint64(0));
         }
     }
 
@@ -466,29 +466,29 @@ private slots:
         const qint64 ids[5] = {m_bank, m_card, m_expense, m_income, m_asset};
         MainWindow* w = freshWindow();
         w->SelectAccount(ids[which]);
-        QCOMPARE(w->PagePanel1->currentIndex(), 0);
-        QCOMPARE(w->ListTransactions->MyAccountFrom, ids[which]);
-        QCOMPARE(w->ListTransactions->model()->headerData(5, Qt::Horizontal).toString(), five);
-        QCOMPARE(w->ListTransactions->model()->headerData(7, Qt::Horizontal).toString(), seven);
-        QCOMPARE(w->ListTransactions->ColumnWidths(), widths);
-        QCOMPARE(w->PGAccountTop->currentIndex(), panel);
+        QCOMPARE(w->pages->currentIndex(), 0);
+        QCOMPARE(w->registerView->MyAccountFrom, ids[which]);
+        QCOMPARE(w->registerView->model()->headerData(5, Qt::Horizontal).toString(), five);
+        QCOMPARE(w->registerView->model()->headerData(7, Qt::Horizontal).toString(), seven);
+        QCOMPARE(w->registerView->ColumnWidths(), widths);
+        QCOMPARE(w->accountExplanationPages->currentIndex(), panel);
     }
 
     void refillKeepsAccountAndFallsBackToOverview()
     {
         MainWindow* w = freshWindow();
         w->SelectAccount(m_expense);
-        const qint64 row = w->ListAccounts->ListIndex();
+        const qint64 row = w->sidebar->ListIndex();
         w->IRFLoadAccounts();
-        QCOMPARE(w->ListAccounts->ListIndex(), row);
-        QCOMPARE(SidebarTag::toNumber(w->ListAccounts->CellTag(row, 0)), m_expense);
-        QCOMPARE(w->PagePanel1->currentIndex(), 0);
+        QCOMPARE(w->sidebar->ListIndex(), row);
+        QCOMPARE(SidebarTag::toNumber(w->sidebar->CellTag(row, 0)), m_expense);
+        QCOMPARE(w->pages->currentIndex(), 0);
         // from the people row a refill ends on the overview
-        w->ListAccounts->SetListIndex(rowOfTag(w->ListAccounts, QStringLiteral("PEOPLE")));
-        QCOMPARE(w->PagePanel1->currentIndex(), 3);
+        w->sidebar->SetListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
+        QCOMPARE(w->pages->currentIndex(), 3);
         w->IRFLoadAccounts();
-        QCOMPARE(w->ListAccounts->ListIndex(), qint64(0));
-        QCOMPARE(w->PagePanel1->currentIndex(), 4);
+        QCOMPARE(w->sidebar->ListIndex(), qint64(0));
+        QCOMPARE(w->pages->currentIndex(), 4);
     }
 
     void failedRefillClearsLoadingFlag()
@@ -497,10 +497,10 @@ private slots:
         Fixture::exec("ALTER TABLE Accounts RENAME TO AccountsAway");
         w->IRFLoadAccounts();
         Fixture::exec("ALTER TABLE AccountsAway RENAME TO Accounts");
-        QVERIFY(!w->ListAccounts->IsLoading);
+        QVERIFY(!w->sidebar->isLoading);
         QVERIFY(TestEnv::prompter().messages().join(QLatin1Char('\n')).contains(QStringLiteral("Database Error")));
         w->IRFLoadAccounts();
-        QVERIFY(sidebarTexts(w->ListAccounts).contains(QStringLiteral("Checking")));
+        QVERIFY(sidebarTexts(w->sidebar).contains(QStringLiteral("Checking")));
     }
 
     void doubleClickOpensEditors()
@@ -511,18 +511,18 @@ private slots:
             opened << QStringLiteral("account %1 %2").arg(id).arg(fromSettings);
         };
         Globals::openers().openAssociation = [&](const QString& name) { opened << QStringLiteral("association ") + name; };
-        SidebarView* list = w->ListAccounts;
+        SidebarView* list = w->sidebar;
         list->SetListIndex(0);
-        w->ListAccounts_WasDoubleClick();
+        w->onSidebarDoubleClicked();
         list->SetListIndex(3);
-        w->ListAccounts_WasDoubleClick();
+        w->onSidebarDoubleClicked();
         list->SetListIndex(rowOfAccount(list, m_bank));
-        w->ListAccounts_WasDoubleClick();
+        w->onSidebarDoubleClicked();
         // The "Accounts" header heads the accounts stored with the association "None".
         const qint64 accountsHeader = sidebarTexts(list).indexOf(QStringLiteral("Accounts"));
         QVERIFY(accountsHeader > 3);
         list->SetListIndex(accountsHeader);
-        w->ListAccounts_WasDoubleClick();
+        w->onSidebarDoubleClicked();
         QCOMPARE(opened, (QStringList{"association Shop", QStringLiteral("account %1 0").arg(m_bank),
                                       "association None"}));
     }
@@ -561,13 +561,13 @@ private slots:
         FiscalYearSplit::CurrentSelectedFiscalYear = stored;
         w->IRFLoadAccounts();
         QStringList texts;
-        for (int i = 0; i < w->POPYear->count(); ++i)
-            texts << w->POPYear->itemText(i);
+        for (int i = 0; i < w->yearPopup->count(); ++i)
+            texts << w->yearPopup->itemText(i);
         QCOMPARE(texts, rows);
-        QCOMPARE(w->POPYear->itemData(0).toLongLong(), qint64(-10));
-        QCOMPARE(w->POPYear->itemData(1).toLongLong(), qint64(-11));
-        QCOMPARE(w->POPYear->itemData(w->POPYear->count() - 1).toLongLong(), qint64(-1));
-        QCOMPARE(w->POPYear->currentText(), selected);
+        QCOMPARE(w->yearPopup->itemData(0).toLongLong(), qint64(-10));
+        QCOMPARE(w->yearPopup->itemData(1).toLongLong(), qint64(-11));
+        QCOMPARE(w->yearPopup->itemData(w->yearPopup->count() - 1).toLongLong(), qint64(-1));
+        QCOMPARE(w->yearPopup->currentText(), selected);
         QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, after);
         Fixture::setFiscalYears({2026});
         FiscalYearSplit::CurrentSelectedFiscalYear = 0;
@@ -579,22 +579,22 @@ private slots:
         Fixture::setFiscalYears({2025, 2026});
         w->IRFLoadAccounts();
         TestEnv::urlOpener().opened.clear();
-        w->POPYear->setCurrentIndex(w->POPYear->findText(QStringLiteral("2025")));
+        w->yearPopup->setCurrentIndex(w->yearPopup->findText(QStringLiteral("2025")));
         QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(2025));
-        w->POPYear->setCurrentIndex(0); // "What is this?"
+        w->yearPopup->setCurrentIndex(0); // "What is this?"
         QCOMPARE(TestEnv::urlOpener().opened.size(), 1);
         QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(2025));
-        QCOMPARE(w->POPYear->currentText(), QStringLiteral("2025"));
+        QCOMPARE(w->yearPopup->currentText(), QStringLiteral("2025"));
         // the band's menu chooses a row of the pop-up
         TestEnv::prompter().menuChoices = {QStringLiteral("All Time")};
-        w->CanvToolbarBackground_WantsPopup();
+        w->onToolbarStripPopup();
         QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(-1));
         QCOMPARE(TestEnv::prompter().menusShown.last(),
                  QStringLiteral("What is this?|Refresh Year List|2025|2026|All Time"));
-        QVERIFY(!w->CanvToolbarBackground->IsPushed);
+        QVERIFY(!w->toolbarStrip->isPushed);
         // "Refresh Year List" shows the progress window for a delayed renumbering and keeps
         // the year
-        w->POPYear->setCurrentIndex(1);
+        w->yearPopup->setCurrentIndex(1);
         QPointer<FiscalYearProgressDialog> progress = FiscalYearProgressDialog::Existing();
         QVERIFY(progress);
         QVERIFY(progress->isVisible());
@@ -655,8 +655,8 @@ private slots:
         MainWindow* w = MainWindow::instance();
         Preferences::WasFullScreen = false;
         QVERIFY(w->isFullScreen());
-        QVERIFY(w->HasFinishedInitialOpen);
-        QCOMPARE(rectOf(w, "ListAccounts").top(), 40);
+        QVERIFY(w->hasFinishedInitialOpen);
+        QCOMPARE(rectOf(w, "sidebar").top(), 40);
         QCoreApplication::processEvents();
         Preferences::MainWinLocation = QStringLiteral("120,90,900,600");
         w->Event_Moved();
@@ -673,9 +673,9 @@ private slots:
     {
         MainWindow* w = freshWindow();
         w->Event_Deactivate();
-        QVERIFY(!w->HasFocus);
+        QVERIFY(!w->isFrontWindow);
         w->Event_Activate();
-        QVERIFY(w->HasFocus);
+        QVERIFY(w->isFrontWindow);
         QVERIFY(!w->Event_KeyDown(QStringLiteral("a")));
         QVERIFY(!w->Event_CancelClose(true));
     }
@@ -717,7 +717,7 @@ private slots:
         app.showCharts = [&] { calls << QStringLiteral("charts"); };
         app.brackenwellTransactions = [&] { calls << QStringLiteral("brackenwell"); };
         app.showPreferences = [&] { calls << QStringLiteral("preferences"); };
-        w->PerformMenuAction(code);
+        w->performQuickAction(code);
         QCOMPARE(calls, expected.isEmpty() ? QStringList() : QStringList{expected});
     }
 
@@ -727,11 +727,11 @@ private slots:
         MainWindow* w = freshWindow();
         const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
         w->resize(850, 530);
-        w->ListTransactions->SetupForAccount(bank);
+        w->registerView->SetupForAccount(bank);
         QCoreApplication::processEvents();
-        QHeaderView* header = w->ListTransactions->horizontalHeader();
+        QHeaderView* header = w->registerView->horizontalHeader();
         for (int c = 0; c < header->count(); ++c) {
-            const QString text = w->ListTransactions->model()->headerData(c, Qt::Horizontal).toString();
+            const QString text = w->registerView->model()->headerData(c, Qt::Horizontal).toString();
             if (text.isEmpty() || header->isSectionHidden(c) || header->sectionSize(c) == 0)
                 continue;
             const int need = QFontMetrics(header->font()).horizontalAdvance(text) + 8;
@@ -744,13 +744,13 @@ private slots:
     void toolbarMenuSeparators()
     {
         QuickActionsMenu add;
-        add.Fill(QStringLiteral("MenuTypeAdd"));
+        add.fillForKind(QStringLiteral("MenuTypeAdd"));
         const QList<QAction*> items = add.actions();
         QCOMPARE(items.size(), 6);
         QCOMPARE(items.at(2)->text(), QStringLiteral("New Person"));
         QVERIFY(items.at(3)->isSeparator());
         QuickActionsMenu other;
-        other.Fill(QStringLiteral("MenuTypeOther"));
+        other.fillForKind(QStringLiteral("MenuTypeOther"));
         for (const QuickActionsMenu* menu : {&add, &other})
             for (QAction* a : menu->actions())
                 if (a->isSeparator())
@@ -764,17 +764,17 @@ private slots:
         Globals::openers().openPerson = [&](qint64 id, bool) { calls << QStringLiteral("person %1").arg(id); };
         AppCommands::hooks().showPreferences = [&] { calls << QStringLiteral("preferences"); };
         ScriptedPrompter& p = TestEnv::prompter();
-        w->BTNNew->click(); // dismissed: nothing runs
+        w->newButton->click(); // dismissed: nothing runs
         QCOMPARE(p.menusShown.last(),
                  QStringLiteral("New Transaction|New Account|New Person|New Payable Bill|New Receivable Payment"));
-        w->BTNOther->click();
+        w->otherButton->click();
         QCOMPARE(p.menusShown.last(),
                  QStringLiteral("Charts|Pay Bills|Receive Payments|Import Brackenwell Transactions|Preferences"));
         QVERIFY(calls.isEmpty());
         p.menuChoices = {QStringLiteral("New Person")};
-        w->BTNNew->click();
+        w->newButton->click();
         p.menuChoices = {QStringLiteral("Preferences")};
-        w->BTNOther->click();
+        w->otherButton->click();
         QCOMPARE(calls, (QStringList{"person -1", "preferences"}));
     }
 
@@ -784,9 +784,9 @@ private slots:
         QList<qint64> presets;
         Globals::openers().openBlankTransaction = [&](qint64 preset) { presets << preset; };
         w->SelectAccount(m_card);
-        w->PerformMenuAction(0);
-        w->ListAccounts->SetListIndex(3); // a group header: no preset
-        w->ContextualMenuNewPL_Action(QStringLiteral("New Transaction"), QString());
+        w->performQuickAction(0);
+        w->sidebar->SetListIndex(3); // a group header: no preset
+        w->onNewMenuChosen(QStringLiteral("New Transaction"), QString());
         QCOMPARE(presets, (QList<qint64>{m_card, -1}));
     }
 
@@ -795,25 +795,25 @@ private slots:
         MainWindow* w = freshWindow();
         ScriptedPrompter& p = TestEnv::prompter();
         w->SelectAccount(m_bank);
-        w->ListAccounts_MakeContextualMenu();
+        w->onSidebarContextMenu();
         QCOMPARE(p.menusShown.last(), QStringLiteral("View Account In New Window|Edit Account...|Delete Account...|"
                                                      "All Accounts|Bank/Cash Accounts|Income/Expense Accounts"));
-        w->ListAccounts->SetListIndex(rowOfTag(w->ListAccounts, QStringLiteral("PEOPLE")));
-        w->ListAccounts_MakeContextualMenu();
+        w->sidebar->SetListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
+        w->onSidebarContextMenu();
         QCOMPARE(p.menusShown.last(), QStringLiteral("All Accounts|Bank/Cash Accounts|Income/Expense Accounts"));
-        w->CANVactions1_MouseDown();
+        w->onAccountActionsPressed();
         QVERIFY(p.menusShown.last().endsWith(QStringLiteral("Bank/Cash and Income Accounts")));
         QVERIFY(p.menusShown.last().startsWith(QStringLiteral("View Account In New Window")));
-        w->CANVactions2_MouseDown();
+        w->onTransactionActionsPressed();
         QCOMPARE(p.menusShown.last(), QStringLiteral("Edit Transaction...|Delete Transaction..."));
         // an account row chosen while the people row is selected does nothing
         QStringList opened;
         Globals::openers().openAccount = [&](qint64 id, bool) { opened << QString::number(id); };
-        w->ContextualMenuPLActions_Action(QStringLiteral("Edit Account..."), QString());
+        w->onActionsMenuChosen(QStringLiteral("Edit Account..."), QString());
         QVERIFY(opened.isEmpty());
         w->SelectAccount(m_income);
         p.menuChoices = {QStringLiteral("Edit Account...")};
-        w->ListAccounts_MakeContextualMenu();
+        w->onSidebarContextMenu();
         QCOMPARE(opened, QStringList{QString::number(m_income)});
     }
 
@@ -825,15 +825,15 @@ private slots:
         w->SelectAccount(doomed);
         ScriptedPrompter& p = TestEnv::prompter();
         p.answers = {QStringLiteral("Cancel")};
-        w->CANVminusbutton1_Clicked();
-        QVERIFY(sidebarTexts(w->ListAccounts).contains(QStringLiteral("Petty Cash")));
+        w->onAccountDeleteClicked();
+        QVERIFY(sidebarTexts(w->sidebar).contains(QStringLiteral("Petty Cash")));
         p.answers = {QStringLiteral("Delete")};
-        w->CANVminusbutton1_Clicked();
-        QVERIFY(!sidebarTexts(w->ListAccounts).contains(QStringLiteral("Petty Cash")));
+        w->onAccountDeleteClicked();
+        QVERIFY(!sidebarTexts(w->sidebar).contains(QStringLiteral("Petty Cash")));
         // the minus button on a special row asks nothing
         const int asked = p.asked.size();
-        w->ListAccounts->SetListIndex(0);
-        w->CANVminusbutton1_Clicked();
+        w->sidebar->SetListIndex(0);
+        w->onAccountDeleteClicked();
         QCOMPARE(p.asked.size(), asked);
     }
 
@@ -845,20 +845,20 @@ private slots:
         const qint64 second = addTx(m_income, account, 20);
         w->IRFLoadAccounts();
         w->SelectAccount(account);
-        RegisterView* reg = w->ListTransactions;
+        RegisterView* reg = w->registerView;
         QTRY_VERIFY(reg->model()->FindRowByID(first) >= 0 && reg->model()->FindRowByID(second) >= 0);
         QTRY_VERIFY(!reg->IsLoading());
         reg->SetListIndex(reg->model()->FindRowByID(first));
         TestEnv::prompter().answers = {QStringLiteral("Delete")};
-        w->CANVminusbutton2_Clicked();
+        w->onTransactionDeleteClicked();
         Globals::WaitForBalanceThreads(5000);
         QTRY_VERIFY(!reg->IsLoading());
         QCOMPARE(reg->model()->FindRowByID(first), -1);
         // resizing with no edit open shows no cell editor
         w->resize(w->width() + 20, w->height() + 20);
         QCoreApplication::processEvents();
-        QVERIFY(!w->EditingField->isVisible());
-        QVERIFY(!w->ComboingField->isVisible());
+        QVERIFY(!w->registerTextEditor->isVisible());
+        QVERIFY(!w->registerComboEditor->isVisible());
         QVERIFY(reg->model()->FindRowByID(second) >= 0);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {first}), qint64(0));
     }
@@ -871,7 +871,7 @@ private slots:
         const qint64 without = addTx(account, m_expense, 13, 0);
         w->IRFLoadAccounts();
         w->SelectAccount(account);
-        RegisterView* reg = w->ListTransactions;
+        RegisterView* reg = w->registerView;
         QTRY_VERIFY(!reg->IsLoading() && reg->model()->FindRowByID(without) >= 0);
         QAction* item = MenuCommands::action(QStringLiteral("FilePrintSelectedTransactionasCheck"));
         QVERIFY(item);
@@ -890,35 +890,35 @@ private slots:
         QVERIFY(!item->isEnabled());
         MainWindow::hooks().PrintCheckForTransaction = nullptr;
 
-        w->EDSearchField->blockSignals(true);
-        w->EDSearchField->setText(QStringLiteral("rent"));
-        w->EDSearchField->blockSignals(false);
+        w->searchField->blockSignals(true);
+        w->searchField->setText(QStringLiteral("rent"));
+        w->searchField->blockSignals(false);
         w->activateWindow();
         QVERIFY(w->handleMenuCommand(QStringLiteral("EditFind")));
-        QCOMPARE(w->EDSearchField->selectedText(), QStringLiteral("rent"));
-        w->EDSearchField->blockSignals(true);
-        w->EDSearchField->clear();
-        w->EDSearchField->blockSignals(false);
+        QCOMPARE(w->searchField->selectedText(), QStringLiteral("rent"));
+        w->searchField->blockSignals(true);
+        w->searchField->clear();
+        w->searchField->blockSignals(false);
     }
 
     void searchRowComesAndGoes()
     {
         MainWindow* w = freshWindow();
         w->SelectAccount(m_bank);
-        w->EDSearchField->setText(QStringLiteral("O'Neil"));
-        QCOMPARE(SidebarTag::toText(w->ListAccounts->RowTag(0)), QStringLiteral("SEARCHROW"));
-        QCOMPARE(w->ListAccounts->ListIndex(), qint64(0));
-        QCOMPARE(w->PagePanel1->currentIndex(), 1);
-        QTRY_VERIFY(!w->ProgressWheel2->isVisible());
-        w->EDSearchField->clear();
-        QVERIFY(rowOfTag(w->ListAccounts, QStringLiteral("SEARCHROW")) < 0);
-        QCOMPARE(w->PagePanel1->currentIndex(), 4); // back on the overview
+        w->searchField->setText(QStringLiteral("O'Neil"));
+        QCOMPARE(SidebarTag::toText(w->sidebar->RowTag(0)), QStringLiteral("SEARCHROW"));
+        QCOMPARE(w->sidebar->ListIndex(), qint64(0));
+        QCOMPARE(w->pages->currentIndex(), 1);
+        QTRY_VERIFY(!w->searchProgressWheel->isVisible());
+        w->searchField->clear();
+        QVERIFY(rowOfTag(w->sidebar, QStringLiteral("SEARCHROW")) < 0);
+        QCOMPARE(w->pages->currentIndex(), 4); // back on the overview
         // in the people pane the search row is added without leaving the pane
-        w->ListAccounts->SetListIndex(rowOfTag(w->ListAccounts, QStringLiteral("PEOPLE")));
-        w->EDSearchField->setText(QStringLiteral("x"));
-        QCOMPARE(w->PagePanel1->currentIndex(), 3);
-        QVERIFY(rowOfTag(w->ListAccounts, QStringLiteral("SEARCHROW")) == 0);
-        w->EDSearchField->clear();
+        w->sidebar->SetListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
+        w->searchField->setText(QStringLiteral("x"));
+        QCOMPARE(w->pages->currentIndex(), 3);
+        QVERIFY(rowOfTag(w->sidebar, QStringLiteral("SEARCHROW")) == 0);
+        w->searchField->clear();
     }
 
     void timersCallTheirWork()
@@ -930,10 +930,10 @@ private slots:
         w->TMrecurringtrans_Action();
         QCOMPARE(backups, 1);
         Preferences::AutoCheckForUpdates = true;
-        w->Timer2_Action();
-        w->Timer2_Action();
+        w->onStartupTimeout();
+        w->onStartupTimeout();
         QCOMPARE(checks, 1);
-        QVERIFY(w->OpenedBefore);
+        QVERIFY(w->hasRunStartupCheck);
         MainWindow::hooks().CheckDoBackup = nullptr;
         MainWindow::hooks().checkforupdates = nullptr;
         Preferences::AutoCheckForUpdates = false;
@@ -942,14 +942,14 @@ private slots:
     void balanceTimerRefreshesSidebarTexts()
     {
         MainWindow* w = freshWindow();
-        const qint64 row = rowOfAccount(w->ListAccounts, m_bank);
-        const QString before = w->ListAccounts->CachedBalances.value(int(row));
+        const qint64 row = rowOfAccount(w->sidebar, m_bank);
+        const QString before = w->sidebar->CachedBalances.value(int(row));
         addTx(m_income, m_bank, 55);
         Globals::UpdateAccountBalances(m_bank, -2, true);
         QVERIFY(Globals::WaitForBalanceThreads(5000));
-        QCOMPARE(w->ListAccounts->CachedBalances.value(int(row)), before);
-        w->TimerCheckUpdateAccountListBalances_Action();
-        const QString after = w->ListAccounts->CachedBalances.value(int(row));
+        QCOMPARE(w->sidebar->CachedBalances.value(int(row)), before);
+        w->onBalanceUpdateTimeout();
+        const QString after = w->sidebar->CachedBalances.value(int(row));
         QVERIFY(after != before);
         QCOMPARE(after, AccountInfo(m_bank).GetMyBalance(QDateTime(), QString()));
         QVERIFY(Globals::AccountBalanceUpdatedID().isEmpty());
@@ -974,8 +974,8 @@ private slots:
         Globals::UpdateAccountBalances(m_bank, -2, true);
         QVERIFY(Globals::WaitForBalanceThreads(10000));
         MainWindow* w = freshWindow();
-        const qint64 row = rowOfAccount(w->ListAccounts, m_bank);
-        const QString before = w->ListAccounts->CachedBalances.value(int(row));
+        const qint64 row = rowOfAccount(w->sidebar, m_bank);
+        const QString before = w->sidebar->CachedBalances.value(int(row));
         QVERIFY(!before.isEmpty());
 
         // The save, as the transaction window makes it: one group, the account marked.
@@ -1006,15 +1006,15 @@ private slots:
         letGo = true;
         holder.join();
         QVERIFY2(waited < 2000, qPrintable(QStringLiteral("the save waited %1 ms").arg(waited)));
-        QCOMPARE(w->ListAccounts->CachedBalances.value(int(row)), before);
-        QVERIFY(w->ListAccounts->BalanceIsComputing(m_bank));
+        QCOMPARE(w->sidebar->CachedBalances.value(int(row)), before);
+        QVERIFY(w->sidebar->BalanceIsComputing(m_bank));
 
         QVERIFY(Globals::WaitForBalanceThreads(10000));
-        w->TimerCheckUpdateAccountListBalances_Action();
-        const QString after = w->ListAccounts->CachedBalances.value(int(row));
+        w->onBalanceUpdateTimeout();
+        const QString after = w->sidebar->CachedBalances.value(int(row));
         QCOMPARE(ValueText::readNumber(after), ValueText::readNumber(before) + 25);
         QCOMPARE(after, AccountInfo(m_bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1));
-        QVERIFY(!w->ListAccounts->BalanceIsComputing(m_bank));
+        QVERIFY(!w->sidebar->BalanceIsComputing(m_bank));
 
         Fixture::exec("DELETE FROM Transactions WHERE Memo = 'many'");
         Globals::UpdateAccountBalances(m_bank, -2, true);
@@ -1033,8 +1033,8 @@ private slots:
         Fixture::exec("UPDATE Accounts SET StartDate = '2026-01-01 00:00:00' WHERE ID = ?", {m_bank});
         addTx(m_income, m_bank, 40);
         w->SelectAccount(m_bank);
-        QCOMPARE(w->PagePanel1->currentIndex(), 0);
-        RegisterView* reg = w->ListTransactions;
+        QCOMPARE(w->pages->currentIndex(), 0);
+        RegisterView* reg = w->registerView;
         TotalsBarView* bar = w->totalsBar();
         QVERIFY(bar);
         auto balancesIn = [reg] {
@@ -1049,14 +1049,14 @@ private slots:
             return any;
         };
         QTRY_VERIFY_WITH_TIMEOUT(balancesIn(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!bar->IsLoading, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isLoading, 10000);
         QCOMPARE(bar->MyAccountFor, m_bank);
         QVERIFY(!bar->MyCalculatedTotals.value(0).isEmpty());
-        QVERIFY(!w->ProgressWheel1->isVisible());
+        QVERIFY(!w->registerProgressWheel->isVisible());
 
         w->IRFLoadAccounts();
-        QCOMPARE(w->ListAccounts->ListIndex(), rowOfAccount(w->ListAccounts, m_bank));
-        QTRY_VERIFY_WITH_TIMEOUT(!bar->IsLoading, 10000);
+        QCOMPARE(w->sidebar->ListIndex(), rowOfAccount(w->sidebar, m_bank));
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isLoading, 10000);
         QVERIFY(!bar->MyCalculatedTotals.value(0).isEmpty());
         // The refill loads the register again; its balances come back from their worker.
         QTRY_VERIFY_WITH_TIMEOUT(balancesIn(), 10000);
@@ -1070,23 +1070,23 @@ private slots:
         MainWindow* w = freshWindow();
         Fixture::addPerson(QStringLiteral("Mia"), QStringLiteral("Stone"));
         Fixture::addPerson(QStringLiteral("Mia"), QStringLiteral("Stones"));
-        w->ListAccounts->SetListIndex(rowOfTag(w->ListAccounts, QStringLiteral("PEOPLE")));
-        QTRY_VERIFY(w->LBPeople->ListCount() >= 2);
-        const int before = w->LBPeople->ListCount();
+        w->sidebar->SetListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
+        QTRY_VERIFY(w->peopleList->ListCount() >= 2);
+        const int before = w->peopleList->ListCount();
         Fixture::addPerson(QStringLiteral("Lou"), QStringLiteral("Reed"));
         QVERIFY(PeopleWindows::listHooks().reloadMainWindowPeople);
         PeopleWindows::listHooks().reloadMainWindowPeople();
-        QTRY_COMPARE(w->LBPeople->ListCount(), before + 1);
+        QTRY_COMPARE(w->peopleList->ListCount(), before + 1);
 
-        w->LBPeople->clearSelection();
-        w->LBPeople->SetListIndex(0);
-        QVERIFY(w->BTNPeopleMerge->isEnabled());
-        w->BTNPeopleMerge->click();
+        w->peopleList->clearSelection();
+        w->peopleList->SetListIndex(0);
+        QVERIFY(w->peopleMergeButton->isEnabled());
+        w->peopleMergeButton->click();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Please select two or more people to merge."));
-        w->LBPeople->Row(1)->setSelected(true);
+        w->peopleList->Row(1)->setSelected(true);
         const QWidgetList windowsBefore = QApplication::topLevelWidgets();
         const QSet<QWidget*> open(windowsBefore.cbegin(), windowsBefore.cend());
-        w->BTNPeopleMerge->click();
+        w->peopleMergeButton->click();
         QWidget* merge = nullptr;
         for (QWidget* t : QApplication::topLevelWidgets())
             if (!open.contains(t) && t->isVisible())
@@ -1101,14 +1101,14 @@ private slots:
         MainWindow* w = freshWindow();
         const qint64 person = Fixture::addPerson(QStringLiteral("Pat"), QStringLiteral("O'Neil"));
         Fixture::addPerson(QStringLiteral("Kim"), QStringLiteral("ONeil"));
-        w->EDSearchField->setText(QStringLiteral("O'Neil"));
-        QTRY_VERIFY(!w->ProgressWheel2->isVisible());
+        w->searchField->setText(QStringLiteral("O'Neil"));
+        QTRY_VERIFY(!w->searchProgressWheel->isVisible());
         QList<qint64> people;
-        for (int r = 0; r < w->LBSearch->ListCount(); ++r)
-            if (w->LBSearch->RowTag(r).toString() == QLatin1String("TypePerson"))
-                people << w->LBSearch->CellTag(r, 0).toLongLong();
+        for (int r = 0; r < w->searchResults->ListCount(); ++r)
+            if (w->searchResults->RowTag(r).toString() == QLatin1String("TypePerson"))
+                people << w->searchResults->CellTag(r, 0).toLongLong();
         QCOMPARE(people, QList<qint64>{person});
-        w->EDSearchField->clear();
+        w->searchField->clear();
     }
 
     // Search results follow a save: on screen at once, otherwise when shown again.
@@ -1119,36 +1119,36 @@ private slots:
         const qint64 rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
         auto transactionsFound = [w] {
             int n = 0;
-            for (int r = 0; r < w->LBSearch->ListCount(); ++r)
-                n += w->LBSearch->RowTag(r).toString() == QLatin1String("TypeTransaction") ? 1 : 0;
+            for (int r = 0; r < w->searchResults->ListCount(); ++r)
+                n += w->searchResults->RowTag(r).toString() == QLatin1String("TypeTransaction") ? 1 : 0;
             return n;
         };
-        w->EDSearchField->setText(QStringLiteral("123.45"));
-        QTRY_COMPARE(w->PagePanel1->currentIndex(), 1);
-        QTRY_VERIFY(!w->ProgressWheel2->isVisible());
+        w->searchField->setText(QStringLiteral("123.45"));
+        QTRY_COMPARE(w->pages->currentIndex(), 1);
+        QTRY_VERIFY(!w->searchProgressWheel->isVisible());
         QCOMPARE(transactionsFound(), 0);
         Fixture::addTransaction(bank, rent, 123.45, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
         Globals::UpdateAllTotals(); // as every save, deletion and change does
         QTRY_COMPARE(transactionsFound(), 1);
         // Not on screen: read again when the search row is chosen.
-        w->PagePanel1->setCurrentIndex(0);
+        w->pages->setCurrentIndex(0);
         Fixture::addTransaction(rent, bank, 123.45, QDateTime(QDate(2024, 1, 2), QTime(0, 0)));
         Globals::UpdateAllTotals();
         QCoreApplication::processEvents();
         QCOMPARE(transactionsFound(), 1);
-        for (qint64 row = 0; row < w->ListAccounts->ListCount(); ++row)
-            if (w->ListAccounts->RowTag(row).toString() == QLatin1String("SEARCHROW"))
-                w->ListAccounts->SetListIndex(row);
-        w->ListAccounts_Change();
+        for (qint64 row = 0; row < w->sidebar->ListCount(); ++row)
+            if (w->sidebar->RowTag(row).toString() == QLatin1String("SEARCHROW"))
+                w->sidebar->SetListIndex(row);
+        w->onSidebarChanged();
         QTRY_COMPARE(transactionsFound(), 2);
-        w->EDSearchField->clear();
+        w->searchField->clear();
     }
 
     void searchResultsPaintHeadingsAndStripes()
     {
         MainWindow* w = freshWindow();
-        w->EDSearchField->blockSignals(true); // no search: the rows below stay as put
-        LocalizedListBox* list = w->LBSearch;
+        w->searchField->blockSignals(true); // no search: the rows below stay as put
+        LocalizedListBox* list = w->searchResults;
         list->DeleteAllRows();
         list->AddRow(QStringList{QStringLiteral("Accounts")});
         list->SetRowTag(0, QStringLiteral("TypeHeader"));
@@ -1156,7 +1156,7 @@ private slots:
         list->SetRowTag(1, QStringLiteral("TypeAccount"));
         list->AddRow(QStringList{QStringLiteral("Visa"), QStringLiteral("Credit Card")});
         list->SetRowTag(2, QStringLiteral("TypeAccount"));
-        w->PagePanel1->setCurrentIndex(1);
+        w->pages->setCurrentIndex(1);
         QCoreApplication::processEvents();
         QCOMPARE(list->visualItemRect(list->Row(1)).height(), 24);
         const QImage shot = list->viewport()->grab().toImage();
@@ -1166,15 +1166,15 @@ private slots:
         QVERIFY(colourAt(1) != QColor(242, 242, 242)); // odd row left as it is
         QCOMPARE(colourAt(4), QColor(242, 242, 242)); // empty even row below the last
         QVERIFY(colourAt(5) != QColor(242, 242, 242));
-        w->EDSearchField->blockSignals(false);
+        w->searchField->blockSignals(false);
     }
 
     void recurringBadgeRepaintsOnlyOnChange()
     {
         MainWindow* w = freshWindow();
         w->setCachedRecurringCount(3);
-        QCOMPARE(w->ListAccounts_WantsRecurAmount(), qint64(3));
-        QCOMPARE(w->ListAccounts->WantsRecurAmount(), qint64(3));
+        QCOMPARE(w->recurringBadgeCount(), qint64(3));
+        QCOMPARE(w->sidebar->recurringBadgeSource(), qint64(3));
         w->setCachedRecurringCount(3);
         QCOMPARE(w->CachedRecurringCount(), qint64(3));
     }
@@ -1191,14 +1191,14 @@ private slots:
         Db::conn().exec("COMMIT");
         MainWindow* w = freshWindow();
         w->show();
-        SidebarView* list = w->ListAccounts;
+        SidebarView* list = w->sidebar;
         list->grab();
         list->Event_MouseWheel(0, 0, 0, 10000);
-        QVERIFY(list->ScrollAt > 200);
+        QVERIFY(list->scrollOffset > 200);
         QTest::mouseClick(w->accountFilter(1), Qt::LeftButton);
         QCOMPARE(Preferences::AccountFilterMode, qint64(1));
         const QImage shot = list->grab().toImage();
-        QCOMPARE(list->ScrollAt, qint64(0));
+        QCOMPARE(list->scrollOffset, qint64(0));
         // The rows are drawn where a click finds them: the first row is under its place.
         QVERIFY(!shot.isNull());
         list->Event_MouseDown(60, 20, false);
@@ -1208,8 +1208,8 @@ private slots:
         QTest::mouseClick(w->accountFilter(0), Qt::LeftButton);
         list->grab();
         list->Event_MouseWheel(0, 0, 0, 10000);
-        QVERIFY(list->ScrollAt > 200);
-        QCOMPARE(list->ScrollAt, list->MaxScrollAt);
+        QVERIFY(list->scrollOffset > 200);
+        QCOMPARE(list->scrollOffset, list->maxScrollOffset);
         Db::conn().exec("DELETE FROM Accounts WHERE Name LIKE 'Cost %'");
         Preferences::AccountFilterMode = 0;
         closeWindow();
@@ -1220,10 +1220,10 @@ private slots:
     {
         QVERIFY(Globals::SaveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
         MainWindow* w = freshWindow();
-        QVERIFY(!sidebarTexts(w->ListAccounts).contains(QStringLiteral("Accounts Payable")));
+        QVERIFY(!sidebarTexts(w->sidebar).contains(QStringLiteral("Accounts Payable")));
         Globals::NewBillOrPayment(6);
-        QTRY_VERIFY(sidebarTexts(w->ListAccounts).contains(QStringLiteral("Accounts Payable")));
-        QVERIFY(sidebarTexts(w->ListAccounts).contains(QStringLiteral("Accounts Receivable")));
+        QTRY_VERIFY(sidebarTexts(w->sidebar).contains(QStringLiteral("Accounts Payable")));
+        QVERIFY(sidebarTexts(w->sidebar).contains(QStringLiteral("Accounts Receivable")));
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top != w && top->isVisible() && top->objectName() == QLatin1String("BillWindow"))
                 top->close();

@@ -65,7 +65,7 @@ private:
         worker.MyAccountFor = account;
         for (int i = 0; i < kinds.size(); ++i)
             worker.MyTotalTypes[i] = kinds.at(i);
-        worker.fieldsvishere = kinds.size() - 1;
+        worker.visibleSlotCount = kinds.size() - 1;
         worker.start();
         worker.wait();
         return worker.MyCalculatedTotals.mid(0, kinds.size());
@@ -257,7 +257,7 @@ private slots:
         list.SetHeadings({"From", "To", "Payee", "Recur Every", "Next Recur", "Amount"});
         QLabel label;
         QPushButton button;
-        RecurringPane::LBRecurringItems_Open(&list);
+        RecurringPane::prepareRecurringList(&list);
         const RecurringPane::Controls c{&list, &label, &button};
 
         QCOMPARE(RecurringPane::IRFLoadRecurringItems(c), qint64(3));
@@ -279,13 +279,13 @@ private slots:
         // no selection: nothing asked
         list.SetListIndex(-1);
         bool deleted = true;
-        QVERIFY(!RecurringPane::LBRecurringItems_KeyDown(&list, QString(QChar(127)), &deleted));
+        QVERIFY(!RecurringPane::onRecurringListKey(&list, QString(QChar(127)), &deleted));
         QVERIFY(!deleted);
         QCOMPARE(TestEnv::prompter().asked.size(), 0);
 
         list.SetListIndex(1);
         TestEnv::prompter().answers = QStringList{QStringLiteral("Delete")};
-        QVERIFY(!RecurringPane::LBRecurringItems_KeyDown(&list, QString(QChar(8)), &deleted)); // the list sees it too
+        QVERIFY(!RecurringPane::onRecurringListKey(&list, QString(QChar(8)), &deleted)); // the list sees it too
         QVERIFY(deleted);
         QCOMPARE(RecurringPane::IRFLoadRecurringItems(c), qint64(0));
         QCOMPARE(list.ListCount(), 2);
@@ -312,7 +312,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(qint64, visible);
-        QCOMPARE(TotalsBarView::FieldsVisibleForWidth(width), visible);
+        QCOMPARE(TotalsBarView::slotsVisibleForWidth(width), visible);
     }
 
     void separatorsAndCaptionsDrawn()
@@ -323,7 +323,7 @@ private slots:
         bar.MyAccountFor = 1;
         QImage img(567, 24, QImage::Format_RGB32);
         QPainter g(&img);
-        bar.CreateMyDrawPict(g);
+        bar.drawFigures(g);
         g.end();
         const QColor line(184, 184, 184), back(241, 240, 242);
         for (int x : {149, 299, 449})
@@ -334,7 +334,7 @@ private slots:
         bar.resize(229, 24);
         QImage one(229, 24, QImage::Format_RGB32);
         QPainter g2(&one);
-        bar.CreateMyDrawPict(g2);
+        bar.drawFigures(g2);
         g2.end();
         QCOMPARE(one.pixelColor(149, 23), back);
     }
@@ -370,25 +370,25 @@ private slots:
         QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(10, 10)); // no account: no menu
         QVERIFY(TestEnv::prompter().menusShown.isEmpty());
         bar.MyAccountFor = bank;
-        bar.LoadFieldsFromAccount();
+        bar.loadKindsFromAccount();
         QCOMPARE(bar.MyTotalTypes.mid(0, 7), (QVector<qint64>{0, 2, 3, 5, 7, 4, 0}));
 
         // choosing "Last Month" for slot 1 (x 299 is still slot 1)
         TestEnv::prompter().menuChoices = QStringList{QStringLiteral("Last Month")};
         bar.resize(100, 24); // the worker it starts computes slot 0 and 1
-        bar.showpopupfor(299, QPoint());
+        bar.showKindMenuAt(299, QPoint());
         QCOMPARE(bar.MyTotalTypes.at(1), qint64(17));
         const QString stored = Fixture::accountColumn(bank, "TotalsFields").toString();
         QCOMPARE(stored, QStringLiteral("0.00,17.00,3.00,5.00,7.00,4.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,"
                                         "0.00,0.00,0.00,0.00,0.00,0.00,0.00,"));
         TotalsBarView again;
         again.MyAccountFor = bank;
-        again.LoadFieldsFromAccount();
+        again.loadKindsFromAccount();
         QCOMPARE(again.MyTotalTypes, bar.MyTotalTypes);
 
         // dismissing the menu changes nothing
         TestEnv::prompter().menuChoices.clear();
-        bar.showpopupfor(0, QPoint());
+        bar.showKindMenuAt(0, QPoint());
         QCOMPARE(Fixture::accountColumn(bank, "TotalsFields").toString(), stored);
         QTRY_VERIFY(!bar.myThr || !bar.myThr->isBusy());
     }
@@ -427,13 +427,13 @@ private slots:
         wheel.show();
         TotalsBarView bar;
         bar.resize(567, 24); // four slots shown
-        bar.myProgressWheel = &wheel;
+        bar.progressWheel = &wheel;
         bar.MyAccountFor = f.bank;
-        bar.LoadFieldsFromAccount();
+        bar.loadKindsFromAccount();
         bar.LoadTotals(true);
-        QVERIFY(bar.IsLoading);
-        QCOMPARE(bar.totalsloaded, qint64(4));
-        QTRY_VERIFY_WITH_TIMEOUT(!bar.IsLoading, 5000);
+        QVERIFY(bar.isLoading);
+        QCOMPARE(bar.totalsLoaded, qint64(4));
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.isLoading, 5000);
         QCOMPARE(bar.MyCalculatedTotals.mid(0, 6),
                  (QStringList{"1,870.00", "2,000.00", "1,000.00", "-130.00", "370.00", QString()}));
         QVERIFY(wheel.isHidden());
@@ -444,23 +444,23 @@ private slots:
         // an unforced load with nothing newly visible starts nothing
         QThread* worker = bar.myThr.data();
         bar.LoadTotals(false);
-        QVERIFY(bar.IsLoading);
+        QVERIFY(bar.isLoading);
         QCOMPARE(bar.myThr.data(), worker);
         QVERIFY(!worker->isRunning());
 
         // no work and no hand-over while the main window is not open
-        bar.StartThreadedLoad(4);
+        bar.startLoadJob(4);
         App().HASOPENEDMAINWIN = false;
-        QTRY_VERIFY_WITH_TIMEOUT(!bar.MyTimer->isActive(), 5000);
-        QVERIFY(bar.IsLoading);
-        QPointer<TotalsBarTimer> stoppedTimer = bar.MyTimer;
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.loadTimer->isActive(), 5000);
+        QVERIFY(bar.isLoading);
+        QPointer<TotalsBarTimer> stoppedTimer = bar.loadTimer;
         QTRY_VERIFY(!bar.myThr->isBusy());
         bar.LoadTotals(true);
-        QCOMPARE(bar.MyTimer, stoppedTimer); // nothing new started
+        QCOMPARE(bar.loadTimer, stoppedTimer); // nothing new started
         QVERIFY(!bar.myThr->isRunning());
-        QVERIFY(bar.IsLoading);
+        QVERIFY(bar.isLoading);
 
-        bar.ClearStuff();
+        bar.clearFigures();
         QCOMPARE(bar.MyAccountFor, qint64(0));
         QVERIFY(bar.MyCalculatedTotals.at(0).isEmpty());
         QTRY_VERIFY(!bar.myThr || !bar.myThr->isBusy());
@@ -472,22 +472,22 @@ private slots:
         TotalsBarView bar;
         bar.resize(80, 24);
         bar.MyAccountFor = f.bank;
-        bar.LoadFieldsFromAccount();
-        bar.IsLoading = true;
-        bar.StartThreadedLoad(0);
+        bar.loadKindsFromAccount();
+        bar.isLoading = true;
+        bar.startLoadJob(0);
         QPointer<TotalsBarJob> first = bar.myThr;
-        QPointer<TotalsBarTimer> firstTimer = bar.MyTimer;
+        QPointer<TotalsBarTimer> firstTimer = bar.loadTimer;
         const bool firstBusy = first->isBusy();
-        bar.StartThreadedLoad(0);
+        bar.startLoadJob(0);
         if (firstBusy) {
             QVERIFY(bar.myThr != first);
             QVERIFY(!first || first->parent() == nullptr); // let go; it frees itself when done
         } else {
             QCOMPARE(bar.myThr, first); // a finished worker is reused
         }
-        QVERIFY(bar.MyTimer != firstTimer);
+        QVERIFY(bar.loadTimer != firstTimer);
         QTRY_VERIFY(!firstTimer); // the previous timer is gone
-        QTRY_VERIFY_WITH_TIMEOUT(!bar.IsLoading, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.isLoading, 5000);
         QCOMPARE(bar.MyCalculatedTotals.at(0), QStringLiteral("1,870.00"));
         QTRY_VERIFY(!first || !first->isBusy());
     }
@@ -503,14 +503,14 @@ private slots:
         bar.resize(567, 24);
         bar.attachToRegister(&list);
         bar.MyAccountFor = f.bank;
-        bar.LoadFieldsFromAccount();
+        bar.loadKindsFromAccount();
         bar.LoadTotals(true); // the bank's figures are on their way
         // The user picks the card: the bar goes to its loading look and the register loads it.
-        bar.IsLoading = true;
+        bar.isLoading = true;
         list.SetupForAccount(f.visa);
         list.LoadAccount(f.visa, true, false);
         QCOMPARE(bar.MyAccountFor, f.visa);
-        QTRY_VERIFY_WITH_TIMEOUT(!bar.IsLoading, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.isLoading, 5000);
         QCOMPARE(bar.MyCalculatedTotals.at(0), QStringLiteral("70.00"));
         QTRY_VERIFY(!bar.myThr || !bar.myThr->isBusy());
     }
@@ -539,7 +539,7 @@ private slots:
         QCOMPARE(names, (QStringList{"Banks", "Only Banks", "Home", "Checking", "Jar", "Coins", "Bills", "Rent",
                                      "Work", "Payroll", "Cash", "Sales Tax"}));
         QCOMPARE(list.additionalrowinfo, (QVector<qint64>{0, 1, 0, 1, 2, 3, 2, 1, 0, 1, 0, 0}));
-        QCOMPARE(list.accounttypes, (QVector<qint64>{-1, 0, -1, 0, 1, 1, 4, 4, -1, 3, 1, -1}));
+        QCOMPARE(list.rowIconKinds, (QVector<qint64>{-1, 0, -1, 0, 1, 1, 4, 4, -1, 3, 1, -1}));
         QCOMPARE(list.CellTag(2, 0).toString(), QStringLiteral("association"));
         QCOMPARE(list.CellTag(3, 0).toLongLong(), checking);
         QCOMPARE(list.CellTag(5, 0).toLongLong(), coins);
@@ -556,9 +556,9 @@ private slots:
         QCOMPARE(list.textLeft(2), 1);   // association header
         QCOMPARE(list.textLeft(3), 41);  // depth 1
         QCOMPARE(list.textLeft(10), 23); // depth 0
-        QCOMPARE(list.GetAccountIcon(11).width(), 32);
-        QCOMPARE(list.GetAccountIcon(3).width(), 20);
-        QVERIFY(list.GetAccountIcon(99).isNull());
+        QCOMPARE(list.accountIcon(11).width(), 32);
+        QCOMPARE(list.accountIcon(3).width(), 20);
+        QVERIFY(list.accountIcon(99).isNull());
         Preferences::ShowAccountIcons = false;
         QCOMPARE(list.textLeft(3), 19);
         QCOMPARE(list.textLeft(5), 55);
@@ -571,7 +571,7 @@ private slots:
             names << list.Cell(r, 0);
         QCOMPARE(names, (QStringList{"Home", "Rent", "Work", "Payroll"}));
         QCOMPARE(list.additionalrowinfo.size(), list.ListCount());
-        QCOMPARE(list.accounttypes.size(), list.ListCount());
+        QCOMPARE(list.rowIconKinds.size(), list.ListCount());
     }
 
     void treeSelectionModeAndLoops()
@@ -586,8 +586,8 @@ private slots:
         AccountTreeList list;
         list.SetColumnCount(2);
         list.isforselection = true;
-        list.AddAccount(a, QStringLiteral("Loop A"), 0, true);
-        list.AddAccount(self, QStringLiteral("Self"), 0, true);
+        list.addAccount(a, QStringLiteral("Loop A"), 0, true);
+        list.addAccount(self, QStringLiteral("Self"), 0, true);
         QCOMPARE(list.ListCount(), 3);
         QCOMPARE(list.Cell(0, 1), QStringLiteral("Loop A"));
         QCOMPARE(list.Cell(1, 1), QStringLiteral("Loop B"));
@@ -598,7 +598,7 @@ private slots:
         addAccount(QStringLiteral("Top"), 0, QStringLiteral("Group"));
         list.DeleteAllRows();
         list.clearRowInfo();
-        list.AddAssociation(QStringLiteral("Group"), true, QString());
+        list.addAssociation(QStringLiteral("Group"), true, QString());
         QCOMPARE(list.Cell(0, 0), QStringLiteral(" "));
         QCOMPARE(list.Cell(0, 1), QStringLiteral("Group"));
         QCOMPARE(list.RowTag(0).toString(), QStringLiteral("association"));
@@ -640,21 +640,21 @@ private slots:
         connect(&b, &PictureButton::MouseDown, [&](int, int) { ++presses; });
         b.show();
         QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(b.medown);
+        QVERIFY(b.isPressed);
         QCOMPARE(presses, 1);
         QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(32, 5)); // the right edge counts
         QCOMPARE(clicks, 1);
-        QVERIFY(!b.medown);
+        QVERIFY(!b.isPressed);
         QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(33, 5));
         QCOMPARE(clicks, 1);
-        QVERIFY(!b.medown);
+        QVERIFY(!b.isPressed);
         // leaving while pressed shows the normal picture again
         QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(b.medown);
+        QVERIFY(b.isPressed);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(&b, &leave);
-        QVERIFY(!b.medown);
+        QVERIFY(!b.isPressed);
         QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(5, 5));
 
         b.setEnabled(false);
@@ -662,8 +662,8 @@ private slots:
         QImage img(32, 24, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
         QPainter g(&img);
-        b.medown = true;
-        b.drawall(g);
+        b.isPressed = true;
+        b.drawAll(g);
         g.end();
         QCOMPARE(img.pixelColor(10, 23), QColor(202, 202, 202)); // the bottom line over the picture
     }
@@ -690,7 +690,7 @@ private slots:
 
         TestEnv::prompter().answers = QStringList{QStringLiteral("Cancel")};
         bool reload = true;
-        QVERIFY(PeoplePane::LBPeople_KeyDown(&list, QString(QChar(8)), &reload));
+        QVERIFY(PeoplePane::onPeopleListKey(&list, QString(QChar(8)), &reload));
         QVERIFY(!reload);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(3));
 
@@ -698,22 +698,22 @@ private slots:
         Fixture::exec("CREATE TRIGGER keep BEFORE DELETE ON People WHEN OLD.FirstName = 'Cid' "
                       "BEGIN SELECT RAISE(ABORT, 'kept'); END");
         TestEnv::prompter().answers = QStringList{QStringLiteral("Delete")};
-        QVERIFY(PeoplePane::TryDeletePeople(&list));
+        QVERIFY(PeoplePane::deleteSelectedPeople(&list));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(3));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Payee = 0"), qint64(0));
         Db::conn().exec("DROP TRIGGER keep");
 
         TestEnv::prompter().answers = QStringList{QStringLiteral("Delete")};
-        QVERIFY(PeoplePane::LBPeople_KeyDown(&list, QString(QChar(127)), &reload));
+        QVERIFY(PeoplePane::onPeopleListKey(&list, QString(QChar(127)), &reload));
         QVERIFY(reload);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(1));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Payee = 0"), qint64(2));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(3));
-        QVERIFY(!PeoplePane::LBPeople_KeyDown(&list, QStringLiteral("a"), &reload));
+        QVERIFY(!PeoplePane::onPeopleListKey(&list, QStringLiteral("a"), &reload));
 
         QComboBox filter;
-        PeoplePane::POPPeopleFilter_Open(&filter);
+        PeoplePane::fillPeopleFilter(&filter);
         QCOMPARE(PeoplePane::personTypeFilter(&filter), qint64(-1));
         filter.setCurrentIndex(4);
         QCOMPARE(PeoplePane::personTypeFilter(&filter), qint64(3));

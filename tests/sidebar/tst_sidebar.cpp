@@ -72,9 +72,9 @@ class TestSidebar : public QObject {
         s.ColumnCount = 1;
         for (int i = 0; i < count; ++i) {
             s.AddRow(QStringLiteral("Row %1").arg(i), i == 0);
-            s.SetCellTag(s.LastIndex, 0, i == 0 ? QVariant(QStringLiteral("association")) : QVariant(qint64(100 + i)));
+            s.SetCellTag(s.lastIndex, 0, i == 0 ? QVariant(QStringLiteral("association")) : QVariant(qint64(100 + i)));
             s.additionalrowinfo.append(QVariant(qint64(i == 0 ? 0 : 1)));
-            s.accounttypes.append(0);
+            s.rowIconKinds.append(0);
             s.CachedBalances.append(QString());
         }
     }
@@ -127,7 +127,7 @@ private slots:
         QSignalSpy change(&s, &SidebarView::Change);
         QCOMPARE(s.ListCount(), 0);
         QCOMPARE(s.ListIndex(), -1);
-        QCOMPARE(s.MaxHeight(), 10);
+        QCOMPARE(s.maxHeight(), 10);
         s.SetListIndex(0); // beyond the rows: ignored
         QCOMPARE(change.count(), 0);
         s.SetListIndex(-1);
@@ -136,10 +136,10 @@ private slots:
         s.ColumnCount = 1;
         s.AddRow(QStringLiteral("Head"), true);
         s.AddRow(QStringLiteral("Acct"), false);
-        QCOMPARE(s.MyRows[0].Height, 30);
-        QCOMPARE(s.MyRows[1].Height, 24);
-        QCOMPARE(s.LastIndex, 1);
-        QCOMPARE(s.MaxHeight(), 64);
+        QCOMPARE(s.rowData[0].Height, 30);
+        QCOMPARE(s.rowData[1].Height, 24);
+        QCOMPARE(s.lastIndex, 1);
+        QCOMPARE(s.maxHeight(), 64);
         s.SetCell(1, 1, QStringLiteral("x"));
         QCOMPARE(s.Cell(1, 1), QString());
         QVERIFY(!s.CellTag(7, 0).isValid());
@@ -150,11 +150,11 @@ private slots:
         QCOMPARE(change.count(), 3);
 
         // Clearing keeps the selection number and the scroll position.
-        s.ScrollAt = 5;
-        s.DeleteAllRows();
+        s.scrollOffset = 5;
+        s.removeAllRows();
         QCOMPARE(s.ListIndex(), 1);
-        QCOMPARE(s.ScrollAt, 5);
-        QCOMPARE(s.MaxHeight(), 10);
+        QCOMPARE(s.scrollOffset, 5);
+        QCOMPARE(s.maxHeight(), 10);
 
         SidebarView none;
         none.AddRow(QStringLiteral("dropped"), false);
@@ -166,29 +166,29 @@ private slots:
         SidebarView s;
         fillPlain(s, 5);
         QSignalSpy change(&s, &SidebarView::Change);
-        const qint64 before = s.MaxHeight();
-        s.InsertSpecialRow(QStringLiteral("rent"), QStringLiteral("SEARCHROW"), true);
+        const qint64 before = s.maxHeight();
+        s.insertSpecialRow(QStringLiteral("rent"), QStringLiteral("SEARCHROW"), true);
         QCOMPARE(s.ListCount(), 6);
         QCOMPARE(s.Cell(0, 0), QStringLiteral("Search \"rent\""));
         QCOMPARE(s.ListIndex(), 0);
         QCOMPARE(change.count(), 1);
-        QCOMPARE(s.MaxHeight(), before + 36);
+        QCOMPARE(s.maxHeight(), before + 36);
         QCOMPARE(s.additionalrowinfo.size(), 6);
         QCOMPARE(s.additionalrowinfo.at(0).toLongLong(), -1);
-        s.InsertSpecialRow(QStringLiteral("rent2"), QStringLiteral("SEARCHROW"), true);
+        s.insertSpecialRow(QStringLiteral("rent2"), QStringLiteral("SEARCHROW"), true);
         QCOMPARE(s.ListCount(), 6);
         QCOMPARE(s.Cell(0, 0), QStringLiteral("Search \"rent2\""));
         QCOMPARE(change.count(), 2);
 
-        s.InsertSpecialRow(QStringLiteral("People"), QStringLiteral("PEOPLE"), false);
-        s.InsertSpecialRow(QStringLiteral("Folk"), QStringLiteral("PEOPLE"), false);
+        s.insertSpecialRow(QStringLiteral("People"), QStringLiteral("PEOPLE"), false);
+        s.insertSpecialRow(QStringLiteral("Folk"), QStringLiteral("PEOPLE"), false);
         QCOMPARE(s.ListCount(), 7);
         QCOMPARE(s.Cell(6, 0), QStringLiteral("Folk"));
         QCOMPARE(change.count(), 2);
 
         // Removing the search row keeps a selected account selected at its new place.
         s.SetListIndex(3); // account tag 102
-        s.RemoveSearchRow();
+        s.removeSearchRow();
         QCOMPARE(s.ListCount(), 6);
         QCOMPARE(s.ListIndex(), 2);
         QCOMPARE(SidebarTag::toNumber(s.CellTag(2, 0)), 102);
@@ -196,18 +196,18 @@ private slots:
 
         // Inserting above the selection does not move the stored number.
         s.SetListIndex(4);
-        s.InsertSpecialRow(QStringLiteral("x"), QStringLiteral("SEARCHROW"), false);
+        s.insertSpecialRow(QStringLiteral("x"), QStringLiteral("SEARCHROW"), false);
         QCOMPARE(s.ListIndex(), 4);
         // With the search row selected, removal selects the first row without a column-0 tag.
         s.SetListIndex(0);
         const int changesBefore = change.count();
-        s.RemoveSearchRow();
+        s.removeSearchRow();
         QCOMPARE(change.count(), changesBefore + 1);
         QCOMPARE(s.RowTag(s.ListIndex()).toString(), QStringLiteral("PEOPLE"));
 
         SidebarView empty;
         QSignalSpy none(&empty, &SidebarView::Change);
-        empty.RemoveSearchRow();
+        empty.removeSearchRow();
         QCOMPARE(none.count(), 0);
     }
 
@@ -251,15 +251,15 @@ private slots:
                                       "Accounts", "alpha", "Beta", "Deep", "alpha", "Beta", "Taxes"};
         QCOMPARE(captions, expected);
         QCOMPARE(levels, (QList<qint64>{-1, -1, -1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 1, 1}));
-        QCOMPARE(s.accounttypes.at(13), -1); // tax account
-        QCOMPARE(s.accounttypes.at(4), 0);
+        QCOMPARE(s.rowIconKinds.at(13), -1); // tax account
+        QCOMPARE(s.rowIconKinds.at(4), 0);
         QCOMPARE(SidebarTag::toText(s.CellTag(3, 0)), QStringLiteral("association"));
         QCOMPARE(SidebarTag::toNumber(s.CellTag(4, 0)), checking);
         QCOMPARE(s.CachedBalances.size(), s.ListCount());
         QCOMPARE(s.CachedBalances.at(4), QStringLiteral("-1,234.50"));
         QCOMPARE(s.CachedBalances.at(8), QString()); // expense
-        QVERIFY(!s.GetAccountIcon(s.ListCount() - 1).isNull());
-        QVERIFY(s.GetAccountIcon(s.ListCount()).isNull());
+        QVERIFY(!s.accountIcon(s.ListCount() - 1).isNull());
+        QVERIFY(s.accountIcon(s.ListCount()).isNull());
         QCOMPARE(s.ListIndex(), 0);
 
         // The type filter judges top-level accounts only; sub-accounts follow their parent.
@@ -355,9 +355,9 @@ private slots:
         s.CachedBalances[2] = QStringLiteral("-5.00");
         s.SetListIndex(1);
         const QImage img = render(s);
-        QCOMPARE(s.MyRows[0].Y, 10);
-        QCOMPARE(s.MyRows[1].Y, 40);
-        QCOMPARE(s.MyRows[1].Height, 24);
+        QCOMPARE(s.rowData[0].Y, 10);
+        QCOMPARE(s.rowData[1].Y, 40);
+        QCOMPARE(s.rowData[1].Height, 24);
         // Highlight over the full width of row 1 (left edge, and under the thumb column).
         QCOMPARE(img.pixelColor(1, 50), QColor(170, 170, 170));
         QCOMPARE(img.pixelColor(286, 50).rgb() == QColor(170, 170, 170).rgb() ||
@@ -367,7 +367,7 @@ private slots:
         // Thumb: height 200*200/304 = 131, at the right edge, grey.
         QCOMPARE(s.scrollBarHeight, 131);
         QCOMPARE(s.scrollBarY, 0);
-        QCOMPARE(s.MaxScrollAt, 104);
+        QCOMPARE(s.maxScrollOffset, 104);
         QCOMPARE(img.pixelColor(283, 60), QColor(84, 84, 84));
         // The negative balance is drawn in the negative colour somewhere on row 2.
         bool red = false;
@@ -376,7 +376,7 @@ private slots:
                 red = img.pixelColor(x, y) == Preferences::GetColor(QStringLiteral("negativebalance"));
         QVERIFY(red);
         // Rows below the bottom are not reached.
-        QCOMPARE(s.MyRows[11].Y, 0);
+        QCOMPARE(s.rowData[11].Y, 0);
         // A level-1 account's type icon stands at x 18; with icons off the place stays empty.
         QCOMPARE(img.pixelColor(22, 69), InterfacePictures::accountTypePicture(0, false).pixelColor(4, 4));
         Preferences::ShowAccountIcons = false;
@@ -387,9 +387,9 @@ private slots:
         SidebarView r;
         r.resize(288, 200);
         r.ColumnCount = 1;
-        r.InsertSpecialRow(QStringLiteral("Recurring Transactions"), QStringLiteral("RECURRING"), true);
+        r.insertSpecialRow(QStringLiteral("Recurring Transactions"), QStringLiteral("RECURRING"), true);
         qint64 count = 0;
-        r.WantsRecurAmount = [&] { return count; };
+        r.recurringBadgeSource = [&] { return count; };
         auto badgeWhite = [&] {
             const QImage i = render(r);
             for (int x = 230; x < 282; ++x)
@@ -401,7 +401,7 @@ private slots:
         QVERIFY(!badgeWhite());
         count = 3;
         QVERIFY(badgeWhite());
-        QCOMPARE(r.MyRows[0].Height, 30);
+        QCOMPARE(r.rowData[0].Height, 30);
     }
 
     // ---- mouse and keys --------------------------------------------------------------------
@@ -431,8 +431,8 @@ private slots:
         s.tickSource = [&] { return ticks; };
         s.doubleClickInterval = [&] { return intervalMs; };
         QSignalSpy change(&s, &SidebarView::Change);
-        QSignalSpy dbl(&s, &SidebarView::WasDoubleClick);
-        QSignalSpy menu(&s, &SidebarView::MakeContextualMenu);
+        QSignalSpy dbl(&s, &SidebarView::rowDoubleClicked);
+        QSignalSpy menu(&s, &SidebarView::contextMenuWanted);
         click(s, 50, 45); // row 1 (40..64)
         QCOMPARE(s.ListIndex(), 1);
         ticks += gapTicks;
@@ -452,8 +452,8 @@ private slots:
         s.tickSource = [&] { return ticks; };
         s.doubleClickInterval = [] { return 500; };
         QSignalSpy change(&s, &SidebarView::Change);
-        QSignalSpy menu(&s, &SidebarView::MakeContextualMenu);
-        QSignalSpy dbl(&s, &SidebarView::WasDoubleClick);
+        QSignalSpy menu(&s, &SidebarView::contextMenuWanted);
+        QSignalSpy dbl(&s, &SidebarView::rowDoubleClicked);
 
         // A quick release on another row is a single click on that row.
         click(s, 50, 45);
@@ -481,26 +481,26 @@ private slots:
         s.SetListIndex(3);
         const int changes = change.count();
         s.Event_MouseDown(283, 10, false);
-        QVERIFY(s.DraggingScrollbar);
-        s.Event_MouseDrag(283, 100 + s.ScrollbarDragStartOffset); // half the height
-        QCOMPARE(s.ScrollAt, std::min<qint64>(304 / 2, s.MaxScrollAt));
+        QVERIFY(s.isDraggingScrollBar);
+        s.Event_MouseDrag(283, 100 + s.scrollBarDragStart); // half the height
+        QCOMPARE(s.scrollOffset, std::min<qint64>(304 / 2, s.maxScrollOffset));
         s.Event_MouseUp(283, 110);
         QCOMPARE(s.ListIndex(), 3);
         QCOMPARE(change.count(), changes);
         // A press in the thumb column below the thumb is no drag.
-        s.ScrollAt = 0;
+        s.scrollOffset = 0;
         render(s);
         s.Event_MouseDown(283, 199, false);
-        QVERIFY(!s.DraggingScrollbar);
+        QVERIFY(!s.isDraggingScrollBar);
 
         // Wheel: 6 pixels a notch, clamped.
-        s.ScrollAt = 0;
+        s.scrollOffset = 0;
         s.Event_MouseWheel(0, 0, 0, 1);
-        QCOMPARE(s.ScrollAt, 6);
+        QCOMPARE(s.scrollOffset, 6);
         s.Event_MouseWheel(0, 0, 0, -5);
-        QCOMPARE(s.ScrollAt, 0);
+        QCOMPARE(s.scrollOffset, 0);
         s.Event_MouseWheel(0, 0, 0, 1000);
-        QCOMPARE(s.ScrollAt, s.MaxScrollAt);
+        QCOMPARE(s.scrollOffset, s.maxScrollOffset);
 
         // Arrow keys.
         s.SetListIndex(-1);
@@ -540,11 +540,11 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(qint64, code);
         QList<qint64> performed;
-        QuickActionsMenu::PerformMenuAction() = [&](qint64 c) { performed << c; };
+        QuickActionsMenu::performQuickAction() = [&](qint64 c) { performed << c; };
         if (!choice.isEmpty())
             TestEnv::prompter().menuChoices << choice;
         QuickActionsMenu m;
-        QCOMPARE(m.GetAction(kind, nullptr), code);
+        QCOMPARE(m.chooseAction(kind, nullptr), code);
         if (!shown.isEmpty()) {
             QStringList texts;
             for (QAction* a : m.actions())
@@ -556,22 +556,22 @@ private slots:
             QVERIFY(m.actions().isEmpty());
         }
         QCOMPARE(performed, code < 0 ? QList<qint64>{} : QList<qint64>{code});
-        QuickActionsMenu::PerformMenuAction() = nullptr;
-        m.AddItem(nullptr);
-        m.AddItem(&m);
+        QuickActionsMenu::performQuickAction() = nullptr;
+        m.addItem(nullptr);
+        m.addItem(&m);
     }
 
     void toolbarStripAndToolbar()
     {
         ToolbarStripView strip;
-        QSignalSpy wants(&strip, &ToolbarStripView::WantsPopup);
+        QSignalSpy wants(&strip, &ToolbarStripView::popupWanted);
         QVERIFY(!strip.Event_MouseDown(1, 0));
         QVERIFY(strip.Event_MouseDown(0, 0));
-        QVERIFY(strip.IsPushed);
+        QVERIFY(strip.isPushed);
         QCOMPARE(wants.count(), 1);
-        strip.HasSelectedItem();
-        QVERIFY(!strip.IsPushed);
-        strip.PopupLeft = 10, strip.PopupRight = 20, strip.PopupTop = 5, strip.PopupBottom = 15;
+        strip.onPopupClosed();
+        QVERIFY(!strip.isPushed);
+        strip.popupLeft = 10, strip.popupRight = 20, strip.popupTop = 5, strip.popupBottom = 15;
         QVERIFY(strip.Event_MouseDown(20, 15));
         QVERIFY(!strip.Event_MouseDown(20, 16));
 
@@ -586,8 +586,8 @@ private slots:
 
         MainToolBar bar;
         QCOMPARE(bar.actions().size(), 1);
-        QCOMPARE(bar.ToolItem1->objectName(), QStringLiteral("ToolItem1"));
-        QVERIFY(!bar.ToolItem1->isEnabled());
+        QCOMPARE(bar.placeholderItem->objectName(), QStringLiteral("ToolItem1"));
+        QVERIFY(!bar.placeholderItem->isEnabled());
     }
 
     // ---- search ----------------------------------------------------------------------------
@@ -755,16 +755,16 @@ private slots:
         QVERIFY(worker->wait(10000));
         QTRY_VERIFY(!timer->isActive());
         QVERIFY(wheel.isHidden());
-        QCOMPARE(pane.NumberOfTransactions, 3);
-        QCOMPARE(pane.SortedBalanceAccounts, (QVector<qint64>{card, bank}));
-        QCOMPARE(pane.SortedExpenseAccounts, (QVector<qint64>{expense, income}));
-        QCOMPARE(pane.MyAccountBalances->value(card).balance, 60.0);
-        QCOMPARE(pane.MyAccountBalances->value(bank).balance, 210.0);
-        QCOMPARE(pane.MyAccountBalances->value(expense).balance, -100.0);
-        QCOMPARE(pane.TotalIncome, 250.0);
-        QCOMPARE(pane.TotalExpense, -100.0);
-        QCOMPARE(pane.MyMaxExpenseAmount, 250.0);
-        QCOMPARE(pane.MyMaxAccountChange, 210.0);
+        QCOMPARE(pane.transactionCount, 3);
+        QCOMPARE(pane.sortedBalanceAccounts, (QVector<qint64>{card, bank}));
+        QCOMPARE(pane.sortedExpenseAccounts, (QVector<qint64>{expense, income}));
+        QCOMPARE(pane.accountBalances->value(card).balance, 60.0);
+        QCOMPARE(pane.accountBalances->value(bank).balance, 210.0);
+        QCOMPARE(pane.accountBalances->value(expense).balance, -100.0);
+        QCOMPARE(pane.totalIncome, 250.0);
+        QCOMPARE(pane.totalExpense, -100.0);
+        QCOMPARE(pane.maxExpenseAmount, 250.0);
+        QCOMPARE(pane.maxAccountChange, 210.0);
         timer.reset();
         delete worker;
     }
@@ -793,11 +793,11 @@ private slots:
         Fixture::addHistory(sales, 55, TestEnv::clock().today().toString(QStringLiteral("yyyy-MM")));
 
         OverviewJob worker;
-        worker.SetupToStart();
-        worker.Compute();
+        worker.prepareStart();
+        worker.compute();
         QVERIFY(worker.HasFinishedLoading);
-        QVERIFY(worker.ErrorMessage.isEmpty());
-        QCOMPARE(worker.NumberOfTransactions, 7); // the row later today is not counted
+        QVERIFY(worker.errorMessage.isEmpty());
+        QCOMPARE(worker.transactionCount, 7); // the row later today is not counted
         const QDateTime end = TestEnv::clock().now();
         for (qint64 id : {bank, card, food, sales, fees}) {
             AccountInfo info(id);
@@ -805,10 +805,10 @@ private slots:
                 info.CalculateMyBalance(55, QDateTime(), end.addDays(-30), end, false, CurrencyRates::defaultcurrency(), -1));
             if (id == food)
                 expected = -expected;
-            QCOMPARE(worker.MyAccountBalances->value(id).balance, expected);
+            QCOMPARE(worker.accountBalances->value(id).balance, expected);
         }
-        QCOMPARE(worker.MyAccountBalances->value(bank).balance, 375.0); // 300 + 70 (to itself) - 10.005 + 20 - 5
-        QCOMPARE(worker.MyAccountBalances->value(fees).balance, 15.0);
+        QCOMPARE(worker.accountBalances->value(bank).balance, 375.0); // 300 + 70 (to itself) - 10.005 + 20 - 5
+        QCOMPARE(worker.accountBalances->value(fees).balance, 15.0);
         CurrencyRates::LoadFromCompanySettings();
     }
 
@@ -821,11 +821,11 @@ private slots:
         const double amounts[] = {-900, -800, -700, -600, -500, -400, -300, -200, -100};
         for (int i = 0; i < 9; ++i) {
             balances->insert(i + 1, OverviewAccountEntry{QStringLiteral("E%1").arg(i + 1), 4, amounts[i]});
-            pane.SortedExpenseAccounts.append(i + 1);
+            pane.sortedExpenseAccounts.append(i + 1);
         }
-        pane.MyAccountBalances = balances;
-        pane.MyMaxExpenseAmount = 900;
-        const OverviewView::SideCounts c = pane.CountSides(800);
+        pane.accountBalances = balances;
+        pane.maxExpenseAmount = 900;
+        const OverviewView::SideCounts c = pane.countSides(800);
         QCOMPARE(c.slotCount, 6);
         QCOMPARE(c.expenseCount, 9);
         QCOMPARE(c.expenseOther, 400.0 + 300 + 200 + 100);
@@ -837,22 +837,22 @@ private slots:
             pane.Paint(g);
         }
         QStringList bars;
-        for (const ChartRegion& r : pane.MyRegions)
+        for (const ChartRegion& r : pane.regions)
             bars << r.name;
         // The Other bar (1000) stands before the first account smaller than it: all of them.
         QCOMPARE(bars, (QStringList{"Other", "E1", "E2", "E3", "E4", "E5"}));
-        QCOMPARE(pane.MyMaxExpenseAmount, 1000.0);
+        QCOMPARE(pane.maxExpenseAmount, 1000.0);
         // The last bar ends 5 pixels left of the centre line; bars stand on 85 + 200 - 19.
-        QCOMPARE(pane.MyRegions.last().Right, 400 - 5);
-        QCOMPARE(pane.MyRegions.first().Left, 400 - 5 - 35 * 6 - 18 * 5);
-        QCOMPARE(pane.MyRegions.first().Bottom, 266);
-        QCOMPARE(pane.MyRegions.first().Top, 85); // Other at the maximum fills the space
-        QCOMPARE(img.pixelColor(pane.MyRegions.first().Left + 10, 200), QColor(206, 47, 47));
+        QCOMPARE(pane.regions.last().Right, 400 - 5);
+        QCOMPARE(pane.regions.first().Left, 400 - 5 - 35 * 6 - 18 * 5);
+        QCOMPARE(pane.regions.first().Bottom, 266);
+        QCOMPARE(pane.regions.first().Top, 85); // Other at the maximum fills the space
+        QCOMPARE(img.pixelColor(pane.regions.first().Left + 10, 200), QColor(206, 47, 47));
 
         // The hover box near the top right corner stays 10 pixels inside and below y 25,
         // and is not covered by the header band.
-        pane.WithinRegionID = pane.MyRegions.at(1).ID;
-        pane.MousePosition = QPoint(795, 20);
+        pane.hoveredRegionID = pane.regions.at(1).ID;
+        pane.mousePosition = QPoint(795, 20);
         {
             QPainter g(&img);
             pane.Paint(g);
@@ -863,16 +863,16 @@ private slots:
 
         // Three accounts take the three slots next to the centre line; no Other.
         OverviewView small;
-        small.MyAccountBalances = balances;
-        small.SortedExpenseAccounts = {1, 2, 3};
-        small.MyMaxExpenseAmount = 900;
+        small.accountBalances = balances;
+        small.sortedExpenseAccounts = {1, 2, 3};
+        small.maxExpenseAmount = 900;
         {
             QPainter g(&img);
             small.Paint(g);
         }
-        QCOMPARE(small.MyRegions.size(), 3);
-        QCOMPARE(small.MyRegions.at(0).name, QStringLiteral("E1"));
-        QCOMPARE(small.MyRegions.at(2).Right, 395);
+        QCOMPARE(small.regions.size(), 3);
+        QCOMPARE(small.regions.at(0).name, QStringLiteral("E1"));
+        QCOMPARE(small.regions.at(2).Right, 395);
     }
 
     void overviewBarsRegionsAndHover()
@@ -881,17 +881,17 @@ private slots:
         pane.resize(800, 530);
         QImage img(800, 530, QImage::Format_ARGB32);
         QPainter g(&img);
-        pane.DrawBar(g, 100, 85, 35, 266, 0, 0, QStringLiteral("red"), QStringLiteral("Zero"));
-        QCOMPARE(pane.MyRegions.last().Top, 262);
-        pane.DrawHorizontalBar(g, 720, 400, 5, 339, 18, -50, 100, QStringLiteral("Down"));
-        const ChartRegion down = pane.MyRegions.last();
+        pane.drawBar(g, 100, 85, 35, 266, 0, 0, QStringLiteral("red"), QStringLiteral("Zero"));
+        QCOMPARE(pane.regions.last().Top, 262);
+        pane.drawHorizontalBar(g, 720, 400, 5, 339, 18, -50, 100, QStringLiteral("Down"));
+        const ChartRegion down = pane.regions.last();
         QCOMPARE(down.Right, 395);
         QCOMPARE(down.Left, 395 - 177);
         QVERIFY(down.amount.startsWith(QLatin1Char('-')));
-        pane.DrawHorizontalBar(g, 720, 400, 5, 339, 18, 50, 100, QStringLiteral("Up"));
-        QVERIFY(pane.MyRegions.last().amount.startsWith(QLatin1Char('+')));
-        QCOMPARE(pane.MyRegions.last().Left, 405);
-        QVERIFY(!pane.MyRegions.at(0).amount.startsWith(QLatin1Char('+')));
+        pane.drawHorizontalBar(g, 720, 400, 5, 339, 18, 50, 100, QStringLiteral("Up"));
+        QVERIFY(pane.regions.last().amount.startsWith(QLatin1Char('+')));
+        QCOMPARE(pane.regions.last().Left, 405);
+        QVERIFY(!pane.regions.at(0).amount.startsWith(QLatin1Char('+')));
         g.end();
 
         // Captions turn along the bars: a red bar's on its left, a green bar's on its right.
@@ -906,20 +906,20 @@ private slots:
         bars.fill(Qt::white);
         {
             QPainter b(&bars);
-            pane.DrawBar(b, 300, 85, 35, 266, 10, 100, QStringLiteral("red"), QStringLiteral("Long caption text"));
-            pane.DrawBar(b, 500, 85, 35, 266, 10, 100, QStringLiteral("green"), QStringLiteral("Long caption text"));
+            pane.drawBar(b, 300, 85, 35, 266, 10, 100, QStringLiteral("red"), QStringLiteral("Long caption text"));
+            pane.drawBar(b, 500, 85, 35, 266, 10, 100, QStringLiteral("green"), QStringLiteral("Long caption text"));
         }
         QVERIFY(inkIn(bars, 280, 297, 160, 266));
         QVERIFY(!inkIn(bars, 280, 297, 0, 150));
         QVERIFY(inkIn(bars, 538, 556, 160, 266));
         QVERIFY(!inkIn(bars, 336, 360, 85, 266));
 
-        QVERIFY(down.IsWithinRegion(down.Left, down.Bottom));
-        QVERIFY(!down.IsWithinRegion(down.Left - 1, down.Bottom));
+        QVERIFY(down.contains(down.Left, down.Bottom));
+        QVERIFY(!down.contains(down.Left - 1, down.Bottom));
         pane.Event_MouseMove(down.Left + 1, down.Top + 1);
-        QCOMPARE(pane.WithinRegionID, down.ID);
+        QCOMPARE(pane.hoveredRegionID, down.ID);
         pane.Event_MouseMove(5, 5);
-        QVERIFY(pane.WithinRegionID.isEmpty());
+        QVERIFY(pane.hoveredRegionID.isEmpty());
     }
 
     void overviewTitleAndCount()
@@ -927,11 +927,11 @@ private slots:
         // A repaint with figures in place draws the title band and keeps regions per bar.
         Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Acme"));
         OverviewView pane;
-        pane.NumberOfTransactions = 1;
+        pane.transactionCount = 1;
         QImage img(800, 530, QImage::Format_ARGB32);
         QPainter g(&img);
         pane.Paint(g);
-        QVERIFY(pane.MyRegions.isEmpty());
+        QVERIFY(pane.regions.isEmpty());
         QCOMPARE(img.pixelColor(400, 85 + 200 - 14), QColor(190, 190, 190)); // expense axis
         QCOMPARE(img.pixelColor(0, 300), QColor(210, 210, 210));
     }

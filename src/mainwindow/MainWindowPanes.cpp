@@ -1,0 +1,721 @@
+#include "mainwindow/MainWindow.h"
+
+// The main window's panes beside the sidebar: building their controls, the sidebar's rows,
+// the register, the search results and the recurring, people and overview pages.
+
+#include "app/App.h"
+#include "controls/AlternatingListBox.h"
+#include "controls/ContextMenu.h"
+#include "mainwindow/MainToolBar.h"
+#include "mainwindow/MainWindowControls.h"
+#include "mainwindow/MainWindowSupport.h"
+#include "mainwindow/OverviewJob.h"
+#include "mainwindow/OverviewView.h"
+#include "mainwindow/PeoplePane.h"
+#include "mainwindow/PictureButtons.h"
+#include "mainwindow/RecurringPane.h"
+#include "mainwindow/SearchJob.h"
+#include "mainwindow/SidebarView.h"
+#include "mainwindow/TotalsBarView.h"
+#include "model/AccountInfo.h"
+#include "model/FiscalYearSplit.h"
+#include "platform/AnchorLayout.h"
+#include "platform/BulkWriteGate.h"
+#include "register/RegisterView.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <SQLiteCpp/Exception.h>
+
+using MainWindowSupport::isSpecialKind;
+using MainWindowSupport::isTag;
+using MainWindowSupport::localized;
+using MainWindowSupport::setFontSize;
+
+namespace {
+
+// Applies a widths text ("*,*,130,100,80,80") to a list's columns: numbers are pixels, "*"
+// columns share what is left.
+void applyListWidths(QTreeWidget* list, const QString& widths)
+{
+    const QStringList fields = widths.split(QLatin1Char(','));
+    QHeaderView* h = list->header();
+    h->setStretchLastSection(false);
+    h->setMinimumSectionSize(0);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        const QString f = fields.value(c).trimmed();
+        if (f.isEmpty() || f == QLatin1String("*")) {
+            h->setSectionResizeMode(c, QHeaderView::Stretch);
+        } else {
+            h->setSectionResizeMode(c, QHeaderView::Fixed);
+            h->resizeSection(c, f.toInt());
+        }
+    }
+}
+
+// Clears a Boolean flag when the scope ends, whatever way it ends.
+class FlagGuard {
+public:
+    explicit FlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagGuard() { m_flag = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
+
+// ---- the pane controls ----------------------------------------------------------------------
+
+void MainWindow::createPaneControls()
+{
+    QWidget* win = contentArea();
+    AnchorLayout& a = *m_anchors;
+
+    balanceUpdateTimer = new QTimer(this);
+    balanceUpdateTimer->setObjectName(QStringLiteral("balanceUpdateTimer"));
+    balanceUpdateTimer->setInterval(1000);
+    connect(balanceUpdateTimer, &QTimer::timeout, this,
+            [this] { onBalanceUpdateTimeout(); });
+    balanceUpdateTimer->start();
+    // A stored balance is shown as soon as its worker ends, the timer staying as the fallback.
+    Globals::setBalanceUpdateListener([window = QPointer<MainWindow>(this)] {
+        if (window)
+            window->onBalanceUpdateTimeout();
+    });
+
+    pages = new QStackedWidget(win);
+    pages->setObjectName(QStringLiteral("pages"));
+    for (int i = 0; i < 5; ++i) {
+        auto* page = new QWidget(pages);
+        page->setObjectName(QStringLiteral("page%1").arg(i));
+        pages->addWidget(page);
+    }
+    pages->setCurrentIndex(0);
+    a.place(pages, 287, 76, 567, 454, QStringLiteral("LTRB"));
+    QWidget* page0 = pages->widget(0);
+    QWidget* page1 = pages->widget(1);
+    QWidget* page2 = pages->widget(2);
+    QWidget* page3 = pages->widget(3);
+    QWidget* page4 = pages->widget(4);
+
+    // Register page. The totals bar is made after the register (it follows it) but stays
+    // above it, covering the register's last pixel row.
+    registerView = new RegisterView(page0);
+    registerView->setObjectName(QStringLiteral("registerView"));
+    setFontSize(registerView, 11);
+    registerView->CurrentlyEditingRecord = 0;
+    registerView->CurrentEditColumn = 0;
+    registerView->CurrentEditRow = 0;
+    registerView->MyAccountFrom = 0;
+    registerView->MYAccountType = 0;
+    registerView->AddedFuturesLine = -1;
+    a.place(registerView, 287, 76, 567, 431, QStringLiteral("LTRB"));
+    registerComboEditor = registerView->MYComboField;
+    registerTextEditor = registerView->MyEditingField;
+
+    if (hooks().makeTotalsBar) {
+        totalsWidget = hooks().makeTotalsBar(registerView, page0);
+    } else {
+        auto* bar = new TotalsBarView(page0);
+        bar->attachToRegister(registerView);
+        totalsWidget = bar;
+    }
+    totalsWidget->setObjectName(QStringLiteral("totalsWidget"));
+    a.place(totalsWidget, 287, 506, 567, 24, QStringLiteral("LRB"));
+    totalsWidget->raise();
+
+    registerProgressWheel = new ProgressWheel(totalsWidget);
+    registerProgressWheel->setObjectName(QStringLiteral("registerProgressWheel"));
+    registerProgressWheel->setVisible(false);
+    a.place(registerProgressWheel, 833, 510, 16, 16, QStringLiteral("RB"));
+    if (TotalsBarView* bar = totalsBar())
+        bar->progressWheel = registerProgressWheel;
+    connect(registerView, &RegisterView::loadStarted, this, [this] { registerProgressWheel->show(); });
+    connect(registerView, &RegisterView::balancesShown, this, [this] { registerProgressWheel->hide(); });
+    connect(registerView, &RegisterView::noAccountShown, this, [this] { registerProgressWheel->hide(); });
+
+    // Search page.
+    searchResults = new SearchResultsList(page1);
+    searchResults->setObjectName(QStringLiteral("searchResults"));
+    searchResults->domanual = true;
+    searchResults->SetColumnCount(2);
+    searchResults->setHeaderHidden(true);
+    searchResults->setRootIsDecorated(false);
+    searchResults->setUniformRowHeights(true);
+    searchResults->setSelectionMode(QAbstractItemView::SingleSelection);
+    searchResults->setItemDelegate(new SearchResultsDelegate(searchResults));
+    searchResults->setStyleSheet(QStringLiteral("QTreeView::item { height: 24px; }"));
+    searchResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    searchResults->header()->setSectionResizeMode(QHeaderView::Stretch);
+    setFontSize(searchResults, 11);
+    a.place(searchResults, 287, 76, 567, 454, QStringLiteral("LTRB"));
+    connect(searchResults, &QTreeWidget::itemDoubleClicked, this, [this] { onSearchResultDoubleClicked(); });
+
+    auto noResults = [&](QLabel*& label, const char* name, QWidget* parent, int height) {
+        label = new QLabel(QStringLiteral("No Results"), parent);
+        label->setObjectName(QString::fromLatin1(name));
+        setFontSize(label, 30);
+        label->setAlignment(Qt::AlignCenter);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, QColor(125, 125, 125));
+        label->setPalette(p);
+        label->setAutoFillBackground(true);
+        label->setVisible(false);
+        a.place(label, 307, 105, 527, height, QStringLiteral("LTRB"));
+    };
+    noResults(noResultsLabel, "noResultsLabel", searchResults, 398);
+
+    searchProgressWheel = new ProgressWheel(page1);
+    searchProgressWheel->setObjectName(QStringLiteral("searchProgressWheel"));
+    searchProgressWheel->setVisible(false);
+    a.place(searchProgressWheel, 833, 510, 16, 16, QStringLiteral("RB"));
+
+    // Recurring page.
+    LBRecurringItems = new AlternatingListBox(page2);
+    LBRecurringItems->setObjectName(QStringLiteral("recurringList"));
+    LBRecurringItems->SetHeadings({QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Payee"),
+                                   QStringLiteral("Recur Every"), QStringLiteral("Next Recur"),
+                                   QStringLiteral("Amount")});
+    setFontSize(LBRecurringItems, 11);
+    LBRecurringItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    LBRecurringItems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LBRecurringItems->setStyleSheet(QStringLiteral("QTreeView::item { height: 24px; }"));
+    LBRecurringItems->setRootIsDecorated(false);
+    applyListWidths(LBRecurringItems, QStringLiteral("*,*,130,100,80,80"));
+    a.place(LBRecurringItems, 287, 166, 567, 335, QStringLiteral("LTRB"));
+    connect(LBRecurringItems, &QTreeWidget::itemDoubleClicked, this, [this] { editSelectedRecurringItem(); });
+    LBRecurringItems->KeyDown = [this](const QString& key) { return onRecurringListKey(key); };
+
+    recurringHeader = new WindowPaintedView(page2);
+    recurringHeader->setObjectName(QStringLiteral("recurringHeader"));
+    a.place(recurringHeader, 287, 78, 567, 88, QStringLiteral("LTR"));
+    recurringHeader->Paint = [this](QPainter& g) {
+        RecurringPane::paintRecurringHeader(g, recurringHeader->width(), recurringHeader->height());
+    };
+
+    PBReviewPendingRecur = new QPushButton(QStringLiteral("Recurred Items: 0"), recurringHeader);
+    PBReviewPendingRecur->setObjectName(QStringLiteral("reviewRecurringButton"));
+    setFontSize(PBReviewPendingRecur, 12);
+    PBReviewPendingRecur->setDefault(true);
+    PBReviewPendingRecur->setEnabled(false);
+    a.place(PBReviewPendingRecur, 594, 94, 240, 20, QStringLiteral("TR"));
+    connect(PBReviewPendingRecur, &QPushButton::clicked, this, [this] { PBReviewPendingRecur_Action(); });
+
+    recurringExplanationLabel = new QLabel(QStringLiteral("You have no recurring items awaiting review."), recurringHeader);
+    recurringExplanationLabel->setObjectName(QStringLiteral("recurringExplanationLabel"));
+    setFontSize(recurringExplanationLabel, 12);
+    recurringExplanationLabel->setAlignment(Qt::AlignCenter);
+    {
+        QPalette p = recurringExplanationLabel->palette();
+        p.setColor(QPalette::WindowText, QColor(132, 132, 132));
+        recurringExplanationLabel->setPalette(p);
+    }
+    a.place(recurringExplanationLabel, 307, 94, 275, 20, QStringLiteral("LTR"));
+
+    auto bottomBar = [&](WindowPaintedView*& canvas, const char* name, QWidget* page) {
+        canvas = new WindowPaintedView(page);
+        canvas->setObjectName(QString::fromLatin1(name));
+        a.place(canvas, 287, 500, 567, 30, QStringLiteral("LRB"));
+        WindowPaintedView* c = canvas;
+        canvas->Paint = [c](QPainter& g) { RecurringPane::paintBottomBar(g, c->width(), c->height()); };
+    };
+    auto smallButton = [&](QPushButton*& b, const char* name, const QString& caption, QWidget* parent, int left,
+                           int width, int points, bool bold) {
+        b = new QPushButton(caption, parent);
+        b->setObjectName(QString::fromLatin1(name));
+        setFontSize(b, points, bold);
+        b->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
+        a.place(b, left, 511, width, 16, QStringLiteral("LB"));
+    };
+    bottomBar(recurringBottomBar, "recurringBottomBar", page2);
+    smallButton(BTNRecurAdd, "recurringAddButton", QStringLiteral("+"), recurringBottomBar, 293, 24, 13, true);
+    connect(BTNRecurAdd, &QPushButton::clicked, this, [this] { addRecurringItem(); });
+    smallButton(recurringDeleteButton, "recurringDeleteButton", QStringLiteral("-"), recurringBottomBar, 320, 24, 13, true);
+    connect(recurringDeleteButton, &QPushButton::clicked, this, [this] { deleteSelectedRecurringItem(); });
+
+    // People page.
+    peopleList = new AlternatingListBox(page3);
+    peopleList->setObjectName(QStringLiteral("peopleList"));
+    peopleList->SetHeadings({QStringLiteral("Name"), QStringLiteral("Company"), QStringLiteral("Type"),
+                           QStringLiteral("Phone"), QStringLiteral("Email")});
+    setFontSize(peopleList, 11);
+    peopleList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    peopleList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    peopleList->setStyleSheet(QStringLiteral("QTreeView::item { height: 20px; }"));
+    peopleList->setRootIsDecorated(false);
+    applyListWidths(peopleList, QStringLiteral("*,*,90,100,*"));
+    a.place(peopleList, 287, 76, 567, 425, QStringLiteral("LTRB"));
+    connect(peopleList, &QTreeWidget::itemDoubleClicked, this, [this] { LBPeople_DoubleClick(); });
+    connect(peopleList, &QTreeWidget::itemSelectionChanged, this, [this] { onPeopleSelectionChanged(); });
+    peopleList->KeyDown = [this](const QString& key) { return onPeopleListKey(key); };
+
+    bottomBar(peopleBottomBar, "peopleBottomBar", page3);
+    smallButton(peopleAddButton, "peopleAddButton", QStringLiteral("+"), peopleBottomBar, 293, 24, 13, true);
+    connect(peopleAddButton, &QPushButton::clicked, this, [this] { BTNPeopleAdd_Action(); });
+    smallButton(peopleDeleteButton, "peopleDeleteButton", QStringLiteral("-"), peopleBottomBar, 320, 24, 13, true);
+    connect(peopleDeleteButton, &QPushButton::clicked, this, [this] { onPeopleDeleteClicked(); });
+
+    peopleFilterPopup = new QComboBox(peopleBottomBar);
+    peopleFilterPopup->setObjectName(QStringLiteral("peopleFilterPopup"));
+    PeoplePane::fillPeopleFilter(peopleFilterPopup);
+    setFontSize(peopleFilterPopup, 11);
+    a.place(peopleFilterPopup, 713, 504, 135, 20, QStringLiteral("RB"));
+    connect(peopleFilterPopup, &QComboBox::currentIndexChanged, this, [this] { onPeopleFilterChanged(); });
+
+    smallButton(peopleMergeButton, "peopleMergeButton", QStringLiteral("Merge Selected"), peopleBottomBar, 356, 100,
+                11, false);
+    connect(peopleMergeButton, &QPushButton::clicked, this, [this] { BTNPeopleMerge_Action(); });
+
+    noResults(noPeopleLabel, "noPeopleLabel", page3, 376);
+
+    // Overview page.
+    overview = new OverviewView(page4);
+    overview->setObjectName(QStringLiteral("overview"));
+    a.place(overview, 287, 78, 567, 452, QStringLiteral("LTRB"));
+
+    overviewProgressWheel = new ProgressWheel(overview);
+    overviewProgressWheel->setObjectName(QStringLiteral("overviewProgressWheel"));
+    a.place(overviewProgressWheel, 813, 490, 30, 30, QStringLiteral("RB"));
+}
+
+// ---- the sidebar ----------------------------------------------------------------------------
+
+QString MainWindow::currentFilterWord() const
+{
+    static const char* words[4] = {"", "bank", "expense", "bankinc"};
+    for (int i = 0; i < 4; ++i)
+        if (m_filters[i]->isChecked())
+            return QString::fromLatin1(words[i]);
+    return QString();
+}
+
+void MainWindow::IRFLoadAccounts()
+{
+    if (!App().OrdersDB)
+        return;
+    // While an import writes, the sidebar keeps its rows until the commit or the rollback.
+    if (BulkWriteGate::deferRead(this, "accounts", [this] { IRFLoadAccounts(); }))
+        return;
+    FlagGuard loading(sidebar->isLoading);
+
+    // The fiscal-year pop-up.
+    yearPopup->clear();
+    yearPopup->addItem(localized("What is this?"), QVariant(qint64(-10)));
+    yearPopup->addItem(localized("Refresh Year List"), QVariant(qint64(-11)));
+    yearPopup->insertSeparator(yearPopup->count());
+    const QVector<qint64> years = FiscalYearSplit::GetListOfFiscalYears(false);
+    if (!years.contains(FiscalYearSplit::CurrentSelectedFiscalYear) && FiscalYearSplit::CurrentSelectedFiscalYear != -1)
+        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+    int selected = -1;
+    for (qint64 year : years) {
+        yearPopup->addItem(QString::number(year), QVariant(year));
+        if (year == FiscalYearSplit::CurrentSelectedFiscalYear)
+            selected = yearPopup->count() - 1;
+    }
+    if (!years.isEmpty())
+        yearPopup->insertSeparator(yearPopup->count());
+    yearPopup->addItem(QStringLiteral("All Time"), QVariant(qint64(-1)));
+    yearPopup->setCurrentIndex(selected >= 0 ? selected : yearPopup->count() - 1);
+    if (toolbarStrip)
+        toolbarStrip->update();
+
+    // The rows.
+    const qint64 index = sidebar->ListIndex();
+    const qint64 remembered = index != -1 ? SidebarTag::toNumber(sidebar->CellTag(index, 0)) : -1;
+    const QString filter = currentFilterWord();
+    sidebar->removeAllRows();
+    sidebar->additionalrowinfo.clear();
+    sidebar->rowIconKinds.clear();
+    sidebar->insertSpecialRow(QStringLiteral("Company Overview"), QStringLiteral("OVERVIEW"), false);
+    sidebar->insertSpecialRow(QStringLiteral("Recurring Transactions"), QStringLiteral("RECURRING"), false);
+    sidebar->insertSpecialRow(QStringLiteral("People"), QStringLiteral("PEOPLE"), false);
+    try {
+        const QStringList associations = Globals::GetAssociationsList();
+        for (const QString& name : associations)
+            sidebar->addAssociation(name, true, filter);
+        sidebar->addAssociation(localized("None"), true, filter);
+        sidebar->UpdateBalances();
+    } catch (const SQLite::Exception& e) {
+        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+    }
+
+    if (remembered != -1) {
+        for (qint64 row = 0; row < sidebar->ListCount(); ++row) {
+            if (SidebarTag::toNumber(sidebar->CellTag(row, 0)) == remembered) {
+                sidebar->SetListIndex(row);
+                break;
+            }
+        }
+    }
+    if (sidebar->ListIndex() == -1)
+        reloadRegister();
+    if (sidebar->ListIndex() == -1 && sidebar->ListCount() > 0)
+        sidebar->SetListIndex(0);
+    // Selecting the remembered account during the refill put the totals bar into its loading
+    // look without reloading the register, so no load would end it: the bar computes its
+    // figures again (or, with a load of the register under way, that load's end does).
+    if (TotalsBarView* bar = totalsBar(); bar && bar->isLoading && !registerView->IsLoading()) {
+        if (bar->MyAccountFor != 0 && bar->MyAccountFor == registerView->MyAccountFrom) {
+            bar->LoadTotals(true);
+        } else {
+            bar->isLoading = false;
+            bar->update();
+        }
+    }
+    IRFLoadRecurringItems();
+    sidebar->repaint();
+}
+
+qint64 MainWindow::selectedSidebarAccount() const
+{
+    const qint64 row = sidebar->ListIndex();
+    if (row < 0 || row >= sidebar->ListCount())
+        return 0;
+    if (isSpecialKind(sidebar->RowTag(row)))
+        return 0;
+    const QVariant tag = sidebar->CellTag(row, 0);
+    if (isTag(tag, "association"))
+        return 0;
+    return SidebarTag::toNumber(tag);
+}
+
+bool MainWindow::sidebarRowIsSpecial(qint64 row) const { return isSpecialKind(sidebar->RowTag(row)); }
+
+void MainWindow::onSidebarChanged()
+{
+    const qint64 index = sidebar->ListIndex();
+    const QVariant rowTag = index != -1 ? sidebar->RowTag(index) : QVariant();
+    if (index != -1 && isTag(rowTag, "SEARCHROW")) {
+        pages->setCurrentIndex(1);
+        // Transactions saved, deleted or changed since the search ran: it runs again.
+        if (m_searchStale && !searchField->text().isEmpty()) {
+            m_searchStale = false;
+            startSearchJob(false);
+        }
+        return;
+    }
+    if (index != -1 && isTag(rowTag, "RECURRING")) {
+        IRFLoadRecurringItems();
+        pages->setCurrentIndex(2);
+        return;
+    }
+    if (index != -1 && isTag(rowTag, "OVERVIEW")) {
+        reloadOverview();
+        pages->setCurrentIndex(4);
+        return;
+    }
+    if (index != -1 && isTag(rowTag, "PEOPLE")) {
+        IRFLoadPeople();
+        pages->setCurrentIndex(3);
+        return;
+    }
+    pages->setCurrentIndex(0);
+    if (!sidebar->isLoading)
+        reloadRegister();
+    const bool selected = index != -1;
+    accountDeleteButton->setEnabled(selected);
+    transactionDeleteButton->setEnabled(selected);
+    transactionActionsButton->setEnabled(selected);
+    if (TotalsBarView* bar = totalsBar()) {
+        bar->isLoading = true;
+        bar->repaint();
+    }
+}
+
+void MainWindow::onSidebarDoubleClicked()
+{
+    const qint64 row = sidebar->ListIndex();
+    if (row < 0 || row >= sidebar->ListCount())
+        return;
+    const QVariant tag = sidebar->CellTag(row, 0);
+    if (isTag(tag, "association")) {
+        // The header's caption is a display text ("Accounts" heads the accounts stored with
+        // no association); the editor gets the association's stored name.
+        const QString stored = sidebar->headerAssociation(row);
+        Globals::EditAssociation(stored.isEmpty() ? sidebar->Cell(row, 0) : stored);
+        return;
+    }
+    if (sidebarRowIsSpecial(row))
+        return;
+    Globals::EditAccount(QVariant(SidebarTag::toNumber(tag)), false);
+}
+
+qint64 MainWindow::recurringBadgeCount() { return CachedRecurringCount(); }
+
+void MainWindow::SelectAccount(qint64 accountID)
+{
+    for (qint64 row = 0; row < sidebar->ListCount(); ++row) {
+        if (SidebarTag::toNumber(sidebar->CellTag(row, 0)) == accountID) {
+            sidebar->SetListIndex(row);
+            return;
+        }
+    }
+}
+
+void MainWindow::onSidebarContextMenu()
+{
+    const qint64 row = sidebar->ListIndex();
+    openAccountActionsMenu(row >= 0 && row < sidebar->ListCount() && !sidebarRowIsSpecial(row)
+                               && !isTag(sidebar->CellTag(row, 0), "association"),
+                           true);
+}
+
+// ---- the register ---------------------------------------------------------------------------
+
+void MainWindow::reloadRegister()
+{
+    if (BulkWriteGate::deferRead(this, "transactions", [this] { reloadRegister(); }))
+        return;
+    registerView->AddedFuturesLine = -1;
+    const qint64 row = sidebar->ListIndex();
+    if (row == -1) {
+        registerView->IRFLoadTransactions(0);
+        if (TotalsBarView* bar = totalsBar())
+            bar->clearFigures();
+        return;
+    }
+    const QVariant tag = row < sidebar->ListCount() ? sidebar->CellTag(row, 0) : QVariant();
+    if (isTag(tag, "association")) {
+        if (TotalsBarView* bar = totalsBar())
+            bar->clearFigures();
+        registerView->IRFLoadTransactions(0);
+        return;
+    }
+    const qint64 accountID = SidebarTag::toNumber(tag);
+    if (accountID > 0) {
+        const qint64 type = AccountInfo(accountID).GetMyAccountType();
+        if (type >= 0 && type < accountExplanationPages->count())
+            accountExplanationPages->setCurrentIndex(int(type));
+    }
+    // The register sets its widths, captions and type for the account and starts loading
+    // it; an ID that names no account leaves it empty.
+    registerView->IRFLoadTransactions(accountID);
+}
+
+qint64 MainWindow::registerAccount() const { return registerView ? registerView->MyAccountFrom : 0; }
+
+void MainWindow::reloadTransaction(qint64 transactionID)
+{
+    if (registerView)
+        registerView->LoadRecordBack(transactionID, true);
+}
+
+void MainWindow::reloadTotals()
+{
+    if (BulkWriteGate::deferRead(this, "totals", [this] { reloadTotals(); }))
+        return;
+    if (registerView && registerView->MyAccountFrom > 0)
+        reloadRegister();
+    if (sidebar) {
+        sidebar->UpdateBalances();
+        sidebar->update();
+    }
+    refreshFigureViews();
+}
+
+void MainWindow::refreshFigureViews()
+{
+    if (!pages)
+        return;
+    const int page = pages->currentIndex();
+    // The overview is read again whenever it is shown (onSidebarChanged); the search
+    // results only when marked stale.
+    if (page == 4)
+        reloadOverview();
+    const bool searching = searchField && !searchField->text().isEmpty();
+    if (page == 1 && searching) {
+        m_searchStale = false;
+        startSearchJob(false);
+    } else if (searching) {
+        m_searchStale = true;
+    }
+}
+
+void MainWindow::deleteSelectedTransaction()
+{
+    const int row = registerView->ListIndex();
+    if (row < 0)
+        return;
+    const qint64 id = registerView->RowID(row);
+    if (id <= 0)
+        return; // the blank entry line holds no transaction
+    if (!Globals::TryDeleteTransaction(id))
+        return;
+    registerView->InputCancelled(false);
+    // The deletion may already have reloaded the register: only a row that still holds the
+    // deleted transaction is taken out.
+    const int now = registerView->ListIndex();
+    if (now >= 0 && registerView->RowID(now) == id)
+        registerView->model()->RemoveRow(now);
+    registerView->PutInBalances();
+}
+
+void MainWindow::deleteSelectedAccount()
+{
+    const qint64 accountID = selectedSidebarAccount();
+    if (accountID <= 0)
+        return;
+    if (Globals::TryDeleteAccount(accountID)) {
+        IRFLoadAccounts();
+        reloadRegister();
+    }
+}
+
+// ---- search ---------------------------------------------------------------------------------
+
+void MainWindow::onSearchTextChanged()
+{
+    if (searchField->text().isEmpty())
+        endSearch();
+    else
+        startSearch();
+}
+
+bool MainWindow::onSearchFieldKey(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        startSearch();
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::endSearch() { sidebar->removeSearchRow(); }
+
+void MainWindow::startSearch()
+{
+    const QString text = searchField->text();
+    if (text.isEmpty()) {
+        endSearch();
+        return;
+    }
+    const qint64 index = sidebar->ListIndex();
+    const bool peopleShowing = index != -1 && index < sidebar->ListCount()
+                               && isTag(sidebar->RowTag(index), "PEOPLE");
+    sidebar->insertSpecialRow(text, QStringLiteral("SEARCHROW"), !peopleShowing);
+    if (!peopleShowing) {
+        startSearchJob(false);
+        return;
+    }
+    IRFLoadPeople();
+    for (qint64 row = 0; row < sidebar->ListCount(); ++row) {
+        if (isTag(sidebar->RowTag(row), "PEOPLE")) {
+            sidebar->SetListIndex(row);
+            break;
+        }
+    }
+    sidebar->update();
+}
+
+void MainWindow::startSearchJob(bool peopleOnly)
+{
+    noResultsLabel->hide();
+    noPeopleLabel->hide();
+    SearchStart start;
+    start.text = searchField->text();
+    start.peopleOnly = peopleOnly;
+    start.personType = peopleFilterPopup->currentIndex() - 1;
+    start.results = searchResults;
+    start.people = peopleList;
+    start.progressWheel = searchProgressWheel;
+    start.noResultsLabel = peopleOnly ? noPeopleLabel : noResultsLabel;
+    ::StartSearchThread(searchJob, searchTimer, start, this);
+}
+
+void MainWindow::onSearchResultDoubleClicked()
+{
+    const int row = searchResults->ListIndex();
+    if (row < 0)
+        return;
+    const QVariant kind = searchResults->RowTag(row);
+    if (isTag(kind, "TypeAccount"))
+        SelectAccount(searchResults->CellTag(row, 0).toLongLong());
+    else if (isTag(kind, "TypePerson"))
+        Globals::EditPerson(searchResults->CellTag(row, 0), false);
+    else if (isTag(kind, "TypeTransaction"))
+        Globals::EditTransaction(searchResults->CellTag(row, 0), searchResults->CellTag(row, 1).toLongLong());
+}
+
+// ---- recurring, people and overview panes ---------------------------------------------------
+
+void MainWindow::IRFLoadRecurringItems()
+{
+    RecurringPane::Controls controls;
+    controls.LBRecurringItems = LBRecurringItems;
+    controls.recurringExplanationLabel = recurringExplanationLabel;
+    controls.PBReviewPendingRecur = PBReviewPendingRecur;
+    setCachedRecurringCount(RecurringPane::IRFLoadRecurringItems(controls));
+}
+
+void MainWindow::IRFLoadPeople() { startSearchJob(true); }
+
+void MainWindow::deleteSelectedPeople()
+{
+    if (PeoplePane::deleteSelectedPeople(peopleList))
+        IRFLoadPeople();
+}
+
+void MainWindow::reloadOverview()
+{
+    ::StartOverviewThread(overviewJob, overviewTimer, overview, overviewProgressWheel, this);
+}
+
+void MainWindow::editSelectedRecurringItem() { RecurringPane::editSelectedRecurringItem(LBRecurringItems); }
+
+bool MainWindow::onRecurringListKey(const QString& key)
+{
+    bool deleted = false;
+    const bool taken = RecurringPane::onRecurringListKey(LBRecurringItems, key, &deleted);
+    if (deleted)
+        IRFLoadRecurringItems();
+    return taken;
+}
+
+void MainWindow::PBReviewPendingRecur_Action() { RecurringPane::PBReviewPendingRecur_Action(); }
+
+void MainWindow::addRecurringItem() { RecurringPane::addRecurringItem(); }
+
+void MainWindow::deleteSelectedRecurringItem()
+{
+    if (RecurringPane::deleteSelectedRecurringItem(LBRecurringItems))
+        IRFLoadRecurringItems();
+}
+
+void MainWindow::LBPeople_DoubleClick() { PeoplePane::LBPeople_DoubleClick(peopleList); }
+
+void MainWindow::onPeopleSelectionChanged()
+{
+    PeoplePane::Controls controls;
+    controls.peopleList = peopleList;
+    controls.peopleFilterPopup = peopleFilterPopup;
+    controls.peopleDeleteButton = peopleDeleteButton;
+    controls.peopleMergeButton = peopleMergeButton;
+    PeoplePane::onPeopleSelectionChanged(controls);
+}
+
+bool MainWindow::onPeopleListKey(const QString& key)
+{
+    bool reload = false;
+    const bool taken = PeoplePane::onPeopleListKey(peopleList, key, &reload);
+    if (reload)
+        IRFLoadPeople();
+    return taken;
+}
+
+void MainWindow::BTNPeopleAdd_Action() { PeoplePane::BTNPeopleAdd_Action(); }
+
+void MainWindow::onPeopleDeleteClicked() { deleteSelectedPeople(); }
+
+void MainWindow::onPeopleFilterChanged() { IRFLoadPeople(); }
+
+void MainWindow::BTNPeopleMerge_Action() { PeoplePane::BTNPeopleMerge_Action(peopleList, this); }
