@@ -37,6 +37,11 @@ class AlternatingListBox;
 //
 // One instance at a time: instance() makes it when none is open, and a closed window is made
 // anew on the next use. Openers go through OpenSettingsEditor / RunSetupAssistant.
+//
+// The frame (page list, buttons, loading, closing) is defined in CompanySettingsWindow.cpp, each
+// page in a file of its own: CompanySettingsCompanyPage.cpp, ...CalendarPage, ...AssistantPages
+// (welcome, intro, accounts, people, transactions, tutorial), ...ChecksPage, ...SyncPage and
+// ...CurrencyPage; what they share is in CompanySettingsParts.h.
 class CompanySettingsWindow : public LocalizedWindow {
     Q_OBJECT
 public:
@@ -262,7 +267,8 @@ private:
     void Layout();
     void CreateControls();
     void createFrame();
-    void createCompanyPages();
+    void createCompanyPage();
+    void createCalendarPage();
     void createAssistantPages();
     void createDataPages();
     void createChecksPage();
