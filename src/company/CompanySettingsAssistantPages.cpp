@@ -42,7 +42,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter g(this);
-        m_owner->Canvas1_Paint(g, width(), height());
+        m_owner->paintBanner(g, width(), height());
     }
 
 private:
@@ -56,11 +56,11 @@ private:
 void CompanySettingsWindow::createAssistantPages()
 {
     // Welcome page.
-    Canvas1 = new BannerCanvas(this, page(2));
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    place(Canvas1, 186, 24, 672, 180);
+    bannerCanvas = new BannerCanvas(this, page(2));
+    bannerCanvas->setObjectName(QStringLiteral("bannerCanvas"));
+    place(bannerCanvas, 186, 24, 672, 180);
     label(2, "StaticText58", QStringLiteral("Welcome to Quillmark! "), 241, 228, 573, 20, 14, Bold);
-    StaticText5 = label(2, "StaticText5",
+    welcomeLabel = label(2, "welcomeLabel",
                         QStringLiteral("Quillmark is a professional accounting package that mixes ease of use and a "
                                        "streamlined interface with double-entry accounting features found in larger "
                                        "accounting packages."),
@@ -83,8 +83,8 @@ void CompanySettingsWindow::createAssistantPages()
               "import and create your Accounts, People, and Transactions and get you to the point where you can "
               "begin using Quillmark to track your businesses income, expenses, and balances."),
           209, 79, 629, 276, 12, Multi | Localized);
-    PushButton18 = button(4, "PushButton18", QStringLiteral("Generate Sample Data..."), 209, 390, 211, 20);
-    connect(PushButton18, &QPushButton::clicked, this, [this] { PushButton18_Action(); });
+    sampleDataButton = button(4, "sampleDataButton", QStringLiteral("Generate Sample Data..."), 209, 390, 211, 20);
+    connect(sampleDataButton, &QPushButton::clicked, this, [this] { onSampleDataClicked(); });
     label(4, "StaticText59",
           QStringLiteral("If you'd like to simply browse the program, you can have Quillmark generate some random "
                          "Sample Data for you. This will exit the setup assistant and create some Accounts and "
@@ -114,25 +114,25 @@ void CompanySettingsWindow::createAssistantPages()
               "basically paths for money to enter or leave your company, while allowing you to maintain accurate "
               "books and easily generate reports."),
           209, 82, 629, 214, 11, Multi);
-    StaticText40 = label(8, "StaticText40",
+    doubleEntryLinkLabel = label(8, "doubleEntryLinkLabel",
                          QStringLiteral("Click Here for more information regarding Double-Entry Bookkeeping"), 319,
                          303, 409, 33, 11, Multi | Centre);
-    makeLink(StaticText40);
+    makeLink(doubleEntryLinkLabel);
     label(8, "StaticText42", QStringLiteral("Interface and Quillmark Specific Tutorial"), 209, 347, 330, 20, 12, Bold);
     label(8, "StaticText43",
           QStringLiteral("Even though Quillmark is new, there are quite a few neat and useful tips to learn about the "
                          "interface and program in general. If you'd like to open the Quillmark Beginners tutorial, "
                          "click on the link below."),
           209, 369, 629, 29, 11, Multi);
-    StaticText44 = label(8, "StaticText44", QStringLiteral("Click Here to launch the Quillmark Beginners Tutorial"),
+    tutorialLinkLabel = label(8, "tutorialLinkLabel", QStringLiteral("Click Here to launch the Quillmark Beginners Tutorial"),
                          334, 407, 379, 33, 11, Multi | Centre);
-    makeLink(StaticText44);
+    makeLink(tutorialLinkLabel);
     label(8, "StaticText45", QStringLiteral("Company Setup Complete!"), 209, 449, 459, 20, 12, Bold);
     label(8, "StaticText46", QStringLiteral("Click the Finish button below to begin using Quillmark!"), 209, 471, 629,
           18, 11, Multi);
 }
 
-void CompanySettingsWindow::Canvas1_Paint(QPainter& g, int width, int height)
+void CompanySettingsWindow::paintBanner(QPainter& g, int width, int height)
 {
     g.setCompositionMode(QPainter::CompositionMode_Source);
     g.fillRect(0, 0, width, height, Qt::transparent);
@@ -142,13 +142,13 @@ void CompanySettingsWindow::Canvas1_Paint(QPainter& g, int width, int height)
         g.drawPixmap(QPointF(0, 0), banner);
 }
 
-bool CompanySettingsWindow::StaticText40_MouseDown()
+bool CompanySettingsWindow::onDoubleEntryLinkClicked()
 {
     UrlOpener::open(QUrl(DoubleEntryArticleURL));
     return false;
 }
 
-bool CompanySettingsWindow::StaticText44_MouseDown()
+bool CompanySettingsWindow::onTutorialLinkClicked()
 {
     UrlOpener::open(QUrl(BeginnersTutorialURL));
     return false;
@@ -173,42 +173,42 @@ void CompanySettingsWindow::createDataPages()
                          "industry. Selecting and adding a preset will add the specified Accounts to the end of the "
                          "Account list on the right."),
           209, 201, 358, 83, 11, Multi);
-    PopupMenu1 = new QComboBox(page(5));
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addItem(QStringLiteral("Not Yet Available"));
-    PopupMenu1->setCurrentIndex(0);
-    place(PopupMenu1, 209, 286, 358, 20);
-    PushButton6 = button(5, "PushButton6", QStringLiteral("Add Selected Preset"), 209, 310, 151, 20, 11);
-    connect(PushButton6, &QPushButton::clicked, this, [this] { DoAddPresetList(); });
+    presetPopup = new QComboBox(page(5));
+    presetPopup->setObjectName(QStringLiteral("presetPopup"));
+    presetPopup->addItem(QStringLiteral("Not Yet Available"));
+    presetPopup->setCurrentIndex(0);
+    place(presetPopup, 209, 286, 358, 20);
+    addPresetButton = button(5, "addPresetButton", QStringLiteral("Add Selected Preset"), 209, 310, 151, 20, 11);
+    connect(addPresetButton, &QPushButton::clicked, this, [this] { addPresetAccounts(); });
     label(5, "StaticText22",
           QStringLiteral("You can also manually create Accounts or import Accounts from compatible file types. You "
                          "can create and import Accounts at any time in Quillmark, and do need to create your "
                          "Accounts in this Company Setup Assistant."),
           209, 358, 358, 57, 11, Multi);
-    PushButton5 = button(5, "PushButton5", QStringLiteral("Create New Account..."), 209, 427, 151, 20);
-    PushButton4 = button(5, "PushButton4", QStringLiteral("Import From File..."), 416, 427, 151, 20);
-    PushButton14 = button(5, "PushButton14", QStringLiteral("Import Accounts From Brackenwell Debt/Credit Types..."),
+    newAccountButton = button(5, "newAccountButton", QStringLiteral("Create New Account..."), 209, 427, 151, 20);
+    importAccountsButton = button(5, "importAccountsButton", QStringLiteral("Import From File..."), 416, 427, 151, 20);
+    brackenwellAccountsButton = button(5, "brackenwellAccountsButton", QStringLiteral("Import Accounts From Brackenwell Debt/Credit Types..."),
                           209, 459, 358, 20);
-    ListAccounts = new AccountTreeList(page(5));
-    ListAccounts->setObjectName(QStringLiteral("ListAccounts"));
-    ListAccounts->SetColumnCount(2);
-    ListAccounts->DefaultRowHeight = 22;
-    ListAccounts->setHeaderHidden(true);
-    ListAccounts->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListAccounts->header()->setStretchLastSection(false);
-    ListAccounts->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    ListAccounts->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    accountList = new AccountTreeList(page(5));
+    accountList->setObjectName(QStringLiteral("accountList"));
+    accountList->SetColumnCount(2);
+    accountList->DefaultRowHeight = 22;
+    accountList->setHeaderHidden(true);
+    accountList->setSelectionMode(QAbstractItemView::SingleSelection);
+    accountList->header()->setStretchLastSection(false);
+    accountList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    accountList->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     // the type column as wide as its widest word, so the names keep the rest
     int typeWidth = 0;
     for (const QString& typeName : App().AccountTypeNames)
-        typeWidth = std::max(typeWidth, ListAccounts->fontMetrics().horizontalAdvance(typeName));
-    ListAccounts->header()->resizeSection(1, typeWidth > 0 ? std::min(typeWidth + 12, 80) : 80);
-    ListAccounts->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListAccounts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListAccounts->isforsetup = true; // the list's setup form, before anything fills it
-    place(ListAccounts, 579, 66, 259, 425);
-    connect(ListAccounts, &QTreeWidget::itemDoubleClicked, this, [this] { ListAccounts_DoubleClick(); });
-    connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Action(); });
+        typeWidth = std::max(typeWidth, accountList->fontMetrics().horizontalAdvance(typeName));
+    accountList->header()->resizeSection(1, typeWidth > 0 ? std::min(typeWidth + 12, 80) : 80);
+    accountList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    accountList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    accountList->isforsetup = true; // the list's setup form, before anything fills it
+    place(accountList, 579, 66, 259, 425);
+    connect(accountList, &QTreeWidget::itemDoubleClicked, this, [this] { onAccountDoubleClicked(); });
+    connect(newAccountButton, &QPushButton::clicked, this, [this] { onNewAccountClicked(); });
 
     // People page.
     label(6, "StaticText10", QStringLiteral("People"), 209, 23, 629, 20, 14, Bold | Centre);
@@ -221,15 +221,15 @@ void CompanySettingsWindow::createDataPages()
                          "can enter People while entering transactions."),
           209, 66, 358, 130, 11, Multi | Localized);
     // The address-book import: contacts of a vCard file, imported as people of one type.
-    StaticText25 = label(6, "StaticText25",
+    addressBookLabel = label(6, "addressBookLabel",
                          QStringLiteral("You can import People of one type at a time from your address book."), 209,
                          204, 358, 34, 11, Multi);
-    PushButton9 = button(6, "PushButton9", QStringLiteral("Import People From Address Book..."), 209, 242, 240, 20);
-    StaticText26 = label(6, "StaticText26",
+    addressBookImportButton = button(6, "addressBookImportButton", QStringLiteral("Import People From Address Book..."), 209, 242, 240, 20);
+    addressBookNoteLabel = label(6, "addressBookNoteLabel",
                          QStringLiteral("People are imported once; each contact's address book ID is stored with the "
                                         "person."),
                          209, 268, 358, 34, 11, Multi);
-    connect(PushButton9, &QPushButton::clicked, this, [] {
+    connect(addressBookImportButton, &QPushButton::clicked, this, [] {
         if (AppCommands::hooks().showAddressBookImport)
             AppCommands::hooks().showAddressBookImport(true);
     });
@@ -238,24 +238,24 @@ void CompanySettingsWindow::createDataPages()
                          "and import People at any time in Quillmark, and do need need to create your People in this "
                          "Company Setup Assistant."),
           209, 354, 358, 65, 11, Multi);
-    PushButton8 = button(6, "PushButton8", QStringLiteral("Create New Person..."), 209, 427, 171, 20);
-    PushButton7 = button(6, "PushButton7", QStringLiteral("Import From File..."), 394, 427, 171, 20);
-    PushButton15 = button(6, "PushButton15", QStringLiteral("Brackenwell Contacts..."), 209, 459, 171, 20);
-    PushButton16 = button(6, "PushButton16", QStringLiteral("Brackenwell Employees..."), 394, 459, 171, 20);
-    ListPeople = new AlternatingListBox(page(6));
-    ListPeople->setObjectName(QStringLiteral("ListPeople"));
-    ListPeople->SetColumnCount(2);
-    ListPeople->setHeaderHidden(true);
-    ListPeople->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListPeople->setRootIsDecorated(false);
-    ListPeople->setItemDelegate(new FixedRowDelegate(ListPeople, 18));
-    ListPeople->setFont(sizedFont(ListPeople->font(), 10));
-    ListPeople->header()->setSectionResizeMode(QHeaderView::Stretch);
-    ListPeople->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListPeople->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    place(ListPeople, 579, 66, 259, 425);
-    connect(ListPeople, &QTreeWidget::itemDoubleClicked, this, [this] { ListPeople_DoubleClick(); });
-    connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Action(); });
+    newPersonButton = button(6, "newPersonButton", QStringLiteral("Create New Person..."), 209, 427, 171, 20);
+    importPeopleButton = button(6, "importPeopleButton", QStringLiteral("Import From File..."), 394, 427, 171, 20);
+    brackenwellContactsButton = button(6, "brackenwellContactsButton", QStringLiteral("Brackenwell Contacts..."), 209, 459, 171, 20);
+    brackenwellEmployeesButton = button(6, "brackenwellEmployeesButton", QStringLiteral("Brackenwell Employees..."), 394, 459, 171, 20);
+    peopleList = new AlternatingListBox(page(6));
+    peopleList->setObjectName(QStringLiteral("peopleList"));
+    peopleList->SetColumnCount(2);
+    peopleList->setHeaderHidden(true);
+    peopleList->setSelectionMode(QAbstractItemView::SingleSelection);
+    peopleList->setRootIsDecorated(false);
+    peopleList->setItemDelegate(new FixedRowDelegate(peopleList, 18));
+    peopleList->setFont(sizedFont(peopleList->font(), 10));
+    peopleList->header()->setSectionResizeMode(QHeaderView::Stretch);
+    peopleList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    peopleList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    place(peopleList, 579, 66, 259, 425);
+    connect(peopleList, &QTreeWidget::itemDoubleClicked, this, [this] { onPersonDoubleClicked(); });
+    connect(newPersonButton, &QPushButton::clicked, this, [this] { onNewPersonClicked(); });
 
     // Transactions page.
     label(7, "StaticText27", QStringLiteral("Transactions"), 209, 22, 629, 20, 14, Bold | Centre);
@@ -272,7 +272,7 @@ void CompanySettingsWindow::createDataPages()
               "accounting application, but they can be expensive and are not usually supported by the original "
               "producers."),
           209, 66, 629, 145, 11, Multi);
-    STtransactionstotal = label(7, "STtransactionstotal", QStringLiteral("0 Entered Transactions"), 209, 223, 629, 20,
+    transactionCountLabel = label(7, "transactionCountLabel", QStringLiteral("0 Entered Transactions"), 209, 223, 629, 20,
                                 12, Bold | Centre);
     label(7, "StaticText30",
           QStringLiteral("If you were able to export your Transactions from your previous solution into a format that "
@@ -282,33 +282,33 @@ void CompanySettingsWindow::createDataPages()
           QStringLiteral("If you'd like to enter historical data for your Income and Expense Accounts, press the "
                          "button below to open the historical data editor."),
           526, 271, 312, 45, 11, Multi | Localized);
-    PushButton10 = button(7, "PushButton10", QStringLiteral("Import Transactions From File..."), 209, 326, 240, 20);
-    PushButton11 = button(7, "PushButton11", QStringLiteral("Edit Historical Data..."), 526, 326, 240, 20);
-    connect(PushButton11, &QPushButton::clicked, this, [this] { PushButton11_Action(); });
-    connect(PushButton4, &QPushButton::clicked, this, [this] { ImportFromFile(0); });
-    connect(PushButton7, &QPushButton::clicked, this, [this] { ImportFromFile(1); });
-    connect(PushButton10, &QPushButton::clicked, this, [this] { ImportFromFile(2); });
+    importTransactionsButton = button(7, "importTransactionsButton", QStringLiteral("Import Transactions From File..."), 209, 326, 240, 20);
+    historicalDataButton = button(7, "historicalDataButton", QStringLiteral("Edit Historical Data..."), 526, 326, 240, 20);
+    connect(historicalDataButton, &QPushButton::clicked, this, [this] { onHistoricalDataClicked(); });
+    connect(importAccountsButton, &QPushButton::clicked, this, [this] { importFromFile(0); });
+    connect(importPeopleButton, &QPushButton::clicked, this, [this] { importFromFile(1); });
+    connect(importTransactionsButton, &QPushButton::clicked, this, [this] { importFromFile(2); });
     auto request = [](const char* what) {
         return [what] {
             if (AppCommands::hooks().brackenwellRequestFromSettings)
                 AppCommands::hooks().brackenwellRequestFromSettings(QString::fromLatin1(what));
         };
     };
-    connect(PushButton14, &QPushButton::clicked, this, request("01-DEBTCREDITTYPES"));
-    connect(PushButton15, &QPushButton::clicked, this, request("01-CLIENTCONTACTS"));
-    connect(PushButton16, &QPushButton::clicked, this, request("01-EMPLOYEES"));
+    connect(brackenwellAccountsButton, &QPushButton::clicked, this, request("01-DEBTCREDITTYPES"));
+    connect(brackenwellContactsButton, &QPushButton::clicked, this, request("01-CLIENTCONTACTS"));
+    connect(brackenwellEmployeesButton, &QPushButton::clicked, this, request("01-EMPLOYEES"));
 }
 
-void CompanySettingsWindow::LoadPresetList()
+void CompanySettingsWindow::loadPresetSets()
 {
-    PopupMenu1->clear();
-    PopupMenu1->addItem(L("General Income and Expense Set"), 0);
-    PopupMenu1->addItem(L("General Income Set"), 1);
-    PopupMenu1->addItem(L("General Expense Set"), 2);
-    PopupMenu1->setCurrentIndex(0);
+    presetPopup->clear();
+    presetPopup->addItem(L("General Income and Expense Set"), 0);
+    presetPopup->addItem(L("General Income Set"), 1);
+    presetPopup->addItem(L("General Expense Set"), 2);
+    presetPopup->setCurrentIndex(0);
 }
 
-void CompanySettingsWindow::DoAddPresetList()
+void CompanySettingsWindow::addPresetAccounts()
 {
     struct Preset {
         const char* name;
@@ -330,8 +330,8 @@ void CompanySettingsWindow::DoAddPresetList()
         {"Water", 4, true},
     };
     int leftOut = 0; // no preset account is a bank account
-    if (PopupMenu1->currentIndex() >= 0) {
-        switch (PopupMenu1->currentData().toInt()) {
+    if (presetPopup->currentIndex() >= 0) {
+        switch (presetPopup->currentData().toInt()) {
         case 0: leftOut = 2; break;
         case 1: leftOut = 4; break;
         case 2: leftOut = 3; break;
@@ -366,15 +366,15 @@ void CompanySettingsWindow::DoAddPresetList()
                 parent = db.getLastInsertRowid();
         }
     });
-    IRFloadaccounts();
+    loadAccounts();
 }
 
-void CompanySettingsWindow::IRFloadaccounts()
+void CompanySettingsWindow::loadAccounts()
 {
-    ListAccounts->isforsetup = true;
-    ListAccounts->blankAssociationIsNone = true;
+    accountList->isforsetup = true;
+    accountList->blankAssociationIsNone = true;
     try {
-        ListAccounts->LoadAccountTree(QString());
+        accountList->LoadAccountTree(QString());
     } catch (const std::exception&) {
         // a failed read leaves the rows read so far
     }
@@ -382,7 +382,7 @@ void CompanySettingsWindow::IRFloadaccounts()
 
 void CompanySettingsWindow::IRFloadPeople()
 {
-    ListPeople->DeleteAllRows();
+    peopleList->DeleteAllRows();
     const QStringList groups{L("Vendors"), L("Employees"), L("Customers"), L("Other")};
     try {
         SQLite::Statement q(Db::conn(), "SELECT ID, FirstName, LastName, Company, Type FROM People");
@@ -395,8 +395,8 @@ void CompanySettingsWindow::IRFloadPeople()
         }
         for (int t = 0; t < 5; ++t) {
             for (const auto& [id, name] : byType[t]) {
-                const int row = ListPeople->AddRow({name, t < 4 ? groups.at(t) : QString()});
-                ListPeople->SetCellTag(row, 0, id);
+                const int row = peopleList->AddRow({name, t < 4 ? groups.at(t) : QString()});
+                peopleList->SetCellTag(row, 0, id);
             }
         }
     } catch (const std::exception&) {
@@ -404,7 +404,7 @@ void CompanySettingsWindow::IRFloadPeople()
     }
 }
 
-void CompanySettingsWindow::IRFloadtransactionAmount()
+void CompanySettingsWindow::loadTransactionCount()
 {
     qint64 rows = 0;
     try {
@@ -414,10 +414,10 @@ void CompanySettingsWindow::IRFloadtransactionAmount()
     } catch (const std::exception&) {
         return; // the label keeps what it showed
     }
-    STtransactionstotal->setText(QString::number(rows) + QStringLiteral(" ") + L("Entered Transactions"));
+    transactionCountLabel->setText(QString::number(rows) + QStringLiteral(" ") + L("Entered Transactions"));
 }
 
-void CompanySettingsWindow::CheckSetupBasicAccounts()
+void CompanySettingsWindow::addBasicAccounts()
 {
     App().addcurrentmethod(QStringLiteral("1811001"));
     const QDateTime now = Clock::instance().now();
@@ -465,20 +465,20 @@ void CompanySettingsWindow::EnableImportButtons()
 {
     const AppCommandHooks& h = AppCommands::hooks();
     const bool files = h.importIIF && h.showDelimitedImportFromSetup;
-    PushButton4->setEnabled(files);
-    PushButton7->setEnabled(files);
-    PushButton10->setEnabled(files && h.importQIF);
-    PushButton9->setEnabled(bool(h.showAddressBookImport));
+    importAccountsButton->setEnabled(files);
+    importPeopleButton->setEnabled(files);
+    importTransactionsButton->setEnabled(files && h.importQIF);
+    addressBookImportButton->setEnabled(bool(h.showAddressBookImport));
     const bool requests = bool(h.brackenwellRequestFromSettings);
-    PushButton14->setEnabled(requests);
-    PushButton15->setEnabled(requests);
-    PushButton16->setEnabled(requests);
-    PushButton11->setEnabled(bool(h.showHistoricalData));
-    PushButton17->setEnabled(bool(h.brackenwellImportFromSettings));
+    brackenwellAccountsButton->setEnabled(requests);
+    brackenwellContactsButton->setEnabled(requests);
+    brackenwellEmployeesButton->setEnabled(requests);
+    historicalDataButton->setEnabled(bool(h.showHistoricalData));
+    importNewItemsButton->setEnabled(bool(h.brackenwellImportFromSettings));
     PushButton171->setEnabled(bool(h.brackenwellImportFromSettings));
 }
 
-void CompanySettingsWindow::ImportFromFile(int pageKind)
+void CompanySettingsWindow::importFromFile(int pageKind)
 {
     const AppCommandHooks& h = AppCommands::hooks();
     const QString path = Prompter::instance().openFileName(L("Import From File..."), QString(), QString(), this);
@@ -505,34 +505,34 @@ void CompanySettingsWindow::ImportFromFile(int pageKind)
 
 // ---- assistant data pages: editors, historical data, sample data --------------------------------
 
-void CompanySettingsWindow::ListAccounts_DoubleClick()
+void CompanySettingsWindow::onAccountDoubleClicked()
 {
-    const int row = ListAccounts->ListIndex();
+    const int row = accountList->ListIndex();
     if (row < 0)
         return;
     // An association header's tag is "association", which the opener passes over.
-    Globals::EditAccount(ListAccounts->CellTag(row, 0), true);
+    Globals::EditAccount(accountList->CellTag(row, 0), true);
 }
 
-void CompanySettingsWindow::PushButton5_Action() { Globals::EditAccount(QVariant(qint64(-1)), true); }
+void CompanySettingsWindow::onNewAccountClicked() { Globals::EditAccount(QVariant(qint64(-1)), true); }
 
-void CompanySettingsWindow::ListPeople_DoubleClick()
+void CompanySettingsWindow::onPersonDoubleClicked()
 {
-    const int row = ListPeople->ListIndex();
+    const int row = peopleList->ListIndex();
     if (row < 0)
         return;
-    Globals::EditPerson(ListPeople->CellTag(row, 0), true);
+    Globals::EditPerson(peopleList->CellTag(row, 0), true);
 }
 
-void CompanySettingsWindow::PushButton8_Action() { Globals::EditPerson(QVariant(qint64(-1)), true); }
+void CompanySettingsWindow::onNewPersonClicked() { Globals::EditPerson(QVariant(qint64(-1)), true); }
 
-void CompanySettingsWindow::PushButton11_Action()
+void CompanySettingsWindow::onHistoricalDataClicked()
 {
     if (AppCommands::hooks().showHistoricalData)
         AppCommands::hooks().showHistoricalData();
 }
 
-void CompanySettingsWindow::PushButton18_Action()
+void CompanySettingsWindow::onSampleDataClicked()
 {
     const QString answer = prompter().askButtons(
         L("Are you sure you'd like to generate sample data?"),
@@ -543,6 +543,6 @@ void CompanySettingsWindow::PushButton18_Action()
     // Nothing was written when the sample data failed (reported): the assistant stays open.
     if (!App().DoGenerateRandomData())
         return;
-    IsFinished = true;
+    isFinished = true;
     close();
 }

@@ -26,31 +26,31 @@ void CompanySettingsWindow::createCalendarPage()
           206, 62, 629, 48, 12, Multi | Centre);
     label(1, "StaticText1", QStringLiteral("Fiscal Year Start Month:"), 206, 174, 193, 20, 12, Right);
     PopFYStart = new LocalizedPopupMenu(page(1));
-    PopFYStart->setObjectName(QStringLiteral("PopFYStart"));
+    PopFYStart->setObjectName(QStringLiteral("fiscalYearStartPopup"));
     place(PopFYStart, 408, 175, 166, 20);
     label(1, "StaticText36",
           QStringLiteral("The Fiscal Year Start Month is the first month of your business's fiscal year. Your fiscal "
                          "quarters will be calculated based on the month entered here."),
           407, 200, 312, 53, 11, Multi);
     label(1, "StaticText13", QStringLiteral("Tax Year Start Month:"), 206, 284, 193, 20, 12, Right);
-    PopTYstart = new LocalizedPopupMenu(page(1));
-    PopTYstart->setObjectName(QStringLiteral("PopTYstart"));
-    place(PopTYstart, 408, 285, 166, 20);
+    taxYearStartPopup = new LocalizedPopupMenu(page(1));
+    taxYearStartPopup->setObjectName(QStringLiteral("taxYearStartPopup"));
+    place(taxYearStartPopup, 408, 285, 166, 20);
     label(1, "StaticText37",
           QStringLiteral("The Tax Year Start Month usually matches the Fiscal Year Start Month, and is used when "
                          "generating reports specifically for tax purposes."),
           407, 313, 312, 40, 11, Multi);
-    setTabOrder(PopFYStart, PopTYstart);
-    PopFYStart->Change = [this] { PopFYStart_Change(); };
-    PopTYstart->Change = [this] { PopTYstart_Change(); };
+    setTabOrder(PopFYStart, taxYearStartPopup);
+    PopFYStart->Change = [this] { onFiscalYearStartChanged(); };
+    taxYearStartPopup->Change = [this] { onTaxYearStartChanged(); };
 }
 
 void CompanySettingsWindow::showStoredMonth(LocalizedPopupMenu* popup, const QDateTime& start)
 {
-    const bool was = IsLoading;
-    IsLoading = true;
+    const bool was = isLoading;
+    isLoading = true;
     popup->SetListIndex(start.isValid() ? start.date().month() - 1 : 0);
-    IsLoading = was;
+    isLoading = was;
 }
 
 QDateTime CompanySettingsWindow::monthStartDate(int row)
@@ -59,19 +59,19 @@ QDateTime CompanySettingsWindow::monthStartDate(int row)
     return QDateTime(QDate(today.year(), row + 1, 1), QTime(0, 0, 0));
 }
 
-void CompanySettingsWindow::PopTYstart_Change()
+void CompanySettingsWindow::onTaxYearStartChanged()
 {
-    const int row = PopTYstart->ListIndex();
-    if (IsLoading || row < 0)
+    const int row = taxYearStartPopup->ListIndex();
+    if (isLoading || row < 0)
         return;
     if (!Globals::SaveCompanySetting(QStringLiteral("TaxYearStartDate"), monthStartDate(row)))
-        showStoredMonth(PopTYstart, FiscalDates::ThisTaxYearStart());
+        showStoredMonth(taxYearStartPopup, FiscalDates::ThisTaxYearStart());
 }
 
-void CompanySettingsWindow::PopFYStart_Change()
+void CompanySettingsWindow::onFiscalYearStartChanged()
 {
     const int row = PopFYStart->ListIndex();
-    if (IsLoading || row < 0)
+    if (isLoading || row < 0)
         return;
     if (!IsCreation) {
         const QString save = L("Save");

@@ -34,115 +34,115 @@ void CompanySettingsWindow::createCompanyPage()
     const QColor grey128(128, 128, 128);
     label(0, "StaticText6", QStringLiteral("Company Name:"), 209, 38, 143, 20, 12);
     label(0, "StaticText16", QStringLiteral("Tax ID Number:"), 571, 38, 143, 20, 12);
-    EDcompanyname = field(0, "EDcompanyname", 209, 60, 221, 22);
-    EDtaxid = field(0, "EDtaxid", 571, 60, 221, 22);
+    companyNameField = field(0, "companyNameField", 209, 60, 221, 22);
+    taxIdField = field(0, "taxIdField", 571, 60, 221, 22);
     label(0, "StaticText14", QStringLiteral("Legal Company Name:"), 209, 88, 143, 20, 12);
     label(0, "StaticText17", QStringLiteral("Email:"), 571, 88, 143, 20, 12);
-    EDlglname = field(0, "EDlglname", 209, 110, 221, 22);
-    EDemail = field(0, "EDemail", 571, 110, 221, 22);
+    legalNameField = field(0, "legalNameField", 209, 110, 221, 22);
+    emailField = field(0, "emailField", 571, 110, 221, 22);
     label(0, "StaticText15",
           QStringLiteral("Your Legal Company name is used on certain forms Quillmark can print up. An example could be "
                          "your Company Name is \"My Company\" and your legal company name is \"My Company, LLC.\""),
           212, 136, 542, 41, 11, Multi, grey128);
     label(0, "StaticText18", QStringLiteral("Full Address:"), 209, 180, 143, 20, 12);
-    EDaddress = new QPlainTextEdit(page(0));
-    EDaddress->setObjectName(QStringLiteral("EDaddress"));
-    EDaddress->setTabChangesFocus(true);
-    EDaddress->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    EDaddress->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    place(EDaddress, 209, 204, 316, 91, "T");
+    addressField = new QPlainTextEdit(page(0));
+    addressField->setObjectName(QStringLiteral("addressField"));
+    addressField->setTabChangesFocus(true);
+    addressField->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    addressField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    place(addressField, 209, 204, 316, 91, "T");
     label(0, "StaticText19", QStringLiteral("Address, City, State, Postal, Country, etc."), 216, 297, 316, 20, 12, 0,
           QColor(130, 130, 130));
-    PushButton19 = new LocalizedPushButton(QStringLiteral("Set Company File Password..."), page(0));
-    PushButton19->setObjectName(QStringLiteral("PushButton19"));
-    PushButton19->setAutoDefault(false);
-    place(PushButton19, 212, 338, 313, 20);
+    passwordButton = new LocalizedPushButton(QStringLiteral("Set Company File Password..."), page(0));
+    passwordButton->setObjectName(QStringLiteral("passwordButton"));
+    passwordButton->setAutoDefault(false);
+    place(passwordButton, 212, 338, 313, 20);
 
-    m_arap = new QButtonGroup(this);
-    m_arap->setExclusive(true);
-    auto* use = makeMember<QRadioButton>(m_arap, "ARAPradio", 0, page(0),
+    m_receivablesModes = new QButtonGroup(this);
+    m_receivablesModes->setExclusive(true);
+    auto* use = makeMember<QRadioButton>(m_receivablesModes, "receivablesModeButton", 0, page(0),
                                          QStringLiteral("Use Accounts Receivable and Accounts Payable"));
     place(use, 209, 389, 365, 20);
-    StaticText38 = label(0, "StaticText38",
+    receivablesLinkLabel = label(0, "receivablesLinkLabel",
                          QStringLiteral("Click Here for more information regarding Accounts Payable and Receivable"),
                          589, 395, 244, 33, 11, Multi | Centre);
-    makeLink(StaticText38);
-    auto* dont = makeMember<QRadioButton>(m_arap, "ARAPradio", 1, page(0),
+    makeLink(receivablesLinkLabel);
+    auto* dont = makeMember<QRadioButton>(m_receivablesModes, "receivablesModeButton", 1, page(0),
                                           QStringLiteral("Do Not Use Accounts Receivable and Accounts Payable"));
     place(dont, 209, 410, 365, 20);
     dont->setChecked(true);
-    ARAPEXP = label(0, "ARAPEXP", QString::fromUtf8(kExplainDirect), 212, 440, 629, 29, 11, Multi,
+    receivablesExplanationLabel = label(0, "receivablesExplanationLabel", QString::fromUtf8(kExplainDirect), 212, 440, 629, 29, 11, Multi,
                     QColor(124, 124, 124));
 
-    setTabOrder(EDcompanyname, EDlglname);
-    setTabOrder(EDlglname, EDtaxid);
-    setTabOrder(EDtaxid, EDemail);
-    setTabOrder(EDemail, EDaddress);
-    setTabOrder(EDaddress, PushButton19);
-    setTabOrder(PushButton19, use);
+    setTabOrder(companyNameField, legalNameField);
+    setTabOrder(legalNameField, taxIdField);
+    setTabOrder(taxIdField, emailField);
+    setTabOrder(emailField, addressField);
+    setTabOrder(addressField, passwordButton);
+    setTabOrder(passwordButton, use);
     setTabOrder(use, dont);
 
-    connect(EDcompanyname, &QLineEdit::textChanged, this, [this] { EDcompanyname_TextChange(); });
-    connect(EDlglname, &QLineEdit::textChanged, this, [this] { EDlglname_TextChange(); });
-    connect(EDtaxid, &QLineEdit::textChanged, this, [this] { EDtaxid_TextChange(); });
-    connect(EDemail, &QLineEdit::textChanged, this, [this] { EDemail_TextChange(); });
-    connect(EDaddress, &QPlainTextEdit::textChanged, this, [this] { EDaddress_TextChange(); });
-    EDlglname->installEventFilter(this);
-    connect(PushButton19, &QPushButton::clicked, this, [this] { PushButton19_Action(); });
-    connect(m_arap, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+    connect(companyNameField, &QLineEdit::textChanged, this, [this] { onCompanyNameChanged(); });
+    connect(legalNameField, &QLineEdit::textChanged, this, [this] { onLegalNameChanged(); });
+    connect(taxIdField, &QLineEdit::textChanged, this, [this] { onTaxIdChanged(); });
+    connect(emailField, &QLineEdit::textChanged, this, [this] { onEmailChanged(); });
+    connect(addressField, &QPlainTextEdit::textChanged, this, [this] { onAddressChanged(); });
+    legalNameField->installEventFilter(this);
+    connect(passwordButton, &QPushButton::clicked, this, [this] { onPasswordClicked(); });
+    connect(m_receivablesModes, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on)
-            ARAPradio_Action(id);
+            onReceivablesModeChosen(id);
     });
 }
 
 void CompanySettingsWindow::selectARAPQuietly(int index)
 {
-    const bool was = IsLoading;
-    IsLoading = true;
-    ARAPradio(index)->setChecked(true);
-    ARAPradio_Action(index); // the explanation, also when the member was selected already
-    IsLoading = was;
+    const bool was = isLoading;
+    isLoading = true;
+    receivablesModeButton(index)->setChecked(true);
+    onReceivablesModeChosen(index); // the explanation, also when the member was selected already
+    isLoading = was;
 }
 
 bool CompanySettingsWindow::storeText(const char* setting, const QString& text)
 {
-    if (IsLoading)
+    if (isLoading)
         return false;
     return Globals::SaveCompanySetting(QString::fromLatin1(setting), text);
 }
 
-void CompanySettingsWindow::EDcompanyname_TextChange()
+void CompanySettingsWindow::onCompanyNameChanged()
 {
-    if (storeText("CompanyName", EDcompanyname->text()) && App().HASOPENEDMAINWIN)
+    if (storeText("CompanyName", companyNameField->text()) && App().HASOPENEDMAINWIN)
         if (MainWindow* w = MainWindow::existing())
             w->updatecompanyname();
 }
 
-void CompanySettingsWindow::EDlglname_GotFocus()
+void CompanySettingsWindow::onLegalNameFocused()
 {
-    if (!EDlglname->text().isEmpty())
+    if (!legalNameField->text().isEmpty())
         return;
-    EDlglname->setText(EDcompanyname->text());
-    EDlglname->setCursorPosition(0);
-    EDlglname->selectAll();
+    legalNameField->setText(companyNameField->text());
+    legalNameField->setCursorPosition(0);
+    legalNameField->selectAll();
     // A click that gave the focus would put the caret down afterwards: select once more then.
-    QPointer<SelectAllEditField> f(EDlglname);
+    QPointer<SelectAllEditField> f(legalNameField);
     QTimer::singleShot(0, this, [f] {
         if (f && f->hasFocus())
             f->selectAll();
     });
 }
 
-void CompanySettingsWindow::EDlglname_TextChange() { storeText("LegalCompanyName", EDlglname->text()); }
-void CompanySettingsWindow::EDtaxid_TextChange() { storeText("TaxID", EDtaxid->text()); }
-void CompanySettingsWindow::EDemail_TextChange() { storeText("CompanyEmail", EDemail->text()); }
-void CompanySettingsWindow::EDaddress_TextChange() { storeText("CompanyAddress", EDaddress->toPlainText()); }
+void CompanySettingsWindow::onLegalNameChanged() { storeText("LegalCompanyName", legalNameField->text()); }
+void CompanySettingsWindow::onTaxIdChanged() { storeText("TaxID", taxIdField->text()); }
+void CompanySettingsWindow::onEmailChanged() { storeText("CompanyEmail", emailField->text()); }
+void CompanySettingsWindow::onAddressChanged() { storeText("CompanyAddress", addressField->toPlainText()); }
 
-void CompanySettingsWindow::ARAPradio_Action(int index)
+void CompanySettingsWindow::onReceivablesModeChosen(int index)
 {
     if (index == 0) {
-        ARAPEXP->setText(L(kExplainReceivables));
-        if (IsLoading)
+        receivablesExplanationLabel->setText(L(kExplainReceivables));
+        if (isLoading)
             return;
         // The switch and the two accounts are stored together, or neither is.
         const bool ok = runGroup([] {
@@ -155,10 +155,10 @@ void CompanySettingsWindow::ARAPradio_Action(int index)
             return;
         }
         if (IsCreation)
-            IRFloadaccounts();
+            loadAccounts();
     } else if (index == 1) {
-        ARAPEXP->setText(L(kExplainDirect));
-        if (IsLoading)
+        receivablesExplanationLabel->setText(L(kExplainDirect));
+        if (isLoading)
             return;
         if (!Globals::SaveCompanySetting(QStringLiteral("UseAccountsPayable"), false)) {
             const bool stored =
@@ -180,14 +180,14 @@ static void setLinkLook(QLabel* l, bool hover)
     l->setFont(f);
 }
 
-void CompanySettingsWindow::LinkLabel_MouseEnter(QLabel* l) { setLinkLook(l, true); }
-void CompanySettingsWindow::LinkLabel_MouseExit(QLabel* l) { setLinkLook(l, false); }
+void CompanySettingsWindow::onLinkEntered(QLabel* l) { setLinkLook(l, true); }
+void CompanySettingsWindow::onLinkLeft(QLabel* l) { setLinkLook(l, false); }
 
-bool CompanySettingsWindow::StaticText38_MouseDown()
+bool CompanySettingsWindow::onReceivablesLinkClicked()
 {
     UrlOpener::open(QUrl(ReceivableArticleURL));
     UrlOpener::open(QUrl(PayableArticleURL));
     return false;
 }
 
-void CompanySettingsWindow::PushButton19_Action() { App().SetCompanyPassword(); }
+void CompanySettingsWindow::onPasswordClicked() { App().SetCompanyPassword(); }

@@ -43,36 +43,36 @@ void CompanySettingsWindow::createCurrenciesPage()
 {
     const QColor grey115(115, 115, 115);
     label(10, "StaticText60", QStringLiteral("Currencies"), 209, 22, 629, 20, 14, Bold | Centre);
-    CHusecurrencies = new LocalizedCheckBox(QStringLiteral("Enable Currencies"), page(10));
-    CHusecurrencies->setObjectName(QStringLiteral("CHusecurrencies"));
-    place(CHusecurrencies, 242, 51, 363, 20);
-    stcuredescription1 = label(10, "stcuredescription1",
+    useCurrenciesCheckBox = new LocalizedCheckBox(QStringLiteral("Enable Currencies"), page(10));
+    useCurrenciesCheckBox->setObjectName(QStringLiteral("useCurrenciesCheckBox"));
+    place(useCurrenciesCheckBox, 242, 51, 363, 20);
+    currenciesNoteLabel = label(10, "currenciesNoteLabel",
                                QStringLiteral("Currencies can be entered and used but amounts will not be converted "
                                               "with exchange rates."),
                                255, 74, 551, 34, 11, Multi, grey115);
     label(10, "StaticText62", QStringLiteral("Update Currencies From:"), 207, 113, 177, 20, 12, Right);
-    m_updateFrom = new QButtonGroup(this);
-    m_updateFrom->setExclusive(true);
+    m_updateSources = new QButtonGroup(this);
+    m_updateSources->setExclusive(true);
     const struct {
         const char* caption;
         int left;
         int width;
     } sources[] = {{"Internet", 396, 74}, {"Brackenwell", 477, 100}, {"None", 583, 66}};
     for (int i = 0; i < 3; ++i) {
-        auto* b = makeMember<LocalizedRadioButton>(m_updateFrom, "RDupdatefrom", i, page(10),
+        auto* b = makeMember<LocalizedRadioButton>(m_updateSources, "updateSourceButton", i, page(10),
                                                    QString::fromUtf8(sources[i].caption));
         place(b, sources[i].left, 113, sources[i].width, 20);
     }
     RDupdatefrom(0)->setChecked(true);
     pushbuttonupdate = new LocalizedPushButton(QStringLiteral("Update Now"), page(10));
-    pushbuttonupdate->setObjectName(QStringLiteral("pushbuttonupdate"));
+    pushbuttonupdate->setObjectName(QStringLiteral("updateRatesButton"));
     pushbuttonupdate->setAutoDefault(false);
     place(pushbuttonupdate, 698, 112, 107, 20);
-    stcuredescription = label(10, "stcuredescription",
+    updateSourceNoteLabel = label(10, "updateSourceNoteLabel",
                               QStringLiteral("Quillmark will occasionally grab exchange rates from the Internet."), 255,
                               137, 551, 34, 11, Multi, grey115);
     LBcurrencies = new AlternatingListBox(page(10));
-    LBcurrencies->setObjectName(QStringLiteral("LBcurrencies"));
+    LBcurrencies->setObjectName(QStringLiteral("currencyList"));
     LBcurrencies->SetHeadings(
         {QString(), QStringLiteral("Symbol"), QStringLiteral("Exchange Rate"), QStringLiteral("Online Tag")});
     LBcurrencies->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -93,51 +93,51 @@ void CompanySettingsWindow::createCurrenciesPage()
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         place(b, left, 281, width, 18);
     };
-    BBdefaultcurrency = new LocalizedBevelButton(page(10));
-    bevel(BBdefaultcurrency, "BBdefaultcurrency", QStringLiteral("Set as Default"), 240, 109);
-    BBdeletecurrency = new QToolButton(page(10));
-    bevel(BBdeletecurrency, "BBdeletecurrency", QStringLiteral("Remove Currency"), 567, 122);
-    BBdeletecurrency->setToolTip(QStringLiteral("Delete the selected Currency."));
-    BBnewcurrency = new QToolButton(page(10));
-    bevel(BBnewcurrency, "BBnewcurrency", QStringLiteral("New Currency"), 698, 108);
-    BBnewcurrency->setToolTip(QStringLiteral("Create a new Currency."));
+    setDefaultCurrencyButton = new LocalizedBevelButton(page(10));
+    bevel(setDefaultCurrencyButton, "setDefaultCurrencyButton", QStringLiteral("Set as Default"), 240, 109);
+    removeCurrencyButton = new QToolButton(page(10));
+    bevel(removeCurrencyButton, "removeCurrencyButton", QStringLiteral("Remove Currency"), 567, 122);
+    removeCurrencyButton->setToolTip(QStringLiteral("Delete the selected Currency."));
+    newCurrencyButton = new QToolButton(page(10));
+    bevel(newCurrencyButton, "newCurrencyButton", QStringLiteral("New Currency"), 698, 108);
+    newCurrencyButton->setToolTip(QStringLiteral("Create a new Currency."));
 
-    GroupBox15 = new LocalizedGroupBox(page(10));
-    GroupBox15->setObjectName(QStringLiteral("GroupBox15"));
-    GroupBox15->setFont(sizedFont(GroupBox15->font(), 10));
-    place(GroupBox15, 240, 313, 566, 112);
+    currencyGroup = new LocalizedGroupBox(page(10));
+    currencyGroup->setObjectName(QStringLiteral("currencyGroup"));
+    currencyGroup->setFont(sizedFont(currencyGroup->font(), 10));
+    place(currencyGroup, 240, 313, 566, 112);
     auto inGroup = [this](QWidget* w, const char* name, int left, int top, int width, int height) {
         w->setObjectName(QLatin1String(name));
         w->setFont(QApplication::font());
         place(w, left, top, width, height);
     };
-    auto* sign = new LocalizedStaticText(QStringLiteral("Currency Sign:"), GroupBox15);
+    auto* sign = new LocalizedStaticText(QStringLiteral("Currency Sign:"), currencyGroup);
     sign->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     inGroup(sign, "stcurrencysign", 255, 327, 108, 20);
-    EDcursign = new SelectAllEditField(GroupBox15);
-    inGroup(EDcursign, "EDcursign", 373, 329, 80, 20);
-    auto* rate = new LocalizedStaticText(QStringLiteral("Exchange Rate:"), GroupBox15);
+    currencySignField = new SelectAllEditField(currencyGroup);
+    inGroup(currencySignField, "currencySignField", 373, 329, 80, 20);
+    auto* rate = new LocalizedStaticText(QStringLiteral("Exchange Rate:"), currencyGroup);
     rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     inGroup(rate, "stexchangerate", 255, 359, 108, 20);
-    EDcurexchange = new SelectAllEditField(GroupBox15);
-    inGroup(EDcurexchange, "EDcurexchange", 373, 359, 80, 20);
-    STcurintag = new LocalizedStaticText(QStringLiteral("in USD"), GroupBox15);
-    inGroup(STcurintag, "STcurintag", 463, 359, 142, 20);
-    auto* tag = new LocalizedStaticText(QStringLiteral("Online Tag:"), GroupBox15);
+    EDcurexchange = new SelectAllEditField(currencyGroup);
+    inGroup(EDcurexchange, "exchangeRateField", 373, 359, 80, 20);
+    defaultCurrencyLabel = new LocalizedStaticText(QStringLiteral("in USD"), currencyGroup);
+    inGroup(defaultCurrencyLabel, "defaultCurrencyLabel", 463, 359, 142, 20);
+    auto* tag = new LocalizedStaticText(QStringLiteral("Online Tag:"), currencyGroup);
     tag->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     inGroup(tag, "stonlinetag", 255, 388, 108, 20);
-    POPcuronlinetag = new LocalizedPopupMenu(GroupBox15);
-    inGroup(POPcuronlinetag, "POPcuronlinetag", 373, 389, 281, 20);
+    onlineTagPopup = new LocalizedPopupMenu(currencyGroup);
+    inGroup(onlineTagPopup, "onlineTagPopup", 373, 389, 281, 20);
     // The tag can be typed as well as chosen from the currencies the rate service lists, so a
     // currency gets one without the service.
-    POPcuronlinetag->setEditable(true);
-    POPcuronlinetag->setInsertPolicy(QComboBox::NoInsert);
-    POPcuronlinetag->AddRow(QStringLiteral("None"));
-    POPcuronlinetag->insertSeparator(POPcuronlinetag->count());
-    GroupBox15->setEnabled(false);
-    CHsaveperitem = new LocalizedCheckBox(QStringLiteral("Save Exchange Rates on Per-Item Basis"), page(10));
-    CHsaveperitem->setObjectName(QStringLiteral("CHsaveperitem"));
-    place(CHsaveperitem, 242, 433, 363, 20);
+    onlineTagPopup->setEditable(true);
+    onlineTagPopup->setInsertPolicy(QComboBox::NoInsert);
+    onlineTagPopup->AddRow(QStringLiteral("None"));
+    onlineTagPopup->insertSeparator(onlineTagPopup->count());
+    currencyGroup->setEnabled(false);
+    saveRatePerItemCheckBox = new LocalizedCheckBox(QStringLiteral("Save Exchange Rates on Per-Item Basis"), page(10));
+    saveRatePerItemCheckBox->setObjectName(QStringLiteral("saveRatePerItemCheckBox"));
+    place(saveRatePerItemCheckBox, 242, 433, 363, 20);
     label(10, "StaticText61",
           QStringLiteral("If selected, each Transaction that is not created in the default currency will have the "
                          "current exchange rate stored into the item when it is created. This will help maintain "
@@ -149,49 +149,49 @@ void CompanySettingsWindow::createCurrenciesPage()
         LBcurrencies->numberarray.resize(4);
         LBcurrencies->numberarray[2] = true;
     };
-    connect(LBcurrencies, &QTreeWidget::itemSelectionChanged, this, [this] { LBcurrencies_Change(); });
-    connect(EDcursign, &QLineEdit::textChanged, this, [this] { EDcursign_TextChange(); });
-    connect(EDcurexchange, &QLineEdit::textChanged, this, [this] { EDcurexchange_TextChange(); });
-    POPcuronlinetag->Change = [this] { POPcuronlinetag_Change(); };
-    connect(POPcuronlinetag->lineEdit(), &QLineEdit::editingFinished, this, [this] { POPcuronlinetag_TagTyped(); });
-    connect(EDcurexchange, &QLineEdit::editingFinished, this, [this] { EDcurexchange_EditingFinished(); });
-    connect(BBnewcurrency, &QToolButton::clicked, this, [this] { BBnewcurrency_Action(); });
-    connect(pushbuttonupdate, &QPushButton::clicked, this, [this] { pushbuttonupdate_Action(); });
-    connect(BBdeletecurrency, &QToolButton::clicked, this, [this] { BBdeletecurrency_Action(); });
-    connect(BBdefaultcurrency, &QToolButton::clicked, this, [this] { BBdefaultcurrency_Action(); });
-    connect(CHsaveperitem, &QCheckBox::toggled, this, [this] { CHsaveperitem_Action(); });
-    connect(CHusecurrencies, &QCheckBox::toggled, this, [this] { CHusecurrencies_Action(); });
-    connect(m_updateFrom, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+    connect(LBcurrencies, &QTreeWidget::itemSelectionChanged, this, [this] { onCurrencySelected(); });
+    connect(currencySignField, &QLineEdit::textChanged, this, [this] { onCurrencySignChanged(); });
+    connect(EDcurexchange, &QLineEdit::textChanged, this, [this] { onExchangeRateChanged(); });
+    onlineTagPopup->Change = [this] { onOnlineTagChosen(); };
+    connect(onlineTagPopup->lineEdit(), &QLineEdit::editingFinished, this, [this] { onOnlineTagTyped(); });
+    connect(EDcurexchange, &QLineEdit::editingFinished, this, [this] { onExchangeRateEdited(); });
+    connect(newCurrencyButton, &QToolButton::clicked, this, [this] { onNewCurrencyClicked(); });
+    connect(pushbuttonupdate, &QPushButton::clicked, this, [this] { onUpdateRatesClicked(); });
+    connect(removeCurrencyButton, &QToolButton::clicked, this, [this] { BBdeletecurrency_Action(); });
+    connect(setDefaultCurrencyButton, &QToolButton::clicked, this, [this] { onSetDefaultCurrencyClicked(); });
+    connect(saveRatePerItemCheckBox, &QCheckBox::toggled, this, [this] { onSaveRatePerItemToggled(); });
+    connect(useCurrenciesCheckBox, &QCheckBox::toggled, this, [this] { onUseCurrenciesToggled(); });
+    connect(m_updateSources, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on)
-            RDupdatefrom_Action(id);
+            onUpdateSourceChosen(id);
     });
-    setTabOrder(POPcuronlinetag, EDcurexchange);
-    setTabOrder(EDcurexchange, EDcursign);
-    setTabOrder(EDcursign, LBcurrencies);
-    setTabOrder(LBcurrencies, CHsaveperitem);
-    setTabOrder(CHsaveperitem, RDupdatefrom(0));
+    setTabOrder(onlineTagPopup, EDcurexchange);
+    setTabOrder(EDcurexchange, currencySignField);
+    setTabOrder(currencySignField, LBcurrencies);
+    setTabOrder(LBcurrencies, saveRatePerItemCheckBox);
+    setTabOrder(saveRatePerItemCheckBox, RDupdatefrom(0));
     setTabOrder(RDupdatefrom(0), RDupdatefrom(1));
     setTabOrder(RDupdatefrom(1), RDupdatefrom(2));
     setTabOrder(RDupdatefrom(2), pushbuttonupdate);
-    setTabOrder(pushbuttonupdate, CHusecurrencies);
+    setTabOrder(pushbuttonupdate, useCurrenciesCheckBox);
 }
 
-void CompanySettingsWindow::loadnewcurrencies()
+void CompanySettingsWindow::loadCurrencies()
 {
     App().addcurrentmethod(QStringLiteral("1810501"));
-    const bool was = CURloadingbottom;
-    CURloadingbottom = true;
+    const bool was = isLoadingCurrencies;
+    isLoadingCurrencies = true;
     const qint64 source = CurrencyRates::updatecurrenciesfrom();
     if (source >= 0 && source <= 2) {
         RDupdatefrom(int(source))->setChecked(true);
-        RDupdatefrom_Action(int(source)); // also when that member was on already
+        onUpdateSourceChosen(int(source)); // also when that member was on already
     }
-    CHsaveperitem->setChecked(CurrencyRates::saveperitem());
-    CHusecurrencies->setChecked(CurrencyRates::usecurrencies());
-    CHusecurrencies_Action();
+    saveRatePerItemCheckBox->setChecked(CurrencyRates::saveperitem());
+    useCurrenciesCheckBox->setChecked(CurrencyRates::usecurrencies());
+    onUseCurrenciesToggled();
     loadcurrencylistbox();
-    CURloadingbottom = was;
-    getexchangenames();
+    isLoadingCurrencies = was;
+    requestExchangeRates();
 }
 
 void CompanySettingsWindow::loadcurrencylistbox()
@@ -218,32 +218,32 @@ void CompanySettingsWindow::loadcurrencylistbox()
     }
     if (selected >= 0 && selected < LBcurrencies->ListCount())
         LBcurrencies->SetListIndex(selected);
-    STcurintag->setText(L("in ") + CurrencyRates::getcurrencydescriptivestring(defaultID));
-    LBcurrencies_Change();
+    defaultCurrencyLabel->setText(L("in ") + CurrencyRates::getcurrencydescriptivestring(defaultID));
+    onCurrencySelected();
 }
 
-bool CompanySettingsWindow::currencysaver() { return CurrencyRates::savecurrenciestodb(); }
+bool CompanySettingsWindow::saveCurrencies() { return CurrencyRates::savecurrenciestodb(); }
 
-void CompanySettingsWindow::LBcurrencies_Change()
+void CompanySettingsWindow::onCurrencySelected()
 {
     App().addcurrentmethod(QStringLiteral("1810503"));
-    const bool was = CURloadingbottom;
-    CURloadingbottom = true;
-    GroupBox15->setEnabled(true);
+    const bool was = isLoadingCurrencies;
+    isLoadingCurrencies = true;
+    currencyGroup->setEnabled(true);
     const int row = LBcurrencies->ListIndex();
     if (row < 0) {
         EDcurexchange->clear();
-        EDcursign->clear();
-        if (POPcuronlinetag->ListCount() > 0)
-            POPcuronlinetag->SetListIndex(0);
-        POPcuronlinetag->setEditText(QString());
-        GroupBox15->setEnabled(false);
+        currencySignField->clear();
+        if (onlineTagPopup->ListCount() > 0)
+            onlineTagPopup->SetListIndex(0);
+        onlineTagPopup->setEditText(QString());
+        currencyGroup->setEnabled(false);
     } else {
         const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
         const qint64 spot = CurrencyRates::findcurrencyspot(LBcurrencies->Cell(row, 0));
         const QStringList c = table.value(int(spot));
-        if (m_typingIn != EDcursign)
-            EDcursign->setText(c.value(1));
+        if (m_typingIn != currencySignField)
+            currencySignField->setText(c.value(1));
         if (m_typingIn != EDcurexchange)
             EDcurexchange->setText(ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true));
         showOnlineTag(c.value(2));
@@ -256,7 +256,7 @@ void CompanySettingsWindow::LBcurrencies_Change()
             EDcurexchange->clear();
         EDcurexchange->setEnabled(!fromPage);
     }
-    CURloadingbottom = was;
+    isLoadingCurrencies = was;
 }
 
 namespace {
@@ -273,13 +273,13 @@ void setCurrencyColumn(const QString& id, int column, const QString& value)
 }
 } // namespace
 
-void CompanySettingsWindow::EDcursign_TextChange()
+void CompanySettingsWindow::onCurrencySignChanged()
 {
     const int row = LBcurrencies->ListIndex();
-    if (CURloadingbottom || row < 0)
+    if (isLoadingCurrencies || row < 0)
         return;
     App().addcurrentmethod(QStringLiteral("1810504"));
-    const QString symbol = EDcursign->text();
+    const QString symbol = currencySignField->text();
     // The stored table is marked up with these; a symbol holding one would split it.
     if (symbol.contains(QLatin1Char('<')) || symbol.contains(QLatin1Char('>')) || symbol.contains(QLatin1Char('\n')) ||
         symbol.contains(QLatin1Char('\r'))) {
@@ -287,17 +287,17 @@ void CompanySettingsWindow::EDcursign_TextChange()
         return;
     }
     setCurrencyColumn(LBcurrencies->Cell(row, 0), 1, symbol);
-    m_typingIn = EDcursign;
+    m_typingIn = currencySignField;
     loadcurrencylistbox();
     m_typingIn = nullptr;
-    EDcursign->setFocus();
-    currencysaver();
+    currencySignField->setFocus();
+    saveCurrencies();
 }
 
-void CompanySettingsWindow::EDcurexchange_TextChange()
+void CompanySettingsWindow::onExchangeRateChanged()
 {
     const int row = LBcurrencies->ListIndex();
-    if (CURloadingbottom || row < 0)
+    if (isLoadingCurrencies || row < 0)
         return;
     App().addcurrentmethod(QStringLiteral("1810505"));
     bool whole = false;
@@ -311,17 +311,17 @@ void CompanySettingsWindow::EDcurexchange_TextChange()
     loadcurrencylistbox();
     m_typingIn = nullptr;
     EDcurexchange->setFocus();
-    currencysaver();
+    saveCurrencies();
 }
 
 bool CompanySettingsWindow::usableRate(double rate) { return std::isfinite(rate) && rate > 0 && rate <= 1e12; }
 
 // Leaving the rate field: a text that is no usable rate was never stored, so the field shows
 // the stored rate again, after saying why.
-void CompanySettingsWindow::EDcurexchange_EditingFinished()
+void CompanySettingsWindow::onExchangeRateEdited()
 {
     const int row = LBcurrencies->ListIndex();
-    if (CURloadingbottom || row < 0 || m_refusing || !EDcurexchange->isEnabled())
+    if (isLoadingCurrencies || row < 0 || m_refusing || !EDcurexchange->isEnabled())
         return;
     bool whole = false;
     const double rate = ValueText::readNumber(EDcurexchange->text(), &whole);
@@ -334,10 +334,10 @@ void CompanySettingsWindow::EDcurexchange_EditingFinished()
     // The field shows the stored rate, in the list's form.
     const QStringList c = CurrencyRates::currencies().value(int(CurrencyRates::findcurrencyspot(LBcurrencies->Cell(row, 0))));
     {
-        const bool was = CURloadingbottom;
-        CURloadingbottom = true;
+        const bool was = isLoadingCurrencies;
+        isLoadingCurrencies = true;
         EDcurexchange->setText(ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true));
-        CURloadingbottom = was;
+        isLoadingCurrencies = was;
     }
     if (!refused)
         return;
@@ -350,43 +350,43 @@ void CompanySettingsWindow::EDcurexchange_EditingFinished()
 // as text (empty for none).
 void CompanySettingsWindow::showOnlineTag(const QString& tag)
 {
-    const bool was = CURloadingbottom;
-    CURloadingbottom = true;
+    const bool was = isLoadingCurrencies;
+    isLoadingCurrencies = true;
     int match = -1;
-    for (int i = 2; i < POPcuronlinetag->ListCount() && match < 0; ++i)
-        if (!tag.isEmpty() && POPcuronlinetag->RowTag(i).toString().compare(tag, Qt::CaseInsensitive) == 0)
+    for (int i = 2; i < onlineTagPopup->ListCount() && match < 0; ++i)
+        if (!tag.isEmpty() && onlineTagPopup->RowTag(i).toString().compare(tag, Qt::CaseInsensitive) == 0)
             match = i;
-    if (match < 0 && tag.compare(L("None"), Qt::CaseInsensitive) == 0 && POPcuronlinetag->ListCount() > 0)
+    if (match < 0 && tag.compare(L("None"), Qt::CaseInsensitive) == 0 && onlineTagPopup->ListCount() > 0)
         match = 0;
     if (match >= 0) {
-        POPcuronlinetag->SetListIndex(match);
-        POPcuronlinetag->setEditText(POPcuronlinetag->List(match));
+        onlineTagPopup->SetListIndex(match);
+        onlineTagPopup->setEditText(onlineTagPopup->List(match));
     } else {
-        POPcuronlinetag->setEditText(tag);
+        onlineTagPopup->setEditText(tag);
     }
-    CURloadingbottom = was;
+    isLoadingCurrencies = was;
 }
 
-void CompanySettingsWindow::POPcuronlinetag_Change()
+void CompanySettingsWindow::onOnlineTagChosen()
 {
     const int row = LBcurrencies->ListIndex();
-    const int choice = POPcuronlinetag->ListIndex();
-    if (CURloadingbottom || row < 0 || choice < 0)
+    const int choice = onlineTagPopup->ListIndex();
+    if (isLoadingCurrencies || row < 0 || choice < 0)
         return;
     App().addcurrentmethod(QStringLiteral("1810506"));
-    applyOnlineTag(choice == 0 ? L("None") : POPcuronlinetag->RowTag(choice).toString());
+    applyOnlineTag(choice == 0 ? L("None") : onlineTagPopup->RowTag(choice).toString());
 }
 
-void CompanySettingsWindow::POPcuronlinetag_TagTyped()
+void CompanySettingsWindow::onOnlineTagTyped()
 {
     const int row = LBcurrencies->ListIndex();
-    if (CURloadingbottom || row < 0 || m_refusing)
+    if (isLoadingCurrencies || row < 0 || m_refusing)
         return;
-    const QString text = POPcuronlinetag->currentText().trimmed();
+    const QString text = onlineTagPopup->currentText().trimmed();
     QString tag = text;
-    for (int i = 0; i < POPcuronlinetag->ListCount(); ++i) {
-        if (i != 1 && POPcuronlinetag->List(i).compare(text, Qt::CaseInsensitive) == 0) {
-            tag = i == 0 ? L("None") : POPcuronlinetag->RowTag(i).toString();
+    for (int i = 0; i < onlineTagPopup->ListCount(); ++i) {
+        if (i != 1 && onlineTagPopup->List(i).compare(text, Qt::CaseInsensitive) == 0) {
+            tag = i == 0 ? L("None") : onlineTagPopup->RowTag(i).toString();
             break;
         }
     }
@@ -425,8 +425,8 @@ bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
         m_refusing = true;
         Prompter::instance().msgBox(L("This online tag cannot be used."), refusal, this);
         showOnlineTag(stored);
-        POPcuronlinetag->setFocus();
-        POPcuronlinetag->lineEdit()->selectAll();
+        onlineTagPopup->setFocus();
+        onlineTagPopup->lineEdit()->selectAll();
         m_refusing = false;
         return false;
     }
@@ -435,12 +435,12 @@ bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
         RDupdatefrom(2)->setChecked(true);
     setCurrencyColumn(id, 2, tag);
     loadcurrencylistbox();
-    currencysaver();
-    getexchangenames();
+    saveCurrencies();
+    requestExchangeRates();
     return true;
 }
 
-void CompanySettingsWindow::BBnewcurrency_Action()
+void CompanySettingsWindow::onNewCurrencyClicked()
 {
     App().addcurrentmethod(QStringLiteral("1810507"));
     CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
@@ -458,10 +458,10 @@ void CompanySettingsWindow::BBnewcurrency_Action()
                   QString(), QString()});
     CurrencyRates::setcurrencies(table);
     loadcurrencylistbox();
-    currencysaver();
+    saveCurrencies();
     LBcurrencies->SetListIndex(LBcurrencies->ListCount() - 1);
-    POPcuronlinetag->setFocus();
-    POPcuronlinetag->lineEdit()->selectAll();
+    onlineTagPopup->setFocus();
+    onlineTagPopup->lineEdit()->selectAll();
 }
 
 void CompanySettingsWindow::BBdeletecurrency_Action()
@@ -557,9 +557,9 @@ void CompanySettingsWindow::removeCurrency(const QString& id)
     CurrencyRates::findcurrencyspot(oldDefault);
     if (id.compare(oldDefault, Qt::CaseInsensitive) == 0)
         rebaseRatesOnDefault();
-    currencysaver();
+    saveCurrencies();
     loadcurrencylistbox();
-    getexchangenames();
+    requestExchangeRates();
 }
 
 // Rates are worths in the default currency: a new default divides every rate by its own,
@@ -583,7 +583,7 @@ void CompanySettingsWindow::rebaseRatesOnDefault()
     CurrencyRates::setcurrencies(table);
 }
 
-void CompanySettingsWindow::BBdefaultcurrency_Action()
+void CompanySettingsWindow::onSetDefaultCurrencyClicked()
 {
     const int row = LBcurrencies->ListIndex();
     if (row < 0)
@@ -591,32 +591,32 @@ void CompanySettingsWindow::BBdefaultcurrency_Action()
     App().addcurrentmethod(QStringLiteral("1810509"));
     CurrencyRates::setdefaultcurrencyid(LBcurrencies->Cell(row, 0));
     rebaseRatesOnDefault();
-    currencysaver();
+    saveCurrencies();
     loadcurrencylistbox();
-    getexchangenames();
+    requestExchangeRates();
 }
 
-void CompanySettingsWindow::CHsaveperitem_Action()
+void CompanySettingsWindow::onSaveRatePerItemToggled()
 {
-    if (CURloadingbottom)
+    if (isLoadingCurrencies)
         return;
-    CurrencyRates::setsaveperitem(CHsaveperitem->isChecked());
+    CurrencyRates::setsaveperitem(saveRatePerItemCheckBox->isChecked());
     CurrencyRates::savecurrenciestodb();
 }
 
-void CompanySettingsWindow::CHusecurrencies_Action()
+void CompanySettingsWindow::onUseCurrenciesToggled()
 {
-    if (!CURloadingbottom) {
-        CurrencyRates::setusecurrencies(CHusecurrencies->isChecked());
+    if (!isLoadingCurrencies) {
+        CurrencyRates::setusecurrencies(useCurrenciesCheckBox->isChecked());
         CurrencyRates::savecurrenciestodb();
     }
-    stcuredescription1->setText(
-        CHusecurrencies->isChecked()
+    currenciesNoteLabel->setText(
+        useCurrenciesCheckBox->isChecked()
             ? L("Currencies can be entered and used and amounts will be converted with exchange rates.")
             : L("Currencies can be entered and used but amounts will not be converted with exchange rates."));
 }
 
-void CompanySettingsWindow::RDupdatefrom_Action(int index)
+void CompanySettingsWindow::onUpdateSourceChosen(int index)
 {
     static const char* const texts[] = {
         "Quillmark will occasionally grab exchange rates from the Internet.",
@@ -626,23 +626,23 @@ void CompanySettingsWindow::RDupdatefrom_Action(int index)
         "You will need to manually update any currencies and any exchange."};
     if (index < 0 || index > 2)
         return;
-    stcuredescription->setText(L(texts[index]));
+    updateSourceNoteLabel->setText(L(texts[index]));
     const bool fromBrackenwell = index == 1;
     if (fromBrackenwell) {
         LBcurrencies->SetListIndex(-1);
-        GroupBox15->setEnabled(false);
+        currencyGroup->setEnabled(false);
     }
     LBcurrencies->setEnabled(!fromBrackenwell);
-    BBnewcurrency->setEnabled(!fromBrackenwell);
-    BBdeletecurrency->setEnabled(!fromBrackenwell);
-    BBdefaultcurrency->setEnabled(!fromBrackenwell);
+    newCurrencyButton->setEnabled(!fromBrackenwell);
+    removeCurrencyButton->setEnabled(!fromBrackenwell);
+    setDefaultCurrencyButton->setEnabled(!fromBrackenwell);
     pushbuttonupdate->setVisible(index != 2);
-    if (CURloadingbottom)
+    if (isLoadingCurrencies)
         return;
     CurrencyRates::setupdatecurrenciesfrom(index);
     CurrencyRates::savecurrenciestodb();
     if (index == 0)
-        getexchangenames();
+        requestExchangeRates();
 }
 
 // ---- exchange rates from the currency service ---------------------------------------------------
@@ -675,7 +675,7 @@ bool usableRateLine(const QString& line)
 }
 } // namespace
 
-void CompanySettingsWindow::pushbuttonupdate_Action()
+void CompanySettingsWindow::onUpdateRatesClicked()
 {
     if (App().ISLOCKED) {
         Beeper::beep();
@@ -690,7 +690,7 @@ void CompanySettingsWindow::pushbuttonupdate_Action()
             return;
         }
         m_reportRates = true; // the request the refill ends with reports its failure
-        loadnewcurrencies();
+        loadCurrencies();
         m_reportRates = false;
     } else if (RDupdatefrom(1)->isChecked()) {
         if (AppCommands::hooks().brackenwellRequestFromSettings)
@@ -698,7 +698,7 @@ void CompanySettingsWindow::pushbuttonupdate_Action()
     }
 }
 
-void CompanySettingsWindow::getexchangenames()
+void CompanySettingsWindow::requestExchangeRates()
 {
     App().addcurrentmethod(QStringLiteral("1810602"));
     if (m_rateReply) { // a newer request replaces the outstanding one
@@ -710,14 +710,14 @@ void CompanySettingsWindow::getexchangenames()
     if (CurrencyServiceURL.isEmpty())
         return;
     QUrl url(CurrencyServiceURL + QStringLiteral("/currencies/index.php"));
-    m_rateOid = defaultOnlineTag();
+    m_rateTag = defaultOnlineTag();
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("oid"), QString::fromLatin1(QUrl::toPercentEncoding(m_rateOid)));
+    query.addQueryItem(QStringLiteral("oid"), QString::fromLatin1(QUrl::toPercentEncoding(m_rateTag)));
     url.setQuery(query);
     QNetworkRequest request(url);
     request.setTransferTimeout(CurrencyRequestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = TCPSocket1->get(request);
+    QNetworkReply* reply = rateNetwork->get(request);
     m_rateReply = reply;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > MaxRatePageBytes) {
@@ -727,11 +727,11 @@ void CompanySettingsWindow::getexchangenames()
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        TCPSocket1_PageReceived(reply);
+        onRatePageReceived(reply);
     });
 }
 
-void CompanySettingsWindow::TCPSocket1_PageReceived(QNetworkReply* reply)
+void CompanySettingsWindow::onRatePageReceived(QNetworkReply* reply)
 {
     if (reply != m_rateReply) // an older request, replaced meanwhile
         return;
@@ -759,7 +759,7 @@ void CompanySettingsWindow::TCPSocket1_PageReceived(QNetworkReply* reply)
             failure = L("The reply of the currency service is not a rate page.");
     }
     // A reply for a default currency that has changed since would apply rates to the wrong base.
-    if (failure.isEmpty() && m_rateOid.compare(defaultOnlineTag(), Qt::CaseSensitive) != 0)
+    if (failure.isEmpty() && m_rateTag.compare(defaultOnlineTag(), Qt::CaseSensitive) != 0)
         return;
     if (!failure.isEmpty()) {
         if (report)
@@ -774,15 +774,15 @@ void CompanySettingsWindow::TCPSocket1_PageReceived(QNetworkReply* reply)
             continue;
         lines << line;
     }
-    const bool was = CURloadingbottom;
-    CURloadingbottom = true; // rebuilding the pop-up changes no currency's tag
-    POPcuronlinetag->DeleteAllRows();
+    const bool was = isLoadingCurrencies;
+    isLoadingCurrencies = true; // rebuilding the pop-up changes no currency's tag
+    onlineTagPopup->DeleteAllRows();
     CurrencyRates::parsepageintocurrencies(lines.join(QLatin1Char('\n')));
-    POPcuronlinetag->AddRow(L("None"));
-    POPcuronlinetag->insertSeparator(POPcuronlinetag->count());
+    onlineTagPopup->AddRow(L("None"));
+    onlineTagPopup->insertSeparator(onlineTagPopup->count());
     for (const QStringList& c : CurrencyRates::onlinecurrencydata())
-        POPcuronlinetag->AddRow(c.value(1) + QStringLiteral(" (") + c.value(0) + QStringLiteral(")"), c.value(1));
-    CURloadingbottom = was;
+        onlineTagPopup->AddRow(c.value(1) + QStringLiteral(" (") + c.value(0) + QStringLiteral(")"), c.value(1));
+    isLoadingCurrencies = was;
     CurrencyRates::updateallexchangerates();
     loadcurrencylistbox();
 }

@@ -190,7 +190,7 @@ public:
         painter->setClipRect(cell);
         painter->translate(cell.topLeft());
         painter->setFont(option.font);
-        m_owner->ListBox8_CellTextPaint(*painter, cell.width(), cell.height(), index.row(), index.column());
+        m_owner->paintPageRowText(*painter, cell.width(), cell.height(), index.row(), index.column());
         painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -230,21 +230,21 @@ void CompanySettingsWindow::OpenSettingsEditor(int row)
 {
     CompanySettingsWindow* w = instance();
     // The running assistant stays the assistant: it is only brought forward.
-    if (w->IsCreation && !w->IsFinished && w->isVisible()) {
+    if (w->IsCreation && !w->isFinished && w->isVisible()) {
         w->raise();
         w->activateWindow();
         return;
     }
     w->IsCreation = false;
-    w->DoCreationSetup();
+    w->prepareForUse();
     w->show();
     w->raise();
     w->activateWindow();
-    if (row > 0 && row < w->ListBox8->ListCount())
-        w->ListBox8->SetListIndex(row);
+    if (row > 0 && row < w->pageList->ListCount())
+        w->pageList->SetListIndex(row);
 }
 
-bool CompanySettingsWindow::RunSetupAssistant()
+bool CompanySettingsWindow::runSetupAssistantModal()
 {
     CompanySettingsWindow* w = instance();
     if (w->isVisible()) {
@@ -253,13 +253,13 @@ bool CompanySettingsWindow::RunSetupAssistant()
         w = instance();
     }
     w->IsCreation = true;
-    return w->ShowModal();
+    return w->showModal();
 }
 
 CompanySettingsWindow::CompanySettingsWindow(QWidget* parent) : LocalizedWindow(parent, Document)
 {
-    Layout();
-    CreateControls();
+    setUpWindow();
+    createControls();
     installRefreshers();
 }
 
@@ -281,7 +281,7 @@ void CompanySettingsWindow::installRefreshers()
     QPointer<CompanySettingsWindow> self(this);
     AccountWindow::reloadCompanySettingsAccounts = [self] {
         if (self)
-            self->IRFloadaccounts();
+            self->loadAccounts();
     };
     PeopleWindows::listHooks().reloadCompanySettingsPeople = [self] {
         if (self)
@@ -291,7 +291,7 @@ void CompanySettingsWindow::installRefreshers()
 
 // ---- construction ----------------------------------------------------------------------------
 
-void CompanySettingsWindow::Layout()
+void CompanySettingsWindow::setUpWindow()
 {
     setObjectName(QStringLiteral("CompanySettingsWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -378,7 +378,7 @@ void CompanySettingsWindow::makeLink(QLabel* l)
     l->installEventFilter(this);
 }
 
-void CompanySettingsWindow::CreateControls()
+void CompanySettingsWindow::createControls()
 {
     createFrame();
     createCompanyPage();
@@ -392,116 +392,116 @@ void CompanySettingsWindow::CreateControls()
 
 void CompanySettingsWindow::createFrame()
 {
-    ListBox8 = new AlternatingListBox(m_content);
-    ListBox8->setObjectName(QStringLiteral("ListBox8"));
-    ListBox8->SetColumnCount(1);
-    ListBox8->setHeaderHidden(true);
-    ListBox8->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox8->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListBox8->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListBox8->setRootIsDecorated(false);
-    ListBox8->setIndentation(0);
-    ListBox8->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    ListBox8->setProperty("RowHeight", 48);
-    ListBox8->setItemDelegate(new PageListDelegate(ListBox8, this));
-    ListBox8->CellBackgroundPaint = [this](QPainter& g, int w, int h, qint64 row, qint64 column) {
-        return ListBox8_CellBackgroundPaint(g, w, h, int(row), int(column));
+    pageList = new AlternatingListBox(m_content);
+    pageList->setObjectName(QStringLiteral("pageList"));
+    pageList->SetColumnCount(1);
+    pageList->setHeaderHidden(true);
+    pageList->setSelectionMode(QAbstractItemView::SingleSelection);
+    pageList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    pageList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pageList->setRootIsDecorated(false);
+    pageList->setIndentation(0);
+    pageList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    pageList->setProperty("RowHeight", 48);
+    pageList->setItemDelegate(new PageListDelegate(pageList, this));
+    pageList->CellBackgroundPaint = [this](QPainter& g, int w, int h, qint64 row, qint64 column) {
+        return paintPageRowBackground(g, w, h, int(row), int(column));
     };
-    place(ListBox8, 0, 0, 186, 574, "LTB");
-    connect(ListBox8, &QTreeWidget::itemSelectionChanged, this, [this] { ListBox8_Change(); });
+    place(pageList, 0, 0, 186, 574, "LTB");
+    connect(pageList, &QTreeWidget::itemSelectionChanged, this, [this] { onPageRowChanged(); });
 
-    PagePanel1 = new QStackedWidget(m_content);
-    PagePanel1->setObjectName(QStringLiteral("PagePanel1"));
+    pages = new QStackedWidget(m_content);
+    pages->setObjectName(QStringLiteral("pages"));
     for (int i = 0; i <= 10; ++i) {
-        auto* p = new QWidget(PagePanel1);
+        auto* p = new QWidget(pages);
         p->setObjectName(QStringLiteral("Page%1").arg(i));
-        PagePanel1->addWidget(p);
+        pages->addWidget(p);
         m_pages.append(p);
     }
-    PagePanel1->setCurrentIndex(0);
-    place(PagePanel1, 186, 0, 672, 506, "TR");
+    pages->setCurrentIndex(0);
+    place(pages, 186, 0, 672, 506, "TR");
 
-    PushButton1 = new LocalizedPushButton(QStringLiteral("Next"), m_content);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setAutoDefault(false);
-    PushButton1->setDefault(true);
-    place(PushButton1, 758, 534, 80, 20, "TR");
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    nextButton = new LocalizedPushButton(QStringLiteral("Next"), m_content);
+    nextButton->setObjectName(QStringLiteral("nextButton"));
+    nextButton->setAutoDefault(false);
+    nextButton->setDefault(true);
+    place(nextButton, 758, 534, 80, 20, "TR");
+    connect(nextButton, &QPushButton::clicked, this, [this] { onNextClicked(); });
 
-    PushButton2 = new LocalizedPushButton(QStringLiteral("Previous"), m_content);
-    PushButton2->setObjectName(QStringLiteral("PushButton2"));
-    PushButton2->setAutoDefault(false);
-    place(PushButton2, 666, 534, 80, 20, "TR");
-    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    previousButton = new LocalizedPushButton(QStringLiteral("Previous"), m_content);
+    previousButton->setObjectName(QStringLiteral("previousButton"));
+    previousButton->setAutoDefault(false);
+    place(previousButton, 666, 534, 80, 20, "TR");
+    connect(previousButton, &QPushButton::clicked, this, [this] { onPreviousClicked(); });
 
-    PushButton3 = new QPushButton(QStringLiteral("Leave Setup Assistant"), m_content);
-    PushButton3->setObjectName(QStringLiteral("PushButton3"));
-    PushButton3->setAutoDefault(false);
-    place(PushButton3, 198, 534, 162, 20, "TR");
-    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
+    leaveAssistantButton = new QPushButton(QStringLiteral("Leave Setup Assistant"), m_content);
+    leaveAssistantButton->setObjectName(QStringLiteral("leaveAssistantButton"));
+    leaveAssistantButton->setAutoDefault(false);
+    place(leaveAssistantButton, 198, 534, 162, 20, "TR");
+    connect(leaveAssistantButton, &QPushButton::clicked, this, [this] { onLeaveAssistantClicked(); });
 
-    Separator1 = new QFrame(m_content);
-    Separator1->setObjectName(QStringLiteral("Separator1"));
-    Separator1->setFrameShape(QFrame::HLine);
-    Separator1->setFrameShadow(QFrame::Sunken);
-    place(Separator1, 195, 518, 644, 4, "TR");
+    buttonSeparator = new QFrame(m_content);
+    buttonSeparator->setObjectName(QStringLiteral("buttonSeparator"));
+    buttonSeparator->setFrameShape(QFrame::HLine);
+    buttonSeparator->setFrameShadow(QFrame::Sunken);
+    place(buttonSeparator, 195, 518, 644, 4, "TR");
 
-    ContCheck = new ContextMenu(this);
-    ContCheck->setObjectName(QStringLiteral("ContCheck"));
-    TCPSocket1 = new QNetworkAccessManager(this);
-    TCPSocket1->setObjectName(QStringLiteral("TCPSocket1"));
-    ContCheck->Action = [this](const QString& text, const QString&) { ContCheck_Action(text); };
+    checkFormatMenu = new ContextMenu(this);
+    checkFormatMenu->setObjectName(QStringLiteral("checkFormatMenu"));
+    rateNetwork = new QNetworkAccessManager(this);
+    rateNetwork->setObjectName(QStringLiteral("rateNetwork"));
+    checkFormatMenu->Action = [this](const QString& text, const QString&) { onCheckFormatChosen(text); };
 
     // Beyond the right edge: never seen, but they hold two sync settings.
-    m_dcMode = new QButtonGroup(this);
-    m_dcMode->setExclusive(true);
-    auto* dc1 = makeMember<LocalizedRadioButton>(m_dcMode, "BRACKDCmode", 1, m_content,
+    m_debtCreditModes = new QButtonGroup(this);
+    m_debtCreditModes->setExclusive(true);
+    auto* dc1 = makeMember<LocalizedRadioButton>(m_debtCreditModes, "debtCreditModeButton", 1, m_content,
                                                  QStringLiteral("As Accounts Receivable Items  (Not Yet Implemented)"));
     dc1->setFont(sizedFont(dc1->font(), 11));
     dc1->setEnabled(false);
     place(dc1, 1001, 785, 314, 20);
     dc1->hide();
-    CHBRKconvertDCwhenpaid = new LocalizedCheckBox(QStringLiteral("Convert when paid in Brackenwell"), m_content);
-    CHBRKconvertDCwhenpaid->setObjectName(QStringLiteral("CHBRKconvertDCwhenpaid"));
-    CHBRKconvertDCwhenpaid->setFont(sizedFont(CHBRKconvertDCwhenpaid->font(), 11));
-    CHBRKconvertDCwhenpaid->setEnabled(false);
-    place(CHBRKconvertDCwhenpaid, 1022, 805, 293, 20);
-    CHBRKconvertDCwhenpaid->hide();
-    auto* dc0 = makeMember<LocalizedRadioButton>(m_dcMode, "BRACKDCmode", 0, m_content,
+    convertDebtsWhenPaidCheckBox = new LocalizedCheckBox(QStringLiteral("Convert when paid in Brackenwell"), m_content);
+    convertDebtsWhenPaidCheckBox->setObjectName(QStringLiteral("convertDebtsWhenPaidCheckBox"));
+    convertDebtsWhenPaidCheckBox->setFont(sizedFont(convertDebtsWhenPaidCheckBox->font(), 11));
+    convertDebtsWhenPaidCheckBox->setEnabled(false);
+    place(convertDebtsWhenPaidCheckBox, 1022, 805, 293, 20);
+    convertDebtsWhenPaidCheckBox->hide();
+    auto* dc0 = makeMember<LocalizedRadioButton>(m_debtCreditModes, "debtCreditModeButton", 0, m_content,
                                                  QStringLiteral("As Transactions once paid in Brackenwell"));
     dc0->setFont(sizedFont(dc0->font(), 11));
     dc0->setEnabled(false);
     dc0->setChecked(true);
     place(dc0, 1001, 731, 314, 20);
-    connect(m_dcMode, &QButtonGroup::idToggled, this, [this](int id, bool on) {
-        if (on && !IsLoading && !Globals::SaveCompanySetting(QStringLiteral("BRKSYNCdcmode"), qint64(id))) {
-            IsLoading = true;
+    connect(m_debtCreditModes, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on && !isLoading && !Globals::SaveCompanySetting(QStringLiteral("BRKSYNCdcmode"), qint64(id))) {
+            isLoading = true;
             const qint64 stored =
                 wholeNumber(Globals::GetCompanySetting(QStringLiteral("BRKSYNCdcmode"), QStringLiteral("number"), 11));
             if (stored == 0 || stored == 1)
-                BRACKDCmode(int(stored))->setChecked(true);
-            IsLoading = false;
+                debtCreditModeButton(int(stored))->setChecked(true);
+            isLoading = false;
         }
     });
-    connect(CHBRKconvertDCwhenpaid, &QCheckBox::toggled, this, [this](bool on) {
-        if (!IsLoading)
+    connect(convertDebtsWhenPaidCheckBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (!isLoading)
             Globals::SaveCompanySetting(QStringLiteral("BRKSYNCdoconvertdebts"), on);
     });
 
-    setTabOrder(ListBox8, PagePanel1);
-    setTabOrder(PagePanel1, PushButton1);
-    setTabOrder(PushButton1, PushButton2);
-    setTabOrder(PushButton2, PushButton3);
+    setTabOrder(pageList, pages);
+    setTabOrder(pages, nextButton);
+    setTabOrder(nextButton, previousButton);
+    setTabOrder(previousButton, leaveAssistantButton);
 }
 
 // ---- accessors of the sets -------------------------------------------------------------------
 
-QAbstractButton* CompanySettingsWindow::ARAPradio(int index) const { return m_arap->button(index); }
-QAbstractButton* CompanySettingsWindow::BrackSyncing(int index) const { return m_brackSyncing->button(index); }
-QAbstractButton* CompanySettingsWindow::RDupdatefrom(int index) const { return m_updateFrom->button(index); }
-QAbstractButton* CompanySettingsWindow::BRACKDCmode(int index) const { return m_dcMode->button(index); }
-int CompanySettingsWindow::selectedARAP() const { return m_arap->checkedId(); }
-int CompanySettingsWindow::selectedBrackSyncing() const { return m_brackSyncing->checkedId(); }
+QAbstractButton* CompanySettingsWindow::receivablesModeButton(int index) const { return m_receivablesModes->button(index); }
+QAbstractButton* CompanySettingsWindow::syncModeButton(int index) const { return m_syncModes->button(index); }
+QAbstractButton* CompanySettingsWindow::RDupdatefrom(int index) const { return m_updateSources->button(index); }
+QAbstractButton* CompanySettingsWindow::debtCreditModeButton(int index) const { return m_debtCreditModes->button(index); }
+int CompanySettingsWindow::selectedReceivablesMode() const { return m_receivablesModes->checkedId(); }
+int CompanySettingsWindow::selectedSyncMode() const { return m_syncModes->checkedId(); }
 
 // ---- opening and the two uses ----------------------------------------------------------------
 
@@ -511,60 +511,60 @@ void CompanySettingsWindow::Open()
     const QSize frame(width(), height() - m_content->height() + 574);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(centredPosition(screen->size(), frame));
-    StaticText5->setText(L("Quillmark is a professional accounting package that mixes ease of use and a streamlined "
+    welcomeLabel->setText(L("Quillmark is a professional accounting package that mixes ease of use and a streamlined "
                            "interface with double-entry accounting features found in larger accounting packages."));
-    LoadPresetList();
+    loadPresetSets();
 }
 
-void CompanySettingsWindow::DoCreationSetup()
+void CompanySettingsWindow::prepareForUse()
 {
     App().addcurrentmethod(QStringLiteral("1810101"));
-    IsLoading = true;
+    isLoading = true;
     PopFYStart->DeleteAllRows();
-    PopTYstart->DeleteAllRows();
+    taxYearStartPopup->DeleteAllRows();
     for (int month = 1; month <= 12; ++month) {
         const QString name = Formatters::monthText(month, false);
         PopFYStart->AddRow(name);
-        PopTYstart->AddRow(name);
+        taxYearStartPopup->AddRow(name);
     }
     PopFYStart->SetListIndex(0);
-    PopTYstart->SetListIndex(0);
-    IsLoading = false;
+    taxYearStartPopup->SetListIndex(0);
+    isLoading = false;
 
     const bool assistant = IsCreation;
-    PushButton11->setEnabled(bool(AppCommands::hooks().showHistoricalData));
-    PushButton1->setVisible(assistant);
-    PushButton2->setVisible(assistant);
-    PushButton3->setVisible(assistant);
-    Separator1->setVisible(assistant);
+    historicalDataButton->setEnabled(bool(AppCommands::hooks().showHistoricalData));
+    nextButton->setVisible(assistant);
+    previousButton->setVisible(assistant);
+    leaveAssistantButton->setVisible(assistant);
+    buttonSeparator->setVisible(assistant);
     m_content->setFixedSize(858, assistant ? 574 : 506);
 
     m_lastRow = -1;
     {
-        const QSignalBlocker block(ListBox8);
-        ListBox8->DeleteAllRows();
+        const QSignalBlocker block(pageList);
+        pageList->DeleteAllRows();
     }
-    ListBox8->setProperty("RowHeight", assistant ? 22 : 34);
-    QFont listFont = ListBox8->font();
+    pageList->setProperty("RowHeight", assistant ? 22 : 34);
+    QFont listFont = pageList->font();
     listFont.setPointSizeF(QApplication::font().pointSizeF());
-    ListBox8->setFont(listFont);
+    pageList->setFont(listFont);
     {
-        const QSignalBlocker block(ListBox8);
+        const QSignalBlocker block(pageList);
         if (assistant) {
             for (const PageRow& r : kAssistantRows) {
-                const int row = ListBox8->AddRow(L(r.caption));
-                ListBox8->SetCellTag(row, 0, QString::fromLatin1(r.tag));
+                const int row = pageList->AddRow(L(r.caption));
+                pageList->SetCellTag(row, 0, QString::fromLatin1(r.tag));
             }
         } else {
             for (const PageRow& r : kEditorRows) {
-                const int row = ListBox8->AddRow(L(r.caption));
-                ListBox8->SetCellTag(row, 0, QString::fromLatin1(r.tag));
+                const int row = pageList->AddRow(L(r.caption));
+                pageList->SetCellTag(row, 0, QString::fromLatin1(r.tag));
             }
         }
     }
-    ListBox8->doItemsLayout();
-    ListBox8->SetListIndex(0);
-    ListBox8_Change(); // also when row 0 was selected before
+    pageList->doItemsLayout();
+    pageList->SetListIndex(0);
+    onPageRowChanged(); // also when row 0 was selected before
 
     if (assistant) {
         // The two equity accounts a new company starts with: one group, a failure reported.
@@ -581,17 +581,17 @@ void CompanySettingsWindow::DoCreationSetup()
                 ins.exec();
             }
         });
-        IRFloadaccounts();
+        loadAccounts();
     } else {
-        LoadCheckTypes();
-        IRFloadall();
+        loadCheckFormats();
+        loadSettings();
     }
     EnableImportButtons();
 }
 
-bool CompanySettingsWindow::ShowModal()
+bool CompanySettingsWindow::showModal()
 {
-    DoCreationSetup();
+    prepareForUse();
     setWindowModality(Qt::ApplicationModal);
     exec();
     return true;
@@ -599,42 +599,42 @@ bool CompanySettingsWindow::ShowModal()
 
 // ---- loading the settings into the pages -----------------------------------------------------
 
-void CompanySettingsWindow::IRFloadall()
+void CompanySettingsWindow::loadSettings()
 {
     App().addcurrentmethod(QStringLiteral("1810301"));
-    IsLoading = true;
+    isLoading = true;
     showStoredMonth(PopFYStart, FiscalDates::ThisFiscalYearStart());
-    showStoredMonth(PopTYstart, FiscalDates::ThisTaxYearStart());
+    showStoredMonth(taxYearStartPopup, FiscalDates::ThisTaxYearStart());
 
     auto text = [](const char* name, qint64 defaultIndex) {
         return Globals::GetCompanySetting(QString::fromLatin1(name), QStringLiteral("string"), defaultIndex).toString();
     };
-    EDcompanyname->setText(text("CompanyName", 1));
-    EDlglname->setText(text("LegalCompanyName", 1));
-    EDtaxid->setText(text("TaxID", 1));
-    EDemail->setText(text("CompanyEmail", 1));
-    EDaddress->setPlainText(text("CompanyAddress", 1));
-    EDcurstring->setText(text("CurrencyString", 7));
-    EDcursymb->setText(text("CurrencySymbol", 8));
+    companyNameField->setText(text("CompanyName", 1));
+    legalNameField->setText(text("LegalCompanyName", 1));
+    taxIdField->setText(text("TaxID", 1));
+    emailField->setText(text("CompanyEmail", 1));
+    addressField->setPlainText(text("CompanyAddress", 1));
+    currencyTextField->setText(text("CurrencyString", 7));
+    currencySymbolField->setText(text("CurrencySymbol", 8));
 
     const bool useAP =
         Globals::GetCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool();
     selectARAPQuietly(useAP ? 0 : 1);
 
-    CHBRKconvertDCwhenpaid->setChecked(
+    convertDebtsWhenPaidCheckBox->setChecked(
         Globals::GetCompanySetting(QStringLiteral("BRKSYNCdoconvertdebts"), QStringLiteral("boolean"), 9).toBool());
-    CHBRKconvertDCwhenpaid1->setChecked(
+    convertInvoicesWhenPaidCheckBox->setChecked(
         Globals::GetCompanySetting(QStringLiteral("BRKSYNCdoconvertinvoices"), QStringLiteral("boolean"), 9).toBool());
 
     const qint64 mode =
         wholeNumber(Globals::GetCompanySetting(QStringLiteral("BRKSYNCmainmode"), QStringLiteral("number"), 10));
     if (mode >= 0 && mode <= 3)
-        BrackSyncing(int(mode))->setChecked(true);
+        syncModeButton(int(mode))->setChecked(true);
     const qint64 dcMode =
         wholeNumber(Globals::GetCompanySetting(QStringLiteral("BRKSYNCdcmode"), QStringLiteral("number"), 11));
     if (dcMode == 0 || dcMode == 1)
-        BRACKDCmode(int(dcMode))->setChecked(true);
-    BRKDoEnableBasedonRadios();
+        debtCreditModeButton(int(dcMode))->setChecked(true);
+    enableSyncOptions();
 
     // The default accounts of the sync.
     auto fillAccounts = [this](QComboBox* popup, int type, const char* setting) {
@@ -661,8 +661,8 @@ void CompanySettingsWindow::IRFloadall()
         if (!found)
             popup->setCurrentIndex(-1);
     };
-    fillAccounts(PopupMenu3, 0, "BRKSYNCdefaultbank");
-    fillAccounts(PopupMenu2, 3, "BRKSYNCdefaultincome");
+    fillAccounts(syncBankAccountPopup, 0, "BRKSYNCdefaultbank");
+    fillAccounts(syncIncomeAccountPopup, 3, "BRKSYNCdefaultincome");
 
     const QString last = text("BRKSYNClasttime", 12);
     QString shown;
@@ -674,39 +674,39 @@ void CompanySettingsWindow::IRFloadall()
                                      QLocale().toString(when.time(), QLocale::LongFormat)
                                : last; // a text that is no date is shown as stored
     }
-    StaticText55->setText(L("Last Import") + QStringLiteral(": ") + shown);
+    lastImportLabel->setText(L("Last Import") + QStringLiteral(": ") + shown);
 
-    loadnewcurrencies();
-    IsLoading = false;
+    loadCurrencies();
+    isLoading = false;
 }
 
 // ---- page list -------------------------------------------------------------------------------
 
-void CompanySettingsWindow::ListBox8_Change()
+void CompanySettingsWindow::onPageRowChanged()
 {
-    const int row = ListBox8->ListIndex();
+    const int row = pageList->ListIndex();
     if (row < 0) {
         // Once a row is selected, one stays selected.
-        if (m_lastRow >= 0 && m_lastRow < ListBox8->ListCount()) {
-            const QSignalBlocker block(ListBox8);
-            ListBox8->SetListIndex(m_lastRow);
+        if (m_lastRow >= 0 && m_lastRow < pageList->ListCount()) {
+            const QSignalBlocker block(pageList);
+            pageList->SetListIndex(m_lastRow);
         }
         return;
     }
     m_lastRow = row;
-    const QString tag = ListBox8->CellTag(row, 0).toString();
+    const QString tag = pageList->CellTag(row, 0).toString();
     const int p = pageOfTag(tag);
     if (p >= 0)
-        PagePanel1->setCurrentIndex(p);
+        pages->setCurrentIndex(p);
     if (p == 0)
-        EDcompanyname->setFocus(Qt::OtherFocusReason);
-    setWindowTitle(L("Company Settings") + QStringLiteral(" - ") + ListBox8->Cell(row, 0));
-    PushButton1->setText(row == ListBox8->ListCount() - 1 ? L("Finish") : L("Next"));
+        companyNameField->setFocus(Qt::OtherFocusReason);
+    setWindowTitle(L("Company Settings") + QStringLiteral(" - ") + pageList->Cell(row, 0));
+    nextButton->setText(row == pageList->ListCount() - 1 ? L("Finish") : L("Next"));
 }
 
-bool CompanySettingsWindow::ListBox8_CellBackgroundPaint(QPainter& g, int width, int height, int row, int)
+bool CompanySettingsWindow::paintPageRowBackground(QPainter& g, int width, int height, int row, int)
 {
-    if (row != ListBox8->ListIndex())
+    if (row != pageList->ListIndex())
         return false;
     const QPixmap strip = companyPicture(IsCreation ? QStringLiteral("selectionbgTWENTY") : QStringLiteral("selectionbg48"));
     if (strip.isNull())
@@ -718,10 +718,10 @@ bool CompanySettingsWindow::ListBox8_CellBackgroundPaint(QPainter& g, int width,
     return true;
 }
 
-bool CompanySettingsWindow::ListBox8_CellTextPaint(QPainter& g, int, int, int row, int)
+bool CompanySettingsWindow::paintPageRowText(QPainter& g, int, int, int row, int)
 {
-    const bool selected = row == ListBox8->ListIndex();
-    const QString caption = ListBox8->Cell(row, 0);
+    const bool selected = row == pageList->ListIndex();
+    const QString caption = pageList->Cell(row, 0);
     const QPoint textAt = IsCreation ? QPoint(20, 15) : QPoint(36, 21);
     if (selected) {
         QFont f = g.font();
@@ -734,7 +734,7 @@ bool CompanySettingsWindow::ListBox8_CellTextPaint(QPainter& g, int, int, int ro
         g.setPen(QColor(0, 0, 0));
         g.drawText(textAt, caption);
     }
-    const QPixmap icon = companyPicture(iconOfTag(ListBox8->CellTag(row, 0).toString(), IsCreation));
+    const QPixmap icon = companyPicture(iconOfTag(pageList->CellTag(row, 0).toString(), IsCreation));
     if (!icon.isNull()) {
         g.setRenderHint(QPainter::SmoothPixmapTransform);
         g.drawPixmap(IsCreation ? QRect(0, 3, 16, 16) : QRect(0, 1, 32, 32), icon);
@@ -744,31 +744,31 @@ bool CompanySettingsWindow::ListBox8_CellTextPaint(QPainter& g, int, int, int ro
 
 // ---- navigation and leaving ------------------------------------------------------------------
 
-void CompanySettingsWindow::PushButton1_Action()
+void CompanySettingsWindow::onNextClicked()
 {
-    const int row = ListBox8->ListIndex();
-    const int last = ListBox8->ListCount() - 1;
+    const int row = pageList->ListIndex();
+    const int last = pageList->ListCount() - 1;
     if (row < last) {
-        ListBox8->SetListIndex(row + 1);
+        pageList->SetListIndex(row + 1);
         return;
     }
-    if (PushButton1->text().compare(L("Finish"), Qt::CaseInsensitive) != 0)
+    if (nextButton->text().compare(L("Finish"), Qt::CaseInsensitive) != 0)
         return;
-    IsFinished = true;
-    CheckSetupBasicAccounts();
+    isFinished = true;
+    addBasicAccounts();
     close();
 }
 
-void CompanySettingsWindow::PushButton2_Action()
+void CompanySettingsWindow::onPreviousClicked()
 {
-    const int row = ListBox8->ListIndex();
+    const int row = pageList->ListIndex();
     if (row > 0)
-        ListBox8->SetListIndex(row - 1);
+        pageList->SetListIndex(row - 1);
 }
 
-void CompanySettingsWindow::PushButton3_Action() { close(); }
+void CompanySettingsWindow::onLeaveAssistantClicked() { close(); }
 
-bool CompanySettingsWindow::CheckForClose()
+bool CompanySettingsWindow::confirmLeavingAssistant()
 {
     const QString yes = L("Yes");
     const QString answer = prompter().askButtons(
@@ -779,19 +779,19 @@ bool CompanySettingsWindow::CheckForClose()
     return answer == yes;
 }
 
-bool CompanySettingsWindow::Event_CancelClose(bool)
+bool CompanySettingsWindow::shouldKeepOpen(bool)
 {
-    if (IsFinished || !IsCreation)
+    if (isFinished || !IsCreation)
         return false;
-    if (!CheckForClose())
+    if (!confirmLeavingAssistant())
         return true;
-    CheckSetupBasicAccounts();
+    addBasicAccounts();
     return false;
 }
 
 void CompanySettingsWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_closing && Event_CancelClose(false)) {
+    if (!m_closing && shouldKeepOpen(false)) {
         event->ignore();
         return;
     }
@@ -812,21 +812,21 @@ void CompanySettingsWindow::closeEvent(QCloseEvent* event)
 
 bool CompanySettingsWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == EDlglname && event->type() == QEvent::FocusIn) {
-        EDlglname_GotFocus();
+    if (watched == legalNameField && event->type() == QEvent::FocusIn) {
+        onLegalNameFocused();
         return false;
     }
     auto* l = qobject_cast<QLabel*>(watched);
-    if (l && (l == StaticText38 || l == StaticText40 || l == StaticText44)) {
+    if (l && (l == receivablesLinkLabel || l == doubleEntryLinkLabel || l == tutorialLinkLabel)) {
         switch (event->type()) {
-        case QEvent::Enter: LinkLabel_MouseEnter(l); break;
-        case QEvent::Leave: LinkLabel_MouseExit(l); break;
+        case QEvent::Enter: onLinkEntered(l); break;
+        case QEvent::Leave: onLinkLeft(l); break;
         case QEvent::MouseButtonPress:
-            if (l == StaticText38)
-                return StaticText38_MouseDown();
-            if (l == StaticText40)
-                return StaticText40_MouseDown();
-            return StaticText44_MouseDown();
+            if (l == receivablesLinkLabel)
+                return onReceivablesLinkClicked();
+            if (l == doubleEntryLinkLabel)
+                return onDoubleEntryLinkClicked();
+            return onTutorialLinkClicked();
         default: break;
         }
     }
