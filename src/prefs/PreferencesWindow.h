@@ -29,7 +29,8 @@ public:
     static PreferencesWindow* instance();
     static PreferencesWindow* existing();
 
-    // A display-order button: member `index` of the control array displayOrderButton.
+    // A display-order button: `order` 0 (chronological) or 1 (reverse), its place in the set
+    // displayOrderButton(index).
     class DisplayOrderButton : public LocalizedRadioButton {
     public:
         DisplayOrderButton(int index, const QString& caption, QWidget* parent);
@@ -116,7 +117,7 @@ public:
     static QImage pagePicture(const QString& tag);
 
 protected:
-    void Open() override; // Event_Open
+    void Open() override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
