@@ -59,7 +59,7 @@ void CompanySettingsWindow::createAssistantPages()
     bannerCanvas = new BannerCanvas(this, page(2));
     bannerCanvas->setObjectName(QStringLiteral("bannerCanvas"));
     place(bannerCanvas, 186, 24, 672, 180);
-    label(2, "StaticText58", QStringLiteral("Welcome to Quillmark! "), 241, 228, 573, 20, 14, Bold);
+    label(2, "welcomeTitleLabel", QStringLiteral("Welcome to Quillmark! "), 241, 228, 573, 20, 14, Bold);
     welcomeLabel = label(2, "welcomeLabel",
                         QStringLiteral("Quillmark is a professional accounting package that mixes ease of use and a "
                                        "streamlined interface with double-entry accounting features found in larger "
@@ -67,8 +67,8 @@ void CompanySettingsWindow::createAssistantPages()
                         241, 254, 558, 135, 12, Multi);
 
     // Introduction page.
-    label(4, "StaticText8", QStringLiteral("Setup Assistant Intro"), 209, 23, 629, 20, 14, Bold | Centre | Localized);
-    label(4, "StaticText47",
+    label(4, "introTitleLabel", QStringLiteral("Setup Assistant Intro"), 209, 23, 629, 20, 14, Bold | Centre | Localized);
+    label(4, "introTextLabel",
           QStringLiteral(
               "This setup assistant will help you create a new Quillmark company file. If you'd like to simply browse "
               "the program, you can leave this assistant at any time by pushing the Leave Setup Assistant button "
@@ -85,16 +85,16 @@ void CompanySettingsWindow::createAssistantPages()
           209, 79, 629, 276, 12, Multi | Localized);
     sampleDataButton = button(4, "sampleDataButton", QStringLiteral("Generate Sample Data..."), 209, 390, 211, 20);
     connect(sampleDataButton, &QPushButton::clicked, this, [this] { onSampleDataClicked(); });
-    label(4, "StaticText59",
+    label(4, "sampleDataNoteLabel",
           QStringLiteral("If you'd like to simply browse the program, you can have Quillmark generate some random "
                          "Sample Data for you. This will exit the setup assistant and create some Accounts and "
                          "Transactions you can then view using the many tools in Quillmark."),
           209, 422, 385, 53, 11, Multi | Localized);
 
     // Tutorial page.
-    label(8, "StaticText12", QStringLiteral("Tutorial"), 209, 22, 629, 20, 14, Bold | Centre);
-    label(8, "StaticText41", QStringLiteral("Double Entry Book-Keeping"), 209, 60, 387, 20, 12, Bold);
-    label(8, "StaticText39",
+    label(8, "tutorialTitleLabel", QStringLiteral("Tutorial"), 209, 22, 629, 20, 14, Bold | Centre);
+    label(8, "doubleEntryTitleLabel", QStringLiteral("Double Entry Book-Keeping"), 209, 60, 387, 20, 12, Bold);
+    label(8, "doubleEntryTextLabel",
           QStringLiteral(
               "Now that you're done with the initial setup of your company, you can learn how to actually use "
               "Quillmark. The first step is understanding double-entry bookkeeping, an accounting method used by "
@@ -118,8 +118,8 @@ void CompanySettingsWindow::createAssistantPages()
                          QStringLiteral("Click Here for more information regarding Double-Entry Bookkeeping"), 319,
                          303, 409, 33, 11, Multi | Centre);
     makeLink(doubleEntryLinkLabel);
-    label(8, "StaticText42", QStringLiteral("Interface and Quillmark Specific Tutorial"), 209, 347, 330, 20, 12, Bold);
-    label(8, "StaticText43",
+    label(8, "interfaceTutorialTitleLabel", QStringLiteral("Interface and Quillmark Specific Tutorial"), 209, 347, 330, 20, 12, Bold);
+    label(8, "interfaceTutorialTextLabel",
           QStringLiteral("Even though Quillmark is new, there are quite a few neat and useful tips to learn about the "
                          "interface and program in general. If you'd like to open the Quillmark Beginners tutorial, "
                          "click on the link below."),
@@ -127,8 +127,8 @@ void CompanySettingsWindow::createAssistantPages()
     tutorialLinkLabel = label(8, "tutorialLinkLabel", QStringLiteral("Click Here to launch the Quillmark Beginners Tutorial"),
                          334, 407, 379, 33, 11, Multi | Centre);
     makeLink(tutorialLinkLabel);
-    label(8, "StaticText45", QStringLiteral("Company Setup Complete!"), 209, 449, 459, 20, 12, Bold);
-    label(8, "StaticText46", QStringLiteral("Click the Finish button below to begin using Quillmark!"), 209, 471, 629,
+    label(8, "setupCompleteLabel", QStringLiteral("Company Setup Complete!"), 209, 449, 459, 20, 12, Bold);
+    label(8, "finishNoteLabel", QStringLiteral("Click the Finish button below to begin using Quillmark!"), 209, 471, 629,
           18, 11, Multi);
 }
 
@@ -144,13 +144,13 @@ void CompanySettingsWindow::paintBanner(QPainter& g, int width, int height)
 
 bool CompanySettingsWindow::onDoubleEntryLinkClicked()
 {
-    UrlOpener::open(QUrl(DoubleEntryArticleURL));
+    UrlOpener::open(QUrl(doubleEntryArticleUrl));
     return false;
 }
 
 bool CompanySettingsWindow::onTutorialLinkClicked()
 {
-    UrlOpener::open(QUrl(BeginnersTutorialURL));
+    UrlOpener::open(QUrl(beginnersTutorialUrl));
     return false;
 }
 
@@ -159,15 +159,15 @@ bool CompanySettingsWindow::onTutorialLinkClicked()
 void CompanySettingsWindow::createDataPages()
 {
     // Accounts page.
-    label(5, "StaticText9", QStringLiteral("Accounts"), 209, 23, 629, 20, 14, Bold | Centre);
-    label(5, "StaticText20",
+    label(5, "accountsTitleLabel", QStringLiteral("Accounts"), 209, 23, 629, 20, 14, Bold | Centre);
+    label(5, "accountsTextLabel",
           QStringLiteral("Here you can import and create your Accounts. Accounts vary from Bank and Credit Card "
                          "accounts (your standard accounts) to expense and income accounts (where your money goes to "
                          "or comes from). You can choose to setup your accounts later, or you can use our recommended "
                          "preset accounts for your industry.\r\n\r\nOnce the Accounts are set up, you can then import "
                          "Transactions, add historical data, and make further changes to your Accounts."),
           209, 66, 358, 136, 11, Multi);
-    label(5, "StaticText21",
+    label(5, "presetsNoteLabel",
           QStringLiteral("Quillmark has several Income and Expense Account Presets to allow for quick Account "
                          "creation. These presets are a collection of Accounts commonly used in the selected "
                          "industry. Selecting and adding a preset will add the specified Accounts to the end of the "
@@ -180,7 +180,7 @@ void CompanySettingsWindow::createDataPages()
     place(presetPopup, 209, 286, 358, 20);
     addPresetButton = button(5, "addPresetButton", QStringLiteral("Add Selected Preset"), 209, 310, 151, 20, 11);
     connect(addPresetButton, &QPushButton::clicked, this, [this] { addPresetAccounts(); });
-    label(5, "StaticText22",
+    label(5, "accountsImportNoteLabel",
           QStringLiteral("You can also manually create Accounts or import Accounts from compatible file types. You "
                          "can create and import Accounts at any time in Quillmark, and do need to create your "
                          "Accounts in this Company Setup Assistant."),
@@ -211,8 +211,8 @@ void CompanySettingsWindow::createDataPages()
     connect(newAccountButton, &QPushButton::clicked, this, [this] { onNewAccountClicked(); });
 
     // People page.
-    label(6, "StaticText10", QStringLiteral("People"), 209, 23, 629, 20, 14, Bold | Centre);
-    label(6, "StaticText23",
+    label(6, "peopleTitleLabel", QStringLiteral("People"), 209, 23, 629, 20, 14, Bold | Centre);
+    label(6, "peopleTextLabel",
           QStringLiteral("Here you can import and create your People. People can be classified as Employees, "
                          "Customers, Vendors, or Other. Each transaction in Quillmark can be associated with a person "
                          "(or multiple people in the case of split transactions), and you can easily view the "
@@ -233,7 +233,7 @@ void CompanySettingsWindow::createDataPages()
         if (AppCommands::hooks().showAddressBookImport)
             AppCommands::hooks().showAddressBookImport(true);
     });
-    label(6, "StaticText24",
+    label(6, "peopleImportNoteLabel",
           QStringLiteral("You can manually create People or import People from compatible file types. You can create "
                          "and import People at any time in Quillmark, and do need need to create your People in this "
                          "Company Setup Assistant."),
@@ -258,8 +258,8 @@ void CompanySettingsWindow::createDataPages()
     connect(newPersonButton, &QPushButton::clicked, this, [this] { onNewPersonClicked(); });
 
     // Transactions page.
-    label(7, "StaticText27", QStringLiteral("Transactions"), 209, 22, 629, 20, 14, Bold | Centre);
-    label(7, "StaticText11",
+    label(7, "transactionsTitleLabel", QStringLiteral("Transactions"), 209, 22, 629, 20, 14, Bold | Centre);
+    label(7, "transactionsTextLabel",
           QStringLiteral(
               "Assuming you have created some Accounts, you can now import Transactions. Many other accounting "
               "programs do not allow you to export your full transaction history, making it difficult to migrate "
@@ -274,11 +274,11 @@ void CompanySettingsWindow::createDataPages()
           209, 66, 629, 145, 11, Multi);
     transactionCountLabel = label(7, "transactionCountLabel", QStringLiteral("0 Entered Transactions"), 209, 223, 629, 20,
                                 12, Bold | Centre);
-    label(7, "StaticText30",
+    label(7, "transactionsImportNoteLabel",
           QStringLiteral("If you were able to export your Transactions from your previous solution into a format that "
                          "Quillmark can recognize, press the button below to import them."),
           209, 271, 298, 45, 11, Multi | Localized);
-    label(7, "StaticText28",
+    label(7, "historicalDataNoteLabel",
           QStringLiteral("If you'd like to enter historical data for your Income and Expense Accounts, press the "
                          "button below to open the historical data editor."),
           526, 271, 312, 45, 11, Multi | Localized);

@@ -19,24 +19,24 @@ using namespace CompanySettingsParts;
 
 void CompanySettingsWindow::createCalendarPage()
 {
-    label(1, "StaticText34", QStringLiteral("Dates"), 206, 22, 629, 20, 14, Bold | Centre);
-    label(1, "StaticText35",
+    label(1, "datesTitleLabel", QStringLiteral("Dates"), 206, 22, 629, 20, 14, Bold | Centre);
+    label(1, "datesTextLabel",
           QStringLiteral("These dates are used by Quillmark to generate several totals and reports.\r\nThese dates "
                          "can be modified in the future by editing your Company Settings."),
           206, 62, 629, 48, 12, Multi | Centre);
-    label(1, "StaticText1", QStringLiteral("Fiscal Year Start Month:"), 206, 174, 193, 20, 12, Right);
+    label(1, "fiscalYearStartLabel", QStringLiteral("Fiscal Year Start Month:"), 206, 174, 193, 20, 12, Right);
     PopFYStart = new LocalizedPopupMenu(page(1));
     PopFYStart->setObjectName(QStringLiteral("fiscalYearStartPopup"));
     place(PopFYStart, 408, 175, 166, 20);
-    label(1, "StaticText36",
+    label(1, "fiscalYearStartNoteLabel",
           QStringLiteral("The Fiscal Year Start Month is the first month of your business's fiscal year. Your fiscal "
                          "quarters will be calculated based on the month entered here."),
           407, 200, 312, 53, 11, Multi);
-    label(1, "StaticText13", QStringLiteral("Tax Year Start Month:"), 206, 284, 193, 20, 12, Right);
+    label(1, "taxYearStartLabel", QStringLiteral("Tax Year Start Month:"), 206, 284, 193, 20, 12, Right);
     taxYearStartPopup = new LocalizedPopupMenu(page(1));
     taxYearStartPopup->setObjectName(QStringLiteral("taxYearStartPopup"));
     place(taxYearStartPopup, 408, 285, 166, 20);
-    label(1, "StaticText37",
+    label(1, "taxYearStartNoteLabel",
           QStringLiteral("The Tax Year Start Month usually matches the Fiscal Year Start Month, and is used when "
                          "generating reports specifically for tax purposes."),
           407, 313, 312, 40, 11, Multi);

@@ -21,14 +21,14 @@ using namespace CompanySettingsParts;
 
 void CompanySettingsWindow::createChecksPage()
 {
-    label(3, "StaticText7", QStringLiteral("Checks"), 209, 23, 629, 20, 14, Bold | Centre);
-    label(3, "StaticText50", QStringLiteral("Currency Text:"), 192, 76, 106, 20, 12, Right | Localized);
+    label(3, "checksTitleLabel", QStringLiteral("Checks"), 209, 23, 629, 20, 14, Bold | Centre);
+    label(3, "currencyTextLabel", QStringLiteral("Currency Text:"), 192, 76, 106, 20, 12, Right | Localized);
     currencyTextField = field(3, "currencyTextField", 303, 76, 178, 22);
     currencyTextField->setText(QStringLiteral("Dollars"));
-    label(3, "StaticText501", QStringLiteral("Currency Symbol:"), 522, 76, 113, 20, 12, Right | Localized);
+    label(3, "currencySymbolLabel", QStringLiteral("Currency Symbol:"), 522, 76, 113, 20, 12, Right | Localized);
     currencySymbolField = field(3, "currencySymbolField", 639, 76, 79, 22);
     currencySymbolField->setText(QStringLiteral("$"));
-    label(3, "StaticText48", QStringLiteral("Check Print Formats:"), 209, 117, 322, 20, 12);
+    label(3, "checkFormatsLabel", QStringLiteral("Check Print Formats:"), 209, 117, 322, 20, 12);
     checkFormatList = new AlternatingListBox(page(3));
     checkFormatList->setObjectName(QStringLiteral("checkFormatList"));
     checkFormatList->SetColumnCount(1);
@@ -45,7 +45,7 @@ void CompanySettingsWindow::createChecksPage()
     editCheckFormatButton->setFocusPolicy(Qt::NoFocus);
     editCheckFormatButton->setEnabled(false);
     place(editCheckFormatButton, 778, 258, 60, 22);
-    label(3, "StaticText49", QStringLiteral("Select the Check Print Format for each of your Bank Accounts:"), 209, 290,
+    label(3, "accountCheckFormatsLabel", QStringLiteral("Select the Check Print Format for each of your Bank Accounts:"), 209, 290,
           629, 20, 12);
     accountCheckFormatList = new AlternatingListBox(page(3));
     accountCheckFormatList->setObjectName(QStringLiteral("accountCheckFormatList"));

@@ -32,26 +32,26 @@ const char* kExplainDirect = "When entering a new Transaction, you simply enter 
 void CompanySettingsWindow::createCompanyPage()
 {
     const QColor grey128(128, 128, 128);
-    label(0, "StaticText6", QStringLiteral("Company Name:"), 209, 38, 143, 20, 12);
-    label(0, "StaticText16", QStringLiteral("Tax ID Number:"), 571, 38, 143, 20, 12);
+    label(0, "companyNameLabel", QStringLiteral("Company Name:"), 209, 38, 143, 20, 12);
+    label(0, "taxIdLabel", QStringLiteral("Tax ID Number:"), 571, 38, 143, 20, 12);
     companyNameField = field(0, "companyNameField", 209, 60, 221, 22);
     taxIdField = field(0, "taxIdField", 571, 60, 221, 22);
-    label(0, "StaticText14", QStringLiteral("Legal Company Name:"), 209, 88, 143, 20, 12);
-    label(0, "StaticText17", QStringLiteral("Email:"), 571, 88, 143, 20, 12);
+    label(0, "legalNameLabel", QStringLiteral("Legal Company Name:"), 209, 88, 143, 20, 12);
+    label(0, "emailLabel", QStringLiteral("Email:"), 571, 88, 143, 20, 12);
     legalNameField = field(0, "legalNameField", 209, 110, 221, 22);
     emailField = field(0, "emailField", 571, 110, 221, 22);
-    label(0, "StaticText15",
+    label(0, "legalNameNoteLabel",
           QStringLiteral("Your Legal Company name is used on certain forms Quillmark can print up. An example could be "
                          "your Company Name is \"My Company\" and your legal company name is \"My Company, LLC.\""),
           212, 136, 542, 41, 11, Multi, grey128);
-    label(0, "StaticText18", QStringLiteral("Full Address:"), 209, 180, 143, 20, 12);
+    label(0, "addressLabel", QStringLiteral("Full Address:"), 209, 180, 143, 20, 12);
     addressField = new QPlainTextEdit(page(0));
     addressField->setObjectName(QStringLiteral("addressField"));
     addressField->setTabChangesFocus(true);
     addressField->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     addressField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     place(addressField, 209, 204, 316, 91, "T");
-    label(0, "StaticText19", QStringLiteral("Address, City, State, Postal, Country, etc."), 216, 297, 316, 20, 12, 0,
+    label(0, "addressNoteLabel", QStringLiteral("Address, City, State, Postal, Country, etc."), 216, 297, 316, 20, 12, 0,
           QColor(130, 130, 130));
     passwordButton = new LocalizedPushButton(QStringLiteral("Set Company File Password..."), page(0));
     passwordButton->setObjectName(QStringLiteral("passwordButton"));
@@ -185,8 +185,8 @@ void CompanySettingsWindow::onLinkLeft(QLabel* l) { setLinkLook(l, false); }
 
 bool CompanySettingsWindow::onReceivablesLinkClicked()
 {
-    UrlOpener::open(QUrl(ReceivableArticleURL));
-    UrlOpener::open(QUrl(PayableArticleURL));
+    UrlOpener::open(QUrl(receivableArticleUrl));
+    UrlOpener::open(QUrl(payableArticleUrl));
     return false;
 }
 

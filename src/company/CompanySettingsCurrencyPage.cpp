@@ -42,7 +42,7 @@ using namespace CompanySettingsParts;
 void CompanySettingsWindow::createCurrenciesPage()
 {
     const QColor grey115(115, 115, 115);
-    label(10, "StaticText60", QStringLiteral("Currencies"), 209, 22, 629, 20, 14, Bold | Centre);
+    label(10, "currenciesTitleLabel", QStringLiteral("Currencies"), 209, 22, 629, 20, 14, Bold | Centre);
     useCurrenciesCheckBox = new LocalizedCheckBox(QStringLiteral("Enable Currencies"), page(10));
     useCurrenciesCheckBox->setObjectName(QStringLiteral("useCurrenciesCheckBox"));
     place(useCurrenciesCheckBox, 242, 51, 363, 20);
@@ -50,7 +50,7 @@ void CompanySettingsWindow::createCurrenciesPage()
                                QStringLiteral("Currencies can be entered and used but amounts will not be converted "
                                               "with exchange rates."),
                                255, 74, 551, 34, 11, Multi, grey115);
-    label(10, "StaticText62", QStringLiteral("Update Currencies From:"), 207, 113, 177, 20, 12, Right);
+    label(10, "updateSourceLabel", QStringLiteral("Update Currencies From:"), 207, 113, 177, 20, 12, Right);
     m_updateSources = new QButtonGroup(this);
     m_updateSources->setExclusive(true);
     const struct {
@@ -113,19 +113,19 @@ void CompanySettingsWindow::createCurrenciesPage()
     };
     auto* sign = new LocalizedStaticText(QStringLiteral("Currency Sign:"), currencyGroup);
     sign->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    inGroup(sign, "stcurrencysign", 255, 327, 108, 20);
+    inGroup(sign, "currencySignLabel", 255, 327, 108, 20);
     currencySignField = new SelectAllEditField(currencyGroup);
     inGroup(currencySignField, "currencySignField", 373, 329, 80, 20);
     auto* rate = new LocalizedStaticText(QStringLiteral("Exchange Rate:"), currencyGroup);
     rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    inGroup(rate, "stexchangerate", 255, 359, 108, 20);
+    inGroup(rate, "exchangeRateLabel", 255, 359, 108, 20);
     EDcurexchange = new SelectAllEditField(currencyGroup);
     inGroup(EDcurexchange, "exchangeRateField", 373, 359, 80, 20);
     defaultCurrencyLabel = new LocalizedStaticText(QStringLiteral("in USD"), currencyGroup);
     inGroup(defaultCurrencyLabel, "defaultCurrencyLabel", 463, 359, 142, 20);
     auto* tag = new LocalizedStaticText(QStringLiteral("Online Tag:"), currencyGroup);
     tag->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    inGroup(tag, "stonlinetag", 255, 388, 108, 20);
+    inGroup(tag, "onlineTagLabel", 255, 388, 108, 20);
     onlineTagPopup = new LocalizedPopupMenu(currencyGroup);
     inGroup(onlineTagPopup, "onlineTagPopup", 373, 389, 281, 20);
     // The tag can be typed as well as chosen from the currencies the rate service lists, so a
@@ -138,7 +138,7 @@ void CompanySettingsWindow::createCurrenciesPage()
     saveRatePerItemCheckBox = new LocalizedCheckBox(QStringLiteral("Save Exchange Rates on Per-Item Basis"), page(10));
     saveRatePerItemCheckBox->setObjectName(QStringLiteral("saveRatePerItemCheckBox"));
     place(saveRatePerItemCheckBox, 242, 433, 363, 20);
-    label(10, "StaticText61",
+    label(10, "saveRatePerItemNoteLabel",
           QStringLiteral("If selected, each Transaction that is not created in the default currency will have the "
                          "current exchange rate stored into the item when it is created. This will help maintain "
                          "historical data more accurately and will prevent updating exchange rates from affecting "
@@ -648,7 +648,7 @@ void CompanySettingsWindow::onUpdateSourceChosen(int index)
 // ---- exchange rates from the currency service ---------------------------------------------------
 
 QString CompanySettingsWindow::CurrencyServiceURL; // set at start-up from the preferences file
-int CompanySettingsWindow::CurrencyRequestTimeoutMs = 15000;
+int CompanySettingsWindow::currencyRequestTimeoutMs = 15000;
 
 namespace {
 constexpr qint64 MaxRatePageBytes = 1024 * 1024;
@@ -715,7 +715,7 @@ void CompanySettingsWindow::requestExchangeRates()
     query.addQueryItem(QStringLiteral("oid"), QString::fromLatin1(QUrl::toPercentEncoding(m_rateTag)));
     url.setQuery(query);
     QNetworkRequest request(url);
-    request.setTransferTimeout(CurrencyRequestTimeoutMs);
+    request.setTransferTimeout(currencyRequestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = rateNetwork->get(request);
     m_rateReply = reply;

@@ -25,22 +25,22 @@ void CompanySettingsWindow::createSyncPage()
     const QString accountNote = QStringLiteral(
         "This Account will be used when importing Invoices or Payments, or when importing Debt/Credits of types that "
         "have not been imported as Income Accounts.");
-    label(9, "StaticText52",
+    label(9, "syncIntroLabel",
           QStringLiteral("For the best syncing results with Brackenwell, you may want to first import your Clients, "
                          "Contacts, and Debt/Credit types from Brackenwell. You can do so using the several menu items "
                          "located at File Menu > Import > Brackenwell."),
           210, 19, 622, 64, 12, Bold | Centre | Multi | Localized);
-    label(9, "StaticText53", QStringLiteral("Default Income Account:"), 195, 95, 161, 20, 12, Right | Localized);
+    label(9, "syncIncomeAccountLabel", QStringLiteral("Default Income Account:"), 195, 95, 161, 20, 12, Right | Localized);
     syncIncomeAccountPopup = new QComboBox(page(9));
     syncIncomeAccountPopup->setObjectName(QStringLiteral("syncIncomeAccountPopup"));
     place(syncIncomeAccountPopup, 359, 96, 196, 20);
-    label(9, "StaticText54", accountNote, 360, 118, 409, 25, 10, Multi, grey116);
-    label(9, "StaticText531", QStringLiteral("Default Bank Account:"), 195, 165, 161, 20, 12, Right | Localized);
+    label(9, "syncIncomeAccountNoteLabel", accountNote, 360, 118, 409, 25, 10, Multi, grey116);
+    label(9, "syncBankAccountLabel", QStringLiteral("Default Bank Account:"), 195, 165, 161, 20, 12, Right | Localized);
     syncBankAccountPopup = new QComboBox(page(9));
     syncBankAccountPopup->setObjectName(QStringLiteral("syncBankAccountPopup"));
     place(syncBankAccountPopup, 359, 166, 196, 20);
-    label(9, "StaticText57", accountNote, 360, 188, 417, 25, 10, Multi, grey116);
-    label(9, "StaticText5311", QStringLiteral("Brackenwell Sync Mode:"), 195, 246, 161, 20, 12, Right | Localized);
+    label(9, "syncBankAccountNoteLabel", accountNote, 360, 188, 417, 25, 10, Multi, grey116);
+    label(9, "syncModeLabel", QStringLiteral("Brackenwell Sync Mode:"), 195, 246, 161, 20, 12, Right | Localized);
 
     m_syncModes = new QButtonGroup(this);
     m_syncModes->setExclusive(true);
@@ -81,7 +81,7 @@ void CompanySettingsWindow::createSyncPage()
                 AppCommands::hooks().brackenwellImportFromSettings(QString::fromLatin1(mode));
         });
     }
-    label(9, "StaticText56",
+    label(9, "syncImportNoteLabel",
           QStringLiteral("Import New will show a window with all Brackenwell items of the selected type that have "
                          "created dates newer than your most recent import. Import All will show a window with all "
                          "valid items of the selected type."),

@@ -209,11 +209,11 @@ private:
 
 } // namespace
 
-QString CompanySettingsWindow::ReceivableArticleURL = QStringLiteral("https://en.wikipedia.org/wiki/Accounts_receivable");
-QString CompanySettingsWindow::PayableArticleURL = QStringLiteral("https://en.wikipedia.org/wiki/Accounts_payable");
-QString CompanySettingsWindow::DoubleEntryArticleURL =
+QString CompanySettingsWindow::receivableArticleUrl = QStringLiteral("https://en.wikipedia.org/wiki/Accounts_receivable");
+QString CompanySettingsWindow::payableArticleUrl = QStringLiteral("https://en.wikipedia.org/wiki/Accounts_payable");
+QString CompanySettingsWindow::doubleEntryArticleUrl =
     QStringLiteral("https://en.wikipedia.org/wiki/Double-entry_bookkeeping");
-QString CompanySettingsWindow::BeginnersTutorialURL = QStringLiteral("https://www.quillmark.example/help/beginners-tutorial");
+QString CompanySettingsWindow::beginnersTutorialUrl = QStringLiteral("https://www.quillmark.example/help/beginners-tutorial");
 
 // ---- the one instance ----------------------------------------------------------------------
 
@@ -414,7 +414,7 @@ void CompanySettingsWindow::createFrame()
     pages->setObjectName(QStringLiteral("pages"));
     for (int i = 0; i <= 10; ++i) {
         auto* p = new QWidget(pages);
-        p->setObjectName(QStringLiteral("Page%1").arg(i));
+        p->setObjectName(QStringLiteral("page%1").arg(i));
         pages->addWidget(p);
         m_pages.append(p);
     }

@@ -65,14 +65,14 @@ public:
     bool isLoadingCurrencies = false;
 
     // The web pages the link labels open (settings of the program).
-    static QString ReceivableArticleURL;
-    static QString PayableArticleURL;
-    static QString DoubleEntryArticleURL;
-    static QString BeginnersTutorialURL;
+    static QString receivableArticleUrl;
+    static QString payableArticleUrl;
+    static QString doubleEntryArticleUrl;
+    static QString beginnersTutorialUrl;
     // The currency service: base address of the rate request (empty: no request is made) and
     // how long a request may take.
     static QString CurrencyServiceURL;
-    static int CurrencyRequestTimeoutMs;
+    static int currencyRequestTimeoutMs;
 
     // ---- frame -------------------------------------------------------------------------
     AlternatingListBox* pageList = nullptr;

@@ -259,7 +259,7 @@ private slots:
                               << "Click Here for more information regarding Accounts Payable and Receivable";
         QTest::newRow("fiscal") << "fiscalYearStartPopup" << 1 << QRect(408, 175, 166, 20) << "";
         QTest::newRow("banner") << "bannerCanvas" << 2 << QRect(186, 24, 672, 180) << "";
-        QTest::newRow("welcome") << "StaticText58" << 2 << QRect(241, 228, 573, 20) << "Welcome to Quillmark! ";
+        QTest::newRow("welcome") << "welcomeTitleLabel" << 2 << QRect(241, 228, 573, 20) << "Welcome to Quillmark! ";
         QTest::newRow("edit format") << "editCheckFormatButton" << 3 << QRect(778, 258, 60, 22) << "Edit";
         QTest::newRow("sample data") << "sampleDataButton" << 4 << QRect(209, 390, 211, 20) << "Generate Sample Data...";
         QTest::newRow("accounts") << "accountList" << 5 << QRect(579, 66, 259, 425) << "";
@@ -993,7 +993,7 @@ private slots:
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(TestEnv::urlOpener().opened,
-                 (QStringList{CompanySettingsWindow::ReceivableArticleURL, CompanySettingsWindow::PayableArticleURL}));
+                 (QStringList{CompanySettingsWindow::receivableArticleUrl, CompanySettingsWindow::payableArticleUrl}));
         QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255)); // until the mouse leaves
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(link, &leave);
@@ -1005,7 +1005,7 @@ private slots:
         QTest::mouseClick(w->doubleEntryLinkLabel, Qt::LeftButton);
         QTest::mouseClick(w->tutorialLinkLabel, Qt::LeftButton);
         QCOMPARE(TestEnv::urlOpener().opened,
-                 (QStringList{CompanySettingsWindow::DoubleEntryArticleURL, CompanySettingsWindow::BeginnersTutorialURL}));
+                 (QStringList{CompanySettingsWindow::doubleEntryArticleUrl, CompanySettingsWindow::beginnersTutorialUrl}));
     }
 
     // ---- dates page ----------------------------------------------------------------------------
@@ -1211,8 +1211,8 @@ private slots:
     {
         RateServer server;
         CompanySettingsWindow::CurrencyServiceURL = server.base();
-        const int timeout = CompanySettingsWindow::CurrencyRequestTimeoutMs;
-        CompanySettingsWindow::CurrencyRequestTimeoutMs = 300;
+        const int timeout = CompanySettingsWindow::currencyRequestTimeoutMs;
+        CompanySettingsWindow::currencyRequestTimeoutMs = 300;
         twoCurrencies();
         CompanySettingsWindow* w = openEditor(2);
         QTRY_COMPARE(server.requests.size(), 1);
@@ -1228,7 +1228,7 @@ private slots:
         QCOMPARE(TestEnv::beeper().count, beeps + 1);
         QCOMPARE(server.requests.size(), 2);
         // Set as Default while a request is out: the reply for the old default is not applied.
-        CompanySettingsWindow::CurrencyRequestTimeoutMs = 5000;
+        CompanySettingsWindow::currencyRequestTimeoutMs = 5000;
         server.replies = {{0, {}}, {200, "EUR::Euro::0.91\n"}};
         w->requestExchangeRates();
         QTRY_COMPARE(server.requests.size(), 3);
@@ -1239,7 +1239,7 @@ private slots:
         QVERIFY(server.requests.at(3).contains(QStringLiteral("oid=EUR")));
         QTRY_COMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(0).at(3)), 1.1);
         QCOMPARE(eurRate(), 1.0); // the default's rate
-        CompanySettingsWindow::CurrencyRequestTimeoutMs = timeout;
+        CompanySettingsWindow::currencyRequestTimeoutMs = timeout;
         CompanySettingsWindow::CurrencyServiceURL.clear();
         CurrencyRates::reset();
     }
