@@ -95,7 +95,7 @@ void CompanySettingsWindow::createCompanyPage()
     });
 }
 
-void CompanySettingsWindow::selectARAPQuietly(int index)
+void CompanySettingsWindow::selectReceivablesModeQuietly(int index)
 {
     const bool was = isLoading;
     isLoading = true;
@@ -151,7 +151,7 @@ void CompanySettingsWindow::onReceivablesModeChosen(int index)
                 throw AlreadyReported();
         });
         if (!ok) {
-            selectARAPQuietly(1);
+            selectReceivablesModeQuietly(1);
             return;
         }
         if (IsCreation)
@@ -163,7 +163,7 @@ void CompanySettingsWindow::onReceivablesModeChosen(int index)
         if (!Globals::SaveCompanySetting(QStringLiteral("UseAccountsPayable"), false)) {
             const bool stored =
                 Globals::GetCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool();
-            selectARAPQuietly(stored ? 0 : 1);
+            selectReceivablesModeQuietly(stored ? 0 : 1);
         }
     }
 }

@@ -303,7 +303,7 @@ void CompanySettingsWindow::onExchangeRateChanged()
     bool whole = false;
     const double rate = ValueText::readNumber(EDcurexchange->text(), &whole);
     // Only a usable rate is stored; anything else keeps the last one (said when the field is left).
-    if (!whole || !usableRate(rate))
+    if (!whole || !isUsableRate(rate))
         return;
     setCurrencyColumn(LBcurrencies->Cell(row, 0), 3, ValueText::storedNumberText(rate));
     // The field keeps what is being typed ("1." on the way to "1.5"); the list shows the rate.
@@ -314,7 +314,7 @@ void CompanySettingsWindow::onExchangeRateChanged()
     saveCurrencies();
 }
 
-bool CompanySettingsWindow::usableRate(double rate) { return std::isfinite(rate) && rate > 0 && rate <= 1e12; }
+bool CompanySettingsWindow::isUsableRate(double rate) { return std::isfinite(rate) && rate > 0 && rate <= 1e12; }
 
 // Leaving the rate field: a text that is no usable rate was never stored, so the field shows
 // the stored rate again, after saying why.
@@ -325,7 +325,7 @@ void CompanySettingsWindow::onExchangeRateEdited()
         return;
     bool whole = false;
     const double rate = ValueText::readNumber(EDcurexchange->text(), &whole);
-    const bool refused = !whole || !usableRate(rate);
+    const bool refused = !whole || !isUsableRate(rate);
     if (refused) {
         m_refusing = true;
         Prompter::instance().msgBox(L("The exchange rate must be a number greater than zero."),
@@ -662,7 +662,7 @@ QString defaultOnlineTag()
 
 // A page line whose tag or name would break the stored currency table, or whose tag is
 // empty or too long, is dropped before the page is read.
-bool usableRateLine(const QString& line)
+bool isUsableRateLine(const QString& line)
 {
     const QStringList fields = line.split(QStringLiteral("::"));
     const QString tag = fields.value(0);
@@ -770,7 +770,7 @@ void CompanySettingsWindow::onRatePageReceived(QNetworkReply* reply)
     for (QString line : page.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        if (line.isEmpty() || line == QStringLiteral(" ") || !usableRateLine(line))
+        if (line.isEmpty() || line == QStringLiteral(" ") || !isUsableRateLine(line))
             continue;
         lines << line;
     }

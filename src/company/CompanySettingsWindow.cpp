@@ -619,7 +619,7 @@ void CompanySettingsWindow::loadSettings()
 
     const bool useAP =
         Globals::GetCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool();
-    selectARAPQuietly(useAP ? 0 : 1);
+    selectReceivablesModeQuietly(useAP ? 0 : 1);
 
     convertDebtsWhenPaidCheckBox->setChecked(
         Globals::GetCompanySetting(QStringLiteral("BRKSYNCdoconvertdebts"), QStringLiteral("boolean"), 9).toBool());

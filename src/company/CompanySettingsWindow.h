@@ -285,7 +285,7 @@ private:
     bool storeText(const char* setting, const QString& text);
     // Selects the row of the month of `start` under isLoading.
     void showStoredMonth(LocalizedPopupMenu* popup, const QDateTime& start);
-    void selectARAPQuietly(int index);
+    void selectReceivablesModeQuietly(int index);
     void installRefreshers();
 
     QWidget* m_content = nullptr;
@@ -301,7 +301,7 @@ private:
     // Stores the selected currency's online tag, or refuses it (a tag another currency has, or
     // not letters and digits) with a message and shows the stored one again.
     bool applyOnlineTag(const QString& tag);
-    static bool usableRate(double rate);
+    static bool isUsableRate(double rate);
     bool m_refusing = false; // a refusal's message is up: the field's own events wait
     QWidget* m_typingIn = nullptr; // the currency field being typed into keeps its text
     QPointer<QNetworkReply> m_rateReply; // the latest rate request
