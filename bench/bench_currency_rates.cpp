@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     CompanySettingsWindow::OpenSettingsEditor(0);
     QApplication::processEvents();
     CompanySettingsWindow* w = CompanySettingsWindow::existing();
-    w->PagePanel1->setCurrentIndex(10);
+    w->pages->setCurrentIndex(10);
     w->loadcurrencylistbox();
     int row = -1;
     for (int i = 0; i < w->LBcurrencies->ListCount(); ++i)

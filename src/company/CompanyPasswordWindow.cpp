@@ -67,67 +67,67 @@ CompanyPasswordWindow::CompanyPasswordWindow(QWidget* parent)
     setFixedSize(497, 326);
     setWindowTitle(QStringLiteral("Set Company Password"));
 
-    Label1 = makeLabel(this, "Label1",
+    introLabel = makeLabel(this, "introLabel",
                        QStringLiteral("Quillmark asks for this password whenever it opens this company file. "
                                       "The file itself is not encrypted: other programs that read such files can "
                                       "still open it."),
                        QRect(24, 10, 448, 66), Qt::AlignHCenter | Qt::AlignTop);
-    Label1->setWordWrap(true);
-    QFont f11 = Label1->font();
+    introLabel->setWordWrap(true);
+    QFont f11 = introLabel->font();
     f11.setPointSize(11);
-    Label1->setFont(f11);
+    introLabel->setFont(f11);
 
-    PushButton1 = new QPushButton(QStringLiteral("OK"), this);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setGeometry(397, 286, 80, 20);
-    PushButton1->setDefault(true);
-    PushButton2 = new QPushButton(QStringLiteral("Cancel"), this);
-    PushButton2->setObjectName(QStringLiteral("PushButton2"));
-    PushButton2->setGeometry(305, 286, 80, 20);
-    PushButton2->setAutoDefault(false);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setGeometry(397, 286, 80, 20);
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setGeometry(305, 286, 80, 20);
+    cancelButton->setAutoDefault(false);
 
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Current Password:"), QRect(73, 87, 171, 20), right);
-    TextField1 = makeField(this, "TextField1", QRect(250, 86, 119, 22));
-    Label2->setEnabled(false);
-    TextField1->setEnabled(false);
-    Separator1 = makeSeparator(this, "Separator1", QRect(24, 128, 448, 2));
-    Label3 = makeLabel(this, "Label3", QStringLiteral("New Password:"), QRect(73, 181, 171, 20), right);
-    TextField2 = makeField(this, "TextField2", QRect(250, 180, 119, 22));
-    Label4 = makeLabel(this, "Label4", QStringLiteral("Repeat New Password:"), QRect(73, 213, 171, 20), right);
-    TextField3 = makeField(this, "TextField3", QRect(249, 212, 119, 22));
-    Label5 = makeLabel(this, "Label5", QStringLiteral("Leave blank to remove password protection for this company file."),
+    currentPasswordLabel = makeLabel(this, "currentPasswordLabel", QStringLiteral("Current Password:"), QRect(73, 87, 171, 20), right);
+    currentPasswordField = makeField(this, "currentPasswordField", QRect(250, 86, 119, 22));
+    currentPasswordLabel->setEnabled(false);
+    currentPasswordField->setEnabled(false);
+    topSeparator = makeSeparator(this, "topSeparator", QRect(24, 128, 448, 2));
+    newPasswordLabel = makeLabel(this, "newPasswordLabel", QStringLiteral("New Password:"), QRect(73, 181, 171, 20), right);
+    newPasswordField = makeField(this, "newPasswordField", QRect(250, 180, 119, 22));
+    repeatPasswordLabel = makeLabel(this, "repeatPasswordLabel", QStringLiteral("Repeat New Password:"), QRect(73, 213, 171, 20), right);
+    repeatPasswordField = makeField(this, "repeatPasswordField", QRect(249, 212, 119, 22));
+    removalNoteLabel = makeLabel(this, "removalNoteLabel", QStringLiteral("Leave blank to remove password protection for this company file."),
                        QRect(24, 134, 448, 42), Qt::AlignHCenter | Qt::AlignVCenter);
     // At 11 points the line is wider than the dialog on Linux: it may take two lines.
-    Label5->setWordWrap(true);
-    Label5->setFont(f11);
-    Separator2 = makeSeparator(this, "Separator2", QRect(24, 258, 448, 2));
+    removalNoteLabel->setWordWrap(true);
+    removalNoteLabel->setFont(f11);
+    bottomSeparator = makeSeparator(this, "bottomSeparator", QRect(24, 258, 448, 2));
 
-    setTabOrder(PushButton1, PushButton2);
-    setTabOrder(PushButton2, TextField1);
-    setTabOrder(TextField1, TextField2);
-    setTabOrder(TextField2, TextField3);
+    setTabOrder(okButton, cancelButton);
+    setTabOrder(cancelButton, currentPasswordField);
+    setTabOrder(currentPasswordField, newPasswordField);
+    setTabOrder(newPasswordField, repeatPasswordField);
 
-    connect(PushButton1, &QPushButton::clicked, this, &CompanyPasswordWindow::PushButton1_Action);
-    connect(PushButton2, &QPushButton::clicked, this, &CompanyPasswordWindow::PushButton2_Action);
+    connect(okButton, &QPushButton::clicked, this, &CompanyPasswordWindow::onOkClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &CompanyPasswordWindow::onCancelClicked);
 }
 
 CompanyPasswordWindow::~CompanyPasswordWindow() = default;
 
-void CompanyPasswordWindow::Event_Activate()
+void CompanyPasswordWindow::onActivated()
 {
     const QString name =
         Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
     const QString title = Localization::localText(QStringLiteral("Set Company Password"));
     // Without a company name the title ends after its own words, not in a dangling " - ".
     setWindowTitle(name.trimmed().isEmpty() ? title : title + QStringLiteral(" - ") + name);
-    if (!hasSetup)
-        SetupStuff();
+    if (!isSetUp)
+        loadStoredPassword();
 }
 
-void CompanyPasswordWindow::SetupStuff()
+void CompanyPasswordWindow::loadStoredPassword()
 {
-    hasSetup = true;
+    isSetUp = true;
     QString stored;
     try {
         SQLite::Statement q(Db::conn(), "SELECT PWS FROM LoginInfo WHERE 1");
@@ -135,46 +135,46 @@ void CompanyPasswordWindow::SetupStuff()
             stored = Db::readText(q.getColumn(0));
     } catch (const SQLite::Exception& e) {
         // Without the stored password nothing may be changed: only Cancel leaves.
-        readFailed = true;
-        PushButton1->setEnabled(false);
-        TextField2->setEnabled(false);
-        TextField3->setEnabled(false);
+        isUnreadable = true;
+        okButton->setEnabled(false);
+        newPasswordField->setEnabled(false);
+        repeatPasswordField->setEnabled(false);
         App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
         return;
     }
     if (!stored.isEmpty()) {
-        Label2->setEnabled(true);
-        TextField1->setEnabled(true);
-        toMatch = stored;
-        TextField1->setFocus();
+        currentPasswordLabel->setEnabled(true);
+        currentPasswordField->setEnabled(true);
+        storedPassword = stored;
+        currentPasswordField->setFocus();
     } else {
-        TextField2->setFocus();
+        newPasswordField->setFocus();
     }
 }
 
-void CompanyPasswordWindow::PushButton1_Action()
+void CompanyPasswordWindow::onOkClicked()
 {
-    if (readFailed)
+    if (isUnreadable)
         return;
-    if (!toMatch.isEmpty() && !PasswordHash::verify(TextField1->text(), toMatch)) {
+    if (!storedPassword.isEmpty() && !PasswordHash::verify(currentPasswordField->text(), storedPassword)) {
         prompter().msgBox(Localization::localText(
                               QStringLiteral("You've entered an incorrect Current Password. You must enter the current "
                                              "file password in order to change the password.")),
                           QString(), this);
-        TextField1->setFocus();
-        TextField1->selectAll();
+        currentPasswordField->setFocus();
+        currentPasswordField->selectAll();
         return;
     }
-    if (TextField2->text().compare(TextField3->text(), Qt::CaseInsensitive) != 0) {
+    if (newPasswordField->text().compare(repeatPasswordField->text(), Qt::CaseInsensitive) != 0) {
         prompter().msgBox(Localization::localText(
                               QStringLiteral("The New Password and Repeat New Password fields must match. Please try again.")),
                           QString(), this);
-        TextField2->clear();
-        TextField3->clear();
-        TextField2->setFocus();
+        newPasswordField->clear();
+        repeatPasswordField->clear();
+        newPasswordField->setFocus();
         return;
     }
-    const QString newPassword = TextField2->text();
+    const QString newPassword = newPasswordField->text();
     const bool ok = Db::runWrite([&newPassword] {
         SQLite::Database& db = Db::conn();
         db.exec("DELETE FROM LoginInfo WHERE 1");
@@ -194,7 +194,7 @@ void CompanyPasswordWindow::PushButton1_Action()
     accept();
 }
 
-void CompanyPasswordWindow::PushButton2_Action()
+void CompanyPasswordWindow::onCancelClicked()
 {
     m_mayClose = true;
     reject();
@@ -203,13 +203,13 @@ void CompanyPasswordWindow::PushButton2_Action()
 void CompanyPasswordWindow::showEvent(QShowEvent* event)
 {
     LocalizedWindow::showEvent(event);
-    Event_Activate();
+    onActivated();
 }
 
 bool CompanyPasswordWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate && isVisible())
-        Event_Activate();
+        onActivated();
     return LocalizedWindow::event(e);
 }
 

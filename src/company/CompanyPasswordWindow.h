@@ -16,28 +16,28 @@ public:
     // The open instance, or nullptr.
     static CompanyPasswordWindow* existing();
 
-    bool hasSetup = false;
-    QString toMatch;      // the stored PWS value when set up; empty: no password
-    bool readFailed = false; // the stored password could not be read: nothing may be changed
+    bool isSetUp = false;
+    QString storedPassword;    // the stored PWS value when set up; empty: no password
+    bool isUnreadable = false; // the stored password could not be read: nothing may be changed
 
-    QLabel* Label1 = nullptr;
-    QPushButton* PushButton1 = nullptr; // OK
-    QPushButton* PushButton2 = nullptr; // Cancel
-    QLabel* Label2 = nullptr;
-    QLineEdit* TextField1 = nullptr;    // current password
-    QFrame* Separator1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLineEdit* TextField2 = nullptr;    // new password
-    QLabel* Label4 = nullptr;
-    QLineEdit* TextField3 = nullptr;    // new password repeated
-    QLabel* Label5 = nullptr;
-    QFrame* Separator2 = nullptr;
+    QLabel* introLabel = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QLabel* currentPasswordLabel = nullptr;
+    QLineEdit* currentPasswordField = nullptr;
+    QFrame* topSeparator = nullptr;
+    QLabel* newPasswordLabel = nullptr;
+    QLineEdit* newPasswordField = nullptr;
+    QLabel* repeatPasswordLabel = nullptr;
+    QLineEdit* repeatPasswordField = nullptr;
+    QLabel* removalNoteLabel = nullptr;
+    QFrame* bottomSeparator = nullptr;
 
 public slots:
-    void PushButton1_Action();
-    void PushButton2_Action();
-    void Event_Activate();
-    void SetupStuff();
+    void onOkClicked();
+    void onCancelClicked();
+    void onActivated();
+    void loadStoredPassword();
 
 protected:
     explicit CompanyPasswordWindow(QWidget* parent = nullptr);

@@ -11,13 +11,13 @@ void registerCompanySettingsWindows()
     AppCommandHooks& h = AppCommands::hooks();
     h.showCompanySettingsAt = [](int row) { CompanySettingsWindow::OpenSettingsEditor(row); };
     h.showCompanySettings = [] { CompanySettingsWindow::OpenSettingsEditor(0); };
-    h.runSetupAssistant = [] { CompanySettingsWindow::RunSetupAssistant(); };
+    h.runSetupAssistant = [] { CompanySettingsWindow::runSetupAssistantModal(); };
 }
 
 void refreshAccounts()
 {
     if (CompanySettingsWindow* w = CompanySettingsWindow::existing())
-        w->IRFloadaccounts();
+        w->loadAccounts();
 }
 
 void refreshPeople()
@@ -29,7 +29,7 @@ void refreshPeople()
 void refreshTransactionCount()
 {
     if (CompanySettingsWindow* w = CompanySettingsWindow::existing())
-        w->IRFloadtransactionAmount();
+        w->loadTransactionCount();
 }
 
 void refreshCurrencies()

@@ -46,32 +46,32 @@ FiscalYearProgressDialog::FiscalYearProgressDialog(QWidget* parent) : QDialog(pa
     setWindowTitle(QString());
     setFixedSize(600, 196);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(20, 113, 560, 20);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setText(QStringLiteral(
+    messageLabel = new QLabel(this);
+    messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel->setGeometry(20, 113, 560, 20);
+    messageLabel->setAlignment(Qt::AlignCenter);
+    messageLabel->setText(QStringLiteral(
         "Updating Database. This may take several minutes depending on the size of your database."));
-    QFont f = Label1->font();
+    QFont f = messageLabel->font();
     f.setPointSize(12);
-    Label1->setFont(f);
-    QPalette pal = Label1->palette();
+    messageLabel->setFont(f);
+    QPalette pal = messageLabel->palette();
     pal.setColor(QPalette::WindowText, Qt::black);
-    Label1->setPalette(pal);
-    Label1->setTextInteractionFlags(Qt::NoTextInteraction);
+    messageLabel->setPalette(pal);
+    messageLabel->setTextInteractionFlags(Qt::NoTextInteraction);
 
     // A busy indicator: it keeps moving while the work runs on the worker.
-    ProgressWheel1 = new QProgressBar(this);
-    ProgressWheel1->setObjectName(QStringLiteral("ProgressWheel1"));
-    ProgressWheel1->setGeometry(274, 57, 52, 52);
-    ProgressWheel1->setRange(0, 0);
-    ProgressWheel1->setTextVisible(false);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setGeometry(274, 57, 52, 52);
+    progressBar->setRange(0, 0);
+    progressBar->setTextVisible(false);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &FiscalYearProgressDialog::Timer1_Action);
-    Timer1->start();
+    delayedStartTimer = new QTimer(this);
+    delayedStartTimer->setObjectName(QStringLiteral("delayedStartTimer"));
+    delayedStartTimer->setInterval(1000);
+    connect(delayedStartTimer, &QTimer::timeout, this, &FiscalYearProgressDialog::onDelayedStartTimeout);
+    delayedStartTimer->start();
 }
 
 FiscalYearProgressDialog::~FiscalYearProgressDialog()
@@ -149,7 +149,7 @@ bool FiscalYearProgressDialog::runOnWorker(const QDateTime& newFiscalStart)
 void FiscalYearProgressDialog::finish()
 {
     m_allowClose = true;
-    Timer1->stop();
+    delayedStartTimer->stop();
     if (g_instance == this)
         g_instance = nullptr;
     close();
@@ -171,7 +171,7 @@ bool FiscalYearProgressDialog::RunRenumbering(const QDateTime& newFiscalStart)
     return ok;
 }
 
-void FiscalYearProgressDialog::Timer1_Action()
+void FiscalYearProgressDialog::onDelayedStartTimeout()
 {
     if (!DoDelayedStart || m_running)
         return;

@@ -28,13 +28,13 @@ public:
     // newFiscalStart the new FiscalYearStartDate is stored in the same group of writes.
     static bool RunRenumbering(const QDateTime& newFiscalStart = QDateTime());
 
-    // When true, the next tick of Timer1 runs the renumbering once, refreshes the main
+    // When true, the next tick of delayedStartTimer runs the renumbering once, refreshes the main
     // window's account list and year pop-up, and closes the window.
     bool DoDelayedStart = false;
 
-    QLabel* Label1 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QProgressBar* ProgressWheel1 = nullptr;
+    QLabel* messageLabel = nullptr;
+    QTimer* delayedStartTimer = nullptr;
+    QProgressBar* progressBar = nullptr;
 
     // Called after a delayed renumbering succeeded (the main window's IRFLoadAccounts).
     // Installed by the main window; may be empty.
@@ -44,7 +44,7 @@ public:
     bool isRunning() const { return m_running; }
 
 public slots:
-    void Timer1_Action();
+    void onDelayedStartTimeout();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -53,43 +53,43 @@ PasswordEntryWindow::PasswordEntryWindow(QWidget* parent)
     setModal(true);
     setFixedSize(495, 273);
 
-    PushButton1 = new QPushButton(QStringLiteral("OK"), this);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setGeometry(395, 233, 80, 20);
-    PushButton1->setDefault(true);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setGeometry(395, 233, 80, 20);
+    okButton->setDefault(true);
 
-    PushButton2 = new QPushButton(QStringLiteral("Cancel"), this);
-    PushButton2->setObjectName(QStringLiteral("PushButton2"));
-    PushButton2->setGeometry(303, 233, 80, 20);
-    PushButton2->setAutoDefault(false);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setGeometry(303, 233, 80, 20);
+    cancelButton->setAutoDefault(false);
 
-    Label1 = new QLabel(QStringLiteral("This Quillmark file is password protected."), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(145, 49, 295, 22);
-    QFont bold = Label1->font();
+    messageLabel = new QLabel(QStringLiteral("This Quillmark file is password protected."), this);
+    messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel->setGeometry(145, 49, 295, 22);
+    QFont bold = messageLabel->font();
     bold.setBold(true);
-    Label1->setFont(bold);
+    messageLabel->setFont(bold);
 
-    TextField1 = new QLineEdit(this);
-    TextField1->setObjectName(QStringLiteral("TextField1"));
-    TextField1->setGeometry(240, 137, 131, 22);
-    TextField1->setEchoMode(QLineEdit::Password);
+    passwordField = new QLineEdit(this);
+    passwordField->setObjectName(QStringLiteral("passwordField"));
+    passwordField->setGeometry(240, 137, 131, 22);
+    passwordField->setEchoMode(QLineEdit::Password);
 
-    Label2 = new QLabel(QStringLiteral("Enter Password:"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(27, 137, 201, 20);
-    Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    passwordLabel = new QLabel(QStringLiteral("Enter Password:"), this);
+    passwordLabel->setObjectName(QStringLiteral("passwordLabel"));
+    passwordLabel->setGeometry(27, 137, 201, 20);
+    passwordLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    Canvas1 = new LockCanvas(this);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    Canvas1->setGeometry(55, 25, 70, 70);
-    Canvas1->setFocusPolicy(Qt::NoFocus);
+    lockCanvas = new LockCanvas(this);
+    lockCanvas->setObjectName(QStringLiteral("lockCanvas"));
+    lockCanvas->setGeometry(55, 25, 70, 70);
+    lockCanvas->setFocusPolicy(Qt::NoFocus);
 
-    setTabOrder(PushButton1, PushButton2);
-    setTabOrder(PushButton2, TextField1);
+    setTabOrder(okButton, cancelButton);
+    setTabOrder(cancelButton, passwordField);
 
-    connect(PushButton1, &QPushButton::clicked, this, &PasswordEntryWindow::PushButton1_Action);
-    connect(PushButton2, &QPushButton::clicked, this, &PasswordEntryWindow::PushButton2_Action);
+    connect(okButton, &QPushButton::clicked, this, &PasswordEntryWindow::onOkClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &PasswordEntryWindow::onCancelClicked);
 }
 
 PasswordEntryWindow::~PasswordEntryWindow()
@@ -100,52 +100,52 @@ PasswordEntryWindow::~PasswordEntryWindow()
 
 bool PasswordEntryWindow::DoModal(const QString& stored)
 {
-    matchThis = stored;
-    MyReturn = false;
+    storedPassword = stored;
+    isAccepted = false;
     exec();
-    return MyReturn;
+    return isAccepted;
 }
 
-QString PasswordEntryWindow::enteredPassword() const { return MyReturn ? TextField1->text() : QString(); }
+QString PasswordEntryWindow::enteredPassword() const { return isAccepted ? passwordField->text() : QString(); }
 
-void PasswordEntryWindow::PushButton1_Action()
+void PasswordEntryWindow::onOkClicked()
 {
-    if (!PasswordHash::verify(TextField1->text(), matchThis)) {
+    if (!PasswordHash::verify(passwordField->text(), storedPassword)) {
         Beeper::beep();
         prompter().msgBox(Localization::localText(QStringLiteral("You've entered an incorrect password.")),
                           QString(), this);
-        Event_Activate();
+        onActivated();
         return;
     }
-    MyReturn = true;
+    isAccepted = true;
     m_mayClose = true;
     accept();
 }
 
-void PasswordEntryWindow::PushButton2_Action()
+void PasswordEntryWindow::onCancelClicked()
 {
-    MyReturn = false;
+    isAccepted = false;
     m_mayClose = true;
     reject();
 }
 
-void PasswordEntryWindow::Event_Activate()
+void PasswordEntryWindow::onActivated()
 {
-    TextField1->setFocus();
-    TextField1->selectAll();
+    passwordField->setFocus();
+    passwordField->selectAll();
 }
 
 void PasswordEntryWindow::showEvent(QShowEvent* event)
 {
     LocalizedWindow::showEvent(event);
     App().ISLOCKED = true;
-    Event_Activate();
+    onActivated();
 }
 
 bool PasswordEntryWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
-        Event_Activate();
+        onActivated();
     return LocalizedWindow::event(e);
 }
 

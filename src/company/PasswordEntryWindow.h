@@ -21,20 +21,20 @@ public:
     // The text typed when OK verified it.
     QString enteredPassword() const;
 
-    bool MyReturn = false;
-    QString matchThis;
+    bool isAccepted = false;
+    QString storedPassword;
 
-    QPushButton* PushButton1 = nullptr; // OK
-    QPushButton* PushButton2 = nullptr; // Cancel
-    QLabel* Label1 = nullptr;
-    QLineEdit* TextField1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QWidget* Canvas1 = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QLabel* messageLabel = nullptr;
+    QLineEdit* passwordField = nullptr;
+    QLabel* passwordLabel = nullptr;
+    QWidget* lockCanvas = nullptr;
 
 public slots:
-    void PushButton1_Action();
-    void PushButton2_Action();
-    void Event_Activate();
+    void onOkClicked();
+    void onCancelClicked();
+    void onActivated();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -168,10 +168,10 @@ PreferencesWindow* PreferencesWindow::instance()
 
 PreferencesWindow* PreferencesWindow::existing() { return s_instance; }
 
-PreferencesWindow::RDDisplayOrderButton::RDDisplayOrderButton(int index, const QString& caption, QWidget* parent)
-    : LocalizedRadioButton(caption, parent), Index(index)
+PreferencesWindow::DisplayOrderButton::DisplayOrderButton(int index, const QString& caption, QWidget* parent)
+    : LocalizedRadioButton(caption, parent), order(index)
 {
-    setObjectName(QStringLiteral("RDDisplayOrder"));
+    setObjectName(QStringLiteral("displayOrderButton"));
     setProperty("index", index);
 }
 
@@ -209,11 +209,11 @@ const QImage& selectionbg48()
 
 PreferencesWindow::PreferencesWindow(QWidget* parent) : LocalizedWindow(parent, Document)
 {
-    Layout();
-    CreateControls();
+    setUpWindow();
+    createControls();
 }
 
-void PreferencesWindow::Layout()
+void PreferencesWindow::setUpWindow()
 {
     setWindowTitle(QStringLiteral("Quillmark Preferences"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
@@ -221,7 +221,7 @@ void PreferencesWindow::Layout()
     setFixedSize(803, 468);
 }
 
-void PreferencesWindow::CreateControls()
+void PreferencesWindow::createControls()
 {
     auto* layout = new AnchorLayout(this, QSize(803, 468));
     auto name = [](QWidget* w, const char* n) { w->setObjectName(QLatin1String(n)); };
@@ -258,240 +258,240 @@ void PreferencesWindow::CreateControls()
     auto checkBox = [&](QCheckBox* box, const char* n, int l, int t, int w, int h, void (PreferencesWindow::*handler)()) {
         name(box, n);
         place(box, l, t, w, h);
-        // Action: any change of the value, by the user or by LoadAllPrefs.
+        // Action: any change of the value, by the user or by loadPreferences.
         connect(box, &QCheckBox::toggled, this, [this, handler] { (this->*handler)(); });
     };
 
     // Page list.
-    ListBox8 = new AlternatingListBox(this);
-    name(ListBox8, "ListBox8");
-    ListBox8->SetColumnCount(1);
-    ListBox8->setHeaderHidden(true);
-    ListBox8->header()->setStretchLastSection(true);
-    ListBox8->setRootIsDecorated(false);
-    ListBox8->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox8->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListBox8->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListBox8->setFocusPolicy(Qt::StrongFocus);
-    ListBox8->setItemDelegate(new PrefsListDelegate(ListBox8, 34, [this](QPainter& g, int w, int h, int r, int c) {
-        return ListBox8_CellTextPaint(g, w, h, r, c);
+    pageList = new AlternatingListBox(this);
+    name(pageList, "pageList");
+    pageList->SetColumnCount(1);
+    pageList->setHeaderHidden(true);
+    pageList->header()->setStretchLastSection(true);
+    pageList->setRootIsDecorated(false);
+    pageList->setSelectionMode(QAbstractItemView::SingleSelection);
+    pageList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    pageList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pageList->setFocusPolicy(Qt::StrongFocus);
+    pageList->setItemDelegate(new PrefsListDelegate(pageList, 34, [this](QPainter& g, int w, int h, int r, int c) {
+        return paintPageRowText(g, w, h, r, c);
     }));
-    ListBox8->CellBackgroundPaint = [this](QPainter& g, int w, int h, qint64 r, qint64 c) {
-        return ListBox8_CellBackgroundPaint(g, w, h, static_cast<int>(r), static_cast<int>(c));
+    pageList->CellBackgroundPaint = [this](QPainter& g, int w, int h, qint64 r, qint64 c) {
+        return paintPageRowBackground(g, w, h, static_cast<int>(r), static_cast<int>(c));
     };
-    ListBox8->Open = [this] { ListBox8_Open(); };
-    connect(ListBox8, &QTreeWidget::itemSelectionChanged, this, [this] { ListBox8_Change(); });
+    pageList->Open = [this] { onPageListOpened(); };
+    connect(pageList, &QTreeWidget::itemSelectionChanged, this, [this] { onPageRowChanged(); });
     // A row must stay selected: a click below the last row keeps the current page.
-    ListBox8->MouseDown = [this](qint64 x, qint64 y) {
-        const QPoint inViewport = ListBox8->viewport()->mapFrom(ListBox8, QPoint(int(x), int(y)));
-        return !ListBox8->indexAt(inViewport).isValid();
+    pageList->MouseDown = [this](qint64 x, qint64 y) {
+        const QPoint inViewport = pageList->viewport()->mapFrom(pageList, QPoint(int(x), int(y)));
+        return !pageList->indexAt(inViewport).isValid();
     };
-    place(ListBox8, 0, 0, 166, 468);
+    place(pageList, 0, 0, 166, 468);
 
-    PagePanel1 = new QStackedWidget(this);
-    name(PagePanel1, "PagePanel1");
-    QWidget* pages[5];
+    pages = new QStackedWidget(this);
+    name(pages, "pages");
+    QWidget* pageWidgets[5];
     for (int i = 0; i < 5; ++i) {
-        pages[i] = new QWidget(PagePanel1);
-        pages[i]->setObjectName(QStringLiteral("PagePanel1_%1").arg(i));
-        PagePanel1->addWidget(pages[i]);
+        pageWidgets[i] = new QWidget(pages);
+        pageWidgets[i]->setObjectName(QStringLiteral("page%1").arg(i));
+        pages->addWidget(pageWidgets[i]);
     }
-    PagePanel1->setCurrentIndex(0);
-    place(PagePanel1, 166, 0, 637, 468);
+    pages->setCurrentIndex(0);
+    place(pages, 166, 0, 637, 468);
 
     // Panel 1, Program Behavior.
-    GroupBox1 = new LocalizedGroupBox(QStringLiteral("Transaction List Behavior"), pages[1]);
-    name(GroupBox1, "GroupBox1");
-    place(GroupBox1, 196, 30, 566, 142);
-    StaticText1 = rightLabel(GroupBox1, "StaticText1", QStringLiteral("Arrow Keys:"), 217, 63, 122, 20);
-    PopArrowKeys = plainPopup(GroupBox1, "PopArrowKeys",
+    transactionListGroup = new LocalizedGroupBox(QStringLiteral("Transaction List Behavior"), pageWidgets[1]);
+    name(transactionListGroup, "transactionListGroup");
+    place(transactionListGroup, 196, 30, 566, 142);
+    arrowKeysLabel = rightLabel(transactionListGroup, "arrowKeysLabel", QStringLiteral("Arrow Keys:"), 217, 63, 122, 20);
+    arrowKeysPopup = plainPopup(transactionListGroup, "arrowKeysPopup",
                               {QStringLiteral("Move Cursor Within Cell"),
                                QStringLiteral("Left/Right Move Cursor, Up/Down Change Cell"),
                                QStringLiteral("Left/Right/Up Change Cell, Down Change Cell unless in Combo Box"),
                                QStringLiteral("Always Change Cell")},
-                              351, 64, 344, 20, &PreferencesWindow::PopArrowKeys_Change);
-    CHConfirmSavingChanges = new QCheckBox(QStringLiteral("Confirm Saving Row Changes"), GroupBox1);
-    checkBox(CHConfirmSavingChanges, "CHConfirmSavingChanges", 351, 98, 225, 20,
-             &PreferencesWindow::CHConfirmSavingChanges_Action);
-    StaticText7 = new QLabel(kConfirmOff, GroupBox1);
-    name(StaticText7, "StaticText7");
-    greyText(StaticText7, 122, 11);
-    place(StaticText7, 351, 124, 341, 39);
+                              351, 64, 344, 20, &PreferencesWindow::onArrowKeysChanged);
+    confirmSavingCheckBox = new QCheckBox(QStringLiteral("Confirm Saving Row Changes"), transactionListGroup);
+    checkBox(confirmSavingCheckBox, "confirmSavingCheckBox", 351, 98, 225, 20,
+             &PreferencesWindow::onConfirmSavingToggled);
+    confirmSavingNoteLabel = new QLabel(kConfirmOff, transactionListGroup);
+    name(confirmSavingNoteLabel, "confirmSavingNoteLabel");
+    greyText(confirmSavingNoteLabel, 122, 11);
+    place(confirmSavingNoteLabel, 351, 124, 341, 39);
 
     // Panel 0, General.
-    StaticText2 = rightLabel(pages[0], "StaticText2", QStringLiteral("Transaction List Order:"), 208, 83, 136, 20);
+    displayOrderLabel = rightLabel(pageWidgets[0], "displayOrderLabel", QStringLiteral("Transaction List Order:"), 208, 83, 136, 20);
     auto* orderGroup = new QButtonGroup(this);
     orderGroup->setExclusive(true);
     const QString orderCaptions[2] = {QStringLiteral("Chronological"), QStringLiteral("Reverse Chronological")};
     for (int i = 0; i < 2; ++i) {
-        auto* b = new RDDisplayOrderButton(i, orderCaptions[i], pages[0]);
-        m_rdDisplayOrder[i] = b;
+        auto* b = new DisplayOrderButton(i, orderCaptions[i], pageWidgets[0]);
+        m_displayOrderButtons[i] = b;
         orderGroup->addButton(b, i);
         place(b, 353, i == 0 ? 81 : 104, 172, 22);
     }
-    m_rdDisplayOrder[0]->setChecked(true);
-    for (RDDisplayOrderButton* b : m_rdDisplayOrder)
+    m_displayOrderButtons[0]->setChecked(true);
+    for (DisplayOrderButton* b : m_displayOrderButtons)
         connect(b, &QRadioButton::toggled, this, [this, b](bool on) {
             if (on)
-                RDDisplayOrder_Action(b);
+                onDisplayOrderChosen(b);
         });
 
     // Panel 2, Display.
-    ListColors = new AlternatingListBox(pages[2]);
-    name(ListColors, "ListColors");
-    ListColors->SetColumnCount(2);
-    ListColors->SetHeadings({QStringLiteral("Colors"), QStringLiteral(" ")});
-    ListColors->setRootIsDecorated(false);
-    ListColors->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListColors->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListColors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListColors->header()->setStretchLastSection(false);
-    ListColors->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    ListColors->header()->setSectionResizeMode(1, QHeaderView::Fixed);
-    ListColors->header()->resizeSection(1, 100);
-    ListColors->header()->setSectionsMovable(false);
-    ListColors->setItemDelegate(new PrefsListDelegate(ListColors, 20, [this](QPainter& g, int w, int h, int r, int c) {
-        return ListColors_CellTextPaint(g, w, h, r, c);
+    colorList = new AlternatingListBox(pageWidgets[2]);
+    name(colorList, "colorList");
+    colorList->SetColumnCount(2);
+    colorList->SetHeadings({QStringLiteral("Colors"), QStringLiteral(" ")});
+    colorList->setRootIsDecorated(false);
+    colorList->setSelectionMode(QAbstractItemView::SingleSelection);
+    colorList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    colorList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    colorList->header()->setStretchLastSection(false);
+    colorList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    colorList->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    colorList->header()->resizeSection(1, 100);
+    colorList->header()->setSectionsMovable(false);
+    colorList->setItemDelegate(new PrefsListDelegate(colorList, 20, [this](QPainter& g, int w, int h, int r, int c) {
+        return paintColorCell(g, w, h, r, c);
     }));
-    ListColors->CellClick = [this](qint64 row, qint64 column, qint64, qint64) {
-        return ListColors_CellClick(static_cast<int>(row), static_cast<int>(column));
+    colorList->CellClick = [this](qint64 row, qint64 column, qint64, qint64) {
+        return onColorCellClicked(static_cast<int>(row), static_cast<int>(column));
     };
-    place(ListColors, 178, 14, 611, 364);
-    StaticText3 = new QLabel(QStringLiteral("Color Transaction Lists By:"), pages[2]);
-    name(StaticText3, "StaticText3");
-    place(StaticText3, 178, 426, 161, 20);
-    CheckTypeIcons = new QCheckBox(QStringLiteral("Show Account Type Icons in Lists"), pages[2]);
-    checkBox(CheckTypeIcons, "CheckTypeIcons", 180, 387, 237, 20, &PreferencesWindow::CheckTypeIcons_Action);
-    PushButton1 = new QPushButton(QStringLiteral("Restore Default Colors"), pages[2]);
-    name(PushButton1, "PushButton1");
-    PushButton1->setAutoDefault(false);
-    place(PushButton1, 550, 387, 237, 20);
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    place(colorList, 178, 14, 611, 364);
+    colorModeLabel = new QLabel(QStringLiteral("Color Transaction Lists By:"), pageWidgets[2]);
+    name(colorModeLabel, "colorModeLabel");
+    place(colorModeLabel, 178, 426, 161, 20);
+    typeIconsCheckBox = new QCheckBox(QStringLiteral("Show Account Type Icons in Lists"), pageWidgets[2]);
+    checkBox(typeIconsCheckBox, "typeIconsCheckBox", 180, 387, 237, 20, &PreferencesWindow::onTypeIconsToggled);
+    restoreColorsButton = new QPushButton(QStringLiteral("Restore Default Colors"), pageWidgets[2]);
+    name(restoreColorsButton, "restoreColorsButton");
+    restoreColorsButton->setAutoDefault(false);
+    place(restoreColorsButton, 550, 387, 237, 20);
+    connect(restoreColorsButton, &QPushButton::clicked, this, [this] { onRestoreColorsClicked(); });
 
     // Panel 0: backup options.
-    GroupBox2 = new LocalizedGroupBox(QStringLiteral("Backup Options"), pages[0]);
-    name(GroupBox2, "GroupBox2");
-    place(GroupBox2, 207, 210, 544, 143);
-    StaticText5 = new LocalizedStaticText(QStringLiteral("Backup Data:"), GroupBox2);
-    name(StaticText5, "StaticText5");
-    StaticText5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(StaticText5, 227, 239, 100, 20);
-    PopBackupInterval = localizedPopup(GroupBox2, "PopBackupInterval",
+    backupGroup = new LocalizedGroupBox(QStringLiteral("Backup Options"), pageWidgets[0]);
+    name(backupGroup, "backupGroup");
+    place(backupGroup, 207, 210, 544, 143);
+    backupIntervalLabel = new LocalizedStaticText(QStringLiteral("Backup Data:"), backupGroup);
+    name(backupIntervalLabel, "backupIntervalLabel");
+    backupIntervalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(backupIntervalLabel, 227, 239, 100, 20);
+    backupIntervalPopup = localizedPopup(backupGroup, "backupIntervalPopup",
                                        {QStringLiteral("Never"), QStringLiteral("Daily"), QStringLiteral("Weekly"),
                                         QStringLiteral("Monthly")},
-                                       336, 241, 172, 20, &PreferencesWindow::PopBackupInterval_Change);
-    PushButton3 = new LocalizedPushButton(QStringLiteral("Choose Backup Folder"), GroupBox2);
-    name(PushButton3, "PushButton3");
-    PushButton3->setAutoDefault(false);
-    place(PushButton3, 559, 239, 172, 20);
-    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
-    StaticText6 = new QLabel(localText(QStringLiteral("No Folder Selected")), GroupBox2);
-    name(StaticText6, "StaticText6");
-    greyText(StaticText6, 120, 0);
-    place(StaticText6, 336, 268, 395, 27);
-    CheckBox15 = new LocalizedCheckBox(QStringLiteral("Limit Backup Folder"), GroupBox2);
-    checkBox(CheckBox15, "CheckBox15", 336, 310, 166, 20, &PreferencesWindow::CheckBox15_Action);
-    EditField4 = new SelectAllEditField(GroupBox2);
-    name(EditField4, "EditField4");
-    EditField4->setText(QStringLiteral("10"));
-    EditField4->setEnabled(false);
-    place(EditField4, 506, 310, 60, 20);
-    connect(EditField4, &QLineEdit::editingFinished, this, [this] { EditField4_EditingFinished(); });
-    PopupMenu10 = localizedPopup(GroupBox2, "PopupMenu10", {QStringLiteral("MB"), QStringLiteral("Files")}, 574, 311,
-                                 65, 20, &PreferencesWindow::PopupMenu10_Change);
-    PopupMenu10->setEnabled(false);
-    StaticText51 = new LocalizedStaticText(QStringLiteral("Limit:"), GroupBox2);
-    name(StaticText51, "StaticText51");
-    StaticText51->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(StaticText51, 227, 310, 100, 20);
-    StaticText4 = new LocalizedStaticText(kDisplayOrder0, pages[0]);
-    name(StaticText4, "StaticText4");
-    greyText(StaticText4, 122, 10);
-    place(StaticText4, 355, 131, 393, 66);
+                                       336, 241, 172, 20, &PreferencesWindow::onBackupIntervalChanged);
+    backupFolderButton = new LocalizedPushButton(QStringLiteral("Choose Backup Folder"), backupGroup);
+    name(backupFolderButton, "backupFolderButton");
+    backupFolderButton->setAutoDefault(false);
+    place(backupFolderButton, 559, 239, 172, 20);
+    connect(backupFolderButton, &QPushButton::clicked, this, [this] { onBackupFolderClicked(); });
+    backupFolderLabel = new QLabel(localText(QStringLiteral("No Folder Selected")), backupGroup);
+    name(backupFolderLabel, "backupFolderLabel");
+    greyText(backupFolderLabel, 120, 0);
+    place(backupFolderLabel, 336, 268, 395, 27);
+    limitBackupsCheckBox = new LocalizedCheckBox(QStringLiteral("Limit Backup Folder"), backupGroup);
+    checkBox(limitBackupsCheckBox, "limitBackupsCheckBox", 336, 310, 166, 20, &PreferencesWindow::onLimitBackupsToggled);
+    backupLimitField = new SelectAllEditField(backupGroup);
+    name(backupLimitField, "backupLimitField");
+    backupLimitField->setText(QStringLiteral("10"));
+    backupLimitField->setEnabled(false);
+    place(backupLimitField, 506, 310, 60, 20);
+    connect(backupLimitField, &QLineEdit::editingFinished, this, [this] { onBackupLimitEdited(); });
+    backupLimitUnitPopup = localizedPopup(backupGroup, "backupLimitUnitPopup", {QStringLiteral("MB"), QStringLiteral("Files")}, 574, 311,
+                                 65, 20, &PreferencesWindow::onBackupLimitUnitChanged);
+    backupLimitUnitPopup->setEnabled(false);
+    backupLimitLabel = new LocalizedStaticText(QStringLiteral("Limit:"), backupGroup);
+    name(backupLimitLabel, "backupLimitLabel");
+    backupLimitLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    place(backupLimitLabel, 227, 310, 100, 20);
+    displayOrderNoteLabel = new LocalizedStaticText(kDisplayOrder0, pageWidgets[0]);
+    name(displayOrderNoteLabel, "displayOrderNoteLabel");
+    greyText(displayOrderNoteLabel, 122, 10);
+    place(displayOrderNoteLabel, 355, 131, 393, 66);
 
     // Panel 3, Brackenwell Sync.
-    StaticText8 = new QLabel(
-        QStringLiteral("Brackenwell Syncing settings are modified and saved in your company's settings!"), pages[3]);
-    name(StaticText8, "StaticText8");
-    StaticText8->setFont(sizedFont(StaticText8, 12, true));
-    StaticText8->setAlignment(Qt::AlignCenter);
-    place(StaticText8, 202, 182, 564, 20);
+    syncNoteLabel = new QLabel(
+        QStringLiteral("Brackenwell Syncing settings are modified and saved in your company's settings!"), pageWidgets[3]);
+    name(syncNoteLabel, "syncNoteLabel");
+    syncNoteLabel->setFont(sizedFont(syncNoteLabel, 12, true));
+    syncNoteLabel->setAlignment(Qt::AlignCenter);
+    place(syncNoteLabel, 202, 182, 564, 20);
 
     // Panel 1: reminders.
-    GroupBox3 = new LocalizedGroupBox(QStringLiteral("Recurring Transactions"), pages[1]);
-    name(GroupBox3, "GroupBox3");
-    place(GroupBox3, 196, 299, 566, 102);
-    StaticText9 = rightLabel(GroupBox3, "StaticText9", QStringLiteral("Remind Interval:"), 208, 330, 131, 20);
-    PopupMenu1 = localizedPopup(GroupBox3, "PopupMenu1",
+    recurringGroup = new LocalizedGroupBox(QStringLiteral("Recurring Transactions"), pageWidgets[1]);
+    name(recurringGroup, "recurringGroup");
+    place(recurringGroup, 196, 299, 566, 102);
+    remindIntervalLabel = rightLabel(recurringGroup, "remindIntervalLabel", QStringLiteral("Remind Interval:"), 208, 330, 131, 20);
+    remindIntervalPopup = localizedPopup(recurringGroup, "remindIntervalPopup",
                                 {QStringLiteral("Day"), QStringLiteral("Hour"), QStringLiteral("30 Minutes")}, 351, 331,
-                                134, 20, &PreferencesWindow::PopupMenu1_Change);
-    StaticText10 = new LocalizedStaticText(
-        QStringLiteral("The duration between reminders when there are recurred transactions available."), GroupBox3);
-    name(StaticText10, "StaticText10");
-    greyText(StaticText10, 122, 11);
-    place(StaticText10, 351, 356, 392, 33);
+                                134, 20, &PreferencesWindow::onRemindIntervalChanged);
+    remindIntervalNoteLabel = new LocalizedStaticText(
+        QStringLiteral("The duration between reminders when there are recurred transactions available."), recurringGroup);
+    name(remindIntervalNoteLabel, "remindIntervalNoteLabel");
+    greyText(remindIntervalNoteLabel, 122, 11);
+    place(remindIntervalNoteLabel, 351, 356, 392, 33);
 
     // Panel 3: the company's sync settings.
-    PushButton4 = new QPushButton(QStringLiteral("Edit Company's Brackenwell Syncing Settings..."), pages[3]);
-    name(PushButton4, "PushButton4");
-    PushButton4->setAutoDefault(false);
-    place(PushButton4, 285, 207, 399, 22);
-    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Action(); });
+    syncSettingsButton = new QPushButton(QStringLiteral("Edit Company's Brackenwell Syncing Settings..."), pageWidgets[3]);
+    name(syncSettingsButton, "syncSettingsButton");
+    syncSettingsButton->setAutoDefault(false);
+    place(syncSettingsButton, 285, 207, 399, 22);
+    connect(syncSettingsButton, &QPushButton::clicked, this, [this] { onSyncSettingsClicked(); });
 
     // Panel 1: the line editor.
-    GroupBox4 = new LocalizedGroupBox(QStringLiteral("Split-Transaction Editor Behavior"), pages[1]);
-    name(GroupBox4, "GroupBox4");
-    place(GroupBox4, 196, 187, 566, 94);
-    StaticText11 = rightLabel(GroupBox4, "StaticText11", QStringLiteral("Tab To End of Line:"), 208, 215, 131, 20);
-    PopupMenu11 = localizedPopup(GroupBox4, "PopupMenu11", {QStringLiteral("Next Row"), QStringLiteral("Same Row")},
-                                 351, 216, 134, 20, &PreferencesWindow::PopupMenu11_Change);
-    StaticText101 = new LocalizedStaticText(kTabNextRow, GroupBox4);
-    name(StaticText101, "StaticText101");
-    greyText(StaticText101, 122, 11);
-    place(StaticText101, 351, 243, 392, 26);
+    splitEditorGroup = new LocalizedGroupBox(QStringLiteral("Split-Transaction Editor Behavior"), pageWidgets[1]);
+    name(splitEditorGroup, "splitEditorGroup");
+    place(splitEditorGroup, 196, 187, 566, 94);
+    tabEndOfLineLabel = rightLabel(splitEditorGroup, "tabEndOfLineLabel", QStringLiteral("Tab To End of Line:"), 208, 215, 131, 20);
+    tabEndOfLinePopup = localizedPopup(splitEditorGroup, "tabEndOfLinePopup", {QStringLiteral("Next Row"), QStringLiteral("Same Row")},
+                                 351, 216, 134, 20, &PreferencesWindow::onTabEndOfLineChanged);
+    tabEndOfLineNoteLabel = new LocalizedStaticText(kTabNextRow, splitEditorGroup);
+    name(tabEndOfLineNoteLabel, "tabEndOfLineNoteLabel");
+    greyText(tabEndOfLineNoteLabel, 122, 11);
+    place(tabEndOfLineNoteLabel, 351, 243, 392, 26);
 
     // Panel 0: the remaining switches and the company file.
-    CheckBox1 = new LocalizedCheckBox(QStringLiteral("Check for Updates on launch"), pages[0]);
-    checkBox(CheckBox1, "CheckBox1", 207, 405, 544, 20, &PreferencesWindow::CheckBox1_Action);
-    CheckBox11 = new LocalizedCheckBox(QStringLiteral("Show warnings when Quillmark encounters an error"), pages[0]);
-    checkBox(CheckBox11, "CheckBox11", 207, 427, 544, 20, &PreferencesWindow::CheckBox11_Action);
-    CheckBox16 = new LocalizedCheckBox(
-        QStringLiteral("Include all sub-Account totals when calculating an Account's Total Ticker"), pages[0]);
-    checkBox(CheckBox16, "CheckBox16", 207, 365, 544, 20, &PreferencesWindow::CheckBox16_Action);
+    checkForUpdatesCheckBox = new LocalizedCheckBox(QStringLiteral("Check for Updates on launch"), pageWidgets[0]);
+    checkBox(checkForUpdatesCheckBox, "checkForUpdatesCheckBox", 207, 405, 544, 20, &PreferencesWindow::onCheckForUpdatesToggled);
+    showErrorWarningsCheckBox = new LocalizedCheckBox(QStringLiteral("Show warnings when Quillmark encounters an error"), pageWidgets[0]);
+    checkBox(showErrorWarningsCheckBox, "showErrorWarningsCheckBox", 207, 427, 544, 20, &PreferencesWindow::onShowErrorWarningsToggled);
+    subAccountTotalsCheckBox = new LocalizedCheckBox(
+        QStringLiteral("Include all sub-Account totals when calculating an Account's Total Ticker"), pageWidgets[0]);
+    checkBox(subAccountTotalsCheckBox, "subAccountTotalsCheckBox", 207, 365, 544, 20, &PreferencesWindow::onSubAccountTotalsToggled);
 
     // Panel 2: colour mode.
-    PopColorMode = localizedPopup(pages[2], "PopColorMode",
+    colorModePopup = localizedPopup(pageWidgets[2], "colorModePopup",
                                   {QStringLiteral("None"), QStringLiteral("-"),
                                    QStringLiteral("Associated Account(s) Color"), QStringLiteral("Transaction Type Color")},
-                                  344, 427, 237, 20, &PreferencesWindow::PopColorMode_Change);
+                                  344, 427, 237, 20, &PreferencesWindow::onColorModeChanged);
 
-    Label1 = rightLabel(pages[0], "Label1", QStringLiteral("Current Data File:"), 208, 20, 136, 20);
-    STDataFileText = new QLabel(QStringLiteral("Untitled"), pages[0]);
-    name(STDataFileText, "STDataFileText");
-    STDataFileText->setWordWrap(true);
-    STDataFileText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    STDataFileText->setFont(sizedFont(STDataFileText, 11));
-    STDataFileText->setCursor(Qt::PointingHandCursor);
-    STDataFileText->installEventFilter(this);
-    place(STDataFileText, 356, 24, 392, 39);
+    dataFileLabel = rightLabel(pageWidgets[0], "dataFileLabel", QStringLiteral("Current Data File:"), 208, 20, 136, 20);
+    dataFilePathLabel = new QLabel(QStringLiteral("Untitled"), pageWidgets[0]);
+    name(dataFilePathLabel, "dataFilePathLabel");
+    dataFilePathLabel->setWordWrap(true);
+    dataFilePathLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    dataFilePathLabel->setFont(sizedFont(dataFilePathLabel, 11));
+    dataFilePathLabel->setCursor(Qt::PointingHandCursor);
+    dataFilePathLabel->installEventFilter(this);
+    place(dataFilePathLabel, 356, 24, 392, 39);
 
     // Keyboard order: the page list, then each page's controls by their place in the design.
-    QWidget* order[] = {ListBox8,        PopArrowKeys,      CHConfirmSavingChanges, m_rdDisplayOrder[0],
-                        m_rdDisplayOrder[1], ListColors,    CheckTypeIcons,         PushButton1,
-                        PopBackupInterval, PushButton3,     CheckBox15,             EditField4,
-                        PopupMenu10,     PopColorMode,      PopupMenu1,             PushButton4,
-                        PopupMenu11,     CheckBox1,         CheckBox11,             CheckBox16};
+    QWidget* order[] = {pageList,        arrowKeysPopup,      confirmSavingCheckBox, m_displayOrderButtons[0],
+                        m_displayOrderButtons[1], colorList,    typeIconsCheckBox,         restoreColorsButton,
+                        backupIntervalPopup, backupFolderButton,     limitBackupsCheckBox,             backupLimitField,
+                        backupLimitUnitPopup,     colorModePopup,      remindIntervalPopup,             syncSettingsButton,
+                        tabEndOfLinePopup,     checkForUpdatesCheckBox,         showErrorWarningsCheckBox,             subAccountTotalsCheckBox};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
-    PushButton4->setEnabled(static_cast<bool>(AppCommands::hooks().showCompanySettingsAt));
+    syncSettingsButton->setEnabled(static_cast<bool>(AppCommands::hooks().showCompanySettingsAt));
 }
 
 // ---- opening and filling --------------------------------------------------------------------
 
 void PreferencesWindow::Open()
 {
-    LoadAllPrefs();
+    loadPreferences();
     centerme();
 }
 
@@ -499,46 +499,46 @@ void PreferencesWindow::changeEvent(QEvent* event)
 {
     LocalizedWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Event_Activate();
+        onActivated();
 }
 
-void PreferencesWindow::Event_Activate()
+void PreferencesWindow::onActivated()
 {
-    STDataFileText->setText(Preferences::LastLoadedFilePath);
-    PushButton4->setEnabled(static_cast<bool>(AppCommands::hooks().showCompanySettingsAt));
+    dataFilePathLabel->setText(Preferences::LastLoadedFilePath);
+    syncSettingsButton->setEnabled(static_cast<bool>(AppCommands::hooks().showCompanySettingsAt));
     // The reminder interval belongs to the open company file, which may have changed.
     loadReminderInterval();
 }
 
 void PreferencesWindow::loadReminderInterval()
 {
-    const bool wasLoading = IsLoading;
-    IsLoading = true;
+    const bool wasLoading = isLoading;
+    isLoading = true;
     const bool open = Db::isOpen();
-    PopupMenu1->setEnabled(open);
+    remindIntervalPopup->setEnabled(open);
     if (open) {
         const qint64 row = Globals::GetCompanySetting(QStringLiteral("RecurRemindTime"), QStringLiteral("number"), 3)
                                .toLongLong();
-        setRowIfValid(PopupMenu1, row);
+        setRowIfValid(remindIntervalPopup, row);
     }
-    IsLoading = wasLoading;
+    isLoading = wasLoading;
 }
 
-void PreferencesWindow::LoadAllPrefs()
+void PreferencesWindow::loadPreferences()
 {
     App().addcurrentmethod(QStringLiteral("1906101"));
-    IsLoading = true;
-    CHConfirmSavingChanges->setChecked(Preferences::ConfirmSavingChanges);
-    CHConfirmSavingChanges_Action(); // the explanation also when the value did not change
-    setRowIfValid(PopArrowKeys, Preferences::ArrowKeyFunction);
-    m_rdDisplayOrder[Preferences::DisplayOrder != 0 ? 1 : 0]->setChecked(true);
-    RDDisplayOrder_Action(m_rdDisplayOrder[Preferences::DisplayOrder != 0 ? 1 : 0]);
+    isLoading = true;
+    confirmSavingCheckBox->setChecked(Preferences::ConfirmSavingChanges);
+    onConfirmSavingToggled(); // the explanation also when the value did not change
+    setRowIfValid(arrowKeysPopup, Preferences::ArrowKeyFunction);
+    m_displayOrderButtons[Preferences::DisplayOrder != 0 ? 1 : 0]->setChecked(true);
+    onDisplayOrderChosen(m_displayOrderButtons[Preferences::DisplayOrder != 0 ? 1 : 0]);
 
-    ListColors->DeleteAllRows();
+    colorList->DeleteAllRows();
     auto addRow = [this](const QString& text, const QVariant& tag, bool section) {
-        const int row = ListColors->AddRow(QStringList{section ? QStringLiteral(" ") : localText(text),
+        const int row = colorList->AddRow(QStringList{section ? QStringLiteral(" ") : localText(text),
                                                        section ? QString() : QStringLiteral(" ")});
-        ListColors->SetCellTag(row, 0, tag);
+        colorList->SetCellTag(row, 0, tag);
     };
     addRow(QString(), QStringLiteral("accounttypes"), true);
     const QuillmarkApp& app = App();
@@ -554,78 +554,78 @@ void PreferencesWindow::LoadAllPrefs()
     addRow(QStringLiteral("Positive Account Balances"), QStringLiteral("positivebalance"), false);
     addRow(QStringLiteral("Negative Account Balances"), QStringLiteral("negativebalance"), false);
 
-    CheckTypeIcons->setChecked(Preferences::ShowAccountIcons);
-    setRowIfValid(PopColorMode, Preferences::ColorMode);
-    setRowIfValid(PopupMenu11, Preferences::SplitTabEndofLineBehavior);
-    PopupMenu11_Change();
-    CheckBox1->setChecked(Preferences::AutoCheckForUpdates);
-    CheckBox11->setChecked(Preferences::ShowErrorWarnings);
-    CheckBox16->setChecked(Preferences::IncludeSubAccountTotalsinTicker);
-    setRowIfValid(PopBackupInterval, Preferences::BackupInterval);
-    StaticText6->setText(Preferences::BackupFolderLocation.isEmpty() ? localText(QStringLiteral("No Folder Selected"))
+    typeIconsCheckBox->setChecked(Preferences::ShowAccountIcons);
+    setRowIfValid(colorModePopup, Preferences::ColorMode);
+    setRowIfValid(tabEndOfLinePopup, Preferences::SplitTabEndofLineBehavior);
+    onTabEndOfLineChanged();
+    checkForUpdatesCheckBox->setChecked(Preferences::AutoCheckForUpdates);
+    showErrorWarningsCheckBox->setChecked(Preferences::ShowErrorWarnings);
+    subAccountTotalsCheckBox->setChecked(Preferences::IncludeSubAccountTotalsinTicker);
+    setRowIfValid(backupIntervalPopup, Preferences::BackupInterval);
+    backupFolderLabel->setText(Preferences::BackupFolderLocation.isEmpty() ? localText(QStringLiteral("No Folder Selected"))
                                                                   : Preferences::BackupFolderLocation);
-    CheckBox15->setChecked(Preferences::BackupDoLimit);
+    limitBackupsCheckBox->setChecked(Preferences::BackupDoLimit);
     updateLimitControls();
-    EditField4->setText(QString::number(Preferences::BackupLimitAmount));
-    setRowIfValid(PopupMenu10, Preferences::BackupLimitMode);
+    backupLimitField->setText(QString::number(Preferences::BackupLimitAmount));
+    setRowIfValid(backupLimitUnitPopup, Preferences::BackupLimitMode);
     loadReminderInterval();
-    IsLoading = false;
+    isLoading = false;
 }
 
-void PreferencesWindow::DoSavePreferences() { Preferences::SavePreferences(); }
+void PreferencesWindow::savePreferences() { Preferences::SavePreferences(); }
 
 template <typename T, typename V>
 void PreferencesWindow::store(T& preference, V value)
 {
-    if (IsLoading)
+    if (isLoading)
         return;
     preference = static_cast<T>(value);
-    DoSavePreferences();
+    savePreferences();
 }
 
 // ---- page list ------------------------------------------------------------------------------
 
-void PreferencesWindow::ListBox8_Open()
+void PreferencesWindow::onPageListOpened()
 {
-    ListBox8->DeleteAllRows();
+    pageList->DeleteAllRows();
     const QString rows[4][2] = {{QStringLiteral("General"), QStringLiteral("general")},
                                 {QStringLiteral("Program Behavior"), QStringLiteral("progrbehavior")},
                                 {QStringLiteral("Display"), QStringLiteral("display")},
                                 {QStringLiteral("Brackenwell Sync"), QStringLiteral("brackenwell")}};
     for (const auto& r : rows) {
-        const int row = ListBox8->AddRow(localText(r[0]));
-        ListBox8->SetCellTag(row, 0, r[1]);
+        const int row = pageList->AddRow(localText(r[0]));
+        pageList->SetCellTag(row, 0, r[1]);
     }
-    ListBox8->SetListIndex(0);
+    pageList->SetListIndex(0);
 }
 
-void PreferencesWindow::ListBox8_Change()
+void PreferencesWindow::onPageRowChanged()
 {
-    const int row = ListBox8->ListIndex();
+    const int row = pageList->ListIndex();
     if (row < 0)
         return;
-    const QString tag = ListBox8->CellTag(row, 0).toString();
+    const QString tag = pageList->CellTag(row, 0).toString();
     static const QStringList pageTags = {QStringLiteral("general"), QStringLiteral("progrbehavior"),
                                          QStringLiteral("display"), QStringLiteral("brackenwell")};
     const int page = pageTags.indexOf(tag);
     if (page >= 0)
-        PagePanel1->setCurrentIndex(page);
-    setWindowTitle(localText(QStringLiteral("Preferences")) + QStringLiteral(" - ") + ListBox8->Cell(row, 0));
-    ListBox8->viewport()->update();
+        pages->setCurrentIndex(page);
+    setWindowTitle(localText(QStringLiteral("Preferences")) + QStringLiteral(" - ") + pageList->Cell(row, 0));
+    pageList->viewport()->update();
 }
 
-bool PreferencesWindow::ListBox8_CellBackgroundPaint(QPainter& g, int width, int, int row, int)
+bool PreferencesWindow::paintPageRowBackground(QPainter& g, int width, int, int row, int)
 {
-    if (row != ListBox8->ListIndex())
+    if (row != pageList->ListIndex())
         return false;
     g.drawImage(QRect(0, 0, width, 48), selectionbg48(), QRect(0, 0, 1, 48));
     return true;
 }
 
-bool PreferencesWindow::ListBox8_CellTextPaint(QPainter& g, int, int, int row, int)
+bool PreferencesWindow::paintPageRowText(QPainter& g, int, int, int row, int)
 {
-    const bool selected = row == ListBox8->ListIndex();
-    const QString text = ListBox8->Cell(row, 0);
+    const bool selected = row == pageList->ListIndex();
+    const QString text = pageList->Cell(row, 0);
     g.setPen(selected ? QColor(255, 255, 255) : QColor(0, 0, 0));
     if (selected) {
         QFont f = g.font();
@@ -637,7 +637,7 @@ bool PreferencesWindow::ListBox8_CellTextPaint(QPainter& g, int, int, int row, i
     } else {
         g.drawText(36, 21, text);
     }
-    QImage icon = pagePicture(ListBox8->CellTag(row, 0).toString());
+    QImage icon = pagePicture(pageList->CellTag(row, 0).toString());
     if (icon.isNull())
         icon = GraphicsExtras::MakeNewPicture(this, 32, 32, 32);
     g.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -647,87 +647,87 @@ bool PreferencesWindow::ListBox8_CellTextPaint(QPainter& g, int, int, int row, i
 
 // ---- option controls ------------------------------------------------------------------------
 
-void PreferencesWindow::PopArrowKeys_Change() { store(Preferences::ArrowKeyFunction, PopArrowKeys->currentIndex()); }
+void PreferencesWindow::onArrowKeysChanged() { store(Preferences::ArrowKeyFunction, arrowKeysPopup->currentIndex()); }
 
-void PreferencesWindow::CHConfirmSavingChanges_Action()
+void PreferencesWindow::onConfirmSavingToggled()
 {
-    StaticText7->setText(localText(CHConfirmSavingChanges->isChecked() ? kConfirmOn : kConfirmOff));
-    store(Preferences::ConfirmSavingChanges, CHConfirmSavingChanges->isChecked());
+    confirmSavingNoteLabel->setText(localText(confirmSavingCheckBox->isChecked() ? kConfirmOn : kConfirmOff));
+    store(Preferences::ConfirmSavingChanges, confirmSavingCheckBox->isChecked());
 }
 
-void PreferencesWindow::RDDisplayOrder_Action(RDDisplayOrderButton*)
+void PreferencesWindow::onDisplayOrderChosen(DisplayOrderButton*)
 {
     // Member 0's state decides, whichever member raised the event.
-    const qint64 order = m_rdDisplayOrder[0]->isChecked() ? 0 : 1;
-    StaticText4->setText(localText(order == 0 ? kDisplayOrder0 : kDisplayOrder1));
+    const qint64 order = m_displayOrderButtons[0]->isChecked() ? 0 : 1;
+    displayOrderNoteLabel->setText(localText(order == 0 ? kDisplayOrder0 : kDisplayOrder1));
     store(Preferences::DisplayOrder, order);
 }
 
-void PreferencesWindow::CheckTypeIcons_Action() { store(Preferences::ShowAccountIcons, CheckTypeIcons->isChecked()); }
+void PreferencesWindow::onTypeIconsToggled() { store(Preferences::ShowAccountIcons, typeIconsCheckBox->isChecked()); }
 
-void PreferencesWindow::PopColorMode_Change() { store(Preferences::ColorMode, PopColorMode->currentIndex()); }
+void PreferencesWindow::onColorModeChanged() { store(Preferences::ColorMode, colorModePopup->currentIndex()); }
 
-void PreferencesWindow::PopBackupInterval_Change() { store(Preferences::BackupInterval, PopBackupInterval->currentIndex()); }
+void PreferencesWindow::onBackupIntervalChanged() { store(Preferences::BackupInterval, backupIntervalPopup->currentIndex()); }
 
 void PreferencesWindow::updateLimitControls()
 {
-    EditField4->setEnabled(CheckBox15->isChecked());
-    PopupMenu10->setEnabled(CheckBox15->isChecked());
+    backupLimitField->setEnabled(limitBackupsCheckBox->isChecked());
+    backupLimitUnitPopup->setEnabled(limitBackupsCheckBox->isChecked());
 }
 
-void PreferencesWindow::CheckBox15_Action()
+void PreferencesWindow::onLimitBackupsToggled()
 {
     updateLimitControls();
-    store(Preferences::BackupDoLimit, CheckBox15->isChecked());
+    store(Preferences::BackupDoLimit, limitBackupsCheckBox->isChecked());
 }
 
-void PreferencesWindow::EditField4_EditingFinished()
+void PreferencesWindow::onBackupLimitEdited()
 {
-    if (IsLoading)
+    if (isLoading)
         return;
     // Only a whole number from 1 to 1,000,000 is a limit: a half-typed or cleared field
     // must not reach the pruning, which would empty the backup folder.
     bool ok = false;
-    const qint64 value = EditField4->text().trimmed().toLongLong(&ok);
+    const qint64 value = backupLimitField->text().trimmed().toLongLong(&ok);
     if (!ok || value < 1 || value > kLimitMax) {
         Beeper::beep();
-        EditField4->setText(QString::number(Preferences::BackupLimitAmount));
+        backupLimitField->setText(QString::number(Preferences::BackupLimitAmount));
         return;
     }
-    EditField4->setText(QString::number(value));
+    backupLimitField->setText(QString::number(value));
     if (value == Preferences::BackupLimitAmount)
         return;
     Preferences::BackupLimitAmount = value;
-    DoSavePreferences();
+    savePreferences();
 }
 
-void PreferencesWindow::PopupMenu10_Change() { store(Preferences::BackupLimitMode, PopupMenu10->currentIndex()); }
+void PreferencesWindow::onBackupLimitUnitChanged() { store(Preferences::BackupLimitMode, backupLimitUnitPopup->currentIndex()); }
 
-void PreferencesWindow::PopupMenu1_Change()
+void PreferencesWindow::onRemindIntervalChanged()
 {
-    if (IsLoading || !Db::isOpen())
+    if (isLoading || !Db::isOpen())
         return;
     // A company setting: the preferences file is not rewritten.
-    Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), QVariant::fromValue<qint64>(PopupMenu1->currentIndex()));
+    Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), QVariant::fromValue<qint64>(remindIntervalPopup->currentIndex()));
 }
 
-void PreferencesWindow::PopupMenu11_Change()
+void PreferencesWindow::onTabEndOfLineChanged()
 {
-    StaticText101->setText(localText(PopupMenu11->currentIndex() == 0 ? kTabNextRow : kTabSameRow));
-    store(Preferences::SplitTabEndofLineBehavior, PopupMenu11->currentIndex());
+    tabEndOfLineNoteLabel->setText(localText(tabEndOfLinePopup->currentIndex() == 0 ? kTabNextRow : kTabSameRow));
+    store(Preferences::SplitTabEndofLineBehavior, tabEndOfLinePopup->currentIndex());
 }
 
-void PreferencesWindow::CheckBox1_Action() { store(Preferences::AutoCheckForUpdates, CheckBox1->isChecked()); }
+void PreferencesWindow::onCheckForUpdatesToggled() { store(Preferences::AutoCheckForUpdates, checkForUpdatesCheckBox->isChecked()); }
 
-void PreferencesWindow::CheckBox11_Action() { store(Preferences::ShowErrorWarnings, CheckBox11->isChecked()); }
+void PreferencesWindow::onShowErrorWarningsToggled() { store(Preferences::ShowErrorWarnings, showErrorWarningsCheckBox->isChecked()); }
 
-void PreferencesWindow::CheckBox16_Action() { store(Preferences::IncludeSubAccountTotalsinTicker, CheckBox16->isChecked()); }
+void PreferencesWindow::onSubAccountTotalsToggled() { store(Preferences::IncludeSubAccountTotalsinTicker, subAccountTotalsCheckBox->isChecked()); }
 
 // ---- colours --------------------------------------------------------------------------------
 
-bool PreferencesWindow::ListColors_CellTextPaint(QPainter& g, int width, int height, int row, int column)
+bool PreferencesWindow::paintColorCell(QPainter& g, int width, int height, int row, int column)
 {
-    const QVariant tag = ListColors->CellTag(row, 0);
+    const QVariant tag = colorList->CellTag(row, 0);
     const bool section = isSectionTag(tag);
     if (column == 0) {
         if (section) {
@@ -753,37 +753,37 @@ bool PreferencesWindow::ListColors_CellTextPaint(QPainter& g, int width, int hei
     return true;
 }
 
-bool PreferencesWindow::ListColors_CellClick(int row, int column)
+bool PreferencesWindow::onColorCellClicked(int row, int column)
 {
     if (column != 1)
         return false;
-    const QVariant tag = ListColors->CellTag(row, 0);
+    const QVariant tag = colorList->CellTag(row, 0);
     if (!tag.isValid() || isSectionTag(tag))
         return false;
-    ListColors->SetListIndex(row);
-    ListColors->viewport()->update();
+    colorList->SetListIndex(row);
+    colorList->viewport()->update();
     const std::optional<QColor> chosen =
         prompter().color(Preferences::GetColor(tag), QStringLiteral("Select a Color"), this);
     if (chosen) {
         Preferences::SaveColor(tag, chosen->toRgb());
-        DoSavePreferences();
-        ListColors->viewport()->update();
+        savePreferences();
+        colorList->viewport()->update();
     }
     return false;
 }
 
-void PreferencesWindow::PushButton1_Action()
+void PreferencesWindow::onRestoreColorsClicked()
 {
     // In memory only: the restored colours reach the file with the next save.
     Preferences::LoadDefaultOtherColors();
     for (QColor& c : Preferences::AccountColors)
         c = QColor(0, 0, 0);
-    ListColors->viewport()->update();
+    colorList->viewport()->update();
 }
 
 // ---- backup folder, company file, sync settings ---------------------------------------------
 
-void PreferencesWindow::PushButton3_Action()
+void PreferencesWindow::onBackupFolderClicked()
 {
     App().addcurrentmethod(QStringLiteral("1906102"));
     const QString folder = prompter().folder(localText(QStringLiteral("Choose Backup Folder")),
@@ -791,22 +791,22 @@ void PreferencesWindow::PushButton3_Action()
     if (folder.isEmpty())
         return;
     Preferences::BackupFolderLocation = folder;
-    StaticText6->setText(folder);
-    DoSavePreferences();
+    backupFolderLabel->setText(folder);
+    savePreferences();
 }
 
-void PreferencesWindow::PushButton4_Action()
+void PreferencesWindow::onSyncSettingsClicked()
 {
     // The company settings window in settings mode, on its "Brackenwell Syncing" row.
     if (AppCommands::hooks().showCompanySettingsAt)
         AppCommands::hooks().showCompanySettingsAt(4);
 }
 
-void PreferencesWindow::STDataFileText_MouseDown() { App().ShowDataFileInFinder(); }
+void PreferencesWindow::onDataFilePathClicked() { App().ShowDataFileInFinder(); }
 
 bool PreferencesWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == STDataFileText && event->type() == QEvent::MouseButtonPress)
-        STDataFileText_MouseDown();
+    if (watched == dataFilePathLabel && event->type() == QEvent::MouseButtonPress)
+        onDataFilePathClicked();
     return LocalizedWindow::eventFilter(watched, event);
 }

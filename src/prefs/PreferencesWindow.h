@@ -29,101 +29,102 @@ public:
     static PreferencesWindow* instance();
     static PreferencesWindow* existing();
 
-    // A display-order button: member `index` of the control array RDDisplayOrder.
-    class RDDisplayOrderButton : public LocalizedRadioButton {
+    // A display-order button: `order` 0 (chronological) or 1 (reverse), its place in the set
+    // displayOrderButton(index).
+    class DisplayOrderButton : public LocalizedRadioButton {
     public:
-        RDDisplayOrderButton(int index, const QString& caption, QWidget* parent);
-        const int Index;
+        DisplayOrderButton(int index, const QString& caption, QWidget* parent);
+        const int order;
     };
 
-    // True while LoadAllPrefs fills the controls: the handlers then store nothing.
-    bool IsLoading = false;
+    // True while loadPreferences fills the controls: the handlers then store nothing.
+    bool isLoading = false;
 
     // ---- controls, in the order they are made ---------------------------------------------
-    AlternatingListBox* ListBox8 = nullptr;
-    QStackedWidget* PagePanel1 = nullptr;
-    LocalizedGroupBox* GroupBox1 = nullptr;
-    QLabel* StaticText1 = nullptr;
-    QComboBox* PopArrowKeys = nullptr;
-    QCheckBox* CHConfirmSavingChanges = nullptr;
-    QLabel* StaticText7 = nullptr;
-    QLabel* StaticText2 = nullptr;
-    RDDisplayOrderButton* RDDisplayOrder(int index) const { return m_rdDisplayOrder[index == 0 ? 0 : 1]; }
-    AlternatingListBox* ListColors = nullptr;
-    QLabel* StaticText3 = nullptr;
-    QCheckBox* CheckTypeIcons = nullptr;
-    QPushButton* PushButton1 = nullptr;
-    LocalizedGroupBox* GroupBox2 = nullptr;
-    LocalizedStaticText* StaticText5 = nullptr;
-    LocalizedPopupMenu* PopBackupInterval = nullptr;
-    LocalizedPushButton* PushButton3 = nullptr;
-    QLabel* StaticText6 = nullptr;
-    LocalizedCheckBox* CheckBox15 = nullptr;
-    SelectAllEditField* EditField4 = nullptr;
-    LocalizedPopupMenu* PopupMenu10 = nullptr;
-    LocalizedStaticText* StaticText51 = nullptr;
-    LocalizedStaticText* StaticText4 = nullptr;
-    QLabel* StaticText8 = nullptr;
-    LocalizedGroupBox* GroupBox3 = nullptr;
-    QLabel* StaticText9 = nullptr;
-    LocalizedPopupMenu* PopupMenu1 = nullptr;
-    LocalizedStaticText* StaticText10 = nullptr;
-    QPushButton* PushButton4 = nullptr;
-    LocalizedGroupBox* GroupBox4 = nullptr;
-    QLabel* StaticText11 = nullptr;
-    LocalizedPopupMenu* PopupMenu11 = nullptr;
-    LocalizedStaticText* StaticText101 = nullptr;
-    LocalizedCheckBox* CheckBox1 = nullptr;
-    LocalizedCheckBox* CheckBox11 = nullptr;
-    LocalizedCheckBox* CheckBox16 = nullptr;
-    LocalizedPopupMenu* PopColorMode = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* STDataFileText = nullptr;
+    AlternatingListBox* pageList = nullptr;
+    QStackedWidget* pages = nullptr;
+    LocalizedGroupBox* transactionListGroup = nullptr;
+    QLabel* arrowKeysLabel = nullptr;
+    QComboBox* arrowKeysPopup = nullptr;
+    QCheckBox* confirmSavingCheckBox = nullptr;
+    QLabel* confirmSavingNoteLabel = nullptr;
+    QLabel* displayOrderLabel = nullptr;
+    DisplayOrderButton* displayOrderButton(int index) const { return m_displayOrderButtons[index == 0 ? 0 : 1]; }
+    AlternatingListBox* colorList = nullptr;
+    QLabel* colorModeLabel = nullptr;
+    QCheckBox* typeIconsCheckBox = nullptr;
+    QPushButton* restoreColorsButton = nullptr;
+    LocalizedGroupBox* backupGroup = nullptr;
+    LocalizedStaticText* backupIntervalLabel = nullptr;
+    LocalizedPopupMenu* backupIntervalPopup = nullptr;
+    LocalizedPushButton* backupFolderButton = nullptr;
+    QLabel* backupFolderLabel = nullptr;
+    LocalizedCheckBox* limitBackupsCheckBox = nullptr;
+    SelectAllEditField* backupLimitField = nullptr;
+    LocalizedPopupMenu* backupLimitUnitPopup = nullptr;
+    LocalizedStaticText* backupLimitLabel = nullptr;
+    LocalizedStaticText* displayOrderNoteLabel = nullptr;
+    QLabel* syncNoteLabel = nullptr;
+    LocalizedGroupBox* recurringGroup = nullptr;
+    QLabel* remindIntervalLabel = nullptr;
+    LocalizedPopupMenu* remindIntervalPopup = nullptr;
+    LocalizedStaticText* remindIntervalNoteLabel = nullptr;
+    QPushButton* syncSettingsButton = nullptr;
+    LocalizedGroupBox* splitEditorGroup = nullptr;
+    QLabel* tabEndOfLineLabel = nullptr;
+    LocalizedPopupMenu* tabEndOfLinePopup = nullptr;
+    LocalizedStaticText* tabEndOfLineNoteLabel = nullptr;
+    LocalizedCheckBox* checkForUpdatesCheckBox = nullptr;
+    LocalizedCheckBox* showErrorWarningsCheckBox = nullptr;
+    LocalizedCheckBox* subAccountTotalsCheckBox = nullptr;
+    LocalizedPopupMenu* colorModePopup = nullptr;
+    QLabel* dataFileLabel = nullptr;
+    QLabel* dataFilePathLabel = nullptr;
 
-    // Fills every control from the stored values (under IsLoading).
-    void LoadAllPrefs();
-    void DoSavePreferences();
+    // Fills every control from the stored values (under isLoading).
+    void loadPreferences();
+    void savePreferences();
 
     // ---- handlers ------------------------------------------------------------------------
-    void ListBox8_Open();
-    void ListBox8_Change();
-    bool ListBox8_CellTextPaint(QPainter& g, int width, int height, int row, int column);
-    bool ListBox8_CellBackgroundPaint(QPainter& g, int width, int height, int row, int column);
-    void PopArrowKeys_Change();
-    void CHConfirmSavingChanges_Action();
-    void RDDisplayOrder_Action(RDDisplayOrderButton* button);
-    bool ListColors_CellTextPaint(QPainter& g, int width, int height, int row, int column);
-    bool ListColors_CellClick(int row, int column);
-    void CheckTypeIcons_Action();
-    void PushButton1_Action();
-    void PopBackupInterval_Change();
-    void PushButton3_Action();
-    void CheckBox15_Action();
+    void onPageListOpened();
+    void onPageRowChanged();
+    bool paintPageRowText(QPainter& g, int width, int height, int row, int column);
+    bool paintPageRowBackground(QPainter& g, int width, int height, int row, int column);
+    void onArrowKeysChanged();
+    void onConfirmSavingToggled();
+    void onDisplayOrderChosen(DisplayOrderButton* button);
+    bool paintColorCell(QPainter& g, int width, int height, int row, int column);
+    bool onColorCellClicked(int row, int column);
+    void onTypeIconsToggled();
+    void onRestoreColorsClicked();
+    void onBackupIntervalChanged();
+    void onBackupFolderClicked();
+    void onLimitBackupsToggled();
     // The limit is stored when its editing ends (Return or leaving the field).
-    void EditField4_EditingFinished();
-    void PopupMenu10_Change();
-    void PopupMenu1_Change();
-    void PushButton4_Action();
-    void PopupMenu11_Change();
-    void CheckBox1_Action();
-    void CheckBox11_Action();
-    void CheckBox16_Action();
-    void PopColorMode_Change();
-    void STDataFileText_MouseDown();
-    void Event_Activate();
+    void onBackupLimitEdited();
+    void onBackupLimitUnitChanged();
+    void onRemindIntervalChanged();
+    void onSyncSettingsClicked();
+    void onTabEndOfLineChanged();
+    void onCheckForUpdatesToggled();
+    void onShowErrorWarningsToggled();
+    void onSubAccountTotalsToggled();
+    void onColorModeChanged();
+    void onDataFilePathClicked();
+    void onActivated();
 
     // The page row's picture (page tags "general", "progrbehavior", "display", "brackenwell").
     static QImage pagePicture(const QString& tag);
 
 protected:
-    void Open() override; // Event_Open
+    void Open() override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit PreferencesWindow(QWidget* parent = nullptr);
-    void Layout();
-    void CreateControls();
+    void setUpWindow();
+    void createControls();
     void loadReminderInterval();
     // A handler's store: the preference takes the value and the file is rewritten, unless
     // the controls are being filled.
@@ -131,6 +132,6 @@ private:
     void store(T& preference, V value);
     void updateLimitControls();
 
-    RDDisplayOrderButton* m_rdDisplayOrder[2] = {nullptr, nullptr};
+    DisplayOrderButton* m_displayOrderButtons[2] = {nullptr, nullptr};
     static QPointer<PreferencesWindow> s_instance;
 };

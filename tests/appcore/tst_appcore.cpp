@@ -98,12 +98,12 @@ struct PromptDriver {
         ++shown;
         sawLock = sawLock || App().ISLOCKED;
         if (!entries.isEmpty()) {
-            w->TextField1->setText(entries.takeFirst());
-            w->PushButton1->click();
+            w->passwordField->setText(entries.takeFirst());
+            w->okButton->click();
             if (w->isVisible() && entries.isEmpty() && cancelAtEnd)
-                w->PushButton2->click();
+                w->cancelButton->click();
         } else {
-            w->PushButton2->click();
+            w->cancelButton->click();
         }
     }
 };
@@ -669,8 +669,8 @@ private slots:
         CompanyPasswordWindow* w = CompanyPasswordWindow::instance();
         w->show();
         QCOMPARE(w->size(), QSize(497, 326));
-        QVERIFY(w->Label1->text().contains(QStringLiteral("not encrypted")));
-        QVERIFY(!w->Label1->text().contains(QStringLiteral("cannot be opened, viewed, or modified")));
+        QVERIFY(w->introLabel->text().contains(QStringLiteral("not encrypted")));
+        QVERIFY(!w->introLabel->text().contains(QStringLiteral("cannot be opened, viewed, or modified")));
         for (QLabel* l : w->findChildren<QLabel*>()) {
             const QFontMetrics m(l->font());
             const QRect need = m.boundingRect(QRect(0, 0, l->width(), 10000),
@@ -699,18 +699,18 @@ private slots:
 
         // no password yet: the current field is disabled; mismatching entries store nothing
         CompanyPasswordWindow* w = open();
-        QVERIFY(!w->TextField1->isEnabled());
+        QVERIFY(!w->currentPasswordField->isEnabled());
         QCOMPARE(w->windowTitle(), QStringLiteral("Set Company Password")); // no dangling " - "
-        w->TextField2->setText(QStringLiteral("Alpha"));
-        w->TextField3->setText(QStringLiteral("Beta"));
-        w->PushButton1->click();
+        w->newPasswordField->setText(QStringLiteral("Alpha"));
+        w->repeatPasswordField->setText(QStringLiteral("Beta"));
+        w->okButton->click();
         QCOMPARE(p.lastMessage(), QStringLiteral("The New Password and Repeat New Password fields must match. Please try again."));
-        QVERIFY(w->TextField2->text().isEmpty());
+        QVERIFY(w->newPasswordField->text().isEmpty());
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM LoginInfo"), 0);
         // entries differing only in case match; the New Password text is stored
-        w->TextField2->setText(QStringLiteral("Alpha"));
-        w->TextField3->setText(QStringLiteral("ALPHA"));
-        w->PushButton1->click();
+        w->newPasswordField->setText(QStringLiteral("Alpha"));
+        w->repeatPasswordField->setText(QStringLiteral("ALPHA"));
+        w->okButton->click();
         QCOMPARE(p.lastMessage(), QStringLiteral("Your password has been successfully updated!"));
         finish();
         QVERIFY(!CompanyPasswordWindow::existing());
@@ -718,19 +718,19 @@ private slots:
 
         // a wrong current password stores nothing and keeps the new fields
         w = open();
-        QVERIFY(w->TextField1->isEnabled());
-        w->TextField1->setText(QStringLiteral("wrong"));
-        w->TextField2->setText(QStringLiteral("x"));
-        w->TextField3->setText(QStringLiteral("y"));
-        w->PushButton1->click();
+        QVERIFY(w->currentPasswordField->isEnabled());
+        w->currentPasswordField->setText(QStringLiteral("wrong"));
+        w->newPasswordField->setText(QStringLiteral("x"));
+        w->repeatPasswordField->setText(QStringLiteral("y"));
+        w->okButton->click();
         QVERIFY(p.lastMessage().startsWith(QStringLiteral("You've entered an incorrect Current Password.")));
-        QCOMPARE(w->TextField2->text(), QStringLiteral("x"));
+        QCOMPARE(w->newPasswordField->text(), QStringLiteral("x"));
         QVERIFY(verifiesStored(QStringLiteral("alpha")));
         // the right current password and blank new fields remove the protection
-        w->TextField1->setText(QStringLiteral("aLpHa"));
-        w->TextField2->clear();
-        w->TextField3->clear();
-        w->PushButton1->click();
+        w->currentPasswordField->setText(QStringLiteral("aLpHa"));
+        w->newPasswordField->clear();
+        w->repeatPasswordField->clear();
+        w->okButton->click();
         QCOMPARE(p.lastMessage(), QStringLiteral("Your password has been successfully removed!"));
         finish();
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM LoginInfo"), 0);
@@ -741,10 +741,10 @@ private slots:
         p.reset();
         w = open();
         QVERIFY(p.lastMessage().startsWith(QStringLiteral("Database Error: ")));
-        QVERIFY(!w->PushButton1->isEnabled());
-        w->PushButton1_Action();
+        QVERIFY(!w->okButton->isEnabled());
+        w->onOkClicked();
         QCOMPARE(p.asked.size(), 1);
-        w->PushButton2->click();
+        w->cancelButton->click();
         finish();
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM LoginInfo"), 0);
     }
@@ -757,14 +757,14 @@ private slots:
         db().exec("CREATE TRIGGER refuse BEFORE INSERT ON LoginInfo BEGIN SELECT RAISE(ABORT, 'refused'); END");
         CompanyPasswordWindow* w = CompanyPasswordWindow::instance();
         w->show();
-        w->TextField1->setText(QStringLiteral("old"));
-        w->TextField2->setText(QStringLiteral("new"));
-        w->TextField3->setText(QStringLiteral("new"));
-        w->PushButton1->click();
+        w->currentPasswordField->setText(QStringLiteral("old"));
+        w->newPasswordField->setText(QStringLiteral("new"));
+        w->repeatPasswordField->setText(QStringLiteral("new"));
+        w->okButton->click();
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(w->isVisible());
         QVERIFY(verifiesStored(QStringLiteral("old")));
-        w->PushButton2->click();
+        w->cancelButton->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -78,7 +78,7 @@ void whenAssistantUp(const std::function<void(CompanySettingsWindow*)>& steps)
         poll->deleteLater();
         steps(w);
         if (CompanySettingsWindow* left = CompanySettingsWindow::existing()) {
-            left->IsFinished = true;
+            left->isFinished = true;
             left->close();
         }
     });
@@ -88,7 +88,7 @@ void whenAssistantUp(const std::function<void(CompanySettingsWindow*)>& steps)
 void runAssistant(const std::function<void(CompanySettingsWindow*)>& steps)
 {
     whenAssistantUp(steps);
-    CompanySettingsWindow::RunSetupAssistant();
+    CompanySettingsWindow::runSetupAssistantModal();
 }
 
 QStringList rowTexts(AlternatingListBox* list)
@@ -192,7 +192,7 @@ private slots:
     void cleanup()
     {
         if (CompanySettingsWindow* w = CompanySettingsWindow::existing()) {
-            w->IsFinished = true;
+            w->isFinished = true;
             w->close();
         }
         if (MainWindow* m = MainWindow::existing()) {
@@ -210,32 +210,32 @@ private slots:
         CompanySettingsWindow* w = openEditor();
         QVERIFY(w);
         QCOMPARE(w->contentArea()->size(), QSize(858, 506));
-        QCOMPARE(rowTexts(w->ListBox8), (QStringList{"Company Information", "Dates", "Currencies", "Checks",
+        QCOMPARE(rowTexts(w->pageList), (QStringList{"Company Information", "Dates", "Currencies", "Checks",
                                                       "Brackenwell Syncing"}));
-        QCOMPARE(w->ListBox8->visualItemRect(w->ListBox8->Row(1)).height(), 34);
-        QCOMPARE(w->ListBox8->height(), 506); // the list follows the window's bottom edge
+        QCOMPARE(w->pageList->visualItemRect(w->pageList->Row(1)).height(), 34);
+        QCOMPARE(w->pageList->height(), 506); // the list follows the window's bottom edge
         QCOMPARE(w->windowTitle(), QStringLiteral("Company Settings - Company Information"));
-        QCOMPARE(w->PagePanel1->currentIndex(), 0);
-        QVERIFY(!w->PushButton1->isVisible() && !w->PushButton2->isVisible() && !w->PushButton3->isVisible());
-        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->EDcompanyname));
-        QVERIFY(!w->StaticText25->isVisible() && !w->PushButton9->isVisible() && !w->StaticText26->isVisible());
+        QCOMPARE(w->pages->currentIndex(), 0);
+        QVERIFY(!w->nextButton->isVisible() && !w->previousButton->isVisible() && !w->leaveAssistantButton->isVisible());
+        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->companyNameField));
+        QVERIFY(!w->addressBookLabel->isVisible() && !w->addressBookImportButton->isVisible() && !w->addressBookNoteLabel->isVisible());
         QCOMPARE(w->PopFYStart->ListCount(), 12);
         QCOMPARE(w->PopFYStart->List(0), QStringLiteral("January"));
-        QCOMPARE(w->PopTYstart->List(11), QStringLiteral("December"));
+        QCOMPARE(w->taxYearStartPopup->List(11), QStringLiteral("December"));
 
         // Opening again rebuilds the list (five rows, not ten) and the month rows (twelve).
         CompanySettingsWindow::OpenSettingsEditor(4);
         QCOMPARE(CompanySettingsWindow::existing(), w);
-        QCOMPARE(w->ListBox8->ListCount(), 5);
-        QCOMPARE(w->PopTYstart->ListCount(), 12);
-        QCOMPARE(w->PagePanel1->currentIndex(), 9);
+        QCOMPARE(w->pageList->ListCount(), 5);
+        QCOMPARE(w->taxYearStartPopup->ListCount(), 12);
+        QCOMPARE(w->pages->currentIndex(), 9);
         QCOMPARE(w->windowTitle(), QStringLiteral("Company Settings - Brackenwell Syncing"));
 
         // A click below the last row keeps the selection and the page.
-        const QRect last = w->ListBox8->visualItemRect(w->ListBox8->Row(4));
-        QTest::mouseClick(w->ListBox8->viewport(), Qt::LeftButton, {}, QPoint(40, last.bottom() + 60));
-        QCOMPARE(w->ListBox8->ListIndex(), 4);
-        QCOMPARE(w->PagePanel1->currentIndex(), 9);
+        const QRect last = w->pageList->visualItemRect(w->pageList->Row(4));
+        QTest::mouseClick(w->pageList->viewport(), Qt::LeftButton, {}, QPoint(40, last.bottom() + 60));
+        QCOMPARE(w->pageList->ListIndex(), 4);
+        QCOMPARE(w->pages->currentIndex(), 9);
 
         // Closing never asks; the next use makes a new window.
         QPointer<CompanySettingsWindow> old(w);
@@ -252,24 +252,24 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<QRect>("rect");
         QTest::addColumn<QString>("text");
-        QTest::newRow("company name") << "EDcompanyname" << 0 << QRect(209, 60, 221, 22) << "";
-        QTest::newRow("address") << "EDaddress" << 0 << QRect(209, 204, 316, 91) << "";
-        QTest::newRow("password") << "PushButton19" << 0 << QRect(212, 338, 313, 20) << "Set Company File Password...";
-        QTest::newRow("link") << "StaticText38" << 0 << QRect(589, 395, 244, 33)
+        QTest::newRow("company name") << "companyNameField" << 0 << QRect(209, 60, 221, 22) << "";
+        QTest::newRow("address") << "addressField" << 0 << QRect(209, 204, 316, 91) << "";
+        QTest::newRow("password") << "passwordButton" << 0 << QRect(212, 338, 313, 20) << "Set Company File Password...";
+        QTest::newRow("link") << "receivablesLinkLabel" << 0 << QRect(589, 395, 244, 33)
                               << "Click Here for more information regarding Accounts Payable and Receivable";
-        QTest::newRow("fiscal") << "PopFYStart" << 1 << QRect(408, 175, 166, 20) << "";
-        QTest::newRow("banner") << "Canvas1" << 2 << QRect(186, 24, 672, 180) << "";
-        QTest::newRow("welcome") << "StaticText58" << 2 << QRect(241, 228, 573, 20) << "Welcome to Quillmark! ";
-        QTest::newRow("edit format") << "BevelButton1" << 3 << QRect(778, 258, 60, 22) << "Edit";
-        QTest::newRow("sample data") << "PushButton18" << 4 << QRect(209, 390, 211, 20) << "Generate Sample Data...";
-        QTest::newRow("accounts") << "ListAccounts" << 5 << QRect(579, 66, 259, 425) << "";
-        QTest::newRow("people") << "PushButton16" << 6 << QRect(394, 459, 171, 20) << "Brackenwell Employees...";
-        QTest::newRow("count") << "STtransactionstotal" << 7 << QRect(209, 223, 629, 20) << "0 Entered Transactions";
-        QTest::newRow("tutorial link") << "StaticText44" << 8 << QRect(334, 407, 379, 33)
+        QTest::newRow("fiscal") << "fiscalYearStartPopup" << 1 << QRect(408, 175, 166, 20) << "";
+        QTest::newRow("banner") << "bannerCanvas" << 2 << QRect(186, 24, 672, 180) << "";
+        QTest::newRow("welcome") << "welcomeTitleLabel" << 2 << QRect(241, 228, 573, 20) << "Welcome to Quillmark! ";
+        QTest::newRow("edit format") << "editCheckFormatButton" << 3 << QRect(778, 258, 60, 22) << "Edit";
+        QTest::newRow("sample data") << "sampleDataButton" << 4 << QRect(209, 390, 211, 20) << "Generate Sample Data...";
+        QTest::newRow("accounts") << "accountList" << 5 << QRect(579, 66, 259, 425) << "";
+        QTest::newRow("people") << "brackenwellEmployeesButton" << 6 << QRect(394, 459, 171, 20) << "Brackenwell Employees...";
+        QTest::newRow("count") << "transactionCountLabel" << 7 << QRect(209, 223, 629, 20) << "0 Entered Transactions";
+        QTest::newRow("tutorial link") << "tutorialLinkLabel" << 8 << QRect(334, 407, 379, 33)
                                        << "Click Here to launch the Quillmark Beginners Tutorial";
-        QTest::newRow("last import") << "StaticText55" << 9 << QRect(210, 398, 622, 20) << "";
-        QTest::newRow("in group") << "EDcurexchange" << 10 << QRect(373, 359, 80, 20) << "";
-        QTest::newRow("new currency") << "BBnewcurrency" << 10 << QRect(698, 281, 108, 18) << "New Currency";
+        QTest::newRow("last import") << "lastImportLabel" << 9 << QRect(210, 398, 622, 20) << "";
+        QTest::newRow("in group") << "exchangeRateField" << 10 << QRect(373, 359, 80, 20) << "";
+        QTest::newRow("new currency") << "newCurrencyButton" << 10 << QRect(698, 281, 108, 18) << "New Currency";
     }
 
     void pagesAreLaidOut()
@@ -281,7 +281,7 @@ private slots:
         CompanySettingsWindow* w = openEditor();
         QWidget* c = w->findChild<QWidget*>(name);
         QVERIFY(c);
-        w->PagePanel1->setCurrentIndex(page);
+        w->pages->setCurrentIndex(page);
         QApplication::processEvents();
         QVERIFY(c->isVisible());
         QCOMPARE(QRect(c->mapTo(w->contentArea(), QPoint(0, 0)), c->size()), rect);
@@ -295,29 +295,29 @@ private slots:
     {
         // As made, before any setting is loaded.
         CompanySettingsWindow* made = CompanySettingsWindow::instance();
-        QVERIFY(made->RDupdatefrom(0)->isChecked() && made->ARAPradio(1)->isChecked() &&
-                made->BrackSyncing(0)->isChecked() && made->BRACKDCmode(0)->isChecked());
+        QVERIFY(made->RDupdatefrom(0)->isChecked() && made->receivablesModeButton(1)->isChecked() &&
+                made->syncModeButton(0)->isChecked() && made->debtCreditModeButton(0)->isChecked());
         CompanySettingsWindow* w = openEditor();
         QCOMPARE(w, made);
         // What a file without settings shows.
-        QCOMPARE(w->selectedARAP(), 1);
-        QCOMPARE(w->selectedBrackSyncing(), 0);
+        QCOMPARE(w->selectedReceivablesMode(), 1);
+        QCOMPARE(w->selectedSyncMode(), 0);
         QVERIFY(w->RDupdatefrom(2)->isChecked()); // the built-in source: none
-        QVERIFY(w->BRACKDCmode(0)->isChecked());
-        QCOMPARE(w->BrackSyncing(1)->property("index").toInt(), 1);
-        QCOMPARE(w->BrackSyncing(1)->objectName(), QStringLiteral("BrackSyncing"));
+        QVERIFY(w->debtCreditModeButton(0)->isChecked());
+        QCOMPARE(w->syncModeButton(1)->property("index").toInt(), 1);
+        QCOMPARE(w->syncModeButton(1)->objectName(), QStringLiteral("syncModeButton"));
         // Down the page: 0, 2, 1, 3.
-        QVERIFY(w->BrackSyncing(2)->y() < w->BrackSyncing(1)->y());
-        w->PagePanel1->setCurrentIndex(10);
+        QVERIFY(w->syncModeButton(2)->y() < w->syncModeButton(1)->y());
+        w->pages->setCurrentIndex(10);
         QTest::mouseClick(w->RDupdatefrom(0), Qt::LeftButton, {}, QPoint(5, 10));
         QVERIFY(w->RDupdatefrom(0)->isChecked() && !w->RDupdatefrom(2)->isChecked());
-        QCOMPARE(w->selectedARAP(), 1);
-        QCOMPARE(w->selectedBrackSyncing(), 0);
-        QVERIFY(w->BRACKDCmode(0)->isChecked());
+        QCOMPARE(w->selectedReceivablesMode(), 1);
+        QCOMPARE(w->selectedSyncMode(), 0);
+        QVERIFY(w->debtCreditModeButton(0)->isChecked());
         // The frame's hidden controls exist, hidden, beyond the right edge.
-        QVERIFY(!w->BRACKDCmode(1)->isVisible());
-        QVERIFY(w->BRACKDCmode(0)->x() >= 1001);
-        QVERIFY(!w->CHBRKconvertDCwhenpaid->isVisible());
+        QVERIFY(!w->debtCreditModeButton(1)->isVisible());
+        QVERIFY(w->debtCreditModeButton(0)->x() >= 1001);
+        QVERIFY(!w->convertDebtsWhenPaidCheckBox->isVisible());
     }
 
     // ---- the setup assistant --------------------------------------------------------------
@@ -327,35 +327,35 @@ private slots:
         QStringList titles;
         runAssistant([&](CompanySettingsWindow* w) {
             QCOMPARE(w->contentArea()->size(), QSize(858, 574));
-            QCOMPARE(rowTexts(w->ListBox8), (QStringList{"Welcome", "Company", "Dates", "Setup Intro", "Accounts",
+            QCOMPARE(rowTexts(w->pageList), (QStringList{"Welcome", "Company", "Dates", "Setup Intro", "Accounts",
                                                           "People", "Transactions", "Tutorial"}));
-            QCOMPARE(w->ListBox8->visualItemRect(w->ListBox8->Row(0)).height(), 22);
-            QVERIFY(w->PushButton1->isVisible() && w->PushButton2->isVisible() && w->PushButton3->isVisible());
-            QCOMPARE(w->PagePanel1->currentIndex(), 2);
+            QCOMPARE(w->pageList->visualItemRect(w->pageList->Row(0)).height(), 22);
+            QVERIFY(w->nextButton->isVisible() && w->previousButton->isVisible() && w->leaveAssistantButton->isVisible());
+            QCOMPARE(w->pages->currentIndex(), 2);
             // The two equity accounts are listed on the accounts page.
-            QCOMPARE(w->ListAccounts->ListCount(), 2);
+            QCOMPARE(w->accountList->ListCount(), 2);
             // Previous on row 0 changes nothing.
-            QTest::mouseClick(w->PushButton2, Qt::LeftButton);
-            QCOMPARE(w->ListBox8->ListIndex(), 0);
+            QTest::mouseClick(w->previousButton, Qt::LeftButton);
+            QCOMPARE(w->pageList->ListIndex(), 0);
             titles << w->windowTitle();
             for (int i = 1; i < 8; ++i) {
-                QCOMPARE(w->PushButton1->text(), QStringLiteral("Next"));
+                QCOMPARE(w->nextButton->text(), QStringLiteral("Next"));
                 // Return presses the default button (a field lets it through); or a click.
                 if (i == 2) {
-                    w->EDcompanyname->setFocus();
-                    QTest::keyClick(w->EDcompanyname, Qt::Key_Return);
+                    w->companyNameField->setFocus();
+                    QTest::keyClick(w->companyNameField, Qt::Key_Return);
                 } else {
-                    QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+                    QTest::mouseClick(w->nextButton, Qt::LeftButton);
                 }
-                QCOMPARE(w->ListBox8->ListIndex(), i);
+                QCOMPARE(w->pageList->ListIndex(), i);
                 titles << w->windowTitle();
             }
-            QCOMPARE(w->PagePanel1->currentIndex(), 8);
-            QCOMPARE(w->PushButton1->text(), QStringLiteral("Finish"));
-            QTest::mouseClick(w->PushButton2, Qt::LeftButton);
-            QCOMPARE(w->PushButton1->text(), QStringLiteral("Next"));
-            QTest::mouseClick(w->PushButton1, Qt::LeftButton);
-            QTest::mouseClick(w->PushButton1, Qt::LeftButton); // Finish
+            QCOMPARE(w->pages->currentIndex(), 8);
+            QCOMPARE(w->nextButton->text(), QStringLiteral("Finish"));
+            QTest::mouseClick(w->previousButton, Qt::LeftButton);
+            QCOMPARE(w->nextButton->text(), QStringLiteral("Next"));
+            QTest::mouseClick(w->nextButton, Qt::LeftButton);
+            QTest::mouseClick(w->nextButton, Qt::LeftButton); // Finish
         });
         QCOMPARE(titles.first(), QStringLiteral("Company Settings - Welcome"));
         QCOMPARE(titles.last(), QStringLiteral("Company Settings - Tutorial"));
@@ -403,10 +403,10 @@ private slots:
         int leftOpenAfterCancel = -1;
         bool quitStopped = false;
         runAssistant([&](CompanySettingsWindow* w) {
-            w->ListBox8->SetListIndex(2);
+            w->pageList->SetListIndex(2);
             TestEnv::prompter().answers = {QStringLiteral("Cancel")};
-            QTest::mouseClick(w->PushButton3, Qt::LeftButton);
-            leftOpenAfterCancel = w->isVisible() ? w->ListBox8->ListIndex() : -1;
+            QTest::mouseClick(w->leaveAssistantButton, Qt::LeftButton);
+            leftOpenAfterCancel = w->isVisible() ? w->pageList->ListIndex() : -1;
             // Quitting asks the same question; "Cancel" stops the quit.
             TestEnv::prompter().answers = {QStringLiteral("Cancel")};
             QEvent quit(QEvent::Quit); // what File > Exit sends the running application
@@ -451,8 +451,8 @@ private slots:
             exec("CREATE TEMP TRIGGER failExpense BEFORE INSERT ON Accounts WHEN NEW.Type = 4 "
                  "BEGIN SELECT RAISE(ABORT, 'no expense'); END");
             QPointer<CompanySettingsWindow> guard(w);
-            w->ListBox8->SetListIndex(7);
-            QTest::mouseClick(w->PushButton1, Qt::LeftButton); // Finish
+            w->pageList->SetListIndex(7);
+            QTest::mouseClick(w->nextButton, Qt::LeftButton); // Finish
             closed = guard.isNull() || !guard->isVisible();
         });
         exec("DROP TRIGGER failExpense");
@@ -469,8 +469,8 @@ private slots:
             AppCommands::hooks().showCompanySettings();
             QCOMPARE(CompanySettingsWindow::existing(), w);
             QVERIFY(w->IsCreation);
-            QCOMPARE(w->ListBox8->ListCount(), 8);
-            QVERIFY(w->PushButton1->isVisible());
+            QCOMPARE(w->pageList->ListCount(), 8);
+            QVERIFY(w->nextButton->isVisible());
         });
     }
 
@@ -481,11 +481,11 @@ private slots:
         QTest::addColumn<int>("pageRow");
         QTest::addColumn<QString>("button"); // empty: double-click the listed person
         QTest::addColumn<QString>("opened"); // the class of the window that opens
-        QTest::newRow("Create New Person") << 5 << "PushButton8" << "PersonWindow";
+        QTest::newRow("Create New Person") << 5 << "newPersonButton" << "PersonWindow";
         QTest::newRow("double-clicked person") << 5 << "" << "PersonWindow";
-        QTest::newRow("Import People From Address Book") << 5 << "PushButton9" << "AddressBookImportWindow";
-        QTest::newRow("Import From File") << 5 << "PushButton7" << "DelimitedImportWindow";
-        QTest::newRow("Edit Historical Data") << 6 << "PushButton11" << "HistoricalDataWindow";
+        QTest::newRow("Import People From Address Book") << 5 << "addressBookImportButton" << "AddressBookImportWindow";
+        QTest::newRow("Import From File") << 5 << "importPeopleButton" << "DelimitedImportWindow";
+        QTest::newRow("Edit Historical Data") << 6 << "historicalDataButton" << "HistoricalDataWindow";
     }
     void assistantOpensReachableWindows()
     {
@@ -505,14 +505,14 @@ private slots:
         QPointer<QWidget> shown;
         bool assistantBlocked = false;
         runAssistant([&](CompanySettingsWindow* w) {
-            w->ListBox8->SetListIndex(pageRow);
+            w->pageList->SetListIndex(pageRow);
             if (button.isEmpty()) {
                 CompanySettingsWindows::refreshPeople(); // as after adding a person
-                QCOMPARE(w->ListPeople->ListCount(), 1);
-                const QRect row = w->ListPeople->visualRect(w->ListPeople->model()->index(0, 0));
+                QCOMPARE(w->peopleList->ListCount(), 1);
+                const QRect row = w->peopleList->visualRect(w->peopleList->model()->index(0, 0));
                 // a double click, as the system delivers it after the first click
-                QTest::mouseClick(w->ListPeople->viewport(), Qt::LeftButton, {}, row.center());
-                QTest::mouseDClick(w->ListPeople->viewport(), Qt::LeftButton, {}, row.center());
+                QTest::mouseClick(w->peopleList->viewport(), Qt::LeftButton, {}, row.center());
+                QTest::mouseDClick(w->peopleList->viewport(), Qt::LeftButton, {}, row.center());
             } else {
                 auto* b = w->findChild<QPushButton*>(button);
                 QVERIFY(b && b->isVisible() && b->isEnabled());
@@ -534,7 +534,7 @@ private slots:
                 QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
                 QTRY_VERIFY(!shown);
                 QCOMPARE(count("SELECT COUNT(*) FROM People WHERE FirstName = 'Cy' AND LastName = 'Cole'"), 1);
-                QCOMPARE(w->ListPeople->ListCount(), 2);
+                QCOMPARE(w->peopleList->ListCount(), 2);
             } else {
                 shown->close();
                 QTRY_VERIFY(!shown);
@@ -553,11 +553,11 @@ private slots:
         w->IsCreation = true;
         QTimer::singleShot(0, [w] {
             QCOMPARE(w->contentArea()->height(), 574);
-            QVERIFY(w->PushButton1->isVisible() && w->PushButton3->isVisible());
-            w->IsFinished = true;
+            QVERIFY(w->nextButton->isVisible() && w->leaveAssistantButton->isVisible());
+            w->isFinished = true;
             w->close();
         });
-        w->ShowModal();
+        w->showModal();
     }
 
     void assistantStoresTheFiscalMonth()
@@ -566,7 +566,7 @@ private slots:
         const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
         const qint64 t = addTransaction(bank, rent, 5, QDateTime(QDate(2025, 8, 1), QTime(0, 0)), {{"FiscalYear", 2025}});
         runAssistant([](CompanySettingsWindow* w) {
-            w->ListBox8->SetListIndex(2);
+            w->pageList->SetListIndex(2);
             w->PopFYStart->setCurrentIndex(6); // July
         });
         QVERIFY(TestEnv::prompter().asked.isEmpty()); // no question in the assistant
@@ -578,12 +578,12 @@ private slots:
     {
         bool stillOpen = false;
         runAssistant([&](CompanySettingsWindow* w) {
-            w->ListBox8->SetListIndex(3);
+            w->pageList->SetListIndex(3);
             TestEnv::prompter().answers = {QStringLiteral("Cancel")};
-            QTest::mouseClick(w->PushButton18, Qt::LeftButton);
-            stillOpen = w->isVisible() && w->ListBox8->ListIndex() == 3 && accountNames().size() == 2;
+            QTest::mouseClick(w->sampleDataButton, Qt::LeftButton);
+            stillOpen = w->isVisible() && w->pageList->ListIndex() == 3 && accountNames().size() == 2;
             TestEnv::prompter().answers = {QStringLiteral("OK")};
-            QTest::mouseClick(w->PushButton18, Qt::LeftButton);
+            QTest::mouseClick(w->sampleDataButton, Qt::LeftButton);
         });
         QVERIFY(stillOpen);
         QCOMPARE(TestEnv::prompter().asked.first().message,
@@ -605,17 +605,17 @@ private slots:
               << addAccount(QStringLiteral("Upper"), 0, {{"Association", QStringLiteral("NONE")}})
               << addAccount(QStringLiteral("Lower"), 4, {{"Association", QStringLiteral("none")}});
         CompanySettingsWindow* w = openEditor();
-        w->IRFloadaccounts();
-        QCOMPARE(w->ListAccounts->ListCount(), 6);
+        w->loadAccounts();
+        QCOMPARE(w->accountList->ListCount(), 6);
         int headers = 0;
         QVector<qint64> listed;
-        for (int i = 0; i < w->ListAccounts->ListCount(); ++i) {
-            if (w->ListAccounts->CellTag(i, 0).toString() == QStringLiteral("association")) {
+        for (int i = 0; i < w->accountList->ListCount(); ++i) {
+            if (w->accountList->CellTag(i, 0).toString() == QStringLiteral("association")) {
                 ++headers;
-                QCOMPARE(w->ListAccounts->Cell(i, 0), QStringLiteral("Store"));
-                QCOMPARE(w->ListAccounts->accountIDAt(i + 1), shop);
+                QCOMPARE(w->accountList->Cell(i, 0), QStringLiteral("Store"));
+                QCOMPARE(w->accountList->accountIDAt(i + 1), shop);
             } else {
-                listed << w->ListAccounts->accountIDAt(i);
+                listed << w->accountList->accountIDAt(i);
             }
         }
         QCOMPARE(headers, 1);
@@ -628,17 +628,17 @@ private slots:
         addAccount(QStringLiteral("Shop"), 4, {{"Association", QStringLiteral("Store")}});
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         runAssistant([&](CompanySettingsWindow* w) {
-            w->ListBox8->SetListIndex(4);
-            QCOMPARE(w->ListAccounts->CellTag(0, 0).toString(), QStringLiteral("association"));
-            w->ListAccounts->SetListIndex(0);
-            w->ListAccounts_DoubleClick(); // a header row: no editor
+            w->pageList->SetListIndex(4);
+            QCOMPARE(w->accountList->CellTag(0, 0).toString(), QStringLiteral("association"));
+            w->accountList->SetListIndex(0);
+            w->onAccountDoubleClicked(); // a header row: no editor
             QVERIFY(!w->findChild<AccountWindow*>());
             int row = -1;
-            for (int i = 0; i < w->ListAccounts->ListCount(); ++i)
-                if (w->ListAccounts->accountIDAt(i) == bank)
+            for (int i = 0; i < w->accountList->ListCount(); ++i)
+                if (w->accountList->accountIDAt(i) == bank)
                     row = i;
-            w->ListAccounts->SetListIndex(row);
-            w->ListAccounts_DoubleClick();
+            w->accountList->SetListIndex(row);
+            w->onAccountDoubleClicked();
             AccountWindow* editor = nullptr;
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (auto* e = qobject_cast<AccountWindow*>(top); e && e->isVisible())
@@ -671,20 +671,20 @@ private slots:
         addAccount(QStringLiteral("Accounting Fees"), 4);
         addAccount(QStringLiteral("rent"), 4);
         runAssistant([&](CompanySettingsWindow* w) {
-            w->ListBox8->SetListIndex(4);
-            QCOMPARE(w->PopupMenu1->count(), 3);
-            QCOMPARE(w->PopupMenu1->itemText(0), QStringLiteral("General Income and Expense Set"));
-            w->PopupMenu1->setCurrentIndex(row);
+            w->pageList->SetListIndex(4);
+            QCOMPARE(w->presetPopup->count(), 3);
+            QCOMPARE(w->presetPopup->itemText(0), QStringLiteral("General Income and Expense Set"));
+            w->presetPopup->setCurrentIndex(row);
             const qint64 before = count("SELECT COUNT(*) FROM Accounts");
-            QTest::mouseClick(w->PushButton6, Qt::LeftButton);
+            QTest::mouseClick(w->addPresetButton, Qt::LeftButton);
             const qint64 once = count("SELECT COUNT(*) FROM Accounts");
-            QTest::mouseClick(w->PushButton6, Qt::LeftButton); // again: nothing more
+            QTest::mouseClick(w->addPresetButton, Qt::LeftButton); // again: nothing more
             QCOMPARE(count("SELECT COUNT(*) FROM Accounts"), once);
             // Professional Fees, Accounting Fees and "rent" (Rent in other letter case) are on
             // file in every set that has them.
             const int onFile = row == 1 ? 0 : 3;
             QCOMPARE(once - before, qint64(added - onFile));
-            QCOMPARE(w->ListAccounts->ListCount(), int(once));
+            QCOMPARE(w->accountList->ListCount(), int(once));
         });
         if (row != 1) {
             // an account of another type never becomes a preset's parent
@@ -707,7 +707,7 @@ private slots:
             exec("CREATE TEMP TRIGGER failWater BEFORE INSERT ON Accounts WHEN NEW.Name = 'Water' "
                  "BEGIN SELECT RAISE(ABORT, 'no water'); END");
             const QString before = snapshot({"Accounts"});
-            QTest::mouseClick(w->PushButton6, Qt::LeftButton);
+            QTest::mouseClick(w->addPresetButton, Qt::LeftButton);
             exec("DROP TRIGGER failWater");
             QCOMPARE(snapshot({"Accounts"}), before);
             QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
@@ -728,11 +728,11 @@ private slots:
             ran = true;
             mainWindowOpenDuringAssistant = App().HASOPENEDMAINWIN;
             // The text under the A/R-A/P choice explains the selected option.
-            QCOMPARE(w->selectedARAP(), 1);
-            QVERIFY(w->ARAPEXP->text().startsWith(QStringLiteral("When entering a new Transaction, you simply")));
-            while (w->ListBox8->ListIndex() < 7)
-                QTest::mouseClick(w->PushButton1, Qt::LeftButton);
-            QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+            QCOMPARE(w->selectedReceivablesMode(), 1);
+            QVERIFY(w->receivablesExplanationLabel->text().startsWith(QStringLiteral("When entering a new Transaction, you simply")));
+            while (w->pageList->ListIndex() < 7)
+                QTest::mouseClick(w->nextButton, Qt::LeftButton);
+            QTest::mouseClick(w->nextButton, Qt::LeftButton);
         });
         App().DoNewCompany(false, false);
         QVERIFY(ran);
@@ -771,27 +771,27 @@ private slots:
         const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
         Q_UNUSED(zeta);
         CompanySettingsWindow* w = openEditor();
-        QCOMPARE(w->EDcompanyname->text(), QString());
-        QCOMPARE(w->EDaddress->toPlainText(), QString());
-        QCOMPARE(w->EDcurstring->text(), QStringLiteral("DOLLARS"));
-        QCOMPARE(w->EDcursymb->text(), QStringLiteral("$"));
-        QCOMPARE(w->selectedARAP(), 1);
-        QCOMPARE(w->ARAPEXP->text(),
+        QCOMPARE(w->companyNameField->text(), QString());
+        QCOMPARE(w->addressField->toPlainText(), QString());
+        QCOMPARE(w->currencyTextField->text(), QStringLiteral("DOLLARS"));
+        QCOMPARE(w->currencySymbolField->text(), QStringLiteral("$"));
+        QCOMPARE(w->selectedReceivablesMode(), 1);
+        QCOMPARE(w->receivablesExplanationLabel->text(),
                  QStringLiteral("When entering a new Transaction, you simply enter the transaction directly to the "
                                 "correct account."));
-        QVERIFY(w->CHBRKconvertDCwhenpaid->isChecked() && w->CHBRKconvertDCwhenpaid1->isChecked());
-        QCOMPARE(w->selectedBrackSyncing(), 0);
+        QVERIFY(w->convertDebtsWhenPaidCheckBox->isChecked() && w->convertInvoicesWhenPaidCheckBox->isChecked());
+        QCOMPARE(w->selectedSyncMode(), 0);
         QCOMPARE(w->PopFYStart->ListIndex(), 0);
-        QCOMPARE(w->PopTYstart->ListIndex(), 0);
-        QCOMPARE(w->StaticText55->text(), QStringLiteral("Last Import: None"));
+        QCOMPARE(w->taxYearStartPopup->ListIndex(), 0);
+        QCOMPARE(w->lastImportLabel->text(), QStringLiteral("Last Import: None"));
         // Viewing stores nothing: the sync's accounts show as not chosen yet.
-        QCOMPARE(w->PopupMenu3->currentIndex(), -1);
-        QCOMPARE(w->PopupMenu2->currentIndex(), -1);
+        QCOMPARE(w->syncBankAccountPopup->currentIndex(), -1);
+        QCOMPARE(w->syncIncomeAccountPopup->currentIndex(), -1);
         QCOMPARE(count("SELECT COUNT(*) FROM CompanySettings WHERE SettingName != 'YearStartRebuildAccounts'"), 0);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         // Choosing one stores it.
-        w->PopupMenu3->setCurrentIndex(0);
-        QCOMPARE(w->PopupMenu3->currentText(), QStringLiteral("alpha bank"));
+        w->syncBankAccountPopup->setCurrentIndex(0);
+        QCOMPARE(w->syncBankAccountPopup->currentText(), QStringLiteral("alpha bank"));
         QCOMPARE(companySetting("BRKSYNCdefaultbank", "SettingNumberValue").toLongLong(), alpha);
         Q_UNUSED(sales);
     }
@@ -823,20 +823,20 @@ private slots:
         exec(sql.toStdString());
         const QString before = snapshot({"CompanySettings", "Accounts", "Transactions"});
         CompanySettingsWindow* w = openEditor();
-        QCOMPARE(w->selectedBrackSyncing(), mode);
+        QCOMPARE(w->selectedSyncMode(), mode);
         QCOMPARE(w->PopFYStart->ListIndex(), fiscalRow);
         QCOMPARE(snapshot({"CompanySettings", "Accounts", "Transactions"}), before);
-        QCOMPARE(w->EDcurstring->text(), QStringLiteral("DOLLARS"));
+        QCOMPARE(w->currencyTextField->text(), QStringLiteral("DOLLARS"));
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         if (tag == QLatin1String("duplicate rows"))
-            QCOMPARE(w->EDcompanyname->text(), QStringLiteral("First"));
+            QCOMPARE(w->companyNameField->text(), QStringLiteral("First"));
         if (tag == QLatin1String("last import text"))
-            QCOMPARE(w->StaticText55->text(), QStringLiteral("Last Import: yesterday-ish"));
+            QCOMPARE(w->lastImportLabel->text(), QStringLiteral("Last Import: yesterday-ish"));
         if (tag == QLatin1String("last import date"))
-            QVERIFY(w->StaticText55->text().startsWith(QStringLiteral("Last Import: 3/4/2026  -  ")));
+            QVERIFY(w->lastImportLabel->text().startsWith(QStringLiteral("Last Import: 3/4/2026  -  ")));
         if (tag == QLatin1String("AR/AP as text")) {
-            QCOMPARE(w->selectedARAP(), 0);
-            QVERIFY(w->ARAPEXP->text().startsWith(QStringLiteral("When entering a new Transaction, such as")));
+            QCOMPARE(w->selectedReceivablesMode(), 0);
+            QVERIFY(w->receivablesExplanationLabel->text().startsWith(QStringLiteral("When entering a new Transaction, such as")));
         }
     }
 
@@ -845,8 +845,8 @@ private slots:
     void typingStoresEveryKeystroke()
     {
         CompanySettingsWindow* w = openEditor();
-        QSignalSpy stores(w->EDcompanyname, &QLineEdit::textChanged);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EDcompanyname));
+        QSignalSpy stores(w->companyNameField, &QLineEdit::textChanged);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->companyNameField));
         QStringList seen;
         for (const QChar c : QStringLiteral("Acme")) {
             QTest::keyClick(TestEnv::focused(), c.toLatin1());
@@ -856,35 +856,35 @@ private slots:
         QVERIFY(!MainWindow::existing()); // the main window is not open: nothing else happens
         // Tab goes to the legal name, which takes the company name, all selected, and stores it.
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EDlglname));
-        QCOMPARE(w->EDlglname->text(), QStringLiteral("Acme"));
-        QCOMPARE(w->EDlglname->selectedText(), QStringLiteral("Acme"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->legalNameField));
+        QCOMPARE(w->legalNameField->text(), QStringLiteral("Acme"));
+        QCOMPARE(w->legalNameField->selectedText(), QStringLiteral("Acme"));
         QCOMPARE(setting("LegalCompanyName", "SettingStringValue"), QStringLiteral("Acme"));
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("Acme, LLC."));
         QCOMPARE(setting("LegalCompanyName", "SettingStringValue"), QStringLiteral("Acme, LLC."));
         // A legal name that holds text is left alone when it gets the focus again.
-        w->EDcompanyname->setFocus();
-        w->EDlglname->setFocus();
-        QCOMPARE(w->EDlglname->text(), QStringLiteral("Acme, LLC."));
+        w->companyNameField->setFocus();
+        w->legalNameField->setFocus();
+        QCOMPARE(w->legalNameField->text(), QStringLiteral("Acme, LLC."));
         // Clearing the name stores the empty text.
-        w->EDcompanyname->setFocus();
-        w->EDcompanyname->selectAll();
+        w->companyNameField->setFocus();
+        w->companyNameField->selectAll();
         QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
         QCOMPARE(setting("CompanyName", "SettingStringValue"), QString());
         // The address keeps its line ends.
-        w->EDaddress->setFocus();
+        w->addressField->setFocus();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("1 Main St"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("Springfield"));
         QCOMPARE(setting("CompanyAddress", "SettingStringValue"), QStringLiteral("1 Main St\nSpringfield"));
         // The currency word of the standard check: every change stores the whole text.
-        w->ListBox8->SetListIndex(3);
-        w->EDcurstring->setFocus();
-        w->EDcurstring->selectAll();
+        w->pageList->SetListIndex(3);
+        w->currencyTextField->setFocus();
+        w->currencyTextField->selectAll();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("Euro"));
         QCOMPARE(setting("CurrencyString", "SettingStringValue"), QStringLiteral("Euro"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EDcursymb));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->currencySymbolField));
         QTest::keyClick(TestEnv::focused(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
         QCOMPARE(setting("CurrencySymbol", "SettingStringValue"), QString());
@@ -895,7 +895,7 @@ private slots:
         MainWindow* main = MainWindow::instance();
         App().HASOPENEDMAINWIN = true;
         CompanySettingsWindow* w = openEditor();
-        w->EDcompanyname->setFocus();
+        w->companyNameField->setFocus();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("Zed"));
         QCOMPARE(main->windowTitle(), QStringLiteral("Quillmark (Zed)"));
     }
@@ -906,11 +906,11 @@ private slots:
         QString big(1024 * 1024, QLatin1Char('x'));
         big.replace(0, 20, QStringLiteral("'; DROP TABLE \"x\" --"));
         QApplication::clipboard()->setText(big);
-        w->EDtaxid->setFocus();
+        w->taxIdField->setFocus();
         QTest::keyClick(TestEnv::focused(), Qt::Key_V, Qt::ControlModifier);
         const QString stored = setting("TaxID", "SettingStringValue");
-        QCOMPARE(stored.size(), w->EDtaxid->text().size());
-        QCOMPARE(stored, w->EDtaxid->text());
+        QCOMPARE(stored.size(), w->taxIdField->text().size());
+        QCOMPARE(stored, w->taxIdField->text());
         QVERIFY(stored.startsWith(QStringLiteral("'; DROP TABLE \"x\" --")));
     }
 
@@ -937,33 +937,33 @@ private slots:
             QVERIFY(Globals::SaveCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(before)));
         CompanySettingsWindow* w = openEditor();
         int syncRow = -1;
-        for (int r = 0; r < w->ListBox8->ListCount() && syncRow < 0; ++r) {
-            w->ListBox8->SetListIndex(r);
-            if (w->PagePanel1->currentIndex() == 9)
+        for (int r = 0; r < w->pageList->ListCount() && syncRow < 0; ++r) {
+            w->pageList->SetListIndex(r);
+            if (w->pages->currentIndex() == 9)
                 syncRow = r;
         }
         QVERIFY(syncRow > 0);
         TestEnv::prompter().reset();
         TestEnv::prompter().answers = {answer};
-        QTest::mouseClick(w->BrackSyncing(mode), Qt::LeftButton, {}, QPoint(5, 10));
+        QTest::mouseClick(w->syncModeButton(mode), Qt::LeftButton, {}, QPoint(5, 10));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This company has Accounts Receivable/Payable turned off!"));
-        QCOMPARE(w->selectedBrackSyncing(), before);
+        QCOMPARE(w->selectedSyncMode(), before);
         QCOMPARE(companySetting("BRKSYNCmainmode", "SettingNumberValue").toInt(), before);
-        QCOMPARE(w->ListBox8->ListIndex(), toFirstPage ? 0 : syncRow);
+        QCOMPARE(w->pageList->ListIndex(), toFirstPage ? 0 : syncRow);
     }
 
     void receivablesSwitch()
     {
         CompanySettingsWindow* w = openEditor();
-        QTest::mouseClick(w->ARAPradio(0), Qt::LeftButton, {}, QPoint(5, 10));
+        QTest::mouseClick(w->receivablesModeButton(0), Qt::LeftButton, {}, QPoint(5, 10));
         QCOMPARE(companySetting("UseAccountsPayable", "SettingBooleanValue").toInt(), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Type = 5"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Type = 6"), 1);
-        QVERIFY(w->ARAPEXP->text().startsWith(QStringLiteral("When entering a new Transaction, such as")));
-        QTest::mouseClick(w->ARAPradio(1), Qt::LeftButton, {}, QPoint(5, 10));
+        QVERIFY(w->receivablesExplanationLabel->text().startsWith(QStringLiteral("When entering a new Transaction, such as")));
+        QTest::mouseClick(w->receivablesModeButton(1), Qt::LeftButton, {}, QPoint(5, 10));
         QCOMPARE(companySetting("UseAccountsPayable", "SettingBooleanValue").toInt(), 0);
         QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Type IN (5, 6)"), 2); // nothing deleted
-        QTest::mouseClick(w->ARAPradio(0), Qt::LeftButton, {}, QPoint(5, 10));
+        QTest::mouseClick(w->receivablesModeButton(0), Qt::LeftButton, {}, QPoint(5, 10));
         QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Type IN (5, 6)"), 2); // nothing added twice
     }
 
@@ -972,11 +972,11 @@ private slots:
         CompanySettingsWindow* w = openEditor();
         exec("CREATE TEMP TRIGGER failAccounts BEFORE INSERT ON Accounts BEGIN SELECT RAISE(ABORT, 'no accounts'); END");
         const QString before = snapshot({"CompanySettings", "Accounts"});
-        QTest::mouseClick(w->ARAPradio(0), Qt::LeftButton, {}, QPoint(5, 10));
+        QTest::mouseClick(w->receivablesModeButton(0), Qt::LeftButton, {}, QPoint(5, 10));
         exec("DROP TRIGGER failAccounts");
         QCOMPARE(snapshot({"CompanySettings", "Accounts"}), before);
-        QCOMPARE(w->selectedARAP(), 1);
-        QVERIFY(w->ARAPEXP->text().startsWith(QStringLiteral("When entering a new Transaction, you simply")));
+        QCOMPARE(w->selectedReceivablesMode(), 1);
+        QVERIFY(w->receivablesExplanationLabel->text().startsWith(QStringLiteral("When entering a new Transaction, you simply")));
         QCOMPARE(TestEnv::prompter().messages().size(), 1); // reported once
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
@@ -985,7 +985,7 @@ private slots:
     void linksOpenTheirPages()
     {
         CompanySettingsWindow* w = openEditor();
-        QLabel* link = w->StaticText38;
+        QLabel* link = w->receivablesLinkLabel;
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(link, &enter);
         QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
@@ -993,7 +993,7 @@ private slots:
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(TestEnv::urlOpener().opened,
-                 (QStringList{CompanySettingsWindow::ReceivableArticleURL, CompanySettingsWindow::PayableArticleURL}));
+                 (QStringList{CompanySettingsWindow::receivableArticleUrl, CompanySettingsWindow::payableArticleUrl}));
         QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255)); // until the mouse leaves
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(link, &leave);
@@ -1001,11 +1001,11 @@ private slots:
         QVERIFY(!link->font().underline());
         QCOMPARE(link->cursor().shape(), Qt::ArrowCursor);
         TestEnv::urlOpener().opened.clear();
-        w->PagePanel1->setCurrentIndex(8);
-        QTest::mouseClick(w->StaticText40, Qt::LeftButton);
-        QTest::mouseClick(w->StaticText44, Qt::LeftButton);
+        w->pages->setCurrentIndex(8);
+        QTest::mouseClick(w->doubleEntryLinkLabel, Qt::LeftButton);
+        QTest::mouseClick(w->tutorialLinkLabel, Qt::LeftButton);
         QCOMPARE(TestEnv::urlOpener().opened,
-                 (QStringList{CompanySettingsWindow::DoubleEntryArticleURL, CompanySettingsWindow::BeginnersTutorialURL}));
+                 (QStringList{CompanySettingsWindow::doubleEntryArticleUrl, CompanySettingsWindow::beginnersTutorialUrl}));
     }
 
     // ---- dates page ----------------------------------------------------------------------------
@@ -1014,8 +1014,8 @@ private slots:
     {
         TestEnv::clock().set(QDateTime(QDate(2026, 11, 30), QTime(23, 59, 58)));
         CompanySettingsWindow* w = openEditor(1);
-        w->PopTYstart->setFocus();
-        w->PopTYstart->setCurrentIndex(2); // March
+        w->taxYearStartPopup->setFocus();
+        w->taxYearStartPopup->setCurrentIndex(2); // March
         QCOMPARE(setting("TaxYearStartDate", "SettingDateValue"), QStringLiteral("2026-03-01 00:00:00"));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
@@ -1072,7 +1072,7 @@ private slots:
     {
         CurrencyRates::LoadFromCompanySettings(); // a file without currency settings: the defaults
         CompanySettingsWindow* w = openEditor(2);
-        QCOMPARE(w->PagePanel1->currentIndex(), 10);
+        QCOMPARE(w->pages->currentIndex(), 10);
         AlternatingListBox* list = w->LBcurrencies;
         QCOMPARE(list->ListCount(), 1);
         QCOMPARE((QStringList{list->Cell(0, 1), list->Cell(0, 2), list->Cell(0, 3)}),
@@ -1080,22 +1080,22 @@ private slots:
         QVERIFY(list->Row(0)->font(1).bold());
         QVERIFY(w->RDupdatefrom(2)->isChecked());
         QVERIFY(!w->pushbuttonupdate->isVisible());
-        QVERIFY(w->CHsaveperitem->isChecked() && w->CHusecurrencies->isChecked());
-        QCOMPARE(w->STcurintag->text(), QStringLiteral("in USD"));
-        QVERIFY(!w->GroupBox15->isEnabled());
+        QVERIFY(w->saveRatePerItemCheckBox->isChecked() && w->useCurrenciesCheckBox->isChecked());
+        QCOMPARE(w->defaultCurrencyLabel->text(), QStringLiteral("in USD"));
+        QVERIFY(!w->currencyGroup->isEnabled());
         QCOMPARE(count("SELECT COUNT(*) FROM CompanySettings WHERE SettingName LIKE 'CURRENC%'"), 0);
 
         // The only currency cannot be removed.
         list->SetListIndex(0);
-        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QCOMPARE(list->ListCount(), 1);
         // The default currency's rate comes from its tag: the field is empty and disabled.
-        QVERIFY(w->GroupBox15->isEnabled());
+        QVERIFY(w->currencyGroup->isEnabled());
         QVERIFY(!w->EDcurexchange->isEnabled());
 
         // New Currency: a row without a tag, selected, the tag field ready for typing; the
         // typed tag and a rate typed by hand are stored.
-        QTest::mouseClick(w->BBnewcurrency, Qt::LeftButton);
+        QTest::mouseClick(w->newCurrencyButton, Qt::LeftButton);
         QCOMPARE(list->ListCount(), 2);
         QCOMPARE(list->ListIndex(), 1);
         const QString newID = list->Cell(1, 0);
@@ -1103,7 +1103,7 @@ private slots:
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(newID));
         QCOMPARE(list->Cell(1, 3), QStringLiteral("None"));
         QVERIFY(w->EDcurexchange->isEnabled());
-        QCOMPARE(TestEnv::focused(), w->POPcuronlinetag);
+        QCOMPARE(TestEnv::focused(), w->onlineTagPopup);
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("EUR"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(CurrencyRates::currencies().at(1).at(2), QStringLiteral("EUR"));
@@ -1117,31 +1117,31 @@ private slots:
         QCOMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(1).at(3)), 1.5);
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(CurrencyRates::currencies().at(1).at(3)));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
-        w->EDcursign->setFocus();
-        w->EDcursign->selectAll();
+        w->currencySignField->setFocus();
+        w->currencySignField->selectAll();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("E"));
         QCOMPARE(list->Cell(1, 1), QStringLiteral("E"));
         QCOMPARE(list->ListIndex(), 1);
 
         // Set as Default moves the bold; removing the default makes the first one the default.
-        QTest::mouseClick(w->BBdefaultcurrency, Qt::LeftButton);
+        QTest::mouseClick(w->setDefaultCurrencyButton, Qt::LeftButton);
         QVERIFY(list->Row(1)->font(1).bold() && !list->Row(0)->font(1).bold());
         QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").startsWith(newID + QStringLiteral("////")));
-        QCOMPARE(w->STcurintag->text(), QStringLiteral("in EUR"));
+        QCOMPARE(w->defaultCurrencyLabel->text(), QStringLiteral("in EUR"));
         list->SetListIndex(1);
         TestEnv::prompter().answers = {QStringLiteral("Remove")}; // removing the default asks
-        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(list->ListCount(), 1);
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").startsWith(QStringLiteral("CU-1111////")));
 
         // The source Brackenwell locks the list; "Enable Currencies" explains itself.
         QTest::mouseClick(w->RDupdatefrom(1), Qt::LeftButton, {}, QPoint(5, 10));
-        QVERIFY(!list->isEnabled() && !w->BBnewcurrency->isEnabled() && list->ListIndex() == -1);
+        QVERIFY(!list->isEnabled() && !w->newCurrencyButton->isEnabled() && list->ListIndex() == -1);
         QVERIFY(w->pushbuttonupdate->isVisible());
         QCOMPARE(CurrencyRates::updatecurrenciesfrom(), 1);
-        QTest::mouseClick(w->CHusecurrencies, Qt::LeftButton, {}, QPoint(5, 10));
-        QCOMPARE(w->stcuredescription1->text(),
+        QTest::mouseClick(w->useCurrenciesCheckBox, Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(w->currenciesNoteLabel->text(),
                  QStringLiteral("Currencies can be entered and used but amounts will not be converted with exchange rates."));
         QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").endsWith(QStringLiteral("////1////true////false")));
         CurrencyRates::reset();
@@ -1191,15 +1191,15 @@ private slots:
         if (reported)
             QTRY_COMPARE(TestEnv::prompter().messages().size(), 1);
         else
-            QTRY_VERIFY(w->POPcuronlinetag->ListCount() > 0);
+            QTRY_VERIFY(w->onlineTagPopup->ListCount() > 0);
         QTest::qWait(50);
         QCOMPARE(eurRate(), rate);
         QCOMPARE(w->LBcurrencies->Cell(1, 2), ValueText::formatMoneyValue(rate, true));
         QCOMPARE(TestEnv::prompter().messages().size(), reported ? 1 : 0);
         if (QTest::currentDataTag() == QLatin1String("good page")) {
-            QCOMPARE(w->POPcuronlinetag->List(0), QStringLiteral("None"));
-            QCOMPARE(w->POPcuronlinetag->List(2), QStringLiteral("EUR (Euro)"));
-            QCOMPARE(w->POPcuronlinetag->RowTag(3).toString(), QStringLiteral("GBP"));
+            QCOMPARE(w->onlineTagPopup->List(0), QStringLiteral("None"));
+            QCOMPARE(w->onlineTagPopup->List(2), QStringLiteral("EUR (Euro)"));
+            QCOMPARE(w->onlineTagPopup->RowTag(3).toString(), QStringLiteral("GBP"));
             QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(CurrencyRates::currencies().at(1).at(3)));
             QCOMPARE(CurrencyRates::currencies().at(1).at(2), QStringLiteral("EUR")); // tags untouched
         }
@@ -1211,8 +1211,8 @@ private slots:
     {
         RateServer server;
         CompanySettingsWindow::CurrencyServiceURL = server.base();
-        const int timeout = CompanySettingsWindow::CurrencyRequestTimeoutMs;
-        CompanySettingsWindow::CurrencyRequestTimeoutMs = 300;
+        const int timeout = CompanySettingsWindow::currencyRequestTimeoutMs;
+        CompanySettingsWindow::currencyRequestTimeoutMs = 300;
         twoCurrencies();
         CompanySettingsWindow* w = openEditor(2);
         QTRY_COMPARE(server.requests.size(), 1);
@@ -1228,18 +1228,18 @@ private slots:
         QCOMPARE(TestEnv::beeper().count, beeps + 1);
         QCOMPARE(server.requests.size(), 2);
         // Set as Default while a request is out: the reply for the old default is not applied.
-        CompanySettingsWindow::CurrencyRequestTimeoutMs = 5000;
+        CompanySettingsWindow::currencyRequestTimeoutMs = 5000;
         server.replies = {{0, {}}, {200, "EUR::Euro::0.91\n"}};
-        w->getexchangenames();
+        w->requestExchangeRates();
         QTRY_COMPARE(server.requests.size(), 3);
         w->LBcurrencies->SetListIndex(1);
         server.replies = {{200, "USD::Dollar::1.1\n"}};
-        QTest::mouseClick(w->BBdefaultcurrency, Qt::LeftButton);
+        QTest::mouseClick(w->setDefaultCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(server.requests.size(), 4);
         QVERIFY(server.requests.at(3).contains(QStringLiteral("oid=EUR")));
         QTRY_COMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(0).at(3)), 1.1);
         QCOMPARE(eurRate(), 1.0); // the default's rate
-        CompanySettingsWindow::CurrencyRequestTimeoutMs = timeout;
+        CompanySettingsWindow::currencyRequestTimeoutMs = timeout;
         CompanySettingsWindow::CurrencyServiceURL.clear();
         CurrencyRates::reset();
     }
@@ -1287,8 +1287,8 @@ private slots:
             QCOMPARE(TestEnv::focused(), w->EDcurexchange); // back in the field, to type again
         // A symbol holding the table's markers is refused.
         const int beeps = TestEnv::beeper().count;
-        w->EDcursign->setFocus();
-        w->EDcursign->selectAll();
+        w->currencySignField->setFocus();
+        w->currencySignField->selectAll();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("<"));
         QCOMPARE(TestEnv::beeper().count, beeps + 1);
         QCOMPARE(CurrencyRates::currencies().at(1).at(1), QStringLiteral("E"));
@@ -1302,7 +1302,7 @@ private slots:
         CurrencyRates::savecurrenciestodb();
         CompanySettingsWindow* w = openEditor(2);
         w->LBcurrencies->SetListIndex(1);
-        QTest::mouseClick(w->BBdefaultcurrency, Qt::LeftButton);
+        QTest::mouseClick(w->setDefaultCurrencyButton, Qt::LeftButton);
         QCOMPARE(eurRate(), 1.0);
         QCOMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(0).at(3)), 0.5);
         // Converting keeps worth: 10 EUR were 20 USD, and still are.
@@ -1310,7 +1310,7 @@ private slots:
         // Removing the default rebases on the next one.
         w->LBcurrencies->SetListIndex(1);
         TestEnv::prompter().answers = {QStringLiteral("Remove")};
-        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(CurrencyRates::currencies().size(), 1);
         QCOMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(0).at(3)), 1.0);
         CurrencyRates::reset();
@@ -1368,13 +1368,13 @@ private slots:
         addAccount(QStringLiteral("Euro Bank"), 0, {{"Currency", QStringLiteral("200000")}});
         CompanySettingsWindow* w = openEditor(2);
         w->LBcurrencies->SetListIndex(1);
-        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(TestEnv::prompter().asked.at(0).explanation.startsWith(QStringLiteral("1 accounts, 2 transactions and 0")));
         QCOMPARE(CurrencyRates::currencies().size(), 2); // cancelled
         TestEnv::prompter().answers = {QStringLiteral("Remove")};
         w->LBcurrencies->SetListIndex(1);
-        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(CurrencyRates::currencies().size(), 1);
         QCOMPARE(w->LBcurrencies->ListCount(), 1);
         CurrencyRates::reset();
@@ -1402,7 +1402,7 @@ private slots:
         CurrencyRates::setupdatecurrenciesfrom(2);
         CurrencyRates::savecurrenciestodb();
         CompanySettingsWindow* w = openEditor(2);
-        QTest::mouseClick(w->BBnewcurrency, Qt::LeftButton);
+        QTest::mouseClick(w->newCurrencyButton, Qt::LeftButton);
         const QString before = setting("CURRENCIESSTRING", "SettingStringValue");
         QTest::keyClicks(TestEnv::focused(), typed);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
@@ -1411,8 +1411,8 @@ private slots:
                  refused ? QStringList{QStringLiteral("This online tag cannot be used.")} : QStringList{});
         if (refused) {
             QCOMPARE(setting("CURRENCIESSTRING", "SettingStringValue"), before);
-            QCOMPARE(w->POPcuronlinetag->currentText(), QString());
-            QCOMPARE(TestEnv::focused(), w->POPcuronlinetag);
+            QCOMPARE(w->onlineTagPopup->currentText(), QString());
+            QCOMPARE(TestEnv::focused(), w->onlineTagPopup);
         }
         CurrencyRates::reset();
     }
@@ -1435,7 +1435,7 @@ private slots:
             insert("Transactions", {{"Amount", 5.0}, {"Currency", currency}});
         CompanySettingsWindow* w = openEditor(2);
         w->LBcurrencies->SetListIndex(0);
-        QTest::mouseClick(w->BBdeletecurrency, Qt::LeftButton);
+        QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(TestEnv::prompter().asked.size(), 1);
         const Prompter::Request& asked = TestEnv::prompter().asked.at(0);
         QVERIFY2(asked.explanation.startsWith(QString::number(dollarAccounts) + QStringLiteral(" accounts, 5 transactions and 0")),
@@ -1472,52 +1472,52 @@ private slots:
         QList<int> opened;
         Globals::openers().editCheckFormat = [&opened](QWidget*, int n) { opened << n; };
         CompanySettingsWindow* w = openEditor(1);
-        QCOMPARE(rowTexts(w->ListCheckPrintFormats),
+        QCOMPARE(rowTexts(w->checkFormatList),
                  (QStringList{"Full Check", "Onto Preprinted Check Type 1", "Onto Preprinted Check Type 2",
                               "Onto Preprinted Check Type 3", "Onto Preprinted Check Type 4"}));
-        const QStringList names = rowTexts(w->ListAccountCheckPF);
+        const QStringList names = rowTexts(w->accountCheckFormatList);
         QCOMPARE(names.size(), 4);
         QCOMPARE(names.mid(0, 2), (QStringList{"Alpha", "Beta"}));
         QVERIFY(names.contains("Checking") && names.contains("checking"));
-        QCOMPARE(w->ListAccountCheckPF->Cell(0, 1), QStringLiteral("Full Check"));
-        QCOMPARE(w->ListAccountCheckPF->Cell(1, 1), QString());
-        QCOMPARE(w->ListAccountCheckPF->Cell(names.indexOf("checking"), 1), QStringLiteral("Onto Preprinted Check Type 3"));
-        QCOMPARE(w->ListAccountCheckPF->Cell(names.indexOf("Checking"), 1), QStringLiteral("Full Check"));
+        QCOMPARE(w->accountCheckFormatList->Cell(0, 1), QStringLiteral("Full Check"));
+        QCOMPARE(w->accountCheckFormatList->Cell(1, 1), QString());
+        QCOMPARE(w->accountCheckFormatList->Cell(names.indexOf("checking"), 1), QStringLiteral("Onto Preprinted Check Type 3"));
+        QCOMPARE(w->accountCheckFormatList->Cell(names.indexOf("Checking"), 1), QStringLiteral("Full Check"));
 
-        QVERIFY(!w->BevelButton1->isEnabled());
-        w->ListCheckPrintFormats->SetListIndex(0);
-        QVERIFY(w->BevelButton1->isEnabled());
-        QTest::mouseClick(w->BevelButton1, Qt::LeftButton);
+        QVERIFY(!w->editCheckFormatButton->isEnabled());
+        w->checkFormatList->SetListIndex(0);
+        QVERIFY(w->editCheckFormatButton->isEnabled());
+        QTest::mouseClick(w->editCheckFormatButton, Qt::LeftButton);
         QCOMPARE(opened, QList<int>{0});
 
         // The format cell of the second "Checking" row: the menu, then one update by ID.
-        const int row = rowTexts(w->ListAccountCheckPF).indexOf(QStringLiteral("Checking"));
-        QVERIFY(!w->ListAccountCheckPF_CellClick(row, 0));
+        const int row = rowTexts(w->accountCheckFormatList).indexOf(QStringLiteral("Checking"));
+        QVERIFY(!w->onAccountCheckFormatClicked(row, 0));
         TestEnv::prompter().menuChoices = {QStringLiteral("Onto Preprinted Check Type 2")};
-        QVERIFY(w->ListAccountCheckPF_CellClick(row, 1));
-        QCOMPARE(w->ListAccountCheckPF->ListIndex(), row);
+        QVERIFY(w->onAccountCheckFormatClicked(row, 1));
+        QCOMPARE(w->accountCheckFormatList->ListIndex(), row);
         QCOMPARE(TestEnv::prompter().menusShown.size(), 1);
-        QCOMPARE(w->ListAccountCheckPF->Cell(row, 1), QStringLiteral("Onto Preprinted Check Type 2"));
+        QCOMPARE(w->accountCheckFormatList->Cell(row, 1), QStringLiteral("Onto Preprinted Check Type 2"));
         QCOMPARE(count("SELECT CheckPrintFormat FROM Accounts WHERE ID = ?", {a}), 2);
         QCOMPARE(count("SELECT CheckPrintFormat FROM Accounts WHERE ID = ?", {b}), 3);
         // Dismissed: nothing written.
-        QVERIFY(w->ListAccountCheckPF_CellClick(row, 1));
+        QVERIFY(w->onAccountCheckFormatClicked(row, 1));
         QCOMPARE(count("SELECT CheckPrintFormat FROM Accounts WHERE ID = ?", {a}), 2);
 
         // An account deleted meanwhile: said so, the list reloaded.
         Db::conn().exec("DELETE FROM Accounts WHERE ID = " + std::to_string(a));
-        w->ListAccountCheckPF->SetListIndex(row);
-        w->ContCheck_Action(QStringLiteral("full check"));
+        w->accountCheckFormatList->SetListIndex(row);
+        w->onCheckFormatChosen(QStringLiteral("full check"));
         QCOMPARE(TestEnv::prompter().messages().size(), 1);
-        QCOMPARE(w->ListAccountCheckPF->ListCount(), 3);
+        QCOMPARE(w->accountCheckFormatList->ListCount(), 3);
 
         // A read-only file: reported, the cell keeps the stored name.
         TestEnv::reopenCompany(SQLite::OPEN_READONLY);
-        const int r = rowTexts(w->ListAccountCheckPF).indexOf(QStringLiteral("checking"));
-        w->ListAccountCheckPF->SetListIndex(r);
-        w->ContCheck_Action(QStringLiteral("Full Check"));
+        const int r = rowTexts(w->accountCheckFormatList).indexOf(QStringLiteral("checking"));
+        w->accountCheckFormatList->SetListIndex(r);
+        w->onCheckFormatChosen(QStringLiteral("Full Check"));
         QCOMPARE(TestEnv::prompter().messages().size(), 2);
-        QCOMPARE(w->ListAccountCheckPF->Cell(r, 1), QStringLiteral("Onto Preprinted Check Type 3"));
+        QCOMPARE(w->accountCheckFormatList->Cell(r, 1), QStringLiteral("Onto Preprinted Check Type 3"));
         Globals::openers().editCheckFormat = nullptr;
     }
 
@@ -1558,10 +1558,10 @@ private slots:
         }
         CompanySettingsWindow* w = openEditor(0);
         w->EnableImportButtons();
-        QPushButton* buttons[] = {w->PushButton4, w->PushButton7, w->PushButton10};
+        QPushButton* buttons[] = {w->importAccountsButton, w->importPeopleButton, w->importTransactionsButton};
         QVERIFY(buttons[page]->isEnabled());
         TestEnv::prompter().files = {path};
-        w->ImportFromFile(page);
+        w->importFromFile(page);
         if (call.isEmpty()) {
             QVERIFY(calls.isEmpty());
             QCOMPARE(TestEnv::prompter().messages().size(), 1);
@@ -1571,7 +1571,7 @@ private slots:
         // No hooks: the buttons are disabled.
         AppCommands::hooks() = AppCommandHooks();
         w->EnableImportButtons();
-        QVERIFY(!buttons[page]->isEnabled() && !w->PushButton14->isEnabled() && !w->PushButton17->isEnabled());
+        QVERIFY(!buttons[page]->isEnabled() && !w->brackenwellAccountsButton->isEnabled() && !w->importNewItemsButton->isEnabled());
         AppCommands::hooks() = saved;
     }
 
@@ -1585,9 +1585,9 @@ private slots:
         CurrencyRates::setupdatecurrenciesfrom(1);
         CurrencyRates::savecurrenciestodb();
         CompanySettingsWindow* w = openEditor(0);
-        QVERIFY(w->PushButton17->isEnabled());
+        QVERIFY(w->importNewItemsButton->isEnabled());
         // The data pages are the assistant's; their buttons are pressed directly.
-        for (QPushButton* b : std::initializer_list<QPushButton*>{w->PushButton14, w->PushButton15, w->PushButton16, w->PushButton17, w->PushButton171,
+        for (QPushButton* b : std::initializer_list<QPushButton*>{w->brackenwellAccountsButton, w->brackenwellContactsButton, w->brackenwellEmployeesButton, w->importNewItemsButton, w->PushButton171,
                                static_cast<QPushButton*>(w->pushbuttonupdate)})
             b->click();
         QCOMPARE(calls, (QStringList{"01-DEBTCREDITTYPES", "01-CLIENTCONTACTS", "01-EMPLOYEES", "import:", "import:all",
@@ -1604,22 +1604,22 @@ private slots:
         CompanySettingsWindow* w = openEditor();
         TestEnv::reopenCompany(SQLite::OPEN_READONLY);
         TestEnv::prompter().reset();
-        w->EDcompanyname->setFocus();
+        w->companyNameField->setFocus();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("ab"));
         QCOMPARE(TestEnv::prompter().messages().size(), 2);
-        QCOMPARE(w->EDcompanyname->text(), QStringLiteral("ab")); // still usable, nothing lost on screen
-        QTest::mouseClick(w->ARAPradio(0), Qt::LeftButton, {}, QPoint(5, 10));
-        QCOMPARE(w->selectedARAP(), 1);
+        QCOMPARE(w->companyNameField->text(), QStringLiteral("ab")); // still usable, nothing lost on screen
+        QTest::mouseClick(w->receivablesModeButton(0), Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(w->selectedReceivablesMode(), 1);
         QCOMPARE(TestEnv::prompter().messages().size(), 3);
-        w->PopTYstart->setCurrentIndex(4);
-        QCOMPARE(w->PopTYstart->ListIndex(), 0);
+        w->taxYearStartPopup->setCurrentIndex(4);
+        QCOMPARE(w->taxYearStartPopup->ListIndex(), 0);
         QCOMPARE(TestEnv::prompter().messages().size(), 4);
         TestEnv::prompter().answers = {QStringLiteral("Save")};
         w->PopFYStart->setCurrentIndex(4);
         QCOMPARE(w->PopFYStart->ListIndex(), 0);
-        w->ListBox8->SetListIndex(4);
-        QTest::mouseClick(w->BrackSyncing(2), Qt::LeftButton, {}, QPoint(5, 10));
-        QCOMPARE(w->selectedBrackSyncing(), 0);
+        w->pageList->SetListIndex(4);
+        QTest::mouseClick(w->syncModeButton(2), Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(w->selectedSyncMode(), 0);
         for (const QString& m : TestEnv::prompter().messages())
             if (m != QLatin1String("Are you sure you want to change your Fiscal Year?"))
                 QVERIFY2(m.startsWith(QStringLiteral("Database Error")), qPrintable(m));
@@ -1648,11 +1648,11 @@ private slots:
         PeopleWindows::listHooks().reloadCompanySettingsPeople();
         CompanySettingsWindows::refreshTransactionCount();
         CompanySettingsWindows::refreshCurrencies();
-        QCOMPARE(w->ListAccounts->ListCount(), 1);
-        QCOMPARE(w->ListAccounts->Cell(0, 1), App().AccountTypeNames.value(0));
-        QCOMPARE(w->ListPeople->Cell(0, 0), QStringLiteral("Ann Lee"));
-        QCOMPARE(w->ListPeople->Cell(0, 1), QStringLiteral("Customers"));
-        QCOMPARE(w->STtransactionstotal->text(), QStringLiteral("1 Entered Transactions"));
+        QCOMPARE(w->accountList->ListCount(), 1);
+        QCOMPARE(w->accountList->Cell(0, 1), App().AccountTypeNames.value(0));
+        QCOMPARE(w->peopleList->Cell(0, 0), QStringLiteral("Ann Lee"));
+        QCOMPARE(w->peopleList->Cell(0, 1), QStringLiteral("Customers"));
+        QCOMPARE(w->transactionCountLabel->text(), QStringLiteral("1 Entered Transactions"));
         QCOMPARE(w->LBcurrencies->ListCount(), 1);
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -859,10 +859,10 @@ private slots:
         AppCommands::hooks().importIIF = [](const QString&, const QString&) {};
         CompanySettingsWindow* settings = CompanySettingsWindow::instance();
         settings->EnableImportButtons();
-        QVERIFY(settings->PushButton4->isEnabled());
+        QVERIFY(settings->importAccountsButton->isEnabled());
         const QString path = writeFile("Name,Type\nPetty Cash,cash\n");
         TestEnv::prompter().files << path;
-        QTest::mouseClick(settings->PushButton4, Qt::LeftButton); // accounts page: Import From File...
+        QTest::mouseClick(settings->importAccountsButton, Qt::LeftButton); // accounts page: Import From File...
         QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
         QVERIFY(w);
         QVERIFY(w->isFromCompanySetup);

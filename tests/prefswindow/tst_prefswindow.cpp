@@ -55,8 +55,8 @@ PreferencesWindow* openWindow()
 
 void showPage(PreferencesWindow* w, int row)
 {
-    const QRect r = w->ListBox8->visualItemRect(w->ListBox8->Row(row));
-    QTest::mouseClick(w->ListBox8->viewport(), Qt::LeftButton, {}, r.center());
+    const QRect r = w->pageList->visualItemRect(w->pageList->Row(row));
+    QTest::mouseClick(w->pageList->viewport(), Qt::LeftButton, {}, r.center());
 }
 
 void clickCell(AlternatingListBox* list, int row, int column)
@@ -133,35 +133,38 @@ private slots:
         QCOMPARE(w->maximumSize(), QSize(803, 468));
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
-        QCOMPARE(w->PagePanel1->count(), 5);
-        QCOMPARE(w->ListBox8->ListCount(), 4);
-        QCOMPARE(w->ListBox8->ListIndex(), 0);
+        QCOMPARE(w->pages->count(), 5);
+        QCOMPARE(w->pageList->ListCount(), 4);
+        QCOMPARE(w->pageList->ListIndex(), 0);
         QCOMPARE(w->windowTitle(), QStringLiteral("Preferences - General"));
-        for (const char* name : {"ListBox8", "PagePanel1", "GroupBox1", "StaticText1", "PopArrowKeys",
-                                 "CHConfirmSavingChanges", "StaticText7", "StaticText2", "ListColors", "StaticText3",
-                                 "CheckTypeIcons", "PushButton1", "GroupBox2", "StaticText5", "PopBackupInterval",
-                                 "PushButton3", "StaticText6", "CheckBox15", "EditField4", "PopupMenu10",
-                                 "StaticText51", "StaticText4", "StaticText8", "GroupBox3", "StaticText9", "PopupMenu1",
-                                 "StaticText10", "PushButton4", "GroupBox4", "StaticText11", "PopupMenu11",
-                                 "StaticText101", "CheckBox1", "CheckBox11", "CheckBox16", "PopColorMode", "Label1",
-                                 "STDataFileText"})
+        for (const char* name : {"pageList", "pages", "transactionListGroup", "arrowKeysLabel", "arrowKeysPopup",
+                                 "confirmSavingCheckBox", "confirmSavingNoteLabel", "displayOrderLabel", "colorList",
+                                 "colorModeLabel", "typeIconsCheckBox", "restoreColorsButton", "backupGroup",
+                                 "backupIntervalLabel", "backupIntervalPopup", "backupFolderButton",
+                                 "backupFolderLabel", "limitBackupsCheckBox", "backupLimitField",
+                                 "backupLimitUnitPopup", "backupLimitLabel", "displayOrderNoteLabel", "syncNoteLabel",
+                                 "recurringGroup", "remindIntervalLabel", "remindIntervalPopup",
+                                 "remindIntervalNoteLabel", "syncSettingsButton", "splitEditorGroup",
+                                 "tabEndOfLineLabel", "tabEndOfLinePopup", "tabEndOfLineNoteLabel",
+                                 "checkForUpdatesCheckBox", "showErrorWarningsCheckBox", "subAccountTotalsCheckBox",
+                                 "colorModePopup", "dataFileLabel", "dataFilePathLabel"})
             QVERIFY2(w->findChild<QWidget*>(QLatin1String(name)), name);
         // the display-order buttons: one group of two with index 0 and 1
-        const QList<QRadioButton*> order = w->findChildren<QRadioButton*>(QStringLiteral("RDDisplayOrder"));
+        const QList<QRadioButton*> order = w->findChildren<QRadioButton*>(QStringLiteral("displayOrderButton"));
         QCOMPARE(order.size(), 2);
-        QCOMPARE(w->RDDisplayOrder(0)->property("index").toInt(), 0);
-        QCOMPARE(w->RDDisplayOrder(1)->property("index").toInt(), 1);
-        QTest::mouseClick(w->RDDisplayOrder(1), Qt::LeftButton);
-        QVERIFY(!w->RDDisplayOrder(0)->isChecked());
+        QCOMPARE(w->displayOrderButton(0)->property("index").toInt(), 0);
+        QCOMPARE(w->displayOrderButton(1)->property("index").toInt(), 1);
+        QTest::mouseClick(w->displayOrderButton(1), Qt::LeftButton);
+        QVERIFY(!w->displayOrderButton(0)->isChecked());
         // places are window coordinates, also inside the page panel and group boxes
-        QCOMPARE(QRect(w->EditField4->mapTo(w, QPoint(0, 0)), w->EditField4->size()), QRect(506, 310, 60, 20));
-        QCOMPARE(w->PopupMenu1->count(), 3);
+        QCOMPARE(QRect(w->backupLimitField->mapTo(w, QPoint(0, 0)), w->backupLimitField->size()), QRect(506, 310, 60, 20));
+        QCOMPARE(w->remindIntervalPopup->count(), 3);
         // the colour list: heading row and a 100-pixel swatch column
-        QCOMPARE(w->ListColors->Heading(0), QStringLiteral("Colors"));
-        QCOMPARE(w->ListColors->columnWidth(1), 100);
+        QCOMPARE(w->colorList->Heading(0), QStringLiteral("Colors"));
+        QCOMPARE(w->colorList->columnWidth(1), 100);
         // rows: three sections, ten account types, seven named colours
-        QCOMPARE(w->ListColors->ListCount(), 3 + 10 + 7);
-        QCOMPARE(w->ListColors->CellTag(1, 0), QVariant::fromValue<qint64>(0));
+        QCOMPARE(w->colorList->ListCount(), 3 + 10 + 7);
+        QCOMPARE(w->colorList->CellTag(1, 0), QVariant::fromValue<qint64>(0));
         // Escape leaves it open
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
         QVERIFY(w->isVisible());
@@ -186,24 +189,24 @@ private slots:
         QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
         QCOMPARE(Fixture::snapshot({"CompanySettings"}), before);
 
-        QVERIFY(w->RDDisplayOrder(1)->isChecked());
-        QVERIFY(w->StaticText4->text().startsWith(QStringLiteral("Newer items are shown at the top")));
-        QVERIFY(w->StaticText7->text().startsWith(QStringLiteral("A save dialog will appear")));
-        QVERIFY(w->StaticText101->text().contains(QStringLiteral("the first field of the same row")));
-        QVERIFY(!w->EditField4->isEnabled());
-        QVERIFY(!w->PopupMenu10->isEnabled());
-        QCOMPARE(w->EditField4->text(), QStringLiteral("42"));
-        QCOMPARE(w->PopBackupInterval->currentIndex(), 2);
-        QCOMPARE(w->PopupMenu10->currentIndex(), 1);
-        QCOMPARE(w->StaticText6->text(), QStringLiteral("No Folder Selected"));
+        QVERIFY(w->displayOrderButton(1)->isChecked());
+        QVERIFY(w->displayOrderNoteLabel->text().startsWith(QStringLiteral("Newer items are shown at the top")));
+        QVERIFY(w->confirmSavingNoteLabel->text().startsWith(QStringLiteral("A save dialog will appear")));
+        QVERIFY(w->tabEndOfLineNoteLabel->text().contains(QStringLiteral("the first field of the same row")));
+        QVERIFY(!w->backupLimitField->isEnabled());
+        QVERIFY(!w->backupLimitUnitPopup->isEnabled());
+        QCOMPARE(w->backupLimitField->text(), QStringLiteral("42"));
+        QCOMPARE(w->backupIntervalPopup->currentIndex(), 2);
+        QCOMPARE(w->backupLimitUnitPopup->currentIndex(), 1);
+        QCOMPARE(w->backupFolderLabel->text(), QStringLiteral("No Folder Selected"));
         // no reminder row stored: "Hour"
-        QCOMPARE(w->PopupMenu1->currentIndex(), 1);
-        QVERIFY(w->PopupMenu1->isEnabled());
+        QCOMPARE(w->remindIntervalPopup->currentIndex(), 1);
+        QVERIFY(w->remindIntervalPopup->isEnabled());
 
         // turning the limit on enables its controls and saves
-        QTest::mouseClick(w->CheckBox15, Qt::LeftButton, {}, QPoint(8, w->CheckBox15->height() / 2));
-        QVERIFY(w->EditField4->isEnabled());
-        QVERIFY(w->PopupMenu10->isEnabled());
+        QTest::mouseClick(w->limitBackupsCheckBox, Qt::LeftButton, {}, QPoint(8, w->limitBackupsCheckBox->height() / 2));
+        QVERIFY(w->backupLimitField->isEnabled());
+        QVERIFY(w->backupLimitUnitPopup->isEnabled());
         QCOMPARE(fileValue(QStringLiteral("ModPrefs.BackupDoLimit")), QStringLiteral("true"));
     }
 
@@ -215,18 +218,18 @@ private slots:
         QTest::addColumn<int>("row"); // pop-up row; -1 for a click
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("stored"); // the defaults are the other way round
-        QTest::newRow("arrow keys") << 1 << "PopArrowKeys" << 3 << "ModPrefs.ArrowKeyFunction" << "3";
-        QTest::newRow("confirm saving") << 1 << "CHConfirmSavingChanges" << -1 << "ModPrefs.ConfirmSavingChanges" << "false";
-        QTest::newRow("display order") << 0 << "RDDisplayOrder" << -1 << "ModPrefs.DisplayOrder" << "1";
-        QTest::newRow("type icons") << 2 << "CheckTypeIcons" << -1 << "ModPrefs.ShowAccountIcons" << "false";
-        QTest::newRow("colour mode") << 2 << "PopColorMode" << 3 << "ModPrefs.ColorMode" << "3";
-        QTest::newRow("backup interval") << 0 << "PopBackupInterval" << 2 << "ModPrefs.BackupInterval" << "2";
-        QTest::newRow("limit on") << 0 << "CheckBox15" << -1 << "ModPrefs.BackupDoLimit" << "false";
-        QTest::newRow("limit mode") << 0 << "PopupMenu10" << 1 << "ModPrefs.BackupLimitMode" << "1";
-        QTest::newRow("tab at end") << 1 << "PopupMenu11" << 1 << "ModPrefs.SplitTabEndofLineBehavior" << "1";
-        QTest::newRow("update check") << 0 << "CheckBox1" << -1 << "ModPrefs.AutoCheckForUpdates" << "false";
-        QTest::newRow("error warnings") << 0 << "CheckBox11" << -1 << "ModPrefs.ShowErrorWarnings" << "false";
-        QTest::newRow("sub-account totals") << 0 << "CheckBox16" << -1 << "ModPrefs.IncludeSubAccountTotalsinTicker" << "false";
+        QTest::newRow("arrow keys") << 1 << "arrowKeysPopup" << 3 << "ModPrefs.ArrowKeyFunction" << "3";
+        QTest::newRow("confirm saving") << 1 << "confirmSavingCheckBox" << -1 << "ModPrefs.ConfirmSavingChanges" << "false";
+        QTest::newRow("display order") << 0 << "displayOrderButton" << -1 << "ModPrefs.DisplayOrder" << "1";
+        QTest::newRow("type icons") << 2 << "typeIconsCheckBox" << -1 << "ModPrefs.ShowAccountIcons" << "false";
+        QTest::newRow("colour mode") << 2 << "colorModePopup" << 3 << "ModPrefs.ColorMode" << "3";
+        QTest::newRow("backup interval") << 0 << "backupIntervalPopup" << 2 << "ModPrefs.BackupInterval" << "2";
+        QTest::newRow("limit on") << 0 << "limitBackupsCheckBox" << -1 << "ModPrefs.BackupDoLimit" << "false";
+        QTest::newRow("limit mode") << 0 << "backupLimitUnitPopup" << 1 << "ModPrefs.BackupLimitMode" << "1";
+        QTest::newRow("tab at end") << 1 << "tabEndOfLinePopup" << 1 << "ModPrefs.SplitTabEndofLineBehavior" << "1";
+        QTest::newRow("update check") << 0 << "checkForUpdatesCheckBox" << -1 << "ModPrefs.AutoCheckForUpdates" << "false";
+        QTest::newRow("error warnings") << 0 << "showErrorWarningsCheckBox" << -1 << "ModPrefs.ShowErrorWarnings" << "false";
+        QTest::newRow("sub-account totals") << 0 << "subAccountTotalsCheckBox" << -1 << "ModPrefs.IncludeSubAccountTotalsinTicker" << "false";
     }
     void optionControls()
     {
@@ -238,10 +241,10 @@ private slots:
         PreferencesWindow* w = openWindow();
         QVERIFY(w);
         showPage(w, page);
-        QCOMPARE(w->PagePanel1->currentIndex(), page);
+        QCOMPARE(w->pages->currentIndex(), page);
         QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
-        if (control == QLatin1String("RDDisplayOrder")) {
-            QTest::mouseClick(w->RDDisplayOrder(1), Qt::LeftButton, {}, QPoint(8, w->RDDisplayOrder(1)->height() / 2));
+        if (control == QLatin1String("displayOrderButton")) {
+            QTest::mouseClick(w->displayOrderButton(1), Qt::LeftButton, {}, QPoint(8, w->displayOrderButton(1)->height() / 2));
         } else if (row < 0) {
             auto* box = w->findChild<QAbstractButton*>(control);
             QVERIFY(box && box->isVisible() && box->isEnabled());
@@ -277,7 +280,7 @@ private slots:
         Preferences::BackupDoLimit = true;
         PreferencesWindow* w = openWindow();
         QVERIFY(w);
-        w->EditField4->setFocus();
+        w->backupLimitField->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(TestEnv::focused(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
@@ -287,7 +290,7 @@ private slots:
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         if (stored.isEmpty()) {
             QCOMPARE(TestEnv::beeper().count, 1);
-            QCOMPARE(w->EditField4->text(), QStringLiteral("100"));
+            QCOMPARE(w->backupLimitField->text(), QStringLiteral("100"));
             QCOMPARE(Preferences::BackupLimitAmount, 100);
             QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
         } else {
@@ -300,7 +303,7 @@ private slots:
     {
         PreferencesWindow* w = openWindow();
         QVERIFY(w);
-        QVERIFY(!w->PopupMenu1->isEnabled()); // no company file
+        QVERIFY(!w->remindIntervalPopup->isEnabled()); // no company file
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -308,8 +311,8 @@ private slots:
         w = openWindow();
         QVERIFY(w);
         showPage(w, 1);
-        QCOMPARE(w->PopupMenu1->currentIndex(), 1);
-        chooseRow(w->PopupMenu1, 0);
+        QCOMPARE(w->remindIntervalPopup->currentIndex(), 1);
+        chooseRow(w->remindIntervalPopup, 0);
         QCOMPARE(Fixture::companySetting(QStringLiteral("RecurRemindTime"), "SettingNumberValue").toDouble(), 0.0);
         QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
     }
@@ -319,12 +322,12 @@ private slots:
         PreferencesWindow* w = openWindow();
         QVERIFY(w);
         showPage(w, 2);
-        QCOMPARE(w->PagePanel1->currentIndex(), 2);
+        QCOMPARE(w->pages->currentIndex(), 2);
         QCOMPARE(w->windowTitle(), QStringLiteral("Preferences - Display"));
         // a click below the last row keeps the page
-        QTest::mouseClick(w->ListBox8->viewport(), Qt::LeftButton, {}, QPoint(20, w->ListBox8->viewport()->height() - 5));
-        QCOMPARE(w->ListBox8->ListIndex(), 2);
-        QCOMPARE(w->PagePanel1->currentIndex(), 2);
+        QTest::mouseClick(w->pageList->viewport(), Qt::LeftButton, {}, QPoint(20, w->pageList->viewport()->height() - 5));
+        QCOMPARE(w->pageList->ListIndex(), 2);
+        QCOMPARE(w->pages->currentIndex(), 2);
     }
 
     void colours()
@@ -332,7 +335,7 @@ private slots:
         PreferencesWindow* w = openWindow();
         QVERIFY(w);
         showPage(w, 2);
-        AlternatingListBox* list = w->ListColors;
+        AlternatingListBox* list = w->colorList;
         const int deposit = colourRow(list, QStringLiteral("deposit"));
         QVERIFY(deposit > 0);
         // the name column only selects the row
@@ -355,14 +358,14 @@ private slots:
         TestEnv::prompter().colors = {QColor(9, 9, 9)};
         clickCell(list, colourRow(list, QVariant::fromValue<qint64>(3)), 1);
         QCOMPARE(fileValue(QStringLiteral("AccountColors-3")), QStringLiteral("9,9,9"));
-        QTest::mouseClick(w->PushButton1, Qt::LeftButton);
+        QTest::mouseClick(w->restoreColorsButton, Qt::LeftButton);
         QCOMPARE(Preferences::GetColor(QStringLiteral("deposit")), QColor(12, 147, 20));
         QCOMPARE(Preferences::GetColor(QVariant::fromValue<qint64>(3)), QColor(0, 0, 0));
         QCOMPARE(fileValue(QStringLiteral("OtherColors-2")), QStringLiteral("1,2,3"));
         QCOMPARE(fileValue(QStringLiteral("AccountColors-3")), QStringLiteral("9,9,9"));
         // the painting of every row and column runs without a fault
         list->grab();
-        w->ListBox8->grab();
+        w->pageList->grab();
     }
 
     void backupFolder()
@@ -370,13 +373,13 @@ private slots:
         PreferencesWindow* w = openWindow();
         QVERIFY(w);
         TestEnv::prompter().files = {QString()};
-        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QTest::mouseClick(w->backupFolderButton, Qt::LeftButton);
         QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
         const QString folder = TestEnv::tempDir() + QStringLiteral("/Sicherung \u00fc");
         TestEnv::prompter().files = {folder};
-        QTest::mouseClick(w->PushButton3, Qt::LeftButton);
+        QTest::mouseClick(w->backupFolderButton, Qt::LeftButton);
         QCOMPARE(Preferences::BackupFolderLocation, folder);
-        QCOMPARE(w->StaticText6->text(), folder);
+        QCOMPARE(w->backupFolderLabel->text(), folder);
         QCOMPARE(fileValue(QStringLiteral("ModPrefs.BackupFolderLocation")), folder);
     }
 
@@ -386,26 +389,26 @@ private slots:
         PreferencesWindow* w = openWindow();
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QTest::mouseClick(w->STDataFileText, Qt::LeftButton);
+        QTest::mouseClick(w->dataFilePathLabel, Qt::LeftButton);
         QVERIFY(TestEnv::urlOpener().opened.isEmpty());
-        QCOMPARE(w->STDataFileText->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(w->dataFilePathLabel->cursor().shape(), Qt::PointingHandCursor);
 
         // set anew on each activation
         Preferences::LastLoadedFilePath = TestEnv::tempDir() + QStringLiteral("/Books/Co.qmkd");
-        w->Event_Activate();
-        QCOMPARE(w->STDataFileText->text(), Preferences::LastLoadedFilePath);
-        QTest::mouseClick(w->STDataFileText, Qt::LeftButton);
+        w->onActivated();
+        QCOMPARE(w->dataFilePathLabel->text(), Preferences::LastLoadedFilePath);
+        QTest::mouseClick(w->dataFilePathLabel, Qt::LeftButton);
         QCOMPARE(TestEnv::urlOpener().opened.size(), 1);
         QVERIFY(TestEnv::urlOpener().opened.first().endsWith(QStringLiteral("/Books")));
 
         // the sync-settings button: disabled while the company settings cannot open
         showPage(w, 3);
-        QVERIFY(!w->PushButton4->isEnabled());
+        QVERIFY(!w->syncSettingsButton->isEnabled());
         int shownRow = -1;
         AppCommands::hooks().showCompanySettingsAt = [&shownRow](int row) { shownRow = row; };
-        w->Event_Activate();
-        QVERIFY(w->PushButton4->isEnabled());
-        QTest::mouseClick(w->PushButton4, Qt::LeftButton);
+        w->onActivated();
+        QVERIFY(w->syncSettingsButton->isEnabled());
+        QTest::mouseClick(w->syncSettingsButton, Qt::LeftButton);
         QCOMPARE(shownRow, 4);
         QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
     }

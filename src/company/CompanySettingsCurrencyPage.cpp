@@ -1,0 +1,788 @@
+#include "company/CompanySettingsWindow.h"
+#include "company/CompanySettingsParts.h"
+
+#include "app/App.h"
+#include "app/AppCommands.h"
+#include "controls/LocalizedBevelButton.h"
+#include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedGroupBox.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/LocalizedRadioButton.h"
+#include "controls/LocalizedStaticText.h"
+#include "controls/SelectAllEditField.h"
+#include "controls/AlternatingListBox.h"
+#include "model/CompanySettings.h"
+#include "model/ValueText.h"
+#include "model/CurrencyRates.h"
+#include "platform/Beeper.h"
+#include "platform/Db.h"
+#include "platform/Prompter.h"
+
+#include <QSet>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QUrlQuery>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QToolButton>
+#include <cmath>
+
+using namespace CompanySettingsParts;
+
+// ---- currencies page -----------------------------------------------------------------------
+
+void CompanySettingsWindow::createCurrenciesPage()
+{
+    const QColor grey115(115, 115, 115);
+    label(10, "currenciesTitleLabel", QStringLiteral("Currencies"), 209, 22, 629, 20, 14, Bold | Centre);
+    useCurrenciesCheckBox = new LocalizedCheckBox(QStringLiteral("Enable Currencies"), page(10));
+    useCurrenciesCheckBox->setObjectName(QStringLiteral("useCurrenciesCheckBox"));
+    place(useCurrenciesCheckBox, 242, 51, 363, 20);
+    currenciesNoteLabel = label(10, "currenciesNoteLabel",
+                               QStringLiteral("Currencies can be entered and used but amounts will not be converted "
+                                              "with exchange rates."),
+                               255, 74, 551, 34, 11, Multi, grey115);
+    label(10, "updateSourceLabel", QStringLiteral("Update Currencies From:"), 207, 113, 177, 20, 12, Right);
+    m_updateSources = new QButtonGroup(this);
+    m_updateSources->setExclusive(true);
+    const struct {
+        const char* caption;
+        int left;
+        int width;
+    } sources[] = {{"Internet", 396, 74}, {"Brackenwell", 477, 100}, {"None", 583, 66}};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = makeMember<LocalizedRadioButton>(m_updateSources, "updateSourceButton", i, page(10),
+                                                   QString::fromUtf8(sources[i].caption));
+        place(b, sources[i].left, 113, sources[i].width, 20);
+    }
+    RDupdatefrom(0)->setChecked(true);
+    pushbuttonupdate = new LocalizedPushButton(QStringLiteral("Update Now"), page(10));
+    pushbuttonupdate->setObjectName(QStringLiteral("updateRatesButton"));
+    pushbuttonupdate->setAutoDefault(false);
+    place(pushbuttonupdate, 698, 112, 107, 20);
+    updateSourceNoteLabel = label(10, "updateSourceNoteLabel",
+                              QStringLiteral("Quillmark will occasionally grab exchange rates from the Internet."), 255,
+                              137, 551, 34, 11, Multi, grey115);
+    LBcurrencies = new AlternatingListBox(page(10));
+    LBcurrencies->setObjectName(QStringLiteral("currencyList"));
+    LBcurrencies->SetHeadings(
+        {QString(), QStringLiteral("Symbol"), QStringLiteral("Exchange Rate"), QStringLiteral("Online Tag")});
+    LBcurrencies->setSelectionMode(QAbstractItemView::SingleSelection);
+    LBcurrencies->setRootIsDecorated(false);
+    LBcurrencies->setItemDelegate(new FixedRowDelegate(LBcurrencies, 20));
+    LBcurrencies->header()->setSectionResizeMode(QHeaderView::Stretch);
+    LBcurrencies->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    LBcurrencies->header()->resizeSection(0, 0);
+    LBcurrencies->header()->setSectionsMovable(false);
+    LBcurrencies->setColumnHidden(0, true);
+    LBcurrencies->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    LBcurrencies->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    place(LBcurrencies, 240, 178, 566, 100);
+    auto bevel = [this](QToolButton* b, const char* name, const QString& caption, int left, int width) {
+        b->setObjectName(QLatin1String(name));
+        b->setText(caption);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        place(b, left, 281, width, 18);
+    };
+    setDefaultCurrencyButton = new LocalizedBevelButton(page(10));
+    bevel(setDefaultCurrencyButton, "setDefaultCurrencyButton", QStringLiteral("Set as Default"), 240, 109);
+    removeCurrencyButton = new QToolButton(page(10));
+    bevel(removeCurrencyButton, "removeCurrencyButton", QStringLiteral("Remove Currency"), 567, 122);
+    removeCurrencyButton->setToolTip(QStringLiteral("Delete the selected Currency."));
+    newCurrencyButton = new QToolButton(page(10));
+    bevel(newCurrencyButton, "newCurrencyButton", QStringLiteral("New Currency"), 698, 108);
+    newCurrencyButton->setToolTip(QStringLiteral("Create a new Currency."));
+
+    currencyGroup = new LocalizedGroupBox(page(10));
+    currencyGroup->setObjectName(QStringLiteral("currencyGroup"));
+    currencyGroup->setFont(sizedFont(currencyGroup->font(), 10));
+    place(currencyGroup, 240, 313, 566, 112);
+    auto inGroup = [this](QWidget* w, const char* name, int left, int top, int width, int height) {
+        w->setObjectName(QLatin1String(name));
+        w->setFont(QApplication::font());
+        place(w, left, top, width, height);
+    };
+    auto* sign = new LocalizedStaticText(QStringLiteral("Currency Sign:"), currencyGroup);
+    sign->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    inGroup(sign, "currencySignLabel", 255, 327, 108, 20);
+    currencySignField = new SelectAllEditField(currencyGroup);
+    inGroup(currencySignField, "currencySignField", 373, 329, 80, 20);
+    auto* rate = new LocalizedStaticText(QStringLiteral("Exchange Rate:"), currencyGroup);
+    rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    inGroup(rate, "exchangeRateLabel", 255, 359, 108, 20);
+    EDcurexchange = new SelectAllEditField(currencyGroup);
+    inGroup(EDcurexchange, "exchangeRateField", 373, 359, 80, 20);
+    defaultCurrencyLabel = new LocalizedStaticText(QStringLiteral("in USD"), currencyGroup);
+    inGroup(defaultCurrencyLabel, "defaultCurrencyLabel", 463, 359, 142, 20);
+    auto* tag = new LocalizedStaticText(QStringLiteral("Online Tag:"), currencyGroup);
+    tag->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    inGroup(tag, "onlineTagLabel", 255, 388, 108, 20);
+    onlineTagPopup = new LocalizedPopupMenu(currencyGroup);
+    inGroup(onlineTagPopup, "onlineTagPopup", 373, 389, 281, 20);
+    // The tag can be typed as well as chosen from the currencies the rate service lists, so a
+    // currency gets one without the service.
+    onlineTagPopup->setEditable(true);
+    onlineTagPopup->setInsertPolicy(QComboBox::NoInsert);
+    onlineTagPopup->AddRow(QStringLiteral("None"));
+    onlineTagPopup->insertSeparator(onlineTagPopup->count());
+    currencyGroup->setEnabled(false);
+    saveRatePerItemCheckBox = new LocalizedCheckBox(QStringLiteral("Save Exchange Rates on Per-Item Basis"), page(10));
+    saveRatePerItemCheckBox->setObjectName(QStringLiteral("saveRatePerItemCheckBox"));
+    place(saveRatePerItemCheckBox, 242, 433, 363, 20);
+    label(10, "saveRatePerItemNoteLabel",
+          QStringLiteral("If selected, each Transaction that is not created in the default currency will have the "
+                         "current exchange rate stored into the item when it is created. This will help maintain "
+                         "historical data more accurately and will prevent updating exchange rates from affecting "
+                         "your previously entered items."),
+          266, 453, 547, 42, 11, Multi, grey115);
+
+    LBcurrencies->Open = [this] {
+        LBcurrencies->numberarray.resize(4);
+        LBcurrencies->numberarray[2] = true;
+    };
+    connect(LBcurrencies, &QTreeWidget::itemSelectionChanged, this, [this] { onCurrencySelected(); });
+    connect(currencySignField, &QLineEdit::textChanged, this, [this] { onCurrencySignChanged(); });
+    connect(EDcurexchange, &QLineEdit::textChanged, this, [this] { onExchangeRateChanged(); });
+    onlineTagPopup->Change = [this] { onOnlineTagChosen(); };
+    connect(onlineTagPopup->lineEdit(), &QLineEdit::editingFinished, this, [this] { onOnlineTagTyped(); });
+    connect(EDcurexchange, &QLineEdit::editingFinished, this, [this] { onExchangeRateEdited(); });
+    connect(newCurrencyButton, &QToolButton::clicked, this, [this] { onNewCurrencyClicked(); });
+    connect(pushbuttonupdate, &QPushButton::clicked, this, [this] { onUpdateRatesClicked(); });
+    connect(removeCurrencyButton, &QToolButton::clicked, this, [this] { BBdeletecurrency_Action(); });
+    connect(setDefaultCurrencyButton, &QToolButton::clicked, this, [this] { onSetDefaultCurrencyClicked(); });
+    connect(saveRatePerItemCheckBox, &QCheckBox::toggled, this, [this] { onSaveRatePerItemToggled(); });
+    connect(useCurrenciesCheckBox, &QCheckBox::toggled, this, [this] { onUseCurrenciesToggled(); });
+    connect(m_updateSources, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on)
+            onUpdateSourceChosen(id);
+    });
+    setTabOrder(onlineTagPopup, EDcurexchange);
+    setTabOrder(EDcurexchange, currencySignField);
+    setTabOrder(currencySignField, LBcurrencies);
+    setTabOrder(LBcurrencies, saveRatePerItemCheckBox);
+    setTabOrder(saveRatePerItemCheckBox, RDupdatefrom(0));
+    setTabOrder(RDupdatefrom(0), RDupdatefrom(1));
+    setTabOrder(RDupdatefrom(1), RDupdatefrom(2));
+    setTabOrder(RDupdatefrom(2), pushbuttonupdate);
+    setTabOrder(pushbuttonupdate, useCurrenciesCheckBox);
+}
+
+void CompanySettingsWindow::loadCurrencies()
+{
+    App().addcurrentmethod(QStringLiteral("1810501"));
+    const bool was = isLoadingCurrencies;
+    isLoadingCurrencies = true;
+    const qint64 source = CurrencyRates::updatecurrenciesfrom();
+    if (source >= 0 && source <= 2) {
+        RDupdatefrom(int(source))->setChecked(true);
+        onUpdateSourceChosen(int(source)); // also when that member was on already
+    }
+    saveRatePerItemCheckBox->setChecked(CurrencyRates::saveperitem());
+    useCurrenciesCheckBox->setChecked(CurrencyRates::usecurrencies());
+    onUseCurrenciesToggled();
+    loadcurrencylistbox();
+    isLoadingCurrencies = was;
+    requestExchangeRates();
+}
+
+void CompanySettingsWindow::loadcurrencylistbox()
+{
+    App().addcurrentmethod(QStringLiteral("1810502"));
+    const int selected = LBcurrencies->ListIndex();
+    // Rebuilt quietly; the group follows the selection once, at the end.
+    const QSignalBlocker quiet(LBcurrencies);
+    LBcurrencies->DeleteAllRows();
+    const QString defaultID = CurrencyRates::defaultcurrencyid();
+    QFont bold = LBcurrencies->font();
+    bold.setBold(true);
+    for (const QStringList& c : CurrencyRates::currencies()) {
+        const QString tag = c.value(2).isEmpty() ? L("None") : c.value(2);
+        const int row = LBcurrencies->AddRow(
+            {c.value(0), c.value(1), ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true), tag});
+        QTreeWidgetItem* item = LBcurrencies->Row(row);
+        item->setTextAlignment(1, Qt::AlignCenter);
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(3, Qt::AlignCenter);
+        if (c.value(0).compare(defaultID, Qt::CaseInsensitive) == 0)
+            for (int col = 1; col <= 3; ++col)
+                item->setFont(col, bold);
+    }
+    if (selected >= 0 && selected < LBcurrencies->ListCount())
+        LBcurrencies->SetListIndex(selected);
+    defaultCurrencyLabel->setText(L("in ") + CurrencyRates::getcurrencydescriptivestring(defaultID));
+    onCurrencySelected();
+}
+
+bool CompanySettingsWindow::saveCurrencies() { return CurrencyRates::savecurrenciestodb(); }
+
+void CompanySettingsWindow::onCurrencySelected()
+{
+    App().addcurrentmethod(QStringLiteral("1810503"));
+    const bool was = isLoadingCurrencies;
+    isLoadingCurrencies = true;
+    currencyGroup->setEnabled(true);
+    const int row = LBcurrencies->ListIndex();
+    if (row < 0) {
+        EDcurexchange->clear();
+        currencySignField->clear();
+        if (onlineTagPopup->ListCount() > 0)
+            onlineTagPopup->SetListIndex(0);
+        onlineTagPopup->setEditText(QString());
+        currencyGroup->setEnabled(false);
+    } else {
+        const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+        const qint64 spot = CurrencyRates::findcurrencyspot(LBcurrencies->Cell(row, 0));
+        const QStringList c = table.value(int(spot));
+        if (m_typingIn != currencySignField)
+            currencySignField->setText(c.value(1));
+        if (m_typingIn != EDcurexchange)
+            EDcurexchange->setText(ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true));
+        showOnlineTag(c.value(2));
+        // A currency that shares the default's online tag takes its rate from the rates page.
+        const QString defaultTag = table.value(int(CurrencyRates::findcurrencyspot(CurrencyRates::defaultcurrencyid()))).value(2);
+        const QString shownTag = LBcurrencies->Cell(row, 3);
+        const bool fromPage = shownTag.compare(defaultTag, Qt::CaseInsensitive) == 0 &&
+                              shownTag.compare(L("None"), Qt::CaseInsensitive) != 0;
+        if (fromPage)
+            EDcurexchange->clear();
+        EDcurexchange->setEnabled(!fromPage);
+    }
+    isLoadingCurrencies = was;
+}
+
+namespace {
+// The table with one column of the row of `id` replaced.
+void setCurrencyColumn(const QString& id, int column, const QString& value)
+{
+    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    const qint64 spot = CurrencyRates::findcurrencyspot(id);
+    table = CurrencyRates::currencies(); // findcurrencyspot may have made the built-in row
+    if (spot < 0 || spot >= table.size())
+        return;
+    table[int(spot)][column] = value;
+    CurrencyRates::setcurrencies(table);
+}
+} // namespace
+
+void CompanySettingsWindow::onCurrencySignChanged()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (isLoadingCurrencies || row < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810504"));
+    const QString symbol = currencySignField->text();
+    // The stored table is marked up with these; a symbol holding one would split it.
+    if (symbol.contains(QLatin1Char('<')) || symbol.contains(QLatin1Char('>')) || symbol.contains(QLatin1Char('\n')) ||
+        symbol.contains(QLatin1Char('\r'))) {
+        Beeper::beep();
+        return;
+    }
+    setCurrencyColumn(LBcurrencies->Cell(row, 0), 1, symbol);
+    m_typingIn = currencySignField;
+    loadcurrencylistbox();
+    m_typingIn = nullptr;
+    currencySignField->setFocus();
+    saveCurrencies();
+}
+
+void CompanySettingsWindow::onExchangeRateChanged()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (isLoadingCurrencies || row < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810505"));
+    bool whole = false;
+    const double rate = ValueText::readNumber(EDcurexchange->text(), &whole);
+    // Only a usable rate is stored; anything else keeps the last one (said when the field is left).
+    if (!whole || !isUsableRate(rate))
+        return;
+    setCurrencyColumn(LBcurrencies->Cell(row, 0), 3, ValueText::storedNumberText(rate));
+    // The field keeps what is being typed ("1." on the way to "1.5"); the list shows the rate.
+    m_typingIn = EDcurexchange;
+    loadcurrencylistbox();
+    m_typingIn = nullptr;
+    EDcurexchange->setFocus();
+    saveCurrencies();
+}
+
+bool CompanySettingsWindow::isUsableRate(double rate) { return std::isfinite(rate) && rate > 0 && rate <= 1e12; }
+
+// Leaving the rate field: a text that is no usable rate was never stored, so the field shows
+// the stored rate again, after saying why.
+void CompanySettingsWindow::onExchangeRateEdited()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (isLoadingCurrencies || row < 0 || m_refusing || !EDcurexchange->isEnabled())
+        return;
+    bool whole = false;
+    const double rate = ValueText::readNumber(EDcurexchange->text(), &whole);
+    const bool refused = !whole || !isUsableRate(rate);
+    if (refused) {
+        m_refusing = true;
+        Prompter::instance().msgBox(L("The exchange rate must be a number greater than zero."),
+                                    L("The rate stored before is kept."), this);
+    }
+    // The field shows the stored rate, in the list's form.
+    const QStringList c = CurrencyRates::currencies().value(int(CurrencyRates::findcurrencyspot(LBcurrencies->Cell(row, 0))));
+    {
+        const bool was = isLoadingCurrencies;
+        isLoadingCurrencies = true;
+        EDcurexchange->setText(ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true));
+        isLoadingCurrencies = was;
+    }
+    if (!refused)
+        return;
+    EDcurexchange->setFocus();
+    EDcurexchange->selectAll();
+    m_refusing = false;
+}
+
+// The tag of a currency in the tag pop-up: the service's row for it when listed, else the tag
+// as text (empty for none).
+void CompanySettingsWindow::showOnlineTag(const QString& tag)
+{
+    const bool was = isLoadingCurrencies;
+    isLoadingCurrencies = true;
+    int match = -1;
+    for (int i = 2; i < onlineTagPopup->ListCount() && match < 0; ++i)
+        if (!tag.isEmpty() && onlineTagPopup->RowTag(i).toString().compare(tag, Qt::CaseInsensitive) == 0)
+            match = i;
+    if (match < 0 && tag.compare(L("None"), Qt::CaseInsensitive) == 0 && onlineTagPopup->ListCount() > 0)
+        match = 0;
+    if (match >= 0) {
+        onlineTagPopup->SetListIndex(match);
+        onlineTagPopup->setEditText(onlineTagPopup->List(match));
+    } else {
+        onlineTagPopup->setEditText(tag);
+    }
+    isLoadingCurrencies = was;
+}
+
+void CompanySettingsWindow::onOnlineTagChosen()
+{
+    const int row = LBcurrencies->ListIndex();
+    const int choice = onlineTagPopup->ListIndex();
+    if (isLoadingCurrencies || row < 0 || choice < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810506"));
+    applyOnlineTag(choice == 0 ? L("None") : onlineTagPopup->RowTag(choice).toString());
+}
+
+void CompanySettingsWindow::onOnlineTagTyped()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (isLoadingCurrencies || row < 0 || m_refusing)
+        return;
+    const QString text = onlineTagPopup->currentText().trimmed();
+    QString tag = text;
+    for (int i = 0; i < onlineTagPopup->ListCount(); ++i) {
+        if (i != 1 && onlineTagPopup->List(i).compare(text, Qt::CaseInsensitive) == 0) {
+            tag = i == 0 ? L("None") : onlineTagPopup->RowTag(i).toString();
+            break;
+        }
+    }
+    applyOnlineTag(tag);
+}
+
+bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
+{
+    const int row = LBcurrencies->ListIndex();
+    if (row < 0)
+        return false;
+    const QString id = LBcurrencies->Cell(row, 0);
+    const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    const QString stored = table.value(int(CurrencyRates::findcurrencyspot(id))).value(2);
+    if (tag.compare(stored, Qt::CaseSensitive) == 0) {
+        showOnlineTag(stored);
+        return true;
+    }
+    const bool none = tag.isEmpty() || tag.compare(L("None"), Qt::CaseInsensitive) == 0;
+    QString refusal;
+    if (!none) {
+        // Tags are the service's currency codes: letters and digits, and short.
+        bool plain = tag.size() <= 16;
+        for (const QChar ch : tag)
+            plain = plain && ch.isLetterOrNumber();
+        if (!plain) {
+            refusal = L("An online tag holds letters and digits only, at most 16 of them.");
+        } else {
+            for (const QStringList& c : table)
+                if (c.value(0).compare(id, Qt::CaseInsensitive) != 0 && c.value(2).compare(tag, Qt::CaseInsensitive) == 0)
+                    refusal = L("Another currency already has the online tag ") + QStringLiteral("\u201C") + tag +
+                              QStringLiteral("\u201D.");
+        }
+    }
+    if (!refusal.isEmpty()) {
+        m_refusing = true;
+        Prompter::instance().msgBox(L("This online tag cannot be used."), refusal, this);
+        showOnlineTag(stored);
+        onlineTagPopup->setFocus();
+        onlineTagPopup->lineEdit()->selectAll();
+        m_refusing = false;
+        return false;
+    }
+    if (id.compare(CurrencyRates::defaultcurrencyid(), Qt::CaseInsensitive) == 0 && !tag.isEmpty() &&
+        tag.compare(L("None"), Qt::CaseInsensitive) == 0)
+        RDupdatefrom(2)->setChecked(true);
+    setCurrencyColumn(id, 2, tag);
+    loadcurrencylistbox();
+    saveCurrencies();
+    requestExchangeRates();
+    return true;
+}
+
+void CompanySettingsWindow::onNewCurrencyClicked()
+{
+    App().addcurrentmethod(QStringLiteral("1810507"));
+    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    QString id;
+    bool taken = true;
+    while (taken) { // an ID already in the table is drawn again
+        id = QString::number(QRandomGenerator::global()->bounded(100000, 1000000));
+        taken = false;
+        for (const QStringList& c : table)
+            taken = taken || c.value(0).compare(id, Qt::CaseInsensitive) == 0;
+    }
+    // No online tag yet: the user types one (two currencies never share one), and the rate
+    // field stays open for a rate typed by hand.
+    table.append({id, QStringLiteral("$"), QString(), ValueText::storedNumberText(1.0), QStringLiteral("0"),
+                  QString(), QString()});
+    CurrencyRates::setcurrencies(table);
+    loadcurrencylistbox();
+    saveCurrencies();
+    LBcurrencies->SetListIndex(LBcurrencies->ListCount() - 1);
+    onlineTagPopup->setFocus();
+    onlineTagPopup->lineEdit()->selectAll();
+}
+
+void CompanySettingsWindow::BBdeletecurrency_Action()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (row < 0 || LBcurrencies->ListCount() <= 1 || (m_countingRemoval && m_removalCount && m_removalCount->isActive()))
+        return;
+    App().addcurrentmethod(QStringLiteral("1810508"));
+    const QString id = LBcurrencies->Cell(row, 0);
+    // What still names the currency is counted on a worker: a large file keeps the window usable.
+    m_countingRemoval = true;
+    if (!m_removalCount) {
+        m_removalCount = new BackgroundJob<QVector<qint64>>(this);
+        m_removalCount->setPollInterval(100);
+        m_removalCount->reportErrors = false; // a failed count removes nothing, silently
+    }
+    auto counted = std::make_shared<QVector<qint64>>();
+    m_removalCount->onResult = [counted](QVector<qint64>& r) { *counted = std::move(r); };
+    const bool isDefault = id.compare(CurrencyRates::defaultcurrencyid(), Qt::CaseInsensitive) == 0;
+    m_removalCount->onFinished = [this, counted, id, isDefault](BackgroundJobOutcome outcome, const QString&) {
+        const QVector<qint64> found = *counted;
+        m_countingRemoval = false;
+        if (outcome != BackgroundJobOutcome::Done || found.size() != 3)
+            return; // the count failed or was cut short: nothing removed
+        const qint64 total = found[0] + found[1] + found[2];
+        if (total > 0 || isDefault) {
+            const QString remove = L("Remove");
+            Prompter::Request ask;
+            ask.message = total > 0 ? L("This currency is still in use. Remove it anyway?")
+                                    : L("This is the default currency. Remove it anyway?");
+            ask.explanation = QString::number(found[0]) + L(" accounts, ") + QString::number(found[1]) +
+                              L(" transactions and ") + QString::number(found[2]) +
+                              L(" recurring transactions use it; their amounts will count as the default currency's.");
+            if (isDefault)
+                ask.explanation += QLatin1Char(' ') + L("The first remaining currency becomes the default currency.");
+            ask.buttons = {remove, L("Cancel")};
+            ask.defaultIndex = 1; // the button that keeps the currency
+            ask.cancelIndex = 1;
+            ask.icon = Prompter::Icon::Caution;
+            ask.parent = this;
+            if (Prompter::instance().ask(ask) != remove)
+                return;
+        }
+        removeCurrency(id);
+    };
+    // Rows name their currency by ID; an empty ID, "none" or an ID the table lacks means the
+    // default currency. Each table is read row by row on the worker and counted here.
+    QSet<QString> known;
+    for (const QStringList& c : CurrencyRates::currencies())
+        known.insert(c.value(0).toCaseFolded());
+    m_removalCount->start([id, isDefault, known](JobRun<QVector<qint64>>& run) {
+        const QString wanted = id.toCaseFolded();
+        QVector<qint64> counts;
+        for (const char* sql : {"SELECT Currency FROM Accounts", "SELECT Currency FROM Transactions",
+                                "SELECT Currency FROM RecurringTransactions"}) {
+            SQLite::Statement q(Db::conn(), sql);
+            qint64 n = 0;
+            qint64 read = 0;
+            QString last;
+            bool lastUses = false;
+            while (q.executeStep()) {
+                if ((++read & 4095) == 0 && run.cancelled())
+                    return;
+                const QString currency = Db::readText(q.getColumn(0)).toCaseFolded();
+                if (read == 1 || currency != last) { // rows of one currency often follow each other
+                    last = currency;
+                    lastUses = currency == wanted || (isDefault && !known.contains(currency));
+                }
+                if (lastUses)
+                    ++n;
+            }
+            counts << n;
+        }
+        run.post(std::move(counts));
+    });
+}
+
+void CompanySettingsWindow::removeCurrency(const QString& id)
+{
+    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    if (table.size() <= 1)
+        return; // the last currency stays
+    for (int i = 0; i < table.size(); ++i) {
+        if (table.at(i).value(0).compare(id, Qt::CaseInsensitive) == 0) {
+            table.remove(i);
+            break;
+        }
+    }
+    CurrencyRates::setcurrencies(table);
+    LBcurrencies->SetListIndex(-1);
+    // A removed default gives way to the first currency, which is stored with the table.
+    const QString oldDefault = CurrencyRates::defaultcurrencyid();
+    CurrencyRates::findcurrencyspot(oldDefault);
+    if (id.compare(oldDefault, Qt::CaseInsensitive) == 0)
+        rebaseRatesOnDefault();
+    saveCurrencies();
+    loadcurrencylistbox();
+    requestExchangeRates();
+}
+
+// Rates are worths in the default currency: a new default divides every rate by its own,
+// so it becomes 1.00 and the others keep their worth.
+void CompanySettingsWindow::rebaseRatesOnDefault()
+{
+    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    const qint64 spot = CurrencyRates::findcurrencyspot(CurrencyRates::defaultcurrencyid());
+    table = CurrencyRates::currencies();
+    if (spot < 0 || spot >= table.size())
+        return;
+    const double base = ValueText::readNumberText(table.at(int(spot)).value(3));
+    if (!std::isfinite(base) || base <= 0)
+        return;
+    for (QStringList& c : table) {
+        const double r = ValueText::readNumberText(c.value(3));
+        if (std::isfinite(r) && r > 0)
+            c[3] = ValueText::storedNumberText(r / base);
+    }
+    table[int(spot)][3] = ValueText::storedNumberText(1.0);
+    CurrencyRates::setcurrencies(table);
+}
+
+void CompanySettingsWindow::onSetDefaultCurrencyClicked()
+{
+    const int row = LBcurrencies->ListIndex();
+    if (row < 0)
+        return;
+    App().addcurrentmethod(QStringLiteral("1810509"));
+    CurrencyRates::setdefaultcurrencyid(LBcurrencies->Cell(row, 0));
+    rebaseRatesOnDefault();
+    saveCurrencies();
+    loadcurrencylistbox();
+    requestExchangeRates();
+}
+
+void CompanySettingsWindow::onSaveRatePerItemToggled()
+{
+    if (isLoadingCurrencies)
+        return;
+    CurrencyRates::setsaveperitem(saveRatePerItemCheckBox->isChecked());
+    CurrencyRates::savecurrenciestodb();
+}
+
+void CompanySettingsWindow::onUseCurrenciesToggled()
+{
+    if (!isLoadingCurrencies) {
+        CurrencyRates::setusecurrencies(useCurrenciesCheckBox->isChecked());
+        CurrencyRates::savecurrenciestodb();
+    }
+    currenciesNoteLabel->setText(
+        useCurrenciesCheckBox->isChecked()
+            ? L("Currencies can be entered and used and amounts will be converted with exchange rates.")
+            : L("Currencies can be entered and used but amounts will not be converted with exchange rates."));
+}
+
+void CompanySettingsWindow::onUpdateSourceChosen(int index)
+{
+    static const char* const texts[] = {
+        "Quillmark will occasionally grab exchange rates from the Internet.",
+        "Quillmark will grab exchange rates from Brackenwell whenever you sync between the two applications. "
+        "Quillmark will also grab all currencies and currency ID numbers to allow you to keep the same currencies "
+        "for items synced between the applications.",
+        "You will need to manually update any currencies and any exchange."};
+    if (index < 0 || index > 2)
+        return;
+    updateSourceNoteLabel->setText(L(texts[index]));
+    const bool fromBrackenwell = index == 1;
+    if (fromBrackenwell) {
+        LBcurrencies->SetListIndex(-1);
+        currencyGroup->setEnabled(false);
+    }
+    LBcurrencies->setEnabled(!fromBrackenwell);
+    newCurrencyButton->setEnabled(!fromBrackenwell);
+    removeCurrencyButton->setEnabled(!fromBrackenwell);
+    setDefaultCurrencyButton->setEnabled(!fromBrackenwell);
+    pushbuttonupdate->setVisible(index != 2);
+    if (isLoadingCurrencies)
+        return;
+    CurrencyRates::setupdatecurrenciesfrom(index);
+    CurrencyRates::savecurrenciestodb();
+    if (index == 0)
+        requestExchangeRates();
+}
+
+// ---- exchange rates from the currency service ---------------------------------------------------
+
+QString CompanySettingsWindow::CurrencyServiceURL; // set at start-up from the preferences file
+int CompanySettingsWindow::currencyRequestTimeoutMs = 15000;
+
+namespace {
+constexpr qint64 MaxRatePageBytes = 1024 * 1024;
+
+// The online tag of the default currency as stored in its row.
+QString defaultOnlineTag()
+{
+    const qint64 spot = CurrencyRates::findcurrencyspot(CurrencyRates::defaultcurrencyid());
+    return CurrencyRates::currencies().value(int(spot)).value(2);
+}
+
+// A page line whose tag or name would break the stored currency table, or whose tag is
+// empty or too long, is dropped before the page is read.
+bool isUsableRateLine(const QString& line)
+{
+    const QStringList fields = line.split(QStringLiteral("::"));
+    const QString tag = fields.value(0);
+    if (tag.trimmed().isEmpty() || tag.size() > 16)
+        return false;
+    for (const QString& f : fields.mid(0, 3))
+        if (f.contains(QLatin1Char('\r')) || f.contains(QLatin1Char('<')) || f.contains(QLatin1Char('>')))
+            return false;
+    return true;
+}
+} // namespace
+
+void CompanySettingsWindow::onUpdateRatesClicked()
+{
+    if (App().ISLOCKED) {
+        Beeper::beep();
+        return;
+    }
+    if (RDupdatefrom(0)->isChecked()) {
+        if (CurrencyServiceURL.trimmed().isEmpty()) {
+            Prompter::instance().msgBox(L("The exchange rates could not be updated."),
+                                        L("No address of the exchange-rate service is set: add it as "
+                                          "CurrencyServiceAddress to the preferences file."),
+                                        this);
+            return;
+        }
+        m_reportRates = true; // the request the refill ends with reports its failure
+        loadCurrencies();
+        m_reportRates = false;
+    } else if (RDupdatefrom(1)->isChecked()) {
+        if (AppCommands::hooks().brackenwellRequestFromSettings)
+            AppCommands::hooks().brackenwellRequestFromSettings(QStringLiteral("01-CURRENCIES"));
+    }
+}
+
+void CompanySettingsWindow::requestExchangeRates()
+{
+    App().addcurrentmethod(QStringLiteral("1810602"));
+    if (m_rateReply) { // a newer request replaces the outstanding one
+        QNetworkReply* old = m_rateReply;
+        m_rateReply = nullptr;
+        old->abort();
+    }
+    m_reportThisRequest = m_reportRates;
+    if (CurrencyServiceURL.isEmpty())
+        return;
+    QUrl url(CurrencyServiceURL + QStringLiteral("/currencies/index.php"));
+    m_rateTag = defaultOnlineTag();
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("oid"), QString::fromLatin1(QUrl::toPercentEncoding(m_rateTag)));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(currencyRequestTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = rateNetwork->get(request);
+    m_rateReply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > MaxRatePageBytes) {
+            reply->setProperty("oversize", true);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        onRatePageReceived(reply);
+    });
+}
+
+void CompanySettingsWindow::onRatePageReceived(QNetworkReply* reply)
+{
+    if (reply != m_rateReply) // an older request, replaced meanwhile
+        return;
+    App().addcurrentmethod(QStringLiteral("1810603"));
+    m_rateReply = nullptr;
+    const bool report = m_reportThisRequest;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString failure;
+    QString page;
+    if (reply->property("oversize").toBool()) {
+        failure = L("The reply of the currency service was too large.");
+    } else if (reply->error() != QNetworkReply::NoError && status == 0) {
+        failure = reply->errorString();
+    } else if (status != 200) {
+        failure = L("The currency service answered with status ") + QString::number(status) + QStringLiteral(".");
+    } else {
+        const QByteArray body = reply->readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        page = utf8.decode(body);
+        if (body.size() > MaxRatePageBytes)
+            failure = L("The reply of the currency service was too large.");
+        else if (utf8.hasError())
+            failure = L("The reply of the currency service is not a rate page.");
+        else if (page.trimmed().isEmpty() || page.trimmed().startsWith(QLatin1Char('<')))
+            failure = L("The reply of the currency service is not a rate page.");
+    }
+    // A reply for a default currency that has changed since would apply rates to the wrong base.
+    if (failure.isEmpty() && m_rateTag.compare(defaultOnlineTag(), Qt::CaseSensitive) != 0)
+        return;
+    if (!failure.isEmpty()) {
+        if (report)
+            Prompter::instance().msgBox(L("The exchange rates could not be updated."), failure, this);
+        return;
+    }
+    QStringList lines;
+    for (QString line : page.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line == QStringLiteral(" ") || !isUsableRateLine(line))
+            continue;
+        lines << line;
+    }
+    const bool was = isLoadingCurrencies;
+    isLoadingCurrencies = true; // rebuilding the pop-up changes no currency's tag
+    onlineTagPopup->DeleteAllRows();
+    CurrencyRates::parsepageintocurrencies(lines.join(QLatin1Char('\n')));
+    onlineTagPopup->AddRow(L("None"));
+    onlineTagPopup->insertSeparator(onlineTagPopup->count());
+    for (const QStringList& c : CurrencyRates::onlinecurrencydata())
+        onlineTagPopup->AddRow(c.value(1) + QStringLiteral(" (") + c.value(0) + QStringLiteral(")"), c.value(1));
+    isLoadingCurrencies = was;
+    CurrencyRates::updateallexchangerates();
+    loadcurrencylistbox();
+}
