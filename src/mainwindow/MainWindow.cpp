@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/AppCommands.h"
 #include "app/MenuBar.h"
+#include "accounts/AccountWindow.h"
 #include "controls/ContextMenu.h"
 #include "controls/AlternatingListBox.h"
 #include "mainwindow/TotalsBarView.h"
@@ -27,6 +28,7 @@
 #include "recurring/RecurringScan.h"
 #include "platform/AnchorLayout.h"
 #include "platform/BulkWriteGate.h"
+#include "platform/Db.h"
 #include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
 #include "platform/UnsavedWork.h"
@@ -158,10 +160,13 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     AddMenuHandlers();
     openControls();
     Globals::registerView(this, true);
-    FiscalYearProgressDialog::setRefreshAfterDelayedRun([] {
+    // The account editor and a delayed fiscal-year run refill the account list after a change.
+    const auto reloadAccounts = [] {
         if (MainWindow* w = MainWindow::existing())
             w->IRFLoadAccounts();
-    });
+    };
+    AccountWindow::reloadMainWindowAccounts = reloadAccounts;
+    FiscalYearProgressDialog::setRefreshAfterDelayedRun(reloadAccounts);
     // The person editor and the merge window refill the people pane after a change.
     PeopleWindows::listHooks().reloadMainWindowPeople = [] {
         if (MainWindow* w = MainWindow::existing())
@@ -940,7 +945,7 @@ QString MainWindow::currentFilterWord() const
 
 void MainWindow::IRFLoadAccounts()
 {
-    if (!App().OrdersDB)
+    if (!Db::isOpen())
         return;
     // While an import writes, the sidebar keeps its rows until the commit or the rollback.
     if (BulkWriteGate::deferRead(this, "accounts", [this] { IRFLoadAccounts(); }))
