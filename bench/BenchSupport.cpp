@@ -100,7 +100,7 @@ std::unique_ptr<QuillmarkApp> startApp(int& argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ProcessTimeZone::lookUpOnce(); // as the program does
     auto app = std::make_unique<QuillmarkApp>(argc, argv);
-    app->LoadAccountTypes();
+    app->loadAccountTypes();
     app->LoadCompanySettingDefaults();
     return app;
 }

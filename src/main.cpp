@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     AppDocuments::startListening();
 
     QTimer::singleShot(0, &app, [&app, documents] {
-        app.Event_Open();
+        app.onOpen();
         if (!app.QuitRequested)
             AppDocuments::openDocumentsLater(documents);
     });

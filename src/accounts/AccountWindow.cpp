@@ -8,7 +8,6 @@
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
 #include "controls/MoneyField.h"
-#include "mainwindow/MainWindow.h"
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -33,6 +32,7 @@
 using Localization::localText;
 
 std::function<void()> AccountWindow::reloadCompanySettingsAccounts;
+std::function<void()> AccountWindow::reloadMainWindowAccounts;
 
 namespace {
 
@@ -643,8 +643,8 @@ bool AccountWindow::saveAccount()
     if (IsInCompanySetup) {
         if (reloadCompanySettingsAccounts)
             reloadCompanySettingsAccounts();
-    } else if (MainWindow* main = MainWindow::existing()) {
-        main->IRFLoadAccounts();
+    } else if (reloadMainWindowAccounts) {
+        reloadMainWindowAccounts();
     }
     accept();
     return true;

@@ -111,6 +111,9 @@ public:
     // Reloads the company settings window's account list after a save made from that
     // window (set by the settings window).
     static std::function<void()> reloadCompanySettingsAccounts;
+    // Refills the main window's account list after a save made elsewhere (set by the main
+    // window; does nothing when no main window is open).
+    static std::function<void()> reloadMainWindowAccounts;
 
 protected:
     // Esc closes the window without storing anything, as Cancel does.

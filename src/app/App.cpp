@@ -3,10 +3,14 @@
 #include "model/YearStartMarks.h"
 
 #include "app/CompanyFile.h"
+#include "app/MenuBar.h"
+#include "model/Globals.h"
+#include "model/PreferenceValues.h"
 #include "model/ValueText.h"
 #include "platform/Db.h"
 #include "platform/Memory.h"
 #include "platform/MethodTrail.h"
+#include "prefs/Preferences.h"
 
 #include <QPrinter>
 
@@ -20,6 +24,12 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
     Db::setConnectionHolder(&OrdersDB);
     Db::setErrorSink([this](int code, const QString& message) { DisplayDatabaseError(false, code, message); });
     MethodTrail::setSink([this](const QString& code) { addcurrentmethod(code); });
+    // What model code reads of the preferences and of the menu bar.
+    PreferenceValues::setReaders({[] { return Preferences::DisplayOrder; },
+                                  [] { return Preferences::IncludeSubAccountTotalsinTicker; }});
+    Globals::specificAccountReportMenu = [] {
+        return MenuBar::instance().menu(QStringLiteral("ReportsSpecificAccountReport"));
+    };
     YearStartMarks::installGroupSteps();
     ValueText::DateFormatUsed = 0;
     TextFit::install(this);
@@ -31,6 +41,8 @@ QuillmarkApp::~QuillmarkApp()
     // connection does: closing under them leaves statements open and the close fails.
     CompanyFile::CloseConnection();
     MethodTrail::setSink({});
+    Globals::specificAccountReportMenu = nullptr;
+    PreferenceValues::setReaders({});
     ValueText::DateFormatUsed = 2;
     Db::setErrorSink({});
     Db::setConnectionHolder(nullptr);

@@ -16,6 +16,8 @@
 #include <optional>
 
 class QPrinter;
+class QToolBar;
+class QWidget;
 
 // The one application object. Holds what the whole program shares: the open company file,
 // the account-type tables, the company-setting defaults, the payment methods, the printer
@@ -36,14 +38,12 @@ public:
     QStringList AccountTypeNames;                // index = type number
     QVector<qint64> AccountTypeID;               // parallel to AccountTypeNames
     QStringList AccountAcceptableTransactions;   // ",0,1,2,..." per type
-    QVector<QVariant>& CompanySettingDefaults = Globals::CompanySettingDefaults; // see LoadCompanySettingDefaults
     QStringList DefaultPaymentMethods;
     std::unique_ptr<QPrinter> GlobalPageSetup;   // page setup of every print job
     bool ISLOCKED = false;                       // the password prompt is open
     QString ShortVersion = QStringLiteral("4.1.1"); // the running version ("b": a beta build)
     qint64 NonReleaseVersion = 2182;             // the build number
     bool HASOPENEDMAINWIN = false;
-    qint64& DATEFORMATUSED = ValueText::DateFormatUsed; // 0: Qt's short-date reader, 2: validDate
     const QString TransactionFieldsWithoutImage = QStringLiteral(
         "FiscalYear, ExchangeRate, ID, TransactionAttachedTo, AccountFrom, AccountTo, Payee, DateCreated, "
         "Amount, ExchangeRate, Currency, Reconciled, CheckNumber, Memo, PaymentMethod, BrackenwellID, "
@@ -51,8 +51,8 @@ public:
 
     // ---- start-up ------------------------------------------------------------------
     // The Open event: prepares the shared state and opens the company file.
-    void Event_Open();
-    void LoadAccountTypes();
+    void onOpen();
+    void loadAccountTypes();
     void LoadCompanySettingDefaults();
 
     // ---- company file --------------------------------------------------------------
@@ -89,6 +89,20 @@ public:
     // Seed of the sample-data generator; unset: a random seed.
     std::optional<quint32> RandomDataSeed;
 
+    // ---- the main window, as the menu commands reach it -----------------------------
+    // The open main window, or nullptr.
+    QWidget* existingMainWindow() const;
+    // Builds the main window when none exists, shows it and brings it to the front.
+    void bringMainWindowToFront();
+    // The open main window's toolbar, or nullptr.
+    QToolBar* mainToolBar() const;
+    // Refills the open main window's account list.
+    void reloadMainWindowAccounts();
+    // Whether the main window's register is there, and Delete and Duplicate of its selected row.
+    bool hasMainRegister() const;
+    void deleteInMainRegister();
+    void duplicateInMainRegister();
+
     // ---- errors --------------------------------------------------------------------
     void addcurrentmethod(const QString& code);
     QStringList methodTrail() const;
@@ -116,7 +130,7 @@ public:
     // The same with the visibility of the card-processor statement import item given.
     void InstallMenuBar(bool braintreeVisible);
     // The enabling pass of the application: Company caption and per-account report submenu.
-    void Event_EnableMenuItems();
+    void enableAppMenuItems();
     // A document handed over by the system (command line or a second instance).
     void Event_OpenDocument(const QString& path);
     // The desktop asks the running program to come to the front.

@@ -4,7 +4,6 @@
 #include "app/CompanyFile.h"
 #include "app/FileTypes.h"
 #include "app/MenuBar.h"
-#include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
 #include "model/Localization.h"
 #include "platform/Beeper.h"
@@ -13,7 +12,6 @@
 #include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
 #include "platform/UrlOpener.h"
-#include "register/RegisterView.h"
 #include "prefs/Preferences.h"
 
 #include <QAction>
@@ -46,31 +44,6 @@ template <typename F>
 std::function<bool()> hookSet(F member)
 {
     return [member] { return bool(g_hooks.*member); };
-}
-
-QToolBar* mainToolBar()
-{
-    MainWindow* w = MainWindow::existing();
-    return w ? w->findChild<QToolBar*>() : nullptr;
-}
-
-// The main window's register: the Edit menu's Delete and Duplicate act on its selection,
-// whichever window is in front.
-RegisterView* mainRegister()
-{
-    MainWindow* w = MainWindow::existing();
-    return w ? w->registerView : nullptr;
-}
-
-bool showMainWindow()
-{
-    MainWindow* w = MainWindow::instance();
-    if (!w)
-        return false;
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return false;
 }
 
 // Windows in the order they were last activated, the most recent first: Qt keeps no
@@ -119,7 +92,7 @@ QList<QWidget*> windowsFrontToBack()
 bool closeFrontWindow()
 {
     for (QWidget* w : windowsFrontToBack()) {
-        if (w == MainWindow::existing()) {
+        if (w == App().existingMainWindow()) {
             w->hide();
             return false;
         }
@@ -147,8 +120,7 @@ bool pickFileAndImport(const QString& mode, bool qif)
     if ((mode.isEmpty() || qif) && g_hooks.reloadMainRegister)
         g_hooks.reloadMainRegister();
     else if (mode == QStringLiteral("accounts"))
-        if (MainWindow* w = MainWindow::existing())
-            w->IRFLoadAccounts();
+        App().reloadMainWindowAccounts();
     return false;
 }
 
@@ -209,8 +181,8 @@ const QList<Command>& commands()
             return false;
         });
         add("WindowCloseWindow", {}, [] { return closeFrontWindow(); });
-        add("WindowShowHideToolbar", [] { return mainToolBar() != nullptr; }, [] {
-            if (QToolBar* bar = mainToolBar()) {
+        add("WindowShowHideToolbar", [] { return App().mainToolBar() != nullptr; }, [] {
+            if (QToolBar* bar = App().mainToolBar()) {
                 bar->setVisible(!bar->isVisible());
                 Preferences::ToolBarHidden = !bar->isVisible();
                 Preferences::SavePreferences();
@@ -239,7 +211,10 @@ const QList<Command>& commands()
             prompter().pageSetupDialog(*App().GlobalPageSetup, nullptr);
             return false;
         });
-        add("WindowMainWindow", {}, [] { return showMainWindow(); });
+        add("WindowMainWindow", {}, [] {
+            App().bringMainWindowToFront();
+            return false;
+        });
         add("FileNewCompany", {}, [] {
             App().DoNewCompany(false, false);
             return false;
@@ -351,18 +326,18 @@ const QList<Command>& commands()
                 return true;
             },
             false);
-        add("EditClear", [] { return g_hooks.deleteSelectedTransaction || mainRegister(); }, [] {
+        add("EditClear", [] { return g_hooks.deleteSelectedTransaction || App().hasMainRegister(); }, [] {
             if (g_hooks.deleteSelectedTransaction)
                 g_hooks.deleteSelectedTransaction();
-            else if (RegisterView* r = mainRegister())
-                r->TellDeleteTransaction();
+            else
+                App().deleteInMainRegister();
             return true;
         });
-        add("EditDuplicate", [] { return g_hooks.duplicateSelectedTransaction || mainRegister(); }, [] {
+        add("EditDuplicate", [] { return g_hooks.duplicateSelectedTransaction || App().hasMainRegister(); }, [] {
             if (g_hooks.duplicateSelectedTransaction)
                 g_hooks.duplicateSelectedTransaction();
-            else if (RegisterView* r = mainRegister())
-                r->DoDuplicate();
+            else
+                App().duplicateInMainRegister();
             return true;
         });
         add(
@@ -410,7 +385,7 @@ public:
         for (const Command& c : commands())
             if (c.available && !c.available())
                 MenuCommands::enable(c.name, false);
-        App().Event_EnableMenuItems();
+        App().enableAppMenuItems();
     }
 };
 
@@ -480,7 +455,7 @@ void QuillmarkApp::InstallMenuBar(bool braintreeVisible)
     MenuCommands::runEnablingPass();
 }
 
-void QuillmarkApp::Event_EnableMenuItems()
+void QuillmarkApp::enableAppMenuItems()
 {
     if (ISLOCKED || !Db::isOpen())
         return;

@@ -4,7 +4,7 @@
 #include <functional>
 
 // The windows and operations that the application's menu commands open. Each subsystem sets
-// its entries from its registration function, called at start-up (QuillmarkApp::Event_Open)
+// its entries from its registration function, called at start-up (QuillmarkApp::onOpen)
 // and by the test set-up; static initialisers of the library do not run. A command whose
 // entry is empty stays in the menu, disabled.
 struct AppCommandHooks {

@@ -48,7 +48,7 @@ void AppWindows::registerAll()
 
 // The Open event: the first event of the run. Prepares the shared state, then opens the
 // company file (the remembered one, or a new one).
-void QuillmarkApp::Event_Open()
+void QuillmarkApp::onOpen()
 {
     const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
 
@@ -56,10 +56,10 @@ void QuillmarkApp::Event_Open()
     // computer or with Alt held.
     InstallMenuBar();
 
-    DATEFORMATUSED = ValueText::probeShortDateFormat();
+    ValueText::DateFormatUsed = ValueText::probeShortDateFormat();
     SetUpDebugTrace(keys.testFlag(Qt::ControlModifier));
     GlobalPageSetup = std::make_unique<QPrinter>();
-    LoadAccountTypes();
+    loadAccountTypes();
     Preferences::LoadPreferences();
     // The web services' addresses come from the preferences file only.
     CompanySettingsWindow::CurrencyServiceURL = Preferences::CurrencyServiceAddress.trimmed();

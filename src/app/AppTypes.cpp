@@ -16,7 +16,7 @@ using Localization::localText;
 
 } // namespace
 
-void QuillmarkApp::LoadAccountTypes()
+void QuillmarkApp::loadAccountTypes()
 {
     for (const AccountTypes::Row& row : AccountTypes::kRows) {
         AccountTypeNames.append(localText(QString::fromUtf8(row.name)));
@@ -29,24 +29,25 @@ void QuillmarkApp::LoadAccountTypes()
 void QuillmarkApp::LoadCompanySettingDefaults()
 {
     const QDate today = Clock::instance().today();
-    CompanySettingDefaults.append(QVariant(LocalDays::start(QDate(today.year(), 1, 1))));  // 0
-    CompanySettingDefaults.append(QVariant(QString()));                                          // 1
-    CompanySettingDefaults.append(QVariant(false));                                              // 2
-    CompanySettingDefaults.append(QVariant(qint64(1)));                                          // 3
-    CompanySettingDefaults.append(QVariant(qint64(0)));                                          // 4
-    CompanySettingDefaults.append(QVariant(qint64(2005)));                                       // 5
-    CompanySettingDefaults.append(QVariant(qint64(1)));                                          // 6
-    CompanySettingDefaults.append(QVariant(localText(QStringLiteral("DOLLARS"))));          // 7
-    CompanySettingDefaults.append(QVariant(QStringLiteral("$")));                                // 8
-    CompanySettingDefaults.append(QVariant(true));                                               // 9
-    CompanySettingDefaults.append(QVariant(qint64(0)));                                          // 10
-    CompanySettingDefaults.append(QVariant(qint64(0)));                                          // 11
-    CompanySettingDefaults.append(QVariant(QStringLiteral("NONE")));                             // 12
-    CompanySettingDefaults.append(QVariant(QStringLiteral(
+    QVector<QVariant>& defaults = Globals::CompanySettingDefaults;
+    defaults.append(QVariant(LocalDays::start(QDate(today.year(), 1, 1))));     // 0
+    defaults.append(QVariant(QString()));                                       // 1
+    defaults.append(QVariant(false));                                           // 2
+    defaults.append(QVariant(qint64(1)));                                       // 3
+    defaults.append(QVariant(qint64(0)));                                       // 4
+    defaults.append(QVariant(qint64(2005)));                                    // 5
+    defaults.append(QVariant(qint64(1)));                                       // 6
+    defaults.append(QVariant(localText(QStringLiteral("DOLLARS"))));            // 7
+    defaults.append(QVariant(QStringLiteral("$")));                             // 8
+    defaults.append(QVariant(true));                                            // 9
+    defaults.append(QVariant(qint64(0)));                                       // 10
+    defaults.append(QVariant(qint64(0)));                                       // 11
+    defaults.append(QVariant(QStringLiteral("NONE")));                          // 12
+    defaults.append(QVariant(QStringLiteral(
         "<CURRENCYINFO><INFOITEM0>CU-1111<INFOITEM0><INFOITEM1>$<INFOITEM1><INFOITEM2>USD<INFOITEM2>"
         "<INFOITEM3>1<INFOITEM3><INFOITEM4><INFOITEM4><INFOITEM5><INFOITEM5><INFOITEM6><INFOITEM6>"
-        "<CURRENCYINFO>")));                                                                     // 13
-    CompanySettingDefaults.append(QVariant(QStringLiteral("CU-1111////2////true////true")));     // 14
+        "<CURRENCYINFO>")));                                                    // 13
+    defaults.append(QVariant(QStringLiteral("CU-1111////2////true////true")));  // 14
 
     static const char* const kMethods[] = {"Check", "Cash",       "Money Order", "PayPal", "Wire Transfer",
                                            "Visa",  "MasterCard", "Discover",    "AMEX",   "Other"};

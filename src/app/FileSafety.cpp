@@ -6,7 +6,7 @@
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
-#include "prefs/ScheduledBackup.h"
+#include "prefs/Preferences.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -46,7 +46,7 @@ const QList<FileType>& all()
     return types;
 }
 
-const FileType& Text() { return all().at(0); }
+const FileType& plainText() { return all().at(0); }
 const FileType& ImageJpeg() { return all().at(1); }
 const FileType& ImageGif() { return all().at(2); }
 const FileType& ImagePict() { return all().at(3); }

@@ -18,7 +18,7 @@ struct FileType {
 };
 
 namespace FileTypes {
-const FileType& Text();
+const FileType& plainText();
 const FileType& ImageJpeg();
 const FileType& ImageGif();
 const FileType& ImagePict();

@@ -40,7 +40,7 @@ MenuBar& MenuBar::instance()
 MenuBar::MenuBar() : QObject(qApp)
 {
     setObjectName(QStringLiteral("MenuBar"));
-    Constructor();
+    buildMenus();
 }
 
 MenuBar::~MenuBar()
@@ -127,17 +127,17 @@ QMenu* MenuBar::addSubmenu(const QString& parentName, const QString& name, const
     return sub;
 }
 
-void MenuBar::Constructor()
+void MenuBar::buildMenus()
 {
-    Untitled0();
-    Untitled1();
-    Untitled2();
-    Untitled3();
-    Untitled4();
-    Untitled5();
+    buildFileMenu();
+    buildEditMenu();
+    buildCompanyMenu();
+    buildReportsMenu();
+    buildWindowMenu();
+    buildHelpMenu();
 }
 
-void MenuBar::Untitled0()
+void MenuBar::buildFileMenu()
 {
     const QString F = QStringLiteral("FileMenu");
     addTop(F, QStringLiteral("&File"));
@@ -205,7 +205,7 @@ void MenuBar::Untitled0()
     addItem(F, QStringLiteral("FileQuit"), QStringLiteral("E&xit"));
 }
 
-void MenuBar::Untitled1()
+void MenuBar::buildEditMenu()
 {
     const QString E = QStringLiteral("EditMenu");
     addTop(E, QStringLiteral("&Edit"));
@@ -222,7 +222,7 @@ void MenuBar::Untitled1()
     addItem(E, QStringLiteral("EditFind"), QStringLiteral("Find"), QStringLiteral("Ctrl+F"));
 }
 
-void MenuBar::Untitled2()
+void MenuBar::buildCompanyMenu()
 {
     const QString C = QStringLiteral("Company");
     addTop(C, QStringLiteral("&Company"));
@@ -241,7 +241,7 @@ void MenuBar::Untitled2()
     addItem(C, QStringLiteral("CompanyReceivePayments"), QStringLiteral("Receive Payments..."), QStringLiteral("Ctrl+T"));
 }
 
-void MenuBar::Untitled3()
+void MenuBar::buildReportsMenu()
 {
     const QString R = QStringLiteral("ReportsMenu");
     addTop(R, QStringLiteral("&Reports"));
@@ -270,7 +270,7 @@ void MenuBar::Untitled3()
             QStringLiteral("Specific Account Item"));
 }
 
-void MenuBar::Untitled4()
+void MenuBar::buildWindowMenu()
 {
     const QString W = QStringLiteral("WindowMenu");
     addTop(W, QStringLiteral("&Window"));
@@ -283,7 +283,7 @@ void MenuBar::Untitled4()
     addItem(W, QStringLiteral("WindowMainWindow"), QStringLiteral("Main Window"), QStringLiteral("Ctrl+0"));
 }
 
-void MenuBar::Untitled5()
+void MenuBar::buildHelpMenu()
 {
     const QString H = QStringLiteral("HelpMenu");
     addTop(H, QStringLiteral("&Help"));

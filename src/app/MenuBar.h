@@ -41,13 +41,13 @@ public:
 private:
     MenuBar();
     ~MenuBar() override;
-    void Constructor();
-    void Untitled0(); // File
-    void Untitled1(); // Edit
-    void Untitled2(); // Company
-    void Untitled3(); // Reports
-    void Untitled4(); // Window
-    void Untitled5(); // Help
+    void buildMenus();
+    void buildFileMenu();
+    void buildEditMenu();
+    void buildCompanyMenu();
+    void buildReportsMenu();
+    void buildWindowMenu();
+    void buildHelpMenu();
 
     QMenu* addTop(const QString& name, const QString& caption);
     QAction* addItem(const QString& parentName, const QString& name, const QString& caption,

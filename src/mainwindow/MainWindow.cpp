@@ -5,6 +5,7 @@
 // menu commands and the toolbar's actions in MainWindowCommands.cpp.
 
 #include "app/MenuBar.h"
+#include "accounts/AccountWindow.h"
 #include "controls/ContextMenu.h"
 #include "mainwindow/MainToolBar.h"
 #include "mainwindow/MainWindowControls.h"
@@ -88,10 +89,13 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     addMenuHandlers();
     openControls();
     Globals::registerView(this, true);
-    FiscalYearProgressDialog::setRefreshAfterDelayedRun([] {
+    // The account editor and a delayed fiscal-year run refill the account list after a change.
+    const auto reloadAccounts = [] {
         if (MainWindow* w = MainWindow::existing())
             w->IRFLoadAccounts();
-    });
+    };
+    AccountWindow::reloadMainWindowAccounts = reloadAccounts;
+    FiscalYearProgressDialog::setRefreshAfterDelayedRun(reloadAccounts);
     // The person editor and the merge window refill the people pane after a change.
     PeopleWindows::listHooks().reloadMainWindowPeople = [] {
         if (MainWindow* w = MainWindow::existing())

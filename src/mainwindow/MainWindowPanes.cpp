@@ -21,6 +21,7 @@
 #include "model/FiscalYearSplit.h"
 #include "platform/AnchorLayout.h"
 #include "platform/BulkWriteGate.h"
+#include "platform/Db.h"
 #include "register/RegisterView.h"
 
 #include <QComboBox>
@@ -301,7 +302,7 @@ QString MainWindow::currentFilterWord() const
 
 void MainWindow::IRFLoadAccounts()
 {
-    if (!App().OrdersDB)
+    if (!Db::isOpen())
         return;
     // While an import writes, the sidebar keeps its rows until the commit or the rollback.
     if (BulkWriteGate::deferRead(this, "accounts", [this] { IRFLoadAccounts(); }))

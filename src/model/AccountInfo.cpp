@@ -14,10 +14,10 @@
 #include "model/FiscalYearSplit.h"
 #include "model/ShownBalances.h"
 #include "model/Localization.h"
+#include "model/PreferenceValues.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/LocalDays.h"
-#include "prefs/Preferences.h"
 
 #include <QSet>
 #include <sqlite3.h>
@@ -537,7 +537,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     }
 
     // 13. Sub-accounts.
-    if (includeSubAccounts && Preferences::IncludeSubAccountTotalsinTicker) {
+    if (includeSubAccounts && PreferenceValues::includeSubAccountTotals()) {
         QVector<qint64> subs;
         try {
             SQLite::Statement q(Db::conn(), "SELECT ID FROM Accounts WHERE AccountAttachedTo = ? ORDER BY Type, Name");

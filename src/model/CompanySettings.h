@@ -7,8 +7,8 @@
 // CompanySettings, one row per setting, the value in the column of its kind).
 namespace Globals {
 
-// The default value of each setting by index, filled once at start-up (the application's
-// LoadCompanySettingDefaults; App().CompanySettingDefaults is this list).
+// The default value of each setting by index, filled once by the application when it starts
+// (before any company file opens); model code reads them here.
 inline QVector<QVariant> CompanySettingDefaults;
 
 // Reads the named setting as "date" (QDateTime), "number" (double), "string" (QString) or
@@ -21,8 +21,8 @@ QVariant GetCompanySetting(const QString& name, const QString& kind, qint64 defa
 // Stores the value under the name in the column of the value's kind (a date or date-time,
 // a text, a Boolean, or a number stored as double), creating the row when missing; the
 // other value columns keep what they held. A value of no known kind stores nothing but the
-// row. Runs as one group of writes: on failure it rolls back, reports the error with
-// App().DisplayDatabaseError and returns false.
+// row. Runs as one group of writes: on failure it rolls back, reports the error through
+// Db's error sink and returns false.
 bool SaveCompanySetting(const QString& name, const QVariant& value);
 
 // The write of SaveCompanySetting inside the caller's group of writes (any thread): throws

@@ -31,7 +31,7 @@ qint64 GetFiscalYearForDate(const QDate& date);
 
 // Renumbers Transactions.FiscalYear of every dated transaction. Reads only ID and DateCreated.
 // One group of writes (joins the caller's group when one is open). Returns false on failure,
-// after rolling back; the failure is reported with App().DisplayDatabaseError when `report`.
+// after rolling back; the failure is reported through Db's error sink when `report`.
 bool PutYearsIntoTransactions(bool report = true);
 
 // Rebuilds FiscalYears from the distinct fiscal years of the transactions plus the current

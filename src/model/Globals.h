@@ -117,7 +117,10 @@ QStringList GetCardTypeList(QComboBox* combo = nullptr);
 // ---- menu builders ---------------------------------------------------------------------
 // Opens the one-account report of the account (set by the reports window's module).
 extern std::function<void(qint64 accountID)> OpenAccountReport;
-// Refills the "Specific Account Report" submenu of the application's Reports menu.
+// The "Specific Account Report" submenu of the application's Reports menu (set by the
+// application when it starts; unset: none).
+extern std::function<QMenu*()> specificAccountReportMenu;
+// Refills that submenu (nothing without one).
 void BuildAccountsMenu();
 void BuildAccountsMenu(QMenu* submenu);
 QAction* QuickMakeMenuItem(const QString& caption, const QPixmap& icon, const QPixmap& icon2x, qint64 tag,

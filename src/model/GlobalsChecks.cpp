@@ -2,7 +2,6 @@
 #include "model/Globals.h"
 #include "model/GlobalsInternal.h"
 
-#include "app/MenuBar.h"
 #include "model/AccountInfo.h"
 #include "model/ConfirmStartDate.h"
 #include "model/ValueText.h"
@@ -18,6 +17,7 @@
 namespace Globals {
 
 std::function<void(qint64 accountID)> OpenAccountReport;
+std::function<QMenu*()> specificAccountReportMenu;
 
 namespace {
 QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
@@ -29,7 +29,7 @@ QString escapeAmpersands(QString text) { return text.replace(QLatin1Char('&'), Q
 void BuildAccountsMenu()
 {
     MethodTrail::note(QStringLiteral("00506-0006R"));
-    BuildAccountsMenu(menuBar1().menu(QStringLiteral("ReportsSpecificAccountReport")));
+    BuildAccountsMenu(specificAccountReportMenu ? specificAccountReportMenu() : nullptr);
 }
 
 void BuildAccountsMenu(QMenu* submenu)

@@ -2,10 +2,10 @@
 #include "model/Globals.h"
 
 #include "model/AccountInfo.h"
+#include "model/PreferenceValues.h"
 #include "platform/Db.h"
 #include "platform/UrlOpener.h"
 #include "platform/WindowStacking.h"
-#include "prefs/Preferences.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -111,7 +111,7 @@ qint64 findNextTransaction(const QString& direction, qint64 transactionID, qint6
         QVector<Row> rows;
         int current = -1;
         {
-            const char* sql = Preferences::DisplayOrder == 0
+            const char* sql = PreferenceValues::displayOrder() == 0
                                   ? "SELECT ID, TransactionAttachedTo, AccountTo FROM Transactions "
                                     "WHERE AccountTo = ? OR AccountFrom = ? ORDER BY DateCreated ASC, ID ASC"
                                   : "SELECT ID, TransactionAttachedTo, AccountTo FROM Transactions "

@@ -10,8 +10,10 @@
 
 class QThread;
 
-// Helpers over the one shared connection (App().OrdersDB): value binding and reading in
-// the company file's conventions, and the write group every writer uses.
+// The one shared connection of the open company file, reached through conn() (the application
+// holds it and hands its holder over at start-up): value binding and reading in the company
+// file's conventions, the write group every writer uses, and the sink through which failures
+// reach the user.
 namespace Db {
 
 // The application hands over where its connection is kept (the holder outlives every use)

@@ -1,6 +1,6 @@
 #include "prefs/BackupPruneJob.h"
 
-#include "app/App.h"
+#include "platform/MethodTrail.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -175,7 +175,7 @@ int limitsize(const Request& request, const std::function<bool()>& stop)
 
 void BackupPruneJob::work()
 {
-    App().addcurrentmethod(QStringLiteral("1904101"));
+    MethodTrail::note(QStringLiteral("1904101"));
     // A pass that fails leaves the folder as far as it got; the next backup prunes again.
     deleted = BackupPruning::limitsize(request, [this] { return stopRequested(); });
 }

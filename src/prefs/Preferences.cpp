@@ -358,4 +358,21 @@ void ResetToDefaults()
     LoadPreferencesFromText(QString());
 }
 
+QString BackupFolder(QString* why)
+{
+    if (!BackupFolderLocation.isEmpty()) {
+        const QFileInfo chosen(BackupFolderLocation);
+        if (chosen.isAbsolute() && chosen.exists())
+            return chosen.absoluteFilePath();
+    }
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString folder = QDir(base).filePath(QStringLiteral("Quillmark Backups"));
+    if (base.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        if (why)
+            *why = QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder));
+        return QString();
+    }
+    return folder;
+}
+
 } // namespace Preferences

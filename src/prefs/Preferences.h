@@ -45,7 +45,7 @@ extern QString UpdateCheckAddress;
 extern QString DownloadAddress;
 extern QString WebSiteAddress;
 
-// One colour per account type (index = type number); App::LoadAccountTypes sizes it to ten.
+// One colour per account type (index = type number); QuillmarkApp::loadAccountTypes sizes it to ten.
 extern QVector<QColor> AccountColors;
 // Eleven colours: 0 split, 1 payment, 2 deposit, 3 transfer, 4 currentdateline,
 // 5 positivebalance, 6 negativebalance, 7..10 unnamed.
@@ -75,6 +75,11 @@ void SaveColor(const QVariant& key, const QColor& color);
 // Puts the defaults of the seven named colours in place (entries 7..10 and the account
 // colours stay).
 void LoadDefaultOtherColors();
+
+// The folder automatic backups go to: BackupFolderLocation when it names something that
+// exists, else "Quillmark Backups" in the application-data folder, created when missing.
+// Empty (with the reason in *why) when that folder cannot be made.
+QString BackupFolder(QString* why = nullptr);
 
 // Every preference back to its default value (the state of a run without a preferences file).
 void ResetToDefaults();

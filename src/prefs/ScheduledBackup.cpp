@@ -1,10 +1,10 @@
 #include "prefs/ScheduledBackup.h"
 
-#include "app/App.h"
 #include "app/CompanyFile.h"
 #include "model/Localization.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/MethodTrail.h"
 #include "platform/Prompter.h"
 #include "platform/WorkerThread.h"
 #include "prefs/Preferences.h"
@@ -12,9 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocale>
-#include <QStandardPaths>
 #include <QThread>
 #include <memory>
 
@@ -136,23 +134,6 @@ QString BackupFileName(const QDateTime& now)
     return name;
 }
 
-QString BackupFolder(QString* why)
-{
-    if (!BackupFolderLocation.isEmpty()) {
-        const QFileInfo chosen(BackupFolderLocation);
-        if (chosen.isAbsolute() && chosen.exists())
-            return chosen.absoluteFilePath();
-    }
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const QString folder = QDir(base).filePath(QStringLiteral("Quillmark Backups"));
-    if (base.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        if (why)
-            *why = QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder));
-        return QString();
-    }
-    return folder;
-}
-
 void CheckDoBackup()
 {
     if (g_run.thread)
@@ -182,7 +163,7 @@ void CheckDoBackup()
 
 void LimitBackupSize(const QString& folder, const QString& keepPath)
 {
-    App().addcurrentmethod(QStringLiteral("1903102"));
+    MethodTrail::note(QStringLiteral("1903102"));
     if (g_pruner && g_pruner->isRunning())
         return; // one pass at a time: the running one sees this backup's folder too
     hookQuit();

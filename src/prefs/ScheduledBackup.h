@@ -24,11 +24,6 @@ bool BackupDue(qint64 interval, const QString& lastBackupDate, const QDateTime& 
 // "\" turned into ".".
 QString BackupFileName(const QDateTime& now);
 
-// The folder automatic backups go to: BackupFolderLocation when it names something that
-// exists, else "Quillmark Backups" in the application-data folder, created when missing.
-// Empty (with the reason in *why) when that folder cannot be made.
-QString BackupFolder(QString* why = nullptr);
-
 // Starts one pruning pass over `folder` on a worker (BackupLimitMode, BackupLimitAmount);
 // `keepPath`, the backup just made, is never deleted. A request while a pass runs is dropped.
 void LimitBackupSize(const QString& folder, const QString& keepPath = QString());

@@ -973,7 +973,7 @@ private slots:
         Preferences::LastLoadedFilePath = path;
         QVERIFY(Preferences::SavePreferences());
         Preferences::ResetToDefaults();
-        App().Event_Open();
+        App().onOpen();
         QCOMPARE(App().OrdersDBPath, path);
         QVERIFY(App().HASOPENEDMAINWIN);
         QVERIFY(App().GlobalPageSetup);

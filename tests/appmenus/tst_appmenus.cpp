@@ -833,8 +833,8 @@ private slots:
             for (int b = 0; b < 10; ++b)
                 QCOMPARE(App().AccountAcceptableTransactions.at(a).contains(QStringLiteral(",%1,").arg(b)),
                          App().AccountAcceptableTransactions.at(b).contains(QStringLiteral(",%1,").arg(a)));
-        QCOMPARE(App().CompanySettingDefaults.size(), 15);
-        QCOMPARE(App().CompanySettingDefaults.at(0).toDateTime(), QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+        QCOMPARE(Globals::CompanySettingDefaults.size(), 15);
+        QCOMPARE(Globals::CompanySettingDefaults.at(0).toDateTime(), QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
         QCOMPARE(Globals::GetCompanySetting(QStringLiteral("BRKSYNClasttime"), QStringLiteral("string"), 12).toString(),
                  QStringLiteral("NONE"));
         QCOMPARE(App().DefaultPaymentMethods.size(), 10);

@@ -88,7 +88,7 @@ private slots:
     {
         useLocale(kUS);
         App().OrdersDB.reset();
-        App().DATEFORMATUSED = 0;
+        ValueText::DateFormatUsed = 0;
         CurrencyRates::reset();
     }
 
@@ -519,7 +519,7 @@ private slots:
         QFETCH(QDate, expected);
         useLocale(localeNamed(locale));
         for (qint64 probe : {0, 2}) { // whichever reader the start-up probe chose
-            App().DATEFORMATUSED = probe;
+            ValueText::DateFormatUsed = probe;
             QDateTime read(QDate(1990, 1, 1), QTime(5, 5));
             const bool ok = ValueText::parseDate(text, read, addYear);
             QCOMPARE(ok, expected.isValid());
@@ -542,8 +542,8 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QDate, date);
         useLocale(localeNamed(locale));
-        App().DATEFORMATUSED = ValueText::probeShortDateFormat();
-        QCOMPARE(App().DATEFORMATUSED, qint64(0));
+        ValueText::DateFormatUsed = ValueText::probeShortDateFormat();
+        QCOMPARE(ValueText::DateFormatUsed, qint64(0));
         const QString shown = ValueText::formatDate(LocalDays::at(date, QTime(15, 45)));
         QVERIFY2(shown.contains(QString::number(date.year())), qPrintable(shown));
         QDateTime back;

@@ -205,7 +205,7 @@ void installFakes()
     UpdateCheck::DownloadURL.clear();
     UpdateCheck::WebSiteURL.clear();
     // The built-in tables every part reads (account types, setting defaults, payment methods).
-    App().LoadAccountTypes();
+    App().loadAccountTypes();
     App().LoadCompanySettingDefaults();
 }
 } // namespace TestEnv
