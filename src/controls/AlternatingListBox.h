@@ -43,18 +43,9 @@ public:
     // ---- properties ------------------------------------------------------------------------
     QVector<bool> datearray;   // entry i true: column i sorts as dates
     QVector<bool> numberarray; // entry i true: column i sorts as numbers
-    bool dobackgroundline = false;
-    bool doallbackgroundlines = false;
     bool alternatecolumncolors = false;
     qint64 highlightedcolumn = 0;
     bool docolumnhighlighting = false;
-    bool dofillall = false;
-    qint64 bottomline = 0;
-    bool setasfull = false;
-    QVector<bool> celltagnumsort;
-    QVector<QColor> rowcolors;
-    qint64 lastrowedit = 0;
-    qint64 lastcolumnedit = 0;
     bool DoGrayBG = false;
 
     // ---- events relayed to the host ----------------------------------------------------------

@@ -68,7 +68,7 @@ CalendarDayCell::CalendarDayCell(qint64 index, QWidget* parent)
     : CalendarDayView(parent)
     , m_index(index)
 {
-    setObjectName(QStringLiteral("Cday"));
+    setObjectName(QStringLiteral("dayCell"));
     setProperty("index", index);
 }
 
@@ -98,12 +98,6 @@ void CalendarWindow::Layout()
     setAutoFillBackground(false);
 }
 
-void CalendarWindow::CreateControls()
-{
-    _CreateControls0();
-    _CreateControls1();
-}
-
 void CalendarWindow::setupCanvas(QWidget* canvas, int left, int top, int width, int height)
 {
     canvas->setGeometry(left, top, width, height);
@@ -111,66 +105,57 @@ void CalendarWindow::setupCanvas(QWidget* canvas, int left, int top, int width, 
     canvas->setVisible(true);
 }
 
-void CalendarWindow::_CreateControls0()
+void CalendarWindow::CreateControls()
 {
-    m_canvas1 = new CalendarPanelView(this);
-    m_canvas1->setObjectName(QStringLiteral("Canvas1"));
-    setupCanvas(m_canvas1, 0, 0, 251, 44);
-    m_canvas1->Paint = [this](QPainter& g) { Canvas1_Paint(g); };
-    m_canvas1->MouseDown = [this](int x, int y) { return Canvas1_MouseDown(x, y); };
-    m_canvas1->MouseEnter = [this] { Canvas1_MouseEnter(); };
-    m_canvas1->MouseExit = [this] { Canvas1_MouseExit(); };
-    m_canvas1->MouseMove = [this](int x, int y) { Canvas1_MouseMove(x, y); };
+    m_monthHeader = new CalendarPanelView(this);
+    m_monthHeader->setObjectName(QStringLiteral("monthHeader"));
+    setupCanvas(m_monthHeader, 0, 0, 251, 44);
+    m_monthHeader->Paint = [this](QPainter& g) { paintMonthHeader(g); };
+    m_monthHeader->MouseDown = [this](int x, int y) { return onMonthHeaderPressed(x, y); };
+    m_monthHeader->MouseEnter = [this] { onMonthHeaderEntered(); };
+    m_monthHeader->MouseExit = [this] { onMonthHeaderLeft(); };
+    m_monthHeader->MouseMove = [this](int x, int y) { onMonthHeaderMoved(x, y); };
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setSingleShot(false);
-    m_timer1->setInterval(300);
-    connect(m_timer1, &QTimer::timeout, this, &CalendarWindow::Timer1_Action);
-    m_timer1->start();
+    m_closeTimer = new QTimer(this);
+    m_closeTimer->setObjectName(QStringLiteral("closeTimer"));
+    m_closeTimer->setSingleShot(false);
+    m_closeTimer->setInterval(300);
+    connect(m_closeTimer, &QTimer::timeout, this, &CalendarWindow::onCloseTimerTick);
+    m_closeTimer->start();
 
-    m_cday.reserve(42);
-    for (int i = 0; i <= 27; ++i) {
+    m_dayCells.reserve(42);
+    for (int i = 0; i <= 41; ++i) {
         auto* cell = new CalendarDayCell(i, this);
         setupCanvas(cell, -2 + 36 * (i % 7), 44 + 34 * (i / 7), 37, 35);
-        m_cday.append(cell);
-    }
-}
-
-void CalendarWindow::_CreateControls1()
-{
-    for (int i = 28; i <= 41; ++i) {
-        auto* cell = new CalendarDayCell(i, this);
-        setupCanvas(cell, -2 + 36 * (i % 7), 44 + 34 * (i / 7), 37, 35);
-        m_cday.append(cell);
+        m_dayCells.append(cell);
     }
 
     m_clearButton = new CalendarPanelView(this);
-    m_clearButton->setObjectName(QStringLiteral("CanvClearButton"));
+    m_clearButton->setObjectName(QStringLiteral("clearButton"));
     setupCanvas(m_clearButton, 0, 249, 250, 20);
     m_clearButton->setVisible(false);
-    m_clearButton->Paint = [this](QPainter& g) { CanvClearButton_Paint(g); };
-    m_clearButton->MouseDown = [this](int x, int y) { return CanvClearButton_MouseDown(x, y); };
-    m_clearButton->MouseEnter = [this] { CanvClearButton_MouseEnter(); };
-    m_clearButton->MouseMove = [this](int x, int y) { CanvClearButton_MouseMove(x, y); };
-    m_clearButton->MouseExit = [this] { CanvClearButton_MouseExit(); };
+    m_clearButton->Paint = [this](QPainter& g) { paintClearButton(g); };
+    m_clearButton->MouseDown = [this](int x, int y) { return onClearButtonPressed(x, y); };
+    m_clearButton->MouseEnter = [this] { onClearButtonEntered(); };
+    m_clearButton->MouseMove = [this](int x, int y) { onClearButtonMoved(x, y); };
+    m_clearButton->MouseExit = [this] { onClearButtonLeft(); };
 }
 
-CalendarPanelView* CalendarWindow::Canvas1() const { return m_canvas1; }
-QTimer* CalendarWindow::Timer1() const { return m_timer1; }
-CalendarPanelView* CalendarWindow::CanvClearButton() const { return m_clearButton; }
+CalendarPanelView* CalendarWindow::monthHeader() const { return m_monthHeader; }
+QTimer* CalendarWindow::closeTimer() const { return m_closeTimer; }
+CalendarPanelView* CalendarWindow::clearButton() const { return m_clearButton; }
 
-CalendarDayView* CalendarWindow::Cday(qint64 index) const
+CalendarDayView* CalendarWindow::dayCell(qint64 index) const
 {
-    if (index < 0 || index >= m_cday.size())
+    if (index < 0 || index >= m_dayCells.size())
         return nullptr;
-    return m_cday.at(static_cast<int>(index));
+    return m_dayCells.at(static_cast<int>(index));
 }
 
 void CalendarWindow::Event_Open()
 {
     for (int i = 0; i <= 41; ++i)
-        Cday(i)->myWindowsContiningWindow = this;
+        dayCell(i)->myWindowsContiningWindow = this;
 }
 
 // ---- the month grid ------------------------------------------------------------------------
@@ -188,7 +173,7 @@ void CalendarWindow::ShowMonth()
 
     bool fiveWeeks = false;
     for (int i = 0; i <= 41; ++i) {
-        CalendarDayView* cell = Cday(i);
+        CalendarDayView* cell = dayCell(i);
         if (d.month() == shown.month() && d.year() == shown.year()) {
             if (d == selected)
                 cell->state = d == today ? 3 : 1;
@@ -208,12 +193,12 @@ void CalendarWindow::ShowMonth()
     int barTop;
     if (fiveWeeks) {
         for (int i = 35; i <= 41; ++i)
-            Cday(i)->setVisible(false);
-        barTop = Cday(28)->y() + Cday(28)->height();
+            dayCell(i)->setVisible(false);
+        barTop = dayCell(28)->y() + dayCell(28)->height();
     } else {
         for (int i = 35; i <= 41; ++i)
-            Cday(i)->setVisible(true);
-        barTop = Cday(35)->y() + Cday(35)->height();
+            dayCell(i)->setVisible(true);
+        barTop = dayCell(35)->y() + dayCell(35)->height();
     }
     m_clearButton->move(m_clearButton->x(), barTop);
     resize(width(), barTop + m_clearButton->height());
@@ -245,10 +230,10 @@ void CalendarWindow::DidSelectDate(const QDateTime& d)
 
 // ---- the header ----------------------------------------------------------------------------
 
-void CalendarWindow::Canvas1_Paint(QPainter& g)
+void CalendarWindow::paintMonthHeader(QPainter& g)
 {
-    const int W = m_canvas1->width();
-    const int H = m_canvas1->height();
+    const int W = m_monthHeader->width();
+    const int H = m_monthHeader->height();
     g.drawPixmap(0, 0, CalendarDayView::picture(QStringLiteral("topbar")));
 
     g.setPen(QColor(50, 50, 50));
@@ -275,14 +260,14 @@ void CalendarWindow::Canvas1_Paint(QPainter& g)
     for (int n = 1; n <= 7; ++n) {
         const QString label = getdayshort(n);
         t = std::trunc(QFontMetricsF(g.font(), g.device()).horizontalAdvance(label));
-        const CalendarDayView* cell = Cday(n - 1);
+        const CalendarDayView* cell = dayCell(n - 1);
         g.drawText(QPointF(cell->x() + cell->width() / 2.0 - t / 2.0, H - 3), label);
     }
 }
 
-bool CalendarWindow::Canvas1_MouseDown(int x, int y)
+bool CalendarWindow::onMonthHeaderPressed(int x, int y)
 {
-    const int W = m_canvas1->width();
+    const int W = m_monthHeader->width();
     const QPixmap& left = CalendarDayView::picture(QStringLiteral("leftarrow"));
     const QPixmap& right = CalendarDayView::picture(QStringLiteral("rightarrow"));
     const bool inArrowRow = y >= 8 && y <= 8 + left.height();
@@ -297,13 +282,13 @@ bool CalendarWindow::Canvas1_MouseDown(int x, int y)
     return false;
 }
 
-void CalendarWindow::Canvas1_MouseEnter() { TimetoClose = 0; }
-void CalendarWindow::Canvas1_MouseExit() { TimetoClose = 4; }
-void CalendarWindow::Canvas1_MouseMove(int, int) { TimetoClose = 0; }
+void CalendarWindow::onMonthHeaderEntered() { TimetoClose = 0; }
+void CalendarWindow::onMonthHeaderLeft() { TimetoClose = 4; }
+void CalendarWindow::onMonthHeaderMoved(int, int) { TimetoClose = 0; }
 
 // ---- the close countdown -------------------------------------------------------------------
 
-void CalendarWindow::Timer1_Action()
+void CalendarWindow::onCloseTimerTick()
 {
     TimetoClose -= 1;
     if (TimetoClose == 1)
@@ -314,7 +299,7 @@ void CalendarWindow::Timer1_Action()
 
 // ---- the Today bar -------------------------------------------------------------------------
 
-void CalendarWindow::CanvClearButton_Paint(QPainter& g)
+void CalendarWindow::paintClearButton(QPainter& g)
 {
     const int W = m_clearButton->width();
     g.fillRect(QRect(0, 0, 400, 400), QColor(70, 70, 70));
@@ -336,15 +321,15 @@ void CalendarWindow::CanvClearButton_Paint(QPainter& g)
     g.drawText(QPointF(W / 2.0 - t / 2.0, 15), caption);
 }
 
-bool CalendarWindow::CanvClearButton_MouseDown(int, int)
+bool CalendarWindow::onClearButtonPressed(int, int)
 {
     DidSelectDate(ShowTodayButton ? Clock::instance().now() : QDateTime());
     return false;
 }
 
-void CalendarWindow::CanvClearButton_MouseEnter() { TimetoClose = 0; }
-void CalendarWindow::CanvClearButton_MouseMove(int, int) { TimetoClose = 0; }
-void CalendarWindow::CanvClearButton_MouseExit() { TimetoClose = 4; }
+void CalendarWindow::onClearButtonEntered() { TimetoClose = 0; }
+void CalendarWindow::onClearButtonMoved(int, int) { TimetoClose = 0; }
+void CalendarWindow::onClearButtonLeft() { TimetoClose = 4; }
 
 // ---- placement ------------------------------------------------------------------------------
 

@@ -31,7 +31,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 };
 
-// A member of the day-cell array "Cday": a day cell that knows its index in the array.
+// A member of the day-cell array "dayCell": a day cell that knows its index in the array.
 class CalendarDayCell : public CalendarDayView {
     Q_OBJECT
 public:
@@ -66,23 +66,23 @@ public:
     void CreateControls();
 
     // ---- control accessors -------------------------------------------------------------
-    CalendarPanelView* Canvas1() const;
-    QTimer* Timer1() const;
-    CalendarDayView* Cday(qint64 index) const;
-    CalendarPanelView* CanvClearButton() const;
+    CalendarPanelView* monthHeader() const;
+    QTimer* closeTimer() const;
+    CalendarDayView* dayCell(qint64 index) const;
+    CalendarPanelView* clearButton() const;
 
     // ---- handlers ----------------------------------------------------------------------
-    void Canvas1_Paint(QPainter& g);
-    bool Canvas1_MouseDown(int x, int y);
-    void Canvas1_MouseEnter();
-    void Canvas1_MouseExit();
-    void Canvas1_MouseMove(int x, int y);
-    void Timer1_Action();
-    void CanvClearButton_Paint(QPainter& g);
-    bool CanvClearButton_MouseDown(int x, int y);
-    void CanvClearButton_MouseEnter();
-    void CanvClearButton_MouseMove(int x, int y);
-    void CanvClearButton_MouseExit();
+    void paintMonthHeader(QPainter& g);
+    bool onMonthHeaderPressed(int x, int y);
+    void onMonthHeaderEntered();
+    void onMonthHeaderLeft();
+    void onMonthHeaderMoved(int x, int y);
+    void onCloseTimerTick();
+    void paintClearButton(QPainter& g);
+    bool onClearButtonPressed(int x, int y);
+    void onClearButtonEntered();
+    void onClearButtonMoved(int x, int y);
+    void onClearButtonLeft();
     void Event_Open();
 
     // ---- operations --------------------------------------------------------------------
@@ -105,12 +105,10 @@ public:
     static constexpr int DesignHeight = 249;
 
 private:
-    void _CreateControls0();
-    void _CreateControls1();
     void setupCanvas(QWidget* canvas, int left, int top, int width, int height);
 
-    CalendarPanelView* m_canvas1 = nullptr;
-    QTimer* m_timer1 = nullptr;
-    QVector<CalendarDayCell*> m_cday;
+    CalendarPanelView* m_monthHeader = nullptr;
+    QTimer* m_closeTimer = nullptr;
+    QVector<CalendarDayCell*> m_dayCells;
     CalendarPanelView* m_clearButton = nullptr;
 };

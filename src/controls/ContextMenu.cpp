@@ -21,7 +21,7 @@ void ContextMenu::AddRow(const QString& text, const QString& tag)
     auto* row = new QAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
     row->setProperty("rowText", text);
     row->setData(tag);
-    MyRows.append(row);
+    menuRows.append(row);
 }
 
 void ContextMenu::AddSeparator()
@@ -30,13 +30,13 @@ void ContextMenu::AddSeparator()
     auto* row = new QAction(this);
     row->setProperty("rowText", QStringLiteral("-"));
     row->setSeparator(true);
-    MyRows.append(row);
+    menuRows.append(row);
 }
 
 void ContextMenu::DeleteAllRows()
 {
-    const QList<QAction*> rows = MyRows;
-    MyRows.clear();
+    const QList<QAction*> rows = menuRows;
+    menuRows.clear();
     qDeleteAll(rows);
 }
 
@@ -44,13 +44,13 @@ void ContextMenu::Open()
 {
     if (OpenEvent)
         OpenEvent(0);
-    if (MyRows.isEmpty())
+    if (menuRows.isEmpty())
         return;
     QMenu root;
-    for (int i = 0; i < MyRows.size(); ++i)
-        root.addAction(MyRows.at(i));
+    for (int i = 0; i < menuRows.size(); ++i)
+        root.addAction(menuRows.at(i));
     QAction* chosen = prompter().execMenu(&root, QCursor::pos());
     // Only a row of this menu counts; a separator is never reported.
-    if (chosen && !chosen->isSeparator() && MyRows.contains(chosen) && Action)
+    if (chosen && !chosen->isSeparator() && menuRows.contains(chosen) && Action)
         Action(chosen->property("rowText").toString(), chosen->data().toString());
 }

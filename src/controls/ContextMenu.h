@@ -15,7 +15,7 @@ public:
     ~ContextMenu() override;
 
     // The rows in the order they were added; the object owns them.
-    QList<QAction*> MyRows;
+    QList<QAction*> menuRows;
 
     // Shows the rows at the pointer (nothing when there are none) and raises Action with
     // the chosen row; dismissing the menu raises nothing. The rows stay for a later Open.

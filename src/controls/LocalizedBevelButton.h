@@ -12,7 +12,6 @@ class LocalizedBevelButton : public QToolButton {
 public:
     explicit LocalizedBevelButton(QWidget* parent = nullptr);
     LocalizedBevelButton(const QString& caption, QWidget* parent = nullptr);
-    QVector<QVariant> myrowtags; // free for the window's use
 
     // Raised once when the control opens, after its caption has been translated.
     std::function<void()> Open;

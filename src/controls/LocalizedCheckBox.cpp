@@ -24,11 +24,11 @@ void LocalizedCheckBox::Event_Open()
     m_opened = true;
     App().addcurrentmethod(QStringLiteral("0001189"));
     setText(LocalizedText::lookup(text()));
-    raiseopen();
+    raiseOpen();
 }
 
-void LocalizedCheckBox::raiseopen()
+void LocalizedCheckBox::raiseOpen()
 {
-    if (open)
-        open();
+    if (Open)
+        Open();
 }

@@ -10,17 +10,17 @@ public:
     LocalizedCheckBox(const QString& caption, QWidget* parent = nullptr);
 
     // Raised once when the control opens, after its caption has been translated.
-    std::function<void()> open;
+    std::function<void()> Open;
 
-    // Translates the caption and raises open. Runs once, when the control is first polished
+    // Translates the caption and raises Open. Runs once, when the control is first polished
     // (as its window is shown); later calls do nothing.
     void Event_Open();
     bool hasOpened() const { return m_opened; }
 
 protected:
     bool event(QEvent* e) override;
-    // Raises open; a subclass that handles the event overrides this.
-    virtual void raiseopen();
+    // Raises Open; a subclass that handles the event overrides this.
+    virtual void raiseOpen();
 
 private:
     bool m_opened = false;

@@ -15,7 +15,7 @@ RoundedFieldEdit::RoundedFieldEdit(QWidget* parent) : SelectAllEditField(parent)
 
 RoundedFieldEdit::~RoundedFieldEdit() = default;
 
-void RoundedFieldEdit::SetCanvas(RoundedFieldFrame* canvas) { MyCanvas = canvas; }
+void RoundedFieldEdit::SetCanvas(RoundedFieldFrame* canvas) { roundedFrame = canvas; }
 
 void RoundedFieldEdit::DrawFocus() {}
 
@@ -24,13 +24,13 @@ void RoundedFieldEdit::EraseFocus() {}
 void RoundedFieldEdit::Event_GotFocus()
 {
     DrawFocus();
-    HasFocus = true;
+    isFocused = true;
 }
 
 void RoundedFieldEdit::Event_LostFocus()
 {
     EraseFocus();
-    HasFocus = false;
+    isFocused = false;
 }
 
 void RoundedFieldEdit::raiseLostFocus()

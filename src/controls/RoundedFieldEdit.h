@@ -14,10 +14,9 @@ public:
     explicit RoundedFieldEdit(QWidget* parent = nullptr);
     ~RoundedFieldEdit() override;
 
-    QPointer<RoundedFieldFrame> MyCanvas;
-    bool UseRoundedFocusRing = false;
+    QPointer<RoundedFieldFrame> roundedFrame;
     // True from the moment the field gets the focus until it loses it.
-    bool HasFocus = false;
+    bool isFocused = false;
 
     void Event_LostFocus();
     void Event_GotFocus();

@@ -100,7 +100,7 @@ void RoundedFieldFrame::DrawTheField(QPainter& g, bool raiseRefreshed)
 void RoundedFieldFrame::Event_Paint(QPainter& g)
 {
     DrawTheField(g, false);
-    if (MyEditfield && MyEditfield->HasFocus)
+    if (MyEditfield && MyEditfield->isFocused)
         MyEditfield->DrawFocus();
 }
 

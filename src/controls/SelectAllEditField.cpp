@@ -59,9 +59,9 @@ bool SelectAllEditField::_editselectAll_Action()
 
 void SelectAllEditField::figuremydate() {}
 
-int SelectAllEditField::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
+int SelectAllEditField::selectionStartOrCursor() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
 
-int SelectAllEditField::SelLength() const { return hasSelectedText() ? static_cast<int>(selectionLength()) : 0; }
+int SelectAllEditField::selectedLength() const { return hasSelectedText() ? static_cast<int>(selectionLength()) : 0; }
 
 bool SelectAllEditField::handleMenuCommand(const QString& itemName)
 {

@@ -18,10 +18,6 @@ public:
     ~SelectAllEditField() override;
 
     // ---- properties ------------------------------------------------------------------------
-    bool dontdocm = false;
-    QPointer<QObject> mycmmhere;
-    bool doabbreviations = false;
-    QString lastkeydown;
     // A date field runs figuremydate() each time it loses the focus, before its host hears
     // of it.
     bool isdatefield = false;
@@ -55,8 +51,8 @@ public:
 
     // The selection as the windows read it: its start (the caret when nothing is selected)
     // and its length in characters.
-    int SelStart() const;
-    int SelLength() const;
+    int selectionStartOrCursor() const;
+    int selectedLength() const;
 
     // ---- menu commands -------------------------------------------------------------------------
     bool handleMenuCommand(const QString& itemName) override;

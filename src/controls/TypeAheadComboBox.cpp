@@ -40,8 +40,8 @@ void TypeAheadComboBox::Event_Open()
 void TypeAheadComboBox::Event_Change()
 {
     const qint64 index = currentIndex();
-    if (index != LastListIndex) {
-        LastListIndex = index;
+    if (index != lastChangedRow) {
+        lastChangedRow = index;
         if (Change)
             Change();
     }

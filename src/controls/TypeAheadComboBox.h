@@ -16,7 +16,7 @@ public:
     explicit TypeAheadComboBox(QWidget* parent = nullptr);
 
     // The selected row at the last Change; -1 until the first change of selection.
-    qint64 LastListIndex = -1;
+    qint64 lastChangedRow = -1;
 
     // The window's key handler, asked for Return, Enter, Delete and Backspace only; true
     // keeps the key from the field. Unset: false.

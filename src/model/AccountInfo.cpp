@@ -680,7 +680,7 @@ QString AccountInfo::GetMyName() const
            }).value_or(QString());
 }
 
-double AccountInfo::GetStartingBalance(const QString& currencyID, qint64 fiscalYear) const
+double AccountInfo::GetStartingBalance(const QString& targetCurrency, qint64 fiscalYear) const
 {
     try {
         double balance = 0.0;
@@ -698,11 +698,11 @@ double AccountInfo::GetStartingBalance(const QString& currencyID, qint64 fiscalY
                     balance = FiscalYearSplit::GetYearStartBalanceFromString(Db::readText(st.getColumn(1)), fiscalYear);
             }
         }
-        if (currencyID.isEmpty())
+        if (targetCurrency.isEmpty())
             return balance;
         const QString own = GetMyCurrencyID();
-        if (!sameID(own, currencyID))
-            balance = CurrencyRates::totalincurrency(balance, own, currencyID, 0.0);
+        if (!sameID(own, targetCurrency))
+            balance = CurrencyRates::totalincurrency(balance, own, targetCurrency, 0.0);
         return balance;
     } catch (...) {
         return 0.0;

@@ -21,8 +21,8 @@ public:
     QString GetColumnWidths() const;
     QString GetMyName() const;
     // The opening balance: StartingBalance for fiscal year 0, -1 or -2, else that year's entry
-    // of YearStartBalances; converted into `currencyID` when it is not empty.
-    double GetStartingBalance(const QString& currencyID, qint64 fiscalYear) const;
+    // of YearStartBalances; converted into `targetCurrency` when it is not empty.
+    double GetStartingBalance(const QString& targetCurrency, qint64 fiscalYear) const;
     // Throws when no company file is open.
     qint64 GetMyType() const;
     QString GetColumnFiveName() const;  // caption of the decrease column

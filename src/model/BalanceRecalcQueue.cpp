@@ -117,8 +117,8 @@ void RecalcWorker::work()
             if (stopRequested())
                 break;
             Globals::BalanceCalculation one;
-            one.MyAccountForID = id;
-            one.FiscalYearSelectionToDealWith = years.value(id, -2);
+            one.accountID = id;
+            one.fiscalYearSelection = years.value(id, -2);
             one.run();
             Globals::announceBalanceUpdates();
         }

@@ -445,7 +445,7 @@ QString toorfromstring(const QString& text)
     return QString();
 }
 
-void loadsettings(const QString& text)
+void loadCurrencySettings(const QString& text)
 {
     const QStringList fields = text.split(QStringLiteral("////"));
     const double source = ValueText::readNumber(fields.value(1));
@@ -502,7 +502,7 @@ void LoadFromCompanySettings()
         toorfromstring(table.toString());
     const QVariant options = Globals::GetCompanySetting(QStringLiteral("CURRENCYSETTINGS"), QStringLiteral("string"), 14);
     if (options.typeId() == QMetaType::QString)
-        loadsettings(options.toString());
+        loadCurrencySettings(options.toString());
 }
 
 // ---- exchange-rate page ----------------------------------------------------------------------------------

@@ -101,7 +101,7 @@ private:
 // the rows read from it and returns the empty text.
 QString toorfromstring(const QString& text);
 // Sets the default currency and the three options from the CURRENCYSETTINGS text.
-void loadsettings(const QString& text);
+void loadCurrencySettings(const QString& text);
 // The CURRENCYSETTINGS text of the current options.
 QString settingsstring();
 // Stores CURRENCIESSTRING then CURRENCYSETTINGS; false (reported) when a write failed.

@@ -62,8 +62,8 @@ double GetCashTotalAtDate(const QDateTime& date);
 // One recalculation, run by a balance worker: stores the account's balance and queues it.
 class BalanceCalculation {
 public:
-    qint64 MyAccountForID = 0;
-    qint64 FiscalYearSelectionToDealWith = -2;
+    qint64 accountID = 0;
+    qint64 fiscalYearSelection = -2;
     void run();
 };
 

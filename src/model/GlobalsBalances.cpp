@@ -100,14 +100,14 @@ void BalanceCalculation::run()
         // A recalculation asked for inside an open group of writes reads the file once that
         // group has ended, so it never stores a balance of writes that were rolled back.
         { std::lock_guard<std::recursive_mutex> wait(Db::writeLock()); }
-        AccountInfo account(MyAccountForID);
+        AccountInfo account(accountID);
         account.CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(),
-                                   FiscalYearSelectionToDealWith);
+                                   fiscalYearSelection);
     } catch (...) {
         // A failed recalculation queues nothing; the cache keeps what it held.
         return;
     }
-    queueUpdatedAccounts({MyAccountForID});
+    queueUpdatedAccounts({accountID});
 }
 
 void UpdateAccountBalances(qint64 accountID, qint64 fiscalYearSelection, bool skipReload)

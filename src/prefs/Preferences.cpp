@@ -352,8 +352,8 @@ bool SavePreferences()
 
 void ResetToDefaults()
 {
-    const QVector<QColor> accountColors = AccountColors;
-    AccountColors = QVector<QColor>(accountColors.size(), QColor(0, 0, 0));
+    const QVector<QColor> previousAccountColors = AccountColors;
+    AccountColors = QVector<QColor>(previousAccountColors.size(), QColor(0, 0, 0));
     OtherColors = QVector<QColor>(11, QColor(0, 0, 0));
     LoadPreferencesFromText(QString());
 }

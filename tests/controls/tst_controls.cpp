@@ -174,7 +174,7 @@ private slots:
         bevel->setMenu(menu);
         QStringList seen;
         push->Open = [&] { seen << push->text(); push->setText(QStringLiteral("Later")); };
-        check->open = [&] { seen << check->text(); };
+        check->Open = [&] { seen << check->text(); };
         radio->Open = [&] { seen << radio->text(); };
         group->Open = [&] { seen << group->title(); };
         bevel->Open = [&] { seen << bevel->text(); };
@@ -691,8 +691,8 @@ private slots:
         clearTrail();
         QVERIFY(!field.handleMenuCommand(QStringLiteral("editselectall")));
         QVERIFY(trailHas(QStringLiteral("0001126")));
-        QCOMPARE(field.SelStart(), 0);
-        QCOMPARE(field.SelLength(), length);
+        QCOMPARE(field.selectionStartOrCursor(), 0);
+        QCOMPARE(field.selectedLength(), length);
         QCOMPARE(field.selectedText(), text);
         QVERIFY(!field.handleMenuCommand(QStringLiteral("EditCopy")));
     }
@@ -719,7 +719,7 @@ private slots:
         field.setCursorPosition(1);
         clearTrail();
         QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(field.SelLength(), 3);
+        QCOMPARE(field.selectedLength(), 3);
         QVERIFY(trailHas(QStringLiteral("0001126")));
     }
 
@@ -802,9 +802,9 @@ private slots:
         canvas->hasrefreshed = [&] { ++refreshed; };
         QVERIFY(QTest::qWaitForWindowActive(&window));
         field->setFocus();
-        QVERIFY(field->HasFocus);
+        QVERIFY(field->isFocused);
         other->setFocus();
-        QVERIFY(!field->HasFocus);
+        QVERIFY(!field->isFocused);
         canvas->repaint();
         QCOMPARE(refreshed, 0); // painting raises nothing
         QImage img(167, 20, QImage::Format_ARGB32);
@@ -895,17 +895,17 @@ private slots:
         QVERIFY(popup);
         QVERIFY(popup->isVisible());
         // March 2025 starts on a Saturday: cell 6 is the 1st, cell 10 the 5th
-        QCOMPARE(popup->Cday(6)->mydaynumber, QStringLiteral("1"));
-        QCOMPARE(popup->Cday(10)->state, 1);
-        QTest::mouseClick(popup->Cday(13), Qt::LeftButton, {}, QPoint(8, 8)); // March 8
+        QCOMPARE(popup->dayCell(6)->mydaynumber, QStringLiteral("1"));
+        QCOMPARE(popup->dayCell(10)->state, 1);
+        QTest::mouseClick(popup->dayCell(13), Qt::LeftButton, {}, QPoint(8, 8)); // March 8
         QCOMPARE(field->text(), QStringLiteral("3/8/2025"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(popup.isNull()); // a closed calendar is gone
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, 6)); // a new one each time
         popup = window.findChild<CalendarWindow*>();
         QVERIFY(popup);
-        QCOMPARE(popup->Cday(13)->state, 1);
-        QTest::mouseClick(popup->CanvClearButton(), Qt::LeftButton, {}, QPoint(125, 10)); // Today
+        QCOMPARE(popup->dayCell(13)->state, 1);
+        QTest::mouseClick(popup->clearButton(), Qt::LeftButton, {}, QPoint(125, 10)); // Today
         QCOMPARE(field->text(), QStringLiteral("6/15/2026"));
     }
 

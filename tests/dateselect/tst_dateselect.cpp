@@ -81,20 +81,20 @@ private slots:
     {
         CalendarWindow w;
         QCOMPARE(w.size(), QSize(250, 249));
-        QCOMPARE(w.Cday(0)->geometry(), QRect(-2, 44, 37, 35));
-        QCOMPARE(w.Cday(7)->geometry(), QRect(-2, 78, 37, 35));
-        QCOMPARE(w.Cday(8)->geometry(), QRect(34, 78, 37, 35));
-        QCOMPARE(w.Cday(41)->geometry(), QRect(214, 214, 37, 35));
-        QCOMPARE(w.Cday(41)->property("index").toLongLong(), 41);
-        QCOMPARE(w.Canvas1()->geometry(), QRect(0, 0, 251, 44));
-        QCOMPARE(w.CanvClearButton()->pos(), QPoint(0, 249));
-        QVERIFY(w.CanvClearButton()->isHidden());
+        QCOMPARE(w.dayCell(0)->geometry(), QRect(-2, 44, 37, 35));
+        QCOMPARE(w.dayCell(7)->geometry(), QRect(-2, 78, 37, 35));
+        QCOMPARE(w.dayCell(8)->geometry(), QRect(34, 78, 37, 35));
+        QCOMPARE(w.dayCell(41)->geometry(), QRect(214, 214, 37, 35));
+        QCOMPARE(w.dayCell(41)->property("index").toLongLong(), 41);
+        QCOMPARE(w.monthHeader()->geometry(), QRect(0, 0, 251, 44));
+        QCOMPARE(w.clearButton()->pos(), QPoint(0, 249));
+        QVERIFY(w.clearButton()->isHidden());
         QVERIFY(!w.ShowTodayButton);
-        QCOMPARE(w.Timer1()->interval(), 300);
-        QVERIFY(w.Timer1()->isActive());
-        QVERIFY(w.Cday(42) == nullptr);
+        QCOMPARE(w.closeTimer()->interval(), 300);
+        QVERIFY(w.closeTimer()->isActive());
+        QVERIFY(w.dayCell(42) == nullptr);
         for (int i = 0; i < 42; ++i)
-            QCOMPARE(w.Cday(i)->myWindowsContiningWindow.data(), &w);
+            QCOMPARE(w.dayCell(i)->myWindowsContiningWindow.data(), &w);
     }
 
     void monthShapes_data()
@@ -119,18 +119,18 @@ private slots:
         // a day late in the month: the grid starts from the month's first day all the same
         QPointer<CalendarWindow> w = calendar(QDateTime(month.addDays(month.daysInMonth() - 1), QTime(9, 0)),
                                                           day(1990, 1, 1));
-        QCOMPARE(w->Cday(0)->mydaynumber, firstCell);
-        QCOMPARE(w->Cday(lastDayCell)->mydaynumber, QString::number(month.daysInMonth()));
-        QCOMPARE(w->Cday(lastDayCell)->state, 0);
-        QCOMPARE(w->Cday(lastDayCell + 1)->state, 4);
-        QCOMPARE(w->Cday(lastDayCell + 1)->mydaynumber, QStringLiteral("1"));
-        QCOMPARE(w->Cday(lastDayCell)->saveddate, QDateTime(QDate(month.year(), month.month(), month.daysInMonth()), QTime(0, 0)));
+        QCOMPARE(w->dayCell(0)->mydaynumber, firstCell);
+        QCOMPARE(w->dayCell(lastDayCell)->mydaynumber, QString::number(month.daysInMonth()));
+        QCOMPARE(w->dayCell(lastDayCell)->state, 0);
+        QCOMPARE(w->dayCell(lastDayCell + 1)->state, 4);
+        QCOMPARE(w->dayCell(lastDayCell + 1)->mydaynumber, QStringLiteral("1"));
+        QCOMPARE(w->dayCell(lastDayCell)->saveddate, QDateTime(QDate(month.year(), month.month(), month.daysInMonth()), QTime(0, 0)));
         const int barTop = sixRows ? 249 : 215;
-        QCOMPARE(w->CanvClearButton()->y(), barTop);
-        QVERIFY(!w->CanvClearButton()->isHidden());
+        QCOMPARE(w->clearButton()->y(), barTop);
+        QVERIFY(!w->clearButton()->isHidden());
         QCOMPARE(w->height(), barTop + 20);
-        QCOMPARE(w->Cday(35)->isHidden(), !sixRows);
-        QCOMPARE(w->Cday(41)->isHidden(), !sixRows);
+        QCOMPARE(w->dayCell(35)->isHidden(), !sixRows);
+        QCOMPARE(w->dayCell(41)->isHidden(), !sixRows);
         QVERIFY(w->ShowTodayButton);
         delete w;
     }
@@ -139,8 +139,8 @@ private slots:
     {
         QPointer<CalendarWindow> w = calendar(day(2026, 2, 10), day(2026, 2, 10));
         for (int i = 0; i < 28; ++i)
-            QVERIFY(w->Cday(i)->state != 4);
-        QCOMPARE(w->Cday(28)->mydaynumber, QStringLiteral("1")); // March 1
+            QVERIFY(w->dayCell(i)->state != 4);
+        QCOMPARE(w->dayCell(28)->mydaynumber, QStringLiteral("1")); // March 1
         delete w;
     }
 
@@ -163,7 +163,7 @@ private slots:
         QFETCH(int, cell);
         QFETCH(int, state);
         QPointer<CalendarWindow> w = calendar(day(2026, 6, 1), selected);
-        QCOMPARE(w->Cday(cell)->state, state);
+        QCOMPARE(w->dayCell(cell)->state, state);
         delete w;
     }
 
@@ -171,8 +171,8 @@ private slots:
     {
         TestEnv::clock().set(QDateTime(QDate(2026, 7, 2), QTime(8, 0)));
         QPointer<CalendarWindow> w = calendar(day(2026, 6, 1), day(2026, 7, 2));
-        QCOMPARE(w->Cday(32)->mydaynumber, QStringLiteral("2")); // July 2
-        QCOMPARE(w->Cday(32)->state, 4);
+        QCOMPARE(w->dayCell(32)->mydaynumber, QStringLiteral("2")); // July 2
+        QCOMPARE(w->dayCell(32)->state, 4);
         delete w;
     }
 
@@ -201,13 +201,13 @@ private slots:
         QFETCH(int, y);
         QFETCH(QDate, shownMonth);
         QPointer<CalendarWindow> w = calendar(start, start);
-        QCOMPARE(w->Canvas1_MouseDown(x, y), false);
+        QCOMPARE(w->onMonthHeaderPressed(x, y), false);
         QCOMPARE(w->dateat.date().year(), shownMonth.year());
         QCOMPARE(w->dateat.date().month(), shownMonth.month());
         // the grid follows: the first day of the month shown is in the first week row
         bool found = false;
         for (int i = 0; i < 7; ++i)
-            found = found || w->Cday(i)->saveddate.date() == shownMonth;
+            found = found || w->dayCell(i)->saveddate.date() == shownMonth;
         QVERIFY(found);
         delete w;
     }
@@ -217,11 +217,11 @@ private slots:
         SelectAllEditField field;
         QPointer<CalendarWindow> w = calendar(day(2026, 1, 20), day(2026, 1, 20), &field);
         w->show();
-        QTest::mouseClick(w->Canvas1(), Qt::LeftButton, {}, QPoint(20, 12)); // left arrow
+        QTest::mouseClick(w->monthHeader(), Qt::LeftButton, {}, QPoint(20, 12)); // left arrow
         QCOMPARE(w->dateat.date().month(), 12);
         QCOMPARE(w->dateat.date().year(), 2025);
-        QCOMPARE(w->Cday(1)->mydaynumber, QStringLiteral("1")); // December 2025 starts on a Monday
-        QTest::mouseMove(w->Cday(3), QPoint(4, 4));
+        QCOMPARE(w->dayCell(1)->mydaynumber, QStringLiteral("1")); // December 2025 starts on a Monday
+        QTest::mouseMove(w->dayCell(3), QPoint(4, 4));
         QCOMPARE(w->TimetoClose, 0);
         delete w;
     }
@@ -256,7 +256,7 @@ private slots:
         QPointer<CalendarWindow> w = calendar(day(2026, 6, 1), day(2026, 6, 15), &field);
         w->show();
         // a grey cell of the next month (July 1) picks that day all the same
-        CalendarDayView* cell = w->Cday(31);
+        CalendarDayView* cell = w->dayCell(31);
         QTest::mousePress(cell, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseRelease(cell, Qt::LeftButton, {}, release);
         flushDeletes();
@@ -294,7 +294,7 @@ private slots:
         SelectAllEditField field;
         QPointer<CalendarWindow> w = calendar(day(2019, 3, 1), day(2019, 3, 4), &field);
         w->show();
-        QTest::mouseClick(w->CanvClearButton(), Qt::LeftButton, {}, QPoint(125, 10));
+        QTest::mouseClick(w->clearButton(), Qt::LeftButton, {}, QPoint(125, 10));
         flushDeletes();
         QVERIFY(w.isNull());
         QCOMPARE(field.text(), ValueText::formatDate(QDate(2026, 6, 15)));
@@ -304,7 +304,7 @@ private slots:
         w = new CalendarWindow;
         w->fieldtogoto = &field;
         QVERIFY(!w->ShowTodayButton);
-        QCOMPARE(w->CanvClearButton_MouseDown(10, 10), false);
+        QCOMPARE(w->onClearButtonPressed(10, 10), false);
         flushDeletes();
         QVERIFY(w.isNull());
         QCOMPARE(field.text(), QString());
@@ -316,33 +316,33 @@ private slots:
         w->show();
         // never entered: the count cycles through negative values and never closes
         for (int i = 0; i < 250; ++i)
-            w->Timer1_Action();
+            w->onCloseTimerTick();
         flushDeletes();
         QVERIFY(!w.isNull());
         QVERIFY(w->TimetoClose <= 0 && w->TimetoClose > -100);
 
         // leaving and coming back within two ticks keeps it open
-        w->Cday(10)->Event_MouseExit();
+        w->dayCell(10)->Event_MouseExit();
         QCOMPARE(w->TimetoClose, 4);
-        w->Timer1_Action();
-        w->Timer1_Action();
-        w->CanvClearButton_MouseEnter();
-        w->Timer1_Action();
+        w->onCloseTimerTick();
+        w->onCloseTimerTick();
+        w->onClearButtonEntered();
+        w->onCloseTimerTick();
         flushDeletes();
         QVERIFY(!w.isNull());
 
         // moving from cell to cell keeps it open
-        w->Cday(10)->Event_MouseExit();
-        w->Cday(11)->Event_MouseMove(3, 3);
+        w->dayCell(10)->Event_MouseExit();
+        w->dayCell(11)->Event_MouseMove(3, 3);
         QCOMPARE(w->TimetoClose, 0);
 
         // staying out closes it on the third tick
-        w->Canvas1_MouseExit();
-        w->Timer1_Action();
-        w->Timer1_Action();
+        w->onMonthHeaderLeft();
+        w->onCloseTimerTick();
+        w->onCloseTimerTick();
         flushDeletes();
         QVERIFY(!w.isNull());
-        w->Timer1_Action();
+        w->onCloseTimerTick();
         flushDeletes();
         QVERIFY(w.isNull());
     }
@@ -378,7 +378,7 @@ private slots:
         QPointer<CalendarWindow> w = calendar(day(2026, 6, 1), day(2026, 6, 20));
         const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
         saveRender(img, QStringLiteral("calendar-june-2026"));
-        const int barTop = w->CanvClearButton()->y();
+        const int barTop = w->clearButton()->y();
         QCOMPARE(barTop, 215);
         // the dark strip of the Today bar, and the light label in its middle
         QCOMPARE(img.pixelColor(2, barTop + 2), QColor(70, 70, 70));
@@ -1020,7 +1020,7 @@ private slots:
         contextual.AddSeparator();
         contextual.AddRow(QStringLiteral("All Accounts"), QStringLiteral("all"));
         QMenu shown;
-        for (QAction* row : contextual.MyRows)
+        for (QAction* row : contextual.menuRows)
             shown.addAction(row);
         shown.adjustSize();
         saveRender(shown.grab().toImage(), QStringLiteral("contextual-menu"));
@@ -1069,8 +1069,8 @@ private slots:
         QCOMPARE(action.last().at(1), QStringLiteral("7"));
 
         QCOMPARE(action.count(), 3);
-        QCOMPARE(menu.MyRows.size(), 5);
-        QVERIFY(menu.MyRows.at(1)->isSeparator());
+        QCOMPARE(menu.menuRows.size(), 5);
+        QVERIFY(menu.menuRows.at(1)->isSeparator());
     }
 
     void contextMenuWithoutRows()
@@ -1226,7 +1226,7 @@ private slots:
         combo.Change = [&] { ++changes; };
         combo.AddRow(QStringLiteral("A")); // the first row added selects row 0
         QCOMPARE(changes, 1);
-        QCOMPARE(combo.LastListIndex, 0);
+        QCOMPARE(combo.lastChangedRow, 0);
         combo.AddRow(QStringLiteral("B"));
         combo.setListIndex(0);
         QCOMPARE(changes, 1);
@@ -1234,7 +1234,7 @@ private slots:
         QCOMPARE(changes, 2);
         combo.setListIndex(-1);
         QCOMPARE(changes, 3);
-        QCOMPARE(combo.LastListIndex, -1);
+        QCOMPARE(combo.lastChangedRow, -1);
     }
 };
 

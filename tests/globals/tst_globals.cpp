@@ -387,7 +387,7 @@ private slots:
         QVERIFY(!Globals::checkTransactionRecAccounts(&rec));
     }
 
-    void checkAccountMatchTypeFilter_data()
+    void accountTypeFilter_data()
     {
         QTest::addColumn<qint64>("type");
         QTest::addColumn<QString>("filter");
@@ -402,7 +402,7 @@ private slots:
         QTest::newRow("expense, bank") << qint64(0) << "expense" << false;
         QTest::newRow("unknown word") << qint64(0) << "other" << false;
     }
-    void checkAccountMatchTypeFilter()
+    void accountTypeFilter()
     {
         QFETCH(qint64, type);
         QFETCH(QString, filter);

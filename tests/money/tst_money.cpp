@@ -745,7 +745,7 @@ private slots:
         QFETCH(bool, itemRates);
         QFETCH(bool, enabled);
         QFETCH(QString, savedAs);
-        CurrencyRates::loadsettings(text);
+        CurrencyRates::loadCurrencySettings(text);
         QCOMPARE(CurrencyRates::defaultcurrency(), def);
         QCOMPARE(CurrencyRates::updatecurrenciesfrom(), source);
         QCOMPARE(CurrencyRates::useindividualexchangerates(), itemRates);
@@ -941,7 +941,7 @@ private slots:
         openCompanyFile();
         CurrencyRates::setcurrencies({row("CU-1111", "$", "USD", "1.00"), row("2", "E", "EUR", "stdbl/\\1/\\10"),
                                     row("3", "U", "usd", "5")});
-        CurrencyRates::loadsettings("CU-1111////0////true////true");
+        CurrencyRates::loadCurrencySettings("CU-1111////0////true////true");
         CurrencyRates::parsepageintocurrencies(page + "\nUSD::Dollar::3");
         QVERIFY(CurrencyRates::updateallexchangerates());
         const auto table = CurrencyRates::currencies();
@@ -979,7 +979,7 @@ private slots:
         openCompanyFile();
         const CurrencyRates::CurrencyTable table = {row("CU-1111", "$", "USD", "1"), row("2", "E", "EUR", "stdbl/\\2/\\00")};
         CurrencyRates::setcurrencies(table);
-        CurrencyRates::loadsettings("CU-1111////1////false////true");
+        CurrencyRates::loadCurrencySettings("CU-1111////1////false////true");
         App().OrdersDB->exec("INSERT INTO Accounts (CurrentBalance) VALUES (5), (7)");
         const auto cachedSum = [] { return Fixture::count("SELECT SUM(CurrentBalance) FROM Accounts"); };
         QVERIFY(CurrencyRates::savecurrenciestodb());
