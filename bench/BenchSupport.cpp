@@ -101,7 +101,7 @@ std::unique_ptr<QuillmarkApp> startApp(int& argc, char** argv)
     ProcessTimeZone::lookUpOnce(); // as the program does
     auto app = std::make_unique<QuillmarkApp>(argc, argv);
     app->loadAccountTypes();
-    app->LoadCompanySettingDefaults();
+    app->loadCompanySettingDefaults();
     return app;
 }
 
@@ -130,15 +130,15 @@ CompanyCopy::CompanyCopy(const QString& source)
 bool openCompany(const QString& path)
 {
     try {
-        App().OrdersDB =
+        App().companyDb =
             std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), e.what());
         return false;
     }
     // As the program's own open: missing columns and indexes are added first.
-    CompanySchema::applyUpgrades(*App().OrdersDB);
-    CurrencyRates::LoadFromCompanySettings();
+    CompanySchema::applyUpgrades(*App().companyDb);
+    CurrencyRates::loadCurrenciesFromCompany();
     return true;
 }
 

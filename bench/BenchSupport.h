@@ -68,7 +68,7 @@ private:
     QString m_path;
 };
 
-// Opens `path` as App().OrdersDB (read-write, shared by every thread) and loads its
+// Opens `path` as App().companyDb (read-write, shared by every thread) and loads its
 // currencies. Prints the error and returns false on failure.
 bool openCompany(const QString& path);
 

@@ -26,15 +26,15 @@ int main(int argc, char** argv)
     if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
-    Preferences::ResetToDefaults();
+    Preferences::resetToDefaults();
 
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
     if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
     QTemporaryDir backups(QFileInfo(copy.path()).absolutePath() + QStringLiteral("/backups-XXXXXX"));
-    Preferences::BackupFolderLocation = backups.path();
-    Preferences::BackupInterval = 1;
-    Preferences::BackupDoLimit = false;
+    Preferences::backupFolder = backups.path();
+    Preferences::backupInterval = 1;
+    Preferences::limitBackups = false;
 
     // A small group of writes, as a user's save makes it. `lockWait` gets how long it waited
     // for the write lock; the result is the whole group, its commit's sync to the disk included.
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         {
             QElapsedTimer t;
             t.start();
-            CompanyFile::WriteBackup(backups.path() + QStringLiteral("/plain.qmkb"));
+            CompanyFile::writeBackup(backups.path() + QStringLiteral("/plain.qmkb"));
             plain.push_back(t.nsecsElapsed() / 1e6);
         }
         double waitMax = 0, groupMax = 0;
@@ -78,11 +78,11 @@ int main(int argc, char** argv)
             groupMax = std::max(groupMax, smallWrite());
             waitMax = std::max(waitMax, lockWait);
         });
-        Preferences::BackupLastBackupDate.clear();
+        Preferences::lastBackupDate.clear();
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!Preferences::BackupRunning())
+            if (!Preferences::isBackupRunning())
                 loop.quit();
         });
         probe.start();
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
         stalls.push_back(probe.stop());
         waits.push_back(waitMax);
         groups.push_back(groupMax);
-        if (Preferences::BackupLastBackupDate.isEmpty()) {
+        if (Preferences::lastBackupDate.isEmpty()) {
             std::fprintf(stderr, "the backup failed\n");
             return 1;
         }
@@ -124,7 +124,7 @@ int main(int argc, char** argv)
             }
             QElapsedTimer t;
             t.start();
-            const int deleted = BackupPruning::limitsize({pruneDir.path(), mode == 0 ? 1 : 0, mode == 0 ? 10 : 1, QString()});
+            const int deleted = BackupPruning::pruneFolder({pruneDir.path(), mode == 0 ? 1 : 0, mode == 0 ? 10 : 1, QString()});
             (mode == 0 ? pruneCount : pruneSize).push_back(t.nsecsElapsed() / 1e6);
             if (deleted < 1000) {
                 std::fprintf(stderr, "pruning deleted only %d\n", deleted);

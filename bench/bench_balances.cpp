@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
         t.start();
-        text = AccountInfo(largest).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1);
+        text = AccountInfo(largest).calculateBalance(0, {}, {}, {}, false, QString(), -1);
         calc.push_back(t.nsecsElapsed() / 1e6);
     }
     const double calcMs = median(calc);
@@ -74,7 +74,7 @@ int main(int argc, char** argv)
         stale.exec();
         QElapsedTimer t;
         t.start();
-        AccountInfo(largest).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1);
+        AccountInfo(largest).calculateBalance(0, {}, {}, {}, false, QString(), -1);
         written.push_back(t.nsecsElapsed() / 1e6);
     }
     figure("calculate_balance_with_cache_write_ms", median(written), "ms", 3);
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         for (int run = 0; run < 5; ++run) {
             QElapsedTimer t;
             t.start();
-            AccountInfo(typical).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1);
+            AccountInfo(typical).calculateBalance(0, {}, {}, {}, false, QString(), -1);
             runs.push_back(t.nsecsElapsed() / 1e6);
         }
         return median(runs);
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         for (qint64 id : all)
-            AccountInfo(id).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1);
+            AccountInfo(id).calculateBalance(0, {}, {}, {}, false, QString(), -1);
         return t.nsecsElapsed() / 1e6;
     };
     auto usedPages = [&] {
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     figure("typical_balance_ms", typicalBalanceMs(), "ms", 3);
     figure("all_balances_ms", allBalancesMs(), "ms", 1);
 
-    // The sidebar: GetMyBalance (no date, own currency) for every account.
+    // The sidebar: balanceText (no date, own currency) for every account.
     std::vector<qint64> ids;
     {
         SQLite::Statement q(db, "SELECT ID FROM Accounts");
@@ -139,7 +139,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         for (qint64 id : ids)
-            AccountInfo(id).GetMyBalance(QDateTime(), QString());
+            AccountInfo(id).balanceText(QDateTime(), QString());
         figure("sidebar_first_fill_ms", t.nsecsElapsed() / 1e6, "ms", 3);
     }
     std::vector<double> fills;
@@ -147,11 +147,11 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         for (qint64 id : ids)
-            AccountInfo(id).GetMyBalance(QDateTime(), QString());
+            AccountInfo(id).balanceText(QDateTime(), QString());
         fills.push_back(t.nsecsElapsed() / 1e6);
     }
     figure("sidebar_cached_fill_ms", median(fills), "ms", 3);
 
-    app->OrdersDB.reset();
+    app->companyDb.reset();
     return 0;
 }

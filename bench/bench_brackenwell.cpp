@@ -147,8 +147,8 @@ int main(int argc, char** argv)
         return 1;
     SyncWindows::registerSyncWindows();
     const qint64 bank = Bench::largestBankAccount().id;
-    Globals::SaveCompanySetting(QStringLiteral("BRKSYNCdefaultbank"), double(bank));
-    Globals::SaveCompanySetting(QStringLiteral("BRKSYNCdefaultincome"), double(firstAccountOfType(3)));
+    Globals::saveCompanySetting(QStringLiteral("BRKSYNCdefaultbank"), double(bank));
+    Globals::saveCompanySetting(QStringLiteral("BRKSYNCdefaultincome"), double(firstAccountOfType(3)));
 
     QTemporaryDir dir;
     Peer peer(dir.filePath(QStringLiteral("brackenwell.sock")));
@@ -224,7 +224,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cache %.0f ms, parse %.0f ms (%d), rows %.0f ms (%d)\n", loadMs, parseMs,
                      int(items.size()), s.nsecsElapsed() / 1e6, int(rows.size()));
     }
-    Globals::WaitForBalanceThreads(-1);
+    Globals::waitForBalanceWorkers(-1);
     SyncConnection::dropShared();
     peer.requestInterruption();
     peer.wait();

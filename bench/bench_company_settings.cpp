@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
         t.start();
-        CompanySettingsWindow::OpenSettingsEditor(0);
+        CompanySettingsWindow::openSettingsEditor(0);
         QApplication::processEvents();
         opens.push_back(double(t.nsecsElapsed()) / 1e6);
         CompanySettingsWindow::existing()->close();
@@ -51,21 +51,21 @@ int main(int argc, char** argv)
 
     // A new fiscal-year start: the question is answered "Save" at once; the time runs until the
     // handler has finished and the pop-up is enabled again.
-    CompanySettingsWindow::OpenSettingsEditor(1);
+    CompanySettingsWindow::openSettingsEditor(1);
     QApplication::processEvents();
     CompanySettingsWindow* w = CompanySettingsWindow::existing();
-    const int stored = FiscalDates::ThisFiscalYearStart().date().month() - 1;
+    const int stored = FiscalDates::thisFiscalYearStart().date().month() - 1;
     const int target = stored == 6 ? 0 : 6;
     Bench::StallProbe probe(10);
     probe.start();
     QElapsedTimer t;
     t.start();
-    w->PopFYStart->setCurrentIndex(target);
+    w->fiscalYearStartPopup->setCurrentIndex(target);
     const double changeMs = double(t.nsecsElapsed()) / 1e6;
     QApplication::processEvents();
     const double stall = probe.stop();
-    const bool changed = w->PopFYStart->isEnabled() && w->PopFYStart->currentIndex() == target &&
-                         FiscalDates::ThisFiscalYearStart().date().month() == target + 1;
+    const bool changed = w->fiscalYearStartPopup->isEnabled() && w->fiscalYearStartPopup->currentIndex() == target &&
+                         FiscalDates::thisFiscalYearStart().date().month() == target + 1;
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -75,6 +75,6 @@ int main(int argc, char** argv)
     figure("ui_max_stall_ms", stall, "ms");
     figure("fiscal_start_changed", changed ? 1 : 0, "bool", 0);
     Prompter::install(nullptr);
-    app->OrdersDB.reset();
+    app->companyDb.reset();
     return changed ? 0 : 1;
 }

@@ -60,13 +60,13 @@ int write(const QString& path, int rows)
                 expenseB = name;
         }
     }
-    const QVector<qint64> years = FiscalYearSplit::GetListOfFiscalYears(false);
+    const QVector<qint64> years = FiscalYearSplit::listFiscalYears(false);
     if (bank.isEmpty() || expenseB.isEmpty() || years.size() < 2) {
         std::printf("the file needs a bank account, two expense accounts and two fiscal years\n");
         return 1;
     }
     QDateTime first, last;
-    FiscalYearSplit::GetFiscalYearDateRange(years.first(), first, last);
+    FiscalYearSplit::fiscalYearDateRange(years.first(), first, last);
     QByteArray iif = "!TRNS\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!SPL\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!ENDTRNS\n";
     for (int i = 0; i < rows; ++i) {
         const QDate d = first.date().addDays(i % 300);
@@ -93,8 +93,8 @@ int write(const QString& path, int rows)
     // As the import window does after its commit.
     const qint64 year = out.fiscalYears.size() == 1 ? out.fiscalYears.first() : -2;
     for (int i = 0; i < out.touched.size(); ++i)
-        Globals::UpdateAccountBalances(out.touched.at(i), year, true);
-    Globals::WaitForBalanceThreads(-1);
+        Globals::recalculateAccountBalance(out.touched.at(i), year, true);
+    Globals::waitForBalanceWorkers(-1);
     std::printf("recalculated\n");
     std::fflush(stdout);
     return 0;
@@ -104,7 +104,7 @@ int verify(const QString& path, qint64 rowsBefore, qint64 rowsAdded)
 {
     PrintingPrompter quiet;
     Prompter::install(&quiet);
-    if (!App().LoadDataBase(path, false, false)) {
+    if (!App().loadCompanyFile(path, false, false)) {
         std::printf("open_failed 1 files\n");
         return 1;
     }
@@ -117,10 +117,10 @@ int verify(const QString& path, qint64 rowsBefore, qint64 rowsAdded)
         QThread::msleep(5);
     }
     figure("rebuild_wait_ms", double(waited.elapsed()), "ms", 0);
-    Globals::WaitForBalanceThreads(-1);
+    Globals::waitForBalanceWorkers(-1);
 
     int staleYearStart = 0, staleCurrent = 0;
-    const FiscalYearSplit::YearStartBalanceSet fresh = FiscalYearSplit::ComputeAllAccountYearStartingBalances();
+    const FiscalYearSplit::YearStartBalanceSet fresh = FiscalYearSplit::computeAllYearStartBalances();
     SQLite::Statement stored(Db::conn(), "SELECT YearStartBalances, CurrentBalance FROM Accounts WHERE ID = ?");
     for (const auto& a : fresh.accounts) {
         stored.reset();

@@ -75,8 +75,8 @@ int main(int argc, char** argv)
     CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
     table.append({kSecond, QStringLiteral("E"), QStringLiteral("None"), ValueText::storedNumberText(2.0),
                   QStringLiteral("0"), QString(), QString()});
-    CurrencyRates::setcurrencies(table);
-    CurrencyRates::setupdatecurrenciesfrom(1);
+    CurrencyRates::setCurrencies(table);
+    CurrencyRates::setRateSource(1);
     const bool prepared = Db::runWrite([&] {
         SQLite::Statement up(Db::conn(),
                              "UPDATE Transactions SET Currency = ?, ExchangeRate = 0 WHERE AccountTo = ? OR AccountFrom = ?");
@@ -85,31 +85,31 @@ int main(int argc, char** argv)
         up.bind(3, static_cast<int64_t>(largest.id));
         up.exec();
     }, false);
-    if (!prepared || !CurrencyRates::savecurrenciestodb()) {
+    if (!prepared || !CurrencyRates::saveCurrencies()) {
         std::fprintf(stderr, "could not give the rows a second currency\n");
         return 1;
     }
     // The rebuild of that change is not measured.
     waitFor([] { return !BalanceRebuild::isPending(); }, 600000);
 
-    CompanySettingsWindow::OpenSettingsEditor(0);
+    CompanySettingsWindow::openSettingsEditor(0);
     QApplication::processEvents();
     CompanySettingsWindow* w = CompanySettingsWindow::existing();
     w->pages->setCurrentIndex(10);
-    w->loadcurrencylistbox();
+    w->loadCurrencyList();
     int row = -1;
-    for (int i = 0; i < w->LBcurrencies->ListCount(); ++i)
-        if (w->LBcurrencies->Cell(i, 0) == kSecond)
+    for (int i = 0; i < w->currencyList->ListCount(); ++i)
+        if (w->currencyList->Cell(i, 0) == kSecond)
             row = i;
-    w->LBcurrencies->SetListIndex(row);
+    w->currencyList->SetListIndex(row);
     QApplication::processEvents();
-    if (row < 0 || !w->EDcurexchange->isEnabled()) {
+    if (row < 0 || !w->exchangeRateField->isEnabled()) {
         std::fprintf(stderr, "the rate field of the second currency cannot be typed in\n");
         return 1;
     }
     w->activateWindow();
-    w->EDcurexchange->setFocus();
-    w->EDcurexchange->selectAll();
+    w->exchangeRateField->setFocus();
+    w->exchangeRateField->selectAll();
 
     // The user-interface thread stores a setting every 100 ms while the rate is typed and the
     // balances are rebuilt.
@@ -118,14 +118,14 @@ int main(int argc, char** argv)
     QTimer storer;
     storer.setInterval(100);
     QObject::connect(&storer, &QTimer::timeout, [&stores] {
-        Globals::SaveCompanySetting(QStringLiteral("BenchCurrencyProbe"), qint64(++stores));
+        Globals::saveCompanySetting(QStringLiteral("BenchCurrencyProbe"), qint64(++stores));
     });
     const quint64 runsBefore = BalanceRebuild::completedRuns();
     probe.start();
     storer.start();
     const QString typed = QStringLiteral("3.14159265"); // ten keystrokes
     for (const QChar c : typed) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->EDcurexchange;
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->exchangeRateField;
         const int key = c == QLatin1Char('.') ? int(Qt::Key_Period) : int(Qt::Key_0) + c.digitValue();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
     const double stall = probe.stop();
     const quint64 rebuilds = BalanceRebuild::completedRuns() - runsBefore;
     const bool rateStored =
-        qAbs(CurrencyRates::grabexchangerate(kSecond) - ValueText::readNumber(typed)) < 1e-4;
+        qAbs(CurrencyRates::currentExchangeRate(kSecond) - ValueText::readNumber(typed)) < 1e-4;
 
     // Remove Currency: the rows naming it are counted on a worker before the question.
     QElapsedTimer removal;
@@ -150,7 +150,7 @@ int main(int argc, char** argv)
     Bench::StallProbe removalProbe(10);
     removalProbe.start();
     removal.start();
-    w->BBdeletecurrency_Action();
+    w->onRemoveCurrencyClicked();
     const double removeCallMs = double(removal.nsecsElapsed()) / 1e6;
     const bool asked = waitFor([&] { return prompter.askedAtMs >= 0; }, 600000);
     const double removalStall = removalProbe.stop();
@@ -170,6 +170,6 @@ int main(int argc, char** argv)
     // The removal's count and the balance workers may still be reading: the connection closes
     // after them (closing it under an unfinished statement fails).
     Db::waitForWorkers();
-    app->OrdersDB.reset();
+    app->companyDb.reset();
     return rebuilt && asked && rateStored ? 0 : 1;
 }

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     YesPrompter prompter;
     Prompter::install(&prompter);
     Globals::openers().pickAccountForName = [](const QString&) { return qint64(-1); };
-    ImportDelimWindows::registerDelimitedImport();
+    DelimitedImportWindows::registerDelimitedImport();
 
     // Bank and expense accounts of the company, which may exchange money.
     QStringList banks, expenses;
@@ -143,7 +143,7 @@ int main(int argc, char** argv)
     // The touched accounts' balances, recalculated after the commit.
     probe.start();
     t.restart();
-    while (!Globals::WaitForBalanceThreads(5))
+    while (!Globals::waitForBalanceWorkers(5))
         QCoreApplication::processEvents();
     figure("balance_threads_after_import_ms", double(t.elapsed()), "ms");
     figure("balance_ui_stall_max_ms", probe.stop(), "ms");

@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     auto plainSelect = [&] {
         QElapsedTimer t;
         t.start();
-        SQLite::Statement q(db, ("SELECT " + app->TransactionFieldsWithoutImage
+        SQLite::Statement q(db, ("SELECT " + app->transactionColumnsWithoutImage
                                  + " FROM Transactions WHERE AccountTo = ? OR AccountFrom = ?")
                                     .toStdString());
         q.bind(1, static_cast<int64_t>(account));

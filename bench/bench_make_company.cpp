@@ -67,10 +67,10 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     try {
-        app->OrdersDB = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
+        app->companyDb = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
                                                                                   | SQLite::OPEN_FULLMUTEX);
-        SQLite::Database& db = *app->OrdersDB;
-        CompanySchema::createComplete(db, FiscalYearSplit::FiscalYearOf(Clock::instance().today(), 1, 1));
+        SQLite::Database& db = *app->companyDb;
+        CompanySchema::createComplete(db, FiscalYearSplit::fiscalYearOf(Clock::instance().today(), 1, 1));
         // Connection settings only (nothing stored in the file): a faster bulk write.
         db.exec("PRAGMA synchronous = OFF");
         db.exec("PRAGMA journal_mode = MEMORY");
@@ -272,10 +272,10 @@ int main(int argc, char** argv)
         Bench::figure("write_ms", double(timer.elapsed()), "ms");
 
         // The year table and the accounts' cached balances, as after a renumbering.
-        CurrencyRates::LoadFromCompanySettings();
+        CurrencyRates::loadCurrenciesFromCompany();
         QElapsedTimer t2;
         t2.start();
-        if (!FiscalYearSplit::ProcessAndSplitYears(true, false)) {
+        if (!FiscalYearSplit::splitFiscalYears(true, false)) {
             std::fprintf(stderr, "computing the year table and balances failed\n");
             return 1;
         }
@@ -286,7 +286,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;
     }
-    app->OrdersDB.reset();
+    app->companyDb.reset();
     Bench::figure("total_ms", double(timer.elapsed()), "ms");
     return 0;
 }

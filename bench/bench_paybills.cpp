@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
     if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
-    if (app->CheckForAndCreateAPAR(5) <= 0)
+    if (app->findOrCreateReceivablePayable(5) <= 0)
         return 1;
     figure("receivable_rows", double(rowsOfKind(5)), "rows");
     {
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         probe.start();
         clock.start();
-        w->PrepForType(5);
+        w->prepareForKind(5);
         const double ready = waitFor(w.data(), &PayBillsWindow::listReady, clock);
         figure("receive_list_ready_ms", ready, "ms");
         figure("ui_stall_max_ms", probe.stop(), "ms");
@@ -109,17 +109,17 @@ int main(int argc, char** argv)
     }
 
     // The main window is open behind the pay window, as in use.
-    App().HASOPENEDMAINWIN = true;
+    App().hasOpenedMainWindow = true;
     MainWindow* mainWindow = MainWindow::instance();
     mainWindow->resize(1000, 650);
     mainWindow->show();
-    mainWindow->IRFLoadAccounts();
+    mainWindow->reloadAccountList();
     {
         QEventLoop loop;
         QTimer::singleShot(2000, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    Globals::WaitForBalanceThreads(120000);
+    Globals::waitForBalanceWorkers(120000);
 
     {
         QPointer<PayBillsWindow> w = PayBillsWindow::instance();
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
         w->show();
         QElapsedTimer clock;
         clock.start();
-        w->PrepForType(6);
+        w->prepareForKind(6);
         const double ready = waitFor(w.data(), &PayBillsWindow::listReady, clock);
         figure("pay_list_ready_ms", ready, "ms");
         figure("pay_listed_rows", double(w->itemList->ListCount()), "rows");
@@ -168,7 +168,7 @@ int main(int argc, char** argv)
         // balance timer takes the new figures).
         probe.start();
         clock.restart();
-        while (!Globals::WaitForBalanceThreads(5))
+        while (!Globals::waitForBalanceWorkers(5))
             QCoreApplication::processEvents();
         figure("balances_after_pay_ms", clock.nsecsElapsed() / 1e6, "ms");
         {
@@ -179,7 +179,7 @@ int main(int argc, char** argv)
         figure("after_pay_ui_stall_max_ms", probe.stop(), "ms");
         figure("payable_rows_left", double(rowsOfKind(6)), "rows");
     }
-    Globals::WaitForBalanceThreads(120000);
+    Globals::waitForBalanceWorkers(120000);
     figure("peak_rss_mb", Bench::peakRssMb(), "MB");
     return 0;
 }

@@ -45,8 +45,8 @@ int main(int argc, char** argv)
     if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
-    Preferences::ResetToDefaults();
-    Preferences::AutoCheckForUpdates = false;
+    Preferences::resetToDefaults();
+    Preferences::checkForUpdatesAutomatically = false;
 
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
     if (!copy.ok() || !Bench::openCompany(copy.path()))
@@ -80,15 +80,15 @@ int main(int argc, char** argv)
 
     RecurringWindows::registerRecurringWindows();
     MainWindow* main = MainWindow::instance();
-    main->IRFLoadAccounts();
+    main->reloadAccountList();
     settle(3000); // the main window's own first loads
-    Globals::WaitForBalanceThreads();
+    Globals::waitForBalanceWorkers();
     settle(1000);
 
     // The scan alone, counting (as the recurring pane does).
     QElapsedTimer t;
     t.start();
-    ValueText::CheckForRecurred(false, true);
+    ValueText::scanDueOccurrences(false, true);
     figure("scan_count_ms", t.nsecsElapsed() / 1e6, "ms");
 
     // Three showing scans into a new window each (closed with Later between them); the median.
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
             settle(300);
         }
         t.restart();
-        rows = ValueText::CheckForRecurred(true, true);
+        rows = ValueText::scanDueOccurrences(true, true);
         scans.push_back(t.nsecsElapsed() / 1e6);
         w = RecurringReminderWindow::existing();
         if (!w || w->occurrenceList()->ListCount() != rows) {
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     figure("scan_show_ms", scanMs, "ms");
 
     t.restart();
-    ValueText::CheckForRecurred(true, true);
+    ValueText::scanDueOccurrences(true, true);
     figure("scan_again_ms", t.nsecsElapsed() / 1e6, "ms");
     if (w->occurrenceList()->ListCount() != rows) {
         std::printf("a second scan listed occurrences again\n");
@@ -139,12 +139,12 @@ int main(int argc, char** argv)
     // The balances of the touched accounts follow on the worker while the window stays free.
     probe.start();
     t.restart();
-    while (!Globals::WaitForBalanceThreads(5))
+    while (!Globals::waitForBalanceWorkers(5))
         QCoreApplication::processEvents();
     figure("balances_after_create_ms", t.nsecsElapsed() / 1e6, "ms");
     figure("balances_after_create_ui_stall_ms", probe.stop(), "ms");
     SQLite::Statement n(Db::conn(), "SELECT COUNT(*) FROM Transactions WHERE Memo LIKE 'bench item %'");
     figure("created_rows", n.executeStep() ? double(n.getColumn(0).getInt64()) : 0, "rows", 0);
-    Globals::WaitForBalanceThreads();
+    Globals::waitForBalanceWorkers();
     return 0;
 }

@@ -29,8 +29,8 @@ int main(int argc, char** argv)
     if (!Bench::checkArguments(argc, argv, 1, "[--busy N] COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
-    Preferences::ResetToDefaults();
-    Preferences::DisplayOrder = 0;
+    Preferences::resetToDefaults();
+    Preferences::registerSortOrder = 0;
 
     // Loading writes the balance caches, so the load works on a copy.
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     const qint64 largest = account.id;
     figure("account_rows", double(account.rows), "rows");
     figure("account_query_uses_indexes",
-           Bench::usesAccountIndexes(("SELECT " + app->TransactionFieldsWithoutImage
+           Bench::usesAccountIndexes(("SELECT " + app->transactionColumnsWithoutImage
                                       + " from Transactions WHERE ( AccountTo = ? OR AccountFrom = ? )")
                                          .toStdString())
                ? 1
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     auto plainSelect = [&](qint64 account) {
         QElapsedTimer t;
         t.start();
-        SQLite::Statement q(db, ("SELECT " + app->TransactionFieldsWithoutImage
+        SQLite::Statement q(db, ("SELECT " + app->transactionColumnsWithoutImage
                                  + " from Transactions WHERE ( AccountTo = ? OR AccountFrom = ? )")
                                     .toStdString());
         q.bind(1, static_cast<int64_t>(account));
@@ -78,13 +78,13 @@ int main(int argc, char** argv)
     // ratio of the load to the query is taken within each run (the query, then the load at
     // once after it), and its median is the figure.
     auto measure = [&](const std::string& prefix, qint64 account, bool full) {
-        list.SetupForAccount(account);
+        list.setUpForAccount(account);
         QCoreApplication::processEvents();
         std::vector<double> plain, ready, shown, balances, stalls, readSort, ratios;
         for (int run = 0; run < 7; ++run) {
             // After its first load the register recomputes the account's cached balance in the
             // background; that afterwork is let finish so it does not land in the next run.
-            Globals::WaitForBalanceThreads(-1);
+            Globals::waitForBalanceWorkers(-1);
             plain.push_back(plainSelect(account));
 
             Bench::StallProbe probe(10);
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
             probe.start();
             clock.start();
             const qint64 startRef = clock.msecsSinceReference();
-            list.LoadAccount(account, true, false);
+            list.loadAccount(account, true, false);
             loop.exec();
             stalls.push_back(probe.stop());
             QObject::disconnect(c1);
@@ -153,8 +153,8 @@ int main(int argc, char** argv)
         if (small > 0)
             measure("busy_small_", small, false);
     }
-    list.SetupForAccount(largest);
-    list.LoadAccount(largest, true, false);
+    list.setUpForAccount(largest);
+    list.loadAccount(largest, true, false);
     {
         QEventLoop wait;
         QObject::connect(&list, &RegisterView::balancesShown, &wait, &QEventLoop::quit);
@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     {
         QElapsedTimer t;
         t.start();
-        list.PutInBalances();
+        list.recalculateBalances();
         figure("recalc_ui_ms", t.nsecsElapsed() / 1e6, "ms");
         QEventLoop wait;
         QObject::connect(&list, &RegisterView::balancesShown, &wait, &QEventLoop::quit);
@@ -174,6 +174,6 @@ int main(int argc, char** argv)
         wait.exec();
     }
     figure("peak_rss_mb", Bench::peakRssMb(), "MB");
-    list.StopWork();
+    list.stopBackgroundWork();
     return 0;
 }

@@ -32,9 +32,9 @@ int main(int argc, char** argv)
     try {
         if (!Bench::openCompany(copy.path()))
             return 1;
-        const FiscalDates::YearStartDay was = FiscalDates::ReadYearStartSetting("FiscalYearStartDate");
+        const FiscalDates::YearStartDay was = FiscalDates::readYearStartSetting("FiscalYearStartDate");
         const int month = was.month == 7 ? 1 : 7;
-        if (!Globals::SaveCompanySetting(QStringLiteral("FiscalYearStartDate"), QDateTime(QDate(2024, month, 1), QTime(0, 0)))) {
+        if (!Globals::saveCompanySetting(QStringLiteral("FiscalYearStartDate"), QDateTime(QDate(2024, month, 1), QTime(0, 0)))) {
             std::fprintf(stderr, "cannot move the fiscal-year start\n");
             return 1;
         }
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         QString error;
-        if (!FiscalYearSplit::RenumberFiscalYears(false, &error)) {
+        if (!FiscalYearSplit::renumberFiscalYears(false, &error)) {
             std::fprintf(stderr, "renumbering failed: %s\n", qPrintable(error));
             rc = 1;
         }
@@ -66,10 +66,10 @@ int main(int argc, char** argv)
             Db::bindDate(up, 1, QDateTime(QDate(2024, was.month, 1), QTime(0, 0)));
             up.exec();
             t.restart();
-            FiscalYearSplit::PutYearsIntoTransactions(false);
+            FiscalYearSplit::assignFiscalYears(false);
             putMs = double(t.nsecsElapsed()) / 1e6;
             t.restart();
-            FiscalYearSplit::GrabAllAccountYearStartingBalances(false);
+            FiscalYearSplit::updateAllYearStartBalances(false);
             balancesMs = double(t.nsecsElapsed()) / 1e6;
             group.rollback();
         }
@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         double oneAccountMs = 0;
         if (largest) {
             t.restart();
-            AccountInfo(largest).CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -2);
+            AccountInfo(largest).calculateBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -2);
             oneAccountMs = double(t.nsecsElapsed()) / 1e6;
         }
 
@@ -108,6 +108,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "failed: %s\n", e.what());
         rc = 1;
     }
-    app->OrdersDB.reset();
+    app->companyDb.reset();
     return rc;
 }

@@ -58,7 +58,7 @@ Measure saveOnce(MainWindow* w, qint64 account, qint64 partner, double amount)
 {
     SidebarView* list = w->sidebar;
     const qint64 row = sidebarRow(list, account);
-    const double before = ValueText::readNumber(list->CachedBalances.value(int(row)));
+    const double before = ValueText::readNumber(list->balanceTexts.value(int(row)));
     Measure m;
     Bench::StallProbe probe(10);
     QElapsedTimer clock;
@@ -80,17 +80,17 @@ Measure saveOnce(MainWindow* w, qint64 account, qint64 partner, double amount)
     if (!ok)
         return m;
     // The transaction window's after-save path.
-    Globals::BroadCastTransaction(id);
-    const qint64 year = FiscalYearSplit::GetFiscalYearFromTransactionID(id);
+    Globals::broadcastTransaction(id);
+    const qint64 year = FiscalYearSplit::fiscalYearOfTransaction(id);
     for (int i = 0; i < touched.size(); ++i)
-        Globals::UpdateAccountBalances(touched.at(i), year, i != touched.size() - 1);
+        Globals::recalculateAccountBalance(touched.at(i), year, i != touched.size() - 1);
     // Until the sidebar shows the new balance (as a figure, not the last one greyed).
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        const QString text = list->CachedBalances.value(int(row));
-        if (!list->BalanceIsComputing(account) && std::abs(ValueText::readNumber(text) - (before - amount)) < 0.005) {
+        const QString text = list->balanceTexts.value(int(row));
+        if (!list->isBalanceComputing(account) && std::abs(ValueText::readNumber(text) - (before - amount)) < 0.005) {
             m.shownMs = clock.nsecsElapsed() / 1e6;
             loop.quit();
         }
@@ -99,7 +99,7 @@ Measure saveOnce(MainWindow* w, qint64 account, qint64 partner, double amount)
     poll.start();
     loop.exec();
     m.stallMs = probe.stop();
-    Globals::WaitForBalanceThreads(30000);
+    Globals::waitForBalanceWorkers(30000);
     settle(300); // the register's and the totals' loads end
     return m;
 }
@@ -111,8 +111,8 @@ int main(int argc, char** argv)
     if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
-    Preferences::ResetToDefaults();
-    Preferences::AutoCheckForUpdates = false;
+    Preferences::resetToDefaults();
+    Preferences::checkForUpdatesAutomatically = false;
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
     if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
@@ -143,23 +143,23 @@ int main(int argc, char** argv)
     figure("largest_account_rows", double(largest.rows), "rows", 0);
     figure("small_account_rows", double(smallRows), "rows", 0);
 
-    App().HASOPENEDMAINWIN = true;
+    App().hasOpenedMainWindow = true;
     MainWindow* w = MainWindow::instance();
     w->resize(1000, 650);
     w->show();
-    w->IRFLoadAccounts();
+    w->reloadAccountList();
     settle(2000);
-    Globals::WaitForBalanceThreads();
+    Globals::waitForBalanceWorkers();
     settle(500);
 
     std::vector<double> bigStall, bigShown, smallStall, smallShown;
     for (int run = 0; run < 5; ++run) {
         for (const bool big : {true, false}) {
             const qint64 account = big ? largest.id : small;
-            w->sidebar->SelectAccount(account); // its register shown, as when the user saves in it
+            w->sidebar->selectAccountRow(account); // its register shown, as when the user saves in it
             settle(1500);
-            Globals::WaitForBalanceThreads();
-            w->sidebar->UpdateBalances();
+            Globals::waitForBalanceWorkers();
+            w->sidebar->refreshBalanceTexts();
             const Measure m = saveOnce(w, account, partner, 12.34 + run);
             (big ? bigStall : smallStall).push_back(m.stallMs);
             (big ? bigShown : smallShown).push_back(m.shownMs);
@@ -173,6 +173,6 @@ int main(int argc, char** argv)
     figure("small_save_ui_stall_ms", Bench::median(smallStall), "ms");
     figure("small_save_balance_shown_ms", Bench::median(smallShown), "ms");
     w->close();
-    Globals::WaitForBalanceThreads();
+    Globals::waitForBalanceWorkers();
     return 0;
 }

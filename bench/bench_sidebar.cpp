@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     if (!Bench::checkArguments(argc, argv, 1, "[--busy N] COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
-    Preferences::ResetToDefaults();
+    Preferences::resetToDefaults();
 
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
     if (!copy.ok() || !Bench::openCompany(copy.path()))
@@ -57,12 +57,12 @@ int main(int argc, char** argv)
     sidebar.ColumnCount = 1;
     QElapsedTimer t;
     t.start();
-    sidebar.FillAccounts(QString());
+    sidebar.fillAccountRows(QString());
     const double fillMs = double(t.nsecsElapsed()) / 1e6;
     figure("sidebar_rows", double(sidebar.ListCount()), "rows");
     figure("sidebar_fill_ms", fillMs, "ms");
     t.restart();
-    sidebar.FillAccounts(QString());
+    sidebar.fillAccountRows(QString());
     figure("sidebar_refill_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     QImage img(sidebar.size(), QImage::Format_ARGB32);
     t.restart();
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     figure("sidebar_paint_ms", double(t.nsecsElapsed()) / 1e6 / 20, "ms");
 
     // 2. Search.
-    std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).store(2024);
+    std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).store(2024);
     LocalizedListBox results, people;
     results.resize(600, 400);
     SearchJob* worker = nullptr;
@@ -87,14 +87,14 @@ int main(int argc, char** argv)
         st.people = &people;
         probe.start();
         t.restart();
-        StartSearchThread(worker, timer, st, app.get());
+        startSearchRun(worker, timer, st, app.get());
         QObject::connect(timer.get(), &SearchTimer::finishedRun, &loop, &QEventLoop::quit);
         loop.exec();
         figure(name("search_ms").c_str(), double(t.nsecsElapsed()) / 1e6, "ms");
         figure(name("search_rows").c_str(), double(results.ListCount()), "rows");
         figure(name("search_longest_stall_ms").c_str(), probe.stop(), "ms");
         // The plain statement alone, for comparison.
-        const qint64 year = std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).load();
+        const qint64 year = std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).load();
         QElapsedTimer p;
         p.start();
         SQLite::Statement q(Db::conn(), "SELECT ID FROM Transactions WHERE (Memo LIKE ?1 OR ExtraNotes LIKE ?1 "
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     std::unique_ptr<OverviewTimer> otimer;
     probe.start();
     t.restart();
-    StartOverviewThread(oworker, otimer, &pane, nullptr, app.get());
+    startOverviewRun(oworker, otimer, &pane, nullptr, app.get());
     QObject::connect(otimer.get(), &OverviewTimer::finishedRun, &loop, &QEventLoop::quit);
     loop.exec();
     figure("overview_ms", double(t.nsecsElapsed()) / 1e6, "ms");
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     // fiscal year.
     {
         Db::conn().exec("DELETE FROM Transactions WHERE ID > (SELECT ID FROM Transactions ORDER BY ID LIMIT 1 OFFSET 999)");
-        std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).store(0);
+        std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).store(0);
         search("small_", QStringLiteral("rent"));
         if (busyThreads > 0) {
             Bench::BusyThreads busy(busyThreads);
@@ -150,6 +150,6 @@ int main(int argc, char** argv)
     delete worker;
     delete oworker;
     Clock::install(nullptr);
-    app->OrdersDB.reset();
+    app->companyDb.reset();
     return 0;
 }

@@ -22,13 +22,13 @@ int main(int argc, char** argv)
     if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
-    Preferences::ResetToDefaults();
-    Preferences::IncludeSubAccountTotalsinTicker = true;
+    Preferences::resetToDefaults();
+    Preferences::includeSubAccountsInTotalsBar = true;
     // The bar may write balance caches and its fields: work on a copy.
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
     if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
-    app->HASOPENEDMAINWIN = true;
+    app->hasOpenedMainWindow = true;
     SQLite::Database& db = Db::conn();
 
     const Bench::LargestAccount account = Bench::largestBankAccount();
@@ -51,9 +51,9 @@ int main(int argc, char** argv)
 
     TotalsBarView bar;
     bar.resize(830, 24); // six slots shown
-    bar.HasUpdated = true;
-    bar.MyAccountFor = largest;
-    bar.MyTotalTypes = TotalsBarView::ParseTotalsFields(TotalsBarView::DefaultTotalsFields(0));
+    bar.hasUpdated = true;
+    bar.totalsAccountID = largest;
+    bar.slotKinds = TotalsBarView::parseTotalsFields(TotalsBarView::defaultTotalsFieldsFor(0));
 
     QElapsedTimer total;
     // The probe: every 10 ms, one small read through the shared connection.
@@ -79,11 +79,11 @@ int main(int argc, char** argv)
     probe.start();
     check.start();
     total.start();
-    bar.LoadTotals(true);
+    bar.loadTotals(true);
     const double startMs = total.nsecsElapsed() / 1e6;
-    if (bar.myThr)
+    if (bar.totalsJob)
         QObject::connect(
-            bar.myThr.data(), &WorkerThread::resultsReady, bar.myThr.data(),
+            bar.totalsJob.data(), &WorkerThread::resultsReady, bar.totalsJob.data(),
             [&] {
                 qint64 expected = -1;
                 computedNs.compare_exchange_strong(expected, total.nsecsElapsed());
@@ -98,14 +98,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "figures did not arrive\n");
         return 1;
     }
-    figure("figures_computed", double(bar.FieldsVisible() + 1), "figures");
+    figure("figures_computed", double(bar.visibleSlots() + 1), "figures");
     figure("load_call_ms", startMs, "ms");
     figure("figures_computed_ms", computedMs, "ms");
     figure("figures_shown_ms", allMs, "ms");
-    figure("per_figure_vs_plain_query", plainMs > 0 ? (computedMs / (bar.FieldsVisible() + 1)) / plainMs : 0, "x");
+    figure("per_figure_vs_plain_query", plainMs > 0 ? (computedMs / (bar.visibleSlots() + 1)) / plainMs : 0, "x");
     figure("ui_longest_stall_ms", longestStall, "ms");
-    for (int i = 0; i <= bar.FieldsVisible(); ++i)
-        std::printf("# slot %d kind %lld: %s\n", i, static_cast<long long>(bar.MyTotalTypes.at(i)),
-                    qPrintable(bar.MyCalculatedTotals.at(i)));
+    for (int i = 0; i <= bar.visibleSlots(); ++i)
+        std::printf("# slot %d kind %lld: %s\n", i, static_cast<long long>(bar.slotKinds.at(i)),
+                    qPrintable(bar.slotFigures.at(i)));
     return 0;
 }

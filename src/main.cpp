@@ -18,10 +18,10 @@ int main(int argc, char** argv)
 
     QTimer::singleShot(0, &app, [&app, documents] {
         app.onOpen();
-        if (!app.QuitRequested)
+        if (!app.quitRequested)
             AppDocuments::openDocumentsLater(documents);
     });
     const int rc = app.exec();
     AppDocuments::stopListening();
-    return app.QuitRequested ? 0 : rc;
+    return app.quitRequested ? 0 : rc;
 }

@@ -243,7 +243,7 @@ void AccountWindow::buildControls()
 
 // ---- accessors ---------------------------------------------------------------------------
 
-SelectAllEditField* AccountWindow::EDAccountName() const
+SelectAllEditField* AccountWindow::accountNameField() const
 {
     return findChild<SelectAllEditField*>(QStringLiteral("accountNameField"));
 }
@@ -318,7 +318,7 @@ void AccountWindow::showHelpFor(QWidget* control)
     drawHelp();
 }
 
-void AccountWindow::onAccountNameFieldHovered() { showHelpFor(EDAccountName()); }
+void AccountWindow::onAccountNameFieldHovered() { showHelpFor(accountNameField()); }
 void AccountWindow::onAssociationComboHovered() { showHelpFor(associationCombo()); }
 void AccountWindow::onTypePopupHovered() { showHelpFor(typePopup()); }
 void AccountWindow::onParentPopupHovered() { showHelpFor(parentPopup()); }
@@ -412,20 +412,20 @@ void AccountWindow::onParentChanged()
     if (!tag.isValid())
         return; // the separator
     associationCombo()->setEnabled(false);
-    associationCombo()->setEditText(AccountInfo(tag.toLongLong()).GetAssociation());
+    associationCombo()->setEditText(AccountInfo(tag.toLongLong()).association());
 }
 
-void AccountWindow::setUpOpeningDateField() { openingDateField()->isdatefield = true; }
+void AccountWindow::setUpOpeningDateField() { openingDateField()->isDateField = true; }
 
 void AccountWindow::setUpOpeningBalanceField()
 {
-    openingBalanceField()->isthisamoneyfield = true;
-    openingBalanceField()->allowpositiveornegative = true;
+    openingBalanceField()->moneyMode = true;
+    openingBalanceField()->allowsEitherSign = true;
 }
 
 bool AccountWindow::onCalendarOpenerPressed(qint64, qint64)
 {
-    calendarOpener()->opencalendar(openingDateField(), openingDateField()->text(), false);
+    calendarOpener()->openCalendar(openingDateField(), openingDateField()->text(), false);
     return false;
 }
 
@@ -433,34 +433,34 @@ bool AccountWindow::onCalendarOpenerPressed(qint64, qint64)
 
 void AccountWindow::loadAccountTypes()
 {
-    App().addcurrentmethod(QStringLiteral("1310201"));
+    App().addToMethodTrail(QStringLiteral("1310201"));
     LocalizedPopupMenu* menu = typePopup();
     m_loadingTypes = true;
     menu->DeleteAllRows();
-    const QStringList& names = App().AccountTypeNames;
+    const QStringList& names = App().accountTypeNames;
     for (int i = 0; i < names.size(); ++i)
-        menu->AddRow(names.at(i), i < App().AccountTypeID.size() ? App().AccountTypeID.at(i) : qint64(i));
+        menu->AddRow(names.at(i), i < App().accountTypeIDs.size() ? App().accountTypeIDs.at(i) : qint64(i));
     menu->SetListIndex(-1);
     m_loadingTypes = false;
     onTypeChanged(); // no type: the groups hidden, the parent menu holds "None"
 }
 
-void AccountWindow::loadblankaccount()
+void AccountWindow::loadBlankAccount()
 {
-    App().addcurrentmethod(QStringLiteral("1310202"));
+    App().addToMethodTrail(QStringLiteral("1310202"));
     openingDateField()->setText(ValueText::formatDate(Clock::instance().today()));
     typePopup()->SetListIndex(0);
     loadCurrencies(QString());
     const QString text = associationCombo()->currentText();
-    Globals::GetAssociationsList(associationCombo());
+    Globals::listAssociations(associationCombo());
     associationCombo()->setCurrentIndex(-1);
     associationCombo()->setEditText(text);
-    EDAccountName()->setFocus();
+    accountNameField()->setFocus();
 }
 
 void AccountWindow::loadAccount()
 {
-    App().addcurrentmethod(QStringLiteral("1310203"));
+    App().addToMethodTrail(QStringLiteral("1310203"));
     if (accountID == -1)
         return;
     calendarOpener()->setVisible(false);
@@ -477,7 +477,7 @@ void AccountWindow::loadAccount()
             }
         };
         if (auto c = column("Name"))
-            EDAccountName()->setText(Db::readText(*c));
+            accountNameField()->setText(Db::readText(*c));
         if (auto c = column("Type")) {
             const qint64 type = c->getInt64();
             LocalizedPopupMenu* menu = typePopup();
@@ -488,7 +488,7 @@ void AccountWindow::loadAccount()
                 }
             }
         }
-        Globals::GetAssociationsList(associationCombo());
+        Globals::listAssociations(associationCombo());
         associationCombo()->setCurrentIndex(-1);
         associationCombo()->setEditText(QString());
         if (auto c = column("Association"))
@@ -520,7 +520,7 @@ void AccountWindow::loadAccount()
             loadCurrencies(QString());
     } catch (const SQLite::Exception& e) {
         m_loadFailed = true;
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 }
 
@@ -566,7 +566,7 @@ void AccountWindow::loadCurrencies(const QString& currencyID)
     menu->insertSeparator(menu->count());
     int chosen = 0;
     const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-    const QString def = CurrencyRates::defaultcurrency();
+    const QString def = CurrencyRates::defaultCurrency();
     for (const QStringList& row : table) {
         const QString id = row.value(0);
         QString text = row.value(1) + QStringLiteral(" (") + row.value(2) + QStringLiteral(")");
@@ -581,10 +581,10 @@ void AccountWindow::loadCurrencies(const QString& currencyID)
 
 qint64 AccountWindow::showModal(const QString& name)
 {
-    App().addcurrentmethod(QStringLiteral("1310204"));
-    EDAccountName()->setText(name);
+    App().addToMethodTrail(QStringLiteral("1310204"));
+    accountNameField()->setText(name);
     loadAccountTypes();
-    loadblankaccount();
+    loadBlankAccount();
     isOpenedModally = true;
     setFrameKind(ModalDialog);
     exec();
@@ -608,7 +608,7 @@ bool AccountWindow::KeyDown(const QString& key)
 
 void AccountWindow::onOkClicked()
 {
-    App().addcurrentmethod(QStringLiteral("1310301"));
+    App().addToMethodTrail(QStringLiteral("1310301"));
     const QString assoc = associationCombo()->currentText();
     if (assoc.isEmpty() || assoc == QLatin1String("-"))
         associationCombo()->setEditText(QStringLiteral("None"));
@@ -617,30 +617,30 @@ void AccountWindow::onOkClicked()
 
 bool AccountWindow::saveAccount()
 {
-    App().addcurrentmethod(QStringLiteral("1310302"));
+    App().addToMethodTrail(QStringLiteral("1310302"));
     if (m_loadFailed) {
-        prompter().msgBox(localText(QStringLiteral("This Account could not be read from the company file, so it "
+        prompter().showMessageBox(localText(QStringLiteral("This Account could not be read from the company file, so it "
                                                         "cannot be saved.")),
                           localText(QStringLiteral("Please close this window and open the Account again.")), this);
         return false;
     }
-    const QString name = EDAccountName()->text();
+    const QString name = accountNameField()->text();
     if (name.compare(localText(QStringLiteral("Account...")), Qt::CaseInsensitive) == 0) {
         Beeper::beep();
         return false;
     }
     if (typePopup()->ListIndex() < 0) {
-        prompter().msgBox(localText(QStringLiteral("Please choose a type for this Account.")), QString(), this);
+        prompter().showMessageBox(localText(QStringLiteral("Please choose a type for this Account.")), QString(), this);
         return false;
     }
     double openingBalance = 0;
     if (!openingBalanceField()->checkAmount(openingBalance, this))
         return false;
-    if (!Globals::CheckSaveAccount(name, accountID, true))
+    if (!Globals::checkAccountNameFree(name, accountID, true))
         return false;
     if (!writeAccount())
         return false; // shown; nothing stored, the window stays open
-    if (IsInCompanySetup) {
+    if (isInCompanySetup) {
         if (reloadCompanySettingsAccounts)
             reloadCompanySettingsAccounts();
     } else if (reloadMainWindowAccounts) {
@@ -658,7 +658,7 @@ bool AccountWindow::writeAccount()
     double startingBalance = 0;
     ValueText::readAmount(openingBalanceField()->text(), startingBalance); // checked by saveAccount
     const QString association = associationCombo()->currentText();
-    const QString name = EDAccountName()->text();
+    const QString name = accountNameField()->text();
     const int parentRow = parentPopup()->ListIndex();
     const qint64 parent = parentRow >= 0 && parentPopup()->RowTag(parentRow).isValid()
                               ? parentPopup()->RowTag(parentRow).toLongLong()
@@ -671,7 +671,7 @@ bool AccountWindow::writeAccount()
     const int currencyRow = currencyPopup()->ListIndex();
     const QString currency = currencyRow >= 0 ? currencyPopup()->RowTag(currencyRow).toString() : QString();
 
-    auto recalc = [](qint64 id) { AccountInfo(id).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2); };
+    auto recalc = [](qint64 id) { AccountInfo(id).calculateBalance(0, {}, {}, {}, false, QString(), -2); };
 
     if (accountID == -1) {
         qint64 newID = -1;
@@ -742,7 +742,7 @@ bool AccountWindow::writeAccount()
             Db::bindDate(up, next++, startDate);
         up.bind(next, static_cast<int64_t>(accountID));
         up.exec();
-        if (!AccountInfo(accountID).UpdateNestedAssociations(association))
+        if (!AccountInfo(accountID).updateNestedAssociations(association))
             throw Db::AlreadyReported{};
         if (changed)
             recalc(accountID);

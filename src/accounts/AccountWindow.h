@@ -21,8 +21,8 @@ class AnchorLayout;
 // The "Edit Account" window: creates a new account or edits one row of Accounts (name,
 // association, type, parent account, description, notes, bank/account number, opening date
 // and balance, tax flags and currency). A new window is made for every use.
-//  - Globals::EditAccount opens it as a sheet over the main window (or the company settings
-//    window), after loadAccountTypes and loadblankaccount / loadAccount.
+//  - Globals::editAccount opens it as a sheet over the main window (or the company settings
+//    window), after loadAccountTypes and loadBlankAccount / loadAccount.
 //  - showModal(name) opens it modally for a missing account and returns the new ID, or -1.
 // OK stores everything in one group of writes; a failure is shown, nothing is kept and the
 // window stays open.
@@ -37,12 +37,12 @@ public:
     qint64 accountID = -1;   // the account edited; -1 while the window holds a new account
     qint64 createdAccountID = -1;    // what showModal returns: the new account's ID after a save
     bool isOpenedModally = false;
-    bool IsInCompanySetup = false;
+    bool isInCompanySetup = false;
     QString currentHelpText;
     QString currentHelpTitle;
 
     // ---- control accessors ---------------------------------------------------------------
-    SelectAllEditField* EDAccountName() const;
+    SelectAllEditField* accountNameField() const;
     QComboBox* associationCombo() const;
     LocalizedPopupMenu* typePopup() const;
     LocalizedPopupMenu* parentPopup() const;
@@ -95,7 +95,7 @@ public:
     // Refills the parent menu for the selected type: -1 selects "None", -2 keeps the
     // current choice when it is still offered, any other value selects that account.
     void loadParentMenu(qint64 wantedID);
-    void loadblankaccount();
+    void loadBlankAccount();
     void loadAccountTypes();
     // Opens the window modally for a new account named `name`; the new account's ID, or -1.
     qint64 showModal(const QString& name);

@@ -21,10 +21,10 @@ void registerAccountWindows()
         auto* w = new AccountWindow(parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(w, &QDialog::finished, w, &QObject::deleteLater);
-        w->IsInCompanySetup = fromCompanySettings;
+        w->isInCompanySetup = fromCompanySettings;
         w->loadAccountTypes();
         if (accountID == -1) {
-            w->loadblankaccount();
+            w->loadBlankAccount();
         } else {
             w->accountID = accountID;
             w->loadAccount();

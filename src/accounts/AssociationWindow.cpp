@@ -72,7 +72,7 @@ AssociationWindow::AssociationWindow(QWidget* parent) : LocalizedWindow(parent, 
 
     auto* oldName = new LocalizedStaticText(this);
     oldName->setObjectName(QStringLiteral("oldNameLabel"));
-    oldName->DoManual = true; // shows the stored name as it is
+    oldName->keepsLaidOutText = true; // shows the stored name as it is
     oldName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->place(oldName, 246, 151, 212, 20, QStringLiteral("LT"));
 
@@ -108,7 +108,7 @@ LocalizedStaticText* AssociationWindow::oldNameLabel() const
 
 void AssociationWindow::loadAssociation(const QString& association)
 {
-    App().addcurrentmethod(QStringLiteral("1320201"));
+    App().addToMethodTrail(QStringLiteral("1320201"));
     m_old = association;
     // The accounts without association are listed under the header "Accounts".
     const QString shown = association == kNone ? noneHeader() : association;
@@ -142,14 +142,14 @@ bool AssociationWindow::renameAssociation(const QString& oldName, const QString&
 
 bool AssociationWindow::onOkClicked()
 {
-    App().addcurrentmethod(QStringLiteral("1320202"));
+    App().addToMethodTrail(QStringLiteral("1320202"));
     const QString typed = nameField()->text();
     // Leaving the header's name unchanged keeps the accounts without association as they are.
     const bool unchangedNoneGroup = m_old == kNone && typed == noneHeader();
     if (!unchangedNoneGroup && !renameAssociation(m_old, typed))
         return false; // shown; the window stays open with its texts
     if (MainWindow* main = MainWindow::existing())
-        main->IRFLoadAccounts();
+        main->reloadAccountList();
     close();
     return true;
 }

@@ -148,7 +148,7 @@ void HistoricalDataWindow::buildControls()
     auto* accounts = new AccountTreeList(this);
     place(accounts, "accountList", 20, 147, 346, 368);
     accounts->SetColumnCount(2);
-    accounts->DefaultRowHeight = 22;
+    accounts->defaultRowHeight = 22;
     accounts->setHeaderHidden(true);
     accounts->setSelectionMode(QAbstractItemView::SingleSelection);
     accounts->header()->setStretchLastSection(false);
@@ -169,9 +169,9 @@ void HistoricalDataWindow::buildControls()
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setItemDelegateForColumn(1, new AmountDelegate(this, grid));
     grid->Open = [grid] {
-        grid->opensequence();
-        if (grid->numberarray.size() > 1)
-            grid->numberarray[1] = true;
+        grid->sizeSortColumns();
+        if (grid->numberSortColumns.size() > 1)
+            grid->numberSortColumns[1] = true;
         grid->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     };
     grid->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return onAmountCellClicked(row, column); };
@@ -235,7 +235,7 @@ bool HistoricalDataWindow::yearMode() const { return modePopup()->currentIndex()
 
 void HistoricalDataWindow::Open()
 {
-    centerme();
+    centerOnScreen();
     loadSettings();
     loadSavedData();
     loadAccounts();
@@ -256,17 +256,17 @@ void HistoricalDataWindow::selectPopupByTag(LocalizedPopupMenu* popup, int tag)
 
 void HistoricalDataWindow::loadSettings()
 {
-    App().addcurrentmethod(QStringLiteral("1320401"));
+    App().addToMethodTrail(QStringLiteral("1320401"));
     const QDate today = Clock::instance().today();
     isLoading = true;
-    const int mode = Globals::GetCompanySetting(QStringLiteral("HistoricalDataMode"), QStringLiteral("number"), 4).toInt();
+    const int mode = Globals::readCompanySetting(QStringLiteral("HistoricalDataMode"), QStringLiteral("number"), 4).toInt();
     if (mode >= 0 && mode < modePopup()->count())
         modePopup()->setCurrentIndex(mode);
     monthPopup()->setVisible(modePopup()->currentIndex() == 0);
     const int startYear =
-        Globals::GetCompanySetting(QStringLiteral("HistoricalDataStartYear"), QStringLiteral("number"), 5).toInt();
+        Globals::readCompanySetting(QStringLiteral("HistoricalDataStartYear"), QStringLiteral("number"), 5).toInt();
     const int startMonth =
-        Globals::GetCompanySetting(QStringLiteral("HistoricalDataStartMonth"), QStringLiteral("number"), 6).toInt();
+        Globals::readCompanySetting(QStringLiteral("HistoricalDataStartMonth"), QStringLiteral("number"), 6).toInt();
     yearPopup()->DeleteAllRows();
     for (int y = 1980; y < today.year(); ++y)
         yearPopup()->AddRow(QString::number(y), y);
@@ -280,7 +280,7 @@ void HistoricalDataWindow::loadSettings()
 
 void HistoricalDataWindow::loadSavedData()
 {
-    App().addcurrentmethod(QStringLiteral("1320402"));
+    App().addToMethodTrail(QStringLiteral("1320402"));
     try {
         SQLite::Statement q(Db::conn(), "SELECT DateInfo, AccountFor, Amount FROM HistoricalData");
         while (q.executeStep()) {
@@ -290,24 +290,24 @@ void HistoricalDataWindow::loadSavedData()
         }
     } catch (const SQLite::Exception& e) {
         m_loadFailed = true;
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 }
 
 void HistoricalDataWindow::loadAccounts()
 {
-    App().addcurrentmethod(QStringLiteral("1320403"));
+    App().addToMethodTrail(QStringLiteral("1320403"));
     try {
-        accountList()->LoadAccountTree(QStringLiteral("expense"));
+        accountList()->loadAccountTree(QStringLiteral("expense"));
     } catch (const SQLite::Exception& e) {
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 }
 
 void HistoricalDataWindow::onAccountListOpened()
 {
     if (AccountTreeList* list = accountList())
-        list->isforsetup = true;
+        list->isForSetup = true;
 }
 
 void HistoricalDataWindow::boldAccountsWithData()
@@ -380,7 +380,7 @@ void HistoricalDataWindow::setRowBold(int row, bool bold)
 
 void HistoricalDataWindow::loadAmountGrid()
 {
-    App().addcurrentmethod(QStringLiteral("1320404"));
+    App().addToMethodTrail(QStringLiteral("1320404"));
     AlternatingListBox* grid = amountGrid();
     g_fillingGrid = true;
     grid->DeleteAllRows();
@@ -527,7 +527,7 @@ void HistoricalDataWindow::onAccountChanged()
         return;
     }
     amountSignLabel()->setVisible(true);
-    if (list->Cell(row, 1) == App().AccountTypeNames.value(4))
+    if (list->Cell(row, 1) == App().accountTypeNames.value(4))
         amountSignLabel()->setText(
             localText(QStringLiteral("A positive amount for an Expense account is adding to the total expenses.")));
     else
@@ -547,9 +547,9 @@ void HistoricalDataWindow::onCancelClicked() { close(); }
 
 bool HistoricalDataWindow::saveData()
 {
-    App().addcurrentmethod(QStringLiteral("1320405"));
+    App().addToMethodTrail(QStringLiteral("1320405"));
     if (m_loadFailed) {
-        prompter().msgBox(localText(QStringLiteral("The Historical Data could not be read from the company file, "
+        prompter().showMessageBox(localText(QStringLiteral("The Historical Data could not be read from the company file, "
                                                         "so it cannot be saved.")),
                           localText(QStringLiteral("Please close this window and open it again.")), this);
         return false;
@@ -581,9 +581,9 @@ bool HistoricalDataWindow::saveData()
             Db::bindText(ins, 3, key.left(cut));
             ins.exec();
         }
-        if (!Globals::SaveCompanySetting(QStringLiteral("HistoricalDataMode"), double(mode))
-            || !Globals::SaveCompanySetting(QStringLiteral("HistoricalDataStartMonth"), month.toDouble())
-            || !Globals::SaveCompanySetting(QStringLiteral("HistoricalDataStartYear"), year.toDouble()))
+        if (!Globals::saveCompanySetting(QStringLiteral("HistoricalDataMode"), double(mode))
+            || !Globals::saveCompanySetting(QStringLiteral("HistoricalDataStartMonth"), month.toDouble())
+            || !Globals::saveCompanySetting(QStringLiteral("HistoricalDataStartYear"), year.toDouble()))
             throw AlreadyShown{};
         group.commit();
         return true;
@@ -595,6 +595,6 @@ bool HistoricalDataWindow::saveData()
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     }
-    App().DisplayDatabaseError(false, code, message);
+    App().showDatabaseError(false, code, message);
     return false;
 }

@@ -28,7 +28,7 @@ SelectAccountDialog::SelectAccountDialog(QWidget* parent) : LocalizedWindow(pare
     auto* list = new AccountTreeList(this);
     list->setObjectName(QStringLiteral("accountList"));
     list->SetColumnCount(2);
-    list->DefaultRowHeight = 18;
+    list->defaultRowHeight = 18;
     list->setHeaderHidden(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->header()->setStretchLastSection(false);
@@ -101,9 +101,9 @@ QString SelectAccountDialog::promptText(qint64 mode, const QString& name)
 
 void SelectAccountDialog::loadAccounts()
 {
-    App().addcurrentmethod(QStringLiteral("1320101"));
+    App().addToMethodTrail(QStringLiteral("1320101"));
     try {
-        accountList()->LoadAccountTree(QString());
+        accountList()->loadAccountTree(QString());
     } catch (const std::exception&) {
         // A failed read leaves the rows read so far; the user can still choose or cancel.
     }
@@ -112,12 +112,12 @@ void SelectAccountDialog::loadAccounts()
 void SelectAccountDialog::onAccountListOpened()
 {
     if (AccountTreeList* list = accountList())
-        list->isforsetup = true;
+        list->isForSetup = true;
 }
 
 qint64 SelectAccountDialog::showModal(const QString& name)
 {
-    App().addcurrentmethod(QStringLiteral("1320102"));
+    App().addToMethodTrail(QStringLiteral("1320102"));
     loadAccounts();
     AccountTreeList* list = accountList();
     if (list->ListCount() > 0) {

@@ -21,17 +21,17 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
     setOrganizationName(QStringLiteral("Quillmark"));
     setApplicationVersion(QStringLiteral("4.1.1"));
     Q_INIT_RESOURCE(quillmark);
-    Db::setConnectionHolder(&OrdersDB);
-    Db::setErrorSink([this](int code, const QString& message) { DisplayDatabaseError(false, code, message); });
-    MethodTrail::setSink([this](const QString& code) { addcurrentmethod(code); });
+    Db::setConnectionHolder(&companyDb);
+    Db::setErrorSink([this](int code, const QString& message) { showDatabaseError(false, code, message); });
+    MethodTrail::setSink([this](const QString& code) { addToMethodTrail(code); });
     // What model code reads of the preferences and of the menu bar.
-    PreferenceValues::setReaders({[] { return Preferences::DisplayOrder; },
-                                  [] { return Preferences::IncludeSubAccountTotalsinTicker; }});
+    PreferenceValues::setReaders({[] { return Preferences::registerSortOrder; },
+                                  [] { return Preferences::includeSubAccountsInTotalsBar; }});
     Globals::specificAccountReportMenu = [] {
         return MenuBar::instance().menu(QStringLiteral("ReportsSpecificAccountReport"));
     };
     YearStartMarks::installGroupSteps();
-    ValueText::DateFormatUsed = 0;
+    ValueText::dateReaderKind = 0;
     TextFit::install(this);
 }
 
@@ -39,11 +39,11 @@ QuillmarkApp::~QuillmarkApp()
 {
     // Workers still reading (a register load, a recalculation) must end before the
     // connection does: closing under them leaves statements open and the close fails.
-    CompanyFile::CloseConnection();
+    CompanyFile::closeConnection();
     MethodTrail::setSink({});
     Globals::specificAccountReportMenu = nullptr;
     PreferenceValues::setReaders({});
-    ValueText::DateFormatUsed = 2;
+    ValueText::dateReaderKind = 2;
     Db::setErrorSink({});
     Db::setConnectionHolder(nullptr);
 }

@@ -31,20 +31,20 @@ public:
     static QuillmarkApp* instance();
 
     // ---- shared state --------------------------------------------------------------
-    // The open company file. Only LoadDataBase replaces it (after stopping every worker).
-    std::unique_ptr<SQLite::Database> OrdersDB;
-    QString OrdersDBPath; // path of the open company file
+    // The open company file. Only loadCompanyFile replaces it (after stopping every worker).
+    std::unique_ptr<SQLite::Database> companyDb;
+    QString companyFilePath; // path of the open company file
 
-    QStringList AccountTypeNames;                // index = type number
-    QVector<qint64> AccountTypeID;               // parallel to AccountTypeNames
-    QStringList AccountAcceptableTransactions;   // ",0,1,2,..." per type
-    QStringList DefaultPaymentMethods;
-    std::unique_ptr<QPrinter> GlobalPageSetup;   // page setup of every print job
-    bool ISLOCKED = false;                       // the password prompt is open
-    QString ShortVersion = QStringLiteral("4.1.1"); // the running version ("b": a beta build)
-    qint64 NonReleaseVersion = 2182;             // the build number
-    bool HASOPENEDMAINWIN = false;
-    const QString TransactionFieldsWithoutImage = QStringLiteral(
+    QStringList accountTypeNames;                // index = type number
+    QVector<qint64> accountTypeIDs;               // parallel to accountTypeNames
+    QStringList acceptableTransactionsByType;   // ",0,1,2,..." per type
+    QStringList defaultPaymentMethods;
+    std::unique_ptr<QPrinter> printerPageSetup;   // page setup of every print job
+    bool isLocked = false;                       // the password prompt is open
+    QString versionText = QStringLiteral("4.1.1"); // the running version ("b": a beta build)
+    qint64 buildNumber = 2182;             // the build number
+    bool hasOpenedMainWindow = false;
+    const QString transactionColumnsWithoutImage = QStringLiteral(
         "FiscalYear, ExchangeRate, ID, TransactionAttachedTo, AccountFrom, AccountTo, Payee, DateCreated, "
         "Amount, ExchangeRate, Currency, Reconciled, CheckNumber, Memo, PaymentMethod, BrackenwellID, "
         "BrackenwellType, ExtraNotes");
@@ -53,41 +53,41 @@ public:
     // The Open event: prepares the shared state and opens the company file.
     void onOpen();
     void loadAccountTypes();
-    void LoadCompanySettingDefaults();
+    void loadCompanySettingDefaults();
 
     // ---- company file --------------------------------------------------------------
     // Opens (or, with an empty path, proposes/creates) a company file. Returns true when a
     // company file is open afterwards.
-    bool LoadDataBase(const QString& file, bool refreshMainWindow, bool proposeDefaultFile);
-    void DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCancel);
-    void SelectFileToOpen(bool offerChoicesOnCancel);
-    void DoWhatNow(qint64 reason);
-    void SetCompanyPassword();
-    void ShowDataFileInFinder();
-    void checkclosecalendarwindows();
+    bool loadCompanyFile(const QString& file, bool refreshMainWindow, bool proposeDefaultFile);
+    void createNewCompany(bool proposeDefaultFile, bool offerChoicesOnCancel);
+    void chooseFileToOpen(bool offerChoicesOnCancel);
+    void offerOpenChoices(qint64 reason);
+    void setCompanyPassword();
+    void showCompanyFileInFolder();
+    void closeCalendarWindows();
     // Switches to another company file: commits an open transaction (a failure is shown and
     // cancels the switch, returning false), closes every window and the connection, then
-    // opens `file` with LoadDataBase(file, true, false). Used by Open and handed-over documents.
-    bool SwitchToCompanyFile(const QString& file);
-    // Schema steps of LoadDataBase: creating a new file at `path` into OrdersDB (false after
+    // opens `file` with loadCompanyFile(file, true, false). Used by Open and handed-over documents.
+    bool switchToCompanyFile(const QString& file);
+    // Schema steps of loadCompanyFile: creating a new file at `path` into companyDb (false after
     // the failure was shown and the open-failure choices ran), the upgrade statements, and
     // the version step (numbering older files' fiscal years).
-    bool CreateDatabaseFile(const QString& path);
-    void UpdateDataBaseFile();
-    void CheckForDBVersionFunctions();
+    bool createCompanyFile(const QString& path);
+    void upgradeCompanyFile();
+    void runVersionSteps();
     // The company file that was open before a switch or New Company; the open-failure choices
     // offer to open it again. Cleared once a file opened.
-    QString PreviousCompanyPath;
+    QString previousCompanyPath;
     // Set when the user chose to quit from the open-failure choices (exit code 0).
-    bool QuitRequested = false;
+    bool quitRequested = false;
     // Returns the ID of the Accounts Receivable (5) or Accounts Payable (6) account,
     // creating both when missing; 0 when a statement failed (reported).
-    qint64 CheckForAndCreateAPAR(qint64 accountType);
+    qint64 findOrCreateReceivablePayable(qint64 accountType);
     // Fills the open company file with three years of sample data in one group of writes and
     // shows the charts window; false (reported, nothing written) on failure.
-    bool DoGenerateRandomData();
+    bool generateSampleData();
     // Seed of the sample-data generator; unset: a random seed.
-    std::optional<quint32> RandomDataSeed;
+    std::optional<quint32> sampleDataSeed;
 
     // ---- the main window, as the menu commands reach it -----------------------------
     // The open main window, or nullptr.
@@ -104,48 +104,48 @@ public:
     void duplicateInMainRegister();
 
     // ---- errors --------------------------------------------------------------------
-    void addcurrentmethod(const QString& code);
+    void addToMethodTrail(const QString& code);
     QStringList methodTrail() const;
     // "Database Error: <code>\n\n<message>". With no code/message given, the connection's last
     // error is shown. With `rollback`, any open transaction is rolled back first.
-    void DisplayDatabaseError(bool rollback, int code = -1, const QString& message = QString());
-    bool CheckIfDebugComp();
+    void showDatabaseError(bool rollback, int code = -1, const QString& message = QString());
+    bool isDebugComputer();
     // The unhandled-error report: shows the kind of error and the trail, offers to copy them
     // and open the support page, or to stop showing reports. Always returns true.
-    bool Event_UnhandledException(std::exception_ptr error);
+    bool onUnhandledException(std::exception_ptr error);
     // Called once by the Open event: with Ctrl held, switches the trace file on (three beeps).
-    void SetUpDebugTrace(bool ctrlHeld);
+    void setUpDebugTrace(bool ctrlHeld);
     // Settings fixed at build time (tests may change them).
-    static QString DebugComputerAddresses; // "AA:BB:CC:DD:EE:FF,..."
-    static QString SupportRequestURL;
-    static QString HelpURL;
-    static QString SuggestionURL;
+    static QString debugComputerAddresses; // "AA:BB:CC:DD:EE:FF,..."
+    static QString supportRequestUrl;
+    static QString helpUrl;
+    static QString suggestionUrl;
 
     // ---- menus and documents -------------------------------------------------------
     // Builds the menu bar's actions, binds the application's handlers and installs the
     // enabling pass (called once by the Open event, before the company file opens). The
     // card-processor statement import item stays visible only on a debug computer or when
     // Alt is held. Windows that show the menu bar take it from MenuBar::createMenuBar.
-    void InstallMenuBar();
+    void installMenuBar();
     // The same with the visibility of the card-processor statement import item given.
-    void InstallMenuBar(bool braintreeVisible);
+    void installMenuBar(bool braintreeVisible);
     // The enabling pass of the application: Company caption and per-account report submenu.
     void enableAppMenuItems();
     // A document handed over by the system (command line or a second instance).
-    void Event_OpenDocument(const QString& path);
+    void onOpenDocument(const QString& path);
     // The desktop asks the running program to come to the front.
-    void Event_Reopen();
+    void onReopen();
 
     // Dispatches events; errors that escape a handler go to the unhandled-error report.
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    QStringList currentmethod = QStringList(11, QString());
-    bool debugmode = false;
-    QString debugfile;
+    QStringList recentMethods = QStringList(11, QString());
+    bool debugMode = false;
+    QString debugFile;
 
 protected:
-    bool addedlinethissession = false;
+    bool addedLineThisSession = false;
 };
 
 // The global accessor of the one application object.

@@ -126,11 +126,11 @@ bool pickFileAndImport(const QString& mode, bool qif)
 
 bool backupCommand()
 {
-    const QString suggested = CompanyFile::ProposedBackupName();
-    const QString folder = QFileInfo(App().OrdersDBPath).absolutePath();
+    const QString suggested = CompanyFile::suggestedBackupName();
+    const QString folder = QFileInfo(App().companyFilePath).absolutePath();
     const QString target = prompter().saveFileName(localText(QStringLiteral("Backup Data")),
                                                    QDir(folder).filePath(suggested),
-                                                   FileTypes::QuillmarkBackupFile().filter());
+                                                   FileTypes::quillmarkBackupFile().filter());
     if (target.isEmpty())
         return false;
     AppCommands::backupTo(target);
@@ -167,7 +167,7 @@ const QList<Command>& commands()
         };
 
         add("FileNewAccount", [] { return bool(Globals::openers().openAccount); }, [] {
-            Globals::EditAccount(QVariant(qint64(-1)), false);
+            Globals::editAccount(QVariant(qint64(-1)), false);
             return false;
         });
         add("FilePreferences", hookSet(&H::showPreferences), [] {
@@ -184,13 +184,13 @@ const QList<Command>& commands()
         add("WindowShowHideToolbar", [] { return App().mainToolBar() != nullptr; }, [] {
             if (QToolBar* bar = App().mainToolBar()) {
                 bar->setVisible(!bar->isVisible());
-                Preferences::ToolBarHidden = !bar->isVisible();
-                Preferences::SavePreferences();
+                Preferences::toolBarHidden = !bar->isVisible();
+                Preferences::savePreferences();
             }
             return false;
         });
         add("FileNewTransaction", [] { return bool(Globals::openers().openBlankTransaction); }, [] {
-            Globals::EditTransaction(QVariant(qint64(-1)), -1);
+            Globals::editTransaction(QVariant(qint64(-1)), -1);
             return false;
         });
         add("CompanyCompanySettings", hookSet(&H::showCompanySettings), [] {
@@ -198,17 +198,17 @@ const QList<Command>& commands()
             return false;
         });
         add("FileNewPerson", [] { return bool(Globals::openers().openPerson); }, [] {
-            Globals::EditPerson(QVariant(qint64(-1)), false);
+            Globals::editPerson(QVariant(qint64(-1)), false);
             return false;
         });
         add("FileOpen", {}, [] {
-            App().SelectFileToOpen(false);
+            App().chooseFileToOpen(false);
             return false;
         });
         add("FilePageSetup", {}, [] {
-            if (!App().GlobalPageSetup)
-                App().GlobalPageSetup = std::make_unique<QPrinter>();
-            prompter().pageSetupDialog(*App().GlobalPageSetup, nullptr);
+            if (!App().printerPageSetup)
+                App().printerPageSetup = std::make_unique<QPrinter>();
+            prompter().pageSetupDialog(*App().printerPageSetup, nullptr);
             return false;
         });
         add("WindowMainWindow", {}, [] {
@@ -216,7 +216,7 @@ const QList<Command>& commands()
             return false;
         });
         add("FileNewCompany", {}, [] {
-            App().DoNewCompany(false, false);
+            App().createNewCompany(false, false);
             return false;
         });
         add("TransactionsIIF", hookSet(&H::importIIF), [] { return pickFileAndImport(QString(), false); });
@@ -225,7 +225,7 @@ const QList<Command>& commands()
             if (g_hooks.showAddressBookImport)
                 g_hooks.showAddressBookImport(false);
             else
-                prompter().msgBox(localText(QStringLiteral("This features is only available on Macintosh computers.")));
+                prompter().showMessageBox(localText(QStringLiteral("This features is only available on Macintosh computers.")));
             return true;
         });
         add("PeopleIIF", hookSet(&H::importIIF), [] { return pickFileAndImport(QStringLiteral("people"), false); });
@@ -253,15 +253,15 @@ const QList<Command>& commands()
         delimited("DelimitedTextDelimitedPeopleOther", 6);
         delimited("DelimitedTextDelimitedPeopleVendors", 3);
         add("HelpReportBug", {}, [] {
-            UrlOpener::open(QUrl(QuillmarkApp::SupportRequestURL));
+            UrlOpener::open(QUrl(QuillmarkApp::supportRequestUrl));
             return false;
         });
         add("HelpSubmitSuggestion", {}, [] {
-            UrlOpener::open(QUrl(QuillmarkApp::SuggestionURL));
+            UrlOpener::open(QUrl(QuillmarkApp::suggestionUrl));
             return false;
         });
         add("HelpQuillmarkHelp", {}, [] {
-            UrlOpener::open(QUrl(QuillmarkApp::HelpURL));
+            UrlOpener::open(QUrl(QuillmarkApp::helpUrl));
             return false;
         });
         add("FileBackupData", [] { return Db::isOpen(); }, [] { return backupCommand(); });
@@ -293,7 +293,7 @@ const QList<Command>& commands()
             return false;
         });
         add("FileCheckForUpdates", hookSet(&H::checkForUpdates), [] {
-            App().addcurrentmethod(QStringLiteral("0000700"));
+            App().addToMethodTrail(QStringLiteral("0000700"));
             g_hooks.checkForUpdates();
             return false;
         });
@@ -343,7 +343,7 @@ const QList<Command>& commands()
         add(
             "CompanySetPassword", [] { return Db::isOpen(); },
             [] {
-                App().SetCompanyPassword();
+                App().setCompanyPassword();
                 return true;
             },
             false);
@@ -355,7 +355,7 @@ const QList<Command>& commands()
         add(
             "FileShowDataFileinFinder", [] { return Db::isOpen(); },
             [] {
-                App().ShowDataFileInFinder();
+                App().showCompanyFileInFolder();
                 return true;
             },
             false);
@@ -416,7 +416,7 @@ bool run(const QString& itemName)
     const Command* c = findCommand(itemName);
     if (!c)
         return false;
-    if (c->lockTest && App().ISLOCKED) {
+    if (c->lockTest && App().isLocked) {
         Beeper::beep();
         return true;
     }
@@ -429,19 +429,19 @@ bool backupTo(const QString& target)
 {
     if (!Db::isOpen())
         return false;
-    return CompanyFile::BackupCompanyFile(target);
+    return CompanyFile::backupCompanyFile(target);
 }
 
 } // namespace AppCommands
 
 // ---- the application object's side ----------------------------------------------------------
 
-void QuillmarkApp::InstallMenuBar()
+void QuillmarkApp::installMenuBar()
 {
-    InstallMenuBar(CheckIfDebugComp() || QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
+    installMenuBar(isDebugComputer() || QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
 }
 
-void QuillmarkApp::InstallMenuBar(bool braintreeVisible)
+void QuillmarkApp::installMenuBar(bool braintreeVisible)
 {
     static bool tracking = false;
     if (!tracking) {
@@ -457,15 +457,15 @@ void QuillmarkApp::InstallMenuBar(bool braintreeVisible)
 
 void QuillmarkApp::enableAppMenuItems()
 {
-    if (ISLOCKED || !Db::isOpen())
+    if (isLocked || !Db::isOpen())
         return;
     MenuBar& bar = MenuBar::instance();
     if (QAction* caption = bar.item(QStringLiteral("CompanyCompanyName"))) {
         const QString name =
-            Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
+            Globals::readCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
         caption->setText(name.isEmpty() ? localText(QStringLiteral("New Company"))
                                         : MenuBar::escapeCaption(name));
         caption->setEnabled(false);
     }
-    Globals::BuildAccountsMenu(bar.menu(QStringLiteral("ReportsSpecificAccountReport")));
+    Globals::buildAccountsMenu(bar.menu(QStringLiteral("ReportsSpecificAccountReport")));
 }

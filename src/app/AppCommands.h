@@ -9,11 +9,11 @@
 // entry is empty stays in the menu, disabled.
 struct AppCommandHooks {
     std::function<void()> showPreferences;                 // PreferencesWindow
-    std::function<void()> showCompanySettings;             // CompanySettingsWindow, IsCreation false
+    std::function<void()> showCompanySettings;             // CompanySettingsWindow, isSetupAssistant false
     std::function<void(int row)> showCompanySettingsAt;   // CompanySettingsWindow at that page row
     std::function<void()> showHistoricalData;              // HistoricalDataWindow
     // The setup assistant over a company file New Company has just made; returns once it closed.
-    std::function<void()> runSetupAssistant;               // CompanySettingsWindow, IsCreation true
+    std::function<void()> runSetupAssistant;               // CompanySettingsWindow, isSetupAssistant true
     std::function<void()> showCharts;                      // ChartsWindow
     std::function<void()> showExportAccount;               // AccountExportWindow
     std::function<void()> showAbout;                       // AboutWindow
@@ -27,14 +27,14 @@ struct AppCommandHooks {
     std::function<void(int kind)> newBillOrPayment;        // 6 payable bill, 5 receivable payment
     std::function<void(int kind)> payBillsOrPayments;      // 6 pay bills, 5 receive payments
     std::function<void(const QString& request)> brackenwellRequest; // "01-CURRENCIES", ...
-    std::function<void()> brackenwellTransactions;         // Globals.DoBrackenwellImport("")
+    std::function<void()> brackenwellTransactions;         // Globals.requestBrackenwellTransfers("")
     // The same two started from the company settings window: the request marked as coming
     // from it ("01-CURRENCIES", ...), the import with mode "" (new items) or "all".
     std::function<void(const QString& request)> brackenwellRequestFromSettings;
     std::function<void(const QString& mode)> brackenwellImportFromSettings;
     // The delimited-text import of a chosen file, its pop-up row preset, from the setup assistant.
     std::function<void(const QString& path, int importAsRow)> showDelimitedImportFromSetup;
-    // A manual update check: sets ManualUpdateCheck, then Globals.checkforupdates.
+    // A manual update check: sets isManualUpdateCheck, then Globals.checkforupdates.
     std::function<void()> checkForUpdates;
     // Delete and Duplicate of the Edit menu; when unset, the main window's register
     // (MainWindow::registerView) deletes or duplicates its selected row.

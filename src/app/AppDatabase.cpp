@@ -36,10 +36,10 @@ QString tr_(const char* text) { return Localization::localText(QString::fromUtf8
 
 void showMainWindow()
 {
-    App().HASOPENEDMAINWIN = true;
+    App().hasOpenedMainWindow = true;
     MainWindow* w = MainWindow::instance();
-    w->IRFLoadAccounts();
-    w->updatecompanyname();
+    w->reloadAccountList();
+    w->showCompanyName();
 }
 
 enum class OpenFailure { None, Other, NotCompanyFile, Damaged };
@@ -114,11 +114,11 @@ OpenFailure connectExisting(const QString& path)
         // A file that can only be read would fail at every later write.
         if (sqlite3_db_readonly(db->getHandle(), "main") == 1)
             throw SQLite::Exception("attempt to write a readonly database", SQLITE_READONLY);
-        App().OrdersDB = std::move(db);
-        App().OrdersDBPath = QFileInfo(path).absoluteFilePath();
+        App().companyDb = std::move(db);
+        App().companyFilePath = QFileInfo(path).absoluteFilePath();
         return OpenFailure::None;
     } catch (const SQLite::Exception& e) {
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
         switch (e.getErrorCode() & 0xff) {
         case SQLITE_NOTADB:
             return OpenFailure::NotCompanyFile;
@@ -153,14 +153,14 @@ Gate passwordGate()
             stored = Db::readText(q.getColumn(0));
     } catch (const SQLite::Exception& e) {
         // Without the stored value the file cannot be known to be unprotected: fail closed.
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
         return Gate::Failed;
     }
     if (stored.isEmpty())
         return Gate::Open;
 
     PasswordEntryWindow prompt;
-    if (!prompt.DoModal(stored))
+    if (!prompt.askForPassword(stored))
         return Gate::Cancelled;
     if (!PasswordHash::isRecord(stored)) {
         const QString typed = prompt.enteredPassword();
@@ -225,69 +225,69 @@ bool replaceWithEmptyCompany(const QString& path, QString& why)
 
 } // namespace
 
-bool QuillmarkApp::CreateDatabaseFile(const QString& path)
+bool QuillmarkApp::createCompanyFile(const QString& path)
 {
     bool created = false;
     try {
         const QByteArray native = QFile::encodeName(path);
-        App().OrdersDB = std::make_unique<SQLite::Database>(
+        App().companyDb = std::make_unique<SQLite::Database>(
             native.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
-        Db::prepareConnection(*App().OrdersDB);
-        App().OrdersDBPath = QFileInfo(path).absoluteFilePath();
+        Db::prepareConnection(*App().companyDb);
+        App().companyFilePath = QFileInfo(path).absoluteFilePath();
         created = true;
-        CompanySchema::createTablesAndSeeds(*OrdersDB);
+        CompanySchema::createTablesAndSeeds(*companyDb);
         return true;
     } catch (const SQLite::Exception&) {
     }
     // Nothing half made is left: the file made by this attempt is removed again.
-    OrdersDB.reset();
-    OrdersDBPath.clear();
+    companyDb.reset();
+    companyFilePath.clear();
     if (created && QFileInfo(path).exists() && QFileInfo(path).size() == 0)
         QFile::remove(path);
-    prompter().msgBox(tr_("Database Error") + QStringLiteral("\n\n") +
+    prompter().showMessageBox(tr_("Database Error") + QStringLiteral("\n\n") +
                       tr_("There was an error when creating the database."));
-    DoWhatNow(3);
+    offerOpenChoices(3);
     return false;
 }
 
-void QuillmarkApp::UpdateDataBaseFile()
+void QuillmarkApp::upgradeCompanyFile()
 {
-    if (OrdersDB)
-        CompanySchema::applyUpgrades(*OrdersDB);
+    if (companyDb)
+        CompanySchema::applyUpgrades(*companyDb);
 }
 
-void QuillmarkApp::CheckForDBVersionFunctions()
+void QuillmarkApp::runVersionSteps()
 {
-    if (!OrdersDB)
+    if (!companyDb)
         return;
-    const int version = CompanySchema::readVersion(*OrdersDB);
+    const int version = CompanySchema::readVersion(*companyDb);
     if (version == CompanySchema::CurrentVersion)
         return;
     if (version < CompanySchema::CurrentVersion) {
         // Shown, reported and rolled back inside on failure; the version stays, so the
         // numbering runs again at the next open.
-        if (!FiscalYearProgressDialog::RunRenumbering())
+        if (!FiscalYearProgressDialog::runRenumbering())
             return;
     }
     try {
-        CompanySchema::storeCurrentVersion(*OrdersDB);
+        CompanySchema::storeCurrentVersion(*companyDb);
     } catch (const SQLite::Exception& e) {
-        DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 }
 
-bool QuillmarkApp::LoadDataBase(const QString& file, bool refreshMainWindow, bool proposeDefaultFile)
+bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, bool proposeDefaultFile)
 {
     // Only here is the connection replaced; whatever was open is closed first.
-    CompanyFile::CloseConnection();
+    CompanyFile::closeConnection();
 
     QString path = file;
     if (path.isEmpty()) {
-        const QString remembered = Preferences::LastLoadedFilePath;
+        const QString remembered = Preferences::lastOpenedFilePath;
         if (remembered != QStringLiteral("-1") && !remembered.isEmpty() && QFileInfo::exists(remembered)) {
             path = remembered;
         } else {
-            DoNewCompany(proposeDefaultFile, true);
+            createNewCompany(proposeDefaultFile, true);
             return Db::isOpen();
         }
     }
@@ -296,46 +296,46 @@ bool QuillmarkApp::LoadDataBase(const QString& file, bool refreshMainWindow, boo
     if (QFileInfo::exists(absolute)) {
         const OpenFailure failure = connectExisting(absolute);
         if (failure != OpenFailure::None) {
-            DoWhatNow(whatNowReason(failure));
+            offerOpenChoices(whatNowReason(failure));
             return false;
         }
         // An empty database (no table at all) gets the full schema instead of a partial one.
         if (hasNoTables()) {
             try {
-                CompanySchema::createTablesAndSeeds(*OrdersDB);
+                CompanySchema::createTablesAndSeeds(*companyDb);
             } catch (const SQLite::Exception& e) {
-                DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
-                CompanyFile::CloseConnection();
-                DoWhatNow(3);
+                showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+                CompanyFile::closeConnection();
+                offerOpenChoices(3);
                 return false;
             }
         }
-    } else if (!CreateDatabaseFile(absolute)) {
+    } else if (!createCompanyFile(absolute)) {
         return false;
     }
 
-    UpdateDataBaseFile();
+    upgradeCompanyFile();
 
     switch (passwordGate()) {
     case Gate::Open:
         break;
     case Gate::Cancelled:
-        CompanyFile::CloseConnection();
-        DoWhatNow(1);
+        CompanyFile::closeConnection();
+        offerOpenChoices(1);
         return false;
     case Gate::Failed:
-        CompanyFile::CloseConnection();
-        DoWhatNow(3);
+        CompanyFile::closeConnection();
+        offerOpenChoices(3);
         return false;
     }
 
-    CheckForDBVersionFunctions();
+    runVersionSteps();
 
-    Preferences::LastLoadedFilePath = absolute;
-    Preferences::SavePreferences();
-    PreviousCompanyPath.clear();
+    Preferences::lastOpenedFilePath = absolute;
+    Preferences::savePreferences();
+    previousCompanyPath.clear();
 
-    CurrencyRates::LoadFromCompanySettings();
+    CurrencyRates::loadCurrenciesFromCompany();
 
     // Another copy of the program on the file, year-start balances left marked by a crash,
     // the integrity check.
@@ -346,7 +346,7 @@ bool QuillmarkApp::LoadDataBase(const QString& file, bool refreshMainWindow, boo
     return true;
 }
 
-void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCancel)
+void QuillmarkApp::createNewCompany(bool proposeDefaultFile, bool offerChoicesOnCancel)
 {
     if (!UnsavedWork::settleAll())
         return;
@@ -362,14 +362,14 @@ void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCanc
         }
     }
     if (file.isEmpty()) {
-        prompter().msgBox(tr_("Welcome to Quillmark!") + QStringLiteral("\r\r") +
+        prompter().showMessageBox(tr_("Welcome to Quillmark!") + QStringLiteral("\r\r") +
                           tr_("Please select where you would like to save your new company file."));
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         file = prompter().saveFileName(tr_("New Company File"), QDir(docs).filePath(kDefaultFileName),
-                                       FileTypes::QuillmarkData().filter());
+                                       FileTypes::quillmarkCompanyFile().filter());
         if (file.isEmpty()) {
             if (offerChoicesOnCancel)
-                DoWhatNow(2);
+                offerOpenChoices(2);
             return;
         }
         // A name typed without the company file's extension gets it, so the file is found as
@@ -379,13 +379,13 @@ void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCanc
         chosenByUser = true;
     }
 
-    if (!CompanyFile::CommitPending())
+    if (!CompanyFile::commitPending())
         return; // shown; the open file and its windows stay
     if (Db::isOpen())
-        PreviousCompanyPath = OrdersDBPath;
-    CompanyFile::CloseAllWindows();
-    CompanyFile::CloseConnection();
-    HASOPENEDMAINWIN = false;
+        previousCompanyPath = companyFilePath;
+    CompanyFile::closeAllWindows();
+    CompanyFile::closeConnection();
+    hasOpenedMainWindow = false;
 
     // The setup assistant is for a company file made here, never for one found at the path.
     const QFileInfo chosen(file);
@@ -396,57 +396,57 @@ void QuillmarkApp::DoNewCompany(bool proposeDefaultFile, bool offerChoicesOnCanc
     if (chosenByUser && !makesNewFile) {
         QString why;
         if (!replaceWithEmptyCompany(chosen.absoluteFilePath(), why)) {
-            prompter().msgBox(tr_("The new company could not be made in place of the existing file."), why);
-            const QString previous = PreviousCompanyPath;
+            prompter().showMessageBox(tr_("The new company could not be made in place of the existing file."), why);
+            const QString previous = previousCompanyPath;
             if (!previous.isEmpty() && QFileInfo::exists(previous))
-                LoadDataBase(previous, true, false);
+                loadCompanyFile(previous, true, false);
             else
-                DoWhatNow(3);
+                offerOpenChoices(3);
             return;
         }
         makesNewFile = true;
     }
-    if (!LoadDataBase(file, false, false))
+    if (!loadCompanyFile(file, false, false))
         return;
 
     if (makesNewFile && AppCommands::hooks().runSetupAssistant)
         AppCommands::hooks().runSetupAssistant();
 
-    HASOPENEDMAINWIN = true;
+    hasOpenedMainWindow = true;
     showMainWindow();
 }
 
-void QuillmarkApp::SelectFileToOpen(bool offerChoicesOnCancel)
+void QuillmarkApp::chooseFileToOpen(bool offerChoicesOnCancel)
 {
     // Typed work is settled before anything else is asked; Cancel keeps it and the file.
     if (!UnsavedWork::settleAll())
         return;
-    const QString file = prompter().openFileName(tr_("Open Company File"), QString(), FileTypes::QuillmarkData().filter());
+    const QString file = prompter().openFileName(tr_("Open Company File"), QString(), FileTypes::quillmarkCompanyFile().filter());
     if (file.isEmpty()) {
         if (offerChoicesOnCancel)
-            DoWhatNow(2);
+            offerOpenChoices(2);
         return;
     }
-    SwitchToCompanyFile(file);
+    switchToCompanyFile(file);
 }
 
-bool QuillmarkApp::SwitchToCompanyFile(const QString& file)
+bool QuillmarkApp::switchToCompanyFile(const QString& file)
 {
     if (!UnsavedWork::settleAll())
         return false;
-    if (!CompanyFile::CommitPending())
+    if (!CompanyFile::commitPending())
         return false;
     if (Db::isOpen())
-        PreviousCompanyPath = OrdersDBPath;
-    CompanyFile::CloseAllWindows();
+        previousCompanyPath = companyFilePath;
+    CompanyFile::closeAllWindows();
     // A window may have stored something while closing.
-    if (!CompanyFile::CommitPending())
+    if (!CompanyFile::commitPending())
         return false;
-    CompanyFile::CloseConnection();
-    return LoadDataBase(file, true, false);
+    CompanyFile::closeConnection();
+    return loadCompanyFile(file, true, false);
 }
 
-void QuillmarkApp::DoWhatNow(qint64 reason)
+void QuillmarkApp::offerOpenChoices(qint64 reason)
 {
     QString explanation;
     switch (reason) {
@@ -472,7 +472,7 @@ void QuillmarkApp::DoWhatNow(qint64 reason)
     const QString quit = tr_("Quit Quillmark");
     const QString reopen = tr_("Reopen Previous Company");
     // The company that was open before the failed open can be opened again.
-    const QString previous = PreviousCompanyPath;
+    const QString previous = previousCompanyPath;
     const bool canReopen = !Db::isOpen() && !previous.isEmpty() && QFileInfo::exists(previous);
     QStringList buttons{open, create, quit};
     if (canReopen)
@@ -480,14 +480,14 @@ void QuillmarkApp::DoWhatNow(qint64 reason)
     const QString answer = prompter().askButtons(tr_("Quillmark was unable to load the selected file!"), explanation,
                                                  buttons, int(buttons.size() - 1));
     if (canReopen && answer == reopen) {
-        PreviousCompanyPath.clear();
-        LoadDataBase(previous, true, false);
+        previousCompanyPath.clear();
+        loadCompanyFile(previous, true, false);
     } else if (answer == open) {
-        SelectFileToOpen(true);
+        chooseFileToOpen(true);
     } else if (answer == create) {
-        DoNewCompany(true, true);
+        createNewCompany(true, true);
     } else {
-        QuitRequested = true;
+        quitRequested = true;
         // Ends the running event loop (and with it the program). Without a running loop there
         // is nothing to end, and exit() would make every later modal loop return at once.
         if (QThread::currentThread()->loopLevel() > 0)
@@ -495,19 +495,19 @@ void QuillmarkApp::DoWhatNow(qint64 reason)
     }
 }
 
-void QuillmarkApp::SetCompanyPassword()
+void QuillmarkApp::setCompanyPassword()
 {
     if (!Db::isOpen())
         return;
     CompanyPasswordWindow::instance()->exec();
 }
 
-void QuillmarkApp::ShowDataFileInFinder()
+void QuillmarkApp::showCompanyFileInFolder()
 {
-    const QString path = Preferences::LastLoadedFilePath;
+    const QString path = Preferences::lastOpenedFilePath;
     if (path == QStringLiteral("-1") || path.isEmpty())
         return;
-    Globals::RevealInFinder(path);
+    Globals::revealInFileBrowser(path);
 }
 
-void QuillmarkApp::checkclosecalendarwindows() {}
+void QuillmarkApp::closeCalendarWindows() {}

@@ -47,7 +47,7 @@ void handleMessage(const QByteArray& message)
             documents.append(path);
     }
     if (documents.isEmpty())
-        QTimer::singleShot(0, qApp, [] { App().Event_Reopen(); });
+        QTimer::singleShot(0, qApp, [] { App().onReopen(); });
     else
         AppDocuments::openDocumentsLater(documents);
 }
@@ -79,11 +79,11 @@ void acceptConnection(QLocalServer* server)
 // Whether `path` names the company file open now (also through another spelling or a link).
 bool isOpenCompanyFile(const QString& path)
 {
-    if (!App().OrdersDB || App().OrdersDBPath.isEmpty())
+    if (!App().companyDb || App().companyFilePath.isEmpty())
         return false;
     std::error_code ec;
     return std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString()),
-                                       std::filesystem::path(QFile::encodeName(App().OrdersDBPath).toStdString()), ec)
+                                       std::filesystem::path(QFile::encodeName(App().companyFilePath).toStdString()), ec)
            && !ec;
 }
 
@@ -172,19 +172,19 @@ void stopListening()
 void openDocumentsLater(const QStringList& documents)
 {
     for (const QString& d : documents)
-        QTimer::singleShot(0, qApp, [d] { App().Event_OpenDocument(d); });
+        QTimer::singleShot(0, qApp, [d] { App().onOpenDocument(d); });
 }
 
 } // namespace AppDocuments
 
-void QuillmarkApp::Event_OpenDocument(const QString& path)
+void QuillmarkApp::onOpenDocument(const QString& path)
 {
-    if (ISLOCKED) {
+    if (isLocked) {
         Beeper::beep();
         return;
     }
     const QString name = QFileInfo(path).fileName();
-    if (FileTypes::QuickbooksIIFFile().matches(name)) {
+    if (FileTypes::quickbooksIifFile().matches(name)) {
         // The IIF import of the open company file (transactions only), once it exists. Not while
         // a modal window waits for the user or for an import: one import runs at a time.
         if (QApplication::activeModalWidget()) {
@@ -195,30 +195,30 @@ void QuillmarkApp::Event_OpenDocument(const QString& path)
             AppCommands::hooks().importIIF(path, QString());
         return;
     }
-    if (FileTypes::QuillmarkBackupFile().matches(name) || FileTypes::QuillmarkData().matches(name)) {
+    if (FileTypes::quillmarkBackupFile().matches(name) || FileTypes::quillmarkCompanyFile().matches(name)) {
         // A modal window (an editor, the password dialog) works on the open file and waits for
         // the user: switching files under it would leave it writing to the next file.
         // The file already open (the command line naming the file the preferences opened) is
         // not closed and opened again.
         if (isOpenCompanyFile(path)) {
-            Event_Reopen();
+            onReopen();
             return;
         }
         if (QApplication::activeModalWidget()) {
             Beeper::beep();
             return;
         }
-        SwitchToCompanyFile(path);
+        switchToCompanyFile(path);
         return;
     }
     // Any other file is ignored.
 }
 
-void QuillmarkApp::Event_Reopen()
+void QuillmarkApp::onReopen()
 {
-    if (!HASOPENEDMAINWIN)
+    if (!hasOpenedMainWindow)
         return;
-    if (ISLOCKED) {
+    if (isLocked) {
         Beeper::beep();
         return;
     }

@@ -5,8 +5,8 @@
 // Documents handed to the program by the desktop: files named on the command line and files
 // sent by a second start of the program to the one already running (a local socket in the
 // user's runtime folder that only the same user can reach). Each document reaches
-// QuillmarkApp::Event_OpenDocument after start-up; a second start without documents asks the
-// running program to come to the front (QuillmarkApp::Event_Reopen).
+// QuillmarkApp::onOpenDocument after start-up; a second start without documents asks the
+// running program to come to the front (QuillmarkApp::onReopen).
 namespace AppDocuments {
 
 // The files named in the program's arguments (the program itself and options left out),
@@ -25,7 +25,7 @@ bool sendToRunningInstance(const QStringList& documents, int timeoutMs = 2000);
 bool startListening();
 void stopListening();
 
-// Hands each document to Event_OpenDocument once the event loop runs.
+// Hands each document to onOpenDocument once the event loop runs.
 void openDocumentsLater(const QStringList& documents);
 
 } // namespace AppDocuments

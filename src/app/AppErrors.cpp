@@ -18,10 +18,10 @@
 #include <mutex>
 #include <optional>
 
-QString QuillmarkApp::DebugComputerAddresses;
-QString QuillmarkApp::SupportRequestURL = QStringLiteral("https://www.quillmark.example/support/request");
-QString QuillmarkApp::HelpURL = QStringLiteral("https://www.quillmark.example/help/");
-QString QuillmarkApp::SuggestionURL = QStringLiteral("https://www.quillmark.example/forum/features");
+QString QuillmarkApp::debugComputerAddresses;
+QString QuillmarkApp::supportRequestUrl = QStringLiteral("https://www.quillmark.example/support/request");
+QString QuillmarkApp::helpUrl = QStringLiteral("https://www.quillmark.example/help/");
+QString QuillmarkApp::suggestionUrl = QStringLiteral("https://www.quillmark.example/forum/features");
 
 namespace {
 // The trail is written by the user interface and by the backup-pruning worker.
@@ -82,20 +82,20 @@ QString kindPhrase(Kind kind)
 
 // ---- method trail -------------------------------------------------------------------------
 
-void QuillmarkApp::addcurrentmethod(const QString& code)
+void QuillmarkApp::addToMethodTrail(const QString& code)
 {
     try {
         std::lock_guard<std::mutex> lock(g_trailMutex);
-        currentmethod.append(code);
-        while (currentmethod.size() > 11)
-            currentmethod.removeFirst();
-        if (!debugmode || debugfile.isEmpty())
+        recentMethods.append(code);
+        while (recentMethods.size() > 11)
+            recentMethods.removeFirst();
+        if (!debugMode || debugFile.isEmpty())
             return;
-        QFile f(debugfile);
+        QFile f(debugFile);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
             return;
         QString text;
-        if (!addedlinethissession)
+        if (!addedLineThisSession)
             text += kCR + QStringLiteral("---------------BREAK-------------") + QString(3, kCR);
         text += kCR + code;
         const QByteArray bytes = text.toUtf8();
@@ -103,7 +103,7 @@ void QuillmarkApp::addcurrentmethod(const QString& code)
             return;
         f.close();
         if (f.error() == QFileDevice::NoError)
-            addedlinethissession = true;
+            addedLineThisSession = true;
     } catch (...) {
         // Recording a code never fails towards its caller.
     }
@@ -112,19 +112,19 @@ void QuillmarkApp::addcurrentmethod(const QString& code)
 QStringList QuillmarkApp::methodTrail() const
 {
     std::lock_guard<std::mutex> lock(g_trailMutex);
-    return currentmethod;
+    return recentMethods;
 }
 
-void QuillmarkApp::SetUpDebugTrace(bool ctrlHeld)
+void QuillmarkApp::setUpDebugTrace(bool ctrlHeld)
 {
     {
         std::lock_guard<std::mutex> lock(g_trailMutex);
-        while (currentmethod.size() < 11)
-            currentmethod.prepend(QString());
+        while (recentMethods.size() < 11)
+            recentMethods.prepend(QString());
         if (!ctrlHeld)
             return;
-        debugfile = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillmarkdebug.txt"));
-        debugmode = true;
+        debugFile = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillmarkdebug.txt"));
+        debugMode = true;
     }
     for (int i = 0; i < 3; ++i)
         Beeper::beep();
@@ -132,13 +132,13 @@ void QuillmarkApp::SetUpDebugTrace(bool ctrlHeld)
 
 // ---- unhandled errors ---------------------------------------------------------------------
 
-bool QuillmarkApp::Event_UnhandledException(std::exception_ptr error)
+bool QuillmarkApp::onUnhandledException(std::exception_ptr error)
 {
     QString trail;
     for (const QString& code : methodTrail())
         trail += kCR + code;
     const Errors::Kind kind = Errors::kindOf(error);
-    if (!Preferences::ShowErrorWarnings)
+    if (!Preferences::showErrorWarnings)
         return true;
 
     const QString dontShow = Localization::localText(QStringLiteral("Don't Show Errors"));
@@ -152,28 +152,28 @@ bool QuillmarkApp::Event_UnhandledException(std::exception_ptr error)
     if (pressed == QStringLiteral("OK")) {
         if (QClipboard* cb = QGuiApplication::clipboard())
             cb->setText(Errors::kindName(kind) + kCR + trail);
-        UrlOpener::open(QUrl(SupportRequestURL));
+        UrlOpener::open(QUrl(supportRequestUrl));
     } else if (pressed == dontShow) {
-        Preferences::ShowErrorWarnings = false;
-        Preferences::SavePreferences();
+        Preferences::showErrorWarnings = false;
+        Preferences::savePreferences();
     }
     return true;
 }
 
 // ---- database errors ----------------------------------------------------------------------
 
-void QuillmarkApp::DisplayDatabaseError(bool rollback, int code, const QString& message)
+void QuillmarkApp::showDatabaseError(bool rollback, int code, const QString& message)
 {
     // A save refused while an import writes began no transaction: the plain notice says why.
     if (code == Db::BulkWriteBusy) {
-        prompter().msgBox(message.isEmpty() ? Db::bulkWriteBusyMessage() : message);
+        prompter().showMessageBox(message.isEmpty() ? Db::bulkWriteBusyMessage() : message);
         return;
     }
     int shownCode = code;
     QString shownMessage = message;
-    if (shownCode == -1 && shownMessage.isEmpty() && OrdersDB) {
-        shownCode = OrdersDB->getErrorCode();
-        shownMessage = QString::fromUtf8(OrdersDB->getErrorMsg());
+    if (shownCode == -1 && shownMessage.isEmpty() && companyDb) {
+        shownCode = companyDb->getErrorCode();
+        shownMessage = QString::fromUtf8(companyDb->getErrorMsg());
     }
     // Rolled back before the message shows, so nothing can commit the failed changes while
     // the message box waits. A write group still open on this thread is left to roll itself
@@ -189,16 +189,16 @@ void QuillmarkApp::DisplayDatabaseError(bool rollback, int code, const QString& 
         return;
     }
     const FileSafety::Explained said = FileSafety::explainDatabaseError(shownCode, shownMessage);
-    prompter().msgBox(said.message + QStringLiteral("\n\n") + said.explanation);
+    prompter().showMessageBox(said.message + QStringLiteral("\n\n") + said.explanation);
 }
 
 // ---- debug computers ----------------------------------------------------------------------
 
-bool QuillmarkApp::CheckIfDebugComp()
+bool QuillmarkApp::isDebugComputer()
 {
     try {
         QStringList listed;
-        for (const QString& a : DebugComputerAddresses.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        for (const QString& a : debugComputerAddresses.split(QLatin1Char(','), Qt::SkipEmptyParts))
             listed.append(a.trimmed().toUpper());
         if (listed.isEmpty())
             return false;

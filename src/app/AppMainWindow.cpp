@@ -29,7 +29,7 @@ QToolBar* QuillmarkApp::mainToolBar() const
 void QuillmarkApp::reloadMainWindowAccounts()
 {
     if (MainWindow* w = MainWindow::existing())
-        w->IRFLoadAccounts();
+        w->reloadAccountList();
 }
 
 namespace {
@@ -47,11 +47,11 @@ bool QuillmarkApp::hasMainRegister() const { return mainRegister() != nullptr; }
 void QuillmarkApp::deleteInMainRegister()
 {
     if (RegisterView* r = mainRegister())
-        r->TellDeleteTransaction();
+        r->deleteSelectedRow();
 }
 
 void QuillmarkApp::duplicateInMainRegister()
 {
     if (RegisterView* r = mainRegister())
-        r->DoDuplicate();
+        r->duplicateSelectedRow();
 }

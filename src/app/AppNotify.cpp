@@ -39,7 +39,7 @@ bool QuillmarkApp::notify(QObject* receiver, QEvent* event)
             // An event loop of a worker: the report shows on the user-interface thread; the
             // worker's own write group has rolled back as the error left it.
             QMetaObject::invokeMethod(
-                this, [this, error] { Event_UnhandledException(error); }, Qt::QueuedConnection);
+                this, [this, error] { onUnhandledException(error); }, Qt::QueuedConnection);
             return true;
         }
         rollBackAbandonedWrites(t_notifyDepth == 1);
@@ -49,7 +49,7 @@ bool QuillmarkApp::notify(QObject* receiver, QEvent* event)
         }
         g_reporting = true;
         try {
-            Event_UnhandledException(error);
+            onUnhandledException(error);
         } catch (...) {
         }
         g_reporting = false;

@@ -41,7 +41,7 @@ void AppWindows::registerAll()
     RecurringWindows::registerRecurringWindows();
     SyncWindows::registerSyncWindows();
     PastedImportWindows::registerPastedImportWindows();
-    ImportDelimWindows::registerDelimitedImport();
+    DelimitedImportWindows::registerDelimitedImport();
     Bills::registerBillWindows();
     ImportFileWindows::registerImportFileWindows();
 }
@@ -54,20 +54,20 @@ void QuillmarkApp::onOpen()
 
     // The menu bar's commands; the card-processor statement import stays only on a debug
     // computer or with Alt held.
-    InstallMenuBar();
+    installMenuBar();
 
-    ValueText::DateFormatUsed = ValueText::probeShortDateFormat();
-    SetUpDebugTrace(keys.testFlag(Qt::ControlModifier));
-    GlobalPageSetup = std::make_unique<QPrinter>();
+    ValueText::dateReaderKind = ValueText::probeShortDateFormat();
+    setUpDebugTrace(keys.testFlag(Qt::ControlModifier));
+    printerPageSetup = std::make_unique<QPrinter>();
     loadAccountTypes();
-    Preferences::LoadPreferences();
+    Preferences::loadPreferences();
     // The web services' addresses come from the preferences file only.
-    CompanySettingsWindow::CurrencyServiceURL = Preferences::CurrencyServiceAddress.trimmed();
-    UpdateCheck::ServiceURL = Preferences::UpdateCheckAddress.trimmed();
-    UpdateCheck::ReleaseNotesURL = Preferences::UpdateCheckAddress.trimmed();
-    UpdateCheck::DownloadURL = Preferences::DownloadAddress.trimmed();
-    UpdateCheck::WebSiteURL = Preferences::WebSiteAddress.trimmed();
-    LoadCompanySettingDefaults();
+    CompanySettingsWindow::currencyServiceUrl = Preferences::currencyServiceAddress.trimmed();
+    UpdateCheck::ServiceURL = Preferences::updateCheckAddress.trimmed();
+    UpdateCheck::ReleaseNotesURL = Preferences::updateCheckAddress.trimmed();
+    UpdateCheck::DownloadURL = Preferences::downloadAddress.trimmed();
+    UpdateCheck::WebSiteURL = Preferences::webSiteAddress.trimmed();
+    loadCompanySettingDefaults();
     AppWindows::registerAll();
-    LoadDataBase(QString(), true, true);
+    loadCompanyFile(QString(), true, true);
 }

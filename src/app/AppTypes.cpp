@@ -19,17 +19,17 @@ using Localization::localText;
 void QuillmarkApp::loadAccountTypes()
 {
     for (const AccountTypes::Row& row : AccountTypes::kRows) {
-        AccountTypeNames.append(localText(QString::fromUtf8(row.name)));
-        AccountTypeID.append(row.id);
-        AccountAcceptableTransactions.append(QString::fromLatin1(row.acceptable));
+        accountTypeNames.append(localText(QString::fromUtf8(row.name)));
+        accountTypeIDs.append(row.id);
+        acceptableTransactionsByType.append(QString::fromLatin1(row.acceptable));
     }
-    Preferences::AccountColors.resize(10);
+    Preferences::accountColors.resize(10);
 }
 
-void QuillmarkApp::LoadCompanySettingDefaults()
+void QuillmarkApp::loadCompanySettingDefaults()
 {
     const QDate today = Clock::instance().today();
-    QVector<QVariant>& defaults = Globals::CompanySettingDefaults;
+    QVector<QVariant>& defaults = Globals::companySettingDefaults;
     defaults.append(QVariant(LocalDays::start(QDate(today.year(), 1, 1))));     // 0
     defaults.append(QVariant(QString()));                                       // 1
     defaults.append(QVariant(false));                                           // 2
@@ -52,10 +52,10 @@ void QuillmarkApp::LoadCompanySettingDefaults()
     static const char* const kMethods[] = {"Check", "Cash",       "Money Order", "PayPal", "Wire Transfer",
                                            "Visa",  "MasterCard", "Discover",    "AMEX",   "Other"};
     for (const char* m : kMethods)
-        DefaultPaymentMethods.append(localText(QString::fromUtf8(m)));
+        defaultPaymentMethods.append(localText(QString::fromUtf8(m)));
 }
 
-qint64 QuillmarkApp::CheckForAndCreateAPAR(qint64 accountType)
+qint64 QuillmarkApp::findOrCreateReceivablePayable(qint64 accountType)
 {
     qint64 result = 0;
     try {
@@ -104,10 +104,10 @@ qint64 QuillmarkApp::CheckForAndCreateAPAR(qint64 accountType)
         if (created)
             QTimer::singleShot(0, qApp, [] {
                 if (MainWindow* w = MainWindow::existing())
-                    w->IRFLoadAccounts();
+                    w->reloadAccountList();
             });
     } catch (const SQLite::Exception& e) {
-        DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
         return 0;
     }
     return result;

@@ -104,7 +104,7 @@ bool syncFile(const QString& path)
 
 } // namespace
 
-bool WriteBackup(const QString& targetPath, QString* errorText, const BackupSteps& steps)
+bool writeBackup(const QString& targetPath, QString* errorText, const BackupSteps& steps)
 {
     auto fail = [errorText](const QString& why) {
         if (errorText)
@@ -182,23 +182,23 @@ bool WriteBackup(const QString& targetPath, QString* errorText, const BackupStep
     return true;
 }
 
-bool BackupCompanyFile(const QString& targetPath)
+bool backupCompanyFile(const QString& targetPath)
 {
     QString why;
-    if (WriteBackup(targetPath, &why))
+    if (writeBackup(targetPath, &why))
         return true;
-    prompter().msgBox(Localization::localText(QStringLiteral("The backup could not be saved.")), why);
+    prompter().showMessageBox(Localization::localText(QStringLiteral("The backup could not be saved.")), why);
     return false;
 }
 
-QString ProposedBackupName()
+QString suggestedBackupName()
 {
     QString name = Db::isOpen()
-                       ? Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString()
+                       ? Globals::readCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString()
                        : QString();
     name = name.trimmed();
     if (name.isEmpty())
-        name = QFileInfo(App().OrdersDBPath).completeBaseName().trimmed();
+        name = QFileInfo(App().companyFilePath).completeBaseName().trimmed();
     if (name.isEmpty())
         name = QStringLiteral("Quillmark");
     // A company name is not a path: a slash must not point the chooser into another folder.
@@ -207,24 +207,24 @@ QString ProposedBackupName()
            + QStringLiteral(".qmkb");
 }
 
-bool CommitPending()
+bool commitPending()
 {
-    if (!App().OrdersDB)
+    if (!App().companyDb)
         return true;
     std::lock_guard<std::recursive_mutex> lock(Db::writeLock());
-    sqlite3* h = App().OrdersDB->getHandle();
+    sqlite3* h = App().companyDb->getHandle();
     if (sqlite3_get_autocommit(h) != 0)
         return true;
     try {
-        App().OrdersDB->exec("COMMIT");
+        App().companyDb->exec("COMMIT");
         return true;
     } catch (const SQLite::Exception& e) {
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
         return false;
     }
 }
 
-void CloseAllWindows()
+void closeAllWindows()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (qsizetype i = windows.size() - 1; i >= 0; --i) {
@@ -251,19 +251,19 @@ std::vector<std::function<void()>>& closingSteps()
 
 void whenClosing(std::function<void()> step) { closingSteps().push_back(std::move(step)); }
 
-void CloseConnection()
+void closeConnection()
 {
-    if (!App().OrdersDB)
+    if (!App().companyDb)
         return;
     FileSafety::beforeClose();
     for (const auto& step : closingSteps())
         step();
-    Globals::WaitForBalanceThreads(-1);
+    Globals::waitForBalanceWorkers(-1);
     // The workers of the closed windows may still be reading: the connection must outlive them.
     Db::waitForWorkers();
     std::lock_guard<std::recursive_mutex> lock(Db::writeLock());
-    App().OrdersDB.reset();
-    App().OrdersDBPath.clear();
+    App().companyDb.reset();
+    App().companyFilePath.clear();
     BalanceCache::forgetAll(); // what was computed belongs to the file that closed
 }
 

@@ -20,30 +20,30 @@ struct BackupSteps {
     int pagesPerStep = -1;
     std::function<bool()> cancelled;
 };
-bool WriteBackup(const QString& targetPath, QString* errorText = nullptr, const BackupSteps& steps = {});
+bool writeBackup(const QString& targetPath, QString* errorText = nullptr, const BackupSteps& steps = {});
 
-// The backup on command: WriteBackup, and a failure is shown to the user. Returns success.
-bool BackupCompanyFile(const QString& targetPath);
+// The backup on command: writeBackup, and a failure is shown to the user. Returns success.
+bool backupCompanyFile(const QString& targetPath);
 
 // The name proposed for a backup on command: the company's name (the company file's name
 // when it has none, "Quillmark" when neither gives one), " Backup ", today's date
 // (yyyy-MM-dd) and ".qmkb".
-QString ProposedBackupName();
+QString suggestedBackupName();
 
 // Before the open file is left: commits a transaction left open on the connection. When the
 // commit fails, the error is shown and false is returned (the switch must not go on). True
 // when no file is open or nothing was pending.
-bool CommitPending();
+bool commitPending();
 
 // Closes every window of the program, from the last of the window list to the first; a window
 // whose close check refuses stays open.
-void CloseAllWindows();
+void closeAllWindows();
 
 // Stops the balance workers and every other worker still reading, then closes the connection
-// (App().OrdersDB is left empty).
-void CloseConnection();
+// (App().companyDb is left empty).
+void closeConnection();
 
-// Adds a step that CloseConnection runs first, before the workers stop (a connection to
+// Adds a step that closeConnection runs first, before the workers stop (a connection to
 // another program that must not deliver into the next file, ...). Called at start-up.
 void whenClosing(std::function<void()> step);
 

@@ -5,7 +5,7 @@
 #include <string>
 
 // Error kinds the program throws itself. The unhandled-error report names an error by its
-// kind only (see QuillmarkApp::Event_UnhandledException); classes derived from one of these
+// kind only (see QuillmarkApp::onUnhandledException); classes derived from one of these
 // count as that kind.
 
 // Use of a missing object: a record, window or value that should exist and does not.

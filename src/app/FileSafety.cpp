@@ -189,7 +189,7 @@ Checker* checker()
 // backup itself is changed by working in it.
 QString copyOfBackup(const QString& backup)
 {
-    const QFileInfo company(App().OrdersDBPath);
+    const QFileInfo company(App().companyFilePath);
     QDir folder = company.absoluteDir();
     if (!QFileInfo(folder.absolutePath()).isWritable())
         folder = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -290,7 +290,7 @@ void afterOpen(const QString& path)
 {
     g_damageShown = false;
     if (!takeOpenLock(path)) {
-        prompter().msgBox(tr_("Another copy of Quillmark has this company file open."),
+        prompter().showMessageBox(tr_("Another copy of Quillmark has this company file open."),
                           tr_("You can go on working in it. Each copy shows the other's changes only when it reads "
                               "them again, and a save waits while the other copy is saving. To be safe, close the "
                               "other copy."));
@@ -313,7 +313,7 @@ bool integrityCheckFoundDamage() { return g_checkDamage; }
 
 QString newestBackup()
 {
-    const QString folder = Preferences::BackupFolder();
+    const QString folder = Preferences::automaticBackupFolder();
     if (folder.isEmpty())
         return {};
     const QFileInfoList found =
@@ -326,7 +326,7 @@ bool showDamageNotice(const QString& detail)
     if (g_damageShown)
         return false;
     g_damageShown = true;
-    const QString fileName = QFileInfo(App().OrdersDBPath).fileName();
+    const QString fileName = QFileInfo(App().companyFilePath).fileName();
     QString explanation =
         tr_("Quillmark found damage in the company file \"%1\": some rows or figures may be wrong or missing, and "
             "changes may not be saved. Open your newest backup, or go on at your own risk.")
@@ -344,7 +344,7 @@ bool showDamageNotice(const QString& detail)
         explanation += QStringLiteral("\n\n") + tr_("Details:") + QLatin1Char(' ') + detail;
     const QString title = tr_("The company file is damaged.");
     if (backup.isEmpty()) {
-        prompter().msgBox(title, explanation);
+        prompter().showMessageBox(title, explanation);
         return true;
     }
     const QString openBackup = tr_("Open Newest Backup");
@@ -353,13 +353,13 @@ bool showDamageNotice(const QString& detail)
         return true;
     const QString copy = copyOfBackup(backup);
     if (copy.isEmpty()) {
-        prompter().msgBox(tr_("The backup could not be copied."),
+        prompter().showMessageBox(tr_("The backup could not be copied."),
                           tr_("A copy of %1 could not be made beside the company file.").arg(backup));
         return true;
     }
     // Outside whatever found the damage (a failed save may still be unwinding).
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [copy] { App().SwitchToCompanyFile(copy); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [copy] { App().switchToCompanyFile(copy); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -47,16 +47,16 @@ const QList<FileType>& all()
 }
 
 const FileType& plainText() { return all().at(0); }
-const FileType& ImageJpeg() { return all().at(1); }
-const FileType& ImageGif() { return all().at(2); }
-const FileType& ImagePict() { return all().at(3); }
-const FileType& ImagePng() { return all().at(4); }
-const FileType& ImageTiff() { return all().at(5); }
-const FileType& ImageXBmp() { return all().at(6); }
-const FileType& QuickbooksIIFFile() { return all().at(7); }
-const FileType& SpecialAny() { return all().at(8); }
-const FileType& QuillmarkBackupFile() { return all().at(9); }
-const FileType& QuillmarkData() { return all().at(10); }
+const FileType& imageJpeg() { return all().at(1); }
+const FileType& imageGif() { return all().at(2); }
+const FileType& imagePict() { return all().at(3); }
+const FileType& imagePng() { return all().at(4); }
+const FileType& imageTiff() { return all().at(5); }
+const FileType& imageXBmp() { return all().at(6); }
+const FileType& quickbooksIifFile() { return all().at(7); }
+const FileType& anyFile() { return all().at(8); }
+const FileType& quillmarkBackupFile() { return all().at(9); }
+const FileType& quillmarkCompanyFile() { return all().at(10); }
 
 const FileType* byName(const QString& displayName)
 {

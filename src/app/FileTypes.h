@@ -19,16 +19,16 @@ struct FileType {
 
 namespace FileTypes {
 const FileType& plainText();
-const FileType& ImageJpeg();
-const FileType& ImageGif();
-const FileType& ImagePict();
-const FileType& ImagePng();
-const FileType& ImageTiff();
-const FileType& ImageXBmp();
-const FileType& QuickbooksIIFFile();
-const FileType& SpecialAny();
-const FileType& QuillmarkBackupFile();
-const FileType& QuillmarkData();
+const FileType& imageJpeg();
+const FileType& imageGif();
+const FileType& imagePict();
+const FileType& imagePng();
+const FileType& imageTiff();
+const FileType& imageXBmp();
+const FileType& quickbooksIifFile();
+const FileType& anyFile();
+const FileType& quillmarkBackupFile();
+const FileType& quillmarkCompanyFile();
 // The eleven types in the order above.
 const QList<FileType>& all();
 // The type of that display name, or nullptr.

@@ -58,4 +58,4 @@ private:
 };
 
 // The accessor of the one menu bar.
-inline MenuBar& menuBar1() { return MenuBar::instance(); }
+inline MenuBar& appMenuBar() { return MenuBar::instance(); }

@@ -59,7 +59,7 @@ public:
     {
         TransactionLine line;
         line.DateCreated = date;
-        line.FiscalYear = FiscalYearSplit::GetFiscalYearForDate(date);
+        line.FiscalYear = FiscalYearSplit::fiscalYearForDate(date);
         line.AccountTo = to;
         line.AccountFrom = from;
         line.Amount = amount;
@@ -77,7 +77,7 @@ private:
 
 } // namespace
 
-bool QuillmarkApp::DoGenerateRandomData()
+bool QuillmarkApp::generateSampleData()
 {
     int code = 0;
     QString message;
@@ -110,7 +110,7 @@ bool QuillmarkApp::DoGenerateRandomData()
             cursor = cursor.addMonths(1);
         }
 
-        std::mt19937 random(RandomDataSeed ? *RandomDataSeed : std::random_device{}());
+        std::mt19937 random(sampleDataSeed ? *sampleDataSeed : std::random_device{}());
         auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
 
         std::array<int, 12> monthFactor{};
@@ -139,7 +139,7 @@ bool QuillmarkApp::DoGenerateRandomData()
         BalanceCache::markNotComputed({bank, rent, fees, professional, sales});
         // The fiscal-year table and the accounts' year-start balances follow the new rows, so
         // the opening balance and the earlier years survive the first recalculation.
-        if (!FiscalYearSplit::ProcessAndSplitYears(false, true))
+        if (!FiscalYearSplit::splitFiscalYears(false, true))
             throw AlreadyReported{};
 
         group.commit();
@@ -153,7 +153,7 @@ bool QuillmarkApp::DoGenerateRandomData()
         message = QString::fromUtf8(e.what());
     }
     if (!message.isEmpty() || code != 0) {
-        DisplayDatabaseError(false, code, message);
+        showDatabaseError(false, code, message);
         return false;
     }
     if (AppCommands::hooks().showCharts)

@@ -54,7 +54,7 @@ std::function<qint64(const QString&)> BillWindow::createAccount = [](const QStri
 };
 
 std::function<qint64(const QString&)> BillWindow::quickAddPerson = [](const QString& name) -> qint64 {
-    return PeopleWindows::QuickAddPerson(name, QApplication::activeWindow());
+    return PeopleWindows::quickAddPersonNamed(name, QApplication::activeWindow());
 };
 
 BillWindow::BillWindow(QWidget* parent) : LocalizedWindow(parent, Document)
@@ -179,15 +179,15 @@ void BillWindow::createControls()
     connect(currencyPopup, &QComboBox::currentIndexChanged, this, [this] { onCurrencyChanged(); });
 }
 
-void BillWindow::setUpAmountField() { amountField->isthisamoneyfield = true; }
+void BillWindow::setUpAmountField() { amountField->moneyMode = true; }
 
 void BillWindow::setUpExchangeRateField()
 {
-    exchangeRateField->allowunlimited = true;
-    exchangeRateField->allowpositiveornegative = true;
+    exchangeRateField->allowsUnlimitedAmount = true;
+    exchangeRateField->allowsEitherSign = true;
 }
 
-void BillWindow::Open() { centerme(); }
+void BillWindow::Open() { centerOnScreen(); }
 
 bool BillWindow::KeyDown(const QString& key)
 {
@@ -196,7 +196,7 @@ bool BillWindow::KeyDown(const QString& key)
 
 void BillWindow::closeEvent(QCloseEvent* event)
 {
-    App().checkclosecalendarwindows();
+    App().closeCalendarWindows();
     LocalizedWindow::closeEvent(event);
 }
 
@@ -210,15 +210,15 @@ void BillWindow::setKindTexts(qint64 kind)
     amountLabel->setText(L(payable ? "Amount You Owe:" : "Amount You Are Owed:"));
 }
 
-void BillWindow::PrepForType(qint64 kind, qint64 holdingAccount)
+void BillWindow::prepareForKind(qint64 kind, qint64 holdingAccount)
 {
     isFilling = true;
     itemKind = kind;
     holdingAccountID = holdingAccount;
     if (kind == 5 || kind == 6)
         setKindTexts(kind);
-    Globals::LoadInfoToCombo(accountCombo, 0, 0, QString(), holdingAccount, -1);
-    Globals::LoadInfoToCombo(payeeCombo, 1, 0, QString(), holdingAccount, -1);
+    Globals::fillNameCombo(accountCombo, 0, 0, QString(), holdingAccount, -1);
+    Globals::fillNameCombo(payeeCombo, 1, 0, QString(), holdingAccount, -1);
     // A rate of an earlier currency never outlives a new preparation: no own rate until a
     // currency is chosen.
     exchangeRateField->clear();
@@ -228,15 +228,15 @@ void BillWindow::PrepForType(qint64 kind, qint64 holdingAccount)
 
 void BillWindow::loadCurrencies(const QString& currencyID)
 {
-    App().addcurrentmethod(QStringLiteral("0000419"));
-    const QString wanted = currencyID.isEmpty() ? CurrencyRates::defaultcurrency() : currencyID;
-    qint64 position = CurrencyRates::findcurrencyspot(wanted); // an empty table gets its default row here
+    App().addToMethodTrail(QStringLiteral("0000419"));
+    const QString wanted = currencyID.isEmpty() ? CurrencyRates::defaultCurrency() : currencyID;
+    qint64 position = CurrencyRates::currencyIndex(wanted); // an empty table gets its default row here
     const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
     currencyPopup->clear();
     for (const QStringList& row : table)
         currencyPopup->addItem(row.value(1) + QStringLiteral(" (") + row.value(2) + QStringLiteral(")"), row.value(0));
     if (position < 0 || position >= currencyPopup->count())
-        position = CurrencyRates::findcurrencyspot(QStringLiteral("none"));
+        position = CurrencyRates::currencyIndex(QStringLiteral("none"));
     if (position >= 0 && position < currencyPopup->count())
         currencyPopup->setCurrentIndex(int(position));
 }
@@ -248,7 +248,7 @@ void BillWindow::onCurrencyChanged()
     const int index = currencyPopup->currentIndex();
     if (index < 0)
         return;
-    exchangeRateField->setText(ValueText::formatMoneyValue(CurrencyRates::grabexchangerate(currencyPopup->itemData(index).toString()), true));
+    exchangeRateField->setText(ValueText::formatMoneyValue(CurrencyRates::currentExchangeRate(currencyPopup->itemData(index).toString()), true));
 }
 
 void BillWindow::clearEntries()
@@ -262,7 +262,7 @@ void BillWindow::clearEntries()
 
 bool BillWindow::onCalendarOpenerPressed(qint64, qint64)
 {
-    calendarOpener->opencalendar(dateField, dateField->text(), false);
+    calendarOpener->openCalendar(dateField, dateField->text(), false);
     return false;
 }
 
@@ -285,19 +285,19 @@ void BillWindow::onCreateAnotherClicked()
 bool BillWindow::save()
 {
     // The amount as the field shows it once reformatted (cents, no sign: the kind signs it).
-    amountField->calculatemyval();
+    amountField->rewriteByMode();
     double amount = 0;
     // An amount that does not read or is too large is named as such, never stored otherwise.
     if (!amountField->checkAmount(amount, this))
         return false;
     if (ValueText::roundHalfAway(amount, 2) == 0) {
-        prompter().msgBox(L("Please enter an Amount."), QString(), this);
+        prompter().showMessageBox(L("Please enter an Amount."), QString(), this);
         RefusedInput::focusField(amountField);
         return false;
     }
     QDateTime date;
     if (!ValueText::parseDate(dateField->text(), date, false) || !date.isValid() || date.date().year() > 9999) {
-        prompter().msgBox(L("The Date format is not compatible with your system setup. Please try entering another "
+        prompter().showMessageBox(L("The Date format is not compatible with your system setup. Please try entering another "
                             "date."),
                           QString(), this);
         dateField->setFocus(Qt::OtherFocusReason);
@@ -313,7 +313,7 @@ bool BillWindow::save()
     const QVector<qint64> accounts{accountCombo->itemData(accountCombo->currentIndex()).toLongLong(),
                                    holdingAccountID};
     for (int i = 0; i < accounts.size(); ++i)
-        Globals::UpdateAccountBalances(accounts.at(i), -2, i != accounts.size() - 1);
+        Globals::recalculateAccountBalance(accounts.at(i), -2, i != accounts.size() - 1);
     return true;
 }
 
@@ -321,12 +321,12 @@ bool BillWindow::checkAccount()
 {
     const qint64 chosen = Bills::matchTypedRow(accountCombo);
     const auto refuse = [this](const char* message) {
-        prompter().msgBox(L(message), QString(), this);
+        prompter().showMessageBox(L(message), QString(), this);
         accountCombo->setFocus(Qt::OtherFocusReason);
         return false;
     };
     if (chosen >= 1) {
-        if (Globals::CheckAccountToAccount(chosen, holdingAccountID, -1))
+        if (Globals::canMoveMoneyBetween(chosen, holdingAccountID, -1))
             return true;
         return refuse("This is not a compatible Account Type.");
     }
@@ -336,9 +336,9 @@ bool BillWindow::checkAccount()
     // An account on file under exactly this name that the list does not offer (a bank
     // account, say) is that account, never a new one of the same name.
     if (const qint64 onFile = Bills::accountNamed(text); onFile > 0) {
-        if (!Globals::CheckAccountToAccount(onFile, holdingAccountID, -1))
+        if (!Globals::canMoveMoneyBetween(onFile, holdingAccountID, -1))
             return refuse("This is not a compatible Account Type.");
-        accountCombo->addItem(AccountInfo(onFile).GetMyName(), onFile);
+        accountCombo->addItem(AccountInfo(onFile).name(), onFile);
         accountCombo->setCurrentIndex(accountCombo->count() - 1);
         return true;
     }
@@ -352,9 +352,9 @@ bool BillWindow::checkAccount()
     const qint64 id = createAccount ? createAccount(text) : -1;
     if (id < 1)
         return false;
-    if (!Globals::CheckAccountToAccount(id, holdingAccountID, -1))
+    if (!Globals::canMoveMoneyBetween(id, holdingAccountID, -1))
         return refuse("This is not a compatible Account Type.");
-    accountCombo->addItem(AccountInfo(id).GetMyName(), id);
+    accountCombo->addItem(AccountInfo(id).name(), id);
     accountCombo->setCurrentIndex(accountCombo->count() - 1);
     return true;
 }
@@ -377,7 +377,7 @@ bool BillWindow::checkPayee()
         return false;
     PayeeInfo person;
     person.PayeeNumber = id;
-    payeeCombo->addItem(person.GetMyName(), id);
+    payeeCombo->addItem(person.name(), id);
     payeeCombo->setCurrentIndex(payeeCombo->count() - 1);
     return true;
 }
@@ -393,7 +393,7 @@ bool BillWindow::storeItem()
     amount = std::fabs(ValueText::roundHalfAway(amount, 2));
     TransactionLine line;
     line.DateCreated = date;
-    line.FiscalYear = FiscalYearSplit::GetFiscalYearForDate(date);
+    line.FiscalYear = FiscalYearSplit::fiscalYearForDate(date);
     line.Amount = itemKind == 5 ? -amount : amount;
     if (currencyPopup->currentIndex() >= 0)
         line.Currency = currencyPopup->itemData(currencyPopup->currentIndex()).toString();
@@ -407,6 +407,6 @@ bool BillWindow::storeItem()
     qint64 id = 0;
     if (!Db::runWrite([&] { id = TransactionWriter().writeLine(line); }))
         return false;
-    Globals::BroadCastTransaction(id);
+    Globals::broadcastTransaction(id);
     return true;
 }

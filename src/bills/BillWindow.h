@@ -15,7 +15,7 @@ class MoneyField;
 
 // The window that records one payable bill (kind 6) or one receivable payment (kind 5): a
 // transaction held in the Accounts Payable or Receivable account until the pay window
-// settles it. One shared instance, prepared again by each command (PrepForType, then
+// settles it. One shared instance, prepared again by each command (prepareForKind, then
 // clearEntries).
 class BillWindow : public LocalizedWindow {
     Q_OBJECT
@@ -52,7 +52,7 @@ public:
     MoneyField* exchangeRateField = nullptr;
 
     // ---- operations ------------------------------------------------------------------------
-    void PrepForType(qint64 kind, qint64 holdingAccount);
+    void prepareForKind(qint64 kind, qint64 holdingAccount);
     void clearEntries();
     void loadCurrencies(const QString& currencyID);
     // Checks and stores the item; true when it was stored (and the balances recalculated).

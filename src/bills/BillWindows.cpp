@@ -24,15 +24,15 @@ void bringUp(QWidget* w)
 
 namespace Globals {
 
-void NewBillOrPayment(qint64 kind)
+void openBillWindow(qint64 kind)
 {
     if (!Bills::accountsPayableGate())
         return;
-    const qint64 account = App().CheckForAndCreateAPAR(kind);
+    const qint64 account = App().findOrCreateReceivablePayable(kind);
     if (account <= 0)
         return; // the failure was reported; no bill may be held in account 0
     BillWindow* w = BillWindow::instance();
-    w->PrepForType(kind, account);
+    w->prepareForKind(kind, account);
     w->clearEntries();
     bringUp(w);
 }
@@ -41,10 +41,10 @@ void openPayBillsWindow(qint64 kind)
 {
     if (!Bills::accountsPayableGate())
         return;
-    if (App().CheckForAndCreateAPAR(kind) <= 0)
+    if (App().findOrCreateReceivablePayable(kind) <= 0)
         return;
     PayBillsWindow* w = PayBillsWindow::instance();
-    w->PrepForType(kind);
+    w->prepareForKind(kind);
     bringUp(w);
 }
 
@@ -55,13 +55,13 @@ namespace Bills {
 void registerBillWindows()
 {
     AppCommandHooks& h = AppCommands::hooks();
-    h.newBillOrPayment = [](int kind) { Globals::NewBillOrPayment(kind); };
+    h.newBillOrPayment = [](int kind) { Globals::openBillWindow(kind); };
     h.payBillsOrPayments = [](int kind) { Globals::openPayBillsWindow(kind); };
 }
 
 bool accountsPayableGate()
 {
-    if (Globals::GetCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool())
+    if (Globals::readCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool())
         return true;
     Prompter::Request r;
     r.message = L("This company has Accounts Receivable/Payable turned off!");
@@ -97,7 +97,7 @@ qint64 matchTypedRow(QComboBox* box)
     return tag >= 1 ? tag : 0;
 }
 
-qint64 accountNamed(const QString& name) { return Globals::AccountNamed(name); }
+qint64 accountNamed(const QString& name) { return Globals::accountIDForName(name); }
 
 int askCreateAccount(const QString& name, QWidget* parent)
 {

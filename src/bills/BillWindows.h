@@ -8,7 +8,7 @@ class QWidget;
 
 namespace Globals {
 // Opens the bill window for a new payable bill (6) or receivable payment (5).
-void NewBillOrPayment(qint64 kind);
+void openBillWindow(qint64 kind);
 // Opens the pay window for paying bills (6) or receiving payments (5).
 void openPayBillsWindow(qint64 kind);
 } // namespace Globals

@@ -72,7 +72,7 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
     std::sort(accountsOfKind.begin(), accountsOfKind.end());
     if (accountsOfKind.isEmpty() || stop())
         return {};
-    const QHash<qint64, QString> payeeNames = PayeeInfo::AllNames(db);
+    const QHash<qint64, QString> payeeNames = PayeeInfo::allNames(db);
     QHash<QString, QString> currencyTexts;
     QHash<qint64, QString> dayTexts; // short dates by day
 
@@ -134,7 +134,7 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
         for (RawRow& r : rows) {
             auto text = currencyTexts.constFind(r.item.currency);
             if (text == currencyTexts.cend())
-                text = currencyTexts.insert(r.item.currency, CurrencyRates::getcurrencydescriptivestring(r.item.currency));
+                text = currencyTexts.insert(r.item.currency, CurrencyRates::currencyDescription(r.item.currency));
             r.item.currencyText = *text;
             if (r.item.day.isValid()) {
                 const qint64 day = r.item.day.toJulianDay();

@@ -246,7 +246,7 @@ void PayBillsWindow::createControls()
 
 void PayBillsWindow::setUpItemList()
 {
-    itemList->opensequence();
+    itemList->sizeSortColumns();
     const int widths[] = {20, 80, 0, 0, 40, 100, 80, 40};
     for (int c = 0; c < 8; ++c) {
         if (widths[c] > 0) {
@@ -256,15 +256,15 @@ void PayBillsWindow::setUpItemList()
             itemList->header()->setSectionResizeMode(c, QHeaderView::Stretch);
         }
     }
-    if (itemList->datearray.size() >= 8) {
-        itemList->datearray[ColDate] = true;
-        itemList->numberarray[ColNum] = true;
-        itemList->numberarray[ColAmount] = true;
+    if (itemList->dateSortColumns.size() >= 8) {
+        itemList->dateSortColumns[ColDate] = true;
+        itemList->numberSortColumns[ColNum] = true;
+        itemList->numberSortColumns[ColAmount] = true;
     }
     itemList->headerItem()->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void PayBillsWindow::Open() { centerme(); }
+void PayBillsWindow::Open() { centerOnScreen(); }
 
 bool PayBillsWindow::KeyDown(const QString& key)
 {
@@ -310,7 +310,7 @@ bool PayBillsWindow::eventFilter(QObject* watched, QEvent* event)
 
 // ---- preparing and listing ------------------------------------------------------------------
 
-void PayBillsWindow::PrepForType(qint64 kind)
+void PayBillsWindow::prepareForKind(qint64 kind)
 {
     if (m_paying)
         return; // the payment in progress finishes first; the window is brought up as it is
@@ -321,13 +321,13 @@ void PayBillsWindow::PrepForType(qint64 kind)
         accountLabel->setText(L(pay ? "From Account:" : "To Account:"));
         itemList->SetHeading(ColAccount, L(pay ? "Expense Acct." : "Income Acct."));
         explanationLabel->setText(L(pay ? kPayExplanation : kReceiveExplanation));
-        Globals::LoadInfoToCombo(accountCombo, 0, 0, QString(), 0, pay ? 4 : 3);
+        Globals::fillNameCombo(accountCombo, 0, 0, QString(), 0, pay ? 4 : 3);
         accountCombo->setCurrentIndex(-1);
         accountCombo->setEditText(QString());
     }
     methodCombo->clear();
     methodCombo->setEditText(QString());
-    for (const QString& method : std::as_const(App().DefaultPaymentMethods))
+    for (const QString& method : std::as_const(App().defaultPaymentMethods))
         methodCombo->addItem(method);
     methodCombo->setCurrentIndex(-1);
     methodCombo->setEditText(QString());
@@ -510,7 +510,7 @@ bool PayBillsWindow::listKey(QKeyEvent* key)
 bool PayBillsWindow::editorKey(QWidget* editor, int row, int column, int key, Qt::KeyboardModifiers modifiers)
 {
     using CellKeys::Action;
-    const Action action = CellKeys::actionFor(key, modifiers, false, Preferences::ArrowKeyFunction);
+    const Action action = CellKeys::actionFor(key, modifiers, false, Preferences::arrowKeyMode);
     if (action == Action::None || action == Action::Delete)
         return false;
     QAbstractItemDelegate* delegate = itemList->itemDelegate();
@@ -644,7 +644,7 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
             refuse([&] { MoneyField::refuseAmount(typed, this); });
         } else if (ValueText::roundHalfAway(v, 2) != 0 && (v < 0) != (row.item.shownAmount < 0)) {
             refuse([&] {
-                prompter().msgBox(L(row.item.shownAmount < 0 ? "This amount cannot be positive." : "A payment cannot be negative."),
+                prompter().showMessageBox(L(row.item.shownAmount < 0 ? "This amount cannot be positive." : "A payment cannot be negative."),
                                   L("Please type the amount as the list shows it, such as ") + moneyText(row.item.shownAmount)
                                       + QStringLiteral("."),
                                   this);
@@ -715,16 +715,16 @@ void PayBillsWindow::showResultingBalance()
         return;
     }
     const AccountInfo account(accountCombo->itemData(index).toLongLong());
-    const double balance = ValueText::readNumber(account.GetMyBalance(QDateTime(), QString()));
-    const QString currency = account.GetMyCurrencyID();
+    const double balance = ValueText::readNumber(account.balanceText(QDateTime(), QString()));
+    const QString currency = account.currencyID();
     const CurrencyRates::Snapshot rates;
     double total = 0;
     for (const Row& r : std::as_const(m_rows))
         if (r.checked)
-            total += rates.totalincurrency(r.amount, r.item.currency, currency, r.item.exchangeRate);
+            total += rates.convertAmount(r.amount, r.item.currency, currency, r.item.exchangeRate);
     // Paying takes money out of the account, receiving brings it in; the shown balance of a
     // credit card (an amount owed) moves the other way.
-    const double sign = AccountInfo::BalanceSign(account.GetMyAccountType());
+    const double sign = AccountInfo::balanceSign(account.accountType());
     const double resulting = balance + sign * (itemKind == 5 ? total : -total);
     balanceLabel->setText(L("Total") + QStringLiteral(": ") + moneyText(total) + QLatin1Char('\n') + L("Resulting Balance")
                        + QStringLiteral(": ") + moneyText(resulting));
@@ -735,18 +735,18 @@ bool PayBillsWindow::checkAccount()
 {
     try {
         const auto refuse = [this](const char* message) {
-            prompter().msgBox(L(message), QString(), this);
+            prompter().showMessageBox(L(message), QString(), this);
             accountCombo->setFocus(Qt::OtherFocusReason);
             return false;
         };
         const auto accept = [this](qint64 id) {
-            accountCombo->addItem(AccountInfo(id).GetMyName(), id);
+            accountCombo->addItem(AccountInfo(id).name(), id);
             accountCombo->setCurrentIndex(accountCombo->count() - 1);
             return true;
         };
         const qint64 chosen = Bills::matchTypedRow(accountCombo);
         if (chosen >= 1) {
-            if (AccountInfo(chosen).GetMyType() <= 3)
+            if (AccountInfo(chosen).accountTypeOrThrow() <= 3)
                 return true;
             return refuse("This is not a compatible Account Type.");
         }
@@ -754,7 +754,7 @@ bool PayBillsWindow::checkAccount()
         if (text.isEmpty())
             return refuse("You must select an Account for this item.");
         if (const qint64 onFile = Bills::accountNamed(text); onFile > 0)
-            return AccountInfo(onFile).GetMyType() <= 3 ? accept(onFile) : refuse("This is not a compatible Account Type.");
+            return AccountInfo(onFile).accountTypeOrThrow() <= 3 ? accept(onFile) : refuse("This is not a compatible Account Type.");
         const int answer = Bills::askCreateAccount(text, this);
         if (answer == 0) {
             accountCombo->setFocus(Qt::OtherFocusReason);
@@ -765,11 +765,11 @@ bool PayBillsWindow::checkAccount()
         const qint64 id = createAccount ? createAccount(text) : -1;
         if (id < 1)
             return false;
-        if (AccountInfo(id).GetMyType() > 3)
+        if (AccountInfo(id).accountTypeOrThrow() > 3)
             return refuse("This is not a compatible Account Type.");
         return accept(id);
     } catch (const std::exception&) {
-        prompter().msgBox(L("Error checking Account."), QString(), this);
+        prompter().showMessageBox(L("Error checking Account."), QString(), this);
         return false;
     }
 }
@@ -812,7 +812,7 @@ bool PayBillsWindow::save()
             p.amount = r.amount;
         if (r.dateEdited) {
             p.date = r.editedDate;
-            p.fiscalYear = FiscalYearSplit::GetFiscalYearForDate(r.editedDate);
+            p.fiscalYear = FiscalYearSplit::fiscalYearForDate(r.editedDate);
         }
         p.checkNumber = r.checkNumber;
         p.memo = r.memo;
@@ -887,11 +887,11 @@ void PayBillsWindow::finishPayment(PayBillsPayStep& step)
     const OpenItems::PayOutcome& out = step.outcome;
     if (out.written.size() <= kBroadcastLimit)
         for (qint64 id : out.written)
-            Globals::BroadCastTransaction(id);
+            Globals::broadcastTransaction(id);
     for (int i = 0; i < out.touched.size(); ++i)
-        Globals::UpdateAccountBalances(out.touched.at(i), -2, i != out.touched.size() - 1);
+        Globals::recalculateAccountBalance(out.touched.at(i), -2, i != out.touched.size() - 1);
     if (out.written.size() > kBroadcastLimit && out.touched.isEmpty())
-        Globals::UpdateAllTotals();
+        Globals::reloadAllTotals();
     emit payFinished(true);
     if (out.passedOver.isEmpty()) {
         close();
@@ -903,7 +903,7 @@ void PayBillsWindow::finishPayment(PayBillsPayStep& step)
         named.append(cell->text(ColDate) + QStringLiteral("  ") + cell->text(ColPayee) + QStringLiteral("  ")
                      + cell->text(ColAmount));
     }
-    prompter().msgBox(L("These items changed since the list was filled and were not paid or received:"),
+    prompter().showMessageBox(L("These items changed since the list was filled and were not paid or received:"),
                       named.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
                           + L("The list now shows the open items as they are."),
                       this);

@@ -65,7 +65,7 @@ public:
     enum Column { ColCheck, ColDate, ColPayee, ColAccount, ColNum, ColMemo, ColAmount, ColCur };
 
     // ---- operations ------------------------------------------------------------------------
-    void PrepForType(qint64 kind);
+    void prepareForKind(qint64 kind);
     void showResultingBalance();
     bool checkAccount();
     // Starts paying the checked items (or closes when there is nothing to pay). False when

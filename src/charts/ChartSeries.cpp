@@ -262,7 +262,7 @@ private:
         const bool addIn = !subtractIn && passType == 4;
         QString lastCurrency;
         bool lastIsDefault = true;
-        const QString defaultCurrency = m_cur.defaultcurrency();
+        const QString defaultCurrency = m_cur.defaultCurrency();
         quint32 n = 0;
         while (q.executeStep()) {
             if ((++n & 1023) == 0 && stopped())
@@ -289,7 +289,7 @@ private:
                         lastIsDefault = code.compare(defaultCurrency, Qt::CaseInsensitive) == 0;
                     }
                     value = lastIsDefault ? amount
-                                          : m_cur.recordtotalincurrency(amount, CurrencyRates::readRate(q.getColumn(5)),
+                                          : m_cur.recordAmountIn(amount, CurrencyRates::readRate(q.getColumn(5)),
                                                                         code, QString());
                 }
                 value = std::fabs(value);
@@ -407,7 +407,7 @@ QString keyFor(int year, int month, qint64 mode, int fiscalStartMonth)
     case QuarterContinuous:
     case FiscalYear: {
         qint64 fy = 0, q = 0;
-        FiscalDates::QuarterAndYearFor(fiscalStartMonth, year, month, fy, q);
+        FiscalDates::quarterAndYearFor(fiscalStartMonth, year, month, fy, q);
         if (mode == FiscalYear)
             return QString::number(fy);
         return QString::number(fy) + QLatin1Char('-') + QString::number(q);
@@ -467,8 +467,8 @@ void countColumns(QDateTime& oldest, QDateTime& newest, qint64 mode, int fiscalS
         break;
     case QuarterContinuous: {
         qint64 fy0 = 0, q0 = 0, fy1 = 0, q1 = 0;
-        FiscalDates::QuarterAndYearFor(fiscalStartMonth, oy, om, fy0, q0);
-        FiscalDates::QuarterAndYearFor(fiscalStartMonth, ny, nm, fy1, q1);
+        FiscalDates::quarterAndYearFor(fiscalStartMonth, oy, om, fy0, q0);
+        FiscalDates::quarterAndYearFor(fiscalStartMonth, ny, nm, fy1, q1);
         columns = std::max<qint64>(0, (fy1 * 4 + q1) - (fy0 * 4 + q0) + 1);
         break;
     }
@@ -492,15 +492,15 @@ qint64 accountTypeFor(const QVariant& choice)
         return -2;
     bool ok = false;
     const qint64 id = choice.toLongLong(&ok);
-    return ok ? AccountInfo(id).GetMyAccountType() : 0;
+    return ok ? AccountInfo(id).accountType() : 0;
 }
 
 LoadInput readInput()
 {
     LoadInput in;
-    in.fiscalStartMonth = FiscalDates::ReadYearStartSetting("FiscalYearStartDate").month;
+    in.fiscalStartMonth = FiscalDates::readYearStartSetting("FiscalYearStartDate").month;
     in.historicalDataMode =
-        int(Globals::GetCompanySetting(QStringLiteral("HistoricalDataMode"), QStringLiteral("number"), 4).toDouble());
+        int(Globals::readCompanySetting(QStringLiteral("HistoricalDataMode"), QStringLiteral("number"), 4).toDouble());
     in.now = Clock::instance().now();
     return in;
 }

@@ -119,8 +119,8 @@ QVector<Column> columnsOf(const ChartSeries::ChartData& c)
         }
     } else if (mode == 2 || mode == 3) {
         qint64 fy = 0, q = 0, fy1 = 0, q1 = 0;
-        FiscalDates::QuarterAndYearFor(c.keysFiscalStartMonth, o.year(), o.month(), fy, q);
-        FiscalDates::QuarterAndYearFor(c.keysFiscalStartMonth, n.year(), n.month(), fy1, q1);
+        FiscalDates::quarterAndYearFor(c.keysFiscalStartMonth, o.year(), o.month(), fy, q);
+        FiscalDates::quarterAndYearFor(c.keysFiscalStartMonth, n.year(), n.month(), fy1, q1);
         while (fy < fy1 || (fy == fy1 && q <= q1)) {
             Column col;
             col.key = QString::number(fy) + QLatin1Char('-') + QString::number(q);
@@ -144,8 +144,8 @@ QVector<Column> columnsOf(const ChartSeries::ChartData& c)
         qint64 y0 = o.year(), y1 = n.year();
         if (mode == 4) {
             qint64 q = 0;
-            FiscalDates::QuarterAndYearFor(c.keysFiscalStartMonth, o.year(), o.month(), y0, q);
-            FiscalDates::QuarterAndYearFor(c.keysFiscalStartMonth, n.year(), n.month(), y1, q);
+            FiscalDates::quarterAndYearFor(c.keysFiscalStartMonth, o.year(), o.month(), y0, q);
+            FiscalDates::quarterAndYearFor(c.keysFiscalStartMonth, n.year(), n.month(), y1, q);
         }
         for (qint64 y = y0; y <= y1; ++y) {
             Column col;
@@ -309,7 +309,7 @@ void ChartView::takeResults()
 
 void ChartView::paintEvent(QPaintEvent*)
 {
-    App().addcurrentmethod(QStringLiteral("00503-0004"));
+    App().addToMethodTrail(QStringLiteral("00503-0004"));
     QPainter p(this);
     drawChart(p, width(), height(), m_mouse.x(), m_mouse.y());
 }
@@ -579,14 +579,14 @@ void ChartView::printChart()
         Beeper::beep(); // nothing to print until the chart has arrived
         return;
     }
-    if (!App().GlobalPageSetup)
-        App().GlobalPageSetup = std::make_unique<QPrinter>();
-    QPrinter& printer = *App().GlobalPageSetup;
+    if (!App().printerPageSetup)
+        App().printerPageSetup = std::make_unique<QPrinter>();
+    QPrinter& printer = *App().printerPageSetup;
     if (!prompter().printDialog(printer, nullptr))
         return;
     QPainter g;
     if (!g.begin(&printer)) {
-        prompter().msgBox(localText(QStringLiteral("The document could not be printed.")), QString(), window());
+        prompter().showMessageBox(localText(QStringLiteral("The document could not be printed.")), QString(), window());
         return;
     }
     // 72 units per inch, so the chart keeps the proportions it has on the screen.

@@ -237,7 +237,7 @@ void ChartsWindow::loadMenus()
         m_chart->insertSeparator(m_chart->count());
         addAccounts(readAccounts("4"));
     } catch (const SQLite::Exception& e) {
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
         return;
     }
     if (m_chart->currentIndex() < 0 && m_chart->count() > 0)

@@ -142,7 +142,7 @@ bool CheckEditorView::drawPicture(QPainter* g, const QPageLayout* pageSetup)
         g->restore();
         return true;
     }
-    picture = GraphicsExtras::MakeNewPicture(nullptr, pictureWidth, pictureHeight, 32);
+    picture = GraphicsExtras::makeWindowImage(nullptr, pictureWidth, pictureHeight, 32);
     {
         QPainter p(&picture);
         drawLayout(p, layout);
@@ -295,7 +295,7 @@ void CheckEditorView::wheelEvent(QWheelEvent* event)
 
 void CheckEditorView::updateScrollBars()
 {
-    App().addcurrentmethod(QStringLiteral("00503-0031"));
+    App().addToMethodTrail(QStringLiteral("00503-0031"));
     auto setUp = [](QScrollBar* bar, int canvasExtent, qint64 pageExtent) {
         if (!bar)
             return;
@@ -315,7 +315,7 @@ void CheckEditorView::updateScrollBars()
 
 void CheckEditorView::scrollTo(qint64 y, qint64 x)
 {
-    App().addcurrentmethod(QStringLiteral("00503-0028"));
+    App().addToMethodTrail(QStringLiteral("00503-0028"));
     if (y != -1)
         scrollY = y;
     if (x != -1)
@@ -346,7 +346,7 @@ bool CheckEditorView::saveLayout()
     if (!ok)
         return false;
     if (missing) {
-        prompter().msgBox(L("This check layout is not in the company file, so it could not be saved."), QString(),
+        prompter().showMessageBox(L("This check layout is not in the company file, so it could not be saved."), QString(),
                           window());
         return false;
     }
@@ -359,14 +359,14 @@ bool CheckEditorView::printCheck(QWidget* dialogParent)
     if (!readFormatRow(row))
         return false;
     if (!row.found) {
-        prompter().msgBox(L("This check layout could not be read from the company file, so nothing was printed."),
+        prompter().showMessageBox(L("This check layout could not be read from the company file, so nothing was printed."),
                           QString(), dialogParent);
         return false;
     }
     if (!m_parsed)
         loadItems(row.layout, nullptr);
     if (itemTexts.isEmpty()) {
-        prompter().msgBox(L("This check layout has no fields, so nothing was printed."),
+        prompter().showMessageBox(L("This check layout has no fields, so nothing was printed."),
                           L("Add the fields to print with Add Variables in the check layout window."), dialogParent);
         return false;
     }
@@ -378,7 +378,7 @@ bool CheckEditorView::printCheck(QWidget* dialogParent)
         return false;
     QPainter g;
     if (!g.begin(&printer)) {
-        prompter().msgBox(L("The check could not be printed."), QString(), dialogParent);
+        prompter().showMessageBox(L("The check could not be printed."), QString(), dialogParent);
         return false;
     }
     const double scale = printer.resolution() / 72.0;

@@ -196,7 +196,7 @@ bool CheckPrintSetupWindow::onPageSetupClicked()
         return false;
     }
     if (rowID < 0) {
-        prompter().msgBox(L("This check layout is not in the company file, so its page setup cannot be changed."),
+        prompter().showMessageBox(L("This check layout is not in the company file, so its page setup cannot be changed."),
                           QString(), this);
         return false;
     }
@@ -215,7 +215,7 @@ bool CheckPrintSetupWindow::onPageSetupClicked()
     if (!ok)
         return false;
     if (missing) {
-        prompter().msgBox(L("This check layout is not in the company file, so its page setup cannot be changed."),
+        prompter().showMessageBox(L("This check layout is not in the company file, so its page setup cannot be changed."),
                           QString(), this);
         return false;
     }

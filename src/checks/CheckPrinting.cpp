@@ -76,8 +76,8 @@ void addLine(const Line& line, Gathered& into, QStringList& memos)
     if (check.payeeID == 0 && line.payee != 0) {
         check.payeeID = line.payee;
         const PayeeInfo person(line.payee);
-        check.payeeName = person.GetMyName();
-        check.payeeAddress = person.GetMyFormattedAddress();
+        check.payeeName = person.name();
+        check.payeeAddress = person.formattedAddress();
     }
 }
 
@@ -100,7 +100,7 @@ void printCheckForTransaction(qint64 id)
     gathered.check = &check;
     qint64 format = 0;
     try {
-        const std::string columns = App().TransactionFieldsWithoutImage.toStdString();
+        const std::string columns = App().transactionColumnsWithoutImage.toStdString();
         CheckPrinting::Line firstLine;
         {
             SQLite::Statement first(Db::conn(), "SELECT " + columns + " FROM Transactions WHERE ID = ? LIMIT 1");
@@ -133,7 +133,7 @@ void printCheckForTransaction(qint64 id)
                     CheckPrinting::addLine(CheckPrinting::readLine(lines), gathered, memos);
             } catch (const SQLite::Exception& e) {
                 CheckText::reportFailure(e);
-                prompter().msgBox(L("There was an issue loading the transaction."), QString(), parent);
+                prompter().showMessageBox(L("There was an issue loading the transaction."), QString(), parent);
                 return;
             }
         }
@@ -147,7 +147,7 @@ void printCheckForTransaction(qint64 id)
             return;
         CheckPrinting::splitBankNumber(Db::readText(account.getColumn(1)), check.routingNumber, check.accountNumber);
         if (account.getColumn(0).getInt64() != 0) {
-            prompter().msgBox(L("Check can only be printed from Bank Accounts.") + twoReturns() +
+            prompter().showMessageBox(L("Check can only be printed from Bank Accounts.") + twoReturns() +
                                   L("This transaction is not from a Bank Account, and cannot be printed as a check."),
                               QString(), parent);
             return;
@@ -161,26 +161,26 @@ void printCheckForTransaction(qint64 id)
     // One rounding to cents: the figures and the words are both made from this amount.
     const double amount = ValueText::roundHalfAway(gathered.netOut, 2);
     if (amount < 0) {
-        prompter().msgBox(L("The chosen lines bring more money into the bank account than they take out of it."),
+        prompter().showMessageBox(L("The chosen lines bring more money into the bank account than they take out of it."),
                           L("A check can only be printed for money paid out of a bank account."), parent);
         return;
     }
     if (amount > ValueText::MaxCheckAmount) {
-        prompter().msgBox(L("The amount is too large to be printed on a check."),
+        prompter().showMessageBox(L("The amount is too large to be printed on a check."),
                           L("A check can carry at most 999,999,999.99."), parent);
         return;
     }
     check.amount = amount;
 
     if (format == 0) {
-        if (!App().GlobalPageSetup)
-            App().GlobalPageSetup = std::make_unique<QPrinter>();
-        QPrinter& printer = *App().GlobalPageSetup;
+        if (!App().printerPageSetup)
+            App().printerPageSetup = std::make_unique<QPrinter>();
+        QPrinter& printer = *App().printerPageSetup;
         if (!prompter().printDialog(printer, parent))
             return;
         QPainter g;
         if (!g.begin(&printer)) {
-            prompter().msgBox(L("The check could not be printed."), QString(), parent);
+            prompter().showMessageBox(L("The check could not be printed."), QString(), parent);
             return;
         }
         // Drawn in points from the printable area's corner, whatever the printer's resolution.

@@ -16,7 +16,7 @@ namespace CheckText {
 namespace {
 QString setting(const char* name)
 {
-    return Globals::GetCompanySetting(QString::fromLatin1(name), QStringLiteral("string"), 1).toString();
+    return Globals::readCompanySetting(QString::fromLatin1(name), QStringLiteral("string"), 1).toString();
 }
 } // namespace
 
@@ -77,7 +77,7 @@ QStringList lines(const QString& text)
 
 void reportFailure(const SQLite::Exception& e)
 {
-    App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+    App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
 }
 
 } // namespace CheckText

@@ -33,7 +33,7 @@ struct WordsLayout {
 constexpr int MinWordsSize = 8;
 WordsLayout wordsLayout(double amount, const QPainter& g, int size, int room);
 
-// Shows a failed statement with App().DisplayDatabaseError.
+// Shows a failed statement with App().showDatabaseError.
 void reportFailure(const SQLite::Exception& e);
 
 } // namespace CheckText

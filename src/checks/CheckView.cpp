@@ -72,7 +72,7 @@ void CheckView::drawPicture(QPainter* g)
         g->restore();
         return;
     }
-    picture = GraphicsExtras::MakeNewPicture(nullptr, FrameWidth, FrameHeight, 32);
+    picture = GraphicsExtras::makeWindowImage(nullptr, FrameWidth, FrameHeight, 32);
     {
         QPainter p(&picture);
         draw(p);
@@ -143,7 +143,7 @@ void CheckView::draw(QPainter& g)
 
     // currency word and the amount in words, filled with stars up to a gap before it
     const QString currency =
-        Globals::GetCompanySetting(QStringLiteral("CurrencyString"), QStringLiteral("string"), 7).toString();
+        Globals::readCompanySetting(QStringLiteral("CurrencyString"), QStringLiteral("string"), 7).toString();
     const int currencyWidth = textWidth(g, currency);
     g.setPen(light);
     g.drawText(QPointF(530 - currencyWidth, 151), currency);

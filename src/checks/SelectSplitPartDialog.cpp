@@ -90,7 +90,7 @@ void SelectSplitPartDialog::loadLines(qint64 transactionID)
 {
     chosenIDs.clear();
     lineList()->DeleteAllRows();
-    const std::string columns = App().TransactionFieldsWithoutImage.toStdString();
+    const std::string columns = App().transactionColumnsWithoutImage.toStdString();
     try {
         qint64 toAccount = 0;
         {
@@ -118,7 +118,7 @@ void SelectSplitPartDialog::appendLine(SQLite::Statement& row, qint64 toAccount)
     const qint64 shown = to == toAccount ? row.getColumn("AccountFrom").getInt64() : to;
     const SQLite::Column number = row.getColumn("CheckNumber");
     const QStringList cells = {ValueText::formatDate(date), number.isNull() ? QString() : Db::readText(number),
-                               AccountInfo(shown).GetMyName(),
+                               AccountInfo(shown).name(),
                                ValueText::formatMoneyValue(std::abs(row.getColumn("Amount").getDouble()), false)};
     AlternatingListBox* list = lineList();
     const int index = list->AddRow(cells);

@@ -117,7 +117,7 @@ CompanyPasswordWindow::~CompanyPasswordWindow() = default;
 void CompanyPasswordWindow::onActivated()
 {
     const QString name =
-        Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
+        Globals::readCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
     const QString title = Localization::localText(QStringLiteral("Set Company Password"));
     // Without a company name the title ends after its own words, not in a dangling " - ".
     setWindowTitle(name.trimmed().isEmpty() ? title : title + QStringLiteral(" - ") + name);
@@ -139,7 +139,7 @@ void CompanyPasswordWindow::loadStoredPassword()
         okButton->setEnabled(false);
         newPasswordField->setEnabled(false);
         repeatPasswordField->setEnabled(false);
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
         return;
     }
     if (!stored.isEmpty()) {
@@ -157,7 +157,7 @@ void CompanyPasswordWindow::onOkClicked()
     if (isUnreadable)
         return;
     if (!storedPassword.isEmpty() && !PasswordHash::verify(currentPasswordField->text(), storedPassword)) {
-        prompter().msgBox(Localization::localText(
+        prompter().showMessageBox(Localization::localText(
                               QStringLiteral("You've entered an incorrect Current Password. You must enter the current "
                                              "file password in order to change the password.")),
                           QString(), this);
@@ -166,7 +166,7 @@ void CompanyPasswordWindow::onOkClicked()
         return;
     }
     if (newPasswordField->text().compare(repeatPasswordField->text(), Qt::CaseInsensitive) != 0) {
-        prompter().msgBox(Localization::localText(
+        prompter().showMessageBox(Localization::localText(
                               QStringLiteral("The New Password and Repeat New Password fields must match. Please try again.")),
                           QString(), this);
         newPasswordField->clear();
@@ -186,7 +186,7 @@ void CompanyPasswordWindow::onOkClicked()
     });
     if (!ok)
         return; // reported; the stored password is unchanged
-    prompter().msgBox(Localization::localText(newPassword.isEmpty()
+    prompter().showMessageBox(Localization::localText(newPassword.isEmpty()
                                                         ? QStringLiteral("Your password has been successfully removed!")
                                                         : QStringLiteral("Your password has been successfully updated!")),
                       QString(), this);

@@ -192,7 +192,7 @@ void CompanySettingsWindow::createDataPages()
     accountList = new AccountTreeList(page(5));
     accountList->setObjectName(QStringLiteral("accountList"));
     accountList->SetColumnCount(2);
-    accountList->DefaultRowHeight = 22;
+    accountList->defaultRowHeight = 22;
     accountList->setHeaderHidden(true);
     accountList->setSelectionMode(QAbstractItemView::SingleSelection);
     accountList->header()->setStretchLastSection(false);
@@ -200,12 +200,12 @@ void CompanySettingsWindow::createDataPages()
     accountList->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     // the type column as wide as its widest word, so the names keep the rest
     int typeWidth = 0;
-    for (const QString& typeName : App().AccountTypeNames)
+    for (const QString& typeName : App().accountTypeNames)
         typeWidth = std::max(typeWidth, accountList->fontMetrics().horizontalAdvance(typeName));
     accountList->header()->resizeSection(1, typeWidth > 0 ? std::min(typeWidth + 12, 80) : 80);
     accountList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     accountList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    accountList->isforsetup = true; // the list's setup form, before anything fills it
+    accountList->isForSetup = true; // the list's setup form, before anything fills it
     place(accountList, 579, 66, 259, 425);
     connect(accountList, &QTreeWidget::itemDoubleClicked, this, [this] { onAccountDoubleClicked(); });
     connect(newAccountButton, &QPushButton::clicked, this, [this] { onNewAccountClicked(); });
@@ -348,12 +348,12 @@ void CompanySettingsWindow::addPresetAccounts()
                 continue;
             const QString name = L(p.name);
             // an account of that name in any letter case is that account, never a second one
-            if (const qint64 onFile = Globals::AccountNamed(name); onFile != 0) {
+            if (const qint64 onFile = Globals::accountIDForName(name); onFile != 0) {
                 // An account of that name is on file: it is the parent of the sub-accounts below
                 // only when it is of the preset's type (a bank "Professional Fees" never takes
                 // expense accounts; they go to the top level then).
                 if (!p.subAccount)
-                    parent = AccountInfo(onFile).GetMyType() == p.type ? onFile : 0;
+                    parent = AccountInfo(onFile).accountTypeOrThrow() == p.type ? onFile : 0;
                 continue;
             }
             ins.reset();
@@ -371,16 +371,16 @@ void CompanySettingsWindow::addPresetAccounts()
 
 void CompanySettingsWindow::loadAccounts()
 {
-    accountList->isforsetup = true;
+    accountList->isForSetup = true;
     accountList->blankAssociationIsNone = true;
     try {
-        accountList->LoadAccountTree(QString());
+        accountList->loadAccountTree(QString());
     } catch (const std::exception&) {
         // a failed read leaves the rows read so far
     }
 }
 
-void CompanySettingsWindow::IRFloadPeople()
+void CompanySettingsWindow::loadPeople()
 {
     peopleList->DeleteAllRows();
     const QStringList groups{L("Vendors"), L("Employees"), L("Customers"), L("Other")};
@@ -389,7 +389,7 @@ void CompanySettingsWindow::IRFloadPeople()
         QVector<QVector<QPair<qint64, QString>>> byType(5);
         while (q.executeStep()) {
             const qint64 type = q.getColumn(4).isNull() ? -1 : q.getColumn(4).getInt64();
-            const QString name = PayeeInfo::GetNameFrom(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)),
+            const QString name = PayeeInfo::composeName(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)),
                                                         Db::readText(q.getColumn(3)));
             byType[type >= 0 && type <= 3 ? int(type) : 4].append({q.getColumn(0).getInt64(), name});
         }
@@ -419,7 +419,7 @@ void CompanySettingsWindow::loadTransactionCount()
 
 void CompanySettingsWindow::addBasicAccounts()
 {
-    App().addcurrentmethod(QStringLiteral("1811001"));
+    App().addToMethodTrail(QStringLiteral("1811001"));
     const QDateTime now = Clock::instance().now();
     runGroup([&now] {
         SQLite::Database& db = Db::conn();
@@ -461,7 +461,7 @@ void CompanySettingsWindow::addBasicAccounts()
 
 // ---- imports of the data and sync pages ---------------------------------------------------------
 
-void CompanySettingsWindow::EnableImportButtons()
+void CompanySettingsWindow::enableImportButtons()
 {
     const AppCommandHooks& h = AppCommands::hooks();
     const bool files = h.importIIF && h.showDelimitedImportFromSetup;
@@ -475,7 +475,7 @@ void CompanySettingsWindow::EnableImportButtons()
     brackenwellEmployeesButton->setEnabled(requests);
     historicalDataButton->setEnabled(bool(h.showHistoricalData));
     importNewItemsButton->setEnabled(bool(h.brackenwellImportFromSettings));
-    PushButton171->setEnabled(bool(h.brackenwellImportFromSettings));
+    importAllItemsButton->setEnabled(bool(h.brackenwellImportFromSettings));
 }
 
 void CompanySettingsWindow::importFromFile(int pageKind)
@@ -485,7 +485,7 @@ void CompanySettingsWindow::importFromFile(int pageKind)
     if (path.isEmpty())
         return;
     if (!QFileInfo::exists(path)) {
-        Prompter::instance().msgBox(L("The file could not be found."), QDir::toNativeSeparators(path), this);
+        Prompter::instance().showMessageBox(L("The file could not be found."), QDir::toNativeSeparators(path), this);
         return;
     }
     const QString ending = path.right(4);
@@ -511,20 +511,20 @@ void CompanySettingsWindow::onAccountDoubleClicked()
     if (row < 0)
         return;
     // An association header's tag is "association", which the opener passes over.
-    Globals::EditAccount(accountList->CellTag(row, 0), true);
+    Globals::editAccount(accountList->CellTag(row, 0), true);
 }
 
-void CompanySettingsWindow::onNewAccountClicked() { Globals::EditAccount(QVariant(qint64(-1)), true); }
+void CompanySettingsWindow::onNewAccountClicked() { Globals::editAccount(QVariant(qint64(-1)), true); }
 
 void CompanySettingsWindow::onPersonDoubleClicked()
 {
     const int row = peopleList->ListIndex();
     if (row < 0)
         return;
-    Globals::EditPerson(peopleList->CellTag(row, 0), true);
+    Globals::editPerson(peopleList->CellTag(row, 0), true);
 }
 
-void CompanySettingsWindow::onNewPersonClicked() { Globals::EditPerson(QVariant(qint64(-1)), true); }
+void CompanySettingsWindow::onNewPersonClicked() { Globals::editPerson(QVariant(qint64(-1)), true); }
 
 void CompanySettingsWindow::onHistoricalDataClicked()
 {
@@ -541,7 +541,7 @@ void CompanySettingsWindow::onSampleDataClicked()
     if (answer != L("OK"))
         return;
     // Nothing was written when the sample data failed (reported): the assistant stays open.
-    if (!App().DoGenerateRandomData())
+    if (!App().generateSampleData())
         return;
     isFinished = true;
     close();

@@ -25,9 +25,9 @@ void CompanySettingsWindow::createCalendarPage()
                          "can be modified in the future by editing your Company Settings."),
           206, 62, 629, 48, 12, Multi | Centre);
     label(1, "fiscalYearStartLabel", QStringLiteral("Fiscal Year Start Month:"), 206, 174, 193, 20, 12, Right);
-    PopFYStart = new LocalizedPopupMenu(page(1));
-    PopFYStart->setObjectName(QStringLiteral("fiscalYearStartPopup"));
-    place(PopFYStart, 408, 175, 166, 20);
+    fiscalYearStartPopup = new LocalizedPopupMenu(page(1));
+    fiscalYearStartPopup->setObjectName(QStringLiteral("fiscalYearStartPopup"));
+    place(fiscalYearStartPopup, 408, 175, 166, 20);
     label(1, "fiscalYearStartNoteLabel",
           QStringLiteral("The Fiscal Year Start Month is the first month of your business's fiscal year. Your fiscal "
                          "quarters will be calculated based on the month entered here."),
@@ -40,8 +40,8 @@ void CompanySettingsWindow::createCalendarPage()
           QStringLiteral("The Tax Year Start Month usually matches the Fiscal Year Start Month, and is used when "
                          "generating reports specifically for tax purposes."),
           407, 313, 312, 40, 11, Multi);
-    setTabOrder(PopFYStart, taxYearStartPopup);
-    PopFYStart->Change = [this] { onFiscalYearStartChanged(); };
+    setTabOrder(fiscalYearStartPopup, taxYearStartPopup);
+    fiscalYearStartPopup->Change = [this] { onFiscalYearStartChanged(); };
     taxYearStartPopup->Change = [this] { onTaxYearStartChanged(); };
 }
 
@@ -64,16 +64,16 @@ void CompanySettingsWindow::onTaxYearStartChanged()
     const int row = taxYearStartPopup->ListIndex();
     if (isLoading || row < 0)
         return;
-    if (!Globals::SaveCompanySetting(QStringLiteral("TaxYearStartDate"), monthStartDate(row)))
-        showStoredMonth(taxYearStartPopup, FiscalDates::ThisTaxYearStart());
+    if (!Globals::saveCompanySetting(QStringLiteral("TaxYearStartDate"), monthStartDate(row)))
+        showStoredMonth(taxYearStartPopup, FiscalDates::thisTaxYearStart());
 }
 
 void CompanySettingsWindow::onFiscalYearStartChanged()
 {
-    const int row = PopFYStart->ListIndex();
+    const int row = fiscalYearStartPopup->ListIndex();
     if (isLoading || row < 0)
         return;
-    if (!IsCreation) {
+    if (!isSetupAssistant) {
         const QString save = L("Save");
         const QString answer = prompter().askButtons(
             L("Are you sure you want to change your Fiscal Year?"),
@@ -81,20 +81,20 @@ void CompanySettingsWindow::onFiscalYearStartChanged()
               "fiscal year settings. This may take a while depending on the size of your database."),
             {save, L("Cancel")}, 1, Prompter::Icon::Caution, this);
         if (answer != save) {
-            showStoredMonth(PopFYStart, FiscalDates::ThisFiscalYearStart());
+            showStoredMonth(fiscalYearStartPopup, FiscalDates::thisFiscalYearStart());
             return;
         }
     }
     // The new start and the renumbering are one group on a worker: both or neither.
-    PopFYStart->setEnabled(false);
-    const bool ok = FiscalYearProgressDialog::RunRenumbering(monthStartDate(row));
-    PopFYStart->setEnabled(true);
+    fiscalYearStartPopup->setEnabled(false);
+    const bool ok = FiscalYearProgressDialog::runRenumbering(monthStartDate(row));
+    fiscalYearStartPopup->setEnabled(true);
     if (!ok) {
-        showStoredMonth(PopFYStart, FiscalDates::ThisFiscalYearStart());
+        showStoredMonth(fiscalYearStartPopup, FiscalDates::thisFiscalYearStart());
         return;
     }
     if (MainWindow* w = MainWindow::existing()) {
-        w->IRFLoadAccounts();
-        Globals::UpdateAllTotals();
+        w->reloadAccountList();
+        Globals::reloadAllTotals();
     }
 }

@@ -75,10 +75,10 @@ void CompanySettingsWindow::createChecksPage()
 
 void CompanySettingsWindow::loadCheckFormats()
 {
-    App().addcurrentmethod(QStringLiteral("1810701"));
+    App().addToMethodTrail(QStringLiteral("1810701"));
     checkFormatList->DeleteAllRows();
     for (int n = 0; n <= 4; ++n) {
-        const int row = checkFormatList->AddRow(LocalizedText::lookup(Globals::GetCheckPrintFormatName(n)));
+        const int row = checkFormatList->AddRow(LocalizedText::lookup(Globals::checkPrintFormatName(n)));
         checkFormatList->SetCellTag(row, 0, n);
     }
     accountCheckFormatList->DeleteAllRows();
@@ -90,7 +90,7 @@ void CompanySettingsWindow::loadCheckFormats()
         while (q.executeStep()) {
             const int row = accountCheckFormatList->AddRow(
                 {Db::readText(q.getColumn(0)),
-                 LocalizedText::lookup(Globals::GetCheckPrintFormatName(Db::readText(q.getColumn(2)).toLongLong()))});
+                 LocalizedText::lookup(Globals::checkPrintFormatName(Db::readText(q.getColumn(2)).toLongLong()))});
             accountCheckFormatList->SetCellTag(row, 0, qlonglong(q.getColumn(1).getInt64()));
             accountCheckFormatList->Row(row)->setTextAlignment(1, Qt::AlignCenter);
         }
@@ -109,7 +109,7 @@ void CompanySettingsWindow::editSelectedCheckFormat()
     const int row = checkFormatList->ListIndex();
     if (row < 0)
         return;
-    App().addcurrentmethod(QStringLiteral("1810702"));
+    App().addToMethodTrail(QStringLiteral("1810702"));
     if (Globals::openers().editCheckFormat)
         Globals::openers().editCheckFormat(this, checkFormatList->CellTag(row, 0).toInt());
 }
@@ -121,7 +121,7 @@ bool CompanySettingsWindow::onAccountCheckFormatClicked(int row, int column)
     accountCheckFormatList->SetListIndex(row);
     checkFormatMenu->DeleteAllRows();
     for (int n = 0; n <= 4; ++n)
-        checkFormatMenu->AddRow(LocalizedText::lookup(Globals::GetCheckPrintFormatName(n)), QString());
+        checkFormatMenu->AddRow(LocalizedText::lookup(Globals::checkPrintFormatName(n)), QString());
     checkFormatMenu->Open();
     return true;
 }
@@ -130,12 +130,12 @@ void CompanySettingsWindow::onCheckFormatChosen(const QString& text)
 {
     int format = -1;
     for (int n = 0; n <= 4 && format < 0; ++n)
-        if (LocalizedText::lookup(Globals::GetCheckPrintFormatName(n)).compare(text, Qt::CaseInsensitive) == 0)
+        if (LocalizedText::lookup(Globals::checkPrintFormatName(n)).compare(text, Qt::CaseInsensitive) == 0)
             format = n;
     const int row = accountCheckFormatList->ListIndex();
     if (format < 0 || row < 0)
         return;
-    App().addcurrentmethod(QStringLiteral("1810703"));
+    App().addToMethodTrail(QStringLiteral("1810703"));
     const qint64 account = accountCheckFormatList->CellTag(row, 0).toLongLong();
     int changed = 0;
     const bool ok = runGroup([&] {
@@ -147,11 +147,11 @@ void CompanySettingsWindow::onCheckFormatChosen(const QString& text)
     if (!ok)
         return; // reported; the cell keeps the format on file
     if (changed == 0) {
-        Prompter::instance().msgBox(L("This account no longer exists."), QString(), this);
+        Prompter::instance().showMessageBox(L("This account no longer exists."), QString(), this);
         loadCheckFormats();
         return;
     }
-    accountCheckFormatList->SetCell(row, 1, LocalizedText::lookup(Globals::GetCheckPrintFormatName(format)));
+    accountCheckFormatList->SetCell(row, 1, LocalizedText::lookup(Globals::checkPrintFormatName(format)));
 }
 
 void CompanySettingsWindow::onCurrencyTextChanged() { storeText("CurrencyString", currencyTextField->text()); }

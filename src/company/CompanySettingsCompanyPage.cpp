@@ -108,14 +108,14 @@ bool CompanySettingsWindow::storeText(const char* setting, const QString& text)
 {
     if (isLoading)
         return false;
-    return Globals::SaveCompanySetting(QString::fromLatin1(setting), text);
+    return Globals::saveCompanySetting(QString::fromLatin1(setting), text);
 }
 
 void CompanySettingsWindow::onCompanyNameChanged()
 {
-    if (storeText("CompanyName", companyNameField->text()) && App().HASOPENEDMAINWIN)
+    if (storeText("CompanyName", companyNameField->text()) && App().hasOpenedMainWindow)
         if (MainWindow* w = MainWindow::existing())
-            w->updatecompanyname();
+            w->showCompanyName();
 }
 
 void CompanySettingsWindow::onLegalNameFocused()
@@ -146,23 +146,23 @@ void CompanySettingsWindow::onReceivablesModeChosen(int index)
             return;
         // The switch and the two accounts are stored together, or neither is.
         const bool ok = runGroup([] {
-            Globals::WriteCompanySetting(QStringLiteral("UseAccountsPayable"), true);
-            if (App().CheckForAndCreateAPAR(5) == 0 || App().CheckForAndCreateAPAR(6) == 0)
+            Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), true);
+            if (App().findOrCreateReceivablePayable(5) == 0 || App().findOrCreateReceivablePayable(6) == 0)
                 throw AlreadyReported();
         });
         if (!ok) {
             selectReceivablesModeQuietly(1);
             return;
         }
-        if (IsCreation)
+        if (isSetupAssistant)
             loadAccounts();
     } else if (index == 1) {
         receivablesExplanationLabel->setText(L(kExplainDirect));
         if (isLoading)
             return;
-        if (!Globals::SaveCompanySetting(QStringLiteral("UseAccountsPayable"), false)) {
+        if (!Globals::saveCompanySetting(QStringLiteral("UseAccountsPayable"), false)) {
             const bool stored =
-                Globals::GetCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool();
+                Globals::readCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool();
             selectReceivablesModeQuietly(stored ? 0 : 1);
         }
     }
@@ -190,4 +190,4 @@ bool CompanySettingsWindow::onReceivablesLinkClicked()
     return false;
 }
 
-void CompanySettingsWindow::onPasswordClicked() { App().SetCompanyPassword(); }
+void CompanySettingsWindow::onPasswordClicked() { App().setCompanyPassword(); }

@@ -63,29 +63,29 @@ void CompanySettingsWindow::createCurrenciesPage()
                                                    QString::fromUtf8(sources[i].caption));
         place(b, sources[i].left, 113, sources[i].width, 20);
     }
-    RDupdatefrom(0)->setChecked(true);
-    pushbuttonupdate = new LocalizedPushButton(QStringLiteral("Update Now"), page(10));
-    pushbuttonupdate->setObjectName(QStringLiteral("updateRatesButton"));
-    pushbuttonupdate->setAutoDefault(false);
-    place(pushbuttonupdate, 698, 112, 107, 20);
+    updateSourceButton(0)->setChecked(true);
+    updateRatesButton = new LocalizedPushButton(QStringLiteral("Update Now"), page(10));
+    updateRatesButton->setObjectName(QStringLiteral("updateRatesButton"));
+    updateRatesButton->setAutoDefault(false);
+    place(updateRatesButton, 698, 112, 107, 20);
     updateSourceNoteLabel = label(10, "updateSourceNoteLabel",
                               QStringLiteral("Quillmark will occasionally grab exchange rates from the Internet."), 255,
                               137, 551, 34, 11, Multi, grey115);
-    LBcurrencies = new AlternatingListBox(page(10));
-    LBcurrencies->setObjectName(QStringLiteral("currencyList"));
-    LBcurrencies->SetHeadings(
+    currencyList = new AlternatingListBox(page(10));
+    currencyList->setObjectName(QStringLiteral("currencyList"));
+    currencyList->SetHeadings(
         {QString(), QStringLiteral("Symbol"), QStringLiteral("Exchange Rate"), QStringLiteral("Online Tag")});
-    LBcurrencies->setSelectionMode(QAbstractItemView::SingleSelection);
-    LBcurrencies->setRootIsDecorated(false);
-    LBcurrencies->setItemDelegate(new FixedRowDelegate(LBcurrencies, 20));
-    LBcurrencies->header()->setSectionResizeMode(QHeaderView::Stretch);
-    LBcurrencies->header()->setSectionResizeMode(0, QHeaderView::Fixed);
-    LBcurrencies->header()->resizeSection(0, 0);
-    LBcurrencies->header()->setSectionsMovable(false);
-    LBcurrencies->setColumnHidden(0, true);
-    LBcurrencies->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    LBcurrencies->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    place(LBcurrencies, 240, 178, 566, 100);
+    currencyList->setSelectionMode(QAbstractItemView::SingleSelection);
+    currencyList->setRootIsDecorated(false);
+    currencyList->setItemDelegate(new FixedRowDelegate(currencyList, 20));
+    currencyList->header()->setSectionResizeMode(QHeaderView::Stretch);
+    currencyList->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    currencyList->header()->resizeSection(0, 0);
+    currencyList->header()->setSectionsMovable(false);
+    currencyList->setColumnHidden(0, true);
+    currencyList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    currencyList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    place(currencyList, 240, 178, 566, 100);
     auto bevel = [this](QToolButton* b, const char* name, const QString& caption, int left, int width) {
         b->setObjectName(QLatin1String(name));
         b->setText(caption);
@@ -119,8 +119,8 @@ void CompanySettingsWindow::createCurrenciesPage()
     auto* rate = new LocalizedStaticText(QStringLiteral("Exchange Rate:"), currencyGroup);
     rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     inGroup(rate, "exchangeRateLabel", 255, 359, 108, 20);
-    EDcurexchange = new SelectAllEditField(currencyGroup);
-    inGroup(EDcurexchange, "exchangeRateField", 373, 359, 80, 20);
+    exchangeRateField = new SelectAllEditField(currencyGroup);
+    inGroup(exchangeRateField, "exchangeRateField", 373, 359, 80, 20);
     defaultCurrencyLabel = new LocalizedStaticText(QStringLiteral("in USD"), currencyGroup);
     inGroup(defaultCurrencyLabel, "defaultCurrencyLabel", 463, 359, 142, 20);
     auto* tag = new LocalizedStaticText(QStringLiteral("Online Tag:"), currencyGroup);
@@ -145,19 +145,19 @@ void CompanySettingsWindow::createCurrenciesPage()
                          "your previously entered items."),
           266, 453, 547, 42, 11, Multi, grey115);
 
-    LBcurrencies->Open = [this] {
-        LBcurrencies->numberarray.resize(4);
-        LBcurrencies->numberarray[2] = true;
+    currencyList->Open = [this] {
+        currencyList->numberSortColumns.resize(4);
+        currencyList->numberSortColumns[2] = true;
     };
-    connect(LBcurrencies, &QTreeWidget::itemSelectionChanged, this, [this] { onCurrencySelected(); });
+    connect(currencyList, &QTreeWidget::itemSelectionChanged, this, [this] { onCurrencySelected(); });
     connect(currencySignField, &QLineEdit::textChanged, this, [this] { onCurrencySignChanged(); });
-    connect(EDcurexchange, &QLineEdit::textChanged, this, [this] { onExchangeRateChanged(); });
+    connect(exchangeRateField, &QLineEdit::textChanged, this, [this] { onExchangeRateChanged(); });
     onlineTagPopup->Change = [this] { onOnlineTagChosen(); };
     connect(onlineTagPopup->lineEdit(), &QLineEdit::editingFinished, this, [this] { onOnlineTagTyped(); });
-    connect(EDcurexchange, &QLineEdit::editingFinished, this, [this] { onExchangeRateEdited(); });
+    connect(exchangeRateField, &QLineEdit::editingFinished, this, [this] { onExchangeRateEdited(); });
     connect(newCurrencyButton, &QToolButton::clicked, this, [this] { onNewCurrencyClicked(); });
-    connect(pushbuttonupdate, &QPushButton::clicked, this, [this] { onUpdateRatesClicked(); });
-    connect(removeCurrencyButton, &QToolButton::clicked, this, [this] { BBdeletecurrency_Action(); });
+    connect(updateRatesButton, &QPushButton::clicked, this, [this] { onUpdateRatesClicked(); });
+    connect(removeCurrencyButton, &QToolButton::clicked, this, [this] { onRemoveCurrencyClicked(); });
     connect(setDefaultCurrencyButton, &QToolButton::clicked, this, [this] { onSetDefaultCurrencyClicked(); });
     connect(saveRatePerItemCheckBox, &QCheckBox::toggled, this, [this] { onSaveRatePerItemToggled(); });
     connect(useCurrenciesCheckBox, &QCheckBox::toggled, this, [this] { onUseCurrenciesToggled(); });
@@ -165,50 +165,50 @@ void CompanySettingsWindow::createCurrenciesPage()
         if (on)
             onUpdateSourceChosen(id);
     });
-    setTabOrder(onlineTagPopup, EDcurexchange);
-    setTabOrder(EDcurexchange, currencySignField);
-    setTabOrder(currencySignField, LBcurrencies);
-    setTabOrder(LBcurrencies, saveRatePerItemCheckBox);
-    setTabOrder(saveRatePerItemCheckBox, RDupdatefrom(0));
-    setTabOrder(RDupdatefrom(0), RDupdatefrom(1));
-    setTabOrder(RDupdatefrom(1), RDupdatefrom(2));
-    setTabOrder(RDupdatefrom(2), pushbuttonupdate);
-    setTabOrder(pushbuttonupdate, useCurrenciesCheckBox);
+    setTabOrder(onlineTagPopup, exchangeRateField);
+    setTabOrder(exchangeRateField, currencySignField);
+    setTabOrder(currencySignField, currencyList);
+    setTabOrder(currencyList, saveRatePerItemCheckBox);
+    setTabOrder(saveRatePerItemCheckBox, updateSourceButton(0));
+    setTabOrder(updateSourceButton(0), updateSourceButton(1));
+    setTabOrder(updateSourceButton(1), updateSourceButton(2));
+    setTabOrder(updateSourceButton(2), updateRatesButton);
+    setTabOrder(updateRatesButton, useCurrenciesCheckBox);
 }
 
 void CompanySettingsWindow::loadCurrencies()
 {
-    App().addcurrentmethod(QStringLiteral("1810501"));
+    App().addToMethodTrail(QStringLiteral("1810501"));
     const bool was = isLoadingCurrencies;
     isLoadingCurrencies = true;
-    const qint64 source = CurrencyRates::updatecurrenciesfrom();
+    const qint64 source = CurrencyRates::rateSource();
     if (source >= 0 && source <= 2) {
-        RDupdatefrom(int(source))->setChecked(true);
+        updateSourceButton(int(source))->setChecked(true);
         onUpdateSourceChosen(int(source)); // also when that member was on already
     }
     saveRatePerItemCheckBox->setChecked(CurrencyRates::saveperitem());
     useCurrenciesCheckBox->setChecked(CurrencyRates::usecurrencies());
     onUseCurrenciesToggled();
-    loadcurrencylistbox();
+    loadCurrencyList();
     isLoadingCurrencies = was;
     requestExchangeRates();
 }
 
-void CompanySettingsWindow::loadcurrencylistbox()
+void CompanySettingsWindow::loadCurrencyList()
 {
-    App().addcurrentmethod(QStringLiteral("1810502"));
-    const int selected = LBcurrencies->ListIndex();
+    App().addToMethodTrail(QStringLiteral("1810502"));
+    const int selected = currencyList->ListIndex();
     // Rebuilt quietly; the group follows the selection once, at the end.
-    const QSignalBlocker quiet(LBcurrencies);
-    LBcurrencies->DeleteAllRows();
+    const QSignalBlocker quiet(currencyList);
+    currencyList->DeleteAllRows();
     const QString defaultID = CurrencyRates::defaultcurrencyid();
-    QFont bold = LBcurrencies->font();
+    QFont bold = currencyList->font();
     bold.setBold(true);
     for (const QStringList& c : CurrencyRates::currencies()) {
         const QString tag = c.value(2).isEmpty() ? L("None") : c.value(2);
-        const int row = LBcurrencies->AddRow(
+        const int row = currencyList->AddRow(
             {c.value(0), c.value(1), ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true), tag});
-        QTreeWidgetItem* item = LBcurrencies->Row(row);
+        QTreeWidgetItem* item = currencyList->Row(row);
         item->setTextAlignment(1, Qt::AlignCenter);
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(3, Qt::AlignCenter);
@@ -216,23 +216,23 @@ void CompanySettingsWindow::loadcurrencylistbox()
             for (int col = 1; col <= 3; ++col)
                 item->setFont(col, bold);
     }
-    if (selected >= 0 && selected < LBcurrencies->ListCount())
-        LBcurrencies->SetListIndex(selected);
-    defaultCurrencyLabel->setText(L("in ") + CurrencyRates::getcurrencydescriptivestring(defaultID));
+    if (selected >= 0 && selected < currencyList->ListCount())
+        currencyList->SetListIndex(selected);
+    defaultCurrencyLabel->setText(L("in ") + CurrencyRates::currencyDescription(defaultID));
     onCurrencySelected();
 }
 
-bool CompanySettingsWindow::saveCurrencies() { return CurrencyRates::savecurrenciestodb(); }
+bool CompanySettingsWindow::saveCurrencies() { return CurrencyRates::saveCurrencies(); }
 
 void CompanySettingsWindow::onCurrencySelected()
 {
-    App().addcurrentmethod(QStringLiteral("1810503"));
+    App().addToMethodTrail(QStringLiteral("1810503"));
     const bool was = isLoadingCurrencies;
     isLoadingCurrencies = true;
     currencyGroup->setEnabled(true);
-    const int row = LBcurrencies->ListIndex();
+    const int row = currencyList->ListIndex();
     if (row < 0) {
-        EDcurexchange->clear();
+        exchangeRateField->clear();
         currencySignField->clear();
         if (onlineTagPopup->ListCount() > 0)
             onlineTagPopup->SetListIndex(0);
@@ -240,21 +240,21 @@ void CompanySettingsWindow::onCurrencySelected()
         currencyGroup->setEnabled(false);
     } else {
         const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-        const qint64 spot = CurrencyRates::findcurrencyspot(LBcurrencies->Cell(row, 0));
+        const qint64 spot = CurrencyRates::currencyIndex(currencyList->Cell(row, 0));
         const QStringList c = table.value(int(spot));
         if (m_typingIn != currencySignField)
             currencySignField->setText(c.value(1));
-        if (m_typingIn != EDcurexchange)
-            EDcurexchange->setText(ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true));
+        if (m_typingIn != exchangeRateField)
+            exchangeRateField->setText(ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true));
         showOnlineTag(c.value(2));
         // A currency that shares the default's online tag takes its rate from the rates page.
-        const QString defaultTag = table.value(int(CurrencyRates::findcurrencyspot(CurrencyRates::defaultcurrencyid()))).value(2);
-        const QString shownTag = LBcurrencies->Cell(row, 3);
+        const QString defaultTag = table.value(int(CurrencyRates::currencyIndex(CurrencyRates::defaultcurrencyid()))).value(2);
+        const QString shownTag = currencyList->Cell(row, 3);
         const bool fromPage = shownTag.compare(defaultTag, Qt::CaseInsensitive) == 0 &&
                               shownTag.compare(L("None"), Qt::CaseInsensitive) != 0;
         if (fromPage)
-            EDcurexchange->clear();
-        EDcurexchange->setEnabled(!fromPage);
+            exchangeRateField->clear();
+        exchangeRateField->setEnabled(!fromPage);
     }
     isLoadingCurrencies = was;
 }
@@ -264,21 +264,21 @@ namespace {
 void setCurrencyColumn(const QString& id, int column, const QString& value)
 {
     CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-    const qint64 spot = CurrencyRates::findcurrencyspot(id);
-    table = CurrencyRates::currencies(); // findcurrencyspot may have made the built-in row
+    const qint64 spot = CurrencyRates::currencyIndex(id);
+    table = CurrencyRates::currencies(); // currencyIndex may have made the built-in row
     if (spot < 0 || spot >= table.size())
         return;
     table[int(spot)][column] = value;
-    CurrencyRates::setcurrencies(table);
+    CurrencyRates::setCurrencies(table);
 }
 } // namespace
 
 void CompanySettingsWindow::onCurrencySignChanged()
 {
-    const int row = LBcurrencies->ListIndex();
+    const int row = currencyList->ListIndex();
     if (isLoadingCurrencies || row < 0)
         return;
-    App().addcurrentmethod(QStringLiteral("1810504"));
+    App().addToMethodTrail(QStringLiteral("1810504"));
     const QString symbol = currencySignField->text();
     // The stored table is marked up with these; a symbol holding one would split it.
     if (symbol.contains(QLatin1Char('<')) || symbol.contains(QLatin1Char('>')) || symbol.contains(QLatin1Char('\n')) ||
@@ -286,9 +286,9 @@ void CompanySettingsWindow::onCurrencySignChanged()
         Beeper::beep();
         return;
     }
-    setCurrencyColumn(LBcurrencies->Cell(row, 0), 1, symbol);
+    setCurrencyColumn(currencyList->Cell(row, 0), 1, symbol);
     m_typingIn = currencySignField;
-    loadcurrencylistbox();
+    loadCurrencyList();
     m_typingIn = nullptr;
     currencySignField->setFocus();
     saveCurrencies();
@@ -296,21 +296,21 @@ void CompanySettingsWindow::onCurrencySignChanged()
 
 void CompanySettingsWindow::onExchangeRateChanged()
 {
-    const int row = LBcurrencies->ListIndex();
+    const int row = currencyList->ListIndex();
     if (isLoadingCurrencies || row < 0)
         return;
-    App().addcurrentmethod(QStringLiteral("1810505"));
+    App().addToMethodTrail(QStringLiteral("1810505"));
     bool whole = false;
-    const double rate = ValueText::readNumber(EDcurexchange->text(), &whole);
+    const double rate = ValueText::readNumber(exchangeRateField->text(), &whole);
     // Only a usable rate is stored; anything else keeps the last one (said when the field is left).
     if (!whole || !isUsableRate(rate))
         return;
-    setCurrencyColumn(LBcurrencies->Cell(row, 0), 3, ValueText::storedNumberText(rate));
+    setCurrencyColumn(currencyList->Cell(row, 0), 3, ValueText::storedNumberText(rate));
     // The field keeps what is being typed ("1." on the way to "1.5"); the list shows the rate.
-    m_typingIn = EDcurexchange;
-    loadcurrencylistbox();
+    m_typingIn = exchangeRateField;
+    loadCurrencyList();
     m_typingIn = nullptr;
-    EDcurexchange->setFocus();
+    exchangeRateField->setFocus();
     saveCurrencies();
 }
 
@@ -320,29 +320,29 @@ bool CompanySettingsWindow::isUsableRate(double rate) { return std::isfinite(rat
 // the stored rate again, after saying why.
 void CompanySettingsWindow::onExchangeRateEdited()
 {
-    const int row = LBcurrencies->ListIndex();
-    if (isLoadingCurrencies || row < 0 || m_refusing || !EDcurexchange->isEnabled())
+    const int row = currencyList->ListIndex();
+    if (isLoadingCurrencies || row < 0 || m_refusing || !exchangeRateField->isEnabled())
         return;
     bool whole = false;
-    const double rate = ValueText::readNumber(EDcurexchange->text(), &whole);
+    const double rate = ValueText::readNumber(exchangeRateField->text(), &whole);
     const bool refused = !whole || !isUsableRate(rate);
     if (refused) {
         m_refusing = true;
-        Prompter::instance().msgBox(L("The exchange rate must be a number greater than zero."),
+        Prompter::instance().showMessageBox(L("The exchange rate must be a number greater than zero."),
                                     L("The rate stored before is kept."), this);
     }
     // The field shows the stored rate, in the list's form.
-    const QStringList c = CurrencyRates::currencies().value(int(CurrencyRates::findcurrencyspot(LBcurrencies->Cell(row, 0))));
+    const QStringList c = CurrencyRates::currencies().value(int(CurrencyRates::currencyIndex(currencyList->Cell(row, 0))));
     {
         const bool was = isLoadingCurrencies;
         isLoadingCurrencies = true;
-        EDcurexchange->setText(ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true));
+        exchangeRateField->setText(ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true));
         isLoadingCurrencies = was;
     }
     if (!refused)
         return;
-    EDcurexchange->setFocus();
-    EDcurexchange->selectAll();
+    exchangeRateField->setFocus();
+    exchangeRateField->selectAll();
     m_refusing = false;
 }
 
@@ -369,17 +369,17 @@ void CompanySettingsWindow::showOnlineTag(const QString& tag)
 
 void CompanySettingsWindow::onOnlineTagChosen()
 {
-    const int row = LBcurrencies->ListIndex();
+    const int row = currencyList->ListIndex();
     const int choice = onlineTagPopup->ListIndex();
     if (isLoadingCurrencies || row < 0 || choice < 0)
         return;
-    App().addcurrentmethod(QStringLiteral("1810506"));
+    App().addToMethodTrail(QStringLiteral("1810506"));
     applyOnlineTag(choice == 0 ? L("None") : onlineTagPopup->RowTag(choice).toString());
 }
 
 void CompanySettingsWindow::onOnlineTagTyped()
 {
-    const int row = LBcurrencies->ListIndex();
+    const int row = currencyList->ListIndex();
     if (isLoadingCurrencies || row < 0 || m_refusing)
         return;
     const QString text = onlineTagPopup->currentText().trimmed();
@@ -395,12 +395,12 @@ void CompanySettingsWindow::onOnlineTagTyped()
 
 bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
 {
-    const int row = LBcurrencies->ListIndex();
+    const int row = currencyList->ListIndex();
     if (row < 0)
         return false;
-    const QString id = LBcurrencies->Cell(row, 0);
+    const QString id = currencyList->Cell(row, 0);
     const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-    const QString stored = table.value(int(CurrencyRates::findcurrencyspot(id))).value(2);
+    const QString stored = table.value(int(CurrencyRates::currencyIndex(id))).value(2);
     if (tag.compare(stored, Qt::CaseSensitive) == 0) {
         showOnlineTag(stored);
         return true;
@@ -423,7 +423,7 @@ bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
     }
     if (!refusal.isEmpty()) {
         m_refusing = true;
-        Prompter::instance().msgBox(L("This online tag cannot be used."), refusal, this);
+        Prompter::instance().showMessageBox(L("This online tag cannot be used."), refusal, this);
         showOnlineTag(stored);
         onlineTagPopup->setFocus();
         onlineTagPopup->lineEdit()->selectAll();
@@ -432,9 +432,9 @@ bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
     }
     if (id.compare(CurrencyRates::defaultcurrencyid(), Qt::CaseInsensitive) == 0 && !tag.isEmpty() &&
         tag.compare(L("None"), Qt::CaseInsensitive) == 0)
-        RDupdatefrom(2)->setChecked(true);
+        updateSourceButton(2)->setChecked(true);
     setCurrencyColumn(id, 2, tag);
-    loadcurrencylistbox();
+    loadCurrencyList();
     saveCurrencies();
     requestExchangeRates();
     return true;
@@ -442,7 +442,7 @@ bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
 
 void CompanySettingsWindow::onNewCurrencyClicked()
 {
-    App().addcurrentmethod(QStringLiteral("1810507"));
+    App().addToMethodTrail(QStringLiteral("1810507"));
     CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
     QString id;
     bool taken = true;
@@ -456,21 +456,21 @@ void CompanySettingsWindow::onNewCurrencyClicked()
     // field stays open for a rate typed by hand.
     table.append({id, QStringLiteral("$"), QString(), ValueText::storedNumberText(1.0), QStringLiteral("0"),
                   QString(), QString()});
-    CurrencyRates::setcurrencies(table);
-    loadcurrencylistbox();
+    CurrencyRates::setCurrencies(table);
+    loadCurrencyList();
     saveCurrencies();
-    LBcurrencies->SetListIndex(LBcurrencies->ListCount() - 1);
+    currencyList->SetListIndex(currencyList->ListCount() - 1);
     onlineTagPopup->setFocus();
     onlineTagPopup->lineEdit()->selectAll();
 }
 
-void CompanySettingsWindow::BBdeletecurrency_Action()
+void CompanySettingsWindow::onRemoveCurrencyClicked()
 {
-    const int row = LBcurrencies->ListIndex();
-    if (row < 0 || LBcurrencies->ListCount() <= 1 || (m_countingRemoval && m_removalCount && m_removalCount->isActive()))
+    const int row = currencyList->ListIndex();
+    if (row < 0 || currencyList->ListCount() <= 1 || (m_countingRemoval && m_removalCount && m_removalCount->isActive()))
         return;
-    App().addcurrentmethod(QStringLiteral("1810508"));
-    const QString id = LBcurrencies->Cell(row, 0);
+    App().addToMethodTrail(QStringLiteral("1810508"));
+    const QString id = currencyList->Cell(row, 0);
     // What still names the currency is counted on a worker: a large file keeps the window usable.
     m_countingRemoval = true;
     if (!m_removalCount) {
@@ -550,15 +550,15 @@ void CompanySettingsWindow::removeCurrency(const QString& id)
             break;
         }
     }
-    CurrencyRates::setcurrencies(table);
-    LBcurrencies->SetListIndex(-1);
+    CurrencyRates::setCurrencies(table);
+    currencyList->SetListIndex(-1);
     // A removed default gives way to the first currency, which is stored with the table.
     const QString oldDefault = CurrencyRates::defaultcurrencyid();
-    CurrencyRates::findcurrencyspot(oldDefault);
+    CurrencyRates::currencyIndex(oldDefault);
     if (id.compare(oldDefault, Qt::CaseInsensitive) == 0)
         rebaseRatesOnDefault();
     saveCurrencies();
-    loadcurrencylistbox();
+    loadCurrencyList();
     requestExchangeRates();
 }
 
@@ -567,7 +567,7 @@ void CompanySettingsWindow::removeCurrency(const QString& id)
 void CompanySettingsWindow::rebaseRatesOnDefault()
 {
     CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-    const qint64 spot = CurrencyRates::findcurrencyspot(CurrencyRates::defaultcurrencyid());
+    const qint64 spot = CurrencyRates::currencyIndex(CurrencyRates::defaultcurrencyid());
     table = CurrencyRates::currencies();
     if (spot < 0 || spot >= table.size())
         return;
@@ -580,19 +580,19 @@ void CompanySettingsWindow::rebaseRatesOnDefault()
             c[3] = ValueText::storedNumberText(r / base);
     }
     table[int(spot)][3] = ValueText::storedNumberText(1.0);
-    CurrencyRates::setcurrencies(table);
+    CurrencyRates::setCurrencies(table);
 }
 
 void CompanySettingsWindow::onSetDefaultCurrencyClicked()
 {
-    const int row = LBcurrencies->ListIndex();
+    const int row = currencyList->ListIndex();
     if (row < 0)
         return;
-    App().addcurrentmethod(QStringLiteral("1810509"));
-    CurrencyRates::setdefaultcurrencyid(LBcurrencies->Cell(row, 0));
+    App().addToMethodTrail(QStringLiteral("1810509"));
+    CurrencyRates::setdefaultcurrencyid(currencyList->Cell(row, 0));
     rebaseRatesOnDefault();
     saveCurrencies();
-    loadcurrencylistbox();
+    loadCurrencyList();
     requestExchangeRates();
 }
 
@@ -601,14 +601,14 @@ void CompanySettingsWindow::onSaveRatePerItemToggled()
     if (isLoadingCurrencies)
         return;
     CurrencyRates::setsaveperitem(saveRatePerItemCheckBox->isChecked());
-    CurrencyRates::savecurrenciestodb();
+    CurrencyRates::saveCurrencies();
 }
 
 void CompanySettingsWindow::onUseCurrenciesToggled()
 {
     if (!isLoadingCurrencies) {
         CurrencyRates::setusecurrencies(useCurrenciesCheckBox->isChecked());
-        CurrencyRates::savecurrenciestodb();
+        CurrencyRates::saveCurrencies();
     }
     currenciesNoteLabel->setText(
         useCurrenciesCheckBox->isChecked()
@@ -629,25 +629,25 @@ void CompanySettingsWindow::onUpdateSourceChosen(int index)
     updateSourceNoteLabel->setText(L(texts[index]));
     const bool fromBrackenwell = index == 1;
     if (fromBrackenwell) {
-        LBcurrencies->SetListIndex(-1);
+        currencyList->SetListIndex(-1);
         currencyGroup->setEnabled(false);
     }
-    LBcurrencies->setEnabled(!fromBrackenwell);
+    currencyList->setEnabled(!fromBrackenwell);
     newCurrencyButton->setEnabled(!fromBrackenwell);
     removeCurrencyButton->setEnabled(!fromBrackenwell);
     setDefaultCurrencyButton->setEnabled(!fromBrackenwell);
-    pushbuttonupdate->setVisible(index != 2);
+    updateRatesButton->setVisible(index != 2);
     if (isLoadingCurrencies)
         return;
-    CurrencyRates::setupdatecurrenciesfrom(index);
-    CurrencyRates::savecurrenciestodb();
+    CurrencyRates::setRateSource(index);
+    CurrencyRates::saveCurrencies();
     if (index == 0)
         requestExchangeRates();
 }
 
 // ---- exchange rates from the currency service ---------------------------------------------------
 
-QString CompanySettingsWindow::CurrencyServiceURL; // set at start-up from the preferences file
+QString CompanySettingsWindow::currencyServiceUrl; // set at start-up from the preferences file
 int CompanySettingsWindow::currencyRequestTimeoutMs = 15000;
 
 namespace {
@@ -656,7 +656,7 @@ constexpr qint64 MaxRatePageBytes = 1024 * 1024;
 // The online tag of the default currency as stored in its row.
 QString defaultOnlineTag()
 {
-    const qint64 spot = CurrencyRates::findcurrencyspot(CurrencyRates::defaultcurrencyid());
+    const qint64 spot = CurrencyRates::currencyIndex(CurrencyRates::defaultcurrencyid());
     return CurrencyRates::currencies().value(int(spot)).value(2);
 }
 
@@ -677,13 +677,13 @@ bool isUsableRateLine(const QString& line)
 
 void CompanySettingsWindow::onUpdateRatesClicked()
 {
-    if (App().ISLOCKED) {
+    if (App().isLocked) {
         Beeper::beep();
         return;
     }
-    if (RDupdatefrom(0)->isChecked()) {
-        if (CurrencyServiceURL.trimmed().isEmpty()) {
-            Prompter::instance().msgBox(L("The exchange rates could not be updated."),
+    if (updateSourceButton(0)->isChecked()) {
+        if (currencyServiceUrl.trimmed().isEmpty()) {
+            Prompter::instance().showMessageBox(L("The exchange rates could not be updated."),
                                         L("No address of the exchange-rate service is set: add it as "
                                           "CurrencyServiceAddress to the preferences file."),
                                         this);
@@ -692,7 +692,7 @@ void CompanySettingsWindow::onUpdateRatesClicked()
         m_reportRates = true; // the request the refill ends with reports its failure
         loadCurrencies();
         m_reportRates = false;
-    } else if (RDupdatefrom(1)->isChecked()) {
+    } else if (updateSourceButton(1)->isChecked()) {
         if (AppCommands::hooks().brackenwellRequestFromSettings)
             AppCommands::hooks().brackenwellRequestFromSettings(QStringLiteral("01-CURRENCIES"));
     }
@@ -700,16 +700,16 @@ void CompanySettingsWindow::onUpdateRatesClicked()
 
 void CompanySettingsWindow::requestExchangeRates()
 {
-    App().addcurrentmethod(QStringLiteral("1810602"));
+    App().addToMethodTrail(QStringLiteral("1810602"));
     if (m_rateReply) { // a newer request replaces the outstanding one
         QNetworkReply* old = m_rateReply;
         m_rateReply = nullptr;
         old->abort();
     }
     m_reportThisRequest = m_reportRates;
-    if (CurrencyServiceURL.isEmpty())
+    if (currencyServiceUrl.isEmpty())
         return;
-    QUrl url(CurrencyServiceURL + QStringLiteral("/currencies/index.php"));
+    QUrl url(currencyServiceUrl + QStringLiteral("/currencies/index.php"));
     m_rateTag = defaultOnlineTag();
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("oid"), QString::fromLatin1(QUrl::toPercentEncoding(m_rateTag)));
@@ -735,7 +735,7 @@ void CompanySettingsWindow::onRatePageReceived(QNetworkReply* reply)
 {
     if (reply != m_rateReply) // an older request, replaced meanwhile
         return;
-    App().addcurrentmethod(QStringLiteral("1810603"));
+    App().addToMethodTrail(QStringLiteral("1810603"));
     m_rateReply = nullptr;
     const bool report = m_reportThisRequest;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -763,7 +763,7 @@ void CompanySettingsWindow::onRatePageReceived(QNetworkReply* reply)
         return;
     if (!failure.isEmpty()) {
         if (report)
-            Prompter::instance().msgBox(L("The exchange rates could not be updated."), failure, this);
+            Prompter::instance().showMessageBox(L("The exchange rates could not be updated."), failure, this);
         return;
     }
     QStringList lines;
@@ -777,12 +777,12 @@ void CompanySettingsWindow::onRatePageReceived(QNetworkReply* reply)
     const bool was = isLoadingCurrencies;
     isLoadingCurrencies = true; // rebuilding the pop-up changes no currency's tag
     onlineTagPopup->DeleteAllRows();
-    CurrencyRates::parsepageintocurrencies(lines.join(QLatin1Char('\n')));
+    CurrencyRates::readRatesPage(lines.join(QLatin1Char('\n')));
     onlineTagPopup->AddRow(L("None"));
     onlineTagPopup->insertSeparator(onlineTagPopup->count());
-    for (const QStringList& c : CurrencyRates::onlinecurrencydata())
+    for (const QStringList& c : CurrencyRates::downloadedRates())
         onlineTagPopup->AddRow(c.value(1) + QStringLiteral(" (") + c.value(0) + QStringLiteral(")"), c.value(1));
     isLoadingCurrencies = was;
-    CurrencyRates::updateallexchangerates();
-    loadcurrencylistbox();
+    CurrencyRates::updateAllExchangeRates();
+    loadCurrencyList();
 }

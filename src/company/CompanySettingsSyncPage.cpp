@@ -71,11 +71,11 @@ void CompanySettingsWindow::createSyncPage()
     importNewItemsButton->setObjectName(QStringLiteral("importNewItemsButton"));
     importNewItemsButton->setAutoDefault(false);
     place(importNewItemsButton, 315, 430, 200, 20);
-    PushButton171 = new LocalizedPushButton(QStringLiteral("Import All Brackenwell Items"), page(9));
-    PushButton171->setObjectName(QStringLiteral("importAllItemsButton"));
-    PushButton171->setAutoDefault(false);
-    place(PushButton171, 532, 430, 200, 20);
-    for (auto [button, mode] : {std::pair{importNewItemsButton, ""}, std::pair{PushButton171, "all"}}) {
+    importAllItemsButton = new LocalizedPushButton(QStringLiteral("Import All Brackenwell Items"), page(9));
+    importAllItemsButton->setObjectName(QStringLiteral("importAllItemsButton"));
+    importAllItemsButton->setAutoDefault(false);
+    place(importAllItemsButton, 532, 430, 200, 20);
+    for (auto [button, mode] : {std::pair{importNewItemsButton, ""}, std::pair{importAllItemsButton, "all"}}) {
         connect(button, &QPushButton::clicked, this, [mode] {
             if (AppCommands::hooks().brackenwellImportFromSettings)
                 AppCommands::hooks().brackenwellImportFromSettings(QString::fromLatin1(mode));
@@ -91,8 +91,8 @@ void CompanySettingsWindow::createSyncPage()
     setTabOrder(syncModeButton(0), syncModeButton(1));
     setTabOrder(syncModeButton(1), syncModeButton(2));
     setTabOrder(syncModeButton(2), importNewItemsButton);
-    setTabOrder(importNewItemsButton, PushButton171);
-    setTabOrder(PushButton171, syncBankAccountPopup);
+    setTabOrder(importNewItemsButton, importAllItemsButton);
+    setTabOrder(importAllItemsButton, syncBankAccountPopup);
     setTabOrder(syncBankAccountPopup, convertInvoicesWhenPaidCheckBox);
     setTabOrder(convertInvoicesWhenPaidCheckBox, syncModeButton(3));
 
@@ -102,13 +102,13 @@ void CompanySettingsWindow::createSyncPage()
     });
     connect(convertInvoicesWhenPaidCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         if (!isLoading)
-            Globals::SaveCompanySetting(QStringLiteral("BRKSYNCdoconvertinvoices"), on);
+            Globals::saveCompanySetting(QStringLiteral("BRKSYNCdoconvertinvoices"), on);
     });
     auto storeAccount = [this](QComboBox* popup, const char* setting) {
         connect(popup, &QComboBox::currentIndexChanged, this, [this, popup, setting](int row) {
             if (isLoading || row < 0)
                 return;
-            Globals::SaveCompanySetting(QString::fromLatin1(setting), popup->itemData(row).toLongLong());
+            Globals::saveCompanySetting(QString::fromLatin1(setting), popup->itemData(row).toLongLong());
         });
     };
     storeAccount(syncIncomeAccountPopup, "BRKSYNCdefaultincome");
@@ -133,7 +133,7 @@ void CompanySettingsWindow::enableSyncOptions()
 void CompanySettingsWindow::showStoredSyncMode()
 {
     const qint64 stored =
-        wholeNumber(Globals::GetCompanySetting(QStringLiteral("BRKSYNCmainmode"), QStringLiteral("number"), 10));
+        wholeNumber(Globals::readCompanySetting(QStringLiteral("BRKSYNCmainmode"), QStringLiteral("number"), 10));
     const bool was = isLoading;
     isLoading = true;
     if (stored >= 0 && stored <= 3)
@@ -153,7 +153,7 @@ void CompanySettingsWindow::onSyncModeChosen(int)
         return;
     const bool needsReceivables = mode == 3 || (mode == 1 && debtCreditModeButton(1)->isChecked());
     if (needsReceivables &&
-        !Globals::GetCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool()) {
+        !Globals::readCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool()) {
         // The refused mode is never stored: the one stored before shows again, whatever the answer.
         showStoredSyncMode();
         const QString ok = L("OK");
@@ -168,9 +168,9 @@ void CompanySettingsWindow::onSyncModeChosen(int)
     }
     enableSyncOptions();
     const bool ok = runGroup([mode] {
-        Globals::WriteCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(mode));
+        Globals::writeCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(mode));
         if (mode == 1)
-            Globals::WriteCompanySetting(QStringLiteral("BRKSYNCdcmode"), qint64(0));
+            Globals::writeCompanySetting(QStringLiteral("BRKSYNCdcmode"), qint64(0));
     });
     if (!ok)
         showStoredSyncMode();

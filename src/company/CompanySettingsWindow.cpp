@@ -107,9 +107,9 @@ bool runGroup(const std::function<void()>& body)
         false);
     if (!ok && !reported) {
         if (message.isEmpty())
-            App().DisplayDatabaseError(false);
+            App().showDatabaseError(false);
         else
-            App().DisplayDatabaseError(false, code, message);
+            App().showDatabaseError(false, code, message);
     }
     return ok;
 }
@@ -226,16 +226,16 @@ CompanySettingsWindow* CompanySettingsWindow::instance()
 
 CompanySettingsWindow* CompanySettingsWindow::existing() { return g_instance; }
 
-void CompanySettingsWindow::OpenSettingsEditor(int row)
+void CompanySettingsWindow::openSettingsEditor(int row)
 {
     CompanySettingsWindow* w = instance();
     // The running assistant stays the assistant: it is only brought forward.
-    if (w->IsCreation && !w->isFinished && w->isVisible()) {
+    if (w->isSetupAssistant && !w->isFinished && w->isVisible()) {
         w->raise();
         w->activateWindow();
         return;
     }
-    w->IsCreation = false;
+    w->isSetupAssistant = false;
     w->prepareForUse();
     w->show();
     w->raise();
@@ -252,7 +252,7 @@ bool CompanySettingsWindow::runSetupAssistantModal()
         w->close();
         w = instance();
     }
-    w->IsCreation = true;
+    w->isSetupAssistant = true;
     return w->showModal();
 }
 
@@ -285,7 +285,7 @@ void CompanySettingsWindow::installRefreshers()
     };
     PeopleWindows::listHooks().reloadCompanySettingsPeople = [self] {
         if (self)
-            self->IRFloadPeople();
+            self->loadPeople();
     };
 }
 
@@ -474,10 +474,10 @@ void CompanySettingsWindow::createFrame()
     dc0->setChecked(true);
     place(dc0, 1001, 731, 314, 20);
     connect(m_debtCreditModes, &QButtonGroup::idToggled, this, [this](int id, bool on) {
-        if (on && !isLoading && !Globals::SaveCompanySetting(QStringLiteral("BRKSYNCdcmode"), qint64(id))) {
+        if (on && !isLoading && !Globals::saveCompanySetting(QStringLiteral("BRKSYNCdcmode"), qint64(id))) {
             isLoading = true;
             const qint64 stored =
-                wholeNumber(Globals::GetCompanySetting(QStringLiteral("BRKSYNCdcmode"), QStringLiteral("number"), 11));
+                wholeNumber(Globals::readCompanySetting(QStringLiteral("BRKSYNCdcmode"), QStringLiteral("number"), 11));
             if (stored == 0 || stored == 1)
                 debtCreditModeButton(int(stored))->setChecked(true);
             isLoading = false;
@@ -485,7 +485,7 @@ void CompanySettingsWindow::createFrame()
     });
     connect(convertDebtsWhenPaidCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         if (!isLoading)
-            Globals::SaveCompanySetting(QStringLiteral("BRKSYNCdoconvertdebts"), on);
+            Globals::saveCompanySetting(QStringLiteral("BRKSYNCdoconvertdebts"), on);
     });
 
     setTabOrder(pageList, pages);
@@ -498,7 +498,7 @@ void CompanySettingsWindow::createFrame()
 
 QAbstractButton* CompanySettingsWindow::receivablesModeButton(int index) const { return m_receivablesModes->button(index); }
 QAbstractButton* CompanySettingsWindow::syncModeButton(int index) const { return m_syncModes->button(index); }
-QAbstractButton* CompanySettingsWindow::RDupdatefrom(int index) const { return m_updateSources->button(index); }
+QAbstractButton* CompanySettingsWindow::updateSourceButton(int index) const { return m_updateSources->button(index); }
 QAbstractButton* CompanySettingsWindow::debtCreditModeButton(int index) const { return m_debtCreditModes->button(index); }
 int CompanySettingsWindow::selectedReceivablesMode() const { return m_receivablesModes->checkedId(); }
 int CompanySettingsWindow::selectedSyncMode() const { return m_syncModes->checkedId(); }
@@ -518,20 +518,20 @@ void CompanySettingsWindow::Open()
 
 void CompanySettingsWindow::prepareForUse()
 {
-    App().addcurrentmethod(QStringLiteral("1810101"));
+    App().addToMethodTrail(QStringLiteral("1810101"));
     isLoading = true;
-    PopFYStart->DeleteAllRows();
+    fiscalYearStartPopup->DeleteAllRows();
     taxYearStartPopup->DeleteAllRows();
     for (int month = 1; month <= 12; ++month) {
         const QString name = Formatters::monthText(month, false);
-        PopFYStart->AddRow(name);
+        fiscalYearStartPopup->AddRow(name);
         taxYearStartPopup->AddRow(name);
     }
-    PopFYStart->SetListIndex(0);
+    fiscalYearStartPopup->SetListIndex(0);
     taxYearStartPopup->SetListIndex(0);
     isLoading = false;
 
-    const bool assistant = IsCreation;
+    const bool assistant = isSetupAssistant;
     historicalDataButton->setEnabled(bool(AppCommands::hooks().showHistoricalData));
     nextButton->setVisible(assistant);
     previousButton->setVisible(assistant);
@@ -571,7 +571,7 @@ void CompanySettingsWindow::prepareForUse()
         runGroup([] {
             for (const char* name : {"Capital Stock", "Opening Balance Equity"}) {
                 const QString n = L(name);
-                if (Globals::FindAccountFromName(n, false) != 0)
+                if (Globals::findAccountByName(n, false) != 0)
                     continue;
                 SQLite::Statement ins(Db::conn(),
                                       "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association) "
@@ -586,7 +586,7 @@ void CompanySettingsWindow::prepareForUse()
         loadCheckFormats();
         loadSettings();
     }
-    EnableImportButtons();
+    enableImportButtons();
 }
 
 bool CompanySettingsWindow::showModal()
@@ -601,13 +601,13 @@ bool CompanySettingsWindow::showModal()
 
 void CompanySettingsWindow::loadSettings()
 {
-    App().addcurrentmethod(QStringLiteral("1810301"));
+    App().addToMethodTrail(QStringLiteral("1810301"));
     isLoading = true;
-    showStoredMonth(PopFYStart, FiscalDates::ThisFiscalYearStart());
-    showStoredMonth(taxYearStartPopup, FiscalDates::ThisTaxYearStart());
+    showStoredMonth(fiscalYearStartPopup, FiscalDates::thisFiscalYearStart());
+    showStoredMonth(taxYearStartPopup, FiscalDates::thisTaxYearStart());
 
     auto text = [](const char* name, qint64 defaultIndex) {
-        return Globals::GetCompanySetting(QString::fromLatin1(name), QStringLiteral("string"), defaultIndex).toString();
+        return Globals::readCompanySetting(QString::fromLatin1(name), QStringLiteral("string"), defaultIndex).toString();
     };
     companyNameField->setText(text("CompanyName", 1));
     legalNameField->setText(text("LegalCompanyName", 1));
@@ -618,20 +618,20 @@ void CompanySettingsWindow::loadSettings()
     currencySymbolField->setText(text("CurrencySymbol", 8));
 
     const bool useAP =
-        Globals::GetCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool();
+        Globals::readCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool();
     selectReceivablesModeQuietly(useAP ? 0 : 1);
 
     convertDebtsWhenPaidCheckBox->setChecked(
-        Globals::GetCompanySetting(QStringLiteral("BRKSYNCdoconvertdebts"), QStringLiteral("boolean"), 9).toBool());
+        Globals::readCompanySetting(QStringLiteral("BRKSYNCdoconvertdebts"), QStringLiteral("boolean"), 9).toBool());
     convertInvoicesWhenPaidCheckBox->setChecked(
-        Globals::GetCompanySetting(QStringLiteral("BRKSYNCdoconvertinvoices"), QStringLiteral("boolean"), 9).toBool());
+        Globals::readCompanySetting(QStringLiteral("BRKSYNCdoconvertinvoices"), QStringLiteral("boolean"), 9).toBool());
 
     const qint64 mode =
-        wholeNumber(Globals::GetCompanySetting(QStringLiteral("BRKSYNCmainmode"), QStringLiteral("number"), 10));
+        wholeNumber(Globals::readCompanySetting(QStringLiteral("BRKSYNCmainmode"), QStringLiteral("number"), 10));
     if (mode >= 0 && mode <= 3)
         syncModeButton(int(mode))->setChecked(true);
     const qint64 dcMode =
-        wholeNumber(Globals::GetCompanySetting(QStringLiteral("BRKSYNCdcmode"), QStringLiteral("number"), 11));
+        wholeNumber(Globals::readCompanySetting(QStringLiteral("BRKSYNCdcmode"), QStringLiteral("number"), 11));
     if (dcMode == 0 || dcMode == 1)
         debtCreditModeButton(int(dcMode))->setChecked(true);
     enableSyncOptions();
@@ -639,7 +639,7 @@ void CompanySettingsWindow::loadSettings()
     // The default accounts of the sync.
     auto fillAccounts = [this](QComboBox* popup, int type, const char* setting) {
         const qint64 stored =
-            wholeNumber(Globals::GetCompanySetting(QString::fromLatin1(setting), QStringLiteral("number"), 10));
+            wholeNumber(Globals::readCompanySetting(QString::fromLatin1(setting), QStringLiteral("number"), 10));
         popup->clear();
         try {
             SQLite::Statement q(Db::conn(),
@@ -708,10 +708,10 @@ bool CompanySettingsWindow::paintPageRowBackground(QPainter& g, int width, int h
 {
     if (row != pageList->ListIndex())
         return false;
-    const QPixmap strip = companyPicture(IsCreation ? QStringLiteral("selectionbgTWENTY") : QStringLiteral("selectionbg48"));
+    const QPixmap strip = companyPicture(isSetupAssistant ? QStringLiteral("selectionbgTWENTY") : QStringLiteral("selectionbg48"));
     if (strip.isNull())
         return false;
-    if (IsCreation)
+    if (isSetupAssistant)
         g.drawPixmap(QRect(0, 0, width, height), strip, QRect(0, 0, 1, 20));
     else
         g.drawPixmap(QRect(0, 0, width, 48), strip, QRect(0, 0, 1, 48));
@@ -722,22 +722,22 @@ bool CompanySettingsWindow::paintPageRowText(QPainter& g, int, int, int row, int
 {
     const bool selected = row == pageList->ListIndex();
     const QString caption = pageList->Cell(row, 0);
-    const QPoint textAt = IsCreation ? QPoint(20, 15) : QPoint(36, 21);
+    const QPoint textAt = isSetupAssistant ? QPoint(20, 15) : QPoint(36, 21);
     if (selected) {
         QFont f = g.font();
         f.setBold(true);
         g.setFont(f);
-        GraphicsExtras::drawshadowedtext(g, caption, textAt.x(), textAt.y(), true);
+        GraphicsExtras::drawShadowedText(g, caption, textAt.x(), textAt.y(), true);
         f.setBold(false);
         g.setFont(f);
     } else {
         g.setPen(QColor(0, 0, 0));
         g.drawText(textAt, caption);
     }
-    const QPixmap icon = companyPicture(iconOfTag(pageList->CellTag(row, 0).toString(), IsCreation));
+    const QPixmap icon = companyPicture(iconOfTag(pageList->CellTag(row, 0).toString(), isSetupAssistant));
     if (!icon.isNull()) {
         g.setRenderHint(QPainter::SmoothPixmapTransform);
-        g.drawPixmap(IsCreation ? QRect(0, 3, 16, 16) : QRect(0, 1, 32, 32), icon);
+        g.drawPixmap(isSetupAssistant ? QRect(0, 3, 16, 16) : QRect(0, 1, 32, 32), icon);
     }
     return true;
 }
@@ -781,7 +781,7 @@ bool CompanySettingsWindow::confirmLeavingAssistant()
 
 bool CompanySettingsWindow::shouldKeepOpen(bool)
 {
-    if (isFinished || !IsCreation)
+    if (isFinished || !isSetupAssistant)
         return false;
     if (!confirmLeavingAssistant())
         return true;

@@ -36,7 +36,7 @@ class AlternatingListBox;
 // settings editor shows five pages and stores every change at once.
 //
 // One instance at a time: instance() makes it when none is open, and a closed window is made
-// anew on the next use. Openers go through OpenSettingsEditor / runSetupAssistantModal.
+// anew on the next use. Openers go through openSettingsEditor / runSetupAssistantModal.
 //
 // The frame (page list, buttons, loading, closing) is defined in CompanySettingsWindow.cpp, each
 // page in a file of its own: CompanySettingsCompanyPage.cpp, ...CalendarPage, ...AssistantPages
@@ -52,15 +52,15 @@ public:
     // The open window, or nullptr.
     static CompanySettingsWindow* existing();
 
-    // The settings editor (IsCreation false, prepared, shown non-modal) at page row `row`.
+    // The settings editor (isSetupAssistant false, prepared, shown non-modal) at page row `row`.
     // While the setup assistant runs, it is only brought to the front.
-    static void OpenSettingsEditor(int row);
+    static void openSettingsEditor(int row);
     // The setup assistant over the open company file: modal until it closes.
     static bool runSetupAssistantModal();
 
     // ---- properties ---------------------------------------------------------------------
     bool isLoading = false;
-    bool IsCreation = false;
+    bool isSetupAssistant = false;
     bool isFinished = false;
     bool isLoadingCurrencies = false;
 
@@ -71,7 +71,7 @@ public:
     static QString beginnersTutorialUrl;
     // The currency service: base address of the rate request (empty: no request is made) and
     // how long a request may take.
-    static QString CurrencyServiceURL;
+    static QString currencyServiceUrl;
     static int currencyRequestTimeoutMs;
 
     // ---- frame -------------------------------------------------------------------------
@@ -94,7 +94,7 @@ public:
     LocalizedPushButton* passwordButton = nullptr;
     QLabel* receivablesExplanationLabel = nullptr;
     QLabel* receivablesLinkLabel = nullptr;
-    LocalizedPopupMenu* PopFYStart = nullptr;
+    LocalizedPopupMenu* fiscalYearStartPopup = nullptr;
     LocalizedPopupMenu* taxYearStartPopup = nullptr;
 
     // ---- welcome, intro, tutorial --------------------------------------------------------
@@ -136,20 +136,20 @@ public:
     LocalizedCheckBox* convertInvoicesWhenPaidCheckBox = nullptr;
     QLabel* lastImportLabel = nullptr;
     LocalizedPushButton* importNewItemsButton = nullptr;
-    LocalizedPushButton* PushButton171 = nullptr;
+    LocalizedPushButton* importAllItemsButton = nullptr;
 
     // ---- currencies ----------------------------------------------------------------------
     LocalizedCheckBox* useCurrenciesCheckBox = nullptr;
     QLabel* currenciesNoteLabel = nullptr;
-    LocalizedPushButton* pushbuttonupdate = nullptr;
+    LocalizedPushButton* updateRatesButton = nullptr;
     QLabel* updateSourceNoteLabel = nullptr;
-    AlternatingListBox* LBcurrencies = nullptr;
+    AlternatingListBox* currencyList = nullptr;
     LocalizedBevelButton* setDefaultCurrencyButton = nullptr;
     QToolButton* removeCurrencyButton = nullptr;
     QToolButton* newCurrencyButton = nullptr;
     LocalizedGroupBox* currencyGroup = nullptr;
     SelectAllEditField* currencySignField = nullptr;
-    SelectAllEditField* EDcurexchange = nullptr;
+    SelectAllEditField* exchangeRateField = nullptr;
     QLabel* defaultCurrencyLabel = nullptr;
     LocalizedPopupMenu* onlineTagPopup = nullptr;
     LocalizedCheckBox* saveRatePerItemCheckBox = nullptr;
@@ -157,7 +157,7 @@ public:
     // ---- the four radio-button sets: the member with that index (nullptr: none) ----------
     QAbstractButton* receivablesModeButton(int index) const;
     QAbstractButton* syncModeButton(int index) const;
-    QAbstractButton* RDupdatefrom(int index) const;
+    QAbstractButton* updateSourceButton(int index) const;
     QAbstractButton* debtCreditModeButton(int index) const;
     // The index of the selected member of a set (-1: none).
     int selectedReceivablesMode() const;
@@ -173,12 +173,12 @@ public:
     void addBasicAccounts();
     bool confirmLeavingAssistant();
     void loadAccounts();
-    void IRFloadPeople();
+    void loadPeople();
     void loadTransactionCount();
     // The currencies page: filled from the currency module, the list rebuilt from the table
     // (the selected row kept, the default currency's row bold), the table and options stored.
     void loadCurrencies();
-    void loadcurrencylistbox();
+    void loadCurrencyList();
     bool saveCurrencies();
     void rebaseRatesOnDefault();
     // Takes the currency out of the table (the default gives way to the first one), stores it.
@@ -224,7 +224,7 @@ public:
     void onOnlineTagTyped();
     void onExchangeRateEdited();
     void onNewCurrencyClicked();
-    void BBdeletecurrency_Action();
+    void onRemoveCurrencyClicked();
     void onSetDefaultCurrencyClicked();
     void onSaveRatePerItemToggled();
     void onUseCurrenciesToggled();
@@ -251,7 +251,7 @@ public:
     // Import from a file on the accounts (0), people (1) or transactions (2) page.
     void importFromFile(int pageKind);
     // The import and Brackenwell buttons: enabled while their command is available.
-    void EnableImportButtons();
+    void enableImportButtons();
 
     // The first day of the month of pop-up row `row` in the current year, at 00:00:00.
     static QDateTime monthStartDate(int row);

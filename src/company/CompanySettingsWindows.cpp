@@ -9,8 +9,8 @@ namespace CompanySettingsWindows {
 void registerCompanySettingsWindows()
 {
     AppCommandHooks& h = AppCommands::hooks();
-    h.showCompanySettingsAt = [](int row) { CompanySettingsWindow::OpenSettingsEditor(row); };
-    h.showCompanySettings = [] { CompanySettingsWindow::OpenSettingsEditor(0); };
+    h.showCompanySettingsAt = [](int row) { CompanySettingsWindow::openSettingsEditor(row); };
+    h.showCompanySettings = [] { CompanySettingsWindow::openSettingsEditor(0); };
     h.runSetupAssistant = [] { CompanySettingsWindow::runSetupAssistantModal(); };
 }
 
@@ -23,7 +23,7 @@ void refreshAccounts()
 void refreshPeople()
 {
     if (CompanySettingsWindow* w = CompanySettingsWindow::existing())
-        w->IRFloadPeople();
+        w->loadPeople();
 }
 
 void refreshTransactionCount()
@@ -38,7 +38,7 @@ void refreshCurrencies()
     // are rebuilt whether or not the window is open.
     BalanceRebuild::request();
     if (CompanySettingsWindow* w = CompanySettingsWindow::existing())
-        w->loadcurrencylistbox();
+        w->loadCurrencyList();
 }
 
 } // namespace CompanySettingsWindows

@@ -110,7 +110,7 @@ bool FiscalYearProgressDialog::runOnWorker(const QDateTime& newFiscalStart)
         repaint();
         m_lastCode = 0;
         m_lastMessage.clear();
-        const bool ok = FiscalYearSplit::RenumberFiscalYears(false, &m_lastMessage, &m_lastCode, newFiscalStart);
+        const bool ok = FiscalYearSplit::renumberFiscalYears(false, &m_lastMessage, &m_lastCode, newFiscalStart);
         m_running = false;
         return ok;
     }
@@ -129,7 +129,7 @@ bool FiscalYearProgressDialog::runOnWorker(const QDateTime& newFiscalStart)
     job.start([newFiscalStart](JobRun<RenumberResult>& run) {
         RenumberResult result;
         try {
-            result.ok = FiscalYearSplit::RenumberFiscalYears(false, &result.message, &result.code, newFiscalStart);
+            result.ok = FiscalYearSplit::renumberFiscalYears(false, &result.message, &result.code, newFiscalStart);
         } catch (...) {
             result.ok = false;
             result.code = -1;
@@ -155,7 +155,7 @@ void FiscalYearProgressDialog::finish()
     close();
 }
 
-bool FiscalYearProgressDialog::RunRenumbering(const QDateTime& newFiscalStart)
+bool FiscalYearProgressDialog::runRenumbering(const QDateTime& newFiscalStart)
 {
     FiscalYearProgressDialog* w = Instance();
     if (w->m_running)
@@ -173,9 +173,9 @@ bool FiscalYearProgressDialog::RunRenumbering(const QDateTime& newFiscalStart)
 
 void FiscalYearProgressDialog::onDelayedStartTimeout()
 {
-    if (!DoDelayedStart || m_running)
+    if (!isDelayedStartPending || m_running)
         return;
-    DoDelayedStart = false;
+    isDelayedStartPending = false;
     const bool ok = runOnWorker();
     const int code = m_lastCode;
     const QString message = m_lastMessage;

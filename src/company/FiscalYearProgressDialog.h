@@ -15,7 +15,7 @@ class QTimer;
 class FiscalYearProgressDialog : public QDialog {
     Q_OBJECT
 public:
-    // The shared instance, created (visible, timer running, DoDelayedStart false) when none
+    // The shared instance, created (visible, timer running, isDelayedStartPending false) when none
     // exists; a closed window is created anew on the next use.
     static FiscalYearProgressDialog* Instance();
     // The shared instance when one exists, without creating it.
@@ -26,17 +26,17 @@ public:
     // loop; closes the window afterwards. On failure the error is shown (after the window
     // closed) and false is returned; nothing of the renumbering is kept. With a valid
     // newFiscalStart the new FiscalYearStartDate is stored in the same group of writes.
-    static bool RunRenumbering(const QDateTime& newFiscalStart = QDateTime());
+    static bool runRenumbering(const QDateTime& newFiscalStart = QDateTime());
 
     // When true, the next tick of delayedStartTimer runs the renumbering once, refreshes the main
     // window's account list and year pop-up, and closes the window.
-    bool DoDelayedStart = false;
+    bool isDelayedStartPending = false;
 
     QLabel* messageLabel = nullptr;
     QTimer* delayedStartTimer = nullptr;
     QProgressBar* progressBar = nullptr;
 
-    // Called after a delayed renumbering succeeded (the main window's IRFLoadAccounts).
+    // Called after a delayed renumbering succeeded (the main window's reloadAccountList).
     // Installed by the main window; may be empty.
     static void setRefreshAfterDelayedRun(std::function<void()> refresh);
 

@@ -95,10 +95,10 @@ PasswordEntryWindow::PasswordEntryWindow(QWidget* parent)
 PasswordEntryWindow::~PasswordEntryWindow()
 {
     if (QuillmarkApp::instance())
-        App().ISLOCKED = false;
+        App().isLocked = false;
 }
 
-bool PasswordEntryWindow::DoModal(const QString& stored)
+bool PasswordEntryWindow::askForPassword(const QString& stored)
 {
     storedPassword = stored;
     isAccepted = false;
@@ -112,7 +112,7 @@ void PasswordEntryWindow::onOkClicked()
 {
     if (!PasswordHash::verify(passwordField->text(), storedPassword)) {
         Beeper::beep();
-        prompter().msgBox(Localization::localText(QStringLiteral("You've entered an incorrect password.")),
+        prompter().showMessageBox(Localization::localText(QStringLiteral("You've entered an incorrect password.")),
                           QString(), this);
         onActivated();
         return;
@@ -138,7 +138,7 @@ void PasswordEntryWindow::onActivated()
 void PasswordEntryWindow::showEvent(QShowEvent* event)
 {
     LocalizedWindow::showEvent(event);
-    App().ISLOCKED = true;
+    App().isLocked = true;
     onActivated();
 }
 
@@ -171,6 +171,6 @@ void PasswordEntryWindow::done(int result)
 {
     if (!m_mayClose)
         return;
-    App().ISLOCKED = false;
+    App().isLocked = false;
     LocalizedWindow::done(result);
 }

@@ -7,7 +7,7 @@ class QLineEdit;
 class QPushButton;
 
 // The modal prompt for the company-file password, shown when a protected file is opened.
-// While it is open App().ISLOCKED is set, so application commands only beep.
+// While it is open App().isLocked is set, so application commands only beep.
 class PasswordEntryWindow : public LocalizedWindow {
     Q_OBJECT
 public:
@@ -16,7 +16,7 @@ public:
 
     // Shows the prompt for the stored LoginInfo.PWS value; true once OK was pressed with a
     // password that verifies, false after Cancel.
-    bool DoModal(const QString& stored);
+    bool askForPassword(const QString& stored);
 
     // The text typed when OK verified it.
     QString enteredPassword() const;

@@ -40,22 +40,22 @@ AlternatingListBox::AlternatingListBox(QWidget* parent) : LocalizedListBox(paren
 
 void AlternatingListBox::openingSteps()
 {
-    App().addcurrentmethod(QStringLiteral("0001103"));
-    opensequence();
+    App().addToMethodTrail(QStringLiteral("0001103"));
+    sizeSortColumns();
     raiseOpen();
 }
 
-void AlternatingListBox::opensequence()
+void AlternatingListBox::sizeSortColumns()
 {
-    App().addcurrentmethod(QStringLiteral("0001107"));
+    App().addToMethodTrail(QStringLiteral("0001107"));
     const int columns = columnCount();
-    datearray.resize(columns);   // new entries are false
-    numberarray.resize(columns);
+    dateSortColumns.resize(columns);   // new entries are false
+    numberSortColumns.resize(columns);
 }
 
-void AlternatingListBox::updateallcells()
+void AlternatingListBox::repaintAllCells()
 {
-    App().addcurrentmethod(QStringLiteral("0001109"));
+    App().addToMethodTrail(QStringLiteral("0001109"));
     viewport()->update();
 }
 
@@ -65,9 +65,9 @@ AlternatingListBox::KeyKind AlternatingListBox::kindOf(int column) const
 {
     if (column < 0)
         return NotTyped;
-    if (column < datearray.size() && datearray.at(column))
+    if (column < dateSortColumns.size() && dateSortColumns.at(column))
         return DateKey;
-    if (column < numberarray.size() && numberarray.at(column))
+    if (column < numberSortColumns.size() && numberSortColumns.at(column))
         return NumberKey;
     return NotTyped;
 }
@@ -133,9 +133,9 @@ bool AlternatingListBox::compareForSort(const QTreeWidgetItem* a, const QTreeWid
     return true;
 }
 
-bool AlternatingListBox::Event_CompareRows(qint64 row1, qint64 row2, qint64 column, qint64& result)
+bool AlternatingListBox::compareRows(qint64 row1, qint64 row2, qint64 column, qint64& result)
 {
-    App().addcurrentmethod(QStringLiteral("0001101"));
+    App().addToMethodTrail(QStringLiteral("0001101"));
     if (column < 0 || column > columnCount() - 1)
         return false;
     const qint64 rows = topLevelItemCount();
@@ -166,28 +166,28 @@ void AlternatingListBox::headerClicked(int section)
     const Qt::SortOrder order = (m_pressedSortSection == section && m_pressedSortOrder == Qt::AscendingOrder)
         ? Qt::DescendingOrder
         : Qt::AscendingOrder;
-    App().addcurrentmethod(QStringLiteral("0001101"));
+    App().addToMethodTrail(QStringLiteral("0001101"));
     sortItems(section, order);
 }
 
 bool AlternatingListBox::Event_HeaderPressed(qint64 column)
 {
-    App().addcurrentmethod(QStringLiteral("0001102"));
-    if (!docolumnhighlighting)
+    App().addToMethodTrail(QStringLiteral("0001102"));
+    if (!columnHighlighting)
         return raiseHeaderPressed(column);
-    highlightedcolumn = column;
-    updateallcells();
+    highlightedColumn = column;
+    repaintAllCells();
     raiseColumnSelectionChanged(column);
     return true;
 }
 
 bool AlternatingListBox::Event_CellClick(qint64 row, qint64 column, qint64 x, qint64 y)
 {
-    App().addcurrentmethod(QStringLiteral("0001100"));
-    if (!docolumnhighlighting)
+    App().addToMethodTrail(QStringLiteral("0001100"));
+    if (!columnHighlighting)
         return raiseCellClick(row, column, x, y);
-    highlightedcolumn = column;
-    updateallcells();
+    highlightedColumn = column;
+    repaintAllCells();
     SetListIndex(-1);
     raiseColumnSelectionChanged(column);
     return true;
@@ -203,16 +203,16 @@ bool AlternatingListBox::Event_CellBackgroundPaint(QPainter& g, int width, int h
 {
     if (row % 2 == 0)
         g.fillRect(QRect(0, 0, width, height), QColor(255, 255, 255));
-    else if (alternatecolumncolors && column % 2 == 0)
+    else if (alternateColumnColors && column % 2 == 0)
         g.fillRect(QRect(0, 0, width, height), QColor(230, 230, 230));
-    if (alternatecolumncolors) {
+    if (alternateColumnColors) {
         g.save();
         g.setRenderHint(QPainter::Antialiasing, false);
         g.setPen(QPen(QColor(210, 210, 210), 0));
         g.drawLine(width - 1, 0, width - 1, height);
         g.restore();
     }
-    if (docolumnhighlighting && column == highlightedcolumn)
+    if (columnHighlighting && column == highlightedColumn)
         g.fillRect(QRect(0, 0, width, height), QColor(245, 210, 210));
     return raiseCellBackgroundPaint(g, width, height, row, column);
 }

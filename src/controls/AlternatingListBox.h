@@ -24,15 +24,15 @@ private:
 };
 
 // The list box the windows place for their tables. On top of LocalizedListBox it
-//   - sorts the columns marked in datearray by date and those marked in numberarray by
+//   - sorts the columns marked in dateSortColumns by date and those marked in numberSortColumns by
 //     number (a column marked in both sorts as dates); other columns sort as text,
 //   - fills every row of even index white, down to the bottom of the list (the empty rows
 //     below the last row included),
-//   - with alternatecolumncolors, shades the even cells of odd rows light gray and draws a
+//   - with alternateColumnColors, shades the even cells of odd rows light gray and draws a
 //     gray line at the right edge of every cell,
-//   - with docolumnhighlighting, lets a click on a cell or heading choose a column instead
+//   - with columnHighlighting, lets a click on a cell or heading choose a column instead
 //     of a row, tints that column and announces it with ColumnSelectionChanged,
-//   - tracks the row under the pointer (hoverrow).
+//   - tracks the row under the pointer (hoverRow).
 // It passes its events on to the host through the handlers below (a missing handler
 // answers false); a subclass overrides the raise...() hooks instead.
 class AlternatingListBox : public LocalizedListBox {
@@ -41,12 +41,12 @@ public:
     explicit AlternatingListBox(QWidget* parent = nullptr);
 
     // ---- properties ------------------------------------------------------------------------
-    QVector<bool> datearray;   // entry i true: column i sorts as dates
-    QVector<bool> numberarray; // entry i true: column i sorts as numbers
-    bool alternatecolumncolors = false;
-    qint64 highlightedcolumn = 0;
-    bool docolumnhighlighting = false;
-    bool DoGrayBG = false;
+    QVector<bool> dateSortColumns;   // entry i true: column i sorts as dates
+    QVector<bool> numberSortColumns; // entry i true: column i sorts as numbers
+    bool alternateColumnColors = false;
+    qint64 highlightedColumn = 0;
+    bool columnHighlighting = false;
+    bool grayBackground = false;
 
     // ---- events relayed to the host ----------------------------------------------------------
     // (Open is inherited from LocalizedListBox and raised after the flag arrays are sized.)
@@ -62,7 +62,7 @@ public:
     // ---- handlers ----------------------------------------------------------------------------
     // How row1 and row2 compare by `column` (result -1, 0 or 1 in ascending order); false
     // when the column is not typed or a row or the column is outside the list.
-    bool Event_CompareRows(qint64 row1, qint64 row2, qint64 column, qint64& result);
+    bool compareRows(qint64 row1, qint64 row2, qint64 column, qint64& result);
     bool Event_KeyDown(const QString& key);
     bool Event_MouseDown(qint64 x, qint64 y);
     // Answers true to keep the list from sorting.
@@ -76,13 +76,13 @@ public:
     // dropped as soon as a cell of the row changes.
     static void presetDateSortKey(QTreeWidgetItem* item, int column, qint64 daySecsSinceEpoch);
 
-    // Gives datearray and numberarray one entry per column; entries already set are kept.
-    void opensequence();
+    // Gives dateSortColumns and numberSortColumns one entry per column; entries already set are kept.
+    void sizeSortColumns();
     // Repaints every cell.
-    void updateallcells();
+    void repaintAllCells();
 
     // The row under the pointer (-1: none, or an empty row).
-    int hoverrow() const { return m_hoverRow; }
+    int hoverRow() const { return m_hoverRow; }
 
     bool compareForSort(const QTreeWidgetItem* a, const QTreeWidgetItem* b, int column, int& result) const override;
 

@@ -56,12 +56,12 @@ void CalendarDayView::Event_Paint(QPainter& g)
     f.setBold(true);
     g.setFont(f);
 
-    const qreal t = std::trunc(QFontMetricsF(g.font(), g.device()).horizontalAdvance(mydaynumber));
+    const qreal t = std::trunc(QFontMetricsF(g.font(), g.device()).horizontalAdvance(dayNumberText));
     const qreal x = W / 2.0 - t / 2.0;
     if (state == 1 || state == 2 || state == 3)
-        GraphicsExtras::drawshadowedtext(g, mydaynumber, static_cast<qint64>(std::trunc(x)), 23, true);
+        GraphicsExtras::drawShadowedText(g, dayNumberText, static_cast<qint64>(std::trunc(x)), 23, true);
     else
-        g.drawText(QPointF(x, 23), mydaynumber);
+        g.drawText(QPointF(x, 23), dayNumberText);
 }
 
 bool CalendarDayView::Event_MouseDown(int, int)
@@ -71,26 +71,26 @@ bool CalendarDayView::Event_MouseDown(int, int)
 
 void CalendarDayView::Event_MouseUp(int x, int y)
 {
-    if (x >= 0 && x <= width() && y >= 0 && y <= height() && myWindowsContiningWindow)
-        myWindowsContiningWindow->DidSelectDate(saveddate);
+    if (x >= 0 && x <= width() && y >= 0 && y <= height() && owningCalendar)
+        owningCalendar->chooseDate(cellDate);
 }
 
 void CalendarDayView::Event_MouseEnter()
 {
-    if (myWindowsContiningWindow)
-        myWindowsContiningWindow->TimetoClose = 0;
+    if (owningCalendar)
+        owningCalendar->closeCountdown = 0;
 }
 
 void CalendarDayView::Event_MouseMove(int, int)
 {
-    if (myWindowsContiningWindow)
-        myWindowsContiningWindow->TimetoClose = 0;
+    if (owningCalendar)
+        owningCalendar->closeCountdown = 0;
 }
 
 void CalendarDayView::Event_MouseExit()
 {
-    if (myWindowsContiningWindow)
-        myWindowsContiningWindow->TimetoClose = 4;
+    if (owningCalendar)
+        owningCalendar->closeCountdown = 4;
 }
 
 void CalendarDayView::paintEvent(QPaintEvent*)

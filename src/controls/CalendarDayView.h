@@ -19,10 +19,10 @@ class CalendarDayView : public QWidget {
 public:
     explicit CalendarDayView(QWidget* parent = nullptr);
 
-    QString mydaynumber;
+    QString dayNumberText;
     qint64 state = 0;
-    QDateTime saveddate; // the cell's day at 00:00:00 (invalid: none)
-    QPointer<CalendarWindow> myWindowsContiningWindow;
+    QDateTime cellDate; // the cell's day at 00:00:00 (invalid: none)
+    QPointer<CalendarWindow> owningCalendar;
 
     void Event_Paint(QPainter& g);
     bool Event_MouseDown(int x, int y);

@@ -57,15 +57,15 @@ void CalendarOpenerView::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
 }
 
-CalendarWindow* CalendarOpenerView::opencalendar(SelectAllEditField* field, const QString& text, bool unused)
+CalendarWindow* CalendarOpenerView::openCalendar(SelectAllEditField* field, const QString& text, bool unused)
 {
-    return opencalendar(field, text, unused, QCursor::pos());
+    return openCalendar(field, text, unused, QCursor::pos());
 }
 
-CalendarWindow* CalendarOpenerView::opencalendar(SelectAllEditField* field, const QString& text, bool,
+CalendarWindow* CalendarOpenerView::openCalendar(SelectAllEditField* field, const QString& text, bool,
                                                              const QPoint& pointer)
 {
-    App().addcurrentmethod(QStringLiteral("0001080"));
+    App().addToMethodTrail(QStringLiteral("0001080"));
     if (!isEnabled())
         return nullptr;
     auto* popup = new CalendarWindow(window());
@@ -73,11 +73,11 @@ CalendarWindow* CalendarOpenerView::opencalendar(SelectAllEditField* field, cons
     // the starting day: the field's date when the text is a complete date, else today
     QDateTime parsed;
     if (ValueText::parseDate(text, parsed, false)) {
-        popup->dateat = ValueText::dayFromDateOrText(parsed, QString());
-        popup->selecteddate = ValueText::dayFromDateOrText(parsed, QString());
+        popup->shownMonthDate = ValueText::dayFromDateOrText(parsed, QString());
+        popup->selectedDate = ValueText::dayFromDateOrText(parsed, QString());
     } else {
-        popup->dateat = Clock::instance().now();
-        popup->selecteddate = Clock::instance().now();
+        popup->shownMonthDate = Clock::instance().now();
+        popup->selectedDate = Clock::instance().now();
     }
 
     // at the pointer, held inside the right and bottom edges of the first screen
@@ -86,8 +86,8 @@ CalendarWindow* CalendarOpenerView::opencalendar(SelectAllEditField* field, cons
     const QPoint topLeft = CalendarWindow::placement(pointer, screen, popup->size());
     popup->setGeometry(QRect(topLeft, popup->size()));
 
-    popup->fieldtogoto = field;
-    popup->ShowMonth();
+    popup->targetDateField = field;
+    popup->showMonth();
     popup->show();
     return popup;
 }

@@ -7,7 +7,7 @@ class SelectAllEditField;
 class CalendarWindow;
 
 // The small calendar picture beside a date field. The window handles its MouseDown by
-// calling opencalendar with the date field, which opens a new calendar pop-up at the
+// calling openCalendar with the date field, which opens a new calendar pop-up at the
 // pointer on the month of the field's date (or of today); choosing a day there writes it
 // into the field.
 class CalendarOpenerView : public QWidget {
@@ -24,9 +24,9 @@ public:
     // Opens a new calendar pop-up for `field`, starting at the date read from `text` (today
     // when it is no complete date), placed at the pointer. `unused` has no effect. Returns
     // the pop-up, or nullptr when the button is disabled.
-    CalendarWindow* opencalendar(SelectAllEditField* field, const QString& text, bool unused);
+    CalendarWindow* openCalendar(SelectAllEditField* field, const QString& text, bool unused);
     // The same with the pointer's screen position given.
-    CalendarWindow* opencalendar(SelectAllEditField* field, const QString& text, bool unused,
+    CalendarWindow* openCalendar(SelectAllEditField* field, const QString& text, bool unused,
                                              const QPoint& pointer);
 
     // The button's picture, loaded once.

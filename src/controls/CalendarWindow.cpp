@@ -155,17 +155,17 @@ CalendarDayView* CalendarWindow::dayCell(qint64 index) const
 void CalendarWindow::Event_Open()
 {
     for (int i = 0; i <= 41; ++i)
-        dayCell(i)->myWindowsContiningWindow = this;
+        dayCell(i)->owningCalendar = this;
 }
 
 // ---- the month grid ------------------------------------------------------------------------
 
-void CalendarWindow::ShowMonth()
+void CalendarWindow::showMonth()
 {
     const QDate today = Clock::instance().now().date();
-    const QDate shown = dateat.date();
-    const QDate selected = selecteddate.date();
-    ShowTodayButton = true;
+    const QDate shown = shownMonthDate.date();
+    const QDate selected = selectedDate.date();
+    showsTodayButton = true;
 
     QDate d(shown.year(), shown.month(), 1);
     while (d.dayOfWeek() != Qt::Sunday)
@@ -184,8 +184,8 @@ void CalendarWindow::ShowMonth()
             if (i >= 7 && i <= 35)
                 fiveWeeks = true;
         }
-        cell->mydaynumber = QString::number(d.day());
-        cell->saveddate = LocalDays::start(d);
+        cell->dayNumberText = QString::number(d.day());
+        cell->cellDate = LocalDays::start(d);
         d = d.addDays(1);
     }
 
@@ -205,26 +205,26 @@ void CalendarWindow::ShowMonth()
     update(); // the whole window, header and cells included
 }
 
-QString CalendarWindow::getdayshort(qint64 n)
+QString CalendarWindow::shortDayName(qint64 n)
 {
-    App().addcurrentmethod(QStringLiteral("0001144"));
+    App().addToMethodTrail(QStringLiteral("0001144"));
     static const char* const keys[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     if (n < 1 || n > 7)
         return QString();
     return Localization::localText(QString::fromLatin1(keys[n - 1]));
 }
 
-void CalendarWindow::DidSelectDate(const QDateTime& d)
+void CalendarWindow::chooseDate(const QDateTime& d)
 {
     if (!d.isValid()) {
-        if (fieldtogoto)
-            fieldtogoto->setText(QString());
+        if (targetDateField)
+            targetDateField->setText(QString());
         close();
         return;
     }
     const QDateTime s = LocalDays::start(d.date());
-    if (fieldtogoto)
-        fieldtogoto->setText(ValueText::formatDate(s));
+    if (targetDateField)
+        targetDateField->setText(ValueText::formatDate(s));
     close();
 }
 
@@ -242,7 +242,7 @@ void CalendarWindow::paintMonthHeader(QPainter& g)
     f.setPixelSize(14);
     f.setBold(true);
     g.setFont(f);
-    const QDate shown = dateat.date();
+    const QDate shown = shownMonthDate.date();
     const QString title = Formatters::monthText(shown.month(), false) + QLatin1Char(' ')
                           + QString::number(shown.year());
     qreal t = std::trunc(QFontMetricsF(g.font(), g.device()).horizontalAdvance(title));
@@ -258,7 +258,7 @@ void CalendarWindow::paintMonthHeader(QPainter& g)
     g.setFont(f);
     g.setPen(QColor(150, 150, 150));
     for (int n = 1; n <= 7; ++n) {
-        const QString label = getdayshort(n);
+        const QString label = shortDayName(n);
         t = std::trunc(QFontMetricsF(g.font(), g.device()).horizontalAdvance(label));
         const CalendarDayView* cell = dayCell(n - 1);
         g.drawText(QPointF(cell->x() + cell->width() / 2.0 - t / 2.0, H - 3), label);
@@ -273,28 +273,28 @@ bool CalendarWindow::onMonthHeaderPressed(int x, int y)
     const bool inArrowRow = y >= 8 && y <= 8 + left.height();
     if (x >= 15 && x <= 15 + left.width() && inArrowRow) {
         // addMonths keeps the day inside the new month, so the month always moves by one.
-        dateat = dateat.addMonths(-1);
-        ShowMonth();
+        shownMonthDate = shownMonthDate.addMonths(-1);
+        showMonth();
     } else if (x >= W - right.width() - 15 && x <= W - 15 && inArrowRow) {
-        dateat = dateat.addMonths(1);
-        ShowMonth();
+        shownMonthDate = shownMonthDate.addMonths(1);
+        showMonth();
     }
     return false;
 }
 
-void CalendarWindow::onMonthHeaderEntered() { TimetoClose = 0; }
-void CalendarWindow::onMonthHeaderLeft() { TimetoClose = 4; }
-void CalendarWindow::onMonthHeaderMoved(int, int) { TimetoClose = 0; }
+void CalendarWindow::onMonthHeaderEntered() { closeCountdown = 0; }
+void CalendarWindow::onMonthHeaderLeft() { closeCountdown = 4; }
+void CalendarWindow::onMonthHeaderMoved(int, int) { closeCountdown = 0; }
 
 // ---- the close countdown -------------------------------------------------------------------
 
 void CalendarWindow::onCloseTimerTick()
 {
-    TimetoClose -= 1;
-    if (TimetoClose == 1)
+    closeCountdown -= 1;
+    if (closeCountdown == 1)
         close();
-    else if (TimetoClose == -100)
-        TimetoClose = 0;
+    else if (closeCountdown == -100)
+        closeCountdown = 0;
 }
 
 // ---- the Today bar -------------------------------------------------------------------------
@@ -307,8 +307,8 @@ void CalendarWindow::paintClearButton(QPainter& g)
     f.setPixelSize(11); // one design point is one pixel: the caption fits its 16-pixel label
     f.setBold(true);
     g.setFont(f);
-    // until ShowMonth has run the bar clears the date instead of picking today
-    const QString caption = Localization::localText(ShowTodayButton ? QStringLiteral("Today")
+    // until showMonth has run the bar clears the date instead of picking today
+    const QString caption = Localization::localText(showsTodayButton ? QStringLiteral("Today")
                                                                           : QStringLiteral("Clear Date Selection"));
     const qreal t = std::trunc(QFontMetricsF(g.font(), g.device()).horizontalAdvance(caption));
     const int boxLeft = static_cast<int>(std::trunc(W / 2.0 - (t + 10) / 2.0));
@@ -323,13 +323,13 @@ void CalendarWindow::paintClearButton(QPainter& g)
 
 bool CalendarWindow::onClearButtonPressed(int, int)
 {
-    DidSelectDate(ShowTodayButton ? Clock::instance().now() : QDateTime());
+    chooseDate(showsTodayButton ? Clock::instance().now() : QDateTime());
     return false;
 }
 
-void CalendarWindow::onClearButtonEntered() { TimetoClose = 0; }
-void CalendarWindow::onClearButtonMoved(int, int) { TimetoClose = 0; }
-void CalendarWindow::onClearButtonLeft() { TimetoClose = 4; }
+void CalendarWindow::onClearButtonEntered() { closeCountdown = 0; }
+void CalendarWindow::onClearButtonMoved(int, int) { closeCountdown = 0; }
+void CalendarWindow::onClearButtonLeft() { closeCountdown = 4; }
 
 // ---- placement ------------------------------------------------------------------------------
 

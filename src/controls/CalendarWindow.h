@@ -44,8 +44,8 @@ private:
 
 // The calendar pop-up: one month of day cells under a header with the month's title and
 // two arrows, and a bar that picks today. The calendar button of a date field makes a new
-// one each time (see CalendarOpenerView::opencalendar), places it at the pointer, hands it
-// the date field and the starting day, calls ShowMonth and shows it. A choice writes the
+// one each time (see CalendarOpenerView::openCalendar), places it at the pointer, hands it
+// the date field and the starting day, calls showMonth and shows it. A choice writes the
 // date into the field as short-date text and closes the window; the window also closes by
 // itself shortly after the pointer has left it. A closed window deletes itself.
 class CalendarWindow : public QWidget {
@@ -55,11 +55,11 @@ public:
     ~CalendarWindow() override;
 
     // ---- properties --------------------------------------------------------------------
-    QDateTime dateat;               // the month shown is this date's month
-    QPointer<SelectAllEditField> fieldtogoto; // the date field that receives the choice (may be unset)
-    QDateTime selecteddate;         // the day marked as selected
-    qint64 TimetoClose = 0;         // the close countdown, in timer ticks
-    bool ShowTodayButton = false;   // set by ShowMonth: the bar picks today (else it clears the date)
+    QDateTime shownMonthDate;               // the month shown is this date's month
+    QPointer<SelectAllEditField> targetDateField; // the date field that receives the choice (may be unset)
+    QDateTime selectedDate;         // the day marked as selected
+    qint64 closeCountdown = 0;         // the close countdown, in timer ticks
+    bool showsTodayButton = false;   // set by showMonth: the bar picks today (else it clears the date)
 
     // ---- construction ------------------------------------------------------------------
     void Layout();
@@ -86,14 +86,14 @@ public:
     void Event_Open();
 
     // ---- operations --------------------------------------------------------------------
-    // Writes the short date of `d` (the empty text for a missing date) into fieldtogoto
+    // Writes the short date of `d` (the empty text for a missing date) into targetDateField
     // when it is set, then closes the window.
-    void DidSelectDate(const QDateTime& d);
+    void chooseDate(const QDateTime& d);
     // "Sun".."Sat" for 1..7; the empty text for any other number.
-    QString getdayshort(qint64 n);
-    // Fills the grid for the month of dateat, shows five or six week rows, places the
+    QString shortDayName(qint64 n);
+    // Fills the grid for the month of shownMonthDate, shows five or six week rows, places the
     // Today bar under them and fits the window's height.
-    void ShowMonth();
+    void showMonth();
 
     // The window's top-left corner for a pointer at `pointer` (screen coordinates): five
     // pixels up and left of the pointer, pulled back only where the window would pass the

@@ -13,7 +13,7 @@ enum class Action { None, Left, Right, Up, Down, Confirm, Cancel, Delete };
 
 // What a key asks of the list: Tab and Shift+Tab the next and previous cell, Return and
 // Enter end the edit keeping it, Escape ends it dropping it, Ctrl+Delete (or
-// Ctrl+Backspace) deletes the row. The arrows move by the ArrowKeyFunction preference: 0
+// Ctrl+Backspace) deletes the row. The arrows move by the arrowKeyMode preference: 0
 // never (they move within the cell), 1 up and down, 2 left, right and up (Down opens a
 // combo's list, in a text cell it moves too), 3 all four. In a combo cell Down moves only
 // with 1 and 3. Any other key is the editor's own.

@@ -23,12 +23,12 @@ DateSelectorPopup::DateSelectorPopup(QWidget* parent)
     : LocalizedPopupMenu(parent)
 {
     const QSignalBlocker quiet(this); // filling the rows writes nothing
-    for (const QString& row : PresetRows())
+    for (const QString& row : presetRows())
         AddRow(row);
     setCurrentIndex(0);
 }
 
-QStringList DateSelectorPopup::PresetRows()
+QStringList DateSelectorPopup::presetRows()
 {
     return {QStringLiteral("All Dates"),
             QStringLiteral("Custom"),
@@ -50,12 +50,12 @@ QStringList DateSelectorPopup::PresetRows()
             QStringLiteral("Last Fiscal Year")};
 }
 
-void DateSelectorPopup::BindDateFields(SelectAllEditField* from, SelectAllEditField* to)
+void DateSelectorPopup::bindDateFields(SelectAllEditField* from, SelectAllEditField* to)
 {
     disconnect(m_fromWatch);
     disconnect(m_toWatch);
-    mydatefromfield = from;
-    mydatetofield = to;
+    boundFromField = from;
+    boundToField = to;
     if (from)
         m_fromWatch = connect(from, &SelectAllEditField::keyReported, this, &DateSelectorPopup::fieldKeyTyped);
     if (to && to != from)
@@ -79,16 +79,16 @@ void DateSelectorPopup::Event_Change()
     if (localizing)
         return;
     const QDate today = Clock::instance().now().date();
-    App().addcurrentmethod(QStringLiteral("00501-0029"));
+    App().addToMethodTrail(QStringLiteral("00501-0029"));
 
     // A field not bound (yet) is skipped: the choice never fails half-way.
     auto writeFrom = [this](const QString& text) {
-        if (mydatefromfield)
-            mydatefromfield->setText(text);
+        if (boundFromField)
+            boundFromField->setText(text);
     };
     auto writeTo = [this](const QString& text) {
-        if (mydatetofield)
-            mydatetofield->setText(text);
+        if (boundToField)
+            boundToField->setText(text);
     };
     auto from = [&](const QDate& d) { writeFrom(ValueText::formatDate(d)); };
     auto to = [&](const QDate& d) { writeTo(ValueText::formatDate(d)); };
@@ -121,25 +121,25 @@ void DateSelectorPopup::Event_Change()
         to(QDate(today.year(), today.month(), today.daysInMonth()));
         break;
     case 5:
-        fromTo(&FiscalDates::ThisFiscalQuarterStart, &FiscalDates::ThisFiscalQuarterStop);
+        fromTo(&FiscalDates::thisFiscalQuarterStart, &FiscalDates::thisFiscalQuarterStop);
         break;
     case 6: // This Calendar Year
         from(QDate(today.year(), 1, 1));
         to(QDate(today.year(), 12, 31));
         break;
     case 7: // This Tax Year to Date
-        from(FiscalDates::ThisTaxYearStart().date());
+        from(FiscalDates::thisTaxYearStart().date());
         to(today);
         break;
     case 8:
-        fromTo(&FiscalDates::ThisTaxYearStart, &FiscalDates::ThisTaxYearStop);
+        fromTo(&FiscalDates::thisTaxYearStart, &FiscalDates::thisTaxYearStop);
         break;
     case 9: // This Fiscal Year to Date
-        from(FiscalDates::ThisFiscalYearStart().date());
+        from(FiscalDates::thisFiscalYearStart().date());
         to(today);
         break;
     case 10:
-        fromTo(&FiscalDates::ThisFiscalYearStart, &FiscalDates::ThisFiscalYearStop);
+        fromTo(&FiscalDates::thisFiscalYearStart, &FiscalDates::thisFiscalYearStop);
         break;
     case 11: // Yesterday
         from(today.addDays(-1));
@@ -158,17 +158,17 @@ void DateSelectorPopup::Event_Change()
         break;
     }
     case 14:
-        fromTo(&FiscalDates::LastFiscalQuarterStart, &FiscalDates::LastFiscalQuarterStop);
+        fromTo(&FiscalDates::lastFiscalQuarterStart, &FiscalDates::lastFiscalQuarterStop);
         break;
     case 15: // Last Calendar Year
         from(QDate(today.year() - 1, 1, 1));
         to(QDate(today.year() - 1, 12, 31));
         break;
     case 16:
-        fromTo(&FiscalDates::LastTaxYearStart, &FiscalDates::LastTaxYearStop);
+        fromTo(&FiscalDates::lastTaxYearStart, &FiscalDates::lastTaxYearStop);
         break;
     case 17:
-        fromTo(&FiscalDates::LastFiscalYearStart, &FiscalDates::LastFiscalYearStop);
+        fromTo(&FiscalDates::lastFiscalYearStart, &FiscalDates::lastFiscalYearStop);
         break;
     default: // no row selected: the fields keep what they hold
         break;

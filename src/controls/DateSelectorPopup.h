@@ -13,23 +13,23 @@ class SelectAllEditField;
 // pop-up raises no Change to its window; the window sees the fields' own text changes.
 //
 // It comes with its eighteen rows and row 0 selected; filling them writes nothing. The
-// window binds the two fields in its handler of Open with BindDateFields: from then on a
+// window binds the two fields in its handler of Open with bindDateFields: from then on a
 // key typed in either field turns the preset to "Custom", so the typed dates stand.
 class DateSelectorPopup : public LocalizedPopupMenu {
     Q_OBJECT
 public:
     explicit DateSelectorPopup(QWidget* parent = nullptr);
 
-    QPointer<SelectAllEditField> mydatefromfield;
-    QPointer<SelectAllEditField> mydatetofield;
+    QPointer<SelectAllEditField> boundFromField;
+    QPointer<SelectAllEditField> boundToField;
 
     // Binds the two fields the pop-up fills and watches them: every key either field
     // reports (its KeyDown) selects "Custom" when another row is selected, before the key
     // reaches the field. Binding again moves the watch to the new fields.
-    void BindDateFields(SelectAllEditField* from, SelectAllEditField* to);
+    void bindDateFields(SelectAllEditField* from, SelectAllEditField* to);
 
     // The eighteen row texts, in row order ("All Dates", "Custom", "Today", ...).
-    static QStringList PresetRows();
+    static QStringList presetRows();
 
     // Handles a change of the selected row: fills the fields for the row selected. Does
     // nothing while the rows are being translated.

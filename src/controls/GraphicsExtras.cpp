@@ -46,7 +46,7 @@ void setTextSize(QPainter& g, qreal size)
 
 } // namespace
 
-void drawshadowedtext(QPainter& g, const QString& text, qint64 x, qint64 y, bool white)
+void drawShadowedText(QPainter& g, const QString& text, qint64 x, qint64 y, bool white)
 {
     const QColor saved = g.pen().color();
     setTextColor(g, QColor(87, 100, 102));
@@ -56,7 +56,7 @@ void drawshadowedtext(QPainter& g, const QString& text, qint64 x, qint64 y, bool
     setTextColor(g, saved);
 }
 
-void DrawAlignedTextWithinBounds(QPainter& g, const QString& text, qint64 x, qint64 y, qint64 width,
+void drawAlignedText(QPainter& g, const QString& text, qint64 x, qint64 y, qint64 width,
                                  const QString& alignment, const QString& unused, bool shrink,
                                  qint64 lineGap)
 {
@@ -92,7 +92,7 @@ void DrawAlignedTextWithinBounds(QPainter& g, const QString& text, qint64 x, qin
     setTextSize(g, baseSize);
 }
 
-void DrawCircleText(QPainter& g, const QString& text, qint64 rightEnd, qint64 y, bool light)
+void drawCircledText(QPainter& g, const QString& text, qint64 rightEnd, qint64 y, bool light)
 {
     const QColor saved = g.pen().color();
     const qint64 tw = static_cast<qint64>(std::trunc(textWidth(g, text)));
@@ -108,7 +108,7 @@ void DrawCircleText(QPainter& g, const QString& text, qint64 rightEnd, qint64 y,
     setTextColor(g, saved);
 }
 
-QImage MakeNewPicture(QWidget* window, qint64 width, qint64 height, qint64 depth)
+QImage makeWindowImage(QWidget* window, qint64 width, qint64 height, qint64 depth)
 {
     Q_UNUSED(window);
     if (width < 0)

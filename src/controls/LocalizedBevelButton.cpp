@@ -29,7 +29,7 @@ void LocalizedBevelButton::Event_Open()
     if (m_opened)
         return;
     m_opened = true;
-    App().addcurrentmethod(QStringLiteral("0001184"));
+    App().addToMethodTrail(QStringLiteral("0001184"));
     setText(LocalizedText::lookup(text()));
     raiseOpen();
 }

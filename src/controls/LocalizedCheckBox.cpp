@@ -22,7 +22,7 @@ void LocalizedCheckBox::Event_Open()
     if (m_opened)
         return;
     m_opened = true;
-    App().addcurrentmethod(QStringLiteral("0001189"));
+    App().addToMethodTrail(QStringLiteral("0001189"));
     setText(LocalizedText::lookup(text()));
     raiseOpen();
 }

@@ -22,7 +22,7 @@ void LocalizedGroupBox::Event_Open()
     if (m_opened)
         return;
     m_opened = true;
-    App().addcurrentmethod(QStringLiteral("0001193"));
+    App().addToMethodTrail(QStringLiteral("0001193"));
     setTitle(LocalizedText::lookup(title()));
     raiseOpen();
 }

@@ -75,9 +75,9 @@ void LocalizedListBox::Event_Open()
     if (m_opened)
         return;
     m_opened = true;
-    App().addcurrentmethod(QStringLiteral("0001192"));
+    App().addToMethodTrail(QStringLiteral("0001192"));
     openingSteps();
-    if (domanual)
+    if (keepsLaidOutHeadings)
         return;
     for (int i = 0; i <= columnCount() - 1; ++i)
         headerItem()->setText(i, LocalizedText::lookup(headerItem()->text(i)));

@@ -36,13 +36,13 @@ public:
     explicit LocalizedListBox(QWidget* parent = nullptr);
 
     // When true, the list keeps its headings as laid out when it opens.
-    bool domanual = false;
+    bool keepsLaidOutHeadings = false;
 
     // Raised once when the list opens, before the headings are translated: columns and
     // headings made here are translated too.
     std::function<void()> Open;
 
-    // Raises Open, then translates every heading unless domanual. Runs once, when the list
+    // Raises Open, then translates every heading unless keepsLaidOutHeadings. Runs once, when the list
     // is first polished (as its window is shown); later calls do nothing.
     void Event_Open();
     bool hasOpened() const { return m_opened; }

@@ -24,7 +24,7 @@ void LocalizedPopupMenu::Event_Open()
     if (m_opened)
         return;
     m_opened = true;
-    App().addcurrentmethod(QStringLiteral("0001188"));
+    App().addToMethodTrail(QStringLiteral("0001188"));
     {
         // the flag is cleared however the translation ends, so later changes are raised
         struct Clear {
@@ -42,7 +42,7 @@ void LocalizedPopupMenu::Event_Open()
 
 void LocalizedPopupMenu::Event_Change()
 {
-    App().addcurrentmethod(QStringLiteral("0001187"));
+    App().addToMethodTrail(QStringLiteral("0001187"));
     if (!localizing)
         raiseChange();
 }

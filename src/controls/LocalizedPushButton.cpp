@@ -28,7 +28,7 @@ void LocalizedPushButton::Event_Open()
     if (m_opened)
         return;
     m_opened = true;
-    App().addcurrentmethod(QStringLiteral("0001183"));
+    App().addToMethodTrail(QStringLiteral("0001183"));
     setText(LocalizedText::lookup(text()));
     raiseOpen();
 }

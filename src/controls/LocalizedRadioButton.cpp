@@ -22,7 +22,7 @@ void LocalizedRadioButton::Event_Open()
     if (m_opened)
         return;
     m_opened = true;
-    App().addcurrentmethod(QStringLiteral("0001194"));
+    App().addToMethodTrail(QStringLiteral("0001194"));
     setText(LocalizedText::lookup(text()));
     raiseOpen();
 }

@@ -29,16 +29,16 @@ void LocalizedStaticText::Event_Open()
     if (m_opened)
         return;
     m_opened = true;
-    App().addcurrentmethod(QStringLiteral("0001185"));
+    App().addToMethodTrail(QStringLiteral("0001185"));
     raiseOpen();
-    if (DoManual)
+    if (keepsLaidOutText)
         return;
     setText(translated(text()));
 }
 
 void LocalizedStaticText::SetText(const QString& text)
 {
-    App().addcurrentmethod(QStringLiteral("0001186"));
+    App().addToMethodTrail(QStringLiteral("0001186"));
     setText(translated(text));
 }
 

@@ -13,13 +13,13 @@ public:
 
     // When true, the label keeps its text as laid out when it opens (SetText still
     // translates).
-    bool DoManual = false;
+    bool keepsLaidOutText = false;
 
     // Raised once when the label opens, before its text is translated: a text set here is
     // translated too.
     std::function<void()> Open;
 
-    // Raises Open, then translates the text unless DoManual. Runs once, when the label is
+    // Raises Open, then translates the text unless keepsLaidOutText. Runs once, when the label is
     // first polished (as its window is shown); later calls do nothing.
     void Event_Open();
     bool hasOpened() const { return m_opened; }

@@ -42,14 +42,14 @@ void LocalizedWindow::Event_Open()
     if (m_opened)
         return;
     m_opened = true;
-    App().addcurrentmethod(QStringLiteral("0001196"));
+    App().addToMethodTrail(QStringLiteral("0001196"));
     setWindowTitle(LocalizedText::lookup(windowTitle()));
     Open();
 }
 
 bool LocalizedWindow::Event_KeyDown(const QString& key)
 {
-    App().addcurrentmethod(QStringLiteral("0001195"));
+    App().addToMethodTrail(QStringLiteral("0001195"));
     if (!key.isEmpty() && key.at(0).unicode() == 27 && isSheet()) {
         close();
         return true;
@@ -74,7 +74,7 @@ QPoint LocalizedWindow::centredPosition(const QSize& screen, const QSize& window
     return QPoint(left, top);
 }
 
-void LocalizedWindow::centerme()
+void LocalizedWindow::centerOnScreen()
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty())

@@ -6,7 +6,7 @@
 // The base of the program's ordinary windows. When the window opens its title passes
 // through the interface-text lookup before the window's own Open runs; Esc closes a window
 // laid out as a sheet (a window-modal dialog) and reaches every other window's own KeyDown,
-// which decides what it does (a plain dialog does not close itself on Esc); centerme
+// which decides what it does (a plain dialog does not close itself on Esc); centerOnScreen
 // centres the window on the first screen. Windows answer menu commands through
 // CommandHandler.
 class LocalizedWindow : public QDialog, public CommandHandler {
@@ -34,8 +34,8 @@ public:
     void Event_MouseMove(qint64 x, qint64 y);
 
     // Centres the window on the first screen (screen 0, whatever screen it is on).
-    void centerme();
-    // The position centerme gives a window of `window` size on a first screen of `screen`
+    void centerOnScreen();
+    // The position centerOnScreen gives a window of `window` size on a first screen of `screen`
     // size: half the screen minus half the window, truncated toward zero.
     static QPoint centredPosition(const QSize& screen, const QSize& window);
 

@@ -15,24 +15,24 @@ MoneyField::MoneyField(QWidget* parent)
 {
 }
 
-void MoneyField::calculatemyval()
+void MoneyField::rewriteByMode()
 {
-    App().addcurrentmethod(QStringLiteral("0001099"));
+    App().addToMethodTrail(QStringLiteral("0001099"));
     QString t = text();
-    if (isthisamoneyfield) {
+    if (moneyMode) {
         double typed = 0;
-        if (!allowunlimited && !ValueText::readAmount(t, typed))
+        if (!allowsUnlimitedAmount && !ValueText::readAmount(t, typed))
             return; // kept as typed: the window refuses it when saving
-        if (!allowunlimited)
+        if (!allowsUnlimitedAmount)
             t = ValueText::amountCellText(t);
-        if (!allowpositiveornegative) {
+        if (!allowsEitherSign) {
             const bool negative = t.startsWith(QLatin1Char('-'));
-            if (isnegativemoneyfield && !negative)
+            if (negativeMoneyMode && !negative)
                 t.prepend(QLatin1Char('-'));
-            else if (!isnegativemoneyfield && negative)
+            else if (!negativeMoneyMode && negative)
                 t.remove(0, 1);
         }
-    } else if (isthisatimeamountfield) {
+    } else if (timeAmountMode) {
         t = Formatters::formatTime(t);
     } else {
         return;
@@ -56,11 +56,11 @@ void MoneyField::refuseAmount(const QString& typed, QWidget* parent)
     double unused = 0;
     const QString largest = ValueText::formatAmount(ValueRanges::kLargestAmount);
     if (ValueText::checkAmount(typed, unused) == ValueText::AmountText::TooLarge) {
-        prompter().msgBox(loc("The amount \"") + typed + loc("\" is too large."),
+        prompter().showMessageBox(loc("The amount \"") + typed + loc("\" is too large."),
                           loc("Amounts may be at most ") + largest + loc(", in either sign."), parent);
         return;
     }
-    prompter().msgBox(loc("The amount \"") + typed + loc("\" cannot be read."),
+    prompter().showMessageBox(loc("The amount \"") + typed + loc("\" cannot be read."),
                       loc("Please type an amount such as ") + ValueText::formatAmount(1234.56) + loc(", at most ") + largest
                           + QStringLiteral("."),
                       parent);
@@ -68,11 +68,11 @@ void MoneyField::refuseAmount(const QString& typed, QWidget* parent)
 
 bool MoneyField::raiseKeyDown(const QString& key)
 {
-    if (key == QLatin1String("=") && (isthisamoneyfield || isthisatimeamountfield)) {
+    if (key == QLatin1String("=") && (moneyMode || timeAmountMode)) {
         // The live keyboard state decides, not the state recorded with the key.
         const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
         if (!(held & (Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier))) {
-            calculatemyval();
+            rewriteByMode();
             setSelection(0, static_cast<int>(text().size())); // the whole new text
             return true;
         }
@@ -88,5 +88,5 @@ void MoneyField::raiseLostFocus()
     if (SelectAllEditField::LostFocus)
         SelectAllEditField::LostFocus();
     if (!keep)
-        calculatemyval();
+        rewriteByMode();
 }

@@ -6,7 +6,7 @@
 // The field where the user types an amount. It rewrites its own text when it loses the
 // focus and when the user types "=" (with no Shift, Control or Command held): in money mode
 // as money text (rounded to cents, grouped, two decimals; left as typed with
-// allowunlimited) with the sign then forced positive or negative unless both are allowed,
+// allowsUnlimitedAmount) with the sign then forced positive or negative unless both are allowed,
 // in time mode with four decimals. Rewriting its own result gives the same text again.
 // A money text that does not read wholly as an amount (ValueText::readAmount) is left as
 // typed, and the window refuses it on saving (checkAmount). No key beeps. The windows turn the modes on in their
@@ -16,18 +16,18 @@ class MoneyField : public SelectAllEditField {
 public:
     explicit MoneyField(QWidget* parent = nullptr);
 
-    bool isthisamoneyfield = false;
-    bool isnegativemoneyfield = false;
-    bool isthisatimeamountfield = false;
-    bool allowunlimited = false;
-    bool allowpositiveornegative = false;
+    bool moneyMode = false;
+    bool negativeMoneyMode = false;
+    bool timeAmountMode = false;
+    bool allowsUnlimitedAmount = false;
+    bool allowsEitherSign = false;
 
     // The host's LostFocus handler: true keeps the text as typed (no rewrite). A handler set
     // through the base class's LostFocus is called too and counts as false.
     std::function<bool()> LostFocus;
 
     // Rewrites the text by the field's mode.
-    void calculatemyval();
+    void rewriteByMode();
     // In money mode: true with the amount when the text reads; otherwise shows the message
     // of refuseAmount, puts the focus here and answers false.
     bool checkAmount(double& value, QWidget* parent);

@@ -15,21 +15,21 @@ RoundedFieldEdit::RoundedFieldEdit(QWidget* parent) : SelectAllEditField(parent)
 
 RoundedFieldEdit::~RoundedFieldEdit() = default;
 
-void RoundedFieldEdit::SetCanvas(RoundedFieldFrame* canvas) { roundedFrame = canvas; }
+void RoundedFieldEdit::setRoundedFrame(RoundedFieldFrame* canvas) { roundedFrame = canvas; }
 
-void RoundedFieldEdit::DrawFocus() {}
+void RoundedFieldEdit::drawFocusRing() {}
 
-void RoundedFieldEdit::EraseFocus() {}
+void RoundedFieldEdit::eraseFocusRing() {}
 
 void RoundedFieldEdit::Event_GotFocus()
 {
-    DrawFocus();
+    drawFocusRing();
     isFocused = true;
 }
 
 void RoundedFieldEdit::Event_LostFocus()
 {
-    EraseFocus();
+    eraseFocusRing();
     isFocused = false;
 }
 

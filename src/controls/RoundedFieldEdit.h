@@ -20,10 +20,10 @@ public:
 
     void Event_LostFocus();
     void Event_GotFocus();
-    void SetCanvas(RoundedFieldFrame* canvas);
+    void setRoundedFrame(RoundedFieldFrame* canvas);
     // The focus ring: draws nothing.
-    void DrawFocus();
-    void EraseFocus();
+    void drawFocusRing();
+    void eraseFocusRing();
 
 protected:
     void raiseLostFocus() override;

@@ -39,9 +39,9 @@ const QImage& RoundedFieldFrame::piece(const QString& name)
     return pieces.insert(name, pic).value();
 }
 
-void RoundedFieldFrame::SetEditField(RoundedFieldEdit* field)
+void RoundedFieldFrame::setRoundedEdit(RoundedFieldEdit* field)
 {
-    MyEditfield = field;
+    roundedEdit = field;
     if (!field)
         return;
     // in the coordinates of the frame's parent
@@ -77,14 +77,14 @@ void RoundedFieldFrame::SetEditField(RoundedFieldEdit* field)
         field->raise();
 }
 
-void RoundedFieldFrame::DrawTheField(QPainter& g, bool raiseRefreshed)
+void RoundedFieldFrame::drawField(QPainter& g, bool raiseRefreshed)
 {
     const int w = width();
     const QImage& left = piece(QStringLiteral("REFLeft"));
     const QImage& middle = piece(QStringLiteral("REFMiddle"));
     const QImage& right = piece(QStringLiteral("REFRight"));
     const QRect middleRect(10, 0, w - 20, middle.height());
-    if (MyEditfield) {
+    if (roundedEdit) {
         g.drawImage(QPoint(0, 0), left);
         g.drawImage(middleRect, middle);
         g.drawImage(QPoint(w - 10, 0), right);
@@ -93,15 +93,15 @@ void RoundedFieldFrame::DrawTheField(QPainter& g, bool raiseRefreshed)
         g.drawImage(QPoint(w - 10, 0), right);
         g.drawImage(middleRect, middle);
     }
-    if (raiseRefreshed && hasrefreshed)
-        hasrefreshed();
+    if (raiseRefreshed && afterRefresh)
+        afterRefresh();
 }
 
 void RoundedFieldFrame::Event_Paint(QPainter& g)
 {
-    DrawTheField(g, false);
-    if (MyEditfield && MyEditfield->isFocused)
-        MyEditfield->DrawFocus();
+    drawField(g, false);
+    if (roundedEdit && roundedEdit->isFocused)
+        roundedEdit->drawFocusRing();
 }
 
 void RoundedFieldFrame::paintEvent(QPaintEvent*)

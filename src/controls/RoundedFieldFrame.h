@@ -7,25 +7,25 @@ class RoundedFieldEdit;
 
 // A rounded frame drawn from three pictures (left end, stretched middle, right end) around
 // a RoundedFieldEdit. The frame takes no clicks and no drops; the host hears none of
-// its mouse events. SetEditField attaches the field and places it inside the frame.
+// its mouse events. setRoundedEdit attaches the field and places it inside the frame.
 class RoundedFieldFrame : public QWidget {
     Q_OBJECT
 public:
     explicit RoundedFieldFrame(QWidget* parent = nullptr);
     ~RoundedFieldFrame() override;
 
-    QPointer<RoundedFieldEdit> MyEditfield;
+    QPointer<RoundedFieldEdit> roundedEdit;
 
-    // Raised by DrawTheField when asked to.
-    std::function<void()> hasrefreshed;
+    // Raised by drawField when asked to.
+    std::function<void()> afterRefresh;
 
     // Attaches `field` and lays it out inside the frame: 2 pixels below the frame's top,
     // 10 pixels from its left, 40 pixels narrower than the frame and 17 high, on white;
     // the frame becomes 20 high and the field takes over the frame's locks of the window's
     // anchor layout.
-    void SetEditField(RoundedFieldEdit* field);
-    // Draws the frame into `g`; raises hasrefreshed afterwards when `raiseRefreshed`.
-    void DrawTheField(QPainter& g, bool raiseRefreshed);
+    void setRoundedEdit(RoundedFieldEdit* field);
+    // Draws the frame into `g`; raises afterRefresh afterwards when `raiseRefreshed`.
+    void drawField(QPainter& g, bool raiseRefreshed);
 
     bool Event_MouseDown(qint64 x, qint64 y) { return false; }
     void Event_Paint(QPainter& g);

@@ -25,7 +25,7 @@ void SelectAllEditField::Event_Open()
     if (m_opened)
         return;
     m_opened = true;
-    App().addcurrentmethod(QStringLiteral("0001125"));
+    App().addToMethodTrail(QStringLiteral("0001125"));
     raiseOpen();
 }
 
@@ -45,19 +45,19 @@ bool SelectAllEditField::Event_KeyDown(const QString& key)
 
 void SelectAllEditField::Event_LostFocus()
 {
-    if (isdatefield)
-        figuremydate();
+    if (isDateField)
+        completeDate();
     raiseLostFocus();
 }
 
-bool SelectAllEditField::_editselectAll_Action()
+bool SelectAllEditField::onEditSelectAll()
 {
-    App().addcurrentmethod(QStringLiteral("0001126"));
+    App().addToMethodTrail(QStringLiteral("0001126"));
     setSelection(0, static_cast<int>(text().size()));
     return false;
 }
 
-void SelectAllEditField::figuremydate() {}
+void SelectAllEditField::completeDate() {}
 
 int SelectAllEditField::selectionStartOrCursor() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
 
@@ -66,7 +66,7 @@ int SelectAllEditField::selectedLength() const { return hasSelectedText() ? stat
 bool SelectAllEditField::handleMenuCommand(const QString& itemName)
 {
     if (itemName.compare(QLatin1String("EditSelectAll"), Qt::CaseInsensitive) == 0)
-        return _editselectAll_Action();
+        return onEditSelectAll();
     return false;
 }
 
@@ -108,7 +108,7 @@ void SelectAllEditField::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::SelectAll)) {
         // the menu command's shortcut, which the field receives while it has the focus
-        _editselectAll_Action();
+        onEditSelectAll();
         event->accept();
         return;
     }

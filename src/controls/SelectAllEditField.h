@@ -18,9 +18,9 @@ public:
     ~SelectAllEditField() override;
 
     // ---- properties ------------------------------------------------------------------------
-    // A date field runs figuremydate() each time it loses the focus, before its host hears
+    // A date field runs completeDate() each time it loses the focus, before its host hears
     // of it.
-    bool isdatefield = false;
+    bool isDateField = false;
 
     // ---- events relayed to the host ----------------------------------------------------------
     std::function<bool(qint64 x, qint64 y)> MouseDown;
@@ -39,9 +39,9 @@ public:
     void Event_LostFocus();
     // Edit > Select All: selects the whole text. Answers false (the command goes on to be
     // routed as usual).
-    bool _editselectAll_Action();
+    bool onEditSelectAll();
     // Run when a date field loses the focus; does nothing here.
-    virtual void figuremydate();
+    virtual void completeDate();
 
 signals:
     // A key the field reports through KeyDown, sent before the host's handler hears of it.

@@ -12,7 +12,7 @@ SelectAllTextArea::SelectAllTextArea(QWidget* parent) : QPlainTextEdit(parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
 }
 
-bool SelectAllTextArea::_editselectAll_Action()
+bool SelectAllTextArea::onEditSelectAll()
 {
     selectAll();
     return true;
@@ -21,7 +21,7 @@ bool SelectAllTextArea::_editselectAll_Action()
 bool SelectAllTextArea::handleMenuCommand(const QString& itemName)
 {
     if (itemName.compare(QLatin1String("EditSelectAll"), Qt::CaseInsensitive) == 0)
-        return _editselectAll_Action();
+        return onEditSelectAll();
     return false;
 }
 

@@ -17,7 +17,7 @@ public:
     std::function<bool(const QString& text)> acceptPaste;
 
     // Edit > Select All: selects the whole text.
-    bool _editselectAll_Action();
+    bool onEditSelectAll();
 
     bool handleMenuCommand(const QString& itemName) override;
     void enableMenuItems() override;

@@ -22,7 +22,7 @@ void registerEntryWindows()
     o.openBlankTransaction = [](qint64 presetAccount) {
         auto* w = new TransactionWindow;
         w->setAttribute(Qt::WA_DeleteOnClose);
-        w->loadblanktransaction(false);
+        w->loadBlankTransaction(false);
         if (presetAccount > 0)
             w->loadToAccountMenu(presetAccount);
         w->lineList->updateSummary();

@@ -191,7 +191,7 @@ void SplitLineList::resizeEvent(QResizeEvent* event)
 
 void SplitLineList::raiseOpen()
 {
-    DoGrayBG = true;
+    grayBackground = true;
     AlternatingListBox::raiseOpen();
 }
 
@@ -237,7 +237,7 @@ bool SplitLineList::raiseMouseDown(qint64 x, qint64 y)
     }
     if (column == ColumnCount() - 1 && row > 0) {
         SetListIndex(row);
-        updateallcells();
+        repaintAllCells();
         if (checkDelete(row)) {
             RemoveRow(row);
             updateSummary();
@@ -335,7 +335,7 @@ void SplitLineList::editCell(qint64 row, qint64 column, bool onlyMove)
                 combo->listKind = 3;
                 combo->clear();
                 combo->setEditText(QString());
-                for (const QString& method : App().DefaultPaymentMethods)
+                for (const QString& method : App().defaultPaymentMethods)
                     combo->addItem(method);
                 combo->setCurrentIndex(-1);
                 combo->setEditText(text);
@@ -349,7 +349,7 @@ void SplitLineList::editCell(qint64 row, qint64 column, bool onlyMove)
                     if (related < 0)
                         related = -2; // no To account on file: every account is offered
                 }
-                Globals::LoadInfoToCombo(combo, people ? 1 : 0, id, text, related, -1);
+                Globals::fillNameCombo(combo, people ? 1 : 0, id, text, related, -1);
             }
             combo->isLoading = false;
             combo->setFocus(Qt::OtherFocusReason);
@@ -409,7 +409,7 @@ void SplitLineList::hideEditors()
         comboEditor->hide();
     s_hiding = false;
     isEditing = false;
-    updateallcells();
+    repaintAllCells();
 }
 
 bool SplitLineList::moveEdit(const QString& direction)
@@ -417,7 +417,7 @@ bool SplitLineList::moveEdit(const QString& direction)
     const qint64 R = currentEditRow;
     const qint64 C = currentEditColumn;
     const qint64 N = ListCount();
-    const qint64 P = Preferences::SplitTabEndofLineBehavior;
+    const qint64 P = Preferences::splitTabStaysOnRow;
     if (direction == QLatin1String("right")) {
         if (C >= 0 && C <= 4)
             editCell(R, C + 1, false);
@@ -467,7 +467,7 @@ bool SplitLineList::moveEdit(const QString& direction)
 bool SplitLineList::editorKeyDown(int key, Qt::KeyboardModifiers modifiers, bool fromComboEditor)
 {
     using CellKeys::Action;
-    switch (CellKeys::actionFor(key, modifiers, fromComboEditor, Preferences::ArrowKeyFunction)) {
+    switch (CellKeys::actionFor(key, modifiers, fromComboEditor, Preferences::arrowKeyMode)) {
     case Action::Confirm:
         if (fromComboEditor && comboEditor) {
             comboEditor->confirmInput();
@@ -569,6 +569,6 @@ void SplitLineList::putPersonIn(qint64 personID, qint64 row)
 {
     if (row < 0 || row >= ListCount())
         return;
-    SetCell(int(row), ColPayee, PayeeInfo(personID).GetMyName());
+    SetCell(int(row), ColPayee, PayeeInfo(personID).name());
     SetCellTag(int(row), ColPayee, personID);
 }

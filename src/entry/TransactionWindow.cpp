@@ -144,8 +144,8 @@ TransactionWindow::TransactionWindow(QWidget* parent) : LocalizedWindow(parent, 
     lineComboEditor->lineList = lineList;
     lineList->Open = [this] { onLineListOpened(); };
     lineList->Event_Open();
-    exchangeRateField->allowunlimited = true;
-    exchangeRateField->allowpositiveornegative = true;
+    exchangeRateField->allowsUnlimitedAmount = true;
+    exchangeRateField->allowsEitherSign = true;
 }
 
 TransactionWindow::~TransactionWindow() = default;
@@ -316,7 +316,7 @@ bool TransactionWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool TransactionWindow::onCalendarOpenerPressed(qint64, qint64)
 {
-    calendarOpener->opencalendar(dateField, dateField->text(), false);
+    calendarOpener->openCalendar(dateField, dateField->text(), false);
     return false;
 }
 
@@ -345,7 +345,7 @@ void TransactionWindow::onCurrencyChanged()
     const int index = currencyPopup->ListIndex();
     if (index < 0)
         return;
-    exchangeRateField->setText(ValueText::formatMoneyValue(CurrencyRates::grabexchangerate(currencyPopup->RowTag(index).toString()), true));
+    exchangeRateField->setText(ValueText::formatMoneyValue(CurrencyRates::currentExchangeRate(currencyPopup->RowTag(index).toString()), true));
 }
 
 bool TransactionWindow::onPictureWellPressed(qint64, qint64)
@@ -411,7 +411,7 @@ void TransactionWindow::stepTo(const QString& direction)
 {
     if (m_buttonMode == 1) {
         if (direction == QLatin1String("previous") && saveTransaction(false))
-            loadblanktransaction(true);
+            loadBlankTransaction(true);
         return;
     }
     if (!saveTransaction(false))
@@ -431,14 +431,14 @@ void TransactionWindow::stepTo(const QString& direction)
 
 void TransactionWindow::Open()
 {
-    restorePosition(Preferences::TransWindowLocation);
+    restorePosition(Preferences::transactionWindowGeometry);
 }
 
 void TransactionWindow::restorePosition(const QString& stored)
 {
     QRect r;
     if (!WindowPlacement::parse(stored, r) || r.width() <= 0 || r.height() <= 0) {
-        centerme();
+        centerOnScreen();
         return;
     }
     // The client area, as stored; a place partly off every screen comes back on one.
@@ -494,7 +494,7 @@ void TransactionWindow::clearAllFields(bool keep)
         dateField->setText(QString());
 }
 
-void TransactionWindow::loadblanktransaction(bool keep)
+void TransactionWindow::loadBlankTransaction(bool keep)
 {
     const QDateTime now = Clock::instance().now();
     nextButton->hide();
@@ -514,7 +514,7 @@ void TransactionWindow::loadblanktransaction(bool keep)
     pictureWell->clear();
     receiptPicture.clear();
     if (!keep) {
-        Globals::LoadInfoToCombo(toAccountCombo, 0, -1, QString(), -2, -1);
+        Globals::fillNameCombo(toAccountCombo, 0, -1, QString(), -2, -1);
         loadCurrencies(QString());
     }
     lineList->addBlankLine(false);
@@ -546,7 +546,7 @@ void TransactionWindow::loadTransaction()
                 continue;
             }
             SQLite::Statement further(Db::conn(), QStringLiteral("SELECT %1 FROM Transactions WHERE TransactionAttachedTo = ?")
-                                                      .arg(App().TransactionFieldsWithoutImage)
+                                                      .arg(App().transactionColumnsWithoutImage)
                                                       .toStdString());
             further.bind(1, static_cast<int64_t>(transactionID));
             if (further.executeStep()) {
@@ -569,7 +569,7 @@ void TransactionWindow::loadTransaction()
             const QDateTime date = Db::readDate(first.getColumn("DateCreated"));
             if (date.isValid()) {
                 dateField->setText(ValueText::formatDate(date));
-                previousFiscalYear = FiscalYearSplit::GetFiscalYearForDate(date);
+                previousFiscalYear = FiscalYearSplit::fiscalYearForDate(date);
             }
             notesField->setPlainText(Db::readText(first.getColumn("ExtraNotes")));
             receiptPicture = StoredPicture::fromBytes(Db::readBytes(first.getColumn("ImageData")));
@@ -588,7 +588,7 @@ void TransactionWindow::loadTransaction()
             m_firstStoredLine = transactionID;
         } catch (const SQLite::Exception& e) {
             isLoading = false;
-            App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+            App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
             return;
         }
         loadToAccountMenu(toAccountID);
@@ -602,10 +602,10 @@ void TransactionWindow::loadToAccountMenu(qint64 accountID)
 {
     toAccountCombo->clear();
     toAccountCombo->setEditText(QString());
-    Globals::LoadInfoToCombo(toAccountCombo, 0, accountID, QString(), -2, -1);
+    Globals::fillNameCombo(toAccountCombo, 0, accountID, QString(), -2, -1);
     QString currency;
     try {
-        currency = AccountInfo(accountID).GetMyCurrencyID();
+        currency = AccountInfo(accountID).currencyID();
     } catch (...) {
         currency.clear();
     }
@@ -619,7 +619,7 @@ void TransactionWindow::showAccountLabel()
 {
     QString name;
     try {
-        name = AccountInfo(openedAccountID).GetMyName();
+        name = AccountInfo(openedAccountID).name();
     } catch (...) {
         name.clear();
     }
@@ -679,16 +679,16 @@ void TransactionWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        Preferences::TransWindowLocation = WindowPlacement::text(this);
-        Preferences::SavePreferences();
+        Preferences::transactionWindowGeometry = WindowPlacement::text(this);
+        Preferences::savePreferences();
     }
     LocalizedWindow::closeEvent(event);
 }
 
 void TransactionWindow::closeAndStorePosition()
 {
-    Preferences::TransWindowLocation = WindowPlacement::text(this);
-    Preferences::SavePreferences();
+    Preferences::transactionWindowGeometry = WindowPlacement::text(this);
+    Preferences::savePreferences();
     m_closingByCommand = true;
     close();
     m_closingByCommand = false;
@@ -696,11 +696,11 @@ void TransactionWindow::closeAndStorePosition()
 
 void TransactionWindow::loadCurrencies(const QString& currencyID)
 {
-    const QString wanted = currencyID.isEmpty() ? CurrencyRates::defaultcurrency() : currencyID;
+    const QString wanted = currencyID.isEmpty() ? CurrencyRates::defaultCurrency() : currencyID;
     // looked up first: an empty table receives the built-in currency here
-    qint64 position = CurrencyRates::findcurrencyspot(wanted);
+    qint64 position = CurrencyRates::currencyIndex(wanted);
     const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-    const QString defaultID = CurrencyRates::defaultcurrency();
+    const QString defaultID = CurrencyRates::defaultCurrency();
     {
         const QSignalBlocker block(currencyPopup);
         currencyPopup->clear();
@@ -714,7 +714,7 @@ void TransactionWindow::loadCurrencies(const QString& currencyID)
         currencyPopup->SetListIndex(-1);
     }
     if (position < 0 || position >= currencyPopup->count())
-        position = CurrencyRates::findcurrencyspot(QStringLiteral("none"));
+        position = CurrencyRates::currencyIndex(QStringLiteral("none"));
     if (position >= 0 && position < currencyPopup->count())
         currencyPopup->SetListIndex(int(position)); // raises the change handling
 }

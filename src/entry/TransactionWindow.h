@@ -49,7 +49,7 @@ protected:
 
 // The window that creates or edits one transaction of one or more lines: To account, date,
 // currency and exchange rate, the lines, notes and a picture of the receipt. A new window is
-// made for every request (Globals::EditTransaction).
+// made for every request (Globals::editTransaction).
 //
 // Saving (saveTransaction) checks the date, the To account, the lines' accounts, payees and
 // check numbers, then writes every line and removes the lines taken out of the list in ONE group
@@ -134,7 +134,7 @@ public:
     bool printSelectedLineAsCheck();
 
     // ---- loading -------------------------------------------------------------------------
-    void loadblanktransaction(bool keep);
+    void loadBlankTransaction(bool keep);
     void loadTransaction();
     // Appends one line from the statement's current Transactions row (nullptr: nothing).
     void addLine(SQLite::Statement* row);

@@ -34,8 +34,8 @@ void TransactionWindow::onLineListOpened()
     lineList->totalLabel = summaryLabel;
     if (QTreeWidgetItem* header = lineList->headerItem())
         header->setTextAlignment(SplitLineList::ColAmount, Qt::AlignRight | Qt::AlignVCenter);
-    if (lineList->numberarray.size() > 1)
-        lineList->numberarray[1] = true;
+    if (lineList->numberSortColumns.size() > 1)
+        lineList->numberSortColumns[1] = true;
 }
 
 void TransactionWindow::onLineDeleted(qint64 lineID)
@@ -92,10 +92,10 @@ void TransactionWindow::addLine(SQLite::Statement* row)
     }
     appendOnce(m_accountsToUpdate, other);
     const qint64 check = row->getColumn("CheckNumber").getInt64();
-    const int r = lineList->AddRow(Globals::GetPersonName(payee));
+    const int r = lineList->AddRow(Globals::personNameOf(payee));
     lineList->SetCellTag(r, SplitLineList::ColPayee, payee);
     lineList->SetCell(r, SplitLineList::ColAmount, SplitLineList::moneyText(amount));
-    lineList->SetCell(r, SplitLineList::ColAccount, AccountInfo(other).GetMyName());
+    lineList->SetCell(r, SplitLineList::ColAccount, AccountInfo(other).name());
     lineList->SetCellTag(r, SplitLineList::ColAccount, other);
     lineList->SetCell(r, SplitLineList::ColNum, check != 0 ? QString::number(check) : QString());
     lineList->SetCell(r, SplitLineList::ColMemo, Db::readText(row->getColumn("Memo")));

@@ -135,7 +135,7 @@ bool TransactionWindow::checkToAccount()
         return true;
     }
     if (text.isEmpty()) {
-        prompter().msgBox(L("You must select an account for this transaction."),
+        prompter().showMessageBox(L("You must select an account for this transaction."),
                           L("A transaction must move money from from one account to another. Please select an account "
                             "for this transaction."),
                           this);
@@ -153,7 +153,7 @@ bool TransactionWindow::checkToAccount()
     const qint64 id = createAccount ? createAccount(text) : -1;
     if (id < 1)
         return false;
-    toAccountCombo->addItem(AccountInfo(id).GetMyName(), id);
+    toAccountCombo->addItem(AccountInfo(id).name(), id);
     toAccountCombo->setCurrentIndex(toAccountCombo->count() - 1);
     m_checkedToAccount = id;
     return true;
@@ -167,11 +167,11 @@ bool TransactionWindow::clearBlanksAndCheckAccounts(qint64 row)
             lineList->RemoveRow(i);
     }
     const qint64 to = m_checkedToAccount;
-    const qint64 toType = AccountInfo(to).GetMyAccountType();
+    const qint64 toType = AccountInfo(to).accountType();
     QString accepted;
-    const int typeIndex = App().AccountTypeID.indexOf(toType);
-    if (typeIndex >= 0 && typeIndex < App().AccountAcceptableTransactions.size())
-        accepted = App().AccountAcceptableTransactions.at(typeIndex);
+    const int typeIndex = App().accountTypeIDs.indexOf(toType);
+    if (typeIndex >= 0 && typeIndex < App().acceptableTransactionsByType.size())
+        accepted = App().acceptableTransactionsByType.at(typeIndex);
     const int from = row == -1 ? 0 : int(row);
     const int until = row == -1 ? lineList->ListCount() - 1 : int(row);
     bool failed = false;
@@ -190,7 +190,7 @@ bool TransactionWindow::clearBlanksAndCheckAccounts(qint64 row)
             if (onFile > 0) {
                 a = onFile;
                 lineList->SetCellTag(i, SplitLineList::ColAccount, a);
-                lineList->SetCell(i, SplitLineList::ColAccount, AccountInfo(a).GetMyName());
+                lineList->SetCell(i, SplitLineList::ColAccount, AccountInfo(a).name());
             }
         }
         bool pass;
@@ -198,18 +198,18 @@ bool TransactionWindow::clearBlanksAndCheckAccounts(qint64 row)
             // a typed name that is not on file has no type yet: the save offers to create it
             pass = true;
         } else {
-            const qint64 t = AccountInfo(a).GetMyAccountType();
+            const qint64 t = AccountInfo(a).accountType();
             pass = a > 0 && a != to && accepted.contains(QStringLiteral(",%1,").arg(t));
         }
         lineList->SetCell(i, last, pass ? QStringLiteral("change") : QStringLiteral("error"));
         failed = failed || !pass;
     }
     if (failed) {
-        prompter().msgBox(L("This transaction cannot be saved!"),
+        prompter().showMessageBox(L("This transaction cannot be saved!"),
                           L("You must select Accounts for all parts of this transaction that are compatible with ") +
                               kQuote + toAccountCombo->currentText() + QStringLiteral(".") + kQuote,
                           this);
-        lineList->updateallcells();
+        lineList->repaintAllCells();
         return false;
     }
     return true;
@@ -223,7 +223,7 @@ bool TransactionWindow::saveTransaction(bool)
     // other unreadable date.
     QDateTime date;
     if (!ValueText::parseDate(dateField->text(), date, true) || !date.isValid() || date.date().year() > 9999) {
-        prompter().msgBox(L("The date of this transaction cannot be read."),
+        prompter().showMessageBox(L("The date of this transaction cannot be read."),
                           L("Please enter the date of this transaction, for example ") +
                               ValueText::formatDate(Clock::instance().now()) + QStringLiteral("."),
                           this);
@@ -249,7 +249,7 @@ bool TransactionWindow::saveTransaction(bool)
         bool whole = false;
         const double rate = ValueText::readNumber(exchangeRateField->text(), &whole);
         if (!whole || !std::isfinite(rate) || rate <= 0) {
-            prompter().msgBox(L("The exchange rate ") + kQuote + exchangeRateField->text() + kQuote + L(" cannot be read."),
+            prompter().showMessageBox(L("The exchange rate ") + kQuote + exchangeRateField->text() + kQuote + L(" cannot be read."),
                               L("Please type a rate above 0, such as ") + ValueText::formatMoneyValue(1.25, true)
                                   + QStringLiteral("."),
                               this);
@@ -289,7 +289,7 @@ bool TransactionWindow::saveTransaction(bool)
         if (lineTag(i, SplitLineList::ColAccount) < 1) {
             const QString accountText = lineList->Cell(i, SplitLineList::ColAccount);
             if (accountText.isEmpty() || accountText == accountPlaceholder) {
-                prompter().msgBox(L("You must select an account for this transaction."),
+                prompter().showMessageBox(L("You must select an account for this transaction."),
                                   L("A transaction must move money from from one account to another. Please select an "
                                     "account for this transaction."),
                                   this);
@@ -305,7 +305,7 @@ bool TransactionWindow::saveTransaction(bool)
             if (account < 1)
                 return false;
             lineList->SetCellTag(i, SplitLineList::ColAccount, account);
-            lineList->SetCell(i, SplitLineList::ColAccount, AccountInfo(account).GetMyName());
+            lineList->SetCell(i, SplitLineList::ColAccount, AccountInfo(account).name());
             if (!clearBlanksAndCheckAccounts(i))
                 return false;
         }
@@ -313,7 +313,7 @@ bool TransactionWindow::saveTransaction(bool)
         const QString numberText = lineList->Cell(i, SplitLineList::ColNum);
         const double number = ValueText::readNumber(numberText);
         if (!std::isfinite(number) || std::fabs(number) >= kLargestCheckNumber) {
-            prompter().msgBox(L("The check number ") + kQuote + numberText + kQuote + L(" is too large."),
+            prompter().showMessageBox(L("The check number ") + kQuote + numberText + kQuote + L(" is too large."),
                               L("Please enter a check number of at most 18 digits."), this);
             return false;
         }
@@ -327,7 +327,7 @@ bool TransactionWindow::saveTransaction(bool)
             // the lines of this transaction (one check paying several accounts) are no second use
             QSet<qint64> ownRows = ownLines;
             ownRows.insert(lineTag(i, lineList->ColumnCount() - 1));
-            if (paying != 0 && !Globals::ConfirmCheckNumber(qint64(std::trunc(number)), paying, ownRows))
+            if (paying != 0 && !Globals::confirmCheckNumber(qint64(std::trunc(number)), paying, ownRows))
                 return false;
         }
     }
@@ -336,7 +336,7 @@ bool TransactionWindow::saveTransaction(bool)
         QVector<qint64> accounts{m_checkedToAccount};
         for (int i = 0; i < lineList->ListCount(); ++i)
             accounts.append(lineTag(i, SplitLineList::ColAccount));
-        if (!Globals::ConfirmDateBeforeStart(date, accounts, m_firstStoredLine, this)) {
+        if (!Globals::confirmDateBeforeStart(date, accounts, m_firstStoredLine, this)) {
             pages->setCurrentIndex(0);
             dateField->setFocus(Qt::OtherFocusReason);
             dateField->selectAll();
@@ -405,7 +405,7 @@ bool TransactionWindow::saveTransaction(bool)
                 }
             }
             // joins this group; its recalculation waits for the commit below
-            if (!Globals::RemoveTransaction(id, true, true))
+            if (!Globals::removeTransaction(id, true, true))
                 throw ReportedFailure{};
         }
         {
@@ -420,7 +420,7 @@ bool TransactionWindow::saveTransaction(bool)
         group.commit();
     } catch (const StaleTransaction&) {
         undo();
-        prompter().msgBox(L("This transaction is no longer on file."),
+        prompter().showMessageBox(L("This transaction is no longer on file."),
                           L("It was deleted or replaced in another window, or changed there after this window "
                             "opened it. Nothing was saved: copy what you typed if you need it, then close this "
                             "window and open the transaction again."),
@@ -431,11 +431,11 @@ bool TransactionWindow::saveTransaction(bool)
         return false;
     } catch (const SQLite::Exception& e) {
         undo();
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
         return false;
     } catch (const std::exception& e) {
         undo();
-        App().DisplayDatabaseError(false, -1, QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, -1, QString::fromUtf8(e.what()));
         return false;
     }
     deletedLines.clear();
@@ -451,15 +451,15 @@ bool TransactionWindow::saveTransaction(bool)
     for (qint64 a : std::as_const(touched)) // an account a line moved away from
         appendOnce(m_accountsToUpdate, a);
     for (int i = 0; i < lineList->ListCount(); ++i)
-        Globals::BroadCastTransaction(lineTag(i, last));
-    const qint64 fiscalYear = FiscalYearSplit::GetFiscalYearForDate(date);
+        Globals::broadcastTransaction(lineTag(i, last));
+    const qint64 fiscalYear = FiscalYearSplit::fiscalYearForDate(date);
     const qint64 argument = (previousFiscalYear != 0 && previousFiscalYear != fiscalYear) ? -2 : fiscalYear;
     QVector<qint64> accounts;
     for (qint64 a : std::as_const(m_accountsToUpdate))
         if (a > 0)
             accounts.append(a);
     for (int i = 0; i < accounts.size(); ++i)
-        Globals::UpdateAccountBalances(accounts.at(i), argument, i != accounts.size() - 1);
+        Globals::recalculateAccountBalance(accounts.at(i), argument, i != accounts.size() - 1);
     markClean();
     return true;
 }
@@ -509,14 +509,14 @@ void TransactionWindow::saveLine(qint64 row)
     const qint64 from = lineTag(r, SplitLineList::ColAccount);
     const int currencyIndex = currencyPopup->ListIndex();
     const QString currency =
-        currencyIndex >= 0 ? currencyPopup->RowTag(currencyIndex).toString() : CurrencyRates::defaultcurrency();
+        currencyIndex >= 0 ? currencyPopup->RowTag(currencyIndex).toString() : CurrencyRates::defaultCurrency();
     const double rate = ValueText::readNumber(exchangeRateField->text());
     const QString memo = lineList->Cell(r, SplitLineList::ColMemo);
     const qint64 check = qint64(std::trunc(ValueText::readNumber(lineList->Cell(r, SplitLineList::ColNum))));
     const qint64 payee = std::max<qint64>(0, lineTag(r, SplitLineList::ColPayee));
     const QString method = lineList->Cell(r, SplitLineList::ColPmtMeth);
     const QString notes = notesField->toPlainText();
-    const qint64 fiscalYear = FiscalYearSplit::GetFiscalYearForDate(m_saveDate);
+    const qint64 fiscalYear = FiscalYearSplit::fiscalYearForDate(m_saveDate);
     const bool withPicture = r == 0;
     const QByteArray picture = withPicture ? receiptPicture.bytesForStore() : QByteArray();
 

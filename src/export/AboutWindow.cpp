@@ -28,7 +28,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter g(this); // the window's background shows through around the icon
-        if (Globals::ScalingFactor() > 1) {
+        if (Globals::scalingFactor() > 1) {
             g.setRenderHint(QPainter::SmoothPixmapTransform);
             g.drawImage(QRect(0, 0, 128, 128), InterfacePictures::picture(QStringLiteral("icon_128x128@2x")));
         } else {
@@ -137,7 +137,7 @@ bool AboutWindow::event(QEvent* e)
 
 void AboutWindow::onOpened()
 {
-    App().addcurrentmethod(QStringLiteral("0001542"));
+    App().addToMethodTrail(QStringLiteral("0001542"));
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen)
         move(LocalizedWindow::centredPosition(screen->geometry().size(), size()));
@@ -145,16 +145,16 @@ void AboutWindow::onOpened()
 
 void AboutWindow::onActivated()
 {
-    App().addcurrentmethod(QStringLiteral("0001540"));
-    versionLabel()->setText(versionLine(App().ShortVersion));
-    buildLabel()->setText(buildLine(App().NonReleaseVersion));
+    App().addToMethodTrail(QStringLiteral("0001540"));
+    versionLabel()->setText(versionLine(App().versionText));
+    buildLabel()->setText(buildLine(App().buildNumber));
     // Without a web site address set there is nowhere to go: no link.
     webLink()->setVisible(!UpdateCheck::WebSiteURL.trimmed().isEmpty());
 }
 
 bool AboutWindow::handleKey(const QString& key, Qt::KeyboardModifiers modifiers)
 {
-    App().addcurrentmethod(QStringLiteral("0001541"));
+    App().addToMethodTrail(QStringLiteral("0001541"));
     if (key.compare(QLatin1String("w"), Qt::CaseInsensitive) == 0 && modifiers.testFlag(Qt::ControlModifier)) {
         close();
         return true;

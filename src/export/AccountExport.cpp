@@ -209,10 +209,10 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
     SQLite::Database& db = Db::conn();
     sqlite3* handle = db.getHandle();
 
-    // The account's own sign and currency, as ValueForAccount reads them.
+    // The account's own sign and currency, as valueForAccount reads them.
     const AccountInfo account(accountID);
-    const qint64 type = account.GetMyType();
-    const QString accountCurrency = account.GetMyCurrencyID();
+    const qint64 type = account.accountTypeOrThrow();
+    const QString accountCurrency = account.currencyID();
     const int sign = (type == 3 || type == 4 || type == 8 || type == 9) ? -1 : 1;
 
     const bool bounded = fromDate.isValid() || toDate.isValid();
@@ -283,7 +283,7 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
         const double amount = sqlite3_column_double(st, 6);
         const Currencies::Currency& currency = rowCurrencies.of(bytesOf(st, 8), size_t(sqlite3_column_bytes(st, 8)));
         const double a = currency.keepsAmount ? amount
-                                              : currencies.recordtotalincurrency(amount, CurrencyRates::storedRate(st, 7),
+                                              : currencies.recordAmountIn(amount, CurrencyRates::storedRate(st, 7),
                                                                                  currency.text, accountCurrency);
         line.value = toSide ? sign * a : -sign * a;
         if (attachedTo == -2 && toSide)
@@ -314,7 +314,7 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
             if (it == firstLines.end() || it->first != owner)
                 return;
             Line& line = lines[it->second];
-            const double la = sign * currencies.recordtotalincurrency(
+            const double la = sign * currencies.recordAmountIn(
                                          sqlite3_column_double(st, 1), CurrencyRates::storedRate(st, 4),
                                          QString::fromUtf8(bytesOf(st, 3), sqlite3_column_bytes(st, 3)), accountCurrency);
             // (the first line's own AccountTo is the account)
@@ -331,7 +331,7 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
         while (q.executeStep())
             out.m_accounts.insert(q.getColumn(0).getInt64(), Db::readText(q.getColumn(1)));
     }
-    out.m_payees = PayeeInfo::AllNames(db);
+    out.m_payees = PayeeInfo::allNames(db);
     out.m_split = localText(QStringLiteral("- split -"));
     if (stopped())
         return false;

@@ -22,9 +22,9 @@ namespace AccountExport {
 struct Row {
     qint64 id = 0;
     QDateTime date;        // the stored day and time (clock fields, no time zone); invalid: none
-    QString payee;         // PayeeInfo::GetMyName of the row's payee
+    QString payee;         // PayeeInfo::name of the row's payee
     QString otherSide;     // the other account's name, or "- split -"
-    double value = 0.0;    // TransactionInfo::ValueForAccount of the row
+    double value = 0.0;    // TransactionInfo::valueForAccount of the row
     QString memo;
 };
 
@@ -64,7 +64,7 @@ private:
 
 // The rows of `accountID` (either side) whose date lies within [from, to] (an invalid
 // bound sets no limit; a row without a date is kept only when neither bound is set), with
-// exactly the values, other sides and omissions of TransactionInfo::ValueForAccount, in the
+// exactly the values, other sides and omissions of TransactionInfo::valueForAccount, in the
 // order of DateCreated, then ID. Reads through the shared connection: the rows in batches by
 // ID, the further lines of the account's transactions of several lines in one query per
 // batch, names once per export. Returns false when `stop` was raised (or the read was

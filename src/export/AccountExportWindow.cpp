@@ -73,13 +73,13 @@ AccountExportWindow::AccountExportWindow(QWidget* parent) : LocalizedWindow(pare
         auto* f = new SelectAllEditField(this);
         f->setObjectName(QString::fromLatin1(name));
         f->setFont(font10);
-        f->Open = [f] { f->isdatefield = true; };
+        f->Open = [f] { f->isDateField = true; };
         layout->place(f, left, 102, 80, 20, QStringLiteral("LT"));
         return f;
     };
     SelectAllEditField* from = dateField("fromDateField", 127);
     SelectAllEditField* to = dateField("toDateField", 249);
-    presets->Open = [presets, from, to] { presets->BindDateFields(from, to); };
+    presets->Open = [presets, from, to] { presets->bindDateFields(from, to); };
 
     QLabel* between = label("toLabel", QStringLiteral("to"), Qt::AlignHCenter, 214, 103, 27, 20);
     between->setStyleSheet(QStringLiteral("color: #7B7B7B;"));
@@ -148,7 +148,7 @@ QProgressBar* AccountExportWindow::progressBar() const
     return findChild<QProgressBar*>(QStringLiteral("progressBar"));
 }
 
-void AccountExportWindow::Open() { centerme(); }
+void AccountExportWindow::Open() { centerOnScreen(); }
 
 bool AccountExportWindow::event(QEvent* e)
 {
@@ -178,7 +178,7 @@ void AccountExportWindow::loadAccounts()
                 select = SidebarTag::toNumber(tag);
         }
     }
-    Globals::LoadInfoToPopUp(popup, 0, select);
+    Globals::fillAccountPopup(popup, 0, select);
 }
 
 bool AccountExportWindow::readDateField(SelectAllEditField* field, bool endOfDay, QDateTime& out)
@@ -189,7 +189,7 @@ bool AccountExportWindow::readDateField(SelectAllEditField* field, bool endOfDay
         return true;
     QDateTime date;
     if (!ValueText::parseDate(text, date, false) || !date.isValid()) {
-        prompter().msgBox(localText(QStringLiteral("Please enter a valid date, or leave the field empty.")),
+        prompter().showMessageBox(localText(QStringLiteral("Please enter a valid date, or leave the field empty.")),
                           text, this);
         field->setFocus();
         field->selectAll();
@@ -209,7 +209,7 @@ void AccountExportWindow::onExportClicked()
     if (!readDateField(fromDateField(), false, from) || !readDateField(toDateField(), true, to))
         return;
     if (from.isValid() && to.isValid() && from > to) {
-        prompter().msgBox(localText(QStringLiteral("The From date is after the To date.")), QString(), this);
+        prompter().showMessageBox(localText(QStringLiteral("The From date is after the To date.")), QString(), this);
         fromDateField()->setFocus();
         fromDateField()->selectAll();
         return;
@@ -222,7 +222,7 @@ void AccountExportWindow::onExportClicked()
     const QString path = prompter().saveFileName(localText(QStringLiteral("Export Account")),
                                                  folder.isEmpty() ? name : QDir(folder).filePath(name), QString(), this);
     if (popup->currentIndex() == -1) {
-        prompter().msgBox(localText(QStringLiteral("Please select an Account.")), QString(), this);
+        prompter().showMessageBox(localText(QStringLiteral("Please select an Account.")), QString(), this);
         return;
     }
     const qint64 accountID = popup->currentData().toLongLong();
@@ -283,10 +283,10 @@ void AccountExportWindow::pollExport()
         close();
         break;
     case AccountExportJob::Outcome::DatabaseError:
-        App().DisplayDatabaseError(false, r.code, r.message);
+        App().showDatabaseError(false, r.code, r.message);
         break;
     case AccountExportJob::Outcome::FileError:
-        prompter().msgBox(localText(QStringLiteral("The file could not be written.")),
+        prompter().showMessageBox(localText(QStringLiteral("The file could not be written.")),
                           m_path + QStringLiteral("\n\n") + r.message, this);
         break;
     case AccountExportJob::Outcome::Cancelled:

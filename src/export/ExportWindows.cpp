@@ -22,7 +22,7 @@ void registerExportWindows()
         w->activateWindow();
     };
     h.checkForUpdates = [] {
-        Globals::ManualUpdateCheck = true;
+        Globals::isManualUpdateCheck = true;
         Globals::checkForUpdates();
     };
     MainWindow::hooks().checkforupdates = [] { Globals::checkForUpdates(); };

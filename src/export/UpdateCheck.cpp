@@ -15,7 +15,7 @@
 
 using Localization::localText;
 
-bool Globals::ManualUpdateCheck = false;
+bool Globals::isManualUpdateCheck = false;
 
 namespace UpdateCheck {
 
@@ -31,18 +31,18 @@ bool g_pending = false;
 
 void tell(const QString& message, const QString& explanation = QString())
 {
-    prompter().msgBox(localText(message), explanation, nullptr);
+    prompter().showMessageBox(localText(message), explanation, nullptr);
 }
 
 // Handles the answer to the check's request; the flag of a manual check is cleared on every
 // outcome.
 void handleReply(bool ok, const QString& body, const QString& error)
 {
-    App().addcurrentmethod(QStringLiteral("0000343"));
-    const bool manual = Globals::ManualUpdateCheck;
-    Globals::ManualUpdateCheck = false;
+    App().addToMethodTrail(QStringLiteral("0000343"));
+    const bool manual = Globals::isManualUpdateCheck;
+    Globals::isManualUpdateCheck = false;
     QString version;
-    switch (interpret(ok, body, App().ShortVersion, version)) {
+    switch (interpret(ok, body, App().versionText, version)) {
     case Answer::UpToDate:
         if (manual)
             tell(QStringLiteral("Quillmark is up to date."));
@@ -79,7 +79,7 @@ QUrl requestUrl()
     QUrl url(ServiceURL.trimmed());
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("os"), platformName());
-    query.addQueryItem(QStringLiteral("myvn"), App().ShortVersion);
+    query.addQueryItem(QStringLiteral("myvn"), App().versionText);
     url.setQuery(query);
     return url;
 }
@@ -90,7 +90,7 @@ QUrl releaseNotesUrl()
         return {};
     QUrl url(ReleaseNotesURL.trimmed());
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("myvn"), App().ShortVersion);
+    query.addQueryItem(QStringLiteral("myvn"), App().versionText);
     query.addQueryItem(QStringLiteral("viewstyle"), QStringLiteral("1"));
     url.setQuery(query);
     return url;
@@ -221,17 +221,17 @@ bool isPending() { return g_pending; }
 
 void Globals::checkForUpdates()
 {
-    App().addcurrentmethod(QStringLiteral("0000608"));
+    App().addToMethodTrail(QStringLiteral("0000608"));
     if (UpdateCheck::isPending())
         return; // the outstanding request answers, as a manual one when the flag is now set
     const QUrl url = UpdateCheck::requestUrl();
     if (url.isEmpty()) {
         // no service address: nothing is sent
-        if (ManualUpdateCheck)
+        if (isManualUpdateCheck)
             UpdateCheck::tell(QStringLiteral("The check for updates failed."),
                               localText(QStringLiteral("No address of the update service is set: add it as "
                                                             "UpdateCheckAddress to the preferences file.")));
-        ManualUpdateCheck = false;
+        isManualUpdateCheck = false;
         return;
     }
     UpdateCheck::g_pending = true;

@@ -14,9 +14,9 @@ class QNetworkReply;
 namespace Globals {
 // Set by the menu command before it calls checkForUpdates, cleared once the answer (or the
 // failure) has been handled: the outcome is then told to the user.
-extern bool ManualUpdateCheck;
+extern bool isManualUpdateCheck;
 // Sends the request and returns at once. While a request is outstanding nothing more is
-// sent: that request answers (as a manual one when ManualUpdateCheck was set meanwhile).
+// sent: that request answers (as a manual one when isManualUpdateCheck was set meanwhile).
 void checkForUpdates();
 } // namespace Globals
 

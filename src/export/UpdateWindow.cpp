@@ -152,7 +152,7 @@ LocalizedCheckBox* UpdateWindow::checkAtLaunchCheckBox() const { return findChil
 UpdateNotesBrowser* UpdateWindow::notesBrowser() const { return findChild<UpdateNotesBrowser*>(QStringLiteral("notesBrowser")); }
 QLabel* UpdateWindow::headlineLabel() const { return findChild<QLabel*>(QStringLiteral("headlineLabel")); }
 
-void UpdateWindow::Open() { centerme(); }
+void UpdateWindow::Open() { centerOnScreen(); }
 
 bool UpdateWindow::event(QEvent* e)
 {
@@ -166,7 +166,7 @@ void UpdateWindow::onActivated()
     if (isPreloaded)
         return;
     isLoadingPreference = true;
-    checkAtLaunchCheckBox()->setChecked(Preferences::AutoCheckForUpdates);
+    checkAtLaunchCheckBox()->setChecked(Preferences::checkForUpdatesAutomatically);
     isLoadingPreference = false;
 }
 
@@ -175,15 +175,15 @@ void UpdateWindow::onCheckAtLaunchClicked()
     if (isLoadingPreference)
         return;
     const bool value = checkAtLaunchCheckBox()->isChecked();
-    if (value == Preferences::AutoCheckForUpdates)
+    if (value == Preferences::checkForUpdatesAutomatically)
         return;
-    Preferences::AutoCheckForUpdates = value;
-    Preferences::SavePreferences();
+    Preferences::checkForUpdatesAutomatically = value;
+    Preferences::savePreferences();
 }
 
 void UpdateWindow::onDownloadClicked()
 {
-    App().addcurrentmethod(QStringLiteral("0001528"));
+    App().addToMethodTrail(QStringLiteral("0001528"));
     const QUrl url(UpdateCheck::DownloadURL.trimmed());
     if (!UpdateCheck::DownloadURL.trimmed().isEmpty() && url.isValid())
         UrlOpener::open(url);
@@ -194,7 +194,7 @@ void UpdateWindow::onLaterClicked() { close(); }
 
 void UpdateWindow::onIgnoreClicked()
 {
-    App().addcurrentmethod(QStringLiteral("0001529"));
+    App().addToMethodTrail(QStringLiteral("0001529"));
     close();
 }
 

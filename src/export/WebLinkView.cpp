@@ -12,21 +12,21 @@ PointingHandCanvas::PointingHandCanvas(QWidget* parent) : QWidget(parent) {}
 
 void PointingHandCanvas::enterEvent(QEnterEvent* event)
 {
-    App().addcurrentmethod(QStringLiteral("0001206"));
+    App().addToMethodTrail(QStringLiteral("0001206"));
     setCursor(Qt::PointingHandCursor);
     QWidget::enterEvent(event);
 }
 
 void PointingHandCanvas::leaveEvent(QEvent* event)
 {
-    App().addcurrentmethod(QStringLiteral("0001207"));
+    App().addToMethodTrail(QStringLiteral("0001207"));
     setCursor(Qt::ArrowCursor);
     QWidget::leaveEvent(event);
 }
 
 WebLinkView::WebLinkView(QWidget* parent) : PointingHandCanvas(parent)
 {
-    App().addcurrentmethod(QStringLiteral("0001204"));
+    App().addToMethodTrail(QStringLiteral("0001204"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setToolTip(Localization::localText(QStringLiteral("View this website in your default browser")));
@@ -34,7 +34,7 @@ WebLinkView::WebLinkView(QWidget* parent) : PointingHandCanvas(parent)
 
 void WebLinkView::openAddress(const QString& address)
 {
-    App().addcurrentmethod(QStringLiteral("0001205"));
+    App().addToMethodTrail(QStringLiteral("0001205"));
     const QUrl url(address.trimmed());
     if (!address.trimmed().isEmpty() && url.isValid())
         UrlOpener::open(url);

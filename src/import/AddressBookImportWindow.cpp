@@ -175,8 +175,8 @@ AddressBookImportWindow::AddressBookImportWindow(QWidget* parent) : LocalizedWin
     searchField->setObjectName(QStringLiteral("searchField"));
     searchField->setGeometry(503, 16, 43, 19);
     searchField->setFrame(false);
-    searchField->SetCanvas(searchFrame);
-    searchFrame->SetEditField(searchField);
+    searchField->setRoundedFrame(searchFrame);
+    searchFrame->setRoundedEdit(searchField);
     auto* clear = new ClearSearchButton(page1);
     clear->setObjectName(QStringLiteral("clearSearchButton"));
     clear->setGeometry(589, 17, 16, 16);
@@ -214,7 +214,7 @@ AddressBookImportWindow::AddressBookImportWindow(QWidget* parent) : LocalizedWin
     pages->setCurrentIndex(0);
 }
 
-void AddressBookImportWindow::Open() { centerme(); }
+void AddressBookImportWindow::Open() { centerOnScreen(); }
 
 void AddressBookImportWindow::onTypeClicked(int)
 {
@@ -243,7 +243,7 @@ void AddressBookImportWindow::onContinueClicked()
     if (ImportFileWindows::refuseProblems(book.problems))
         return;
     if (book.contacts.isEmpty()) {
-        prompter().msgBox(L("This file holds no contacts (no vCard cards)."));
+        prompter().showMessageBox(L("This file holds no contacts (no vCard cards)."));
         return;
     }
     addressBook = std::move(book);
@@ -363,7 +363,7 @@ void AddressBookImportWindow::onSelectAllClicked()
 void AddressBookImportWindow::onImportClicked()
 {
     if (selectedCardIDs.isEmpty()) {
-        prompter().msgBox(L("No people were selected to import!"), QString(), this);
+        prompter().showMessageBox(L("No people were selected to import!"), QString(), this);
         return;
     }
     ImportFilePost::Plan plan;
@@ -376,7 +376,7 @@ void AddressBookImportWindow::onImportClicked()
     ImportFilePost::Outcome out;
     if (!ImportFileWindows::writeWithProgress(plan, out))
         return; // said why; the window stays as it was
-    prompter().msgBox(QString::number(out.imported) + QLatin1Char(' ') + L("Person(s) Imported") +
+    prompter().showMessageBox(QString::number(out.imported) + QLatin1Char(' ') + L("Person(s) Imported") +
                           QStringLiteral(", ") + QString::number(out.updated) + QLatin1Char(' ') +
                           L("Persons(s) Updated"),
                       QString(), this);

@@ -214,7 +214,7 @@ void BraintreeImportWindow::onCountDown() { stepCount(-1); }
 
 void BraintreeImportWindow::onContinueClicked()
 {
-    App().addcurrentmethod(QStringLiteral("2710501"));
+    App().addToMethodTrail(QStringLiteral("2710501"));
     if (isImporting())
         return;
     if (m_pages->currentIndex() == 0) {
@@ -231,7 +231,7 @@ void BraintreeImportWindow::onContinueClicked()
         return;
     int year = 0;
     if (!BraintreeImport::readYear(m_year->text(), year)) {
-        prompter().msgBox(localText(QStringLiteral("Please enter the year of the payouts as four digits, for "
+        prompter().showMessageBox(localText(QStringLiteral("Please enter the year of the payouts as four digits, for "
                                                         "example 2014.")),
                           QString(), this);
         m_year->setFocus();
@@ -243,7 +243,7 @@ void BraintreeImportWindow::onContinueClicked()
 
 void BraintreeImportWindow::importRows()
 {
-    App().addcurrentmethod(QStringLiteral("2710601"));
+    App().addToMethodTrail(QStringLiteral("2710601"));
     int year = 0;
     if (!BraintreeImport::readYear(m_year->text(), year))
         return;

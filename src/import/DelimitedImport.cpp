@@ -353,7 +353,7 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
     if (!finished)
         return TransactionScan();
     for (const QString& text : std::as_const(scan.accountTexts))
-        scan.accounts.insert(text, Globals::FindAccountFromName(text, false));
+        scan.accounts.insert(text, Globals::findAccountByName(text, false));
     Q_UNUSED(options);
     return scan;
 }
@@ -377,8 +377,8 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
                 return *it;
             qint64 id = index.find(name);
             if (id == 0) {
-                const QString first = Globals::SplitNameFromString(name, QStringLiteral("first"));
-                const QString last = Globals::SplitNameFromString(name, QStringLiteral("last"));
+                const QString first = Globals::personNamePart(name, QStringLiteral("first"));
+                const QString last = Globals::personNamePart(name, QStringLiteral("last"));
                 insertPerson.reset();
                 Db::bindText(insertPerson, 1, first);
                 Db::bindText(insertPerson, 2, last);
@@ -440,7 +440,7 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
             const QDate day = line.DateCreated->date();
             auto fy = fiscalYears.constFind(day);
             if (fy == fiscalYears.constEnd())
-                fy = fiscalYears.insert(day, FiscalYearSplit::GetFiscalYearForDate(*line.DateCreated));
+                fy = fiscalYears.insert(day, FiscalYearSplit::fiscalYearForDate(*line.DateCreated));
             line.FiscalYear = *fy;
 
             const QPair<qint64, qint64> pair(*line.AccountTo, *line.AccountFrom);
@@ -449,7 +449,7 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
                 QVariantMap record;
                 record.insert(QStringLiteral("AccountTo"), pair.first);
                 record.insert(QStringLiteral("AccountFrom"), pair.second);
-                check = pairs.insert(pair, Globals::checkTransactionRecAccounts(&record));
+                check = pairs.insert(pair, Globals::hasExchangingAccounts(&record));
             }
             if (*check) {
                 writer.writeLine(line);
@@ -573,7 +573,7 @@ Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Prog
             if (has(AName)) {
                 // The account editor refuses a second account of one name: so does the import.
                 const QString name = rec.value(QStringLiteral("Name")).toString();
-                if (names.contains(name) || !Globals::CheckSaveAccount(name, -1, false)) {
+                if (names.contains(name) || !Globals::checkAccountNameFree(name, -1, false)) {
                     ++out.duplicates;
                     return;
                 }
@@ -648,8 +648,8 @@ Outcome writePeople(const Labelled& labelled, qint64 type, const Progress& progr
                 const QString cell = labelled.cell(r, c);
                 if (kinds[c] == 0) {
                     rec.insert(QStringLiteral("FirstName"),
-                               Globals::SplitNameFromString(cell, QStringLiteral("first")));
-                    rec.insert(QStringLiteral("LastName"), Globals::SplitNameFromString(cell, QStringLiteral("last")));
+                               Globals::personNamePart(cell, QStringLiteral("first")));
+                    rec.insert(QStringLiteral("LastName"), Globals::personNamePart(cell, QStringLiteral("last")));
                 } else {
                     rec.insert(QString::fromLatin1(map[kinds[c]].column), cell);
                 }

@@ -292,7 +292,7 @@ QString DelimitedImportWindow::stepTitle() const
 void DelimitedImportWindow::Open()
 {
     setPageLimits();
-    centerme();
+    centerOnScreen();
     loadCurrencies(QString());
     onKindChanged(); // the kind's controls for the row the window starts on
 }
@@ -340,7 +340,7 @@ void DelimitedImportWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void DelimitedImportWindow::dropEvent(QDropEvent* event)
 {
-    App().addcurrentmethod(QStringLiteral("0001423"));
+    App().addToMethodTrail(QStringLiteral("0001423"));
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return;
@@ -372,7 +372,7 @@ void DelimitedImportWindow::setBusy(bool busy)
 
 void DelimitedImportWindow::onNextClicked()
 {
-    App().addcurrentmethod(QStringLiteral("0001419"));
+    App().addToMethodTrail(QStringLiteral("0001419"));
     if (isBusy() || !nextButton->isEnabled())
         return;
     if (nextButton->text() == localText(QStringLiteral("Import"))) {
@@ -394,7 +394,7 @@ void DelimitedImportWindow::onNextClicked()
 
 void DelimitedImportWindow::onBackClicked()
 {
-    App().addcurrentmethod(QStringLiteral("0001420"));
+    App().addToMethodTrail(QStringLiteral("0001420"));
     if (m_busy)
         return;
     pages->setCurrentIndex(std::max(0, pages->currentIndex() - 1));
@@ -406,7 +406,7 @@ void DelimitedImportWindow::onBackClicked()
 
 void DelimitedImportWindow::onPageChanged()
 {
-    App().addcurrentmethod(QStringLiteral("0001415"));
+    App().addToMethodTrail(QStringLiteral("0001415"));
     setWindowTitle(stepTitle());
     setPageLimits();
     switch (pages->currentIndex()) {
@@ -423,7 +423,7 @@ void DelimitedImportWindow::onPageChanged()
 
 void DelimitedImportWindow::onChooseFileClicked()
 {
-    App().addcurrentmethod(QStringLiteral("0001421"));
+    App().addToMethodTrail(QStringLiteral("0001421"));
     const QString path = prompter().openFileName(localText(QStringLiteral("Choose File")), QString(), QString(), this);
     if (path.isEmpty())
         return;
@@ -450,7 +450,7 @@ void DelimitedImportWindow::onCancelClicked()
 
 void DelimitedImportWindow::loadFile()
 {
-    App().addcurrentmethod(QStringLiteral("0001430"));
+    App().addToMethodTrail(QStringLiteral("0001430"));
     if (filePath.isEmpty())
         return;
     startSplit(true);
@@ -458,7 +458,7 @@ void DelimitedImportWindow::loadFile()
 
 void DelimitedImportWindow::updateSplitPreview()
 {
-    App().addcurrentmethod(QStringLiteral("0001435"));
+    App().addToMethodTrail(QStringLiteral("0001435"));
     startSplit(false);
 }
 
@@ -506,11 +506,11 @@ void DelimitedImportWindow::startSplit(bool readFile)
                           showSplit(table);
                           setBusy(m_busy);
                           if (!read) {
-                              prompter().msgBox(localText(QStringLiteral("The file could not be read:")) + QLatin1Char(' ')
+                              prompter().showMessageBox(localText(QStringLiteral("The file could not be read:")) + QLatin1Char(' ')
                                                     + QFileInfo(path).fileName(),
                                                 localText(readError), this);
                           } else if (!splitError.isEmpty()) {
-                              prompter().msgBox(localText(QStringLiteral("The file could not be split:")) + QLatin1Char(' ')
+                              prompter().showMessageBox(localText(QStringLiteral("The file could not be split:")) + QLatin1Char(' ')
                                                     + QFileInfo(path.isEmpty() ? filePath : path).fileName(),
                                                 localText(splitError), this);
                           }
@@ -533,7 +533,7 @@ void DelimitedImportWindow::showSplit(std::shared_ptr<const DelimitedTable> tabl
 
 void DelimitedImportWindow::updateLabelPreview()
 {
-    App().addcurrentmethod(QStringLiteral("0001436"));
+    App().addToMethodTrail(QStringLiteral("0001436"));
     if (!labelPreview->tableModel()->shows(m_values, qualifierPopup->currentIndex()))
         labelPreview->tableModel()->setTable(m_values, qualifierPopup->currentIndex());
     labelPreview->tableModel()->setHighlightedColumn(int(labelPreview->highlightedColumn), true);
@@ -543,7 +543,7 @@ void DelimitedImportWindow::updateLabelPreview()
 
 void DelimitedImportWindow::loadColumnTypes()
 {
-    App().addcurrentmethod(QStringLiteral("0001429"));
+    App().addToMethodTrail(QStringLiteral("0001429"));
     isLoadingColumnTypes = true;
     columnTypePopup->clear();
     const int row = kindPopup->ListIndex();
@@ -567,7 +567,7 @@ void DelimitedImportWindow::loadColumnTypes()
 
 void DelimitedImportWindow::onColumnSelected(qint64 column)
 {
-    App().addcurrentmethod(QStringLiteral("0001414"));
+    App().addToMethodTrail(QStringLiteral("0001414"));
     isLoadingColumnTypes = true;
     const QString heading = column >= 0 && column < m_headings.size() ? m_headings[int(column)] : Blank;
     if (heading.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0 || heading == Blank) {
@@ -586,7 +586,7 @@ void DelimitedImportWindow::onColumnSelected(qint64 column)
 
 void DelimitedImportWindow::onColumnTypeChanged()
 {
-    App().addcurrentmethod(QStringLiteral("0001418"));
+    App().addToMethodTrail(QStringLiteral("0001418"));
     if (isLoadingColumnTypes || columnTypePopup->currentIndex() < 0)
         return;
     const qint64 column = labelPreview->highlightedColumn;
@@ -596,7 +596,7 @@ void DelimitedImportWindow::onColumnTypeChanged()
 
 void DelimitedImportWindow::setColumnHeading(qint64 column, const QString& label)
 {
-    App().addcurrentmethod(QStringLiteral("0001434"));
+    App().addToMethodTrail(QStringLiteral("0001434"));
     const int columns = labelPreview->ColumnCount();
     if (columns == 0 || column < 0)
         return;
@@ -616,7 +616,7 @@ void DelimitedImportWindow::setColumnHeading(qint64 column, const QString& label
 void DelimitedImportWindow::onInvertAmountsClicked()
 {
     if (invertAmountsCheckBox->isChecked())
-        prompter().msgBox(localText(QStringLiteral("When importing, amounts will be multiplied by negative one.")),
+        prompter().showMessageBox(localText(QStringLiteral("When importing, amounts will be multiplied by negative one.")),
                           QString(), this);
 }
 
@@ -633,7 +633,7 @@ DelimitedImport::Labelled DelimitedImportWindow::labelled() const
 
 // ---- wiring -------------------------------------------------------------------------------------
 
-namespace ImportDelimWindows {
+namespace DelimitedImportWindows {
 
 void registerDelimitedImport()
 {
@@ -654,4 +654,4 @@ void registerDelimitedImport()
     };
 }
 
-} // namespace ImportDelimWindows
+} // namespace DelimitedImportWindows

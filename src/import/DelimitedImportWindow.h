@@ -174,7 +174,7 @@ private:
     static QPointer<DelimitedImportWindow> s_instance;
 };
 
-namespace ImportDelimWindows {
+namespace DelimitedImportWindows {
 // Sets the delimited-import command hooks (the six menu commands and the setup assistant's
 // file buttons). Called once at start-up.
 void registerDelimitedImport();

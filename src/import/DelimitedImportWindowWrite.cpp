@@ -33,11 +33,11 @@ using namespace DelimitedImport;
 
 void DelimitedImportWindow::loadCurrencies(const QString& currencyID)
 {
-    App().addcurrentmethod(QStringLiteral("0000419"));
+    App().addToMethodTrail(QStringLiteral("0000419"));
     // An empty table gets the built-in currency first, so the pop-up always has its row.
-    CurrencyRates::findcurrencyspot(CurrencyRates::defaultcurrency());
+    CurrencyRates::currencyIndex(CurrencyRates::defaultCurrency());
     const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-    const QString def = CurrencyRates::defaultcurrency();
+    const QString def = CurrencyRates::defaultCurrency();
     currencyPopup->blockSignals(true);
     currencyPopup->DeleteAllRows();
     for (const QStringList& row : table) {
@@ -48,9 +48,9 @@ void DelimitedImportWindow::loadCurrencies(const QString& currencyID)
     }
     currencyPopup->setCurrentIndex(-1);
     currencyPopup->blockSignals(false);
-    qint64 p = CurrencyRates::findcurrencyspot(currencyID.isEmpty() ? def : currencyID);
+    qint64 p = CurrencyRates::currencyIndex(currencyID.isEmpty() ? def : currencyID);
     if (p < 0 || p >= currencyPopup->ListCount())
-        p = CurrencyRates::findcurrencyspot(QStringLiteral("none"));
+        p = CurrencyRates::currencyIndex(QStringLiteral("none"));
     if (p >= 0 && p < currencyPopup->ListCount())
         currencyPopup->SetListIndex(int(p));
     onCurrencyChanged();
@@ -62,7 +62,7 @@ void DelimitedImportWindow::onCurrencyChanged()
     if (row < 0)
         return;
     // The rate is kept as the number the table stores; the field only shows it.
-    m_rate = CurrencyRates::grabexchangerate(currencyPopup->RowTag(row).toString());
+    m_rate = CurrencyRates::currentExchangeRate(currencyPopup->RowTag(row).toString());
     exchangeRateField->setText(ValueText::formatMoneyValue(m_rate, true));
 }
 
@@ -78,8 +78,8 @@ bool DelimitedImportWindow::confirmAccounts(qint64 from, qint64 to)
         const QVector<int> cols = l.columnsOf(localText(QString::fromLatin1(label)));
         return cols.isEmpty() || row < 0 ? QString() : l.cell(row, cols.last());
     };
-    fromName = from > 0 ? Globals::GetAccountName(from) : lastCell("Account From");
-    toName = to > 0 ? Globals::GetAccountName(to) : lastCell("Account To");
+    fromName = from > 0 ? Globals::accountNameOf(from) : lastCell("Account From");
+    toName = to > 0 ? Globals::accountNameOf(to) : lastCell("Account To");
     if (toName.isEmpty())
         toName = localText(QStringLiteral("Your Account To"));
     if (fromName.isEmpty())
@@ -147,7 +147,7 @@ bool DelimitedImportWindow::importSucceeded(const Outcome& outcome)
     if (outcome.ok)
         return true;
     if (outcome.cancelled)
-        prompter().msgBox(localText(QStringLiteral("The import was cancelled. Nothing was imported.")), QString(), this);
+        prompter().showMessageBox(localText(QStringLiteral("The import was cancelled. Nothing was imported.")), QString(), this);
     else
         Db::reportError(outcome.error.code, outcome.error.message);
     return false;
@@ -155,7 +155,7 @@ bool DelimitedImportWindow::importSucceeded(const Outcome& outcome)
 
 void DelimitedImportWindow::importAccounts()
 {
-    App().addcurrentmethod(QStringLiteral("0001428"));
+    App().addToMethodTrail(QStringLiteral("0001428"));
     const Labelled l = labelled();
     if (l.isEmpty())
         return;
@@ -179,14 +179,14 @@ void DelimitedImportWindow::importAccounts()
                                             more = QString::number(o.duplicates) + QLatin1Char(' ')
                                                    + localText(QStringLiteral(
                                                        "skipped because an Account of that name already exists."));
-                                        prompter().msgBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ')
+                                        prompter().showMessageBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ')
                                                               + QString::number(o.written) + QLatin1Char(' ')
                                                               + localText(QStringLiteral("Account(s)")) + QLatin1Char('.'),
                                                           more, this);
                                         if (isFromCompanySetup)
                                             CompanySettingsWindows::refreshAccounts();
                                         else if (MainWindow* main = MainWindow::existing())
-                                            main->IRFLoadAccounts();
+                                            main->reloadAccountList();
                                         close();
                                     });
                       }});
@@ -195,7 +195,7 @@ void DelimitedImportWindow::importAccounts()
 
 void DelimitedImportWindow::importPeople()
 {
-    App().addcurrentmethod(QStringLiteral("0001426"));
+    App().addToMethodTrail(QStringLiteral("0001426"));
     const Labelled l = labelled();
     if (l.isEmpty())
         return;
@@ -204,7 +204,7 @@ void DelimitedImportWindow::importPeople()
               [this](const Outcome& o) {
                   if (!importSucceeded(o))
                       return;
-                  prompter().msgBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ') + QString::number(o.written)
+                  prompter().showMessageBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ') + QString::number(o.written)
                                         + QLatin1Char(' ') + localText(QStringLiteral("People")) + QLatin1Char('.'),
                                     QString(), this);
                   if (isFromCompanySetup)
@@ -215,14 +215,14 @@ void DelimitedImportWindow::importPeople()
 
 void DelimitedImportWindow::importTransactions()
 {
-    App().addcurrentmethod(QStringLiteral("0001427"));
+    App().addToMethodTrail(QStringLiteral("0001427"));
     const Labelled l = labelled();
     if (l.isEmpty())
         return;
     const bool hasTo = !l.columnsOf(localText(QStringLiteral("Account To"))).isEmpty();
     const bool hasFrom = !l.columnsOf(localText(QStringLiteral("Account From"))).isEmpty();
     if (!hasTo && !hasFrom) {
-        prompter().msgBox(
+        prompter().showMessageBox(
             localText(QStringLiteral("You must select either an Account To or Account From column!")),
             localText(QStringLiteral("Transactions go from one account to another. Please change your column setup "
                                           "to include either an Account To, Account From, or both.")),
@@ -231,7 +231,7 @@ void DelimitedImportWindow::importTransactions()
     }
     TransactionOptions options;
     if (!hasFrom) {
-        prompter().msgBox(localText(QStringLiteral("You have not selected an Account From column!")),
+        prompter().showMessageBox(localText(QStringLiteral("You have not selected an Account From column!")),
                           localText(QStringLiteral("If you'd like all of these transactions to come from one specific "
                                                         "Account for this import, please select the account in the next "
                                                         "window.")),
@@ -240,7 +240,7 @@ void DelimitedImportWindow::importTransactions()
         if (options.pickedFrom == -1)
             return;
     } else if (!hasTo) {
-        prompter().msgBox(localText(QStringLiteral("You have not selected an Account To column!")),
+        prompter().showMessageBox(localText(QStringLiteral("You have not selected an Account To column!")),
                           localText(QStringLiteral("If you'd like all of these transactions to go to one specific "
                                                         "Account for this import, please select the account in the next "
                                                         "window.")),
@@ -252,7 +252,7 @@ void DelimitedImportWindow::importTransactions()
     options.invert = invertAmountsCheckBox->isChecked();
     const int currencyRow = currencyPopup->ListIndex();
     options.currency =
-        currencyRow >= 0 ? currencyPopup->RowTag(currencyRow).toString() : CurrencyRates::defaultcurrency();
+        currencyRow >= 0 ? currencyPopup->RowTag(currencyRow).toString() : CurrencyRates::defaultCurrency();
     options.rate = m_rate;
     options.now = Clock::instance().now();
     if (!confirmAccounts(options.pickedFrom, options.pickedTo))
@@ -289,7 +289,7 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
     QHash<QString, qint64> accounts = scan.accounts;
     for (const QString& text : scan.accountTexts) {
         if (accounts.value(text) == 0)
-            accounts.insert(text, Globals::FindAccountFromName(text, true));
+            accounts.insert(text, Globals::findAccountByName(text, true));
     }
     if (!askAboutBadCells(scan.bad))
         return;
@@ -300,8 +300,8 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
                       return;
                   // The touched accounts' balances, the last one reloading the views.
                   for (int i = 0; i < o.touchedAccounts.size(); ++i)
-                      Globals::UpdateAccountBalances(o.touchedAccounts[i], -2, i + 1 < o.touchedAccounts.size());
-                  prompter().msgBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ')
+                      Globals::recalculateAccountBalance(o.touchedAccounts[i], -2, i + 1 < o.touchedAccounts.size());
+                  prompter().showMessageBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ')
                                         + QString::number(o.written) + QLatin1Char(' ')
                                         + localText(QStringLiteral("Transaction(s)")) + QLatin1Char('.'),
                                     QString::number(o.skipped) + QLatin1Char(' ')

@@ -171,7 +171,7 @@ AccountIDs resolveAccounts(const QStringList& names)
 {
     AccountIDs ids;
     for (const QString& name : names)
-        ids.insert(accountKey(name), Globals::FindAccountFromName(name, true));
+        ids.insert(accountKey(name), Globals::findAccountByName(name, true));
     return ids;
 }
 
@@ -359,8 +359,8 @@ private:
                 return 0;
             if (const qint64 id = payees.find(name))
                 return id;
-            const QString first = Globals::SplitNameFromString(name, QStringLiteral("first"));
-            const QString last = Globals::SplitNameFromString(name, QStringLiteral("last"));
+            const QString first = Globals::personNamePart(name, QStringLiteral("first"));
+            const QString last = Globals::personNamePart(name, QStringLiteral("last"));
             newPerson.reset();
             Db::bindText(newPerson, 1, first);
             Db::bindText(newPerson, 2, last);
@@ -370,7 +370,7 @@ private:
             payees.add(id, first, last);
             return id;
         };
-        const FiscalDates::YearStartDay start = FiscalDates::ReadYearStartSetting("FiscalYearStartDate");
+        const FiscalDates::YearStartDay start = FiscalDates::readYearStartSetting("FiscalYearStartDate");
         TransactionWriter writer;
         QVector<TransactionLine> rows;
         for (const QVector<Line>& t : m_plan.transactions) {
@@ -380,7 +380,7 @@ private:
                 TransactionLine row = l.row;
                 row.Payee = payeeFor(l.payee);
                 const qint64 year =
-                    row.DateCreated ? FiscalYearSplit::FiscalYearOf(row.DateCreated->date(), start.month, start.day) : 0;
+                    row.DateCreated ? FiscalYearSplit::fiscalYearOf(row.DateCreated->date(), start.month, start.day) : 0;
                 row.FiscalYear = year;
                 if (!m_out.fiscalYears.contains(year))
                     m_out.fiscalYears.append(year);
@@ -422,7 +422,7 @@ private:
         for (const ImportIIF::Account& a : m_plan.accounts) {
             step();
             const QString name = m_plan.texts.text(a.name);
-            if (Globals::AccountNamed(name) != 0) {
+            if (Globals::accountIDForName(name) != 0) {
                 // an account of that name, in any letter case, exists (also one added just before)
                 ++m_out.skipped;
             } else {

@@ -27,7 +27,7 @@ QString accountKey(const QString& name);
 // (category, memo, payee or "Unknown Account"). Safe on a worker.
 QStringList accountNames(const ImportIIF::Result& parsed);
 QStringList accountNames(const ImportQIF::Result& parsed);
-// Looks each name up once with Globals::FindAccountFromName(name, true), which asks the user
+// Looks each name up once with Globals::findAccountByName(name, true), which asks the user
 // when it is not on file; -1 (cancelled) is kept like any answer. User-interface thread.
 AccountIDs resolveAccounts(const QStringList& names);
 

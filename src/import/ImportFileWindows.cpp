@@ -133,9 +133,9 @@ bool readOnWorker(const QString& path, qint64 limit, const std::function<void(co
     if (!finished)
         return false;
     if (binary)
-        prompter().msgBox(L("This file is not a text file and cannot be imported."));
+        prompter().showMessageBox(L("This file is not a text file and cannot be imported."));
     else if (!ok)
-        prompter().msgBox(error);
+        prompter().showMessageBox(error);
     return ok;
 }
 
@@ -143,7 +143,7 @@ bool refuseProblems(const QVector<ImportProblem>& problems)
 {
     if (problems.isEmpty())
         return false;
-    prompter().msgBox(L("The file cannot be imported, so nothing was imported. Lines that cannot be read:") +
+    prompter().showMessageBox(L("The file cannot be imported, so nothing was imported. Lines that cannot be read:") +
                           QLatin1Char(' ') + QString::number(problems.size()),
                       ImportFileText::problemsText(problems));
     return true;
@@ -174,7 +174,7 @@ bool writeWithProgress(qint64 total, const std::function<ImportFilePost::Plan()>
     if (out.ok)
         return true;
     if (out.cancelled)
-        prompter().msgBox(L("The import was cancelled. Nothing was imported."));
+        prompter().showMessageBox(L("The import was cancelled. Nothing was imported."));
     else
         Db::reportError(out.error.code, out.error.message);
     return false;
@@ -188,7 +188,7 @@ bool companyOpen()
 {
     if (Db::isOpen())
         return true;
-    prompter().msgBox(L("Please open a company file first. There is no company file to import into."));
+    prompter().showMessageBox(L("Please open a company file first. There is no company file to import into."));
     return false;
 }
 
@@ -200,7 +200,7 @@ bool hasEnding(const QString& path, const char* ending)
 
 void nothingToImport(const QString& why = QString())
 {
-    prompter().msgBox(L("There is nothing to import in this file."), why);
+    prompter().showMessageBox(L("There is nothing to import in this file."), why);
 }
 
 // After the commit: the touched accounts recalculated (the views reloaded once, after the
@@ -209,7 +209,7 @@ void afterImport(const ImportFilePost::Outcome& out)
 {
     const qint64 year = out.fiscalYears.size() == 1 ? out.fiscalYears.first() : -2;
     for (int i = 0; i < out.touched.size(); ++i)
-        Globals::UpdateAccountBalances(out.touched.at(i), year, i + 1 < out.touched.size());
+        Globals::recalculateAccountBalance(out.touched.at(i), year, i + 1 < out.touched.size());
     CompanySettingsWindows::refreshTransactionCount();
     CompanySettingsWindows::refreshAccounts();
     CompanySettingsWindows::refreshPeople();
@@ -302,7 +302,7 @@ void importQuickBooksFile(const QString& path, const QString& mode)
     if (!companyOpen())
         return;
     if (!hasEnding(path, ".iif") || !QFileInfo(path).isFile()) {
-        prompter().msgBox(L("This file cannot be imported as an IIF file."));
+        prompter().showMessageBox(L("This file cannot be imported as an IIF file."));
         return;
     }
     const ImportIIF::Mode m = ImportIIF::modeFromText(mode);
@@ -327,7 +327,7 @@ void importQuickBooksFile(const QString& path, const QString& mode)
                                               [&] { return ImportFilePost::planIIF(parsed, accounts); }, plan, out))
         return;
     afterImport(out);
-    prompter().msgBox(ImportFileWindows::resultText(parsed, plan, out));
+    prompter().showMessageBox(ImportFileWindows::resultText(parsed, plan, out));
 }
 
 void importQIFFile(const QString& path)
@@ -335,7 +335,7 @@ void importQIFFile(const QString& path)
     if (!companyOpen())
         return;
     if (!hasEnding(path, ".qif") || !QFileInfo(path).isFile()) {
-        prompter().msgBox(L("This file cannot be imported as a QIF file."));
+        prompter().showMessageBox(L("This file cannot be imported as a QIF file."));
         return;
     }
     // The dates' order: guessed from the whole file, asked when the file leaves it open.
@@ -380,7 +380,7 @@ void importQIFFile(const QString& path)
                                               out))
         return;
     afterImport(out);
-    prompter().msgBox(ImportFileWindows::resultText(parsed, plan, out));
+    prompter().showMessageBox(ImportFileWindows::resultText(parsed, plan, out));
 }
 
 } // namespace ValueText

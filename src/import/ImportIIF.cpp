@@ -335,8 +335,8 @@ Result parse(const QByteArray& bytes, Mode mode)
                     {"SADDR3", C::Address2}, {"FIRSTNAME", C::FirstName}, {"LASTNAME", C::LastName}};
                 if (column == "NAME") {
                     const QString name = texts.decode(value);
-                    add(C::FirstName, texts.add(Globals::SplitNameFromString(name, QStringLiteral("first"))));
-                    add(C::LastName, texts.add(Globals::SplitNameFromString(name, QStringLiteral("last"))));
+                    add(C::FirstName, texts.add(Globals::personNamePart(name, QStringLiteral("first"))));
+                    add(C::LastName, texts.add(Globals::personNamePart(name, QStringLiteral("last"))));
                     return;
                 }
                 for (const auto& [name, c] : plain) {

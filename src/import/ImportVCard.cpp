@@ -256,8 +256,8 @@ AddressBook parse(const QByteArray& bytes)
             inCard = false;
             if (card.firstName.isEmpty() && card.lastName.isEmpty() && !fullName.isEmpty()) {
                 const QString full = texts.text(fullName);
-                card.firstName = texts.add(Globals::SplitNameFromString(full, QStringLiteral("first")));
-                card.lastName = texts.add(Globals::SplitNameFromString(full, QStringLiteral("last")));
+                card.firstName = texts.add(Globals::personNamePart(full, QStringLiteral("first")));
+                card.lastName = texts.add(Globals::personNamePart(full, QStringLiteral("last")));
             }
             if (card.uniqueID.isEmpty())
                 card.uniqueID = texts.addUtf8("vcard-" + digest.result().toHex());

@@ -56,11 +56,11 @@ qint64 chosenAccount(const QComboBox* combo)
 
 void loadAccountChoices(QComboBox* const combos[3])
 {
-    const PastedImport::Settings stored = PastedImport::readSettings(Preferences::PayPalImportSettings);
+    const PastedImport::Settings stored = PastedImport::readSettings(Preferences::payPalImportSettings);
     const qint64 ids[3] = {stored.bank, stored.income, stored.fees};
     for (int i = 0; i < 3; ++i) {
         const QSignalBlocker block(combos[i]);
-        Globals::LoadInfoToCombo(combos[i], 0, ids[i] > 0 ? ids[i] : -1, QString(), -2, i == 0 ? 3 : -1);
+        Globals::fillNameCombo(combos[i], 0, ids[i] > 0 ? ids[i] : -1, QString(), -2, i == 0 ? 3 : -1);
     }
 }
 
@@ -73,7 +73,7 @@ bool checkAccountChoices(QComboBox* const combos[3], QLabel* const canvases[3], 
         if (!statuses[i]) {
             all = false;
             if (showMessages)
-                prompter().msgBox(PastedImport::choiceMessage(i), QString(), parent);
+                prompter().showMessageBox(PastedImport::choiceMessage(i), QString(), parent);
         }
     }
     for (int i = 0; i < 3; ++i) {
@@ -129,10 +129,10 @@ void removeRows(QTreeWidget* list, const QSet<QTreeWidgetItem*>& gone)
 
 void finishImport(const qint64 accounts[3], qint64 year, const QStringList& types, int count, QWidget* parent)
 {
-    Globals::UpdateAccountBalances(accounts[0], year, false);
-    Preferences::PayPalImportSettings = PastedImport::settingsText(accounts[0], accounts[1], accounts[2], types);
-    Preferences::SavePreferences();
-    prompter().msgBox(localText(QStringLiteral("Imported")) + u' ' + QString::number(count) + u' '
+    Globals::recalculateAccountBalance(accounts[0], year, false);
+    Preferences::payPalImportSettings = PastedImport::settingsText(accounts[0], accounts[1], accounts[2], types);
+    Preferences::savePreferences();
+    prompter().showMessageBox(localText(QStringLiteral("Imported")) + u' ' + QString::number(count) + u' '
                           + localText(QStringLiteral("Item(s).")),
                       QString(), parent);
 }
@@ -205,7 +205,7 @@ void PastedImportWindow::refuseLargePastes(SelectAllTextArea* field)
     field->acceptPaste = [this](const QString& text) {
         if (!PastedImport::tooLarge(text))
             return true;
-        prompter().msgBox(PastedImport::tooLargeMessage(), QString(), this);
+        prompter().showMessageBox(PastedImport::tooLargeMessage(), QString(), this);
         return false;
     };
 }
@@ -254,7 +254,7 @@ void PastedImportWindow::startImport(PastedImport::Plan plan)
     if (!ok) {
         // nothing stored; the window stays on its account page
         if (control.cancel.load())
-            prompter().msgBox(localText(QStringLiteral("The import was cancelled. Nothing was imported.")),
+            prompter().showMessageBox(localText(QStringLiteral("The import was cancelled. Nothing was imported.")),
                               QString(), this);
         else
             Db::reportError(error.code, error.message);

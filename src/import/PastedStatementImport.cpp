@@ -160,7 +160,7 @@ bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, con
             PayeeIndex payees;
             payees.load();
             TransactionWriter writer;
-            const FiscalDates::YearStartDay start = FiscalDates::ReadYearStartSetting("FiscalYearStartDate");
+            const FiscalDates::YearStartDay start = FiscalDates::readYearStartSetting("FiscalYearStartDate");
             qint64 feePerson = -1; // looked up with the first fee line
             const int total = int(plan.payments.size());
             for (int i = 0; i < total; ++i) {
@@ -172,7 +172,7 @@ bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, con
                 }
                 const Payment& p = plan.payments[i];
                 const QDateTime day = LocalDays::start(p.date);
-                const qint64 year = FiscalYearSplit::FiscalYearOf(p.date, start.month, start.day);
+                const qint64 year = FiscalYearSplit::fiscalYearOf(p.date, start.month, start.day);
                 if (!out.fiscalYears.contains(year))
                     out.fiscalYears.append(year);
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the pasted statement imports (PayPal history, Braintree payouts) share, without any
 // window: the size limit of a paste, the remembered choices of the preference
-// PayPalImportSettings, the checks of the three chosen accounts, and the writing of the
+// payPalImportSettings, the checks of the three chosen accounts, and the writing of the
 // payments as one group of writes.
 #include "platform/Db.h"
 

@@ -182,14 +182,14 @@ void PayPalImportWindow::showPage(int page)
 
 void PayPalImportWindow::switchPage(int direction)
 {
-    App().addcurrentmethod(QStringLiteral("2710101"));
+    App().addToMethodTrail(QStringLiteral("2710101"));
     if (isImporting())
         return;
     const int page = m_pages->currentIndex();
     if (direction > 0) {
         if (page == 0) {
             if (PastedImport::tooLarge(m_paste->toPlainText())) {
-                prompter().msgBox(PastedImport::tooLargeMessage(), QString(), this);
+                prompter().showMessageBox(PastedImport::tooLargeMessage(), QString(), this);
             } else {
                 buildRows();
                 showPage(1);
@@ -197,7 +197,7 @@ void PayPalImportWindow::switchPage(int direction)
         } else if (page == 1) {
             const int n = m_rows->ListCount();
             if (n == 0) {
-                prompter().msgBox(localText(QStringLiteral("You have no data entered. You cannot continue!"))
+                prompter().showMessageBox(localText(QStringLiteral("You have no data entered. You cannot continue!"))
                                       + QStringLiteral("\r\r")
                                       + localText(QStringLiteral("Press the Previous button to go back and paste "
                                                                       "data into the box on the previous step.")),
@@ -259,7 +259,7 @@ void PayPalImportWindow::removeSelectedRows()
 
 void PayPalImportWindow::loadColumnsFromRow(int row)
 {
-    const PastedImport::Settings stored = PastedImport::readSettings(Preferences::PayPalImportSettings);
+    const PastedImport::Settings stored = PastedImport::readSettings(Preferences::payPalImportSettings);
     if (row >= m_rows->ListCount())
         return;
     m_columns->DeleteAllRows();
@@ -366,7 +366,7 @@ bool PayPalImportWindow::confirmWarnings()
     if (!updateStatusMarks(true))
         return false;
     if (columnOfType(QStringLiteral("Gross")) < 0) {
-        prompter().msgBox(localText(QStringLiteral("You have no column selected for Gross amount. Please assign "
+        prompter().showMessageBox(localText(QStringLiteral("You have no column selected for Gross amount. Please assign "
                                                         "this to a column before attempting to import.")),
                           QString(), this);
         return false;
@@ -393,7 +393,7 @@ bool PayPalImportWindow::confirmWarnings()
 
 void PayPalImportWindow::importRows()
 {
-    App().addcurrentmethod(QStringLiteral("2710201"));
+    App().addToMethodTrail(QStringLiteral("2710201"));
     PayPalImport::Columns columns;
     columns.gross = columnOfType(QStringLiteral("Gross"));
     columns.fee = withFees ? columnOfType(QStringLiteral("Fee")) : -1;

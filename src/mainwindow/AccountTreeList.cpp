@@ -51,8 +51,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (m_list->DefaultRowHeight > 0)
-            size.setHeight(m_list->DefaultRowHeight);
+        if (m_list->defaultRowHeight > 0)
+            size.setHeight(m_list->defaultRowHeight);
         return size;
     }
 
@@ -69,7 +69,7 @@ bool isAssociationTag(const QVariant& tag)
 
 AccountTreeList::AccountTreeList(QWidget* parent) : LocalizedListBox(parent)
 {
-    domanual = true;
+    keepsLaidOutHeadings = true;
     setItemDelegate(new AccountTreeListDelegate(this));
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -77,7 +77,7 @@ AccountTreeList::AccountTreeList(QWidget* parent) : LocalizedListBox(parent)
 
 void AccountTreeList::clearRowInfo()
 {
-    additionalrowinfo.clear();
+    rowLevels.clear();
     rowIconKinds.clear();
 }
 
@@ -103,19 +103,19 @@ void AccountTreeList::addAssociation(const QString& association, bool, const QSt
 
     bool headerAdded = false;
     for (const Row& r : rows) {
-        if (!Globals::checkAccountMatchTypeFilter(r.type, typeFilter))
+        if (!Globals::accountTypeMatchesFilter(r.type, typeFilter))
             continue;
         if (!headerAdded) {
             headerAdded = true;
             int row;
-            if (isforselection) {
+            if (isForSelection) {
                 row = AddRow(QStringList{QStringLiteral(" "), association});
                 SetRowTag(row, kAssociation);
             } else {
                 row = AddRow(association);
             }
             SetCellTag(row, 0, kAssociation);
-            additionalrowinfo.append(0);
+            rowLevels.append(0);
             rowIconKinds.append(-1);
         }
         addAccount(r.id, r.name, 1, true);
@@ -125,7 +125,7 @@ void AccountTreeList::addAssociation(const QString& association, bool, const QSt
 void AccountTreeList::appendAccountRow(qint64 accountID, const QString& name, qint64 depth)
 {
     int row;
-    if (isforselection) {
+    if (isForSelection) {
         row = AddRow(QStringList{QStringLiteral(" "), name});
         SetRowTag(row, accountID);
         QTreeWidgetItem* item = Row(row);
@@ -135,9 +135,9 @@ void AccountTreeList::appendAccountRow(qint64 accountID, const QString& name, qi
         row = AddRow(name);
     }
     SetCellTag(row, 0, accountID);
-    if (isforsetup)
+    if (isForSetup)
         Row(row)->setToolTip(0, name); // the whole name, where the row's room cuts it
-    additionalrowinfo.append(depth);
+    rowLevels.append(depth);
 
     bool found = false;
     try {
@@ -149,10 +149,10 @@ void AccountTreeList::appendAccountRow(qint64 accountID, const QString& name, qi
             const bool tax = !q.getColumn(1).isNull() && q.getColumn(1).getInt64() != 0;
             rowIconKinds.append(tax ? -1 : type);
             const QuillmarkApp& app = App();
-            if (isforsetup && type >= 0 && type < app.AccountTypeNames.size()) {
-                const qint64 nameIndex = app.AccountTypeID.value(type, -1);
-                if (nameIndex >= 0 && nameIndex < app.AccountTypeNames.size())
-                    SetCell(row, 1, app.AccountTypeNames.at(nameIndex));
+            if (isForSetup && type >= 0 && type < app.accountTypeNames.size()) {
+                const qint64 nameIndex = app.accountTypeIDs.value(type, -1);
+                if (nameIndex >= 0 && nameIndex < app.accountTypeNames.size())
+                    SetCell(row, 1, app.accountTypeNames.at(nameIndex));
             }
         }
     } catch (const std::exception&) {
@@ -186,16 +186,16 @@ void AccountTreeList::addAccount(qint64 accountID, const QString& name, qint64 d
     m_path.remove(accountID);
 }
 
-void AccountTreeList::LoadAccountTree(const QString& typeFilter)
+void AccountTreeList::loadAccountTree(const QString& typeFilter)
 {
     isLoading = true;
     DeleteAllRows();
     clearRowInfo();
-    CachedBalances.clear();
+    balanceTexts.clear();
     try {
         // With blankAssociationIsNone, an account without an association (NULL, empty or "None"
         // in any letter case) is listed at the top level, never under a group of its own.
-        for (const QString& association : Globals::GetAssociationsList())
+        for (const QString& association : Globals::listAssociations())
             if (!blankAssociationIsNone || !association.isEmpty())
                 addAssociation(association, true, typeFilter);
         struct Top {
@@ -216,7 +216,7 @@ void AccountTreeList::LoadAccountTree(const QString& typeFilter)
             }
         }
         for (const Top& t : tops) {
-            if (Globals::checkAccountMatchTypeFilter(t.type, typeFilter))
+            if (Globals::accountTypeMatchesFilter(t.type, typeFilter))
                 addAccount(t.id, t.name, 0, true);
         }
     } catch (const std::exception&) {
@@ -227,11 +227,11 @@ void AccountTreeList::LoadAccountTree(const QString& typeFilter)
     isLoading = false;
 }
 
-void AccountTreeList::UpdateBalances()
+void AccountTreeList::refreshBalanceTexts()
 {
     // While an import writes, the balances shown stay until it has ended.
     if (BulkWriteGate::deferRead(this, "balances", [this] {
-            UpdateBalances();
+            refreshBalanceTexts();
             update();
         }))
         return;
@@ -246,7 +246,7 @@ void AccountTreeList::UpdateBalances()
     QStringList balances;
     for (qint64 id : std::as_const(ids))
         balances << (id != 0 ? figures.value(id).text : QString());
-    CachedBalances = balances;
+    balanceTexts = balances;
 }
 
 QPixmap AccountTreeList::accountIcon(qint64 row) const
@@ -277,9 +277,9 @@ bool AccountTreeList::isCheckBoxCell(int row) const
 
 int AccountTreeList::textLeft(qint64 row) const
 {
-    const qint64 depth = (row >= 0 && row < additionalrowinfo.size()) ? additionalrowinfo.at(row) : 0;
+    const qint64 depth = (row >= 0 && row < rowLevels.size()) ? rowLevels.at(row) : 0;
     const bool association = isAssociationTag(CellTag(int(row), 0));
-    const int offset = (Preferences::ShowAccountIcons && !association) ? 23 : 1;
+    const int offset = (Preferences::showAccountIcons && !association) ? 23 : 1;
     return int(offset + depth * 18);
 }
 
@@ -293,20 +293,20 @@ bool AccountTreeList::CellBackgroundPaint(QPainter& g, int width, int height, qi
 
 bool AccountTreeList::paintCellText(QPainter& g, int width, int, qint64 row, qint64 column)
 {
-    const int textColumn = isforselection ? 1 : 0;
+    const int textColumn = isForSelection ? 1 : 0;
     if (column != textColumn)
         return false;
-    if (row < 0 || row >= additionalrowinfo.size())
+    if (row < 0 || row >= rowLevels.size())
         return true;
-    const qint64 depth = additionalrowinfo.at(row);
+    const qint64 depth = rowLevels.at(row);
     const bool selected = row == ListIndex();
     const bool association = isAssociationTag(CellTag(int(row), 0));
 
     int reserved = 0;
-    const bool plain = !isforsetup && !isforselection;
+    const bool plain = !isForSetup && !isForSelection;
     if (plain && !association) {
-        // A row added after the last UpdateBalances has no balance yet.
-        const QString balance = CachedBalances.value(int(row));
+        // A row added after the last refreshBalanceTexts has no balance yet.
+        const QString balance = balanceTexts.value(int(row));
         const int w = g.fontMetrics().horizontalAdvance(balance);
         if (selected && w >= 1) {
             g.setRenderHint(QPainter::Antialiasing);
@@ -319,16 +319,16 @@ bool AccountTreeList::paintCellText(QPainter& g, int width, int, qint64 row, qin
         }
         reserved = w + 6;
         const bool negative = ValueText::readNumber(balance) < 0;
-        if (BalanceIsComputing(CellTag(int(row), 0).toLongLong()))
+        if (isBalanceComputing(CellTag(int(row), 0).toLongLong()))
             g.setPen(QColor(150, 150, 150)); // the last figure; its new one is being computed
         else
-            g.setPen(Preferences::GetColor(negative ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance")));
+            g.setPen(Preferences::colorFor(negative ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance")));
         g.drawText(width - 7 - w, 15, balance);
     }
 
     const QColor textColor = selected ? QColor(255, 255, 255) : QColor(25, 25, 26);
     int offset = 1;
-    if (Preferences::ShowAccountIcons && !association) {
+    if (Preferences::showAccountIcons && !association) {
         offset = 23;
         const QPixmap icon = accountIcon(row);
         if (!icon.isNull()) {
@@ -342,7 +342,7 @@ bool AccountTreeList::paintCellText(QPainter& g, int width, int, qint64 row, qin
     const QString text = Cell(int(row), textColumn);
     const int room = width - reserved - offset - int(depth * 18);
     const QString shown = Formatters::textThatFits(&g, room, text);
-    if (isforsetup) {
+    if (isForSetup) {
         g.setPen(textColor);
         g.drawText(x, 15, shown);
         return true;
@@ -352,7 +352,7 @@ bool AccountTreeList::paintCellText(QPainter& g, int width, int, qint64 row, qin
         const bool wasBold = f.bold();
         f.setBold(true);
         g.setFont(f);
-        GraphicsExtras::drawshadowedtext(g, shown, x, 15, true);
+        GraphicsExtras::drawShadowedText(g, shown, x, 15, true);
         f.setBold(wasBold);
         g.setFont(f);
     } else {

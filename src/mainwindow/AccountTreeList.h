@@ -15,34 +15,34 @@ class QPainter;
 // step (18 pixels) deeper, with the type icon when the user shows account icons. Three modes,
 // chosen once by the owner before the first fill:
 //   plain (neither flag): the account's balance is drawn at the right edge;
-//   setup (isforsetup): the account type's name is written into column 1;
-//   selection (isforselection): column 0 is a check box, the name is in column 1 and rows
+//   setup (isForSetup): the account type's name is written into column 1;
+//   selection (isForSelection): column 0 is a check box, the name is in column 1 and rows
 //     carry the account ID (or "association") as row tag.
 // The column-0 cell tag is the account ID, or the text "association" on a header row.
 //
 // Filling (the owner's protocol): set isLoading, DeleteAllRows() and clearRowInfo(), call
-// addAssociation for every name of Globals::GetAssociationsList(), then addAccount for each
+// addAssociation for every name of Globals::listAssociations(), then addAccount for each
 // top-level account without association that passes the type filter, then clear isLoading.
-// LoadAccountTree does exactly that.
+// loadAccountTree does exactly that.
 class AccountTreeList : public LocalizedListBox {
     Q_OBJECT
 public:
     explicit AccountTreeList(QWidget* parent = nullptr);
 
-    QVector<qint64> additionalrowinfo; // depth of each row
-    QStringList CachedBalances;        // balance text of each row (plain mode)
+    QVector<qint64> rowLevels; // depth of each row
+    QStringList balanceTexts;        // balance text of each row (plain mode)
     bool isLoading = false;
-    bool isforsetup = false;
+    bool isForSetup = false;
     // Accounts whose association is NULL or empty are listed as "None" (top level) too, not
     // under a header of their own.
     bool blankAssociationIsNone = false;
     QVector<qint64> rowIconKinds;      // icon entry of each row: the type, or -1
-    bool isforselection = false;
+    bool isForSelection = false;
     // Height of every row in pixels; 0 or less: the height the font asks for.
-    int DefaultRowHeight = 0;
+    int defaultRowHeight = 0;
 
     // Appends the association's header and its top-level accounts (stored with the name in
-    // any letter case, as Globals::GetAssociationsList merges them) that pass the type filter
+    // any letter case, as Globals::listAssociations merges them) that pass the type filter
     // ("" every type, "bank", "bankinc", "expense"), each with its sub-accounts; nothing at
     // all when none passes. `expanded` has no effect.
     void addAssociation(const QString& association, bool expanded, const QString& typeFilter);
@@ -50,17 +50,17 @@ public:
     // below it, depth first, each level by type and name. An account already on the path from
     // its top-level account (a loop in AccountAttachedTo) is not listed again.
     void addAccount(qint64 accountID, const QString& name, qint64 depth, bool withSubAccounts);
-    // Reads CachedBalances again, one entry per row (no repaint), without computing any here:
+    // Reads balanceTexts again, one entry per row (no repaint), without computing any here:
     // a balance being recalculated keeps the text shown last (painted grey).
-    void UpdateBalances();
-    bool BalanceIsComputing(qint64 accountID) const { return m_balances.computing(accountID); }
+    void refreshBalanceTexts();
+    bool isBalanceComputing(qint64 accountID) const { return m_balances.computing(accountID); }
     // The icon of the row's entry in rowIconKinds; null when there is none.
     QPixmap accountIcon(qint64 row) const;
 
     // Empties the per-row arrays (the owner does this together with DeleteAllRows()).
     void clearRowInfo();
     // The whole fill protocol with the type filter.
-    void LoadAccountTree(const QString& typeFilter);
+    void loadAccountTree(const QString& typeFilter);
 
     // The account ID of the row; -1 for an association header, a row without an ID or no row.
     qint64 accountIDAt(int row) const;

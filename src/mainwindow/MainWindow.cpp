@@ -92,14 +92,14 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     // The account editor and a delayed fiscal-year run refill the account list after a change.
     const auto reloadAccounts = [] {
         if (MainWindow* w = MainWindow::existing())
-            w->IRFLoadAccounts();
+            w->reloadAccountList();
     };
     AccountWindow::reloadMainWindowAccounts = reloadAccounts;
     FiscalYearProgressDialog::setRefreshAfterDelayedRun(reloadAccounts);
     // The person editor and the merge window refill the people pane after a change.
     PeopleWindows::listHooks().reloadMainWindowPeople = [] {
         if (MainWindow* w = MainWindow::existing())
-            w->IRFLoadPeople();
+            w->reloadPeoplePane();
     };
     Globals::openers().sidebarSelectedTag = [] {
         MainWindow* w = MainWindow::existing();
@@ -120,7 +120,7 @@ MainWindow::~MainWindow()
     if (g_instance == this)
         g_instance = nullptr;
     if (registerView)
-        registerView->StopWork();
+        registerView->stopBackgroundWork();
     searchTimer.reset();
     overviewTimer.reset();
     if (searchJob)
@@ -290,7 +290,7 @@ void MainWindow::createFrameControls()
     recurringTimer->setObjectName(QStringLiteral("recurringTimer"));
     recurringTimer->setInterval(600000);
     recurringTimer->setSingleShot(false);
-    connect(recurringTimer, &QTimer::timeout, this, [this] { TMrecurringtrans_Action(); });
+    connect(recurringTimer, &QTimer::timeout, this, [this] { onRecurringTimeout(); });
     recurringTimer->start();
 
     startupTimer = new QTimer(this);
@@ -338,9 +338,9 @@ void MainWindow::openControls()
     yearPopup->setVisible(true);
     toolbarStrip->ownerWindow = this;
     // The bottom-bar buttons stand 3 pixels higher than laid out.
-    for (QPushButton* b : {BTNRecurAdd, recurringDeleteButton, peopleAddButton, peopleDeleteButton, peopleMergeButton})
+    for (QPushButton* b : {recurringAddButton, recurringDeleteButton, peopleAddButton, peopleDeleteButton, peopleMergeButton})
         RecurringPane::raiseBottomButton(b);
-    RecurringPane::prepareRecurringList(LBRecurringItems);
+    RecurringPane::prepareRecurringList(recurringList);
     PeoplePane::preparePeopleList(peopleList);
 }
 
@@ -364,17 +364,17 @@ void MainWindow::setCachedRecurringCount(qint64 value)
 
 void MainWindow::Event_Open()
 {
-    MainWindow::instance()->moveToLocation(Preferences::MainWinLocation);
+    MainWindow::instance()->moveToLocation(Preferences::mainWindowGeometry);
     bool matched = false;
     for (qint64 i = 0; i < 4; ++i) {
-        const bool down = i == Preferences::AccountFilterMode;
+        const bool down = i == Preferences::accountFilterMode;
         m_filters[int(i)]->setChecked(down);
         matched = matched || down;
     }
     if (!matched)
         m_filters[0]->setChecked(true);
     arrangeControls(false);
-    if (Preferences::WasFullScreen)
+    if (Preferences::wasFullScreen)
         showFullScreen();
     hasFinishedInitialOpen = true;
 }
@@ -383,7 +383,7 @@ void MainWindow::Event_Resizing()
 {
     // The edit place is read only while an edit is open: the layout's zeros name no edit.
     if (registerView && registerView->IsEditing && registerView->CurrentEditRow >= 0)
-        registerView->EditRecord(registerView->CurrentlyEditingRecord, registerView->CurrentEditRow,
+        registerView->openCellEditor(registerView->editedTransactionID, registerView->CurrentEditRow,
                                      registerView->CurrentEditColumn, true);
 }
 
@@ -426,7 +426,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     if (registerView)
-        registerView->StopWork();
+        registerView->stopBackgroundWork();
     QMainWindow::closeEvent(event);
     if (event->isAccepted() && g_instance == this)
         g_instance = nullptr;
@@ -487,8 +487,8 @@ void MainWindow::recordLocation()
     if (isFullScreen())
         return;
     MainWindow* w = existing() ? existing() : this;
-    Preferences::MainWinLocation = w->locationText();
-    Preferences::SavePreferences();
+    Preferences::mainWindowGeometry = w->locationText();
+    Preferences::savePreferences();
 }
 
 void MainWindow::moveToLocation(const QString& location)
@@ -593,10 +593,10 @@ void MainWindow::restoreBottomLocks()
 
 // ---- title ----------------------------------------------------------------------------------
 
-void MainWindow::updatecompanyname()
+void MainWindow::showCompanyName()
 {
     const QString name =
-        Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
+        Globals::readCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
     const QString title = localized("Quillmark");
     setWindowTitle(name.isEmpty() ? title : title + QStringLiteral(" (") + name + QStringLiteral(")"));
     if (overview && overview->companyName != name) {

@@ -86,7 +86,7 @@ public:
 
     // Number of recurring occurrences awaiting review (the sidebar's badge). Setting another
     // value repaints the sidebar.
-    qint64 CachedRecurringCount() const { return m_cachedRecurringCount; }
+    qint64 cachedRecurringCount() const { return m_cachedRecurringCount; }
     void setCachedRecurringCount(qint64 value);
 
     // One of the four account-filter toggle buttons (index 0 to 3).
@@ -134,12 +134,12 @@ public:
     LocalizedListBox* searchResults = nullptr;
     QLabel* noResultsLabel = nullptr;
     ProgressWheel* searchProgressWheel = nullptr;
-    AlternatingListBox* LBRecurringItems = nullptr;
+    AlternatingListBox* recurringList = nullptr;
     WindowPaintedView* recurringHeader = nullptr;
-    QPushButton* PBReviewPendingRecur = nullptr;
+    QPushButton* reviewRecurringButton = nullptr;
     QLabel* recurringExplanationLabel = nullptr;
     WindowPaintedView* recurringBottomBar = nullptr;
-    QPushButton* BTNRecurAdd = nullptr;
+    QPushButton* recurringAddButton = nullptr;
     QPushButton* recurringDeleteButton = nullptr;
     AlternatingListBox* peopleList = nullptr;
     WindowPaintedView* peopleBottomBar = nullptr;
@@ -172,26 +172,26 @@ public:
 
     // ---- methods ---------------------------------------------------------------------------
     // Refills the sidebar and the fiscal-year pop-up from the company file.
-    Q_INVOKABLE void IRFLoadAccounts();
+    Q_INVOKABLE void reloadAccountList();
     void reloadRegister();
     void restoreBottomLocks();
     void moveToLocation(const QString& location);
-    Q_INVOKABLE void updatecompanyname();
+    Q_INVOKABLE void showCompanyName();
     void endSearch();
     void startSearch();
     void startSearchJob(bool peopleOnly);
     void arrangeControls(bool flag);
     void performQuickAction(qint64 code);
-    void SelectAccount(qint64 accountID);
-    void IRFLoadRecurringItems();
-    void IRFLoadPeople();
+    void selectAccountRow(qint64 accountID);
+    void reloadRecurringItems();
+    void reloadPeoplePane();
     void deleteSelectedPeople();
     void reloadOverview();
     // After transactions were saved, deleted or changed: the overview and the search results
     // on screen are read again; search results not on screen are marked stale and read again
     // when shown.
     void refreshFigureViews();
-    // The rectangle text stored in MainWinLocation: "left,top,width,height".
+    // The rectangle text stored in mainWindowGeometry: "left,top,width,height".
     QString locationText() const;
 
     // ---- handlers of the controls ----------------------------------------------------------
@@ -211,7 +211,7 @@ public:
     void onTransactionDeleteClicked();
     void onTransactionActionsPressed();
     void onTransactionNewPressed();
-    void TMrecurringtrans_Action();
+    void onRecurringTimeout();
     void onStartupTimeout();
     void onSidebarChanged();
     void onSidebarDoubleClicked();
@@ -221,16 +221,16 @@ public:
     void onSearchResultDoubleClicked();
     void editSelectedRecurringItem();
     bool onRecurringListKey(const QString& key);
-    void PBReviewPendingRecur_Action();
+    void reviewDueRecurringItems();
     void addRecurringItem();
     void deleteSelectedRecurringItem();
-    void LBPeople_DoubleClick();
+    void editSelectedPerson();
     void onPeopleSelectionChanged();
     bool onPeopleListKey(const QString& key);
-    void BTNPeopleAdd_Action();
+    void addNewPerson();
     void onPeopleDeleteClicked();
     void onPeopleFilterChanged();
-    void BTNPeopleMerge_Action();
+    void mergeSelectedPeople();
     // Selects filter mode m from a menu row: button m down, the others up, stored, refilled.
     void selectFilterMode(qint64 mode);
     // The filter word of the first pressed filter button ("" when none).

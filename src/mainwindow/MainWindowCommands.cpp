@@ -36,7 +36,7 @@ void MainWindow::Event_EnableMenuItems()
     bool on = false;
     const int row = registerView ? registerView->ListIndex() : -1;
     if (row >= 0 && !registerView->Cell(row, 2).isEmpty())
-        on = registerView->RowID(row) != -1;
+        on = registerView->transactionIDAt(row) != -1;
     MenuCommands::enable(QStringLiteral("FilePrintSelectedTransactionasCheck"), on);
 }
 
@@ -46,7 +46,7 @@ bool MainWindow::printSelectedTransactionAsCheck()
     if (row < 0)
         return false;
     if (hooks().PrintCheckForTransaction)
-        hooks().PrintCheckForTransaction(registerView->RowID(row));
+        hooks().PrintCheckForTransaction(registerView->transactionIDAt(row));
     return true;
 }
 
@@ -130,10 +130,10 @@ void MainWindow::onActionsMenuChosen(const QString& text, const QString&)
 {
     if (text == localized("View Account In New Window")) {
         if (const qint64 id = selectedSidebarAccount(); id > 0)
-            Globals::ViewAccountInNewWindow(id);
+            Globals::openAccountInNewWindow(id);
     } else if (text == localized("Edit Account...")) {
         if (const qint64 id = selectedSidebarAccount(); id > 0)
-            Globals::EditAccount(QVariant(id), false);
+            Globals::editAccount(QVariant(id), false);
     } else if (text == localized("Delete Account...")) {
         deleteSelectedAccount();
     } else if (text == localized("All Accounts")) {
@@ -145,7 +145,7 @@ void MainWindow::onActionsMenuChosen(const QString& text, const QString&)
     } else if (text == localized("Bank/Cash and Income Accounts")) {
         selectFilterMode(3);
     } else if (text == localized("Edit Transaction...")) {
-        registerView->EditSelectedTransactionInSeparateWindow();
+        registerView->editSelectedTransactionInWindow();
     } else if (text == localized("Delete Transaction...")) {
         deleteSelectedTransaction();
     }
@@ -154,18 +154,18 @@ void MainWindow::onActionsMenuChosen(const QString& text, const QString&)
 void MainWindow::onNewMenuChosen(const QString& text, const QString&)
 {
     if (text == localized("New Transaction"))
-        Globals::EditTransaction(QVariant(qint64(-1)), -1);
+        Globals::editTransaction(QVariant(qint64(-1)), -1);
     else if (text == localized("New Account"))
-        Globals::EditAccount(QVariant(qint64(-1)), false);
+        Globals::editAccount(QVariant(qint64(-1)), false);
 }
 
 void MainWindow::selectFilterMode(qint64 mode)
 {
     for (int i = 0; i < 4; ++i)
         m_filters[i]->setChecked(i == mode);
-    Preferences::AccountFilterMode = mode;
-    Preferences::SavePreferences();
-    IRFLoadAccounts();
+    Preferences::accountFilterMode = mode;
+    Preferences::savePreferences();
+    reloadAccountList();
 }
 
 void MainWindow::onAccountFilterClicked(AccountFilter* button)
@@ -175,16 +175,16 @@ void MainWindow::onAccountFilterClicked(AccountFilter* button)
         for (int j = 0; j < 4; ++j)
             if (j != i)
                 m_filters[j]->setChecked(false);
-        Preferences::AccountFilterMode = i;
-        Preferences::SavePreferences();
-        IRFLoadAccounts();
+        Preferences::accountFilterMode = i;
+        Preferences::savePreferences();
+        reloadAccountList();
         return;
     }
     for (AccountFilter* f : m_filters)
         if (f->isChecked())
             return;
     button->setChecked(true);
-    IRFLoadAccounts();
+    reloadAccountList();
 }
 
 // ---- toolbar --------------------------------------------------------------------------------
@@ -206,13 +206,13 @@ void MainWindow::performQuickAction(qint64 code)
     AppCommandHooks& app = AppCommands::hooks();
     switch (code) {
     case 0:
-        Globals::EditTransaction(QVariant(qint64(-1)), -1);
+        Globals::editTransaction(QVariant(qint64(-1)), -1);
         break;
     case 1:
-        Globals::EditAccount(QVariant(qint64(-1)), false);
+        Globals::editAccount(QVariant(qint64(-1)), false);
         break;
     case 2:
-        Globals::EditPerson(QVariant(qint64(-1)), false);
+        Globals::editPerson(QVariant(qint64(-1)), false);
         break;
     case 3:
         if (app.newBillOrPayment)
@@ -258,7 +258,7 @@ void MainWindow::onToolbarStripPopup()
             menu.addSeparator();
             continue;
         }
-        QAction* item = Globals::QuickMakeMenuItem(yearPopup->itemText(i), QPixmap(), QPixmap(), tag.toLongLong(),
+        QAction* item = Globals::makeMenuItem(yearPopup->itemText(i), QPixmap(), QPixmap(), tag.toLongLong(),
                                                    true, true, false);
         item->setParent(&menu);
         menu.addAction(item);
@@ -292,30 +292,30 @@ void MainWindow::onYearChanged()
     const qint64 tag = data.toLongLong();
     if (tag == -10) {
         UrlOpener::open(QUrl(fiscalYearHelpUrl));
-        IRFLoadAccounts();
+        reloadAccountList();
         return;
     }
     if (tag == -11) {
         FiscalYearProgressDialog* progress = FiscalYearProgressDialog::Instance();
         progress->show();
-        progress->DoDelayedStart = true;
+        progress->isDelayedStartPending = true;
         return;
     }
-    FiscalYearSplit::CurrentSelectedFiscalYear = tag;
+    FiscalYearSplit::selectedFiscalYear = tag;
     if (pages->currentIndex() == 0)
         reloadRegister();
     else if (pages->currentIndex() == 1)
         startSearch();
-    Preferences::SavePreferences();
+    Preferences::savePreferences();
 }
 
 // ---- timers ---------------------------------------------------------------------------------
 
-void MainWindow::TMrecurringtrans_Action()
+void MainWindow::onRecurringTimeout()
 {
-    if (BulkWriteGate::deferRead(this, "recurring", [this] { TMrecurringtrans_Action(); }))
+    if (BulkWriteGate::deferRead(this, "recurring", [this] { onRecurringTimeout(); }))
         return;
-    ValueText::CheckForRecurred(true, false);
+    ValueText::scanDueOccurrences(true, false);
     if (hooks().CheckDoBackup)
         hooks().CheckDoBackup();
 }
@@ -325,7 +325,7 @@ void MainWindow::onStartupTimeout()
     if (hasRunStartupCheck)
         return;
     hasRunStartupCheck = true;
-    if (Preferences::AutoCheckForUpdates && hooks().checkforupdates)
+    if (Preferences::checkForUpdatesAutomatically && hooks().checkforupdates)
         hooks().checkforupdates();
 }
 
@@ -336,8 +336,8 @@ void MainWindow::onBalanceUpdateTimeout()
         return;
     // The balance texts are read again before the repaint, so the sidebar shows the
     // balances the workers have just stored.
-    const QVector<qint64> updated = Globals::DrainAccountBalanceUpdates(
-        [this](const QVector<qint64>&) { sidebar->UpdateBalances(); }, [this] { sidebar->repaint(); });
+    const QVector<qint64> updated = Globals::drainBalanceUpdates(
+        [this](const QVector<qint64>&) { sidebar->refreshBalanceTexts(); }, [this] { sidebar->repaint(); });
     // The figures of the overview and the search follow the balances just stored.
     if (!updated.isEmpty())
         refreshFigureViews();

@@ -114,12 +114,12 @@ void MainWindow::createPaneControls()
     registerView = new RegisterView(page0);
     registerView->setObjectName(QStringLiteral("registerView"));
     setFontSize(registerView, 11);
-    registerView->CurrentlyEditingRecord = 0;
+    registerView->editedTransactionID = 0;
     registerView->CurrentEditColumn = 0;
     registerView->CurrentEditRow = 0;
-    registerView->MyAccountFrom = 0;
-    registerView->MYAccountType = 0;
-    registerView->AddedFuturesLine = -1;
+    registerView->viewedAccountID = 0;
+    registerView->viewedAccountType = 0;
+    registerView->currentDateLineRow = -1;
     a.place(registerView, 287, 76, 567, 431, QStringLiteral("LTRB"));
     registerComboEditor = registerView->MYComboField;
     registerTextEditor = registerView->MyEditingField;
@@ -148,7 +148,7 @@ void MainWindow::createPaneControls()
     // Search page.
     searchResults = new SearchResultsList(page1);
     searchResults->setObjectName(QStringLiteral("searchResults"));
-    searchResults->domanual = true;
+    searchResults->keepsLaidOutHeadings = true;
     searchResults->SetColumnCount(2);
     searchResults->setHeaderHidden(true);
     searchResults->setRootIsDecorated(false);
@@ -182,20 +182,20 @@ void MainWindow::createPaneControls()
     a.place(searchProgressWheel, 833, 510, 16, 16, QStringLiteral("RB"));
 
     // Recurring page.
-    LBRecurringItems = new AlternatingListBox(page2);
-    LBRecurringItems->setObjectName(QStringLiteral("recurringList"));
-    LBRecurringItems->SetHeadings({QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Payee"),
+    recurringList = new AlternatingListBox(page2);
+    recurringList->setObjectName(QStringLiteral("recurringList"));
+    recurringList->SetHeadings({QStringLiteral("From"), QStringLiteral("To"), QStringLiteral("Payee"),
                                    QStringLiteral("Recur Every"), QStringLiteral("Next Recur"),
                                    QStringLiteral("Amount")});
-    setFontSize(LBRecurringItems, 11);
-    LBRecurringItems->setSelectionMode(QAbstractItemView::SingleSelection);
-    LBRecurringItems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LBRecurringItems->setStyleSheet(QStringLiteral("QTreeView::item { height: 24px; }"));
-    LBRecurringItems->setRootIsDecorated(false);
-    applyListWidths(LBRecurringItems, QStringLiteral("*,*,130,100,80,80"));
-    a.place(LBRecurringItems, 287, 166, 567, 335, QStringLiteral("LTRB"));
-    connect(LBRecurringItems, &QTreeWidget::itemDoubleClicked, this, [this] { editSelectedRecurringItem(); });
-    LBRecurringItems->KeyDown = [this](const QString& key) { return onRecurringListKey(key); };
+    setFontSize(recurringList, 11);
+    recurringList->setSelectionMode(QAbstractItemView::SingleSelection);
+    recurringList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    recurringList->setStyleSheet(QStringLiteral("QTreeView::item { height: 24px; }"));
+    recurringList->setRootIsDecorated(false);
+    applyListWidths(recurringList, QStringLiteral("*,*,130,100,80,80"));
+    a.place(recurringList, 287, 166, 567, 335, QStringLiteral("LTRB"));
+    connect(recurringList, &QTreeWidget::itemDoubleClicked, this, [this] { editSelectedRecurringItem(); });
+    recurringList->KeyDown = [this](const QString& key) { return onRecurringListKey(key); };
 
     recurringHeader = new WindowPaintedView(page2);
     recurringHeader->setObjectName(QStringLiteral("recurringHeader"));
@@ -204,13 +204,13 @@ void MainWindow::createPaneControls()
         RecurringPane::paintRecurringHeader(g, recurringHeader->width(), recurringHeader->height());
     };
 
-    PBReviewPendingRecur = new QPushButton(QStringLiteral("Recurred Items: 0"), recurringHeader);
-    PBReviewPendingRecur->setObjectName(QStringLiteral("reviewRecurringButton"));
-    setFontSize(PBReviewPendingRecur, 12);
-    PBReviewPendingRecur->setDefault(true);
-    PBReviewPendingRecur->setEnabled(false);
-    a.place(PBReviewPendingRecur, 594, 94, 240, 20, QStringLiteral("TR"));
-    connect(PBReviewPendingRecur, &QPushButton::clicked, this, [this] { PBReviewPendingRecur_Action(); });
+    reviewRecurringButton = new QPushButton(QStringLiteral("Recurred Items: 0"), recurringHeader);
+    reviewRecurringButton->setObjectName(QStringLiteral("reviewRecurringButton"));
+    setFontSize(reviewRecurringButton, 12);
+    reviewRecurringButton->setDefault(true);
+    reviewRecurringButton->setEnabled(false);
+    a.place(reviewRecurringButton, 594, 94, 240, 20, QStringLiteral("TR"));
+    connect(reviewRecurringButton, &QPushButton::clicked, this, [this] { reviewDueRecurringItems(); });
 
     recurringExplanationLabel = new QLabel(QStringLiteral("You have no recurring items awaiting review."), recurringHeader);
     recurringExplanationLabel->setObjectName(QStringLiteral("recurringExplanationLabel"));
@@ -239,8 +239,8 @@ void MainWindow::createPaneControls()
         a.place(b, left, 511, width, 16, QStringLiteral("LB"));
     };
     bottomBar(recurringBottomBar, "recurringBottomBar", page2);
-    smallButton(BTNRecurAdd, "recurringAddButton", QStringLiteral("+"), recurringBottomBar, 293, 24, 13, true);
-    connect(BTNRecurAdd, &QPushButton::clicked, this, [this] { addRecurringItem(); });
+    smallButton(recurringAddButton, "recurringAddButton", QStringLiteral("+"), recurringBottomBar, 293, 24, 13, true);
+    connect(recurringAddButton, &QPushButton::clicked, this, [this] { addRecurringItem(); });
     smallButton(recurringDeleteButton, "recurringDeleteButton", QStringLiteral("-"), recurringBottomBar, 320, 24, 13, true);
     connect(recurringDeleteButton, &QPushButton::clicked, this, [this] { deleteSelectedRecurringItem(); });
 
@@ -256,13 +256,13 @@ void MainWindow::createPaneControls()
     peopleList->setRootIsDecorated(false);
     applyListWidths(peopleList, QStringLiteral("*,*,90,100,*"));
     a.place(peopleList, 287, 76, 567, 425, QStringLiteral("LTRB"));
-    connect(peopleList, &QTreeWidget::itemDoubleClicked, this, [this] { LBPeople_DoubleClick(); });
+    connect(peopleList, &QTreeWidget::itemDoubleClicked, this, [this] { editSelectedPerson(); });
     connect(peopleList, &QTreeWidget::itemSelectionChanged, this, [this] { onPeopleSelectionChanged(); });
     peopleList->KeyDown = [this](const QString& key) { return onPeopleListKey(key); };
 
     bottomBar(peopleBottomBar, "peopleBottomBar", page3);
     smallButton(peopleAddButton, "peopleAddButton", QStringLiteral("+"), peopleBottomBar, 293, 24, 13, true);
-    connect(peopleAddButton, &QPushButton::clicked, this, [this] { BTNPeopleAdd_Action(); });
+    connect(peopleAddButton, &QPushButton::clicked, this, [this] { addNewPerson(); });
     smallButton(peopleDeleteButton, "peopleDeleteButton", QStringLiteral("-"), peopleBottomBar, 320, 24, 13, true);
     connect(peopleDeleteButton, &QPushButton::clicked, this, [this] { onPeopleDeleteClicked(); });
 
@@ -275,7 +275,7 @@ void MainWindow::createPaneControls()
 
     smallButton(peopleMergeButton, "peopleMergeButton", QStringLiteral("Merge Selected"), peopleBottomBar, 356, 100,
                 11, false);
-    connect(peopleMergeButton, &QPushButton::clicked, this, [this] { BTNPeopleMerge_Action(); });
+    connect(peopleMergeButton, &QPushButton::clicked, this, [this] { mergeSelectedPeople(); });
 
     noResults(noPeopleLabel, "noPeopleLabel", page3, 376);
 
@@ -300,12 +300,12 @@ QString MainWindow::currentFilterWord() const
     return QString();
 }
 
-void MainWindow::IRFLoadAccounts()
+void MainWindow::reloadAccountList()
 {
     if (!Db::isOpen())
         return;
     // While an import writes, the sidebar keeps its rows until the commit or the rollback.
-    if (BulkWriteGate::deferRead(this, "accounts", [this] { IRFLoadAccounts(); }))
+    if (BulkWriteGate::deferRead(this, "accounts", [this] { reloadAccountList(); }))
         return;
     FlagGuard loading(sidebar->isLoading);
 
@@ -314,13 +314,13 @@ void MainWindow::IRFLoadAccounts()
     yearPopup->addItem(localized("What is this?"), QVariant(qint64(-10)));
     yearPopup->addItem(localized("Refresh Year List"), QVariant(qint64(-11)));
     yearPopup->insertSeparator(yearPopup->count());
-    const QVector<qint64> years = FiscalYearSplit::GetListOfFiscalYears(false);
-    if (!years.contains(FiscalYearSplit::CurrentSelectedFiscalYear) && FiscalYearSplit::CurrentSelectedFiscalYear != -1)
-        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+    const QVector<qint64> years = FiscalYearSplit::listFiscalYears(false);
+    if (!years.contains(FiscalYearSplit::selectedFiscalYear) && FiscalYearSplit::selectedFiscalYear != -1)
+        FiscalYearSplit::selectedFiscalYear = 0;
     int selected = -1;
     for (qint64 year : years) {
         yearPopup->addItem(QString::number(year), QVariant(year));
-        if (year == FiscalYearSplit::CurrentSelectedFiscalYear)
+        if (year == FiscalYearSplit::selectedFiscalYear)
             selected = yearPopup->count() - 1;
     }
     if (!years.isEmpty())
@@ -335,19 +335,19 @@ void MainWindow::IRFLoadAccounts()
     const qint64 remembered = index != -1 ? SidebarTag::toNumber(sidebar->CellTag(index, 0)) : -1;
     const QString filter = currentFilterWord();
     sidebar->removeAllRows();
-    sidebar->additionalrowinfo.clear();
+    sidebar->rowLevels.clear();
     sidebar->rowIconKinds.clear();
     sidebar->insertSpecialRow(QStringLiteral("Company Overview"), QStringLiteral("OVERVIEW"), false);
     sidebar->insertSpecialRow(QStringLiteral("Recurring Transactions"), QStringLiteral("RECURRING"), false);
     sidebar->insertSpecialRow(QStringLiteral("People"), QStringLiteral("PEOPLE"), false);
     try {
-        const QStringList associations = Globals::GetAssociationsList();
+        const QStringList associations = Globals::listAssociations();
         for (const QString& name : associations)
             sidebar->addAssociation(name, true, filter);
         sidebar->addAssociation(localized("None"), true, filter);
-        sidebar->UpdateBalances();
+        sidebar->refreshBalanceTexts();
     } catch (const SQLite::Exception& e) {
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 
     if (remembered != -1) {
@@ -366,14 +366,14 @@ void MainWindow::IRFLoadAccounts()
     // look without reloading the register, so no load would end it: the bar computes its
     // figures again (or, with a load of the register under way, that load's end does).
     if (TotalsBarView* bar = totalsBar(); bar && bar->isLoading && !registerView->IsLoading()) {
-        if (bar->MyAccountFor != 0 && bar->MyAccountFor == registerView->MyAccountFrom) {
-            bar->LoadTotals(true);
+        if (bar->totalsAccountID != 0 && bar->totalsAccountID == registerView->viewedAccountID) {
+            bar->loadTotals(true);
         } else {
             bar->isLoading = false;
             bar->update();
         }
     }
-    IRFLoadRecurringItems();
+    reloadRecurringItems();
     sidebar->repaint();
 }
 
@@ -406,7 +406,7 @@ void MainWindow::onSidebarChanged()
         return;
     }
     if (index != -1 && isTag(rowTag, "RECURRING")) {
-        IRFLoadRecurringItems();
+        reloadRecurringItems();
         pages->setCurrentIndex(2);
         return;
     }
@@ -416,7 +416,7 @@ void MainWindow::onSidebarChanged()
         return;
     }
     if (index != -1 && isTag(rowTag, "PEOPLE")) {
-        IRFLoadPeople();
+        reloadPeoplePane();
         pages->setCurrentIndex(3);
         return;
     }
@@ -443,17 +443,17 @@ void MainWindow::onSidebarDoubleClicked()
         // The header's caption is a display text ("Accounts" heads the accounts stored with
         // no association); the editor gets the association's stored name.
         const QString stored = sidebar->headerAssociation(row);
-        Globals::EditAssociation(stored.isEmpty() ? sidebar->Cell(row, 0) : stored);
+        Globals::editAssociation(stored.isEmpty() ? sidebar->Cell(row, 0) : stored);
         return;
     }
     if (sidebarRowIsSpecial(row))
         return;
-    Globals::EditAccount(QVariant(SidebarTag::toNumber(tag)), false);
+    Globals::editAccount(QVariant(SidebarTag::toNumber(tag)), false);
 }
 
-qint64 MainWindow::recurringBadgeCount() { return CachedRecurringCount(); }
+qint64 MainWindow::recurringBadgeCount() { return cachedRecurringCount(); }
 
-void MainWindow::SelectAccount(qint64 accountID)
+void MainWindow::selectAccountRow(qint64 accountID)
 {
     for (qint64 row = 0; row < sidebar->ListCount(); ++row) {
         if (SidebarTag::toNumber(sidebar->CellTag(row, 0)) == accountID) {
@@ -477,7 +477,7 @@ void MainWindow::reloadRegister()
 {
     if (BulkWriteGate::deferRead(this, "transactions", [this] { reloadRegister(); }))
         return;
-    registerView->AddedFuturesLine = -1;
+    registerView->currentDateLineRow = -1;
     const qint64 row = sidebar->ListIndex();
     if (row == -1) {
         registerView->IRFLoadTransactions(0);
@@ -494,7 +494,7 @@ void MainWindow::reloadRegister()
     }
     const qint64 accountID = SidebarTag::toNumber(tag);
     if (accountID > 0) {
-        const qint64 type = AccountInfo(accountID).GetMyAccountType();
+        const qint64 type = AccountInfo(accountID).accountType();
         if (type >= 0 && type < accountExplanationPages->count())
             accountExplanationPages->setCurrentIndex(int(type));
     }
@@ -503,22 +503,22 @@ void MainWindow::reloadRegister()
     registerView->IRFLoadTransactions(accountID);
 }
 
-qint64 MainWindow::registerAccount() const { return registerView ? registerView->MyAccountFrom : 0; }
+qint64 MainWindow::registerAccount() const { return registerView ? registerView->viewedAccountID : 0; }
 
 void MainWindow::reloadTransaction(qint64 transactionID)
 {
     if (registerView)
-        registerView->LoadRecordBack(transactionID, true);
+        registerView->reloadTransactionRow(transactionID, true);
 }
 
 void MainWindow::reloadTotals()
 {
     if (BulkWriteGate::deferRead(this, "totals", [this] { reloadTotals(); }))
         return;
-    if (registerView && registerView->MyAccountFrom > 0)
+    if (registerView && registerView->viewedAccountID > 0)
         reloadRegister();
     if (sidebar) {
-        sidebar->UpdateBalances();
+        sidebar->refreshBalanceTexts();
         sidebar->update();
     }
     refreshFigureViews();
@@ -547,18 +547,18 @@ void MainWindow::deleteSelectedTransaction()
     const int row = registerView->ListIndex();
     if (row < 0)
         return;
-    const qint64 id = registerView->RowID(row);
+    const qint64 id = registerView->transactionIDAt(row);
     if (id <= 0)
         return; // the blank entry line holds no transaction
-    if (!Globals::TryDeleteTransaction(id))
+    if (!Globals::confirmAndDeleteTransaction(id))
         return;
-    registerView->InputCancelled(false);
+    registerView->cancelEdit(false);
     // The deletion may already have reloaded the register: only a row that still holds the
     // deleted transaction is taken out.
     const int now = registerView->ListIndex();
-    if (now >= 0 && registerView->RowID(now) == id)
+    if (now >= 0 && registerView->transactionIDAt(now) == id)
         registerView->model()->RemoveRow(now);
-    registerView->PutInBalances();
+    registerView->recalculateBalances();
 }
 
 void MainWindow::deleteSelectedAccount()
@@ -566,8 +566,8 @@ void MainWindow::deleteSelectedAccount()
     const qint64 accountID = selectedSidebarAccount();
     if (accountID <= 0)
         return;
-    if (Globals::TryDeleteAccount(accountID)) {
-        IRFLoadAccounts();
+    if (Globals::confirmAndDeleteAccount(accountID)) {
+        reloadAccountList();
         reloadRegister();
     }
 }
@@ -608,7 +608,7 @@ void MainWindow::startSearch()
         startSearchJob(false);
         return;
     }
-    IRFLoadPeople();
+    reloadPeoplePane();
     for (qint64 row = 0; row < sidebar->ListCount(); ++row) {
         if (isTag(sidebar->RowTag(row), "PEOPLE")) {
             sidebar->SetListIndex(row);
@@ -630,7 +630,7 @@ void MainWindow::startSearchJob(bool peopleOnly)
     start.people = peopleList;
     start.progressWheel = searchProgressWheel;
     start.noResultsLabel = peopleOnly ? noPeopleLabel : noResultsLabel;
-    ::StartSearchThread(searchJob, searchTimer, start, this);
+    ::startSearchRun(searchJob, searchTimer, start, this);
 }
 
 void MainWindow::onSearchResultDoubleClicked()
@@ -640,59 +640,59 @@ void MainWindow::onSearchResultDoubleClicked()
         return;
     const QVariant kind = searchResults->RowTag(row);
     if (isTag(kind, "TypeAccount"))
-        SelectAccount(searchResults->CellTag(row, 0).toLongLong());
+        selectAccountRow(searchResults->CellTag(row, 0).toLongLong());
     else if (isTag(kind, "TypePerson"))
-        Globals::EditPerson(searchResults->CellTag(row, 0), false);
+        Globals::editPerson(searchResults->CellTag(row, 0), false);
     else if (isTag(kind, "TypeTransaction"))
-        Globals::EditTransaction(searchResults->CellTag(row, 0), searchResults->CellTag(row, 1).toLongLong());
+        Globals::editTransaction(searchResults->CellTag(row, 0), searchResults->CellTag(row, 1).toLongLong());
 }
 
 // ---- recurring, people and overview panes ---------------------------------------------------
 
-void MainWindow::IRFLoadRecurringItems()
+void MainWindow::reloadRecurringItems()
 {
     RecurringPane::Controls controls;
-    controls.LBRecurringItems = LBRecurringItems;
+    controls.recurringList = recurringList;
     controls.recurringExplanationLabel = recurringExplanationLabel;
-    controls.PBReviewPendingRecur = PBReviewPendingRecur;
-    setCachedRecurringCount(RecurringPane::IRFLoadRecurringItems(controls));
+    controls.reviewRecurringButton = reviewRecurringButton;
+    setCachedRecurringCount(RecurringPane::reloadRecurringItems(controls));
 }
 
-void MainWindow::IRFLoadPeople() { startSearchJob(true); }
+void MainWindow::reloadPeoplePane() { startSearchJob(true); }
 
 void MainWindow::deleteSelectedPeople()
 {
     if (PeoplePane::deleteSelectedPeople(peopleList))
-        IRFLoadPeople();
+        reloadPeoplePane();
 }
 
 void MainWindow::reloadOverview()
 {
-    ::StartOverviewThread(overviewJob, overviewTimer, overview, overviewProgressWheel, this);
+    ::startOverviewRun(overviewJob, overviewTimer, overview, overviewProgressWheel, this);
 }
 
-void MainWindow::editSelectedRecurringItem() { RecurringPane::editSelectedRecurringItem(LBRecurringItems); }
+void MainWindow::editSelectedRecurringItem() { RecurringPane::editSelectedRecurringItem(recurringList); }
 
 bool MainWindow::onRecurringListKey(const QString& key)
 {
     bool deleted = false;
-    const bool taken = RecurringPane::onRecurringListKey(LBRecurringItems, key, &deleted);
+    const bool taken = RecurringPane::onRecurringListKey(recurringList, key, &deleted);
     if (deleted)
-        IRFLoadRecurringItems();
+        reloadRecurringItems();
     return taken;
 }
 
-void MainWindow::PBReviewPendingRecur_Action() { RecurringPane::PBReviewPendingRecur_Action(); }
+void MainWindow::reviewDueRecurringItems() { RecurringPane::reviewDueRecurringItems(); }
 
 void MainWindow::addRecurringItem() { RecurringPane::addRecurringItem(); }
 
 void MainWindow::deleteSelectedRecurringItem()
 {
-    if (RecurringPane::deleteSelectedRecurringItem(LBRecurringItems))
-        IRFLoadRecurringItems();
+    if (RecurringPane::deleteSelectedRecurringItem(recurringList))
+        reloadRecurringItems();
 }
 
-void MainWindow::LBPeople_DoubleClick() { PeoplePane::LBPeople_DoubleClick(peopleList); }
+void MainWindow::editSelectedPerson() { PeoplePane::editSelectedPerson(peopleList); }
 
 void MainWindow::onPeopleSelectionChanged()
 {
@@ -709,14 +709,14 @@ bool MainWindow::onPeopleListKey(const QString& key)
     bool reload = false;
     const bool taken = PeoplePane::onPeopleListKey(peopleList, key, &reload);
     if (reload)
-        IRFLoadPeople();
+        reloadPeoplePane();
     return taken;
 }
 
-void MainWindow::BTNPeopleAdd_Action() { PeoplePane::BTNPeopleAdd_Action(); }
+void MainWindow::addNewPerson() { PeoplePane::addNewPerson(); }
 
 void MainWindow::onPeopleDeleteClicked() { deleteSelectedPeople(); }
 
-void MainWindow::onPeopleFilterChanged() { IRFLoadPeople(); }
+void MainWindow::onPeopleFilterChanged() { reloadPeoplePane(); }
 
-void MainWindow::BTNPeopleMerge_Action() { PeoplePane::BTNPeopleMerge_Action(peopleList, this); }
+void MainWindow::mergeSelectedPeople() { PeoplePane::mergeSelectedPeople(peopleList, this); }

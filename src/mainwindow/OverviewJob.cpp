@@ -62,7 +62,7 @@ void OverviewJob::compute()
         accountBalances = std::make_shared<OverviewBalances>();
     try {
         companyName =
-            Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
+            Globals::readCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
         const QDateTime end = Clock::instance().now();
         const QDateTime start = end.addDays(-daysBack);
         struct Acct {
@@ -80,7 +80,7 @@ void OverviewJob::compute()
         }
         QHash<qint64, int> signs;
         for (const Acct& a : accounts)
-            signs.insert(a.id, AccountInfo::BalanceSign(a.type));
+            signs.insert(a.id, AccountInfo::balanceSign(a.type));
         // Accounts with historical figures are computed one by one below.
         QSet<qint64> historical;
         {
@@ -93,9 +93,9 @@ void OverviewJob::compute()
         // every account's movement (rows up to the end of today), each amount converted into
         // the default currency as the balance computation converts it. The rows are read
         // unsorted, so the shared connection is held only from one matching row to the next.
-        const QString currency = CurrencyRates::defaultcurrency();
+        const QString currency = CurrencyRates::defaultCurrency();
         const CurrencyRates::Snapshot rates;
-        const QString target = currency.isEmpty() ? rates.defaultcurrency() : currency;
+        const QString target = currency.isEmpty() ? rates.defaultCurrency() : currency;
         {
             SQLite::Statement q(Db::conn(), "SELECT AccountFrom, AccountTo, Amount, Currency, ExchangeRate, "
                                             "DateCreated <= ? FROM Transactions WHERE DateCreated >= ? AND DateCreated <= ?");
@@ -127,7 +127,7 @@ void OverviewJob::compute()
                                         : (rc.isInteger() || rc.isFloat())
                                             ? rc.getDouble()
                                             : ValueText::readNumberText(Db::readText(rc));
-                    amount = rates.recordtotalincurrency(amount, rate, cur, currency);
+                    amount = rates.recordAmountIn(amount, rate, cur, currency);
                 }
                 if (toCounts)
                     sums[to] += signs.value(to) * amount;
@@ -142,7 +142,7 @@ void OverviewJob::compute()
             double change;
             if (historical.contains(a.id)) {
                 const AccountInfo info(a.id);
-                change = ValueText::readNumber(info.CalculateMyBalance(55, QDateTime(), start, end, false, currency, -1));
+                change = ValueText::readNumber(info.calculateBalance(55, QDateTime(), start, end, false, currency, -1));
             } else {
                 // Income is shown as earned: the computation negates its sum.
                 const double total = a.type == 3 ? -sums.value(a.id) : sums.value(a.id);
@@ -211,10 +211,10 @@ void OverviewTimer::onTimeout()
     const int code = w->errorCode;
     emit finishedRun();
     if (!error.isEmpty() && (code & 0xff) != SQLITE_ABORT && (code & 0xff) != SQLITE_INTERRUPT)
-        App().DisplayDatabaseError(false, code, error);
+        App().showDatabaseError(false, code, error);
 }
 
-void StartOverviewThread(OverviewJob*& worker, std::unique_ptr<OverviewTimer>& timer, OverviewView* canvas,
+void startOverviewRun(OverviewJob*& worker, std::unique_ptr<OverviewTimer>& timer, OverviewView* canvas,
                          QWidget* progressWheel, QObject* owner)
 {
     if (!worker || worker->isBusy()) {

@@ -45,7 +45,7 @@ protected:
 };
 
 // Waits for the worker, then hands its figures to the pane, repaints it, hides the wheel and
-// stops. A failed run is reported (App().DisplayDatabaseError) and ends the same way.
+// stops. A failed run is reported (App().showDatabaseError) and ends the same way.
 class OverviewTimer : public QTimer {
     Q_OBJECT
 public:
@@ -57,6 +57,6 @@ public:
     Q_SIGNAL void finishedRun();
 };
 
-// The main window's start of an overview run (see StartSearchThread).
-void StartOverviewThread(OverviewJob*& worker, std::unique_ptr<OverviewTimer>& timer, OverviewView* canvas,
+// The main window's start of an overview run (see startSearchRun).
+void startOverviewRun(OverviewJob*& worker, std::unique_ptr<OverviewTimer>& timer, OverviewView* canvas,
                          QWidget* progressWheel, QObject* owner);

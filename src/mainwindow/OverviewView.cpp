@@ -45,7 +45,7 @@ OverviewView::OverviewView(QWidget* parent) : QWidget(parent)
 QString OverviewView::moneyText(double amount, bool plus)
 {
     return Formatters::formatMoney(ValueText::formatAmount(amount, true), false, plus,
-                                   CurrencyRates::getcurrencysymbol(CurrencyRates::defaultcurrency()));
+                                   CurrencyRates::currencySymbol(CurrencyRates::defaultCurrency()));
 }
 
 void OverviewView::drawBar(QPainter& g, qint64 x, qint64 top, qint64 width, qint64 bottom, double amount,

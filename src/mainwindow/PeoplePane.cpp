@@ -50,11 +50,11 @@ void onPeopleSelectionChanged(const Controls& c)
         c.peopleDeleteButton->setEnabled(selected);
 }
 
-void LBPeople_DoubleClick(AlternatingListBox* list)
+void editSelectedPerson(AlternatingListBox* list)
 {
     if (!list || list->ListIndex() == -1)
         return;
-    Globals::EditPerson(list->CellTag(list->ListIndex(), 0), false);
+    Globals::editPerson(list->CellTag(list->ListIndex(), 0), false);
 }
 
 QVector<qint64> selectedPeople(const AlternatingListBox* list)
@@ -77,12 +77,12 @@ bool deleteSelectedPeople(AlternatingListBox* list)
         return false;
     const QVector<qint64> ids = selectedPeople(list);
     if (!ids.isEmpty()) {
-        // All of them or none: a failure (shown by RemovePerson) rolls back the others.
+        // All of them or none: a failure (shown by removePerson) rolls back the others.
         try {
             Db::WriteGroup group;
             bool removedAll = true;
             for (qint64 id : ids) {
-                if (!Globals::RemovePerson(id)) {
+                if (!Globals::removePerson(id)) {
                     removedAll = false;
                     break;
                 }
@@ -92,7 +92,7 @@ bool deleteSelectedPeople(AlternatingListBox* list)
             else
                 group.rollback();
         } catch (const SQLite::Exception& e) {
-            App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+            App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
         }
     }
     return true;
@@ -111,11 +111,11 @@ bool onPeopleListKey(AlternatingListBox* list, const QString& key, bool* reload)
     return false;
 }
 
-QWidget* BTNPeopleMerge_Action(AlternatingListBox* list, QWidget* parent)
+QWidget* mergeSelectedPeople(AlternatingListBox* list, QWidget* parent)
 {
-    return PeopleWindows::MergeSelectedPeople(selectedPeople(list), parent);
+    return PeopleWindows::mergeSelectedPeople(selectedPeople(list), parent);
 }
 
-void BTNPeopleAdd_Action() { Globals::EditPerson(qint64(-1), false); }
+void addNewPerson() { Globals::editPerson(qint64(-1), false); }
 
 } // namespace PeoplePane

@@ -12,7 +12,7 @@ class AlternatingListBox;
 // places: the list peopleList (column-0 cell tag: the person's ID), the type filter
 // peopleFilterPopup ("All People Types", "Vendors", "Employees", "Customers", "Other") and the
 // buttons peopleDeleteButton and peopleMergeButton. The rows themselves come from the main
-// window's people-only search run (StartSearchThread).
+// window's people-only search run (startSearchRun).
 namespace PeoplePane {
 
 struct Controls {
@@ -31,7 +31,7 @@ void preparePeopleList(AlternatingListBox* list);
 // Enables Merge and Delete while a row is selected.
 void onPeopleSelectionChanged(const Controls& controls);
 // Opens the person editor on the selected person (nothing without a selection).
-void LBPeople_DoubleClick(AlternatingListBox* list);
+void editSelectedPerson(AlternatingListBox* list);
 // The IDs of the selected rows, in list order.
 QVector<qint64> selectedPeople(const AlternatingListBox* list);
 // Asks "Are you sure you want to delete the selected Person(s)?"; on "Delete" removes every
@@ -44,8 +44,8 @@ bool deleteSelectedPeople(AlternatingListBox* list);
 bool onPeopleListKey(AlternatingListBox* list, const QString& key, bool* reload);
 // "Merge Selected": the merge window for the selected people (a message when fewer than
 // two are selected). Returns the window, or nullptr.
-QWidget* BTNPeopleMerge_Action(AlternatingListBox* list, QWidget* parent = nullptr);
+QWidget* mergeSelectedPeople(AlternatingListBox* list, QWidget* parent = nullptr);
 // "+": the person editor on a new person.
-void BTNPeopleAdd_Action();
+void addNewPerson();
 
 } // namespace PeoplePane

@@ -28,7 +28,7 @@ void QuickActionsMenu::addItem(QObject* item)
 
 void QuickActionsMenu::AddSeparator()
 {
-    addItem(Globals::QuickMakeMenuSeparator());
+    addItem(Globals::makeMenuSeparator());
 }
 
 void QuickActionsMenu::fillForKind(const QString& kind)
@@ -64,7 +64,7 @@ void QuickActionsMenu::fillForKind(const QString& kind)
             }
             const QPixmap icon = QPixmap::fromImage(InterfacePictures::picture(QString::fromLatin1(e->icon)));
             const QPixmap icon2x = QPixmap::fromImage(InterfacePictures::picture(QString::fromLatin1(e->icon2x)));
-            addItem(Globals::QuickMakeMenuItem(QString::fromLatin1(e->caption), icon, icon2x, e->code, true, false, false));
+            addItem(Globals::makeMenuItem(QString::fromLatin1(e->caption), icon, icon2x, e->code, true, false, false));
         }
     };
     if (kind == QLatin1String("MenuTypeAdd"))

@@ -33,13 +33,13 @@ void prepareRecurringList(AlternatingListBox* list)
         return;
     if (list->ColumnCount() < 6)
         list->SetColumnCount(6);
-    list->opensequence();
+    list->sizeSortColumns();
     if (QTreeWidgetItem* header = list->headerItem()) {
         header->setTextAlignment(4, Qt::AlignHCenter | Qt::AlignVCenter);
         header->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
     }
-    list->numberarray[5] = true;
-    list->datearray[4] = true;
+    list->numberSortColumns[5] = true;
+    list->dateSortColumns[4] = true;
     // A heading the user presses becomes the order every reload keeps.
     auto previous = list->HeaderPressed;
     list->HeaderPressed = [list, previous](qint64 column) {
@@ -48,9 +48,9 @@ void prepareRecurringList(AlternatingListBox* list)
     };
 }
 
-qint64 IRFLoadRecurringItems(const Controls& c)
+qint64 reloadRecurringItems(const Controls& c)
 {
-    AlternatingListBox* list = c.LBRecurringItems;
+    AlternatingListBox* list = c.recurringList;
     if (list) {
         list->DeleteAllRows();
         AccountInfo account;
@@ -60,17 +60,17 @@ qint64 IRFLoadRecurringItems(const Controls& c)
                                             "RecurValue, Amount FROM RecurringTransactions");
             while (q.executeStep()) {
                 account.AccountNumber = q.getColumn(1).getInt64();
-                const QString from = account.GetMyName();
+                const QString from = account.name();
                 account.AccountNumber = q.getColumn(2).getInt64();
-                const QString to = account.GetMyName();
+                const QString to = account.name();
                 payee.PayeeNumber = q.getColumn(3).getInt64();
                 const qint64 interval = q.getColumn(5).getInt64();
                 const qint64 value = q.getColumn(6).getInt64();
                 const QString amount = Formatters::formatMoney(
                     ValueText::formatAmount(q.getColumn(7).getDouble(), false), false, false, QString());
                 const int row = list->AddRow(QStringList{
-                    from, to, payee.GetMyName(), ValueText::GetRecurInfoString(interval, value),
-                    ValueText::GetNextRecurDate(interval, value, Db::readDate(q.getColumn(4))), amount});
+                    from, to, payee.name(), ValueText::recurIntervalText(interval, value),
+                    ValueText::nextRecurDateText(interval, value, Db::readDate(q.getColumn(4))), amount});
                 list->SetCellTag(row, 0, QVariant(qlonglong(q.getColumn(0).getInt64())));
                 if (QTreeWidgetItem* item = list->Row(row)) {
                     item->setTextAlignment(4, Qt::AlignHCenter | Qt::AlignVCenter);
@@ -82,7 +82,7 @@ qint64 IRFLoadRecurringItems(const Controls& c)
         }
     }
 
-    const qint64 n = ValueText::CheckForRecurred(false, true);
+    const qint64 n = ValueText::scanDueOccurrences(false, true);
     if (c.recurringExplanationLabel) {
         QPalette pal = c.recurringExplanationLabel->palette();
         if (n > 0) {
@@ -97,9 +97,9 @@ qint64 IRFLoadRecurringItems(const Controls& c)
             c.recurringExplanationLabel->setVisible(false);
         }
     }
-    if (c.PBReviewPendingRecur) {
-        c.PBReviewPendingRecur->setEnabled(n > 0);
-        c.PBReviewPendingRecur->setText(tr("Review Recurred Items") + QStringLiteral(": ") + QString::number(n));
+    if (c.reviewRecurringButton) {
+        c.reviewRecurringButton->setEnabled(n > 0);
+        c.reviewRecurringButton->setText(tr("Review Recurred Items") + QStringLiteral(": ") + QString::number(n));
     }
 
     if (list) {
@@ -123,7 +123,7 @@ void paintRecurringHeader(QPainter& g, int w, int h)
     f.setPointSizeF(14);
     g.setFont(f);
     g.setPen(QColor(145, 145, 145));
-    GraphicsExtras::DrawAlignedTextWithinBounds(g, QStringLiteral("Scheduled Recurring Items"), 6, h - 10, w - 12,
+    GraphicsExtras::drawAlignedText(g, QStringLiteral("Scheduled Recurring Items"), 6, h - 10, w - 12,
                                                 QStringLiteral("left"), QString(), false, 0);
 }
 
@@ -147,14 +147,14 @@ void editSelectedRecurringItem(AlternatingListBox* list)
 {
     if (!list || list->ListIndex() <= -1)
         return;
-    Globals::EditRecurringTransaction(list->CellTag(list->ListIndex(), 0));
+    Globals::editRecurringTransaction(list->CellTag(list->ListIndex(), 0));
 }
 
 bool deleteSelectedRecurringItem(AlternatingListBox* list)
 {
     if (!list || list->ListIndex() == -1)
         return false;
-    return Globals::TryDeleteRecurringTransaction(selectedItemID(list));
+    return Globals::askDeleteRecurringItem(selectedItemID(list));
 }
 
 bool onRecurringListKey(AlternatingListBox* list, const QString& key, bool* deleted)
@@ -169,9 +169,9 @@ bool onRecurringListKey(AlternatingListBox* list, const QString& key, bool* dele
     return false;
 }
 
-void addRecurringItem() { Globals::EditRecurringTransaction(qint64(-1)); }
+void addRecurringItem() { Globals::editRecurringTransaction(qint64(-1)); }
 
-void PBReviewPendingRecur_Action() { ValueText::CheckForRecurred(true, true); }
+void reviewDueRecurringItems() { ValueText::scanDueOccurrences(true, true); }
 
 void raiseBottomButton(QWidget* button)
 {

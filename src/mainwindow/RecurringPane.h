@@ -9,14 +9,14 @@ class QWidget;
 class AlternatingListBox;
 
 // The recurring-items pane of the main window (page 2) and its commands, working on the
-// controls the main window places: the list LBRecurringItems, the header band's label
-// recurringExplanationLabel and button PBReviewPendingRecur, and the bar's "+" and "-" buttons.
+// controls the main window places: the list recurringList, the header band's label
+// recurringExplanationLabel and button reviewRecurringButton, and the bar's "+" and "-" buttons.
 namespace RecurringPane {
 
 struct Controls {
-    AlternatingListBox* LBRecurringItems = nullptr;
+    AlternatingListBox* recurringList = nullptr;
     QLabel* recurringExplanationLabel = nullptr;
-    QPushButton* PBReviewPendingRecur = nullptr;
+    QPushButton* reviewRecurringButton = nullptr;
 };
 
 // Prepares the list's six columns when it opens: "Next Recur" centred and sorted as dates,
@@ -26,8 +26,8 @@ void prepareRecurringList(AlternatingListBox* list);
 
 // Refills the list from RecurringTransactions, counts the due occurrences with a forced
 // scan, sets the header band and sorts the list (by "Next Recur", earliest first, until the
-// user picks another heading). Returns the count for the window's CachedRecurringCount.
-qint64 IRFLoadRecurringItems(const Controls& controls);
+// user picks another heading). Returns the count for the window's cachedRecurringCount.
+qint64 reloadRecurringItems(const Controls& controls);
 
 // The header band: white, a 34-pixel grey strip at the bottom with the title.
 void paintRecurringHeader(QPainter& g, int width, int height);
@@ -48,7 +48,7 @@ bool deleteSelectedRecurringItem(AlternatingListBox* list);
 // The "+" button: the editor on a new item.
 void addRecurringItem();
 // The review button: a forced showing scan (the reminder window lists every due occurrence).
-void PBReviewPendingRecur_Action();
+void reviewDueRecurringItems();
 // The Open handler the small buttons of both panes share: moves the button 3 pixels up.
 void raiseBottomButton(QWidget* button);
 

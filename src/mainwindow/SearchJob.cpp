@@ -38,8 +38,8 @@ void SearchJob::prepareStart()
         errorCode = 0;
     }
     m_stop = false;
-    FiscalYear = std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).load();
-    AccountTypeNames = App().AccountTypeNames;
+    FiscalYear = std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).load();
+    accountTypeNames = App().accountTypeNames;
     PersonTypeNames.clear();
     for (const char* n : {"Vendors", "Employees", "Customers", "Other"})
         PersonTypeNames.append(Localization::localText(QString::fromLatin1(n)));
@@ -119,8 +119,8 @@ void SearchJob::loadAccounts()
         row.itemID = q.getColumn(1).getInt64();
         row.columns.append(Db::readText(q.getColumn(2)));
         const qint64 type = q.getColumn(0).getInt64();
-        if (!q.getColumn(0).isNull() && type >= 0 && type < AccountTypeNames.size())
-            row.columns.append(AccountTypeNames.at(type));
+        if (!q.getColumn(0).isNull() && type >= 0 && type < accountTypeNames.size())
+            row.columns.append(accountTypeNames.at(type));
         append(std::move(row), false);
     }
 }
@@ -174,13 +174,13 @@ void SearchJob::loadTransactions()
     auto accountName = [&](qint64 id) {
         auto it = accountNames.constFind(id);
         if (it == accountNames.constEnd())
-            it = accountNames.insert(id, Globals::GetAccountName(id));
+            it = accountNames.insert(id, Globals::accountNameOf(id));
         return *it;
     };
     auto personName = [&](qint64 id) {
         auto it = personNames.constFind(id);
         if (it == personNames.constEnd())
-            it = personNames.insert(id, Globals::GetPersonName(id));
+            it = personNames.insert(id, Globals::personNameOf(id));
         return *it;
     };
     bool first = true;
@@ -254,11 +254,11 @@ void SearchJob::loadPeople()
         SearchResultRow result;
         result.itemType = QStringLiteral("TypePerson");
         result.itemID = id;
-        result.columns = QStringList{PayeeInfo::GetNameFrom(firstName, lastName, company), typeName};
+        result.columns = QStringList{PayeeInfo::composeName(firstName, lastName, company), typeName};
         SearchResultRow contact;
         contact.itemType = QStringLiteral("TypePerson");
         contact.itemID = id;
-        contact.columns = QStringList{PayeeInfo::GetNameFrom(firstName, lastName, QString()), company, typeName, phone, email};
+        contact.columns = QStringList{PayeeInfo::composeName(firstName, lastName, QString()), company, typeName, phone, email};
         bool wasEmpty;
         {
             QMutexLocker lock(&mutex);
@@ -338,10 +338,10 @@ void SearchTimer::onTimeout()
     emit finishedRun();
     // A statement aborted by a rollback elsewhere only ends the run; any other failure is shown.
     if (!error.isEmpty() && (code & 0xff) != SQLITE_ABORT && (code & 0xff) != SQLITE_INTERRUPT)
-        App().DisplayDatabaseError(false, code, error);
+        App().showDatabaseError(false, code, error);
 }
 
-void StartSearchThread(SearchJob*& worker, std::unique_ptr<SearchTimer>& timer, const SearchStart& start, QObject* owner)
+void startSearchRun(SearchJob*& worker, std::unique_ptr<SearchTimer>& timer, const SearchStart& start, QObject* owner)
 {
     if (!worker || worker->isBusy()) {
         WorkerThread::abandon(worker);

@@ -39,7 +39,7 @@ public:
     qint64 personType = -1;  // -1 every person type, else People.Type
     bool isPeopleOnly = false;
     // The viewed fiscal year for the transaction query (> 0 limits to it); taken from
-    // FiscalYearSplit::CurrentSelectedFiscalYear by prepareStart.
+    // FiscalYearSplit::selectedFiscalYear by prepareStart.
     qint64 FiscalYear = 0;
 
     QMutex mutex;
@@ -48,7 +48,7 @@ public:
     QString errorMessage;      // set when a query failed (guarded by `mutex`)
     int errorCode = 0;
     // Copies taken by prepareStart on the user-interface thread.
-    QStringList AccountTypeNames;
+    QStringList accountTypeNames;
     QStringList PersonTypeNames;
 
     // Empties both pending lists, clears the error and reads the viewed fiscal year.
@@ -109,5 +109,5 @@ struct SearchStart {
 // The main window's start of a search run: keeps `worker` when it is idle, else lets go of
 // it and makes a new one; empties both lists, shows the wheel, hides the label, puts a new
 // timer into `timer` (the previous one stops) and starts the worker.
-void StartSearchThread(SearchJob*& worker, std::unique_ptr<SearchTimer>& timer, const SearchStart& start,
+void startSearchRun(SearchJob*& worker, std::unique_ptr<SearchTimer>& timer, const SearchStart& start,
                        QObject* owner);

@@ -230,15 +230,15 @@ void SidebarView::insertSpecialRow(const QString& caption, const QString& kind, 
     qint64 at;
     if (search) {
         rowData.insert(0, row);
-        CachedBalances.insert(0, QString());
+        balanceTexts.insert(0, QString());
         rowIconKinds.insert(0, -1);
-        additionalrowinfo.insert(0, QVariant(qint64(-1)));
+        rowLevels.insert(0, QVariant(qint64(-1)));
         at = 0;
     } else {
         rowData.append(row);
-        CachedBalances.append(QString());
+        balanceTexts.append(QString());
         rowIconKinds.append(-1);
-        additionalrowinfo.append(QVariant(qint64(-1)));
+        rowLevels.append(QVariant(qint64(-1)));
         at = ListCount() - 1;
     }
     calculateMaxHeight();
@@ -254,10 +254,10 @@ void SidebarView::removeSearchRow()
             rowData.removeAt(i);
             if (i < rowIconKinds.size())
                 rowIconKinds.removeAt(i);
-            if (i < additionalrowinfo.size())
-                additionalrowinfo.removeAt(i);
-            if (i < CachedBalances.size())
-                CachedBalances.removeAt(i);
+            if (i < rowLevels.size())
+                rowLevels.removeAt(i);
+            if (i < balanceTexts.size())
+                balanceTexts.removeAt(i);
             break;
         }
     }
@@ -299,7 +299,7 @@ void SidebarView::addAssociation(const QString& name, bool /*flag*/, const QStri
         if (Db::readText(q.getColumn(3)).compare(name, Qt::CaseInsensitive) != 0)
             continue;
         const qint64 type = q.getColumn(0).getInt64();
-        if (!Globals::checkAccountMatchTypeFilter(type, typeFilter))
+        if (!Globals::accountTypeMatchesFilter(type, typeFilter))
             continue;
         if (!headerAdded) {
             headerAdded = true;
@@ -307,7 +307,7 @@ void SidebarView::addAssociation(const QString& name, bool /*flag*/, const QStri
             AddRow(none ? Localization::localText(QStringLiteral("Accounts")) : name, true);
             SetCellTag(lastIndex, 0, kAssociation);
             rowData[lastIndex].Association = none ? QStringLiteral("None") : name;
-            additionalrowinfo.append(QVariant(qint64(0)));
+            rowLevels.append(QVariant(qint64(0)));
             rowIconKinds.append(-1);
         }
         addAccount(q.getColumn(1).getInt64(), Db::readText(q.getColumn(2)), 1, true);
@@ -318,7 +318,7 @@ void SidebarView::addAccount(qint64 accountID, const QString& name, qint64 level
 {
     AddRow(name, false);
     SetCellTag(lastIndex, 0, QVariant(accountID));
-    additionalrowinfo.append(QVariant(level));
+    rowLevels.append(QVariant(level));
     {
         SQLite::Statement q(Db::conn(), "SELECT Type, TaxAccount FROM Accounts WHERE ID = ?");
         q.bind(1, static_cast<int64_t>(accountID));
@@ -344,11 +344,11 @@ void SidebarView::addAccount(qint64 accountID, const QString& name, qint64 level
         addAccount(child.first, child.second, level + 1, true);
 }
 
-void SidebarView::UpdateBalances()
+void SidebarView::refreshBalanceTexts()
 {
     // While an import writes, the balances shown stay until it has ended.
     if (BulkWriteGate::deferRead(this, "balances", [this] {
-            UpdateBalances();
+            refreshBalanceTexts();
             update();
         }))
         return;
@@ -367,17 +367,17 @@ void SidebarView::UpdateBalances()
     balances.reserve(ListCount());
     for (qint64 id : std::as_const(ids))
         balances.append(id != 0 ? figures.value(id).text : QString());
-    CachedBalances = balances;
+    balanceTexts = balances;
 }
 
 QImage SidebarView::accountIcon(qint64 row) const
 {
     if (row < 0 || row >= rowIconKinds.size())
         return {};
-    return InterfacePictures::accountTypePicture(rowIconKinds.at(row), Globals::ScalingFactor() > 1);
+    return InterfacePictures::accountTypePicture(rowIconKinds.at(row), Globals::scalingFactor() > 1);
 }
 
-bool SidebarView::SelectAccount(qint64 accountID)
+bool SidebarView::selectAccountRow(qint64 accountID)
 {
     for (qint64 i = 0; i < ListCount(); ++i) {
         if (SidebarTag::toNumber(rowData.at(i).GetCellTag(0)) == accountID) {
@@ -388,33 +388,33 @@ bool SidebarView::SelectAccount(qint64 accountID)
     return false;
 }
 
-bool SidebarView::FillAccounts(const QString& typeFilter)
+bool SidebarView::fillAccountRows(const QString& typeFilter)
 {
     isLoading = true;
     const qint64 remembered = mListIndex >= 0 && mListIndex < ListCount() ? SidebarTag::toNumber(CellTag(mListIndex, 0)) : -1;
     const QString rememberedKind = SidebarTag::toText(RowTag(mListIndex));
     removeAllRows();
-    additionalrowinfo.clear();
+    rowLevels.clear();
     rowIconKinds.clear();
-    CachedBalances.clear();
+    balanceTexts.clear();
     insertSpecialRow(Localization::localText(QStringLiteral("Company Overview")), QStringLiteral("OVERVIEW"), false);
     insertSpecialRow(Localization::localText(QStringLiteral("Recurring Transactions")), QStringLiteral("RECURRING"), false);
     insertSpecialRow(Localization::localText(QStringLiteral("People")), QStringLiteral("PEOPLE"), false);
     bool ok = true;
     try {
-        for (const QString& association : Globals::GetAssociationsList())
+        for (const QString& association : Globals::listAssociations())
             addAssociation(association, true, typeFilter);
         addAssociation(Localization::localText(QStringLiteral("None")), true, typeFilter);
     } catch (const SQLite::Exception& e) {
         ok = false;
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
     // Rows added after a failure still need their side entries.
-    while (additionalrowinfo.size() < ListCount())
-        additionalrowinfo.append(QVariant(qint64(1)));
+    while (rowLevels.size() < ListCount())
+        rowLevels.append(QVariant(qint64(1)));
     while (rowIconKinds.size() < ListCount())
         rowIconKinds.append(-1);
-    UpdateBalances();
+    refreshBalanceTexts();
     bool selected = false;
     if (!rememberedKind.isEmpty()) {
         for (qint64 i = 0; i < ListCount() && !selected; ++i)
@@ -423,7 +423,7 @@ bool SidebarView::FillAccounts(const QString& typeFilter)
                 selected = true;
             }
     } else if (remembered != -1) {
-        selected = SelectAccount(remembered);
+        selected = selectAccountRow(remembered);
     }
     if (!selected && ListCount() > 0)
         SetListIndex(0);
@@ -481,7 +481,7 @@ qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qi
                                                          {QStringLiteral("PEOPLE"), QStringLiteral("IMGPeople")},
                                                          {QStringLiteral("OVERVIEW"), QStringLiteral("icon_32x32")}};
         QString name = pictures.value(kind);
-        if (Globals::ScalingFactor() > 1)
+        if (Globals::scalingFactor() > 1)
             name += QStringLiteral("2x");
         const QImage pic = InterfacePictures::picture(name);
         if (!pic.isNull())
@@ -489,27 +489,27 @@ qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qi
         if (kind == QLatin1String("RECURRING")) {
             const qint64 n = recurringBadgeSource ? recurringBadgeSource() : 0;
             if (n > 0)
-                GraphicsExtras::DrawCircleText(g, QString::number(n), width - 7 - ws, y + v + 8, index == mListIndex);
+                GraphicsExtras::drawCircledText(g, QString::number(n), width - 7 - ws, y + v + 8, index == mListIndex);
         }
-    } else if (index < additionalrowinfo.size()) {
-        const qint64 level = additionalrowinfo.at(index).toLongLong();
+    } else if (index < rowLevels.size()) {
+        const qint64 level = rowLevels.at(index).toLongLong();
         qint64 r = 0;
         if (!header) {
             font.setBold(false);
             g.setFont(font);
-            const QString b = CachedBalances.value(index);
+            const QString b = balanceTexts.value(index);
             const qint64 wb = QFontMetrics(g.font()).horizontalAdvance(b);
             const bool negative = ValueText::readNumber(b) < 0;
             const QVariant tag = row->GetCellTag(0);
-            if (tag.isValid() && SidebarTag::isNumberTag(tag) && BalanceIsComputing(tag.toLongLong()))
+            if (tag.isValid() && SidebarTag::isNumberTag(tag) && isBalanceComputing(tag.toLongLong()))
                 g.setPen(kComputingBalanceColour);
             else
-                g.setPen(Preferences::GetColor(negative ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance")));
+                g.setPen(Preferences::colorFor(negative ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance")));
             g.drawText(QPoint(int(width - 7 - ws - wb), int(y + v + 15)), b);
             r = wb + 6;
         }
         qint64 indent = 6;
-        if (Preferences::ShowAccountIcons && !header) {
+        if (Preferences::showAccountIcons && !header) {
             indent = 23;
             const QImage pic = accountIcon(index);
             if (!pic.isNull()) {

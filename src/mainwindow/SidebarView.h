@@ -45,12 +45,12 @@ public:
 //
 // How the main window uses it:
 //   refill:  isLoading = true; remember SidebarTag::toNumber(CellTag(ListIndex(), 0));
-//            removeAllRows(); additionalrowinfo.clear(); rowIconKinds.clear();
+//            removeAllRows(); rowLevels.clear(); rowIconKinds.clear();
 //            insertSpecialRow("Company Overview", "OVERVIEW", false), ("Recurring Transactions",
 //            "RECURRING", false), ("People", "PEOPLE", false); addAssociation(name, true, filter)
-//            for each of Globals::GetAssociationsList() then for "None"; UpdateBalances();
+//            for each of Globals::listAssociations() then for "None"; refreshBalanceTexts();
 //            select the remembered account (or row 0); update(); isLoading = false.
-//            FillAccounts() does all of this in one call.
+//            fillAccountRows() does all of this in one call.
 //   search:  insertSpecialRow(text, "SEARCHROW", !peopleSelected) / removeSearchRow().
 //   signals: Change (selection set, also to the same row), rowDoubleClicked, contextMenuWanted;
 //            recurringBadgeSource is a callback giving the Recurring row's badge number.
@@ -60,8 +60,8 @@ public:
     explicit SidebarView(QWidget* parent = nullptr);
 
     // ---- data ----------------------------------------------------------------------------
-    QVector<QVariant> additionalrowinfo; // per row: indent level (0 header, -1 special)
-    QStringList CachedBalances;          // per row: balance text
+    QVector<QVariant> rowLevels; // per row: indent level (0 header, -1 special)
+    QStringList balanceTexts;          // per row: balance text
     bool isLoading = false;              // kept for the owner; never read here
     QVector<qint64> rowIconKinds;        // per row: icon kind (-1 tax, header, special)
     QVector<SidebarRow> rowData;
@@ -119,17 +119,17 @@ public:
     void addAccount(qint64 accountID, const QString& name, qint64 level, bool withSubAccounts);
     // Reads the balance texts again without computing any here: a balance being recalculated
     // keeps the text shown last (painted grey) until its worker has stored the new one.
-    void UpdateBalances();
+    void refreshBalanceTexts();
     // The account's shown balance is the last one; its new figure is being computed.
-    bool BalanceIsComputing(qint64 accountID) const { return m_balances.computing(accountID); }
+    bool isBalanceComputing(qint64 accountID) const { return m_balances.computing(accountID); }
     QImage accountIcon(qint64 row) const;
     // The whole refill as the main window does it (see above): the selected account, or the
     // selected special row, stays selected; otherwise row 0 is selected. False (reported with
-    // App().DisplayDatabaseError) when reading the company file failed; the rows read until
+    // App().showDatabaseError) when reading the company file failed; the rows read until
     // then stay.
-    bool FillAccounts(const QString& typeFilter);
+    bool fillAccountRows(const QString& typeFilter);
     // Selects the first row whose column-0 tag reads as the ID; false when none has it.
-    bool SelectAccount(qint64 accountID);
+    bool selectAccountRow(qint64 accountID);
 
     // ---- drawing ---------------------------------------------------------------------------
     // Paints every row into `g`, whose device has the control's size.

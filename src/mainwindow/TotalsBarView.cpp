@@ -24,7 +24,7 @@ QSet<TotalsBarJob*> g_workers;
 } // namespace
 
 TotalsBarJob::TotalsBarJob(QObject* parent)
-    : WorkerThread(parent), MyTotalTypes(kSlots, 0), MyCalculatedTotals(kSlots)
+    : WorkerThread(parent), slotKinds(kSlots, 0), slotFigures(kSlots)
 {
     QMutexLocker lock(&g_workersMutex);
     g_workers.insert(this);
@@ -57,15 +57,15 @@ bool TotalsBarJob::waitForAll(int msecs)
 void TotalsBarJob::work()
 {
     try {
-        AccountInfo account(MyAccountFor);
+        AccountInfo account(totalsAccountID);
         // One more slot than the bar shows, so widening by one slot shows a figure at once;
         // never beyond the slots the bar holds.
         const qint64 last = qMin<qint64>(visibleSlotCount, kSlots - 1);
         for (qint64 i = 0; i <= last; ++i) {
             if (stopRequested())
                 return; // abandoned: nobody reads these figures
-            MyCalculatedTotals[i] =
-                account.CalculateMyBalance(MyTotalTypes.value(i), QDateTime(), QDateTime(), QDateTime(), true,
+            slotFigures[i] =
+                account.calculateBalance(slotKinds.value(i), QDateTime(), QDateTime(), QDateTime(), true,
                                            QString(), -1);
         }
     } catch (const std::exception&) {
@@ -83,7 +83,7 @@ TotalsBarTimer::TotalsBarTimer(QObject* parent) : QTimer(parent)
 
 void TotalsBarTimer::onTimeout()
 {
-    if (!App().HASOPENEDMAINWIN) {
+    if (!App().hasOpenedMainWindow) {
         stop();
         return;
     }
@@ -92,7 +92,7 @@ void TotalsBarTimer::onTimeout()
     if (!isActive() || !job || !MyCanvas || !job->hasFinished.load(std::memory_order_acquire))
         return;
     job->hasFinished.store(false);
-    if (job->MyAccountFor != MyCanvas->MyAccountFor) {
+    if (job->totalsAccountID != MyCanvas->totalsAccountID) {
         // The bar moved on to another account while these figures were computed: they are not
         // its figures. The bar keeps its loading look until its own account's figures come.
         stop();
@@ -100,7 +100,7 @@ void TotalsBarTimer::onTimeout()
     }
     MyCanvas->isLoading = false;
     for (int i = 0; i < TotalsBarView::kSlots; ++i)
-        MyCanvas->MyCalculatedTotals[i] = job->MyCalculatedTotals.value(i);
+        MyCanvas->slotFigures[i] = job->slotFigures.value(i);
     MyCanvas->update();
     if (MyCanvas->progressWheel)
         MyCanvas->progressWheel->hide();
@@ -111,7 +111,7 @@ void TotalsBarTimer::onTimeout()
 // ---- TotalsBarView -------------------------------------------------------------------------
 
 TotalsBarView::TotalsBarView(QWidget* parent)
-    : QWidget(parent), MyTotalTypes(kSlots, 0), MyCalculatedTotals(kSlots)
+    : QWidget(parent), slotKinds(kSlots, 0), slotFigures(kSlots)
 {
     setObjectName(QStringLiteral("totalsBar"));
     kindDescriptions = kindCaptions();
@@ -123,8 +123,8 @@ TotalsBarView::~TotalsBarView()
         loadTimer->stop();
     // The bar goes with its window, before the company file may be closed: every worker still
     // reading it is asked to stop and waited for.
-    if (myThr)
-        myThr->requestStop();
+    if (totalsJob)
+        totalsJob->requestStop();
     TotalsBarJob::waitForAll();
 }
 
@@ -144,7 +144,7 @@ QStringList TotalsBarView::kindCaptions()
     return list;
 }
 
-QString TotalsBarView::DefaultTotalsFields(qint64 accountType)
+QString TotalsBarView::defaultTotalsFieldsFor(qint64 accountType)
 {
     return (accountType == 3 || accountType == 4) ? QStringLiteral("7,17,13,20,9,18,")
                                                   : QStringLiteral("0,2,3,5,7,4,");
@@ -166,7 +166,7 @@ QString TotalsBarView::totalsFieldsText(const QVector<qint64>& kinds)
     return text;
 }
 
-QVector<qint64> TotalsBarView::ParseTotalsFields(const QString& text)
+QVector<qint64> TotalsBarView::parseTotalsFields(const QString& text)
 {
     QVector<qint64> kinds(kSlots, 0);
     const QStringList fields = text.split(QLatin1Char(','));
@@ -211,9 +211,9 @@ void TotalsBarView::paintEvent(QPaintEvent*)
 
 void TotalsBarView::drawAll(QPainter& g)
 {
-    if (!HasUpdated) {
-        LoadTotals(false);
-        HasUpdated = true;
+    if (!hasUpdated) {
+        loadTotals(false);
+        hasUpdated = true;
     }
     drawFigures(g);
 }
@@ -226,7 +226,7 @@ void TotalsBarView::drawFigures(QPainter& g)
     g.setPen(QColor(184, 184, 184));
     g.drawLine(0, 0, w, 0);
     g.drawLine(0, 0, 0, h);
-    if (MyAccountFor == 0 || isLoading)
+    if (totalsAccountID == 0 || isLoading)
         return;
     // Text sizes are the design's pixel sizes, so the caption fits above its baseline at 10 and
     // the figure's descent stays inside the 24-pixel strip.
@@ -242,7 +242,7 @@ void TotalsBarView::drawFigures(QPainter& g)
             g.setPen(QColor(184, 184, 184));
             g.drawLine(x + 149, 0, x + 149, h);
         }
-        const qint64 kind = MyTotalTypes.value(i);
+        const qint64 kind = slotKinds.value(i);
         // A stored code outside 0..20 has no caption; its figure is still shown.
         g.setFont(captionFont);
         g.setPen(QColor(100, 100, 100));
@@ -250,14 +250,14 @@ void TotalsBarView::drawFigures(QPainter& g)
                                                                                  : QString());
         g.setFont(figureFont);
         g.setPen(Qt::black);
-        g.drawText(x + 4, 21, MyCalculatedTotals.value(i));
+        g.drawText(x + 4, 21, slotFigures.value(i));
     }
 }
 
 void TotalsBarView::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (MyAccountFor != 0)
+    if (totalsAccountID != 0)
         showKindMenuAt(qRound(event->position().x()), event->globalPosition().toPoint());
 }
 
@@ -271,23 +271,23 @@ void TotalsBarView::showKindMenuAt(qint64 x, const QPoint& globalPos)
     QStringList items;
     for (int code = 0; code < kindDescriptions.size(); ++code)
         items << kindDescriptions.at(code);
-    const qint64 current = MyTotalTypes.value(slot);
+    const qint64 current = slotKinds.value(slot);
     const int chosen = prompter().popupMenu(items, globalPos, (current >= 0 && current < items.size()) ? int(current) : -1);
     if (chosen < 0 || chosen >= items.size())
         return;
-    MyTotalTypes[slot] = chosen;
-    LoadTotals(true);
+    slotKinds[slot] = chosen;
+    loadTotals(true);
     update();
     saveKindsToAccount();
 }
 
-void TotalsBarView::LoadTotals(bool force)
+void TotalsBarView::loadTotals(bool force)
 {
     if (!isLoading) {
         isLoading = true;
         update();
     }
-    const qint64 n = FieldsVisible();
+    const qint64 n = visibleSlots();
     if (totalsLoaded < n || force) {
         startLoadJob(n);
         totalsLoaded = n;
@@ -296,16 +296,16 @@ void TotalsBarView::LoadTotals(bool force)
 
 void TotalsBarView::clearFigures()
 {
-    for (QString& s : MyCalculatedTotals)
+    for (QString& s : slotFigures)
         s.clear();
-    MyAccountFor = 0;
+    totalsAccountID = 0;
     update();
 }
 
 bool TotalsBarView::saveKindsToAccount()
 {
-    const QString text = totalsFieldsText(MyTotalTypes);
-    const qint64 account = MyAccountFor;
+    const QString text = totalsFieldsText(slotKinds);
+    const qint64 account = totalsAccountID;
     return Db::runWrite([&] {
         SQLite::Statement st(Db::conn(), "UPDATE Accounts SET TotalsFields = ? WHERE ID = ?");
         Db::bindText(st, 1, text);
@@ -319,38 +319,38 @@ void TotalsBarView::loadKindsFromAccount()
     QString text;
     try {
         SQLite::Statement q(Db::conn(), "SELECT TotalsFields FROM Accounts WHERE ID = ?");
-        q.bind(1, static_cast<int64_t>(MyAccountFor));
+        q.bind(1, static_cast<int64_t>(totalsAccountID));
         if (q.executeStep())
             text = Db::readText(q.getColumn(0));
     } catch (const std::exception&) {
         text.clear();
     }
-    MyTotalTypes = ParseTotalsFields(text);
+    slotKinds = parseTotalsFields(text);
 }
 
 void TotalsBarView::startLoadJob(qint64 slotCount)
 {
     // While the main window is not open (a company file is being set up) nothing is computed;
     // the bar keeps its loading look until its next computation.
-    if (!App().HASOPENEDMAINWIN)
+    if (!App().hasOpenedMainWindow)
         return;
-    if (myThr && myThr->isBusy()) {
+    if (totalsJob && totalsJob->isBusy()) {
         // Let go of it: it runs out (asked to stop early) and frees itself.
-        TotalsBarJob* old = myThr.data();
+        TotalsBarJob* old = totalsJob.data();
         old->setParent(nullptr);
         WorkerThread::abandon(old);
-        myThr = nullptr;
+        totalsJob = nullptr;
     }
-    if (!myThr)
-        myThr = new TotalsBarJob(this);
-    myThr->visibleSlotCount = slotCount;
-    myThr->MyAccountFor = MyAccountFor;
-    myThr->MyTotalTypes = MyTotalTypes;
-    myThr->MyTotalTypes.resize(kSlots);
-    myThr->MyCalculatedTotals = QStringList();
+    if (!totalsJob)
+        totalsJob = new TotalsBarJob(this);
+    totalsJob->visibleSlotCount = slotCount;
+    totalsJob->totalsAccountID = totalsAccountID;
+    totalsJob->slotKinds = slotKinds;
+    totalsJob->slotKinds.resize(kSlots);
+    totalsJob->slotFigures = QStringList();
     for (int i = 0; i < kSlots; ++i)
-        myThr->MyCalculatedTotals << QString();
-    myThr->hasFinished.store(false);
+        totalsJob->slotFigures << QString();
+    totalsJob->hasFinished.store(false);
 
     if (loadTimer) {
         // The replaced timer hands nothing over any more, also when its worker's notice
@@ -360,14 +360,14 @@ void TotalsBarView::startLoadJob(qint64 slotCount)
         loadTimer->deleteLater();
     }
     loadTimer = new TotalsBarTimer(this);
-    loadTimer->job = myThr;
+    loadTimer->job = totalsJob;
     loadTimer->MyCanvas = this;
     loadTimer->setInterval(500);
     loadTimer->setSingleShot(false);
-    myThr->notifyReadyTo(loadTimer.data(), &TotalsBarTimer::onTimeout);
+    totalsJob->notifyReadyTo(loadTimer.data(), &TotalsBarTimer::onTimeout);
     loadTimer->start();
 
-    myThr->start(QThread::LowestPriority);
+    totalsJob->start(QThread::LowestPriority);
 }
 
 void TotalsBarView::attachToRegister(RegisterView* list)
@@ -375,10 +375,10 @@ void TotalsBarView::attachToRegister(RegisterView* list)
     if (!list)
         return;
     connect(list, &RegisterView::loadStarted, this, [this](qint64 accountID) {
-        MyAccountFor = accountID;
+        totalsAccountID = accountID;
         loadKindsFromAccount();
     });
-    connect(list, &RegisterView::balancesShown, this, [this] { LoadTotals(true); });
+    connect(list, &RegisterView::balancesShown, this, [this] { loadTotals(true); });
     connect(list, &RegisterView::noAccountShown, this, [this] { clearFigures(); });
 }
 

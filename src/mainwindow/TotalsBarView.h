@@ -16,8 +16,8 @@ class RegisterView;
 class QPainter;
 
 // Computes the figures of one account for the slots of one totals bar, away from the
-// user-interface thread. The bar fills MyTotalTypes, MyAccountFor and visibleSlotCount before
-// it runs the worker; the worker writes MyCalculatedTotals and the base then sets hasFinished
+// user-interface thread. The bar fills slotKinds, totalsAccountID and visibleSlotCount before
+// it runs the worker; the worker writes slotFigures and the base then sets hasFinished
 // (release), and the bar's timer reads the figures only after seeing the flag (acquire).
 // Every totals worker, abandoned ones included, is listed so a closing bar can wait for all.
 class TotalsBarJob : public WorkerThread {
@@ -32,10 +32,10 @@ public:
     // stop after their current figure). True when none is left running.
     static bool waitForAll(int msecs = -1);
 
-    QVector<qint64> MyTotalTypes;       // 101 entries
+    QVector<qint64> slotKinds;       // 101 entries
     std::atomic<bool>& runningnow = m_busy;
-    qint64 MyAccountFor = 0;
-    QStringList MyCalculatedTotals;     // 101 entries
+    qint64 totalsAccountID = 0;
+    QStringList slotFigures;     // 101 entries
     std::atomic<bool>& hasFinished = m_finished;
     qint64 visibleSlotCount = 0;
 
@@ -70,13 +70,13 @@ public:
     ~TotalsBarView() override;
 
     // ---- properties ------------------------------------------------------------------------
-    QVector<qint64> MyTotalTypes;       // kind code of each slot (101 entries)
-    qint64 MyAccountFor = 0;            // 0: no account
-    QStringList MyCalculatedTotals;     // figure text of each slot (101 entries)
-    bool HasUpdated = false;
+    QVector<qint64> slotKinds;       // kind code of each slot (101 entries)
+    qint64 totalsAccountID = 0;            // 0: no account
+    QStringList slotFigures;     // figure text of each slot (101 entries)
+    bool hasUpdated = false;
     qint64 totalsLoaded = 0;
     QStringList kindDescriptions;   // caption of each kind code
-    QPointer<TotalsBarJob> myThr;
+    QPointer<TotalsBarJob> totalsJob;
     QPointer<TotalsBarTimer> loadTimer;
     bool isLoading = false;
     QPointer<QWidget> progressWheel;
@@ -88,12 +88,12 @@ public:
     // ---- operations --------------------------------------------------------------------------
     void Event_Open();
     void drawAll(QPainter& g);
-    // Asks for new figures (see LoadTotals in the source).
-    void LoadTotals(bool force);
+    // Asks for new figures (see loadTotals in the source).
+    void loadTotals(bool force);
     void drawFigures(QPainter& g);
     // Lets the user choose the kind of the slot under x; `globalPos` places the menu.
     void showKindMenuAt(qint64 x, const QPoint& globalPos);
-    qint64 FieldsVisible() const { return slotsVisibleForWidth(width()); }
+    qint64 visibleSlots() const { return slotsVisibleForWidth(width()); }
     void clearFigures();
     // Stores the kinds of slots 0..20; false when the write failed (shown, nothing stored).
     bool saveKindsToAccount();
@@ -113,11 +113,11 @@ public:
     static QString totalsFieldsText(const QVector<qint64>& kinds);
     // Reads a stored text ("7.00,17.00," or "7,17,13,") into 101 kind codes; a field that is
     // empty or no number reads 0, decimals are cut toward zero, missing fields are 0.
-    static QVector<qint64> ParseTotalsFields(const QString& text);
+    static QVector<qint64> parseTotalsFields(const QString& text);
     // The captions of the kind codes 0..20, through the interface-text lookup.
     static QStringList kindCaptions();
     // The default kinds of a new account of the type.
-    static QString DefaultTotalsFields(qint64 accountType);
+    static QString defaultTotalsFieldsFor(qint64 accountType);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

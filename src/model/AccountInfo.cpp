@@ -220,7 +220,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     const QDate today = now.date();
 
     // 2. Currency.
-    const QString ownCurrency = acct.GetMyCurrencyID();
+    const QString ownCurrency = acct.currencyID();
     if (isTrans(currency))
         currency = ownCurrency;
     const QString target = currency.isEmpty() ? ownCurrency : currency;
@@ -229,7 +229,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     // 3. Fiscal-year argument.
     bool currentFiscalYear = false;
     if (fiscalYear >= 1) {
-        if (periodCode == 0 && FiscalYearSplit::MaxFiscalYear() == fiscalYear)
+        if (periodCode == 0 && FiscalYearSplit::maxFiscalYear() == fiscalYear)
             currentFiscalYear = true;
         else
             fiscalYear = -2;
@@ -239,13 +239,13 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     QVector<double> yearBalances;
     int yi = 0;
     if (rebuild) {
-        years = FiscalYearSplit::GetListOfFiscalYears(true);
+        years = FiscalYearSplit::listFiscalYears(true);
         yearBalances = QVector<double>(years.size(), 0.0);
     }
 
     // 4. Type and sign.
-    const qint64 type = acct.GetMyAccountType();
-    const int s = AccountInfo::BalanceSign(type);
+    const qint64 type = acct.accountType();
+    const int s = AccountInfo::balanceSign(type);
     const bool incomeOrExpense = type == 3 || type == 4;
 
     // 5. and 6. Starting value and window.
@@ -259,10 +259,10 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             if (currentFiscalYear)
                 return std::nullopt;
         } else {
-            windowStart = acct.GetStartDate();
+            windowStart = acct.startDate();
             if (currentFiscalYear) {
                 QDateTime fyStart, fyEnd;
-                FiscalYearSplit::GetFiscalYearDateRange(fiscalYear, fyStart, fyEnd);
+                FiscalYearSplit::fiscalYearDateRange(fiscalYear, fyStart, fyEnd);
                 // The year's opening balance counts no row dated before the start date, so
                 // neither do the year's rows: an account that starts inside the year gets the
                 // same balance here as from a full computation.
@@ -272,7 +272,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                 // of a year not yet listed) belong to the balance stored as CurrentBalance too.
             }
         }
-        total = acct.GetStartingBalance(currency, fiscalYear);
+        total = acct.startingBalance(currency, fiscalYear);
         break;
     case 1: break;
     case 4:
@@ -299,19 +299,19 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         break;
     }
     case 9:
-        windowStart = FiscalDates::ThisFiscalQuarterStart();
-        windowEnd = dayEnd(FiscalDates::ThisFiscalQuarterStop());
+        windowStart = FiscalDates::thisFiscalQuarterStart();
+        windowEnd = dayEnd(FiscalDates::thisFiscalQuarterStop());
         break;
     case 10:
-        windowStart = FiscalDates::ThisFiscalQuarterStart();
+        windowStart = FiscalDates::thisFiscalQuarterStart();
         windowEnd = dayEnd(today);
         break;
     case 11:
-        windowStart = FiscalDates::ThisFiscalYearStart();
-        windowEnd = dayEnd(FiscalDates::ThisFiscalYearStop());
+        windowStart = FiscalDates::thisFiscalYearStart();
+        windowEnd = dayEnd(FiscalDates::thisFiscalYearStop());
         break;
     case 12:
-        windowStart = FiscalDates::ThisFiscalYearStart();
+        windowStart = FiscalDates::thisFiscalYearStart();
         windowEnd = dayEnd(today);
         break;
     case 13:
@@ -332,12 +332,12 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         break;
     }
     case 18:
-        windowStart = FiscalDates::LastFiscalQuarterStart();
-        windowEnd = dayEnd(FiscalDates::LastFiscalQuarterStop());
+        windowStart = FiscalDates::lastFiscalQuarterStart();
+        windowEnd = dayEnd(FiscalDates::lastFiscalQuarterStop());
         break;
     case 19:
-        windowStart = FiscalDates::LastFiscalYearStart();
-        windowEnd = dayEnd(FiscalDates::LastFiscalYearStop());
+        windowStart = FiscalDates::lastFiscalYearStart();
+        windowEnd = dayEnd(FiscalDates::lastFiscalYearStop());
         break;
     case 20: {
         const QDate first(today.year() - 1, 1, 1);
@@ -420,7 +420,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             QByteArray idList;
 
             const CurrencyRates::Snapshot rates;
-            const QString effectiveTarget = target.isEmpty() ? rates.defaultcurrency() : target;
+            const QString effectiveTarget = target.isEmpty() ? rates.defaultCurrency() : target;
             // Whether the stored currency text of the last row is the target's (most rows
             // share one currency and need no conversion).
             std::string lastCurrency;
@@ -475,7 +475,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                         lastKnown = true;
                     }
                     r.amount = lastSame ? amount
-                                        : rates.recordtotalincurrency(amount, CurrencyRates::storedRate(st, 5),
+                                        : rates.recordAmountIn(amount, CurrencyRates::storedRate(st, 5),
                                                                       QString::fromUtf8(lastCurrency.data(), cn), target);
                     r.fiscalYear = sqlite3_column_int64(st, 6);
                     rows.push_back(r);
@@ -519,7 +519,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             if (rebuild) {
                 for (int k = yi + 1; k < yearBalances.size(); ++k)
                     yearBalances[k] = total;
-                yearText = FiscalYearSplit::GetCombinedYearStartBalanceString(years, yearBalances);
+                yearText = FiscalYearSplit::combinedYearStartBalanceText(years, yearBalances);
             }
             if (periodCode == 0 && !asOf.isValid())
                 current = total;
@@ -528,7 +528,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     }
 
     // 12. Historical figures.
-    for (double change : AccountInfo::HistoricalChanges(id, type, windowStart, windowEnd)) {
+    for (double change : AccountInfo::historicalChanges(id, type, windowStart, windowEnd)) {
         total += change;
         if (total > high)
             high = total;
@@ -580,7 +580,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
 
 } // namespace
 
-QVector<double> AccountInfo::HistoricalChanges(qint64 accountID, qint64 accountType, const QDateTime& windowStart,
+QVector<double> AccountInfo::historicalChanges(qint64 accountID, qint64 accountType, const QDateTime& windowStart,
                                                const QDateTime& windowEnd)
 {
     QVector<double> changes;
@@ -591,7 +591,7 @@ QVector<double> AccountInfo::HistoricalChanges(qint64 accountID, qint64 accountT
         qint64 mode = 0;
         while (h.executeStep()) {
             if (!modeRead) {
-                mode = qint64(Globals::GetCompanySetting(QStringLiteral("HistoricalDataMode"), QStringLiteral("number"), 4)
+                mode = qint64(Globals::readCompanySetting(QStringLiteral("HistoricalDataMode"), QStringLiteral("number"), 4)
                                   .toDouble());
                 modeRead = true;
             }
@@ -607,7 +607,7 @@ QVector<double> AccountInfo::HistoricalChanges(qint64 accountID, qint64 accountT
                 year = leadingWholeNumber(info);
                 month = 1;
             }
-            const QDateTime when = LocalDays::at(FiscalDates::SetFields(year, month, 1), current.time());
+            const QDateTime when = LocalDays::at(FiscalDates::dateRollingOver(year, month, 1), current.time());
             bool inside;
             if (!windowStart.isValid() && !windowEnd.isValid())
                 inside = true;
@@ -630,19 +630,19 @@ QVector<double> AccountInfo::HistoricalChanges(qint64 accountID, qint64 accountT
     return changes;
 }
 
-int AccountInfo::BalanceSign(qint64 accountType)
+int AccountInfo::balanceSign(qint64 accountType)
 {
     return (accountType == 2 || accountType == 8 || accountType == 9) ? -1 : 1;
 }
 
-QString AccountInfo::GetAssociation() const
+QString AccountInfo::association() const
 {
     return readAccountColumn(AccountNumber, "Association", [](SQLite::Statement& st) {
                return Db::readText(st.getColumn(0));
            }).value_or(QString());
 }
 
-bool AccountInfo::UpdateNestedAssociations(const QString& association) const
+bool AccountInfo::updateNestedAssociations(const QString& association) const
 {
     const qint64 id = AccountNumber;
     return Db::runWrite([&] {
@@ -653,7 +653,7 @@ bool AccountInfo::UpdateNestedAssociations(const QString& association) const
     });
 }
 
-QString AccountInfo::GetColumnWidths() const
+QString AccountInfo::storedColumnWidths() const
 {
     const auto type = readType(AccountNumber);
     if (!type)
@@ -673,14 +673,14 @@ QString AccountInfo::GetColumnWidths() const
     }
 }
 
-QString AccountInfo::GetMyName() const
+QString AccountInfo::name() const
 {
     return readAccountColumn(AccountNumber, "Name", [](SQLite::Statement& st) {
                return Db::readText(st.getColumn(0));
            }).value_or(QString());
 }
 
-double AccountInfo::GetStartingBalance(const QString& targetCurrency, qint64 fiscalYear) const
+double AccountInfo::startingBalance(const QString& targetCurrency, qint64 fiscalYear) const
 {
     try {
         double balance = 0.0;
@@ -695,23 +695,23 @@ double AccountInfo::GetStartingBalance(const QString& targetCurrency, qint64 fis
                 if (fiscalYear == 0 || fiscalYear == -1 || fiscalYear == -2)
                     balance = st.getColumn(0).getDouble();
                 else
-                    balance = FiscalYearSplit::GetYearStartBalanceFromString(Db::readText(st.getColumn(1)), fiscalYear);
+                    balance = FiscalYearSplit::yearStartBalanceFromText(Db::readText(st.getColumn(1)), fiscalYear);
             }
         }
         if (targetCurrency.isEmpty())
             return balance;
-        const QString own = GetMyCurrencyID();
+        const QString own = currencyID();
         if (!sameID(own, targetCurrency))
-            balance = CurrencyRates::totalincurrency(balance, own, targetCurrency, 0.0);
+            balance = CurrencyRates::convertAmount(balance, own, targetCurrency, 0.0);
         return balance;
     } catch (...) {
         return 0.0;
     }
 }
 
-qint64 AccountInfo::GetMyType() const { return readType(AccountNumber).value_or(0); }
+qint64 AccountInfo::accountTypeOrThrow() const { return readType(AccountNumber).value_or(0); }
 
-qint64 AccountInfo::GetMyAccountType() const
+qint64 AccountInfo::accountType() const
 {
     try {
         return readType(AccountNumber).value_or(0);
@@ -720,7 +720,7 @@ qint64 AccountInfo::GetMyAccountType() const
     }
 }
 
-QString AccountInfo::GetColumnFiveName() const
+QString AccountInfo::decreaseColumnCaption() const
 {
     const auto type = readType(AccountNumber);
     if (!type)
@@ -742,7 +742,7 @@ QString AccountInfo::GetColumnFiveName() const
     return Localization::localText(QString::fromUtf8(caption));
 }
 
-QString AccountInfo::GetColumnSevenName() const
+QString AccountInfo::increaseColumnCaption() const
 {
     const auto type = readType(AccountNumber);
     if (!type)
@@ -760,10 +760,10 @@ QString AccountInfo::GetColumnSevenName() const
     return Localization::localText(QString::fromUtf8(caption));
 }
 
-qint64 AccountInfo::GetNextCheckNumber() const
+qint64 AccountInfo::nextCheckNumber() const
 {
     try {
-        const qint64 type = GetMyAccountType();
+        const qint64 type = accountType();
         if (type == 3 || type == 4)
             return -1;
         SQLite::Statement st(Db::conn(),
@@ -781,7 +781,7 @@ qint64 AccountInfo::GetNextCheckNumber() const
     }
 }
 
-QString AccountInfo::GetMyCurrencyID() const
+QString AccountInfo::currencyID() const
 {
     // A failed query (a file without the Currency column) gives the empty text.
     return readAccountColumn(AccountNumber, "Currency", [](SQLite::Statement& st) {
@@ -789,14 +789,14 @@ QString AccountInfo::GetMyCurrencyID() const
            }).value_or(QString());
 }
 
-QDateTime AccountInfo::GetStartDate() const
+QDateTime AccountInfo::startDate() const
 {
     return readAccountColumn(AccountNumber, "StartDate", [](SQLite::Statement& st) {
                return Db::readDate(st.getColumn(0));
            }).value_or(QDateTime());
 }
 
-QString AccountInfo::CalculateMyBalance(qint64 periodCode, const QDateTime& asOf, const QDateTime& fromDate,
+QString AccountInfo::calculateBalance(qint64 periodCode, const QDateTime& asOf, const QDateTime& fromDate,
                                         const QDateTime& toDate, bool includeSubAccounts, const QString& currency,
                                         qint64 fiscalYear) const
 {
@@ -821,18 +821,18 @@ QString AccountInfo::CalculateMyBalance(qint64 periodCode, const QDateTime& asOf
     }
 }
 
-QString AccountInfo::GetMyBalance(const QDateTime& asOf, const QString& currency) const
+QString AccountInfo::balanceText(const QDateTime& asOf, const QString& currency) const
 {
     QString cur = currency;
     if (isTrans(cur))
-        cur = GetMyCurrencyID();
-    const qint64 type = GetMyAccountType();
+        cur = currencyID();
+    const qint64 type = accountType();
     if (type == 3 || type == 4)
         return {};
     if (asOf.isValid())
-        return CalculateMyBalance(0, asOf, QDateTime(), QDateTime(), false, cur, -1);
+        return calculateBalance(0, asOf, QDateTime(), QDateTime(), false, cur, -1);
 
-    const QString own = GetMyCurrencyID();
+    const QString own = currencyID();
     const std::optional<double> cached = readAccountColumn(
         AccountNumber, "CurrentBalance", [](SQLite::Statement& st) { return st.getColumn(0).getDouble(); });
     if (!cached)
@@ -840,6 +840,6 @@ QString AccountInfo::GetMyBalance(const QDateTime& asOf, const QString& currency
     // An empty currency is the account's own, as the computation reads it.
     const bool ownAsked = cur.isEmpty() || sameID(cur, own);
     if (ShownBalances::cacheNeedsComputing(AccountNumber, *cached) || !ownAsked)
-        return CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, cur, -1);
+        return calculateBalance(0, QDateTime(), QDateTime(), QDateTime(), false, cur, -1);
     return moneyText(*cached);
 }

@@ -13,21 +13,21 @@ public:
 
     qint64 AccountNumber = 0;
 
-    QString GetAssociation() const;
+    QString association() const;
     // Gives the account's direct sub-accounts the association (one group of writes; joins
     // the caller's group when one is open). Returns false when the write failed (reported).
-    bool UpdateNestedAssociations(const QString& association) const;
+    bool updateNestedAssociations(const QString& association) const;
     // The register's ten column widths for the account's type ("" for an unknown type).
-    QString GetColumnWidths() const;
-    QString GetMyName() const;
+    QString storedColumnWidths() const;
+    QString name() const;
     // The opening balance: StartingBalance for fiscal year 0, -1 or -2, else that year's entry
     // of YearStartBalances; converted into `targetCurrency` when it is not empty.
-    double GetStartingBalance(const QString& targetCurrency, qint64 fiscalYear) const;
+    double startingBalance(const QString& targetCurrency, qint64 fiscalYear) const;
     // Throws when no company file is open.
-    qint64 GetMyType() const;
-    QString GetColumnFiveName() const;  // caption of the decrease column
-    // As GetMyType, but 0 on any failure.
-    qint64 GetMyAccountType() const;
+    qint64 accountTypeOrThrow() const;
+    QString decreaseColumnCaption() const;  // caption of the decrease column
+    // As accountTypeOrThrow, but 0 on any failure.
+    qint64 accountType() const;
 
     // The account's balance over a period as money text ("" after any failure, and for an
     // Income or Expense account in the current-fiscal-year case).
@@ -42,25 +42,25 @@ public:
     //    start date, when later) on; any other year >= 1 acts as -2.
     // With code 0 and no as-of date it stores the running total in CurrentBalance (only when
     // the currency is the account's own).
-    QString CalculateMyBalance(qint64 periodCode, const QDateTime& asOf, const QDateTime& fromDate,
+    QString calculateBalance(qint64 periodCode, const QDateTime& asOf, const QDateTime& fromDate,
                                const QDateTime& toDate, bool includeSubAccounts, const QString& currency,
                                qint64 fiscalYear) const;
     // The account's balance as money text, from the cached CurrentBalance when it can ("" for
     // Income and Expense accounts). An empty currency means the account's own. A cache of 0
     // ("compute me") is computed again unless this program computed it since the file opened.
-    QString GetMyBalance(const QDateTime& asOf, const QString& currency) const;
+    QString balanceText(const QDateTime& asOf, const QString& currency) const;
 
     // The number to propose for the next check from this account, or -1.
-    qint64 GetNextCheckNumber() const;
-    QString GetColumnSevenName() const; // caption of the increase column
-    QString GetMyCurrencyID() const;
-    QDateTime GetStartDate() const;     // invalid when none
+    qint64 nextCheckNumber() const;
+    QString increaseColumnCaption() const; // caption of the increase column
+    QString currencyID() const;
+    QDateTime startDate() const;     // invalid when none
 
     // The changes the account's historical figures make to its running total within the window
     // (open ends when invalid): income subtracts, expense adds, other types none.
-    static QVector<double> HistoricalChanges(qint64 accountID, qint64 accountType, const QDateTime& windowStart,
+    static QVector<double> historicalChanges(qint64 accountID, qint64 accountType, const QDateTime& windowStart,
                                              const QDateTime& windowEnd);
 
     // The sign of transaction rows in the balance of an account of this type (+1 or -1).
-    static int BalanceSign(qint64 accountType);
+    static int balanceSign(qint64 accountType);
 };

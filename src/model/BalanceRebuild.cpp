@@ -38,7 +38,7 @@ public:
             for (qint64 id : stored.accounts)
                 BalanceCache::noteComputed(id);
             ++g_completed;
-            Globals::UpdateAllTotals();
+            Globals::reloadAllTotals();
         };
         m_job.onFinished = [this](BackgroundJobOutcome outcome, const QString&) {
             if (outcome == BackgroundJobOutcome::LoadAgain)
@@ -72,7 +72,7 @@ private:
                     return;
                 const quint64 marks = BalanceCache::markCount();
                 const FiscalYearSplit::YearStartBalanceSet set =
-                    FiscalYearSplit::ComputeAllAccountYearStartingBalances([&run] { return run.cancelled(); });
+                    FiscalYearSplit::computeAllYearStartBalances([&run] { return run.cancelled(); });
                 if (set.stopped || run.cancelled())
                     return;
                 bool stored = false;
@@ -81,7 +81,7 @@ private:
                     [&] {
                         if (run.cancelled() || BalanceCache::markCount() != marks)
                             return;
-                        BalanceCache::noteCacheWrite(FiscalYearSplit::StoreAllAccountYearStartingBalances(set));
+                        BalanceCache::noteCacheWrite(FiscalYearSplit::storeYearStartBalances(set));
                         stored = true;
                     },
                     false, &error);

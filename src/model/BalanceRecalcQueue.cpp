@@ -204,7 +204,7 @@ QVector<qint64> recalculateInOnePass(const QVector<qint64>& accountIDs, const st
         const qint64 stamp = BalanceCache::writeStamp();
         FiscalYearSplit::YearStartBalanceSet set;
         try {
-            set = FiscalYearSplit::ComputeAccountsYearStartingBalances(ids, stop);
+            set = FiscalYearSplit::computeYearStartBalances(ids, stop);
         } catch (...) {
             return {}; // the marks stay; each balance is computed on its next read
         }
@@ -217,7 +217,7 @@ QVector<qint64> recalculateInOnePass(const QVector<qint64>& accountIDs, const st
                 // Rows written or rolled back since they were read: these figures may be old.
                 if (Db::rollbackCount() != rollbacks || BalanceCache::writeStamp() != stamp)
                     return;
-                BalanceCache::noteCacheWrite(FiscalYearSplit::StoreAllAccountYearStartingBalances(set));
+                BalanceCache::noteCacheWrite(FiscalYearSplit::storeYearStartBalances(set));
                 for (const auto& a : set.accounts)
                     done.append(a.id);
                 // Remembered under the write lock, so no mark slips in between; only when

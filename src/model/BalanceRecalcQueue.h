@@ -18,7 +18,7 @@ namespace BalanceRecalcQueue {
 inline int OnePassAccounts = 12;
 
 // Queues the recalculation of the account for the fiscal-year selection (as
-// AccountInfo::CalculateMyBalance takes it) and starts the worker when none runs.
+// AccountInfo::calculateBalance takes it) and starts the worker when none runs.
 void request(qint64 accountID, qint64 fiscalYearSelection);
 
 // True while the account waits for its recalculation or is being recalculated.

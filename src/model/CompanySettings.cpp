@@ -10,7 +10,7 @@ namespace {
 
 QVariant defaultAt(qint64 index)
 {
-    const QVector<QVariant>& defaults = CompanySettingDefaults;
+    const QVector<QVariant>& defaults = companySettingDefaults;
     if (index < 0 || index >= defaults.size())
         return QVariant(qint64(0));
     return defaults.at(int(index));
@@ -90,7 +90,7 @@ void bindColumnValue(SQLite::Statement& st, int index, Column c, const QVariant&
 
 } // namespace
 
-QVariant GetCompanySetting(const QString& name, const QString& kind, qint64 defaultIndex)
+QVariant readCompanySetting(const QString& name, const QString& kind, qint64 defaultIndex)
 {
     if (!Db::isOpen())
         return QVariant(qint64(0));
@@ -121,12 +121,12 @@ QVariant GetCompanySetting(const QString& name, const QString& kind, qint64 defa
     return defaultAt(defaultIndex);
 }
 
-bool SaveCompanySetting(const QString& name, const QVariant& value)
+bool saveCompanySetting(const QString& name, const QVariant& value)
 {
-    return Db::runWrite([&] { WriteCompanySetting(name, value); });
+    return Db::runWrite([&] { writeCompanySetting(name, value); });
 }
 
-void WriteCompanySetting(const QString& name, const QVariant& value)
+void writeCompanySetting(const QString& name, const QVariant& value)
 {
     const Column col = columnFor(value);
     {

@@ -10,7 +10,7 @@ namespace Globals {
 // asks (Save / Cancel) whether to save it all the same; true to go on (also when no account
 // starts after the date). The stored row `storedRow` (> 0) that keeps its day is asked about
 // no more, only a new row (0) or a new date is.
-bool ConfirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, qint64 storedRow,
+bool confirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, qint64 storedRow,
                             QWidget* parent);
 
 } // namespace Globals

@@ -208,7 +208,7 @@ CurrencyTable currencies()
     return g_state.table;
 }
 
-void setcurrencies(const CurrencyTable& table)
+void setCurrencies(const CurrencyTable& table)
 {
     CurrencyTable rows;
     rows.reserve(table.size());
@@ -219,55 +219,55 @@ void setcurrencies(const CurrencyTable& table)
     g_state.ratesDirty = true;
 }
 
-QString defaultcurrency()
+QString defaultCurrency()
 {
     std::lock_guard lock(g_mutex);
     return g_state.def;
 }
 
-void setdefaultcurrency(const QString& id)
+void setDefaultCurrency(const QString& id)
 {
     std::lock_guard lock(g_mutex);
     g_state.def = id;
 }
 
-bool enablecurrencies()
+bool currenciesEnabled()
 {
     std::lock_guard lock(g_mutex);
     return g_state.enable;
 }
 
-void setenablecurrencies(bool on)
+void setCurrenciesEnabled(bool on)
 {
     std::lock_guard lock(g_mutex);
     g_state.enable = on;
 }
 
-qint64 updatecurrenciesfrom()
+qint64 rateSource()
 {
     std::lock_guard lock(g_mutex);
     return g_state.source;
 }
 
-void setupdatecurrenciesfrom(qint64 source)
+void setRateSource(qint64 source)
 {
     std::lock_guard lock(g_mutex);
     g_state.source = source;
 }
 
-bool useindividualexchangerates()
+bool usesItemRates()
 {
     std::lock_guard lock(g_mutex);
     return g_state.useItemRates;
 }
 
-void setuseindividualexchangerates(bool on)
+void setUsesItemRates(bool on)
 {
     std::lock_guard lock(g_mutex);
     g_state.useItemRates = on;
 }
 
-CurrencyTable onlinecurrencydata()
+CurrencyTable downloadedRates()
 {
     std::lock_guard lock(g_mutex);
     return g_state.online;
@@ -281,21 +281,21 @@ void reset()
 
 // ---- lookup ------------------------------------------------------------------------------------
 
-qint64 findcurrencyspot(const QString& id)
+qint64 currencyIndex(const QString& id)
 {
     trace("0000637");
     std::lock_guard lock(g_mutex);
     return findSpot(g_state, id);
 }
 
-QString getcurrencysymbol(const QString& id)
+QString currencySymbol(const QString& id)
 {
     trace("0000806ccw");
     std::lock_guard lock(g_mutex);
     return g_state.table[findSpot(g_state, id)].value(1);
 }
 
-QString getcurrencydescriptivestring(const QString& id)
+QString currencyDescription(const QString& id)
 {
     trace("0000806");
     const QString none = Localization::localText(QStringLiteral("None"));
@@ -311,7 +311,7 @@ QString getcurrencydescriptivestring(const QString& id)
     return row.value(first).isEmpty() ? row.value(second) : row.value(first);
 }
 
-double grabexchangerate(const QString& id)
+double currentExchangeRate(const QString& id)
 {
     trace("0000806ccaw");
     std::lock_guard lock(g_mutex);
@@ -320,7 +320,7 @@ double grabexchangerate(const QString& id)
 
 // ---- conversion ----------------------------------------------------------------------------------
 
-double totalincurrency(double amount, const QString& from, const QString& to, double itemRate)
+double convertAmount(double amount, const QString& from, const QString& to, double itemRate)
 {
     std::lock_guard lock(g_mutex);
     State& s = g_state;
@@ -343,13 +343,13 @@ double storedRate(sqlite3_stmt* st, int col)
     }
 }
 
-double recordtotalincurrency(double amount, double exchangeRate, const QString& currency, const QString& target)
+double recordAmountIn(double amount, double exchangeRate, const QString& currency, const QString& target)
 {
-    return convertRecord(amount, exchangeRate, currency, target, defaultcurrency(),
-                         [](double a, const QString& f, const QString& t, double r) { return totalincurrency(a, f, t, r); });
+    return convertRecord(amount, exchangeRate, currency, target, defaultCurrency(),
+                         [](double a, const QString& f, const QString& t, double r) { return convertAmount(a, f, t, r); });
 }
 
-double recordtotalincurrency(SQLite::Statement* row, const QString& target)
+double recordAmountIn(SQLite::Statement* row, const QString& target)
 {
     if (!row)
         return 0;
@@ -384,7 +384,7 @@ double recordtotalincurrency(SQLite::Statement* row, const QString& target)
     } catch (...) {
         return amount;
     }
-    return recordtotalincurrency(amount, rate, currency, target);
+    return recordAmountIn(amount, rate, currency, target);
 }
 
 Snapshot::Snapshot()
@@ -410,18 +410,18 @@ double Snapshot::rateOf(const QString& id) const
     return m_rates.value(i < 0 ? 0 : i);
 }
 
-double Snapshot::totalincurrency(double amount, const QString& from, const QString& to, double itemRate) const
+double Snapshot::convertAmount(double amount, const QString& from, const QString& to, double itemRate) const
 {
     return convert(amount, from, to, itemRate, m_default, m_useItemRates,
                    [this](const QString& id) { return rateOf(id); });
 }
 
-double Snapshot::recordtotalincurrency(double amount, double exchangeRate, const QString& currency,
+double Snapshot::recordAmountIn(double amount, double exchangeRate, const QString& currency,
                                        const QString& target) const
 {
     return convertRecord(amount, exchangeRate, currency, target, m_default,
                          [this](double a, const QString& f, const QString& t, double r) {
-                             return totalincurrency(a, f, t, r);
+                             return convertAmount(a, f, t, r);
                          });
 }
 
@@ -432,7 +432,7 @@ bool Snapshot::recordKeepsAmount(const QString& currency, const QString& target)
 
 // ---- stored texts ------------------------------------------------------------------------------------
 
-QString toorfromstring(const QString& text)
+QString currenciesText(const QString& text)
 {
     if (text.isEmpty()) {
         std::lock_guard lock(g_mutex);
@@ -456,13 +456,13 @@ void loadCurrencySettings(const QString& text)
     g_state.enable = ValueText::readBoolean(fields.value(3));
 }
 
-QString settingsstring()
+QString currencySettingsText()
 {
     std::lock_guard lock(g_mutex);
     return settingsText(g_state);
 }
 
-bool savecurrenciestodb()
+bool saveCurrencies()
 {
     QString table, options;
     {
@@ -475,15 +475,15 @@ bool savecurrenciestodb()
         // Balances count rows of other currencies at these rates: a change of rates or options
         // marks every cached balance as not computed, in the same group.
         const QVariant tableBefore =
-            Globals::GetCompanySetting(QStringLiteral("CURRENCIESSTRING"), QStringLiteral("string"), 13);
+            Globals::readCompanySetting(QStringLiteral("CURRENCIESSTRING"), QStringLiteral("string"), 13);
         const QVariant optionsBefore =
-            Globals::GetCompanySetting(QStringLiteral("CURRENCYSETTINGS"), QStringLiteral("string"), 14);
+            Globals::readCompanySetting(QStringLiteral("CURRENCYSETTINGS"), QStringLiteral("string"), 14);
         changed = tableBefore.toString() != table || optionsBefore.toString() != options;
         if (changed)
             BalanceCache::markAllNotComputed();
         // each save reports its own failure; the group then rolls back
-        if (!Globals::SaveCompanySetting(QStringLiteral("CURRENCIESSTRING"), table) ||
-            !Globals::SaveCompanySetting(QStringLiteral("CURRENCYSETTINGS"), options))
+        if (!Globals::saveCompanySetting(QStringLiteral("CURRENCIESSTRING"), table) ||
+            !Globals::saveCompanySetting(QStringLiteral("CURRENCYSETTINGS"), options))
             throw Db::AlreadyReported{};
     });
     // The year-start balances and cached balances of the new conversion are rebuilt on a
@@ -494,20 +494,20 @@ bool savecurrenciestodb()
     return ok;
 }
 
-void LoadFromCompanySettings()
+void loadCurrenciesFromCompany()
 {
     // a setting that could not be read comes back as a number, not as text: keep what is loaded
-    const QVariant table = Globals::GetCompanySetting(QStringLiteral("CURRENCIESSTRING"), QStringLiteral("string"), 13);
+    const QVariant table = Globals::readCompanySetting(QStringLiteral("CURRENCIESSTRING"), QStringLiteral("string"), 13);
     if (table.typeId() == QMetaType::QString)
-        toorfromstring(table.toString());
-    const QVariant options = Globals::GetCompanySetting(QStringLiteral("CURRENCYSETTINGS"), QStringLiteral("string"), 14);
+        currenciesText(table.toString());
+    const QVariant options = Globals::readCompanySetting(QStringLiteral("CURRENCYSETTINGS"), QStringLiteral("string"), 14);
     if (options.typeId() == QMetaType::QString)
         loadCurrencySettings(options.toString());
 }
 
 // ---- exchange-rate page ----------------------------------------------------------------------------------
 
-void parsepageintocurrencies(const QString& page)
+void readRatesPage(const QString& page)
 {
     trace("0000808");
     const QString dec = ValueText::decimalSeparator();
@@ -527,7 +527,7 @@ void parsepageintocurrencies(const QString& page)
     g_state.online = std::move(entries);
 }
 
-bool updateallexchangerates()
+bool updateAllExchangeRates()
 {
     trace("0000809");
     {
@@ -554,7 +554,7 @@ bool updateallexchangerates()
         }
         s.ratesDirty = true;
     }
-    return savecurrenciestodb();
+    return saveCurrencies();
 }
 
 double readRate(const SQLite::Column& c)

@@ -20,7 +20,7 @@ QDate today() { return Clock::instance().today(); }
 
 } // namespace
 
-QDate SetFields(int year, int month, int day)
+QDate dateRollingOver(int year, int month, int day)
 {
     // Months first (they carry into years), then the day counted from the first of that month,
     // so day 0 is the last day of the month before and day 31 of April is May 1.
@@ -31,16 +31,16 @@ QDate SetFields(int year, int month, int day)
     return QDate(year, month, 1).addDays(day - 1);
 }
 
-QDate WithYear(const QDate& d, int year) { return SetFields(year, d.month(), d.day()); }
-QDate WithMonth(const QDate& d, int month) { return SetFields(d.year(), month, d.day()); }
-QDate WithDay(const QDate& d, int day) { return SetFields(d.year(), d.month(), day); }
+QDate withYearRolled(const QDate& d, int year) { return dateRollingOver(year, d.month(), d.day()); }
+QDate withMonthRolled(const QDate& d, int month) { return dateRollingOver(d.year(), month, d.day()); }
+QDate withDayRolled(const QDate& d, int day) { return dateRollingOver(d.year(), d.month(), day); }
 
-YearStartDay ReadYearStartSetting(const char* settingName)
+YearStartDay readYearStartSetting(const char* settingName)
 {
     YearStartDay start;
     if (!Db::isOpen())
         return start;
-    const QVariant v = Globals::GetCompanySetting(QString::fromLatin1(settingName), QStringLiteral("date"), 0);
+    const QVariant v = Globals::readCompanySetting(QString::fromLatin1(settingName), QStringLiteral("date"), 0);
     QDate d;
     if (v.typeId() == QMetaType::QDateTime)
         d = v.toDateTime().date();
@@ -53,67 +53,67 @@ YearStartDay ReadYearStartSetting(const char* settingName)
     return start;
 }
 
-QDate YearStartContaining(const YearStartDay& start, const QDate& today)
+QDate yearStartContaining(const YearStartDay& start, const QDate& today)
 {
     // The stored month and day in today's year (at once, so a stored day 29-31 does not
     // depend on the length of today's month), a year earlier when that is still ahead.
-    QDate candidate = SetFields(today.year(), start.month, start.day);
+    QDate candidate = dateRollingOver(today.year(), start.month, start.day);
     if (candidate > today)
-        candidate = WithYear(candidate, candidate.year() - 1);
+        candidate = withYearRolled(candidate, candidate.year() - 1);
     return candidate;
 }
 
-Periods ComputePeriods(const YearStartDay& start, const QDate& today)
+Periods computePeriods(const YearStartDay& start, const QDate& today)
 {
     Periods p;
-    const QDate y = YearStartContaining(start, today);
+    const QDate y = yearStartContaining(start, today);
     p.thisYearStart = y;
-    p.thisYearStop = WithDay(WithYear(y, y.year() + 1), WithYear(y, y.year() + 1).day() - 1);
-    p.lastYearStart = WithYear(y, y.year() - 1);
+    p.thisYearStop = withDayRolled(withYearRolled(y, y.year() + 1), withYearRolled(y, y.year() + 1).day() - 1);
+    p.lastYearStart = withYearRolled(y, y.year() - 1);
     {
-        const QDate a = WithYear(y, y.year() - 1);
-        const QDate b = WithYear(a, a.year() + 1);
-        p.lastYearStop = WithDay(b, b.day() - 1);
+        const QDate a = withYearRolled(y, y.year() - 1);
+        const QDate b = withYearRolled(a, a.year() + 1);
+        p.lastYearStop = withDayRolled(b, b.day() - 1);
     }
 
     // Quarters step three months on the month field from the year start.
     QDate q = y;
     QDate e;
     for (int pass = 0; pass < 5; ++pass) {
-        const QDate plus3 = WithMonth(q, q.month() + 3);
-        e = WithDay(plus3, plus3.day() - 1);
+        const QDate plus3 = withMonthRolled(q, q.month() + 3);
+        e = withDayRolled(plus3, plus3.day() - 1);
         if (q <= today && today <= e)
             break;
-        q = WithMonth(q, q.month() + 3);
+        q = withMonthRolled(q, q.month() + 3);
     }
     p.thisQuarterStart = q;
     p.thisQuarterStop = e;
-    const QDate lq = WithMonth(q, q.month() - 3);
+    const QDate lq = withMonthRolled(q, q.month() - 3);
     p.lastQuarterStart = lq;
-    const QDate lqPlus3 = WithMonth(lq, lq.month() + 3);
-    p.lastQuarterStop = WithDay(lqPlus3, lqPlus3.day() - 1);
+    const QDate lqPlus3 = withMonthRolled(lq, lq.month() + 3);
+    p.lastQuarterStop = withDayRolled(lqPlus3, lqPlus3.day() - 1);
     return p;
 }
 
 namespace {
-Periods fiscal() { return ComputePeriods(ReadYearStartSetting("FiscalYearStartDate"), today()); }
-Periods tax() { return ComputePeriods(ReadYearStartSetting("TaxYearStartDate"), today()); }
+Periods fiscal() { return computePeriods(readYearStartSetting("FiscalYearStartDate"), today()); }
+Periods tax() { return computePeriods(readYearStartSetting("TaxYearStartDate"), today()); }
 } // namespace
 
-QDateTime ThisFiscalQuarterStart() { return midnight(fiscal().thisQuarterStart); }
-QDateTime ThisFiscalQuarterStop() { return midnight(fiscal().thisQuarterStop); }
-QDateTime ThisFiscalYearStart() { return midnight(fiscal().thisYearStart); }
-QDateTime ThisFiscalYearStop() { return midnight(fiscal().thisYearStop); }
-QDateTime LastFiscalYearStart() { return midnight(fiscal().lastYearStart); }
-QDateTime LastFiscalYearStop() { return midnight(fiscal().lastYearStop); }
-QDateTime LastFiscalQuarterStart() { return midnight(fiscal().lastQuarterStart); }
-QDateTime LastFiscalQuarterStop() { return midnight(fiscal().lastQuarterStop); }
-QDateTime ThisTaxYearStart() { return midnight(tax().thisYearStart); }
-QDateTime ThisTaxYearStop() { return midnight(tax().thisYearStop); }
-QDateTime LastTaxYearStart() { return midnight(tax().lastYearStart); }
-QDateTime LastTaxYearStop() { return midnight(tax().lastYearStop); }
+QDateTime thisFiscalQuarterStart() { return midnight(fiscal().thisQuarterStart); }
+QDateTime thisFiscalQuarterStop() { return midnight(fiscal().thisQuarterStop); }
+QDateTime thisFiscalYearStart() { return midnight(fiscal().thisYearStart); }
+QDateTime thisFiscalYearStop() { return midnight(fiscal().thisYearStop); }
+QDateTime lastFiscalYearStart() { return midnight(fiscal().lastYearStart); }
+QDateTime lastFiscalYearStop() { return midnight(fiscal().lastYearStop); }
+QDateTime lastFiscalQuarterStart() { return midnight(fiscal().lastQuarterStart); }
+QDateTime lastFiscalQuarterStop() { return midnight(fiscal().lastQuarterStop); }
+QDateTime thisTaxYearStart() { return midnight(tax().thisYearStart); }
+QDateTime thisTaxYearStop() { return midnight(tax().thisYearStop); }
+QDateTime lastTaxYearStart() { return midnight(tax().lastYearStart); }
+QDateTime lastTaxYearStop() { return midnight(tax().lastYearStop); }
 
-void QuarterAndYearFor(int startMonth, int year, int month, qint64& outYear, qint64& outQuarter)
+void quarterAndYearFor(int startMonth, int year, int month, qint64& outYear, qint64& outQuarter)
 {
     if (month >= startMonth) {
         outYear = year;
@@ -124,12 +124,12 @@ void QuarterAndYearFor(int startMonth, int year, int month, qint64& outYear, qin
     outQuarter = k / 3 + 1;
 }
 
-void GetFiscalQuarterAndYear(qint64& year, qint64& quarter, const QDateTime& date)
+void fiscalQuarterAndYear(qint64& year, qint64& quarter, const QDateTime& date)
 {
     if (!date.isValid())
         return;
-    const YearStartDay start = ReadYearStartSetting("FiscalYearStartDate");
-    QuarterAndYearFor(start.month, date.date().year(), date.date().month(), year, quarter);
+    const YearStartDay start = readYearStartSetting("FiscalYearStartDate");
+    quarterAndYearFor(start.month, date.date().year(), date.date().month(), year, quarter);
 }
 
 } // namespace FiscalDates

@@ -30,10 +30,10 @@ namespace {
 const QString kRowSep = QStringLiteral("<rowsep>");
 const QString kColSep = QStringLiteral("<colSep>");
 
-FiscalDates::YearStartDay readStart() { return FiscalDates::ReadYearStartSetting("FiscalYearStartDate"); }
+FiscalDates::YearStartDay readStart() { return FiscalDates::readYearStartSetting("FiscalYearStartDate"); }
 
-void setSelectedYear(qint64 year) { std::atomic_ref<qint64>(CurrentSelectedFiscalYear).store(year); }
-qint64 selectedYear() { return std::atomic_ref<qint64>(CurrentSelectedFiscalYear).load(); }
+void setSelectedYear(qint64 year) { std::atomic_ref<qint64>(selectedFiscalYear).store(year); }
+qint64 selectedYear() { return std::atomic_ref<qint64>(selectedFiscalYear).load(); }
 
 // Fiscal-year numbers of calendar days, for one start day; cached per calendar year.
 class YearNumberer {
@@ -45,11 +45,11 @@ public:
         auto it = m_years.find(y);
         if (it == m_years.end()) {
             PerYear p;
-            const QDate s = FiscalDates::SetFields(y, m_start.month, m_start.day);
+            const QDate s = FiscalDates::dateRollingOver(y, m_start.month, m_start.day);
             // s lies in year y, or in January of y + 1 at the latest (a start of December 32 cannot be stored)
             p.startKey = s.year() == y ? s.month() * 100 + s.day() : 1300;
-            p.fromStart = FiscalYearOf(s, m_start.month, m_start.day);
-            p.beforeStart = FiscalYearOf(s.addDays(-1), m_start.month, m_start.day);
+            p.fromStart = fiscalYearOf(s, m_start.month, m_start.day);
+            p.beforeStart = fiscalYearOf(s.addDays(-1), m_start.month, m_start.day);
             it = m_years.insert(y, p);
         }
         return (m * 100 + d >= it->startKey) ? it->fromStart : it->beforeStart;
@@ -149,7 +149,7 @@ qint64 rebuildYearTable()
         }
     }
     const FiscalDates::YearStartDay start = readStart();
-    const qint64 current = FiscalYearOf(Clock::instance().today(), start.month, start.day);
+    const qint64 current = fiscalYearOf(Clock::instance().today(), start.month, start.day);
     if (!years.contains(current))
         years.append(current);
     std::sort(years.begin(), years.end());
@@ -253,7 +253,7 @@ size_t unpackDateKey(qint64 key, char* out)
 YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const QSet<qint64>* only = nullptr)
 {
     YearStartBalanceSet result;
-    const QVector<qint64> years = GetListOfFiscalYears(true);
+    const QVector<qint64> years = listFiscalYears(true);
 
     // The accounts and what their balance starts from.
     std::vector<AccountPass> accounts;
@@ -268,7 +268,7 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
             if (only && !only->contains(a.id))
                 continue;
             const qint64 type = q.getColumn(1).getInt64();
-            a.sign = AccountInfo::BalanceSign(type);
+            a.sign = AccountInfo::balanceSign(type);
             a.total = q.getColumn(2).getDouble();
             // Income and expense balances have no window: every row counts.
             const QDateTime start = type == 3 || type == 4 ? QDateTime() : Db::readDate(q.getColumn(3));
@@ -292,7 +292,7 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
 
     const CurrencyRates::Snapshot rates;
     for (AccountPass& a : accounts)
-        a.targetOrDefault = a.target.isEmpty() ? rates.defaultcurrency() : a.target;
+        a.targetOrDefault = a.target.isEmpty() ? rates.defaultCurrency() : a.target;
 
     // Every row of those accounts, read once and unsorted.
     std::vector<PassRow> rows;
@@ -478,7 +478,7 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
         }
         if (same)
             return r.amount;
-        return rates.recordtotalincurrency(r.amount, r.rate, currencyIDs[r.currency], a.target);
+        return rates.recordAmountIn(r.amount, r.rate, currencyIDs[r.currency], a.target);
     };
     auto inWindow = [&](const PassRow& r, const AccountPass& a) {
         if (!a.hasStart)
@@ -534,90 +534,90 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
     for (AccountPass& a : accounts) {
         for (int j = a.yearIndex + 1; j < a.balances.size(); ++j)
             a.balances[j] = a.total;
-        result.accounts.push_back({a.id, GetCombinedYearStartBalanceString(years, a.balances), a.total});
+        result.accounts.push_back({a.id, combinedYearStartBalanceText(years, a.balances), a.total});
     }
     return result;
 }
 
-void grabAllBalances() { StoreAllAccountYearStartingBalances(computeAllBalances({})); }
+void grabAllBalances() { storeYearStartBalances(computeAllBalances({})); }
 
 } // namespace
 
 // ---- fiscal-year arithmetic ----------------------------------------------------------------
 
-qint64 FiscalYearOf(const QDate& day, int startMonth, int startDay)
+qint64 fiscalYearOf(const QDate& day, int startMonth, int startDay)
 {
     if (!day.isValid())
         return 0;
     const int y = day.year();
-    const QDate startThisYear = FiscalDates::SetFields(y, startMonth, startDay);
+    const QDate startThisYear = FiscalDates::dateRollingOver(y, startMonth, startDay);
     const int startYear = day >= startThisYear ? y : y - 1;
-    const QDate next = FiscalDates::SetFields(startYear + 1, startMonth, startDay);
+    const QDate next = FiscalDates::dateRollingOver(startYear + 1, startMonth, startDay);
     return next.addDays(-1).year();
 }
 
-void FiscalYearDays(qint64 year, int startMonth, int startDay, QDate& first, QDate& last)
+void fiscalYearDays(qint64 year, int startMonth, int startDay, QDate& first, QDate& last)
 {
     // The last day of year N is the day before the first start day after January 1 of N.
     auto lastDayOf = [&](int n) {
-        QDate s = FiscalDates::SetFields(n, startMonth, startDay);
+        QDate s = FiscalDates::dateRollingOver(n, startMonth, startDay);
         if (s <= QDate(n, 1, 1))
-            s = FiscalDates::SetFields(n + 1, startMonth, startDay);
+            s = FiscalDates::dateRollingOver(n + 1, startMonth, startDay);
         return s.addDays(-1);
     };
     last = lastDayOf(int(year));
     first = lastDayOf(int(year) - 1).addDays(1);
 }
 
-qint64 GetFiscalYearForDate(const QDate& date)
+qint64 fiscalYearForDate(const QDate& date)
 {
     if (!date.isValid())
         return 0;
     const FiscalDates::YearStartDay start = readStart();
-    return FiscalYearOf(date, start.month, start.day);
+    return fiscalYearOf(date, start.month, start.day);
 }
 
-qint64 GetFiscalYearForDate(const QDateTime& date)
+qint64 fiscalYearForDate(const QDateTime& date)
 {
     if (!date.isValid())
         return 0;
-    return GetFiscalYearForDate(date.date());
+    return fiscalYearForDate(date.date());
 }
 
-void GetFiscalYearDateRange(qint64 year, QDateTime& startDate, QDateTime& endDate)
+void fiscalYearDateRange(qint64 year, QDateTime& startDate, QDateTime& endDate)
 {
     const FiscalDates::YearStartDay start = readStart();
     QDate first, last;
-    FiscalYearDays(year, start.month, start.day, first, last);
+    fiscalYearDays(year, start.month, start.day, first, last);
     startDate = LocalDays::start(first);
     endDate = LocalDays::end(last);
 }
 
 // ---- renumbering ---------------------------------------------------------------------------
 
-bool PutYearsIntoTransactions(bool report)
+bool assignFiscalYears(bool report)
 {
     return Db::runWrite(putYears, report);
 }
 
-bool GrabAllAccountYearStartingBalances(bool report)
+bool updateAllYearStartBalances(bool report)
 {
     return Db::runWrite(grabAllBalances, report);
 }
 
-YearStartBalanceSet ComputeAllAccountYearStartingBalances(const std::function<bool()>& stop)
+YearStartBalanceSet computeAllYearStartBalances(const std::function<bool()>& stop)
 {
     return computeAllBalances(stop);
 }
 
-YearStartBalanceSet ComputeAccountsYearStartingBalances(const QVector<qint64>& accountIDs,
+YearStartBalanceSet computeYearStartBalances(const QVector<qint64>& accountIDs,
                                                        const std::function<bool()>& stop)
 {
     const QSet<qint64> only(accountIDs.cbegin(), accountIDs.cend());
     return computeAllBalances(stop, &only);
 }
 
-int StoreAllAccountYearStartingBalances(const YearStartBalanceSet& set)
+int storeYearStartBalances(const YearStartBalanceSet& set)
 {
     SQLite::Statement up(Db::conn(), "UPDATE Accounts SET YearStartBalances = ?, CurrentBalance = ? WHERE ID = ?");
     int changed = 0;
@@ -637,7 +637,7 @@ int StoreAllAccountYearStartingBalances(const YearStartBalanceSet& set)
     return changed;
 }
 
-bool ProcessAndSplitYears(bool makeCurrentSelected, bool report)
+bool splitFiscalYears(bool makeCurrentSelected, bool report)
 {
     qint64 current = 0;
     const bool ok = Db::runWrite(
@@ -651,14 +651,14 @@ bool ProcessAndSplitYears(bool makeCurrentSelected, bool report)
     return ok;
 }
 
-bool RenumberFiscalYears(bool report, QString* errorText, int* errorCode, const QDateTime& newFiscalStart)
+bool renumberFiscalYears(bool report, QString* errorText, int* errorCode, const QDateTime& newFiscalStart)
 {
     qint64 current = 0;
     Db::WriteError error;
     const bool ok = Db::runWrite(
         [&] {
             if (newFiscalStart.isValid())
-                Globals::WriteCompanySetting(QStringLiteral("FiscalYearStartDate"), newFiscalStart);
+                Globals::writeCompanySetting(QStringLiteral("FiscalYearStartDate"), newFiscalStart);
             putYears();
             current = rebuildYearTable();
             grabAllBalances();
@@ -675,7 +675,7 @@ bool RenumberFiscalYears(bool report, QString* errorText, int* errorCode, const 
 
 // ---- reading the year table ------------------------------------------------------------------
 
-QVector<qint64> GetListOfFiscalYears(bool fill)
+QVector<qint64> listFiscalYears(bool fill)
 {
     QVector<qint64> years;
     try {
@@ -701,13 +701,13 @@ QVector<qint64> GetListOfFiscalYears(bool fill)
     return years;
 }
 
-qint64 MaxFiscalYear()
+qint64 maxFiscalYear()
 {
-    const QVector<qint64> years = GetListOfFiscalYears(false);
+    const QVector<qint64> years = listFiscalYears(false);
     return years.isEmpty() ? 0 : years.last();
 }
 
-qint64 GetFiscalYearFromTransactionID(qint64 transactionID)
+qint64 fiscalYearOfTransaction(qint64 transactionID)
 {
     try {
         SQLite::Statement q(Db::conn(), "SELECT FiscalYear FROM Transactions WHERE ID = ?");
@@ -721,7 +721,7 @@ qint64 GetFiscalYearFromTransactionID(qint64 transactionID)
 
 // ---- year-start balance text ------------------------------------------------------------------
 
-QString GetCombinedYearStartBalanceString(const QVector<qint64>& years, QVector<double>& balances)
+QString combinedYearStartBalanceText(const QVector<qint64>& years, QVector<double>& balances)
 {
     balances.resize(years.size());
     QString text;
@@ -783,7 +783,7 @@ double leadingNumber(QStringView s)
 }
 } // namespace
 
-double GetYearStartBalanceFromString(const QString& text, qint64 year)
+double yearStartBalanceFromText(const QString& text, qint64 year)
 {
     if (text.isEmpty())
         return 0.0;
@@ -806,16 +806,16 @@ double GetYearStartBalanceFromString(const QString& text, qint64 year)
 
 // ---- the viewed-year condition ------------------------------------------------------------------
 
-void FiscalYearSQLFilter::bind(SQLite::Statement& statement) const
+void FiscalYearFilter::bind(SQLite::Statement& statement) const
 {
     if (sql.isEmpty())
         return;
     statement.bind(":fiscalyear", static_cast<int64_t>(year));
 }
 
-FiscalYearSQLFilter GetFiscalYearSQLFilter(qint64 year)
+FiscalYearFilter fiscalYearFilter(qint64 year)
 {
-    FiscalYearSQLFilter f;
+    FiscalYearFilter f;
     if (year > 0) {
         f.sql = QStringLiteral(" AND FiscalYear = :fiscalyear ");
         f.year = year;
@@ -823,6 +823,6 @@ FiscalYearSQLFilter GetFiscalYearSQLFilter(qint64 year)
     return f;
 }
 
-FiscalYearSQLFilter GetFiscalYearSQLFilter() { return GetFiscalYearSQLFilter(selectedYear()); }
+FiscalYearFilter fiscalYearFilter() { return fiscalYearFilter(selectedYear()); }
 
 } // namespace FiscalYearSplit

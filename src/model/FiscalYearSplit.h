@@ -22,29 +22,29 @@ namespace FiscalYearSplit {
 // The fiscal year the user views: > 0 limits transaction lists to that year; 0 (none chosen)
 // and -1 ("All Time") show every year. Read and written directly (the preferences keep it);
 // this module reads and writes it through std::atomic_ref, since workers read it too.
-inline qint64 CurrentSelectedFiscalYear = 0;
+inline qint64 selectedFiscalYear = 0;
 
 // Number of the fiscal year containing the calendar day of `date`; 0 for an invalid date.
 // Reads FiscalYearStartDate on every call.
-qint64 GetFiscalYearForDate(const QDateTime& date);
-qint64 GetFiscalYearForDate(const QDate& date);
+qint64 fiscalYearForDate(const QDateTime& date);
+qint64 fiscalYearForDate(const QDate& date);
 
 // Renumbers Transactions.FiscalYear of every dated transaction. Reads only ID and DateCreated.
 // One group of writes (joins the caller's group when one is open). Returns false on failure,
 // after rolling back; the failure is reported through Db's error sink when `report`.
-bool PutYearsIntoTransactions(bool report = true);
+bool assignFiscalYears(bool report = true);
 
 // Rebuilds FiscalYears from the distinct fiscal years of the transactions plus the current
-// fiscal year, then the year-start balances of every account (GrabAllAccountYearStartingBalances).
-// With makeCurrentSelected, the current fiscal year becomes CurrentSelectedFiscalYear (only
+// fiscal year, then the year-start balances of every account (updateAllYearStartBalances).
+// With makeCurrentSelected, the current fiscal year becomes selectedFiscalYear (only
 // when the rebuild succeeded). One group of writes; false on failure (rolled back, reported
 // when `report`).
-bool ProcessAndSplitYears(bool makeCurrentSelected, bool report = true);
+bool splitFiscalYears(bool makeCurrentSelected, bool report = true);
 
 // Recomputes YearStartBalances and CurrentBalance of every account that is neither income (3)
-// nor expense (4), by the rules of AccountInfo::CalculateMyBalance with period 0 and fiscal
+// nor expense (4), by the rules of AccountInfo::calculateBalance with period 0 and fiscal
 // year -2 (same figures), in one pass over the transactions. One group of writes.
-bool GrabAllAccountYearStartingBalances(bool report = true);
+bool updateAllYearStartBalances(bool report = true);
 
 // The same figures in two steps, so a worker reads outside the write lock and stores in one
 // short group: Compute reads (no write; `stop`, when given, is asked now and then and ends
@@ -59,62 +59,62 @@ struct YearStartBalanceSet {
     std::vector<Account> accounts;
     bool stopped = false;
 };
-YearStartBalanceSet ComputeAllAccountYearStartingBalances(const std::function<bool()>& stop = {});
+YearStartBalanceSet computeAllYearStartBalances(const std::function<bool()>& stop = {});
 // The same figures for the named accounts only, of any type (income and expense accounts
 // count every row, as their balance has no start date), with the rules of
-// AccountInfo::CalculateMyBalance with period 0 and fiscal year -2.
-YearStartBalanceSet ComputeAccountsYearStartingBalances(const QVector<qint64>& accountIDs,
+// AccountInfo::calculateBalance with period 0 and fiscal year -2.
+YearStartBalanceSet computeYearStartBalances(const QVector<qint64>& accountIDs,
                                                        const std::function<bool()>& stop = {});
-int StoreAllAccountYearStartingBalances(const YearStartBalanceSet& set);
+int storeYearStartBalances(const YearStartBalanceSet& set);
 
-// The whole renumbering as ONE group of writes: PutYearsIntoTransactions, then
-// ProcessAndSplitYears(true). Safe to run on a worker thread when report is false (the
+// The whole renumbering as ONE group of writes: assignFiscalYears, then
+// splitFiscalYears(true). Safe to run on a worker thread when report is false (the
 // failure text is then given in *errorText / *errorCode for the user-interface thread to show).
 // With a valid newFiscalStart, the company setting FiscalYearStartDate is stored first in the
 // same group, so the new start and the numbers made from it are kept together or not at all.
-bool RenumberFiscalYears(bool report = true, QString* errorText = nullptr, int* errorCode = nullptr,
+bool renumberFiscalYears(bool report = true, QString* errorText = nullptr, int* errorCode = nullptr,
                          const QDateTime& newFiscalStart = QDateTime());
 
 // Years of FiscalYears ascending, each once; with fill, every year from the first to the last
 // (unfilled when they lie 100000 or more years apart: a damaged year is not spread out).
-QVector<qint64> GetListOfFiscalYears(bool fill);
+QVector<qint64> listFiscalYears(bool fill);
 
 // Highest year of FiscalYears; 0 when there is none.
-qint64 MaxFiscalYear();
+qint64 maxFiscalYear();
 
 // FiscalYear of the transaction with that ID; 0 when there is no such row or it is empty.
-qint64 GetFiscalYearFromTransactionID(qint64 transactionID);
+qint64 fiscalYearOfTransaction(qint64 transactionID);
 
 // First day of fiscal year `year` at 00:00:00 and its last day at 23:59:59.
-void GetFiscalYearDateRange(qint64 year, QDateTime& startDate, QDateTime& endDate);
+void fiscalYearDateRange(qint64 year, QDateTime& startDate, QDateTime& endDate);
 
 // ---- year-start balance text: rows "<year><colSep><balance>" joined by "<rowsep>" -----------
 
 // Resizes `balances` to the length of `years` (extra dropped, missing ones 0) and writes the
 // text; balances are written so that they read back exactly, with '.' as decimal point.
-QString GetCombinedYearStartBalanceString(const QVector<qint64>& years, QVector<double>& balances);
+QString combinedYearStartBalanceText(const QVector<qint64>& years, QVector<double>& balances);
 // The balance stored for `year` (separators matched in any letter case); 0 when absent.
-double GetYearStartBalanceFromString(const QString& text, qint64 year);
+double yearStartBalanceFromText(const QString& text, qint64 year);
 
 // ---- the viewed-year condition of transaction queries ------------------------------------
 // The condition is a bound parameter: append `sql` to the WHERE clause of a Transactions
 // query, prepare the statement, bind your own values, then call bind(statement). `sql` is
 // empty (and bind() does nothing) when every year is viewed.
-struct FiscalYearSQLFilter {
+struct FiscalYearFilter {
     QString sql;      // " AND FiscalYear = :fiscalyear " or empty
     qint64 year = 0;  // the year bound
     bool isEmpty() const { return sql.isEmpty(); }
     void bind(SQLite::Statement& statement) const;
 };
-// For CurrentSelectedFiscalYear (read once, so the text and the bound value agree).
-FiscalYearSQLFilter GetFiscalYearSQLFilter();
-FiscalYearSQLFilter GetFiscalYearSQLFilter(qint64 year);
+// For selectedFiscalYear (read once, so the text and the bound value agree).
+FiscalYearFilter fiscalYearFilter();
+FiscalYearFilter fiscalYearFilter(qint64 year);
 
 // ---- the arithmetic underneath -------------------------------------------------------------
 // Fiscal-year number of a calendar day for a start of month/day (a day the month lacks runs on
 // into the next month).
-qint64 FiscalYearOf(const QDate& day, int startMonth, int startDay);
+qint64 fiscalYearOf(const QDate& day, int startMonth, int startDay);
 // First and last day of fiscal year `year` for a start of month/day.
-void FiscalYearDays(qint64 year, int startMonth, int startDay, QDate& first, QDate& last);
+void fiscalYearDays(qint64 year, int startMonth, int startDay, QDate& first, QDate& last);
 
 } // namespace FiscalYearSplit

@@ -48,16 +48,16 @@ QVector<RegisterObserver*> registeredViews(); // main window first, then in regi
 
 // ---- recalculation and broadcast -------------------------------------------------------
 // Recalculates the account's balance on a worker (the cache columns of its Accounts row)
-// and, unless skipReload, reloads the open views at once through UpdateAllTotals. When the
+// and, unless skipReload, reloads the open views at once through reloadAllTotals. When the
 // worker has stored the balance, the account is queued for the main window's timer.
-void UpdateAccountBalances(qint64 accountID, qint64 fiscalYearSelection, bool skipReload);
+void recalculateAccountBalance(qint64 accountID, qint64 fiscalYearSelection, bool skipReload);
 // Reloads the main window's register, balance texts and totals bar, then every other view.
-void UpdateAllTotals();
+void reloadAllTotals();
 // Every open register showing one of the row's two accounts reloads the row.
-void BroadCastTransaction(qint64 transactionID);
+void broadcastTransaction(qint64 transactionID);
 // The sum of the balances of every bank and cash account at `date`, each converted into the
 // default currency first; 0 for an invalid date or on any failure.
-double GetCashTotalAtDate(const QDateTime& date);
+double cashTotalAtDate(const QDateTime& date);
 
 // One recalculation, run by a balance worker: stores the account's balance and queues it.
 class BalanceCalculation {
@@ -68,11 +68,11 @@ public:
 };
 
 // The accounts whose recalculation has finished and not been shown yet (a copy).
-QVector<qint64> AccountBalanceUpdatedID();
+QVector<qint64> pendingBalanceUpdates();
 // The main window's one-second timer: when accounts are queued, takes them all in one step,
 // calls `refreshTexts` with their IDs (so the balance texts are read again after the new
 // balances were stored), then `repaint`. Returns the IDs taken (empty: nothing was done).
-QVector<qint64> DrainAccountBalanceUpdates(const std::function<void(const QVector<qint64>&)>& refreshTexts,
+QVector<qint64> drainBalanceUpdates(const std::function<void(const QVector<qint64>&)>& refreshTexts,
                                            const std::function<void()>& repaint);
 // Called on the user-interface thread soon after recalculations have queued accounts (once
 // per batch of them), so the views take the new figures without waiting for their timer.
@@ -80,90 +80,90 @@ QVector<qint64> DrainAccountBalanceUpdates(const std::function<void(const QVecto
 void setBalanceUpdateListener(std::function<void()> listener);
 // Waits until every started recalculation has finished (-1: no limit). Must not be called
 // while a write group is open. True when none is left running.
-bool WaitForBalanceThreads(int msecs = -1);
+bool waitForBalanceWorkers(int msecs = -1);
 
 // ---- name lookups ----------------------------------------------------------------------
 // The account whose Name is the name: exact, else the first (by ID) equal to it ignoring
 // letter case; 0 when none. Throws on a failed query. Every lookup of a typed account name
 // goes through it, so no second account is made for a name that differs only in case.
-qint64 AccountNamed(const QString& name);
-// AccountNamed, with failures read as not found. Not found: 0, or with `ask` the account the
+qint64 accountIDForName(const QString& name);
+// accountIDForName, with failures read as not found. Not found: 0, or with `ask` the account the
 // user picks instead (-1: none).
-qint64 FindAccountFromName(const QString& name, bool ask);
+qint64 findAccountByName(const QString& name, bool ask);
 // The person whose first name, last name or "first last" equals the name ignoring case, or
 // a new person (type Other) created for it inside the caller's group. 0 for an empty or
 // blank name, and when the lookup or the insert failed.
-qint64 FindPayeeFromName(const QString& name);
+qint64 findOrCreatePayee(const QString& name);
 // True when the name may be saved for the account (-1: an account not saved yet).
-bool CheckSaveAccount(const QString& name, qint64 accountID, bool showMessage);
+bool checkAccountNameFree(const QString& name, qint64 accountID, bool showMessage);
 // "first" (any case) gives the first name, any other word the last name.
-QString SplitNameFromString(const QString& name, const QString& part);
-QString GetAccountName(qint64 accountID);
-QString GetPersonName(qint64 personID);
+QString personNamePart(const QString& name, const QString& part);
+QString accountNameOf(qint64 accountID);
+QString personNameOf(qint64 personID);
 
 // ---- list fillers ----------------------------------------------------------------------
 // Fills `combo` with accounts (kind 0) or people (any other kind), each row's data the ID.
 // relatedAccountID -2: every account; otherwise that account is left out and only partners
 // of relatedType (-1: the related account's type) are listed.
-void LoadInfoToCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QString& currentText,
+void fillNameCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QString& currentText,
                      qint64 relatedAccountID, qint64 relatedType);
 // Fills a pop-up with every account (kinds 0 and 3) and selects `selectedID` or the first row.
-void LoadInfoToPopUp(QComboBox* popup, qint64 kind, qint64 selectedID);
+void fillAccountPopup(QComboBox* popup, qint64 kind, qint64 selectedID);
 // Sorted distinct values; with a combo box, also fills it under "None" and a separator.
-QStringList GetAssociationsList(QComboBox* combo = nullptr);
-QStringList GetCompaniesList(QComboBox* combo = nullptr);
-QStringList GetCardTypeList(QComboBox* combo = nullptr);
+QStringList listAssociations(QComboBox* combo = nullptr);
+QStringList listCompanies(QComboBox* combo = nullptr);
+QStringList listCardTypes(QComboBox* combo = nullptr);
 
 // ---- menu builders ---------------------------------------------------------------------
 // Opens the one-account report of the account (set by the reports window's module).
-extern std::function<void(qint64 accountID)> OpenAccountReport;
+extern std::function<void(qint64 accountID)> openAccountReport;
 // The "Specific Account Report" submenu of the application's Reports menu (set by the
 // application when it starts; unset: none).
 extern std::function<QMenu*()> specificAccountReportMenu;
 // Refills that submenu (nothing without one).
-void BuildAccountsMenu();
-void BuildAccountsMenu(QMenu* submenu);
-QAction* QuickMakeMenuItem(const QString& caption, const QPixmap& icon, const QPixmap& icon2x, qint64 tag,
+void buildAccountsMenu();
+void buildAccountsMenu(QMenu* submenu);
+QAction* makeMenuItem(const QString& caption, const QPixmap& icon, const QPixmap& icon2x, qint64 tag,
                            bool enabled, bool finalCaption, bool last);
-QAction* QuickMakeMenuSeparator();
-float ScalingFactor();
+QAction* makeMenuSeparator();
+float scalingFactor();
 
 // ---- transaction checks ----------------------------------------------------------------
 // May money move between account A and account B (typeOfB used only when B is -1)?
-bool CheckAccountToAccount(qint64 accountA, qint64 accountB, qint64 typeOfB);
+bool canMoveMoneyBetween(qint64 accountA, qint64 accountB, qint64 typeOfB);
 // "" every type; "bank" 0-2; "bankinc" 0-3; "expense" 3-4; anything else none.
-bool checkAccountMatchTypeFilter(qint64 accountType, const QString& filter);
+bool accountTypeMatchesFilter(qint64 accountType, const QString& filter);
 // Asks whether to go on when the check number was already used for a payment out of the
 // account by another row; true to go on.
-bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, qint64 transactionID);
+bool confirmCheckNumber(qint64 checkNumber, qint64 accountID, qint64 transactionID);
 // The same, where every row in `ownRows` is no second use (the lines of one transaction paid
 // with one check).
-bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows);
+bool confirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows);
 // A record prepared for Transactions (column name -> value; nullptr: none): true when both
 // accounts are set and may exchange money.
-bool checkTransactionRecAccounts(const QVariantMap* record);
+bool hasExchangingAccounts(const QVariantMap* record);
 
 // ---- check print formats ---------------------------------------------------------------
 // The name of a check print format (Accounts.CheckPrintFormat, CheckPrintFormats.ActualType):
 // 0 "Full Check", 1 to 4 "Onto Preprinted Check Type n"; the empty text for any other number.
-QString GetCheckPrintFormatName(qint64 format);
+QString checkPrintFormatName(qint64 format);
 
 // ---- deleting --------------------------------------------------------------------------
 // Each remover is one group of writes (joining the caller's group when one is open): on
 // failure it rolls back, reports the error and returns false.
-bool TryDeleteTransaction(qint64 transactionID);
-bool RemoveTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpdate);
-bool TryDeleteAccount(qint64 accountID);
-bool RemoveAccount(qint64 accountID);
-bool RemovePerson(qint64 personID);
+bool confirmAndDeleteTransaction(qint64 transactionID);
+bool removeTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpdate);
+bool confirmAndDeleteAccount(qint64 accountID);
+bool removeAccount(qint64 accountID);
+bool removePerson(qint64 personID);
 
 // ---- duplicating -----------------------------------------------------------------------
-bool TryDuplicateTransaction(qint64 transactionID);
-bool DuplicateTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpdate);
+bool confirmAndDuplicateTransaction(qint64 transactionID);
+bool duplicateTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpdate);
 // Inserts a copy of the row the statement stands on (all Transactions columns); an attached
 // line points to `newFirstLineID`. Returns the copy's ID, or -1 when the insert failed
 // (rolled back and reported).
-qint64 DuplicateActualRow(SQLite::Statement& row, qint64 newFirstLineID);
+qint64 duplicateTransactionRow(SQLite::Statement& row, qint64 newFirstLineID);
 
 // ---- editor openers and navigation -----------------------------------------------------
 // The windows the openers create. Each window's module sets its entry when it exists; an
@@ -190,17 +190,17 @@ struct WindowOpeners {
 };
 WindowOpeners& openers();
 
-void EditTransaction(const QVariant& transactionID, qint64 presetAccount);
-void EditPerson(const QVariant& personID, bool fromCompanySettings);
-void EditAccount(const QVariant& accountID, bool fromCompanySettings);
-void EditRecurringTransaction(const QVariant& recurringID);
-void EditAssociation(const QString& association);
-void ViewAccountInNewWindow(qint64 accountID);
+void editTransaction(const QVariant& transactionID, qint64 presetAccount);
+void editPerson(const QVariant& personID, bool fromCompanySettings);
+void editAccount(const QVariant& accountID, bool fromCompanySettings);
+void editRecurringTransaction(const QVariant& recurringID);
+void editAssociation(const QString& association);
+void openAccountInNewWindow(qint64 accountID);
 // The transaction before ("previous") or after ("next") the given one in the account's
 // register order, or -1.
 qint64 findNextTransaction(const QString& direction, qint64 transactionID, qint64 accountID,
                            qint64 splitParentID);
 // Opens the folder that holds the file in the system's file browser.
-void RevealInFinder(const QString& filePath);
+void revealInFileBrowser(const QString& filePath);
 
 } // namespace Globals

@@ -101,7 +101,7 @@ void BalanceCalculation::run()
         // group has ended, so it never stores a balance of writes that were rolled back.
         { std::lock_guard<std::recursive_mutex> wait(Db::writeLock()); }
         AccountInfo account(accountID);
-        account.CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(),
+        account.calculateBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(),
                                    fiscalYearSelection);
     } catch (...) {
         // A failed recalculation queues nothing; the cache keeps what it held.
@@ -110,11 +110,11 @@ void BalanceCalculation::run()
     queueUpdatedAccounts({accountID});
 }
 
-void UpdateAccountBalances(qint64 accountID, qint64 fiscalYearSelection, bool skipReload)
+void recalculateAccountBalance(qint64 accountID, qint64 fiscalYearSelection, bool skipReload)
 {
     BalanceRecalcQueue::request(accountID, fiscalYearSelection);
     if (!skipReload)
-        UpdateAllTotals();
+        reloadAllTotals();
 }
 
 void recalculateAccounts(const QVector<qint64>& accounts, qint64 fiscalYearSelection)
@@ -126,10 +126,10 @@ void recalculateAccounts(const QVector<qint64>& accounts, qint64 fiscalYearSelec
             real.append(id);
     }
     for (int i = 0; i < real.size(); ++i)
-        UpdateAccountBalances(real.at(i), fiscalYearSelection, i + 1 < real.size());
+        recalculateAccountBalance(real.at(i), fiscalYearSelection, i + 1 < real.size());
 }
 
-bool WaitForBalanceThreads(int msecs) { return BalanceRecalcQueue::waitIdle(msecs); }
+bool waitForBalanceWorkers(int msecs) { return BalanceRecalcQueue::waitIdle(msecs); }
 
 namespace {
 QMutex g_listenerMutex;
@@ -157,7 +157,7 @@ void announceBalanceUpdates()
                 QMutexLocker lock(&g_listenerMutex);
                 listener = g_listener;
             }
-            if (listener && !AccountBalanceUpdatedID().isEmpty())
+            if (listener && !pendingBalanceUpdates().isEmpty())
                 listener();
         },
         Qt::QueuedConnection);
@@ -171,13 +171,13 @@ void queueUpdatedAccounts(const QVector<qint64>& accountIDs)
             g_updatedIDs.append(id);
 }
 
-QVector<qint64> AccountBalanceUpdatedID()
+QVector<qint64> pendingBalanceUpdates()
 {
     QMutexLocker lock(&g_queueMutex);
     return g_updatedIDs;
 }
 
-QVector<qint64> DrainAccountBalanceUpdates(const std::function<void(const QVector<qint64>&)>& refreshTexts,
+QVector<qint64> drainBalanceUpdates(const std::function<void(const QVector<qint64>&)>& refreshTexts,
                                            const std::function<void()>& repaint)
 {
     QVector<qint64> taken;
@@ -195,7 +195,7 @@ QVector<qint64> DrainAccountBalanceUpdates(const std::function<void(const QVecto
     return taken;
 }
 
-void UpdateAllTotals()
+void reloadAllTotals()
 {
     for (RegisterObserver* view : registeredViews()) {
         if (stillRegistered(view))
@@ -203,18 +203,18 @@ void UpdateAllTotals()
     }
 }
 
-void BroadCastTransaction(qint64 transactionID)
+void broadcastTransaction(qint64 transactionID)
 {
     const TransactionInfo info(transactionID);
     for (RegisterObserver* view : registeredViews()) {
         if (!stillRegistered(view))
             continue;
-        if (info.IsAttachedToAccount(view->registerAccount()))
+        if (info.isAttachedToAccount(view->registerAccount()))
             view->reloadTransaction(transactionID);
     }
 }
 
-double GetCashTotalAtDate(const QDateTime& date)
+double cashTotalAtDate(const QDateTime& date)
 {
     if (!date.isValid())
         return 0;
@@ -228,10 +228,10 @@ double GetCashTotalAtDate(const QDateTime& date)
         }
         // Every balance is taken in the default currency, so accounts kept in other
         // currencies add up to one figure.
-        const QString target = CurrencyRates::defaultcurrency();
+        const QString target = CurrencyRates::defaultCurrency();
         double sum = 0;
         for (qint64 id : ids)
-            sum += moneyTextToNumber(AccountInfo(id).GetMyBalance(date, target));
+            sum += moneyTextToNumber(AccountInfo(id).balanceText(date, target));
         return sum;
     } catch (...) {
         return 0;

@@ -16,7 +16,7 @@
 
 namespace Globals {
 
-std::function<void(qint64 accountID)> OpenAccountReport;
+std::function<void(qint64 accountID)> openAccountReport;
 std::function<QMenu*()> specificAccountReportMenu;
 
 namespace {
@@ -26,13 +26,13 @@ QString escapeAmpersands(QString text) { return text.replace(QLatin1Char('&'), Q
 
 // ---- menu builders ----
 
-void BuildAccountsMenu()
+void buildAccountsMenu()
 {
     MethodTrail::note(QStringLiteral("00506-0006R"));
-    BuildAccountsMenu(specificAccountReportMenu ? specificAccountReportMenu() : nullptr);
+    buildAccountsMenu(specificAccountReportMenu ? specificAccountReportMenu() : nullptr);
 }
 
-void BuildAccountsMenu(QMenu* submenu)
+void buildAccountsMenu(QMenu* submenu)
 {
     if (!submenu)
         return;
@@ -54,8 +54,8 @@ void BuildAccountsMenu(QMenu* submenu)
             a->setData(QVariant(id));
             a->setEnabled(true);
             QObject::connect(a, &QAction::triggered, a, [id] {
-                if (OpenAccountReport)
-                    OpenAccountReport(id);
+                if (openAccountReport)
+                    openAccountReport(id);
             });
             submenu->addAction(a);
             ++added;
@@ -71,7 +71,7 @@ void BuildAccountsMenu(QMenu* submenu)
     }
 }
 
-QAction* QuickMakeMenuItem(const QString& caption, const QPixmap& icon, const QPixmap& /*icon2x*/, qint64 tag,
+QAction* makeMenuItem(const QString& caption, const QPixmap& icon, const QPixmap& /*icon2x*/, qint64 tag,
                            bool enabled, bool finalCaption, bool /*last*/)
 {
     auto* item = new QAction;
@@ -87,7 +87,7 @@ QAction* QuickMakeMenuItem(const QString& caption, const QPixmap& icon, const QP
     return item;
 }
 
-QAction* QuickMakeMenuSeparator()
+QAction* makeMenuSeparator()
 {
     // A separator has no text: some styles draw a separator's text beside its line.
     auto* item = new QAction;
@@ -95,22 +95,22 @@ QAction* QuickMakeMenuSeparator()
     return item;
 }
 
-float ScalingFactor() { return 1.0f; }
+float scalingFactor() { return 1.0f; }
 
 // ---- transaction checks ----
 
-bool CheckAccountToAccount(qint64 accountA, qint64 accountB, qint64 typeOfB)
+bool canMoveMoneyBetween(qint64 accountA, qint64 accountB, qint64 typeOfB)
 {
     try {
-        const QString partners = partnerListForType(AccountInfo(accountA).GetMyType());
-        const qint64 bType = (accountB == -1 && typeOfB != -1) ? typeOfB : AccountInfo(accountB).GetMyType();
+        const QString partners = partnerListForType(AccountInfo(accountA).accountTypeOrThrow());
+        const qint64 bType = (accountB == -1 && typeOfB != -1) ? typeOfB : AccountInfo(accountB).accountTypeOrThrow();
         return typeInPartnerList(partners, bType);
     } catch (...) {
         return false;
     }
 }
 
-bool checkAccountMatchTypeFilter(qint64 accountType, const QString& filter)
+bool accountTypeMatchesFilter(qint64 accountType, const QString& filter)
 {
     if (filter.isEmpty())
         return true;
@@ -124,12 +124,12 @@ bool checkAccountMatchTypeFilter(qint64 accountType, const QString& filter)
     return false;
 }
 
-bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, qint64 transactionID)
+bool confirmCheckNumber(qint64 checkNumber, qint64 accountID, qint64 transactionID)
 {
-    return ConfirmCheckNumber(checkNumber, accountID, QSet<qint64>{transactionID});
+    return confirmCheckNumber(checkNumber, accountID, QSet<qint64>{transactionID});
 }
 
-bool ConfirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, qint64 storedRow, QWidget* parent)
+bool confirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, qint64 storedRow, QWidget* parent)
 {
     if (!date.isValid())
         return true;
@@ -150,7 +150,7 @@ bool ConfirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accoun
         const AccountInfo account(id);
         QDateTime start;
         try {
-            start = account.GetStartDate();
+            start = account.startDate();
         } catch (...) {
             continue;
         }
@@ -158,7 +158,7 @@ bool ConfirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accoun
             continue;
         const QString save = tr("Save");
         const QString answer = prompter().askButtons(
-            tr("This transaction is dated before the start date of the account \"") + account.GetMyName()
+            tr("This transaction is dated before the start date of the account \"") + account.name()
                 + QStringLiteral("\" (") + ValueText::formatDate(start) + QStringLiteral(")."),
             tr("It will be listed, but it will not count in the account's balance. Save it anyway?"),
             {save, tr("Cancel")}, 1, Prompter::Icon::Caution, parent);
@@ -167,10 +167,10 @@ bool ConfirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accoun
     return true;
 }
 
-bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows)
+bool confirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows)
 {
     try {
-        const qint64 type = AccountInfo(accountID).GetMyType();
+        const qint64 type = AccountInfo(accountID).accountTypeOrThrow();
         if (type == 3 || type == 4)
             return true;
         bool used = false;
@@ -208,7 +208,7 @@ bool ConfirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>
     }
 }
 
-bool checkTransactionRecAccounts(const QVariantMap* record)
+bool hasExchangingAccounts(const QVariantMap* record)
 {
     if (!record)
         return false;
@@ -216,12 +216,12 @@ bool checkTransactionRecAccounts(const QVariantMap* record)
     const qint64 from = record->value(QStringLiteral("AccountFrom")).toLongLong();
     if (to <= 0 || from <= 0)
         return false;
-    return CheckAccountToAccount(to, from, -1);
+    return canMoveMoneyBetween(to, from, -1);
 }
 
 // ---- check print formats ----
 
-QString GetCheckPrintFormatName(qint64 format)
+QString checkPrintFormatName(qint64 format)
 {
     if (format == 0)
         return tr("Full Check");

@@ -139,7 +139,7 @@ bool duplicateRows(qint64 id, bool thisRowOnly, QVector<qint64>& accounts, qint6
 
 // ---- deleting ----
 
-bool TryDeleteTransaction(qint64 transactionID)
+bool confirmAndDeleteTransaction(qint64 transactionID)
 {
     if (transactionID == -1)
         return false;
@@ -149,10 +149,10 @@ bool TryDeleteTransaction(qint64 transactionID)
                "transaction will be deleted as well."),
             tr("Delete"), tr("Cancel")))
         return false;
-    return RemoveTransaction(transactionID, false, false);
+    return removeTransaction(transactionID, false, false);
 }
 
-bool RemoveTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpdate)
+bool removeTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpdate)
 {
     QVector<qint64> accounts;
     qint64 fiscalYear = 0;
@@ -168,7 +168,7 @@ bool RemoveTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpd
     return true;
 }
 
-bool TryDeleteAccount(qint64 accountID)
+bool confirmAndDeleteAccount(qint64 accountID)
 {
     if (accountID == -1)
         return false;
@@ -178,10 +178,10 @@ bool TryDeleteAccount(qint64 accountID)
                "Nested accounts will become independant if their parent Account is deleted."),
             tr("Delete"), tr("Cancel")))
         return false;
-    return RemoveAccount(accountID);
+    return removeAccount(accountID);
 }
 
-bool RemoveAccount(qint64 accountID)
+bool removeAccount(qint64 accountID)
 {
     QVector<qint64> accounts;
     const bool ok = Db::runWrite([&] {
@@ -223,7 +223,7 @@ bool RemoveAccount(qint64 accountID)
     return true;
 }
 
-bool RemovePerson(qint64 personID)
+bool removePerson(qint64 personID)
 {
     return Db::runWrite([personID] {
         const char* statements[] = {
@@ -242,7 +242,7 @@ bool RemovePerson(qint64 personID)
 
 // ---- duplicating ----
 
-bool TryDuplicateTransaction(qint64 transactionID)
+bool confirmAndDuplicateTransaction(qint64 transactionID)
 {
     if (transactionID == -1)
         return false;
@@ -251,10 +251,10 @@ bool TryDuplicateTransaction(qint64 transactionID)
                                                  {dup, tr("Cancel")}, 1, Prompter::Icon::None);
     if (answer != dup)
         return false;
-    return DuplicateTransaction(transactionID, false, false);
+    return duplicateTransaction(transactionID, false, false);
 }
 
-bool DuplicateTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpdate)
+bool duplicateTransaction(qint64 transactionID, bool thisRowOnly, bool noBalanceUpdate)
 {
     QVector<qint64> accounts;
     qint64 fiscalYear = 0;
@@ -270,7 +270,7 @@ bool DuplicateTransaction(qint64 transactionID, bool thisRowOnly, bool noBalance
     return true;
 }
 
-qint64 DuplicateActualRow(SQLite::Statement& row, qint64 newFirstLineID)
+qint64 duplicateTransactionRow(SQLite::Statement& row, qint64 newFirstLineID)
 {
     qint64 id = -1;
     if (!Db::runWrite([&] { id = TransactionWriter().copyLine(row, newFirstLineID); }))

@@ -52,7 +52,7 @@ QString partnerListForType(qint64 type)
 
 // ---- name lookups ----
 
-qint64 AccountNamed(const QString& name)
+qint64 accountIDForName(const QString& name)
 {
     if (name.isEmpty())
         return 0;
@@ -68,11 +68,11 @@ qint64 AccountNamed(const QString& name)
     return 0;
 }
 
-qint64 FindAccountFromName(const QString& name, bool ask)
+qint64 findAccountByName(const QString& name, bool ask)
 {
     qint64 id = 0;
     try {
-        id = AccountNamed(name);
+        id = accountIDForName(name);
     } catch (...) {
         id = 0;
     }
@@ -83,7 +83,7 @@ qint64 FindAccountFromName(const QString& name, bool ask)
     return -1;
 }
 
-qint64 FindPayeeFromName(const QString& name)
+qint64 findOrCreatePayee(const QString& name)
 {
     if (name.trimmed().isEmpty())
         return 0;
@@ -101,14 +101,14 @@ qint64 FindPayeeFromName(const QString& name)
     }
 }
 
-bool CheckSaveAccount(const QString& name, qint64 accountID, bool showMessage)
+bool checkAccountNameFree(const QString& name, qint64 accountID, bool showMessage)
 {
     try {
         qint64 found = 0;
         bool any = false;
         try {
             // A name that differs only in letter case is the same name: never a second account.
-            found = AccountNamed(name);
+            found = accountIDForName(name);
             any = found != 0;
         } catch (const SQLite::Exception&) {
             return true; // a failed query counts as no conflict
@@ -120,7 +120,7 @@ bool CheckSaveAccount(const QString& name, qint64 accountID, bool showMessage)
                                  + tr("Another Account in this file already has the name") + QStringLiteral(" \"")
                                  + name + QStringLiteral(".\" ")
                                  + tr("Please choose a different name for this Account.");
-            prompter().msgBox(text);
+            prompter().showMessageBox(text);
         }
         return false;
     } catch (...) {
@@ -128,7 +128,7 @@ bool CheckSaveAccount(const QString& name, qint64 accountID, bool showMessage)
     }
 }
 
-QString SplitNameFromString(const QString& name, const QString& part)
+QString personNamePart(const QString& name, const QString& part)
 {
     const bool first = part.compare(QStringLiteral("first"), Qt::CaseInsensitive) == 0;
     const QString commaBlank = QStringLiteral(", ");
@@ -142,7 +142,7 @@ QString SplitNameFromString(const QString& name, const QString& part)
     return first ? name : QString();
 }
 
-QString GetAccountName(qint64 accountID)
+QString accountNameOf(qint64 accountID)
 {
     try {
         SQLite::Statement q(Db::conn(), "SELECT Name FROM Accounts WHERE ID = ?");
@@ -154,13 +154,13 @@ QString GetAccountName(qint64 accountID)
     return QString();
 }
 
-QString GetPersonName(qint64 personID)
+QString personNameOf(qint64 personID)
 {
     try {
         SQLite::Statement q(Db::conn(), "SELECT FirstName, LastName, Company FROM People WHERE ID = ?");
         q.bind(1, static_cast<int64_t>(personID));
         if (q.executeStep())
-            return PayeeInfo::GetNameFrom(Db::readText(q.getColumn(0)), Db::readText(q.getColumn(1)),
+            return PayeeInfo::composeName(Db::readText(q.getColumn(0)), Db::readText(q.getColumn(1)),
                                           Db::readText(q.getColumn(2)));
     } catch (...) {
     }
@@ -186,7 +186,7 @@ void putBackText(QComboBox* combo, bool selected, const QString& currentText, co
 
 } // namespace
 
-void LoadInfoToCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QString& currentText,
+void fillNameCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QString& currentText,
                      qint64 relatedAccountID, qint64 relatedType)
 {
     if (!combo)
@@ -201,7 +201,7 @@ void LoadInfoToCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QSt
                                 "SELECT FirstName, LastName, Company, ID FROM People ORDER BY FirstName COLLATE NOCASE");
             while (q.executeStep()) {
                 const qint64 id = q.getColumn(3).getInt64();
-                combo->addItem(PayeeInfo::GetNameFrom(Db::readText(q.getColumn(0)), Db::readText(q.getColumn(1)),
+                combo->addItem(PayeeInfo::composeName(Db::readText(q.getColumn(0)), Db::readText(q.getColumn(1)),
                                                       Db::readText(q.getColumn(2))),
                                QVariant(id));
                 if (id == selectedID) {
@@ -215,7 +215,7 @@ void LoadInfoToCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QSt
         QString partners;
         const bool filtered = relatedAccountID != -2;
         if (filtered) {
-            const qint64 filterType = relatedType == -1 ? AccountInfo(relatedAccountID).GetMyType() : relatedType;
+            const qint64 filterType = relatedType == -1 ? AccountInfo(relatedAccountID).accountTypeOrThrow() : relatedType;
             partners = partnerListForType(filterType);
         }
         SQLite::Statement q(Db::conn(), "SELECT Name, ID, Type FROM Accounts ORDER BY Name COLLATE NOCASE");
@@ -240,7 +240,7 @@ void LoadInfoToCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QSt
     }
 }
 
-void LoadInfoToPopUp(QComboBox* popup, qint64 kind, qint64 selectedID)
+void fillAccountPopup(QComboBox* popup, qint64 kind, qint64 selectedID)
 {
     if (!popup)
         return;
@@ -307,18 +307,18 @@ QStringList distinctSortedList(const char* sql, QStringList start, const QString
 
 } // namespace
 
-QStringList GetAssociationsList(QComboBox* combo)
+QStringList listAssociations(QComboBox* combo)
 {
     // Accounts store "None" for no group, untranslated.
     return distinctSortedList("SELECT Association FROM Accounts", {}, QStringLiteral("None"), combo);
 }
 
-QStringList GetCompaniesList(QComboBox* combo)
+QStringList listCompanies(QComboBox* combo)
 {
     return distinctSortedList("SELECT Company FROM People", {}, tr("None"), combo);
 }
 
-QStringList GetCardTypeList(QComboBox* combo)
+QStringList listCardTypes(QComboBox* combo)
 {
     return distinctSortedList("SELECT CreditCardType FROM People",
                               {QStringLiteral("Mastercard"), QStringLiteral("Visa"), QStringLiteral("American Express"),

@@ -38,7 +38,7 @@ QWidget* findOpenWindow(const char* className, const char* property, qint64 valu
 
 } // namespace
 
-void EditTransaction(const QVariant& transactionID, qint64 presetAccount)
+void editTransaction(const QVariant& transactionID, qint64 presetAccount)
 {
     const qint64 id = transactionID.toLongLong();
     if (id != -1) {
@@ -61,13 +61,13 @@ void EditTransaction(const QVariant& transactionID, qint64 presetAccount)
         openers().openBlankTransaction(preset);
 }
 
-void EditPerson(const QVariant& personID, bool fromCompanySettings)
+void editPerson(const QVariant& personID, bool fromCompanySettings)
 {
     if (openers().openPerson)
         openers().openPerson(personID.toLongLong(), fromCompanySettings);
 }
 
-void EditAccount(const QVariant& accountID, bool fromCompanySettings)
+void editAccount(const QVariant& accountID, bool fromCompanySettings)
 {
     if (accountID.toString() == QLatin1String("association"))
         return;
@@ -75,26 +75,26 @@ void EditAccount(const QVariant& accountID, bool fromCompanySettings)
         openers().openAccount(accountID.toLongLong(), fromCompanySettings);
 }
 
-void EditRecurringTransaction(const QVariant& recurringID)
+void editRecurringTransaction(const QVariant& recurringID)
 {
     if (openers().openRecurringItem)
         openers().openRecurringItem(recurringID.toLongLong());
 }
 
-void EditAssociation(const QString& association)
+void editAssociation(const QString& association)
 {
     if (openers().openAssociation)
         openers().openAssociation(association);
 }
 
-void ViewAccountInNewWindow(qint64 accountID)
+void openAccountInNewWindow(qint64 accountID)
 {
     if (QWidget* open = findOpenWindow("AccountRegisterWindow", "myaccountviewing", accountID)) {
         WindowStacking::showInFront(open);
         return;
     }
     if (openers().openAccountWindow)
-        openers().openAccountWindow(accountID, AccountInfo(accountID).GetMyName());
+        openers().openAccountWindow(accountID, AccountInfo(accountID).name());
 }
 
 qint64 findNextTransaction(const QString& direction, qint64 transactionID, qint64 accountID, qint64 splitParentID)
@@ -147,7 +147,7 @@ qint64 findNextTransaction(const QString& direction, qint64 transactionID, qint6
     }
 }
 
-void RevealInFinder(const QString& filePath)
+void revealInFileBrowser(const QString& filePath)
 {
     if (filePath.isEmpty())
         return;

@@ -57,8 +57,8 @@ qint64 PayeeIndex::findOrCreate(const QString& name, Db::WriteError* failure)
         return id;
     const qint64 id = insertPerson(name, failure);
     if (id > 0)
-        add(id, Globals::SplitNameFromString(name, QStringLiteral("first")),
-            Globals::SplitNameFromString(name, QStringLiteral("last")));
+        add(id, Globals::personNamePart(name, QStringLiteral("first")),
+            Globals::personNamePart(name, QStringLiteral("last")));
     return id;
 }
 
@@ -67,8 +67,8 @@ qint64 PayeeIndex::insertPerson(const QString& name, Db::WriteError* failure)
     qint64 newID = 0;
     const bool ok = Db::runWrite([&] {
         SQLite::Statement ins(Db::conn(), "INSERT INTO People (Type, FirstName, LastName) VALUES (3, ?, ?)");
-        Db::bindText(ins, 1, Globals::SplitNameFromString(name, QStringLiteral("first")));
-        Db::bindText(ins, 2, Globals::SplitNameFromString(name, QStringLiteral("last")));
+        Db::bindText(ins, 1, Globals::personNamePart(name, QStringLiteral("first")));
+        Db::bindText(ins, 2, Globals::personNamePart(name, QStringLiteral("last")));
         ins.exec();
         newID = Db::conn().getLastInsertRowid();
     }, failure == nullptr, failure);

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 // The people of the company file by name, loaded once, for work that looks up many names
-// (imports, sync). Answers as Globals::FindPayeeFromName does, without reading People per name:
+// (imports, sync). Answers as Globals::findOrCreatePayee does, without reading People per name:
 // the person of lowest ID whose first name, last name or "first last" equals the name,
 // letter case aside.
 class PayeeIndex {
@@ -27,7 +27,7 @@ public:
 
     // Whether a person with these names answers to `name`, as the lookup compares.
     static bool matches(const QString& first, const QString& last, const QString& name);
-    // Stores a new person for `name` as FindPayeeFromName does (joins the caller's group,
+    // Stores a new person for `name` as findOrCreatePayee does (joins the caller's group,
     // reports a failure, or describes it in `failure` when given). Returns the new ID, or 0
     // on failure.
     static qint64 insertPerson(const QString& name, Db::WriteError* failure = nullptr);

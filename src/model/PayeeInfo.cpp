@@ -20,7 +20,7 @@ bool readPerson(qint64 id, const char* columns, int count, QStringList& out)
 
 } // namespace
 
-QString PayeeInfo::GetNameFrom(const QString& firstName, const QString& lastName, const QString& company)
+QString PayeeInfo::composeName(const QString& firstName, const QString& lastName, const QString& company)
 {
     QString result;
     if (!firstName.isEmpty() && !lastName.isEmpty())
@@ -32,19 +32,19 @@ QString PayeeInfo::GetNameFrom(const QString& firstName, const QString& lastName
     return result;
 }
 
-QString PayeeInfo::GetMyName() const
+QString PayeeInfo::name() const
 {
     try {
         QStringList v;
         if (!readPerson(PayeeNumber, "FirstName, LastName, Company", 3, v))
             return {};
-        return GetNameFrom(v[0], v[1], v[2]);
+        return composeName(v[0], v[1], v[2]);
     } catch (...) {
         return {};
     }
 }
 
-QString PayeeInfo::GetMyDefaultPhone() const
+QString PayeeInfo::defaultPhone() const
 {
     try {
         QStringList v;
@@ -59,7 +59,7 @@ QString PayeeInfo::GetMyDefaultPhone() const
     }
 }
 
-QString PayeeInfo::GetMyFormattedAddress() const
+QString PayeeInfo::formattedAddress() const
 {
     QString block;
     try {
@@ -89,12 +89,12 @@ QString PayeeInfo::GetMyFormattedAddress() const
     }
 }
 
-QHash<qint64, QString> PayeeInfo::AllNames(SQLite::Database& db)
+QHash<qint64, QString> PayeeInfo::allNames(SQLite::Database& db)
 {
     QHash<qint64, QString> names;
     SQLite::Statement q(db, "SELECT ID, FirstName, LastName, Company FROM People");
     while (q.executeStep())
         names.insert(q.getColumn(0).getInt64(),
-                     GetNameFrom(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)), Db::readText(q.getColumn(3))));
+                     composeName(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)), Db::readText(q.getColumn(3))));
     return names;
 }

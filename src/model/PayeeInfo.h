@@ -16,13 +16,13 @@ public:
     qint64 PayeeNumber = 0;
 
     // First and last name, else the one that is set, else the company and " (*)".
-    virtual QString GetMyName() const;
+    virtual QString name() const;
     // The first of Phone1, Phone2, Mobile and Fax that is not empty.
-    virtual QString GetMyDefaultPhone() const;
+    virtual QString defaultPhone() const;
     // The address block: Address1, Address2, "City, State Zip", Country, one a line.
-    virtual QString GetMyFormattedAddress() const;
+    virtual QString formattedAddress() const;
 
-    static QString GetNameFrom(const QString& firstName, const QString& lastName, const QString& company);
+    static QString composeName(const QString& firstName, const QString& lastName, const QString& company);
     // Every person's display name by ID, in one read (for lists and exports that name many rows).
-    static QHash<qint64, QString> AllNames(SQLite::Database& db);
+    static QHash<qint64, QString> allNames(SQLite::Database& db);
 };

@@ -8,9 +8,9 @@
 namespace PreferenceValues {
 
 struct Readers {
-    // Preferences::DisplayOrder: 0 oldest first, 1 newest first (default 0).
+    // Preferences::registerSortOrder: 0 oldest first, 1 newest first (default 0).
     std::function<qint64()> displayOrder;
-    // Preferences::IncludeSubAccountTotalsinTicker: an account's figures with sub-accounts
+    // Preferences::includeSubAccountsInTotalsBar: an account's figures with sub-accounts
     // asked for add those of its sub-accounts (default false).
     std::function<bool()> includeSubAccountTotals;
 };

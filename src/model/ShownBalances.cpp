@@ -58,7 +58,7 @@ QHash<qint64, Figure> read(const QVector<qint64>& accountIDs, const QHash<qint64
             if (!BalanceRecalcQueue::isPending(id))
                 BalanceRecalcQueue::request(id, -1);
         } else {
-            f.text = AccountInfo(id).GetMyBalance(QDateTime(), QString());
+            f.text = AccountInfo(id).balanceText(QDateTime(), QString());
         }
         figures.insert(id, f);
     }

@@ -14,7 +14,7 @@
 // the view showed last, flagged as being computed, and the background recalculation is asked
 // for it when it is not already on its way; the view takes the new figure when the worker has
 // stored it (the main window's balance timer). Only an account the view has never shown is
-// computed on the spot, as AccountInfo::GetMyBalance does.
+// computed on the spot, as AccountInfo::balanceText does.
 namespace ShownBalances {
 
 struct Figure {

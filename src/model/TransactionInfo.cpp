@@ -28,7 +28,7 @@ qint64 readOneInt(qint64 id, const char* column)
 
 } // namespace
 
-bool TransactionInfo::IsAttachedToAccount(qint64 accountID) const
+bool TransactionInfo::isAttachedToAccount(qint64 accountID) const
 {
     try {
         SQLite::Statement st(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE ID = ?");
@@ -45,7 +45,7 @@ qint64 TransactionInfo::AccountTo() const { return readOneInt(TransactionID, "Ac
 qint64 TransactionInfo::AccountFrom() const { return readOneInt(TransactionID, "AccountFrom"); }
 qint64 TransactionInfo::TransactionAttachedTo() const { return readOneInt(TransactionID, "TransactionAttachedTo"); }
 
-QString TransactionInfo::GetMemo() const
+QString TransactionInfo::memo() const
 {
     try {
         SQLite::Statement st(Db::conn(), "SELECT Memo FROM Transactions WHERE ID = ?");
@@ -58,7 +58,7 @@ QString TransactionInfo::GetMemo() const
     }
 }
 
-double TransactionInfo::ValueForAccount(qint64 accountID, bool& counted, QString& otherSide) const
+double TransactionInfo::valueForAccount(qint64 accountID, bool& counted, QString& otherSide) const
 {
     try {
         qint64 rowTo = 0, rowFrom = 0, attachedTo = 0;
@@ -86,17 +86,17 @@ double TransactionInfo::ValueForAccount(qint64 accountID, bool& counted, QString
         qint64 accountType = 0;
         if (rowTo == accountID) {
             toSide = true;
-            otherSide = AccountInfo(rowFrom).GetMyName();
+            otherSide = AccountInfo(rowFrom).name();
             const AccountInfo acct(rowTo);
-            accountCurrency = acct.GetMyCurrencyID();
-            accountType = acct.GetMyType();
+            accountCurrency = acct.currencyID();
+            accountType = acct.accountTypeOrThrow();
         }
         if (rowFrom == accountID) {
             fromSide = true;
-            otherSide = AccountInfo(rowTo).GetMyName();
+            otherSide = AccountInfo(rowTo).name();
             const AccountInfo acct(rowFrom);
-            accountCurrency = acct.GetMyCurrencyID();
-            accountType = acct.GetMyType();
+            accountCurrency = acct.currencyID();
+            accountType = acct.accountTypeOrThrow();
         }
         if (!toSide && !fromSide) {
             counted = false;
@@ -104,7 +104,7 @@ double TransactionInfo::ValueForAccount(qint64 accountID, bool& counted, QString
         }
 
         const int s = (accountType == 3 || accountType == 4 || accountType == 8 || accountType == 9) ? -1 : 1;
-        const double a = CurrencyRates::recordtotalincurrency(amount, rate, currency, accountCurrency);
+        const double a = CurrencyRates::recordAmountIn(amount, rate, currency, accountCurrency);
         const double v = toSide ? s * a : -s * a;
 
         if (attachedTo == 0)
@@ -132,7 +132,7 @@ double TransactionInfo::ValueForAccount(qint64 accountID, bool& counted, QString
             // account of any type reads the whole transaction in one direction.
             double result = v;
             for (const Line& line : attached) {
-                const double la = s * CurrencyRates::recordtotalincurrency(line.amount, line.rate, line.currency,
+                const double la = s * CurrencyRates::recordAmountIn(line.amount, line.rate, line.currency,
                                                                          accountCurrency);
                 if (line.to == rowTo)
                     result += la;
@@ -143,7 +143,7 @@ double TransactionInfo::ValueForAccount(qint64 accountID, bool& counted, QString
         }
 
         otherSide = Localization::localText(QStringLiteral("- split -"));
-        if (TransactionInfo(attachedTo).IsAttachedToAccount(accountID)) {
+        if (TransactionInfo(attachedTo).isAttachedToAccount(accountID)) {
             counted = false;
             return 0.0;
         }

@@ -13,7 +13,7 @@ public:
     qint64 TransactionID = 0;
 
     // True when the row's AccountTo or AccountFrom is the account.
-    bool IsAttachedToAccount(qint64 accountID) const;
+    bool isAttachedToAccount(qint64 accountID) const;
     // 0 when there is no such row, -1 when the value cannot be read.
     qint64 AccountTo() const;
     qint64 AccountFrom() const;
@@ -21,6 +21,6 @@ public:
     // The signed value of the row as the account's register shows it, in the account's
     // currency. `otherSide` receives the text of the other side; `counted` is only ever set
     // to false (the row is not counted for this account).
-    double ValueForAccount(qint64 accountID, bool& counted, QString& otherSide) const;
-    QString GetMemo() const;
+    double valueForAccount(qint64 accountID, bool& counted, QString& otherSide) const;
+    QString memo() const;
 };

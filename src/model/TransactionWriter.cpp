@@ -114,7 +114,7 @@ qint64 TransactionWriter::insert(const TransactionLine& line)
 {
     std::optional<qint64> year = line.FiscalYear;
     if (!year && line.DateCreated)
-        year = FiscalYearSplit::GetFiscalYearForDate(*line.DateCreated);
+        year = FiscalYearSplit::fiscalYearForDate(*line.DateCreated);
     const quint32 mask = columnSet(line, year);
     std::unique_ptr<SQLite::Statement>& st = m_statements[mask];
     if (!st) {
@@ -144,7 +144,7 @@ int TransactionWriter::update(qint64 transactionID, const TransactionLine& chang
     Db::WriteGroup group;
     std::optional<qint64> year = changes.FiscalYear;
     if (!year && changes.DateCreated)
-        year = FiscalYearSplit::GetFiscalYearForDate(*changes.DateCreated);
+        year = FiscalYearSplit::fiscalYearForDate(*changes.DateCreated);
     const quint32 mask = columnSet(changes, year);
     int changed = 0;
     if (mask != 0) {

@@ -401,7 +401,7 @@ int currentYear() { return Clock::instance().today().year(); }
 
 qint64 dateFormatUsed()
 {
-    return DateFormatUsed;
+    return dateReaderKind;
 }
 
 // The year of a date as its text gives it: four digits stand as typed, one or two take the

@@ -89,11 +89,11 @@ constexpr double MaxCheckAmount = 999999999.99;
 QString shortDateFormat();
 // The start-up probe: writes February 1, 2010 as the short date and reads it back with
 // the locale's reader; returns 0 when it reads back to the same moment, otherwise 2.
-// The application's Open event stores the result in DateFormatUsed.
+// The application's Open event stores the result in dateReaderKind.
 qint64 probeShortDateFormat();
 // How typed dates are read: 0 Qt's short-date reader, 2 validDate. 2 while no application
 // runs; the application sets 0 when it starts and its Open event the probe's result.
-inline qint64 DateFormatUsed = 2;
+inline qint64 dateReaderKind = 2;
 // Forgets the short-date field order so that it is worked out again from the current
 // default locale (used when the locale changes).
 void resetDateFieldOrder();

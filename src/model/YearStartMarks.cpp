@@ -83,7 +83,7 @@ QSet<qint64> parse(const QString& text)
 
 QSet<qint64> readStored()
 {
-    return parse(Globals::GetCompanySetting(SettingName, QStringLiteral("string"), -1).toString());
+    return parse(Globals::readCompanySetting(SettingName, QStringLiteral("string"), -1).toString());
 }
 
 void store(const QSet<qint64>& ids)
@@ -94,7 +94,7 @@ void store(const QSet<qint64>& ids)
     parts.reserve(sorted.size());
     for (qint64 id : sorted)
         parts.append(QString::number(id));
-    Globals::WriteCompanySetting(SettingName, parts.join(QLatin1Char(',')));
+    Globals::writeCompanySetting(SettingName, parts.join(QLatin1Char(',')));
 }
 
 // Right before a group commits: what it noted joins the stored mark.

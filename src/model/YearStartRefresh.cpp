@@ -45,7 +45,7 @@ bool onUiThread()
 
 void rebuildOne(qint64 id)
 {
-    AccountInfo(id).CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -2);
+    AccountInfo(id).calculateBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -2);
 }
 
 // Waits while a group of writes is open (a save, an import) or the balance recalculation
@@ -71,7 +71,7 @@ Outcome rebuildMarked(const std::function<bool()>& cancelled)
     // part of it and follow one by one).
     int balanceAccounts = 0;
     for (qint64 id : marked) {
-        const qint64 type = AccountInfo(id).GetMyAccountType();
+        const qint64 type = AccountInfo(id).accountType();
         if (type != 3 && type != 4)
             ++balanceAccounts;
     }
@@ -80,7 +80,7 @@ Outcome rebuildMarked(const std::function<bool()>& cancelled)
             const quint64 marks = BalanceCache::markCount();
             const qint64 stamp = BalanceCache::writeStamp();
             const FiscalYearSplit::YearStartBalanceSet set =
-                FiscalYearSplit::ComputeAllAccountYearStartingBalances(cancelled);
+                FiscalYearSplit::computeAllYearStartBalances(cancelled);
             if (set.stopped || cancelled())
                 return out;
             bool stored = false;
@@ -88,7 +88,7 @@ Outcome rebuildMarked(const std::function<bool()>& cancelled)
                 [&] {
                     if (BalanceCache::markCount() != marks || BalanceCache::writeStamp() != stamp)
                         return; // rows changed since they were read
-                    BalanceCache::noteCacheWrite(FiscalYearSplit::StoreAllAccountYearStartingBalances(set));
+                    BalanceCache::noteCacheWrite(FiscalYearSplit::storeYearStartBalances(set));
                     stored = true;
                 },
                 false);
@@ -133,7 +133,7 @@ Refresher* refresher()
         }
         ++g_completed;
         if (!outcome.stored.isEmpty())
-            Globals::UpdateAllTotals();
+            Globals::reloadAllTotals();
     };
     r->job.onFinished = [](BackgroundJobOutcome outcome, const QString&) {
         if (outcome == BackgroundJobOutcome::LoadAgain)

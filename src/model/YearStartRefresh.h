@@ -4,7 +4,7 @@
 // Rebuilds, on a worker, the year-start balances of the accounts marked in the company file
 // (YearStartMarks): after the file is opened, after a group of writes added marks, and when a
 // view asks for an account it is about to show by fiscal year. Each marked account is
-// recomputed from its first row (the rules of AccountInfo::CalculateMyBalance with fiscal
+// recomputed from its first row (the rules of AccountInfo::calculateBalance with fiscal
 // year -2), which stores its figures and removes its mark in one group; many marked balance
 // accounts are read in one pass over the transactions instead. The open views reload their
 // totals once figures were stored.

@@ -70,7 +70,7 @@ MergePeopleWindow::MergePeopleWindow(QWidget* parent) : LocalizedWindow(parent, 
     setTabOrder(cancelButton, keptPersonPopup);
 }
 
-void MergePeopleWindow::Open() { centerme(); }
+void MergePeopleWindow::Open() { centerOnScreen(); }
 
 bool MergePeopleWindow::KeyDown(const QString& key)
 {
@@ -84,7 +84,7 @@ void MergePeopleWindow::loadPeopleToMerge()
         if (id <= 0)
             continue; // stands for no person
         person.PayeeNumber = id;
-        keptPersonPopup->addItem(person.GetMyName(), QVariant::fromValue<qint64>(id));
+        keptPersonPopup->addItem(person.name(), QVariant::fromValue<qint64>(id));
     }
     if (keptPersonPopup->count() > 0)
         keptPersonPopup->setCurrentIndex(0);
@@ -96,13 +96,13 @@ bool MergePeopleWindow::onMergeClicked()
 {
     const int selected = keptPersonPopup->currentIndex();
     if (selected < 0) {
-        prompter().msgBox(L("Please select a person to merge into."), QString(), this);
+        prompter().showMessageBox(L("Please select a person to merge into."), QString(), this);
         return false;
     }
     bool ok = false;
     const qint64 target = keptPersonPopup->itemData(selected).toLongLong(&ok);
     if (!ok || target <= 0) {
-        prompter().msgBox(L("There was a problem. Please close this window and try again."), QString(), this);
+        prompter().showMessageBox(L("There was a problem. Please close this window and try again."), QString(), this);
         return false;
     }
     QVector<qint64> merged;
@@ -113,7 +113,7 @@ bool MergePeopleWindow::onMergeClicked()
     if (!mergeInto(target, merged))
         return false; // reported; nothing changed, the window stays open
 
-    prompter().msgBox(L("The selected people have been successfully merged!"), QString(), this);
+    prompter().showMessageBox(L("The selected people have been successfully merged!"), QString(), this);
     if (PeopleWindows::listHooks().reloadMainWindowPeople)
         PeopleWindows::listHooks().reloadMainWindowPeople();
     close();
@@ -139,8 +139,8 @@ bool MergePeopleWindow::mergeInto(qint64 targetID, const QVector<qint64>& merged
                 st->bind(2, static_cast<int64_t>(merged));
                 st->exec();
             }
-            // RemovePerson joins this group; when it fails it has reported the error itself.
-            if (!Globals::RemovePerson(merged))
+            // removePerson joins this group; when it fails it has reported the error itself.
+            if (!Globals::removePerson(merged))
                 throw Db::AlreadyReported{};
         }
     });

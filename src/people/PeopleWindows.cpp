@@ -32,7 +32,7 @@ void registerPeopleWindows()
     };
 }
 
-QWidget* MergeSelectedPeople(const QVector<qint64>& selectedIDs, QWidget* parent)
+QWidget* mergeSelectedPeople(const QVector<qint64>& selectedIDs, QWidget* parent)
 {
     QVector<qint64> people;
     for (qint64 id : selectedIDs) {
@@ -40,7 +40,7 @@ QWidget* MergeSelectedPeople(const QVector<qint64>& selectedIDs, QWidget* parent
             people.append(id);
     }
     if (people.size() < 2) {
-        prompter().msgBox(Localization::localText(QStringLiteral("Please select two or more people to merge.")),
+        prompter().showMessageBox(Localization::localText(QStringLiteral("Please select two or more people to merge.")),
                           QString(), parent);
         return nullptr;
     }
@@ -51,7 +51,7 @@ QWidget* MergeSelectedPeople(const QVector<qint64>& selectedIDs, QWidget* parent
     return w;
 }
 
-qint64 QuickAddPerson(const QString& typedName, QWidget* parent)
+qint64 quickAddPersonNamed(const QString& typedName, QWidget* parent)
 {
     QuickAddPersonWindow dialog(parent);
     return dialog.showModal(typedName);

@@ -192,7 +192,7 @@ void PersonWindow::createControls()
     connect(typePopup, &QComboBox::currentIndexChanged, this, [this] { onTypeChanged(); });
 
     companyCombo = combo(contact, "companyCombo", 218, 108, 261, 20);
-    clientfirstnamefield = field(contact, "firstNameField", 218, 140, 261, 20, "LTR");
+    firstNameField = field(contact, "firstNameField", 218, 140, 261, 20, "LTR");
     lastNameField = field(contact, "lastNameField", 218, 170, 261, 20, "LTR");
     titleField = field(contact, "titleField", 218, 200, 261, 20, "LTR");
     emailField = field(contact, "emailField", 218, 228, 261, 20, "LTR");
@@ -386,7 +386,7 @@ void PersonWindow::loadBlankPerson()
 {
     typePopup->setCurrentIndex(0);
     const QString kept = companyCombo->currentText();
-    Globals::GetCompaniesList(companyCombo);
+    Globals::listCompanies(companyCombo);
     setComboText(companyCombo, kept);
 }
 
@@ -400,11 +400,11 @@ void PersonWindow::loadPerson()
         if (!q.executeStep())
             return;
         auto text = [&q](const char* column) { return Db::readText(q.getColumn(column)); };
-        clientfirstnamefield->setText(text("FirstName"));
+        firstNameField->setText(text("FirstName"));
         lastNameField->setText(text("LastName"));
         const qint64 type = q.getColumn("Type").getInt64();
         typePopup->setCurrentIndex(type >= 0 && type <= 3 ? int(type) : 0);
-        Globals::GetCompaniesList(companyCombo);
+        Globals::listCompanies(companyCombo);
         setComboText(companyCombo, text("Company"));
         notesField->setPlainText(text("Notes"));
         titleField->setText(text("Title"));
@@ -422,20 +422,20 @@ void PersonWindow::loadPerson()
         cardNumberField->setText(text("CreditCard"));
         expirationField->setText(text("CreditCardExpire"));
         securityCodeField->setText(text("CreditCardSecurityCode"));
-        Globals::GetCardTypeList(cardTypeCombo);
+        Globals::listCardTypes(cardTypeCombo);
         setComboText(cardTypeCombo, text("CreditCardType"));
         otherOneField->setPlainText(text("Other1"));
         otherTwoField->setPlainText(text("Other2"));
     } catch (const SQLite::Exception& e) {
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 }
 
 bool PersonWindow::onOkClicked()
 {
-    if (clientfirstnamefield->text().isEmpty() && lastNameField->text().isEmpty() &&
+    if (firstNameField->text().isEmpty() && lastNameField->text().isEmpty() &&
         companyCombo->currentText().isEmpty()) {
-        prompter().msgBox(L("Please enter a first name, last name, or company name for this Person."), QString(),
+        prompter().showMessageBox(L("Please enter a first name, last name, or company name for this Person."), QString(),
                           this);
         return false;
     }
@@ -449,7 +449,7 @@ bool PersonWindow::savePerson()
 {
     const QStringList values = {
         companyCombo->currentText(),
-        clientfirstnamefield->text(),
+        firstNameField->text(),
         lastNameField->text(),
         titleField->text(),
         emailField->text(),
@@ -512,10 +512,10 @@ bool PersonWindow::savePerson()
 
 void PersonWindow::onTransactionListOpened()
 {
-    transactionList->opensequence();
-    if (transactionList->datearray.size() >= 4) {
-        transactionList->datearray[0] = true;
-        transactionList->numberarray[3] = true;
+    transactionList->sizeSortColumns();
+    if (transactionList->dateSortColumns.size() >= 4) {
+        transactionList->dateSortColumns[0] = true;
+        transactionList->numberSortColumns[3] = true;
     }
     if (QTreeWidgetItem* heading = transactionList->headerItem()) {
         heading->setTextAlignment(0, Qt::AlignCenter);
@@ -530,7 +530,7 @@ void PersonWindow::loadTransactions()
     transactionList->DeleteAllRows();
     try {
         const std::string sql =
-            "SELECT " + App().TransactionFieldsWithoutImage.toStdString() + " FROM Transactions WHERE Payee = ?";
+            "SELECT " + App().transactionColumnsWithoutImage.toStdString() + " FROM Transactions WHERE Payee = ?";
         SQLite::Statement q(Db::conn(), sql);
         q.bind(1, static_cast<int64_t>(personID));
         QHash<qint64, QString> names; // account names for the length of this load
@@ -538,7 +538,7 @@ void PersonWindow::loadTransactions()
             auto it = names.constFind(accountID);
             if (it != names.cend())
                 return it.value();
-            const QString name = AccountInfo(accountID).GetMyName();
+            const QString name = AccountInfo(accountID).name();
             names.insert(accountID, name);
             return name;
         };
@@ -546,7 +546,7 @@ void PersonWindow::loadTransactions()
             const QDateTime date = Db::readDate(q.getColumn("DateCreated"));
             if (!date.isValid())
                 continue;
-            const double amount = CurrencyRates::recordtotalincurrency(&q, QString());
+            const double amount = CurrencyRates::recordAmountIn(&q, QString());
             const int row = transactionList->AddRow({ValueText::formatDate(date), nameOf(q.getColumn("AccountFrom").getInt64()),
                                               nameOf(q.getColumn("AccountTo").getInt64()),
                                               Formatters::formatMoney(ValueText::formatAmount(amount))});
@@ -567,25 +567,25 @@ void PersonWindow::onTransactionDoubleClicked()
     const int row = transactionList->ListIndex();
     if (row < 0)
         return;
-    Globals::EditTransaction(transactionList->CellTag(row, 0), -1);
+    Globals::editTransaction(transactionList->CellTag(row, 0), -1);
 }
 
 bool PersonWindow::printTransactions()
 {
     if (transactionList->ListCount() == 0) {
-        prompter().msgBox(L("There are not transactions for this Person."), QString(), this);
+        prompter().showMessageBox(L("There are not transactions for this Person."), QString(), this);
         return true;
     }
     const QStringList headings = {L("Date"), L("Account From"), L("Account To"), L("Amount")};
-    if (!App().GlobalPageSetup)
-        App().GlobalPageSetup = std::make_unique<QPrinter>();
-    QPrinter& printer = *App().GlobalPageSetup;
+    if (!App().printerPageSetup)
+        App().printerPageSetup = std::make_unique<QPrinter>();
+    QPrinter& printer = *App().printerPageSetup;
     if (!prompter().printDialog(printer, this))
         return false;
 
     QPainter g;
     if (!g.begin(&printer)) {
-        prompter().msgBox(L("The document could not be printed."), QString(), this);
+        prompter().showMessageBox(L("The document could not be printed."), QString(), this);
         return false;
     }
     // Draw in points whatever the printer's resolution.
@@ -623,7 +623,7 @@ bool PersonWindow::printTransactions()
     // title, first page only
     setSize(12);
     g.setPen(initialColor);
-    const QString title = PayeeInfo::GetNameFrom(clientfirstnamefield->text(), lastNameField->text(),
+    const QString title = PayeeInfo::composeName(firstNameField->text(), lastNameField->text(),
                                                  companyCombo->currentText()) +
                           QStringLiteral(" ") + L("Transactions");
     g.drawText(QPointF(W / 2 - textWidth(title) / 2, kTitleBaseline), title);

@@ -19,7 +19,7 @@ class SelectAllEditField;
 
 // The "Edit Person" window: creates or changes one row of People on four pages (Contact,
 // Billing, Notes, Transactions), lists the person's transactions of every fiscal year and
-// prints that list. A new window is made for every use (Globals::EditPerson) and shown
+// prints that list. A new window is made for every use (Globals::editPerson) and shown
 // without blocking.
 //
 // The card number and security code are masked until the user reveals them with the
@@ -52,7 +52,7 @@ public:
     LocalizedStaticText* mobileLabel = nullptr;
     QComboBox* typePopup = nullptr;
     QComboBox* companyCombo = nullptr;
-    SelectAllEditField* clientfirstnamefield = nullptr;
+    SelectAllEditField* firstNameField = nullptr;
     SelectAllEditField* lastNameField = nullptr;
     SelectAllEditField* titleField = nullptr;
     SelectAllEditField* emailField = nullptr;

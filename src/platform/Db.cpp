@@ -84,7 +84,7 @@ void noteWorker()
         return;
     // Only the program's own worker classes count. Thread-pool threads live on after their
     // task and are waited for by the task's owner (the balance pool:
-    // Globals::WaitForBalanceThreads); adopted threads belong to a worker that joins them.
+    // Globals::waitForBalanceWorkers); adopted threads belong to a worker that joins them.
     if (isQtThreadClass(t))
         return;
     addWorker(t);

@@ -74,7 +74,7 @@ QString Prompter::ask(const Request& r)
     return i >= 0 ? r.buttons.at(i) : QString();
 }
 
-void Prompter::msgBox(const QString& message, const QString& explanation, QWidget* parent)
+void Prompter::showMessageBox(const QString& message, const QString& explanation, QWidget* parent)
 {
     Request r;
     r.message = message;

@@ -43,7 +43,7 @@ public:
     virtual QString ask(const Request& request);
 
     // A plain message box with an OK button.
-    void msgBox(const QString& message, const QString& explanation = {}, QWidget* parent = nullptr);
+    void showMessageBox(const QString& message, const QString& explanation = {}, QWidget* parent = nullptr);
     // A message dialog with the given buttons; returns the button pressed.
     QString askButtons(const QString& message, const QString& explanation, const QStringList& buttons,
                        int cancelIndex = -1, Icon icon = Icon::Caution, QWidget* parent = nullptr);

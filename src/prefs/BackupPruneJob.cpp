@@ -125,7 +125,7 @@ int removeStaleTemporaryCopies(const QString& folder, qint64 olderThanSeconds)
     return removed;
 }
 
-int limitsize(const Request& request, const std::function<bool()>& stop)
+int pruneFolder(const Request& request, const std::function<bool()>& stop)
 {
     // Leftovers of killed backups go whatever the mode; they are no backups and never counted.
     removeStaleTemporaryCopies(request.folder);
@@ -177,5 +177,5 @@ void BackupPruneJob::work()
 {
     MethodTrail::note(QStringLiteral("1904101"));
     // A pass that fails leaves the folder as far as it got; the next backup prunes again.
-    deleted = BackupPruning::limitsize(request, [this] { return stopRequested(); });
+    deleted = BackupPruning::pruneFolder(request, [this] { return stopRequested(); });
 }

@@ -30,7 +30,7 @@ struct Request {
 //  - a limit below 1 deletes nothing.
 // A deletion that fails, an entry that vanishes and an unreadable folder are passed over.
 // `stop` is asked between deletions. Returns the number of backups deleted.
-int limitsize(const Request& request, const std::function<bool()>& stop = {});
+int pruneFolder(const Request& request, const std::function<bool()>& stop = {});
 
 // The temporary copy a backup writes before renaming it into place is named "." + the
 // backup's name + "." + six letters or digits (and "-journal" after that for its journal).

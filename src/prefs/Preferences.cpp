@@ -15,38 +15,38 @@
 
 namespace Preferences {
 
-qint64 ArrowKeyFunction = 0;
-qint64 DisplayOrder = 0;
-bool ConfirmSavingChanges = false;
-bool ShowErrorWarnings = false;
-bool ShowAccountIcons = false;
-bool BackupDoLimit = false;
-bool WasFullScreen = false;
-bool IncludeSubAccountTotalsinTicker = false;
-qint64 BackupInterval = 0;
-qint64 BackupLimitAmount = 0;
-qint64 BackupLimitMode = 0;
-QString BackupFolderLocation;
-QString BackupLastBackupDate;
-qint64 AccountFilterMode = 0;
-bool ToolBarHidden = false;
-bool AutoCheckForUpdates = false;
-QString ToolBarSetup;
-QString MainWinLocation;
-QString PayPalImportSettings;
-QString LastLoadedFilePath;
-QString TransWindowLocation;
-QString RecurWindowLocation;
-QString PeopleWindowLocation;
-QString CurrencyServiceAddress;
-QString UpdateCheckAddress;
-QString DownloadAddress;
-QString WebSiteAddress;
-qint64 ColorMode = 0;
-qint64 SplitTabEndofLineBehavior = 0;
+qint64 arrowKeyMode = 0;
+qint64 registerSortOrder = 0;
+bool confirmSavingChanges = false;
+bool showErrorWarnings = false;
+bool showAccountIcons = false;
+bool limitBackups = false;
+bool wasFullScreen = false;
+bool includeSubAccountsInTotalsBar = false;
+qint64 backupInterval = 0;
+qint64 backupLimit = 0;
+qint64 backupLimitMode = 0;
+QString backupFolder;
+QString lastBackupDate;
+qint64 accountFilterMode = 0;
+bool toolBarHidden = false;
+bool checkForUpdatesAutomatically = false;
+QString toolBarSetup;
+QString mainWindowGeometry;
+QString payPalImportSettings;
+QString lastOpenedFilePath;
+QString transactionWindowGeometry;
+QString recurringWindowGeometry;
+QString peopleWindowGeometry;
+QString currencyServiceAddress;
+QString updateCheckAddress;
+QString downloadAddress;
+QString webSiteAddress;
+qint64 registerColorMode = 0;
+qint64 splitTabStaysOnRow = 0;
 
-QVector<QColor> AccountColors;
-QVector<QColor> OtherColors(11, QColor(0, 0, 0));
+QVector<QColor> accountColors;
+QVector<QColor> otherColors(11, QColor(0, 0, 0));
 
 namespace {
 
@@ -170,13 +170,13 @@ QColor* colorEntry(const QVariant& key)
         const qint64 n = key.toLongLong();
         if (key.typeId() == QMetaType::ULongLong && key.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
             return nullptr;
-        if (n < 0 || n >= AccountColors.size())
+        if (n < 0 || n >= accountColors.size())
             return nullptr;
-        return &AccountColors[int(n)];
+        return &accountColors[int(n)];
     }
     case QMetaType::QString: {
         const int i = otherColorIndex(key.toString());
-        return i < 0 || i >= OtherColors.size() ? nullptr : &OtherColors[i];
+        return i < 0 || i >= otherColors.size() ? nullptr : &otherColors[i];
     }
     default:
         return nullptr;
@@ -185,7 +185,7 @@ QColor* colorEntry(const QVariant& key)
 
 } // namespace
 
-QString prefsFilePath()
+QString preferencesFilePath()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (folder.isEmpty())
@@ -193,71 +193,71 @@ QString prefsFilePath()
     return QDir(folder).filePath(QStringLiteral("Quillmark Prefs"));
 }
 
-void LoadDefaultOtherColors()
+void loadDefaultOtherColors()
 {
     static const int defaults[7][3] = {{42, 42, 42},  {195, 0, 0}, {12, 147, 20}, {0, 1, 205},
                                        {0, 6, 126},   {85, 85, 85}, {178, 0, 25}};
-    if (OtherColors.size() < 11)
-        OtherColors.resize(11, QColor(0, 0, 0));
+    if (otherColors.size() < 11)
+        otherColors.resize(11, QColor(0, 0, 0));
     for (int i = 0; i < 7; ++i)
-        OtherColors[i] = QColor(defaults[i][0], defaults[i][1], defaults[i][2]);
+        otherColors[i] = QColor(defaults[i][0], defaults[i][1], defaults[i][2]);
 }
 
-QColor GetColor(const QVariant& key)
+QColor colorFor(const QVariant& key)
 {
     const QColor* c = colorEntry(key);
     return c ? *c : QColor(0, 0, 0);
 }
 
-void SaveColor(const QVariant& key, const QColor& color)
+void setColorFor(const QVariant& key, const QColor& color)
 {
     if (QColor* c = colorEntry(key))
         *c = QColor(color.red(), color.green(), color.blue());
 }
 
-void LoadPreferencesFromText(const QString& text)
+void loadPreferencesFromText(const QString& text)
 {
-    readText(text, "LastLoadedFilePath", LastLoadedFilePath, QStringLiteral("-1"));
-    readText(text, "PayPalImportSettings", PayPalImportSettings, QStringLiteral("-1/-1/-1---"));
+    readText(text, "LastLoadedFilePath", lastOpenedFilePath, QStringLiteral("-1"));
+    readText(text, "PayPalImportSettings", payPalImportSettings, QStringLiteral("-1/-1/-1---"));
     {
         const auto v = entry(text, kFiscalYearKey);
-        FiscalYearSplit::CurrentSelectedFiscalYear = v ? toInteger(*v) : 0;
+        FiscalYearSplit::selectedFiscalYear = v ? toInteger(*v) : 0;
     }
-    readInt(text, "ArrowKeyFunction", ArrowKeyFunction, 0);
-    readInt(text, "DisplayOrder", DisplayOrder, 0);
-    readInt(text, "ColorMode", ColorMode, 0);
-    readInt(text, "SplitTabEndofLineBehavior", SplitTabEndofLineBehavior, 0);
-    readInt(text, "AccountFilterMode", AccountFilterMode, 0);
-    readBool(text, "ShowErrorWarnings", ShowErrorWarnings, true);
-    readBool(text, "ConfirmSavingChanges", ConfirmSavingChanges, true);
-    readBool(text, "ShowAccountIcons", ShowAccountIcons, true);
-    readBool(text, "ToolBarHidden", ToolBarHidden, false);
-    readBool(text, "WasFullScreen", WasFullScreen, false);
-    readBool(text, "IncludeSubAccountTotalsinTicker", IncludeSubAccountTotalsinTicker, true);
-    readBool(text, "AutoCheckForUpdates", AutoCheckForUpdates, true);
-    readBool(text, "BackupDoLimit", BackupDoLimit, true);
-    readInt(text, "BackupInterval", BackupInterval, 0);
-    readInt(text, "BackupLimitAmount", BackupLimitAmount, 100);
-    readInt(text, "BackupLimitMode", BackupLimitMode, 0);
-    readText(text, "BackupFolderLocation", BackupFolderLocation, QString());
-    readText(text, "BackupLastBackupDate", BackupLastBackupDate, QString());
-    readText(text, "ToolBarSetup", ToolBarSetup, QStringLiteral("01-001/999/006/002/004/998/007/008/009/010"));
-    readText(text, "MainWinLocation", MainWinLocation, QStringLiteral("200,200,800,530"));
-    readText(text, "TransWindowLocation", TransWindowLocation, QString());
-    readText(text, "RecurWindowLocation", RecurWindowLocation, QString());
-    readText(text, "PeopleWindowLocation", PeopleWindowLocation, QString());
-    readText(text, "CurrencyServiceAddress", CurrencyServiceAddress, QString());
-    readText(text, "UpdateCheckAddress", UpdateCheckAddress, QString());
-    readText(text, "DownloadAddress", DownloadAddress, QString());
-    readText(text, "WebSiteAddress", WebSiteAddress, QString());
+    readInt(text, "ArrowKeyFunction", arrowKeyMode, 0);
+    readInt(text, "DisplayOrder", registerSortOrder, 0);
+    readInt(text, "ColorMode", registerColorMode, 0);
+    readInt(text, "SplitTabEndofLineBehavior", splitTabStaysOnRow, 0);
+    readInt(text, "AccountFilterMode", accountFilterMode, 0);
+    readBool(text, "ShowErrorWarnings", showErrorWarnings, true);
+    readBool(text, "ConfirmSavingChanges", confirmSavingChanges, true);
+    readBool(text, "ShowAccountIcons", showAccountIcons, true);
+    readBool(text, "ToolBarHidden", toolBarHidden, false);
+    readBool(text, "WasFullScreen", wasFullScreen, false);
+    readBool(text, "IncludeSubAccountTotalsinTicker", includeSubAccountsInTotalsBar, true);
+    readBool(text, "AutoCheckForUpdates", checkForUpdatesAutomatically, true);
+    readBool(text, "BackupDoLimit", limitBackups, true);
+    readInt(text, "BackupInterval", backupInterval, 0);
+    readInt(text, "BackupLimitAmount", backupLimit, 100);
+    readInt(text, "BackupLimitMode", backupLimitMode, 0);
+    readText(text, "BackupFolderLocation", backupFolder, QString());
+    readText(text, "BackupLastBackupDate", lastBackupDate, QString());
+    readText(text, "ToolBarSetup", toolBarSetup, QStringLiteral("01-001/999/006/002/004/998/007/008/009/010"));
+    readText(text, "MainWinLocation", mainWindowGeometry, QStringLiteral("200,200,800,530"));
+    readText(text, "TransWindowLocation", transactionWindowGeometry, QString());
+    readText(text, "RecurWindowLocation", recurringWindowGeometry, QString());
+    readText(text, "PeopleWindowLocation", peopleWindowGeometry, QString());
+    readText(text, "CurrencyServiceAddress", currencyServiceAddress, QString());
+    readText(text, "UpdateCheckAddress", updateCheckAddress, QString());
+    readText(text, "DownloadAddress", downloadAddress, QString());
+    readText(text, "WebSiteAddress", webSiteAddress, QString());
 
-    for (QColor& c : AccountColors)
+    for (QColor& c : accountColors)
         if (!c.isValid())
             c = QColor(0, 0, 0);
-    readColors(text, QStringLiteral("AccountColors-"), AccountColors);
+    readColors(text, QStringLiteral("AccountColors-"), accountColors);
     if (!text.contains(QStringLiteral("<OtherColors-")))
-        LoadDefaultOtherColors();
-    readColors(text, QStringLiteral("OtherColors-"), OtherColors);
+        loadDefaultOtherColors();
+    readColors(text, QStringLiteral("OtherColors-"), otherColors);
 
     // Files written before the marker existed get the positive-balance colour reset.
     QString marker;
@@ -268,23 +268,23 @@ void LoadPreferencesFromText(const QString& text)
         const qsizetype second = text.indexOf(mt, start);
         marker = second < 0 ? text.mid(start) : text.mid(start, second - start);
     }
-    if (marker.compare(QStringLiteral("true"), Qt::CaseInsensitive) != 0 && OtherColors.size() > 5)
-        OtherColors[5] = QColor(85, 85, 85);
+    if (marker.compare(QStringLiteral("true"), Qt::CaseInsensitive) != 0 && otherColors.size() > 5)
+        otherColors[5] = QColor(85, 85, 85);
 }
 
-void LoadPreferences()
+void loadPreferences()
 {
     QString text;
-    const QString path = prefsFilePath();
+    const QString path = preferencesFilePath();
     if (!path.isEmpty()) {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly))
             text = QString::fromUtf8(f.readAll());
     }
-    LoadPreferencesFromText(text);
+    loadPreferencesFromText(text);
 }
 
-QString PreferencesText()
+QString preferencesText()
 {
     QStringList lines;
     auto add = [&lines](const QString& key, const QString& value) {
@@ -292,49 +292,49 @@ QString PreferencesText()
     };
     auto addP = [&add](const char* key, const QString& value) { add(QStringLiteral("ModPrefs.") + QLatin1String(key), value); };
     lines << kVersionLine;
-    addP("ArrowKeyFunction", QString::number(ArrowKeyFunction));
-    addP("DisplayOrder", QString::number(DisplayOrder));
-    addP("ConfirmSavingChanges", fromBool(ConfirmSavingChanges));
-    addP("ShowErrorWarnings", fromBool(ShowErrorWarnings));
-    addP("ShowAccountIcons", fromBool(ShowAccountIcons));
-    addP("BackupDoLimit", fromBool(BackupDoLimit));
-    addP("WasFullScreen", fromBool(WasFullScreen));
-    addP("IncludeSubAccountTotalsinTicker", fromBool(IncludeSubAccountTotalsinTicker));
-    addP("BackupInterval", QString::number(BackupInterval));
-    addP("BackupLimitAmount", QString::number(BackupLimitAmount));
-    addP("BackupLimitMode", QString::number(BackupLimitMode));
-    addP("BackupFolderLocation", BackupFolderLocation);
-    addP("BackupLastBackupDate", BackupLastBackupDate);
+    addP("ArrowKeyFunction", QString::number(arrowKeyMode));
+    addP("DisplayOrder", QString::number(registerSortOrder));
+    addP("ConfirmSavingChanges", fromBool(confirmSavingChanges));
+    addP("ShowErrorWarnings", fromBool(showErrorWarnings));
+    addP("ShowAccountIcons", fromBool(showAccountIcons));
+    addP("BackupDoLimit", fromBool(limitBackups));
+    addP("WasFullScreen", fromBool(wasFullScreen));
+    addP("IncludeSubAccountTotalsinTicker", fromBool(includeSubAccountsInTotalsBar));
+    addP("BackupInterval", QString::number(backupInterval));
+    addP("BackupLimitAmount", QString::number(backupLimit));
+    addP("BackupLimitMode", QString::number(backupLimitMode));
+    addP("BackupFolderLocation", backupFolder);
+    addP("BackupLastBackupDate", lastBackupDate);
     add(kMarkerKey, QStringLiteral("true"));
-    add(kFiscalYearKey, QString::number(qint64(FiscalYearSplit::CurrentSelectedFiscalYear)));
-    addP("AccountFilterMode", QString::number(AccountFilterMode));
-    addP("ToolBarHidden", fromBool(ToolBarHidden));
-    addP("AutoCheckForUpdates", fromBool(AutoCheckForUpdates));
-    addP("ToolBarSetup", ToolBarSetup);
-    addP("MainWinLocation", MainWinLocation);
-    addP("PayPalImportSettings", PayPalImportSettings);
-    addP("LastLoadedFilePath", LastLoadedFilePath);
-    addP("TransWindowLocation", TransWindowLocation);
-    addP("RecurWindowLocation", RecurWindowLocation);
-    addP("PeopleWindowLocation", PeopleWindowLocation);
-    addP("ColorMode", QString::number(ColorMode));
-    addP("SplitTabEndofLineBehavior", QString::number(SplitTabEndofLineBehavior));
-    for (int i = 0; i < AccountColors.size(); ++i)
-        add(QStringLiteral("AccountColors-") + QString::number(i), fromColor(AccountColors[i]));
-    for (int i = 0; i < OtherColors.size(); ++i)
-        add(QStringLiteral("OtherColors-") + QString::number(i), fromColor(OtherColors[i]));
+    add(kFiscalYearKey, QString::number(qint64(FiscalYearSplit::selectedFiscalYear)));
+    addP("AccountFilterMode", QString::number(accountFilterMode));
+    addP("ToolBarHidden", fromBool(toolBarHidden));
+    addP("AutoCheckForUpdates", fromBool(checkForUpdatesAutomatically));
+    addP("ToolBarSetup", toolBarSetup);
+    addP("MainWinLocation", mainWindowGeometry);
+    addP("PayPalImportSettings", payPalImportSettings);
+    addP("LastLoadedFilePath", lastOpenedFilePath);
+    addP("TransWindowLocation", transactionWindowGeometry);
+    addP("RecurWindowLocation", recurringWindowGeometry);
+    addP("PeopleWindowLocation", peopleWindowGeometry);
+    addP("ColorMode", QString::number(registerColorMode));
+    addP("SplitTabEndofLineBehavior", QString::number(splitTabStaysOnRow));
+    for (int i = 0; i < accountColors.size(); ++i)
+        add(QStringLiteral("AccountColors-") + QString::number(i), fromColor(accountColors[i]));
+    for (int i = 0; i < otherColors.size(); ++i)
+        add(QStringLiteral("OtherColors-") + QString::number(i), fromColor(otherColors[i]));
     // After the colours, so every earlier line keeps its place in the file.
-    addP("CurrencyServiceAddress", CurrencyServiceAddress);
-    addP("UpdateCheckAddress", UpdateCheckAddress);
-    addP("DownloadAddress", DownloadAddress);
-    addP("WebSiteAddress", WebSiteAddress);
+    addP("CurrencyServiceAddress", currencyServiceAddress);
+    addP("UpdateCheckAddress", updateCheckAddress);
+    addP("DownloadAddress", downloadAddress);
+    addP("WebSiteAddress", webSiteAddress);
     // every line ends with a line end, and one more follows the last
     return lines.join(kLineEnd) + kLineEnd + kLineEnd;
 }
 
-bool SavePreferences()
+bool savePreferences()
 {
-    const QString path = prefsFilePath();
+    const QString path = preferencesFilePath();
     if (path.isEmpty())
         return false;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -342,7 +342,7 @@ bool SavePreferences()
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = PreferencesText().toUtf8();
+    const QByteArray bytes = preferencesText().toUtf8();
     if (f.write(bytes) != bytes.size()) {
         f.cancelWriting();
         return false;
@@ -350,18 +350,18 @@ bool SavePreferences()
     return f.commit();
 }
 
-void ResetToDefaults()
+void resetToDefaults()
 {
-    const QVector<QColor> previousAccountColors = AccountColors;
-    AccountColors = QVector<QColor>(previousAccountColors.size(), QColor(0, 0, 0));
-    OtherColors = QVector<QColor>(11, QColor(0, 0, 0));
-    LoadPreferencesFromText(QString());
+    const QVector<QColor> previousAccountColors = accountColors;
+    accountColors = QVector<QColor>(previousAccountColors.size(), QColor(0, 0, 0));
+    otherColors = QVector<QColor>(11, QColor(0, 0, 0));
+    loadPreferencesFromText(QString());
 }
 
-QString BackupFolder(QString* why)
+QString automaticBackupFolder(QString* why)
 {
-    if (!BackupFolderLocation.isEmpty()) {
-        const QFileInfo chosen(BackupFolderLocation);
+    if (!backupFolder.isEmpty()) {
+        const QFileInfo chosen(backupFolder);
         if (chosen.isAbsolute() && chosen.exists())
             return chosen.absoluteFilePath();
     }

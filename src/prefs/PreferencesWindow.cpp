@@ -492,7 +492,7 @@ void PreferencesWindow::createControls()
 void PreferencesWindow::Open()
 {
     loadPreferences();
-    centerme();
+    centerOnScreen();
 }
 
 void PreferencesWindow::changeEvent(QEvent* event)
@@ -504,7 +504,7 @@ void PreferencesWindow::changeEvent(QEvent* event)
 
 void PreferencesWindow::onActivated()
 {
-    dataFilePathLabel->setText(Preferences::LastLoadedFilePath);
+    dataFilePathLabel->setText(Preferences::lastOpenedFilePath);
     syncSettingsButton->setEnabled(static_cast<bool>(AppCommands::hooks().showCompanySettingsAt));
     // The reminder interval belongs to the open company file, which may have changed.
     loadReminderInterval();
@@ -517,7 +517,7 @@ void PreferencesWindow::loadReminderInterval()
     const bool open = Db::isOpen();
     remindIntervalPopup->setEnabled(open);
     if (open) {
-        const qint64 row = Globals::GetCompanySetting(QStringLiteral("RecurRemindTime"), QStringLiteral("number"), 3)
+        const qint64 row = Globals::readCompanySetting(QStringLiteral("RecurRemindTime"), QStringLiteral("number"), 3)
                                .toLongLong();
         setRowIfValid(remindIntervalPopup, row);
     }
@@ -526,13 +526,13 @@ void PreferencesWindow::loadReminderInterval()
 
 void PreferencesWindow::loadPreferences()
 {
-    App().addcurrentmethod(QStringLiteral("1906101"));
+    App().addToMethodTrail(QStringLiteral("1906101"));
     isLoading = true;
-    confirmSavingCheckBox->setChecked(Preferences::ConfirmSavingChanges);
+    confirmSavingCheckBox->setChecked(Preferences::confirmSavingChanges);
     onConfirmSavingToggled(); // the explanation also when the value did not change
-    setRowIfValid(arrowKeysPopup, Preferences::ArrowKeyFunction);
-    m_displayOrderButtons[Preferences::DisplayOrder != 0 ? 1 : 0]->setChecked(true);
-    onDisplayOrderChosen(m_displayOrderButtons[Preferences::DisplayOrder != 0 ? 1 : 0]);
+    setRowIfValid(arrowKeysPopup, Preferences::arrowKeyMode);
+    m_displayOrderButtons[Preferences::registerSortOrder != 0 ? 1 : 0]->setChecked(true);
+    onDisplayOrderChosen(m_displayOrderButtons[Preferences::registerSortOrder != 0 ? 1 : 0]);
 
     colorList->DeleteAllRows();
     auto addRow = [this](const QString& text, const QVariant& tag, bool section) {
@@ -542,8 +542,8 @@ void PreferencesWindow::loadPreferences()
     };
     addRow(QString(), QStringLiteral("accounttypes"), true);
     const QuillmarkApp& app = App();
-    for (int i = 0; i < app.AccountTypeNames.size() && i < app.AccountTypeID.size(); ++i)
-        addRow(app.AccountTypeNames.at(i), QVariant::fromValue<qint64>(app.AccountTypeID.at(i)), false);
+    for (int i = 0; i < app.accountTypeNames.size() && i < app.accountTypeIDs.size(); ++i)
+        addRow(app.accountTypeNames.at(i), QVariant::fromValue<qint64>(app.accountTypeIDs.at(i)), false);
     addRow(QStringLiteral("Split Transaction (multiple accounts)"), QStringLiteral("split"), false);
     addRow(QString(), QStringLiteral("transactiontypes"), true);
     addRow(QStringLiteral("Deposit"), QStringLiteral("deposit"), false);
@@ -554,25 +554,25 @@ void PreferencesWindow::loadPreferences()
     addRow(QStringLiteral("Positive Account Balances"), QStringLiteral("positivebalance"), false);
     addRow(QStringLiteral("Negative Account Balances"), QStringLiteral("negativebalance"), false);
 
-    typeIconsCheckBox->setChecked(Preferences::ShowAccountIcons);
-    setRowIfValid(colorModePopup, Preferences::ColorMode);
-    setRowIfValid(tabEndOfLinePopup, Preferences::SplitTabEndofLineBehavior);
+    typeIconsCheckBox->setChecked(Preferences::showAccountIcons);
+    setRowIfValid(colorModePopup, Preferences::registerColorMode);
+    setRowIfValid(tabEndOfLinePopup, Preferences::splitTabStaysOnRow);
     onTabEndOfLineChanged();
-    checkForUpdatesCheckBox->setChecked(Preferences::AutoCheckForUpdates);
-    showErrorWarningsCheckBox->setChecked(Preferences::ShowErrorWarnings);
-    subAccountTotalsCheckBox->setChecked(Preferences::IncludeSubAccountTotalsinTicker);
-    setRowIfValid(backupIntervalPopup, Preferences::BackupInterval);
-    backupFolderLabel->setText(Preferences::BackupFolderLocation.isEmpty() ? localText(QStringLiteral("No Folder Selected"))
-                                                                  : Preferences::BackupFolderLocation);
-    limitBackupsCheckBox->setChecked(Preferences::BackupDoLimit);
+    checkForUpdatesCheckBox->setChecked(Preferences::checkForUpdatesAutomatically);
+    showErrorWarningsCheckBox->setChecked(Preferences::showErrorWarnings);
+    subAccountTotalsCheckBox->setChecked(Preferences::includeSubAccountsInTotalsBar);
+    setRowIfValid(backupIntervalPopup, Preferences::backupInterval);
+    backupFolderLabel->setText(Preferences::backupFolder.isEmpty() ? localText(QStringLiteral("No Folder Selected"))
+                                                                  : Preferences::backupFolder);
+    limitBackupsCheckBox->setChecked(Preferences::limitBackups);
     updateLimitControls();
-    backupLimitField->setText(QString::number(Preferences::BackupLimitAmount));
-    setRowIfValid(backupLimitUnitPopup, Preferences::BackupLimitMode);
+    backupLimitField->setText(QString::number(Preferences::backupLimit));
+    setRowIfValid(backupLimitUnitPopup, Preferences::backupLimitMode);
     loadReminderInterval();
     isLoading = false;
 }
 
-void PreferencesWindow::savePreferences() { Preferences::SavePreferences(); }
+void PreferencesWindow::savePreferences() { Preferences::savePreferences(); }
 
 template <typename T, typename V>
 void PreferencesWindow::store(T& preference, V value)
@@ -631,7 +631,7 @@ bool PreferencesWindow::paintPageRowText(QPainter& g, int, int, int row, int)
         QFont f = g.font();
         f.setBold(true);
         g.setFont(f);
-        GraphicsExtras::drawshadowedtext(g, text, 36, 21, true);
+        GraphicsExtras::drawShadowedText(g, text, 36, 21, true);
         f.setBold(false);
         g.setFont(f);
     } else {
@@ -639,7 +639,7 @@ bool PreferencesWindow::paintPageRowText(QPainter& g, int, int, int row, int)
     }
     QImage icon = pagePicture(pageList->CellTag(row, 0).toString());
     if (icon.isNull())
-        icon = GraphicsExtras::MakeNewPicture(this, 32, 32, 32);
+        icon = GraphicsExtras::makeWindowImage(this, 32, 32, 32);
     g.setRenderHint(QPainter::SmoothPixmapTransform);
     g.drawImage(QRect(0, 1, 32, 32), icon);
     return true;
@@ -647,12 +647,12 @@ bool PreferencesWindow::paintPageRowText(QPainter& g, int, int, int row, int)
 
 // ---- option controls ------------------------------------------------------------------------
 
-void PreferencesWindow::onArrowKeysChanged() { store(Preferences::ArrowKeyFunction, arrowKeysPopup->currentIndex()); }
+void PreferencesWindow::onArrowKeysChanged() { store(Preferences::arrowKeyMode, arrowKeysPopup->currentIndex()); }
 
 void PreferencesWindow::onConfirmSavingToggled()
 {
     confirmSavingNoteLabel->setText(localText(confirmSavingCheckBox->isChecked() ? kConfirmOn : kConfirmOff));
-    store(Preferences::ConfirmSavingChanges, confirmSavingCheckBox->isChecked());
+    store(Preferences::confirmSavingChanges, confirmSavingCheckBox->isChecked());
 }
 
 void PreferencesWindow::onDisplayOrderChosen(DisplayOrderButton*)
@@ -660,14 +660,14 @@ void PreferencesWindow::onDisplayOrderChosen(DisplayOrderButton*)
     // Member 0's state decides, whichever member raised the event.
     const qint64 order = m_displayOrderButtons[0]->isChecked() ? 0 : 1;
     displayOrderNoteLabel->setText(localText(order == 0 ? kDisplayOrder0 : kDisplayOrder1));
-    store(Preferences::DisplayOrder, order);
+    store(Preferences::registerSortOrder, order);
 }
 
-void PreferencesWindow::onTypeIconsToggled() { store(Preferences::ShowAccountIcons, typeIconsCheckBox->isChecked()); }
+void PreferencesWindow::onTypeIconsToggled() { store(Preferences::showAccountIcons, typeIconsCheckBox->isChecked()); }
 
-void PreferencesWindow::onColorModeChanged() { store(Preferences::ColorMode, colorModePopup->currentIndex()); }
+void PreferencesWindow::onColorModeChanged() { store(Preferences::registerColorMode, colorModePopup->currentIndex()); }
 
-void PreferencesWindow::onBackupIntervalChanged() { store(Preferences::BackupInterval, backupIntervalPopup->currentIndex()); }
+void PreferencesWindow::onBackupIntervalChanged() { store(Preferences::backupInterval, backupIntervalPopup->currentIndex()); }
 
 void PreferencesWindow::updateLimitControls()
 {
@@ -678,7 +678,7 @@ void PreferencesWindow::updateLimitControls()
 void PreferencesWindow::onLimitBackupsToggled()
 {
     updateLimitControls();
-    store(Preferences::BackupDoLimit, limitBackupsCheckBox->isChecked());
+    store(Preferences::limitBackups, limitBackupsCheckBox->isChecked());
 }
 
 void PreferencesWindow::onBackupLimitEdited()
@@ -691,37 +691,37 @@ void PreferencesWindow::onBackupLimitEdited()
     const qint64 value = backupLimitField->text().trimmed().toLongLong(&ok);
     if (!ok || value < 1 || value > kLimitMax) {
         Beeper::beep();
-        backupLimitField->setText(QString::number(Preferences::BackupLimitAmount));
+        backupLimitField->setText(QString::number(Preferences::backupLimit));
         return;
     }
     backupLimitField->setText(QString::number(value));
-    if (value == Preferences::BackupLimitAmount)
+    if (value == Preferences::backupLimit)
         return;
-    Preferences::BackupLimitAmount = value;
+    Preferences::backupLimit = value;
     savePreferences();
 }
 
-void PreferencesWindow::onBackupLimitUnitChanged() { store(Preferences::BackupLimitMode, backupLimitUnitPopup->currentIndex()); }
+void PreferencesWindow::onBackupLimitUnitChanged() { store(Preferences::backupLimitMode, backupLimitUnitPopup->currentIndex()); }
 
 void PreferencesWindow::onRemindIntervalChanged()
 {
     if (isLoading || !Db::isOpen())
         return;
     // A company setting: the preferences file is not rewritten.
-    Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), QVariant::fromValue<qint64>(remindIntervalPopup->currentIndex()));
+    Globals::saveCompanySetting(QStringLiteral("RecurRemindTime"), QVariant::fromValue<qint64>(remindIntervalPopup->currentIndex()));
 }
 
 void PreferencesWindow::onTabEndOfLineChanged()
 {
     tabEndOfLineNoteLabel->setText(localText(tabEndOfLinePopup->currentIndex() == 0 ? kTabNextRow : kTabSameRow));
-    store(Preferences::SplitTabEndofLineBehavior, tabEndOfLinePopup->currentIndex());
+    store(Preferences::splitTabStaysOnRow, tabEndOfLinePopup->currentIndex());
 }
 
-void PreferencesWindow::onCheckForUpdatesToggled() { store(Preferences::AutoCheckForUpdates, checkForUpdatesCheckBox->isChecked()); }
+void PreferencesWindow::onCheckForUpdatesToggled() { store(Preferences::checkForUpdatesAutomatically, checkForUpdatesCheckBox->isChecked()); }
 
-void PreferencesWindow::onShowErrorWarningsToggled() { store(Preferences::ShowErrorWarnings, showErrorWarningsCheckBox->isChecked()); }
+void PreferencesWindow::onShowErrorWarningsToggled() { store(Preferences::showErrorWarnings, showErrorWarningsCheckBox->isChecked()); }
 
-void PreferencesWindow::onSubAccountTotalsToggled() { store(Preferences::IncludeSubAccountTotalsinTicker, subAccountTotalsCheckBox->isChecked()); }
+void PreferencesWindow::onSubAccountTotalsToggled() { store(Preferences::includeSubAccountsInTotalsBar, subAccountTotalsCheckBox->isChecked()); }
 
 // ---- colours --------------------------------------------------------------------------------
 
@@ -748,7 +748,7 @@ bool PreferencesWindow::paintColorCell(QPainter& g, int width, int height, int r
         return true;
     g.setRenderHint(QPainter::Antialiasing);
     g.setPen(Qt::NoPen);
-    g.setBrush(Preferences::GetColor(tag));
+    g.setBrush(Preferences::colorFor(tag));
     g.drawRoundedRect(QRectF(4, 3, width - 8, height - 6), 2.5, 2.5);
     return true;
 }
@@ -763,9 +763,9 @@ bool PreferencesWindow::onColorCellClicked(int row, int column)
     colorList->SetListIndex(row);
     colorList->viewport()->update();
     const std::optional<QColor> chosen =
-        prompter().color(Preferences::GetColor(tag), QStringLiteral("Select a Color"), this);
+        prompter().color(Preferences::colorFor(tag), QStringLiteral("Select a Color"), this);
     if (chosen) {
-        Preferences::SaveColor(tag, chosen->toRgb());
+        Preferences::setColorFor(tag, chosen->toRgb());
         savePreferences();
         colorList->viewport()->update();
     }
@@ -775,8 +775,8 @@ bool PreferencesWindow::onColorCellClicked(int row, int column)
 void PreferencesWindow::onRestoreColorsClicked()
 {
     // In memory only: the restored colours reach the file with the next save.
-    Preferences::LoadDefaultOtherColors();
-    for (QColor& c : Preferences::AccountColors)
+    Preferences::loadDefaultOtherColors();
+    for (QColor& c : Preferences::accountColors)
         c = QColor(0, 0, 0);
     colorList->viewport()->update();
 }
@@ -785,12 +785,12 @@ void PreferencesWindow::onRestoreColorsClicked()
 
 void PreferencesWindow::onBackupFolderClicked()
 {
-    App().addcurrentmethod(QStringLiteral("1906102"));
+    App().addToMethodTrail(QStringLiteral("1906102"));
     const QString folder = prompter().folder(localText(QStringLiteral("Choose Backup Folder")),
-                                             Preferences::BackupFolderLocation, this);
+                                             Preferences::backupFolder, this);
     if (folder.isEmpty())
         return;
-    Preferences::BackupFolderLocation = folder;
+    Preferences::backupFolder = folder;
     backupFolderLabel->setText(folder);
     savePreferences();
 }
@@ -802,7 +802,7 @@ void PreferencesWindow::onSyncSettingsClicked()
         AppCommands::hooks().showCompanySettingsAt(4);
 }
 
-void PreferencesWindow::onDataFilePathClicked() { App().ShowDataFileInFinder(); }
+void PreferencesWindow::onDataFilePathClicked() { App().showCompanyFileInFolder(); }
 
 bool PreferencesWindow::eventFilter(QObject* watched, QEvent* event)
 {

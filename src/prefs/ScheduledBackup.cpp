@@ -39,7 +39,7 @@ protected:
             CompanyFile::BackupSteps steps;
             steps.pagesPerStep = 256;
             steps.cancelled = [this] { return stopRequested(); };
-            ok = CompanyFile::WriteBackup(target, &error, steps);
+            ok = CompanyFile::writeBackup(target, &error, steps);
             cancelled = !ok && stopRequested();
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
@@ -68,7 +68,7 @@ void hookQuit()
             g_run.thread->requestStop();
         if (g_pruner)
             g_pruner->requestStop();
-        Preferences::WaitForBackup();
+        Preferences::waitForBackup();
     });
 }
 
@@ -77,7 +77,7 @@ void reportFailure(const QString& why)
     if (g_failureShown)
         return;
     g_failureShown = true;
-    prompter().msgBox(Localization::localText(QStringLiteral("The automatic backup could not be saved.")),
+    prompter().showMessageBox(Localization::localText(QStringLiteral("The automatic backup could not be saved.")),
                       why + QStringLiteral("\n\n")
                           + Localization::localText(
                               QStringLiteral("Quillmark will try again at the next check.")));
@@ -92,10 +92,10 @@ void finishBackup()
     thread->wait();
     if (thread->ok) {
         g_failureShown = false;
-        Preferences::BackupLastBackupDate = Db::dateText(g_run.now);
-        Preferences::SavePreferences();
-        if (Preferences::BackupDoLimit)
-            Preferences::LimitBackupSize(g_run.folder, thread->target);
+        Preferences::lastBackupDate = Db::dateText(g_run.now);
+        Preferences::savePreferences();
+        if (Preferences::limitBackups)
+            Preferences::pruneBackupFolder(g_run.folder, thread->target);
     } else if (!thread->cancelled) {
         reportFailure(thread->error);
     }
@@ -105,7 +105,7 @@ void finishBackup()
 
 namespace Preferences {
 
-bool BackupDue(qint64 interval, const QString& lastBackupDate, const QDateTime& now)
+bool isBackupDue(qint64 interval, const QString& lastBackupDate, const QDateTime& now)
 {
     if (interval <= 0)
         return false;
@@ -122,7 +122,7 @@ bool BackupDue(qint64 interval, const QString& lastBackupDate, const QDateTime& 
     return last.secsTo(now) > length;
 }
 
-QString BackupFileName(const QDateTime& now)
+QString backupFileName(const QDateTime& now)
 {
     // The backups are named in the user's own short date and time.
     const QLocale locale;
@@ -139,12 +139,12 @@ void CheckDoBackup()
     if (g_run.thread)
         return; // a backup is still being made
     const QDateTime now = Clock::instance().now();
-    if (!BackupDue(BackupInterval, BackupLastBackupDate, now))
+    if (!isBackupDue(backupInterval, lastBackupDate, now))
         return;
     if (!Db::isOpen())
         return;
     QString why;
-    const QString folder = BackupFolder(&why);
+    const QString folder = automaticBackupFolder(&why);
     if (folder.isEmpty()) {
         reportFailure(why);
         return;
@@ -153,7 +153,7 @@ void CheckDoBackup()
     g_run.now = now;
     g_run.folder = folder;
     g_run.thread = std::make_unique<BackupCopyJob>();
-    g_run.thread->target = QDir(folder).filePath(BackupFileName(now));
+    g_run.thread->target = QDir(folder).filePath(backupFileName(now));
     QObject::connect(g_run.thread.get(), &QThread::finished, QCoreApplication::instance(), [] { finishBackup(); },
                      Qt::QueuedConnection);
     g_run.thread->start();
@@ -161,7 +161,7 @@ void CheckDoBackup()
     Db::registerWorker(g_run.thread.get());
 }
 
-void LimitBackupSize(const QString& folder, const QString& keepPath)
+void pruneBackupFolder(const QString& folder, const QString& keepPath)
 {
     MethodTrail::note(QStringLiteral("1903102"));
     if (g_pruner && g_pruner->isRunning())
@@ -169,16 +169,16 @@ void LimitBackupSize(const QString& folder, const QString& keepPath)
     hookQuit();
     g_pruner = std::make_unique<BackupPruneJob>();
     g_pruner->request.folder = folder;
-    g_pruner->request.mode = BackupLimitMode;
-    g_pruner->request.amount = BackupLimitAmount;
+    g_pruner->request.mode = backupLimitMode;
+    g_pruner->request.amount = backupLimit;
     g_pruner->request.keepPath = keepPath;
     g_pruner->start();
 }
 
-bool BackupRunning() { return g_run.thread != nullptr; }
-bool PruningRunning() { return g_pruner && g_pruner->isRunning(); }
+bool isBackupRunning() { return g_run.thread != nullptr; }
+bool isPruningRunning() { return g_pruner && g_pruner->isRunning(); }
 
-void WaitForBackup()
+void waitForBackup()
 {
     if (g_run.thread) {
         g_run.thread->wait();

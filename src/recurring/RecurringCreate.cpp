@@ -71,7 +71,7 @@ bool write(const QVector<Occurrence>& occurrences, Result& result, bool report, 
                 const qint64 day = o.date.date().toJulianDay();
                 auto y = yearOfDay.find(day);
                 if (y == yearOfDay.end())
-                    y = yearOfDay.insert(day, FiscalYearSplit::GetFiscalYearForDate(o.date));
+                    y = yearOfDay.insert(day, FiscalYearSplit::fiscalYearForDate(o.date));
                 TransactionLine line;
                 line.Memo = item.memo;
                 line.AccountFrom = item.from;
@@ -132,11 +132,11 @@ void announce(const Result& result, int broadcastLimit)
 {
     if (result.transactionIDs.size() <= broadcastLimit) {
         for (qint64 id : result.transactionIDs)
-            Globals::BroadCastTransaction(id);
+            Globals::broadcastTransaction(id);
     }
     const qint64 year = result.fiscalYears.size() == 1 ? result.fiscalYears.first() : -2;
     for (int i = 0; i < result.touchedAccounts.size(); ++i)
-        Globals::UpdateAccountBalances(result.touchedAccounts.at(i), year, i != result.touchedAccounts.size() - 1);
+        Globals::recalculateAccountBalance(result.touchedAccounts.at(i), year, i != result.touchedAccounts.size() - 1);
 }
 
 } // namespace RecurringCreate

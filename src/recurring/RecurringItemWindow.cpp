@@ -183,9 +183,9 @@ QPushButton* RecurringItemWindow::okButton() const { return findChild<QPushButto
 void RecurringItemWindow::setUpAmountField()
 {
     MoneyField* f = amountField();
-    f->isthisamoneyfield = true;
+    f->moneyMode = true;
     // Both signs: the sign shown is the sign stored.
-    f->allowpositiveornegative = true;
+    f->allowsEitherSign = true;
 }
 
 void RecurringItemWindow::onOkClicked() { saveItem(); }
@@ -194,16 +194,16 @@ void RecurringItemWindow::onCancelClicked() { close(); }
 
 bool RecurringItemWindow::onCalendarOpenerPressed(qint64, qint64)
 {
-    calendarOpener()->opencalendar(dateField(), dateField()->text(), false);
+    calendarOpener()->openCalendar(dateField(), dateField()->text(), false);
     return false;
 }
 
 void RecurringItemWindow::loadNewItem()
 {
     const QDate inAWeek = Clock::instance().today().addDays(7);
-    Globals::LoadInfoToCombo(fromAccountCombo(), 0, 0, QString(), -2, -1);
-    Globals::LoadInfoToCombo(toAccountCombo(), 0, 0, QString(), -2, -1);
-    Globals::LoadInfoToCombo(payeeCombo(), 1, 0, QString(), -2, -1);
+    Globals::fillNameCombo(fromAccountCombo(), 0, 0, QString(), -2, -1);
+    Globals::fillNameCombo(toAccountCombo(), 0, 0, QString(), -2, -1);
+    Globals::fillNameCombo(payeeCombo(), 1, 0, QString(), -2, -1);
     dateField()->setText(ValueText::formatDate(inAWeek));
     intervalCountField()->setText(QStringLiteral("1"));
     intervalUnitPopup()->SetListIndex(1);
@@ -212,7 +212,7 @@ void RecurringItemWindow::loadNewItem()
 
 void RecurringItemWindow::loadItem()
 {
-    App().addcurrentmethod(QStringLiteral("1603101"));
+    App().addToMethodTrail(QStringLiteral("1603101"));
     m_loaded = false;
     if (itemID == -1) {
         loadNewItem();
@@ -223,12 +223,12 @@ void RecurringItemWindow::loadItem()
                                         "RecurInterval FROM RecurringTransactions WHERE ID = ?");
         q.bind(1, static_cast<int64_t>(itemID));
         if (!q.executeStep()) {
-            prompter().msgBox(tr(kNotFound), QString(), this);
+            prompter().showMessageBox(tr(kNotFound), QString(), this);
             return;
         }
-        Globals::LoadInfoToCombo(fromAccountCombo(), 0, q.getColumn(0).getInt64(), QString(), -2, -1);
-        Globals::LoadInfoToCombo(toAccountCombo(), 0, q.getColumn(1).getInt64(), QString(), -2, -1);
-        Globals::LoadInfoToCombo(payeeCombo(), 1, q.getColumn(2).getInt64(), QString(), -2, -1);
+        Globals::fillNameCombo(fromAccountCombo(), 0, q.getColumn(0).getInt64(), QString(), -2, -1);
+        Globals::fillNameCombo(toAccountCombo(), 0, q.getColumn(1).getInt64(), QString(), -2, -1);
+        Globals::fillNameCombo(payeeCombo(), 1, q.getColumn(2).getInt64(), QString(), -2, -1);
         m_loadedAmount = q.getColumn(3).getDouble();
         m_loadedAmountText = Formatters::formatMoney(ValueText::formatAmount(m_loadedAmount), false, false, QString());
         amountField()->setText(m_loadedAmountText);
@@ -264,16 +264,16 @@ int RecurringItemWindow::chosenRow(const TypeAheadComboBox* combo)
 
 bool RecurringItemWindow::saveItem()
 {
-    App().addcurrentmethod(QStringLiteral("1603102"));
+    App().addToMethodTrail(QStringLiteral("1603102"));
     if (!m_loaded) {
         // The item could not be read: there is nothing sound to store.
-        prompter().msgBox(tr(kNotFound), QString(), this);
+        prompter().showMessageBox(tr(kNotFound), QString(), this);
         return false;
     }
     const int fromRow = chosenRow(fromAccountCombo());
     const int toRow = chosenRow(toAccountCombo());
     if (fromRow < 0 || toRow < 0) {
-        prompter().msgBox(tr("You must first select an Account To and an Account From."), QString(), this);
+        prompter().showMessageBox(tr("You must first select an Account To and an Account From."), QString(), this);
         RefusedInput::focusField(fromRow < 0 ? fromAccountCombo() : toAccountCombo());
         return false;
     }
@@ -281,13 +281,13 @@ bool RecurringItemWindow::saveItem()
     const qint64 to = toAccountCombo()->itemData(toRow).toLongLong();
     const QString cr2 = QStringLiteral("\r\r");
     if (from == to) {
-        prompter().msgBox(tr("You cannot create a transaction from an Account to itself.") + cr2
+        prompter().showMessageBox(tr("You cannot create a transaction from an Account to itself.") + cr2
                               + tr("Please select a different Account To or Account From."),
                           QString(), this);
         return false;
     }
-    if (!Globals::CheckAccountToAccount(to, from, -1)) {
-        prompter().msgBox(tr("The Account To and Account From are not compatible Accounts!") + cr2
+    if (!Globals::canMoveMoneyBetween(to, from, -1)) {
+        prompter().showMessageBox(tr("The Account To and Account From are not compatible Accounts!") + cr2
                               + tr("Please select a different Account To or Account From. Expense Accounts and "
                                    "Income Accounts, for example, are not compatible."),
                           QString(), this);
@@ -295,7 +295,7 @@ bool RecurringItemWindow::saveItem()
     }
     QDateTime date;
     if (!ValueText::parseDate(dateField()->text(), date, false) || !storable(date)) {
-        prompter().msgBox(
+        prompter().showMessageBox(
             tr("The Date format is not compatible with your system setup. Please try entering another date."),
             QString(), this);
         RefusedInput::focusField(dateField());
@@ -312,7 +312,7 @@ bool RecurringItemWindow::saveItem()
     // An empty payee box is no payee; a text must be one of the rows.
     const int payeeRow = chosenRow(payeeCombo());
     if (payeeRow == -2) {
-        prompter().msgBox(tr("Please choose a Payee from the list or leave it empty."), QString(), this);
+        prompter().showMessageBox(tr("Please choose a Payee from the list or leave it empty."), QString(), this);
         RefusedInput::focusField(payeeCombo());
         return false;
     }
@@ -330,13 +330,13 @@ bool RecurringItemWindow::saveItem()
     if (countOk) {
         bool stepped = true;
         if (itemID == -1)
-            lastRecur = ValueText::StepRecurDate(date, interval, -count, &stepped);
+            lastRecur = ValueText::steppedRecurDate(date, interval, -count, &stepped);
         bool forward = false;
-        firstDue = ValueText::StepRecurDate(lastRecur, interval, count, &forward);
+        firstDue = ValueText::steppedRecurDate(lastRecur, interval, count, &forward);
         countOk = stepped && forward && storable(lastRecur) && storable(firstDue);
     }
     if (!countOk) {
-        prompter().msgBox(tr("Please enter how often this item recurs as a whole number of 1 or more."),
+        prompter().showMessageBox(tr("Please enter how often this item recurs as a whole number of 1 or more."),
                           tr("The item must fall due again within the calendar."), this);
         intervalCountField()->setFocus(Qt::OtherFocusReason);
         intervalCountField()->selectAll();
@@ -387,14 +387,14 @@ bool RecurringItemWindow::saveItem()
         up.bind(10, static_cast<int64_t>(itemID));
         if (up.exec() == 0) {
             // Deleted while it was edited: never made again as a new row.
-            prompter().msgBox(tr(kNotFound), QString(), this);
+            prompter().showMessageBox(tr(kNotFound), QString(), this);
             throw Db::AlreadyReported{};
         }
     });
     if (!stored)
         return false;
     if (MainWindow* main = MainWindow::existing())
-        main->IRFLoadRecurringItems();
+        main->reloadRecurringItems();
     close();
     return true;
 }

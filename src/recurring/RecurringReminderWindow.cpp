@@ -175,7 +175,7 @@ void RecurringReminderWindow::loadSettings()
 {
     isLoading = true;
     const qint64 setting =
-        Globals::GetCompanySetting(QStringLiteral("RecurRemindTime"), QStringLiteral("number"), 3).toLongLong();
+        Globals::readCompanySetting(QStringLiteral("RecurRemindTime"), QStringLiteral("number"), 3).toLongLong();
     // Any other number is a count of seconds that no row stands for: no row is selected, and
     // the setting stays until the user picks a row.
     remindPopup()->SetListIndex(setting >= 0 && setting <= 2 ? int(setting) : -1);
@@ -189,15 +189,15 @@ void RecurringReminderWindow::onRemindChanged()
     const int row = remindPopup()->ListIndex();
     if (row < 0)
         return;
-    Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), qint64(row));
+    Globals::saveCompanySetting(QStringLiteral("RecurRemindTime"), qint64(row));
 }
 
 void RecurringReminderWindow::setUpOccurrenceList()
 {
     AlternatingListBox* list = occurrenceList();
-    list->opensequence();
-    list->datearray[ColDate] = true;
-    list->numberarray[ColAmount] = true;
+    list->sizeSortColumns();
+    list->dateSortColumns[ColDate] = true;
+    list->numberSortColumns[ColAmount] = true;
     list->headerItem()->setTextAlignment(ColDate, Qt::AlignHCenter | Qt::AlignVCenter);
     list->headerItem()->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
 }
@@ -229,13 +229,13 @@ void RecurringReminderWindow::loadItems()
     auto accountName = [&](qint64 id) {
         auto it = accounts.find(id);
         if (it == accounts.end())
-            it = accounts.insert(id, AccountInfo(id).GetMyName());
+            it = accounts.insert(id, AccountInfo(id).name());
         return it.value();
     };
     auto payeeName = [&](qint64 id) {
         auto it = payees.find(id);
         if (it == payees.end())
-            it = payees.insert(id, PayeeInfo(id).GetMyName());
+            it = payees.insert(id, PayeeInfo(id).name());
         return it.value();
     };
     try {
@@ -368,7 +368,7 @@ void RecurringReminderWindow::onOccurrenceCellChanged(qint64 row, qint64 column)
 
 bool RecurringReminderWindow::onCreateClicked()
 {
-    App().addcurrentmethod(QStringLiteral("1602101"));
+    App().addToMethodTrail(QStringLiteral("1602101"));
     flushPending();
     AlternatingListBox* list = occurrenceList();
     QVector<RecurringCreate::Occurrence> rows;
@@ -383,7 +383,7 @@ bool RecurringReminderWindow::onCreateClicked()
             // A row left out now would let a later occurrence move LastRecur past it for good.
             list->SetListIndex(r);
             list->scrollToItem(item);
-            prompter().msgBox(
+            prompter().showMessageBox(
                 tr("The Date format is not compatible with your system setup. Please try entering another date."),
                 QString(), this);
             startEdit(item, ColDate); // the refused date, selected, to be typed again
@@ -397,7 +397,7 @@ bool RecurringReminderWindow::onCreateClicked()
         return false; // shown; the rows and the edits stay
     RecurringCreate::announce(result);
     if (MainWindow* main = MainWindow::existing())
-        main->IRFLoadRecurringItems();
+        main->reloadRecurringItems();
     close();
     return true;
 }

@@ -34,7 +34,7 @@ QDate carriedDate(qint64 year, qint64 month, qint64 day)
 
 qint64 remindSeconds()
 {
-    const qint64 setting = Globals::GetCompanySetting(QStringLiteral("RecurRemindTime"), QStringLiteral("number"), 3)
+    const qint64 setting = Globals::readCompanySetting(QStringLiteral("RecurRemindTime"), QStringLiteral("number"), 3)
                                .toLongLong();
     switch (setting) {
     case 0: return 86400;
@@ -58,7 +58,7 @@ QDate StepRecurDay(const QDate& d, qint64 interval, qint64 value)
     }
 }
 
-QDateTime StepRecurDate(const QDateTime& date, qint64 interval, qint64 value, bool* ok)
+QDateTime steppedRecurDate(const QDateTime& date, qint64 interval, qint64 value, bool* ok)
 {
     if (ok)
         *ok = false;
@@ -89,7 +89,7 @@ void showDueOccurrence(const QDateTime& date, qint64 itemID)
         recurReminderHooks().addItem(date, itemID);
 }
 
-qint64 CheckForRecurred(bool show, bool force)
+qint64 scanDueOccurrences(bool show, bool force)
 {
     // Occurrences being created now still show as due until their group commits.
     if (RecurringCreate::isWriting())
@@ -156,7 +156,7 @@ qint64 CheckForRecurred(bool show, bool force)
     return count;
 }
 
-QString GetNextRecurDate(qint64 interval, qint64 value, const QDateTime& lastRecur)
+QString nextRecurDateText(qint64 interval, qint64 value, const QDateTime& lastRecur)
 {
     if (!lastRecur.isValid())
         return tr("None");
@@ -164,7 +164,7 @@ QString GetNextRecurDate(qint64 interval, qint64 value, const QDateTime& lastRec
     if (lastRecur > today)
         return formatDate(lastRecur);
     bool ok = false;
-    const QDateTime next = StepRecurDate(lastRecur, interval, value, &ok);
+    const QDateTime next = steppedRecurDate(lastRecur, interval, value, &ok);
     if (!ok && interval >= 0 && interval <= 2)
         return QStringLiteral("Error");
     // Another unit leaves the date where it is.
@@ -172,7 +172,7 @@ QString GetNextRecurDate(qint64 interval, qint64 value, const QDateTime& lastRec
     return text.isEmpty() ? QStringLiteral("Error") : text;
 }
 
-QString GetRecurInfoString(qint64 interval, qint64 value)
+QString recurIntervalText(qint64 interval, qint64 value)
 {
     const QString ending = (value == 0 || value >= 2) ? QStringLiteral("s") : QString();
     QString word;
@@ -198,7 +198,7 @@ bool removeRecurringItem(qint64 itemID)
     });
 }
 
-bool TryDeleteRecurringTransaction(qint64 itemID)
+bool askDeleteRecurringItem(qint64 itemID)
 {
     if (itemID == -1)
         return false;

@@ -13,21 +13,21 @@ namespace ValueText {
 // calendar carry a day past the end of its month into the next month (January 31 plus one
 // month is March 3, March 2 in a leap year; February 29 plus one year is March 1). The time
 // of day is kept. Any other interval leaves the date unchanged and sets `ok` false.
-QDateTime StepRecurDate(const QDateTime& date, qint64 interval, qint64 value, bool* ok = nullptr);
+QDateTime steppedRecurDate(const QDateTime& date, qint64 interval, qint64 value, bool* ok = nullptr);
 
 // Counts the occurrences that have fallen due (after LastRecur, on or before today at
 // midnight) over every recurring item. Unless `force`, a scan that comes sooner after the
 // previous one than the reminder interval (company setting RecurRemindTime: 0 a day, 1 an
 // hour, 2 thirty minutes, else that many seconds) returns 0 at once. Every scan that runs
 // restarts the interval. With `show`, each due occurrence is handed to showDueOccurrence.
-qint64 CheckForRecurred(bool show, bool force);
+qint64 scanDueOccurrences(bool show, bool force);
 // Lists one due occurrence in the reminder window (nothing while no reminder window is wired).
 void showDueOccurrence(const QDateTime& date, qint64 itemID);
 // "None" without a date; the date itself when it lies after today; otherwise the date
 // stepped once; "Error" when the step fails. Dates are short dates.
-QString GetNextRecurDate(qint64 interval, qint64 value, const QDateTime& lastRecur);
+QString nextRecurDateText(qint64 interval, qint64 value, const QDateTime& lastRecur);
 // "1 Year", "2 Months", "0 Days", "-1 Day".
-QString GetRecurInfoString(qint64 interval, qint64 value);
+QString recurIntervalText(qint64 interval, qint64 value);
 
 // When the last scan passed its interval gate (invalid: no scan yet in this process).
 QDateTime lastRecurCheck();
@@ -49,7 +49,7 @@ namespace Globals {
 // Asks "Are you sure you want to delete this Recurring Transaction?" and deletes the item on
 // "Delete". False for -1 (nothing asked), on "Cancel", and when the delete failed (the
 // failure is shown and nothing is changed).
-bool TryDeleteRecurringTransaction(qint64 itemID);
+bool askDeleteRecurringItem(qint64 itemID);
 // Deletes the item without asking, in one group of writes (joining the caller's group when
 // one is open). Transactions created from it stay. False when the delete failed (shown).
 bool removeRecurringItem(qint64 itemID);

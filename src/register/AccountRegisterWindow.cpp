@@ -86,7 +86,7 @@ AccountRegisterWindow::AccountRegisterWindow(QWidget* parent) : LocalizedWindow(
 AccountRegisterWindow::~AccountRegisterWindow()
 {
     if (ListTransactions)
-        ListTransactions->StopWork();
+        ListTransactions->stopBackgroundWork();
 }
 
 AccountRegisterWindow* AccountRegisterWindow::find(qint64 accountID)
@@ -127,13 +127,13 @@ void AccountRegisterWindow::onMinusClicked()
     const int row = ListTransactions->ListIndex();
     if (row < 0)
         return;
-    if (!Globals::TryDeleteTransaction(ListTransactions->RowID(row)))
+    if (!Globals::confirmAndDeleteTransaction(ListTransactions->transactionIDAt(row)))
         return;
-    ListTransactions->InputCancelled(false);
+    ListTransactions->cancelEdit(false);
     const int now = ListTransactions->ListIndex();
     if (now >= 0 && now < ListTransactions->ListCount()) {
         ListTransactions->model()->RemoveRow(now);
-        ListTransactions->PutInBalances();
+        ListTransactions->recalculateBalances();
     }
 }
 
@@ -155,7 +155,7 @@ void AccountRegisterWindow::onPlusPressed()
 void AccountRegisterWindow::onActionsMenuChosen(const QString& text, const QString&)
 {
     if (text == loc("Edit Transaction..."))
-        ListTransactions->EditSelectedTransactionInSeparateWindow();
+        ListTransactions->editSelectedTransactionInWindow();
     else if (text == loc("Delete Transaction..."))
         onMinusClicked();
 }
@@ -163,13 +163,13 @@ void AccountRegisterWindow::onActionsMenuChosen(const QString& text, const QStri
 void AccountRegisterWindow::onNewMenuChosen(const QString& text, const QString&)
 {
     if (text == loc("New Transaction"))
-        Globals::EditTransaction(QVariant(qint64(-1)), myaccountviewing);
+        Globals::editTransaction(QVariant(qint64(-1)), myaccountviewing);
 }
 
 void AccountRegisterWindow::closeEvent(QCloseEvent* event)
 {
     // Nothing of a load may reach the list after the window has closed.
-    ListTransactions->StopWork();
+    ListTransactions->stopBackgroundWork();
     Globals::unregisterView(ListTransactions);
     LocalizedWindow::closeEvent(event);
 }
@@ -179,7 +179,7 @@ void registerRegisterWindows()
     // A payee or an account typed into a register row that is not on file is created in its
     // own window; the register takes the new row's ID.
     registerServices().quickAddPerson = [](const QString& name, QWidget* parent) {
-        return PeopleWindows::QuickAddPerson(name, parent);
+        return PeopleWindows::quickAddPersonNamed(name, parent);
     };
     registerServices().createAccount = [](const QString& name, QWidget* parent) {
         AccountWindow editor(parent);

@@ -13,7 +13,7 @@ class QPushButton;
 class QLabel;
 
 // The account window: one account's register in a window of its own. One window per account
-// (Globals::ViewAccountInNewWindow finds an open one by its myaccountviewing property).
+// (Globals::openAccountInNewWindow finds an open one by its myaccountviewing property).
 class AccountRegisterWindow : public LocalizedWindow {
     Q_OBJECT
     Q_PROPERTY(qint64 myaccountviewing MEMBER myaccountviewing)

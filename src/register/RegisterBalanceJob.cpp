@@ -71,7 +71,7 @@ void RegisterBalanceJob::work()
 {
     isWorking.store(true);
     try {
-        const double opening = AccountInfo(MyAccountFrom).GetStartingBalance(QString(), fiscalYear);
+        const double opening = AccountInfo(viewedAccountID).startingBalance(QString(), fiscalYear);
         std::vector<LoadedBalanceRow> rows;
         std::vector<CellInput> cells;
         {

@@ -29,7 +29,7 @@ public:
     explicit RegisterBalanceJob(QObject* parent = nullptr) : WorkerThread(parent) {}
     ~RegisterBalanceJob() override { release(); }
 
-    qint64 MyAccountFrom = 0;
+    qint64 viewedAccountID = 0;
     qint64 displayOrder = 0;
     qint64 fiscalYear = 0;
     quint64 generation = 0;

@@ -134,7 +134,7 @@ bool RegisterComboEditor::mouseDown()
 bool RegisterComboEditor::onDuplicateCommand()
 {
     if (owningView)
-        owningView->DoDuplicate();
+        owningView->duplicateSelectedRow();
     return true;
 }
 
@@ -144,17 +144,17 @@ void RegisterComboEditor::confirmInput()
         owningView->confirmEdit();
 }
 
-void RegisterComboEditor::TellDeleteTransaction()
+void RegisterComboEditor::deleteSelectedRow()
 {
     // The register deletes its selected transaction (asking first) and drops the row.
     if (owningView)
-        owningView->TellDeleteTransaction();
+        owningView->deleteSelectedRow();
 }
 
 void RegisterComboEditor::onDoubleClicked()
 {
     if (owningView)
-        owningView->EditSelectedTransactionInSeparateWindow();
+        owningView->editSelectedTransactionInWindow();
 }
 
 bool RegisterComboEditor::handleMenuCommand(const QString& itemName)

@@ -34,7 +34,7 @@ public:
     // the text is empty.
     bool findTypedRow(qint64& tag, QString& name) const;
     void confirmInput();
-    void TellDeleteTransaction();
+    void deleteSelectedRow();
     void onDoubleClicked();
 
     bool handleMenuCommand(const QString& itemName) override;

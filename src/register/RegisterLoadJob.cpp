@@ -35,7 +35,7 @@ RegisterLoadJob::~RegisterLoadJob() { release(); }
 
 void RegisterLoadJob::prepareStart()
 {
-    accountStartDate = AccountInfo(MyAccountFrom).GetStartDate();
+    accountStartDate = AccountInfo(viewedAccountID).startDate();
     QMutexLocker lock(&m_mutex);
     m_pendingBefore.clear();
     m_builtRows.clear();
@@ -201,7 +201,7 @@ void RegisterLoadJob::loadRows()
     clock.start();
     const bool timing = qEnvironmentVariableIsSet("QM_REGISTER_TIMING");
     const double cpuStart = processCpuMs();
-    const qint64 account = MyAccountFrom;
+    const qint64 account = viewedAccountID;
     SQLite::Database& db = Db::conn();
     RegisterRows::RowContext ctx(db, account, viewedAccountType, rowPreferences);
     // Names are read in one go for a company of ordinary size, so the builder below seldom
@@ -726,7 +726,7 @@ void RegisterLoadTimer::slice()
                 owningView->hasTypedChanges = false;
                 const int at = job->displayOrder == 0 ? owningView->ListCount() - 1 : 0;
                 owningView->SetListIndex(at);
-                owningView->EditRecord(-1, at, 1, false);
+                owningView->openCellEditor(-1, at, 1, false);
             }
             if (!owningView || owningView->m_generation != generation) {
                 m_draining = false;

@@ -46,7 +46,7 @@ public:
 
     // ---- the load (set on the user-interface thread before start) ---------------------------
     RegisterView* owningView = nullptr;
-    qint64 MyAccountFrom = 0;
+    qint64 viewedAccountID = 0;
     bool withEntryRow = false;
     bool editEntryRow = false;
     qint64 viewedAccountType = 0;

@@ -266,7 +266,7 @@ void RegisterModel::DeleteAllRows()
     }
 }
 
-qint64 RegisterModel::RowID(int row) const
+qint64 RegisterModel::transactionIDAt(int row) const
 {
     if (row < 0 || row >= ListCount())
         return 0;
@@ -291,7 +291,7 @@ double RegisterModel::rowBalanceChange(int row, bool useCurrencies, qint64 viewe
                    : e.compact.balanceChange(useCurrencies, viewedType);
 }
 
-int RegisterModel::FindRowByID(qint64 id) const
+int RegisterModel::rowOfTransaction(qint64 id) const
 {
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const Entry& e = m_rows[i];

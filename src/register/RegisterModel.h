@@ -47,7 +47,7 @@ public:
     // index of the first.
     int appendCompactRows(std::vector<CompactRow>&& rows, const std::shared_ptr<const RowLookups>& lookups);
     // What the running balances need of a row, read without making its cells.
-    qint64 RowID(int row) const;
+    qint64 transactionIDAt(int row) const;
     QDateTime rowDate(int row) const; // the stored date (tag of column 2)
     double rowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const;
     int AddRow(const RegisterRow& row);
@@ -60,7 +60,7 @@ public:
     void RemoveRow(int row);
     void DeleteAllRows();
     // Index of the first row whose transaction ID (tag of column 0) is `id`, or -1.
-    int FindRowByID(qint64 id) const;
+    int rowOfTransaction(qint64 id) const;
 
     // Writes balance texts (and bold marks) of many rows and announces them as one change.
     void setBalances(const std::vector<std::pair<int, QString>>& texts, int boldRow);

@@ -146,16 +146,16 @@ bool countsInBalance(qint64 sortKey, qint64 startKey) { return sortKey >= 0 && s
 RowPrefs RowPrefs::current()
 {
     RowPrefs p;
-    p.colorMode = Preferences::ColorMode;
-    p.accountColors = Preferences::AccountColors;
-    p.otherColors = Preferences::OtherColors;
+    p.colorMode = Preferences::registerColorMode;
+    p.accountColors = Preferences::accountColors;
+    p.otherColors = Preferences::otherColors;
     return p;
 }
 
 RowContext::RowContext(SQLite::Database& db, qint64 account, qint64 type, const RowPrefs& prefs)
     : viewedAccount(account), viewedType(type), m_db(db)
 {
-    useCurrencies = CurrencyRates::enablecurrencies();
+    useCurrencies = CurrencyRates::currenciesEnabled();
     colorMode = prefs.colorMode;
     accountColors = prefs.accountColors;
     otherColors = prefs.otherColors;
@@ -218,7 +218,7 @@ void RowContext::readAllNames(int limit)
         QHash<qint64, QString> all;
         while (q.executeStep() && all.size() <= limit)
             all.insert(q.getColumn(0).getInt64(),
-                       PayeeInfo::GetNameFrom(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)),
+                       PayeeInfo::composeName(Db::readText(q.getColumn(1)), Db::readText(q.getColumn(2)),
                                               Db::readText(q.getColumn(3))));
         if (all.size() <= limit) {
             for (auto it = all.cbegin(); it != all.cend(); ++it) {
@@ -244,7 +244,7 @@ QString RowContext::personName(qint64 id)
     m_personQuery->reset();
     m_personQuery->bind(1, static_cast<int64_t>(id));
     if (m_personQuery->executeStep())
-        name = PayeeInfo::GetNameFrom(Db::readText(m_personQuery->getColumn(0)),
+        name = PayeeInfo::composeName(Db::readText(m_personQuery->getColumn(0)),
                                       Db::readText(m_personQuery->getColumn(1)),
                                       Db::readText(m_personQuery->getColumn(2)));
     m_personQuery->reset();
@@ -268,7 +268,7 @@ QString RowContext::currencyTextLookup(const QString& id)
     auto it = m_currencyTexts.constFind(id);
     if (it != m_currencyTexts.constEnd())
         return it.value();
-    const QString text = CurrencyRates::getcurrencydescriptivestring(id);
+    const QString text = CurrencyRates::currencyDescription(id);
     m_currencyTexts.insert(id, text);
     m_lookups.currencies.insert(id, text);
     return text;
@@ -276,7 +276,7 @@ QString RowContext::currencyTextLookup(const QString& id)
 
 double RowContext::converted(double amount, double rate, const QString& currency) const
 {
-    return currencies.recordtotalincurrency(amount, rate, currency, viewedCurrency);
+    return currencies.recordAmountIn(amount, rate, currency, viewedCurrency);
 }
 
 // ---- rows ------------------------------------------------------------------------------------------

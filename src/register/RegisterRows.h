@@ -170,7 +170,7 @@ public:
     ~RowContext();
 
     qint64 viewedAccount = 0;
-    qint64 viewedType = 0;         // the register's account type (MYAccountType)
+    qint64 viewedType = 0;         // the register's account type (viewedAccountType)
     qint64 viewedTypeOnFile = 0;   // the account's Type as stored
     QString viewedCurrency;        // the viewed account's currency ID ("" for none)
     bool useCurrencies = false;

@@ -63,21 +63,21 @@ bool RegisterTextEditor::raiseMouseDown(qint64, qint64)
 bool RegisterTextEditor::onDuplicateCommand()
 {
     if (owningView)
-        owningView->DoDuplicate();
+        owningView->duplicateSelectedRow();
     return true;
 }
 
 void RegisterTextEditor::onDoubleClicked()
 {
     if (owningView)
-        owningView->EditSelectedTransactionInSeparateWindow();
+        owningView->editSelectedTransactionInWindow();
 }
 
-void RegisterTextEditor::TellDeleteTransaction()
+void RegisterTextEditor::deleteSelectedRow()
 {
     // The register deletes its selected transaction (asking first) and drops the row.
     if (owningView)
-        owningView->TellDeleteTransaction();
+        owningView->deleteSelectedRow();
 }
 
 bool RegisterTextEditor::handleMenuCommand(const QString& itemName)

@@ -21,7 +21,7 @@ public:
     void onTextChanged();
     bool onDuplicateCommand();
     void onDoubleClicked();
-    void TellDeleteTransaction();
+    void deleteSelectedRow();
 
     bool handleMenuCommand(const QString& itemName) override;
     void enableMenuItems() override;

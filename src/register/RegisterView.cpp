@@ -33,7 +33,7 @@ namespace {
 
 qint64 viewedFiscalYear()
 {
-    return std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).load();
+    return std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).load();
 }
 
 } // namespace
@@ -89,19 +89,19 @@ RegisterView::~RegisterView()
         MyEditingField->owningView = nullptr;
     if (MYComboField)
         MYComboField->owningView = nullptr;
-    StopWork();
+    stopBackgroundWork();
     if (m_registered)
         Globals::unregisterView(this);
 }
 
-void RegisterView::SetupForAccount(qint64 accountID)
+void RegisterView::setUpForAccount(qint64 accountID)
 {
     const AccountInfo account(accountID);
-    m_model->setHeading(Amount5, account.GetColumnFiveName());
-    m_model->setHeading(Amount7, account.GetColumnSevenName());
+    m_model->setHeading(Amount5, account.decreaseColumnCaption());
+    m_model->setHeading(Amount7, account.increaseColumnCaption());
     m_forAccount = true;
-    setColumnWidths(account.GetColumnWidths());
-    MYAccountType = account.GetMyAccountType();
+    setColumnWidths(account.storedColumnWidths());
+    viewedAccountType = account.accountType();
 }
 
 void RegisterView::IRFLoadTransactions(qint64 accountID)
@@ -109,21 +109,21 @@ void RegisterView::IRFLoadTransactions(qint64 accountID)
     // While an import writes, the register keeps its rows until the commit or the rollback.
     if (BulkWriteGate::deferRead(this, "setup", [this, accountID] { IRFLoadTransactions(accountID); }))
         return;
-    InputCancelled(true);
+    cancelEdit(true);
     DeleteAllRows();
-    AddedFuturesLine = -1;
+    currentDateLineRow = -1;
     if (accountID <= 0) {
         ++m_generation; // nothing of an earlier load may arrive any more
         if (m_loadTimer)
             m_loadTimer->stop();
         if (m_balanceTimer)
             m_balanceTimer->stop();
-        MyAccountFrom = 0;
+        viewedAccountID = 0;
         emit noAccountShown();
         return;
     }
-    SetupForAccount(accountID);
-    LoadAccount(accountID, true, false);
+    setUpForAccount(accountID);
+    loadAccount(accountID, true, false);
 }
 
 void RegisterView::registerAsView(bool mainWindow)
@@ -136,8 +136,8 @@ void RegisterView::reloadTotals()
 {
     if (reloadHook)
         reloadHook();
-    else if (MyAccountFrom > 0)
-        IRFLoadTransactions(MyAccountFrom);
+    else if (viewedAccountID > 0)
+        IRFLoadTransactions(viewedAccountID);
 }
 
 // ---- list accessors -----------------------------------------------------------------------------------
@@ -165,7 +165,7 @@ void RegisterView::SetListIndex(int row)
 qint64 RegisterView::selectedTransactionID() const
 {
     const int row = ListIndex();
-    return row < 0 ? -2 : RowID(row);
+    return row < 0 ? -2 : transactionIDAt(row);
 }
 
 void RegisterView::DeleteAllRows()
@@ -186,7 +186,7 @@ void RegisterView::retire(QThread* thread)
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
 }
 
-void RegisterView::StopWork()
+void RegisterView::stopBackgroundWork()
 {
     ++m_generation;
     ++m_balanceGeneration;
@@ -213,8 +213,8 @@ void RegisterView::StopWork()
 void RegisterView::startRecalcAfterLoad()
 {
     const qint64 account = std::exchange(m_recalcAfterLoad, 0);
-    if (account > 0 && Db::isOpen() && App().OrdersDBPath == m_recalcFile)
-        Globals::UpdateAccountBalances(account, -1, true);
+    if (account > 0 && Db::isOpen() && App().companyFilePath == m_recalcFile)
+        Globals::recalculateAccountBalance(account, -1, true);
 }
 
 void RegisterView::stopBalanceTimer()
@@ -247,10 +247,10 @@ bool RegisterView::IsLoading() const
            || (m_balanceTimer && m_balanceTimer->isActive());
 }
 
-void RegisterView::LoadAccount(qint64 accountID, bool clearFirst, bool editBlankRow)
+void RegisterView::loadAccount(qint64 accountID, bool clearFirst, bool editBlankRow)
 {
     if (BulkWriteGate::deferRead(this, "load",
-                                 [this, accountID, clearFirst, editBlankRow] { LoadAccount(accountID, clearFirst, editBlankRow); }))
+                                 [this, accountID, clearFirst, editBlankRow] { loadAccount(accountID, clearFirst, editBlankRow); }))
         return;
     // A new load supersedes everything of the previous one: its loader and balance worker are
     // told to stop, and their timers go.
@@ -266,35 +266,35 @@ void RegisterView::LoadAccount(qint64 accountID, bool clearFirst, bool editBlank
     stopBalanceWork();
 
     if (clearFirst)
-        InputCancelled(true);
+        cancelEdit(true);
     m_showEntryRowOnLoad = clearFirst;
-    AddedFuturesLine = -1;
+    currentDateLineRow = -1;
     // An account opened in the register gets its cached balance computed again from its rows,
     // so the sidebar shows the figure the register shows (a cache older than the rows, left by
     // an older version or a crash, is replaced once the account is looked at).
     // It starts once this load has filed its rows: both read the one connection. A load
     // replaced before that hands its account's recalculation on now.
-    if (accountID != MyAccountFrom) {
+    if (accountID != viewedAccountID) {
         startRecalcAfterLoad();
         if (accountID > 0) {
             m_recalcAfterLoad = accountID;
-            m_recalcFile = App().OrdersDBPath;
+            m_recalcFile = App().companyFilePath;
         }
     }
-    MyAccountFrom = accountID;
+    viewedAccountID = accountID;
     try {
-        accountStartDay = accountID > 0 ? AccountInfo(accountID).GetStartDate().date() : QDate();
+        accountStartDay = accountID > 0 ? AccountInfo(accountID).startDate().date() : QDate();
     } catch (...) {
         accountStartDay = QDate();
     }
 
     m_loader->owningView = this;
-    m_loader->MyAccountFrom = accountID;
+    m_loader->viewedAccountID = accountID;
     m_loader->withEntryRow = clearFirst;
     m_loader->editEntryRow = editBlankRow;
-    m_loader->viewedAccountType = MYAccountType;
+    m_loader->viewedAccountType = viewedAccountType;
     m_loader->registerColumnCount = Count;
-    m_loader->displayOrder = Preferences::DisplayOrder;
+    m_loader->displayOrder = Preferences::registerSortOrder;
     m_loader->fiscalYear = viewedFiscalYear();
     // Wall-clock time (as the rows are keyed): valid also on a day whose clocks skip 01:00.
     m_loader->referenceMoment = QDateTime(Clock::instance().today(), QTime(1, 0), Qt::UTC);
@@ -325,35 +325,35 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
     thread->hasFinishedLoading.store(false);
     const qint64 futureID = thread->currentDateLineID.load();
     if (futureID >= 0) {
-        const int row = m_model->FindRowByID(futureID);
+        const int row = m_model->rowOfTransaction(futureID);
         if (row >= 0)
-            AddedFuturesLine = row;
+            currentDateLineRow = row;
     }
     if (thread->isAbortedByRollback()) {
         // A rollback on the shared connection cut the read short: read the account again.
-        const qint64 account = MyAccountFrom;
+        const qint64 account = viewedAccountID;
         QTimer::singleShot(0, this, [this, account] {
-            if (MyAccountFrom == account)
-                LoadAccount(account, true, false);
+            if (viewedAccountID == account)
+                loadAccount(account, true, false);
         });
         return;
     }
     if (thread->errorCode() != 0)
-        App().DisplayDatabaseError(false, thread->errorCode(), thread->errorMessage());
+        App().showDatabaseError(false, thread->errorCode(), thread->errorMessage());
     sumBalancesOnWorker(thread->takeBalanceRows());
     if (m_showEntryRowOnLoad)
         showEntryRow();
     viewport()->update();
     const qint64 recalc = std::exchange(m_recalcAfterLoad, 0);
-    const bool sameFile = App().OrdersDBPath == m_recalcFile;
+    const bool sameFile = App().companyFilePath == m_recalcFile;
     emit rowsLoaded();
     if (recalc > 0 && sameFile && Db::isOpen())
-        Globals::UpdateAccountBalances(recalc, -1, true);
+        Globals::recalculateAccountBalance(recalc, -1, true);
 }
 
 void RegisterView::showEntryRow()
 {
-    const int blank = m_model->FindRowByID(-1);
+    const int blank = m_model->rowOfTransaction(-1);
     if (blank < 0)
         return;
     // The newest rows lie next to the entry row: at the bottom in date order, at the top in
@@ -361,7 +361,7 @@ void RegisterView::showEntryRow()
     scrollTo(m_model->index(blank, Date), blank == 0 ? QAbstractItemView::PositionAtTop
                                                      : QAbstractItemView::PositionAtBottom);
     if (IsEditing && CurrentEditRow >= 0)
-        EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, true);
+        openCellEditor(editedTransactionID, CurrentEditRow, CurrentEditColumn, true);
 }
 
 void RegisterView::addEntryRow()
@@ -376,13 +376,13 @@ void RegisterView::addEntryRow()
     SetListIndex(at);
 }
 
-void RegisterView::LoadRecordBack(qint64 transactionID, bool recalculate)
+void RegisterView::reloadTransactionRow(qint64 transactionID, bool recalculate)
 {
     if (transactionID == -10)
-        transactionID = CurrentlyEditingRecord;
-    const int row = m_model->FindRowByID(transactionID);
+        transactionID = editedTransactionID;
+    const int row = m_model->rowOfTransaction(transactionID);
     if (row < 0) {
-        LoadAccount(MyAccountFrom, true, false);
+        loadAccount(viewedAccountID, true, false);
         return;
     }
     if (transactionID == -1) {
@@ -398,7 +398,7 @@ void RegisterView::LoadRecordBack(qint64 transactionID, bool recalculate)
         readRow(-1, transactionID, row);
     }
     if (recalculate)
-        PutInBalances();
+        recalculateBalances();
 }
 
 void RegisterView::readRow(qint64, qint64 transactionID, int row)
@@ -407,7 +407,7 @@ void RegisterView::readRow(qint64, qint64 transactionID, int row)
         return;
     try {
         SQLite::Database& db = Db::conn();
-        RegisterRows::RowContext ctx(db, MyAccountFrom, MYAccountType, RegisterRows::RowPrefs::current());
+        RegisterRows::RowContext ctx(db, viewedAccountID, viewedAccountType, RegisterRows::RowPrefs::current());
         SQLite::Statement q(db, "SELECT ID, TransactionAttachedTo, AccountTo, AccountFrom, Payee, CheckNumber, "
                                 "FiscalYear, DateCreated, Amount, ExchangeRate, Currency, Reconciled "
                                 "FROM Transactions WHERE ID = ?");
@@ -457,41 +457,41 @@ void RegisterView::readRow(qint64, qint64 transactionID, int row)
             }
         } else if (r.attachedTo != 0) {
             shape.severalLines = true;
-            if (TransactionInfo(r.attachedTo).IsAttachedToAccount(MyAccountFrom))
+            if (TransactionInfo(r.attachedTo).isAttachedToAccount(viewedAccountID))
                 return; // carried by its first line's row
             shape.editable = false;
             shape.splitMark = true;
         }
         m_model->replaceRow(row, RegisterRows::buildRow(r, shape, ctx));
 
-        if (AddedFuturesLine == -1 && Preferences::DisplayOrder == 0 && r.sortKey >= 0
+        if (currentDateLineRow == -1 && Preferences::registerSortOrder == 0 && r.sortKey >= 0
             && r.sortKey > RegisterRows::sortKeyOf(QDateTime(Clock::instance().today(), QTime(1, 0), Qt::UTC)))
-            AddedFuturesLine = row - 1;
+            currentDateLineRow = row - 1;
     } catch (const SQLite::Exception& e) {
-        App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 }
 
 // ---- balances ------------------------------------------------------------------------------------------
 
-void RegisterView::PutInBalances()
+void RegisterView::recalculateBalances()
 {
-    if (BulkWriteGate::deferRead(this, "balances", [this] { PutInBalances(); }))
+    if (BulkWriteGate::deferRead(this, "balances", [this] { recalculateBalances(); }))
         return;
     // Year-start balances marked out of date (a crash after a save, another program's write)
     // are rebuilt on a worker first; the balances are put in once they are stored.
-    if (YearStartRefresh::mustWaitFor(MyAccountFrom, viewedFiscalYear())) {
-        QTimer::singleShot(YearStartRefresh::QuietMs + 100, this, [this] { PutInBalances(); });
+    if (YearStartRefresh::mustWaitFor(viewedAccountID, viewedFiscalYear())) {
+        QTimer::singleShot(YearStartRefresh::QuietMs + 100, this, [this] { recalculateBalances(); });
         return;
     }
-    const AccountInfo account(MyAccountFrom);
+    const AccountInfo account(viewedAccountID);
     QDateTime start;
     double opening = 0;
     qint64 type = 0;
     try {
-        start = account.GetStartDate();
-        opening = account.GetStartingBalance(QString(), viewedFiscalYear());
-        type = account.GetMyType();
+        start = account.startDate();
+        opening = account.startingBalance(QString(), viewedFiscalYear());
+        type = account.accountTypeOrThrow();
     } catch (...) {
         return;
     }
@@ -499,8 +499,8 @@ void RegisterView::PutInBalances()
         accountStartDay = start.date();
         viewport()->update();
     }
-    const qint64 order = Preferences::DisplayOrder;
-    const bool useCurrencies = CurrencyRates::enablecurrencies();
+    const qint64 order = Preferences::registerSortOrder;
+    const bool useCurrencies = CurrencyRates::currenciesEnabled();
     const int n = ListCount();
     if (n > threadedBalanceThreshold) {
         // A large register: the amount cells are copied in slices, one slice per turn of the
@@ -519,7 +519,7 @@ void RegisterView::PutInBalances()
     std::vector<LoadedBalanceRow> rows;
     std::vector<int> rowOf;
     for (int i = 0; i < n; ++i) {
-        const qint64 id = m_model->RowID(i);
+        const qint64 id = m_model->transactionIDAt(i);
         if (id == -1 || !RegisterRows::countsInBalance(m_model->rowDate(i), start))
             continue;
         LoadedBalanceRow b;
@@ -553,7 +553,7 @@ void RegisterView::gatherBalanceSlice(quint64 generation)
     const int end = std::min(count, int(cells.size()) + balanceSliceRows);
     for (int i = int(cells.size()); i < end; ++i) {
         RegisterBalanceJob::CellInput c;
-        c.id = m_model->RowID(i);
+        c.id = m_model->transactionIDAt(i);
         c.date = m_model->rowDate(i);
         c.change = m_model->rowBalanceChange(i, m_gather.useCurrencies, m_gather.type);
         cells.push_back(std::move(c));
@@ -565,7 +565,7 @@ void RegisterView::gatherBalanceSlice(quint64 generation)
     stopBalanceWork();
     if (!m_balanceJob)
         m_balanceJob = new RegisterBalanceJob(this);
-    m_balanceJob->MyAccountFrom = MyAccountFrom;
+    m_balanceJob->viewedAccountID = viewedAccountID;
     m_balanceJob->displayOrder = m_gather.order;
     m_balanceJob->fiscalYear = viewedFiscalYear();
     m_balanceJob->generation = m_generation;
@@ -582,8 +582,8 @@ void RegisterView::sumBalancesOnWorker(std::vector<LoadedBalanceRow>&& rows)
     retireBalanceWorker();
     if (!m_balanceJob)
         m_balanceJob = new RegisterBalanceJob(this);
-    m_balanceJob->MyAccountFrom = MyAccountFrom;
-    m_balanceJob->displayOrder = Preferences::DisplayOrder;
+    m_balanceJob->viewedAccountID = viewedAccountID;
+    m_balanceJob->displayOrder = Preferences::registerSortOrder;
     m_balanceJob->fiscalYear = viewedFiscalYear();
     m_balanceJob->generation = m_generation;
     m_balanceJob->setRows(std::move(rows));
@@ -602,7 +602,7 @@ int RegisterView::writeBalances(const QHash<qint64, std::pair<QString, bool>>& r
     const int end = count >= n - from ? n : from + count;
     texts.reserve(size_t(std::max(0, end - from)));
     for (int i = std::max(0, from); i < end; ++i) {
-        const auto it = results.constFind(m_model->RowID(i));
+        const auto it = results.constFind(m_model->transactionIDAt(i));
         if (it == results.constEnd())
             continue;
         if (m_model->cellBold(i, Balance))

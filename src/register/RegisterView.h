@@ -32,7 +32,7 @@ RegisterServices& registerServices();
 // converted amounts while currencies are on, 6 the row colour, 8 the currency ID).
 //
 // A host window (the main window, an account window) sets the columns for the account with
-// SetupForAccount and loads it with LoadAccount; rows arrive from the background loader, the
+// setUpForAccount and loads it with loadAccount; rows arrive from the background loader, the
 // running balances from the balance worker. Cells are edited in place through the register's
 // own two editors (EditingField, ComboingField), which lie over the edited cell.
 class RegisterView : public QTableView, public Globals::RegisterObserver, public CommandHandler, public UnsavedWork {
@@ -44,17 +44,17 @@ public:
     RegisterModel* model() const { return m_model; }
 
     // ---- state ---------------------------------------------------------------------------
-    qint64 CurrentlyEditingRecord = -2; // -1 the blank entry row, -2 no edit
+    qint64 editedTransactionID = -2; // -1 the blank entry row, -2 no edit
     bool IsEditing = false;
     bool hasTypedChanges = false;
     qint64 CurrentEditColumn = -2;
     qint64 CurrentEditRow = -2;
-    qint64 MyAccountFrom = 0;
-    qint64 MYAccountType = 0;
+    qint64 viewedAccountID = 0;
+    qint64 viewedAccountType = 0;
     qint64 lastClickTicks = 0;
     qint64 lastClickRow = 0;
     qint64 lastClickColumn = 0;
-    qint64 AddedFuturesLine = -1;
+    qint64 currentDateLineRow = -1;
     // The account's start date as of the last balance pass (invalid: none). Rows dated before
     // it count nothing in the balance and are drawn grey.
     QDate accountStartDay;
@@ -69,15 +69,15 @@ public:
     // ---- host set-up -----------------------------------------------------------------------
     // Column widths as ten comma-separated fields, each pixels or "*" (shares the rest).
     void setColumnWidths(const QString& widths);
-    QString ColumnWidths() const { return m_columnWidths; }
-    // Widths, headings of columns 5 and 7 and MYAccountType from the account.
-    void SetupForAccount(qint64 accountID);
+    QString columnWidths() const { return m_columnWidths; }
+    // Widths, headings of columns 5 and 7 and viewedAccountType from the account.
+    void setUpForAccount(qint64 accountID);
     // The host's whole reload: empties the list; with an account (> 0) sets it up and loads
     // it, otherwise ends any edit and announces that no account is shown.
     void IRFLoadTransactions(qint64 accountID);
     // Registers with the shared broadcast (the main window's register with mainWindow true).
     void registerAsView(bool mainWindow);
-    // Run by a totals refresh (Globals::UpdateAllTotals). When unset the register reloads its
+    // Run by a totals refresh (Globals::reloadAllTotals). When unset the register reloads its
     // own account.
     std::function<void()> reloadHook;
 
@@ -91,22 +91,22 @@ public:
     void SetCellTag(int row, int column, const QVariant& tag) { m_model->SetCellTag(row, column, tag); }
     bool CellCheck(int row, int column) const { return m_model->CellCheck(row, column); }
     void SetCellCheck(int row, int column, bool on) { m_model->SetCellCheck(row, column, on); }
-    qint64 RowID(int row) const { return CellTag(row, 0).toLongLong(); }
+    qint64 transactionIDAt(int row) const { return CellTag(row, 0).toLongLong(); }
     // The transaction ID of the selected row (-1 the blank entry row, -2 no selection).
     qint64 selectedTransactionID() const;
     void DeleteAllRows();
 
     // ---- loading -------------------------------------------------------------------------------
-    void LoadAccount(qint64 accountID, bool clearFirst, bool editBlankRow);
+    void loadAccount(qint64 accountID, bool clearFirst, bool editBlankRow);
     // True while rows or balances of the current load are still to come.
     bool IsLoading() const;
     void addEntryRow();
     // Scrolls the blank entry row (and the newest rows beside it) into view.
     void showEntryRow();
-    void LoadRecordBack(qint64 transactionID, bool recalculate);
+    void reloadTransactionRow(qint64 transactionID, bool recalculate);
     void readRow(qint64 account, qint64 transactionID, int row);
     // Stops the loader, the balance worker and both timers (the window closes).
-    void StopWork();
+    void stopBackgroundWork();
     RegisterLoadJob* loader() const { return m_loader; }
 
     // ---- balances -------------------------------------------------------------------------------
@@ -114,18 +114,18 @@ public:
     static int threadedBalanceThreshold;
     // Rows whose cells the recalculation copies per turn of the event loop on that path.
     static int balanceSliceRows;
-    void PutInBalances();
+    void recalculateBalances();
     void sumBalancesOnWorker(std::vector<LoadedBalanceRow>&& rows);
     // Writes finished balances into `count` rows from row `from` on (the balance timer's pass);
     // returns the row after the last one looked at.
     int writeBalances(const QHash<qint64, std::pair<QString, bool>>& results, int from = 0, int count = INT_MAX);
 
     // ---- editing ---------------------------------------------------------------------------
-    void EditRecord(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly);
+    void openCellEditor(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly);
     // After a refused date or amount: the editor on that cell again, its text selected.
     void reopenRefusedCell(int row, int column);
     void confirmEdit();
-    void InputCancelled(bool keepRow);
+    void cancelEdit(bool keepRow);
     void hideEditors();
     void takeEditorText(const QString& text, qint64 id);
     bool saveRow(bool ask, bool restoreOnDecline);
@@ -141,9 +141,9 @@ public:
     void putAccount(qint64 accountID);
 
     // ---- commands --------------------------------------------------------------------------
-    void EditSelectedTransactionInSeparateWindow();
-    void TellDeleteTransaction();
-    void DoDuplicate();
+    void editSelectedTransactionInWindow();
+    void deleteSelectedRow();
+    void duplicateSelectedRow();
 
     // ---- events ------------------------------------------------------------------------------
     bool handleKey(const QString& key, Qt::KeyboardModifiers modifiers);
@@ -160,8 +160,8 @@ public:
     static qint64 doubleClickLimitTicksFor(qint64 systemValue);
 
     // ---- Globals::RegisterObserver -----------------------------------------------------------------
-    qint64 registerAccount() const override { return MyAccountFrom; }
-    void reloadTransaction(qint64 transactionID) override { LoadRecordBack(transactionID, true); }
+    qint64 registerAccount() const override { return viewedAccountID; }
+    void reloadTransaction(qint64 transactionID) override { reloadTransactionRow(transactionID, true); }
     void reloadTotals() override;
 
     // ---- UnsavedWork -----------------------------------------------------------------------------
@@ -219,7 +219,7 @@ private:
     QFont m_designFont;
     bool m_hasDesignFont = false;
     bool m_fittingFont = false;
-    bool m_forAccount = false; // set up for an account (SetupForAccount)
+    bool m_forAccount = false; // set up for an account (setUpForAccount)
     RegisterLoadJob* m_loader = nullptr;
     QPointer<RegisterLoadTimer> m_loadTimer;
     RegisterBalanceJob* m_balanceJob = nullptr;

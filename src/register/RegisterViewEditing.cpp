@@ -53,19 +53,19 @@ qint64 RegisterView::rowFiscalYear(int row) const
     // The stored date of a loaded row is exact; its text may carry a two-digit year.
     const QDateTime stored = CellTag(row, Number).toDateTime();
     if (stored.isValid())
-        return FiscalYearSplit::GetFiscalYearForDate(stored);
+        return FiscalYearSplit::fiscalYearForDate(stored);
     QDateTime date;
     if (ValueText::parseDate(Cell(row, Date), date, false))
-        return FiscalYearSplit::GetFiscalYearForDate(date);
+        return FiscalYearSplit::fiscalYearForDate(date);
     return 0;
 }
 
-void RegisterView::EditRecord(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly)
+void RegisterView::openCellEditor(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly)
 {
     if (row == -2 || row < 0 || row > ListCount() - 1)
         return;
-    const bool newRecord = !IsEditing || transactionID != CurrentlyEditingRecord;
-    CurrentlyEditingRecord = transactionID;
+    const bool newRecord = !IsEditing || transactionID != editedTransactionID;
+    editedTransactionID = transactionID;
     // What the row stood for before the edit, for the save's recalculations: taken when the
     // edit opens on a record (and again after each save), never from half-typed cells.
     if (newRecord && !repositionOnly) {
@@ -126,8 +126,8 @@ void RegisterView::EditRecord(qint64 transactionID, qint64 row, qint64 column, b
     if (!repositionOnly) {
         if (used == MyEditingField) {
             QString text = Cell(int(row), int(column));
-            if (column == Number && text.isEmpty() && CurrentlyEditingRecord == -1) {
-                const qint64 next = AccountInfo(MyAccountFrom).GetNextCheckNumber();
+            if (column == Number && text.isEmpty() && editedTransactionID == -1) {
+                const qint64 next = AccountInfo(viewedAccountID).nextCheckNumber();
                 if (next != -1) {
                     text = QString::number(next);
                     SetCell(int(row), Number, text);
@@ -144,8 +144,8 @@ void RegisterView::EditRecord(qint64 transactionID, qint64 row, qint64 column, b
             MYComboField->isBeingLoaded = true;
             MYComboField->setEditCell(row, column);
             MYComboField->itemKind = column == Payee ? 1 : 0;
-            Globals::LoadInfoToCombo(MYComboField, column == Payee ? 1 : 0, CellTag(int(row), int(column)).toLongLong(),
-                                     Cell(int(row), int(column)), MyAccountFrom, -1);
+            Globals::fillNameCombo(MYComboField, column == Payee ? 1 : 0, CellTag(int(row), int(column)).toLongLong(),
+                                     Cell(int(row), int(column)), viewedAccountID, -1);
             MYComboField->isBeingLoaded = false;
             MYComboField->setFocus(Qt::OtherFocusReason);
             if (QLineEdit* le = MYComboField->lineEdit())
@@ -157,7 +157,7 @@ void RegisterView::EditRecord(qint64 transactionID, qint64 row, qint64 column, b
 
 void RegisterView::confirmEdit()
 {
-    const qint64 noted = CurrentlyEditingRecord;
+    const qint64 noted = editedTransactionID;
     if (hasTypedChanges) {
         if (!saveRow(true, true))
             return;
@@ -165,16 +165,16 @@ void RegisterView::confirmEdit()
             return;
     }
     hideEditors();
-    CurrentlyEditingRecord = -2;
+    editedTransactionID = -2;
     IsEditing = false;
     hasTypedChanges = false;
 }
 
-void RegisterView::InputCancelled(bool keepRow)
+void RegisterView::cancelEdit(bool keepRow)
 {
     if (hasTypedChanges && !keepRow)
-        LoadRecordBack(-10, false);
-    CurrentlyEditingRecord = -2;
+        reloadTransactionRow(-10, false);
+    editedTransactionID = -2;
     IsEditing = false;
     hasTypedChanges = false;
     hideEditors();
@@ -242,29 +242,29 @@ void RegisterView::takeEditorText(const QString& text, qint64 id)
 void RegisterView::putPerson(qint64 personID)
 {
     const int row = int(CurrentEditRow);
-    SetCell(row, Payee, PayeeInfo(personID).GetMyName());
+    SetCell(row, Payee, PayeeInfo(personID).name());
     SetCellTag(row, Payee, personID);
 }
 
 void RegisterView::putAccount(qint64 accountID)
 {
     const int row = int(CurrentEditRow);
-    SetCell(row, Account, AccountInfo(accountID).GetMyName());
+    SetCell(row, Account, AccountInfo(accountID).name());
     SetCellTag(row, Account, accountID);
 }
 
 void RegisterView::refuseSplitEdit()
 {
-    prompter().msgBox(loc("You cannot edit split transactions here!"),
+    prompter().showMessageBox(loc("You cannot edit split transactions here!"),
                       loc("Double click the transaction to edit it in a separate window."), window());
 }
 
 void RegisterView::reopenRefusedCell(int row, int column)
 {
-    // The refused cell's editor, its text selected (EditRecord selects it), wherever the
+    // The refused cell's editor, its text selected (openCellEditor selects it), wherever the
     // edit had moved to; still the same record's edit.
     IsEditing = true;
-    EditRecord(CurrentlyEditingRecord, row, column, false);
+    openCellEditor(editedTransactionID, row, column, false);
 }
 
 bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
@@ -280,7 +280,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     // as something else.
     QDateTime typedDate;
     if (!ValueText::parseDate(Cell(row, Date), typedDate, false)) {
-        prompter().msgBox(loc("The date of this transaction cannot be read."),
+        prompter().showMessageBox(loc("The date of this transaction cannot be read."),
                           loc("Please type the date again before saving."), window());
         reopenRefusedCell(row, Date);
         return false;
@@ -295,7 +295,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     }
     // The user's confirmation comes first, so that nothing (a quick-added person, a new
     // account) is created for a row the user then chooses not to save.
-    if (Preferences::ConfirmSavingChanges && ask) {
+    if (Preferences::confirmSavingChanges && ask) {
         const QString answer = prompter().askButtons(
             loc("Would you like to save the changes to this Transaction?"),
             loc("If you would like to always save changes to Transaction lists without confirmation, this notification "
@@ -303,10 +303,10 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
             {loc("Save"), loc("Don't Save"), loc("Cancel")}, 2, Prompter::Icon::Caution, window());
         if (answer == loc("Don't Save")) {
             if (restoreOnDecline) {
-                LoadRecordBack(-10, false);
+                reloadTransactionRow(-10, false);
                 hasTypedChanges = false;
                 // The open editor shows the stored value again too.
-                EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, false);
+                openCellEditor(editedTransactionID, CurrentEditRow, CurrentEditColumn, false);
             }
             return true;
         }
@@ -334,7 +334,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     if (CellTag(row, Account).toLongLong() < 1) {
         const QString name = Cell(row, Account);
         if (name.isEmpty() || name == accountPlaceholder()) {
-            prompter().msgBox(loc("You must select an account for this transaction."),
+            prompter().showMessageBox(loc("You must select an account for this transaction."),
                               loc("A transaction must move money from from one account to another. Please select an "
                                  "account for this transaction."),
                               window());
@@ -353,27 +353,27 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         putAccount(id);
     }
     // 3. May the two accounts exchange money?
-    if (!Globals::CheckAccountToAccount(CellTag(row, Account).toLongLong(), MyAccountFrom, -1)) {
-        prompter().msgBox(loc("These account types are not compatible!"),
+    if (!Globals::canMoveMoneyBetween(CellTag(row, Account).toLongLong(), viewedAccountID, -1)) {
+        prompter().showMessageBox(loc("These account types are not compatible!"),
                           loc("You cannot create a transaction between these two account types. Check the help "
                              "documentation for more information."),
                           window());
         return false;
     }
     // 4. A date before either account's start date: the row would not count in the balance.
-    if (!Globals::ConfirmDateBeforeStart(typedDate, {MyAccountFrom, CellTag(row, Account).toLongLong()},
-                                         CurrentlyEditingRecord, window()))
+    if (!Globals::confirmDateBeforeStart(typedDate, {viewedAccountID, CellTag(row, Account).toLongLong()},
+                                         editedTransactionID, window()))
         return false;
     // 5. A check number used twice.
     const double number = ValueText::readNumber(Cell(row, Number));
     if (number != 0) {
         qint64 payer = 0;
         if (ValueText::readNumber(Cell(row, Amount5)) > 0)
-            payer = MyAccountFrom;
+            payer = viewedAccountID;
         else if (ValueText::readNumber(Cell(row, Amount7)) > 0)
             payer = CellTag(row, Account).toLongLong();
         if (payer != 0
-            && !Globals::ConfirmCheckNumber(qint64(std::trunc(number)), payer, CurrentlyEditingRecord))
+            && !Globals::confirmCheckNumber(qint64(std::trunc(number)), payer, editedTransactionID))
             return false;
     }
     return writeRow();
@@ -390,7 +390,7 @@ bool RegisterView::writeRow()
         refuseSplitEdit();
         return false;
     }
-    const qint64 type = MYAccountType;
+    const qint64 type = viewedAccountType;
     const qint64 accountTo = CellTag(row, Account).toLongLong();
     qint64 payee = CellTag(row, Payee).toLongLong();
     if (payee < 1)
@@ -398,9 +398,9 @@ bool RegisterView::writeRow()
     const qint64 checkNumber = qint64(std::trunc(ValueText::readNumber(Cell(row, Number))));
     QDateTime date;
     const bool dateRead = ValueText::parseDate(Cell(row, Date), date, false);
-    const bool isNew = CurrentlyEditingRecord == -1;
+    const bool isNew = editedTransactionID == -1;
     if (isNew && !dateRead) {
-        prompter().msgBox(loc("The date of this transaction cannot be read."),
+        prompter().showMessageBox(loc("The date of this transaction cannot be read."),
                           loc("Please type the date again before saving."), window());
         return false;
     }
@@ -436,20 +436,20 @@ bool RegisterView::writeRow()
     const bool ok = Db::runWrite([&] {
         SQLite::Database& db = Db::conn();
         if (isNew) {
-            QString currency = AccountInfo(MyAccountFrom).GetMyCurrencyID();
+            QString currency = AccountInfo(viewedAccountID).currencyID();
             double rate = 1;
-            const QString def = CurrencyRates::defaultcurrency();
+            const QString def = CurrencyRates::defaultCurrency();
             if (currency.isEmpty() || currency.compare(def, Qt::CaseInsensitive) == 0) {
                 currency = def;
             } else {
-                const qint64 spot = CurrencyRates::findcurrencyspot(currency);
+                const qint64 spot = CurrencyRates::currencyIndex(currency);
                 const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
                 if (spot >= 0 && spot < table.size())
                     rate = ValueText::readNumberText(table.at(int(spot)).value(3));
             }
-            rowYear = FiscalYearSplit::GetFiscalYearForDate(date);
+            rowYear = FiscalYearSplit::fiscalYearForDate(date);
             TransactionLine line;
-            line.AccountFrom = MyAccountFrom;
+            line.AccountFrom = viewedAccountID;
             line.AccountTo = accountTo;
             line.Payee = payee;
             line.CheckNumber = checkNumber;
@@ -462,7 +462,7 @@ bool RegisterView::writeRow()
             return;
         }
         SQLite::Statement sel(db, "SELECT AccountTo, AccountFrom, Amount, FiscalYear FROM Transactions WHERE ID = ?");
-        sel.bind(1, static_cast<int64_t>(CurrentlyEditingRecord));
+        sel.bind(1, static_cast<int64_t>(editedTransactionID));
         if (!sel.executeStep()) {
             vanished = true;
             return;
@@ -491,10 +491,10 @@ bool RegisterView::writeRow()
         } else {
             // The stored figure is kept exactly; written from the viewed account's side, a row
             // stored from the other side turns its sign so the money still moves the same way.
-            amount = storedFrom == MyAccountFrom ? storedAmount : -storedAmount;
+            amount = storedFrom == viewedAccountID ? storedAmount : -storedAmount;
         }
         const bool writeDate = m_dateChanged && dateRead;
-        rowYear = writeDate ? FiscalYearSplit::GetFiscalYearForDate(date) : storedYear;
+        rowYear = writeDate ? FiscalYearSplit::fiscalYearForDate(date) : storedYear;
         QString sql = QStringLiteral("UPDATE Transactions SET AccountFrom = ?, AccountTo = ?, Payee = ?, "
                                      "CheckNumber = ?, Amount = ?, Reconciled = ?");
         if (writeDate)
@@ -502,7 +502,7 @@ bool RegisterView::writeRow()
         sql += QStringLiteral(" WHERE ID = ?");
         SQLite::Statement up(db, sql.toStdString());
         int k = 1;
-        up.bind(k++, static_cast<int64_t>(MyAccountFrom));
+        up.bind(k++, static_cast<int64_t>(viewedAccountID));
         up.bind(k++, static_cast<int64_t>(accountTo));
         up.bind(k++, static_cast<int64_t>(payee));
         up.bind(k++, static_cast<int64_t>(checkNumber));
@@ -512,18 +512,18 @@ bool RegisterView::writeRow()
             Db::bindDate(up, k++, date);
             up.bind(k++, static_cast<int64_t>(rowYear));
         }
-        up.bind(k++, static_cast<int64_t>(CurrentlyEditingRecord));
+        up.bind(k++, static_cast<int64_t>(editedTransactionID));
         if (up.exec() == 0)
             vanished = true;
         else
-            BalanceCache::markNotComputed({MyAccountFrom, accountTo, storedTo, storedFrom, previousOtherAccount});
+            BalanceCache::markNotComputed({viewedAccountID, accountTo, storedTo, storedFrom, previousOtherAccount});
     });
     if (!ok)
         return false;
     if (vanished) {
-        prompter().msgBox(loc("This transaction is no longer on file."),
+        prompter().showMessageBox(loc("This transaction is no longer on file."),
                           loc("It was deleted in another window. The register is loaded again."), window());
-        LoadAccount(MyAccountFrom, true, false);
+        loadAccount(viewedAccountID, true, false);
         return false;
     }
 
@@ -534,16 +534,16 @@ bool RegisterView::writeRow()
     previousOtherAccount = accountTo;
     m_dateChanged = false;
     m_amountChanged = false;
-    const qint64 viewed = MyAccountFrom;
+    const qint64 viewed = viewedAccountID;
     if (previous > 0 && previous != accountTo)
-        Globals::UpdateAccountBalances(previous, year, true);
-    Globals::UpdateAccountBalances(viewed, year, true);
-    Globals::UpdateAccountBalances(accountTo, year, false);
+        Globals::recalculateAccountBalance(previous, year, true);
+    Globals::recalculateAccountBalance(viewed, year, true);
+    Globals::recalculateAccountBalance(accountTo, year, false);
     if (isNew) {
         Q_UNUSED(newID);
-        LoadAccount(viewed, true, true);
+        loadAccount(viewed, true, true);
     } else {
-        PutInBalances();
+        recalculateBalances();
     }
     return true;
 }
@@ -561,15 +561,15 @@ bool RegisterView::saveReconciled(qint64 transactionID, bool reconciled)
             vanished = true;
     });
     if (!ok) {
-        const int row = m_model->FindRowByID(transactionID);
+        const int row = m_model->rowOfTransaction(transactionID);
         if (row >= 0)
             SetCellCheck(row, Reconciled, !reconciled);
         return false;
     }
     if (vanished) {
-        prompter().msgBox(loc("This transaction is no longer on file."),
+        prompter().showMessageBox(loc("This transaction is no longer on file."),
                           loc("It was deleted in another window. The register is loaded again."), window());
-        LoadAccount(MyAccountFrom, true, false);
+        loadAccount(viewedAccountID, true, false);
         return false;
     }
     return true;
@@ -582,7 +582,7 @@ bool RegisterView::moveEdit(const QString& direction)
         if (row < 0 || row >= ListCount())
             return false;
         const bool right = direction == QLatin1String("right");
-        const bool incomeExpense = MYAccountType == 3 || MYAccountType == 4;
+        const bool incomeExpense = viewedAccountType == 3 || viewedAccountType == 4;
         auto filled = [&](int c) { return ValueText::readNumber(Cell(row, c)) != 0; };
         int next = 0;
         switch (CurrentEditColumn) {
@@ -608,7 +608,7 @@ bool RegisterView::moveEdit(const QString& direction)
             next = 0;
             break;
         }
-        EditRecord(RowID(row), row, next, false);
+        openCellEditor(transactionIDAt(row), row, next, false);
         return true;
     }
     if (direction != QLatin1String("up") && direction != QLatin1String("down"))
@@ -627,7 +627,7 @@ bool RegisterView::moveEdit(const QString& direction)
     if (target >= count)
         return false;
     SetListIndex(target);
-    EditRecord(RowID(target), target, CurrentEditColumn, false);
+    openCellEditor(transactionIDAt(target), target, CurrentEditColumn, false);
     return true;
 }
 
@@ -637,23 +637,23 @@ bool RegisterView::settleUnsavedWork()
         return true;
     if (!saveRow(true, true))
         return false;
-    InputCancelled(true);
+    cancelEdit(true);
     return true;
 }
 
 bool RegisterView::handleEditorKey(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, bool editable)
 {
     using CellKeys::Action;
-    const Action action = CellKeys::actionFor(key, modifiers, comboEditor, Preferences::ArrowKeyFunction);
+    const Action action = CellKeys::actionFor(key, modifiers, comboEditor, Preferences::arrowKeyMode);
     switch (action) {
     case Action::Delete:
-        TellDeleteTransaction();
+        deleteSelectedRow();
         return true;
     case Action::Confirm:
         confirmEdit();
         return true;
     case Action::Cancel:
-        InputCancelled(false);
+        cancelEdit(false);
         return true;
     case Action::Left:
     case Action::Right:
@@ -680,43 +680,43 @@ bool RegisterView::handleEditorKey(int key, Qt::KeyboardModifiers modifiers, boo
 
 // ---- commands ------------------------------------------------------------------------------------------
 
-void RegisterView::EditSelectedTransactionInSeparateWindow()
+void RegisterView::editSelectedTransactionInWindow()
 {
     if (IsEditing && hasTypedChanges && !saveRow(true, false))
         return;
     hideEditors();
     IsEditing = false;
-    CurrentEditRow = CurrentEditColumn = CurrentlyEditingRecord = -2;
+    CurrentEditRow = CurrentEditColumn = editedTransactionID = -2;
     hasTypedChanges = false;
     const int row = ListIndex();
     if (row < 0)
         return;
-    Globals::EditTransaction(QVariant(RowID(row)), MyAccountFrom);
+    Globals::editTransaction(QVariant(transactionIDAt(row)), viewedAccountID);
 }
 
-void RegisterView::TellDeleteTransaction()
+void RegisterView::deleteSelectedRow()
 {
     const int row = ListIndex();
     if (row < 0)
         return;
-    if (!Globals::TryDeleteTransaction(RowID(row)))
+    if (!Globals::confirmAndDeleteTransaction(transactionIDAt(row)))
         return;
-    InputCancelled(false);
+    cancelEdit(false);
     const int now = ListIndex();
     if (now >= 0 && now < ListCount())
         m_model->RemoveRow(now);
-    PutInBalances();
+    recalculateBalances();
 }
 
-void RegisterView::DoDuplicate()
+void RegisterView::duplicateSelectedRow()
 {
     const int row = ListIndex();
     if (row < 0)
         return;
-    if (!Globals::TryDuplicateTransaction(RowID(row)))
+    if (!Globals::confirmAndDuplicateTransaction(transactionIDAt(row)))
         return;
-    InputCancelled(false);
-    PutInBalances();
+    cancelEdit(false);
+    recalculateBalances();
 }
 
 // ---- events ----------------------------------------------------------------------------------------------
@@ -746,7 +746,7 @@ bool RegisterView::handleKey(const QString& key, Qt::KeyboardModifiers modifiers
     // cell editor keeps its own Delete), delete the row after the delete command's question.
     const bool onRow = c == QChar(127) && hasFocus() && ListIndex() >= 0;
     if (((c == QChar(127) || c == QChar(8)) && (modifiers & Qt::ControlModifier)) || onRow) {
-        TellDeleteTransaction();
+        deleteSelectedRow();
         return true;
     }
     return false;
@@ -769,17 +769,17 @@ bool RegisterView::handleMousePress(int x, int y)
             return false;
         if (hasTypedChanges && !saveRow(true, true))
             return true;
-        CurrentlyEditingRecord = -2;
+        editedTransactionID = -2;
         IsEditing = false;
         hasTypedChanges = false;
         hideEditors();
         return false;
     }
-    const qint64 id = RowID(row);
+    const qint64 id = transactionIDAt(row);
     if (IsEditing && hasTypedChanges) {
-        if (id == CurrentlyEditingRecord) {
+        if (id == editedTransactionID) {
             SetListIndex(row);
-            EditRecord(id, row, column, false);
+            openCellEditor(id, row, column, false);
             return true;
         }
         if (saveRow(true, true)) {
@@ -789,7 +789,7 @@ bool RegisterView::handleMousePress(int x, int y)
         return true;
     }
     SetListIndex(row);
-    EditRecord(id, row, column, false);
+    openCellEditor(id, row, column, false);
     return true;
 }
 
@@ -798,7 +798,7 @@ void RegisterView::handleMouseRelease(int x, int)
     const qint64 now = ticksNow();
     const int column = columnAt(x);
     if (now - lastClickTicks <= doubleClickLimitTicks() && ListIndex() == lastClickRow && column == lastClickColumn)
-        EditSelectedTransactionInSeparateWindow();
+        editSelectedTransactionInWindow();
     lastClickTicks = now;
     lastClickRow = ListIndex();
     lastClickColumn = column;
@@ -808,7 +808,7 @@ void RegisterView::onCellToggled(int row, int column)
 {
     if (column != Reconciled || row < 0 || row >= ListCount())
         return;
-    const qint64 id = RowID(row);
+    const qint64 id = transactionIDAt(row);
     if (id == -1) {
         if (CellCheck(row, Reconciled))
             SetCellCheck(row, Reconciled, false);
@@ -817,7 +817,7 @@ void RegisterView::onCellToggled(int row, int column)
     saveReconciled(id, CellCheck(row, Reconciled));
 }
 
-void RegisterView::onDoubleClicked() { EditSelectedTransactionInSeparateWindow(); }
+void RegisterView::onDoubleClicked() { editSelectedTransactionInWindow(); }
 
 void RegisterView::onWheel()
 {
@@ -828,7 +828,7 @@ void RegisterView::onWheel()
         m_editorPlaceTimer->setSingleShot(true);
         m_editorPlaceTimer->setInterval(75);
         connect(m_editorPlaceTimer, &QTimer::timeout, this, [this] {
-            EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, true);
+            openCellEditor(editedTransactionID, CurrentEditRow, CurrentEditColumn, true);
         });
     }
     m_editorPlaceTimer->start();
@@ -836,7 +836,7 @@ void RegisterView::onWheel()
 
 bool RegisterView::onDuplicateCommand()
 {
-    DoDuplicate();
+    duplicateSelectedRow();
     return true;
 }
 

@@ -31,7 +31,7 @@ public:
         const int column = index.column();
         const RegisterRow& r = m->rowCells(row);
         const qint64 id = r.id();
-        const bool marked = id == m_view->CurrentlyEditingRecord || row == m_view->ListIndex();
+        const bool marked = id == m_view->editedTransactionID || row == m_view->ListIndex();
         const QRect rect = option.rect;
         painter->save();
         painter->fillRect(rect, marked ? QColor(225, 225, 225) : QColor(255, 255, 255));
@@ -49,7 +49,7 @@ public:
             }
         } else if (column == Balance) {
             const double value = ValueText::readNumber(r.text[Balance]);
-            pen = Preferences::GetColor(value < 0 ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance"));
+            pen = Preferences::colorFor(value < 0 ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance"));
         } else if (m_view->isRowBeforeStart(row)) {
             pen = QColor(150, 150, 150); // before the start date: listed, not counted
         } else {
@@ -75,8 +75,8 @@ public:
             painter->setPen(QColor(220, 220, 240));
             painter->drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
         }
-        if (row == m_view->AddedFuturesLine) {
-            const QColor line = marked ? QColor(240, 0, 0) : Preferences::GetColor(QStringLiteral("currentdateline"));
+        if (row == m_view->currentDateLineRow) {
+            const QColor line = marked ? QColor(240, 0, 0) : Preferences::colorFor(QStringLiteral("currentdateline"));
             if (marked || line != QColor(255, 255, 255))
                 painter->fillRect(QRect(rect.left(), rect.bottom() - 2, rect.width(), 3), line);
         }
@@ -194,7 +194,7 @@ int RegisterView::applyFixedWidths()
         int w = std::max(f.toInt(), f.toInt() > 0 ? neededWidth(c) : 0);
         // Without currencies an account's currency column would stay empty: its room goes to
         // the Payee and Account columns.
-        if (c == Currency && m_forAccount && !CurrencyRates::enablecurrencies())
+        if (c == Currency && m_forAccount && !CurrencyRates::currenciesEnabled())
             w = 0;
         h->setSectionResizeMode(c, QHeaderView::Fixed);
         if (w <= 0) {
@@ -242,5 +242,5 @@ void RegisterView::resizeEvent(QResizeEvent* event)
     if (event->oldSize().width() != event->size().width())
         applyWidths();
     if (IsEditing)
-        EditRecord(CurrentlyEditingRecord, CurrentEditRow, CurrentEditColumn, true);
+        openCellEditor(editedTransactionID, CurrentEditRow, CurrentEditColumn, true);
 }

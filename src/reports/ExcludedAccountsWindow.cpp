@@ -26,7 +26,7 @@ ExcludedAccountsWindow::ExcludedAccountsWindow(QWidget* parent) : LocalizedWindo
     list->setObjectName(QStringLiteral("accountList"));
     list->SetColumnCount(2);
     list->setHeaderLabels({QStringLiteral("Exclude"), QStringLiteral("Account")});
-    list->DefaultRowHeight = 20;
+    list->defaultRowHeight = 20;
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->header()->setSectionsMovable(false);
     list->header()->setStretchLastSection(true);
@@ -58,7 +58,7 @@ AccountTreeList* ExcludedAccountsWindow::accountList() const { return findChild<
 QPushButton* ExcludedAccountsWindow::doneButton() const { return findChild<QPushButton*>(QStringLiteral("doneButton")); }
 QCheckBox* ExcludedAccountsWindow::selectAllCheckBox() const { return findChild<QCheckBox*>(QStringLiteral("selectAllCheckBox")); }
 
-void ExcludedAccountsWindow::setUpAccountList() { accountList()->isforselection = true; }
+void ExcludedAccountsWindow::setUpAccountList() { accountList()->isForSelection = true; }
 
 void ExcludedAccountsWindow::loadAccounts(ReportView* canvas)
 {
@@ -67,7 +67,7 @@ void ExcludedAccountsWindow::loadAccounts(ReportView* canvas)
     reportView = canvas;
     AccountTreeList* list = accountList();
     try {
-        list->LoadAccountTree(QString());
+        list->loadAccountTree(QString());
     } catch (const std::exception&) {
         // the groups read so far stay listed
     }

@@ -82,7 +82,7 @@ struct Block {
     std::vector<ItemRow> rows; // only when items are drawn
 };
 
-// An account figure as AccountInfo::CalculateMyBalance computes it: rows whose DateCreated lies
+// An account figure as AccountInfo::calculateBalance computes it: rows whose DateCreated lies
 // in the window (compared as stored text), plus the opening balance when asked, in two currencies
 // (the shown one and the one totals are summed in).
 struct Figure {
@@ -90,7 +90,7 @@ struct Figure {
     QByteArray end;   // empty: open
     bool anyWindow = false;
     bool withOpening = false;
-    QString shownCurrency;   // as CalculateMyBalance takes it ("" the account's own)
+    QString shownCurrency;   // as calculateBalance takes it ("" the account's own)
     QString totalCurrency;
     double shown = 0;
     double total = 0;

@@ -98,7 +98,7 @@ public:
             finishFigures();
             if (o.drawEachItem && !d.blocks.isEmpty())
                 readPayees();
-            d.legalName = Globals::GetCompanySetting(QStringLiteral("LegalCompanyName"), QStringLiteral("string"), 1).toString();
+            d.legalName = Globals::readCompanySetting(QStringLiteral("LegalCompanyName"), QStringLiteral("string"), 1).toString();
         } catch (const std::exception& e) {
             d.error = QString::fromUtf8(e.what());
         }
@@ -143,7 +143,7 @@ private:
             if (a.parent != id)
                 d.children[a.parent] << id;
         }
-        d.defaultCurrency = rates.defaultcurrency();
+        d.defaultCurrency = rates.defaultCurrency();
     }
 
     // Adds a block for the account and, through the sub-account rule, its sub-accounts
@@ -245,12 +245,12 @@ private:
         const QString& name = d.currencyNames[cur];
         if (name.isEmpty() || sameID(name, t.effective))
             return amount;
-        return rates.recordtotalincurrency(amount, rate, name, t.target);
+        return rates.recordAmountIn(amount, rate, name, t.target);
     }
 
     double convertRecord(double amount, double rate, int cur, const QString& target)
     {
-        return rates.recordtotalincurrency(amount, rate, cur < 0 ? QString() : d.currencyNames[cur], target);
+        return rates.recordAmountIn(amount, rate, cur < 0 ? QString() : d.currencyNames[cur], target);
     }
 
     static bool insideFigure(const Figure& f, sqlite3_stmt* st, int dateCol)
@@ -291,7 +291,7 @@ private:
         for (auto it = watches.begin(); it != watches.end(); ++it) {
             const AccountRec* a = d.account(it.key());
             it->type = a ? a->type : -1;
-            it->sign = AccountInfo::BalanceSign(it->type);
+            it->sign = AccountInfo::balanceSign(it->type);
         }
         const QString countedIn = trans ? d.defaultCurrency : o.displayedCurrency;
 
@@ -413,7 +413,7 @@ private:
                     const QString currency = isTrans(asked) ? a.currency : asked;
                     if (currency.isEmpty() || sameID(a.currency, currency))
                         return a.startingBalance;
-                    return rates.totalincurrency(a.startingBalance, a.currency, currency, 0.0);
+                    return rates.convertAmount(a.startingBalance, a.currency, currency, 0.0);
                 };
                 f.shown += opening(f.shownCurrency);
                 f.total += opening(f.totalCurrency);
@@ -427,7 +427,7 @@ private:
                                                                                         QStringLiteral("yyyy-MM-dd")),
                                                                       QTime(0, 0));
                 const QDateTime end = f.end.isEmpty() ? QDateTime() : Db::parseStoredDate(QString::fromUtf8(f.end));
-                for (double change : AccountInfo::HistoricalChanges(a.id, a.type, start, end)) {
+                for (double change : AccountInfo::historicalChanges(a.id, a.type, start, end)) {
                     f.shown += change;
                     f.total += change;
                 }
@@ -448,10 +448,10 @@ private:
                     d.currencyNames << a.currency;
         }
         for (const QString& c : d.currencyNames)
-            d.currencyTexts << CurrencyRates::getcurrencydescriptivestring(c);
+            d.currencyTexts << CurrencyRates::currencyDescription(c);
     }
 
-    void readPayees() { d.payees = PayeeInfo::AllNames(Db::conn()); }
+    void readPayees() { d.payees = PayeeInfo::allNames(Db::conn()); }
 
     const Options& o;
     const StopTest& cancel;

@@ -217,7 +217,7 @@ Reports::Options ReportView::options() const
     o.fontAdjustment = fontAdjustment;
     o.displayedCurrency = displayedCurrency;
     o.excludedAccounts = excludedAccounts;
-    o.accountTypeNames = App().AccountTypeNames;
+    o.accountTypeNames = App().accountTypeNames;
     return o;
 }
 
@@ -243,7 +243,7 @@ void ReportView::showLoading(bool visible)
 
 void ReportView::redraw()
 {
-    App().addcurrentmethod(QStringLiteral("2110101"));
+    App().addToMethodTrail(QStringLiteral("2110101"));
     stopLoading();
     auto* worker = new ReportJob(options(), ++m_generation);
     worker->pictureWidth = std::max(1, width());
@@ -298,7 +298,7 @@ void ReportView::onPollTimeout()
 
 void ReportView::updateScrollBars()
 {
-    App().addcurrentmethod(QStringLiteral("2110102"));
+    App().addToMethodTrail(QStringLiteral("2110102"));
     const auto setRange = [](QScrollBar* bar, qint64 extent, qint64 picture) {
         if (!bar)
             return;
@@ -326,7 +326,7 @@ void ReportView::updateScrollBars()
 
 void ReportView::scrollTo(qint64 x, qint64 y)
 {
-    App().addcurrentmethod(QStringLiteral("2110103"));
+    App().addToMethodTrail(QStringLiteral("2110103"));
     scrollX = x;
     scrollY = y;
     update();
@@ -351,15 +351,15 @@ void ReportView::wheelEvent(QWheelEvent* event)
 
 void ReportView::printReport()
 {
-    App().addcurrentmethod(QStringLiteral("2110201"));
+    App().addToMethodTrail(QStringLiteral("2110201"));
     if (m_printer) {
         Beeper::beep(); // one print at a time
         return;
     }
     QuillmarkApp& app = App();
-    if (!app.GlobalPageSetup)
-        app.GlobalPageSetup = std::make_unique<QPrinter>();
-    QPrinter& printer = *app.GlobalPageSetup;
+    if (!app.printerPageSetup)
+        app.printerPageSetup = std::make_unique<QPrinter>();
+    QPrinter& printer = *app.printerPageSetup;
     if (!Prompter::instance().printDialog(printer, nullptr))
         return;
     auto* worker = new ReportJob(options(), 0);

@@ -233,15 +233,15 @@ void ReportWindow::createControls()
     kinds->Change = [this] { onKindChanged(); };
     connect(accounts, &QComboBox::currentIndexChanged, this, [this] { onAccountChanged(); });
     // A key typed in either field turns the preset to "Custom".
-    presets->BindDateFields(from, to);
-    from->isdatefield = true;
-    to->isdatefield = true;
+    presets->bindDateFields(from, to);
+    from->isDateField = true;
+    to->isDateField = true;
     connect(from, &QLineEdit::textChanged, this, [this] {
-        App().addcurrentmethod(QStringLiteral("2010201"));
+        App().addToMethodTrail(QStringLiteral("2010201"));
         applyOptions(false);
     });
     connect(to, &QLineEdit::textChanged, this, [this] {
-        App().addcurrentmethod(QStringLiteral("2010202"));
+        App().addToMethodTrail(QStringLiteral("2010202"));
         applyOptions(false);
     });
     connect(items, &QCheckBox::toggled, this, [this] { onAccountChanged(); });
@@ -301,7 +301,7 @@ void ReportWindow::loadForKind(qint64 accountID)
     if (reportKind == 12 && accountID != -1) {
         {
             const QSignalBlocker quiet(accountPopup());
-            Globals::LoadInfoToPopUp(accountPopup(), 3, accountID);
+            Globals::fillAccountPopup(accountPopup(), 3, accountID);
         }
         if (accountPopup()->count() > 0)
             onAccountChanged();
@@ -409,7 +409,7 @@ void ReportWindow::loadAccountMenu()
     const qint64 id = row >= 0 ? accountPopup()->itemData(row).toLongLong() : 0;
     {
         const QSignalBlocker quiet(accountPopup());
-        Globals::LoadInfoToPopUp(accountPopup(), 3, id);
+        Globals::fillAccountPopup(accountPopup(), 3, id);
     }
     if (accountPopup()->count() > 0)
         onAccountChanged();
@@ -417,7 +417,7 @@ void ReportWindow::loadAccountMenu()
 
 void ReportWindow::loadCurrencies(const QString& selectID)
 {
-    App().addcurrentmethod(QStringLiteral("2010203"));
+    App().addToMethodTrail(QStringLiteral("2010203"));
     isLoadingCurrencies = true;
     LocalizedPopupMenu* pop = currencyPopup();
     int chosen = -1, defaultRow = -1;

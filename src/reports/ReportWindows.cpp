@@ -9,9 +9,9 @@
 void registerReportWindows()
 {
     AppCommands::hooks().openReport = [](int reportType) { ReportWindow::open(reportType, -1); };
-    Globals::OpenAccountReport = [](qint64 accountID) {
+    Globals::openAccountReport = [](qint64 accountID) {
         // The menu item of one account; while the password prompt is open it only beeps.
-        if (App().ISLOCKED) {
+        if (App().isLocked) {
             Beeper::beep();
             return;
         }

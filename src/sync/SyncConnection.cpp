@@ -199,14 +199,14 @@ void SyncConnection::requestTransfers(const QString& what, const QString& mode, 
     const QString item = upper(what);
     if (item != QLatin1String("DEBTS") && item != QLatin1String("PAYMENTS") && item != QLatin1String("INVOICES"))
         return;
-    if (CurrencyRates::updatecurrenciesfrom() == 1)
+    if (CurrencyRates::rateSource() == 1)
         requestList(QStringLiteral("CURRENCIES"), forCompanySetup);
     QString since;
     if (item == QLatin1String("INVOICES") || nextAsksForAll) {
         since = QStringLiteral("all");
         nextAsksForAll = false;
     } else {
-        since = Globals::GetCompanySetting(QStringLiteral("BRKSYNClasttime"), QStringLiteral("string"), 12).toString();
+        since = Globals::readCompanySetting(QStringLiteral("BRKSYNClasttime"), QStringLiteral("string"), 12).toString();
         if (since.isEmpty() || SyncProtocol::same(since, QStringLiteral("NONE")))
             since = QStringLiteral("all");
     }
@@ -281,7 +281,7 @@ void SyncConnection::onReadyRead()
         m_replies.accept(std::move(r)); // a reply nobody asked for changes nothing
     updateWaiting();
     if (error == SyncProtocol::ReplyFramer::Error::BadText)
-        prompter().msgBox(errorMessage());
+        prompter().showMessageBox(errorMessage());
     pump();
 }
 
@@ -339,7 +339,7 @@ void SyncConnection::fail(const QString& message)
     if (m_failed)
         return;
     stop();
-    prompter().msgBox(message);
+    prompter().showMessageBox(message);
 }
 
 void SyncConnection::dispatch(const Held& held)
@@ -378,7 +378,7 @@ void SyncConnection::dispatch(const Held& held)
 
 void SyncConnection::updateCurrencies(const QString& payload, bool forCompanySetup)
 {
-    if (CurrencyRates::updatecurrenciesfrom() != 1)
+    if (CurrencyRates::rateSource() != 1)
         return;
     const CurrencyRates::CurrencyTable before = CurrencyRates::currencies();
     const QVector<SyncProtocol::CurrencyRecord> records = SyncProtocol::parseCurrencies(payload);
@@ -413,15 +413,15 @@ void SyncConnection::updateCurrencies(const QString& payload, bool forCompanySet
             if (const QStringList* old = oldRow(def))
                 table.prepend(*old);
     }
-    CurrencyRates::setcurrencies(table);
-    if (!CurrencyRates::savecurrenciestodb()) {
-        CurrencyRates::setcurrencies(before); // the file keeps the old table: so does memory
+    CurrencyRates::setCurrencies(table);
+    if (!CurrencyRates::saveCurrencies()) {
+        CurrencyRates::setCurrencies(before); // the file keeps the old table: so does memory
         return;
     }
     if (forCompanySetup)
         CompanySettingsWindows::refreshCurrencies();
     if (table != before)
-        Globals::UpdateAllTotals(); // balances in other currencies follow the new rates
+        Globals::reloadAllTotals(); // balances in other currencies follow the new rates
 }
 
 // ---- invoices -----------------------------------------------------------------------------------
@@ -455,7 +455,7 @@ void SyncConnection::invoicesWritten(const SyncImport::InvoiceOutcome& out)
             if (!order.contains(id))
                 order.append(id);
         for (int i = 0; i < order.size(); ++i)
-            Globals::UpdateAccountBalances(order[i], -2, i + 1 < order.size());
+            Globals::recalculateAccountBalance(order[i], -2, i + 1 < order.size());
     }
     if (MainWindow* w = MainWindow::existing())
         w->reloadRegister();
@@ -470,5 +470,5 @@ void SyncConnection::invoicesWritten(const SyncImport::InvoiceOutcome& out)
     const QString passed = SyncImport::passedOverMessage({}, out.unknownCurrency);
     if (!passed.isEmpty())
         text += QStringLiteral("\r\r") + passed;
-    prompter().msgBox(text);
+    prompter().showMessageBox(text);
 }

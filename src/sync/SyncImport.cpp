@@ -29,7 +29,7 @@ constexpr qint64 ReceivableType = 5;
 qint64 wholeSetting(const char* name)
 {
     const double v =
-        Globals::GetCompanySetting(QString::fromLatin1(name), QStringLiteral("number"), 10).toDouble();
+        Globals::readCompanySetting(QString::fromLatin1(name), QStringLiteral("number"), 10).toDouble();
     return std::isfinite(v) ? qint64(v) : 0;
 }
 
@@ -88,9 +88,9 @@ void showFailure(const Outcome& out)
     if (out.ok || out.message.isEmpty())
         return;
     if (out.dbError)
-        App().DisplayDatabaseError(false, out.code, out.message);
+        App().showDatabaseError(false, out.code, out.message);
     else
-        prompter().msgBox(out.message);
+        prompter().showMessageBox(out.message);
 }
 
 WriteGate& WriteGate::instance()
@@ -201,7 +201,7 @@ double exchangeRateFor(const QString& currency, bool hasOwnRate, double ownRate)
         return 1;
     if (hasOwnRate)
         return ownRate;
-    return CurrencyRates::grabexchangerate(currency);
+    return CurrencyRates::currentExchangeRate(currency);
 }
 
 QHash<QString, qint64> peopleByBrackenwellID()
@@ -358,7 +358,7 @@ TransferOutcome writeTransfers(const QVector<TransferRow>& rows, qint64 bank, co
                                               + " = ?, DateCreated = ?, FiscalYear = ? WHERE ID = ?");
                 upd.bind(1, static_cast<int64_t>(bank));
                 Db::bindDate(upd, 2, settleDate);
-                upd.bind(3, static_cast<int64_t>(FiscalYearSplit::GetFiscalYearForDate(settleDate)));
+                upd.bind(3, static_cast<int64_t>(FiscalYearSplit::fiscalYearForDate(settleDate)));
                 upd.bind(4, static_cast<int64_t>(id));
                 upd.exec();
                 BalanceCache::markNotComputed({receivable, bank});
@@ -395,7 +395,7 @@ TransferOutcome writeTransfers(const QVector<TransferRow>& rows, qint64 bank, co
             appendOnce(out.touched, bank);
             ++out.written;
         }
-        Globals::WriteCompanySetting(QStringLiteral("BRKSYNClasttime"), Db::dateText(requestTime));
+        Globals::writeCompanySetting(QStringLiteral("BRKSYNClasttime"), Db::dateText(requestTime));
     });
     return out;
 }
@@ -446,7 +446,7 @@ InvoiceOutcome writeInvoices(const QVector<SyncProtocol::SyncInvoice>& invoices,
         out.added = out.updated = out.skipped = 0;
         out.touched.clear();
         out.unknownCurrency.clear();
-        const qint64 receivable = App().CheckForAndCreateAPAR(ReceivableType);
+        const qint64 receivable = App().findOrCreateReceivablePayable(ReceivableType);
         if (receivable < 1)
             throw Db::AlreadyReported{};
         out.receivable = receivable;
@@ -480,7 +480,7 @@ InvoiceOutcome writeInvoices(const QVector<SyncProtocol::SyncInvoice>& invoices,
                     upd.reset();
                     upd.bind(1, static_cast<int64_t>(bank));
                     Db::bindDate(upd, 2, date);
-                    upd.bind(3, static_cast<int64_t>(FiscalYearSplit::GetFiscalYearForDate(date)));
+                    upd.bind(3, static_cast<int64_t>(FiscalYearSplit::fiscalYearForDate(date)));
                     upd.bind(4, amount);
                     Db::bindText(upd, 5, inv.currency);
                     upd.bind(6, exchange);

@@ -12,14 +12,14 @@ namespace {
 
 qint64 wholeSetting(const char* name, qint64 defaultIndex)
 {
-    const double v = Globals::GetCompanySetting(QString::fromLatin1(name), QStringLiteral("number"), defaultIndex)
+    const double v = Globals::readCompanySetting(QString::fromLatin1(name), QStringLiteral("number"), defaultIndex)
                          .toDouble();
     return std::isfinite(v) ? qint64(v) : 0;
 }
 
 bool boolSetting(const char* name)
 {
-    return Globals::GetCompanySetting(QString::fromLatin1(name), QStringLiteral("boolean"), 9).toBool();
+    return Globals::readCompanySetting(QString::fromLatin1(name), QStringLiteral("boolean"), 9).toBool();
 }
 
 // The first ID the query gives for `value`, or -1 (also when the query fails).
@@ -203,7 +203,7 @@ QString brackenwellRequestForSettings(qint64* mainMode)
     }
 }
 
-void DoBrackenwellImport(const QString& since)
+void requestBrackenwellTransfers(const QString& since)
 {
     qint64 mode = 0;
     const QString request = brackenwellRequestForSettings(&mode);

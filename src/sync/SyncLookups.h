@@ -12,8 +12,8 @@ namespace Globals {
 // Asks Brackenwell for transaction items as the sync settings say ("all": every item instead
 // of those since the last import); with syncing off, opens the company settings at
 // "Brackenwell Syncing" and asks nothing.
-void DoBrackenwellImport(const QString& since = QString());
-// The request DoBrackenwellImport sends for the current settings ("02-DEBTS", ...); the empty
+void requestBrackenwellTransfers(const QString& since = QString());
+// The request requestBrackenwellTransfers sends for the current settings ("02-DEBTS", ...); the empty
 // text for mode 0 or an unknown mode.
 QString brackenwellRequestForSettings(qint64* mainMode = nullptr);
 

@@ -93,7 +93,7 @@ void people(const QString& payload, const SyncLookups::Cache& cache, Out& out,
             r.cells[2] = L("Employee");
             r.paneMode = 1;
         }
-        r.cells[1] = indent + PayeeInfo::GetNameFrom(p.firstName, p.lastName, QString());
+        r.cells[1] = indent + PayeeInfo::composeName(p.firstName, p.lastName, QString());
         r.tags.insert(1, p.text);
         if (cache.personFromIDAndABID(p.id, p.addressBookID) != -1) {
             r.cells[3] = L("Already Imported");

@@ -100,7 +100,7 @@ int amountColumnWidth()
 qint64 wholeSetting(const char* name)
 {
     const double v =
-        Globals::GetCompanySetting(QString::fromLatin1(name), QStringLiteral("number"), 10).toDouble();
+        Globals::readCompanySetting(QString::fromLatin1(name), QStringLiteral("number"), 10).toDouble();
     return std::isfinite(v) ? qint64(v) : 0;
 }
 
@@ -186,10 +186,10 @@ SyncReviewWindow::SyncReviewWindow(QWidget* parent) : LocalizedWindow(parent, Do
     }
     // The transfer list: dates and amounts sort as such; amounts right-aligned
     transferList->Open = [this] {
-        transferList->datearray.resize(6);
-        transferList->numberarray.resize(6);
-        transferList->datearray[1] = true;
-        transferList->numberarray[3] = true;
+        transferList->dateSortColumns.resize(6);
+        transferList->numberSortColumns.resize(6);
+        transferList->dateSortColumns[1] = true;
+        transferList->numberSortColumns[3] = true;
     };
     transferList->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
 
@@ -284,7 +284,7 @@ AlternatingListBox* SyncReviewWindow::makeList(QWidget* page, const char* name, 
     return list;
 }
 
-void SyncReviewWindow::Open() { centerme(); }
+void SyncReviewWindow::Open() { centerOnScreen(); }
 
 void SyncReviewWindow::closeEvent(QCloseEvent* event)
 {
@@ -388,7 +388,7 @@ void SyncReviewWindow::onImportAsChosen(const QString& text, const QString&)
     paintRow(peopleList, peopleList->Row(row));
 }
 
-void SyncReviewWindow::SetSecondPaneCheckBoxMode(qint64 mode)
+void SyncReviewWindow::setPeopleCheckBoxMode(qint64 mode)
 {
     if (mode == peopleCheckBoxMode)
         return;
@@ -409,7 +409,7 @@ void SyncReviewWindow::parsePayload()
     if (importMode != -1) {
         // the default bank account is named for every transfer reply
         const qint64 bank = wholeSetting("BRKSYNCdefaultbank");
-        const QString name = bank > 0 ? Globals::GetAccountName(bank) : QString();
+        const QString name = bank > 0 ? Globals::accountNameOf(bank) : QString();
         bankLabel->setText(localText(QStringLiteral("Default Bank Account")) + QStringLiteral(": ")
                              + (name.isEmpty() ? localText(QStringLiteral("None")) : name));
     }
@@ -482,7 +482,7 @@ void SyncReviewWindow::addRows(SyncListedRows& rows)
     if (!list)
         return; // the items go with the batch
     if (rows.paneMode >= 0)
-        SetSecondPaneCheckBoxMode(rows.paneMode);
+        setPeopleCheckBoxMode(rows.paneMode);
     m_filling = true;
     list->addTopLevelItems(std::exchange(rows.items, {}));
     m_filling = false;
@@ -539,7 +539,7 @@ void SyncReviewWindow::writeList(std::function<SyncImport::Outcome(QStringList*)
                  }
                  refresh();
                  if (!skipped->isEmpty())
-                     prompter().msgBox(passedOver(*skipped));
+                     prompter().showMessageBox(passedOver(*skipped));
                  return true;
              });
 }
@@ -565,7 +565,7 @@ bool SyncReviewWindow::startImport()
                       if (setup)
                           CompanySettingsWindows::refreshAccounts();
                       else if (MainWindow* w = MainWindow::existing())
-                          w->IRFLoadAccounts();
+                          w->reloadAccountList();
                   },
                   [](const QStringList& skipped) {
                       return localText(QStringLiteral("These types were not imported because an account of "
@@ -594,7 +594,7 @@ bool SyncReviewWindow::startImport()
     case 2: {
         const qint64 bank = wholeSetting("BRKSYNCdefaultbank");
         if (const QString refusal = SyncImport::transferRefusal(bank); !refusal.isEmpty()) {
-            prompter().msgBox(refusal);
+            prompter().showMessageBox(refusal);
             return false;
         }
         // The ticked rows' item texts are copied here (a text is shared, not copied, so this is
@@ -630,10 +630,10 @@ bool SyncReviewWindow::startImport()
                     return false;
                 }
                 for (int i = 0; i < out->touched.size(); ++i)
-                    Globals::UpdateAccountBalances(out->touched[i], -2, i + 1 < out->touched.size());
+                    Globals::recalculateAccountBalance(out->touched[i], -2, i + 1 < out->touched.size());
                 const QString passed = SyncImport::passedOverMessage(out->alreadyOnFile, out->unknownCurrency);
                 if (!passed.isEmpty())
-                    prompter().msgBox(passed);
+                    prompter().showMessageBox(passed);
                 return true;
             });
         return true;

@@ -77,7 +77,7 @@ public:
     bool startImport();
     // A write started by startImport has not ended yet.
     bool isWriting() const { return m_writing; }
-    void SetSecondPaneCheckBoxMode(qint64 mode);
+    void setPeopleCheckBoxMode(qint64 mode);
     // parsePayload's rows are still arriving (OK waits until they are all listed).
     bool isParsing() const { return m_parsing; }
 

@@ -15,8 +15,8 @@ void registerSyncWindows()
     h.brackenwellRequestFromSettings = [](const QString& request) {
         SyncConnection::ensureShared()->sendRequest(request, true);
     };
-    h.brackenwellTransactions = [] { Globals::DoBrackenwellImport(QString()); };
-    h.brackenwellImportFromSettings = [](const QString& mode) { Globals::DoBrackenwellImport(mode); };
+    h.brackenwellTransactions = [] { Globals::requestBrackenwellTransfers(QString()); };
+    h.brackenwellImportFromSettings = [](const QString& mode) { Globals::requestBrackenwellTransfers(mode); };
     static bool once = false;
     if (!once) {
         once = true;

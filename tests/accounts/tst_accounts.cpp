@@ -50,12 +50,12 @@ private:
         return Fixture::companySetting(QLatin1String(name), "SettingNumberValue");
     }
     static qint64 newestAccount() { return Fixture::count("SELECT MAX(ID) FROM Accounts"); }
-    // A blank editor as Globals::EditAccount prepares it.
+    // A blank editor as Globals::editAccount prepares it.
     static std::unique_ptr<AccountWindow> blankEditor()
     {
         auto w = std::make_unique<AccountWindow>();
         w->loadAccountTypes();
-        w->loadblankaccount();
+        w->loadBlankAccount();
         return w;
     }
     static std::unique_ptr<AccountWindow> editorFor(qint64 id)
@@ -101,14 +101,14 @@ private slots:
         QCOMPARE(w->currencyPopup()->currentData().toString(), QStringLiteral("none"));
         // "None Specified", a separator, one row per currency, the default one marked
         const CurrencyRates::CurrencyTable before = CurrencyRates::currencies();
-        const QString beforeDefault = CurrencyRates::defaultcurrency();
-        CurrencyRates::setcurrencies({{"CU1", "$", "USD"}, {"CU2", "€", "EUR"}});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU1"));
+        const QString beforeDefault = CurrencyRates::defaultCurrency();
+        CurrencyRates::setCurrencies({{"CU1", "$", "USD"}, {"CU2", "€", "EUR"}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU1"));
         w->loadCurrencies(QStringLiteral("CU2"));
         const QStringList rows{w->currencyPopup()->itemText(2), w->currencyPopup()->itemText(3)};
         const QString chosen = w->currencyPopup()->currentData().toString();
-        CurrencyRates::setcurrencies(before);
-        CurrencyRates::setdefaultcurrency(beforeDefault);
+        CurrencyRates::setCurrencies(before);
+        CurrencyRates::setDefaultCurrency(beforeDefault);
         QCOMPARE(rows, (QStringList{"$ (USD) DEFAULT", "€ (EUR)"}));
         QCOMPARE(chosen, QStringLiteral("CU2"));
         QCOMPARE(w->associationCombo()->currentText(), QString());
@@ -193,7 +193,7 @@ private slots:
                       "Currency = 'CU-gone', Notes = 'n', BankNo = '12' WHERE ID = ?",
                       {id});
         auto w = editorFor(id);
-        QCOMPARE(w->EDAccountName()->text(), QStringLiteral("Bonus"));
+        QCOMPARE(w->accountNameField()->text(), QStringLiteral("Bonus"));
         QCOMPARE(w->typePopup()->ListIndex(), 3);
         QVERIFY(shown(w->taxableCheckBox()) && w->taxableCheckBox()->isChecked());
         QVERIFY(w->taxAccountCheckBox()->isChecked());
@@ -245,7 +245,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, totals);
         auto w = blankEditor();
-        w->EDAccountName()->setText(QStringLiteral("New One"));
+        w->accountNameField()->setText(QStringLiteral("New One"));
         w->typePopup()->SetListIndex(type);
         w->descriptionField()->setText(QStringLiteral("desc"));
         w->openingDateField()->setText(QStringLiteral("3/4/2025"));
@@ -271,7 +271,7 @@ private slots:
     void undatedOpeningDateIsIgnored()
     {
         auto w = blankEditor();
-        w->EDAccountName()->setText(QStringLiteral("No Date"));
+        w->accountNameField()->setText(QStringLiteral("No Date"));
         w->openingDateField()->setText(QStringLiteral("soon"));
         QVERIFY(w->saveAccount());
         QVERIFY(!Fixture::accountColumn(newestAccount(), "StartDate").isValid());
@@ -282,8 +282,8 @@ private slots:
         int reloads = 0;
         AccountWindow::reloadCompanySettingsAccounts = [&reloads] { ++reloads; };
         auto w = blankEditor();
-        w->IsInCompanySetup = true;
-        w->EDAccountName()->setText(QStringLiteral("From Setup"));
+        w->isInCompanySetup = true;
+        w->accountNameField()->setText(QStringLiteral("From Setup"));
         QVERIFY(w->saveAccount());
         AccountWindow::reloadCompanySettingsAccounts = nullptr;
         QCOMPARE(reloads, 1);
@@ -297,7 +297,7 @@ private slots:
         Db::conn().exec("UPDATE Accounts SET Inactive = 1, CurrentBalance = 999, StartDate = '2024-01-01 00:00:00' "
                         "WHERE Name = 'Wallet'");
         auto w = editorFor(id);
-        w->EDAccountName()->setText(QStringLiteral("Wallet")); // its own name passes the check
+        w->accountNameField()->setText(QStringLiteral("Wallet")); // its own name passes the check
         w->associationCombo()->setEditText(QStringLiteral("New"));
         w->typePopup()->SetListIndex(7); // the type changes, TotalsFields does not
         QVERIFY(w->saveAccount());
@@ -348,15 +348,15 @@ private slots:
     void currencyChangeRecomputesCache()
     {
         const CurrencyRates::CurrencyTable before = CurrencyRates::currencies();
-        const QString beforeDefault = CurrencyRates::defaultcurrency();
-        CurrencyRates::setcurrencies({{CurrencyRates::BuiltInID, "$", "USD", "1"}, {"CU2", "E", "EUR", "0.5"}});
-        CurrencyRates::setdefaultcurrency(CurrencyRates::BuiltInID);
+        const QString beforeDefault = CurrencyRates::defaultCurrency();
+        CurrencyRates::setCurrencies({{CurrencyRates::BuiltInID, "$", "USD", "1"}, {"CU2", "E", "EUR", "0.5"}});
+        CurrencyRates::setDefaultCurrency(CurrencyRates::BuiltInID);
         const qint64 income = addAccount(QStringLiteral("Sales"), 3);
         const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
         Fixture::exec("UPDATE Accounts SET Currency = ?, StartDate = '2024-01-01 00:00:00' WHERE ID = ?",
                       {CurrencyRates::BuiltInID, bank});
         Fixture::addTransaction(income, bank, 100, QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
-        AccountInfo(bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
+        AccountInfo(bank).calculateBalance(0, {}, {}, {}, false, QString(), -2);
         const double inDollars = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
 
         auto w = editorFor(bank);
@@ -364,11 +364,11 @@ private slots:
         const bool saved = w->saveAccount();
         const double cached = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
         const QString cachedYears = Fixture::accountColumn(bank, "YearStartBalances").toString();
-        AccountInfo(bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
+        AccountInfo(bank).calculateBalance(0, {}, {}, {}, false, QString(), -2);
         const double fresh = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
         const QString freshYears = Fixture::accountColumn(bank, "YearStartBalances").toString();
-        CurrencyRates::setcurrencies(before);
-        CurrencyRates::setdefaultcurrency(beforeDefault);
+        CurrencyRates::setCurrencies(before);
+        CurrencyRates::setDefaultCurrency(beforeDefault);
 
         QVERIFY(saved);
         QCOMPARE(Fixture::accountColumn(bank, "Currency").toString(), QStringLiteral("CU2"));
@@ -382,27 +382,27 @@ private slots:
         const qint64 taken = addAccount(QStringLiteral("Taken"), 0);
         const qint64 before = Fixture::count("SELECT COUNT(*) FROM Accounts");
         auto w = blankEditor();
-        w->EDAccountName()->setText(QStringLiteral("Account..."));
+        w->accountNameField()->setText(QStringLiteral("Account..."));
         QVERIFY(!w->saveAccount());
         QCOMPARE(TestEnv::beeper().count, 1);
-        w->EDAccountName()->setText(QStringLiteral("Taken"));
+        w->accountNameField()->setText(QStringLiteral("Taken"));
         QVERIFY(!w->saveAccount());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("That name is already in use!")));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), before);
         // a name that differs only in letter case is the same name
-        w->EDAccountName()->setText(QStringLiteral("tAKEN"));
+        w->accountNameField()->setText(QStringLiteral("tAKEN"));
         QVERIFY(!w->saveAccount());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("That name is already in use!")));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), before);
-        w->EDAccountName()->setText(QStringLiteral("Other"));
+        w->accountNameField()->setText(QStringLiteral("Other"));
         QVERIFY(w->saveAccount());
         // renaming another account to a used name is refused; an account may change its own case
         auto other = editorFor(newestAccount());
-        other->EDAccountName()->setText(QStringLiteral("taken"));
+        other->accountNameField()->setText(QStringLiteral("taken"));
         QVERIFY(!other->saveAccount());
         QCOMPARE(Fixture::accountColumn(newestAccount(), "Name").toString(), QStringLiteral("Other"));
         auto same = editorFor(taken);
-        same->EDAccountName()->setText(QStringLiteral("TAKEN"));
+        same->accountNameField()->setText(QStringLiteral("TAKEN"));
         QVERIFY(same->saveAccount());
         QCOMPARE(Fixture::accountColumn(taken, "Name").toString(), QStringLiteral("TAKEN"));
     }
@@ -419,13 +419,13 @@ private slots:
         std::unique_ptr<AccountWindow> w;
         {
             // another program holds the file while the editor reads it
-            SQLite::Database other(App().OrdersDBPath.toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Database other(App().companyFilePath.toStdString(), SQLite::OPEN_READWRITE);
             other.exec("BEGIN EXCLUSIVE");
             w = editorFor(id);
             other.exec("ROLLBACK");
         }
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
-        QCOMPARE(w->EDAccountName()->text(), QString());
+        QCOMPARE(w->accountNameField()->text(), QString());
         w->typePopup()->SetListIndex(0);
         TestEnv::prompter().reset();
         QVERIFY(!w->saveAccount());
@@ -488,7 +488,7 @@ private slots:
         Db::conn().exec("CREATE TRIGGER refuse BEFORE UPDATE OF Association ON Accounts WHEN NEW.Name = 'Child' "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
         auto w = editorFor(id);
-        w->EDAccountName()->setText(QStringLiteral("Renamed"));
+        w->accountNameField()->setText(QStringLiteral("Renamed"));
         w->associationCombo()->setEditText(QStringLiteral("B"));
         QVERIFY(!w->saveAccount());
         QCOMPARE(TestEnv::prompter().messages().size(), 1);
@@ -499,13 +499,13 @@ private slots:
     void editAccountOpenerShowsEditor()
     {
         const qint64 id = addAccount(QStringLiteral("Opened"), 4);
-        Globals::EditAccount(QVariant(id), false);
+        Globals::editAccount(QVariant(id), false);
         AccountWindow* w = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* a = qobject_cast<AccountWindow*>(top); a && a->isVisible())
                 w = a;
         QVERIFY(w);
-        QCOMPARE(w->EDAccountName()->text(), QStringLiteral("Opened"));
+        QCOMPARE(w->accountNameField()->text(), QStringLiteral("Opened"));
         w->cancelButton()->click();
     }
 
@@ -530,7 +530,7 @@ private slots:
                 names << list->Cell(r, 0);
             QCOMPARE(names, (QStringList{QStringLiteral("Biz"), QStringLiteral("Lower"), QStringLiteral("Top"),
                                          QStringLiteral("Sub"), QStringLiteral("Loose")}));
-            QCOMPARE(list->additionalrowinfo.value(3), qint64(2));
+            QCOMPARE(list->rowLevels.value(3), qint64(2));
             QCOMPARE(list->Cell(4, 1), QStringLiteral("Expense"));
             list->SetListIndex(3);
             d.okButton()->click();
@@ -559,7 +559,7 @@ private slots:
                 auto* editor = qobject_cast<AccountWindow*>(QApplication::activeModalWidget());
                 if (!editor)
                     return;
-                prefilled = editor->EDAccountName()->text();
+                prefilled = editor->accountNameField()->text();
                 editor->okButton()->click();
             });
             d.newAccountButton()->click();
@@ -582,13 +582,13 @@ private slots:
         SelectAccountDialog d;
         d.loadAccounts();
         AccountTreeList* list = d.accountList();
-        QVERIFY(list->isforsetup);
+        QVERIFY(list->isForSetup);
         QCOMPARE(list->ListCount(), 4);
         QCOMPARE(list->accountIDAt(0), qint64(-1));
         QCOMPARE(list->accountIDAt(1), bare);
         QCOMPARE(list->accountIDAt(2), upper);
         QCOMPARE(list->accountIDAt(3), plain);
-        QCOMPARE(list->additionalrowinfo, (QVector<qint64>{0, 1, 0, 0}));
+        QCOMPARE(list->rowLevels, (QVector<qint64>{0, 1, 0, 0}));
         QCOMPARE(list->Cell(3, 1), QStringLiteral("Cash"));
     }
 
@@ -647,7 +647,7 @@ private slots:
         QVector<qint64> ids;
         for (const QString& a : stored)
             ids << addAccount(QStringLiteral("Acct %1").arg(ids.size()), 0, a);
-        Globals::EditAssociation(oldName);
+        Globals::editAssociation(oldName);
         AssociationWindow* w = AssociationWindow::existing();
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->oldNameLabel()->text(), oldName == QLatin1String("None") ? QStringLiteral("Accounts") : oldName);
@@ -663,7 +663,7 @@ private slots:
         const qint64 b = addAccount(QStringLiteral("Two"), 0, QStringLiteral("Group"));
         Db::conn().exec("CREATE TRIGGER refuse BEFORE UPDATE ON Accounts WHEN OLD.Name = 'Two' "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-        Globals::EditAssociation(QStringLiteral("Group"));
+        Globals::editAssociation(QStringLiteral("Group"));
         AssociationWindow* w = AssociationWindow::existing();
         w->nameField()->setText(QStringLiteral("Other"));
         QVERIFY(!w->onOkClicked());
@@ -676,7 +676,7 @@ private slots:
     void renameUnchangedNoneGroupKeepsIt()
     {
         const qint64 a = addAccount(QStringLiteral("One"), 0);
-        Globals::EditAssociation(QStringLiteral("None"));
+        Globals::editAssociation(QStringLiteral("None"));
         AssociationWindow* w = AssociationWindow::existing();
         QCOMPARE(w->nameField()->text(), QStringLiteral("Accounts"));
         QVERIFY(w->onOkClicked());
@@ -856,7 +856,7 @@ private slots:
         const QString before = Fixture::snapshot({"HistoricalData", "CompanySettings"});
         HistoricalDataWindow* w = nullptr;
         {
-            SQLite::Database other(App().OrdersDBPath.toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Database other(App().companyFilePath.toStdString(), SQLite::OPEN_READWRITE);
             other.exec("BEGIN EXCLUSIVE");
             w = HistoricalDataWindow::instance();
             w->show();

@@ -96,7 +96,7 @@ struct PromptDriver {
         if (!w || !w->isVisible())
             return;
         ++shown;
-        sawLock = sawLock || App().ISLOCKED;
+        sawLock = sawLock || App().isLocked;
         if (!entries.isEmpty()) {
             w->passwordField->setText(entries.takeFirst());
             w->okButton->click();
@@ -176,14 +176,14 @@ private slots:
     {
         TestEnv::prompter().reset();
         TestEnv::beeper().count = 0;
-        App().QuitRequested = false;
-        App().ISLOCKED = false;
-        Preferences::ResetToDefaults();
+        App().quitRequested = false;
+        App().isLocked = false;
+        Preferences::resetToDefaults();
     }
     void cleanup()
     {
-        CompanyFile::CloseAllWindows();
-        CompanyFile::CloseConnection();
+        CompanyFile::closeAllWindows();
+        CompanyFile::closeConnection();
     }
 
     // ---- schema ------------------------------------------------------------------------
@@ -249,7 +249,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QStringList, columns);
         const QString path = TestEnv::newPath();
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
         QCOMPARE(columnsOf(db(), table), columns);
         TestEnv::openNewCompany();
         QCOMPARE(columnsOf(db(), table), columns);
@@ -259,7 +259,7 @@ private slots:
     void newFileContent()
     {
         const QString path = TestEnv::newPath();
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 11);
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), 0);
         QCOMPARE(texts(db(), "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
@@ -277,19 +277,19 @@ private slots:
         for (const char* t : {"Accounts", "People", "Transactions", "RecurringTransactions", "CompanySettings",
                               "HistoricalData", "LoginInfo", "Organizations"})
             QCOMPARE(scalar(db(), std::string("SELECT COUNT(*) FROM ") + t), 0);
-        QCOMPARE(Preferences::LastLoadedFilePath, QFileInfo(path).absoluteFilePath());
+        QCOMPARE(Preferences::lastOpenedFilePath, QFileInfo(path).absoluteFilePath());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
     void reopeningCurrentFileChangesNothing()
     {
         const QString path = TestEnv::newPath();
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
         db().exec("INSERT INTO Accounts (Type, Name, AccountAttachedTo, Association, Currency) "
                   "VALUES (0, 'Checking', -1, 'None', 'CU-1111')");
         const QStringList before = dump(db());
-        CompanyFile::CloseConnection();
-        QVERIFY(App().LoadDataBase(path, false, false));
+        CompanyFile::closeConnection();
+        QVERIFY(App().loadCompanyFile(path, false, false));
         QCOMPARE(dump(db()), before);
     }
 
@@ -322,7 +322,7 @@ private slots:
         QFETCH(bool, numbered);
         QFETCH(QStringList, versionsAfter);
         const QString path = makeOldFile(versionSql);
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
 
         // added columns stand at the end of their tables, in the order of the upgrade
         const QStringList accounts = columnsOf(db(), QStringLiteral("Accounts"));
@@ -368,7 +368,7 @@ private slots:
             QCOMPARE(scalar(readOnly, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'TransactionsByAccount%'"), 0);
             QCOMPARE(scalar(readOnly, "SELECT COUNT(*) FROM Transactions WHERE AccountTo = 2 OR AccountFrom = 2"), 1);
         }
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'TransactionsByAccount%'"), 2);
         const QString plan =
             texts(db(), "EXPLAIN QUERY PLAN SELECT Amount FROM Transactions WHERE AccountTo = 2 OR AccountFrom = 2")
@@ -377,8 +377,8 @@ private slots:
                      && plan.contains(QStringLiteral("TransactionsByAccountFrom")),
                  qPrintable(plan));
         const QStringList schema = texts(db(), "SELECT type, name, sql FROM sqlite_master ORDER BY name");
-        CompanyFile::CloseConnection();
-        QVERIFY(App().LoadDataBase(path, false, false));
+        CompanyFile::closeConnection();
+        QVERIFY(App().loadCompanyFile(path, false, false));
         QCOMPARE(texts(db(), "SELECT type, name, sql FROM sqlite_master ORDER BY name"), schema);
     }
 
@@ -394,16 +394,16 @@ private slots:
             other.exec("INSERT INTO Accounts (Name) VALUES ('kept')");
         }
         const QByteArray before = readFile(path);
-        Preferences::LastLoadedFilePath = QStringLiteral("-1");
+        Preferences::lastOpenedFilePath = QStringLiteral("-1");
         ScriptedPrompter& p = TestEnv::prompter();
         p.answers = {QStringLiteral("OK"), QStringLiteral("Quit Quillmark")};
-        QVERIFY(!App().LoadDataBase(path, true, false));
+        QVERIFY(!App().loadCompanyFile(path, true, false));
         QCOMPARE(p.asked.size(), 2);
         QVERIFY(p.asked[0].message.startsWith(QStringLiteral("Database Error: The file is not a Quillmark company file.")));
         QCOMPARE(p.asked[1].message, QStringLiteral("Quillmark was unable to load the selected file!"));
         QCOMPARE(p.asked[1].explanation, kNotCompanyFile);
         QVERIFY(!Db::isOpen());
-        QCOMPARE(Preferences::LastLoadedFilePath, QStringLiteral("-1"));
+        QCOMPARE(Preferences::lastOpenedFilePath, QStringLiteral("-1"));
         QCOMPARE(readFile(path), before);
     }
 
@@ -412,23 +412,23 @@ private slots:
     void notADatabaseThenOpenAnother()
     {
         const QString good = TestEnv::newPath();
-        QVERIFY(App().LoadDataBase(good, false, false));
-        CompanyFile::CloseConnection();
-        Preferences::LastLoadedFilePath = QStringLiteral("-1");
+        QVERIFY(App().loadCompanyFile(good, false, false));
+        CompanyFile::closeConnection();
+        Preferences::lastOpenedFilePath = QStringLiteral("-1");
 
         const QString bad = TestEnv::newPath();
         writeFile(bad, QByteArray("This is plain text, not a company file.\n").repeated(50));
         ScriptedPrompter& p = TestEnv::prompter();
         p.answers = {QStringLiteral("Open Another File...")};
         p.files = {good};
-        QVERIFY(!App().LoadDataBase(bad, true, false));
+        QVERIFY(!App().loadCompanyFile(bad, true, false));
         // The cause is named at once (not "permission"), with no database error before it.
         QCOMPARE(p.asked.size(), 1);
         QCOMPARE(p.asked[0].message, QStringLiteral("Quillmark was unable to load the selected file!"));
         QCOMPARE(p.asked[0].explanation, kNotCompanyFile);
         QCOMPARE(p.asked[0].buttons, (QStringList{"Open Another File...", "Create New File", "Quit Quillmark"}));
-        QCOMPARE(App().OrdersDBPath, QFileInfo(good).absoluteFilePath());
-        QCOMPARE(Preferences::LastLoadedFilePath, QFileInfo(good).absoluteFilePath());
+        QCOMPARE(App().companyFilePath, QFileInfo(good).absoluteFilePath());
+        QCOMPARE(Preferences::lastOpenedFilePath, QFileInfo(good).absoluteFilePath());
         QVERIFY(MainWindow::existing());
         QCOMPARE(MainWindow::existing()->windowTitle(), QStringLiteral("Quillmark"));
     }
@@ -438,7 +438,7 @@ private slots:
     void truncatedFileThenReopenPrevious()
     {
         const QString previous = TestEnv::openNewCompany();
-        App().OrdersDBPath = previous;
+        App().companyFilePath = previous;
         for (int i = 0; i < 300; ++i)
             Fixture::addAccount(QStringLiteral("Account %1").arg(i), 0);
         const QString damaged = TestEnv::newPath();
@@ -451,13 +451,13 @@ private slots:
         }
         ScriptedPrompter& p = TestEnv::prompter();
         p.answers = {QStringLiteral("Reopen Previous Company")};
-        QVERIFY(!App().SwitchToCompanyFile(damaged));
+        QVERIFY(!App().switchToCompanyFile(damaged));
         QCOMPARE(p.asked.size(), 1);
         QVERIFY(p.asked[0].explanation.startsWith(QStringLiteral("The selected company file is damaged")));
         QCOMPARE(p.asked[0].buttons,
                  (QStringList{"Reopen Previous Company", "Open Another File...", "Create New File", "Quit Quillmark"}));
         QVERIFY(Db::isOpen());
-        QCOMPARE(App().OrdersDBPath, QFileInfo(previous).absoluteFilePath());
+        QCOMPARE(App().companyFilePath, QFileInfo(previous).absoluteFilePath());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name LIKE 'Account %'"), qint64(300));
     }
 
@@ -476,27 +476,27 @@ private slots:
         p.answers = {QStringLiteral("Create New File")};
         {
             PromptDriver driver({}, true);
-            QVERIFY(!App().LoadDataBase(path, true, false));
+            QVERIFY(!App().loadCompanyFile(path, true, false));
             QCOMPARE(driver.shown, 1);
         }
         QCOMPARE(p.asked.first().explanation,
                  QStringLiteral("You did not provide the correct password to open the selected file. What would you "
                                 "like to do now?"));
         QVERIFY(QFileInfo::exists(defaultFile));
-        QCOMPARE(App().OrdersDBPath, QFileInfo(defaultFile).absoluteFilePath());
-        QCOMPARE(Preferences::LastLoadedFilePath, QFileInfo(defaultFile).absoluteFilePath());
-        QVERIFY(App().HASOPENEDMAINWIN);
+        QCOMPARE(App().companyFilePath, QFileInfo(defaultFile).absoluteFilePath());
+        QCOMPARE(Preferences::lastOpenedFilePath, QFileInfo(defaultFile).absoluteFilePath());
+        QVERIFY(App().hasOpenedMainWindow);
         QVERIFY(MainWindow::existing());
 
         // Open, Cancel in the dialog from the choices: reason 2, then quit.
         p.reset();
         p.answers = {QStringLiteral("Open Another File..."), QStringLiteral("Quit Quillmark")};
-        App().DoWhatNow(3);
+        App().offerOpenChoices(3);
         QCOMPARE(p.asked.size(), 2);
         QCOMPARE(p.asked[1].explanation, QStringLiteral("It seems that a file was not selected. What would you like to do now?"));
-        QVERIFY(App().QuitRequested);
+        QVERIFY(App().quitRequested);
         // the open file stayed open: a cancelled dialog closes nothing
-        QCOMPARE(App().OrdersDBPath, QFileInfo(defaultFile).absoluteFilePath());
+        QCOMPARE(App().companyFilePath, QFileInfo(defaultFile).absoluteFilePath());
         QFile::remove(defaultFile);
     }
 
@@ -511,25 +511,25 @@ private slots:
         writeFile(userDirs, "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(blocker) + "/Documents\"\n");
         ScriptedPrompter& p = TestEnv::prompter();
         p.answers = {QStringLiteral("OK"), QStringLiteral("Quit Quillmark")};
-        QVERIFY(!App().LoadDataBase(QString(), true, true));
+        QVERIFY(!App().loadCompanyFile(QString(), true, true));
         QFile::remove(userDirs);
         QCOMPARE(p.asked.size(), 2);
         QCOMPARE(p.asked[0].message, QStringLiteral("Welcome to Quillmark!\r\rPlease select where you would like to "
                                                     "save your new company file."));
         QCOMPARE(p.fileCaptions.size(), 1);
         QCOMPARE(p.asked[1].explanation, QStringLiteral("It seems that a file was not selected. What would you like to do now?"));
-        QVERIFY(App().QuitRequested);
-        QCOMPARE(Preferences::LastLoadedFilePath, QStringLiteral("-1"));
+        QVERIFY(App().quitRequested);
+        QCOMPARE(Preferences::lastOpenedFilePath, QStringLiteral("-1"));
     }
 
     void rememberedFileOpensAtStart()
     {
         const QString path = TestEnv::openNewCompany();
-        Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Bits & Bobs"));
+        Globals::saveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Bits & Bobs"));
         TestEnv::closeCompany();
-        Preferences::LastLoadedFilePath = path;
-        QVERIFY(App().LoadDataBase(QString(), true, true));
-        QCOMPARE(App().OrdersDBPath, path);
+        Preferences::lastOpenedFilePath = path;
+        QVERIFY(App().loadCompanyFile(QString(), true, true));
+        QCOMPARE(App().companyFilePath, path);
         QCOMPARE(MainWindow::existing()->windowTitle(), QStringLiteral("Quillmark (Bits & Bobs)"));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
@@ -542,13 +542,13 @@ private slots:
         const QString path = blocker + QStringLiteral("/Company.qmkd");
         ScriptedPrompter& p = TestEnv::prompter();
         p.answers = {QStringLiteral("OK"), QStringLiteral("Quit Quillmark")};
-        QVERIFY(!App().LoadDataBase(path, true, false));
+        QVERIFY(!App().loadCompanyFile(path, true, false));
         QCOMPARE(p.messages(), (QStringList{"Database Error\n\nThere was an error when creating the database.",
                                             "Quillmark was unable to load the selected file!"}));
         QCOMPARE(p.asked[1].explanation, QStringLiteral("It seems Quillmark does not have permission to access that file."));
         QVERIFY(!Db::isOpen());
         QVERIFY(!QFileInfo::exists(path));
-        QVERIFY(App().QuitRequested);
+        QVERIFY(App().quitRequested);
     }
 
     // An existing file with no tables at all gets the whole schema, not a partial one.
@@ -556,7 +556,7 @@ private slots:
     {
         const QString path = TestEnv::newPath();
         writeFile(path, QByteArray());
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 11);
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM CheckPrintFormats"), 5);
         QCOMPARE(texts(db(), "SELECT dbVers FROM DatabaseVersion"), QStringList{"2"});
@@ -565,11 +565,11 @@ private slots:
     void showDataFile()
     {
         TestEnv::urlOpener().opened.clear();
-        Preferences::LastLoadedFilePath = QStringLiteral("-1");
-        App().ShowDataFileInFinder();
+        Preferences::lastOpenedFilePath = QStringLiteral("-1");
+        App().showCompanyFileInFolder();
         QVERIFY(TestEnv::urlOpener().opened.isEmpty());
-        Preferences::LastLoadedFilePath = QStringLiteral("/gone/folder/Company.qmkd");
-        App().ShowDataFileInFinder();
+        Preferences::lastOpenedFilePath = QStringLiteral("/gone/folder/Company.qmkd");
+        App().showCompanyFileInFolder();
         QCOMPARE(TestEnv::urlOpener().opened, QStringList{"file:///gone/folder"});
     }
 
@@ -620,9 +620,9 @@ private slots:
         db().exec("INSERT INTO LoginInfo (PWS) VALUES ('" + PasswordHash::makeRecord(QStringLiteral("Open Up"), 1000).toStdString() + "')");
         TestEnv::closeCompany();
         PromptDriver driver({QStringLiteral("open up "), QStringLiteral("nope"), QStringLiteral("OPEN UP")}, false);
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
         QVERIFY(driver.sawLock);
-        QVERIFY(!App().ISLOCKED);
+        QVERIFY(!App().isLocked);
         QCOMPARE(TestEnv::beeper().count, 2);
         QCOMPARE(TestEnv::prompter().messages(),
                  (QStringList{"You've entered an incorrect password.", "You've entered an incorrect password."}));
@@ -637,7 +637,7 @@ private slots:
         db().exec("INSERT INTO LoginInfo (PWS) VALUES ('other')");
         TestEnv::closeCompany();
         PromptDriver driver({QStringLiteral("SECRET")}, false);
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
         QVERIFY(verifiesStored(QStringLiteral("secret")));
         QVERIFY(!texts(db(), "SELECT PWS FROM LoginInfo").first().contains(QStringLiteral("Secret")));
     }
@@ -652,13 +652,13 @@ private slots:
         ScriptedPrompter& p = TestEnv::prompter();
         p.answers = {QStringLiteral("OK"), QStringLiteral("Quit Quillmark")};
         PromptDriver driver({}, true);
-        QVERIFY(!App().LoadDataBase(path, true, false));
+        QVERIFY(!App().loadCompanyFile(path, true, false));
         QCOMPARE(driver.shown, 0);
         QVERIFY(p.asked[0].message.startsWith(QStringLiteral("Database Error: ")));
         QCOMPARE(p.asked[1].explanation, QStringLiteral("It seems Quillmark does not have permission to access that file."));
         QVERIFY(!Db::isOpen());
         QVERIFY(!MainWindow::existing());
-        QCOMPARE(Preferences::LastLoadedFilePath, QStringLiteral("-1"));
+        QCOMPARE(Preferences::lastOpenedFilePath, QStringLiteral("-1"));
     }
 
     // Every text of the dialog shows whole at its designed size, and it says what the
@@ -772,13 +772,13 @@ private slots:
     void switchCommitsPendingWork()
     {
         const QString first = TestEnv::openNewCompany();
-        App().OrdersDBPath = first;
+        App().companyFilePath = first;
         MainWindow::instance();
         db().exec("BEGIN");
         db().exec("INSERT INTO Organizations (Name) VALUES ('pending')");
         const QString second = TestEnv::newPath();
-        QVERIFY(App().SwitchToCompanyFile(second));
-        QCOMPARE(App().OrdersDBPath, QFileInfo(second).absoluteFilePath());
+        QVERIFY(App().switchToCompanyFile(second));
+        QCOMPARE(App().companyFilePath, QFileInfo(second).absoluteFilePath());
         SQLite::Database old(first.toStdString(), SQLite::OPEN_READONLY);
         QCOMPARE(scalar(old, "SELECT COUNT(*) FROM Organizations"), 1);
     }
@@ -787,9 +787,9 @@ private slots:
     // is still handling the click.
     void openFromMainWindowMenu()
     {
-        App().InstallMenuBar(false);
+        App().installMenuBar(false);
         const QString current = TestEnv::newPath();
-        QVERIFY(App().LoadDataBase(current, true, false));
+        QVERIFY(App().loadCompanyFile(current, true, false));
         QPointer<MainWindow> before = MainWindow::existing();
         QVERIFY(before);
         before->show();
@@ -807,7 +807,7 @@ private slots:
         file->setActiveAction(open);
         QVERIFY(open->isEnabled());
         QTest::keyClick(file, Qt::Key_Return);
-        QTRY_COMPARE(App().OrdersDBPath, QFileInfo(other).absoluteFilePath());
+        QTRY_COMPARE(App().companyFilePath, QFileInfo(other).absoluteFilePath());
         QTRY_VERIFY(before.isNull());
         QVERIFY(MainWindow::existing());
         QVERIFY(!file->isVisible());
@@ -817,7 +817,7 @@ private slots:
     void switchCancelledWhenCommitFails()
     {
         const QString first = TestEnv::openNewCompany();
-        App().OrdersDBPath = first;
+        App().companyFilePath = first;
         MainWindow* main = MainWindow::instance();
         SQLite::Database reader(first.toStdString(), SQLite::OPEN_READONLY);
         SQLite::Statement hold(reader, "SELECT * FROM CheckPrintFormats");
@@ -825,12 +825,12 @@ private slots:
         db().exec("BEGIN");
         db().exec("INSERT INTO Organizations (Name) VALUES ('pending')");
         TestEnv::prompter().answers = {QStringLiteral("OK")};
-        QVERIFY(!App().SwitchToCompanyFile(TestEnv::newPath()));
+        QVERIFY(!App().switchToCompanyFile(TestEnv::newPath()));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(
             QStringLiteral("Database Error: The company file is locked by another program.")));
         QCOMPARE(MainWindow::existing(), main);
         QVERIFY(main->isVisible());
-        QCOMPARE(App().OrdersDBPath, first);
+        QCOMPARE(App().companyFilePath, first);
         hold.reset();
         db().exec("ROLLBACK");
     }
@@ -844,20 +844,20 @@ private slots:
         db().exec("INSERT INTO Organizations (Name) VALUES ('keep me')");
         TestEnv::closeCompany();
         const QString current = TestEnv::newPath();
-        QVERIFY(App().LoadDataBase(current, true, false));
+        QVERIFY(App().loadCompanyFile(current, true, false));
         ScriptedPrompter& p = TestEnv::prompter();
         p.reset();
-        App().DoNewCompany(false, false);
+        App().createNewCompany(false, false);
         QCOMPARE(p.fileCaptions.size(), 1);
-        QCOMPARE(App().OrdersDBPath, QFileInfo(current).absoluteFilePath());
+        QCOMPARE(App().companyFilePath, QFileInfo(current).absoluteFilePath());
         QVERIFY(MainWindow::existing());
 
         p.files = {existing};
-        App().DoNewCompany(false, false);
-        QCOMPARE(App().OrdersDBPath, existing);
+        App().createNewCompany(false, false);
+        QCOMPARE(App().companyFilePath, existing);
         QCOMPARE(texts(db(), "SELECT Name FROM Organizations"), QStringList{});
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM CheckPrintFormats") > 0, true); // a whole new company
-        QVERIFY(App().HASOPENEDMAINWIN);
+        QVERIFY(App().hasOpenedMainWindow);
         QVERIFY(MainWindow::existing());
         QCOMPARE(QDir(QFileInfo(existing).absolutePath()).entryList({QStringLiteral("*.new")}, QDir::Files), QStringList{});
 
@@ -869,9 +869,9 @@ private slots:
         writeFile(blocked + QStringLiteral("/inside.txt"), "kept");
         p.reset();
         p.files = {blocked};
-        App().DoNewCompany(false, false);
+        App().createNewCompany(false, false);
         QCOMPARE(p.lastMessage(), QStringLiteral("The new company could not be made in place of the existing file."));
-        QCOMPARE(App().OrdersDBPath, existing);
+        QCOMPARE(App().companyFilePath, existing);
         QCOMPARE(texts(db(), "SELECT Name FROM Organizations"), QStringList{"open one"});
         QVERIFY(QFile::exists(blocked + QStringLiteral("/inside.txt")));
         QCOMPARE(QDir(QFileInfo(blocked).absolutePath()).entryList({QStringLiteral("*.new")}, QDir::Files), QStringList{});
@@ -884,14 +884,14 @@ private slots:
         TestEnv::openNewCompany();
         db().exec("INSERT INTO Organizations (Name) VALUES ('kept')");
         const QString target = TestEnv::tempDir() + QStringLiteral("/backups/new folder/Co Backup.qmkb");
-        QVERIFY(CompanyFile::BackupCompanyFile(target));
+        QVERIFY(CompanyFile::backupCompanyFile(target));
         {
             SQLite::Database copy(target.toStdString(), SQLite::OPEN_READONLY);
             QCOMPARE(dump(copy), dump(db()));
         }
         // a second backup replaces the first; no temporary file stays behind
         db().exec("INSERT INTO Organizations (Name) VALUES ('second')");
-        QVERIFY(CompanyFile::BackupCompanyFile(target));
+        QVERIFY(CompanyFile::backupCompanyFile(target));
         SQLite::Database copy(target.toStdString(), SQLite::OPEN_READONLY);
         QCOMPARE(scalar(copy, "SELECT COUNT(*) FROM Organizations"), 2);
         QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"Co Backup.qmkb"});
@@ -903,12 +903,12 @@ private slots:
         TestEnv::openNewCompany();
         const QString blocker = TestEnv::newPath(QStringLiteral(".file"));
         writeFile(blocker, "not a folder");
-        QVERIFY(!CompanyFile::BackupCompanyFile(blocker + QStringLiteral("/Co Backup.qmkb")));
+        QVERIFY(!CompanyFile::backupCompanyFile(blocker + QStringLiteral("/Co Backup.qmkb")));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The backup could not be saved."));
         // an existing target that cannot be replaced stays as it was
         const QString dirTarget = TestEnv::newPath(QStringLiteral(".qmkb"));
         QVERIFY(QDir().mkpath(dirTarget + QStringLiteral("/inside")));
-        QVERIFY(!CompanyFile::WriteBackup(dirTarget));
+        QVERIFY(!CompanyFile::writeBackup(dirTarget));
         QVERIFY(QFileInfo(dirTarget + QStringLiteral("/inside")).isDir());
         QCOMPARE(QDir(QFileInfo(dirTarget).absolutePath()).entryList({QStringLiteral(".*.qmkb.*")}, QDir::Files | QDir::Hidden),
                  QStringList{});
@@ -939,7 +939,7 @@ private slots:
             QVERIFY(QFile::link(info.absolutePath(), folderLink));
             target = folderLink + QLatin1Char('/') + info.fileName();
         }
-        QVERIFY(!CompanyFile::BackupCompanyFile(target));
+        QVERIFY(!CompanyFile::backupCompanyFile(target));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The backup could not be saved."));
         QVERIFY(!TestEnv::prompter().asked.last().explanation.isEmpty());
 
@@ -956,12 +956,12 @@ private slots:
         TestEnv::openNewCompany();
         const QString date = Clock::instance().today().toString(QStringLiteral("yyyy-MM-dd"));
         // No company name: the company file's name, never a name starting with a blank.
-        App().OrdersDBPath = QStringLiteral("/tmp/Smith Plumbing.qmkd");
-        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("Smith Plumbing Backup %1.qmkb").arg(date));
-        App().OrdersDBPath.clear();
-        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("Quillmark Backup %1.qmkb").arg(date));
-        Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("  A/B Traders "));
-        QCOMPARE(CompanyFile::ProposedBackupName(), QStringLiteral("A-B Traders Backup %1.qmkb").arg(date));
+        App().companyFilePath = QStringLiteral("/tmp/Smith Plumbing.qmkd");
+        QCOMPARE(CompanyFile::suggestedBackupName(), QStringLiteral("Smith Plumbing Backup %1.qmkb").arg(date));
+        App().companyFilePath.clear();
+        QCOMPARE(CompanyFile::suggestedBackupName(), QStringLiteral("Quillmark Backup %1.qmkb").arg(date));
+        Globals::saveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("  A/B Traders "));
+        QCOMPARE(CompanyFile::suggestedBackupName(), QStringLiteral("A-B Traders Backup %1.qmkb").arg(date));
     }
 
     // Start-up reads the preferences file and opens the file it remembers. (Runs last: the
@@ -970,13 +970,13 @@ private slots:
     {
         const QString path = TestEnv::openNewCompany();
         TestEnv::closeCompany();
-        Preferences::LastLoadedFilePath = path;
-        QVERIFY(Preferences::SavePreferences());
-        Preferences::ResetToDefaults();
+        Preferences::lastOpenedFilePath = path;
+        QVERIFY(Preferences::savePreferences());
+        Preferences::resetToDefaults();
         App().onOpen();
-        QCOMPARE(App().OrdersDBPath, path);
-        QVERIFY(App().HASOPENEDMAINWIN);
-        QVERIFY(App().GlobalPageSetup);
+        QCOMPARE(App().companyFilePath, path);
+        QVERIFY(App().hasOpenedMainWindow);
+        QVERIFY(App().printerPageSetup);
         QVERIFY(MainWindow::existing() && MainWindow::existing()->isVisible());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }

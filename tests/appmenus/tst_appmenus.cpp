@@ -91,7 +91,7 @@ class TestAppMenus : public QObject {
 private slots:
     void initTestCase()
     {
-        App().InstallMenuBar();
+        App().installMenuBar();
     }
 
     void init()
@@ -99,9 +99,9 @@ private slots:
         TestEnv::prompter().reset();
         TestEnv::beeper().count = 0;
         TestEnv::urlOpener().opened.clear();
-        App().ISLOCKED = false;
+        App().isLocked = false;
         AppCommands::hooks() = AppCommandHooks();
-        Preferences::ShowErrorWarnings = true;
+        Preferences::showErrorWarnings = true;
         TestEnv::openNewCompany();
     }
 
@@ -405,7 +405,7 @@ private slots:
 
         QAction* caption = MenuBar::instance().item(QStringLiteral("CompanyCompanyName"));
         QCOMPARE(caption->text(), QStringLiteral("New Company"));
-        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Smith & Sons")));
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Smith & Sons")));
         emit MenuBar::instance().menu(QStringLiteral("Company"))->aboutToShow(); // a menu opening runs the pass
         QCOMPARE(caption->text(), QStringLiteral("Smith && Sons"));
         QVERIFY(!caption->isEnabled());
@@ -423,8 +423,8 @@ private slots:
         QCOMPARE(perAccount->actions().at(1)->text(), QStringLiteral("b&&c"));
 
         // While the password prompt is open the caption keeps what the last pass left.
-        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Other")));
-        App().ISLOCKED = true;
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Other")));
+        App().isLocked = true;
         Db::conn().exec("INSERT INTO Accounts (Name, Type) VALUES ('Gamma', 0)");
         MenuCommands::runEnablingPass();
         QCOMPARE(caption->text(), QStringLiteral("Smith && Sons"));
@@ -449,7 +449,7 @@ private slots:
         QFETCH(QString, item);
         int reports = 0;
         AppCommands::hooks().openReport = [&reports](int) { ++reports; };
-        App().ISLOCKED = true;
+        App().isLocked = true;
         QVERIFY(AppCommands::run(item));
         QCOMPARE(TestEnv::beeper().count, 1);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
@@ -463,7 +463,7 @@ private slots:
         QWidget w;
         w.setGeometry(40, 50, 300, 200);
         w.show();
-        App().ISLOCKED = true;
+        App().isLocked = true;
         QVERIFY(AppCommands::run(QStringLiteral("WindowRestoreWindowPositions")));
         QCOMPARE(TestEnv::beeper().count, 0);
         QCOMPARE(w.pos(), QPoint(200, 200));
@@ -475,7 +475,7 @@ private slots:
         QCOMPARE(AppCommands::boundNames().size(), 61);
         // Help pages open in the browser.
         QVERIFY(!AppCommands::run(QStringLiteral("HelpReportBug")));
-        QCOMPARE(TestEnv::urlOpener().opened, QStringList{QuillmarkApp::SupportRequestURL});
+        QCOMPARE(TestEnv::urlOpener().opened, QStringList{QuillmarkApp::supportRequestUrl});
         // Reports open a new window of their kind each time.
         QList<int> kinds;
         AppCommands::hooks().openReport = [&kinds](int k) { kinds.append(k); };
@@ -561,12 +561,12 @@ private slots:
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         // The proposed name is the company's name (the file's when it has none), " Backup " and
         // the date, beside the company file.
-        const QString folder = QFileInfo(App().OrdersDBPath).absolutePath();
+        const QString folder = QFileInfo(App().companyFilePath).absolutePath();
         const QString date = Clock::instance().today().toString(QStringLiteral("yyyy-MM-dd"));
         QCOMPARE(TestEnv::prompter().suggestedPaths.value(0),
-                 QDir(folder).filePath(QFileInfo(App().OrdersDBPath).completeBaseName() + QStringLiteral(" Backup ") + date
+                 QDir(folder).filePath(QFileInfo(App().companyFilePath).completeBaseName() + QStringLiteral(" Backup ") + date
                                        + QStringLiteral(".qmkb")));
-        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("A/B Traders")));
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("A/B Traders")));
         QVERIFY(!AppCommands::run(QStringLiteral("FileBackupData"))); // cancelled: nothing happens
         QCOMPARE(TestEnv::prompter().suggestedPaths.value(1),
                  QDir(folder).filePath(QStringLiteral("A-B Traders Backup %1.qmkb").arg(date)));
@@ -592,23 +592,23 @@ private slots:
                 "Currency, Reconciled) VALUES (0, 2, 1, 0, '2026-06-01 00:00:00', 40, 'CU-1111', 0)");
         QVERIFY(!AppCommands::isAvailable(QStringLiteral("EditDuplicate"))); // no main window yet
         MainWindow* w = MainWindow::instance();
-        w->IRFLoadAccounts();
-        w->SelectAccount(1);
+        w->reloadAccountList();
+        w->selectAccountRow(1);
         RegisterView* reg = w->registerView;
-        QTRY_VERIFY(!reg->IsLoading() && reg->model()->FindRowByID(1) >= 0);
+        QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(1) >= 0);
         QVERIFY(AppCommands::isAvailable(QStringLiteral("EditClear")));
 
-        reg->SetListIndex(reg->model()->FindRowByID(1));
+        reg->SetListIndex(reg->model()->rowOfTransaction(1));
         TestEnv::prompter().answers = {QStringLiteral("Duplicate")};
         QVERIFY(AppCommands::run(QStringLiteral("EditDuplicate")));
-        Globals::WaitForBalanceThreads(5000);
+        Globals::waitForBalanceWorkers(5000);
         QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions"), 2);
 
         QTRY_VERIFY(!reg->IsLoading());
-        reg->SetListIndex(reg->model()->FindRowByID(1));
+        reg->SetListIndex(reg->model()->rowOfTransaction(1));
         TestEnv::prompter().answers = {QStringLiteral("Delete")};
         QVERIFY(AppCommands::run(QStringLiteral("EditClear")));
-        Globals::WaitForBalanceThreads(5000);
+        Globals::waitForBalanceWorkers(5000);
         QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions WHERE ID = 1"), 0);
         QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions"), 1);
 
@@ -626,13 +626,13 @@ private slots:
     void methodTrail()
     {
         for (int i = 1; i <= 12; ++i)
-            App().addcurrentmethod(QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')));
+            App().addToMethodTrail(QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')));
         QStringList trail = App().methodTrail();
         QCOMPARE(trail.size(), 11);
         QCOMPARE(trail.first(), QStringLiteral("0000002"));
         QCOMPARE(trail.last(), QStringLiteral("0000012"));
-        App().addcurrentmethod(QStringLiteral("00503-0027R"));
-        App().addcurrentmethod(QString());
+        App().addToMethodTrail(QStringLiteral("00503-0027R"));
+        App().addToMethodTrail(QString());
         trail = App().methodTrail();
         QCOMPARE(trail.at(9), QStringLiteral("00503-0027R"));
         QCOMPARE(trail.at(10), QString());
@@ -664,13 +664,13 @@ private slots:
             std::make_exception_ptr(std::runtime_error("x")), std::make_exception_ptr(SQLite::Exception("x", 1)),
             std::make_exception_ptr(42)};
         for (int i = 0; i < 11; ++i)
-            App().addcurrentmethod(QString());
-        App().addcurrentmethod(QStringLiteral("0001183"));
-        App().addcurrentmethod(QStringLiteral("0000806ccw"));
+            App().addToMethodTrail(QString());
+        App().addToMethodTrail(QStringLiteral("0001183"));
+        App().addToMethodTrail(QStringLiteral("0000806ccw"));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         TestEnv::prompter().answers = {QStringLiteral("OK")};
 
-        QVERIFY(App().Event_UnhandledException(errors[which]));
+        QVERIFY(App().onUnhandledException(errors[which]));
 
         const QString trail = QString(9, CR) + CR + QStringLiteral("0001183") + CR + QStringLiteral("0000806ccw");
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
@@ -681,28 +681,28 @@ private slots:
                                     CR + trail);
         QCOMPARE(r.buttons, (QStringList{"OK", "Cancel", "Don't Show Errors"}));
         QCOMPARE(QGuiApplication::clipboard()->text(), name + CR + trail);
-        QCOMPARE(TestEnv::urlOpener().opened, QStringList{QuillmarkApp::SupportRequestURL});
+        QCOMPARE(TestEnv::urlOpener().opened, QStringList{QuillmarkApp::supportRequestUrl});
     }
 
     void unhandledErrorCancelAndDontShow()
     {
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         TestEnv::prompter().answers = {QStringLiteral("Cancel")};
-        QVERIFY(App().Event_UnhandledException(std::make_exception_ptr(NilObjectException())));
+        QVERIFY(App().onUnhandledException(std::make_exception_ptr(NilObjectException())));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QVERIFY(TestEnv::urlOpener().opened.isEmpty());
-        QVERIFY(Preferences::ShowErrorWarnings);
+        QVERIFY(Preferences::showErrorWarnings);
 
         TestEnv::prompter().answers = {QStringLiteral("Don't Show Errors")};
-        QVERIFY(App().Event_UnhandledException(std::make_exception_ptr(NilObjectException())));
-        QVERIFY(!Preferences::ShowErrorWarnings);
-        QFile prefs(Preferences::prefsFilePath());
+        QVERIFY(App().onUnhandledException(std::make_exception_ptr(NilObjectException())));
+        QVERIFY(!Preferences::showErrorWarnings);
+        QFile prefs(Preferences::preferencesFilePath());
         QVERIFY(prefs.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(prefs.readAll()).contains(QStringLiteral("<ModPrefs.ShowErrorWarnings>")));
 
         // Reports are off now: nothing is shown, copied or opened.
         TestEnv::prompter().reset();
-        QVERIFY(App().Event_UnhandledException(std::make_exception_ptr(NilObjectException())));
+        QVERIFY(App().onUnhandledException(std::make_exception_ptr(NilObjectException())));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
@@ -744,11 +744,11 @@ private slots:
             db.exec("INSERT INTO NoSuchTable VALUES (1)");
         } catch (const SQLite::Exception&) {
         }
-        App().DisplayDatabaseError(false);
+        App().showDatabaseError(false);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Database Error: 1\n\nno such table: NoSuchTable"));
         QCOMPARE(scalar("SELECT COUNT(*) FROM Accounts WHERE Name = 'Pending'"), 1); // kept without rollback
 
-        App().DisplayDatabaseError(true, 19, QStringLiteral("constraint failed"));
+        App().showDatabaseError(true, 19, QStringLiteral("constraint failed"));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Database Error: 19\n\nconstraint failed"));
         QCOMPARE(scalar("SELECT COUNT(*) FROM Accounts WHERE Name = 'Pending'"), 0);
     }
@@ -760,15 +760,15 @@ private slots:
             if (!i.flags().testFlag(QNetworkInterface::IsLoopBack) && !i.hardwareAddress().isEmpty() &&
                 i.hardwareAddress() != QStringLiteral("00:00:00:00:00:00"))
                 mac = i.hardwareAddress();
-        QuillmarkApp::DebugComputerAddresses = QString();
-        QVERIFY(!App().CheckIfDebugComp());
-        QuillmarkApp::DebugComputerAddresses = QStringLiteral("not an address,,");
-        QVERIFY(!App().CheckIfDebugComp());
+        QuillmarkApp::debugComputerAddresses = QString();
+        QVERIFY(!App().isDebugComputer());
+        QuillmarkApp::debugComputerAddresses = QStringLiteral("not an address,,");
+        QVERIFY(!App().isDebugComputer());
         if (!mac.isEmpty()) {
-            QuillmarkApp::DebugComputerAddresses = QStringLiteral("00:00:5E:00:53:01,") + mac.toUpper();
-            QVERIFY(App().CheckIfDebugComp());
+            QuillmarkApp::debugComputerAddresses = QStringLiteral("00:00:5E:00:53:01,") + mac.toUpper();
+            QVERIFY(App().isDebugComputer());
         }
-        QuillmarkApp::DebugComputerAddresses = QString();
+        QuillmarkApp::debugComputerAddresses = QString();
         QVERIFY(!MenuBar::instance().item(QStringLiteral("BraintreeImport"))->isVisible());
     }
 
@@ -776,7 +776,7 @@ private slots:
 
     void checkForAndCreateAPAR()
     {
-        const qint64 payable = App().CheckForAndCreateAPAR(6);
+        const qint64 payable = App().findOrCreateReceivablePayable(6);
         QVERIFY(payable > 0);
         QCOMPARE(scalar("SELECT ID FROM Accounts WHERE Type = 6"), payable);
         // the receivable account is made first
@@ -793,14 +793,14 @@ private slots:
         QVERIFY(row.getColumn(5).isNull() && row.getColumn(6).isNull());
 
         // Found again, nothing created; 0 asks only that both exist.
-        QCOMPARE(App().CheckForAndCreateAPAR(6), payable);
-        QCOMPARE(App().CheckForAndCreateAPAR(0), qint64(0));
+        QCOMPARE(App().findOrCreateReceivablePayable(6), payable);
+        QCOMPARE(App().findOrCreateReceivablePayable(0), qint64(0));
         QCOMPARE(scalar("SELECT COUNT(*) FROM Accounts"), 2);
         // The lowest ID serves.
         Db::conn().exec("INSERT INTO Accounts (ID, Name, Type) VALUES (1000, 'Second', 5)");
         Db::conn().exec("UPDATE Accounts SET ID = 900 WHERE Name = 'Accounts Receivable'");
         Db::conn().exec("INSERT INTO Accounts (ID, Name, Type) VALUES (7, 'Lowest', 5)");
-        QCOMPARE(App().CheckForAndCreateAPAR(5), qint64(7));
+        QCOMPARE(App().findOrCreateReceivablePayable(5), qint64(7));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
@@ -817,7 +817,7 @@ private slots:
     {
         QFETCH(QString, breakage);
         Db::conn().exec(breakage.toStdString());
-        QCOMPARE(App().CheckForAndCreateAPAR(5), qint64(0));
+        QCOMPARE(App().findOrCreateReceivablePayable(5), qint64(0));
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         if (breakage.startsWith(QStringLiteral("CREATE")))
@@ -826,30 +826,30 @@ private slots:
 
     void accountTypesAndDefaults()
     {
-        QCOMPARE(App().AccountTypeNames.size(), 10);
-        QCOMPARE(App().AccountTypeNames.at(5), QStringLiteral("Accounts Receivable"));
+        QCOMPARE(App().accountTypeNames.size(), 10);
+        QCOMPARE(App().accountTypeNames.at(5), QStringLiteral("Accounts Receivable"));
         // The exchange relation is symmetric.
         for (int a = 0; a < 10; ++a)
             for (int b = 0; b < 10; ++b)
-                QCOMPARE(App().AccountAcceptableTransactions.at(a).contains(QStringLiteral(",%1,").arg(b)),
-                         App().AccountAcceptableTransactions.at(b).contains(QStringLiteral(",%1,").arg(a)));
-        QCOMPARE(Globals::CompanySettingDefaults.size(), 15);
-        QCOMPARE(Globals::CompanySettingDefaults.at(0).toDateTime(), QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-        QCOMPARE(Globals::GetCompanySetting(QStringLiteral("BRKSYNClasttime"), QStringLiteral("string"), 12).toString(),
+                QCOMPARE(App().acceptableTransactionsByType.at(a).contains(QStringLiteral(",%1,").arg(b)),
+                         App().acceptableTransactionsByType.at(b).contains(QStringLiteral(",%1,").arg(a)));
+        QCOMPARE(Globals::companySettingDefaults.size(), 15);
+        QCOMPARE(Globals::companySettingDefaults.at(0).toDateTime(), QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+        QCOMPARE(Globals::readCompanySetting(QStringLiteral("BRKSYNClasttime"), QStringLiteral("string"), 12).toString(),
                  QStringLiteral("NONE"));
-        QCOMPARE(App().DefaultPaymentMethods.size(), 10);
-        QCOMPARE(App().DefaultPaymentMethods.last(), QStringLiteral("Other"));
-        QCOMPARE(Preferences::AccountColors.size(), 10);
+        QCOMPARE(App().defaultPaymentMethods.size(), 10);
+        QCOMPARE(App().defaultPaymentMethods.last(), QStringLiteral("Other"));
+        QCOMPARE(Preferences::accountColors.size(), 10);
     }
 
     // ---- sample data ------------------------------------------------------------------------
 
     void sampleData()
     {
-        App().RandomDataSeed = 7;
+        App().sampleDataSeed = 7;
         int charts = 0;
         AppCommands::hooks().showCharts = [&charts] { ++charts; };
-        QVERIFY(App().DoGenerateRandomData());
+        QVERIFY(App().generateSampleData());
         QCOMPARE(charts, 1);
         QCOMPARE(scalar("SELECT COUNT(*) FROM Accounts"), 6);
         QCOMPARE(scalar("SELECT COUNT(*) FROM People"), 4);
@@ -878,23 +878,23 @@ private slots:
         // The same seed gives the same data.
         const qint64 sum1 = scalar("SELECT SUM(Amount) FROM Transactions");
         TestEnv::openNewCompany();
-        QVERIFY(App().DoGenerateRandomData());
+        QVERIFY(App().generateSampleData());
         QCOMPARE(scalar("SELECT SUM(Amount) FROM Transactions"), sum1);
-        App().RandomDataSeed.reset();
+        App().sampleDataSeed.reset();
     }
 
     // A failure part way leaves nothing behind and is reported.
     void sampleDataFailure()
     {
-        App().RandomDataSeed = 1;
+        App().sampleDataSeed = 1;
         Db::conn().exec("CREATE TRIGGER t BEFORE INSERT ON Transactions WHEN NEW.Amount = -3.5 "
                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-        QVERIFY(!App().DoGenerateRandomData());
+        QVERIFY(!App().generateSampleData());
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("disk full")));
         QCOMPARE(scalar("SELECT COUNT(*) FROM Accounts"), 0);
         QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions"), 0);
-        App().RandomDataSeed.reset();
+        App().sampleDataSeed.reset();
     }
 
     // ---- documents ------------------------------------------------------------------------
@@ -903,30 +903,30 @@ private slots:
     {
         QCOMPARE(FileTypes::all().size(), 11);
         QCOMPARE(FileTypes::all().first().displayName, QStringLiteral("text"));
-        QCOMPARE(FileTypes::QuillmarkData().extensions, QStringLiteral(".qmkd"));
-        QCOMPARE(FileTypes::QuillmarkBackupFile().filter(), QStringLiteral("Quillmark Backup File (*.qmkb)"));
-        QVERIFY(FileTypes::ImageJpeg().matches(QStringLiteral("photo.JPEG")));
-        QVERIFY(!FileTypes::QuickbooksIIFFile().matches(QStringLiteral("a.iif.txt")));
+        QCOMPARE(FileTypes::quillmarkCompanyFile().extensions, QStringLiteral(".qmkd"));
+        QCOMPARE(FileTypes::quillmarkBackupFile().filter(), QStringLiteral("Quillmark Backup File (*.qmkb)"));
+        QVERIFY(FileTypes::imageJpeg().matches(QStringLiteral("photo.JPEG")));
+        QVERIFY(!FileTypes::quickbooksIifFile().matches(QStringLiteral("a.iif.txt")));
     }
 
     void openDocument()
     {
         QStringList imports;
         AppCommands::hooks().importIIF = [&imports](const QString& p, const QString& m) { imports << p + "|" + m; };
-        const QString before = App().OrdersDBPath;
-        App().Event_OpenDocument(QStringLiteral("/tmp/Ledger.IIF"));
-        App().Event_OpenDocument(QStringLiteral("/tmp/statement.qif"));
-        App().Event_OpenDocument(QStringLiteral("/tmp/notes.txt"));
+        const QString before = App().companyFilePath;
+        App().onOpenDocument(QStringLiteral("/tmp/Ledger.IIF"));
+        App().onOpenDocument(QStringLiteral("/tmp/statement.qif"));
+        App().onOpenDocument(QStringLiteral("/tmp/notes.txt"));
         QCOMPARE(imports, QStringList{"/tmp/Ledger.IIF|"});
-        QCOMPARE(App().OrdersDBPath, before);
+        QCOMPARE(App().companyFilePath, before);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
 
-        App().ISLOCKED = true;
-        App().Event_OpenDocument(QStringLiteral("/tmp/Other.qmkd"));
-        App().Event_OpenDocument(QStringLiteral("/tmp/Ledger.iif"));
+        App().isLocked = true;
+        App().onOpenDocument(QStringLiteral("/tmp/Other.qmkd"));
+        App().onOpenDocument(QStringLiteral("/tmp/Ledger.iif"));
         QCOMPARE(TestEnv::beeper().count, 2);
         QCOMPARE(imports.size(), 1);
-        QCOMPARE(App().OrdersDBPath, before);
+        QCOMPARE(App().companyFilePath, before);
     }
 
     // A company file or backup handed over replaces the open file (the extension in any case).
@@ -938,10 +938,10 @@ private slots:
         TestEnv::openNewCompany();
         Db::conn().exec("BEGIN");
         Db::conn().exec("INSERT INTO Accounts (Name, Type) VALUES ('Pending', 0)");
-        const QString first = App().OrdersDBPath;
+        const QString first = App().companyFilePath;
 
-        App().Event_OpenDocument(backup);
-        QCOMPARE(App().OrdersDBPath, backup);
+        App().onOpenDocument(backup);
+        QCOMPARE(App().companyFilePath, backup);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         SQLite::Database old(first.toStdString(), SQLite::OPEN_READONLY);
         SQLite::Statement q(old, "SELECT COUNT(*) FROM Accounts WHERE Name = 'Pending'");
@@ -954,18 +954,18 @@ private slots:
     {
         const QString other = TestEnv::openNewCompany();
         TestEnv::openNewCompany();
-        const QString current = App().OrdersDBPath;
+        const QString current = App().companyFilePath;
         QDialog editor;
         editor.setModal(true);
         editor.show();
         QVERIFY(QApplication::activeModalWidget() == &editor);
-        App().Event_OpenDocument(other);
-        QCOMPARE(App().OrdersDBPath, current);
+        App().onOpenDocument(other);
+        QCOMPARE(App().companyFilePath, current);
         QCOMPARE(TestEnv::beeper().count, 1);
         QVERIFY(editor.isVisible());
         editor.hide();
-        App().Event_OpenDocument(other);
-        QCOMPARE(App().OrdersDBPath, other);
+        App().onOpenDocument(other);
+        QCOMPARE(App().companyFilePath, other);
     }
 
     // The company file already open (the command line naming the file the preferences just
@@ -973,15 +973,15 @@ private slots:
     void openDocumentOfTheOpenFile()
     {
         const QString path = TestEnv::openNewCompany();
-        App().OrdersDB->exec("CREATE TEMP TABLE SameConnection (x)"); // gone with a new connection
+        App().companyDb->exec("CREATE TEMP TABLE SameConnection (x)"); // gone with a new connection
         const QFileInfo info(path);
         for (const QString& spelling : {path, info.absolutePath() + QStringLiteral("/./") + info.fileName()}) {
-            App().Event_OpenDocument(spelling);
-            QVERIFY(App().OrdersDB);
-            QCOMPARE(App().OrdersDB->execAndGet("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'SameConnection'")
+            App().onOpenDocument(spelling);
+            QVERIFY(App().companyDb);
+            QCOMPARE(App().companyDb->execAndGet("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'SameConnection'")
                          .getInt(),
                      1);
-            QCOMPARE(App().OrdersDBPath, path);
+            QCOMPARE(App().companyFilePath, path);
         }
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QCOMPARE(TestEnv::beeper().count, 0);
@@ -989,20 +989,20 @@ private slots:
 
     void reopenRequest()
     {
-        App().HASOPENEDMAINWIN = false;
-        App().Event_Reopen();
+        App().hasOpenedMainWindow = false;
+        App().onReopen();
         QVERIFY(!MainWindow::existing());
-        App().HASOPENEDMAINWIN = true;
+        App().hasOpenedMainWindow = true;
         MainWindow* w = MainWindow::instance();
         w->hide();
-        App().ISLOCKED = true;
-        App().Event_Reopen();
+        App().isLocked = true;
+        App().onReopen();
         QCOMPARE(TestEnv::beeper().count, 1);
         QVERIFY(!w->isVisible());
-        App().ISLOCKED = false;
-        App().Event_Reopen();
+        App().isLocked = false;
+        App().onReopen();
         QVERIFY(w->isVisible());
-        App().HASOPENEDMAINWIN = false;
+        App().hasOpenedMainWindow = false;
     }
 
     // A document sent by a second start arrives through the channel.
@@ -1025,10 +1025,10 @@ private slots:
     {
         const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillmarkdebug.txt"));
         QFile::remove(path);
-        App().SetUpDebugTrace(true);
+        App().setUpDebugTrace(true);
         QCOMPARE(TestEnv::beeper().count, 3);
-        App().addcurrentmethod(QStringLiteral("0000001"));
-        App().addcurrentmethod(QStringLiteral("00501-0021"));
+        App().addToMethodTrail(QStringLiteral("0000001"));
+        App().addToMethodTrail(QStringLiteral("00501-0021"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), CR + QStringLiteral("---------------BREAK-------------") +

@@ -27,7 +27,7 @@ const QDateTime kNow(QDate(2026, 5, 6), QTime(9, 5, 0));
 
 QString prefsFileText()
 {
-    QFile f(Preferences::prefsFilePath());
+    QFile f(Preferences::preferencesFilePath());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
@@ -57,8 +57,8 @@ QString useBackupFolder(const QString& name)
     const QString folder = TestEnv::tempDir() + name;
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    Preferences::BackupFolderLocation = folder;
-    Preferences::BackupInterval = 1;
+    Preferences::backupFolder = folder;
+    Preferences::backupInterval = 1;
     return folder;
 }
 
@@ -71,16 +71,16 @@ class TestBackup : public QObject {
 private slots:
     void init()
     {
-        Preferences::WaitForBackup();
-        QFile::remove(Preferences::prefsFilePath());
-        Preferences::ResetToDefaults();
+        Preferences::waitForBackup();
+        QFile::remove(Preferences::preferencesFilePath());
+        Preferences::resetToDefaults();
         TestEnv::prompter().reset();
         TestEnv::clock().set(kNow);
     }
 
     void cleanup()
     {
-        Preferences::WaitForBackup();
+        Preferences::waitForBackup();
         TestEnv::closeCompany();
     }
 
@@ -114,15 +114,15 @@ private slots:
         QFETCH(qint64, interval);
         QFETCH(QString, last);
         QFETCH(bool, due);
-        QCOMPARE(Preferences::BackupDue(interval, last, kNow), due);
+        QCOMPARE(Preferences::isBackupDue(interval, last, kNow), due);
     }
 
     // A stored time in the future is due once now has passed it by the interval.
     void futureTimeDueAfterInterval()
     {
         const QString future = kNow.addSecs(3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        QVERIFY(!Preferences::BackupDue(1, future, kNow.addSecs(3600 + 86400)));
-        QVERIFY(Preferences::BackupDue(1, future, kNow.addSecs(3600 + 86401)));
+        QVERIFY(!Preferences::isBackupDue(1, future, kNow.addSecs(3600 + 86400)));
+        QVERIFY(Preferences::isBackupDue(1, future, kNow.addSecs(3600 + 86401)));
     }
 
     void fileNameFollowsLocale()
@@ -131,11 +131,11 @@ private slots:
         QString expected = QStringLiteral("QMKD") + locale.toString(kNow.date(), QLocale::ShortFormat) + QStringLiteral("(")
                            + locale.toString(kNow.time(), QLocale::ShortFormat) + QStringLiteral(").qmkb");
         expected.replace(QLatin1Char('/'), QLatin1Char('.')).replace(QLatin1Char(':'), QLatin1Char('.'));
-        QCOMPARE(Preferences::BackupFileName(kNow), expected);
+        QCOMPARE(Preferences::backupFileName(kNow), expected);
         // en_US: 5/6/26 and 9:05 AM
-        QVERIFY(Preferences::BackupFileName(kNow).startsWith(QStringLiteral("QMKD5.6.26(9.05")));
-        QVERIFY(!Preferences::BackupFileName(kNow).contains(QLatin1Char(':')));
-        QVERIFY(!Preferences::BackupFileName(kNow).contains(QLatin1Char('/')));
+        QVERIFY(Preferences::backupFileName(kNow).startsWith(QStringLiteral("QMKD5.6.26(9.05")));
+        QVERIFY(!Preferences::backupFileName(kNow).contains(QLatin1Char(':')));
+        QVERIFY(!Preferences::backupFileName(kNow).contains(QLatin1Char('/')));
     }
 
     // ---- where the backup goes --------------------------------------------------------------
@@ -144,18 +144,18 @@ private slots:
         const QString defaultFolder =
             QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("Quillmark Backups"));
         QDir(defaultFolder).removeRecursively();
-        QCOMPARE(Preferences::BackupFolder(), defaultFolder);
+        QCOMPARE(Preferences::automaticBackupFolder(), defaultFolder);
         QVERIFY(QFileInfo(defaultFolder).isDir());
 
         const QString chosen = TestEnv::tempDir() + QStringLiteral("/Sicherungen \u00e4\u00f6\u00fc");
         QVERIFY(QDir().mkpath(chosen));
-        Preferences::BackupFolderLocation = chosen;
-        QCOMPARE(Preferences::BackupFolder(), chosen);
+        Preferences::backupFolder = chosen;
+        QCOMPARE(Preferences::automaticBackupFolder(), chosen);
 
         // a chosen folder that was deleted: the default folder, the preference keeps its path
         QDir(chosen).removeRecursively();
-        QCOMPARE(Preferences::BackupFolder(), defaultFolder);
-        QCOMPARE(Preferences::BackupFolderLocation, chosen);
+        QCOMPARE(Preferences::automaticBackupFolder(), defaultFolder);
+        QCOMPARE(Preferences::backupFolder, chosen);
     }
 
     // ---- the backup itself ------------------------------------------------------------------
@@ -170,20 +170,20 @@ private slots:
         makeFile(folder + QStringLiteral("/QMKDold1.qmkb"), 10, 300);
         makeFile(folder + QStringLiteral("/QMKDold2.qmkb"), 10, 200);
         makeFile(folder + QStringLiteral("/QMKDold3.qmkb"), 10, 100);
-        Preferences::BackupFolderLocation = folder;
-        Preferences::BackupInterval = 1;
-        Preferences::BackupLimitMode = 1;
-        Preferences::BackupLimitAmount = 2;
-        Preferences::BackupDoLimit = true;
+        Preferences::backupFolder = folder;
+        Preferences::backupInterval = 1;
+        Preferences::backupLimitMode = 1;
+        Preferences::backupLimit = 2;
+        Preferences::limitBackups = true;
 
         Preferences::CheckDoBackup();
-        QVERIFY(Preferences::BackupRunning());
+        QVERIFY(Preferences::isBackupRunning());
         // no time is stored before the copy is in place
-        QCOMPARE(Preferences::BackupLastBackupDate, QString());
-        Preferences::WaitForBackup();
-        QCOMPARE(Preferences::BackupLastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
+        QCOMPARE(Preferences::lastBackupDate, QString());
+        Preferences::waitForBackup();
+        QCOMPARE(Preferences::lastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
         QVERIFY(prefsFileText().contains(QStringLiteral("<ModPrefs.BackupLastBackupDate>2026-05-06 09:05:00<")));
-        const QString name = Preferences::BackupFileName(kNow);
+        const QString name = Preferences::backupFileName(kNow);
         QCOMPARE(entries(folder), (QStringList{name, QStringLiteral("QMKDold3.qmkb")}));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
 
@@ -193,39 +193,39 @@ private slots:
 
         // not due again until a day has passed
         Preferences::CheckDoBackup();
-        QVERIFY(!Preferences::BackupRunning());
+        QVERIFY(!Preferences::isBackupRunning());
     }
 
     // The backup command is a separate copy: it leaves the schedule as it was.
     void backupCommandLeavesSchedule()
     {
         TestEnv::openNewCompany();
-        Preferences::BackupInterval = 1;
-        Preferences::BackupLastBackupDate = QStringLiteral("2026-05-01 08:00:00");
+        Preferences::backupInterval = 1;
+        Preferences::lastBackupDate = QStringLiteral("2026-05-01 08:00:00");
         QVERIFY(AppCommands::backupTo(TestEnv::newPath(QStringLiteral(".qmkb"))));
-        QCOMPARE(Preferences::BackupLastBackupDate, QStringLiteral("2026-05-01 08:00:00"));
-        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
+        QCOMPARE(Preferences::lastBackupDate, QStringLiteral("2026-05-01 08:00:00"));
+        QVERIFY(!QFile::exists(Preferences::preferencesFilePath()));
     }
 
     void noCompanyFileNoBackup()
     {
         TestEnv::closeCompany();
-        Preferences::BackupInterval = 1;
-        Preferences::BackupLastBackupDate = QString();
+        Preferences::backupInterval = 1;
+        Preferences::lastBackupDate = QString();
         Preferences::CheckDoBackup();
-        QVERIFY(!Preferences::BackupRunning());
-        QCOMPARE(Preferences::BackupLastBackupDate, QString());
+        QVERIFY(!Preferences::isBackupRunning());
+        QCOMPARE(Preferences::lastBackupDate, QString());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
     void neverLeavesTimeUnchanged()
     {
         TestEnv::openNewCompany();
-        Preferences::BackupInterval = 0;
-        Preferences::BackupLastBackupDate = QStringLiteral("garbage");
+        Preferences::backupInterval = 0;
+        Preferences::lastBackupDate = QStringLiteral("garbage");
         Preferences::CheckDoBackup();
-        QVERIFY(!Preferences::BackupRunning());
-        QCOMPARE(Preferences::BackupLastBackupDate, QStringLiteral("garbage"));
+        QVERIFY(!Preferences::isBackupRunning());
+        QCOMPARE(Preferences::lastBackupDate, QStringLiteral("garbage"));
     }
 
     // A folder that is a file: one message, no stored time, a retry at the next check, and no
@@ -239,13 +239,13 @@ private slots:
             QFile f(blocker);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        Preferences::BackupFolderLocation = blocker;
-        Preferences::BackupInterval = 1;
+        Preferences::backupFolder = blocker;
+        Preferences::backupInterval = 1;
 
         for (int attempt = 0; attempt < 3; ++attempt) {
             Preferences::CheckDoBackup();
-            Preferences::WaitForBackup();
-            QCOMPARE(Preferences::BackupLastBackupDate, QString());
+            Preferences::waitForBackup();
+            QCOMPARE(Preferences::lastBackupDate, QString());
         }
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The automatic backup could not be saved.")});
 
@@ -253,20 +253,20 @@ private slots:
         QFile::remove(blocker);
         QVERIFY(QDir().mkpath(blocker));
         Preferences::CheckDoBackup();
-        Preferences::WaitForBackup();
-        QCOMPARE(Preferences::BackupLastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
-        QCOMPARE(entries(blocker), QStringList{Preferences::BackupFileName(kNow)});
+        Preferences::waitForBackup();
+        QCOMPARE(Preferences::lastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
+        QCOMPARE(entries(blocker), QStringList{Preferences::backupFileName(kNow)});
         QCOMPARE(TestEnv::prompter().messages().size(), 1);
 
         QVERIFY(QFile::setPermissions(blocker, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         TestEnv::clock().set(kNow.addDays(2));
         Preferences::CheckDoBackup();
-        Preferences::WaitForBackup();
+        Preferences::waitForBackup();
         QFile::setPermissions(blocker, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (::geteuid() != 0) {
             QCOMPARE(TestEnv::prompter().messages().size(), 2);
-            QCOMPARE(Preferences::BackupLastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
-            QCOMPARE(entries(blocker), QStringList{Preferences::BackupFileName(kNow)});
+            QCOMPARE(Preferences::lastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
+            QCOMPARE(entries(blocker), QStringList{Preferences::backupFileName(kNow)});
         }
     }
 
@@ -293,12 +293,12 @@ private slots:
         small.rlim_cur = 256 * 1024;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
         Preferences::CheckDoBackup();
-        Preferences::WaitForBackup();
+        Preferences::waitForBackup();
         ::setrlimit(RLIMIT_FSIZE, &old);
         ::signal(SIGXFSZ, oldHandler);
 
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The automatic backup could not be saved.")});
-        QCOMPARE(Preferences::BackupLastBackupDate, QString());
+        QCOMPARE(Preferences::lastBackupDate, QString());
         QCOMPARE(entries(folder), QStringList());
     }
 
@@ -322,7 +322,7 @@ private slots:
             }
         });
         const QString folder = useBackupFolder(QStringLiteral("/concurrent"));
-        Preferences::BackupDoLimit = false;
+        Preferences::limitBackups = false;
 
         // each group adds ten rows of one batch number
         std::atomic<bool> stop{false};
@@ -351,13 +351,13 @@ private slots:
         while (groups < 3)
             QThread::msleep(1);
         Preferences::CheckDoBackup();
-        Preferences::WaitForBackup();
+        Preferences::waitForBackup();
         stop = true;
         writer.join();
         QVERIFY(groups > 3);
 
-        const QString path = folder + QLatin1Char('/') + Preferences::BackupFileName(kNow);
-        QCOMPARE(entries(folder), QStringList{Preferences::BackupFileName(kNow)});
+        const QString path = folder + QLatin1Char('/') + Preferences::backupFileName(kNow);
+        QCOMPARE(entries(folder), QStringList{Preferences::backupFileName(kNow)});
         SQLite::Database copy(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
         QCOMPARE(QString::fromStdString(copy.execAndGet("PRAGMA integrity_check").getString()), QStringLiteral("ok"));
         SQLite::Statement partial(copy, "SELECT COUNT(*) FROM (SELECT CheckNumber FROM Transactions WHERE Amount = 2 "
@@ -375,9 +375,9 @@ private slots:
         const QString folder = useBackupFolder(QStringLiteral("/closing"));
         Preferences::CheckDoBackup();
         TestEnv::closeCompany();
-        Preferences::WaitForBackup();
+        Preferences::waitForBackup();
         const QStringList left = entries(folder);
-        QVERIFY2(left.isEmpty() || left == QStringList{Preferences::BackupFileName(kNow)}, qPrintable(left.join(',')));
+        QVERIFY2(left.isEmpty() || left == QStringList{Preferences::backupFileName(kNow)}, qPrintable(left.join(',')));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
@@ -458,7 +458,7 @@ private slots:
             const QStringList parts = f.split(QLatin1Char(':'));
             makeFile(folder + QLatin1Char('/') + parts[0], parts[1].toLongLong(), parts[2].toInt());
         }
-        BackupPruning::limitsize({folder, mode, amount, QString()});
+        BackupPruning::pruneFolder({folder, mode, amount, QString()});
         QStringList expected = left;
         expected.sort(Qt::CaseInsensitive);
         QStringList actual = entries(folder);
@@ -484,7 +484,7 @@ private slots:
         QVERIFY(QFile::link(outside, folder + QStringLiteral("/QMKDdirlink.qmkb")));
 
         const int deleted =
-            BackupPruning::limitsize({folder, 1, 1, folder + QStringLiteral("/QMKDjust.qmkb")});
+            BackupPruning::pruneFolder({folder, 1, 1, folder + QStringLiteral("/QMKDjust.qmkb")});
         QCOMPARE(deleted, 1);
         QCOMPARE(entries(folder), (QStringList{"QMKDa.qmkb", "QMKDdirlink.qmkb", "QMKDjust.qmkb", "QMKDlink.qmkb"}));
         QVERIFY(QFileInfo::exists(outside + QStringLiteral("/target.qmkb")));
@@ -492,10 +492,10 @@ private slots:
 
     void pruneMissingFolderOrFile()
     {
-        QCOMPARE(BackupPruning::limitsize({TestEnv::tempDir() + QStringLiteral("/no such folder"), 1, 1, QString()}), 0);
+        QCOMPARE(BackupPruning::pruneFolder({TestEnv::tempDir() + QStringLiteral("/no such folder"), 1, 1, QString()}), 0);
         const QString file = TestEnv::tempDir() + QStringLiteral("/a file");
         makeFile(file, 1, 1);
-        QCOMPARE(BackupPruning::limitsize({file, 0, 1, QString()}), 0);
+        QCOMPARE(BackupPruning::pruneFolder({file, 0, 1, QString()}), 0);
         QVERIFY(QFileInfo::exists(file));
     }
 
@@ -508,17 +508,17 @@ private slots:
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/deep/deeper")));
         for (int i = 0; i < 3000; ++i)
             makeFile(folder + QStringLiteral("/QMKD%1.qmkb").arg(i, 5, 10, QLatin1Char('0')), 1, i % 500);
-        Preferences::BackupLimitMode = 1;
-        Preferences::BackupLimitAmount = 10;
-        Preferences::LimitBackupSize(folder);
-        QVERIFY(Preferences::PruningRunning());
-        Preferences::BackupLimitAmount = 5;
-        Preferences::LimitBackupSize(folder); // dropped
+        Preferences::backupLimitMode = 1;
+        Preferences::backupLimit = 10;
+        Preferences::pruneBackupFolder(folder);
+        QVERIFY(Preferences::isPruningRunning());
+        Preferences::backupLimit = 5;
+        Preferences::pruneBackupFolder(folder); // dropped
         // files vanish while it runs
         for (int i = 2999; i >= 2900; --i)
             QFile::remove(folder + QStringLiteral("/QMKD%1.qmkb").arg(i, 5, 10, QLatin1Char('0')));
-        Preferences::WaitForBackup();
-        QVERIFY(!Preferences::PruningRunning());
+        Preferences::waitForBackup();
+        QVERIFY(!Preferences::isPruningRunning());
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 10);
     }
 };

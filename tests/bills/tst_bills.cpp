@@ -58,7 +58,7 @@ class TestBills : public QObject {
     }
     BillWindow* openBill(int kind)
     {
-        Globals::NewBillOrPayment(kind);
+        Globals::openBillWindow(kind);
         BillWindow* w = BillWindow::current();
         if (w)
             activate(w);
@@ -130,7 +130,7 @@ private slots:
     {
         TestEnv::openNewCompany();
         TestEnv::prompter().reset();
-        Globals::WriteCompanySetting(QStringLiteral("UseAccountsPayable"), true);
+        Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), true);
         ap = Fixture::addAccount(QStringLiteral("Accounts Payable"), 6);
         ar = Fixture::addAccount(QStringLiteral("Accounts Receivable"), 5);
         rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
@@ -139,7 +139,7 @@ private slots:
         card = Fixture::addAccount(QStringLiteral("Visa Card"), 2);
         // Background work the new accounts started ends before the view counts refreshes.
         QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending(), 10000);
-        QVERIFY(Globals::WaitForBalanceThreads(5000));
+        QVERIFY(Globals::waitForBalanceWorkers(5000));
         view = CountingView();
         view.account = ap;
         Globals::registerView(&view);
@@ -155,7 +155,7 @@ private slots:
                 QSignalSpy(w, &PayBillsWindow::payFinished).wait(10000);
             delete w;
         }
-        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
         CurrencyRates::reset();
         TestEnv::closeCompany();
     }
@@ -175,13 +175,13 @@ private slots:
         QFETCH(int, kind);
         QFETCH(bool, payWindow);
         QFETCH(QString, answer);
-        Globals::WriteCompanySetting(QStringLiteral("UseAccountsPayable"), false);
+        Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), false);
         Fixture::exec("DELETE FROM Accounts WHERE Type IN (5, 6)");
         TestEnv::prompter().answers = QStringList{answer};
         if (payWindow)
             Globals::openPayBillsWindow(kind);
         else
-            Globals::NewBillOrPayment(kind);
+            Globals::openBillWindow(kind);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This company has Accounts Receivable/Payable turned off!"));
         QCOMPARE(settingsShown, answer == QLatin1String("OK") ? 1 : 0);
         QVERIFY(!BillWindow::current() && !PayBillsWindow::current());
@@ -200,7 +200,7 @@ private slots:
         // income, expense, asset and liability accounts only
         QCOMPARE(w->accountCombo->count(), 2);
         QVERIFY(w->accountCombo->findText(QStringLiteral("Checking")) < 0);
-        Globals::NewBillOrPayment(6);
+        Globals::openBillWindow(6);
         QCOMPARE(BillWindow::current(), w);
         QCOMPARE(w->windowTitle(), QStringLiteral("New Payable Bill"));
         QCOMPARE(w->dueDateLabel->text(), QStringLiteral("Date Due:"));
@@ -208,8 +208,8 @@ private slots:
         PayBillsWindow* p = openPay(6);
         QCOMPARE(p->windowTitle(), QStringLiteral("Pay Bills"));
         QCOMPARE(p->itemList->Heading(3), QStringLiteral("Expense Acct."));
-        p->PrepForType(5);
-        p->PrepForType(5);
+        p->prepareForKind(5);
+        p->prepareForKind(5);
         QCOMPARE(p->windowTitle(), QStringLiteral("Receive Payments"));
         QCOMPARE(p->accountLabel->text(), QStringLiteral("To Account:"));
         QCOMPARE(p->methodCombo->count(), 10); // never duplicated
@@ -421,7 +421,7 @@ private slots:
         w->currencyPopup->setCurrentIndex(0);
         QCOMPARE(w->exchangeRateField->text(), QStringLiteral("1.00"));
         QVERIFY(!w->exchangeRateField->isVisible() && !w->exchangeRateField->isEnabled());
-        Globals::NewBillOrPayment(6);
+        Globals::openBillWindow(6);
         QCOMPARE(w->exchangeRateField->text(), QString());
         QCOMPARE(w->currencyPopup->itemText(w->currencyPopup->currentIndex()), QStringLiteral("$ (USD)"));
     }
@@ -635,7 +635,7 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(untouched, "AccountFrom").toLongLong(), ap);
         QCOMPARE(view.rows.size(), 4); // each paid row announced once
         QTRY_COMPARE(view.reloads, 1);
-        QVERIFY(Globals::WaitForBalanceThreads(5000));
+        QVERIFY(Globals::waitForBalanceWorkers(5000));
         QCOMPARE(view.reloads, 1);
     }
 

@@ -37,7 +37,7 @@ QDateTime at(int y, int m, int d, int h = 12) { return QDateTime(QDate(y, m, d),
 
 void setFiscalStart(int month)
 {
-    QVERIFY(Globals::SaveCompanySetting(QStringLiteral("FiscalYearStartDate"), QDateTime(QDate(2000, month, 1), QTime(0, 0))));
+    QVERIFY(Globals::saveCompanySetting(QStringLiteral("FiscalYearStartDate"), QDateTime(QDate(2000, month, 1), QTime(0, 0))));
 }
 
 // Loads `choice` in `mode` as the worker does, on this thread.
@@ -86,12 +86,12 @@ private slots:
         TestEnv::openNewCompany();
         TestEnv::prompter().reset();
         TestEnv::beeper().count = 0;
-        CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), QStringLiteral("1"),
+        CurrencyRates::setCurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), QStringLiteral("1"),
                                      QString(), QString(), QString()},
                                     {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"), QStringLiteral("2"),
                                      QString(), QString(), QString()}});
-        CurrencyRates::setenablecurrencies(true);
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setCurrenciesEnabled(true);
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
         ChartLoadJob::beforeLoad = nullptr;
     }
 
@@ -322,7 +322,7 @@ private slots:
         QFETCH(int, historyMode);
         QFETCH(qint64, chartMode);
         setFiscalStart(7);
-        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("HistoricalDataMode"), double(historyMode)));
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("HistoricalDataMode"), double(historyMode)));
         const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
         const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
         const qint64 other = Fixture::addAccount(QStringLiteral("Other"), 4);
@@ -644,10 +644,10 @@ private slots:
         canvas.resize(741, 409);
         // Print while loading: a beep and nothing printed.
         const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
-        if (!App().GlobalPageSetup)
-            App().GlobalPageSetup = std::make_unique<QPrinter>();
-        App().GlobalPageSetup->setOutputFormat(QPrinter::PdfFormat);
-        App().GlobalPageSetup->setOutputFileName(pdf);
+        if (!App().printerPageSetup)
+            App().printerPageSetup = std::make_unique<QPrinter>();
+        App().printerPageSetup->setOutputFormat(QPrinter::PdfFormat);
+        App().printerPageSetup->setOutputFileName(pdf);
         canvas.printChart();
         QCOMPARE(TestEnv::beeper().count, 1);
         QVERIFY(!QFile::exists(pdf));

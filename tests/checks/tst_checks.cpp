@@ -219,9 +219,9 @@ private slots:
         m_prompter.pdfPath = TestEnv::newPath(QStringLiteral(".pdf"));
         m_prompter.printDialogs = m_prompter.pageSetupDialogs = 0;
         m_prompter.pageEdit = nullptr;
-        App().GlobalPageSetup = std::make_unique<QPrinter>();
-        App().GlobalPageSetup->setPageSize(QPageSize(QPageSize::Letter));
-        App().GlobalPageSetup->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        App().printerPageSetup = std::make_unique<QPrinter>();
+        App().printerPageSetup->setPageSize(QPageSize(QPageSize::Letter));
+        App().printerPageSetup->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         m_bank = Fixture::addAccount(QStringLiteral("Checking"), 0,
                                      {{"BankNo", QStringLiteral("123456789 987654321")}, {"CheckPrintFormat", 0},
                                       {"LastCheckNumber", 12}});
@@ -230,7 +230,7 @@ private slots:
         m_payee = Fixture::addPerson(QStringLiteral("Ann"), QStringLiteral("Landlord"),
                                      {{"Address1", QStringLiteral("1 Main St")}, {"City", QStringLiteral("Springfield")},
                                       {"State", QStringLiteral("IL")}, {"Zip", QStringLiteral("62701")}});
-        Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Quill Co"));
+        Globals::saveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Quill Co"));
     }
 
     void cleanup()
@@ -349,11 +349,11 @@ private slots:
 
     void formatNames()
     {
-        QCOMPARE(Globals::GetCheckPrintFormatName(0), QStringLiteral("Full Check"));
+        QCOMPARE(Globals::checkPrintFormatName(0), QStringLiteral("Full Check"));
         for (int n = 1; n <= 4; ++n)
-            QCOMPARE(Globals::GetCheckPrintFormatName(n), QStringLiteral("Onto Preprinted Check Type %1").arg(n));
-        QCOMPARE(Globals::GetCheckPrintFormatName(5), QString());
-        QCOMPARE(Globals::GetCheckPrintFormatName(-1), QString());
+            QCOMPARE(Globals::checkPrintFormatName(n), QStringLiteral("Onto Preprinted Check Type %1").arg(n));
+        QCOMPARE(Globals::checkPrintFormatName(5), QString());
+        QCOMPARE(Globals::checkPrintFormatName(-1), QString());
     }
 
     // ---- layout text and page setup text ----

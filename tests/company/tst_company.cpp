@@ -54,7 +54,7 @@ namespace {
 
 CompanySettingsWindow* openEditor(int row = 0)
 {
-    CompanySettingsWindow::OpenSettingsEditor(row);
+    CompanySettingsWindow::openSettingsEditor(row);
     CompanySettingsWindow* w = CompanySettingsWindow::existing();
     if (w) {
         w->activateWindow();
@@ -152,13 +152,13 @@ public:
 // Two currencies: the default (USD) and EUR at 2.00.
 void twoCurrencies()
 {
-    CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+    CurrencyRates::setCurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
                                  ValueText::storedNumberText(1.0), "0", "", ""},
                                 {QStringLiteral("200000"), QStringLiteral("E"), QStringLiteral("EUR"),
                                  ValueText::storedNumberText(2.0), "0", "", ""}});
-    CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
-    CurrencyRates::setupdatecurrenciesfrom(0);
-    CurrencyRates::savecurrenciestodb();
+    CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+    CurrencyRates::setRateSource(0);
+    CurrencyRates::saveCurrencies();
 }
 
 double eurRate() { return ValueText::readNumberText(CurrencyRates::currencies().at(1).at(3)); }
@@ -176,17 +176,17 @@ private slots:
         registerAccountWindows();
         PeopleWindows::registerPeopleWindows();
         CompanySettingsWindows::registerCompanySettingsWindows();
-        CompanySettingsWindow::CurrencyServiceURL.clear(); // no rate requests unless a test serves them
+        CompanySettingsWindow::currencyServiceUrl.clear(); // no rate requests unless a test serves them
     }
 
     void init()
     {
         TestEnv::openNewCompany();
-        CurrencyRates::LoadFromCompanySettings();
+        CurrencyRates::loadCurrenciesFromCompany();
         TestEnv::prompter().reset();
         TestEnv::urlOpener().opened.clear();
         TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
-        App().HASOPENEDMAINWIN = false;
+        App().hasOpenedMainWindow = false;
     }
 
     void cleanup()
@@ -219,12 +219,12 @@ private slots:
         QVERIFY(!w->nextButton->isVisible() && !w->previousButton->isVisible() && !w->leaveAssistantButton->isVisible());
         QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->companyNameField));
         QVERIFY(!w->addressBookLabel->isVisible() && !w->addressBookImportButton->isVisible() && !w->addressBookNoteLabel->isVisible());
-        QCOMPARE(w->PopFYStart->ListCount(), 12);
-        QCOMPARE(w->PopFYStart->List(0), QStringLiteral("January"));
+        QCOMPARE(w->fiscalYearStartPopup->ListCount(), 12);
+        QCOMPARE(w->fiscalYearStartPopup->List(0), QStringLiteral("January"));
         QCOMPARE(w->taxYearStartPopup->List(11), QStringLiteral("December"));
 
         // Opening again rebuilds the list (five rows, not ten) and the month rows (twelve).
-        CompanySettingsWindow::OpenSettingsEditor(4);
+        CompanySettingsWindow::openSettingsEditor(4);
         QCOMPARE(CompanySettingsWindow::existing(), w);
         QCOMPARE(w->pageList->ListCount(), 5);
         QCOMPARE(w->taxYearStartPopup->ListCount(), 12);
@@ -295,22 +295,22 @@ private slots:
     {
         // As made, before any setting is loaded.
         CompanySettingsWindow* made = CompanySettingsWindow::instance();
-        QVERIFY(made->RDupdatefrom(0)->isChecked() && made->receivablesModeButton(1)->isChecked() &&
+        QVERIFY(made->updateSourceButton(0)->isChecked() && made->receivablesModeButton(1)->isChecked() &&
                 made->syncModeButton(0)->isChecked() && made->debtCreditModeButton(0)->isChecked());
         CompanySettingsWindow* w = openEditor();
         QCOMPARE(w, made);
         // What a file without settings shows.
         QCOMPARE(w->selectedReceivablesMode(), 1);
         QCOMPARE(w->selectedSyncMode(), 0);
-        QVERIFY(w->RDupdatefrom(2)->isChecked()); // the built-in source: none
+        QVERIFY(w->updateSourceButton(2)->isChecked()); // the built-in source: none
         QVERIFY(w->debtCreditModeButton(0)->isChecked());
         QCOMPARE(w->syncModeButton(1)->property("index").toInt(), 1);
         QCOMPARE(w->syncModeButton(1)->objectName(), QStringLiteral("syncModeButton"));
         // Down the page: 0, 2, 1, 3.
         QVERIFY(w->syncModeButton(2)->y() < w->syncModeButton(1)->y());
         w->pages->setCurrentIndex(10);
-        QTest::mouseClick(w->RDupdatefrom(0), Qt::LeftButton, {}, QPoint(5, 10));
-        QVERIFY(w->RDupdatefrom(0)->isChecked() && !w->RDupdatefrom(2)->isChecked());
+        QTest::mouseClick(w->updateSourceButton(0), Qt::LeftButton, {}, QPoint(5, 10));
+        QVERIFY(w->updateSourceButton(0)->isChecked() && !w->updateSourceButton(2)->isChecked());
         QCOMPARE(w->selectedReceivablesMode(), 1);
         QCOMPARE(w->selectedSyncMode(), 0);
         QVERIFY(w->debtCreditModeButton(0)->isChecked());
@@ -437,7 +437,7 @@ private slots:
         first->close();
         CompanySettingsWindow* second = openEditor();
         QVERIFY(second != first);
-        QVERIFY(!second->IsCreation);
+        QVERIFY(!second->isSetupAssistant);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(CompanySettingsWindow::existing(), second);
         QVERIFY(AccountWindow::reloadCompanySettingsAccounts);
@@ -468,7 +468,7 @@ private slots:
         runAssistant([](CompanySettingsWindow* w) {
             AppCommands::hooks().showCompanySettings();
             QCOMPARE(CompanySettingsWindow::existing(), w);
-            QVERIFY(w->IsCreation);
+            QVERIFY(w->isSetupAssistant);
             QCOMPARE(w->pageList->ListCount(), 8);
             QVERIFY(w->nextButton->isVisible());
         });
@@ -492,7 +492,7 @@ private slots:
         QFETCH(int, pageRow);
         QFETCH(QString, button);
         QFETCH(QString, opened);
-        ImportDelimWindows::registerDelimitedImport();
+        DelimitedImportWindows::registerDelimitedImport();
         ImportFileWindows::registerImportFileWindows();
         const QString csv = TestEnv::tempDir() + QStringLiteral("/people.csv");
         {
@@ -527,7 +527,7 @@ private slots:
             if (opened == QLatin1String("PersonWindow") && !button.isEmpty()) {
                 // A name typed in and Return store the person, and the assistant lists them.
                 auto* person = static_cast<PersonWindow*>(shown.data());
-                QTest::mouseClick(person->clientfirstnamefield, Qt::LeftButton);
+                QTest::mouseClick(person->firstNameField, Qt::LeftButton);
                 QTest::keyClicks(TestEnv::focused(), QStringLiteral("Cy"));
                 QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
                 QTest::keyClicks(TestEnv::focused(), QStringLiteral("Cole"));
@@ -550,7 +550,7 @@ private slots:
         CompanySettingsWindow* w = openEditor();
         QPointer<CompanySettingsWindow> editor(w);
         w->hide();
-        w->IsCreation = true;
+        w->isSetupAssistant = true;
         QTimer::singleShot(0, [w] {
             QCOMPARE(w->contentArea()->height(), 574);
             QVERIFY(w->nextButton->isVisible() && w->leaveAssistantButton->isVisible());
@@ -567,7 +567,7 @@ private slots:
         const qint64 t = addTransaction(bank, rent, 5, QDateTime(QDate(2025, 8, 1), QTime(0, 0)), {{"FiscalYear", 2025}});
         runAssistant([](CompanySettingsWindow* w) {
             w->pageList->SetListIndex(2);
-            w->PopFYStart->setCurrentIndex(6); // July
+            w->fiscalYearStartPopup->setCurrentIndex(6); // July
         });
         QVERIFY(TestEnv::prompter().asked.isEmpty()); // no question in the assistant
         QCOMPARE(setting("FiscalYearStartDate", "SettingDateValue"), QStringLiteral("2026-07-01 00:00:00"));
@@ -646,7 +646,7 @@ private slots:
             if (!editor)
                 editor = w->findChild<AccountWindow*>();
             QVERIFY(editor);
-            QVERIFY(editor->IsInCompanySetup);
+            QVERIFY(editor->isInCompanySetup);
             editor->close();
         });
     }
@@ -724,9 +724,9 @@ private slots:
         bool mainWindowOpenDuringAssistant = true;
         bool ran = false;
         whenAssistantUp([&](CompanySettingsWindow* w) {
-            QVERIFY(w->IsCreation);
+            QVERIFY(w->isSetupAssistant);
             ran = true;
-            mainWindowOpenDuringAssistant = App().HASOPENEDMAINWIN;
+            mainWindowOpenDuringAssistant = App().hasOpenedMainWindow;
             // The text under the A/R-A/P choice explains the selected option.
             QCOMPARE(w->selectedReceivablesMode(), 1);
             QVERIFY(w->receivablesExplanationLabel->text().startsWith(QStringLiteral("When entering a new Transaction, you simply")));
@@ -734,12 +734,12 @@ private slots:
                 QTest::mouseClick(w->nextButton, Qt::LeftButton);
             QTest::mouseClick(w->nextButton, Qt::LeftButton);
         });
-        App().DoNewCompany(false, false);
+        App().createNewCompany(false, false);
         QVERIFY(ran);
         QVERIFY(!mainWindowOpenDuringAssistant);
-        QVERIFY(App().HASOPENEDMAINWIN);
+        QVERIFY(App().hasOpenedMainWindow);
         QVERIFY(MainWindow::existing());
-        QCOMPARE(App().OrdersDBPath, QFileInfo(path).absoluteFilePath());
+        QCOMPARE(App().companyFilePath, QFileInfo(path).absoluteFilePath());
         QVERIFY(accountID("Default Bank Account") > 0);
     }
 
@@ -747,17 +747,17 @@ private slots:
     // takes its place, with the assistant.
     void newCompanyOverTheOpenFileStartsEmpty()
     {
-        const QString path = App().OrdersDBPath;
+        const QString path = App().companyFilePath;
         addAccount(QStringLiteral("Checking"), 0);
         TestEnv::prompter().files = {path};
         bool ran = false;
         whenAssistantUp([&](CompanySettingsWindow* w) {
             ran = true;
-            QVERIFY(w->IsCreation);
+            QVERIFY(w->isSetupAssistant);
         });
-        App().DoNewCompany(false, false);
+        App().createNewCompany(false, false);
         QVERIFY(ran);
-        QCOMPARE(App().OrdersDBPath, QFileInfo(path).absoluteFilePath());
+        QCOMPARE(App().companyFilePath, QFileInfo(path).absoluteFilePath());
         QVERIFY(!accountNames().contains(QStringLiteral("Checking")));
         QVERIFY(MainWindow::existing());
     }
@@ -781,7 +781,7 @@ private slots:
                                 "correct account."));
         QVERIFY(w->convertDebtsWhenPaidCheckBox->isChecked() && w->convertInvoicesWhenPaidCheckBox->isChecked());
         QCOMPARE(w->selectedSyncMode(), 0);
-        QCOMPARE(w->PopFYStart->ListIndex(), 0);
+        QCOMPARE(w->fiscalYearStartPopup->ListIndex(), 0);
         QCOMPARE(w->taxYearStartPopup->ListIndex(), 0);
         QCOMPARE(w->lastImportLabel->text(), QStringLiteral("Last Import: None"));
         // Viewing stores nothing: the sync's accounts show as not chosen yet.
@@ -824,7 +824,7 @@ private slots:
         const QString before = snapshot({"CompanySettings", "Accounts", "Transactions"});
         CompanySettingsWindow* w = openEditor();
         QCOMPARE(w->selectedSyncMode(), mode);
-        QCOMPARE(w->PopFYStart->ListIndex(), fiscalRow);
+        QCOMPARE(w->fiscalYearStartPopup->ListIndex(), fiscalRow);
         QCOMPARE(snapshot({"CompanySettings", "Accounts", "Transactions"}), before);
         QCOMPARE(w->currencyTextField->text(), QStringLiteral("DOLLARS"));
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
@@ -893,7 +893,7 @@ private slots:
     void nameRetitlesTheOpenMainWindow()
     {
         MainWindow* main = MainWindow::instance();
-        App().HASOPENEDMAINWIN = true;
+        App().hasOpenedMainWindow = true;
         CompanySettingsWindow* w = openEditor();
         w->companyNameField->setFocus();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("Zed"));
@@ -934,7 +934,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, toFirstPage);
         if (before != 0)
-            QVERIFY(Globals::SaveCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(before)));
+            QVERIFY(Globals::saveCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(before)));
         CompanySettingsWindow* w = openEditor();
         int syncRow = -1;
         for (int r = 0; r < w->pageList->ListCount() && syncRow < 0; ++r) {
@@ -1044,7 +1044,7 @@ private slots:
             exec("CREATE TEMP TRIGGER failYears BEFORE INSERT ON FiscalYears BEGIN SELECT RAISE(ABORT, 'injected'); END");
         const QString before = snapshot({"CompanySettings", "Transactions", "FiscalYears", "Accounts"});
         TestEnv::prompter().answers = {answer};
-        w->PopFYStart->setCurrentIndex(6); // July
+        w->fiscalYearStartPopup->setCurrentIndex(6); // July
         if (failure)
             exec("DROP TRIGGER failYears");
         QCOMPARE(TestEnv::prompter().asked.first().message,
@@ -1055,14 +1055,14 @@ private slots:
             QCOMPARE(transactionColumn(march, "FiscalYear").toInt(), 2025);
             QCOMPARE(transactionColumn(august, "FiscalYear").toInt(), 2026);
             QCOMPARE(transactionColumn(feb, "FiscalYear").toInt(), 2026);
-            QCOMPARE(w->PopFYStart->ListIndex(), 6);
+            QCOMPARE(w->fiscalYearStartPopup->ListIndex(), 6);
         } else {
             QCOMPARE(snapshot({"CompanySettings", "Transactions", "FiscalYears", "Accounts"}), before);
-            QCOMPARE(w->PopFYStart->ListIndex(), 0);
+            QCOMPARE(w->fiscalYearStartPopup->ListIndex(), 0);
         }
         if (failure)
             QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
-        QVERIFY(w->PopFYStart->isEnabled());
+        QVERIFY(w->fiscalYearStartPopup->isEnabled());
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
@@ -1070,16 +1070,16 @@ private slots:
 
     void currencyTable()
     {
-        CurrencyRates::LoadFromCompanySettings(); // a file without currency settings: the defaults
+        CurrencyRates::loadCurrenciesFromCompany(); // a file without currency settings: the defaults
         CompanySettingsWindow* w = openEditor(2);
         QCOMPARE(w->pages->currentIndex(), 10);
-        AlternatingListBox* list = w->LBcurrencies;
+        AlternatingListBox* list = w->currencyList;
         QCOMPARE(list->ListCount(), 1);
         QCOMPARE((QStringList{list->Cell(0, 1), list->Cell(0, 2), list->Cell(0, 3)}),
                  (QStringList{"$", "1.00", "USD"}));
         QVERIFY(list->Row(0)->font(1).bold());
-        QVERIFY(w->RDupdatefrom(2)->isChecked());
-        QVERIFY(!w->pushbuttonupdate->isVisible());
+        QVERIFY(w->updateSourceButton(2)->isChecked());
+        QVERIFY(!w->updateRatesButton->isVisible());
         QVERIFY(w->saveRatePerItemCheckBox->isChecked() && w->useCurrenciesCheckBox->isChecked());
         QCOMPARE(w->defaultCurrencyLabel->text(), QStringLiteral("in USD"));
         QVERIFY(!w->currencyGroup->isEnabled());
@@ -1091,7 +1091,7 @@ private slots:
         QCOMPARE(list->ListCount(), 1);
         // The default currency's rate comes from its tag: the field is empty and disabled.
         QVERIFY(w->currencyGroup->isEnabled());
-        QVERIFY(!w->EDcurexchange->isEnabled());
+        QVERIFY(!w->exchangeRateField->isEnabled());
 
         // New Currency: a row without a tag, selected, the tag field ready for typing; the
         // typed tag and a rate typed by hand are stored.
@@ -1102,15 +1102,15 @@ private slots:
         QVERIFY(newID.toInt() >= 100000 && newID.toInt() <= 999999);
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(newID));
         QCOMPARE(list->Cell(1, 3), QStringLiteral("None"));
-        QVERIFY(w->EDcurexchange->isEnabled());
+        QVERIFY(w->exchangeRateField->isEnabled());
         QCOMPARE(TestEnv::focused(), w->onlineTagPopup);
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("EUR"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(CurrencyRates::currencies().at(1).at(2), QStringLiteral("EUR"));
         QCOMPARE(list->Cell(1, 3), QStringLiteral("EUR"));
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(QStringLiteral("EUR")));
-        QCOMPARE(TestEnv::focused(), w->EDcurexchange);
-        w->EDcurexchange->selectAll();
+        QCOMPARE(TestEnv::focused(), w->exchangeRateField);
+        w->exchangeRateField->selectAll();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("1.5"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(list->Cell(1, 2), QStringLiteral("1.50"));
@@ -1136,10 +1136,10 @@ private slots:
         QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").startsWith(QStringLiteral("CU-1111////")));
 
         // The source Brackenwell locks the list; "Enable Currencies" explains itself.
-        QTest::mouseClick(w->RDupdatefrom(1), Qt::LeftButton, {}, QPoint(5, 10));
+        QTest::mouseClick(w->updateSourceButton(1), Qt::LeftButton, {}, QPoint(5, 10));
         QVERIFY(!list->isEnabled() && !w->newCurrencyButton->isEnabled() && list->ListIndex() == -1);
-        QVERIFY(w->pushbuttonupdate->isVisible());
-        QCOMPARE(CurrencyRates::updatecurrenciesfrom(), 1);
+        QVERIFY(w->updateRatesButton->isVisible());
+        QCOMPARE(CurrencyRates::rateSource(), 1);
         QTest::mouseClick(w->useCurrenciesCheckBox, Qt::LeftButton, {}, QPoint(5, 10));
         QCOMPARE(w->currenciesNoteLabel->text(),
                  QStringLiteral("Currencies can be entered and used but amounts will not be converted with exchange rates."));
@@ -1178,7 +1178,7 @@ private slots:
         QFETCH(double, rate);
         QFETCH(bool, reported);
         RateServer server;
-        CompanySettingsWindow::CurrencyServiceURL = server.base();
+        CompanySettingsWindow::currencyServiceUrl = server.base();
         twoCurrencies();
         CompanySettingsWindow* w = openEditor(2);
         QTRY_COMPARE(server.requests.size(), 1); // filling the page asks once, silently
@@ -1186,7 +1186,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         server.replies = {{status, body}};
-        QTest::mouseClick(w->pushbuttonupdate, Qt::LeftButton);
+        QTest::mouseClick(w->updateRatesButton, Qt::LeftButton);
         QTRY_COMPARE(server.requests.size(), 2);
         if (reported)
             QTRY_COMPARE(TestEnv::prompter().messages().size(), 1);
@@ -1194,7 +1194,7 @@ private slots:
             QTRY_VERIFY(w->onlineTagPopup->ListCount() > 0);
         QTest::qWait(50);
         QCOMPARE(eurRate(), rate);
-        QCOMPARE(w->LBcurrencies->Cell(1, 2), ValueText::formatMoneyValue(rate, true));
+        QCOMPARE(w->currencyList->Cell(1, 2), ValueText::formatMoneyValue(rate, true));
         QCOMPARE(TestEnv::prompter().messages().size(), reported ? 1 : 0);
         if (QTest::currentDataTag() == QLatin1String("good page")) {
             QCOMPARE(w->onlineTagPopup->List(0), QStringLiteral("None"));
@@ -1203,28 +1203,28 @@ private slots:
             QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(CurrencyRates::currencies().at(1).at(3)));
             QCOMPARE(CurrencyRates::currencies().at(1).at(2), QStringLiteral("EUR")); // tags untouched
         }
-        CompanySettingsWindow::CurrencyServiceURL.clear();
+        CompanySettingsWindow::currencyServiceUrl.clear();
         CurrencyRates::reset();
     }
 
     void exchangeRateSilenceAndLateReplies()
     {
         RateServer server;
-        CompanySettingsWindow::CurrencyServiceURL = server.base();
+        CompanySettingsWindow::currencyServiceUrl = server.base();
         const int timeout = CompanySettingsWindow::currencyRequestTimeoutMs;
         CompanySettingsWindow::currencyRequestTimeoutMs = 300;
         twoCurrencies();
         CompanySettingsWindow* w = openEditor(2);
         QTRY_COMPARE(server.requests.size(), 1);
         // Silence past the time-out: "Update Now" says so, nothing changes.
-        QTest::mouseClick(w->pushbuttonupdate, Qt::LeftButton);
+        QTest::mouseClick(w->updateRatesButton, Qt::LeftButton);
         QTRY_COMPARE(TestEnv::prompter().messages().size(), 1);
         QCOMPARE(eurRate(), 2.0);
         // A locked file only beeps.
         const int beeps = TestEnv::beeper().count;
-        App().ISLOCKED = true;
-        QTest::mouseClick(w->pushbuttonupdate, Qt::LeftButton);
-        App().ISLOCKED = false;
+        App().isLocked = true;
+        QTest::mouseClick(w->updateRatesButton, Qt::LeftButton);
+        App().isLocked = false;
         QCOMPARE(TestEnv::beeper().count, beeps + 1);
         QCOMPARE(server.requests.size(), 2);
         // Set as Default while a request is out: the reply for the old default is not applied.
@@ -1232,7 +1232,7 @@ private slots:
         server.replies = {{0, {}}, {200, "EUR::Euro::0.91\n"}};
         w->requestExchangeRates();
         QTRY_COMPARE(server.requests.size(), 3);
-        w->LBcurrencies->SetListIndex(1);
+        w->currencyList->SetListIndex(1);
         server.replies = {{200, "USD::Dollar::1.1\n"}};
         QTest::mouseClick(w->setDefaultCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(server.requests.size(), 4);
@@ -1240,7 +1240,7 @@ private slots:
         QTRY_COMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(0).at(3)), 1.1);
         QCOMPARE(eurRate(), 1.0); // the default's rate
         CompanySettingsWindow::currencyRequestTimeoutMs = timeout;
-        CompanySettingsWindow::CurrencyServiceURL.clear();
+        CompanySettingsWindow::currencyServiceUrl.clear();
         CurrencyRates::reset();
     }
 
@@ -1266,12 +1266,12 @@ private slots:
         QFETCH(double, rate);
         QFETCH(bool, refused);
         twoCurrencies();
-        CurrencyRates::setupdatecurrenciesfrom(2);
-        CurrencyRates::savecurrenciestodb();
+        CurrencyRates::setRateSource(2);
+        CurrencyRates::saveCurrencies();
         CompanySettingsWindow* w = openEditor(2);
-        w->LBcurrencies->SetListIndex(1);
-        w->EDcurexchange->setFocus();
-        w->EDcurexchange->selectAll();
+        w->currencyList->SetListIndex(1);
+        w->exchangeRateField->setFocus();
+        w->exchangeRateField->selectAll();
         QTest::keyClicks(TestEnv::focused(), typed);
         if (rate < 0)
             QVERIFY(eurRate() <= 1e12 && eurRate() > 1e11);
@@ -1282,9 +1282,9 @@ private slots:
         QCOMPARE(TestEnv::prompter().messages(),
                  refused ? QStringList{QStringLiteral("The exchange rate must be a number greater than zero.")}
                          : QStringList{});
-        QCOMPARE(w->EDcurexchange->text(), ValueText::formatMoneyValue(eurRate(), true));
+        QCOMPARE(w->exchangeRateField->text(), ValueText::formatMoneyValue(eurRate(), true));
         if (refused)
-            QCOMPARE(TestEnv::focused(), w->EDcurexchange); // back in the field, to type again
+            QCOMPARE(TestEnv::focused(), w->exchangeRateField); // back in the field, to type again
         // A symbol holding the table's markers is refused.
         const int beeps = TestEnv::beeper().count;
         w->currencySignField->setFocus();
@@ -1298,17 +1298,17 @@ private slots:
     void newDefaultRebasesRates()
     {
         twoCurrencies();
-        CurrencyRates::setupdatecurrenciesfrom(2);
-        CurrencyRates::savecurrenciestodb();
+        CurrencyRates::setRateSource(2);
+        CurrencyRates::saveCurrencies();
         CompanySettingsWindow* w = openEditor(2);
-        w->LBcurrencies->SetListIndex(1);
+        w->currencyList->SetListIndex(1);
         QTest::mouseClick(w->setDefaultCurrencyButton, Qt::LeftButton);
         QCOMPARE(eurRate(), 1.0);
         QCOMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(0).at(3)), 0.5);
         // Converting keeps worth: 10 EUR were 20 USD, and still are.
-        QCOMPARE(CurrencyRates::totalincurrency(10, QStringLiteral("200000"), QStringLiteral("CU-1111"), 0), 20.0);
+        QCOMPARE(CurrencyRates::convertAmount(10, QStringLiteral("200000"), QStringLiteral("CU-1111"), 0), 20.0);
         // Removing the default rebases on the next one.
-        w->LBcurrencies->SetListIndex(1);
+        w->currencyList->SetListIndex(1);
         TestEnv::prompter().answers = {QStringLiteral("Remove")};
         QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(CurrencyRates::currencies().size(), 1);
@@ -1334,7 +1334,7 @@ private slots:
         row(bank, food, 7, "", "2026-02-01 00:00:00", 2026);
         row(euros, bank, 4, "", "2026-03-01 00:00:00", 2026);
         row(bank, euros, 5, "200000", "2026-04-01 00:00:00", 2026);
-        QVERIFY(FiscalYearSplit::ProcessAndSplitYears(false, false));
+        QVERIFY(FiscalYearSplit::splitFiscalYears(false, false));
         QTRY_VERIFY(!BalanceRebuild::isPending());
         const QString before = snapshot({"Accounts"});
         const quint64 runs = BalanceRebuild::completedRuns();
@@ -1342,41 +1342,41 @@ private slots:
         for (double rate : {3.0, 3.5, 4.25}) {
             CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
             table[1][3] = ValueText::storedNumberText(rate);
-            CurrencyRates::setcurrencies(table);
-            QVERIFY(CurrencyRates::savecurrenciestodb());
+            CurrencyRates::setCurrencies(table);
+            QVERIFY(CurrencyRates::saveCurrencies());
         }
         QVERIFY(BalanceRebuild::isPending());
         QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
         QCOMPARE(BalanceRebuild::completedRuns(), runs + 1);
         const QString rebuilt = snapshot({"Accounts"});
         QVERIFY(rebuilt != before);
-        QVERIFY(FiscalYearSplit::GrabAllAccountYearStartingBalances(false));
+        QVERIFY(FiscalYearSplit::updateAllYearStartBalances(false));
         QCOMPARE(snapshot({"Accounts"}), rebuilt);
 
         // Storing unchanged rates starts nothing.
-        QVERIFY(CurrencyRates::savecurrenciestodb());
+        QVERIFY(CurrencyRates::saveCurrencies());
         QVERIFY(!BalanceRebuild::isPending());
     }
 
     void removingAUsedCurrencyAsksWithCounts()
     {
         twoCurrencies();
-        CurrencyRates::setupdatecurrenciesfrom(2);
-        CurrencyRates::savecurrenciestodb();
+        CurrencyRates::setRateSource(2);
+        CurrencyRates::saveCurrencies();
         insert("Transactions", {{"Amount", 5.0}, {"Currency", QStringLiteral("200000")}});
         insert("Transactions", {{"Amount", 6.0}, {"Currency", QStringLiteral("200000")}});
         addAccount(QStringLiteral("Euro Bank"), 0, {{"Currency", QStringLiteral("200000")}});
         CompanySettingsWindow* w = openEditor(2);
-        w->LBcurrencies->SetListIndex(1);
+        w->currencyList->SetListIndex(1);
         QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(TestEnv::prompter().asked.at(0).explanation.startsWith(QStringLiteral("1 accounts, 2 transactions and 0")));
         QCOMPARE(CurrencyRates::currencies().size(), 2); // cancelled
         TestEnv::prompter().answers = {QStringLiteral("Remove")};
-        w->LBcurrencies->SetListIndex(1);
+        w->currencyList->SetListIndex(1);
         QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(CurrencyRates::currencies().size(), 1);
-        QCOMPARE(w->LBcurrencies->ListCount(), 1);
+        QCOMPARE(w->currencyList->ListCount(), 1);
         CurrencyRates::reset();
     }
 
@@ -1399,8 +1399,8 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, refused);
         twoCurrencies();
-        CurrencyRates::setupdatecurrenciesfrom(2);
-        CurrencyRates::savecurrenciestodb();
+        CurrencyRates::setRateSource(2);
+        CurrencyRates::saveCurrencies();
         CompanySettingsWindow* w = openEditor(2);
         QTest::mouseClick(w->newCurrencyButton, Qt::LeftButton);
         const QString before = setting("CURRENCIESSTRING", "SettingStringValue");
@@ -1423,8 +1423,8 @@ private slots:
     void removingTheDefaultCountsRowsWithoutCurrency()
     {
         twoCurrencies();
-        CurrencyRates::setupdatecurrenciesfrom(2);
-        CurrencyRates::savecurrenciestodb();
+        CurrencyRates::setRateSource(2);
+        CurrencyRates::saveCurrencies();
         exec("UPDATE Accounts SET Currency = ''");
         addAccount(QStringLiteral("Euro Bank"), 0, {{"Currency", QStringLiteral("200000")}});
         addAccount(QStringLiteral("Dollar Bank"), 0, {{"Currency", QStringLiteral("none")}});
@@ -1434,7 +1434,7 @@ private slots:
                                          QVariant(QStringLiteral("200000"))})
             insert("Transactions", {{"Amount", 5.0}, {"Currency", currency}});
         CompanySettingsWindow* w = openEditor(2);
-        w->LBcurrencies->SetListIndex(0);
+        w->currencyList->SetListIndex(0);
         QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(TestEnv::prompter().asked.size(), 1);
         const Prompter::Request& asked = TestEnv::prompter().asked.at(0);
@@ -1453,8 +1453,8 @@ private slots:
     {
         twoCurrencies();
         CompanySettingsWindow* w = openEditor(2);
-        QVERIFY(w->pushbuttonupdate->isVisible());
-        QTest::mouseClick(w->pushbuttonupdate, Qt::LeftButton);
+        QVERIFY(w->updateRatesButton->isVisible());
+        QTest::mouseClick(w->updateRatesButton, Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The exchange rates could not be updated.")});
         QVERIFY(TestEnv::prompter().asked.at(0).explanation.contains(QStringLiteral("CurrencyServiceAddress")));
         CurrencyRates::reset();
@@ -1557,7 +1557,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         CompanySettingsWindow* w = openEditor(0);
-        w->EnableImportButtons();
+        w->enableImportButtons();
         QPushButton* buttons[] = {w->importAccountsButton, w->importPeopleButton, w->importTransactionsButton};
         QVERIFY(buttons[page]->isEnabled());
         TestEnv::prompter().files = {path};
@@ -1570,7 +1570,7 @@ private slots:
         }
         // No hooks: the buttons are disabled.
         AppCommands::hooks() = AppCommandHooks();
-        w->EnableImportButtons();
+        w->enableImportButtons();
         QVERIFY(!buttons[page]->isEnabled() && !w->brackenwellAccountsButton->isEnabled() && !w->importNewItemsButton->isEnabled());
         AppCommands::hooks() = saved;
     }
@@ -1582,13 +1582,13 @@ private slots:
         AppCommands::hooks().brackenwellRequestFromSettings = [&](const QString& r) { calls << r; };
         AppCommands::hooks().brackenwellImportFromSettings = [&](const QString& m) { calls << "import:" + m; };
         twoCurrencies();
-        CurrencyRates::setupdatecurrenciesfrom(1);
-        CurrencyRates::savecurrenciestodb();
+        CurrencyRates::setRateSource(1);
+        CurrencyRates::saveCurrencies();
         CompanySettingsWindow* w = openEditor(0);
         QVERIFY(w->importNewItemsButton->isEnabled());
         // The data pages are the assistant's; their buttons are pressed directly.
-        for (QPushButton* b : std::initializer_list<QPushButton*>{w->brackenwellAccountsButton, w->brackenwellContactsButton, w->brackenwellEmployeesButton, w->importNewItemsButton, w->PushButton171,
-                               static_cast<QPushButton*>(w->pushbuttonupdate)})
+        for (QPushButton* b : std::initializer_list<QPushButton*>{w->brackenwellAccountsButton, w->brackenwellContactsButton, w->brackenwellEmployeesButton, w->importNewItemsButton, w->importAllItemsButton,
+                               static_cast<QPushButton*>(w->updateRatesButton)})
             b->click();
         QCOMPARE(calls, (QStringList{"01-DEBTCREDITTYPES", "01-CLIENTCONTACTS", "01-EMPLOYEES", "import:", "import:all",
                                      "01-CURRENCIES"}));
@@ -1615,8 +1615,8 @@ private slots:
         QCOMPARE(w->taxYearStartPopup->ListIndex(), 0);
         QCOMPARE(TestEnv::prompter().messages().size(), 4);
         TestEnv::prompter().answers = {QStringLiteral("Save")};
-        w->PopFYStart->setCurrentIndex(4);
-        QCOMPARE(w->PopFYStart->ListIndex(), 0);
+        w->fiscalYearStartPopup->setCurrentIndex(4);
+        QCOMPARE(w->fiscalYearStartPopup->ListIndex(), 0);
         w->pageList->SetListIndex(4);
         QTest::mouseClick(w->syncModeButton(2), Qt::LeftButton, {}, QPoint(5, 10));
         QCOMPARE(w->selectedSyncMode(), 0);
@@ -1649,11 +1649,11 @@ private slots:
         CompanySettingsWindows::refreshTransactionCount();
         CompanySettingsWindows::refreshCurrencies();
         QCOMPARE(w->accountList->ListCount(), 1);
-        QCOMPARE(w->accountList->Cell(0, 1), App().AccountTypeNames.value(0));
+        QCOMPARE(w->accountList->Cell(0, 1), App().accountTypeNames.value(0));
         QCOMPARE(w->peopleList->Cell(0, 0), QStringLiteral("Ann Lee"));
         QCOMPARE(w->peopleList->Cell(0, 1), QStringLiteral("Customers"));
         QCOMPARE(w->transactionCountLabel->text(), QStringLiteral("1 Entered Transactions"));
-        QCOMPARE(w->LBcurrencies->ListCount(), 1);
+        QCOMPARE(w->currencyList->ListCount(), 1);
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!AccountWindow::reloadCompanySettingsAccounts);

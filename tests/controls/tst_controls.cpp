@@ -55,7 +55,7 @@ bool trailHas(const QString& code) { return App().methodTrail().contains(code); 
 void clearTrail()
 {
     for (int i = 0; i < 12; ++i)
-        App().addcurrentmethod(QStringLiteral("-"));
+        App().addToMethodTrail(QStringLiteral("-"));
 }
 
 // A window that records the keys it is given.
@@ -89,7 +89,7 @@ class DateField : public SelectAllEditField {
 public:
     using SelectAllEditField::SelectAllEditField;
     int figured = 0;
-    void figuremydate() override { ++figured; }
+    void completeDate() override { ++figured; }
 };
 
 QString renderDir()
@@ -130,7 +130,7 @@ private slots:
         label.ensurePolished();
         QCOMPARE(label.text(), shown);
         LocalizedStaticText manual;
-        manual.DoManual = true;
+        manual.keepsLaidOutText = true;
         manual.SetText(text);
         QCOMPARE(manual.text(), shown);
     }
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(label.text(), QStringLiteral("<Amount>:"));
 
         LocalizedStaticText manual(QStringLiteral("Kept:"));
-        manual.DoManual = true;
+        manual.keepsLaidOutText = true;
         int manualOpens = 0;
         manual.Open = [&] { ++manualOpens; };
         manual.ensurePolished();
@@ -238,20 +238,20 @@ private slots:
         list.SetHeadings({QStringLiteral("Date"), QStringLiteral("Payee")});
         int arraysAtOpen = -1;
         list.Open = [&] {
-            arraysAtOpen = list.datearray.size();
-            list.datearray[0] = true;
+            arraysAtOpen = list.dateSortColumns.size();
+            list.dateSortColumns[0] = true;
             list.SetHeading(2, QStringLiteral("Amount"));
         };
         list.ensurePolished();
         QCOMPARE(arraysAtOpen, 2);
         QCOMPARE(list.Heading(0), QStringLiteral("<Date>"));
         QCOMPARE(list.Heading(2), QStringLiteral("<Amount>"));
-        list.opensequence();
-        QCOMPARE(list.datearray, (QVector<bool>{true, false, false}));
-        QCOMPARE(list.numberarray, (QVector<bool>{false, false, false}));
+        list.sizeSortColumns();
+        QCOMPARE(list.dateSortColumns, (QVector<bool>{true, false, false}));
+        QCOMPARE(list.numberSortColumns, (QVector<bool>{false, false, false}));
 
         LocalizedListBox manual;
-        manual.domanual = true;
+        manual.keepsLaidOutHeadings = true;
         manual.SetHeadings({QStringLiteral("Kept")});
         manual.SetColumnCount(3);
         manual.ensurePolished();
@@ -364,7 +364,7 @@ private slots:
     {
         KeyWindow win;
         win.resize(301, 201);
-        win.centerme();
+        win.centerOnScreen();
         const QSize screen = QGuiApplication::screens().first()->geometry().size();
         QCOMPARE(win.geometry().topLeft(), LocalizedWindow::centredPosition(screen, QSize(301, 201)));
     }
@@ -467,8 +467,8 @@ private slots:
         AlternatingListBox list;
         list.SetHeadings({QStringLiteral("Key"), QStringLiteral("Other")});
         list.ensurePolished();
-        list.datearray[0] = kind == QLatin1String("date") || kind == QLatin1String("both");
-        list.numberarray[0] = kind == QLatin1String("number") || kind == QLatin1String("both");
+        list.dateSortColumns[0] = kind == QLatin1String("date") || kind == QLatin1String("both");
+        list.numberSortColumns[0] = kind == QLatin1String("number") || kind == QLatin1String("both");
         for (const QString& c : cells)
             list.AddRow({c, QString()});
         list.sortItems(0, Qt::AscendingOrder);
@@ -485,28 +485,28 @@ private slots:
         AlternatingListBox list;
         list.SetHeadings({QStringLiteral("Date"), QStringLiteral("Amount"), QStringLiteral("Memo")});
         list.ensurePolished();
-        list.datearray[0] = true;
-        list.numberarray[1] = true;
+        list.dateSortColumns[0] = true;
+        list.numberSortColumns[1] = true;
         list.AddRow({QString(), QStringLiteral("0.00"), QStringLiteral("x")});
         list.AddRow({QStringLiteral("5/1/2026"), QString(), QStringLiteral("y")});
         list.AddRow({QStringLiteral("5/1/2026"), QStringLiteral("1,234.50"), QStringLiteral("z")});
         qint64 result = 99;
-        QVERIFY(list.Event_CompareRows(0, 1, 0, result));
+        QVERIFY(list.compareRows(0, 1, 0, result));
         QCOMPARE(result, -1); // the empty date comes first
-        QVERIFY(list.Event_CompareRows(1, 2, 0, result));
+        QVERIFY(list.compareRows(1, 2, 0, result));
         QCOMPARE(result, 0);
-        QVERIFY(list.Event_CompareRows(0, 1, 1, result));
+        QVERIFY(list.compareRows(0, 1, 1, result));
         QCOMPARE(result, 0); // an empty cell equals 0.00
-        QVERIFY(list.Event_CompareRows(2, 1, 1, result));
+        QVERIFY(list.compareRows(2, 1, 1, result));
         QCOMPARE(result, 1);
         list.SetCell(0, 0, QStringLiteral("1/1/2030")); // a changed cell is read again
-        QVERIFY(list.Event_CompareRows(0, 1, 0, result));
+        QVERIFY(list.compareRows(0, 1, 0, result));
         QCOMPARE(result, 1);
         result = 99;
-        QVERIFY(!list.Event_CompareRows(0, 1, 2, result)); // a text column is the list's
-        QVERIFY(!list.Event_CompareRows(0, 1, 3, result));
-        QVERIFY(!list.Event_CompareRows(0, 3, 0, result));
-        QVERIFY(!list.Event_CompareRows(-1, 0, 0, result));
+        QVERIFY(!list.compareRows(0, 1, 2, result)); // a text column is the list's
+        QVERIFY(!list.compareRows(0, 1, 3, result));
+        QVERIFY(!list.compareRows(0, 3, 0, result));
+        QVERIFY(!list.compareRows(-1, 0, 0, result));
         QCOMPARE(result, 99);
     }
 
@@ -516,7 +516,7 @@ private slots:
         list.SetHeadings({QStringLiteral("Amount"), QStringLiteral("Memo")});
         list.resize(300, 200);
         list.ensurePolished();
-        list.numberarray[0] = true;
+        list.numberSortColumns[0] = true;
         for (const QString& a : {QStringLiteral("10.00"), QStringLiteral("9.00"), QStringLiteral("100.00")})
             list.AddRow({a, QString()});
         list.show();
@@ -540,7 +540,7 @@ private slots:
         list.SetHeadings({"A", "B", "C", "D", "E"});
         list.resize(400, 200);
         list.ensurePolished();
-        list.docolumnhighlighting = true;
+        list.columnHighlighting = true;
         for (int i = 0; i < 5; ++i)
             list.AddRow({"a", "b", "c", "d", "e"});
         list.SetListIndex(1);
@@ -551,22 +551,22 @@ private slots:
         list.HeaderPressed = [&](qint64) { ++headerPresses; return false; };
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        QCOMPARE(list.highlightedcolumn, 0);
+        QCOMPARE(list.highlightedColumn, 0);
         const QRect cell = list.visualRect(list.model()->index(3, 2));
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(list.highlightedcolumn, 2);
+        QCOMPARE(list.highlightedColumn, 2);
         QCOMPARE(announced, 2);
         QCOMPARE(list.ListIndex(), -1);
         QCOMPARE(cellClicks, 0);
 
         list.SetListIndex(1);
         QVERIFY(list.Event_HeaderPressed(4));
-        QCOMPARE(list.highlightedcolumn, 4);
+        QCOMPARE(list.highlightedColumn, 4);
         QCOMPARE(announced, 4);
         QCOMPARE(list.ListIndex(), 1);
         QCOMPARE(headerPresses, 0);
 
-        list.docolumnhighlighting = false;
+        list.columnHighlighting = false;
         QVERIFY(!list.Event_HeaderPressed(1));
         QCOMPARE(headerPresses, 1);
     }
@@ -583,9 +583,9 @@ private slots:
         QList<int> changes;
         connect(&list, &AlternatingListBox::hoverRowChanged, this, [&](int row) { changes << row; });
         QTest::mouseMove(list.viewport(), list.visualItemRect(list.Row(2)).center());
-        QCOMPARE(list.hoverrow(), 2);
+        QCOMPARE(list.hoverRow(), 2);
         QTest::mouseMove(list.viewport(), QPoint(5, list.viewport()->height() - 3)); // an empty row
-        QCOMPARE(list.hoverrow(), -1);
+        QCOMPARE(list.hoverRow(), -1);
         QCOMPARE(changes, (QList<int>{2, -1}));
     }
 
@@ -635,8 +635,8 @@ private slots:
         list.SetHeadings({"A", "B", "C"});
         list.resize(300, 240);
         list.ensurePolished();
-        list.alternatecolumncolors = alternate;
-        list.docolumnhighlighting = highlight;
+        list.alternateColumnColors = alternate;
+        list.columnHighlighting = highlight;
         for (int i = 0; i < 3; ++i)
             list.AddRow({QString(), QString(), QString()});
         list.show();
@@ -752,7 +752,7 @@ private slots:
         auto* field = new DateField(&window);
         auto* other = new SelectAllEditField(&window);
         other->move(0, 40);
-        field->isdatefield = true;
+        field->isDateField = true;
         field->setText(QStringLiteral("6/15/2026"));
         QStringList order;
         field->LostFocus = [&] { order << QStringLiteral("lost:%1").arg(field->figured); };
@@ -777,8 +777,8 @@ private slots:
         auto* canvas = new RoundedFieldFrame(&window);
         layout.place(canvas, 439, 14, 167, 22, QStringLiteral("TR"));
         auto* field = new RoundedFieldEdit(canvas);
-        canvas->SetEditField(field);
-        field->SetCanvas(canvas);
+        canvas->setRoundedEdit(field);
+        field->setRoundedFrame(canvas);
         QCOMPARE(canvas->geometry(), QRect(439, 14, 167, 20));
         QCOMPARE(QRect(field->mapTo(&window, QPoint(0, 0)), field->size()), QRect(449, 16, 127, 17));
         {
@@ -786,7 +786,7 @@ private slots:
             auto* frame = new RoundedFieldFrame(&plain);
             frame->setGeometry(439, 14, 167, 22);
             auto* inner = new RoundedFieldEdit(frame);
-            frame->SetEditField(inner);
+            frame->setRoundedEdit(inner);
             QCOMPARE(frame->geometry(), QRect(439, 14, 167, 20));
             QCOMPARE(inner->geometry(), QRect(10, 2, 127, 17));
         }
@@ -799,7 +799,7 @@ private slots:
         other->move(0, 100);
         other->show();
         int refreshed = 0;
-        canvas->hasrefreshed = [&] { ++refreshed; };
+        canvas->afterRefresh = [&] { ++refreshed; };
         QVERIFY(QTest::qWaitForWindowActive(&window));
         field->setFocus();
         QVERIFY(field->isFocused);
@@ -810,7 +810,7 @@ private slots:
         QImage img(167, 20, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
         QPainter p(&img);
-        canvas->DrawTheField(p, true);
+        canvas->drawField(p, true);
         p.end();
         QCOMPARE(refreshed, 1);
         QCOMPARE(qAlpha(img.pixel(80, 10)), 255); // the frame's inside is opaque white
@@ -838,13 +838,13 @@ private slots:
         auto* field = new SelectAllEditField(&window);
         auto* button = new CalendarOpenerView(&window);
         field->setText(text);
-        QPointer<CalendarWindow> popup = button->opencalendar(field, field->text(), false, QPoint(100, 100));
+        QPointer<CalendarWindow> popup = button->openCalendar(field, field->text(), false, QPoint(100, 100));
         QVERIFY(popup);
-        QCOMPARE(popup->dateat.date(), day);
-        QCOMPARE(popup->selecteddate.date(), day);
+        QCOMPARE(popup->shownMonthDate.date(), day);
+        QCOMPARE(popup->selectedDate.date(), day);
         if (!text.isEmpty() && day != QDate(2026, 6, 15))
-            QCOMPARE(popup->dateat.time(), QTime(0, 0));
-        QCOMPARE(popup->fieldtogoto.data(), static_cast<QLineEdit*>(field));
+            QCOMPARE(popup->shownMonthDate.time(), QTime(0, 0));
+        QCOMPARE(popup->targetDateField.data(), static_cast<QLineEdit*>(field));
         QCOMPARE(popup->geometry().topLeft(), QPoint(95, 95));
         QVERIFY(popup->isVisible());
         popup->close();
@@ -857,19 +857,19 @@ private slots:
         auto* field = new SelectAllEditField(&window);
         auto* button = new CalendarOpenerView(&window);
         QPointer<CalendarWindow> popup =
-            button->opencalendar(field, QString(), false, QPoint(screen.width() - 3, screen.height() - 3));
+            button->openCalendar(field, QString(), false, QPoint(screen.width() - 3, screen.height() - 3));
         QVERIFY(popup);
         const QSize size = popup->size();
         QCOMPARE(popup->geometry().right() + 1, screen.width());
         QVERIFY(size.height() > 0);
         popup->close();
-        popup = button->opencalendar(field, QString(), false, QPoint(2, 3)); // left and top are not corrected
+        popup = button->openCalendar(field, QString(), false, QPoint(2, 3)); // left and top are not corrected
         QCOMPARE(popup->geometry().topLeft(), QPoint(-3, -2));
         popup->close();
 
         clearTrail();
         button->setEnabled(false);
-        QVERIFY(!button->opencalendar(field, QString(), false, QPoint(100, 100)));
+        QVERIFY(!button->openCalendar(field, QString(), false, QPoint(100, 100)));
         QVERIFY(trailHas(QStringLiteral("0001080")));
     }
 
@@ -885,7 +885,7 @@ private slots:
         auto* button = new CalendarOpenerView(&window);
         button->move(120, 14);
         button->MouseDown = [&](qint64, qint64) {
-            button->opencalendar(field, field->text(), false);
+            button->openCalendar(field, field->text(), false);
             return false;
         };
         window.show();
@@ -895,7 +895,7 @@ private slots:
         QVERIFY(popup);
         QVERIFY(popup->isVisible());
         // March 2025 starts on a Saturday: cell 6 is the 1st, cell 10 the 5th
-        QCOMPARE(popup->dayCell(6)->mydaynumber, QStringLiteral("1"));
+        QCOMPARE(popup->dayCell(6)->dayNumberText, QStringLiteral("1"));
         QCOMPARE(popup->dayCell(10)->state, 1);
         QTest::mouseClick(popup->dayCell(13), Qt::LeftButton, {}, QPoint(8, 8)); // March 8
         QCOMPARE(field->text(), QStringLiteral("3/8/2025"));
@@ -934,7 +934,7 @@ private slots:
         rounded->setPlaceholderText(QStringLiteral("Search"));
         auto* list = new AlternatingListBox(&window);
         list->SetHeadings({"Date", "Payee", "Amount", "Memo"});
-        list->alternatecolumncolors = true;
+        list->alternateColumnColors = true;
         for (int i = 0; i < 4; ++i)
             list->AddRow({QStringLiteral("6/%1/2026").arg(i + 1), QStringLiteral("Payee %1").arg(i),
                           QStringLiteral("%1.00").arg(i * 125), QString()});
@@ -949,15 +949,15 @@ private slots:
         layout.place(push, 420, 380, 90, 28, QStringLiteral("RB"));
         layout.place(bevel, 10, 380, 90, 28, QStringLiteral("LB"));
         layout.place(list, 10, 130, 500, 240, QStringLiteral("LTRB"));
-        canvas->SetEditField(rounded);
+        canvas->setRoundedEdit(rounded);
         list->SetListIndex(2); // a selected row keeps the list's highlight over the shading
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString dir = renderDir();
         QVERIFY(window.grab().save(dir + QStringLiteral("/controls.png")));
-        list->docolumnhighlighting = true;
-        list->highlightedcolumn = 2;
-        list->updateallcells();
+        list->columnHighlighting = true;
+        list->highlightedColumn = 2;
+        list->repaintAllCells();
         QVERIFY(list->grab().save(dir + QStringLiteral("/alternatelistbox-highlight.png")));
         QVERIFY(canvas->grab().save(dir + QStringLiteral("/roundedfield.png")));
         QVERIFY(cal->grab().save(dir + QStringLiteral("/calendarbutton.png")));

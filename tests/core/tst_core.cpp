@@ -8,7 +8,7 @@
 #include "platform/Db.h"
 
 // The window-free writers and lookups the windows, importers and sync share: the transaction
-// writer inside a caller's write group, and the payee index against FindPayeeFromName.
+// writer inside a caller's write group, and the payee index against findOrCreatePayee.
 class TestCore : public QObject {
     Q_OBJECT
 
@@ -162,9 +162,9 @@ private slots:
         index.load();
         const qint64 indexed = index.find(name);
         const int peopleBefore = int(Fixture::count("SELECT COUNT(*) FROM People"));
-        const qint64 scanned = Globals::FindPayeeFromName(name);
+        const qint64 scanned = Globals::findOrCreatePayee(name);
         if (Fixture::count("SELECT COUNT(*) FROM People") > peopleBefore)
-            QCOMPARE(indexed, 0); // FindPayeeFromName had to create the person
+            QCOMPARE(indexed, 0); // findOrCreatePayee had to create the person
         else
             QCOMPARE(indexed, scanned);
     }
@@ -181,7 +181,7 @@ private slots:
             QCOMPARE(index.find(QStringLiteral("Person")), a);
         }));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE Type = 3"), 1);
-        QCOMPARE(Globals::FindPayeeFromName(QStringLiteral("NEW PERSON")), index.find(QStringLiteral("New Person")));
+        QCOMPARE(Globals::findOrCreatePayee(QStringLiteral("NEW PERSON")), index.find(QStringLiteral("New Person")));
     }
 };
 

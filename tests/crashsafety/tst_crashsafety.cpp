@@ -50,7 +50,7 @@ class TestCrashSafety : public QObject {
     static qint64 addTx(qint64 from, qint64 to, double amount, const QDateTime& date)
     {
         return Fixture::addTransaction(from, to, amount, date,
-                                       {{"FiscalYear", FiscalYearSplit::GetFiscalYearForDate(date)},
+                                       {{"FiscalYear", FiscalYearSplit::fiscalYearForDate(date)},
                                         {"ExchangeRate", 1},
                                         {"Currency", QStringLiteral("")}});
     }
@@ -61,9 +61,9 @@ class TestCrashSafety : public QObject {
     // The company file's path, closed through the program's own close.
     static QString closeThroughProgram()
     {
-        const QString path = App().OrdersDBPath;
-        Globals::WaitForBalanceThreads(-1);
-        CompanyFile::CloseConnection();
+        const QString path = App().companyFilePath;
+        Globals::waitForBalanceWorkers(-1);
+        CompanyFile::closeConnection();
         return path;
     }
     static int damageMessages()
@@ -84,17 +84,17 @@ private slots:
 
     void init()
     {
-        Preferences::ResetToDefaults();
-        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+        Preferences::resetToDefaults();
+        FiscalYearSplit::selectedFiscalYear = 0;
         TestEnv::prompter().reset();
     }
 
     void cleanup()
     {
-        Globals::WaitForBalanceThreads(-1);
-        CompanyFile::CloseConnection();
+        Globals::waitForBalanceWorkers(-1);
+        CompanyFile::closeConnection();
         TestEnv::closeCompany();
-        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+        FiscalYearSplit::selectedFiscalYear = 0;
     }
 
     // ---- year-start balances after a crash ------------------------------------------------
@@ -110,7 +110,7 @@ private slots:
         const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
         addTx(sales, bank, 50, day(2024, 5, 1));
         const qint64 last = addTx(bank, sales, 30, day(2026, 2, 1));
-        QVERIFY(FiscalYearSplit::GrabAllAccountYearStartingBalances(false));
+        QVERIFY(FiscalYearSplit::updateAllYearStartBalances(false));
         // Sales (income) is left to the rebuild of marked accounts.
         QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && YearStartMarks::read().isEmpty(), 10000);
         const QString before = storedYearStart(bank);
@@ -126,27 +126,27 @@ private slots:
         QCOMPARE(YearStartMarks::read(), (QSet<qint64>{bank, sales}));
         QCOMPARE(storedYearStart(bank), before);
 
-        const QString path = App().OrdersDBPath;
+        const QString path = App().companyFilePath;
         TestEnv::closeCompany();
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
 
-        FiscalYearSplit::CurrentSelectedFiscalYear = 2026;
+        FiscalYearSplit::selectedFiscalYear = 2026;
         auto list = std::make_unique<RegisterView>();
         list->registerAsView(false);
         list->resize(900, 500);
         list->show();
         QSignalSpy shown(list.get(), &RegisterView::balancesShown);
-        list->SetupForAccount(bank);
-        list->LoadAccount(bank, true, false);
+        list->setUpForAccount(bank);
+        list->loadAccount(bank, true, false);
         QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && shown.count() > 0, 10000);
         QVERIFY(YearStartMarks::read().isEmpty());
-        const FiscalYearSplit::YearStartBalanceSet fresh = FiscalYearSplit::ComputeAllAccountYearStartingBalances();
+        const FiscalYearSplit::YearStartBalanceSet fresh = FiscalYearSplit::computeAllYearStartBalances();
         for (const auto& a : fresh.accounts)
             QCOMPARE(storedYearStart(a.id), a.yearStartText);
         // Opening of 2026: 100 + 50 + 1000; then -30 and -5 in 2026.
-        QCOMPARE(AccountInfo(bank).GetStartingBalance(QString(), 2026), 1150.0);
+        QCOMPARE(AccountInfo(bank).startingBalance(QString(), 2026), 1150.0);
         const auto balanceOfLast = [&] {
-            const int row = list->model()->FindRowByID(last);
+            const int row = list->model()->rowOfTransaction(last);
             return row >= 0 ? list->Cell(row, 9) : QString();
         };
         QTRY_COMPARE_WITH_TIMEOUT(balanceOfLast(), money(1120), 10000);
@@ -163,14 +163,14 @@ private slots:
         const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
         addTx(bank, rent, 40, day(2025, 3, 1));
         addTx(bank, rent, 60, day(2025, 9, 1));
-        QVERIFY(FiscalYearSplit::RenumberFiscalYears(false, nullptr, nullptr, QDateTime(QDate(2000, 7, 1), QTime())));
+        QVERIFY(FiscalYearSplit::renumberFiscalYears(false, nullptr, nullptr, QDateTime(QDate(2000, 7, 1), QTime())));
         QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && YearStartMarks::read().isEmpty(), 10000);
-        const FiscalYearSplit::YearStartBalanceSet fresh = FiscalYearSplit::ComputeAllAccountYearStartingBalances();
+        const FiscalYearSplit::YearStartBalanceSet fresh = FiscalYearSplit::computeAllYearStartBalances();
         for (const auto& a : fresh.accounts)
             QCOMPARE(storedYearStart(a.id), a.yearStartText);
         // July starts: 2025-03 lies in 2025, 2025-09 in 2026, so Rent opens 2026 with the 40
         // of March only (not with both rows, as under the January start).
-        QCOMPARE(qAbs(FiscalYearSplit::GetYearStartBalanceFromString(storedYearStart(rent), 2026)), 40.0);
+        QCOMPARE(qAbs(FiscalYearSplit::yearStartBalanceFromText(storedYearStart(rent), 2026)), 40.0);
     }
 
     // ---- another connection ----------------------------------------------------------------
@@ -182,7 +182,7 @@ private slots:
         const QString path = TestEnv::openNewCompany();
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
-        QCOMPARE(AccountInfo(bank).GetMyBalance(QDateTime(), QString()), money(0));
+        QCOMPARE(AccountInfo(bank).balanceText(QDateTime(), QString()), money(0));
         QVERIFY(BalanceCache::wasComputed(bank));
 
         SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
@@ -197,7 +197,7 @@ private slots:
         mark.exec();
         other.exec("COMMIT");
 
-        QCOMPARE(AccountInfo(bank).GetMyBalance(QDateTime(), QString()), money(75));
+        QCOMPARE(AccountInfo(bank).balanceText(QDateTime(), QString()), money(75));
     }
 
     // ---- another program's lock ------------------------------------------------------------
@@ -213,7 +213,7 @@ private slots:
     {
         QFETCH(QString, otherHolds);
         const QString path = TestEnv::newPath();
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
         std::atomic<bool> holding{false};
         std::thread other([&] {
             SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
@@ -230,13 +230,13 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         QElapsedTimer waited;
         waited.start();
-        const bool saved = Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("After the wait"));
+        const bool saved = Globals::saveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("After the wait"));
         const qint64 ms = waited.elapsed();
         other.join();
         QVERIFY2(saved, qPrintable(TestEnv::prompter().lastMessage()));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QVERIFY(ms >= 500);
-        QCOMPARE(Globals::GetCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString(),
+        QCOMPARE(Globals::readCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString(),
                  QStringLiteral("After the wait"));
     }
 
@@ -244,19 +244,19 @@ private slots:
     void anotherCopyHasTheFileOpen()
     {
         const QString path = TestEnv::newPath();
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
         closeThroughProgram();
         {
             QLockFile otherCopy(FileSafety::openLockPath(path));
             QVERIFY(otherCopy.tryLock(0));
-            QVERIFY(App().LoadDataBase(path, false, false));
+            QVERIFY(App().loadCompanyFile(path, false, false));
             QCOMPARE(TestEnv::prompter().messages(),
                      QStringList{QStringLiteral("Another copy of Quillmark has this company file open.")});
             QVERIFY(Db::isOpen());
             closeThroughProgram();
         }
         TestEnv::prompter().reset();
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
@@ -275,7 +275,7 @@ private slots:
     {
         QFETCH(QString, answer);
         const QString path = TestEnv::newPath();
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         QVERIFY(Db::runWrite([&] {
             for (int i = 0; i < 4000; ++i)
@@ -283,7 +283,7 @@ private slots:
                                         {{"Memo", QString(60, QLatin1Char('a' + i % 26))}});
         }));
         closeThroughProgram();
-        const QString backup = QDir(Preferences::BackupFolder()).filePath(QStringLiteral("QMKD1.1.26(9.00 AM).qmkb"));
+        const QString backup = QDir(Preferences::automaticBackupFolder()).filePath(QStringLiteral("QMKD1.1.26(9.00 AM).qmkb"));
         QFile::remove(backup);
         QVERIFY(QFile::copy(path, backup));
         {
@@ -299,7 +299,7 @@ private slots:
         }
         TestEnv::prompter().reset();
         TestEnv::prompter().answers = {answer};
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
         QTRY_VERIFY_WITH_TIMEOUT(!FileSafety::integrityCheckRunning(), 20000);
         QTRY_VERIFY2_WITH_TIMEOUT(damageMessages() == 1,
                                   qPrintable(TestEnv::prompter().messages().join(QLatin1Char('|')) +
@@ -308,7 +308,7 @@ private slots:
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("The company file is damaged.")));
         QVERIFY(TestEnv::prompter().asked.last().explanation.contains(QDir::toNativeSeparators(backup)));
         if (answer == QStringLiteral("Open Newest Backup")) {
-            QTRY_VERIFY_WITH_TIMEOUT(App().OrdersDBPath.endsWith(QStringLiteral("(from backup).qmkd")), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(App().companyFilePath.endsWith(QStringLiteral("(from backup).qmkd")), 5000);
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 4000);
             QVERIFY(QFileInfo(backup).exists());
             return;
@@ -320,7 +320,7 @@ private slots:
                 while (q.executeStep()) {
                 }
             } catch (const SQLite::Exception& e) {
-                App().DisplayDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+                App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
             }
         }
         QCOMPARE(damageMessages(), 1);
@@ -360,10 +360,10 @@ private slots:
     void saveOntoFullDisk()
     {
         const QString path = TestEnv::newPath();
-        QVERIFY(App().LoadDataBase(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, false, false));
         const qint64 pages = Fixture::count("PRAGMA page_count");
         Db::conn().exec("PRAGMA max_page_count = " + std::to_string(pages));
-        QVERIFY(!Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QString(20000, QLatin1Char('x'))));
+        QVERIFY(!Globals::saveCompanySetting(QStringLiteral("CompanyName"), QString(20000, QLatin1Char('x'))));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: The disk is full.")));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM CompanySettings WHERE SettingName = 'CompanyName'"), 0);
     }
@@ -414,11 +414,11 @@ private slots:
         };
         // The pruning pass after a backup, and the next backup itself.
         make();
-        BackupPruning::limitsize({folder, 1, 10, QString()});
+        BackupPruning::pruneFolder({folder, 1, 10, QString()});
         QCOMPARE(QFileInfo::exists(file), !removed);
         make();
         TestEnv::openNewCompany();
-        QVERIFY(CompanyFile::WriteBackup(QDir(folder).filePath(QStringLiteral("QMKDnew.qmkb"))));
+        QVERIFY(CompanyFile::writeBackup(QDir(folder).filePath(QStringLiteral("QMKDnew.qmkb"))));
         QCOMPARE(QFileInfo::exists(file), !removed);
     }
 };

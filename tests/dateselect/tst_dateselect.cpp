@@ -60,10 +60,10 @@ class TestDateSelect : public QObject {
     CalendarWindow* calendar(const QDateTime& shown, const QDateTime& selected, SelectAllEditField* field = nullptr)
     {
         auto* w = new CalendarWindow;
-        w->dateat = shown;
-        w->selecteddate = selected;
-        w->fieldtogoto = field;
-        w->ShowMonth();
+        w->shownMonthDate = shown;
+        w->selectedDate = selected;
+        w->targetDateField = field;
+        w->showMonth();
         return w;
     }
 
@@ -89,12 +89,12 @@ private slots:
         QCOMPARE(w.monthHeader()->geometry(), QRect(0, 0, 251, 44));
         QCOMPARE(w.clearButton()->pos(), QPoint(0, 249));
         QVERIFY(w.clearButton()->isHidden());
-        QVERIFY(!w.ShowTodayButton);
+        QVERIFY(!w.showsTodayButton);
         QCOMPARE(w.closeTimer()->interval(), 300);
         QVERIFY(w.closeTimer()->isActive());
         QVERIFY(w.dayCell(42) == nullptr);
         for (int i = 0; i < 42; ++i)
-            QCOMPARE(w.dayCell(i)->myWindowsContiningWindow.data(), &w);
+            QCOMPARE(w.dayCell(i)->owningCalendar.data(), &w);
     }
 
     void monthShapes_data()
@@ -119,19 +119,19 @@ private slots:
         // a day late in the month: the grid starts from the month's first day all the same
         QPointer<CalendarWindow> w = calendar(QDateTime(month.addDays(month.daysInMonth() - 1), QTime(9, 0)),
                                                           day(1990, 1, 1));
-        QCOMPARE(w->dayCell(0)->mydaynumber, firstCell);
-        QCOMPARE(w->dayCell(lastDayCell)->mydaynumber, QString::number(month.daysInMonth()));
+        QCOMPARE(w->dayCell(0)->dayNumberText, firstCell);
+        QCOMPARE(w->dayCell(lastDayCell)->dayNumberText, QString::number(month.daysInMonth()));
         QCOMPARE(w->dayCell(lastDayCell)->state, 0);
         QCOMPARE(w->dayCell(lastDayCell + 1)->state, 4);
-        QCOMPARE(w->dayCell(lastDayCell + 1)->mydaynumber, QStringLiteral("1"));
-        QCOMPARE(w->dayCell(lastDayCell)->saveddate, QDateTime(QDate(month.year(), month.month(), month.daysInMonth()), QTime(0, 0)));
+        QCOMPARE(w->dayCell(lastDayCell + 1)->dayNumberText, QStringLiteral("1"));
+        QCOMPARE(w->dayCell(lastDayCell)->cellDate, QDateTime(QDate(month.year(), month.month(), month.daysInMonth()), QTime(0, 0)));
         const int barTop = sixRows ? 249 : 215;
         QCOMPARE(w->clearButton()->y(), barTop);
         QVERIFY(!w->clearButton()->isHidden());
         QCOMPARE(w->height(), barTop + 20);
         QCOMPARE(w->dayCell(35)->isHidden(), !sixRows);
         QCOMPARE(w->dayCell(41)->isHidden(), !sixRows);
-        QVERIFY(w->ShowTodayButton);
+        QVERIFY(w->showsTodayButton);
         delete w;
     }
 
@@ -140,7 +140,7 @@ private slots:
         QPointer<CalendarWindow> w = calendar(day(2026, 2, 10), day(2026, 2, 10));
         for (int i = 0; i < 28; ++i)
             QVERIFY(w->dayCell(i)->state != 4);
-        QCOMPARE(w->dayCell(28)->mydaynumber, QStringLiteral("1")); // March 1
+        QCOMPARE(w->dayCell(28)->dayNumberText, QStringLiteral("1")); // March 1
         delete w;
     }
 
@@ -171,7 +171,7 @@ private slots:
     {
         TestEnv::clock().set(QDateTime(QDate(2026, 7, 2), QTime(8, 0)));
         QPointer<CalendarWindow> w = calendar(day(2026, 6, 1), day(2026, 7, 2));
-        QCOMPARE(w->dayCell(32)->mydaynumber, QStringLiteral("2")); // July 2
+        QCOMPARE(w->dayCell(32)->dayNumberText, QStringLiteral("2")); // July 2
         QCOMPARE(w->dayCell(32)->state, 4);
         delete w;
     }
@@ -202,12 +202,12 @@ private slots:
         QFETCH(QDate, shownMonth);
         QPointer<CalendarWindow> w = calendar(start, start);
         QCOMPARE(w->onMonthHeaderPressed(x, y), false);
-        QCOMPARE(w->dateat.date().year(), shownMonth.year());
-        QCOMPARE(w->dateat.date().month(), shownMonth.month());
+        QCOMPARE(w->shownMonthDate.date().year(), shownMonth.year());
+        QCOMPARE(w->shownMonthDate.date().month(), shownMonth.month());
         // the grid follows: the first day of the month shown is in the first week row
         bool found = false;
         for (int i = 0; i < 7; ++i)
-            found = found || w->dayCell(i)->saveddate.date() == shownMonth;
+            found = found || w->dayCell(i)->cellDate.date() == shownMonth;
         QVERIFY(found);
         delete w;
     }
@@ -218,11 +218,11 @@ private slots:
         QPointer<CalendarWindow> w = calendar(day(2026, 1, 20), day(2026, 1, 20), &field);
         w->show();
         QTest::mouseClick(w->monthHeader(), Qt::LeftButton, {}, QPoint(20, 12)); // left arrow
-        QCOMPARE(w->dateat.date().month(), 12);
-        QCOMPARE(w->dateat.date().year(), 2025);
-        QCOMPARE(w->dayCell(1)->mydaynumber, QStringLiteral("1")); // December 2025 starts on a Monday
+        QCOMPARE(w->shownMonthDate.date().month(), 12);
+        QCOMPARE(w->shownMonthDate.date().year(), 2025);
+        QCOMPARE(w->dayCell(1)->dayNumberText, QStringLiteral("1")); // December 2025 starts on a Monday
         QTest::mouseMove(w->dayCell(3), QPoint(4, 4));
-        QCOMPARE(w->TimetoClose, 0);
+        QCOMPARE(w->closeCountdown, 0);
         delete w;
     }
 
@@ -231,7 +231,7 @@ private slots:
         CalendarWindow w;
         QStringList names;
         for (int n = 0; n <= 8; ++n)
-            names << w.getdayshort(n);
+            names << w.shortDayName(n);
         QCOMPARE(names, QStringList({"", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", ""}));
     }
 
@@ -275,7 +275,7 @@ private slots:
     {
         QPointer<CalendarWindow> w = calendar(day(2026, 6, 1), day(2026, 6, 15));
         w->show();
-        w->DidSelectDate(day(2026, 6, 3)); // no field: nothing written, but the window closes
+        w->chooseDate(day(2026, 6, 3)); // no field: nothing written, but the window closes
         flushDeletes();
         QVERIFY(w.isNull());
 
@@ -283,7 +283,7 @@ private slots:
         field.setText(QStringLiteral("06/03/2026"));
         w = calendar(day(2026, 6, 1), day(2026, 6, 15), &field);
         w->show();
-        w->DidSelectDate(QDateTime()); // a missing date empties the field
+        w->chooseDate(QDateTime()); // a missing date empties the field
         flushDeletes();
         QVERIFY(w.isNull());
         QCOMPARE(field.text(), QString());
@@ -302,8 +302,8 @@ private slots:
         // before any month is shown the bar clears the date instead
         field.setText(QStringLiteral("3/4/2019"));
         w = new CalendarWindow;
-        w->fieldtogoto = &field;
-        QVERIFY(!w->ShowTodayButton);
+        w->targetDateField = &field;
+        QVERIFY(!w->showsTodayButton);
         QCOMPARE(w->onClearButtonPressed(10, 10), false);
         flushDeletes();
         QVERIFY(w.isNull());
@@ -319,11 +319,11 @@ private slots:
             w->onCloseTimerTick();
         flushDeletes();
         QVERIFY(!w.isNull());
-        QVERIFY(w->TimetoClose <= 0 && w->TimetoClose > -100);
+        QVERIFY(w->closeCountdown <= 0 && w->closeCountdown > -100);
 
         // leaving and coming back within two ticks keeps it open
         w->dayCell(10)->Event_MouseExit();
-        QCOMPARE(w->TimetoClose, 4);
+        QCOMPARE(w->closeCountdown, 4);
         w->onCloseTimerTick();
         w->onCloseTimerTick();
         w->onClearButtonEntered();
@@ -334,7 +334,7 @@ private slots:
         // moving from cell to cell keeps it open
         w->dayCell(10)->Event_MouseExit();
         w->dayCell(11)->Event_MouseMove(3, 3);
-        QCOMPARE(w->TimetoClose, 0);
+        QCOMPARE(w->closeCountdown, 0);
 
         // staying out closes it on the third tick
         w->onMonthHeaderLeft();
@@ -351,7 +351,7 @@ private slots:
     {
         CalendarDayView cell;
         cell.resize(37, 35);
-        cell.saveddate = day(2026, 6, 3);
+        cell.cellDate = day(2026, 6, 3);
         cell.Event_MouseUp(5, 5); // no window: nothing happens (and nothing crashes)
         cell.Event_MouseExit();
         QVERIFY(cell.Event_MouseDown(1, 1));
@@ -419,7 +419,7 @@ private slots:
         CalendarDayView cell;
         cell.resize(37, 35);
         cell.state = state;
-        cell.mydaynumber = QStringLiteral("28");
+        cell.dayNumberText = QStringLiteral("28");
         const QImage img = cell.grab().toImage().convertToFormat(QImage::Format_RGB32);
         saveRender(img, QStringLiteral("daycell-state-%1").arg(state));
         QVERIFY(countColor(img, img.rect(), numberColour) > 0);
@@ -441,7 +441,7 @@ private slots:
             for (int x = 0; x < empty.width(); ++x)
                 QCOMPARE(empty.pixelColor(x, y), background.pixelColor(x, y)); // only the background
         cell.state = 7;
-        cell.mydaynumber = QStringLiteral("5");
+        cell.dayNumberText = QStringLiteral("5");
         const QImage none = cell.grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(countColor(none, none.rect(), background.pixelColor(18, 17)), 0);
     }
@@ -458,9 +458,9 @@ private slots:
         f.setBold(true);
         g.setFont(f);
         g.setPen(QColor(255, 0, 0));
-        GraphicsExtras::drawshadowedtext(g, QStringLiteral("HI"), 5, 20, false);
+        GraphicsExtras::drawShadowedText(g, QStringLiteral("HI"), 5, 20, false);
         QCOMPARE(g.pen().color(), QColor(255, 0, 0));
-        GraphicsExtras::drawshadowedtext(g, QStringLiteral("HI"), 45, 20, true);
+        GraphicsExtras::drawShadowedText(g, QStringLiteral("HI"), 45, 20, true);
         QCOMPARE(g.pen().color(), QColor(255, 0, 0));
         g.end();
         QVERIFY(countColor(img, QRect(0, 0, 40, 30), QColor(255, 0, 0)) > 0);
@@ -487,10 +487,10 @@ private slots:
         QFont f = g.font();
         f.setPointSizeF(11.5);
         g.setFont(f);
-        GraphicsExtras::DrawAlignedTextWithinBounds(g, QString(), 0, 20, 100, QStringLiteral("left"), {}, false, 0);
+        GraphicsExtras::drawAlignedText(g, QString(), 0, 20, 100, QStringLiteral("left"), {}, false, 0);
         QCOMPARE(g.font().pointSizeF(), 11.5);
         QCOMPARE(countColor(img, img.rect(), Qt::white), 200 * 60); // nothing drawn
-        GraphicsExtras::DrawAlignedTextWithinBounds(g, QStringLiteral("abc"), 0, 20, 100, QStringLiteral("left"), {}, true, 0);
+        GraphicsExtras::drawAlignedText(g, QStringLiteral("abc"), 0, 20, 100, QStringLiteral("left"), {}, true, 0);
         QCOMPARE(g.font().pointSizeF(), 11.0);
         g.end();
     }
@@ -519,7 +519,7 @@ private slots:
         g.setPen(Qt::black);
         const QString text = QStringLiteral("IIIIII");
         const int w = static_cast<int>(QFontMetricsF(g.font(), g.device()).horizontalAdvance(text));
-        GraphicsExtras::DrawAlignedTextWithinBounds(g, text, 50, 25, 200, alignment, {}, false, 0);
+        GraphicsExtras::drawAlignedText(g, text, 50, 25, 200, alignment, {}, false, 0);
         g.end();
         int minX = 300, maxX = -1;
         for (int y = 0; y < 40; ++y)
@@ -559,15 +559,15 @@ private slots:
             return maxX;
         };
         // shrinking keeps the line inside the box
-        GraphicsExtras::DrawAlignedTextWithinBounds(g, longLine, 0, 20, 100, QStringLiteral("left"), {}, true, 0);
+        GraphicsExtras::drawAlignedText(g, longLine, 0, 20, 100, QStringLiteral("left"), {}, true, 0);
         QVERIFY(inkRight(0, 30) < 100);
         // shortening with "..." keeps it inside too
-        GraphicsExtras::DrawAlignedTextWithinBounds(g, longLine, 0, 60, 100, QStringLiteral("left"), {}, false, 0);
+        GraphicsExtras::drawAlignedText(g, longLine, 0, 60, 100, QStringLiteral("left"), {}, false, 0);
         QVERIFY(inkRight(35, 70) < 100);
         // at a text size of 4 nothing shrinks: the line is drawn whole, past the box
         f.setPointSize(4);
         g.setFont(f);
-        GraphicsExtras::DrawAlignedTextWithinBounds(g, longLine + longLine, 0, 100, 20, QStringLiteral("left"), {}, true, 0);
+        GraphicsExtras::drawAlignedText(g, longLine + longLine, 0, 100, 20, QStringLiteral("left"), {}, true, 0);
         QVERIFY(inkRight(90, 110) > 40);
         g.end();
         saveRender(img, QStringLiteral("aligned-text"));
@@ -583,7 +583,7 @@ private slots:
         f.setPixelSize(18);
         g.setFont(f);
         g.setPen(Qt::black);
-        GraphicsExtras::DrawAlignedTextWithinBounds(g, QStringLiteral("MMMMMMMMMMMMMMMM"), 0, 25, 100,
+        GraphicsExtras::drawAlignedText(g, QStringLiteral("MMMMMMMMMMMMMMMM"), 0, 25, 100,
                                                     QStringLiteral("left"), {}, true, 0);
         QCOMPARE(g.font().pixelSize(), 18);
         g.end();
@@ -606,7 +606,7 @@ private slots:
         g.setFont(f);
         g.setPen(Qt::black);
         const qreal ascent = QFontMetricsF(g.font(), g.device()).ascent();
-        GraphicsExtras::DrawAlignedTextWithinBounds(g, QStringLiteral("__\r__"), 10, 20, 150, QStringLiteral("left"), {}, false, 7);
+        GraphicsExtras::drawAlignedText(g, QStringLiteral("__\r__"), 10, 20, 150, QStringLiteral("left"), {}, false, 7);
         g.end();
         // underscores sit just under the baseline: the first inked row of each line
         QList<int> rows;
@@ -636,7 +636,7 @@ private slots:
         QPainter g(&img);
         g.setPen(QColor(0, 200, 0));
         const int tw = static_cast<int>(QFontMetricsF(g.font(), g.device()).horizontalAdvance(QStringLiteral("7")));
-        GraphicsExtras::DrawCircleText(g, QStringLiteral("7"), 200, 5, false);
+        GraphicsExtras::drawCircledText(g, QStringLiteral("7"), 200, 5, false);
         QCOMPARE(g.pen().color(), QColor(0, 200, 0));
         g.end();
         saveRender(img, QStringLiteral("count-badge"));
@@ -651,7 +651,7 @@ private slots:
         QImage light(220, 40, QImage::Format_RGB32);
         light.fill(Qt::black);
         QPainter g2(&light);
-        GraphicsExtras::DrawCircleText(g2, QStringLiteral("12"), 200, 5, true);
+        GraphicsExtras::drawCircledText(g2, QStringLiteral("12"), 200, 5, true);
         g2.end();
         QCOMPARE(light.pixelColor(190, 5), QColor(255, 255, 255));
     }
@@ -672,7 +672,7 @@ private slots:
         QFETCH(qint64, h);
         QFETCH(qint64, depth);
         QFETCH(QSize, size);
-        const QImage p = GraphicsExtras::MakeNewPicture(nullptr, w, h, depth);
+        const QImage p = GraphicsExtras::makeWindowImage(nullptr, w, h, depth);
         QCOMPARE(p.size(), size);
         QCOMPARE(p.depth(), int(depth));
         QCOMPARE(p.pixelColor(0, 0), QColor(Qt::white));
@@ -743,15 +743,15 @@ private slots:
         QFETCH(QDate, to);
         TestEnv::openNewCompany();
         if (fiscalStart.isValid())
-            QVERIFY(Globals::SaveCompanySetting(QStringLiteral("FiscalYearStartDate"), QDateTime(fiscalStart, QTime(0, 0))));
+            QVERIFY(Globals::saveCompanySetting(QStringLiteral("FiscalYearStartDate"), QDateTime(fiscalStart, QTime(0, 0))));
         if (taxStart.isValid())
-            QVERIFY(Globals::SaveCompanySetting(QStringLiteral("TaxYearStartDate"), QDateTime(taxStart, QTime(0, 0))));
+            QVERIFY(Globals::saveCompanySetting(QStringLiteral("TaxYearStartDate"), QDateTime(taxStart, QTime(0, 0))));
         TestEnv::clock().set(QDateTime(today, QTime(23, 59)));
 
         SelectAllEditField fromField, toField;
         DateSelectorPopup popup;
-        popup.mydatefromfield = &fromField;
-        popup.mydatetofield = &toField;
+        popup.boundFromField = &fromField;
+        popup.boundToField = &toField;
         int windowChanges = 0;
         popup.Change = [&] { ++windowChanges; };
         popup.SetListIndex(row);
@@ -775,8 +775,8 @@ private slots:
         bool opened = false;
         popup.Open = [&] {
             opened = true;
-            popup.mydatefromfield = &fromField;
-            popup.mydatetofield = &toField;
+            popup.boundFromField = &fromField;
+            popup.boundToField = &toField;
         };
         popup.Event_Open(); // translating the rows writes nothing
         QVERIFY(opened);
@@ -797,7 +797,7 @@ private slots:
     {
         SelectAllEditField toField;
         DateSelectorPopup popup;
-        popup.mydatetofield = &toField;
+        popup.boundToField = &toField;
         popup.SetListIndex(2); // the unbound from field is skipped, the to field still filled
         QCOMPARE(toField.text(), ValueText::formatDate(QDate(2026, 6, 15)));
     }
@@ -824,7 +824,7 @@ private slots:
         auto* popup = new DateSelectorPopup(&window);
         auto* fromField = new SelectAllEditField(&window);
         auto* toField = new SelectAllEditField(&window);
-        popup->Open = [&] { popup->BindDateFields(fromField, toField); };
+        popup->Open = [&] { popup->bindDateFields(fromField, toField); };
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QVERIFY(popup->hasOpened());
@@ -861,12 +861,12 @@ private slots:
     {
         SelectAllEditField a, b, c, d;
         DateSelectorPopup popup;
-        popup.BindDateFields(&a, &b);
-        popup.BindDateFields(&c, &d);
+        popup.bindDateFields(&a, &b);
+        popup.bindDateFields(&c, &d);
         popup.SetListIndex(0);
         QTest::keyClick(&a, Qt::Key_5); // no longer bound
         QCOMPARE(popup.ListIndex(), 0);
-        QCOMPARE(popup.mydatefromfield.data(), &c);
+        QCOMPARE(popup.boundFromField.data(), &c);
         QTest::keyClick(&d, Qt::Key_5);
         QCOMPARE(popup.ListIndex(), 1);
         QCOMPARE(d.text(), QStringLiteral("5")); // "Custom" leaves the typed key in place
@@ -904,22 +904,22 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, rewritten);
         MoneyField f;
-        f.isthisamoneyfield = mode.contains('m');
-        f.isnegativemoneyfield = mode.contains('n');
-        f.isthisatimeamountfield = mode.contains('t');
-        f.allowunlimited = mode.contains('u');
-        f.allowpositiveornegative = mode.contains('b');
+        f.moneyMode = mode.contains('m');
+        f.negativeMoneyMode = mode.contains('n');
+        f.timeAmountMode = mode.contains('t');
+        f.allowsUnlimitedAmount = mode.contains('u');
+        f.allowsEitherSign = mode.contains('b');
         f.setText(typed);
         f.Event_LostFocus(); // the field loses the focus
         QCOMPARE(f.text(), rewritten);
-        f.calculatemyval(); // rewriting again gives the same text
+        f.rewriteByMode(); // rewriting again gives the same text
         QCOMPARE(f.text(), rewritten);
     }
 
     void moneyEqualsKey()
     {
         MoneyField f;
-        f.isthisamoneyfield = true;
+        f.moneyMode = true;
         QStringList windowKeys;
         f.KeyDown = [&](const QString& k) { windowKeys << k; return false; };
         QTest::keyClicks(&f, QStringLiteral("-1234.5"));
@@ -948,7 +948,7 @@ private slots:
         QCOMPARE(keys, QStringList{QStringLiteral("=")});
 
         MoneyField money;
-        money.isthisamoneyfield = true;
+        money.moneyMode = true;
         bool take = true;
         money.KeyDown = [&](const QString& k) { keys << k; return take; };
         money.setText(QStringLiteral("2"));
@@ -968,8 +968,8 @@ private slots:
         auto* amount = new MoneyField(&w);
         auto* other = new SelectAllEditField(&w);
         other->move(0, 40);
-        amount->isthisamoneyfield = true;
-        amount->isnegativemoneyfield = true;
+        amount->moneyMode = true;
+        amount->negativeMoneyMode = true;
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         amount->setFocus();
@@ -982,7 +982,7 @@ private slots:
     void moneyLostFocusKeptByWindow()
     {
         MoneyField f;
-        f.isthisamoneyfield = true;
+        f.moneyMode = true;
         QString seen;
         f.LostFocus = [&] { seen = f.text(); return true; };
         f.setText(QStringLiteral("-3.456"));
@@ -1004,9 +1004,9 @@ private slots:
         popup->SetListIndex(4);
         auto* money = new MoneyField(&w);
         money->setGeometry(10, 46, 140, 24);
-        money->isthisamoneyfield = true;
+        money->moneyMode = true;
         money->setText(QStringLiteral("1234.5"));
-        money->calculatemyval();
+        money->rewriteByMode();
         auto* combo = new TypeAheadComboBox(&w);
         combo->setGeometry(10, 80, 200, 26);
         combo->AddRow(QStringLiteral("Checking"));

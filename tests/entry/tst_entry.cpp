@@ -69,7 +69,7 @@ private:
     static std::unique_ptr<TransactionWindow> blankWindow(qint64 to)
     {
         auto w = std::make_unique<TransactionWindow>();
-        w->loadblanktransaction(false);
+        w->loadBlankTransaction(false);
         if (to > 0)
             w->loadToAccountMenu(to);
         return w;
@@ -106,7 +106,7 @@ private:
     void line(TransactionWindow& w, int row, qint64 account, const QString& amount, const QString& memo = QString())
     {
         type(w, row, SplitLineList::ColAccount, QStringLiteral("x"), account);
-        w.lineList->SetCell(row, SplitLineList::ColAccount, Globals::GetAccountName(account));
+        w.lineList->SetCell(row, SplitLineList::ColAccount, Globals::accountNameOf(account));
         type(w, row, SplitLineList::ColAmount, amount);
         if (!memo.isEmpty())
             type(w, row, SplitLineList::ColMemo, memo);
@@ -129,8 +129,8 @@ private slots:
     {
         TestEnv::openNewCompany();
         TestEnv::prompter().reset();
-        Preferences::ArrowKeyFunction = 0;
-        Preferences::SplitTabEndofLineBehavior = 0;
+        Preferences::arrowKeyMode = 0;
+        Preferences::splitTabStaysOnRow = 0;
         checking = addAccount(QStringLiteral("Checking"), 0);
         savings = addAccount(QStringLiteral("Savings"), 0);
         office = addAccount(QStringLiteral("Office Supplies"), 4);
@@ -140,7 +140,7 @@ private slots:
     }
     void cleanup()
     {
-        Globals::WaitForBalanceThreads();
+        Globals::waitForBalanceWorkers();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->inherits("PictureWindow"))
                 delete w;
@@ -250,7 +250,7 @@ private slots:
         Db::conn().exec("UPDATE Accounts SET CurrentBalance = 999");
         auto w = storedWindow(id, checking);
         type(*w, 0, SplitLineList::ColAccount, QStringLiteral("x"), travel);
-        w->lineList->SetCell(0, SplitLineList::ColAccount, Globals::GetAccountName(travel));
+        w->lineList->SetCell(0, SplitLineList::ColAccount, Globals::accountNameOf(travel));
         w->dateField->setText(QStringLiteral("3/31/2024"));
         {
             // the recalculations started by the save wait for this lock
@@ -262,8 +262,8 @@ private slots:
         }
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated = '2024-03-31 00:00:00' "
                                 "AND FiscalYear = 2024 AND AccountFrom = ?", {travel}), 1);
-        QVERIFY(Globals::WaitForBalanceThreads(10000));
-        QCOMPARE(AccountInfo(checking).GetMyBalance({}, QString()), QStringLiteral("30.00"));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        QCOMPARE(AccountInfo(checking).balanceText({}, QString()), QStringLiteral("30.00"));
     }
 
     void checksRefuseWithNothingWritten_data()
@@ -377,13 +377,13 @@ private slots:
     // A company switch (File > Open, a handed-over document) asks first; Cancel keeps the file.
     void switchAsksAboutChanges()
     {
-        const QString current = App().OrdersDBPath;
+        const QString current = App().companyFilePath;
         auto w = shownWindow(checking);
         QVERIFY(w);
         line(*w, 0, office, QStringLiteral("25"));
         TestEnv::prompter().answers = {QStringLiteral("Cancel")};
-        QVERIFY(!App().SwitchToCompanyFile(TestEnv::newPath()));
-        QCOMPARE(App().OrdersDBPath, current);
+        QVERIFY(!App().switchToCompanyFile(TestEnv::newPath()));
+        QCOMPARE(App().companyFilePath, current);
         QVERIFY(Db::isOpen());
         QVERIFY(w->isVisible());
         QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAmount), QStringLiteral("25.00"));
@@ -442,7 +442,7 @@ private slots:
         QFETCH(QString, message);
         auto w = blankWindow(savings);
         line(*w, 0, travel, QStringLiteral("25"));
-        QVERIFY(Globals::RemoveAccount(toAccount ? savings : travel));
+        QVERIFY(Globals::removeAccount(toAccount ? savings : travel));
         for (int attempt = 0; attempt < 2; ++attempt) { // asked again: the stale entry is not taken later
             TestEnv::prompter().reset();
             TestEnv::prompter().answers = {QStringLiteral("No")};
@@ -611,17 +611,17 @@ private slots:
 
         switch (kind) {
         case 0:
-            QVERIFY(Globals::RemoveTransaction(first, false, false));
+            QVERIFY(Globals::removeTransaction(first, false, false));
             break;
         case 1:
-            QVERIFY(Globals::RemoveTransaction(first, false, false));
+            QVERIFY(Globals::removeTransaction(first, false, false));
             QCOMPARE(addTx(savings, travel, 77), first); // the new transaction is given the old ID
             break;
         case 2:
-            QVERIFY(Globals::RemoveTransaction(second, true, false));
+            QVERIFY(Globals::removeTransaction(second, true, false));
             break;
         case 3: {
-            QVERIFY(Globals::RemoveTransaction(first, false, false));
+            QVERIFY(Globals::removeTransaction(first, false, false));
             const qint64 taken = addTx(savings, travel, 5, -2);
             QCOMPARE(taken, first);
             QCOMPARE(addTx(office, savings, 6, taken), second); // shaped like the deleted one
@@ -631,7 +631,7 @@ private slots:
             Fixture::exec("UPDATE Transactions SET Amount = 45 WHERE ID = ?", {first});
             break;
         }
-        Globals::WaitForBalanceThreads();
+        Globals::waitForBalanceWorkers();
         const QString before = Fixture::snapshot({"Transactions"});
         const qint64 countBefore = rowCount();
         QVector<qint64> idsBefore;
@@ -681,11 +681,11 @@ private slots:
         QVERIFY(w->lineList->checkDelete(2));
         w->lineList->RemoveRow(2);
         type(*w, 1, SplitLineList::ColMemo, QStringLiteral("kept"));
-        QVERIFY(Globals::RemoveTransaction(third, true, false));
+        QVERIFY(Globals::removeTransaction(third, true, false));
         qint64 taken = -1;
         if (idTaken)
             QCOMPARE(taken = addTx(receivable, payable, 77), third);
-        Globals::WaitForBalanceThreads();
+        Globals::waitForBalanceWorkers();
         const QString takenBefore = idTaken ? Fixture::snapshot({"Transactions"}).section(QLatin1Char('\n'), 2, 2) : QString();
         QVERIFY(w->saveTransaction(false));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
@@ -771,10 +771,10 @@ private slots:
 
     void previousAndNextCrossFiscalYears()
     {
-        Preferences::TransWindowLocation.clear();
+        Preferences::transactionWindowGeometry.clear();
         const qint64 older = addTx(office, checking, 10, 0, QStringLiteral("2025-12-20 00:00:00"), 2025);
         const qint64 newer = addTx(travel, checking, 20, 0, QStringLiteral("2026-02-03 00:00:00"), 2026);
-        FiscalYearSplit::CurrentSelectedFiscalYear = 2026;
+        FiscalYearSplit::selectedFiscalYear = 2026;
         auto w = storedWindow(newer, checking);
         QCOMPARE(w->previousFiscalYear, 2026);
         w->show();
@@ -791,8 +791,8 @@ private slots:
         QCOMPARE(w->transactionID, newer);
         w->nextButton->click(); // nothing after it: saved and closed, position stored
         QVERIFY(!w->isVisible());
-        QCOMPARE(Preferences::TransWindowLocation.split(',').size(), 4);
-        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+        QCOMPARE(Preferences::transactionWindowGeometry.split(',').size(), 4);
+        FiscalYearSplit::selectedFiscalYear = 0;
     }
 
     void loadingAndCurrency()
@@ -808,11 +808,11 @@ private slots:
         auto blank = blankWindow(-1);
         QCOMPARE(blank->exchangeRateField->text(), QStringLiteral("1.00"));
         // an account's own currency switches a new transaction, not a stored one
-        CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+        CurrencyRates::setCurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
                                      ValueText::storedNumberText(1), {}, {}, {}},
                                     {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
                                      ValueText::storedNumberText(1.5), {}, {}, {}}});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
         Fixture::exec("UPDATE Accounts SET Currency = 'CU-2' WHERE ID = ?", {savings});
         auto euro = blankWindow(savings);
         QCOMPARE(euro->currencyPopup->currentText(), QStringLiteral("E (EUR)"));
@@ -847,9 +847,9 @@ private slots:
                     found << w;
             return found;
         };
-        Globals::EditTransaction(QVariant(qint64(-1)), checking);
-        Globals::EditTransaction(QVariant(id), checking);
-        Globals::EditTransaction(QVariant(id), checking); // brought forward, not opened twice
+        Globals::editTransaction(QVariant(qint64(-1)), checking);
+        Globals::editTransaction(QVariant(id), checking);
+        Globals::editTransaction(QVariant(id), checking); // brought forward, not opened twice
         const QList<TransactionWindow*> open = windows();
         QCOMPARE(open.size(), 2);
         int blank = 0;
@@ -908,8 +908,8 @@ private slots:
         QFETCH(int, column);
         QFETCH(int, lines);
         QFETCH(bool, editing);
-        Preferences::ArrowKeyFunction = arrows;
-        Preferences::SplitTabEndofLineBehavior = tabEnd;
+        Preferences::arrowKeyMode = arrows;
+        Preferences::splitTabStaysOnRow = tabEnd;
         auto w = shownWindow(checking, {{office, QStringLiteral("1")}, {travel, QStringLiteral("2")}});
         QVERIFY(w);
         SplitLineList* list = w->lineList;
@@ -1196,32 +1196,32 @@ private slots:
         QTest::keyClick(dated->dateField, Qt::Key_Escape);
         QVERIFY(!dated->isVisible());
         const QRect datedPlace = dated->geometry(); // the client area, as restored
-        QCOMPARE(Preferences::TransWindowLocation, QStringLiteral("%1,%2,%3,%4").arg(datedPlace.x()).arg(datedPlace.y()).arg(datedPlace.width()).arg(datedPlace.height()));
-        Preferences::TransWindowLocation = QStringLiteral("unchanged");
+        QCOMPARE(Preferences::transactionWindowGeometry, QStringLiteral("%1,%2,%3,%4").arg(datedPlace.x()).arg(datedPlace.y()).arg(datedPlace.width()).arg(datedPlace.height()));
+        Preferences::transactionWindowGeometry = QStringLiteral("unchanged");
         w->show();
         // Escape in the To-account field closes without storing the position
         w->toAccountCombo->setFocus();
         QTest::keyClick(w->toAccountCombo, Qt::Key_Escape);
         QVERIFY(!w->isVisible());
-        QCOMPARE(Preferences::TransWindowLocation, QStringLiteral("unchanged"));
+        QCOMPARE(Preferences::transactionWindowGeometry, QStringLiteral("unchanged"));
         // Cancel stores it
         auto other = blankWindow(checking);
         other->show();
         other->cancelButton->click();
         QVERIFY(!other->isVisible());
         const QRect otherPlace = other->geometry();
-        QCOMPARE(Preferences::TransWindowLocation, QStringLiteral("%1,%2,%3,%4")
+        QCOMPARE(Preferences::transactionWindowGeometry, QStringLiteral("%1,%2,%3,%4")
                                                     .arg(otherPlace.x()).arg(otherPlace.y())
                                                     .arg(otherPlace.width()).arg(otherPlace.height()));
         // Opened and closed ten times, the window stays where it was.
-        Preferences::TransWindowLocation = QStringLiteral("120,90,640,460");
+        Preferences::transactionWindowGeometry = QStringLiteral("120,90,640,460");
         for (int i = 0; i < 10; ++i) {
             auto again = blankWindow(checking);
             again->show();
             QVERIFY(QTest::qWaitForWindowExposed(again.get()));
             again->cancelButton->click();
         }
-        QCOMPARE(Preferences::TransWindowLocation, QStringLiteral("120,90,640,460"));
+        QCOMPARE(Preferences::transactionWindowGeometry, QStringLiteral("120,90,640,460"));
     }
 
     // ---- from the register's "+" to the register's new balances --------------------------------
@@ -1254,14 +1254,14 @@ private slots:
     {
         Fixture::exec("UPDATE Accounts SET StartDate = ?, StartingBalance = 100 WHERE ID = ?",
              {QStringLiteral("2026-01-01 00:00:00"), checking});
-        QVERIFY(FiscalYearSplit::ProcessAndSplitYears(false)); // the year's opening balances
-        Preferences::MainWinLocation.clear();
-        Preferences::TransWindowLocation.clear();
+        QVERIFY(FiscalYearSplit::splitFiscalYears(false)); // the year's opening balances
+        Preferences::mainWindowGeometry.clear();
+        Preferences::transactionWindowGeometry.clear();
         MainWindow* main = MainWindow::instance();
-        main->IRFLoadAccounts();
+        main->reloadAccountList();
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
-        main->SelectAccount(checking);
+        main->selectAccountRow(checking);
         RegisterView* reg = main->registerView;
         QTRY_VERIFY(!reg->IsLoading());
 
@@ -1308,14 +1308,14 @@ private slots:
         QTRY_VERIFY(!QApplication::topLevelWidgets().contains(w) || !w->isVisible());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QCOMPARE(rowCount(), 2);
-        Globals::WaitForBalanceThreads(5000);
+        Globals::waitForBalanceWorkers(5000);
         QTRY_VERIFY(!reg->IsLoading());
         // the register shows both lines, and the balance after them
         SQLite::Statement q(Db::conn(), "SELECT ID FROM Transactions ORDER BY ID");
         QList<qint64> ids;
         while (q.executeStep())
             ids << q.getColumn(0).getInt64();
-        QTRY_VERIFY(reg->model()->FindRowByID(ids.at(0)) >= 0);
+        QTRY_VERIFY(reg->model()->rowOfTransaction(ids.at(0)) >= 0);
         QStringList shown;
         for (int r = 0; r < reg->ListCount(); ++r)
             for (int c = 0; c < reg->model()->columnCount(); ++c)

@@ -105,16 +105,16 @@ QString d(int y, int m, int day) { return ValueText::formatDate(QDate(y, m, day)
 // Currencies on: CU-1111 (the default) and CU-2 at 1.25.
 void useTwoCurrencies()
 {
-    CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), QStringLiteral("1"),
+    CurrencyRates::setCurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), QStringLiteral("1"),
                                  QString(), QString(), QString()},
                                 {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"), QStringLiteral("1.25"),
                                  QString(), QString(), QString()}});
-    CurrencyRates::setenablecurrencies(true);
-    CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
+    CurrencyRates::setCurrenciesEnabled(true);
+    CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
 }
 
 // The export file of `account` as the record objects and the model's text helpers make it: the
-// rows in the order of DateCreated, then ID, each as TransactionInfo::ValueForAccount shows it.
+// rows in the order of DateCreated, then ID, each as TransactionInfo::valueForAccount shows it.
 QByteArray recordText(qint64 account)
 {
     const auto field = [](QString s) {
@@ -133,13 +133,13 @@ QByteArray recordText(qint64 account)
         const TransactionInfo t(q.getColumn(0).getInt64());
         bool counted = true;
         QString other;
-        const double value = t.ValueForAccount(account, counted, other);
+        const double value = t.valueForAccount(account, counted, other);
         if (!counted)
             continue;
         PayeeInfo payee;
         payee.PayeeNumber = q.getColumn(1).getInt64();
-        text += ValueText::formatDate(Db::readDate(q.getColumn(2)).date()) + u'\t' + field(payee.GetMyName()) + u'\t'
-                + field(other) + u'\t' + ValueText::formatMoneyValue(value, false) + u'\t' + field(t.GetMemo()) + u'\r';
+        text += ValueText::formatDate(Db::readDate(q.getColumn(2)).date()) + u'\t' + field(payee.name()) + u'\t'
+                + field(other) + u'\t' + ValueText::formatMoneyValue(value, false) + u'\t' + field(t.memo()) + u'\r';
         total += value;
     }
     text += QStringLiteral("\r\t\tTotal\t") + ValueText::formatMoneyValue(total, false);
@@ -201,7 +201,7 @@ class TestExport : public QObject {
     {
         UpdateCheck::ServiceURL = server.url(QStringLiteral("/qmupdate.php"));
         UpdateCheck::ReleaseNotesURL = server.url(QStringLiteral("/qmupdate.php"));
-        App().ShortVersion = version;
+        App().versionText = version;
     }
     static void waitForCheck() { QTRY_VERIFY_WITH_TIMEOUT(!UpdateCheck::isPending(), 20000); }
 
@@ -218,10 +218,10 @@ private slots:
         TestEnv::prompter().reset();
         TestEnv::urlOpener().opened.clear();
         TestEnv::beeper().count = 0;
-        App().ISLOCKED = false;
-        App().ShortVersion = QStringLiteral("4.1.1");
-        App().NonReleaseVersion = 2182;
-        Globals::ManualUpdateCheck = false;
+        App().isLocked = false;
+        App().versionText = QStringLiteral("4.1.1");
+        App().buildNumber = 2182;
+        Globals::isManualUpdateCheck = false;
         UpdateCheck::TimeoutMs = 15000;
     }
 
@@ -468,7 +468,7 @@ private slots:
         QVERIFY(w->isVisible());
     }
 
-    // The worker's rows equal TransactionInfo::ValueForAccount, GetMemo and PayeeInfo row by
+    // The worker's rows equal TransactionInfo::valueForAccount, memo and PayeeInfo row by
     // row, on a seeded file of plain rows, transactions of several lines and two currencies.
     void workerMatchesRecordObjects()
     {
@@ -508,13 +508,13 @@ private slots:
                 AccountExport::Row r;
                 r.id = q.getColumn(0).getInt64();
                 bool show = true;
-                r.value = TransactionInfo(r.id).ValueForAccount(account, show, r.otherSide);
+                r.value = TransactionInfo(r.id).valueForAccount(account, show, r.otherSide);
                 if (!show)
                     continue;
-                r.memo = TransactionInfo(r.id).GetMemo();
+                r.memo = TransactionInfo(r.id).memo();
                 PayeeInfo p;
                 p.PayeeNumber = q.getColumn(1).getInt64();
-                r.payee = p.GetMyName();
+                r.payee = p.name();
                 expected.push_back(r);
             }
             const AccountExport::Rows rows = rowsOf(account);
@@ -658,7 +658,7 @@ private slots:
         QCOMPARE(w->accountLabel()->text(), QStringLiteral("Account:"));
         QCOMPARE(w->datesLabel()->text(), QStringLiteral("Dates:"));
         QCOMPARE(w->dateSelector()->ListCount(), 18);
-        QVERIFY(w->fromDateField()->isdatefield && w->toDateField()->isdatefield);
+        QVERIFY(w->fromDateField()->isDateField && w->toDateField()->isDateField);
         QCOMPARE(AppCommands::run(QStringLiteral("ExportAccounttoTextFile")), true);
         QCOMPARE(AccountExportWindow::existing(), w); // one shared instance
 
@@ -687,9 +687,9 @@ private slots:
     {
         const qint64 zeta = Fixture::addAccount(QStringLiteral("zeta"), 0);
         Fixture::addAccount(QStringLiteral("Alpha/Beta"), 0);
-        Preferences::AutoCheckForUpdates = false;
+        Preferences::checkForUpdatesAutomatically = false;
         MainWindow* main = MainWindow::instance();
-        main->IRFLoadAccounts();
+        main->reloadAccountList();
         SidebarView* list = main->sidebar;
         for (qint64 r = 0; r < list->ListCount(); ++r)
             if (SidebarTag::toText(list->CellTag(r, 0)) != QLatin1String("association")
@@ -728,13 +728,13 @@ private slots:
 
     void lockedCommandsOnlyBeep()
     {
-        App().ISLOCKED = true;
+        App().isLocked = true;
         for (const char* item : {"ExportAccounttoTextFile", "FileAboutQuillmark", "FileCheckForUpdates"})
             QVERIFY(AppCommands::run(QString::fromLatin1(item)));
         QCOMPARE(TestEnv::beeper().count, 3);
         QVERIFY(!AccountExportWindow::existing());
         QVERIFY(!AboutWindow::existing());
-        QVERIFY(!Globals::ManualUpdateCheck);
+        QVERIFY(!Globals::isManualUpdateCheck);
     }
 
     // ---- version check -----------------------------------------------------------------------
@@ -785,7 +785,7 @@ private slots:
         QVERIFY(UpdateCheck::isPending());
         waitForCheck();
         QCOMPARE(TestEnv::prompter().messages(), message.isEmpty() ? QStringList() : QStringList{message});
-        QVERIFY(!Globals::ManualUpdateCheck);
+        QVERIFY(!Globals::isManualUpdateCheck);
         QCOMPARE(server.requests.size() >= 1, true);
         const QUrl request = server.requests.first();
         QCOMPARE(request.path(), QStringLiteral("/qmupdate.php"));
@@ -840,7 +840,7 @@ private slots:
         waitForCheck();
         QCOMPARE(TestEnv::prompter().messages(),
                  manual ? QStringList{QStringLiteral("The check for updates failed.")} : QStringList());
-        QVERIFY(!Globals::ManualUpdateCheck);
+        QVERIFY(!Globals::isManualUpdateCheck);
         QVERIFY(!UpdateWindow::existing());
     }
 
@@ -853,12 +853,12 @@ private slots:
         useServer(server);
         MainWindow::hooks().checkforupdates();               // at launch
         AppCommands::run(QStringLiteral("FileCheckForUpdates")); // meanwhile from the menu
-        QVERIFY(Globals::ManualUpdateCheck);
+        QVERIFY(Globals::isManualUpdateCheck);
         waitForCheck();
         QCOMPARE(server.requests.size(), 1);
         // the one request answered as the manual check
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The check for updates failed.")});
-        QVERIFY(!Globals::ManualUpdateCheck);
+        QVERIFY(!Globals::isManualUpdateCheck);
     }
 
     void unsafeOrMissingAddressSendsNothing_data()
@@ -905,8 +905,8 @@ private slots:
                                     "<a href=\"file:///etc/passwd\">f</a><img src=\"http://127.0.0.1:1/x.png\"></p>"});
         useServer(server);
         UpdateCheck::DownloadURL = QStringLiteral("https://quillmark.example/download/");
-        Preferences::AutoCheckForUpdates = true;
-        QFile::remove(Preferences::prefsFilePath());
+        Preferences::checkForUpdatesAutomatically = true;
+        QFile::remove(Preferences::preferencesFilePath());
         UpdateWindow::offer(QStringLiteral("4.2.0"));
         UpdateWindow* w = UpdateWindow::existing();
         QVERIFY(w);
@@ -919,18 +919,18 @@ private slots:
         QTRY_VERIFY(w->notesBrowser()->toPlainText().contains(QStringLiteral("New notes")));
         // the check box follows the preference on activation and writes nothing then
         QVERIFY(w->checkAtLaunchCheckBox()->isChecked());
-        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::preferencesFilePath()));
         // a user change writes the preferences at once
         QTest::mouseClick(w->checkAtLaunchCheckBox(), Qt::LeftButton, {}, QPoint(8, w->checkAtLaunchCheckBox()->height() / 2));
         QVERIFY(!w->checkAtLaunchCheckBox()->isChecked());
-        QVERIFY(!Preferences::AutoCheckForUpdates);
-        QVERIFY(QString::fromUtf8(readFile(Preferences::prefsFilePath()))
+        QVERIFY(!Preferences::checkForUpdatesAutomatically);
+        QVERIFY(QString::fromUtf8(readFile(Preferences::preferencesFilePath()))
                     .contains(QStringLiteral("<ModPrefs.AutoCheckForUpdates>false<ModPrefs.AutoCheckForUpdates>")));
-        QFile::remove(Preferences::prefsFilePath());
-        Preferences::AutoCheckForUpdates = true; // changed elsewhere meanwhile
+        QFile::remove(Preferences::preferencesFilePath());
+        Preferences::checkForUpdatesAutomatically = true; // changed elsewhere meanwhile
         w->onActivated();
         QVERIFY(w->checkAtLaunchCheckBox()->isChecked());
-        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::preferencesFilePath()));
 
         // links: only web addresses open, through the opener
         emit w->notesBrowser()->anchorClicked(QUrl(QStringLiteral("https://quillmark.example/notes")));
@@ -994,7 +994,7 @@ private slots:
     {
         QFETCH(QString, version);
         QFETCH(QString, line);
-        App().ShortVersion = version;
+        App().versionText = version;
         QVERIFY(!AppCommands::run(QStringLiteral("FileAboutQuillmark")));
         AboutWindow* w = AboutWindow::existing();
         QVERIFY(w);
@@ -1057,7 +1057,7 @@ private slots:
         w->close();
         flushDeletes();
         TestEnv::prompter().reset();
-        Globals::ManualUpdateCheck = true;
+        Globals::isManualUpdateCheck = true;
         Globals::checkForUpdates();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The check for updates failed."));
         QVERIFY(TestEnv::prompter().asked.at(0).explanation.contains(QStringLiteral("UpdateCheckAddress")));

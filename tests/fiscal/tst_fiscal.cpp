@@ -32,8 +32,8 @@ private:
         // 2000 is a leap year, so February 29 can be stored; the year is not used.
         const QDateTime stored = LocalDays::start(QDate::fromString(QStringLiteral("2000-") + monthDay, Qt::ISODate));
         QVERIFY(stored.isValid());
-        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("FiscalYearStartDate"), stored));
-        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("TaxYearStartDate"), stored));
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("FiscalYearStartDate"), stored));
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("TaxYearStartDate"), stored));
     }
 
     // Empty text stands for NULL.
@@ -84,12 +84,12 @@ private:
 
     static void useTwoCurrencies()
     {
-        CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+        CurrencyRates::setCurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
                                      QStringLiteral("1"), QString(), QString(), QString()},
                                     {QStringLiteral("CU-2222"), QStringLiteral("E"), QStringLiteral("EUR"),
                                      QStringLiteral("1.25"), QString(), QString(), QString()}});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
-        CurrencyRates::setuseindividualexchangerates(true);
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setUsesItemRates(true);
     }
 
 private slots:
@@ -98,7 +98,7 @@ private slots:
         TestEnv::openNewCompany();
         TestEnv::prompter().reset();
         TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
-        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+        FiscalYearSplit::selectedFiscalYear = 0;
         CurrencyRates::reset();
         FiscalYearProgressDialog::setRefreshAfterDelayedRun({});
     }
@@ -152,35 +152,35 @@ private slots:
         for (const QTime t : {QTime(23, 59, 59), QTime(0, 1)}) {
             TestEnv::clock().set(LocalDays::at(d, t));
             const QList<QDateTime> got = {
-                FiscalDates::ThisFiscalQuarterStart(), FiscalDates::ThisFiscalQuarterStop(),
-                FiscalDates::LastFiscalQuarterStart(), FiscalDates::LastFiscalQuarterStop(),
-                FiscalDates::ThisFiscalYearStart(),    FiscalDates::ThisFiscalYearStop(),
-                FiscalDates::LastFiscalYearStart(),    FiscalDates::LastFiscalYearStop()};
+                FiscalDates::thisFiscalQuarterStart(), FiscalDates::thisFiscalQuarterStop(),
+                FiscalDates::lastFiscalQuarterStart(), FiscalDates::lastFiscalQuarterStop(),
+                FiscalDates::thisFiscalYearStart(),    FiscalDates::thisFiscalYearStop(),
+                FiscalDates::lastFiscalYearStart(),    FiscalDates::lastFiscalYearStop()};
             for (int i = 0; i < 8; ++i)
                 QCOMPARE(got[i], day(expected[i]));
             // The tax routines give the same years for the same start.
-            QCOMPARE(FiscalDates::ThisTaxYearStart(), day(expected[4]));
-            QCOMPARE(FiscalDates::ThisTaxYearStop(), day(expected[5]));
-            QCOMPARE(FiscalDates::LastTaxYearStart(), day(expected[6]));
-            QCOMPARE(FiscalDates::LastTaxYearStop(), day(expected[7]));
+            QCOMPARE(FiscalDates::thisTaxYearStart(), day(expected[4]));
+            QCOMPARE(FiscalDates::thisTaxYearStop(), day(expected[5]));
+            QCOMPARE(FiscalDates::lastTaxYearStart(), day(expected[6]));
+            QCOMPARE(FiscalDates::lastTaxYearStop(), day(expected[7]));
         }
     }
 
     void taxYearReadsItsOwnSetting()
     {
-        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("TaxYearStartDate"), day(QStringLiteral("2000-04-06"))));
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("TaxYearStartDate"), day(QStringLiteral("2000-04-06"))));
         TestEnv::clock().set(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
-        QCOMPARE(FiscalDates::ThisTaxYearStart(), day(QStringLiteral("2024-04-06")));
-        QCOMPARE(FiscalDates::ThisTaxYearStop(), day(QStringLiteral("2025-04-05")));
-        QCOMPARE(FiscalDates::ThisFiscalYearStart(), day(QStringLiteral("2024-01-01")));
+        QCOMPARE(FiscalDates::thisTaxYearStart(), day(QStringLiteral("2024-04-06")));
+        QCOMPARE(FiscalDates::thisTaxYearStop(), day(QStringLiteral("2025-04-05")));
+        QCOMPARE(FiscalDates::thisFiscalYearStart(), day(QStringLiteral("2024-01-01")));
     }
 
     void unreadableSettingMeansJanuaryFirst()
     {
         Db::conn().exec("INSERT INTO CompanySettings (SettingName, SettingDateValue) VALUES ('FiscalYearStartDate', 'not a date')");
         TestEnv::clock().set(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
-        QCOMPARE(FiscalDates::ThisFiscalYearStart(), day(QStringLiteral("2024-01-01")));
-        QCOMPARE(FiscalYearSplit::GetFiscalYearForDate(QDate(2024, 12, 31)), qint64(2024));
+        QCOMPARE(FiscalDates::thisFiscalYearStart(), day(QStringLiteral("2024-01-01")));
+        QCOMPARE(FiscalYearSplit::fiscalYearForDate(QDate(2024, 12, 31)), qint64(2024));
     }
 
     void carryOverFields_data()
@@ -203,7 +203,7 @@ private slots:
         QFETCH(int, m);
         QFETCH(int, d);
         QFETCH(QDate, expected);
-        QCOMPARE(FiscalDates::SetFields(y, m, d), expected);
+        QCOMPARE(FiscalDates::dateRollingOver(y, m, d), expected);
     }
 
     void quarterAndYear_data()
@@ -230,7 +230,7 @@ private slots:
         QFETCH(qint64, quarter);
         setStart(start);
         qint64 y = -5, q = -6;
-        FiscalDates::GetFiscalQuarterAndYear(y, q, date);
+        FiscalDates::fiscalQuarterAndYear(y, q, date);
         QCOMPARE(y, year);
         QCOMPARE(q, quarter);
     }
@@ -267,7 +267,7 @@ private slots:
         // The result does not depend on today.
         for (const QDate today : {QDate(2010, 1, 1), QDate(2030, 8, 1)}) {
             TestEnv::clock().setDate(today);
-            QCOMPARE(FiscalYearSplit::GetFiscalYearForDate(date), year);
+            QCOMPARE(FiscalYearSplit::fiscalYearForDate(date), year);
         }
     }
 
@@ -292,7 +292,7 @@ private slots:
         QFETCH(QDate, last);
         setStart(start);
         QDateTime a, b;
-        FiscalYearSplit::GetFiscalYearDateRange(year, a, b);
+        FiscalYearSplit::fiscalYearDateRange(year, a, b);
         QCOMPARE(a, LocalDays::start(first));
         QCOMPARE(b, QDateTime(last, QTime(23, 59, 59)));
     }
@@ -305,13 +305,13 @@ private slots:
             QDate prevLast;
             for (qint64 n = 2019; n <= 2027; ++n) {
                 QDate first, last;
-                FiscalYearSplit::FiscalYearDays(n, m, d, first, last);
+                FiscalYearSplit::fiscalYearDays(n, m, d, first, last);
                 QVERIFY2(last.year() == n, qPrintable(QStringLiteral("start %1-%2 year %3").arg(m).arg(d).arg(n)));
                 if (prevLast.isValid())
                     QCOMPARE(first, prevLast.addDays(1));
-                QCOMPARE(FiscalYearSplit::FiscalYearOf(first, m, d), n);
-                QCOMPARE(FiscalYearSplit::FiscalYearOf(last, m, d), n);
-                QCOMPARE(FiscalYearSplit::FiscalYearOf(first.addDays(-1), m, d), n - 1);
+                QCOMPARE(FiscalYearSplit::fiscalYearOf(first, m, d), n);
+                QCOMPARE(FiscalYearSplit::fiscalYearOf(last, m, d), n);
+                QCOMPARE(FiscalYearSplit::fiscalYearOf(first.addDays(-1), m, d), n - 1);
                 prevLast = last;
             }
         }
@@ -323,21 +323,21 @@ private slots:
     {
         QVector<qint64> years = {2014, 2015};
         QVector<double> balances = {0, 1250.5};
-        const QString text = FiscalYearSplit::GetCombinedYearStartBalanceString(years, balances);
+        const QString text = FiscalYearSplit::combinedYearStartBalanceText(years, balances);
         QCOMPARE(text, QStringLiteral("2014<colSep>0<rowsep>2015<colSep>1250.5"));
-        QCOMPARE(FiscalYearSplit::GetYearStartBalanceFromString(text, 2015), 1250.5);
-        QCOMPARE(FiscalYearSplit::GetYearStartBalanceFromString(text, 2016), 0.0);
-        QCOMPARE(FiscalYearSplit::GetYearStartBalanceFromString(QStringLiteral("2015<colsep>7.25<ROWSEP>2016<COLSEP>-3"), 2016), -3.0);
-        QCOMPARE(FiscalYearSplit::GetYearStartBalanceFromString(QStringLiteral("2015<colSep>abc"), 2015), 0.0);
-        QCOMPARE(FiscalYearSplit::GetYearStartBalanceFromString(QStringLiteral("2015<colSep>12.5xyz<colSep>9"), 2015), 12.5);
-        QCOMPARE(FiscalYearSplit::GetYearStartBalanceFromString(QString(), 2015), 0.0);
+        QCOMPARE(FiscalYearSplit::yearStartBalanceFromText(text, 2015), 1250.5);
+        QCOMPARE(FiscalYearSplit::yearStartBalanceFromText(text, 2016), 0.0);
+        QCOMPARE(FiscalYearSplit::yearStartBalanceFromText(QStringLiteral("2015<colsep>7.25<ROWSEP>2016<COLSEP>-3"), 2016), -3.0);
+        QCOMPARE(FiscalYearSplit::yearStartBalanceFromText(QStringLiteral("2015<colSep>abc"), 2015), 0.0);
+        QCOMPARE(FiscalYearSplit::yearStartBalanceFromText(QStringLiteral("2015<colSep>12.5xyz<colSep>9"), 2015), 12.5);
+        QCOMPARE(FiscalYearSplit::yearStartBalanceFromText(QString(), 2015), 0.0);
 
         QVector<double> one = {5};
         QVector<qint64> two = {2020, 2021};
-        QCOMPARE(FiscalYearSplit::GetCombinedYearStartBalanceString(two, one), QStringLiteral("2020<colSep>5<rowsep>2021<colSep>0"));
+        QCOMPARE(FiscalYearSplit::combinedYearStartBalanceText(two, one), QStringLiteral("2020<colSep>5<rowsep>2021<colSep>0"));
         QCOMPARE(one.size(), 2); // the caller sees the resized list
         QVector<double> some = {1, 2, 3};
-        QCOMPARE(FiscalYearSplit::GetCombinedYearStartBalanceString({}, some), QString());
+        QCOMPARE(FiscalYearSplit::combinedYearStartBalanceText({}, some), QString());
         QVERIFY(some.isEmpty());
     }
 
@@ -351,11 +351,11 @@ private slots:
         for (int i = 0; i < values.size(); ++i)
             years.append(2000 + i);
         QVector<double> balances = values;
-        const QString text = FiscalYearSplit::GetCombinedYearStartBalanceString(years, balances);
+        const QString text = FiscalYearSplit::combinedYearStartBalanceText(years, balances);
         QLocale::setDefault(saved);
         QVERIFY(!text.contains(QLatin1Char(',')));
         for (int i = 0; i < values.size(); ++i)
-            QCOMPARE(FiscalYearSplit::GetYearStartBalanceFromString(text, years[i]), values[i]);
+            QCOMPARE(FiscalYearSplit::yearStartBalanceFromText(text, years[i]), values[i]);
     }
 
     // ---- the year table and the renumbering -----------------------------------------------
@@ -365,31 +365,31 @@ private slots:
         addTransaction(1, 0, 0, QStringLiteral("2014-05-01 00:00:00"), 1, QStringLiteral("CU-1111"), 0, 2014);
         addTransaction(2, 0, 0, QStringLiteral("2016-05-01 00:00:00"), 1, QStringLiteral("CU-1111"), 0, 2016);
         TestEnv::clock().set(QDateTime(QDate(2017, 3, 1), QTime(8, 0)));
-        QVERIFY(FiscalYearSplit::ProcessAndSplitYears(true));
+        QVERIFY(FiscalYearSplit::splitFiscalYears(true));
         QCOMPARE(Fixture::fiscalYears(), (QVector<qint64>{2014, 2016, 2017}));
-        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(2017));
-        QCOMPARE(FiscalYearSplit::GetListOfFiscalYears(false), (QVector<qint64>{2014, 2016, 2017}));
-        QCOMPARE(FiscalYearSplit::GetListOfFiscalYears(true), (QVector<qint64>{2014, 2015, 2016, 2017}));
-        QCOMPARE(FiscalYearSplit::MaxFiscalYear(), qint64(2017));
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(2017));
+        QCOMPARE(FiscalYearSplit::listFiscalYears(false), (QVector<qint64>{2014, 2016, 2017}));
+        QCOMPARE(FiscalYearSplit::listFiscalYears(true), (QVector<qint64>{2014, 2015, 2016, 2017}));
+        QCOMPARE(FiscalYearSplit::maxFiscalYear(), qint64(2017));
     }
 
     void yearListEdges()
     {
         Db::conn().exec("DELETE FROM FiscalYears");
-        QVERIFY(FiscalYearSplit::GetListOfFiscalYears(true).isEmpty());
-        QCOMPARE(FiscalYearSplit::MaxFiscalYear(), qint64(0));
+        QVERIFY(FiscalYearSplit::listFiscalYears(true).isEmpty());
+        QCOMPARE(FiscalYearSplit::maxFiscalYear(), qint64(0));
         Db::conn().exec("INSERT INTO FiscalYears (YearNumber) VALUES (2020)");
-        QCOMPARE(FiscalYearSplit::GetListOfFiscalYears(true), QVector<qint64>{2020});
-        QCOMPARE(FiscalYearSplit::GetFiscalYearFromTransactionID(4242), qint64(0));
+        QCOMPARE(FiscalYearSplit::listFiscalYears(true), QVector<qint64>{2020});
+        QCOMPARE(FiscalYearSplit::fiscalYearOfTransaction(4242), qint64(0));
         // A damaged year far away is not spread into billions of years.
         Db::conn().exec("INSERT INTO FiscalYears (YearNumber) VALUES (-9000000000000)");
-        QCOMPARE(FiscalYearSplit::GetListOfFiscalYears(true), (QVector<qint64>{-9000000000000LL, 2020}));
+        QCOMPARE(FiscalYearSplit::listFiscalYears(true), (QVector<qint64>{-9000000000000LL, 2020}));
     }
 
     void emptyFileKeepsCurrentYearOnly()
     {
         setStart(QStringLiteral("07-01"));
-        QVERIFY(FiscalYearSplit::RenumberFiscalYears());
+        QVERIFY(FiscalYearSplit::renumberFiscalYears());
         QCOMPARE(Fixture::fiscalYears(), QVector<qint64>{2026}); // June 15, 2026 lies in July 2025 - June 2026
     }
 
@@ -402,7 +402,7 @@ private slots:
         addTransaction(4, 0, 0, QString(), 1, QStringLiteral("CU-1111"), 0, 1999); // no date: kept
         addTransaction(5, 0, 0, QStringLiteral("garbage"), 1, QStringLiteral("CU-1111"), 0, 1998);
         addTransaction(6, 0, 0, QStringLiteral("2016-07-01T10:00:00"), 1); // an older stored form
-        QVERIFY(FiscalYearSplit::RenumberFiscalYears());
+        QVERIFY(FiscalYearSplit::renumberFiscalYears());
         QCOMPARE(fiscalYearOf(1), qint64(2015));
         QCOMPARE(fiscalYearOf(2), qint64(2016));
         QCOMPARE(fiscalYearOf(3), qint64(2024));
@@ -410,22 +410,22 @@ private slots:
         QCOMPARE(fiscalYearOf(5), qint64(1998));
         QCOMPARE(fiscalYearOf(6), qint64(2017));
         QCOMPARE(Fixture::fiscalYears(), (QVector<qint64>{1998, 1999, 2015, 2016, 2017, 2024, 2026}));
-        QCOMPARE(FiscalYearSplit::GetFiscalYearFromTransactionID(2), qint64(2016));
+        QCOMPARE(FiscalYearSplit::fiscalYearOfTransaction(2), qint64(2016));
 
         // Moving the start to March renumbers the leap day into the year that ends on it.
         setStart(QStringLiteral("03-01"));
-        QVERIFY(FiscalYearSplit::RenumberFiscalYears());
+        QVERIFY(FiscalYearSplit::renumberFiscalYears());
         QCOMPARE(fiscalYearOf(3), qint64(2024));
         QCOMPARE(fiscalYearOf(1), qint64(2016));
-        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(2027));
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(2027));
     }
 
     void missingYearCountsAsZero()
     {
         Db::conn().exec("INSERT INTO Transactions (ID, AccountFrom, AccountTo, Amount) VALUES (1, 0, 0, 5)");
-        QVERIFY(FiscalYearSplit::RenumberFiscalYears());
+        QVERIFY(FiscalYearSplit::renumberFiscalYears());
         QCOMPARE(Fixture::fiscalYears(), (QVector<qint64>{0, 2026}));
-        QCOMPARE(FiscalYearSplit::GetListOfFiscalYears(true).size(), 2027);
+        QCOMPARE(FiscalYearSplit::listFiscalYears(true).size(), 2027);
     }
 
     // The example of the cached balances: years 2022-2024, rows in 2022 and 2024.
@@ -436,7 +436,7 @@ private slots:
         addTransaction(1, 20, 10, QStringLiteral("2022-05-01 00:00:00"), 50);
         addTransaction(2, 10, 20, QStringLiteral("2024-05-01 00:00:00"), 30);
         TestEnv::clock().set(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
-        QVERIFY(FiscalYearSplit::RenumberFiscalYears());
+        QVERIFY(FiscalYearSplit::renumberFiscalYears());
         const auto cache = cachedBalances();
         QCOMPARE(cache[10].yearStart, QStringLiteral("2022<colSep>100<rowsep>2023<colSep>150<rowsep>2024<colSep>150"));
         QCOMPARE(cache[10].current, 120.0);
@@ -499,7 +499,7 @@ private slots:
         }
         fixture.commit();
         TestEnv::clock().set(QDateTime(QDate(2025, 8, 1), QTime(9, 0)));
-        QVERIFY(FiscalYearSplit::RenumberFiscalYears());
+        QVERIFY(FiscalYearSplit::renumberFiscalYears());
         const auto pass = cachedBalances();
         QCOMPARE(pass[8].yearStart, QStringLiteral("keep"));
         QCOMPARE(pass[9].yearStart, QStringLiteral("keep"));
@@ -508,7 +508,7 @@ private slots:
         // Wipe the cache, then let the balance routine rebuild each account on its own.
         Db::conn().exec("UPDATE Accounts SET YearStartBalances = NULL, CurrentBalance = NULL WHERE Type NOT IN (3, 4)");
         for (qint64 id : {1, 2, 3, 4, 5, 6, 7})
-            AccountInfo(id).CalculateMyBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -2);
+            AccountInfo(id).calculateBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -2);
         const auto single = cachedBalances();
         for (qint64 id : {1, 2, 3, 4, 5, 6, 7}) {
             QCOMPARE(pass[id].yearStart, single[id].yearStart);
@@ -524,8 +524,8 @@ private slots:
         addTransaction(1, 0, 0, QStringLiteral("2015-05-01 00:00:00"), 1, QStringLiteral("CU-1111"), 0, 2015);
         addTransaction(2, 0, 0, QStringLiteral("2016-05-01 00:00:00"), 1, QStringLiteral("CU-1111"), 0, 2016);
         auto idsFor = [](qint64 selected) {
-            FiscalYearSplit::CurrentSelectedFiscalYear = selected;
-            const FiscalYearSplit::FiscalYearSQLFilter f = FiscalYearSplit::GetFiscalYearSQLFilter();
+            FiscalYearSplit::selectedFiscalYear = selected;
+            const FiscalYearSplit::FiscalYearFilter f = FiscalYearSplit::fiscalYearFilter();
             SQLite::Statement q(Db::conn(), ("SELECT ID FROM Transactions WHERE Amount > ?" + f.sql + " ORDER BY ID").toStdString());
             q.bind(1, 0.5);
             f.bind(q);
@@ -539,9 +539,9 @@ private slots:
         QCOMPARE(idsFor(0), (QList<qint64>{1, 2}));
         QCOMPARE(idsFor(-1), (QList<qint64>{1, 2}));
 
-        const FiscalYearSplit::FiscalYearSQLFilter f = FiscalYearSplit::GetFiscalYearSQLFilter(2015);
+        const FiscalYearSplit::FiscalYearFilter f = FiscalYearSplit::fiscalYearFilter(2015);
         QVERIFY(!f.sql.contains(QStringLiteral("2015"))); // the year is a parameter, never SQL text
-        QVERIFY(FiscalYearSplit::GetFiscalYearSQLFilter(0).isEmpty());
+        QVERIFY(FiscalYearSplit::fiscalYearFilter(0).isEmpty());
     }
 
     // ---- the progress window -----------------------------------------------------------------
@@ -560,7 +560,7 @@ private slots:
             visibleWhileWaiting = w && w->isVisible() && w->isRunning();
             Db::writeLock().unlock();
         });
-        QVERIFY(FiscalYearProgressDialog::RunRenumbering());
+        QVERIFY(FiscalYearProgressDialog::runRenumbering());
         QVERIFY(visibleWhileWaiting);
         QVERIFY(!FiscalYearProgressDialog::Existing());
         QCOMPARE(fiscalYearOf(1), qint64(2016));
@@ -574,7 +574,7 @@ private slots:
         {
             Db::WriteGroup caller;
             setStart(QStringLiteral("07-01"));
-            QVERIFY(FiscalYearProgressDialog::RunRenumbering());
+            QVERIFY(FiscalYearProgressDialog::runRenumbering());
             QVERIFY(!FiscalYearProgressDialog::Existing());
             QCOMPARE(fiscalYearOf(1), qint64(2016));
             // not committed: the caller's rollback takes the renumbering with it
@@ -589,14 +589,14 @@ private slots:
         // Fails after the transactions were renumbered: nothing of the group may stay.
         Db::conn().exec("CREATE TRIGGER t_fail BEFORE INSERT ON FiscalYears BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         const QVector<qint64> before = Fixture::fiscalYears();
-        QVERIFY(!FiscalYearProgressDialog::RunRenumbering());
+        QVERIFY(!FiscalYearProgressDialog::runRenumbering());
         QVERIFY(!FiscalYearProgressDialog::Existing());
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("disk full")));
         QCOMPARE(fiscalYearOf(1), qint64(1234));
         QCOMPARE(Fixture::fiscalYears(), before);
-        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(0));
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(0));
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
@@ -608,17 +608,17 @@ private slots:
         FiscalYearProgressDialog::setRefreshAfterDelayedRun([&] { ++refreshed; });
         FiscalYearProgressDialog* w = FiscalYearProgressDialog::Instance();
         QVERIFY(w->isVisible());
-        QVERIFY(!w->DoDelayedStart);
-        w->DoDelayedStart = true;
-        FiscalYearProgressDialog::Instance()->DoDelayedStart = true; // picked twice before the tick
+        QVERIFY(!w->isDelayedStartPending);
+        w->isDelayedStartPending = true;
+        FiscalYearProgressDialog::Instance()->isDelayedStartPending = true; // picked twice before the tick
         QCOMPARE(FiscalYearProgressDialog::Instance(), w);
         QTRY_VERIFY_WITH_TIMEOUT(!FiscalYearProgressDialog::Existing(), 5000);
         QCOMPARE(refreshed, 1);
         QCOMPARE(fiscalYearOf(1), qint64(2016));
-        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(2026));
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(2026));
         // A new window starts without a pending run.
         FiscalYearProgressDialog* again = FiscalYearProgressDialog::Instance();
-        QVERIFY(!again->DoDelayedStart);
+        QVERIFY(!again->isDelayedStartPending);
     }
 
     void delayedStartFailureClosesWindow()
@@ -626,7 +626,7 @@ private slots:
         Db::conn().exec("CREATE TRIGGER t_fail BEFORE INSERT ON FiscalYears BEGIN SELECT RAISE(ABORT, 'no room'); END");
         int refreshed = 0;
         FiscalYearProgressDialog::setRefreshAfterDelayedRun([&] { ++refreshed; });
-        FiscalYearProgressDialog::Instance()->DoDelayedStart = true;
+        FiscalYearProgressDialog::Instance()->isDelayedStartPending = true;
         QTRY_VERIFY_WITH_TIMEOUT(!FiscalYearProgressDialog::Existing(), 5000);
         QCOMPARE(refreshed, 0);
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("no room")));

@@ -71,12 +71,12 @@ private slots:
         TestEnv::openNewCompany();
         TestEnv::prompter().reset();
         Globals::openers() = Globals::WindowOpeners();
-        Preferences::DisplayOrder = 0;
+        Preferences::registerSortOrder = 0;
     }
     void cleanup()
     {
-        Globals::WaitForBalanceThreads();
-        Globals::DrainAccountBalanceUpdates({}, {});
+        Globals::waitForBalanceWorkers();
+        Globals::drainBalanceUpdates({}, {});
         TestEnv::closeCompany();
     }
 
@@ -105,19 +105,19 @@ private slots:
         for (const QString& n : {QStringLiteral("Checking"), QStringLiteral("CHECKING"), QStringLiteral("100% Cash"),
                                  QStringLiteral("A_B"), QStringLiteral("X\\Y"), QStringLiteral("O'Neil Supplies")})
             ids[n] = addAccount(n, 0);
-        QCOMPARE(Globals::FindAccountFromName(name, false), expected.isEmpty() ? 0 : ids.value(expected));
+        QCOMPARE(Globals::findAccountByName(name, false), expected.isEmpty() ? 0 : ids.value(expected));
     }
 
     void findAccountFromNameAsks()
     {
         addAccount(QStringLiteral("Checking"), 0);
-        QVERIFY(Globals::FindAccountFromName(QStringLiteral("Savings"), true) == -1); // no picker yet: none chosen
+        QVERIFY(Globals::findAccountByName(QStringLiteral("Savings"), true) == -1); // no picker yet: none chosen
         QString asked;
         Globals::openers().pickAccountForName = [&asked](const QString& n) { asked = n; return qint64(42); };
-        QCOMPARE(Globals::FindAccountFromName(QStringLiteral("Savings"), true), qint64(42));
+        QCOMPARE(Globals::findAccountByName(QStringLiteral("Savings"), true), qint64(42));
         QCOMPARE(asked, QStringLiteral("Savings"));
         asked.clear();
-        QVERIFY(Globals::FindAccountFromName(QStringLiteral("checking"), true) > 0);
+        QVERIFY(Globals::findAccountByName(QStringLiteral("checking"), true) > 0);
         QVERIFY(asked.isEmpty());
     }
 
@@ -146,7 +146,7 @@ private slots:
         const qint64 oneil = addPerson(QStringLiteral("Mary"), QStringLiteral("O'Neil"));
         addPerson(QString(), QString(), QStringLiteral("Acme"));
         const qint64 before = Fixture::count("SELECT COUNT(*) FROM People");
-        const qint64 id = Globals::FindPayeeFromName(name);
+        const qint64 id = Globals::findOrCreatePayee(name);
         if (existing) {
             QCOMPARE(id, name.contains(QLatin1Char('\'')) ? oneil : john);
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), before);
@@ -163,14 +163,14 @@ private slots:
     {
         addPerson(QString(), QString(), QStringLiteral("Acme")); // a person with empty names
         for (const QString& blank : {QString(), QStringLiteral("   ")})
-            QCOMPARE(Globals::FindPayeeFromName(blank), qint64(0));
+            QCOMPARE(Globals::findOrCreatePayee(blank), qint64(0));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(1));
     }
 
     void findPayeeFromNameFailedInsert()
     {
         Fixture::exec("CREATE TEMP TRIGGER failpeople BEFORE INSERT ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
-        QCOMPARE(Globals::FindPayeeFromName(QStringLiteral("Nobody")), qint64(0));
+        QCOMPARE(Globals::findOrCreatePayee(QStringLiteral("Nobody")), qint64(0));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(0));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
     }
@@ -179,7 +179,7 @@ private slots:
     {
         {
             Db::WriteGroup group;
-            QVERIFY(Globals::FindPayeeFromName(QStringLiteral("Ann Lee")) > 0);
+            QVERIFY(Globals::findOrCreatePayee(QStringLiteral("Ann Lee")) > 0);
             group.rollback();
         }
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(0));
@@ -206,21 +206,21 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, first);
         QFETCH(QString, last);
-        QCOMPARE(Globals::SplitNameFromString(name, QStringLiteral("FIRST")), first);
-        QCOMPARE(Globals::SplitNameFromString(name, QStringLiteral("last")), last);
+        QCOMPARE(Globals::personNamePart(name, QStringLiteral("FIRST")), first);
+        QCOMPARE(Globals::personNamePart(name, QStringLiteral("last")), last);
     }
 
     void checkSaveAccount()
     {
         const qint64 cash = addAccount(QStringLiteral("Cash"), 1);
-        QVERIFY(Globals::CheckSaveAccount(QStringLiteral("Cash"), cash, true));          // its own name
-        QVERIFY(Globals::CheckSaveAccount(QStringLiteral("cASH"), cash, true));          // its own name, other case
-        QVERIFY(!Globals::CheckSaveAccount(QStringLiteral("cash"), -1, false));          // letter case aside, taken
-        QVERIFY(Globals::CheckSaveAccount(QStringLiteral("O'Neil"), -1, true));
+        QVERIFY(Globals::checkAccountNameFree(QStringLiteral("Cash"), cash, true));          // its own name
+        QVERIFY(Globals::checkAccountNameFree(QStringLiteral("cASH"), cash, true));          // its own name, other case
+        QVERIFY(!Globals::checkAccountNameFree(QStringLiteral("cash"), -1, false));          // letter case aside, taken
+        QVERIFY(Globals::checkAccountNameFree(QStringLiteral("O'Neil"), -1, true));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
-        QVERIFY(!Globals::CheckSaveAccount(QStringLiteral("Cash"), -1, false));
+        QVERIFY(!Globals::checkAccountNameFree(QStringLiteral("Cash"), -1, false));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
-        QVERIFY(!Globals::CheckSaveAccount(QStringLiteral("Cash"), -1, true));
+        QVERIFY(!Globals::checkAccountNameFree(QStringLiteral("Cash"), -1, true));
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QCOMPARE(TestEnv::prompter().lastMessage(),
                  QStringLiteral("That name is already in use!\r\rAnother Account in this file already has the name "
@@ -231,10 +231,10 @@ private slots:
     {
         const qint64 acct = addAccount(QStringLiteral("Rent"), 4);
         const qint64 acme = addPerson(QString(), QString(), QStringLiteral("Acme"));
-        QCOMPARE(Globals::GetAccountName(acct), QStringLiteral("Rent"));
-        QCOMPARE(Globals::GetAccountName(0), QString());
-        QCOMPARE(Globals::GetPersonName(acme), QStringLiteral("Acme (*)"));
-        QCOMPARE(Globals::GetPersonName(acme + 5), QString());
+        QCOMPARE(Globals::accountNameOf(acct), QStringLiteral("Rent"));
+        QCOMPARE(Globals::accountNameOf(0), QString());
+        QCOMPARE(Globals::personNameOf(acme), QStringLiteral("Acme (*)"));
+        QCOMPARE(Globals::personNameOf(acme + 5), QString());
     }
 
     // ---------------------------------------------------------------- fillers
@@ -274,7 +274,7 @@ private slots:
             ids[a.first] = addAccount(a.first, a.second);
         QComboBox combo;
         combo.setEditable(true);
-        Globals::LoadInfoToCombo(&combo, 0, -1, QString(), related.isEmpty() ? relatedID : ids.value(related),
+        Globals::fillNameCombo(&combo, 0, -1, QString(), related.isEmpty() ? relatedID : ids.value(related),
                                  relatedType);
         QCOMPARE(comboTexts(combo), listed);
         for (int i = 0; i < combo.count(); ++i)
@@ -292,39 +292,39 @@ private slots:
         QComboBox combo;
         combo.setEditable(true);
 
-        Globals::LoadInfoToCombo(&combo, 0, income, QStringLiteral("typed"), bank, -1);
+        Globals::fillNameCombo(&combo, 0, income, QStringLiteral("typed"), bank, -1);
         QCOMPARE(combo.currentText(), QStringLiteral("Salary"));
         QCOMPARE(combo.currentData().toLongLong(), income);
         // An ID that is not listed (the related account itself) selects nothing; the text comes back.
-        Globals::LoadInfoToCombo(&combo, 0, other, QStringLiteral("typed"), other, -1);
+        Globals::fillNameCombo(&combo, 0, other, QStringLiteral("typed"), other, -1);
         QCOMPARE(combo.currentIndex(), -1);
         QCOMPARE(combo.currentText(), QStringLiteral("typed"));
-        Globals::LoadInfoToCombo(&combo, 0, 999, QStringLiteral("Account..."), -2, -1);
+        Globals::fillNameCombo(&combo, 0, 999, QStringLiteral("Account..."), -2, -1);
         QCOMPARE(combo.currentText(), QString());
 
         // People: by first name, company-only rows first, each kind has its own placeholder.
-        Globals::LoadInfoToCombo(&combo, 1, amy, QString(), -2, -1);
+        Globals::fillNameCombo(&combo, 1, amy, QString(), -2, -1);
         QCOMPARE(comboTexts(combo), (QStringList{"Acme (*)", "amy Lee", "Zed"}));
         QCOMPARE(combo.currentText(), QStringLiteral("amy Lee"));
-        Globals::LoadInfoToCombo(&combo, 1, -1, QStringLiteral("Payee..."), -2, -1);
+        Globals::fillNameCombo(&combo, 1, -1, QStringLiteral("Payee..."), -2, -1);
         QCOMPARE(combo.currentText(), QString());
-        Globals::LoadInfoToCombo(&combo, 1, -1, QStringLiteral("Account..."), -2, -1);
+        Globals::fillNameCombo(&combo, 1, -1, QStringLiteral("Account..."), -2, -1);
         QCOMPARE(combo.currentText(), QStringLiteral("Account..."));
     }
 
     void loadInfoToPopUp()
     {
         QComboBox popup;
-        Globals::LoadInfoToPopUp(&popup, 3, 5);
+        Globals::fillAccountPopup(&popup, 3, 5);
         QCOMPARE(popup.count(), 0);
         QCOMPARE(popup.currentIndex(), -1);
         addAccount(QStringLiteral("b"), 0);
         const qint64 a = addAccount(QStringLiteral("A"), 4);
         const qint64 c = addAccount(QStringLiteral("C"), 3);
-        Globals::LoadInfoToPopUp(&popup, 0, c);
+        Globals::fillAccountPopup(&popup, 0, c);
         QCOMPARE(comboTexts(popup), (QStringList{"A", "b", "C"}));
         QCOMPARE(popup.currentData().toLongLong(), c);
-        Globals::LoadInfoToPopUp(&popup, 3, 999);
+        Globals::fillAccountPopup(&popup, 3, 999);
         QCOMPARE(popup.currentData().toLongLong(), a);
     }
 
@@ -335,21 +335,21 @@ private slots:
         addPerson(QStringLiteral("c"), QString(), QStringLiteral("alpha inc"), QStringLiteral("None"));
         QComboBox combo;
         combo.addItem(QStringLiteral("old row"));
-        const QStringList cards = Globals::GetCardTypeList(&combo);
+        const QStringList cards = Globals::listCardTypes(&combo);
         QCOMPARE(cards, (QStringList{"American Express", "Amex Gold", "Discover", "Mastercard", "Visa"}));
         QCOMPARE(combo.itemText(0), QStringLiteral("None"));
         QVERIFY(combo.itemData(1, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator"));
         QCOMPARE(combo.count(), 2 + cards.size());
 
-        QCOMPARE(Globals::GetCompaniesList(&combo), (QStringList{"alpha inc", "Zeta Co"}));
+        QCOMPARE(Globals::listCompanies(&combo), (QStringList{"alpha inc", "Zeta Co"}));
         QVERIFY(!comboTexts(combo).contains(QStringLiteral("old row")));
 
         // No association at all: "None" and the separator still head the list.
-        QCOMPARE(Globals::GetAssociationsList(&combo), QStringList{});
+        QCOMPARE(Globals::listAssociations(&combo), QStringList{});
         QCOMPARE(combo.count(), 2);
         addAccount(QStringLiteral("x"), 0);
         Fixture::exec("UPDATE Accounts SET Association = NULL");
-        QCOMPARE(Globals::GetAssociationsList(nullptr), QStringList{QString()});
+        QCOMPARE(Globals::listAssociations(nullptr), QStringList{QString()});
     }
 
     // ---------------------------------------------------------------- checks
@@ -378,13 +378,13 @@ private slots:
         QFETCH(bool, ok);
         const qint64 a = addAccount(QStringLiteral("A"), typeA);
         const qint64 b = addAccount(QStringLiteral("B"), typeB);
-        QCOMPARE(Globals::CheckAccountToAccount(a, b, -1), ok);
+        QCOMPARE(Globals::canMoveMoneyBetween(a, b, -1), ok);
         // B given only by its type.
-        QCOMPARE(Globals::CheckAccountToAccount(a, -1, typeB), ok);
+        QCOMPARE(Globals::canMoveMoneyBetween(a, -1, typeB), ok);
         QVariantMap rec{{QStringLiteral("AccountTo"), a}, {QStringLiteral("AccountFrom"), b}};
-        QCOMPARE(Globals::checkTransactionRecAccounts(&rec), ok);
+        QCOMPARE(Globals::hasExchangingAccounts(&rec), ok);
         rec[QStringLiteral("AccountTo")] = 0;
-        QVERIFY(!Globals::checkTransactionRecAccounts(&rec));
+        QVERIFY(!Globals::hasExchangingAccounts(&rec));
     }
 
     void accountTypeFilter_data()
@@ -407,7 +407,7 @@ private slots:
         QFETCH(qint64, type);
         QFETCH(QString, filter);
         QFETCH(bool, passes);
-        QCOMPARE(Globals::checkAccountMatchTypeFilter(type, filter), passes);
+        QCOMPARE(Globals::accountTypeMatchesFilter(type, filter), passes);
     }
 
     void confirmCheckNumber()
@@ -422,19 +422,19 @@ private slots:
         addTx(rent, bank, -10, 0, QStringLiteral("2026-03-02 00:00:00"), 104);                         // negative in = out
         auto& p = TestEnv::prompter();
 
-        QVERIFY(Globals::ConfirmCheckNumber(101, bank, -1)); // a deposit is no use
-        QVERIFY(Globals::ConfirmCheckNumber(102, bank, -1)); // another account's row
-        QVERIFY(Globals::ConfirmCheckNumber(103, rent, -1)); // expense accounts are never asked
+        QVERIFY(Globals::confirmCheckNumber(101, bank, -1)); // a deposit is no use
+        QVERIFY(Globals::confirmCheckNumber(102, bank, -1)); // another account's row
+        QVERIFY(Globals::confirmCheckNumber(103, rent, -1)); // expense accounts are never asked
         QVERIFY(p.asked.isEmpty());
         Q_UNUSED(deposit);
 
         p.answers = QStringList{QStringLiteral("Cancel")};
-        QVERIFY(!Globals::ConfirmCheckNumber(103, bank, paid)); // the other row still counts
+        QVERIFY(!Globals::confirmCheckNumber(103, bank, paid)); // the other row still counts
         QCOMPARE(p.asked.size(), 1);
         QCOMPARE(p.lastMessage(), QStringLiteral("The check number \"103\" has already been used for this Account."));
         QCOMPARE(p.asked.last().explanation, QStringLiteral("Would you like to continue and use this check number?"));
         p.answers = QStringList{QStringLiteral("OK")};
-        QVERIFY(Globals::ConfirmCheckNumber(104, bank, -1));
+        QVERIFY(Globals::confirmCheckNumber(104, bank, -1));
         QCOMPARE(p.asked.size(), 2);
     }
 
@@ -443,7 +443,7 @@ private slots:
     {
         QMenu menu;
         menu.addAction(QStringLiteral("Specific Account Item"));
-        Globals::BuildAccountsMenu(&menu);
+        Globals::buildAccountsMenu(&menu);
         QCOMPARE(menu.actions().size(), 1);
         QCOMPARE(menu.actions().at(0)->text(), QStringLiteral("    No Available Accounts"));
         QVERIFY(!menu.actions().at(0)->isEnabled());
@@ -452,24 +452,24 @@ private slots:
         const qint64 amp = addAccount(QStringLiteral("Bed & Bath"), 4, parent);
         addAccount(QStringLiteral("alpha"), 3);
         qint64 opened = 0;
-        Globals::OpenAccountReport = [&opened](qint64 id) { opened = id; };
-        Globals::BuildAccountsMenu(&menu);
-        Globals::OpenAccountReport = nullptr;
+        Globals::openAccountReport = [&opened](qint64 id) { opened = id; };
+        Globals::buildAccountsMenu(&menu);
+        Globals::openAccountReport = nullptr;
         QStringList texts;
         for (QAction* a : menu.actions()) {
             texts << a->text();
             QCOMPARE(a->objectName(), QStringLiteral("SummariesMenuPresetItem"));
         }
         QCOMPARE(texts, (QStringList{"alpha", "Bed && Bath", "zeta"}));
-        Globals::OpenAccountReport = [&opened](qint64 id) { opened = id; };
+        Globals::openAccountReport = [&opened](qint64 id) { opened = id; };
         menu.actions().at(1)->trigger();
-        Globals::OpenAccountReport = nullptr;
+        Globals::openAccountReport = nullptr;
         QCOMPARE(opened, amp);
 
         // The application's Reports submenu is found by its item name.
-        QMenu* reports = menuBar1().menu(QStringLiteral("ReportsSpecificAccountReport"));
+        QMenu* reports = appMenuBar().menu(QStringLiteral("ReportsSpecificAccountReport"));
         QVERIFY(reports);
-        Globals::BuildAccountsMenu();
+        Globals::buildAccountsMenu();
         QCOMPARE(reports->actions().size(), 3);
         QCOMPARE(reports->actions().at(1)->data().toLongLong(), amp);
     }
@@ -479,18 +479,18 @@ private slots:
         QPixmap big(32, 32);
         big.fill(Qt::red);
         std::unique_ptr<QAction> item(
-            Globals::QuickMakeMenuItem(QStringLiteral("Save & Close"), big, QPixmap(), 7, false, true, false));
+            Globals::makeMenuItem(QStringLiteral("Save & Close"), big, QPixmap(), 7, false, true, false));
         QCOMPARE(item->text(), QStringLiteral("Save && Close"));
         QCOMPARE(item->data().toLongLong(), qint64(7));
         QVERIFY(!item->isEnabled());
         QCOMPARE(item->icon().availableSizes().value(0), QSize(20, 20));
         QPixmap wide(40, 20);
         wide.fill(Qt::blue);
-        item.reset(Globals::QuickMakeMenuItem(QStringLiteral("x"), wide, QPixmap(), 1, true, false, true));
+        item.reset(Globals::makeMenuItem(QStringLiteral("x"), wide, QPixmap(), 1, true, false, true));
         QCOMPARE(item->icon().availableSizes().value(0), QSize(40, 20));
-        item.reset(Globals::QuickMakeMenuSeparator());
+        item.reset(Globals::makeMenuSeparator());
         QVERIFY(item->isSeparator());
-        QCOMPARE(Globals::ScalingFactor(), 1.0f);
+        QCOMPARE(Globals::scalingFactor(), 1.0f);
     }
 
     // ---------------------------------------------------------------- deleting
@@ -504,21 +504,21 @@ private slots:
         const qint64 keep = addTx(bank, rent, 5);
         auto& p = TestEnv::prompter();
 
-        QVERIFY(!Globals::TryDeleteTransaction(-1));
+        QVERIFY(!Globals::confirmAndDeleteTransaction(-1));
         QVERIFY(p.asked.isEmpty());
-        QVERIFY(!Globals::TryDeleteTransaction(line)); // the script's default: Cancel
+        QVERIFY(!Globals::confirmAndDeleteTransaction(line)); // the script's default: Cancel
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(3));
         QCOMPARE(p.asked.last().buttons, (QStringList{"Delete", "Cancel"}));
 
         FakeView view;
         Globals::registerView(&view, true);
         p.answers = QStringList{QStringLiteral("Delete")};
-        QVERIFY(Globals::TryDeleteTransaction(line)); // an attached line takes its whole transaction
+        QVERIFY(Globals::confirmAndDeleteTransaction(line)); // an attached line takes its whole transaction
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(1));
         QCOMPARE(Fixture::count("SELECT ID FROM Transactions"), keep);
         QCOMPARE(view.totalsReloads, 1); // the views reload once
-        Globals::WaitForBalanceThreads();
-        QVector<qint64> queued = Globals::AccountBalanceUpdatedID();
+        Globals::waitForBalanceWorkers();
+        QVector<qint64> queued = Globals::pendingBalanceUpdates();
         std::sort(queued.begin(), queued.end());
         QCOMPARE(queued, (QVector<qint64>{bank, rent, food}));
         Globals::unregisterView(&view);
@@ -531,15 +531,15 @@ private slots:
         const qint64 first = addTx(bank, rent, 30, -2);
         const qint64 line = addTx(bank, rent, 20, first);
         const qint64 plain = addTx(bank, rent, 5);
-        QVERIFY(Globals::RemoveTransaction(line, true, true));
+        QVERIFY(Globals::removeTransaction(line, true, true));
         QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {first}), qint64(-2));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(2));
         // IDs below 1 name no row: nothing is removed (not every plain row).
-        QVERIFY(Globals::RemoveTransaction(0, true, true));
+        QVERIFY(Globals::removeTransaction(0, true, true));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {plain}), qint64(1));
-        QVERIFY(Globals::RemoveTransaction(first, true, true));
+        QVERIFY(Globals::removeTransaction(first, true, true));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(1));
-        QVERIFY(Globals::AccountBalanceUpdatedID().isEmpty());
+        QVERIFY(Globals::pendingBalanceUpdates().isEmpty());
     }
 
     void removeTransactionJoinsCallersGroup()
@@ -549,7 +549,7 @@ private slots:
         const qint64 tx = addTx(bank, rent, 30);
         {
             Db::WriteGroup group;
-            QVERIFY(Globals::RemoveTransaction(tx, false, true));
+            QVERIFY(Globals::removeTransaction(tx, false, true));
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(0));
             group.rollback();
         }
@@ -571,7 +571,7 @@ private slots:
         Fixture::exec("INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Amount) VALUES (?, ?, 5)", {bank, rent});
         Fixture::exec("INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Amount) VALUES (?, ?, 5)", {bank, food});
 
-        QVERIFY(Globals::RemoveAccount(rent));
+        QVERIFY(Globals::removeAccount(rent));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(1));
         QCOMPARE(Fixture::count("SELECT ID FROM Transactions"), unrelated);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE ID = ?", {rent}), qint64(0));
@@ -579,8 +579,8 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData WHERE AccountFor = ?", {rent}), qint64(0));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), qint64(1));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), qint64(1));
-        Globals::WaitForBalanceThreads();
-        QVector<qint64> queued = Globals::AccountBalanceUpdatedID();
+        Globals::waitForBalanceWorkers();
+        QVector<qint64> queued = Globals::pendingBalanceUpdates();
         std::sort(queued.begin(), queued.end());
         QCOMPARE(queued, (QVector<qint64>{bank, food})); // every account the removed lines named
     }
@@ -594,7 +594,7 @@ private slots:
         addTx(bank, rent, 1, 0, QStringLiteral("2026-03-01 00:00:00"), 0, ann);
         addTx(bank, rent, 1, 0, QStringLiteral("2026-03-01 00:00:00"), 0, bob);
         Fixture::exec("INSERT INTO RecurringTransactions (AccountFrom, AccountTo, Payee) VALUES (?, ?, ?)", {bank, rent, ann});
-        QVERIFY(Globals::RemovePerson(ann));
+        QVERIFY(Globals::removePerson(ann));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(1));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Payee = 0"), qint64(1));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Payee = ?", {bob}), qint64(1));
@@ -633,18 +633,18 @@ private slots:
 
         bool ok = true;
         switch (operation) {
-        case 0: ok = Globals::RemoveAccount(rent); break;
-        case 1: ok = Globals::RemoveTransaction(line, false, false); break;
-        case 2: ok = Globals::RemovePerson(ann); break;
-        case 3: ok = Globals::DuplicateTransaction(line, false, false); break;
+        case 0: ok = Globals::removeAccount(rent); break;
+        case 1: ok = Globals::removeTransaction(line, false, false); break;
+        case 2: ok = Globals::removePerson(ann); break;
+        case 3: ok = Globals::duplicateTransaction(line, false, false); break;
         }
         QVERIFY(!ok);
         QCOMPARE(snapshot(), before);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
-        Globals::WaitForBalanceThreads();
-        QVERIFY(Globals::AccountBalanceUpdatedID().isEmpty()); // nothing recalculated after a failure
+        Globals::waitForBalanceWorkers();
+        QVERIFY(Globals::pendingBalanceUpdates().isEmpty()); // nothing recalculated after a failure
     }
 
     // ---------------------------------------------------------------- duplicating
@@ -659,12 +659,12 @@ private slots:
         Fixture::exec("UPDATE Transactions SET DateCreated = NULL WHERE ID = ?", {line1});
         auto& p = TestEnv::prompter();
 
-        QVERIFY(!Globals::TryDuplicateTransaction(-1));
+        QVERIFY(!Globals::confirmAndDuplicateTransaction(-1));
         QVERIFY(p.asked.isEmpty());
-        QVERIFY(!Globals::TryDuplicateTransaction(first));
+        QVERIFY(!Globals::confirmAndDuplicateTransaction(first));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(3));
         p.answers = QStringList{QStringLiteral("Duplicate")};
-        QVERIFY(Globals::TryDuplicateTransaction(line1)); // an attached line copies its whole transaction
+        QVERIFY(Globals::confirmAndDuplicateTransaction(line1)); // an attached line copies its whole transaction
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(6));
         const qint64 copy = Fixture::count("SELECT MAX(ID) FROM Transactions WHERE TransactionAttachedTo = -2");
         QVERIFY(copy > first);
@@ -678,8 +678,8 @@ private slots:
                  qint64(1));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated IS NULL"), qint64(2));
         QCOMPARE(Fixture::count("SELECT typeof(ImageData) = 'blob' FROM Transactions WHERE ID = ?", {copy}), qint64(1));
-        Globals::WaitForBalanceThreads();
-        QVector<qint64> queued = Globals::AccountBalanceUpdatedID();
+        Globals::waitForBalanceWorkers();
+        QVector<qint64> queued = Globals::pendingBalanceUpdates();
         std::sort(queued.begin(), queued.end());
         QCOMPARE(queued, (QVector<qint64>{bank, rent, food}));
     }
@@ -692,24 +692,24 @@ private slots:
         const qint64 line = addTx(bank, rent, 20, first);
         const qint64 plain = addTx(bank, rent, 5);
         // A line copied alone stays a line of the same transaction.
-        QVERIFY(Globals::DuplicateTransaction(line, true, true));
+        QVERIFY(Globals::duplicateTransaction(line, true, true));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {first}), qint64(2));
-        QVERIFY(Globals::DuplicateTransaction(plain, false, true));
+        QVERIFY(Globals::duplicateTransaction(plain, false, true));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = 0"), qint64(2));
-        QVERIFY(!Globals::DuplicateTransaction(0, false, true)); // no such row: nothing copied
-        QVERIFY(!Globals::DuplicateTransaction(999, false, true));
+        QVERIFY(!Globals::duplicateTransaction(0, false, true)); // no such row: nothing copied
+        QVERIFY(!Globals::duplicateTransaction(999, false, true));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(5));
-        Globals::WaitForBalanceThreads();
-        QVERIFY(Globals::AccountBalanceUpdatedID().isEmpty());
+        Globals::waitForBalanceWorkers();
+        QVERIFY(Globals::pendingBalanceUpdates().isEmpty());
 
         // One row copied on its own: an attached line points to the given first line.
         SQLite::Statement row(Db::conn(), "SELECT * FROM Transactions WHERE ID = ?");
         row.bind(1, static_cast<int64_t>(line));
         QVERIFY(row.executeStep());
-        const qint64 copy = Globals::DuplicateActualRow(row, plain);
+        const qint64 copy = Globals::duplicateTransactionRow(row, plain);
         QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE ID = ?", {copy}), plain);
         Fixture::exec("CREATE TEMP TRIGGER injected BEFORE INSERT ON main.Transactions BEGIN SELECT RAISE(ABORT, 'x'); END");
-        QCOMPARE(Globals::DuplicateActualRow(row, plain), qint64(-1));
+        QCOMPARE(Globals::duplicateTransactionRow(row, plain), qint64(-1));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(6));
     }
@@ -727,30 +727,30 @@ private slots:
         Globals::registerView(&mainView, true);
         QCOMPARE(Globals::registeredViews().first(), &mainView);
 
-        Globals::UpdateAccountBalances(a, -2, true);
-        Globals::UpdateAccountBalances(a, -2, true);
-        Globals::UpdateAccountBalances(b, -2, true);
+        Globals::recalculateAccountBalance(a, -2, true);
+        Globals::recalculateAccountBalance(a, -2, true);
+        Globals::recalculateAccountBalance(b, -2, true);
         QCOMPARE(mainView.totalsReloads + other.totalsReloads, 0);
-        Globals::UpdateAccountBalances(c, -2, false);
+        Globals::recalculateAccountBalance(c, -2, false);
         QCOMPARE(mainView.totalsReloads, 1);
         QCOMPARE(other.totalsReloads, 1);
-        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
         QCOMPARE(Fixture::count("SELECT CAST(CurrentBalance AS INTEGER) FROM Accounts WHERE ID = ?", {a}), qint64(125));
-        QVector<qint64> queued = Globals::AccountBalanceUpdatedID();
+        QVector<qint64> queued = Globals::pendingBalanceUpdates();
         QCOMPARE(queued.size(), 3);
         QCOMPARE(queued.count(a), 1);
 
         // The drain takes everything, refreshes the texts of those accounts, then repaints.
         QStringList steps;
         QVector<qint64> refreshed;
-        const QVector<qint64> taken = Globals::DrainAccountBalanceUpdates(
+        const QVector<qint64> taken = Globals::drainBalanceUpdates(
             [&](const QVector<qint64>& ids) { refreshed = ids; steps << QStringLiteral("texts"); },
             [&] { steps << QStringLiteral("repaint"); });
         QCOMPARE(taken, queued);
         QCOMPARE(refreshed, queued);
         QCOMPARE(steps, (QStringList{"texts", "repaint"}));
         steps.clear();
-        QVERIFY(Globals::DrainAccountBalanceUpdates([&](const QVector<qint64>&) { steps << "texts"; },
+        QVERIFY(Globals::drainBalanceUpdates([&](const QVector<qint64>&) { steps << "texts"; },
                                                     [&] { steps << "repaint"; })
                     .isEmpty());
         QVERIFY(steps.isEmpty());
@@ -767,11 +767,11 @@ private slots:
         {
             Db::WriteGroup group;
             addTx(c, a, 50);
-            Globals::UpdateAccountBalances(a, -2, true);
+            Globals::recalculateAccountBalance(a, -2, true);
             QTest::qWait(50);
             group.rollback();
         }
-        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
         QCOMPARE(Fixture::count("SELECT CAST(CurrentBalance AS INTEGER) FROM Accounts WHERE ID = ?", {a}), qint64(100));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(0));
     }
@@ -791,10 +791,10 @@ private slots:
             return out;
         };
         for (qint64 id : ids)
-            AccountInfo(id).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
+            AccountInfo(id).calculateBalance(0, {}, {}, {}, false, QString(), -2);
         const QStringList oneByOne = stored();
         Fixture::exec("UPDATE Accounts SET CurrentBalance = 0, YearStartBalances = NULL");
-        Globals::DrainAccountBalanceUpdates({}, {});
+        Globals::drainBalanceUpdates({}, {});
         const QVector<qint64> done = BalanceRecalcQueue::recalculateInOnePass(ids);
         const QStringList onePass = stored();
         if (onePass != oneByOne) {
@@ -870,27 +870,27 @@ private slots:
         window.account = a;
         Globals::registerView(&mainView, true);
         Globals::registerView(&window);
-        Globals::BroadCastTransaction(aToC);
+        Globals::broadcastTransaction(aToC);
         QCOMPARE(mainView.reloadedRows, QList<qint64>{});
         QCOMPARE(window.reloadedRows, QList<qint64>{aToC});
-        Globals::BroadCastTransaction(bToA);
+        Globals::broadcastTransaction(bToA);
         QCOMPARE(mainView.reloadedRows, QList<qint64>{bToA});
         QCOMPARE(window.reloadedRows, (QList<qint64>{aToC, bToA}));
-        Globals::BroadCastTransaction(9999); // no row: nothing reloads
+        Globals::broadcastTransaction(9999); // no row: nothing reloads
         QCOMPARE(window.reloadedRows.size(), 2);
         Globals::unregisterView(&window);
-        Globals::BroadCastTransaction(bToA);
+        Globals::broadcastTransaction(bToA);
         QCOMPARE(window.reloadedRows.size(), 2);
         Globals::unregisterView(&mainView);
     }
 
     void cashTotalAtDate()
     {
-        QCOMPARE(Globals::GetCashTotalAtDate(QDateTime()), 0.0);
+        QCOMPARE(Globals::cashTotalAtDate(QDateTime()), 0.0);
         const QDateTime at(QDate(2026, 6, 1), QTime(23, 59, 59));
-        QCOMPARE(Globals::GetCashTotalAtDate(at), 0.0);
-        CurrencyRates::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "2", "", "", ""}});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
+        QCOMPARE(Globals::cashTotalAtDate(at), 0.0);
+        CurrencyRates::setCurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "2", "", "", ""}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0, -1, 1000);
         const qint64 cash = addAccount(QStringLiteral("Cash"), 1, -1, 50);
         const qint64 euro = addAccount(QStringLiteral("Euro bank"), 0, -1, 100, QStringLiteral("CU-2"));
@@ -901,7 +901,7 @@ private slots:
         addTx(income, cash, 30, 0, QStringLiteral("2026-07-01 00:00:00")); // after the date
         Q_UNUSED(euro);
         // 1200 + 50 + 100 euros at a rate of 2 in the default currency.
-        QCOMPARE(Globals::GetCashTotalAtDate(at), 1450.0);
+        QCOMPARE(Globals::cashTotalAtDate(at), 1450.0);
         CurrencyRates::reset();
     }
 
@@ -949,7 +949,7 @@ private slots:
         Fixture::exec("UPDATE Transactions SET ID = 1000 WHERE ID = ?", {k["p3"]});
         k["p3"] = 1000;
         k["p9"] = addTx(food, rent, 1, 0, "2026-02-01 00:00:00");
-        Preferences::DisplayOrder = order;
+        Preferences::registerSortOrder = order;
         const qint64 acct = account == QLatin1String("bank") ? bank : food;
         const qint64 result = Globals::findNextTransaction(direction, k.value(from),
                                                            acct, split.isEmpty() ? -10 : k.value(split));
@@ -968,21 +968,21 @@ private slots:
         o.openAccount = [&](qint64 id, bool) { accounts << id; };
         o.sidebarSelectedTag = [&] { return sidebar; };
 
-        Globals::EditTransaction(-1, 12);            // preset wins over the sidebar
+        Globals::editTransaction(-1, 12);            // preset wins over the sidebar
         sidebar = QStringLiteral("association");
-        Globals::EditTransaction(-1, -1);            // header row: no preset
+        Globals::editTransaction(-1, -1);            // header row: no preset
         sidebar = QVariant();
-        Globals::EditTransaction(-1, -1);            // nothing selected
+        Globals::editTransaction(-1, -1);            // nothing selected
         sidebar = QVariant(qint64(0));
-        Globals::EditTransaction(-1, -1);            // a special row: account 0
+        Globals::editTransaction(-1, -1);            // a special row: account 0
         sidebar = QVariant(qint64(5));
-        Globals::EditTransaction(-1, -1);
+        Globals::editTransaction(-1, -1);
         QCOMPARE(blank, (QList<qint64>{12, -1, -1, 0, 5}));
-        Globals::EditTransaction(QVariant(qint64(33)), 4);
+        Globals::editTransaction(QVariant(qint64(33)), 4);
         QCOMPARE(existing, (QList<QPair<qint64, qint64>>{{33, 4}}));
 
-        Globals::EditAccount(QStringLiteral("association"), false);
-        Globals::EditAccount(QVariant(qint64(-1)), true);
+        Globals::editAccount(QStringLiteral("association"), false);
+        Globals::editAccount(QVariant(qint64(-1)), true);
         QCOMPARE(accounts, QList<qint64>{-1});
 
         // The other openers hand their arguments to the window's entry unchanged; the account
@@ -993,16 +993,16 @@ private slots:
         o.openAssociation = [&](const QString& n) { calls << QStringLiteral("association ") + n; };
         o.openAccountWindow = [&](qint64 id, const QString& t) { calls << QStringLiteral("window %1 %2").arg(id).arg(t); };
         const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
-        Globals::EditPerson(QVariant(qint64(8)), true);
-        Globals::EditRecurringTransaction(QVariant(qint64(-1)));
-        Globals::EditAssociation(QStringLiteral("Home"));
-        Globals::ViewAccountInNewWindow(rent);
+        Globals::editPerson(QVariant(qint64(8)), true);
+        Globals::editRecurringTransaction(QVariant(qint64(-1)));
+        Globals::editAssociation(QStringLiteral("Home"));
+        Globals::openAccountInNewWindow(rent);
         QCOMPARE(calls, (QStringList{"person 8 1", "recurring -1", "association Home",
                                      QStringLiteral("window %1 Rent").arg(rent)}));
 
-        Globals::RevealInFinder(QString());
+        Globals::revealInFileBrowser(QString());
         QVERIFY(TestEnv::urlOpener().opened.isEmpty());
-        Globals::RevealInFinder(QStringLiteral("/tmp/some folder/Company.qmkd"));
+        Globals::revealInFileBrowser(QStringLiteral("/tmp/some folder/Company.qmkd"));
         QCOMPARE(TestEnv::urlOpener().opened.value(0), QStringLiteral("file:///tmp/some folder"));
         TestEnv::urlOpener().opened.clear();
     }

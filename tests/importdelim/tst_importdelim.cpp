@@ -114,7 +114,7 @@ class TestImportDelim : public QObject {
 private slots:
     void initTestCase()
     {
-        ImportDelimWindows::registerDelimitedImport();
+        DelimitedImportWindows::registerDelimitedImport();
         Globals::openers().pickAccountForName = [this](const QString& name) {
             ++m_picks;
             m_pickedNames << name;
@@ -657,7 +657,7 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(t3, "Amount").toDouble(), 3.0);
 
         // balances recalculated for every touched account
-        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
         QVERIFY(Fixture::accountColumn(food, "CurrentBalance").toDouble() != 0);
         QVERIFY(Fixture::accountColumn(bank, "CurrentBalance").toDouble() != 0);
     }
@@ -858,7 +858,7 @@ private slots:
         // The assistant's file buttons need both file imports; the IIF one is a stand-in here.
         AppCommands::hooks().importIIF = [](const QString&, const QString&) {};
         CompanySettingsWindow* settings = CompanySettingsWindow::instance();
-        settings->EnableImportButtons();
+        settings->enableImportButtons();
         QVERIFY(settings->importAccountsButton->isEnabled());
         const QString path = writeFile("Name,Type\nPetty Cash,cash\n");
         TestEnv::prompter().files << path;

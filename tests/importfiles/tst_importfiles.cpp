@@ -90,7 +90,7 @@ class TestImportFiles : public QObject {
     QStringList m_pickedNames;
 
     static QString snapshot() { return Fixture::snapshot({"Transactions", "People", "Accounts"}); }
-    void settle() { Globals::WaitForBalanceThreads(); QCoreApplication::processEvents(); }
+    void settle() { Globals::waitForBalanceWorkers(); QCoreApplication::processEvents(); }
 
 private slots:
     void initTestCase()
@@ -793,7 +793,7 @@ private slots:
         auto listed = [&list] {
             int n = 0;
             for (int row = 0; row < list.ListCount(); ++row)
-                n += list.RowID(row) > 0 ? 1 : 0;
+                n += list.transactionIDAt(row) > 0 ? 1 : 0;
             return n;
         };
         QSemaphore held, release;
@@ -813,16 +813,16 @@ private slots:
         poll.setInterval(10);
         connect(&poll, &QTimer::timeout, this, [&] {
             if (state == Waiting && held.tryAcquire()) {
-                list.SetupForAccount(checking);
-                list.LoadAccount(checking, true, false);
+                list.setUpForAccount(checking);
+                list.loadAccount(checking, true, false);
                 AccountWindow editor;
                 editor.loadAccountTypes();
-                editor.loadblankaccount();
-                editor.EDAccountName()->setText(QStringLiteral("During Import"));
+                editor.loadBlankAccount();
+                editor.accountNameField()->setText(QStringLiteral("During Import"));
                 QElapsedTimer save;
                 save.start();
                 // A balance the window computes meanwhile keeps nothing and asks nothing.
-                AccountInfo(checking).CalculateMyBalance(0, {}, {}, {}, false, QString(), -2);
+                AccountInfo(checking).calculateBalance(0, {}, {}, {}, false, QString(), -2);
                 saved = editor.saveAccount();
                 saveMs = save.elapsed();
                 loading.start();

@@ -136,8 +136,8 @@ private slots:
     {
         TestEnv::openNewCompany();
         TestEnv::prompter().reset();
-        Preferences::PayPalImportSettings = QStringLiteral("-1/-1/-1---");
-        App().ISLOCKED = false;
+        Preferences::payPalImportSettings = QStringLiteral("-1/-1/-1---");
+        App().isLocked = false;
         TestEnv::clock().set(QDateTime(QDate(2026, 1, 15), QTime(12, 0)));
     }
 
@@ -148,7 +148,7 @@ private slots:
                 w->close();
         QTest::qWait(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Globals::WaitForBalanceThreads(10000);
+        Globals::waitForBalanceWorkers(10000);
         TestEnv::closeCompany();
     }
 
@@ -498,8 +498,8 @@ private slots:
         QVERIFY(Fixture::value("SELECT Currency FROM Transactions WHERE ID = ?", {pay}).isNull());
 
         const QString stored = QStringLiteral("%1/%2/%3/---Date/Payee/Gross/Fee/None/").arg(a.bank).arg(a.income).arg(a.fees);
-        QCOMPARE(Preferences::PayPalImportSettings, stored);
-        QFile prefs(Preferences::prefsFilePath());
+        QCOMPARE(Preferences::payPalImportSettings, stored);
+        QFile prefs(Preferences::preferencesFilePath());
         QVERIFY(prefs.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(prefs.readAll()).contains(stored));
 
@@ -559,7 +559,7 @@ private slots:
             QVERIFY(!w->isImporting());
         }
         QCOMPARE(snapshot(), before);
-        QCOMPARE(Preferences::PayPalImportSettings, QStringLiteral("-1/-1/-1---"));
+        QCOMPARE(Preferences::payPalImportSettings, QStringLiteral("-1/-1/-1---"));
         // Continue through all three: no fee lines, no payees, today's date.
         TestEnv::prompter().reset();
         // (the heading row's Gross cell does not read: asked after the three questions)
@@ -654,8 +654,8 @@ private slots:
     void paypalFailedInsertKeepsEverything()
     {
         const Accounts a = addAccounts();
-        Preferences::PayPalImportSettings = QStringLiteral("%1/%2/%3/---").arg(a.bank).arg(a.income).arg(a.fees);
-        const QString pref = Preferences::PayPalImportSettings;
+        Preferences::payPalImportSettings = QStringLiteral("%1/%2/%3/---").arg(a.bank).arg(a.income).arg(a.fees);
+        const QString pref = Preferences::payPalImportSettings;
         PayPalImportWindow* w = openPayPal();
         toStepThree(w, paypalText(QStringLiteral("\n")) + QStringLiteral("Mar 6, 2015\tCy\t$3\t-$0.1\n"));
         QCOMPARE(PastedImportWindows::chosenAccount(w->bankCombo()), a.bank);
@@ -668,7 +668,7 @@ private slots:
         QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isImporting(), 10000);
         QCOMPARE(snapshot(), before);
-        QCOMPARE(Preferences::PayPalImportSettings, pref);
+        QCOMPARE(Preferences::payPalImportSettings, pref);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
         QVERIFY(!TestEnv::prompter().lastMessage().contains(QStringLiteral("Imported")));
@@ -681,7 +681,7 @@ private slots:
     void paypalRemovedAccountSelectsNothing()
     {
         const Accounts a = addAccounts();
-        Preferences::PayPalImportSettings = QStringLiteral("%1/%2/9999---abc").arg(a.bank).arg(a.income);
+        Preferences::payPalImportSettings = QStringLiteral("%1/%2/9999---abc").arg(a.bank).arg(a.income);
         Fixture::exec("DELETE FROM Accounts WHERE ID = ?", {a.bank});
         PayPalImportWindow* w = openPayPal();
         toStepThree(w, paypalText(QStringLiteral("\n")));
@@ -778,16 +778,16 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(fee, "AccountFrom").toLongLong(), a.fees);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 0 AND AccountFrom = ?", {a.fees}), 1);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated = '2014-03-15 00:00:00'"), 2);
-        QCOMPARE(Preferences::PayPalImportSettings, QStringLiteral("%1/%2/%3/---").arg(a.bank).arg(a.income).arg(a.fees));
+        QCOMPARE(Preferences::payPalImportSettings, QStringLiteral("%1/%2/%3/---").arg(a.bank).arg(a.income).arg(a.fees));
         // The bank account was recalculated after the commit.
-        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
         QCOMPARE(Fixture::accountColumn(a.bank, "CurrentBalance").toDouble(), 33.75);
     }
 
     void braintreeQuestions()
     {
         const Accounts a = addAccounts();
-        Preferences::PayPalImportSettings = QStringLiteral("%1/%2/%3/---Date/").arg(a.bank).arg(a.income).arg(a.fees);
+        Preferences::payPalImportSettings = QStringLiteral("%1/%2/%3/---Date/").arg(a.bank).arg(a.income).arg(a.fees);
         BraintreeImportWindow* w = openBraintree();
         QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$99.00"); // net differs
         lines += payoutLines("Jan 6", "abc", "(0.50)", "$1.00", "$0.50");             // gross does not read

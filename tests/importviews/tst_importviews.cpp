@@ -83,7 +83,7 @@ class TestImportViews : public QObject {
     {
         QStringList rows;
         for (int r = 0; r < list->ListCount(); ++r)
-            if (list->RowID(r) > 0)
+            if (list->transactionIDAt(r) > 0)
                 rows << list->Cell(r, RegisterColumns::Payee);
         return rows;
     }
@@ -92,13 +92,13 @@ class TestImportViews : public QObject {
         Shown s;
         SidebarView* side = w->sidebar;
         for (qint64 r = 0; r < side->ListCount(); ++r)
-            s.sidebar << side->Cell(r, 0) + QLatin1Char('|') + side->CachedBalances.value(int(r));
+            s.sidebar << side->Cell(r, 0) + QLatin1Char('|') + side->balanceTexts.value(int(r));
         s.register_ = rowsOf(w->registerView);
         return s;
     }
     static void settle()
     {
-        Globals::WaitForBalanceThreads();
+        Globals::waitForBalanceWorkers();
         QTest::qWait(50);
     }
     static void closeWindow()
@@ -166,14 +166,14 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
         out.close();
 
-        Preferences::MainWinLocation = QString();
-        Preferences::AccountFilterMode = 0;
-        Preferences::AutoCheckForUpdates = false;
-        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+        Preferences::mainWindowGeometry = QString();
+        Preferences::accountFilterMode = 0;
+        Preferences::checkForUpdatesAutomatically = false;
+        FiscalYearSplit::selectedFiscalYear = 0;
         MainWindow* w = MainWindow::instance();
         w->show();
-        w->IRFLoadAccounts();
-        w->SelectAccount(checking);
+        w->reloadAccountList();
+        w->selectAccountRow(checking);
         QTRY_COMPARE(w->registerView->ListCount() > 1, true);
         settle();
         QTRY_VERIFY(!w->registerView->IsLoading());
@@ -212,10 +212,10 @@ private slots:
             // hands in its account, every timer of the main window fires, windows repaint.
             Globals::queueUpdatedAccounts({checking});
             Globals::announceBalanceUpdates();
-            Globals::UpdateAllTotals();
+            Globals::reloadAllTotals();
             // Another IIF file handed over by the desktop waits its turn: a beep, no second import.
             beepsBefore = TestEnv::beeper().count;
-            App().Event_OpenDocument(path);
+            App().onOpenDocument(path);
             beepsDuring = TestEnv::beeper().count - beepsBefore;
             QTest::qWait(1300);
             w->repaint();

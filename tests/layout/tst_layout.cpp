@@ -297,14 +297,14 @@ private slots:
     void initTestCase()
     {
         AppWindows::registerAll();
-        CompanySettingsWindow::CurrencyServiceURL.clear();
-        Preferences::AutoCheckForUpdates = false;
+        CompanySettingsWindow::currencyServiceUrl.clear();
+        Preferences::checkForUpdatesAutomatically = false;
     }
 
     void init()
     {
         TestEnv::openNewCompany();
-        CurrencyRates::LoadFromCompanySettings();
+        CurrencyRates::loadCurrenciesFromCompany();
         TestEnv::prompter().reset();
         TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
         m_bank = Fixture::addAccount(QStringLiteral("Checking"), 0, {{"CurrentBalance", 0}});
@@ -324,7 +324,7 @@ private slots:
                 w->close();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Globals::WaitForBalanceThreads();
+        Globals::waitForBalanceWorkers();
         TestEnv::closeCompany();
     }
 
@@ -333,9 +333,9 @@ private slots:
         QTest::addColumn<Opener>("open");
         auto row = [](const char* name, Opener o) { QTest::newRow(name) << o; };
         row("main window at 850x530", [this]() -> QWidget* {
-            Preferences::MainWinLocation.clear();
+            Preferences::mainWindowGeometry.clear();
             MainWindow* w = MainWindow::instance();
-            w->IRFLoadAccounts();
+            w->reloadAccountList();
             w->show();
             w->resize(850, 530);
             QTest::qWait(50);
@@ -351,13 +351,13 @@ private slots:
         row("new transaction", []() -> QWidget* {
             auto* w = new TransactionWindow;
             w->setAttribute(Qt::WA_DeleteOnClose);
-            w->loadblanktransaction(false); // "Save and Create Another"
+            w->loadBlankTransaction(false); // "Save and Create Another"
             return shown(w);
         });
         row("sync review, employees", []() -> QWidget* {
             SyncReviewWindow* w = SyncReviewWindow::instance();
             shown(w);
-            w->SetSecondPaneCheckBoxMode(1); // "All Employees"
+            w->setPeopleCheckBoxMode(1); // "All Employees"
             return w;
         });
         row("check layout, removing", []() -> QWidget* {
@@ -370,7 +370,7 @@ private slots:
             return w;
         });
         row("preferences with a backup folder", []() -> QWidget* {
-            Preferences::BackupFolderLocation =
+            Preferences::backupFolder =
                 QStringLiteral("/home/someone/Documents/Bookkeeping/Backups of the company file/2026/Quillmark");
             return shown(PreferencesWindow::instance());
         });
@@ -403,22 +403,22 @@ private slots:
         row("historical data", []() -> QWidget* { return shown(HistoricalDataWindow::instance()); });
         row("bill", []() -> QWidget* {
             BillWindow* w = BillWindow::instance();
-            w->PrepForType(6, -1);
+            w->prepareForKind(6, -1);
             return shown(w);
         });
         row("payment", []() -> QWidget* {
             BillWindow* w = BillWindow::instance();
-            w->PrepForType(5, -1);
+            w->prepareForKind(5, -1);
             return shown(w);
         });
         row("pay bills", []() -> QWidget* {
             PayBillsWindow* w = PayBillsWindow::instance();
-            w->PrepForType(6);
+            w->prepareForKind(6);
             return shown(w);
         });
         row("receive payments", []() -> QWidget* {
             PayBillsWindow* w = PayBillsWindow::instance();
-            w->PrepForType(5);
+            w->prepareForKind(5);
             return shown(w);
         });
         row("charts", []() -> QWidget* { return shown(ChartsWindow::instance()); });
@@ -430,12 +430,12 @@ private slots:
         });
         row("settings editor", []() -> QWidget* {
             CompanySettingsWindow* w = CompanySettingsWindow::instance();
-            w->IsCreation = false;
+            w->isSetupAssistant = false;
             return shown(w);
         });
         row("setup assistant", []() -> QWidget* {
             CompanySettingsWindow* w = CompanySettingsWindow::instance();
-            w->IsCreation = true;
+            w->isSetupAssistant = true;
             return shown(w);
         });
         row("password entry", []() -> QWidget* {

@@ -82,13 +82,13 @@ class TestMainWindow : public QObject {
     static MainWindow* freshWindow(const QString& location = QString())
     {
         closeWindow();
-        Preferences::MainWinLocation = location;
-        Preferences::AccountFilterMode = 0;
-        Preferences::WasFullScreen = false;
-        Preferences::AutoCheckForUpdates = false;
-        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+        Preferences::mainWindowGeometry = location;
+        Preferences::accountFilterMode = 0;
+        Preferences::wasFullScreen = false;
+        Preferences::checkForUpdatesAutomatically = false;
+        FiscalYearSplit::selectedFiscalYear = 0;
         MainWindow* w = MainWindow::instance();
-        w->IRFLoadAccounts();
+        w->reloadAccountList();
         return w;
     }
     // Where a control lies in the window's content area.
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(MainWindow::instance(), w);
         QVERIFY(w->hasFinishedInitialOpen);
         QVERIFY(!w->hasRunStartupCheck);
-        QCOMPARE(w->CachedRecurringCount(), qint64(0));
+        QCOMPARE(w->cachedRecurringCount(), qint64(0));
         closeWindow();
         QVERIFY(!MainWindow::existing());
         MainWindow* again = MainWindow::instance();
@@ -267,21 +267,21 @@ private slots:
         QVERIFY(!w->accountExplanationPages->isVisible());
         QCOMPARE(w->peopleFilterPopup->count(), 5);
         QCOMPARE(w->peopleFilterPopup->currentText(), QStringLiteral("All People Types"));
-        QCOMPARE(w->PBReviewPendingRecur->isEnabled(), false);
-        QVERIFY(w->PBReviewPendingRecur->isDefault());
+        QCOMPARE(w->reviewRecurringButton->isEnabled(), false);
+        QVERIFY(w->reviewRecurringButton->isDefault());
         QVERIFY(!w->accountDeleteButton->isEnabled() || w->sidebar->ListIndex() != -1);
         QVERIFY(w->accountActionsButton->isEnabled());
         QVERIFY(w->accountNewButton->isEnabled());
         QVERIFY(w->transactionNewButton->isEnabled());
-        QCOMPARE(w->LBRecurringItems->columnCount(), 6);
+        QCOMPARE(w->recurringList->columnCount(), 6);
         QCOMPARE(w->peopleList->columnCount(), 5);
         QCOMPARE(w->peopleList->selectionMode(), QAbstractItemView::ExtendedSelection);
         w->peopleList->AddRow(QStringList{QStringLiteral("Pat")});
-        w->LBRecurringItems->AddRow(QStringList{QStringLiteral("Checking")});
+        w->recurringList->AddRow(QStringList{QStringLiteral("Checking")});
         QCOMPARE(w->peopleList->visualItemRect(w->peopleList->Row(0)).height(), 20);
-        QCOMPARE(w->LBRecurringItems->visualItemRect(w->LBRecurringItems->Row(0)).height(), 24);
+        QCOMPARE(w->recurringList->visualItemRect(w->recurringList->Row(0)).height(), 24);
         w->peopleList->DeleteAllRows();
-        w->LBRecurringItems->DeleteAllRows();
+        w->recurringList->DeleteAllRows();
         QCOMPARE(w->searchResults->columnCount(), 2);
         QVERIFY(w->searchResults->isHeaderHidden());
         QVERIFY(!w->findChild<QToolBar*>()); // removed as the window opened
@@ -361,7 +361,7 @@ private slots:
         QFETCH(QStringList, rows);
         MainWindow* w = freshWindow();
         w->selectFilterMode(mode);
-        QCOMPARE(Preferences::AccountFilterMode, qint64(mode));
+        QCOMPARE(Preferences::accountFilterMode, qint64(mode));
         QCOMPARE(sidebarTexts(w->sidebar), rows);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(w->accountFilter(i)->isChecked(), i == mode);
@@ -369,31 +369,31 @@ private slots:
         closeWindow();
         MainWindow* again = MainWindow::instance();
         QCOMPARE(again->accountFilter(mode)->isChecked(), true);
-        Preferences::AccountFilterMode = 0;
+        Preferences::accountFilterMode = 0;
     }
 
     void filterButtonPressedAgainStaysDown()
     {
         MainWindow* w = freshWindow();
-        Preferences::AccountFilterMode = 0;
+        Preferences::accountFilterMode = 0;
         MainWindow::AccountFilter* f0 = w->accountFilter(0);
         f0->click(); // releases it by the toggle; the handler presses it again
         QVERIFY(f0->isChecked());
-        QCOMPARE(Preferences::AccountFilterMode, qint64(0));
+        QCOMPARE(Preferences::accountFilterMode, qint64(0));
         w->accountFilter(2)->click();
         QVERIFY(w->accountFilter(2)->isChecked());
         QVERIFY(!f0->isChecked());
-        QCOMPARE(Preferences::AccountFilterMode, qint64(2));
-        QFile prefs(Preferences::prefsFilePath());
+        QCOMPARE(Preferences::accountFilterMode, qint64(2));
+        QFile prefs(Preferences::preferencesFilePath());
         QVERIFY(prefs.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(prefs.readAll()).contains(QStringLiteral("AccountFilterMode>2<")));
-        Preferences::AccountFilterMode = 7; // out of range: button 0
+        Preferences::accountFilterMode = 7; // out of range: button 0
         closeWindow();
         MainWindow* again = MainWindow::instance();
         QVERIFY(again->accountFilter(0)->isChecked());
         for (int i = 1; i < 4; ++i)
             QVERIFY(!again->accountFilter(i)->isChecked());
-        Preferences::AccountFilterMode = 0;
+        Preferences::accountFilterMode = 0;
     }
 
     void firstFillSelectsOverview()
@@ -439,7 +439,7 @@ private slots:
             QCOMPARE(w->accountDeleteButton->isEnabled(), selected);
             QCOMPARE(w->transactionDeleteButton->isEnabled(), selected);
             QCOMPARE(w->transactionActionsButton->isEnabled(), selected);
-            QCOMPARE(w->registerView->MyAccountFrom, kind == QLatin1String("account") ? m_card : qint64(0));
+            QCOMPARE(w->registerView->viewedAccountID, kind == QLatin1String("account") ? m_card : qint64(0));
         }
     }
 
@@ -465,28 +465,28 @@ private slots:
         QFETCH(int, panel);
         const qint64 ids[5] = {m_bank, m_card, m_expense, m_income, m_asset};
         MainWindow* w = freshWindow();
-        w->SelectAccount(ids[which]);
+        w->selectAccountRow(ids[which]);
         QCOMPARE(w->pages->currentIndex(), 0);
-        QCOMPARE(w->registerView->MyAccountFrom, ids[which]);
+        QCOMPARE(w->registerView->viewedAccountID, ids[which]);
         QCOMPARE(w->registerView->model()->headerData(5, Qt::Horizontal).toString(), five);
         QCOMPARE(w->registerView->model()->headerData(7, Qt::Horizontal).toString(), seven);
-        QCOMPARE(w->registerView->ColumnWidths(), widths);
+        QCOMPARE(w->registerView->columnWidths(), widths);
         QCOMPARE(w->accountExplanationPages->currentIndex(), panel);
     }
 
     void refillKeepsAccountAndFallsBackToOverview()
     {
         MainWindow* w = freshWindow();
-        w->SelectAccount(m_expense);
+        w->selectAccountRow(m_expense);
         const qint64 row = w->sidebar->ListIndex();
-        w->IRFLoadAccounts();
+        w->reloadAccountList();
         QCOMPARE(w->sidebar->ListIndex(), row);
         QCOMPARE(SidebarTag::toNumber(w->sidebar->CellTag(row, 0)), m_expense);
         QCOMPARE(w->pages->currentIndex(), 0);
         // from the people row a refill ends on the overview
         w->sidebar->SetListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
         QCOMPARE(w->pages->currentIndex(), 3);
-        w->IRFLoadAccounts();
+        w->reloadAccountList();
         QCOMPARE(w->sidebar->ListIndex(), qint64(0));
         QCOMPARE(w->pages->currentIndex(), 4);
     }
@@ -495,11 +495,11 @@ private slots:
     {
         MainWindow* w = freshWindow();
         Fixture::exec("ALTER TABLE Accounts RENAME TO AccountsAway");
-        w->IRFLoadAccounts();
+        w->reloadAccountList();
         Fixture::exec("ALTER TABLE AccountsAway RENAME TO Accounts");
         QVERIFY(!w->sidebar->isLoading);
         QVERIFY(TestEnv::prompter().messages().join(QLatin1Char('\n')).contains(QStringLiteral("Database Error")));
-        w->IRFLoadAccounts();
+        w->reloadAccountList();
         QVERIFY(sidebarTexts(w->sidebar).contains(QStringLiteral("Checking")));
     }
 
@@ -558,8 +558,8 @@ private slots:
         QFETCH(qint64, after);
         MainWindow* w = freshWindow();
         Fixture::setFiscalYears(years);
-        FiscalYearSplit::CurrentSelectedFiscalYear = stored;
-        w->IRFLoadAccounts();
+        FiscalYearSplit::selectedFiscalYear = stored;
+        w->reloadAccountList();
         QStringList texts;
         for (int i = 0; i < w->yearPopup->count(); ++i)
             texts << w->yearPopup->itemText(i);
@@ -568,27 +568,27 @@ private slots:
         QCOMPARE(w->yearPopup->itemData(1).toLongLong(), qint64(-11));
         QCOMPARE(w->yearPopup->itemData(w->yearPopup->count() - 1).toLongLong(), qint64(-1));
         QCOMPARE(w->yearPopup->currentText(), selected);
-        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, after);
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, after);
         Fixture::setFiscalYears({2026});
-        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+        FiscalYearSplit::selectedFiscalYear = 0;
     }
 
     void yearChoiceStoresAndWhatIsThisKeepsYear()
     {
         MainWindow* w = freshWindow();
         Fixture::setFiscalYears({2025, 2026});
-        w->IRFLoadAccounts();
+        w->reloadAccountList();
         TestEnv::urlOpener().opened.clear();
         w->yearPopup->setCurrentIndex(w->yearPopup->findText(QStringLiteral("2025")));
-        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(2025));
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(2025));
         w->yearPopup->setCurrentIndex(0); // "What is this?"
         QCOMPARE(TestEnv::urlOpener().opened.size(), 1);
-        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(2025));
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(2025));
         QCOMPARE(w->yearPopup->currentText(), QStringLiteral("2025"));
         // the band's menu chooses a row of the pop-up
         TestEnv::prompter().menuChoices = {QStringLiteral("All Time")};
         w->onToolbarStripPopup();
-        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(-1));
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(-1));
         QCOMPARE(TestEnv::prompter().menusShown.last(),
                  QStringLiteral("What is this?|Refresh Year List|2025|2026|All Time"));
         QVERIFY(!w->toolbarStrip->isPushed);
@@ -598,12 +598,12 @@ private slots:
         QPointer<FiscalYearProgressDialog> progress = FiscalYearProgressDialog::Existing();
         QVERIFY(progress);
         QVERIFY(progress->isVisible());
-        QVERIFY(progress->DoDelayedStart);
-        progress->DoDelayedStart = false;
+        QVERIFY(progress->isDelayedStartPending);
+        progress->isDelayedStartPending = false;
         delete progress.data();
-        QCOMPARE(FiscalYearSplit::CurrentSelectedFiscalYear, qint64(-1));
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(-1));
         Fixture::setFiscalYears({2026});
-        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+        FiscalYearSplit::selectedFiscalYear = 0;
     }
 
     // ---- geometry saved and restored ----
@@ -634,11 +634,11 @@ private slots:
     {
         MainWindow* w = freshWindow(QString());
         QCOMPARE(w->contentArea()->size(), QSize(854, 530));
-        QCOMPARE(Preferences::MainWinLocation, QString()); // the opening records nothing
+        QCOMPARE(Preferences::mainWindowGeometry, QString()); // the opening records nothing
         w->setGeometry(150, 120, 900, 640);
         QCoreApplication::processEvents();
-        QCOMPARE(Preferences::MainWinLocation, QStringLiteral("150,120,900,640"));
-        QFile prefs(Preferences::prefsFilePath());
+        QCOMPARE(Preferences::mainWindowGeometry, QStringLiteral("150,120,900,640"));
+        QFile prefs(Preferences::preferencesFilePath());
         QVERIFY(prefs.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(prefs.readAll()).contains(QStringLiteral("150,120,900,640")));
         // and a new window comes back there
@@ -650,23 +650,23 @@ private slots:
     void fullScreenOpensAndRecordsNothing()
     {
         closeWindow();
-        Preferences::MainWinLocation = QStringLiteral("120,90,900,600");
-        Preferences::WasFullScreen = true;
+        Preferences::mainWindowGeometry = QStringLiteral("120,90,900,600");
+        Preferences::wasFullScreen = true;
         MainWindow* w = MainWindow::instance();
-        Preferences::WasFullScreen = false;
+        Preferences::wasFullScreen = false;
         QVERIFY(w->isFullScreen());
         QVERIFY(w->hasFinishedInitialOpen);
         QCOMPARE(rectOf(w, "sidebar").top(), 40);
         QCoreApplication::processEvents();
-        Preferences::MainWinLocation = QStringLiteral("120,90,900,600");
+        Preferences::mainWindowGeometry = QStringLiteral("120,90,900,600");
         w->Event_Moved();
         w->Event_Resized();
-        QCOMPARE(Preferences::MainWinLocation, QStringLiteral("120,90,900,600"));
+        QCOMPARE(Preferences::mainWindowGeometry, QStringLiteral("120,90,900,600"));
         w->showNormal();
         QCoreApplication::processEvents();
         w->setGeometry(310, 320, 900, 600);
         QCoreApplication::processEvents();
-        QCOMPARE(Preferences::MainWinLocation, QStringLiteral("310,320,900,600"));
+        QCOMPARE(Preferences::mainWindowGeometry, QStringLiteral("310,320,900,600"));
     }
 
     void activationFollowsTheWindow()
@@ -727,7 +727,7 @@ private slots:
         MainWindow* w = freshWindow();
         const qint64 bank = Fixture::addAccount(QStringLiteral("Bank"), 0);
         w->resize(850, 530);
-        w->registerView->SetupForAccount(bank);
+        w->registerView->setUpForAccount(bank);
         QCoreApplication::processEvents();
         QHeaderView* header = w->registerView->horizontalHeader();
         for (int c = 0; c < header->count(); ++c) {
@@ -783,7 +783,7 @@ private slots:
         MainWindow* w = freshWindow();
         QList<qint64> presets;
         Globals::openers().openBlankTransaction = [&](qint64 preset) { presets << preset; };
-        w->SelectAccount(m_card);
+        w->selectAccountRow(m_card);
         w->performQuickAction(0);
         w->sidebar->SetListIndex(3); // a group header: no preset
         w->onNewMenuChosen(QStringLiteral("New Transaction"), QString());
@@ -794,7 +794,7 @@ private slots:
     {
         MainWindow* w = freshWindow();
         ScriptedPrompter& p = TestEnv::prompter();
-        w->SelectAccount(m_bank);
+        w->selectAccountRow(m_bank);
         w->onSidebarContextMenu();
         QCOMPARE(p.menusShown.last(), QStringLiteral("View Account In New Window|Edit Account...|Delete Account...|"
                                                      "All Accounts|Bank/Cash Accounts|Income/Expense Accounts"));
@@ -811,7 +811,7 @@ private slots:
         Globals::openers().openAccount = [&](qint64 id, bool) { opened << QString::number(id); };
         w->onActionsMenuChosen(QStringLiteral("Edit Account..."), QString());
         QVERIFY(opened.isEmpty());
-        w->SelectAccount(m_income);
+        w->selectAccountRow(m_income);
         p.menuChoices = {QStringLiteral("Edit Account...")};
         w->onSidebarContextMenu();
         QCOMPARE(opened, QStringList{QString::number(m_income)});
@@ -821,8 +821,8 @@ private slots:
     {
         MainWindow* w = freshWindow();
         const qint64 doomed = addAccount(QStringLiteral("Petty Cash"), 1);
-        w->IRFLoadAccounts();
-        w->SelectAccount(doomed);
+        w->reloadAccountList();
+        w->selectAccountRow(doomed);
         ScriptedPrompter& p = TestEnv::prompter();
         p.answers = {QStringLiteral("Cancel")};
         w->onAccountDeleteClicked();
@@ -843,23 +843,23 @@ private slots:
         const qint64 account = addAccount(QStringLiteral("Savings"), 0);
         const qint64 first = addTx(m_income, account, 10);
         const qint64 second = addTx(m_income, account, 20);
-        w->IRFLoadAccounts();
-        w->SelectAccount(account);
+        w->reloadAccountList();
+        w->selectAccountRow(account);
         RegisterView* reg = w->registerView;
-        QTRY_VERIFY(reg->model()->FindRowByID(first) >= 0 && reg->model()->FindRowByID(second) >= 0);
+        QTRY_VERIFY(reg->model()->rowOfTransaction(first) >= 0 && reg->model()->rowOfTransaction(second) >= 0);
         QTRY_VERIFY(!reg->IsLoading());
-        reg->SetListIndex(reg->model()->FindRowByID(first));
+        reg->SetListIndex(reg->model()->rowOfTransaction(first));
         TestEnv::prompter().answers = {QStringLiteral("Delete")};
         w->onTransactionDeleteClicked();
-        Globals::WaitForBalanceThreads(5000);
+        Globals::waitForBalanceWorkers(5000);
         QTRY_VERIFY(!reg->IsLoading());
-        QCOMPARE(reg->model()->FindRowByID(first), -1);
+        QCOMPARE(reg->model()->rowOfTransaction(first), -1);
         // resizing with no edit open shows no cell editor
         w->resize(w->width() + 20, w->height() + 20);
         QCoreApplication::processEvents();
         QVERIFY(!w->registerTextEditor->isVisible());
         QVERIFY(!w->registerComboEditor->isVisible());
-        QVERIFY(reg->model()->FindRowByID(second) >= 0);
+        QVERIFY(reg->model()->rowOfTransaction(second) >= 0);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {first}), qint64(0));
     }
 
@@ -869,23 +869,23 @@ private slots:
         const qint64 account = addAccount(QStringLiteral("Operating"), 0);
         const qint64 withCheck = addTx(account, m_expense, 12, 1001);
         const qint64 without = addTx(account, m_expense, 13, 0);
-        w->IRFLoadAccounts();
-        w->SelectAccount(account);
+        w->reloadAccountList();
+        w->selectAccountRow(account);
         RegisterView* reg = w->registerView;
-        QTRY_VERIFY(!reg->IsLoading() && reg->model()->FindRowByID(without) >= 0);
+        QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(without) >= 0);
         QAction* item = MenuCommands::action(QStringLiteral("FilePrintSelectedTransactionasCheck"));
         QVERIFY(item);
         reg->SetListIndex(-1);
         w->Event_EnableMenuItems();
         QVERIFY(!item->isEnabled());
-        reg->SetListIndex(reg->model()->FindRowByID(withCheck));
+        reg->SetListIndex(reg->model()->rowOfTransaction(withCheck));
         w->Event_EnableMenuItems();
         QVERIFY(item->isEnabled());
         QList<qint64> printed;
         MainWindow::hooks().PrintCheckForTransaction = [&](qint64 id) { printed << id; };
         w->handleMenuCommand(QStringLiteral("FilePrintSelectedTransactionasCheck"));
         QCOMPARE(printed, QList<qint64>{withCheck});
-        reg->SetListIndex(reg->model()->FindRowByID(without));
+        reg->SetListIndex(reg->model()->rowOfTransaction(without));
         w->Event_EnableMenuItems();
         QVERIFY(!item->isEnabled());
         MainWindow::hooks().PrintCheckForTransaction = nullptr;
@@ -904,7 +904,7 @@ private slots:
     void searchRowComesAndGoes()
     {
         MainWindow* w = freshWindow();
-        w->SelectAccount(m_bank);
+        w->selectAccountRow(m_bank);
         w->searchField->setText(QStringLiteral("O'Neil"));
         QCOMPARE(SidebarTag::toText(w->sidebar->RowTag(0)), QStringLiteral("SEARCHROW"));
         QCOMPARE(w->sidebar->ListIndex(), qint64(0));
@@ -927,32 +927,32 @@ private slots:
         int backups = 0, checks = 0;
         MainWindow::hooks().CheckDoBackup = [&] { ++backups; };
         MainWindow::hooks().checkforupdates = [&] { ++checks; };
-        w->TMrecurringtrans_Action();
+        w->onRecurringTimeout();
         QCOMPARE(backups, 1);
-        Preferences::AutoCheckForUpdates = true;
+        Preferences::checkForUpdatesAutomatically = true;
         w->onStartupTimeout();
         w->onStartupTimeout();
         QCOMPARE(checks, 1);
         QVERIFY(w->hasRunStartupCheck);
         MainWindow::hooks().CheckDoBackup = nullptr;
         MainWindow::hooks().checkforupdates = nullptr;
-        Preferences::AutoCheckForUpdates = false;
+        Preferences::checkForUpdatesAutomatically = false;
     }
 
     void balanceTimerRefreshesSidebarTexts()
     {
         MainWindow* w = freshWindow();
         const qint64 row = rowOfAccount(w->sidebar, m_bank);
-        const QString before = w->sidebar->CachedBalances.value(int(row));
+        const QString before = w->sidebar->balanceTexts.value(int(row));
         addTx(m_income, m_bank, 55);
-        Globals::UpdateAccountBalances(m_bank, -2, true);
-        QVERIFY(Globals::WaitForBalanceThreads(5000));
-        QCOMPARE(w->sidebar->CachedBalances.value(int(row)), before);
+        Globals::recalculateAccountBalance(m_bank, -2, true);
+        QVERIFY(Globals::waitForBalanceWorkers(5000));
+        QCOMPARE(w->sidebar->balanceTexts.value(int(row)), before);
         w->onBalanceUpdateTimeout();
-        const QString after = w->sidebar->CachedBalances.value(int(row));
+        const QString after = w->sidebar->balanceTexts.value(int(row));
         QVERIFY(after != before);
-        QCOMPARE(after, AccountInfo(m_bank).GetMyBalance(QDateTime(), QString()));
-        QVERIFY(Globals::AccountBalanceUpdatedID().isEmpty());
+        QCOMPARE(after, AccountInfo(m_bank).balanceText(QDateTime(), QString()));
+        QVERIFY(Globals::pendingBalanceUpdates().isEmpty());
     }
 
     // A save leaves the new balance to the worker: the sidebar keeps the figure it showed
@@ -971,11 +971,11 @@ private slots:
                 ins.reset();
             }
         }));
-        Globals::UpdateAccountBalances(m_bank, -2, true);
-        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        Globals::recalculateAccountBalance(m_bank, -2, true);
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
         MainWindow* w = freshWindow();
         const qint64 row = rowOfAccount(w->sidebar, m_bank);
-        const QString before = w->sidebar->CachedBalances.value(int(row));
+        const QString before = w->sidebar->balanceTexts.value(int(row));
         QVERIFY(!before.isEmpty());
 
         // The save, as the transaction window makes it: one group, the account marked.
@@ -1001,38 +1001,38 @@ private slots:
             QThread::msleep(1);
         QElapsedTimer clock;
         clock.start();
-        Globals::UpdateAccountBalances(m_bank, 2026, false); // the window's after-save path
+        Globals::recalculateAccountBalance(m_bank, 2026, false); // the window's after-save path
         const qint64 waited = clock.elapsed();
         letGo = true;
         holder.join();
         QVERIFY2(waited < 2000, qPrintable(QStringLiteral("the save waited %1 ms").arg(waited)));
-        QCOMPARE(w->sidebar->CachedBalances.value(int(row)), before);
-        QVERIFY(w->sidebar->BalanceIsComputing(m_bank));
+        QCOMPARE(w->sidebar->balanceTexts.value(int(row)), before);
+        QVERIFY(w->sidebar->isBalanceComputing(m_bank));
 
-        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
         w->onBalanceUpdateTimeout();
-        const QString after = w->sidebar->CachedBalances.value(int(row));
+        const QString after = w->sidebar->balanceTexts.value(int(row));
         QCOMPARE(ValueText::readNumber(after), ValueText::readNumber(before) + 25);
-        QCOMPARE(after, AccountInfo(m_bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1));
-        QVERIFY(!w->sidebar->BalanceIsComputing(m_bank));
+        QCOMPARE(after, AccountInfo(m_bank).calculateBalance(0, {}, {}, {}, false, QString(), -1));
+        QVERIFY(!w->sidebar->isBalanceComputing(m_bank));
 
         Fixture::exec("DELETE FROM Transactions WHERE Memo = 'many'");
-        Globals::UpdateAccountBalances(m_bank, -2, true);
-        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        Globals::recalculateAccountBalance(m_bank, -2, true);
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
     }
 
     // Selecting an account loads the register, its running balances and then the totals bar;
     // a later sidebar refill that keeps the account selected leaves no bar loading for good.
     void registerBalancesThenTotalsAndRefill()
     {
-        const bool wasOpen = App().HASOPENEDMAINWIN;
-        App().HASOPENEDMAINWIN = true;
+        const bool wasOpen = App().hasOpenedMainWindow;
+        App().hasOpenedMainWindow = true;
         MainWindow* w = freshWindow();
         w->show();
         // Running balances count the transactions from the account's start date on.
         Fixture::exec("UPDATE Accounts SET StartDate = '2026-01-01 00:00:00' WHERE ID = ?", {m_bank});
         addTx(m_income, m_bank, 40);
-        w->SelectAccount(m_bank);
+        w->selectAccountRow(m_bank);
         QCOMPARE(w->pages->currentIndex(), 0);
         RegisterView* reg = w->registerView;
         TotalsBarView* bar = w->totalsBar();
@@ -1040,7 +1040,7 @@ private slots:
         auto balancesIn = [reg] {
             bool any = false;
             for (int r = 0; r < reg->ListCount(); ++r) {
-                if (reg->RowID(r) <= 0)
+                if (reg->transactionIDAt(r) <= 0)
                     continue;
                 if (reg->Cell(r, RegisterColumns::Balance).isEmpty())
                     return false;
@@ -1050,17 +1050,17 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(balancesIn(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!bar->isLoading, 10000);
-        QCOMPARE(bar->MyAccountFor, m_bank);
-        QVERIFY(!bar->MyCalculatedTotals.value(0).isEmpty());
+        QCOMPARE(bar->totalsAccountID, m_bank);
+        QVERIFY(!bar->slotFigures.value(0).isEmpty());
         QVERIFY(!w->registerProgressWheel->isVisible());
 
-        w->IRFLoadAccounts();
+        w->reloadAccountList();
         QCOMPARE(w->sidebar->ListIndex(), rowOfAccount(w->sidebar, m_bank));
         QTRY_VERIFY_WITH_TIMEOUT(!bar->isLoading, 10000);
-        QVERIFY(!bar->MyCalculatedTotals.value(0).isEmpty());
+        QVERIFY(!bar->slotFigures.value(0).isEmpty());
         // The refill loads the register again; its balances come back from their worker.
         QTRY_VERIFY_WITH_TIMEOUT(balancesIn(), 10000);
-        App().HASOPENEDMAINWIN = wasOpen;
+        App().hasOpenedMainWindow = wasOpen;
     }
 
     // "Merge Selected" goes to the people windows' merge command, and the person editor's and
@@ -1128,12 +1128,12 @@ private slots:
         QTRY_VERIFY(!w->searchProgressWheel->isVisible());
         QCOMPARE(transactionsFound(), 0);
         Fixture::addTransaction(bank, rent, 123.45, QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
-        Globals::UpdateAllTotals(); // as every save, deletion and change does
+        Globals::reloadAllTotals(); // as every save, deletion and change does
         QTRY_COMPARE(transactionsFound(), 1);
         // Not on screen: read again when the search row is chosen.
         w->pages->setCurrentIndex(0);
         Fixture::addTransaction(rent, bank, 123.45, QDateTime(QDate(2024, 1, 2), QTime(0, 0)));
-        Globals::UpdateAllTotals();
+        Globals::reloadAllTotals();
         QCoreApplication::processEvents();
         QCOMPARE(transactionsFound(), 1);
         for (qint64 row = 0; row < w->sidebar->ListCount(); ++row)
@@ -1176,7 +1176,7 @@ private slots:
         QCOMPARE(w->recurringBadgeCount(), qint64(3));
         QCOMPARE(w->sidebar->recurringBadgeSource(), qint64(3));
         w->setCachedRecurringCount(3);
-        QCOMPARE(w->CachedRecurringCount(), qint64(3));
+        QCOMPARE(w->cachedRecurringCount(), qint64(3));
     }
 
     // ---- the sidebar following changes ----
@@ -1196,7 +1196,7 @@ private slots:
         list->Event_MouseWheel(0, 0, 0, 10000);
         QVERIFY(list->scrollOffset > 200);
         QTest::mouseClick(w->accountFilter(1), Qt::LeftButton);
-        QCOMPARE(Preferences::AccountFilterMode, qint64(1));
+        QCOMPARE(Preferences::accountFilterMode, qint64(1));
         const QImage shot = list->grab().toImage();
         QCOMPARE(list->scrollOffset, qint64(0));
         // The rows are drawn where a click finds them: the first row is under its place.
@@ -1211,24 +1211,24 @@ private slots:
         QVERIFY(list->scrollOffset > 200);
         QCOMPARE(list->scrollOffset, list->maxScrollOffset);
         Db::conn().exec("DELETE FROM Accounts WHERE Name LIKE 'Cost %'");
-        Preferences::AccountFilterMode = 0;
+        Preferences::accountFilterMode = 0;
         closeWindow();
     }
 
     // Accounts Receivable and Payable made by a bill command show in the sidebar at once.
     void receivableAndPayableShowOnceMade()
     {
-        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
         MainWindow* w = freshWindow();
         QVERIFY(!sidebarTexts(w->sidebar).contains(QStringLiteral("Accounts Payable")));
-        Globals::NewBillOrPayment(6);
+        Globals::openBillWindow(6);
         QTRY_VERIFY(sidebarTexts(w->sidebar).contains(QStringLiteral("Accounts Payable")));
         QVERIFY(sidebarTexts(w->sidebar).contains(QStringLiteral("Accounts Receivable")));
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top != w && top->isVisible() && top->objectName() == QLatin1String("BillWindow"))
                 top->close();
         Db::conn().exec("DELETE FROM Accounts WHERE Type IN (5, 6)");
-        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("UseAccountsPayable"), false));
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("UseAccountsPayable"), false));
         closeWindow();
     }
 };

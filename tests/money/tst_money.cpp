@@ -48,10 +48,10 @@ QStringList row(const QString& id, const QString& symbol, const QString& tag, co
 void loadDEF(bool itemRates)
 {
     CurrencyRates::reset();
-    CurrencyRates::setcurrencies({row("D", "$", "USD", "1"), row("E", "E", "EUR", ValueText::storedNumberText(2)),
+    CurrencyRates::setCurrencies({row("D", "$", "USD", "1"), row("E", "E", "EUR", ValueText::storedNumberText(2)),
                                 row("F", "F", "GBP", "4")});
-    CurrencyRates::setdefaultcurrency("D");
-    CurrencyRates::setuseindividualexchangerates(itemRates);
+    CurrencyRates::setDefaultCurrency("D");
+    CurrencyRates::setUsesItemRates(itemRates);
 }
 
 } // namespace
@@ -62,13 +62,13 @@ class TestMoney : public QObject {
 private:
     void openCompanyFile()
     {
-        App().OrdersDB = std::make_unique<SQLite::Database>(
+        App().companyDb = std::make_unique<SQLite::Database>(
             TestEnv::newPath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
-        App().OrdersDB->exec("CREATE TABLE CompanySettings (ID INTEGER PRIMARY KEY, SettingName varchar, "
+        App().companyDb->exec("CREATE TABLE CompanySettings (ID INTEGER PRIMARY KEY, SettingName varchar, "
                              "SettingStringValue varchar, SettingBooleanValue boolean, SettingDateValue date, "
                              "SettingNumberValue double)");
         // the balances a change of rates marks as not computed
-        App().OrdersDB->exec("CREATE TABLE Accounts (ID INTEGER PRIMARY KEY, CurrentBalance double)");
+        App().companyDb->exec("CREATE TABLE Accounts (ID INTEGER PRIMARY KEY, CurrentBalance double)");
     }
     // The stored text of a setting, "<none>" when no row holds it.
     static QString storedSetting(const char* name)
@@ -87,8 +87,8 @@ private slots:
     void cleanup()
     {
         useLocale(kUS);
-        App().OrdersDB.reset();
-        ValueText::DateFormatUsed = 0;
+        App().companyDb.reset();
+        ValueText::dateReaderKind = 0;
         CurrencyRates::reset();
     }
 
@@ -519,7 +519,7 @@ private slots:
         QFETCH(QDate, expected);
         useLocale(localeNamed(locale));
         for (qint64 probe : {0, 2}) { // whichever reader the start-up probe chose
-            ValueText::DateFormatUsed = probe;
+            ValueText::dateReaderKind = probe;
             QDateTime read(QDate(1990, 1, 1), QTime(5, 5));
             const bool ok = ValueText::parseDate(text, read, addYear);
             QCOMPARE(ok, expected.isValid());
@@ -542,8 +542,8 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QDate, date);
         useLocale(localeNamed(locale));
-        ValueText::DateFormatUsed = ValueText::probeShortDateFormat();
-        QCOMPARE(ValueText::DateFormatUsed, qint64(0));
+        ValueText::dateReaderKind = ValueText::probeShortDateFormat();
+        QCOMPARE(ValueText::dateReaderKind, qint64(0));
         const QString shown = ValueText::formatDate(LocalDays::at(date, QTime(15, 45)));
         QVERIFY2(shown.contains(QString::number(date.year())), qPrintable(shown));
         QDateTime back;
@@ -701,21 +701,21 @@ private slots:
         const QString builtIn = QStringLiteral(
             "<CURRENCYINFO><INFOITEM0>CU-1111<INFOITEM0><INFOITEM1>$<INFOITEM1><INFOITEM2>USD<INFOITEM2>"
             "<INFOITEM3>1<INFOITEM3><INFOITEM4><INFOITEM4><INFOITEM5><INFOITEM5><INFOITEM6><INFOITEM6><CURRENCYINFO>");
-        QCOMPARE(CurrencyRates::toorfromstring(builtIn), QString());
+        QCOMPARE(CurrencyRates::currenciesText(builtIn), QString());
         QCOMPARE(CurrencyRates::currencies(), CurrencyRates::CurrencyTable({row("CU-1111", "$", "USD", "1")}));
-        QCOMPARE(CurrencyRates::toorfromstring(QString()), builtIn);
+        QCOMPARE(CurrencyRates::currenciesText(QString()), builtIn);
 
         const CurrencyRates::CurrencyTable two = {{"CU-1111", "$", "USD", "1", "", "", ""},
                                                 {"482913", QString::fromUtf8("\xE2\x82\xAC"), "EUR", "stdbl/\\1/\\08", "0", "x", "y"}};
-        CurrencyRates::setcurrencies(two);
-        const QString text = CurrencyRates::toorfromstring(QString());
-        CurrencyRates::setcurrencies({});
-        QCOMPARE(CurrencyRates::toorfromstring(QString()), QString());
-        CurrencyRates::toorfromstring(text);
+        CurrencyRates::setCurrencies(two);
+        const QString text = CurrencyRates::currenciesText(QString());
+        CurrencyRates::setCurrencies({});
+        QCOMPARE(CurrencyRates::currenciesText(QString()), QString());
+        CurrencyRates::currenciesText(text);
         QCOMPARE(CurrencyRates::currencies(), two);
 
         // columns whose tags are missing are empty; a tag seen once runs to the end of the piece
-        CurrencyRates::toorfromstring("<CURRENCYINFO><INFOITEM0>A<INFOITEM0><INFOITEM2>TAG<INFOITEM2><CURRENCYINFO>"
+        CurrencyRates::currenciesText("<CURRENCYINFO><INFOITEM0>A<INFOITEM0><INFOITEM2>TAG<INFOITEM2><CURRENCYINFO>"
                                     "<CURRENCYINFO><INFOITEM1>rest<CURRENCYINFO>");
         QCOMPARE(CurrencyRates::currencies(),
                  CurrencyRates::CurrencyTable({row("A", "", "TAG", ""), row("", "rest", "", "")}));
@@ -746,47 +746,47 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(QString, savedAs);
         CurrencyRates::loadCurrencySettings(text);
-        QCOMPARE(CurrencyRates::defaultcurrency(), def);
-        QCOMPARE(CurrencyRates::updatecurrenciesfrom(), source);
-        QCOMPARE(CurrencyRates::useindividualexchangerates(), itemRates);
-        QCOMPARE(CurrencyRates::enablecurrencies(), enabled);
-        QCOMPARE(CurrencyRates::settingsstring(), savedAs);
+        QCOMPARE(CurrencyRates::defaultCurrency(), def);
+        QCOMPARE(CurrencyRates::rateSource(), source);
+        QCOMPARE(CurrencyRates::usesItemRates(), itemRates);
+        QCOMPARE(CurrencyRates::currenciesEnabled(), enabled);
+        QCOMPARE(CurrencyRates::currencySettingsText(), savedAs);
     }
 
     void lookup()
     {
         // an empty table gets the built-in row
-        QCOMPARE(CurrencyRates::findcurrencyspot("anything"), qint64(0));
+        QCOMPARE(CurrencyRates::currencyIndex("anything"), qint64(0));
         QCOMPARE(CurrencyRates::currencies(), CurrencyRates::CurrencyTable({row("CU-1111", "$", "USD", "1")}));
-        QCOMPARE(CurrencyRates::defaultcurrency(), QStringLiteral("CU-1111"));
+        QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("CU-1111"));
 
-        CurrencyRates::setcurrencies({row("CU-1111", "$", "USD", "1"), row("200000", "E", "EUR", "2"),
+        CurrencyRates::setCurrencies({row("CU-1111", "$", "USD", "1"), row("200000", "E", "EUR", "2"),
                                     row("200000", "X", "XXX", "9")});
-        QCOMPARE(CurrencyRates::findcurrencyspot("cu-1111"), qint64(0));
-        QCOMPARE(CurrencyRates::findcurrencyspot("200000"), qint64(1)); // the first of two
-        QCOMPARE(CurrencyRates::findcurrencyspot("gone"), qint64(0));
-        QCOMPARE(CurrencyRates::grabexchangerate("200000"), 2.0);
-        QCOMPARE(CurrencyRates::getcurrencysymbol("200000"), QStringLiteral("E"));
+        QCOMPARE(CurrencyRates::currencyIndex("cu-1111"), qint64(0));
+        QCOMPARE(CurrencyRates::currencyIndex("200000"), qint64(1)); // the first of two
+        QCOMPARE(CurrencyRates::currencyIndex("gone"), qint64(0));
+        QCOMPARE(CurrencyRates::currentExchangeRate("200000"), 2.0);
+        QCOMPARE(CurrencyRates::currencySymbol("200000"), QStringLiteral("E"));
 
         // a table without the default currency's row: row 0 becomes the default
-        CurrencyRates::setcurrencies({row("200000", "E", "EUR", "2")});
-        CurrencyRates::setdefaultcurrency("CU-1111");
-        QCOMPARE(CurrencyRates::findcurrencyspot("gone"), qint64(0));
-        QCOMPARE(CurrencyRates::defaultcurrency(), QStringLiteral("200000"));
+        CurrencyRates::setCurrencies({row("200000", "E", "EUR", "2")});
+        CurrencyRates::setDefaultCurrency("CU-1111");
+        QCOMPARE(CurrencyRates::currencyIndex("gone"), qint64(0));
+        QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("200000"));
     }
 
     void descriptiveText()
     {
-        CurrencyRates::setcurrencies({row("CU-1111", "$", "USD", "1"), row("2", "E", "", "2")});
-        CurrencyRates::setdefaultcurrency("CU-1111");
-        QCOMPARE(CurrencyRates::getcurrencydescriptivestring("CU-1111"), QStringLiteral("USD"));
-        QCOMPARE(CurrencyRates::getcurrencydescriptivestring("2"), QStringLiteral("E"));
-        QCOMPARE(CurrencyRates::updatecurrenciesfrom(), qint64(0));
+        CurrencyRates::setCurrencies({row("CU-1111", "$", "USD", "1"), row("2", "E", "", "2")});
+        CurrencyRates::setDefaultCurrency("CU-1111");
+        QCOMPARE(CurrencyRates::currencyDescription("CU-1111"), QStringLiteral("USD"));
+        QCOMPARE(CurrencyRates::currencyDescription("2"), QStringLiteral("E"));
+        QCOMPARE(CurrencyRates::rateSource(), qint64(0));
 
-        CurrencyRates::setcurrencies({row("CU-1111", "$", "none", "1"), row("2", "", "EUR", "2")});
-        QCOMPARE(CurrencyRates::getcurrencydescriptivestring("CU-1111"), QStringLiteral("$"));
-        QCOMPARE(CurrencyRates::getcurrencydescriptivestring("2"), QStringLiteral("EUR"));
-        QCOMPARE(CurrencyRates::updatecurrenciesfrom(), qint64(2));
+        CurrencyRates::setCurrencies({row("CU-1111", "$", "none", "1"), row("2", "", "EUR", "2")});
+        QCOMPARE(CurrencyRates::currencyDescription("CU-1111"), QStringLiteral("$"));
+        QCOMPARE(CurrencyRates::currencyDescription("2"), QStringLiteral("EUR"));
+        QCOMPARE(CurrencyRates::rateSource(), qint64(2));
     }
 
     void conversion_data()
@@ -825,9 +825,9 @@ private slots:
         auto table = CurrencyRates::currencies();
         table.append(row("Z", "Z", "ZZZ", "0"));
         table.append(row("N", "N", "NNN", "stdbl/\\-2/\\00"));
-        CurrencyRates::setcurrencies(table);
-        QCOMPARE(CurrencyRates::totalincurrency(10, from, to, itemRate), expected);
-        QCOMPARE(CurrencyRates::Snapshot().totalincurrency(10, from, to, itemRate), expected);
+        CurrencyRates::setCurrencies(table);
+        QCOMPARE(CurrencyRates::convertAmount(10, from, to, itemRate), expected);
+        QCOMPARE(CurrencyRates::Snapshot().convertAmount(10, from, to, itemRate), expected);
     }
 
     void recordConversion()
@@ -841,7 +841,7 @@ private slots:
             SQLite::Statement q(db, std::string("SELECT ") + columns + " FROM Transactions WHERE ID = ?");
             q.bind(1, id);
             q.executeStep();
-            return CurrencyRates::recordtotalincurrency(&q, target);
+            return CurrencyRates::recordAmountIn(&q, target);
         };
         const char* all = "ID, Amount, ExchangeRate, Currency";
         QCOMPARE(amountOf(all, 1, QString()), 30.0);             // default currency, item rate
@@ -857,29 +857,29 @@ private slots:
         useLocale(kUS);
         QCOMPARE(amountOf("Amount, Currency", 1, "D"), 20.0);    // no ExchangeRate column: table rate
         QCOMPARE(amountOf("Amount, ExchangeRate", 1, "D"), 10.0); // no Currency column: as stored
-        QCOMPARE(CurrencyRates::recordtotalincurrency(nullptr, "D"), 0.0);
+        QCOMPARE(CurrencyRates::recordAmountIn(nullptr, "D"), 0.0);
         QVERIFY_THROWS_EXCEPTION(std::exception, amountOf("ID, Currency", 1, "D"));
-        QCOMPARE(CurrencyRates::recordtotalincurrency(10, 3, "E", QString()), 30.0);
+        QCOMPARE(CurrencyRates::recordAmountIn(10, 3, "E", QString()), 30.0);
     }
 
     // Workers convert while the table is replaced: they never see a half-replaced table.
     void conversionWhileTableChanges()
     {
         loadDEF(false);
-        const QString a = CurrencyRates::toorfromstring(QString());
-        CurrencyRates::setcurrencies({row("X", "", "", "7"), row("D", "$", "USD", "1"), row("E", "E", "EUR", "2")});
-        const QString b = CurrencyRates::toorfromstring(QString());
+        const QString a = CurrencyRates::currenciesText(QString());
+        CurrencyRates::setCurrencies({row("X", "", "", "7"), row("D", "$", "USD", "1"), row("E", "E", "EUR", "2")});
+        const QString b = CurrencyRates::currenciesText(QString());
         std::atomic<bool> stop{false};
         std::atomic<int> wrong{0};
         QList<QFuture<void>> workers;
         for (int t = 0; t < 3; ++t)
             workers << QtConcurrent::run([&] {
                 while (!stop)
-                    if (CurrencyRates::totalincurrency(10, "E", "D", 0) != 20.0)
+                    if (CurrencyRates::convertAmount(10, "E", "D", 0) != 20.0)
                         ++wrong;
             });
         for (int i = 0; i < 2000; ++i)
-            CurrencyRates::toorfromstring(i % 2 ? a : b);
+            CurrencyRates::currenciesText(i % 2 ? a : b);
         stop = true;
         for (auto& w : workers)
             w.waitForFinished();
@@ -908,10 +908,10 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QStringList, flat);
         useLocale(localeNamed(locale));
-        CurrencyRates::parsepageintocurrencies("OLD::Old::1");
-        CurrencyRates::parsepageintocurrencies(page);
+        CurrencyRates::readRatesPage("OLD::Old::1");
+        CurrencyRates::readRatesPage(page);
         QStringList got;
-        for (const QStringList& e : CurrencyRates::onlinecurrencydata())
+        for (const QStringList& e : CurrencyRates::downloadedRates())
             got << e.join('|');
         QCOMPARE(got, flat);
     }
@@ -939,35 +939,35 @@ private slots:
         QFETCH(QString, eurRate);
         useLocale(localeNamed(locale));
         openCompanyFile();
-        CurrencyRates::setcurrencies({row("CU-1111", "$", "USD", "1.00"), row("2", "E", "EUR", "stdbl/\\1/\\10"),
+        CurrencyRates::setCurrencies({row("CU-1111", "$", "USD", "1.00"), row("2", "E", "EUR", "stdbl/\\1/\\10"),
                                     row("3", "U", "usd", "5")});
         CurrencyRates::loadCurrencySettings("CU-1111////0////true////true");
-        CurrencyRates::parsepageintocurrencies(page + "\nUSD::Dollar::3");
-        QVERIFY(CurrencyRates::updateallexchangerates());
+        CurrencyRates::readRatesPage(page + "\nUSD::Dollar::3");
+        QVERIFY(CurrencyRates::updateAllExchangeRates());
         const auto table = CurrencyRates::currencies();
         const QString one = QStringLiteral("stdbl/\\1/\\00");
         QCOMPARE(table[0][3], one); // the default currency, whatever the page says
         QCOMPARE(table[2][3], one); // another row carrying the default's tag
         QCOMPARE(table[1][3], eurRate);
-        QCOMPARE(storedSetting("CURRENCIESSTRING"), CurrencyRates::toorfromstring(QString()));
+        QCOMPARE(storedSetting("CURRENCIESSTRING"), CurrencyRates::currenciesText(QString()));
         QCOMPARE(storedSetting("CURRENCYSETTINGS"), QStringLiteral("CU-1111////0////true////true"));
 
         // read back under the other locale, the rate is the same number
-        const double rate = CurrencyRates::grabexchangerate("2");
+        const double rate = CurrencyRates::currentExchangeRate("2");
         useLocale(locale == "de" ? kUS : kDE);
-        QCOMPARE(CurrencyRates::grabexchangerate("2"), rate);
+        QCOMPARE(CurrencyRates::currentExchangeRate("2"), rate);
     }
 
     void rateUpdateOnlyFromInternet()
     {
         openCompanyFile();
         for (qint64 source : {1, 2}) {
-            CurrencyRates::setcurrencies({row("CU-1111", "$", "USD", "1"), row("2", "E", "EUR", "3")});
-            CurrencyRates::setdefaultcurrency("CU-1111");
-            CurrencyRates::setupdatecurrenciesfrom(source);
-            CurrencyRates::parsepageintocurrencies("EUR::Euro::0.9\nUSD::Dollar::2");
-            QCOMPARE(CurrencyRates::onlinecurrencydata().size(), 2);
-            QVERIFY(CurrencyRates::updateallexchangerates());
+            CurrencyRates::setCurrencies({row("CU-1111", "$", "USD", "1"), row("2", "E", "EUR", "3")});
+            CurrencyRates::setDefaultCurrency("CU-1111");
+            CurrencyRates::setRateSource(source);
+            CurrencyRates::readRatesPage("EUR::Euro::0.9\nUSD::Dollar::2");
+            QCOMPARE(CurrencyRates::downloadedRates().size(), 2);
+            QVERIFY(CurrencyRates::updateAllExchangeRates());
             QCOMPARE(CurrencyRates::currencies()[0][3], QStringLiteral("1"));
             QCOMPARE(CurrencyRates::currencies()[1][3], QStringLiteral("3"));
             QCOMPARE(storedSetting("CURRENCIESSTRING"), QStringLiteral("<none>"));
@@ -978,31 +978,31 @@ private slots:
     {
         openCompanyFile();
         const CurrencyRates::CurrencyTable table = {row("CU-1111", "$", "USD", "1"), row("2", "E", "EUR", "stdbl/\\2/\\00")};
-        CurrencyRates::setcurrencies(table);
+        CurrencyRates::setCurrencies(table);
         CurrencyRates::loadCurrencySettings("CU-1111////1////false////true");
-        App().OrdersDB->exec("INSERT INTO Accounts (CurrentBalance) VALUES (5), (7)");
+        App().companyDb->exec("INSERT INTO Accounts (CurrentBalance) VALUES (5), (7)");
         const auto cachedSum = [] { return Fixture::count("SELECT SUM(CurrentBalance) FROM Accounts"); };
-        QVERIFY(CurrencyRates::savecurrenciestodb());
+        QVERIFY(CurrencyRates::saveCurrencies());
         // new rates: every cached balance is to be computed again
         QCOMPARE(cachedSum(), 0);
-        App().OrdersDB->exec("UPDATE Accounts SET CurrentBalance = 5");
-        QVERIFY(CurrencyRates::savecurrenciestodb());
+        App().companyDb->exec("UPDATE Accounts SET CurrentBalance = 5");
+        QVERIFY(CurrencyRates::saveCurrencies());
         QCOMPARE(cachedSum(), 10); // the same rates again: the caches stay
 
         CurrencyRates::reset();
-        CurrencyRates::LoadFromCompanySettings();
+        CurrencyRates::loadCurrenciesFromCompany();
         QCOMPARE(CurrencyRates::currencies(), table);
-        QCOMPARE(CurrencyRates::settingsstring(), QStringLiteral("CU-1111////1////false////true"));
+        QCOMPARE(CurrencyRates::currencySettingsText(), QStringLiteral("CU-1111////1////false////true"));
 
         // stored empty text keeps the table that is loaded
-        App().OrdersDB->exec("UPDATE CompanySettings SET SettingStringValue = '' WHERE SettingName = 'CURRENCIESSTRING'");
-        CurrencyRates::setcurrencies({row("K", "k", "KKK", "1")});
-        CurrencyRates::LoadFromCompanySettings();
+        App().companyDb->exec("UPDATE CompanySettings SET SettingStringValue = '' WHERE SettingName = 'CURRENCIESSTRING'");
+        CurrencyRates::setCurrencies({row("K", "k", "KKK", "1")});
+        CurrencyRates::loadCurrenciesFromCompany();
         QCOMPARE(CurrencyRates::currencies(), CurrencyRates::CurrencyTable({row("K", "k", "KKK", "1")}));
 
         // a failed write is reported and leaves nothing half stored
-        App().OrdersDB->exec("DROP TABLE CompanySettings");
-        QVERIFY(!CurrencyRates::savecurrenciestodb());
+        App().companyDb->exec("DROP TABLE CompanySettings");
+        QVERIFY(!CurrencyRates::saveCurrencies());
         QVERIFY(TestEnv::prompter().lastMessage().contains("Database Error"));
     }
 };

@@ -62,13 +62,13 @@ private:
     static QStringList workerFigures(qint64 account, const QVector<qint64>& kinds)
     {
         TotalsBarJob worker;
-        worker.MyAccountFor = account;
+        worker.totalsAccountID = account;
         for (int i = 0; i < kinds.size(); ++i)
-            worker.MyTotalTypes[i] = kinds.at(i);
+            worker.slotKinds[i] = kinds.at(i);
         worker.visibleSlotCount = kinds.size() - 1;
         worker.start();
         worker.wait();
-        return worker.MyCalculatedTotals.mid(0, kinds.size());
+        return worker.slotFigures.mid(0, kinds.size());
     }
 
     // Bank, income and credit-card accounts with transactions (dated at midnight, as entered)
@@ -103,11 +103,11 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ValueText::resetDateFieldOrder();
         ValueText::resetLastRecurCheck();
-        Preferences::IncludeSubAccountTotalsinTicker = true;
-        Preferences::ShowAccountIcons = true;
-        CurrencyRates::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
-        App().HASOPENEDMAINWIN = true;
+        Preferences::includeSubAccountsInTotalsBar = true;
+        Preferences::showAccountIcons = true;
+        CurrencyRates::setCurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+        App().hasOpenedMainWindow = true;
     }
     void cleanup()
     {
@@ -138,7 +138,7 @@ private slots:
         QFETCH(qint64, interval);
         QFETCH(qint64, value);
         QFETCH(QDateTime, expected);
-        QCOMPARE(ValueText::StepRecurDate(from, interval, value), expected);
+        QCOMPARE(ValueText::steppedRecurDate(from, interval, value), expected);
     }
 
     void dueCount_data()
@@ -171,7 +171,7 @@ private slots:
         int sorts = 0;
         ValueText::recurReminderHooks().addItem = [&](const QDateTime& d, qint64 item) { shown.append({d, item}); };
         ValueText::recurReminderHooks().endSort = [&] { ++sorts; };
-        QCOMPARE(ValueText::CheckForRecurred(true, true), due);
+        QCOMPARE(ValueText::scanDueOccurrences(true, true), due);
         ValueText::recurReminderHooks() = {};
         QCOMPARE(qint64(shown.size()), due);
         QCOMPARE(sorts, due > 0 ? 1 : 0);
@@ -185,35 +185,35 @@ private slots:
     {
         addRecurring(at(2026, 6, 14), 2, 1);
         // the first scan of the process is never held back
-        QCOMPARE(ValueText::CheckForRecurred(false, false), qint64(1));
+        QCOMPARE(ValueText::scanDueOccurrences(false, false), qint64(1));
         TestEnv::clock().set(at(2026, 6, 15, 10, 40));
-        QCOMPARE(ValueText::CheckForRecurred(false, false), qint64(0)); // default: an hour
-        QCOMPARE(ValueText::CheckForRecurred(false, true), qint64(1));  // forced: runs, restarts the hour
+        QCOMPARE(ValueText::scanDueOccurrences(false, false), qint64(0)); // default: an hour
+        QCOMPARE(ValueText::scanDueOccurrences(false, true), qint64(1));  // forced: runs, restarts the hour
         TestEnv::clock().set(at(2026, 6, 15, 11, 39));
-        QCOMPARE(ValueText::CheckForRecurred(false, false), qint64(0));
+        QCOMPARE(ValueText::scanDueOccurrences(false, false), qint64(0));
         TestEnv::clock().set(at(2026, 6, 15, 11, 40));
-        QCOMPARE(ValueText::CheckForRecurred(false, false), qint64(1)); // exactly an hour: runs
+        QCOMPARE(ValueText::scanDueOccurrences(false, false), qint64(1)); // exactly an hour: runs
 
-        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), qint64(600)));
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("RecurRemindTime"), qint64(600)));
         TestEnv::clock().set(at(2026, 6, 15, 11, 49));
-        QCOMPARE(ValueText::CheckForRecurred(false, false), qint64(0));
+        QCOMPARE(ValueText::scanDueOccurrences(false, false), qint64(0));
         TestEnv::clock().set(at(2026, 6, 15, 11, 50));
-        QCOMPARE(ValueText::CheckForRecurred(false, false), qint64(1));
+        QCOMPARE(ValueText::scanDueOccurrences(false, false), qint64(1));
     }
 
     void recurTexts()
     {
-        QCOMPARE(ValueText::GetRecurInfoString(1, 1), QStringLiteral("1 Month"));
-        QCOMPARE(ValueText::GetRecurInfoString(2, 0), QStringLiteral("0 Days"));
-        QCOMPARE(ValueText::GetRecurInfoString(0, 12), QStringLiteral("12 Years"));
-        QCOMPARE(ValueText::GetRecurInfoString(2, -1), QStringLiteral("-1 Day"));
+        QCOMPARE(ValueText::recurIntervalText(1, 1), QStringLiteral("1 Month"));
+        QCOMPARE(ValueText::recurIntervalText(2, 0), QStringLiteral("0 Days"));
+        QCOMPARE(ValueText::recurIntervalText(0, 12), QStringLiteral("12 Years"));
+        QCOMPARE(ValueText::recurIntervalText(2, -1), QStringLiteral("-1 Day"));
 
-        QCOMPARE(ValueText::GetNextRecurDate(1, 1, QDateTime()), QStringLiteral("None"));
-        QCOMPARE(ValueText::GetNextRecurDate(2, 1, at(2026, 6, 16)), ValueText::formatDate(at(2026, 6, 16)));
-        QCOMPARE(ValueText::GetNextRecurDate(2, 1, at(2026, 6, 15)), ValueText::formatDate(at(2026, 6, 16)));
-        QCOMPARE(ValueText::GetNextRecurDate(1, 1, at(2026, 1, 31)), ValueText::formatDate(at(2026, 3, 3)));
-        QCOMPARE(ValueText::GetNextRecurDate(1, 0, at(2026, 2, 1)), ValueText::formatDate(at(2026, 2, 1)));
-        QCOMPARE(ValueText::GetNextRecurDate(2, -1, at(2026, 2, 1)), ValueText::formatDate(at(2026, 1, 31)));
+        QCOMPARE(ValueText::nextRecurDateText(1, 1, QDateTime()), QStringLiteral("None"));
+        QCOMPARE(ValueText::nextRecurDateText(2, 1, at(2026, 6, 16)), ValueText::formatDate(at(2026, 6, 16)));
+        QCOMPARE(ValueText::nextRecurDateText(2, 1, at(2026, 6, 15)), ValueText::formatDate(at(2026, 6, 16)));
+        QCOMPARE(ValueText::nextRecurDateText(1, 1, at(2026, 1, 31)), ValueText::formatDate(at(2026, 3, 3)));
+        QCOMPARE(ValueText::nextRecurDateText(1, 0, at(2026, 2, 1)), ValueText::formatDate(at(2026, 2, 1)));
+        QCOMPARE(ValueText::nextRecurDateText(2, -1, at(2026, 2, 1)), ValueText::formatDate(at(2026, 1, 31)));
     }
 
     void deleteRecurringItem()
@@ -222,11 +222,11 @@ private slots:
         addTx(0, 0, 5, at(2026, 6, 2));
         ScriptedPrompter& p = TestEnv::prompter();
 
-        QVERIFY(!Globals::TryDeleteRecurringTransaction(-1));
+        QVERIFY(!Globals::askDeleteRecurringItem(-1));
         QCOMPARE(p.asked.size(), 0);
 
         p.answers = QStringList{QStringLiteral("Cancel")};
-        QVERIFY(!Globals::TryDeleteRecurringTransaction(id));
+        QVERIFY(!Globals::askDeleteRecurringItem(id));
         QCOMPARE(p.lastMessage(), QStringLiteral("Are you sure you want to delete this Recurring Transaction?"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), qint64(1));
 
@@ -234,13 +234,13 @@ private slots:
         Db::conn().exec("CREATE TRIGGER keep BEFORE DELETE ON RecurringTransactions BEGIN SELECT RAISE(ABORT, 'kept'); END");
         p.reset();
         p.answers = QStringList{QStringLiteral("Delete")};
-        QVERIFY(!Globals::TryDeleteRecurringTransaction(id));
+        QVERIFY(!Globals::askDeleteRecurringItem(id));
         QVERIFY(p.lastMessage().startsWith(QStringLiteral("Database Error")));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), qint64(1));
         Db::conn().exec("DROP TRIGGER keep");
 
         p.answers = QStringList{QStringLiteral("Delete")};
-        QVERIFY(Globals::TryDeleteRecurringTransaction(id));
+        QVERIFY(Globals::askDeleteRecurringItem(id));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), qint64(0));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(1)); // created transactions stay
     }
@@ -260,7 +260,7 @@ private slots:
         RecurringPane::prepareRecurringList(&list);
         const RecurringPane::Controls c{&list, &label, &button};
 
-        QCOMPARE(RecurringPane::IRFLoadRecurringItems(c), qint64(3));
+        QCOMPARE(RecurringPane::reloadRecurringItems(c), qint64(3));
         QCOMPARE(list.ListCount(), 3);
         QVERIFY(!label.isHidden());
         QCOMPARE(label.text(), QStringLiteral("There are 3 item(s) awaiting your review."));
@@ -287,7 +287,7 @@ private slots:
         TestEnv::prompter().answers = QStringList{QStringLiteral("Delete")};
         QVERIFY(!RecurringPane::onRecurringListKey(&list, QString(QChar(8)), &deleted)); // the list sees it too
         QVERIFY(deleted);
-        QCOMPARE(RecurringPane::IRFLoadRecurringItems(c), qint64(0));
+        QCOMPARE(RecurringPane::reloadRecurringItems(c), qint64(0));
         QCOMPARE(list.ListCount(), 2);
         QVERIFY(label.isHidden());
         QVERIFY(!button.isEnabled());
@@ -319,8 +319,8 @@ private slots:
     {
         TotalsBarView bar;
         bar.resize(567, 24);
-        bar.HasUpdated = true; // no computation from painting
-        bar.MyAccountFor = 1;
+        bar.hasUpdated = true; // no computation from painting
+        bar.totalsAccountID = 1;
         QImage img(567, 24, QImage::Format_RGB32);
         QPainter g(&img);
         bar.drawFigures(g);
@@ -352,7 +352,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QList<qint64>, first);
-        const QVector<qint64> kinds = TotalsBarView::ParseTotalsFields(text);
+        const QVector<qint64> kinds = TotalsBarView::parseTotalsFields(text);
         QCOMPARE(kinds.size(), 101);
         for (int i = 0; i < first.size(); ++i)
             QCOMPARE(kinds.at(i), first.at(i));
@@ -369,28 +369,28 @@ private slots:
         bar.resize(300, 24);
         QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(10, 10)); // no account: no menu
         QVERIFY(TestEnv::prompter().menusShown.isEmpty());
-        bar.MyAccountFor = bank;
+        bar.totalsAccountID = bank;
         bar.loadKindsFromAccount();
-        QCOMPARE(bar.MyTotalTypes.mid(0, 7), (QVector<qint64>{0, 2, 3, 5, 7, 4, 0}));
+        QCOMPARE(bar.slotKinds.mid(0, 7), (QVector<qint64>{0, 2, 3, 5, 7, 4, 0}));
 
         // choosing "Last Month" for slot 1 (x 299 is still slot 1)
         TestEnv::prompter().menuChoices = QStringList{QStringLiteral("Last Month")};
         bar.resize(100, 24); // the worker it starts computes slot 0 and 1
         bar.showKindMenuAt(299, QPoint());
-        QCOMPARE(bar.MyTotalTypes.at(1), qint64(17));
+        QCOMPARE(bar.slotKinds.at(1), qint64(17));
         const QString stored = Fixture::accountColumn(bank, "TotalsFields").toString();
         QCOMPARE(stored, QStringLiteral("0.00,17.00,3.00,5.00,7.00,4.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00,"
                                         "0.00,0.00,0.00,0.00,0.00,0.00,0.00,"));
         TotalsBarView again;
-        again.MyAccountFor = bank;
+        again.totalsAccountID = bank;
         again.loadKindsFromAccount();
-        QCOMPARE(again.MyTotalTypes, bar.MyTotalTypes);
+        QCOMPARE(again.slotKinds, bar.slotKinds);
 
         // dismissing the menu changes nothing
         TestEnv::prompter().menuChoices.clear();
         bar.showKindMenuAt(0, QPoint());
         QCOMPARE(Fixture::accountColumn(bank, "TotalsFields").toString(), stored);
-        QTRY_VERIFY(!bar.myThr || !bar.myThr->isBusy());
+        QTRY_VERIFY(!bar.totalsJob || !bar.totalsJob->isBusy());
     }
 
     void figuresOfTheKinds_data()
@@ -428,13 +428,13 @@ private slots:
         TotalsBarView bar;
         bar.resize(567, 24); // four slots shown
         bar.progressWheel = &wheel;
-        bar.MyAccountFor = f.bank;
+        bar.totalsAccountID = f.bank;
         bar.loadKindsFromAccount();
-        bar.LoadTotals(true);
+        bar.loadTotals(true);
         QVERIFY(bar.isLoading);
         QCOMPARE(bar.totalsLoaded, qint64(4));
         QTRY_VERIFY_WITH_TIMEOUT(!bar.isLoading, 5000);
-        QCOMPARE(bar.MyCalculatedTotals.mid(0, 6),
+        QCOMPARE(bar.slotFigures.mid(0, 6),
                  (QStringList{"1,870.00", "2,000.00", "1,000.00", "-130.00", "370.00", QString()}));
         QVERIFY(wheel.isHidden());
         // the stored balance follows the Balance slot
@@ -442,28 +442,28 @@ private slots:
                  qint64(1870));
 
         // an unforced load with nothing newly visible starts nothing
-        QThread* worker = bar.myThr.data();
-        bar.LoadTotals(false);
+        QThread* worker = bar.totalsJob.data();
+        bar.loadTotals(false);
         QVERIFY(bar.isLoading);
-        QCOMPARE(bar.myThr.data(), worker);
+        QCOMPARE(bar.totalsJob.data(), worker);
         QVERIFY(!worker->isRunning());
 
         // no work and no hand-over while the main window is not open
         bar.startLoadJob(4);
-        App().HASOPENEDMAINWIN = false;
+        App().hasOpenedMainWindow = false;
         QTRY_VERIFY_WITH_TIMEOUT(!bar.loadTimer->isActive(), 5000);
         QVERIFY(bar.isLoading);
         QPointer<TotalsBarTimer> stoppedTimer = bar.loadTimer;
-        QTRY_VERIFY(!bar.myThr->isBusy());
-        bar.LoadTotals(true);
+        QTRY_VERIFY(!bar.totalsJob->isBusy());
+        bar.loadTotals(true);
         QCOMPARE(bar.loadTimer, stoppedTimer); // nothing new started
-        QVERIFY(!bar.myThr->isRunning());
+        QVERIFY(!bar.totalsJob->isRunning());
         QVERIFY(bar.isLoading);
 
         bar.clearFigures();
-        QCOMPARE(bar.MyAccountFor, qint64(0));
-        QVERIFY(bar.MyCalculatedTotals.at(0).isEmpty());
-        QTRY_VERIFY(!bar.myThr || !bar.myThr->isBusy());
+        QCOMPARE(bar.totalsAccountID, qint64(0));
+        QVERIFY(bar.slotFigures.at(0).isEmpty());
+        QTRY_VERIFY(!bar.totalsJob || !bar.totalsJob->isBusy());
     }
 
     void restartAbandonsRunningWorker()
@@ -471,24 +471,24 @@ private slots:
         const Sample f = makeSample();
         TotalsBarView bar;
         bar.resize(80, 24);
-        bar.MyAccountFor = f.bank;
+        bar.totalsAccountID = f.bank;
         bar.loadKindsFromAccount();
         bar.isLoading = true;
         bar.startLoadJob(0);
-        QPointer<TotalsBarJob> first = bar.myThr;
+        QPointer<TotalsBarJob> first = bar.totalsJob;
         QPointer<TotalsBarTimer> firstTimer = bar.loadTimer;
         const bool firstBusy = first->isBusy();
         bar.startLoadJob(0);
         if (firstBusy) {
-            QVERIFY(bar.myThr != first);
+            QVERIFY(bar.totalsJob != first);
             QVERIFY(!first || first->parent() == nullptr); // let go; it frees itself when done
         } else {
-            QCOMPARE(bar.myThr, first); // a finished worker is reused
+            QCOMPARE(bar.totalsJob, first); // a finished worker is reused
         }
         QVERIFY(bar.loadTimer != firstTimer);
         QTRY_VERIFY(!firstTimer); // the previous timer is gone
         QTRY_VERIFY_WITH_TIMEOUT(!bar.isLoading, 5000);
-        QCOMPARE(bar.MyCalculatedTotals.at(0), QStringLiteral("1,870.00"));
+        QCOMPARE(bar.slotFigures.at(0), QStringLiteral("1,870.00"));
         QTRY_VERIFY(!first || !first->isBusy());
     }
 
@@ -502,17 +502,17 @@ private slots:
         TotalsBarView bar;
         bar.resize(567, 24);
         bar.attachToRegister(&list);
-        bar.MyAccountFor = f.bank;
+        bar.totalsAccountID = f.bank;
         bar.loadKindsFromAccount();
-        bar.LoadTotals(true); // the bank's figures are on their way
+        bar.loadTotals(true); // the bank's figures are on their way
         // The user picks the card: the bar goes to its loading look and the register loads it.
         bar.isLoading = true;
-        list.SetupForAccount(f.visa);
-        list.LoadAccount(f.visa, true, false);
-        QCOMPARE(bar.MyAccountFor, f.visa);
+        list.setUpForAccount(f.visa);
+        list.loadAccount(f.visa, true, false);
+        QCOMPARE(bar.totalsAccountID, f.visa);
         QTRY_VERIFY_WITH_TIMEOUT(!bar.isLoading, 5000);
-        QCOMPARE(bar.MyCalculatedTotals.at(0), QStringLiteral("70.00"));
-        QTRY_VERIFY(!bar.myThr || !bar.myThr->isBusy());
+        QCOMPARE(bar.slotFigures.at(0), QStringLiteral("70.00"));
+        QTRY_VERIFY(!bar.totalsJob || !bar.totalsJob->isBusy());
     }
 
     // ---- account-tree list ---------------------------------------------------------------------
@@ -531,14 +531,14 @@ private slots:
 
         AccountTreeList list;
         list.SetColumnCount(2);
-        list.isforsetup = true;
-        list.LoadAccountTree(QString());
+        list.isForSetup = true;
+        list.loadAccountTree(QString());
         QStringList names;
         for (int r = 0; r < list.ListCount(); ++r)
             names << list.Cell(r, 0);
         QCOMPARE(names, (QStringList{"Banks", "Only Banks", "Home", "Checking", "Jar", "Coins", "Bills", "Rent",
                                      "Work", "Payroll", "Cash", "Sales Tax"}));
-        QCOMPARE(list.additionalrowinfo, (QVector<qint64>{0, 1, 0, 1, 2, 3, 2, 1, 0, 1, 0, 0}));
+        QCOMPARE(list.rowLevels, (QVector<qint64>{0, 1, 0, 1, 2, 3, 2, 1, 0, 1, 0, 0}));
         QCOMPARE(list.rowIconKinds, (QVector<qint64>{-1, 0, -1, 0, 1, 1, 4, 4, -1, 3, 1, -1}));
         QCOMPARE(list.CellTag(2, 0).toString(), QStringLiteral("association"));
         QCOMPARE(list.CellTag(3, 0).toLongLong(), checking);
@@ -548,29 +548,29 @@ private slots:
         QCOMPARE(list.CellTag(9, 0).toLongLong(), payroll);
         QCOMPARE(list.CellTag(10, 0).toLongLong(), cash);
         QCOMPARE(list.CellTag(11, 0).toLongLong(), tax);
-        QCOMPARE(list.Cell(11, 1), App().AccountTypeNames.value(App().AccountTypeID.value(8))); // tax: type name kept
+        QCOMPARE(list.Cell(11, 1), App().accountTypeNames.value(App().accountTypeIDs.value(8))); // tax: type name kept
         QCOMPARE(list.Cell(2, 1), QString());
 
         // icons: text after the icon, indented by depth; a tax account gets the tax marker
-        Preferences::ShowAccountIcons = true;
+        Preferences::showAccountIcons = true;
         QCOMPARE(list.textLeft(2), 1);   // association header
         QCOMPARE(list.textLeft(3), 41);  // depth 1
         QCOMPARE(list.textLeft(10), 23); // depth 0
         QCOMPARE(list.accountIcon(11).width(), 32);
         QCOMPARE(list.accountIcon(3).width(), 20);
         QVERIFY(list.accountIcon(99).isNull());
-        Preferences::ShowAccountIcons = false;
+        Preferences::showAccountIcons = false;
         QCOMPARE(list.textLeft(3), 19);
         QCOMPARE(list.textLeft(5), 55);
         QCOMPARE(list.textLeft(10), 1);
 
         // "expense": groups without a passing top-level account disappear; sub-accounts are kept
-        list.LoadAccountTree(QStringLiteral("expense"));
+        list.loadAccountTree(QStringLiteral("expense"));
         names.clear();
         for (int r = 0; r < list.ListCount(); ++r)
             names << list.Cell(r, 0);
         QCOMPARE(names, (QStringList{"Home", "Rent", "Work", "Payroll"}));
-        QCOMPARE(list.additionalrowinfo.size(), list.ListCount());
+        QCOMPARE(list.rowLevels.size(), list.ListCount());
         QCOMPARE(list.rowIconKinds.size(), list.ListCount());
     }
 
@@ -585,7 +585,7 @@ private slots:
 
         AccountTreeList list;
         list.SetColumnCount(2);
-        list.isforselection = true;
+        list.isForSelection = true;
         list.addAccount(a, QStringLiteral("Loop A"), 0, true);
         list.addAccount(self, QStringLiteral("Self"), 0, true);
         QCOMPARE(list.ListCount(), 3);
@@ -614,12 +614,12 @@ private slots:
         AccountTreeList list;
         list.SetColumnCount(1);
         list.resize(220, 120);
-        list.LoadAccountTree(QString());
-        list.UpdateBalances();
-        QCOMPARE(list.CachedBalances.size(), list.ListCount());
-        QCOMPARE(list.CachedBalances.at(1), QStringLiteral("-25.00"));
+        list.loadAccountTree(QString());
+        list.refreshBalanceTexts();
+        QCOMPARE(list.balanceTexts.size(), list.ListCount());
+        QCOMPARE(list.balanceTexts.at(1), QStringLiteral("-25.00"));
         QCOMPARE(list.CellTag(1, 0).toLongLong(), bank);
-        QVERIFY(list.CachedBalances.at(2).isEmpty()); // expense accounts show no balance
+        QVERIFY(list.balanceTexts.at(2).isEmpty()); // expense accounts show no balance
         list.SetListIndex(1);
         list.show();
         const QImage shot = list.viewport()->grab().toImage();

@@ -66,8 +66,8 @@ class TestPeople : public QObject {
     static QString preparePdfPrinter()
     {
         const QString path = TestEnv::newPath(QStringLiteral(".pdf"));
-        App().GlobalPageSetup = std::make_unique<QPrinter>();
-        QPrinter& p = *App().GlobalPageSetup;
+        App().printerPageSetup = std::make_unique<QPrinter>();
+        QPrinter& p = *App().printerPageSetup;
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(path);
         p.setPageSize(QPageSize(QPageSize::Letter));
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(w->typeExplanationLabel->text(),
                  QStringLiteral("A person or company who generally purchases goods or services from you."));
         w->companyCombo->setEditText(QStringLiteral("Acme's \"Tools\""));
-        w->clientfirstnamefield->setText(QStringLiteral(" Ann "));
+        w->firstNameField->setText(QStringLiteral(" Ann "));
         w->lastNameField->setText(QStringLiteral("O'Neil"));
         w->titleField->setText(QStringLiteral("Dr"));
         w->emailField->setText(QStringLiteral("ann@example.org"));
@@ -185,7 +185,7 @@ private slots:
         again->loadPerson();
         QCOMPARE(again->typePopup->currentIndex(), 2);
         QCOMPARE(again->companyCombo->currentText(), QStringLiteral("Acme's \"Tools\""));
-        QCOMPARE(again->clientfirstnamefield->text(), QStringLiteral(" Ann "));
+        QCOMPARE(again->firstNameField->text(), QStringLiteral(" Ann "));
         QCOMPARE(again->lastNameField->text(), QStringLiteral("O'Neil"));
         QCOMPARE(again->faxField->text(), QStringLiteral("555-0104"));
         QCOMPARE(again->notesField->toPlainText(), QStringLiteral("line one\n\tline two"));
@@ -229,7 +229,7 @@ private slots:
         QPointer<PersonWindow> w = new PersonWindow;
         w->loadBlankPerson();
         w->show();
-        w->clientfirstnamefield->setText(first);
+        w->firstNameField->setText(first);
         w->lastNameField->setText(last);
         w->companyCombo->setEditText(company);
         QCOMPARE(w->onOkClicked(), saved);
@@ -302,13 +302,13 @@ private slots:
         w->personID = id;
         existing ? w->loadPerson() : w->loadBlankPerson();
         w->show();
-        w->clientfirstnamefield->setText(QStringLiteral("New"));
+        w->firstNameField->setText(QStringLiteral("New"));
         QVERIFY(!w->onOkClicked());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
         QCOMPARE(snapshot(), before);
         QVERIFY(w->isVisible());
-        QCOMPARE(w->clientfirstnamefield->text(), QStringLiteral("New"));
+        QCOMPARE(w->firstNameField->text(), QStringLiteral("New"));
         QCOMPARE(w->personID, id);
         QCOMPARE(m_mainReloads, 0);
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
@@ -338,8 +338,8 @@ private slots:
     void editorOpensThroughGlobals()
     {
         const qint64 id = Fixture::addPerson(QStringLiteral("Kim"), QStringLiteral("Park"));
-        Globals::EditPerson(QVariant::fromValue<qint64>(id), true);
-        Globals::EditPerson(QVariant::fromValue<qint64>(-1), false);
+        Globals::editPerson(QVariant::fromValue<qint64>(id), true);
+        Globals::editPerson(QVariant::fromValue<qint64>(-1), false);
         AppCommands::run(QStringLiteral("FileNewPerson")); // the File menu's "New Person..."
         QList<PersonWindow*> open;
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -366,8 +366,8 @@ private slots:
         QPointer<PersonWindow> w = new PersonWindow;
         w->loadBlankPerson();
         w->show();
-        w->clientfirstnamefield->setText(QStringLiteral("Typed"));
-        QTest::keyClick(w->clientfirstnamefield, Qt::Key_Escape);
+        w->firstNameField->setText(QStringLiteral("Typed"));
+        QTest::keyClick(w->firstNameField, Qt::Key_Escape);
         QVERIFY(!w || !w->isVisible());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 0);
     }
@@ -376,11 +376,11 @@ private slots:
 
     void transactionsListAllYearsConverted()
     {
-        CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+        CurrencyRates::setCurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
                                      QStringLiteral("1")},
                                     {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
                                      QStringLiteral("2")}});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
         const qint64 bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
         const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
         const qint64 person = Fixture::addPerson(QStringLiteral("Pat"), QStringLiteral("Doe"));
@@ -620,7 +620,7 @@ private slots:
         const qint64 rd = addRecurring(d);
         const QString targetRow = Fixture::value("SELECT Company || Phone1 FROM People WHERE ID = ?", {b}).toString();
 
-        QWidget* opened = PeopleWindows::MergeSelectedPeople({a, b, 0, c});
+        QWidget* opened = PeopleWindows::mergeSelectedPeople({a, b, 0, c});
         auto* w = qobject_cast<MergePeopleWindow*>(opened);
         QVERIFY(w);
         QCOMPARE(w->keptPersonPopup->count(), 3); // no row for "no person"
@@ -667,7 +667,7 @@ private slots:
         const QString before = snapshot();
         Fixture::exec(trigger.toStdString());
 
-        QPointer<MergePeopleWindow> w = qobject_cast<MergePeopleWindow*>(PeopleWindows::MergeSelectedPeople({a, b, c}));
+        QPointer<MergePeopleWindow> w = qobject_cast<MergePeopleWindow*>(PeopleWindows::mergeSelectedPeople({a, b, c}));
         QVERIFY(w);
         QVERIFY(!w->onMergeClicked());
         QCOMPARE(snapshot(), before);
@@ -682,9 +682,9 @@ private slots:
     {
         const qint64 a = Fixture::addPerson(QStringLiteral("Ann"), QString());
         const qint64 unnamed = addTx(0, 1, 2, 5, QStringLiteral("2026-01-01 00:00:00"));
-        QVERIFY(!PeopleWindows::MergeSelectedPeople({a}));
+        QVERIFY(!PeopleWindows::mergeSelectedPeople({a}));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Please select two or more people to merge."));
-        QVERIFY(!PeopleWindows::MergeSelectedPeople({a, 0, -1}));
+        QVERIFY(!PeopleWindows::mergeSelectedPeople({a, 0, -1}));
         // the payee 0 ("no person") is never merged, so transactions without payee stay so
         QVERIFY(MergePeopleWindow::mergeInto(a, {0, -1, a}));
         QCOMPARE(Fixture::count("SELECT Payee FROM Transactions WHERE ID = ?", {unnamed}), 0);
@@ -714,17 +714,17 @@ private slots:
         };
 
         list.Row(1)->setSelected(true);
-        QVERIFY(!PeoplePane::BTNPeopleMerge_Action(&list));
+        QVERIFY(!PeoplePane::mergeSelectedPeople(&list));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Please select two or more people to merge."));
         list.Row(2)->setSelected(true);
-        auto* merge = qobject_cast<MergePeopleWindow*>(PeoplePane::BTNPeopleMerge_Action(&list));
+        auto* merge = qobject_cast<MergePeopleWindow*>(PeoplePane::mergeSelectedPeople(&list));
         QVERIFY(merge);
         QCOMPARE(merge->peopleToMerge, (QVector<qint64>{ids.at(1), ids.at(2)}));
         QCOMPARE(merge->keptPersonPopup->itemText(0), QStringLiteral("Bob X"));
 
         list.setCurrentItem(list.Row(1));
-        PeoplePane::LBPeople_DoubleClick(&list);
-        PeoplePane::BTNPeopleAdd_Action();
+        PeoplePane::editSelectedPerson(&list);
+        PeoplePane::addNewPerson();
         const QList<PersonWindow*> editors = openEditors();
         QCOMPARE(editors.size(), 2);
         QSet<qint64> shown;
@@ -768,11 +768,11 @@ private slots:
         const qint64 a = Fixture::addPerson(QStringLiteral("Ann"), QString());
         const qint64 b = Fixture::addPerson(QStringLiteral("Ben"), QString());
         const QString before = snapshot();
-        QPointer<MergePeopleWindow> w = qobject_cast<MergePeopleWindow*>(PeopleWindows::MergeSelectedPeople({a, b}));
+        QPointer<MergePeopleWindow> w = qobject_cast<MergePeopleWindow*>(PeopleWindows::mergeSelectedPeople({a, b}));
         QVERIFY(w);
         w->onCancelClicked();
         QVERIFY(!w || !w->isVisible());
-        w = qobject_cast<MergePeopleWindow*>(PeopleWindows::MergeSelectedPeople({a, b}));
+        w = qobject_cast<MergePeopleWindow*>(PeopleWindows::mergeSelectedPeople({a, b}));
         QTest::keyClick(w, Qt::Key_Escape);
         QVERIFY(!w || !w->isVisible());
         QCOMPARE(snapshot(), before);

@@ -33,9 +33,9 @@ class TestDb : public QObject {
 private:
     void openScratch()
     {
-        App().OrdersDB = std::make_unique<SQLite::Database>(
+        App().companyDb = std::make_unique<SQLite::Database>(
             TestEnv::newPath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
-        App().OrdersDB->exec("CREATE TABLE T (ID INTEGER, V TEXT)");
+        App().companyDb->exec("CREATE TABLE T (ID INTEGER, V TEXT)");
     }
     int count(const char* where = "1")
     {
@@ -46,7 +46,7 @@ private:
 
 private slots:
     void init() { openScratch(); TestEnv::prompter().reset(); }
-    void cleanup() { App().OrdersDB.reset(); }
+    void cleanup() { App().companyDb.reset(); }
 
     void nestedGroupJoinsOuter()
     {

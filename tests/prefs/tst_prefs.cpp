@@ -12,14 +12,14 @@ namespace {
 
 QString readPrefsFile()
 {
-    QFile f(Preferences::prefsFilePath());
+    QFile f(Preferences::preferencesFilePath());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 void writePrefsFile(const QString& text)
 {
-    QDir().mkpath(QFileInfo(Preferences::prefsFilePath()).absolutePath());
-    QFile f(Preferences::prefsFilePath());
+    QDir().mkpath(QFileInfo(Preferences::preferencesFilePath()).absolutePath());
+    QFile f(Preferences::preferencesFilePath());
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text.toUtf8());
 }
@@ -34,53 +34,53 @@ class TestPrefs : public QObject {
 private slots:
     void init()
     {
-        QFile::remove(Preferences::prefsFilePath());
-        Preferences::ResetToDefaults();
+        QFile::remove(Preferences::preferencesFilePath());
+        Preferences::resetToDefaults();
     }
 
     void fileLivesInConfigFolder()
     {
-        QCOMPARE(Preferences::prefsFilePath(),
+        QCOMPARE(Preferences::preferencesFilePath(),
                  QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Quillmark Prefs"));
     }
 
     void missingFileGivesDefaults()
     {
-        Preferences::LoadPreferences();
-        QCOMPARE(Preferences::LastLoadedFilePath, QStringLiteral("-1"));
-        QCOMPARE(Preferences::BackupLimitAmount, 100);
-        QCOMPARE(Preferences::ShowErrorWarnings, true);
-        QCOMPARE(Preferences::ConfirmSavingChanges, true);
-        QCOMPARE(Preferences::WasFullScreen, false);
-        QCOMPARE(Preferences::ToolBarSetup, QStringLiteral("01-001/999/006/002/004/998/007/008/009/010"));
-        QCOMPARE(Preferences::MainWinLocation, QStringLiteral("200,200,800,530"));
-        QCOMPARE(Preferences::PayPalImportSettings, QStringLiteral("-1/-1/-1---"));
-        QCOMPARE(Preferences::AccountColors.size(), 10);
-        QCOMPARE(Preferences::GetColor(QVariant(3)), QColor(0, 0, 0));
-        QCOMPARE(Preferences::GetColor(QStringLiteral("Deposit")), QColor(12, 147, 20));
-        QCOMPARE(Preferences::GetColor(QStringLiteral("positivebalance")), QColor(85, 85, 85));
+        Preferences::loadPreferences();
+        QCOMPARE(Preferences::lastOpenedFilePath, QStringLiteral("-1"));
+        QCOMPARE(Preferences::backupLimit, 100);
+        QCOMPARE(Preferences::showErrorWarnings, true);
+        QCOMPARE(Preferences::confirmSavingChanges, true);
+        QCOMPARE(Preferences::wasFullScreen, false);
+        QCOMPARE(Preferences::toolBarSetup, QStringLiteral("01-001/999/006/002/004/998/007/008/009/010"));
+        QCOMPARE(Preferences::mainWindowGeometry, QStringLiteral("200,200,800,530"));
+        QCOMPARE(Preferences::payPalImportSettings, QStringLiteral("-1/-1/-1---"));
+        QCOMPARE(Preferences::accountColors.size(), 10);
+        QCOMPARE(Preferences::colorFor(QVariant(3)), QColor(0, 0, 0));
+        QCOMPARE(Preferences::colorFor(QStringLiteral("Deposit")), QColor(12, 147, 20));
+        QCOMPARE(Preferences::colorFor(QStringLiteral("positivebalance")), QColor(85, 85, 85));
     }
 
     // Everything written is read back, and the text has the documented shape.
     void roundTrip()
     {
-        Preferences::ArrowKeyFunction = 3;
-        Preferences::DisplayOrder = 1;
-        Preferences::ConfirmSavingChanges = false;
-        Preferences::ShowErrorWarnings = false;
-        Preferences::BackupInterval = 2;
-        Preferences::BackupLimitAmount = -7;
-        Preferences::BackupFolderLocation = QStringLiteral("/tmp/Back ups/ünïcode");
-        Preferences::BackupLastBackupDate = QStringLiteral("2015-03-31 17:45:00");
-        Preferences::LastLoadedFilePath = QStringLiteral("/home/u/My Company.qmkd");
-        Preferences::MainWinLocation = QStringLiteral("1,2,3,4");
-        Preferences::ColorMode = 3;
-        Preferences::WasFullScreen = true;
-        Preferences::CurrencyServiceAddress = QStringLiteral("https://rates.example.org");
-        FiscalYearSplit::CurrentSelectedFiscalYear = 2025;
-        Preferences::SaveColor(QVariant(9), QColor(1, 2, 3));
-        Preferences::SaveColor(QStringLiteral("NEGATIVEBALANCE"), QColor(200, 100, 50));
-        QVERIFY(Preferences::SavePreferences());
+        Preferences::arrowKeyMode = 3;
+        Preferences::registerSortOrder = 1;
+        Preferences::confirmSavingChanges = false;
+        Preferences::showErrorWarnings = false;
+        Preferences::backupInterval = 2;
+        Preferences::backupLimit = -7;
+        Preferences::backupFolder = QStringLiteral("/tmp/Back ups/ünïcode");
+        Preferences::lastBackupDate = QStringLiteral("2015-03-31 17:45:00");
+        Preferences::lastOpenedFilePath = QStringLiteral("/home/u/My Company.qmkd");
+        Preferences::mainWindowGeometry = QStringLiteral("1,2,3,4");
+        Preferences::registerColorMode = 3;
+        Preferences::wasFullScreen = true;
+        Preferences::currencyServiceAddress = QStringLiteral("https://rates.example.org");
+        FiscalYearSplit::selectedFiscalYear = 2025;
+        Preferences::setColorFor(QVariant(9), QColor(1, 2, 3));
+        Preferences::setColorFor(QStringLiteral("NEGATIVEBALANCE"), QColor(200, 100, 50));
+        QVERIFY(Preferences::savePreferences());
 
         const QString text = readPrefsFile();
         const QStringList lines = text.split(QLatin1Char('\n'));
@@ -95,28 +95,28 @@ private slots:
         QCOMPARE(lines.size(), 1 + 27 + 10 + 11 + 4 + 2); // ends with an empty line
         QVERIFY(text.endsWith(QStringLiteral(">\n\n")));
 
-        Preferences::ResetToDefaults();
-        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
-        Preferences::LoadPreferences();
-        QCOMPARE(Preferences::ArrowKeyFunction, 3);
-        QCOMPARE(Preferences::DisplayOrder, 1);
-        QCOMPARE(Preferences::ConfirmSavingChanges, false);
-        QCOMPARE(Preferences::ShowErrorWarnings, false);
-        QCOMPARE(Preferences::BackupInterval, 2);
-        QCOMPARE(Preferences::BackupLimitAmount, -7);
-        QCOMPARE(Preferences::BackupFolderLocation, QStringLiteral("/tmp/Back ups/ünïcode"));
-        QCOMPARE(Preferences::BackupLastBackupDate, QStringLiteral("2015-03-31 17:45:00"));
-        QCOMPARE(Preferences::LastLoadedFilePath, QStringLiteral("/home/u/My Company.qmkd"));
-        QCOMPARE(Preferences::MainWinLocation, QStringLiteral("1,2,3,4"));
-        QCOMPARE(Preferences::ColorMode, 3);
-        QCOMPARE(Preferences::WasFullScreen, true);
-        QCOMPARE(Preferences::CurrencyServiceAddress, QStringLiteral("https://rates.example.org"));
-        QCOMPARE(Preferences::UpdateCheckAddress, QString());
-        QCOMPARE(qint64(FiscalYearSplit::CurrentSelectedFiscalYear), 2025);
-        QCOMPARE(Preferences::GetColor(QVariant(9)), QColor(1, 2, 3));
-        QCOMPARE(Preferences::GetColor(QStringLiteral("negativebalance")), QColor(200, 100, 50));
-        QCOMPARE(Preferences::GetColor(QStringLiteral("deposit")), QColor(12, 147, 20));
-        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+        Preferences::resetToDefaults();
+        FiscalYearSplit::selectedFiscalYear = 0;
+        Preferences::loadPreferences();
+        QCOMPARE(Preferences::arrowKeyMode, 3);
+        QCOMPARE(Preferences::registerSortOrder, 1);
+        QCOMPARE(Preferences::confirmSavingChanges, false);
+        QCOMPARE(Preferences::showErrorWarnings, false);
+        QCOMPARE(Preferences::backupInterval, 2);
+        QCOMPARE(Preferences::backupLimit, -7);
+        QCOMPARE(Preferences::backupFolder, QStringLiteral("/tmp/Back ups/ünïcode"));
+        QCOMPARE(Preferences::lastBackupDate, QStringLiteral("2015-03-31 17:45:00"));
+        QCOMPARE(Preferences::lastOpenedFilePath, QStringLiteral("/home/u/My Company.qmkd"));
+        QCOMPARE(Preferences::mainWindowGeometry, QStringLiteral("1,2,3,4"));
+        QCOMPARE(Preferences::registerColorMode, 3);
+        QCOMPARE(Preferences::wasFullScreen, true);
+        QCOMPARE(Preferences::currencyServiceAddress, QStringLiteral("https://rates.example.org"));
+        QCOMPARE(Preferences::updateCheckAddress, QString());
+        QCOMPARE(qint64(FiscalYearSplit::selectedFiscalYear), 2025);
+        QCOMPARE(Preferences::colorFor(QVariant(9)), QColor(1, 2, 3));
+        QCOMPARE(Preferences::colorFor(QStringLiteral("negativebalance")), QColor(200, 100, 50));
+        QCOMPARE(Preferences::colorFor(QStringLiteral("deposit")), QColor(12, 147, 20));
+        FiscalYearSplit::selectedFiscalYear = 0;
     }
 
     void readingRules_data()
@@ -154,11 +154,11 @@ private slots:
         QFETCH(qint64, limit);
         QFETCH(bool, showErrors);
         QFETCH(bool, confirm);
-        Preferences::LoadPreferencesFromText(text);
-        QCOMPARE(Preferences::LastLoadedFilePath, path);
-        QCOMPARE(Preferences::BackupLimitAmount, limit);
-        QCOMPARE(Preferences::ShowErrorWarnings, showErrors);
-        QCOMPARE(Preferences::ConfirmSavingChanges, confirm);
+        Preferences::loadPreferencesFromText(text);
+        QCOMPARE(Preferences::lastOpenedFilePath, path);
+        QCOMPARE(Preferences::backupLimit, limit);
+        QCOMPARE(Preferences::showErrorWarnings, showErrors);
+        QCOMPARE(Preferences::confirmSavingChanges, confirm);
     }
 
     void colourLines()
@@ -170,23 +170,23 @@ private slots:
         // other colours only 0..3 present: no defaults for the rest, and no marker: 5 reset
         text += QStringLiteral("<OtherColors-0>9,8<OtherColors-0>\n<OtherColors-3>1,1,1<OtherColors-3>\n");
         text += QStringLiteral("<OtherColors-1>1,2,3<OtherColors-1><OtherColors-2>4,5,6<OtherColors-2>");
-        Preferences::OtherColors.fill(QColor(0, 0, 0)); // as at process start
-        Preferences::LoadPreferencesFromText(text);
-        QCOMPARE(rgb(Preferences::GetColor(QVariant(4))), QStringLiteral("4,4,4"));
-        QCOMPARE(rgb(Preferences::GetColor(QVariant(6))), QStringLiteral("0,0,0"));
-        QCOMPARE(rgb(Preferences::GetColor(QStringLiteral("split"))), QStringLiteral("9,8,0"));
-        QCOMPARE(rgb(Preferences::GetColor(QStringLiteral("currentdateline"))), QStringLiteral("0,0,0"));
-        QCOMPARE(rgb(Preferences::GetColor(QStringLiteral("positivebalance"))), QStringLiteral("85,85,85"));
+        Preferences::otherColors.fill(QColor(0, 0, 0)); // as at process start
+        Preferences::loadPreferencesFromText(text);
+        QCOMPARE(rgb(Preferences::colorFor(QVariant(4))), QStringLiteral("4,4,4"));
+        QCOMPARE(rgb(Preferences::colorFor(QVariant(6))), QStringLiteral("0,0,0"));
+        QCOMPARE(rgb(Preferences::colorFor(QStringLiteral("split"))), QStringLiteral("9,8,0"));
+        QCOMPARE(rgb(Preferences::colorFor(QStringLiteral("currentdateline"))), QStringLiteral("0,0,0"));
+        QCOMPARE(rgb(Preferences::colorFor(QStringLiteral("positivebalance"))), QStringLiteral("85,85,85"));
 
         // with the marker the stored positive-balance colour stays
         QString others;
         for (int i = 0; i <= 5; ++i)
             others += QStringLiteral("<OtherColors-%1>0,128,0<OtherColors-%1>\n").arg(i);
-        Preferences::LoadPreferencesFromText(
+        Preferences::loadPreferencesFromText(
             others + QStringLiteral("<ModPrefs.UpdatedColorsForVersion4>true<ModPrefs.UpdatedColorsForVersion4>"));
-        QCOMPARE(rgb(Preferences::GetColor(QStringLiteral("positivebalance"))), QStringLiteral("0,128,0"));
-        Preferences::LoadPreferencesFromText(others);
-        QCOMPARE(rgb(Preferences::GetColor(QStringLiteral("positivebalance"))), QStringLiteral("85,85,85"));
+        QCOMPARE(rgb(Preferences::colorFor(QStringLiteral("positivebalance"))), QStringLiteral("0,128,0"));
+        Preferences::loadPreferencesFromText(others);
+        QCOMPARE(rgb(Preferences::colorFor(QStringLiteral("positivebalance"))), QStringLiteral("85,85,85"));
     }
 
     void colourKeys_data()
@@ -208,14 +208,14 @@ private slots:
     {
         QFETCH(QVariant, key);
         QFETCH(bool, selects);
-        Preferences::SaveColor(key, QColor(7, 7, 7));
-        QCOMPARE(Preferences::GetColor(key) == QColor(7, 7, 7), selects);
-        // LoadDefaultOtherColors leaves the account colours and 7..10 alone
-        Preferences::OtherColors[8] = QColor(1, 1, 1);
-        Preferences::LoadDefaultOtherColors();
-        QCOMPARE(Preferences::OtherColors[8], QColor(1, 1, 1));
+        Preferences::setColorFor(key, QColor(7, 7, 7));
+        QCOMPARE(Preferences::colorFor(key) == QColor(7, 7, 7), selects);
+        // loadDefaultOtherColors leaves the account colours and 7..10 alone
+        Preferences::otherColors[8] = QColor(1, 1, 1);
+        Preferences::loadDefaultOtherColors();
+        QCOMPARE(Preferences::otherColors[8], QColor(1, 1, 1));
         const bool isType3 = QByteArray(QTest::currentDataTag()).startsWith("type 3");
-        QCOMPARE(Preferences::GetColor(QVariant(3)) == QColor(7, 7, 7), isType3);
+        QCOMPARE(Preferences::colorFor(QVariant(3)) == QColor(7, 7, 7), isType3);
     }
 
     // The file is replaced through a temporary file: the folder is made when missing, no
@@ -225,10 +225,10 @@ private slots:
         const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
         const QString fresh = TestEnv::tempDir() + QStringLiteral("/fresh/config");
         qputenv("XDG_CONFIG_HOME", fresh.toUtf8());
-        Preferences::LastLoadedFilePath = QStringLiteral("/one.qmkd");
-        QVERIFY(Preferences::SavePreferences());
-        Preferences::LastLoadedFilePath = QStringLiteral("/two.qmkd");
-        QVERIFY(Preferences::SavePreferences());
+        Preferences::lastOpenedFilePath = QStringLiteral("/one.qmkd");
+        QVERIFY(Preferences::savePreferences());
+        Preferences::lastOpenedFilePath = QStringLiteral("/two.qmkd");
+        QVERIFY(Preferences::savePreferences());
         QCOMPARE(QDir(fresh).entryList(QDir::Files | QDir::Hidden), QStringList{"Quillmark Prefs"});
         QVERIFY(readPrefsFile().contains(QStringLiteral("<ModPrefs.LastLoadedFilePath>/two.qmkd<")));
 
@@ -236,13 +236,13 @@ private slots:
         const QString blocked = TestEnv::tempDir() + QStringLiteral("/blocked");
         QVERIFY(QDir().mkpath(blocked + QStringLiteral("/Quillmark Prefs/keep")));
         qputenv("XDG_CONFIG_HOME", blocked.toUtf8());
-        QVERIFY(!Preferences::SavePreferences());
+        QVERIFY(!Preferences::savePreferences());
         QVERIFY(QFileInfo(blocked + QStringLiteral("/Quillmark Prefs/keep")).isDir());
         QCOMPARE(QDir(blocked).entryList(QDir::Files | QDir::Hidden), QStringList{});
 
         // a folder that cannot be made: nothing written, no crash
         qputenv("XDG_CONFIG_HOME", (TestEnv::tempDir() + QStringLiteral("/fresh/config/Quillmark Prefs/sub")).toUtf8());
-        QVERIFY(!Preferences::SavePreferences());
+        QVERIFY(!Preferences::savePreferences());
         qputenv("XDG_CONFIG_HOME", oldConfig);
     }
 };

@@ -30,7 +30,7 @@ namespace {
 
 QString prefsFileText()
 {
-    QFile f(Preferences::prefsFilePath());
+    QFile f(Preferences::preferencesFilePath());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
@@ -93,8 +93,8 @@ private slots:
 
     void init()
     {
-        QFile::remove(Preferences::prefsFilePath());
-        Preferences::ResetToDefaults();
+        QFile::remove(Preferences::preferencesFilePath());
+        Preferences::resetToDefaults();
         TestEnv::prompter().reset();
         TestEnv::beeper().count = 0;
         TestEnv::urlOpener().opened.clear();
@@ -115,9 +115,9 @@ private slots:
         QVERIFY(static_cast<bool>(AppCommands::hooks().showPreferences));
         QVERIFY(static_cast<bool>(MainWindow::hooks().CheckDoBackup));
         QVERIFY(AppCommands::isAvailable(QStringLiteral("FilePreferences")));
-        App().ISLOCKED = true;
+        App().isLocked = true;
         AppCommands::run(QStringLiteral("FilePreferences"));
-        App().ISLOCKED = false;
+        App().isLocked = false;
         QCOMPARE(TestEnv::beeper().count, 1);
         QVERIFY(!PreferencesWindow::existing());
         AppCommands::run(QStringLiteral("FilePreferences"));
@@ -177,16 +177,16 @@ private slots:
     {
         TestEnv::openNewCompany();
         const QString before = Fixture::snapshot({"CompanySettings"});
-        Preferences::DisplayOrder = 1;
-        Preferences::ConfirmSavingChanges = true;
-        Preferences::SplitTabEndofLineBehavior = 1;
-        Preferences::BackupDoLimit = false;
-        Preferences::BackupLimitAmount = 42;
-        Preferences::BackupInterval = 2;
-        Preferences::BackupLimitMode = 1;
+        Preferences::registerSortOrder = 1;
+        Preferences::confirmSavingChanges = true;
+        Preferences::splitTabStaysOnRow = 1;
+        Preferences::limitBackups = false;
+        Preferences::backupLimit = 42;
+        Preferences::backupInterval = 2;
+        Preferences::backupLimitMode = 1;
         PreferencesWindow* w = openWindow();
         QVERIFY(w);
-        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::preferencesFilePath()));
         QCOMPARE(Fixture::snapshot({"CompanySettings"}), before);
 
         QVERIFY(w->displayOrderButton(1)->isChecked());
@@ -242,7 +242,7 @@ private slots:
         QVERIFY(w);
         showPage(w, page);
         QCOMPARE(w->pages->currentIndex(), page);
-        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::preferencesFilePath()));
         if (control == QLatin1String("displayOrderButton")) {
             QTest::mouseClick(w->displayOrderButton(1), Qt::LeftButton, {}, QPoint(8, w->displayOrderButton(1)->height() / 2));
         } else if (row < 0) {
@@ -277,7 +277,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        Preferences::BackupDoLimit = true;
+        Preferences::limitBackups = true;
         PreferencesWindow* w = openWindow();
         QVERIFY(w);
         w->backupLimitField->setFocus();
@@ -286,13 +286,13 @@ private slots:
         QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
         QTest::keyClicks(TestEnv::focused(), typed);
         // nothing is stored while typing
-        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::preferencesFilePath()));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         if (stored.isEmpty()) {
             QCOMPARE(TestEnv::beeper().count, 1);
             QCOMPARE(w->backupLimitField->text(), QStringLiteral("100"));
-            QCOMPARE(Preferences::BackupLimitAmount, 100);
-            QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
+            QCOMPARE(Preferences::backupLimit, 100);
+            QVERIFY(!QFile::exists(Preferences::preferencesFilePath()));
         } else {
             QCOMPARE(TestEnv::beeper().count, 0);
             QCOMPARE(fileValue(QStringLiteral("ModPrefs.BackupLimitAmount")), stored);
@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(w->remindIntervalPopup->currentIndex(), 1);
         chooseRow(w->remindIntervalPopup, 0);
         QCOMPARE(Fixture::companySetting(QStringLiteral("RecurRemindTime"), "SettingNumberValue").toDouble(), 0.0);
-        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::preferencesFilePath()));
     }
 
     void pageList()
@@ -340,7 +340,7 @@ private slots:
         QVERIFY(deposit > 0);
         // the name column only selects the row
         clickCell(list, deposit, 0);
-        QVERIFY(TestEnv::prompter().colors.isEmpty() && !QFile::exists(Preferences::prefsFilePath()));
+        QVERIFY(TestEnv::prompter().colors.isEmpty() && !QFile::exists(Preferences::preferencesFilePath()));
         // a section row's swatch column opens nothing
         TestEnv::prompter().colors = {QColor(1, 2, 3)};
         clickCell(list, colourRow(list, QStringLiteral("misc")), 1);
@@ -348,19 +348,19 @@ private slots:
         // the swatch: chosen colour stored and saved
         clickCell(list, deposit, 1);
         QVERIFY(TestEnv::prompter().colors.isEmpty());
-        QCOMPARE(Preferences::GetColor(QStringLiteral("deposit")), QColor(1, 2, 3));
+        QCOMPARE(Preferences::colorFor(QStringLiteral("deposit")), QColor(1, 2, 3));
         QCOMPARE(fileValue(QStringLiteral("OtherColors-2")), QStringLiteral("1,2,3"));
         // cancelled: nothing changes
         clickCell(list, colourRow(list, QVariant::fromValue<qint64>(3)), 1);
-        QCOMPARE(Preferences::GetColor(QVariant::fromValue<qint64>(3)), QColor(0, 0, 0));
+        QCOMPARE(Preferences::colorFor(QVariant::fromValue<qint64>(3)), QColor(0, 0, 0));
 
         // an account colour, then Restore Default Colors: in memory only
         TestEnv::prompter().colors = {QColor(9, 9, 9)};
         clickCell(list, colourRow(list, QVariant::fromValue<qint64>(3)), 1);
         QCOMPARE(fileValue(QStringLiteral("AccountColors-3")), QStringLiteral("9,9,9"));
         QTest::mouseClick(w->restoreColorsButton, Qt::LeftButton);
-        QCOMPARE(Preferences::GetColor(QStringLiteral("deposit")), QColor(12, 147, 20));
-        QCOMPARE(Preferences::GetColor(QVariant::fromValue<qint64>(3)), QColor(0, 0, 0));
+        QCOMPARE(Preferences::colorFor(QStringLiteral("deposit")), QColor(12, 147, 20));
+        QCOMPARE(Preferences::colorFor(QVariant::fromValue<qint64>(3)), QColor(0, 0, 0));
         QCOMPARE(fileValue(QStringLiteral("OtherColors-2")), QStringLiteral("1,2,3"));
         QCOMPARE(fileValue(QStringLiteral("AccountColors-3")), QStringLiteral("9,9,9"));
         // the painting of every row and column runs without a fault
@@ -374,18 +374,18 @@ private slots:
         QVERIFY(w);
         TestEnv::prompter().files = {QString()};
         QTest::mouseClick(w->backupFolderButton, Qt::LeftButton);
-        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::preferencesFilePath()));
         const QString folder = TestEnv::tempDir() + QStringLiteral("/Sicherung \u00fc");
         TestEnv::prompter().files = {folder};
         QTest::mouseClick(w->backupFolderButton, Qt::LeftButton);
-        QCOMPARE(Preferences::BackupFolderLocation, folder);
+        QCOMPARE(Preferences::backupFolder, folder);
         QCOMPARE(w->backupFolderLabel->text(), folder);
         QCOMPARE(fileValue(QStringLiteral("ModPrefs.BackupFolderLocation")), folder);
     }
 
     void companyFileLabelAndSyncButton()
     {
-        Preferences::LastLoadedFilePath = QStringLiteral("-1");
+        Preferences::lastOpenedFilePath = QStringLiteral("-1");
         PreferencesWindow* w = openWindow();
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
@@ -394,9 +394,9 @@ private slots:
         QCOMPARE(w->dataFilePathLabel->cursor().shape(), Qt::PointingHandCursor);
 
         // set anew on each activation
-        Preferences::LastLoadedFilePath = TestEnv::tempDir() + QStringLiteral("/Books/Co.qmkd");
+        Preferences::lastOpenedFilePath = TestEnv::tempDir() + QStringLiteral("/Books/Co.qmkd");
         w->onActivated();
-        QCOMPARE(w->dataFilePathLabel->text(), Preferences::LastLoadedFilePath);
+        QCOMPARE(w->dataFilePathLabel->text(), Preferences::lastOpenedFilePath);
         QTest::mouseClick(w->dataFilePathLabel, Qt::LeftButton);
         QCOMPARE(TestEnv::urlOpener().opened.size(), 1);
         QVERIFY(TestEnv::urlOpener().opened.first().endsWith(QStringLiteral("/Books")));
@@ -410,7 +410,7 @@ private slots:
         QVERIFY(w->syncSettingsButton->isEnabled());
         QTest::mouseClick(w->syncSettingsButton, Qt::LeftButton);
         QCOMPARE(shownRow, 4);
-        QVERIFY(!QFile::exists(Preferences::prefsFilePath()));
+        QVERIFY(!QFile::exists(Preferences::preferencesFilePath()));
     }
 };
 

@@ -56,15 +56,15 @@ private:
                        const QDateTime& to = {}, bool subs = false, const QString& currency = QString(),
                        qint64 fy = -1)
     {
-        return AccountInfo(id).CalculateMyBalance(code, asOf, from, to, subs, currency, fy);
+        return AccountInfo(id).calculateBalance(code, asOf, from, to, subs, currency, fy);
     }
 
     // A second currency "CU-EUR" worth 2 units of the default currency.
     static void installEuro()
     {
-        CurrencyRates::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-EUR", "E", "EUR", "2", "", "", ""}});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
-        CurrencyRates::setuseindividualexchangerates(false);
+        CurrencyRates::setCurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-EUR", "E", "EUR", "2", "", "", ""}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setUsesItemRates(false);
     }
 
     // The bank account of the worked example: starting balance 100 from 2024-01-01.
@@ -85,7 +85,7 @@ private slots:
         Db::conn().exec("PRAGMA synchronous = OFF"); // this connection only: no waiting for the disk
         TestEnv::prompter().reset();
         TestEnv::clock().set(at(2026, 6, 15, 10, 30));
-        Preferences::IncludeSubAccountTotalsinTicker = true;
+        Preferences::includeSubAccountsInTotalsBar = true;
         installEuro();
     }
     void cleanup() { TestEnv::closeCompany(); }
@@ -94,75 +94,75 @@ private slots:
 
     void settingDefaultsWhenNoRow()
     {
-        QCOMPARE(Globals::GetCompanySetting("Missing", "date", 0).toDateTime(), at(2026, 1, 1));
-        const QVariant n = Globals::GetCompanySetting("Missing", "number", 5);
+        QCOMPARE(Globals::readCompanySetting("Missing", "date", 0).toDateTime(), at(2026, 1, 1));
+        const QVariant n = Globals::readCompanySetting("Missing", "number", 5);
         QCOMPARE(n.typeId(), int(QMetaType::LongLong));
         QCOMPARE(n.toLongLong(), 2005);
-        QCOMPARE(Globals::GetCompanySetting("Missing", "string", 7).toString(), QStringLiteral("DOLLARS"));
-        QCOMPARE(Globals::GetCompanySetting("Missing", "odd", 9).toBool(), true);  // no row: the default
-        const QVariant outside = Globals::GetCompanySetting("Missing", "number", 15);
+        QCOMPARE(Globals::readCompanySetting("Missing", "string", 7).toString(), QStringLiteral("DOLLARS"));
+        QCOMPARE(Globals::readCompanySetting("Missing", "odd", 9).toBool(), true);  // no row: the default
+        const QVariant outside = Globals::readCompanySetting("Missing", "number", 15);
         QCOMPARE(outside.toLongLong(), 0);
         QVERIFY(outside.isValid());
         // a failed query counts as a missing row; no open file gives 0
         Db::conn().exec("DROP TABLE CompanySettings");
-        QCOMPARE(Globals::GetCompanySetting("Missing", "number", 5).toLongLong(), 2005);
+        QCOMPARE(Globals::readCompanySetting("Missing", "number", 5).toLongLong(), 2005);
         TestEnv::closeCompany();
-        QCOMPARE(Globals::GetCompanySetting("Missing", "number", 5).toLongLong(), 0);
+        QCOMPARE(Globals::readCompanySetting("Missing", "number", 5).toLongLong(), 0);
     }
 
     void settingTypedColumns()
     {
-        QVERIFY(Globals::SaveCompanySetting("CompanyName", QStringLiteral("Acme")));
-        QCOMPARE(Globals::GetCompanySetting("CompanyName", "string", 1).toString(), QStringLiteral("Acme"));
+        QVERIFY(Globals::saveCompanySetting("CompanyName", QStringLiteral("Acme")));
+        QCOMPARE(Globals::readCompanySetting("CompanyName", "string", 1).toString(), QStringLiteral("Acme"));
         // the row exists: other kinds read their own empty column, never the default
-        QCOMPARE(Globals::GetCompanySetting("CompanyName", "number", 5).toDouble(), 0.0);
-        QCOMPARE(Globals::GetCompanySetting("CompanyName", "boolean", 9).toBool(), false);
-        QVERIFY(!Globals::GetCompanySetting("CompanyName", "date", 0).toDateTime().isValid());
-        QVERIFY(!Globals::GetCompanySetting("CompanyName", "odd", 1).isValid());
+        QCOMPARE(Globals::readCompanySetting("CompanyName", "number", 5).toDouble(), 0.0);
+        QCOMPARE(Globals::readCompanySetting("CompanyName", "boolean", 9).toBool(), false);
+        QVERIFY(!Globals::readCompanySetting("CompanyName", "date", 0).toDateTime().isValid());
+        QVERIFY(!Globals::readCompanySetting("CompanyName", "odd", 1).isValid());
 
         // saving another kind changes only that column
-        QVERIFY(Globals::SaveCompanySetting("CompanyName", qint64(7)));
-        QCOMPARE(Globals::GetCompanySetting("CompanyName", "number", 5).toDouble(), 7.0);
-        QCOMPARE(Globals::GetCompanySetting("CompanyName", "string", 1).toString(), QStringLiteral("Acme"));
-        QVERIFY(Globals::SaveCompanySetting("CompanyName", true));
-        QVERIFY(Globals::SaveCompanySetting("CompanyName", at(2025, 7, 1)));
-        QCOMPARE(Globals::GetCompanySetting("CompanyName", "boolean", 2).toBool(), true);
-        QCOMPARE(Globals::GetCompanySetting("CompanyName", "date", 0).toDateTime(), at(2025, 7, 1));
-        QCOMPARE(Globals::GetCompanySetting("CompanyName", "number", 5).toDouble(), 7.0);
+        QVERIFY(Globals::saveCompanySetting("CompanyName", qint64(7)));
+        QCOMPARE(Globals::readCompanySetting("CompanyName", "number", 5).toDouble(), 7.0);
+        QCOMPARE(Globals::readCompanySetting("CompanyName", "string", 1).toString(), QStringLiteral("Acme"));
+        QVERIFY(Globals::saveCompanySetting("CompanyName", true));
+        QVERIFY(Globals::saveCompanySetting("CompanyName", at(2025, 7, 1)));
+        QCOMPARE(Globals::readCompanySetting("CompanyName", "boolean", 2).toBool(), true);
+        QCOMPARE(Globals::readCompanySetting("CompanyName", "date", 0).toDateTime(), at(2025, 7, 1));
+        QCOMPARE(Globals::readCompanySetting("CompanyName", "number", 5).toDouble(), 7.0);
 
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM CompanySettings WHERE SettingName = 'CompanyName'"), 1);
 
         // names are exact: another case is another setting
-        QCOMPARE(Globals::GetCompanySetting("companyname", "string", 8).toString(), QStringLiteral("$"));
+        QCOMPARE(Globals::readCompanySetting("companyname", "string", 8).toString(), QStringLiteral("$"));
     }
 
     void settingEmptyValueCreatesBareRow()
     {
-        QVERIFY(Globals::SaveCompanySetting("Bare", QVariant()));
-        QCOMPARE(Globals::GetCompanySetting("Bare", "number", 5).toDouble(), 0.0);
-        QCOMPARE(Globals::GetCompanySetting("Bare", "string", 7).toString(), QString());
-        QCOMPARE(Globals::GetCompanySetting("Bare", "boolean", 9).toBool(), false);
-        QVERIFY(!Globals::GetCompanySetting("Bare", "date", 0).toDateTime().isValid());
+        QVERIFY(Globals::saveCompanySetting("Bare", QVariant()));
+        QCOMPARE(Globals::readCompanySetting("Bare", "number", 5).toDouble(), 0.0);
+        QCOMPARE(Globals::readCompanySetting("Bare", "string", 7).toString(), QString());
+        QCOMPARE(Globals::readCompanySetting("Bare", "boolean", 9).toBool(), false);
+        QVERIFY(!Globals::readCompanySetting("Bare", "date", 0).toDateTime().isValid());
     }
 
     void settingSaveFailureIsReported()
     {
         Db::conn().exec("DROP TABLE CompanySettings");
-        QVERIFY(!Globals::SaveCompanySetting("CompanyName", QStringLiteral("Acme")));
+        QVERIFY(!Globals::saveCompanySetting("CompanyName", QStringLiteral("Acme")));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QTRY_VERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0); // a balance store may end first
         TestEnv::closeCompany();
-        QVERIFY(!Globals::SaveCompanySetting("CompanyName", QStringLiteral("Acme")));
+        QVERIFY(!Globals::saveCompanySetting("CompanyName", QStringLiteral("Acme")));
     }
 
     void settingSaveJoinsOpenGroup()
     {
         {
             Db::WriteGroup outer;
-            QVERIFY(Globals::SaveCompanySetting("CompanyName", QStringLiteral("Acme")));
+            QVERIFY(Globals::saveCompanySetting("CompanyName", QStringLiteral("Acme")));
             outer.rollback();
         }
-        QCOMPARE(Globals::GetCompanySetting("CompanyName", "string", 8).toString(), QStringLiteral("$"));
+        QCOMPARE(Globals::readCompanySetting("CompanyName", "string", 8).toString(), QStringLiteral("$"));
     }
 
     // ---- account record -----------------------------------------------------------------
@@ -190,24 +190,24 @@ private slots:
         QFETCH(QString, five);
         QFETCH(QString, seven);
         const AccountInfo a(addAccount(QStringLiteral("A"), type));
-        QCOMPARE(a.GetColumnWidths(), widths);
-        QCOMPARE(a.GetColumnFiveName(), five);
-        QCOMPARE(a.GetColumnSevenName(), seven);
+        QCOMPARE(a.storedColumnWidths(), widths);
+        QCOMPARE(a.decreaseColumnCaption(), five);
+        QCOMPARE(a.increaseColumnCaption(), seven);
     }
 
     void nextCheckNumber()
     {
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 exp = addAccount(QStringLiteral("Rent"), 4);
-        QCOMPARE(AccountInfo(bank).GetNextCheckNumber(), -1);
+        QCOMPARE(AccountInfo(bank).nextCheckNumber(), -1);
         addTx(bank, exp, 10, QStringLiteral("2026-01-01 00:00:00"), 2026, 0, "CU-1111", 1001);
         addTx(bank, exp, 10, QStringLiteral("2026-01-02 00:00:00"), 2026, 0, "CU-1111", 1005);
-        QCOMPARE(AccountInfo(bank).GetNextCheckNumber(), 1006);
+        QCOMPARE(AccountInfo(bank).nextCheckNumber(), 1006);
         addTx(exp, bank, 10, QStringLiteral("2026-01-03 00:00:00"), 2026, 0, "CU-1111", 2000); // a deposit
-        QCOMPARE(AccountInfo(bank).GetNextCheckNumber(), 1006);
+        QCOMPARE(AccountInfo(bank).nextCheckNumber(), 1006);
         addTx(exp, bank, -10, QStringLiteral("2026-01-04 00:00:00"), 2026, 0, "CU-1111", 3000); // money out
-        QCOMPARE(AccountInfo(bank).GetNextCheckNumber(), 3001);
-        QCOMPARE(AccountInfo(exp).GetNextCheckNumber(), -1);
+        QCOMPARE(AccountInfo(bank).nextCheckNumber(), 3001);
+        QCOMPARE(AccountInfo(exp).nextCheckNumber(), -1);
     }
 
     void startingBalanceAndStartDate()
@@ -217,13 +217,13 @@ private slots:
                       {QStringLiteral("2025<colSep>40<rowsep>2026<colSep>55.5"), a});
         const AccountInfo acct(a);
         for (qint64 fy : {0, -1, -2})
-            QCOMPARE(acct.GetStartingBalance(QString(), fy), 100.0);
-        QCOMPARE(acct.GetStartingBalance(QString(), 2026), 55.5);
-        QCOMPARE(acct.GetStartingBalance(QString(), 2020), 0.0);
-        QCOMPARE(acct.GetStartingBalance(QStringLiteral("cu-eur"), 0), 100.0);
-        QCOMPARE(acct.GetStartingBalance(QStringLiteral("CU-1111"), 0), 200.0); // 1 EUR = 2 USD
-        QVERIFY(!acct.GetStartDate().isValid());
-        QCOMPARE(AccountInfo(addAccount("Dated", 0, 0, at(2024, 3, 5, 8, 1, 2))).GetStartDate(), at(2024, 3, 5, 8, 1, 2));
+            QCOMPARE(acct.startingBalance(QString(), fy), 100.0);
+        QCOMPARE(acct.startingBalance(QString(), 2026), 55.5);
+        QCOMPARE(acct.startingBalance(QString(), 2020), 0.0);
+        QCOMPARE(acct.startingBalance(QStringLiteral("cu-eur"), 0), 100.0);
+        QCOMPARE(acct.startingBalance(QStringLiteral("CU-1111"), 0), 200.0); // 1 EUR = 2 USD
+        QVERIFY(!acct.startDate().isValid());
+        QCOMPARE(AccountInfo(addAccount("Dated", 0, 0, at(2024, 3, 5, 8, 1, 2))).startDate(), at(2024, 3, 5, 8, 1, 2));
     }
 
     void nestedAssociationsOneLevel()
@@ -231,9 +231,9 @@ private slots:
         const qint64 top = addAccount(QStringLiteral("Top"), 0);
         const qint64 child = addAccount(QStringLiteral("Child"), 0, 0, {}, top);
         const qint64 grandchild = addAccount(QStringLiteral("Grandchild"), 0, 0, {}, child);
-        QVERIFY(AccountInfo(top).UpdateNestedAssociations(QStringLiteral("Home")));
-        QCOMPARE(AccountInfo(child).GetAssociation(), QStringLiteral("Home"));
-        QCOMPARE(AccountInfo(grandchild).GetAssociation(), QString());
+        QVERIFY(AccountInfo(top).updateNestedAssociations(QStringLiteral("Home")));
+        QCOMPARE(AccountInfo(child).association(), QStringLiteral("Home"));
+        QCOMPARE(AccountInfo(grandchild).association(), QString());
     }
 
     void noCompanyFile()
@@ -241,10 +241,10 @@ private slots:
         const qint64 bank = exampleBank();
         TestEnv::closeCompany();
         const AccountInfo a(bank);
-        QCOMPARE(a.GetMyAccountType(), 0);
-        QVERIFY_THROWS_EXCEPTION(SQLite::Exception, a.GetMyType());
-        QCOMPARE(a.GetNextCheckNumber(), -1);
-        QCOMPARE(a.GetStartingBalance(QString(), 0), 0.0);
+        QCOMPARE(a.accountType(), 0);
+        QVERIFY_THROWS_EXCEPTION(SQLite::Exception, a.accountTypeOrThrow());
+        QCOMPARE(a.nextCheckNumber(), -1);
+        QCOMPARE(a.startingBalance(QString(), 0), 0.0);
         QCOMPARE(bal(bank, 0), QString());
     }
 
@@ -362,8 +362,8 @@ private slots:
         QDateTime typed;
         QVERIFY(ValueText::parseDate(QStringLiteral("3/31/2024"), typed, false));
         QCOMPARE(bal(bank, 0, typed), QStringLiteral("170.00"));
-        QCOMPARE(AccountInfo(bank).GetMyBalance(typed, QString()), QStringLiteral("170.00"));
-        QCOMPARE(Globals::GetCashTotalAtDate(typed), 170.0);
+        QCOMPARE(AccountInfo(bank).balanceText(typed, QString()), QStringLiteral("170.00"));
+        QCOMPARE(Globals::cashTotalAtDate(typed), 170.0);
         QCOMPARE(bal(bank, 55, {}, at(2024, 3, 1), typed), QStringLiteral("70.00"));
         QCOMPARE(bal(bank, 55, {}, typed, typed), QStringLiteral("60.00"));
         QCOMPARE(bal(bank, 0), QStringLiteral("250.00"));
@@ -399,9 +399,9 @@ private slots:
         addTx(sub, bank, 50, QStringLiteral("2026-02-02 00:00:00"));
         QCOMPARE(bal(income, 0, {}, {}, {}, true), QStringLiteral("300.00"));
         QCOMPARE(bal(income, 0, {}, {}, {}, false), QStringLiteral("250.00"));
-        Preferences::IncludeSubAccountTotalsinTicker = false;
+        Preferences::includeSubAccountsInTotalsBar = false;
         QCOMPARE(bal(income, 0, {}, {}, {}, true), QStringLiteral("250.00"));
-        Preferences::IncludeSubAccountTotalsinTicker = true;
+        Preferences::includeSubAccountsInTotalsBar = true;
 
         // a bank account adds its sub-account's balance
         const qint64 savings = addAccount(QStringLiteral("Savings"), 0, 10, {}, bank);
@@ -415,7 +415,7 @@ private slots:
         Fixture::addHistory(exp, 12.345, QStringLiteral("2024-3"));
         QCOMPARE(bal(exp, 55, {}, at(2024, 3, 1), at(2024, 3, 31)), QStringLiteral("12.35"));
         QCOMPARE(bal(exp, 55, {}, at(2024, 4, 1), at(2024, 4, 30)), QStringLiteral(".00"));
-        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("HistoricalDataMode"), qint64(1)));
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("HistoricalDataMode"), qint64(1)));
         Db::conn().exec("DELETE FROM HistoricalData");
         Fixture::addHistory(exp, 7, QStringLiteral("2023"));
         QCOMPARE(bal(exp, 55, {}, at(2023, 1, 1), at(2023, 12, 31)), QStringLiteral("7.00"));
@@ -439,7 +439,7 @@ private slots:
         // in dollars: the figure is converted, and the cache keeps the account's own currency
         QCOMPARE(bal(eur, 0, {}, {}, {}, false, QStringLiteral("CU-1111")), QStringLiteral("50.00"));
         QCOMPARE(Fixture::accountColumn(eur, "CurrentBalance").toDouble(), 25.0);
-        QCOMPARE(AccountInfo(eur).GetMyBalance({}, QStringLiteral("CU-1111")), QStringLiteral("50.00"));
+        QCOMPARE(AccountInfo(eur).balanceText({}, QStringLiteral("CU-1111")), QStringLiteral("50.00"));
         QCOMPARE(Fixture::accountColumn(eur, "CurrentBalance").toDouble(), 25.0);
     }
 
@@ -562,10 +562,10 @@ private slots:
         }
         QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), -2), QString::number(current, 'f', 2));
         const QString text = Fixture::accountColumn(bank, "YearStartBalances").toString();
-        const QVector<qint64> listed = FiscalYearSplit::GetListOfFiscalYears(true);
+        const QVector<qint64> listed = FiscalYearSplit::listFiscalYears(true);
         QCOMPARE(listed.size(), expected.size());
         for (int i = 0; i < listed.size(); ++i)
-            QCOMPARE(FiscalYearSplit::GetYearStartBalanceFromString(text, listed[i]), expected[i]);
+            QCOMPARE(FiscalYearSplit::yearStartBalanceFromText(text, listed[i]), expected[i]);
         if (listed.isEmpty())
             QCOMPARE(text, QString());
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), current);
@@ -579,7 +579,7 @@ private slots:
         addTx(other, bank, 50, QStringLiteral("2025-05-01 00:00:00"), 2025);
         addTx(other, bank, 7, QStringLiteral("2026-05-01 00:00:00"), 2026);
         QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), 2025), QStringLiteral("157.00")); // 2025 is not the last: rebuild
-        QCOMPARE(FiscalYearSplit::GetYearStartBalanceFromString(Fixture::accountColumn(bank, "YearStartBalances").toString(), 2026),
+        QCOMPARE(FiscalYearSplit::yearStartBalanceFromText(Fixture::accountColumn(bank, "YearStartBalances").toString(), 2026),
                  150.0);
         // the last year: that year's opening balance and that year's rows only
         setCurrentBalance(bank, 0);
@@ -636,7 +636,7 @@ private slots:
         setCurrentBalance(bank, 0);
         QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), 2026), expected);
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), ValueText::readNumber(expected));
-        QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), expected);
+        QCOMPARE(AccountInfo(bank).balanceText({}, QString()), expected);
     }
 
     void getMyBalanceUsesCache()
@@ -644,20 +644,20 @@ private slots:
         const qint64 bank = exampleBank();
         const AccountInfo acct(bank);
         // a cache of 0 is recomputed (and stored)
-        QCOMPARE(acct.GetMyBalance({}, QString()), QStringLiteral("110.00"));
+        QCOMPARE(acct.balanceText({}, QString()), QStringLiteral("110.00"));
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
         // a non-zero cache serves the own currency in all three spellings
         setCurrentBalance(bank, 999.5);
-        QCOMPARE(acct.GetMyBalance({}, QString()), QStringLiteral("999.50"));
-        QCOMPARE(acct.GetMyBalance({}, QStringLiteral("trans")), QStringLiteral("999.50"));
-        QCOMPARE(acct.GetMyBalance({}, QStringLiteral("CU-1111")), QStringLiteral("999.50"));
+        QCOMPARE(acct.balanceText({}, QString()), QStringLiteral("999.50"));
+        QCOMPARE(acct.balanceText({}, QStringLiteral("trans")), QStringLiteral("999.50"));
+        QCOMPARE(acct.balanceText({}, QStringLiteral("CU-1111")), QStringLiteral("999.50"));
         // with a date: the balance at that moment, the cache untouched
-        QCOMPARE(acct.GetMyBalance(at(2024, 2, 15), QString()), QStringLiteral("180.00"));
+        QCOMPARE(acct.balanceText(at(2024, 2, 15), QString()), QStringLiteral("180.00"));
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 999.5);
         // income and expense accounts have no balance here
         const qint64 income = addAccount(QStringLiteral("Sales"), 3);
-        QCOMPARE(AccountInfo(income).GetMyBalance({}, QString()), QString());
-        QCOMPARE(AccountInfo(income).GetMyBalance(at(2024, 2, 15), QString()), QString());
+        QCOMPARE(AccountInfo(income).balanceText({}, QString()), QString());
+        QCOMPARE(AccountInfo(income).balanceText(at(2024, 2, 15), QString()), QString());
     }
 
     // The balance thread computes outside the write lock and writes its cache in a short
@@ -684,7 +684,7 @@ private slots:
             Db::WriteGroup ui;
             Db::conn().exec("INSERT INTO People (FirstName) VALUES ('Pending')");
             worker.reset(QThread::create([&] {
-                result = AccountInfo(bank).CalculateMyBalance(0, {}, {}, {}, false, QString(), -1);
+                result = AccountInfo(bank).calculateBalance(0, {}, {}, {}, false, QString(), -1);
                 done = true;
             }));
             worker->start();
@@ -709,7 +709,7 @@ private slots:
             // fresh figure (it may run as soon as the save commits).
             const double stored = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
             QVERIFY2(stored == 0.0 || stored == 1110.0, qPrintable(QString::number(stored)));
-            QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), QStringLiteral("1,110.00"));
+            QCOMPARE(AccountInfo(bank).balanceText({}, QString()), QStringLiteral("1,110.00"));
         } else {
             QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 110.0);
         }
@@ -739,14 +739,14 @@ private slots:
         for (qint64 id : {bank, other, bystander})
             setCurrentBalance(id, 999);
         if (operation == QLatin1String("delete"))
-            QVERIFY(Globals::RemoveTransaction(march, false, true));
+            QVERIFY(Globals::removeTransaction(march, false, true));
         else if (operation == QLatin1String("duplicate"))
-            QVERIFY(Globals::DuplicateTransaction(march, false, true));
+            QVERIFY(Globals::duplicateTransaction(march, false, true));
         else if (operation == QLatin1String("remove account"))
-            QVERIFY(Globals::RemoveAccount(other)); // the recalculation below is never waited for
+            QVERIFY(Globals::removeAccount(other)); // the recalculation below is never waited for
         else {
             Db::conn().exec("CREATE TEMP TRIGGER refuse BEFORE DELETE ON Transactions BEGIN SELECT RAISE(ABORT, 'refused'); END");
-            QVERIFY(!Globals::RemoveTransaction(march, false, true));
+            QVERIFY(!Globals::removeTransaction(march, false, true));
         }
         const bool failed = operation == QLatin1String("failed delete");
         if (operation != QLatin1String("remove account")) {
@@ -754,14 +754,14 @@ private slots:
             QCOMPARE(Fixture::accountColumn(other, "CurrentBalance").toDouble(), failed ? 999.0 : 0.0);
         }
         QCOMPARE(Fixture::accountColumn(bystander, "CurrentBalance").toDouble(), 999.0);
-        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
 
         // a new open of the file
         const std::string path = Db::conn().getFilename();
         BalanceCache::forgetAll();
-        App().OrdersDB = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
+        App().companyDb = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
         setCurrentBalance(bank, failed ? 110 : 0); // as after a crash before the recalculation
-        QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), expected);
+        QCOMPARE(AccountInfo(bank).balanceText({}, QString()), expected);
     }
 
     // A balance of 0 is computed once after the file opens, not on every ask; a mark makes
@@ -772,18 +772,18 @@ private slots:
         const qint64 other = addAccount(QStringLiteral("Other"), 7);
         addTx(other, bank, 25, QStringLiteral("2024-01-01 00:00:00"));
         addTx(bank, other, 25, QStringLiteral("2024-01-02 00:00:00"));
-        QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), QStringLiteral(".00"));
+        QCOMPARE(AccountInfo(bank).balanceText({}, QString()), QStringLiteral(".00"));
         QVERIFY(BalanceCache::wasComputed(bank));
         // a row the cache knows nothing of: the remembered 0 is served without a scan
         addTx(other, bank, 5, QStringLiteral("2024-01-03 00:00:00"));
-        QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), QStringLiteral(".00"));
+        QCOMPARE(AccountInfo(bank).balanceText({}, QString()), QStringLiteral(".00"));
         {
             Db::WriteGroup group;
             BalanceCache::markNotComputed({bank, 0, -1, bank});
             group.commit();
         }
         QVERIFY(!BalanceCache::wasComputed(bank));
-        QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), QStringLiteral("5.00"));
+        QCOMPARE(AccountInfo(bank).balanceText({}, QString()), QStringLiteral("5.00"));
         // a file switch forgets what was computed
         QVERIFY(BalanceCache::wasComputed(bank));
         BalanceCache::forgetAll();
@@ -800,8 +800,8 @@ private slots:
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("refused")));
         QTRY_VERIFY(sqlite3_get_autocommit(Db::conn().getHandle()) != 0); // a balance store may end first
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 0.0);
-        QVERIFY(!AccountInfo(bank).UpdateNestedAssociations(QStringLiteral("Home")));
-        QCOMPARE(AccountInfo(child).GetAssociation(), QString());
+        QVERIFY(!AccountInfo(bank).updateNestedAssociations(QStringLiteral("Home")));
+        QCOMPARE(AccountInfo(child).association(), QString());
         // on a worker: nothing is shown
         TestEnv::prompter().reset();
         QString result;
@@ -846,9 +846,9 @@ private slots:
         QFETCH(QString, last);
         QFETCH(QString, company);
         QFETCH(QString, expected);
-        QCOMPARE(PayeeInfo::GetNameFrom(first, last, company), expected);
+        QCOMPARE(PayeeInfo::composeName(first, last, company), expected);
         const qint64 id = Fixture::insert("People", {{"FirstName", first}, {"LastName", last}, {"Company", company}});
-        QCOMPARE(PayeeInfo(id).GetMyName(), expected);
+        QCOMPARE(PayeeInfo(id).name(), expected);
     }
 
     void personAddress_data()
@@ -870,27 +870,27 @@ private slots:
         QFETCH(QString, expected);
         const qint64 id = Fixture::insert("People", {{"Address1", fields[0]}, {"Address2", fields[1]}, {"City", fields[2]},
                                                       {"State", fields[3]}, {"Zip", fields[4]}, {"Country", fields[5]}});
-        QCOMPARE(PayeeInfo(id).GetMyFormattedAddress(), expected);
+        QCOMPARE(PayeeInfo(id).formattedAddress(), expected);
     }
 
     void personPhoneAndMissingRow()
     {
         Db::conn().exec("INSERT INTO People (Mobile, Fax) VALUES ('555-1', '555-2')");
         PayeeInfo p(Db::conn().getLastInsertRowid());
-        QCOMPARE(p.GetMyDefaultPhone(), QStringLiteral("555-1"));
+        QCOMPARE(p.defaultPhone(), QStringLiteral("555-1"));
         Db::conn().exec("INSERT INTO People (Phone1, Mobile) VALUES ('  ', '555-3')");
         p.PayeeNumber = Db::conn().getLastInsertRowid();
-        QCOMPARE(p.GetMyDefaultPhone(), QStringLiteral("  "));
+        QCOMPARE(p.defaultPhone(), QStringLiteral("  "));
         // a quickly created person: NULL columns read as empty text
         Db::conn().exec("INSERT INTO People (Company) VALUES ('Acme')");
         p.PayeeNumber = Db::conn().getLastInsertRowid();
-        QCOMPARE(p.GetMyName(), QStringLiteral("Acme (*)"));
-        QCOMPARE(p.GetMyFormattedAddress(), QString());
+        QCOMPARE(p.name(), QStringLiteral("Acme (*)"));
+        QCOMPARE(p.formattedAddress(), QString());
         for (qint64 id : {0, -1, 9999}) {
             p.PayeeNumber = id;
-            QCOMPARE(p.GetMyName(), QString());
-            QCOMPARE(p.GetMyDefaultPhone(), QString());
-            QCOMPARE(p.GetMyFormattedAddress(), QString());
+            QCOMPARE(p.name(), QString());
+            QCOMPARE(p.defaultPhone(), QString());
+            QCOMPARE(p.formattedAddress(), QString());
         }
     }
 
@@ -905,38 +905,38 @@ private slots:
         QCOMPARE(t.AccountFrom(), bank);
         QCOMPARE(t.AccountTo(), exp);
         QCOMPARE(t.TransactionAttachedTo(), 0);
-        QCOMPARE(t.GetMemo(), QStringLiteral("June rent"));
-        QVERIFY(t.IsAttachedToAccount(bank));
-        QVERIFY(t.IsAttachedToAccount(exp));
-        QVERIFY(!t.IsAttachedToAccount(third));
+        QCOMPARE(t.memo(), QStringLiteral("June rent"));
+        QVERIFY(t.isAttachedToAccount(bank));
+        QVERIFY(t.isAttachedToAccount(exp));
+        QVERIFY(!t.isAttachedToAccount(third));
 
         bool counted = true;
         QString other;
-        QCOMPARE(t.ValueForAccount(bank, counted, other), -100.0);
+        QCOMPARE(t.valueForAccount(bank, counted, other), -100.0);
         QCOMPARE(other, QStringLiteral("Rent"));
         QVERIFY(counted);
-        QCOMPARE(t.ValueForAccount(exp, counted, other), -100.0); // to side, s = -1
+        QCOMPARE(t.valueForAccount(exp, counted, other), -100.0); // to side, s = -1
         QCOMPARE(other, QStringLiteral("Bank"));
         other = QStringLiteral("kept");
-        QCOMPARE(t.ValueForAccount(third, counted, other), 0.0);
+        QCOMPARE(t.valueForAccount(third, counted, other), 0.0);
         QVERIFY(!counted);
         QCOMPARE(other, QStringLiteral("kept"));
 
         // in another currency than the account's: converted before the sign
         const TransactionInfo e(addTx(bank, exp, 10, QStringLiteral("2026-01-02"), 2026, 0, QStringLiteral("CU-EUR")));
         counted = true;
-        QCOMPARE(e.ValueForAccount(bank, counted, other), -20.0);
+        QCOMPARE(e.valueForAccount(bank, counted, other), -20.0);
         // both sides: to side, and the account's own name
         const TransactionInfo both(addTx(bank, bank, 7, QStringLiteral("2026-01-03")));
-        QCOMPARE(both.ValueForAccount(bank, counted, other), 7.0);
+        QCOMPARE(both.valueForAccount(bank, counted, other), 7.0);
         QCOMPARE(other, QStringLiteral("Bank"));
 
         const TransactionInfo none(424242);
-        QVERIFY(!none.IsAttachedToAccount(bank));
-        QCOMPARE(none.GetMemo(), QString());
+        QVERIFY(!none.isAttachedToAccount(bank));
+        QCOMPARE(none.memo(), QString());
         QCOMPARE(none.TransactionAttachedTo(), 0);
         counted = true;
-        QCOMPARE(none.ValueForAccount(bank, counted, other), 0.0);
+        QCOMPARE(none.valueForAccount(bank, counted, other), 0.0);
         QVERIFY(!counted);
     }
 
@@ -950,30 +950,30 @@ private slots:
         addTx(a, bank, 30, QStringLiteral("2026-01-01"), 2026, first);
         bool counted = true;
         QString other;
-        QCOMPARE(TransactionInfo(first).ValueForAccount(bank, counted, other), 100.0);
+        QCOMPARE(TransactionInfo(first).valueForAccount(bank, counted, other), 100.0);
         QCOMPARE(other, QStringLiteral("- split -"));
         QVERIFY(counted);
         // from the From side only: the first line's own value and the To account's name
-        QCOMPARE(TransactionInfo(first).ValueForAccount(a, counted, other), 50.0); // income, from side
+        QCOMPARE(TransactionInfo(first).valueForAccount(a, counted, other), 50.0); // income, from side
         QCOMPARE(other, QStringLiteral("Bank"));
         // an attached line counted through its first line
-        QCOMPARE(TransactionInfo(l2).ValueForAccount(bank, counted, other), 0.0);
+        QCOMPARE(TransactionInfo(l2).valueForAccount(bank, counted, other), 0.0);
         QVERIFY(!counted);
         QCOMPARE(other, QStringLiteral("- split -"));
         // its own From account, which the first line does not touch: its plain value
         counted = true;
-        QCOMPARE(TransactionInfo(l2).ValueForAccount(b, counted, other), 20.0);
+        QCOMPARE(TransactionInfo(l2).valueForAccount(b, counted, other), 20.0);
         QCOMPARE(other, QStringLiteral("- split -"));
         QVERIFY(counted);
         // a first line whose attached lines are gone: its plain value
         const qint64 lonely = addTx(a, bank, 9, QStringLiteral("2026-01-02"), 2026, -2);
-        QCOMPARE(TransactionInfo(lonely).ValueForAccount(bank, counted, other), 9.0);
+        QCOMPARE(TransactionInfo(lonely).valueForAccount(bank, counted, other), 9.0);
         QCOMPARE(other, QStringLiteral("Sales"));
         // an expense account on the To side of every line reads the whole transaction one way
         const qint64 exp = addAccount(QStringLiteral("Supplies"), 4);
         const qint64 p = addTx(bank, exp, 5, QStringLiteral("2026-01-03"), 2026, -2);
         addTx(a, exp, 6, QStringLiteral("2026-01-03"), 2026, p);
-        QCOMPARE(TransactionInfo(p).ValueForAccount(exp, counted, other), -11.0);
+        QCOMPARE(TransactionInfo(p).valueForAccount(exp, counted, other), -11.0);
     }
 };
 

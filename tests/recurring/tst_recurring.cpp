@@ -58,10 +58,10 @@ private:
 
     static MainWindow* mainWindow()
     {
-        Preferences::MainWinLocation = QString();
-        Preferences::AutoCheckForUpdates = false;
+        Preferences::mainWindowGeometry = QString();
+        Preferences::checkForUpdatesAutomatically = false;
         MainWindow* w = MainWindow::instance();
-        w->IRFLoadAccounts();
+        w->reloadAccountList();
         return w;
     }
     static void closeAll()
@@ -102,7 +102,7 @@ private:
     static RecurringItemWindow* openEditor(qint64 id, bool open = true)
     {
         if (open)
-            Globals::EditRecurringTransaction(QVariant(qlonglong(id)));
+            Globals::editRecurringTransaction(QVariant(qlonglong(id)));
         RecurringItemWindow* found = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* e = qobject_cast<RecurringItemWindow*>(w); e && e->isVisible() && e->itemID == id)
@@ -131,9 +131,9 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ValueText::resetDateFieldOrder();
         ValueText::resetLastRecurCheck();
-        CurrencyRates::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
-        App().HASOPENEDMAINWIN = true;
+        CurrencyRates::setCurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+        App().hasOpenedMainWindow = true;
         m_bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
         m_rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
         m_sales = Fixture::addAccount(QStringLiteral("Sales"), 3);
@@ -144,7 +144,7 @@ private slots:
     void cleanup()
     {
         closeAll();
-        Globals::WaitForBalanceThreads();
+        Globals::waitForBalanceWorkers();
         TestEnv::closeCompany();
     }
 
@@ -154,10 +154,10 @@ private slots:
     {
         const qint64 item = addItem(at(2026, 3, 10), 1, 1, 12.3456, m_ann); // due 4/10, 5/10, 6/10
         MainWindow* main = mainWindow();
-        main->IRFLoadRecurringItems();
-        QCOMPARE(main->CachedRecurringCount(), qint64(3));
-        QVERIFY(main->PBReviewPendingRecur->isEnabled());
-        main->PBReviewPendingRecur->click();
+        main->reloadRecurringItems();
+        QCOMPARE(main->cachedRecurringCount(), qint64(3));
+        QVERIFY(main->reviewRecurringButton->isEnabled());
+        main->reviewRecurringButton->click();
 
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(list->Cell(2, 0), dateText(2026, 6, 12));
 
         // A second showing scan adds nothing, also for the occurrence whose date was edited.
-        main->PBReviewPendingRecur_Action();
+        main->reviewDueRecurringItems();
         QCOMPARE(list->ListCount(), 3);
         QCOMPARE(RecurringReminderWindow::existing(), w);
 
@@ -200,8 +200,8 @@ private slots:
                                 {at(2026, 6, 12), m_bank, m_rent, m_ann}),
                  1);
         QCOMPARE(lastRecurOf(item), at(2026, 6, 12));
-        QCOMPARE(main->CachedRecurringCount(), qint64(0));
-        QVERIFY(!main->PBReviewPendingRecur->isEnabled());
+        QCOMPARE(main->cachedRecurringCount(), qint64(0));
+        QVERIFY(!main->reviewRecurringButton->isEnabled());
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
@@ -216,7 +216,7 @@ private slots:
         QFETCH(bool, escape);
         addItem(at(2026, 6, 13), 2, 1, 5);
         mainWindow();
-        ValueText::CheckForRecurred(true, true);
+        ValueText::scanDueOccurrences(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
         QCOMPARE(w->occurrenceList()->ListCount(), 2);
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(snapshot(), before);
         // postponed occurrences come back in a new, empty window
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ValueText::CheckForRecurred(true, true);
+        ValueText::scanDueOccurrences(true, true);
         QVERIFY(RecurringReminderWindow::existing() && RecurringReminderWindow::existing() != guard.data());
         QCOMPARE(RecurringReminderWindow::existing()->occurrenceList()->ListCount(), 2);
     }
@@ -249,7 +249,7 @@ private slots:
         QFETCH(QString, trigger);
         const qint64 item = addItem(at(2026, 6, 12), 2, 1, 7);
         MainWindow* main = mainWindow();
-        ValueText::CheckForRecurred(true, true);
+        ValueText::scanDueOccurrences(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
         editCell(w->occurrenceList(), 0, RecurringReminderWindow::ColAmount, QStringLiteral("99"));
@@ -285,7 +285,7 @@ private slots:
         QFETCH(QString, typed);
         addItem(at(2026, 6, 12), 2, 1, 7);
         mainWindow();
-        ValueText::CheckForRecurred(true, true);
+        ValueText::scanDueOccurrences(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
         AlternatingListBox* list = w->occurrenceList();
@@ -306,7 +306,7 @@ private slots:
         const qint64 kept = addItem(at(2026, 6, 13), 2, 1, 5);
         const qint64 gone = addItem(at(2026, 6, 14), 2, 1, 8);
         mainWindow();
-        ValueText::CheckForRecurred(true, true);
+        ValueText::scanDueOccurrences(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
         QCOMPARE(w->occurrenceList()->ListCount(), 3);
@@ -325,7 +325,7 @@ private slots:
     {
         const qint64 item = addItem(at(2026, 6, 12), 2, 1, 5); // due 13, 14, 15
         mainWindow();
-        ValueText::CheckForRecurred(true, true);
+        ValueText::scanDueOccurrences(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
         AlternatingListBox* list = w->occurrenceList();
@@ -347,8 +347,8 @@ private slots:
         };
         for (const Case& c : {Case{QVariant(), 1}, Case{qint64(2), 2}, Case{qint64(600), -1}}) {
             if (c.stored.isValid())
-                QVERIFY(Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), c.stored));
-            ValueText::CheckForRecurred(true, true);
+                QVERIFY(Globals::saveCompanySetting(QStringLiteral("RecurRemindTime"), c.stored));
+            ValueText::scanDueOccurrences(true, true);
             RecurringReminderWindow* w = shownReminder();
             QVERIFY(w);
             QCOMPARE(w->remindPopup()->ListIndex(), c.row);
@@ -359,7 +359,7 @@ private slots:
             w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        ValueText::CheckForRecurred(true, true);
+        ValueText::scanDueOccurrences(true, true);
         RecurringReminderWindow* w = shownReminder();
         w->remindPopup()->SetListIndex(0);
         QCOMPARE(Fixture::companySetting(QStringLiteral("RecurRemindTime"), "SettingNumberValue").toLongLong(),
@@ -371,15 +371,15 @@ private slots:
     {
         TestEnv::clock().set(at(2026, 6, 15, 23, 50));
         addItem(at(2026, 6, 15), 2, 1, 5);
-        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("RecurRemindTime"), qint64(2)));
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("RecurRemindTime"), qint64(2)));
         MainWindow* main = mainWindow();
-        main->IRFLoadRecurringItems(); // a counting scan: restarts the interval
-        QCOMPARE(main->CachedRecurringCount(), qint64(0));
+        main->reloadRecurringItems(); // a counting scan: restarts the interval
+        QCOMPARE(main->cachedRecurringCount(), qint64(0));
         TestEnv::clock().set(at(2026, 6, 16, 0, 5));
-        main->TMrecurringtrans_Action(); // 15 minutes: too soon
+        main->onRecurringTimeout(); // 15 minutes: too soon
         QVERIFY(!RecurringReminderWindow::existing());
         TestEnv::clock().set(at(2026, 6, 16, 0, 20));
-        main->TMrecurringtrans_Action();
+        main->onRecurringTimeout();
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->occurrenceList()->ListCount(), 1);
@@ -390,7 +390,7 @@ private slots:
     {
         addItem(at(2026, 6, 14), 2, 1, 5);
         mainWindow();
-        ValueText::CheckForRecurred(true, true);
+        ValueText::scanDueOccurrences(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Recurred Items"));
@@ -420,7 +420,7 @@ private slots:
     {
         TestEnv::clock().set(at(2026, 1, 28, 9, 0));
         MainWindow* main = mainWindow();
-        main->BTNRecurAdd->click();
+        main->recurringAddButton->click();
         RecurringItemWindow* w = openEditor(-1, false);
         QVERIFY(w);
         QCOMPARE(w->parentWidget(), main);
@@ -456,7 +456,7 @@ private slots:
     void editorFilledByKeys()
     {
         MainWindow* main = mainWindow();
-        main->BTNRecurAdd->click();
+        main->recurringAddButton->click();
         RecurringItemWindow* w = openEditor(-1, false);
         QVERIFY(w);
         auto type = [](const QString& text) { QTest::keyClicks(TestEnv::focused(), text); };
@@ -504,7 +504,7 @@ private slots:
     {
         const qint64 id = addItem(at(2026, 6, 1), 1, 1, 5);
         TestEnv::prompter().answers = {QString()}; // closed without a button
-        QVERIFY(!Globals::TryDeleteRecurringTransaction(id));
+        QVERIFY(!Globals::askDeleteRecurringItem(id));
         const Prompter::Request& asked = TestEnv::prompter().asked.last();
         QCOMPARE(asked.buttons, (QStringList{QStringLiteral("Delete"), QStringLiteral("Cancel")}));
         QCOMPARE(asked.defaultIndex, 1);
@@ -552,8 +552,8 @@ private slots:
         } else {
             QCOMPARE(TestEnv::prompter().asked.size(), 1);
             QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("This item will first fall due on ")));
-            const QDateTime first = ValueText::StepRecurDate(
-                stored.isValid() ? stored : ValueText::StepRecurDate(at(2025, 3, 31), 1, -1), unit, 1);
+            const QDateTime first = ValueText::steppedRecurDate(
+                stored.isValid() ? stored : ValueText::steppedRecurDate(at(2025, 3, 31), 1, -1), unit, 1);
             QVERIFY(TestEnv::prompter().lastMessage().contains(ValueText::formatDate(first)));
         }
         if (!stored.isValid()) {
@@ -573,7 +573,7 @@ private slots:
         QDateTime entered;
         QVERIFY(ValueText::parseDate(date, entered, false));
         if (answer.isEmpty())
-            QCOMPARE(ValueText::StepRecurDate(stored, unit, count.trimmed().toLongLong()), entered);
+            QCOMPARE(ValueText::steppedRecurDate(stored, unit, count.trimmed().toLongLong()), entered);
     }
 
     // Each check ends in its message, nothing stored, the window open.
@@ -648,8 +648,8 @@ private slots:
 
     void editorRoundTrip()
     {
-        CurrencyRates::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "1.1", "", "", ""}});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-2"));
+        CurrencyRates::setCurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "1.1", "", "", ""}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-2"));
         const qint64 id = Fixture::insert("RecurringTransactions", {{"AccountFrom", m_card},
                                                                     {"AccountTo", m_rent},
                                                                     {"Payee", m_bob},
@@ -660,7 +660,7 @@ private slots:
                                                                     {"Memo", QStringLiteral("weekly-ish")},
                                                                     {"PaymentMethod", QStringLiteral("Cash")}});
         MainWindow* main = mainWindow();
-        main->BTNRecurAdd->click(); // a second, new editor beside it
+        main->recurringAddButton->click(); // a second, new editor beside it
         RecurringItemWindow* w = openEditor(id);
         QVERIFY(w);
         QCOMPARE(w->fromAccountCombo()->currentText(), QStringLiteral("Visa"));
@@ -682,8 +682,8 @@ private slots:
                                 {m_card, m_rent, m_bob}),
                  1);
         QCOMPARE(lastRecurOf(id), at(2026, 6, 14));
-        QCOMPARE(main->LBRecurringItems->ListCount(), 1); // the pane followed
-        QCOMPARE(main->LBRecurringItems->Cell(0, 3), QStringLiteral("3 Days"));
+        QCOMPARE(main->recurringList->ListCount(), 1); // the pane followed
+        QCOMPARE(main->recurringList->Cell(0, 3), QStringLiteral("3 Days"));
     }
 
     void editorLoadCaptions_data()
@@ -816,7 +816,7 @@ private slots:
             QPointer<RecurringItemWindow> w = openEditor(id);
             QVERIFY(w);
             w->memoField()->setText(QStringLiteral("changed"));
-            main->LBRecurringItems->DeleteAllRows();
+            main->recurringList->DeleteAllRows();
             if (escape) {
                 w->memoField()->setFocus();
                 QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
@@ -825,7 +825,7 @@ private slots:
             }
             QVERIFY(!w || !w->isVisible());
             QCOMPARE(snapshot(), before);
-            QCOMPARE(main->LBRecurringItems->ListCount(), 0); // not refilled
+            QCOMPARE(main->recurringList->ListCount(), 0); // not refilled
         }
     }
 };

@@ -56,7 +56,7 @@ class TestRegister : public QObject {
                         qint64 payee = 0, qint64 check = 0)
     {
         return Fixture::addTransaction(from, to, amount, date,
-                                       {{"FiscalYear", FiscalYearSplit::GetFiscalYearForDate(date)},
+                                       {{"FiscalYear", FiscalYearSplit::fiscalYearForDate(date)},
                                         {"TransactionAttachedTo", attachedTo},
                                         {"Payee", payee},
                                         {"CheckNumber", check},
@@ -72,17 +72,17 @@ class TestRegister : public QObject {
     void load(qint64 account, bool editBlank = false)
     {
         QSignalSpy balances(list.get(), &RegisterView::balancesShown);
-        list->SetupForAccount(account);
-        list->LoadAccount(account, true, editBlank);
+        list->setUpForAccount(account);
+        list->loadAccount(account, true, editBlank);
         QVERIFY(balances.wait(5000));
     }
-    int rowOf(qint64 id) const { return list->model()->FindRowByID(id); }
+    int rowOf(qint64 id) const { return list->model()->rowOfTransaction(id); }
     int blankRow() const { return rowOf(-1); }
 
     void openEdit(int row, int column)
     {
         list->SetListIndex(row);
-        list->EditRecord(list->RowID(row), row, column, false);
+        list->openCellEditor(list->transactionIDAt(row), row, column, false);
     }
 
 private slots:
@@ -97,10 +97,10 @@ private slots:
     {
         TestEnv::openNewCompany();
         CurrencyRates::reset();
-        Preferences::ResetToDefaults();
-        Preferences::ConfirmSavingChanges = false;
-        Preferences::DisplayOrder = 0;
-        FiscalYearSplit::CurrentSelectedFiscalYear = 0;
+        Preferences::resetToDefaults();
+        Preferences::confirmSavingChanges = false;
+        Preferences::registerSortOrder = 0;
+        FiscalYearSplit::selectedFiscalYear = 0;
         TestEnv::prompter().reset();
         list = std::make_unique<RegisterView>();
         list->resize(900, 500);
@@ -110,7 +110,7 @@ private slots:
     void cleanup()
     {
         list.reset();
-        Globals::WaitForBalanceThreads();
+        Globals::waitForBalanceWorkers();
         TestEnv::closeCompany();
     }
 
@@ -330,9 +330,9 @@ private slots:
         QFETCH(int, otherType);
         QFETCH(bool, outgoing);
         QFETCH(QString, expected);
-        Preferences::ColorMode = mode;
-        Preferences::AccountColors = QVector<QColor>(10, QColor(1, 2, 3));
-        Preferences::AccountColors[otherType] = QColor(10, 20, 30);
+        Preferences::registerColorMode = mode;
+        Preferences::accountColors = QVector<QColor>(10, QColor(1, 2, 3));
+        Preferences::accountColors[otherType] = QColor(10, 20, 30);
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 other = addAccount(QStringLiteral("Other"), otherType);
         const qint64 id = outgoing ? addTx(bank, other, 5, day(2024, 1, 2)) : addTx(other, bank, 5, day(2024, 1, 2));
@@ -342,7 +342,7 @@ private slots:
         if (expected == QLatin1String("account"))
             want = QColor(10, 20, 30);
         else if (expected != QLatin1String("black"))
-            want = Preferences::GetColor(expected);
+            want = Preferences::colorFor(expected);
         QCOMPARE(got, want);
     }
 
@@ -358,26 +358,26 @@ private slots:
         const qint64 d = addTx(inc, bank, 4, day(2025, 1, 1));
         load(bank);
         QCOMPARE(list->ListCount(), 5);
-        QCOMPARE(list->RowID(0), b);
-        QCOMPARE(list->RowID(1), a);
-        QCOMPARE(list->RowID(2), c);
-        QCOMPARE(list->RowID(3), d);
-        QCOMPARE(list->RowID(4), qint64(-1));
+        QCOMPARE(list->transactionIDAt(0), b);
+        QCOMPARE(list->transactionIDAt(1), a);
+        QCOMPARE(list->transactionIDAt(2), c);
+        QCOMPARE(list->transactionIDAt(3), d);
+        QCOMPARE(list->transactionIDAt(4), qint64(-1));
 
-        Preferences::DisplayOrder = 1;
+        Preferences::registerSortOrder = 1;
         load(bank);
-        QCOMPARE(list->RowID(0), qint64(-1));
-        QCOMPARE(list->RowID(1), d);
-        QCOMPARE(list->RowID(2), c);
-        QCOMPARE(list->RowID(3), a);
-        QCOMPARE(list->RowID(4), b);
+        QCOMPARE(list->transactionIDAt(0), qint64(-1));
+        QCOMPARE(list->transactionIDAt(1), d);
+        QCOMPARE(list->transactionIDAt(2), c);
+        QCOMPARE(list->transactionIDAt(3), a);
+        QCOMPARE(list->transactionIDAt(4), b);
         QCOMPARE(list->ListIndex(), 0);
 
-        FiscalYearSplit::CurrentSelectedFiscalYear = 2024;
+        FiscalYearSplit::selectedFiscalYear = 2024;
         load(bank);
         QCOMPARE(list->ListCount(), 3);
-        QCOMPARE(list->RowID(1), c);
-        QCOMPARE(list->RowID(2), a);
+        QCOMPARE(list->transactionIDAt(1), c);
+        QCOMPARE(list->transactionIDAt(2), a);
     }
 
     void splitRows()
@@ -422,16 +422,16 @@ private slots:
         // The one-row reload reads the same total.
         load(bank);
         list->model()->SetCell(rowOf(first), Amount7, QStringLiteral("x"));
-        list->LoadRecordBack(first, false);
+        list->reloadTransactionRow(first, false);
         QCOMPARE(list->Cell(rowOf(first), Amount7), money(60));
 
         // Rows of one line and rows of several lines take their places by date together.
         const qint64 plain = addTx(sales, bank, 1, day(2024, 2, 1).addSecs(3600));
         load(bank);
-        QCOMPARE(list->RowID(0), first);
-        QCOMPARE(list->RowID(1), plain);
-        QCOMPARE(list->RowID(2), first2);
-        QCOMPARE(list->RowID(3), lonely);
+        QCOMPARE(list->transactionIDAt(0), first);
+        QCOMPARE(list->transactionIDAt(1), plain);
+        QCOMPARE(list->transactionIDAt(2), first2);
+        QCOMPARE(list->transactionIDAt(3), lonely);
     }
 
     void currentDateLine_data()
@@ -446,7 +446,7 @@ private slots:
     {
         QFETCH(int, order);
         QFETCH(int, expectedIndex);
-        Preferences::DisplayOrder = order;
+        Preferences::registerSortOrder = order;
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
         const QDate today = TestEnv::clock().today();
@@ -455,7 +455,7 @@ private slots:
         addTx(inc, bank, 1, QDateTime(today.addDays(1), QTime(0, 0)));
         addTx(inc, bank, 1, QDateTime(today.addDays(7), QTime(0, 0)));
         load(bank);
-        QCOMPARE(list->AddedFuturesLine, qint64(expectedIndex));
+        QCOMPARE(list->currentDateLineRow, qint64(expectedIndex));
     }
 
     void supersededLoad()
@@ -469,15 +469,15 @@ private slots:
         Db::conn().exec("COMMIT");
         const qint64 onlyB = addTx(inc, b, 2, day(2024, 1, 1));
         QSignalSpy done(list.get(), &RegisterView::balancesShown);
-        list->SetupForAccount(a);
-        list->LoadAccount(a, true, false);
-        list->SetupForAccount(b);
-        list->LoadAccount(b, true, false);
+        list->setUpForAccount(a);
+        list->loadAccount(a, true, false);
+        list->setUpForAccount(b);
+        list->loadAccount(b, true, false);
         QVERIFY(done.wait(5000));
         QTest::qWait(100);
         QCOMPARE(done.count(), 1);
         QCOMPARE(list->ListCount(), 2);
-        QCOMPARE(list->RowID(0), onlyB);
+        QCOMPARE(list->transactionIDAt(0), onlyB);
         QCOMPARE(list->Cell(0, Balance), money(2));
     }
 
@@ -486,8 +486,8 @@ private slots:
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         Db::conn().exec("ALTER TABLE Transactions RENAME TO Gone");
         QSignalSpy rows(list.get(), &RegisterView::rowsLoaded);
-        list->SetupForAccount(bank);
-        list->LoadAccount(bank, true, false);
+        list->setUpForAccount(bank);
+        list->loadAccount(bank, true, false);
         QVERIFY(rows.wait(5000));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QCOMPARE(list->ListCount(), 1); // the blank entry row
@@ -505,7 +505,7 @@ private slots:
         for (int i = 0; i < rows; ++i)
             addTx(inc, bank, 1, day(2024, 1, 1).addSecs(i));
         Db::conn().exec("COMMIT");
-        list->SetupForAccount(bank);
+        list->setUpForAccount(bank);
 
         // The progress handler tells when the loader's thread is inside its read.
         static std::atomic<bool> loaderReading;
@@ -529,7 +529,7 @@ private slots:
                 nullptr);
             QSignalSpy started(list.get(), &RegisterView::loadStarted);
             QSignalSpy shown(list.get(), &RegisterView::balancesShown);
-            list->LoadAccount(bank, true, false);
+            list->loadAccount(bank, true, false);
             QElapsedTimer wait;
             wait.start();
             while (!loaderReading && wait.elapsed() < 5000)
@@ -545,7 +545,7 @@ private slots:
         QVERIFY(!list->IsLoading());
         // Rows built batch by batch still come in display order.
         for (int r = 1; r < rows; ++r)
-            QVERIFY(list->RowID(r - 1) < list->RowID(r));
+            QVERIFY(list->transactionIDAt(r - 1) < list->transactionIDAt(r));
     }
 
     // An account without a start date (as imported accounts come) counts every dated row in its
@@ -560,7 +560,7 @@ private slots:
     void noStartDateCountsEveryRow()
     {
         QFETCH(int, order);
-        Preferences::DisplayOrder = order;
+        Preferences::registerSortOrder = order;
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
         Db::conn().exec("UPDATE Accounts SET StartDate = NULL, StartingBalance = 10");
@@ -579,14 +579,14 @@ private slots:
         check();
         for (int i = 0; i < list->ListCount(); ++i)
             list->model()->SetCell(i, Balance, QString());
-        list->PutInBalances();
+        list->recalculateBalances();
         check();
         const int threshold = RegisterView::threadedBalanceThreshold;
         RegisterView::threadedBalanceThreshold = 0;
         for (int i = 0; i < list->ListCount(); ++i)
             list->model()->SetCell(i, Balance, QString());
         QSignalSpy shown(list.get(), &RegisterView::balancesShown);
-        list->PutInBalances();
+        list->recalculateBalances();
         RegisterView::threadedBalanceThreshold = threshold;
         QVERIFY(shown.wait(5000));
         check();
@@ -610,8 +610,8 @@ private slots:
         QSignalSpy balancesIn(list.get(), &RegisterView::balancesShown);
         QElapsedTimer clock;
         clock.start();
-        list->SetupForAccount(bank);
-        list->LoadAccount(bank, true, false);
+        list->setUpForAccount(bank);
+        list->loadAccount(bank, true, false);
         const bool arrived = balancesIn.wait(5000);
         const qint64 ms = clock.elapsed();
         RegisterLoadTimer::periodMs = loadInterval;
@@ -639,7 +639,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, order);
         QFETCH(QStringList, expected);
-        Preferences::DisplayOrder = order;
+        Preferences::registerSortOrder = order;
         const qint64 acct = addAccount(QStringLiteral("Acct"), type, QDate(2024, 1, 1), 1000);
         const qint64 other = addAccount(QStringLiteral("Other"), 7);
         const qint64 early = addTx(other, acct, 500, day(2023, 12, 31)); // before the start date
@@ -663,7 +663,7 @@ private slots:
         // The immediate path gives the same figures.
         for (int i = 0; i < list->ListCount(); ++i)
             list->model()->SetCell(i, Balance, QString());
-        list->PutInBalances();
+        list->recalculateBalances();
         check();
         // And so does the worker path taken on large registers.
         const int threshold = RegisterView::threadedBalanceThreshold;
@@ -673,7 +673,7 @@ private slots:
         for (int i = 0; i < list->ListCount(); ++i)
             list->model()->SetCell(i, Balance, QString());
         QSignalSpy shown(list.get(), &RegisterView::balancesShown);
-        list->PutInBalances();
+        list->recalculateBalances();
         RegisterView::threadedBalanceThreshold = threshold;
         RegisterView::balanceSliceRows = slice;
         QVERIFY(shown.wait(5000));
@@ -684,11 +684,11 @@ private slots:
     // figure converted into the account's currency, on both paths.
     void convertedBalances()
     {
-        CurrencyRates::setcurrencies(
+        CurrencyRates::setCurrencies(
             {{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), ValueText::storedNumberText(1)},
              {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"), ValueText::storedNumberText(2)}});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
-        CurrencyRates::setenablecurrencies(true);
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setCurrenciesEnabled(true);
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
         const qint64 id = addTx(inc, bank, 10, day(2024, 1, 1));
@@ -700,7 +700,7 @@ private slots:
         QCOMPARE(list->Cell(r, Currency), QStringLiteral("EUR"));
         QCOMPARE(list->Cell(r, Balance), money(20));
         list->model()->SetCell(r, Balance, QString());
-        list->PutInBalances();
+        list->recalculateBalances();
         QCOMPARE(list->Cell(r, Balance), money(20));
         CurrencyRates::reset();
     }
@@ -728,12 +728,12 @@ private slots:
         QTest::keyClick(list->MyEditingField, Qt::Key_Backtab);
         QCOMPARE(list->CurrentEditColumn, qint64(Amount5));
         // Typing in the deposit column empties the payment column.
-        list->EditRecord(-1, blank, Amount7, false);
+        list->openCellEditor(-1, blank, Amount7, false);
         QTest::keyClicks(list->MyEditingField, QStringLiteral("3"));
         QCOMPARE(list->Cell(blank, Amount5), QString());
         QCOMPARE(list->Cell(blank, Amount7), money(3));
         // The account through the combo editor, then Enter stores the row.
-        list->EditRecord(-1, blank, Account, false);
+        list->openCellEditor(-1, blank, Account, false);
         QVERIFY(list->MYComboField->isVisible());
         QTest::keyClicks(list->MYComboField->lineEdit(), QStringLiteral("Re"));
         QCOMPARE(list->CellTag(blank, Account).toLongLong(), rent);
@@ -750,7 +750,7 @@ private slots:
         // After storing a new row the register is loaded again with the date of the new blank
         // entry row open.
         QVERIFY(list->IsEditing);
-        QCOMPARE(list->CurrentlyEditingRecord, qint64(-1));
+        QCOMPARE(list->editedTransactionID, qint64(-1));
         QCOMPARE(list->CurrentEditColumn, qint64(Date));
     }
 
@@ -790,19 +790,19 @@ private slots:
         RegisterView* reg = list.get();
         if (accountWindow) {
             list->hide();
-            Globals::ViewAccountInNewWindow(bank);
+            Globals::openAccountInNewWindow(bank);
             AccountRegisterWindow* win = AccountRegisterWindow::find(bank);
             QVERIFY(win);
             reg = win->ListTransactions;
             QTRY_VERIFY(!reg->IsLoading());
-            QTRY_VERIFY(reg->model()->FindRowByID(-1) >= 0);
+            QTRY_VERIFY(reg->model()->rowOfTransaction(-1) >= 0);
         } else {
             load(bank);
         }
         QWidget* window = reg->window();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        const int blank = reg->model()->FindRowByID(-1);
+        const int blank = reg->model()->rowOfTransaction(-1);
         clickCell(reg, blank, Date);
         QCOMPARE(QApplication::focusWidget(), reg->MyEditingField);
         typeText(QStringLiteral("3/4/2024"));
@@ -973,7 +973,7 @@ private slots:
         load(bank);
         list->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(list.get()));
-        Preferences::ConfirmSavingChanges = true;
+        Preferences::confirmSavingChanges = true;
         int added = 0;
         registerServices().quickAddPerson = [&](const QString& name, QWidget*) {
             ++added;
@@ -1006,13 +1006,13 @@ private slots:
             addTx(inc, bank, 1, day(2020, 1, 1).addSecs(i * 600));
         Db::conn().exec("COMMIT");
         QSignalSpy loaded(list.get(), &RegisterView::rowsLoaded);
-        list->SetupForAccount(bank);
-        list->LoadAccount(bank, true, true);
+        list->setUpForAccount(bank);
+        list->loadAccount(bank, true, true);
         QVERIFY(loaded.wait(20000));
         // Read in several batches of IDs, every row comes exactly once, in date order.
         QCOMPARE(list->ListCount(), 20001);
         for (int r = 1; r + 1 < list->ListCount(); r += 997)
-            QVERIFY(list->RowID(r - 1) < list->RowID(r));
+            QVERIFY(list->transactionIDAt(r - 1) < list->transactionIDAt(r));
         const int blank = blankRow();
         QCOMPARE(blank, list->ListCount() - 1);
         const QRect entry = list->visualRect(list->model()->index(blank, Date));
@@ -1051,7 +1051,7 @@ private slots:
         QFETCH(int, setting);
         QFETCH(bool, textDownMoves);
         QFETCH(bool, comboDownMoves);
-        Preferences::ArrowKeyFunction = setting;
+        Preferences::arrowKeyMode = setting;
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
         addTx(inc, bank, 1, day(2024, 1, 1));
@@ -1191,7 +1191,7 @@ private slots:
             return addAccount(name, 5); // a receivable: the bank cannot pay it here
         };
         // The confirmation comes first: nothing is created for a row the user does not save.
-        Preferences::ConfirmSavingChanges = true;
+        Preferences::confirmSavingChanges = true;
         p.answers = {QStringLiteral("Cancel")};
         QVERIFY(!list->saveRow(true, true));
         QVERIFY(askedName.isEmpty());
@@ -1205,7 +1205,7 @@ private slots:
 
         // The confirmation: Cancel keeps everything, Don't Save puts the row back.
         list->takeEditorText(QStringLiteral("Rent"), rent);
-        Preferences::ConfirmSavingChanges = true;
+        Preferences::confirmSavingChanges = true;
         p.answers = {QStringLiteral("Cancel")};
         QVERIFY(!list->saveRow(true, true));
         QCOMPARE(p.lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
@@ -1278,7 +1278,7 @@ private slots:
         QVERIFY(!list->moveEdit(QStringLiteral("down")));
         QCOMPARE(stored("DateCreated", id), storedDate);
         // A date that reads is stored.
-        list->EditRecord(id, rowOf(id), Date, false);
+        list->openCellEditor(id, rowOf(id), Date, false);
         QTest::keyClicks(list->MyEditingField, QStringLiteral("3/1/2024"));
         QTest::keyClick(list->MyEditingField, Qt::Key_Return);
         QCOMPARE(Db::parseStoredDate(stored("DateCreated", id).toString()).date(), QDate(2024, 3, 1));
@@ -1302,7 +1302,7 @@ private slots:
         QCOMPARE(list->Cell(r, Amount5), money(99));
         QCOMPARE(stored("Amount", id).toDouble(), 10.0);
         // The reconciled mark fails the same way and goes back.
-        list->InputCancelled(true);
+        list->cancelEdit(true);
         QVERIFY(!list->saveReconciled(id, true));
     }
 
@@ -1379,12 +1379,12 @@ private slots:
         ScriptedPrompter& p = TestEnv::prompter();
         // Nothing happens for the blank entry row.
         list->SetListIndex(blankRow());
-        list->TellDeleteTransaction();
-        list->DoDuplicate();
+        list->deleteSelectedRow();
+        list->duplicateSelectedRow();
         QVERIFY(p.asked.isEmpty());
         list->SetListIndex(rowOf(id));
         p.answers = {QStringLiteral("Duplicate")};
-        list->DoDuplicate();
+        list->duplicateSelectedRow();
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 2);
         list->SetListIndex(rowOf(id));
         p.answers = {QStringLiteral("Delete")};
@@ -1467,9 +1467,9 @@ private slots:
         const int r = rowOf(id);
         openEdit(r, Account);
         list->takeEditorText(QStringLiteral("Food"), food);
-        list->EditRecord(id, r, Date, false); // another cell of the same row
+        list->openCellEditor(id, r, Date, false); // another cell of the same row
         list->takeEditorText(ValueText::formatDate(QDate(2025, 3, 1)), -1);
-        list->EditRecord(id, r, Payee, false);
+        list->openCellEditor(id, r, Payee, false);
         QCOMPARE(list->previousOtherAccount, rent);
         QCOMPARE(list->previousFiscalYear, qint64(2024));
         QVERIFY(list->saveRow(false, true));
@@ -1489,9 +1489,9 @@ private slots:
         addTx(bank, rent, 10, day(2024, 1, 1));
         Db::conn().exec("UPDATE Accounts SET CurrentBalance = -396272.24");
         load(bank);
-        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), -10.0);
-        QVERIFY(Globals::AccountBalanceUpdatedID().contains(bank)); // the sidebar repaints it
+        QVERIFY(Globals::pendingBalanceUpdates().contains(bank)); // the sidebar repaints it
     }
 
     // The computation waits for the rows of the load; a load replaced before that, or cut
@@ -1504,13 +1504,13 @@ private slots:
         addTx(bank, rent, 10, day(2024, 1, 1));
         addTx(cash, rent, 7, day(2024, 1, 1));
         Db::conn().exec("UPDATE Accounts SET CurrentBalance = 999");
-        list->SetupForAccount(bank);
-        list->LoadAccount(bank, true, false);
-        list->SetupForAccount(rent);
+        list->setUpForAccount(bank);
+        list->loadAccount(bank, true, false);
+        list->setUpForAccount(rent);
         load(rent);
-        list->LoadAccount(cash, true, false);
-        list->StopWork();
-        QVERIFY(Globals::WaitForBalanceThreads(10000));
+        list->loadAccount(cash, true, false);
+        list->stopBackgroundWork();
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), -10.0);
         QCOMPARE(Fixture::accountColumn(rent, "CurrentBalance").toDouble(), 17.0);
         QCOMPARE(Fixture::accountColumn(cash, "CurrentBalance").toDouble(), -7.0);
@@ -1537,8 +1537,8 @@ private slots:
                 QCOMPARE(Fixture::accountColumn(touched, "CurrentBalance").toDouble(), 0.0);
             QCOMPARE(Fixture::accountColumn(bystander, "CurrentBalance").toDouble(), 999.0);
         }
-        QVERIFY(Globals::WaitForBalanceThreads(10000));
-        QCOMPARE(AccountInfo(bank).GetMyBalance({}, QString()), QStringLiteral("-10.00"));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        QCOMPARE(AccountInfo(bank).balanceText({}, QString()), QStringLiteral("-10.00"));
     }
 
     // ---- the account window --------------------------------------------------------------------------
@@ -1551,11 +1551,11 @@ private slots:
         for (int i = 0; i < 2000; ++i)
             addTx(inc, bank, 1, day(2024, 1, 1).addSecs(i * 60));
         Db::conn().exec("COMMIT");
-        Globals::ViewAccountInNewWindow(bank);
+        Globals::openAccountInNewWindow(bank);
         AccountRegisterWindow* win = AccountRegisterWindow::find(bank);
         QVERIFY(win);
         QCOMPARE(win->windowTitle(), QStringLiteral("Bank"));
-        Globals::ViewAccountInNewWindow(bank);
+        Globals::openAccountInNewWindow(bank);
         int windows = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
             windows += qobject_cast<AccountRegisterWindow*>(w) && w->isVisible() ? 1 : 0;
@@ -1582,7 +1582,7 @@ private slots:
         QList<qint64> presets;
         openers.openBlankTransaction = [&](qint64 preset) { presets.append(preset); };
         openers.sidebarSelectedTag = [&] { return QVariant(other); };
-        Globals::ViewAccountInNewWindow(bank);
+        Globals::openAccountInNewWindow(bank);
         QPointer<AccountRegisterWindow> win = AccountRegisterWindow::find(bank);
         QVERIFY(win);
         win->onNewMenuChosen(QStringLiteral("New Transaction"), QString());
@@ -1738,21 +1738,21 @@ private slots:
         Db::conn().exec("COMMIT");
 
         for (int order : {0, 1}) {
-            Preferences::DisplayOrder = order;
+            Preferences::registerSortOrder = order;
             for (qint64 year : {0, 2024}) {
-                FiscalYearSplit::CurrentSelectedFiscalYear = year;
+                FiscalYearSplit::selectedFiscalYear = year;
                 for (const auto& [account, type] : accounts) {
                     const QString where = QStringLiteral("account type %1, order %2, year %3").arg(type).arg(order).arg(year);
                     load(account);
                     const QList<ExpectedRow> expected = expectedRows(account, type, year, order, start);
                     QList<qint64> shownIDs, expectedIDs;
                     for (int i = 0; i < list->ListCount(); ++i)
-                        if (list->RowID(i) != -1)
-                            shownIDs.append(list->RowID(i));
+                        if (list->transactionIDAt(i) != -1)
+                            shownIDs.append(list->transactionIDAt(i));
                     for (const ExpectedRow& e : expected)
                         expectedIDs.append(e.id);
                     QVERIFY2(shownIDs == expectedIDs, qPrintable(where));
-                    double balance = year > 0 ? AccountInfo(account).GetStartingBalance(QString(), year) : 250;
+                    double balance = year > 0 ? AccountInfo(account).startingBalance(QString(), year) : 250;
                     QList<QString> balances;
                     const int n = int(expected.size());
                     for (int k = 0; k < n; ++k) {
@@ -1777,7 +1777,7 @@ private slots:
                     for (const ExpectedRow& e : expected) {
                         const int r = rowOf(e.id);
                         const RegisterRow before = list->model()->rowCells(r);
-                        list->LoadRecordBack(e.id, false);
+                        list->reloadTransactionRow(e.id, false);
                         const RegisterRow after = list->model()->rowCells(r);
                         for (int c = 0; c < Count; ++c) {
                             QVERIFY2(before.text[c] == after.text[c], qPrintable(QStringLiteral("reload, row %1, column %2").arg(e.id).arg(c)));
@@ -1797,7 +1797,7 @@ private slots:
         load(bank);
         list->registerAsView(false);
         Db::conn().exec("UPDATE Transactions SET Amount = 15");
-        Globals::BroadCastTransaction(id);
+        Globals::broadcastTransaction(id);
         QCOMPARE(list->Cell(rowOf(id), Amount5), money(15));
         QCOMPARE(list->Cell(rowOf(id), Balance), money(-15));
     }

@@ -114,8 +114,8 @@ void addManyRows(const Company& c, int count)
 QString pdfPrinter()
 {
     const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
-    App().GlobalPageSetup = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrinter& printer = *App().GlobalPageSetup;
+    App().printerPageSetup = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrinter& printer = *App().printerPageSetup;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     printer.setPageSize(QPageSize(QPageSize::Letter));
@@ -207,12 +207,12 @@ private slots:
     {
         TestEnv::openNewCompany();
         TestEnv::clock().set(QDateTime(QDate(2026, 1, 15), QTime(12, 0)));
-        CurrencyRates::LoadFromCompanySettings();
-        if (CurrencyRates::defaultcurrency().isEmpty())
-            CurrencyRates::setdefaultcurrency(CurrencyRates::BuiltInID);
-        CurrencyRates::findcurrencyspot(CurrencyRates::BuiltInID);
+        CurrencyRates::loadCurrenciesFromCompany();
+        if (CurrencyRates::defaultCurrency().isEmpty())
+            CurrencyRates::setDefaultCurrency(CurrencyRates::BuiltInID);
+        CurrencyRates::currencyIndex(CurrencyRates::BuiltInID);
         TestEnv::prompter().reset();
-        App().ISLOCKED = false;
+        App().isLocked = false;
     }
 
     void cleanup()
@@ -252,7 +252,7 @@ private slots:
         const Reports::Data d = Reports::load(o);
         QVERIFY(d.error.isEmpty());
         for (auto it = d.figures.cbegin(); it != d.figures.cend(); ++it) {
-            const QString expected = AccountInfo(it.key()).GetMyBalance(at(2025, 3, 31, 23, 59).addSecs(59), QString());
+            const QString expected = AccountInfo(it.key()).balanceText(at(2025, 3, 31, 23, 59).addSecs(59), QString());
             QCOMPARE(it->shown, number(expected));
         }
         Q_UNUSED(c);
@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(g.amountBeside(QStringLiteral("Net Cash from Operating Activities")), QStringLiteral("2,200.00"));
         QCOMPARE(g.amountBeside(QStringLiteral("Owner Equity")), QStringLiteral("5,000.00"));
         QCOMPARE(g.amountBeside(QStringLiteral("Cash at beginning of period")), QStringLiteral("1,000.00"));
-        const double cashAtEnd = Globals::GetCashTotalAtDate(QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59)));
+        const double cashAtEnd = Globals::cashTotalAtDate(QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59)));
         QCOMPARE(cashAtEnd, 8200.0);
         QCOMPARE(number(g.amountBeside(QStringLiteral("Cash at end of period"))), cashAtEnd);
 
@@ -285,7 +285,7 @@ private slots:
             const Reports::AccountRec* a = d.account(it.key());
             if (a->type <= 1)
                 continue;
-            QCOMPARE(it->shown, number(AccountInfo(it.key()).CalculateMyBalance(55, QDateTime(), o.startDate, o.stopDate,
+            QCOMPARE(it->shown, number(AccountInfo(it.key()).calculateBalance(55, QDateTime(), o.startDate, o.stopDate,
                                                                                 false, QString(), -1)));
         }
         Q_UNUSED(c);
@@ -296,12 +296,12 @@ private slots:
     void cashFlowsLeaveOutHistoricalFigures()
     {
         const Company c = makeCompany();
-        QVERIFY(Globals::SaveCompanySetting(QStringLiteral("HistoricalDataMode"), double(0)));
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("HistoricalDataMode"), double(0)));
         Fixture::addHistory(c.sales, 300, QStringLiteral("2025-2"));
         RecordingGraphics g;
         QVERIFY(!draw(quarter(Reports::CashFlows), g).stopped);
         QCOMPARE(g.amountBeside(QStringLiteral("Net Income")), QStringLiteral("1,100.00"));
-        const double cashAtEnd = Globals::GetCashTotalAtDate(QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59)));
+        const double cashAtEnd = Globals::cashTotalAtDate(QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59)));
         QCOMPARE(number(g.amountBeside(QStringLiteral("Cash at end of period"))), cashAtEnd);
         Fixture::exec("DELETE FROM HistoricalData");
     }
@@ -673,8 +673,8 @@ private slots:
         canvas.drawEachItem = true;
         canvas.fontAdjustment = fontAdjustment;
         const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
-        App().GlobalPageSetup = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        QPrinter& printer = *App().GlobalPageSetup;
+        App().printerPageSetup = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        QPrinter& printer = *App().printerPageSetup;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
@@ -774,9 +774,9 @@ private slots:
         ReportView canvas;
         canvas.reportType = Reports::AllIncome;
         const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
-        App().GlobalPageSetup = std::make_unique<QPrinter>();
-        App().GlobalPageSetup->setOutputFormat(QPrinter::PdfFormat);
-        App().GlobalPageSetup->setOutputFileName(pdf);
+        App().printerPageSetup = std::make_unique<QPrinter>();
+        App().printerPageSetup->setOutputFormat(QPrinter::PdfFormat);
+        App().printerPageSetup->setOutputFileName(pdf);
         QSignalSpy done(&canvas, &ReportView::printFinished);
         canvas.printReport();
         QVERIFY(done.wait(10000));
@@ -834,7 +834,7 @@ private slots:
         cf->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/reports-renders/cash-flows.png"));
 
         before = reportWindows();
-        Globals::OpenAccountReport(c.loan);
+        Globals::openAccountReport(c.loan);
         ReportWindow* one = newestReportWindow(before);
         QVERIFY(one);
         QCOMPARE(one->kindPopup()->currentIndex(), 12);
@@ -851,14 +851,14 @@ private slots:
         QCOMPARE(one->reportView()->fontAdjustment, qint64(3));
 
         // Locked: the item beeps and opens nothing.
-        App().ISLOCKED = true;
+        App().isLocked = true;
         const int beeps = TestEnv::beeper().count;
         const int windows = int(reportWindows().size());
-        Globals::OpenAccountReport(c.loan);
+        Globals::openAccountReport(c.loan);
         QVERIFY(AppCommands::run(QStringLiteral("ReportsGeneralLedger")));
         QCOMPARE(TestEnv::beeper().count, beeps + 2);
         QCOMPARE(int(reportWindows().size()), windows);
-        App().ISLOCKED = false;
+        App().isLocked = false;
     }
 
     // A key typed in a date field turns the preset to "Custom", also while the balance sheet
@@ -904,8 +904,8 @@ private slots:
             return QStringList{QString::fromUtf8(id), QString::fromUtf8(sym), QString::fromUtf8(tag),
                                ValueText::storedNumberText(rate), QString(), QString(), QString()};
         };
-        CurrencyRates::setcurrencies({row("CU-1111", "$", "USD", 1), row("CU-2222", "E", "EUR", 2)});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setCurrencies({row("CU-1111", "$", "USD", 1), row("CU-2222", "E", "EUR", 2)});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
         const qint64 euro = Fixture::addAccount(QStringLiteral("Euro Bank"), 0, {{QStringLiteral("Currency"), QStringLiteral("CU-2222")}});
         Fixture::addTransaction(c.equity, euro, 100, at(2025, 3, 1), {{QStringLiteral("Currency"), QStringLiteral("CU-2222")}});
 

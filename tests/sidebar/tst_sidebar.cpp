@@ -73,9 +73,9 @@ class TestSidebar : public QObject {
         for (int i = 0; i < count; ++i) {
             s.AddRow(QStringLiteral("Row %1").arg(i), i == 0);
             s.SetCellTag(s.lastIndex, 0, i == 0 ? QVariant(QStringLiteral("association")) : QVariant(qint64(100 + i)));
-            s.additionalrowinfo.append(QVariant(qint64(i == 0 ? 0 : 1)));
+            s.rowLevels.append(QVariant(qint64(i == 0 ? 0 : 1)));
             s.rowIconKinds.append(0);
-            s.CachedBalances.append(QString());
+            s.balanceTexts.append(QString());
         }
     }
     // A press and release at one spot.
@@ -115,8 +115,8 @@ private slots:
         Db::conn().exec("DELETE FROM People");
         Db::conn().exec("DELETE FROM Transactions");
         Db::conn().exec("DELETE FROM CompanySettings WHERE SettingName = 'CompanyName'");
-        std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).store(0);
-        Preferences::ShowAccountIcons = true;
+        std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).store(0);
+        Preferences::showAccountIcons = true;
     }
 
     // ---- rows and selection --------------------------------------------------------------
@@ -173,8 +173,8 @@ private slots:
         QCOMPARE(s.ListIndex(), 0);
         QCOMPARE(change.count(), 1);
         QCOMPARE(s.maxHeight(), before + 36);
-        QCOMPARE(s.additionalrowinfo.size(), 6);
-        QCOMPARE(s.additionalrowinfo.at(0).toLongLong(), -1);
+        QCOMPARE(s.rowLevels.size(), 6);
+        QCOMPARE(s.rowLevels.at(0).toLongLong(), -1);
         s.insertSpecialRow(QStringLiteral("rent2"), QStringLiteral("SEARCHROW"), true);
         QCOMPARE(s.ListCount(), 6);
         QCOMPARE(s.Cell(0, 0), QStringLiteral("Search \"rent2\""));
@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(s.ListCount(), 6);
         QCOMPARE(s.ListIndex(), 2);
         QCOMPARE(SidebarTag::toNumber(s.CellTag(2, 0)), 102);
-        QCOMPARE(s.additionalrowinfo.size(), 6);
+        QCOMPARE(s.rowLevels.size(), 6);
 
         // Inserting above the selection does not move the stored number.
         s.SetListIndex(4);
@@ -238,12 +238,12 @@ private slots:
 
         SidebarView s;
         s.ColumnCount = 1;
-        QVERIFY(s.FillAccounts(QString()));
+        QVERIFY(s.fillAccountRows(QString()));
         QStringList captions;
         QList<qint64> levels;
         for (qint64 i = 0; i < s.ListCount(); ++i) {
             captions << s.Cell(i, 0);
-            levels << s.additionalrowinfo.at(i).toLongLong();
+            levels << s.rowLevels.at(i).toLongLong();
         }
         // "%" and "_" in an association name are plain characters: A_B lists only its own.
         const QStringList expected = {"Company Overview", "Recurring Transactions", "People",
@@ -255,16 +255,16 @@ private slots:
         QCOMPARE(s.rowIconKinds.at(4), 0);
         QCOMPARE(SidebarTag::toText(s.CellTag(3, 0)), QStringLiteral("association"));
         QCOMPARE(SidebarTag::toNumber(s.CellTag(4, 0)), checking);
-        QCOMPARE(s.CachedBalances.size(), s.ListCount());
-        QCOMPARE(s.CachedBalances.at(4), QStringLiteral("-1,234.50"));
-        QCOMPARE(s.CachedBalances.at(8), QString()); // expense
+        QCOMPARE(s.balanceTexts.size(), s.ListCount());
+        QCOMPARE(s.balanceTexts.at(4), QStringLiteral("-1,234.50"));
+        QCOMPARE(s.balanceTexts.at(8), QString()); // expense
         QVERIFY(!s.accountIcon(s.ListCount() - 1).isNull());
         QVERIFY(s.accountIcon(s.ListCount()).isNull());
         QCOMPARE(s.ListIndex(), 0);
 
         // The type filter judges top-level accounts only; sub-accounts follow their parent.
         s.SetListIndex(8); // alpha (expense)
-        QVERIFY(s.FillAccounts(QStringLiteral("expense")));
+        QVERIFY(s.fillAccountRows(QStringLiteral("expense")));
         captions.clear();
         for (qint64 i = 0; i < s.ListCount(); ++i)
             captions << s.Cell(i, 0);
@@ -290,7 +290,7 @@ private slots:
         Fixture::exec("UPDATE Accounts SET Association = NULL WHERE Name = 'Loose'");
         SidebarView s;
         s.ColumnCount = 1;
-        QVERIFY(s.FillAccounts(QString()));
+        QVERIFY(s.fillAccountRows(QString()));
         QList<qint64> listed;
         int headers = 0;
         for (qint64 i = 0; i < s.ListCount(); ++i) {
@@ -303,7 +303,7 @@ private slots:
         std::sort(listed.begin(), listed.end());
         QCOMPARE(listed, accounts);
         QCOMPARE(headers, 4); // Büro, Home, the unnamed group and Accounts
-        QCOMPARE(qint64(s.CachedBalances.size()), s.ListCount());
+        QCOMPARE(qint64(s.balanceTexts.size()), s.ListCount());
     }
 
     // ---- painting ------------------------------------------------------------------------
@@ -352,7 +352,7 @@ private slots:
         SidebarView s;
         s.resize(288, 200);
         fillPlain(s, 12); // 10 + 30 + 11 * 24 = 304 > 200: a thumb
-        s.CachedBalances[2] = QStringLiteral("-5.00");
+        s.balanceTexts[2] = QStringLiteral("-5.00");
         s.SetListIndex(1);
         const QImage img = render(s);
         QCOMPARE(s.rowData[0].Y, 10);
@@ -373,15 +373,15 @@ private slots:
         bool red = false;
         for (int x = 200; x < 278 && !red; ++x)
             for (int y = 64; y < 88 && !red; ++y)
-                red = img.pixelColor(x, y) == Preferences::GetColor(QStringLiteral("negativebalance"));
+                red = img.pixelColor(x, y) == Preferences::colorFor(QStringLiteral("negativebalance"));
         QVERIFY(red);
         // Rows below the bottom are not reached.
         QCOMPARE(s.rowData[11].Y, 0);
         // A level-1 account's type icon stands at x 18; with icons off the place stays empty.
         QCOMPARE(img.pixelColor(22, 69), InterfacePictures::accountTypePicture(0, false).pixelColor(4, 4));
-        Preferences::ShowAccountIcons = false;
+        Preferences::showAccountIcons = false;
         QCOMPARE(render(s).pixelColor(22, 69), QColor(Qt::white));
-        Preferences::ShowAccountIcons = true;
+        Preferences::showAccountIcons = true;
 
         // Recurring badge: white on the selected row, none for a count of 0.
         SidebarView r;
@@ -614,7 +614,7 @@ private slots:
             st.results = &results;
             st.people = &people;
             st.noResultsLabel = &none;
-            StartSearchThread(worker, timer, st, this);
+            startSearchRun(worker, timer, st, this);
             finishSearch(worker, timer.get());
         };
 
@@ -663,10 +663,10 @@ private slots:
                                                  "TypeTransaction:3/15/2014 - Checking > Rent"}));
 
         // The viewed fiscal year limits every condition, the amount ones included.
-        std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).store(2014);
+        std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).store(2014);
         run(QStringLiteral("25"), false, -1);
         QCOMPARE(listRows(results), (QStringList{"TypeHeader:Transactions", "TypeTransaction:3/15/2014 - Checking > Rent"}));
-        std::atomic_ref<qint64>(FiscalYearSplit::CurrentSelectedFiscalYear).store(0);
+        std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).store(0);
 
         // People only, by type; nothing found shows the label.
         run(QString(), true, 2);
@@ -696,10 +696,10 @@ private slots:
         st.results = &results;
         st.people = &people;
         st.text = QStringLiteral("pear");
-        StartSearchThread(worker, timer, st, this);
+        startSearchRun(worker, timer, st, this);
         SearchJob* first = worker;
         st.text = QStringLiteral("apple");
-        StartSearchThread(worker, timer, st, this); // the first run is let go while busy (or reused when done)
+        startSearchRun(worker, timer, st, this); // the first run is let go while busy (or reused when done)
         QPointer<SearchJob> firstAlive = first;
         finishSearch(worker, timer.get());
         QCOMPARE(results.ListCount(), 1 + 1500);
@@ -725,7 +725,7 @@ private slots:
         st.progressWheel = &wheel;
         st.text = QString();
         st.peopleOnly = true;
-        StartSearchThread(worker, timer, st, this);
+        startSearchRun(worker, timer, st, this);
         finishSearch(worker, timer.get());
         Db::conn().exec("ALTER TABLE PeopleAway RENAME TO People");
         QVERIFY(wheel.isHidden());
@@ -751,7 +751,7 @@ private slots:
         QLabel wheel;
         OverviewJob* worker = nullptr;
         std::unique_ptr<OverviewTimer> timer;
-        StartOverviewThread(worker, timer, &pane, &wheel, this);
+        startOverviewRun(worker, timer, &pane, &wheel, this);
         QVERIFY(worker->wait(10000));
         QTRY_VERIFY(!timer->isActive());
         QVERIFY(wheel.isHidden());
@@ -774,8 +774,8 @@ private slots:
         // The overview sums the period in one pass; each figure must be what the account's own
         // balance computation gives for the period (foreign currency, transfers to itself,
         // today's later rows, historical figures).
-        CurrencyRates::setcurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "2", "", "", ""}});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setCurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"CU-2", "E", "EUR", "2", "", "", ""}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         const qint64 card = addAccount(QStringLiteral("Card"), 2);
         const qint64 food = addAccount(QStringLiteral("Food"), 4);
@@ -802,14 +802,14 @@ private slots:
         for (qint64 id : {bank, card, food, sales, fees}) {
             AccountInfo info(id);
             double expected = ValueText::readNumber(
-                info.CalculateMyBalance(55, QDateTime(), end.addDays(-30), end, false, CurrencyRates::defaultcurrency(), -1));
+                info.calculateBalance(55, QDateTime(), end.addDays(-30), end, false, CurrencyRates::defaultCurrency(), -1));
             if (id == food)
                 expected = -expected;
             QCOMPARE(worker.accountBalances->value(id).balance, expected);
         }
         QCOMPARE(worker.accountBalances->value(bank).balance, 375.0); // 300 + 70 (to itself) - 10.005 + 20 - 5
         QCOMPARE(worker.accountBalances->value(fees).balance, 15.0);
-        CurrencyRates::LoadFromCompanySettings();
+        CurrencyRates::loadCurrenciesFromCompany();
     }
 
     void overviewOtherTakesEveryAccountBeyondTheSlots()
@@ -925,7 +925,7 @@ private slots:
     void overviewTitleAndCount()
     {
         // A repaint with figures in place draws the title band and keeps regions per bar.
-        Globals::SaveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Acme"));
+        Globals::saveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Acme"));
         OverviewView pane;
         pane.transactionCount = 1;
         QImage img(800, 530, QImage::Format_ARGB32);

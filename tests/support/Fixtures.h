@@ -1,6 +1,6 @@
 #pragma once
 // Rows for tests: inserting accounts, people, transactions and other records into the open
-// company file (App().OrdersDB) and reading values back. Every value is bound; table and
+// company file (App().companyDb) and reading values back. Every value is bound; table and
 // column names must be plain identifiers (letters, digits and '_'), anything else throws.
 #include <QList>
 #include <QPair>

@@ -13,32 +13,32 @@ QString openNewCompany()
 {
     closeCompany();
     const QString path = newPath(QStringLiteral(".qmkd"));
-    App().OrdersDB = std::make_unique<SQLite::Database>(
+    App().companyDb = std::make_unique<SQLite::Database>(
         path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
-    App().OrdersDBPath = path;
-    CompanySchema::createComplete(*App().OrdersDB, Clock::instance().today().year());
+    App().companyFilePath = path;
+    CompanySchema::createComplete(*App().companyDb, Clock::instance().today().year());
     return path;
 }
 
 void closeCompany()
 {
-    if (App().OrdersDB) {
+    if (App().companyDb) {
         // Workers of windows still open read through the connection: it must outlive them.
-        Globals::WaitForBalanceThreads(-1);
+        Globals::waitForBalanceWorkers(-1);
         Db::waitForWorkers();
         Db::rollbackOpenTransaction();
     }
-    App().OrdersDB.reset();
-    App().OrdersDBPath.clear();
+    App().companyDb.reset();
+    App().companyFilePath.clear();
     BalanceCache::forgetAll();
 }
 
 void reopenCompany(int flags)
 {
-    const std::string path = App().OrdersDB->getFilename();
-    Globals::WaitForBalanceThreads(-1);
+    const std::string path = App().companyDb->getFilename();
+    Globals::waitForBalanceWorkers(-1);
     Db::waitForWorkers();
-    App().OrdersDB = std::make_unique<SQLite::Database>(path, flags | SQLite::OPEN_FULLMUTEX);
+    App().companyDb = std::make_unique<SQLite::Database>(path, flags | SQLite::OPEN_FULLMUTEX);
 }
 
 } // namespace TestEnv

@@ -6,10 +6,10 @@ namespace TestEnv {
 
 // Creates a new company file with the full schema (tables, seed rows, one FiscalYears row
 // for the clock's current year, version 2) at a new temporary path, opens it with
-// SQLITE_OPEN_FULLMUTEX into App().OrdersDB (replacing any open connection) and returns the path.
+// SQLITE_OPEN_FULLMUTEX into App().companyDb (replacing any open connection) and returns the path.
 QString openNewCompany();
 
-// Closes App().OrdersDB (rolling back anything left open), after the workers still reading
+// Closes App().companyDb (rolling back anything left open), after the workers still reading
 // through it have stopped.
 void closeCompany();
 

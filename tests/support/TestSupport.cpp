@@ -206,6 +206,6 @@ void installFakes()
     UpdateCheck::WebSiteURL.clear();
     // The built-in tables every part reads (account types, setting defaults, payment methods).
     App().loadAccountTypes();
-    App().LoadCompanySettingDefaults();
+    App().loadCompanySettingDefaults();
 }
 } // namespace TestEnv

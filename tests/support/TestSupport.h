@@ -28,7 +28,7 @@ public:
     QStringList menuChoices;                  // action texts chosen by execMenu (without '&')
     bool printAccepted = true;
 
-    QList<Request> asked;                     // every ask(), msgBox() and askButtons()
+    QList<Request> asked;                     // every ask(), showMessageBox() and askButtons()
     QStringList fileCaptions;                 // captions of the choosers shown
     QStringList suggestedPaths;               // the path each open or save chooser proposed
     QStringList menusShown;                   // the action texts of every menu shown, joined by '|'

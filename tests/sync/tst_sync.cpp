@@ -93,7 +93,7 @@ struct ScriptedPeer {
 
 qint64 setting(const char* name, const QVariant& v)
 {
-    Globals::SaveCompanySetting(QString::fromLatin1(name), v);
+    Globals::saveCompanySetting(QString::fromLatin1(name), v);
     return 0;
 }
 
@@ -134,7 +134,7 @@ private slots:
         TestEnv::openNewCompany();
         TestEnv::prompter().reset();
         CurrencyRates::reset();
-        CurrencyRates::LoadFromCompanySettings();
+        CurrencyRates::loadCurrenciesFromCompany();
         SyncWindows::registerSyncWindows();
         SyncConnection::ExpectedUid = ::getuid();
         SyncConnection::ReplyTimeoutMs = 30000;
@@ -351,7 +351,7 @@ private slots:
         QFETCH(bool, all);
         QFETCH(QByteArray, expected);
         ScriptedPeer peer;
-        CurrencyRates::setupdatecurrenciesfrom(rateSource);
+        CurrencyRates::setRateSource(rateSource);
         if (!lastTime.isEmpty())
             setting("BRKSYNClasttime", lastTime);
         SyncConnection* s = SyncConnection::ensureShared();
@@ -403,7 +403,7 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(QString, message);
-        CurrencyRates::setupdatecurrenciesfrom(1);
+        CurrencyRates::setRateSource(1);
         const QString before = snapshot({"Transactions", "CompanySettings"});
         ScriptedPeer peer;
         const QString path = peer.server.fullServerName();
@@ -514,7 +514,7 @@ private slots:
     // Replies nobody asked for change nothing: no table, no window, no page switched.
     void unrequestedRepliesChangeNothing()
     {
-        CurrencyRates::setupdatecurrenciesfrom(1);
+        CurrencyRates::setRateSource(1);
         const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
         ScriptedPeer peer;
         AppCommands::hooks().brackenwellRequest(QStringLiteral("02-PAYMENTS"));
@@ -604,7 +604,7 @@ private slots:
     // Leaving the company file while OK writes lets the write end whole in that file.
     void closingTheCompanyDuringTheWrite()
     {
-        const QString path = App().OrdersDBPath;
+        const QString path = App().companyFilePath;
         const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
         addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
         setting("BRKSYNCdefaultbank", double(bank));
@@ -622,8 +622,8 @@ private slots:
         QTRY_VERIFY(!w->isParsing() && w->okButton->isEnabled()); // OK waits for the whole list
         w->okButton->click();
         QVERIFY(w->isWriting());
-        CompanyFile::CloseAllWindows();
-        CompanyFile::CloseConnection();
+        CompanyFile::closeAllWindows();
+        CompanyFile::closeConnection();
         QVERIFY(!w);
         QVERIFY(!SyncImport::WriteGate::instance().busy());
         SQLite::Database file(path.toStdString());
@@ -706,7 +706,7 @@ private slots:
         AppCommands::hooks().brackenwellRequest(QStringLiteral("01-EMPLOYEES"));
         QVERIFY(peer.waitFor("EMPLOYEES"));
         QVERIFY(SyncConnection::shared());
-        CompanyFile::CloseConnection(); // as a switch to another file does
+        CompanyFile::closeConnection(); // as a switch to another file does
         QVERIFY(!SyncConnection::shared());
     }
 
@@ -719,13 +719,13 @@ private slots:
         setting("BRKSYNCmainmode", 2.0);
         setting("BRKSYNClasttime", QStringLiteral("2026-01-01 00:00:00"));
         ScriptedPeer peer;
-        CompanySettingsWindow::OpenSettingsEditor(2);
+        CompanySettingsWindow::openSettingsEditor(2);
         QPointer<CompanySettingsWindow> w = CompanySettingsWindow::existing();
         QVERIFY(w);
-        w->RDupdatefrom(1)->click();
-        QCOMPARE(CurrencyRates::updatecurrenciesfrom(), qint64(1));
-        QVERIFY(w->pushbuttonupdate->isEnabled());
-        w->pushbuttonupdate->click();
+        w->updateSourceButton(1)->click();
+        QCOMPARE(CurrencyRates::rateSource(), qint64(1));
+        QVERIFY(w->updateRatesButton->isEnabled());
+        w->updateRatesButton->click();
         QVERIFY(peer.waitFor("<QMKDO>00001<QMKDO>CURRENCIES<QMKDO>"));
         peer.send(reply("CURRENCIES", ("<CURRENCY0></ID/>CU-7</ID/></CHAR/>Z</CHAR/></EXCHANGE/>2.5</EXCHANGE/>"
                                        "<CURRENCY0>")));
@@ -736,13 +736,13 @@ private slots:
             return false;
         }, 3000));
         bool listed = false;
-        for (int r = 0; r < w->LBcurrencies->ListCount(); ++r)
-            listed = listed || w->LBcurrencies->Cell(r, 0).contains(QStringLiteral("Z"))
-                     || w->LBcurrencies->Cell(r, 1).contains(QStringLiteral("Z"));
+        for (int r = 0; r < w->currencyList->ListCount(); ++r)
+            listed = listed || w->currencyList->Cell(r, 0).contains(QStringLiteral("Z"))
+                     || w->currencyList->Cell(r, 1).contains(QStringLiteral("Z"));
         QVERIFY(listed);
         peer.received.clear();
-        QVERIFY(w->PushButton171->isEnabled());
-        w->PushButton171->click();
+        QVERIFY(w->importAllItemsButton->isEnabled());
+        w->importAllItemsButton->click();
         QVERIFY(peer.waitFor("PAYMENTS"));
         QVERIFY(peer.received.endsWith("<QMKDO>00002<QMKDO>02---PAYMENTS---all<QMKDO>"));
         w->close();
@@ -761,7 +761,7 @@ private slots:
         QCOMPARE(Globals::personForBrackenwellID(QString(), QString()), qint64(-1));
         QCOMPARE(Globals::personForBrackenwellID(QStringLiteral("CL1"), QStringLiteral("AB9")), person);
         QCOMPARE(Globals::personForBrackenwellID(QStringLiteral("CLx"), QStringLiteral("AB9")) > 0, true);
-        const qint64 ar = App().CheckForAndCreateAPAR(5);
+        const qint64 ar = App().findOrCreateReceivablePayable(5);
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         addTransaction(income, ar, 10, QDate(2026, 1, 1), {{"BrackenwellID", "D1"}});
         addTransaction(ar, bank, 10, QDate(2026, 1, 1), {{"BrackenwellID", "PY1"}});
@@ -811,7 +811,7 @@ private slots:
         int shownRow = -1;
         auto saved = AppCommands::hooks().showCompanySettingsAt;
         AppCommands::hooks().showCompanySettingsAt = [&](int row) { shownRow = row; };
-        Globals::DoBrackenwellImport(QStringLiteral("all"));
+        Globals::requestBrackenwellTransfers(QStringLiteral("all"));
         AppCommands::hooks().showCompanySettingsAt = saved;
         QCOMPARE(shownRow, 4);
         QVERIFY(!SyncConnection::shared());
@@ -916,7 +916,7 @@ private slots:
     {
         const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
         const qint64 income = addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
-        const qint64 ar = App().CheckForAndCreateAPAR(5);
+        const qint64 ar = App().findOrCreateReceivablePayable(5);
         setting("BRKSYNCdefaultbank", double(bank));
         addTransaction(income, ar, 5, QDate(2026, 1, 1), {{"BrackenwellID", "D2"}});
         addTransaction(income, ar, 5, QDate(2026, 1, 1), {{"BrackenwellID", "D3"}});
@@ -976,11 +976,11 @@ private slots:
     // never booked (it used to go in at the default currency's rate) and is named.
     void currenciesOfReceivedItems()
     {
-        CurrencyRates::setcurrencies({{QStringLiteral("CU-1"), QStringLiteral("$"), QStringLiteral("USD"),
+        CurrencyRates::setCurrencies({{QStringLiteral("CU-1"), QStringLiteral("$"), QStringLiteral("USD"),
                                      QStringLiteral("1"), {}, {}, {}},
                                     {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
                                      QStringLiteral("2"), {}, {}, {}}});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1"));
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1"));
         const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
         const qint64 income = addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
         setting("BRKSYNCdefaultbank", double(bank));
@@ -1001,7 +1001,7 @@ private slots:
         QCOMPARE(w->mark(w->transferList, 2), qint64(-1));
         // the currency went away between the review and OK
         w->allTransfersCheckBox->setChecked(true);
-        CurrencyRates::setcurrencies({{QStringLiteral("CU-1"), QStringLiteral("$"), QStringLiteral("USD"),
+        CurrencyRates::setCurrencies({{QStringLiteral("CU-1"), QStringLiteral("$"), QStringLiteral("USD"),
                                      QStringLiteral("1"), {}, {}, {}}});
         QVERIFY(imported(w));
         QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = 'D1'"), qint64(0));
@@ -1102,7 +1102,7 @@ private slots:
         QVERIFY(writesDone());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Brackenwell Import Complete!\r\r2 new")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("2 invoice(s) could not be read")));
-        const qint64 ar = App().CheckForAndCreateAPAR(5);
+        const qint64 ar = App().findOrCreateReceivablePayable(5);
         QCOMPARE(count("SELECT AccountTo FROM Transactions WHERE BrackenwellID = 'I1'"), ar);
         QCOMPARE(count("SELECT AccountTo FROM Transactions WHERE BrackenwellID = 'I2'"), bank);
         // the same reply again writes nothing new
@@ -1139,17 +1139,17 @@ private slots:
     // ---- currencies ------------------------------------------------------------------------------
     void currencies()
     {
-        CurrencyRates::setcurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+        CurrencyRates::setCurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
                                      QStringLiteral("1"), {}, {}, {}},
                                     {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
                                      QStringLiteral("2"), {}, {}, {}}});
-        CurrencyRates::setdefaultcurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
         SyncConnection s;
-        CurrencyRates::setupdatecurrenciesfrom(0);
+        CurrencyRates::setRateSource(0);
         s.updateCurrencies(QStringLiteral("<CURRENCY0>") + tagged("ID", "CU-9") + QStringLiteral("<CURRENCY0>"),
                                    false);
         QCOMPARE(CurrencyRates::currencies().size(), 2); // rates from elsewhere: nothing changes
-        CurrencyRates::setupdatecurrenciesfrom(1);
+        CurrencyRates::setRateSource(1);
         const QString payload =
             QStringLiteral("<CURRENCY0>%1%2<CURRENCY0><CURRENCY1>%3%4<CURRENCY1><CURRENCY2>%5%6<CURRENCY2>"
                            "<CURRENCY3>%7%8<CURRENCY3><CURRENCY5>%9<CURRENCY5>")
