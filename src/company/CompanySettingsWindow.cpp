@@ -176,7 +176,7 @@ public:
         painter->save();
         painter->setClipRect(cell);
         painter->translate(cell.topLeft());
-        const bool handled = m_list->Event_CellBackgroundPaint(*painter, cell.width(), cell.height(), index.row(),
+        const bool handled = m_list->onCellBackgroundPaint(*painter, cell.width(), cell.height(), index.row(),
                                                                index.column());
         painter->restore();
         if (!handled) {

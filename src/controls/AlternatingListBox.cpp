@@ -18,7 +18,7 @@ void AlternatingListDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     painter->setClipRect(cell);
     painter->translate(cell.topLeft());
     const bool handled =
-        m_list->Event_CellBackgroundPaint(*painter, cell.width(), cell.height(), index.row(), index.column());
+        m_list->onCellBackgroundPaint(*painter, cell.width(), cell.height(), index.row(), index.column());
     painter->restore();
     QStyleOptionViewItem opt(option);
     if (handled)
@@ -161,7 +161,7 @@ void AlternatingListBox::headerClicked(int section)
 {
     // the heading may have flipped its sort mark on its own: the list decides below
     header()->setSortIndicator(m_pressedSortSection, m_pressedSortOrder);
-    if (Event_HeaderPressed(section))
+    if (onHeaderPressed(section))
         return;
     const Qt::SortOrder order = (m_pressedSortSection == section && m_pressedSortOrder == Qt::AscendingOrder)
         ? Qt::DescendingOrder
@@ -170,7 +170,7 @@ void AlternatingListBox::headerClicked(int section)
     sortItems(section, order);
 }
 
-bool AlternatingListBox::Event_HeaderPressed(qint64 column)
+bool AlternatingListBox::onHeaderPressed(qint64 column)
 {
     App().addToMethodTrail(QStringLiteral("0001102"));
     if (!columnHighlighting)
@@ -181,7 +181,7 @@ bool AlternatingListBox::Event_HeaderPressed(qint64 column)
     return true;
 }
 
-bool AlternatingListBox::Event_CellClick(qint64 row, qint64 column, qint64 x, qint64 y)
+bool AlternatingListBox::onCellClick(qint64 row, qint64 column, qint64 x, qint64 y)
 {
     App().addToMethodTrail(QStringLiteral("0001100"));
     if (!columnHighlighting)
@@ -193,13 +193,13 @@ bool AlternatingListBox::Event_CellClick(qint64 row, qint64 column, qint64 x, qi
     return true;
 }
 
-bool AlternatingListBox::Event_KeyDown(const QString& key) { return raiseKeyDown(key); }
+bool AlternatingListBox::onKeyDown(const QString& key) { return raiseKeyDown(key); }
 
-bool AlternatingListBox::Event_MouseDown(qint64 x, qint64 y) { return raiseMouseDown(x, y); }
+bool AlternatingListBox::onMouseDown(qint64 x, qint64 y) { return raiseMouseDown(x, y); }
 
 // ---- cell backgrounds ----------------------------------------------------------------------
 
-bool AlternatingListBox::Event_CellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64 column)
+bool AlternatingListBox::onCellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64 column)
 {
     if (row % 2 == 0)
         g.fillRect(QRect(0, 0, width, height), QColor(255, 255, 255));
@@ -250,7 +250,7 @@ void AlternatingListBox::paintEvent(QPaintEvent* event)
             p.save();
             p.setClipRect(QRect(x, y, w, rowHeight));
             p.translate(x, y);
-            Event_CellBackgroundPaint(p, w, rowHeight, row, column);
+            onCellBackgroundPaint(p, w, rowHeight, row, column);
             p.restore();
         }
     }
@@ -262,14 +262,14 @@ void AlternatingListBox::mousePressEvent(QMouseEvent* event)
 {
     const QPoint inViewport = event->position().toPoint();
     const QPoint inList = viewport()->mapTo(this, inViewport);
-    if (Event_MouseDown(inList.x(), inList.y())) {
+    if (onMouseDown(inList.x(), inList.y())) {
         event->accept();
         return;
     }
     const QModelIndex index = indexAt(inViewport);
     if (index.isValid()) {
         const QRect cell = visualRect(index);
-        if (Event_CellClick(index.row(), index.column(), inViewport.x() - cell.left(), inViewport.y() - cell.top())) {
+        if (onCellClick(index.row(), index.column(), inViewport.x() - cell.left(), inViewport.y() - cell.top())) {
             event->accept();
             return;
         }
@@ -301,7 +301,7 @@ void AlternatingListBox::leaveEvent(QEvent* event)
 void AlternatingListBox::keyPressEvent(QKeyEvent* event)
 {
     const QString key = localizedKeyText(event);
-    if (!key.isEmpty() && Event_KeyDown(key)) {
+    if (!key.isEmpty() && onKeyDown(key)) {
         event->accept();
         return;
     }

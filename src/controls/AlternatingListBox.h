@@ -63,12 +63,12 @@ public:
     // How row1 and row2 compare by `column` (result -1, 0 or 1 in ascending order); false
     // when the column is not typed or a row or the column is outside the list.
     bool compareRows(qint64 row1, qint64 row2, qint64 column, qint64& result);
-    bool Event_KeyDown(const QString& key);
-    bool Event_MouseDown(qint64 x, qint64 y);
+    bool onKeyDown(const QString& key);
+    bool onMouseDown(qint64 x, qint64 y);
     // Answers true to keep the list from sorting.
-    bool Event_HeaderPressed(qint64 column);
-    bool Event_CellClick(qint64 row, qint64 column, qint64 x, qint64 y);
-    bool Event_CellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64 column);
+    bool onHeaderPressed(qint64 column);
+    bool onCellClick(qint64 row, qint64 column, qint64 x, qint64 y);
+    bool onCellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64 column);
 
     // Gives a row the date key its `column` sorts by, as a date column reads it from the
     // cell's text (the day's first moment, in seconds since the epoch). A list that fills

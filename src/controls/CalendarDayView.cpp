@@ -26,7 +26,7 @@ const QPixmap& CalendarDayView::picture(const QString& name)
     return it.value();
 }
 
-void CalendarDayView::Event_Paint(QPainter& g)
+void CalendarDayView::onPaint(QPainter& g)
 {
     const int W = width();
     const int H = height();
@@ -64,30 +64,30 @@ void CalendarDayView::Event_Paint(QPainter& g)
         g.drawText(QPointF(x, 23), dayNumberText);
 }
 
-bool CalendarDayView::Event_MouseDown(int, int)
+bool CalendarDayView::onMouseDown(int, int)
 {
     return true; // claims the press so that the release comes to this cell
 }
 
-void CalendarDayView::Event_MouseUp(int x, int y)
+void CalendarDayView::onMouseUp(int x, int y)
 {
     if (x >= 0 && x <= width() && y >= 0 && y <= height() && owningCalendar)
         owningCalendar->chooseDate(cellDate);
 }
 
-void CalendarDayView::Event_MouseEnter()
+void CalendarDayView::onMouseEnter()
 {
     if (owningCalendar)
         owningCalendar->closeCountdown = 0;
 }
 
-void CalendarDayView::Event_MouseMove(int, int)
+void CalendarDayView::onMouseMove(int, int)
 {
     if (owningCalendar)
         owningCalendar->closeCountdown = 0;
 }
 
-void CalendarDayView::Event_MouseExit()
+void CalendarDayView::onMouseExit()
 {
     if (owningCalendar)
         owningCalendar->closeCountdown = 4;
@@ -97,7 +97,7 @@ void CalendarDayView::paintEvent(QPaintEvent*)
 {
     QPainter g(this);
     g.setRenderHint(QPainter::TextAntialiasing);
-    Event_Paint(g);
+    onPaint(g);
 }
 
 void CalendarDayView::mousePressEvent(QMouseEvent* event)
@@ -107,7 +107,7 @@ void CalendarDayView::mousePressEvent(QMouseEvent* event)
         return;
     }
     const QPoint p = event->position().toPoint();
-    if (Event_MouseDown(p.x(), p.y()))
+    if (onMouseDown(p.x(), p.y()))
         event->accept(); // Qt then sends the release to this cell, wherever it happens
     else
         event->ignore();
@@ -118,21 +118,21 @@ void CalendarDayView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint p = event->position().toPoint();
-    Event_MouseUp(p.x(), p.y());
+    onMouseUp(p.x(), p.y());
 }
 
 void CalendarDayView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    Event_MouseMove(p.x(), p.y());
+    onMouseMove(p.x(), p.y());
 }
 
 void CalendarDayView::enterEvent(QEnterEvent*)
 {
-    Event_MouseEnter();
+    onMouseEnter();
 }
 
 void CalendarDayView::leaveEvent(QEvent*)
 {
-    Event_MouseExit();
+    onMouseExit();
 }

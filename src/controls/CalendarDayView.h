@@ -24,12 +24,12 @@ public:
     QDateTime cellDate; // the cell's day at 00:00:00 (invalid: none)
     QPointer<CalendarWindow> owningCalendar;
 
-    void Event_Paint(QPainter& g);
-    bool Event_MouseDown(int x, int y);
-    void Event_MouseUp(int x, int y);
-    void Event_MouseEnter();
-    void Event_MouseMove(int x, int y);
-    void Event_MouseExit();
+    void onPaint(QPainter& g);
+    bool onMouseDown(int x, int y);
+    void onMouseUp(int x, int y);
+    void onMouseEnter();
+    void onMouseMove(int x, int y);
+    void onMouseExit();
 
     // A named picture of the calendar ("datecell", "topbar", ...), loaded once and kept.
     static const QPixmap& picture(const QString& name);

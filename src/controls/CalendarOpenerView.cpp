@@ -30,11 +30,11 @@ bool CalendarOpenerView::event(QEvent* e)
 {
     const bool result = QWidget::event(e);
     if (e->type() == QEvent::Polish && !m_opened)
-        Event_Open();
+        onOpen();
     return result;
 }
 
-void CalendarOpenerView::Event_Open()
+void CalendarOpenerView::onOpen()
 {
     m_opened = true;
     update();

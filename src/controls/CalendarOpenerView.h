@@ -19,7 +19,7 @@ public:
     std::function<bool(qint64 x, qint64 y)> MouseDown;
 
     // Shows the picture "minical1". Runs once, when the button is first polished.
-    void Event_Open();
+    void onOpen();
 
     // Opens a new calendar pop-up for `field`, starting at the date read from `text` (today
     // when it is no complete date), placed at the pointer. `unused` has no effect. Returns

@@ -81,7 +81,7 @@ CalendarWindow::CalendarWindow(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose); // a closed calendar is never reused
     Layout();
     CreateControls();
-    Event_Open();
+    onOpen();
 }
 
 CalendarWindow::~CalendarWindow() = default;
@@ -152,7 +152,7 @@ CalendarDayView* CalendarWindow::dayCell(qint64 index) const
     return m_dayCells.at(static_cast<int>(index));
 }
 
-void CalendarWindow::Event_Open()
+void CalendarWindow::onOpen()
 {
     for (int i = 0; i <= 41; ++i)
         dayCell(i)->owningCalendar = this;

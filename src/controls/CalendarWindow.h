@@ -83,7 +83,7 @@ public:
     void onClearButtonEntered();
     void onClearButtonMoved(int x, int y);
     void onClearButtonLeft();
-    void Event_Open();
+    void onOpen();
 
     // ---- operations --------------------------------------------------------------------
     // Writes the short date of `d` (the empty text for a missing date) into targetDateField

@@ -71,10 +71,10 @@ void DateSelectorPopup::fieldKeyTyped()
 
 void DateSelectorPopup::raiseChange()
 {
-    Event_Change(); // handled here; the window gets no Change
+    onChange(); // handled here; the window gets no Change
 }
 
-void DateSelectorPopup::Event_Change()
+void DateSelectorPopup::onChange()
 {
     if (localizing)
         return;

@@ -33,7 +33,7 @@ public:
 
     // Handles a change of the selected row: fills the fields for the row selected. Does
     // nothing while the rows are being translated.
-    void Event_Change();
+    void onChange();
 
 protected:
     void raiseChange() override;

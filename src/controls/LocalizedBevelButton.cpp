@@ -20,11 +20,11 @@ bool LocalizedBevelButton::event(QEvent* e)
 {
     const bool result = QToolButton::event(e);
     if (e->type() == QEvent::Polish && !m_opened)
-        Event_Open();
+        onOpen();
     return result;
 }
 
-void LocalizedBevelButton::Event_Open()
+void LocalizedBevelButton::onOpen()
 {
     if (m_opened)
         return;

@@ -13,11 +13,11 @@ bool LocalizedCheckBox::event(QEvent* e)
 {
     const bool result = QCheckBox::event(e);
     if (e->type() == QEvent::Polish && !m_opened)
-        Event_Open();
+        onOpen();
     return result;
 }
 
-void LocalizedCheckBox::Event_Open()
+void LocalizedCheckBox::onOpen()
 {
     if (m_opened)
         return;

@@ -13,11 +13,11 @@ bool LocalizedGroupBox::event(QEvent* e)
 {
     const bool result = QGroupBox::event(e);
     if (e->type() == QEvent::Polish && !m_opened)
-        Event_Open();
+        onOpen();
     return result;
 }
 
-void LocalizedGroupBox::Event_Open()
+void LocalizedGroupBox::onOpen()
 {
     if (m_opened)
         return;

@@ -66,11 +66,11 @@ bool LocalizedListBox::event(QEvent* e)
 {
     const bool result = QTreeWidget::event(e);
     if (e->type() == QEvent::Polish && !m_opened)
-        Event_Open();
+        onOpen();
     return result;
 }
 
-void LocalizedListBox::Event_Open()
+void LocalizedListBox::onOpen()
 {
     if (m_opened)
         return;

@@ -44,7 +44,7 @@ public:
 
     // Raises Open, then translates every heading unless keepsLaidOutHeadings. Runs once, when the list
     // is first polished (as its window is shown); later calls do nothing.
-    void Event_Open();
+    void onOpen();
     bool hasOpened() const { return m_opened; }
 
     // ---- rows, cells and headings --------------------------------------------------------

@@ -8,18 +8,18 @@
 LocalizedPopupMenu::LocalizedPopupMenu(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
-    connect(this, &QComboBox::currentIndexChanged, this, [this](int) { Event_Change(); });
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int) { onChange(); });
 }
 
 bool LocalizedPopupMenu::event(QEvent* e)
 {
     const bool result = QComboBox::event(e);
     if (e->type() == QEvent::Polish && !m_opened)
-        Event_Open();
+        onOpen();
     return result;
 }
 
-void LocalizedPopupMenu::Event_Open()
+void LocalizedPopupMenu::onOpen()
 {
     if (m_opened)
         return;
@@ -40,7 +40,7 @@ void LocalizedPopupMenu::Event_Open()
     raiseOpen();
 }
 
-void LocalizedPopupMenu::Event_Change()
+void LocalizedPopupMenu::onChange()
 {
     App().addToMethodTrail(QStringLiteral("0001187"));
     if (!localizing)

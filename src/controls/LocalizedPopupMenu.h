@@ -19,10 +19,10 @@ public:
 
     // Translates the rows and raises Open. Runs once, when the pop-up is first polished (as
     // its window is shown); later calls do nothing.
-    void Event_Open();
+    void onOpen();
     bool hasOpened() const { return m_opened; }
     // The handler of the selection change.
-    void Event_Change();
+    void onChange();
 
     // The selected row (-1: none), as the windows read and set it.
     int ListIndex() const { return currentIndex(); }

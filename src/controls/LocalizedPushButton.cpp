@@ -19,11 +19,11 @@ bool LocalizedPushButton::event(QEvent* e)
 {
     const bool result = QPushButton::event(e);
     if (e->type() == QEvent::Polish && !m_opened)
-        Event_Open();
+        onOpen();
     return result;
 }
 
-void LocalizedPushButton::Event_Open()
+void LocalizedPushButton::onOpen()
 {
     if (m_opened)
         return;

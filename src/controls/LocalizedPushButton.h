@@ -16,7 +16,7 @@ public:
 
     // Translates the caption and raises Open. Runs once, when the control is first polished
     // (as its window is shown); later calls do nothing.
-    void Event_Open();
+    void onOpen();
     bool hasOpened() const { return m_opened; }
 
 protected:

@@ -13,11 +13,11 @@ bool LocalizedRadioButton::event(QEvent* e)
 {
     const bool result = QRadioButton::event(e);
     if (e->type() == QEvent::Polish && !m_opened)
-        Event_Open();
+        onOpen();
     return result;
 }
 
-void LocalizedRadioButton::Event_Open()
+void LocalizedRadioButton::onOpen()
 {
     if (m_opened)
         return;

@@ -20,11 +20,11 @@ bool LocalizedStaticText::event(QEvent* e)
 {
     const bool result = QLabel::event(e);
     if (e->type() == QEvent::Polish && !m_opened)
-        Event_Open();
+        onOpen();
     return result;
 }
 
-void LocalizedStaticText::Event_Open()
+void LocalizedStaticText::onOpen()
 {
     if (m_opened)
         return;

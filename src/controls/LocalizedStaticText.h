@@ -21,7 +21,7 @@ public:
 
     // Raises Open, then translates the text unless keepsLaidOutText. Runs once, when the label is
     // first polished (as its window is shown); later calls do nothing.
-    void Event_Open();
+    void onOpen();
     bool hasOpened() const { return m_opened; }
     // Sets the label's text to the translation of `text`, by the colon rule.
     void SetText(const QString& text);

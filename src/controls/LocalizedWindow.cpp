@@ -37,7 +37,7 @@ void LocalizedWindow::setFrameKind(FrameKind frame)
     }
 }
 
-void LocalizedWindow::Event_Open()
+void LocalizedWindow::onOpen()
 {
     if (m_opened)
         return;
@@ -47,7 +47,7 @@ void LocalizedWindow::Event_Open()
     Open();
 }
 
-bool LocalizedWindow::Event_KeyDown(const QString& key)
+bool LocalizedWindow::onKeyDown(const QString& key)
 {
     App().addToMethodTrail(QStringLiteral("0001195"));
     if (!key.isEmpty() && key.at(0).unicode() == 27 && isSheet()) {
@@ -65,7 +65,7 @@ bool LocalizedWindow::closeOnEscape(const QString& key)
     return true;
 }
 
-void LocalizedWindow::Event_MouseMove(qint64 x, qint64 y) { MouseMove(x, y); }
+void LocalizedWindow::onMouseMove(qint64 x, qint64 y) { MouseMove(x, y); }
 
 QPoint LocalizedWindow::centredPosition(const QSize& screen, const QSize& window)
 {
@@ -87,7 +87,7 @@ void LocalizedWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!m_opened)
-        Event_Open();
+        onOpen();
 }
 
 void LocalizedWindow::keyPressEvent(QKeyEvent* event)
@@ -97,7 +97,7 @@ void LocalizedWindow::keyPressEvent(QKeyEvent* event)
         QDialog::keyPressEvent(event);
         return;
     }
-    if (Event_KeyDown(key)) {
+    if (onKeyDown(key)) {
         event->accept();
         return;
     }
@@ -112,6 +112,6 @@ void LocalizedWindow::keyPressEvent(QKeyEvent* event)
 void LocalizedWindow::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    Event_MouseMove(p.x(), p.y());
+    onMouseMove(p.x(), p.y());
     QDialog::mouseMoveEvent(event);
 }

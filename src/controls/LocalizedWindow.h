@@ -25,13 +25,13 @@ public:
 
     // The handler of the window's opening: translates the title, then runs Open(). Runs
     // once, when the window is first shown; later calls do nothing.
-    void Event_Open();
+    void onOpen();
     bool hasOpened() const { return m_opened; }
     // The handler of a key press: Esc closes a sheet (true); every other key, and Esc on
     // any other window, goes to KeyDown() and its answer is returned.
-    bool Event_KeyDown(const QString& key);
+    bool onKeyDown(const QString& key);
     // The handler of a pointer move over the window: passes it to MouseMove().
-    void Event_MouseMove(qint64 x, qint64 y);
+    void onMouseMove(qint64 x, qint64 y);
 
     // Centres the window on the first screen (screen 0, whatever screen it is on).
     void centerOnScreen();

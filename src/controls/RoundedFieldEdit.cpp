@@ -21,13 +21,13 @@ void RoundedFieldEdit::drawFocusRing() {}
 
 void RoundedFieldEdit::eraseFocusRing() {}
 
-void RoundedFieldEdit::Event_GotFocus()
+void RoundedFieldEdit::onGotFocus()
 {
     drawFocusRing();
     isFocused = true;
 }
 
-void RoundedFieldEdit::Event_LostFocus()
+void RoundedFieldEdit::onLostFocus()
 {
     eraseFocusRing();
     isFocused = false;
@@ -36,7 +36,7 @@ void RoundedFieldEdit::Event_LostFocus()
 void RoundedFieldEdit::raiseLostFocus()
 {
     // handled here; the host does not hear of it
-    Event_LostFocus();
+    onLostFocus();
 }
 
 void RoundedFieldEdit::focusInEvent(QFocusEvent* event)
@@ -44,5 +44,5 @@ void RoundedFieldEdit::focusInEvent(QFocusEvent* event)
     SelectAllEditField::focusInEvent(event);
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
         return; // the counterpart of the focus losses the field does not count
-    Event_GotFocus();
+    onGotFocus();
 }

@@ -18,8 +18,8 @@ public:
     // True from the moment the field gets the focus until it loses it.
     bool isFocused = false;
 
-    void Event_LostFocus();
-    void Event_GotFocus();
+    void onLostFocus();
+    void onGotFocus();
     void setRoundedFrame(RoundedFieldFrame* canvas);
     // The focus ring: draws nothing.
     void drawFocusRing();

@@ -97,7 +97,7 @@ void RoundedFieldFrame::drawField(QPainter& g, bool raiseRefreshed)
         afterRefresh();
 }
 
-void RoundedFieldFrame::Event_Paint(QPainter& g)
+void RoundedFieldFrame::onPaint(QPainter& g)
 {
     drawField(g, false);
     if (roundedEdit && roundedEdit->isFocused)
@@ -107,7 +107,7 @@ void RoundedFieldFrame::Event_Paint(QPainter& g)
 void RoundedFieldFrame::paintEvent(QPaintEvent*)
 {
     QPainter g(this);
-    Event_Paint(g);
+    onPaint(g);
 }
 
 // The frame takes no clicks, moves or drops, and its host hears none of them.

@@ -27,8 +27,8 @@ public:
     // Draws the frame into `g`; raises afterRefresh afterwards when `raiseRefreshed`.
     void drawField(QPainter& g, bool raiseRefreshed);
 
-    bool Event_MouseDown(qint64 x, qint64 y) { return false; }
-    void Event_Paint(QPainter& g);
+    bool onMouseDown(qint64 x, qint64 y) { return false; }
+    void onPaint(QPainter& g);
 
     // The frame pieces with their masks applied (kept for the life of the process).
     static const QImage& piece(const QString& name);

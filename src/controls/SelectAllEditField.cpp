@@ -16,11 +16,11 @@ bool SelectAllEditField::event(QEvent* e)
 {
     const bool result = QLineEdit::event(e);
     if (e->type() == QEvent::Polish && !m_opened)
-        Event_Open();
+        onOpen();
     return result;
 }
 
-void SelectAllEditField::Event_Open()
+void SelectAllEditField::onOpen()
 {
     if (m_opened)
         return;
@@ -29,21 +29,21 @@ void SelectAllEditField::Event_Open()
     raiseOpen();
 }
 
-bool SelectAllEditField::Event_MouseDown(qint64 x, qint64 y) { return raiseMouseDown(x, y); }
+bool SelectAllEditField::onMouseDown(qint64 x, qint64 y) { return raiseMouseDown(x, y); }
 
-void SelectAllEditField::Event_EnableMenuItems()
+void SelectAllEditField::onEnableMenuItems()
 {
     MenuCommands::enable(QStringLiteral("EditSelectAll"), true);
     raiseEnableMenuItems();
 }
 
-bool SelectAllEditField::Event_KeyDown(const QString& key)
+bool SelectAllEditField::onKeyDown(const QString& key)
 {
     emit keyReported(key);
     return raiseKeyDown(key);
 }
 
-void SelectAllEditField::Event_LostFocus()
+void SelectAllEditField::onLostFocus()
 {
     if (isDateField)
         completeDate();
@@ -70,7 +70,7 @@ bool SelectAllEditField::handleMenuCommand(const QString& itemName)
     return false;
 }
 
-void SelectAllEditField::enableMenuItems() { Event_EnableMenuItems(); }
+void SelectAllEditField::enableMenuItems() { onEnableMenuItems(); }
 
 bool SelectAllEditField::raiseMouseDown(qint64 x, qint64 y) { return MouseDown ? MouseDown(x, y) : false; }
 
@@ -97,7 +97,7 @@ void SelectAllEditField::raiseEnableMenuItems()
 void SelectAllEditField::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    if (Event_MouseDown(p.x(), p.y())) {
+    if (onMouseDown(p.x(), p.y())) {
         event->accept();
         return;
     }
@@ -116,7 +116,7 @@ void SelectAllEditField::keyPressEvent(QKeyEvent* event)
         || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Undo)
         || event->matches(QKeySequence::Redo);
     const QString key = localizedKeyText(event);
-    if (!editingShortcut && !key.isEmpty() && Event_KeyDown(key)) {
+    if (!editingShortcut && !key.isEmpty() && onKeyDown(key)) {
         event->accept();
         return;
     }
@@ -130,5 +130,5 @@ void SelectAllEditField::focusOutEvent(QFocusEvent* event)
     // within the window
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
         return;
-    Event_LostFocus();
+    onLostFocus();
 }

@@ -31,12 +31,12 @@ public:
 
     // ---- handlers ----------------------------------------------------------------------------
     // Runs once, when the field is first polished (as its window is shown).
-    void Event_Open();
+    void onOpen();
     bool hasOpened() const { return m_opened; }
-    bool Event_MouseDown(qint64 x, qint64 y);
-    void Event_EnableMenuItems();
-    bool Event_KeyDown(const QString& key);
-    void Event_LostFocus();
+    bool onMouseDown(qint64 x, qint64 y);
+    void onEnableMenuItems();
+    bool onKeyDown(const QString& key);
+    void onLostFocus();
     // Edit > Select All: selects the whole text. Answers false (the command goes on to be
     // routed as usual).
     bool onEditSelectAll();

@@ -18,17 +18,17 @@ TypeAheadComboBox::TypeAheadComboBox(QWidget* parent)
         QString previous; // the text grew by what was typed
         TypeAhead::completeInline(this, text, previous);
     });
-    connect(this, &QComboBox::editTextChanged, this, [this] { Event_TextChanged(); });
-    connect(this, &QComboBox::currentIndexChanged, this, [this] { Event_Change(); });
+    connect(this, &QComboBox::editTextChanged, this, [this] { onTextChanged(); });
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { onChange(); });
 }
 
-void TypeAheadComboBox::Event_TextChanged()
+void TypeAheadComboBox::onTextChanged()
 {
     if (TextChanged)
         TextChanged();
 }
 
-void TypeAheadComboBox::Event_Open()
+void TypeAheadComboBox::onOpen()
 {
     if (m_opened)
         return;
@@ -37,7 +37,7 @@ void TypeAheadComboBox::Event_Open()
         Open();
 }
 
-void TypeAheadComboBox::Event_Change()
+void TypeAheadComboBox::onChange()
 {
     const qint64 index = currentIndex();
     if (index != lastChangedRow) {
@@ -63,7 +63,7 @@ void TypeAheadComboBox::chooseTypedRow()
     }
 }
 
-bool TypeAheadComboBox::Event_KeyDown(const QString& key)
+bool TypeAheadComboBox::onKeyDown(const QString& key)
 {
     const QChar c = key.isEmpty() ? QChar() : key.at(0);
     if (c == QChar(13) || c == QChar(3)) {
@@ -101,7 +101,7 @@ void TypeAheadComboBox::keyPressEvent(QKeyEvent* event)
         m_typing = false;
         return;
     }
-    if (Event_KeyDown(key)) {
+    if (onKeyDown(key)) {
         event->accept();
         return;
     }
@@ -127,6 +127,6 @@ bool TypeAheadComboBox::event(QEvent* e)
 {
     const bool result = QComboBox::event(e);
     if (e->type() == QEvent::Polish && !m_opened)
-        Event_Open();
+        onOpen();
     return result;
 }

@@ -36,11 +36,11 @@ public:
     // row's own text; a text that is no row leaves the selection and the text as they are.
     void chooseTypedRow();
 
-    void Event_TextChanged();
+    void onTextChanged();
     // The key rules; true when the key is consumed.
-    bool Event_KeyDown(const QString& key);
-    void Event_Open();
-    void Event_Change();
+    bool onKeyDown(const QString& key);
+    void onOpen();
+    void onChange();
 
     // ---- events raised to the window ----------------------------------------------------------
     std::function<void()> TextChanged;

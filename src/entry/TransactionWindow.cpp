@@ -143,7 +143,7 @@ TransactionWindow::TransactionWindow(QWidget* parent) : LocalizedWindow(parent, 
     lineTextEditor->lineList = lineList;
     lineComboEditor->lineList = lineList;
     lineList->Open = [this] { onLineListOpened(); };
-    lineList->Event_Open();
+    lineList->onOpen();
     exchangeRateField->allowsUnlimitedAmount = true;
     exchangeRateField->allowsEitherSign = true;
 }

@@ -36,7 +36,7 @@ void ToolbarStripView::Paint(QPainter& g)
     g.drawLine(0, h - 1, w, h - 1);
 }
 
-bool ToolbarStripView::Event_MouseDown(qint64 x, qint64 y)
+bool ToolbarStripView::onMouseDown(qint64 x, qint64 y)
 {
     if (popupLeft <= x && x <= popupRight && popupTop <= y && y <= popupBottom) {
         isPushed = true;
@@ -55,7 +55,7 @@ void ToolbarStripView::paintEvent(QPaintEvent*)
 
 void ToolbarStripView::mousePressEvent(QMouseEvent* e)
 {
-    if (Event_MouseDown(qint64(e->position().x()), qint64(e->position().y())))
+    if (onMouseDown(qint64(e->position().x()), qint64(e->position().y())))
         e->accept();
     else
         e->ignore();

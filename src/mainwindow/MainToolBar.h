@@ -35,7 +35,7 @@ public:
     void onPopupClosed();
     void Paint(QPainter& g);
     // True when the press was taken (inside the pop-up area).
-    bool Event_MouseDown(qint64 x, qint64 y);
+    bool onMouseDown(qint64 x, qint64 y);
 
 signals:
     void popupWanted();

@@ -72,7 +72,7 @@ MainWindow* MainWindow::instance()
         auto* w = new MainWindow;
         g_instance = w;
         w->show();
-        w->Event_Open();
+        w->onOpen();
     }
     return g_instance;
 }
@@ -362,7 +362,7 @@ void MainWindow::setCachedRecurringCount(qint64 value)
 
 // ---- window events --------------------------------------------------------------------------
 
-void MainWindow::Event_Open()
+void MainWindow::onOpen()
 {
     MainWindow::instance()->moveToLocation(Preferences::mainWindowGeometry);
     bool matched = false;
@@ -379,7 +379,7 @@ void MainWindow::Event_Open()
     hasFinishedInitialOpen = true;
 }
 
-void MainWindow::Event_Resizing()
+void MainWindow::onResizing()
 {
     // The edit place is read only while an edit is open: the layout's zeros name no edit.
     if (registerView && registerView->IsEditing && registerView->CurrentEditRow >= 0)
@@ -387,32 +387,32 @@ void MainWindow::Event_Resizing()
                                      registerView->CurrentEditColumn, true);
 }
 
-void MainWindow::Event_Resized()
+void MainWindow::onResized()
 {
     restoreBottomLocks();
     recordLocation();
     arrangeControls(true);
 }
 
-bool MainWindow::Event_KeyDown(const QString&) { return false; }
+bool MainWindow::onKeyDown(const QString&) { return false; }
 
-void MainWindow::Event_Activate()
+void MainWindow::onActivate()
 {
     isFrontWindow = true;
     if (toolbarStrip)
         toolbarStrip->repaint();
 }
 
-void MainWindow::Event_Deactivate()
+void MainWindow::onDeactivate()
 {
     isFrontWindow = false;
     if (toolbarStrip)
         toolbarStrip->repaint();
 }
 
-void MainWindow::Event_Moved() { recordLocation(); }
+void MainWindow::onMoved() { recordLocation(); }
 
-bool MainWindow::Event_CancelClose(bool) { return false; }
+bool MainWindow::onCancelClose(bool) { return false; }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
@@ -421,7 +421,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (Event_CancelClose(false)) {
+    if (onCancelClose(false)) {
         event->ignore();
         return;
     }
@@ -435,14 +435,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
-    Event_Moved();
+    onMoved();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    Event_Resizing();
-    Event_Resized();
+    onResizing();
+    onResized();
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -450,15 +450,15 @@ void MainWindow::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange) {
         if (isActiveWindow())
-            Event_Activate();
+            onActivate();
         else
-            Event_Deactivate();
+            onDeactivate();
     }
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (!Event_KeyDown(event->text()))
+    if (!onKeyDown(event->text()))
         QMainWindow::keyPressEvent(event);
 }
 

@@ -158,15 +158,15 @@ public:
     TotalsBarView* totalsBar() const;
 
     // ---- window events ---------------------------------------------------------------------
-    void Event_Open();
-    void Event_Resizing();
-    void Event_Resized();
-    bool Event_KeyDown(const QString& key);
-    void Event_Activate();
-    void Event_EnableMenuItems();
-    void Event_Moved();
-    void Event_Deactivate();
-    bool Event_CancelClose(bool appQuitting);
+    void onOpen();
+    void onResizing();
+    void onResized();
+    bool onKeyDown(const QString& key);
+    void onActivate();
+    void onEnableMenuItems();
+    void onMoved();
+    void onDeactivate();
+    bool onCancelClose(bool appQuitting);
     bool printSelectedTransactionAsCheck();
     bool focusSearchField();
 

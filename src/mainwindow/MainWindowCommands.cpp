@@ -31,7 +31,7 @@
 
 using MainWindowSupport::localized;
 
-void MainWindow::Event_EnableMenuItems()
+void MainWindow::onEnableMenuItems()
 {
     bool on = false;
     const int row = registerView ? registerView->ListIndex() : -1;
@@ -69,7 +69,7 @@ bool MainWindow::handleMenuCommand(const QString& itemName)
 void MainWindow::enableMenuItems()
 {
     MenuCommands::enable(QStringLiteral("EditFind"));
-    Event_EnableMenuItems();
+    onEnableMenuItems();
 }
 
 // ---- action buttons and menus ---------------------------------------------------------------

@@ -315,7 +315,7 @@ void OverviewView::Paint(QPainter& g)
     }
 }
 
-void OverviewView::Event_MouseMove(qint64 x, qint64 y)
+void OverviewView::onMouseMove(qint64 x, qint64 y)
 {
     mousePosition = QPoint(int(x), int(y));
     for (qsizetype i = 0; i < regions.size(); ++i) {
@@ -339,5 +339,5 @@ void OverviewView::paintEvent(QPaintEvent*)
 
 void OverviewView::mouseMoveEvent(QMouseEvent* e)
 {
-    Event_MouseMove(qint64(e->position().x()), qint64(e->position().y()));
+    onMouseMove(qint64(e->position().x()), qint64(e->position().y()));
 }

@@ -69,7 +69,7 @@ public:
                  const QString& colourName, const QString& caption);
     void drawHorizontalBar(QPainter& g, qint64 totalWidth, qint64 centreX, qint64 gap, qint64 top, qint64 height,
                            double amount, double maximum, const QString& caption);
-    void Event_MouseMove(qint64 x, qint64 y);
+    void onMouseMove(qint64 x, qint64 y);
 
     // The money text of an amount in the default currency.
     static QString moneyText(double amount, bool plus);

@@ -555,7 +555,7 @@ void SidebarView::drawScrollBar(QPainter& g)
 
 // ---- input -----------------------------------------------------------------------------------
 
-bool SidebarView::Event_MouseDown(qint64 x, qint64 y, bool contextual)
+bool SidebarView::onMouseDown(qint64 x, qint64 y, bool contextual)
 {
     isDraggingScrollBar = false;
     wasContextClick = contextual;
@@ -577,7 +577,7 @@ void SidebarView::clampScroll()
         scrollOffset = maxScrollOffset;
 }
 
-void SidebarView::Event_MouseDrag(qint64 /*x*/, qint64 y)
+void SidebarView::onMouseDrag(qint64 /*x*/, qint64 y)
 {
     if (!isDraggingScrollBar)
         return;
@@ -587,7 +587,7 @@ void SidebarView::Event_MouseDrag(qint64 /*x*/, qint64 y)
     update();
 }
 
-bool SidebarView::Event_MouseWheel(qint64, qint64, qint64, qint64 deltaY)
+bool SidebarView::onMouseWheel(qint64, qint64, qint64, qint64 deltaY)
 {
     scrollOffset += 6 * deltaY;
     clampScroll();
@@ -595,7 +595,7 @@ bool SidebarView::Event_MouseWheel(qint64, qint64, qint64, qint64 deltaY)
     return false;
 }
 
-void SidebarView::Event_MouseUp(qint64 x, qint64 y)
+void SidebarView::onMouseUp(qint64 x, qint64 y)
 {
     if (isDraggingScrollBar) {
         isDraggingScrollBar = false;
@@ -624,7 +624,7 @@ void SidebarView::Event_MouseUp(qint64 x, qint64 y)
         emit contextMenuWanted();
 }
 
-bool SidebarView::Event_KeyDown(int code)
+bool SidebarView::onKeyDown(int code)
 {
     if (code == 31) {
         if (mListIndex < ListCount() - 1)
@@ -638,7 +638,7 @@ bool SidebarView::Event_KeyDown(int code)
 
 void SidebarView::mousePressEvent(QMouseEvent* e)
 {
-    Event_MouseDown(qint64(e->position().x()), qint64(e->position().y()), e->button() == Qt::RightButton);
+    onMouseDown(qint64(e->position().x()), qint64(e->position().y()), e->button() == Qt::RightButton);
     e->accept();
 }
 
@@ -650,14 +650,14 @@ void SidebarView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void SidebarView::mouseReleaseEvent(QMouseEvent* e)
 {
-    Event_MouseUp(qint64(e->position().x()), qint64(e->position().y()));
+    onMouseUp(qint64(e->position().x()), qint64(e->position().y()));
     e->accept();
 }
 
 void SidebarView::mouseMoveEvent(QMouseEvent* e)
 {
     if (e->buttons() != Qt::NoButton)
-        Event_MouseDrag(qint64(e->position().x()), qint64(e->position().y()));
+        onMouseDrag(qint64(e->position().x()), qint64(e->position().y()));
 }
 
 void SidebarView::wheelEvent(QWheelEvent* e)
@@ -667,7 +667,7 @@ void SidebarView::wheelEvent(QWheelEvent* e)
     const int notches = m_wheelRemainder / 120;
     m_wheelRemainder -= notches * 120;
     if (notches != 0)
-        Event_MouseWheel(qint64(e->position().x()), qint64(e->position().y()), 0, notches);
+        onMouseWheel(qint64(e->position().x()), qint64(e->position().y()), 0, notches);
     e->ignore();
 }
 
@@ -678,6 +678,6 @@ void SidebarView::keyPressEvent(QKeyEvent* e)
         code = 31;
     else if (e->key() == Qt::Key_Up)
         code = 30;
-    Event_KeyDown(code);
+    onKeyDown(code);
     e->ignore();
 }

@@ -138,11 +138,11 @@ public:
     void drawScrollBar(QPainter& g);
 
     // ---- input (pixel positions in the control) -------------------------------------------------
-    bool Event_MouseDown(qint64 x, qint64 y, bool contextual);
-    void Event_MouseUp(qint64 x, qint64 y);
-    bool Event_MouseWheel(qint64 x, qint64 y, qint64 deltaX, qint64 deltaY);
-    void Event_MouseDrag(qint64 x, qint64 y);
-    bool Event_KeyDown(int code);
+    bool onMouseDown(qint64 x, qint64 y, bool contextual);
+    void onMouseUp(qint64 x, qint64 y);
+    bool onMouseWheel(qint64 x, qint64 y, qint64 deltaX, qint64 deltaY);
+    void onMouseDrag(qint64 x, qint64 y);
+    bool onKeyDown(int code);
 
 signals:
     void Change();

@@ -187,7 +187,7 @@ QVector<qint64> TotalsBarView::parseTotalsFields(const QString& text)
     return kinds;
 }
 
-void TotalsBarView::Event_Open()
+void TotalsBarView::onOpen()
 {
     kindDescriptions = kindCaptions();
     if (Open)
@@ -199,7 +199,7 @@ void TotalsBarView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_opened) {
         m_opened = true;
-        Event_Open();
+        onOpen();
     }
 }
 

@@ -86,7 +86,7 @@ public:
     std::function<void()> Open;
 
     // ---- operations --------------------------------------------------------------------------
-    void Event_Open();
+    void onOpen();
     void drawAll(QPainter& g);
     // Asks for new figures (see loadTotals in the source).
     void loadTotals(bool force);

@@ -89,7 +89,7 @@ void editAssociation(const QString& association)
 
 void openAccountInNewWindow(qint64 accountID)
 {
-    if (QWidget* open = findOpenWindow("AccountRegisterWindow", "myaccountviewing", accountID)) {
+    if (QWidget* open = findOpenWindow("AccountRegisterWindow", "shownAccountID", accountID)) {
         WindowStacking::showInFront(open);
         return;
     }

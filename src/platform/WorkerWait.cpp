@@ -21,7 +21,7 @@ void run(const std::function<void()>& work, const QString& caption, QWidget* par
                           ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(&window);
     auto* label = new QLabel(caption, &window);
-    label->setObjectName(QStringLiteral("StaticText1"));
+    label->setObjectName(QStringLiteral("waitLabel"));
     layout->addWidget(label);
     auto* bar = new QProgressBar(&window);
     bar->setObjectName(QStringLiteral("ProgressBar1"));

@@ -71,7 +71,7 @@ public:
         painter->translate(r.topLeft());
         painter->setClipRect(QRect(0, 0, r.width(), r.height()));
         painter->setFont(option.font);
-        const bool background = m_list->Event_CellBackgroundPaint(*painter, r.width(), r.height(), index.row(),
+        const bool background = m_list->onCellBackgroundPaint(*painter, r.width(), r.height(), index.row(),
                                                                   index.column());
         const bool drawn = m_textPaint && m_textPaint(*painter, r.width(), r.height(), index.row(), index.column());
         painter->restore();

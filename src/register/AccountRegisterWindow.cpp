@@ -94,7 +94,7 @@ AccountRegisterWindow* AccountRegisterWindow::find(qint64 accountID)
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* w : windows) {
         auto* win = qobject_cast<AccountRegisterWindow*>(w);
-        if (win && win->isVisible() && win->myaccountviewing == accountID)
+        if (win && win->isVisible() && win->shownAccountID == accountID)
             return win;
     }
     return nullptr;
@@ -109,7 +109,7 @@ AccountRegisterWindow* AccountRegisterWindow::openFor(qint64 accountID, const QS
         return open;
     }
     auto* win = new AccountRegisterWindow;
-    win->myaccountviewing = accountID;
+    win->shownAccountID = accountID;
     win->setWindowTitle(title);
     win->show();
     win->raise();
@@ -119,7 +119,7 @@ AccountRegisterWindow* AccountRegisterWindow::openFor(qint64 accountID, const QS
 
 void AccountRegisterWindow::reloadRegister()
 {
-    ListTransactions->IRFLoadTransactions(myaccountviewing);
+    ListTransactions->IRFLoadTransactions(shownAccountID);
 }
 
 void AccountRegisterWindow::onMinusClicked()
@@ -163,7 +163,7 @@ void AccountRegisterWindow::onActionsMenuChosen(const QString& text, const QStri
 void AccountRegisterWindow::onNewMenuChosen(const QString& text, const QString&)
 {
     if (text == loc("New Transaction"))
-        Globals::editTransaction(QVariant(qint64(-1)), myaccountviewing);
+        Globals::editTransaction(QVariant(qint64(-1)), shownAccountID);
 }
 
 void AccountRegisterWindow::closeEvent(QCloseEvent* event)

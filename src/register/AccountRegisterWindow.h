@@ -13,15 +13,15 @@ class QPushButton;
 class QLabel;
 
 // The account window: one account's register in a window of its own. One window per account
-// (Globals::openAccountInNewWindow finds an open one by its myaccountviewing property).
+// (Globals::openAccountInNewWindow finds an open one by its shownAccountID property).
 class AccountRegisterWindow : public LocalizedWindow {
     Q_OBJECT
-    Q_PROPERTY(qint64 myaccountviewing MEMBER myaccountviewing)
+    Q_PROPERTY(qint64 shownAccountID MEMBER shownAccountID)
 public:
     explicit AccountRegisterWindow(QWidget* parent = nullptr);
     ~AccountRegisterWindow() override;
 
-    qint64 myaccountviewing = -1;
+    qint64 shownAccountID = -1;
 
     RegisterView* ListTransactions = nullptr;
     MinusButton* minusButton = nullptr;

@@ -147,7 +147,7 @@ private slots:
         label.ensurePolished();
         QCOMPARE(opens, 1);
         QCOMPARE(label.text(), QStringLiteral("<Amount>:"));
-        label.Event_Open(); // once only
+        label.onOpen(); // once only
         QCOMPARE(opens, 1);
         QCOMPARE(label.text(), QStringLiteral("<Amount>:"));
 
@@ -329,11 +329,11 @@ private slots:
     {
         KeyWindow win;
         win.handles = false;
-        QVERIFY(!win.Event_KeyDown(QString(QChar(27))));
-        QVERIFY(!win.Event_KeyDown(QStringLiteral("x")));
+        QVERIFY(!win.onKeyDown(QString(QChar(27))));
+        QVERIFY(!win.onKeyDown(QStringLiteral("x")));
         win.handles = true;
         win.answer = true;
-        QVERIFY(win.Event_KeyDown(QStringLiteral("x")));
+        QVERIFY(win.onKeyDown(QStringLiteral("x")));
 
         win.resize(200, 100);
         win.show();
@@ -560,14 +560,14 @@ private slots:
         QCOMPARE(cellClicks, 0);
 
         list.SetListIndex(1);
-        QVERIFY(list.Event_HeaderPressed(4));
+        QVERIFY(list.onHeaderPressed(4));
         QCOMPARE(list.highlightedColumn, 4);
         QCOMPARE(announced, 4);
         QCOMPARE(list.ListIndex(), 1);
         QCOMPARE(headerPresses, 0);
 
         list.columnHighlighting = false;
-        QVERIFY(!list.Event_HeaderPressed(1));
+        QVERIFY(!list.onHeaderPressed(1));
         QCOMPARE(headerPresses, 1);
     }
 
@@ -592,11 +592,11 @@ private slots:
     void listEventsWithoutHandlersAnswerFalse()
     {
         AlternatingListBox list;
-        QVERIFY(!list.Event_KeyDown(QStringLiteral("a")));
-        QVERIFY(!list.Event_MouseDown(1, 1));
-        QVERIFY(!list.Event_CellClick(0, 0, 1, 1));
+        QVERIFY(!list.onKeyDown(QStringLiteral("a")));
+        QVERIFY(!list.onMouseDown(1, 1));
+        QVERIFY(!list.onCellClick(0, 0, 1, 1));
         list.KeyDown = [](const QString& k) { return k == QLatin1String("x"); };
-        QVERIFY(list.Event_KeyDown(QStringLiteral("x")));
+        QVERIFY(list.onKeyDown(QStringLiteral("x")));
     }
 
     // ---- shading -----------------------------------------------------------------------------
@@ -665,7 +665,7 @@ private slots:
             g.fillRect(0, 0, w / 2, h, QColor(1, 2, 3));
             return true;
         };
-        QVERIFY(list.Event_CellBackgroundPaint(p, 40, 20, 0, 0));
+        QVERIFY(list.onCellBackgroundPaint(p, 40, 20, 0, 0));
         p.end();
         QCOMPARE(pixel(img, 5, 5), QColor(1, 2, 3));
         QCOMPARE(pixel(img, 30, 5), QColor(255, 255, 255));
@@ -708,10 +708,10 @@ private slots:
         SelectAllEditField field;
         field.setText(QStringLiteral("abc"));
         item->setEnabled(false);
-        field.Event_EnableMenuItems();
+        field.onEnableMenuItems();
         QVERIFY(item->isEnabled());
         field.EnableMenuItems = [] { MenuCommands::enable(QStringLiteral("EditSelectAll"), false); };
-        field.Event_EnableMenuItems();
+        field.onEnableMenuItems();
         QVERIFY(!item->isEnabled());
 
         field.show();
@@ -726,8 +726,8 @@ private slots:
     void fieldRelaysAnswers()
     {
         SelectAllEditField field;
-        QVERIFY(!field.Event_MouseDown(3, 4));
-        QVERIFY(!field.Event_KeyDown(QStringLiteral("a")));
+        QVERIFY(!field.onMouseDown(3, 4));
+        QVERIFY(!field.onKeyDown(QStringLiteral("a")));
         field.show();
         field.setFocus();
         QTest::keyClick(&field, Qt::Key_B);
@@ -743,7 +743,7 @@ private slots:
         QCOMPARE(field.text(), QStringLiteral("bc")); // the handled key typed nothing
         QCOMPARE(keys, (QStringList{"x", "c", QString(QChar(13))}));
         field.MouseDown = [](qint64 x, qint64 y) { return x == 3 && y == 4; };
-        QVERIFY(field.Event_MouseDown(3, 4));
+        QVERIFY(field.onMouseDown(3, 4));
     }
 
     void dateFieldRunsHookBeforeLostFocus()

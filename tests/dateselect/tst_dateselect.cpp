@@ -322,7 +322,7 @@ private slots:
         QVERIFY(w->closeCountdown <= 0 && w->closeCountdown > -100);
 
         // leaving and coming back within two ticks keeps it open
-        w->dayCell(10)->Event_MouseExit();
+        w->dayCell(10)->onMouseExit();
         QCOMPARE(w->closeCountdown, 4);
         w->onCloseTimerTick();
         w->onCloseTimerTick();
@@ -332,8 +332,8 @@ private slots:
         QVERIFY(!w.isNull());
 
         // moving from cell to cell keeps it open
-        w->dayCell(10)->Event_MouseExit();
-        w->dayCell(11)->Event_MouseMove(3, 3);
+        w->dayCell(10)->onMouseExit();
+        w->dayCell(11)->onMouseMove(3, 3);
         QCOMPARE(w->closeCountdown, 0);
 
         // staying out closes it on the third tick
@@ -352,9 +352,9 @@ private slots:
         CalendarDayView cell;
         cell.resize(37, 35);
         cell.cellDate = day(2026, 6, 3);
-        cell.Event_MouseUp(5, 5); // no window: nothing happens (and nothing crashes)
-        cell.Event_MouseExit();
-        QVERIFY(cell.Event_MouseDown(1, 1));
+        cell.onMouseUp(5, 5); // no window: nothing happens (and nothing crashes)
+        cell.onMouseExit();
+        QVERIFY(cell.onMouseDown(1, 1));
     }
 
     void placement_data()
@@ -778,7 +778,7 @@ private slots:
             popup.boundFromField = &fromField;
             popup.boundToField = &toField;
         };
-        popup.Event_Open(); // translating the rows writes nothing
+        popup.onOpen(); // translating the rows writes nothing
         QVERIFY(opened);
         QCOMPARE(fromField.text(), QStringLiteral("1/2/2020"));
         QCOMPARE(toField.text(), QStringLiteral("typed"));
@@ -910,7 +910,7 @@ private slots:
         f.allowsUnlimitedAmount = mode.contains('u');
         f.allowsEitherSign = mode.contains('b');
         f.setText(typed);
-        f.Event_LostFocus(); // the field loses the focus
+        f.onLostFocus(); // the field loses the focus
         QCOMPARE(f.text(), rewritten);
         f.rewriteByMode(); // rewriting again gives the same text
         QCOMPARE(f.text(), rewritten);
@@ -986,11 +986,11 @@ private slots:
         QString seen;
         f.LostFocus = [&] { seen = f.text(); return true; };
         f.setText(QStringLiteral("-3.456"));
-        f.Event_LostFocus();
+        f.onLostFocus();
         QCOMPARE(seen, QStringLiteral("-3.456"));
         QCOMPARE(f.text(), QStringLiteral("-3.456"));
         f.LostFocus = [&] { seen = f.text(); return false; };
-        f.Event_LostFocus();
+        f.onLostFocus();
         QCOMPARE(seen, QStringLiteral("-3.456")); // the window sees the text as typed
         QCOMPARE(f.text(), QStringLiteral("3.46"));
     }

@@ -659,8 +659,8 @@ private slots:
         QCOMPARE(rectOf(w, "sidebar").top(), 40);
         QCoreApplication::processEvents();
         Preferences::mainWindowGeometry = QStringLiteral("120,90,900,600");
-        w->Event_Moved();
-        w->Event_Resized();
+        w->onMoved();
+        w->onResized();
         QCOMPARE(Preferences::mainWindowGeometry, QStringLiteral("120,90,900,600"));
         w->showNormal();
         QCoreApplication::processEvents();
@@ -672,12 +672,12 @@ private slots:
     void activationFollowsTheWindow()
     {
         MainWindow* w = freshWindow();
-        w->Event_Deactivate();
+        w->onDeactivate();
         QVERIFY(!w->isFrontWindow);
-        w->Event_Activate();
+        w->onActivate();
         QVERIFY(w->isFrontWindow);
-        QVERIFY(!w->Event_KeyDown(QStringLiteral("a")));
-        QVERIFY(!w->Event_CancelClose(true));
+        QVERIFY(!w->onKeyDown(QStringLiteral("a")));
+        QVERIFY(!w->onCancelClose(true));
     }
 
     // ---- commands ----
@@ -876,17 +876,17 @@ private slots:
         QAction* item = MenuCommands::action(QStringLiteral("FilePrintSelectedTransactionasCheck"));
         QVERIFY(item);
         reg->SetListIndex(-1);
-        w->Event_EnableMenuItems();
+        w->onEnableMenuItems();
         QVERIFY(!item->isEnabled());
         reg->SetListIndex(reg->model()->rowOfTransaction(withCheck));
-        w->Event_EnableMenuItems();
+        w->onEnableMenuItems();
         QVERIFY(item->isEnabled());
         QList<qint64> printed;
         MainWindow::hooks().PrintCheckForTransaction = [&](qint64 id) { printed << id; };
         w->handleMenuCommand(QStringLiteral("FilePrintSelectedTransactionasCheck"));
         QCOMPARE(printed, QList<qint64>{withCheck});
         reg->SetListIndex(reg->model()->rowOfTransaction(without));
-        w->Event_EnableMenuItems();
+        w->onEnableMenuItems();
         QVERIFY(!item->isEnabled());
         MainWindow::hooks().PrintCheckForTransaction = nullptr;
 
@@ -1193,7 +1193,7 @@ private slots:
         w->show();
         SidebarView* list = w->sidebar;
         list->grab();
-        list->Event_MouseWheel(0, 0, 0, 10000);
+        list->onMouseWheel(0, 0, 0, 10000);
         QVERIFY(list->scrollOffset > 200);
         QTest::mouseClick(w->accountFilter(1), Qt::LeftButton);
         QCOMPARE(Preferences::accountFilterMode, qint64(1));
@@ -1201,13 +1201,13 @@ private slots:
         QCOMPARE(list->scrollOffset, qint64(0));
         // The rows are drawn where a click finds them: the first row is under its place.
         QVERIFY(!shot.isNull());
-        list->Event_MouseDown(60, 20, false);
-        list->Event_MouseUp(60, 20);
+        list->onMouseDown(60, 20, false);
+        list->onMouseUp(60, 20);
         QCOMPARE(list->ListIndex(), qint64(0));
         // Back to every type: the long list scrolls to its end again.
         QTest::mouseClick(w->accountFilter(0), Qt::LeftButton);
         list->grab();
-        list->Event_MouseWheel(0, 0, 0, 10000);
+        list->onMouseWheel(0, 0, 0, 10000);
         QVERIFY(list->scrollOffset > 200);
         QCOMPARE(list->scrollOffset, list->maxScrollOffset);
         Db::conn().exec("DELETE FROM Accounts WHERE Name LIKE 'Cost %'");

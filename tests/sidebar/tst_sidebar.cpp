@@ -81,8 +81,8 @@ class TestSidebar : public QObject {
     // A press and release at one spot.
     static void click(SidebarView& s, int x, int y, bool contextual = false)
     {
-        s.Event_MouseDown(x, y, contextual);
-        s.Event_MouseUp(x, y);
+        s.onMouseDown(x, y, contextual);
+        s.onMouseUp(x, y);
     }
     static QImage render(SidebarView& s)
     {
@@ -463,7 +463,7 @@ private slots:
         QCOMPARE(dbl.count(), 0);
         // A boundary pixel belongs to the upper row.
         ticks += 100;
-        s.Event_MouseUp(50, 64);
+        s.onMouseUp(50, 64);
         QCOMPARE(s.ListIndex(), 1);
         // Contextual click: select, then the menu event.
         ticks += 100;
@@ -480,39 +480,39 @@ private slots:
         ticks += 100;
         s.SetListIndex(3);
         const int changes = change.count();
-        s.Event_MouseDown(283, 10, false);
+        s.onMouseDown(283, 10, false);
         QVERIFY(s.isDraggingScrollBar);
-        s.Event_MouseDrag(283, 100 + s.scrollBarDragStart); // half the height
+        s.onMouseDrag(283, 100 + s.scrollBarDragStart); // half the height
         QCOMPARE(s.scrollOffset, std::min<qint64>(304 / 2, s.maxScrollOffset));
-        s.Event_MouseUp(283, 110);
+        s.onMouseUp(283, 110);
         QCOMPARE(s.ListIndex(), 3);
         QCOMPARE(change.count(), changes);
         // A press in the thumb column below the thumb is no drag.
         s.scrollOffset = 0;
         render(s);
-        s.Event_MouseDown(283, 199, false);
+        s.onMouseDown(283, 199, false);
         QVERIFY(!s.isDraggingScrollBar);
 
         // Wheel: 6 pixels a notch, clamped.
         s.scrollOffset = 0;
-        s.Event_MouseWheel(0, 0, 0, 1);
+        s.onMouseWheel(0, 0, 0, 1);
         QCOMPARE(s.scrollOffset, 6);
-        s.Event_MouseWheel(0, 0, 0, -5);
+        s.onMouseWheel(0, 0, 0, -5);
         QCOMPARE(s.scrollOffset, 0);
-        s.Event_MouseWheel(0, 0, 0, 1000);
+        s.onMouseWheel(0, 0, 0, 1000);
         QCOMPARE(s.scrollOffset, s.maxScrollOffset);
 
         // Arrow keys.
         s.SetListIndex(-1);
-        s.Event_KeyDown(31);
+        s.onKeyDown(31);
         QCOMPARE(s.ListIndex(), 0);
-        s.Event_KeyDown(30);
+        s.onKeyDown(30);
         QCOMPARE(s.ListIndex(), 0);
         s.SetListIndex(11);
         const int c2 = change.count();
-        s.Event_KeyDown(31);
+        s.onKeyDown(31);
         QCOMPARE(change.count(), c2);
-        s.Event_KeyDown(30);
+        s.onKeyDown(30);
         QCOMPARE(s.ListIndex(), 10);
     }
 
@@ -565,15 +565,15 @@ private slots:
     {
         ToolbarStripView strip;
         QSignalSpy wants(&strip, &ToolbarStripView::popupWanted);
-        QVERIFY(!strip.Event_MouseDown(1, 0));
-        QVERIFY(strip.Event_MouseDown(0, 0));
+        QVERIFY(!strip.onMouseDown(1, 0));
+        QVERIFY(strip.onMouseDown(0, 0));
         QVERIFY(strip.isPushed);
         QCOMPARE(wants.count(), 1);
         strip.onPopupClosed();
         QVERIFY(!strip.isPushed);
         strip.popupLeft = 10, strip.popupRight = 20, strip.popupTop = 5, strip.popupBottom = 15;
-        QVERIFY(strip.Event_MouseDown(20, 15));
-        QVERIFY(!strip.Event_MouseDown(20, 16));
+        QVERIFY(strip.onMouseDown(20, 15));
+        QVERIFY(!strip.onMouseDown(20, 16));
 
         QImage img(900, 41, QImage::Format_ARGB32);
         img.fill(Qt::white);
@@ -916,9 +916,9 @@ private slots:
 
         QVERIFY(down.contains(down.Left, down.Bottom));
         QVERIFY(!down.contains(down.Left - 1, down.Bottom));
-        pane.Event_MouseMove(down.Left + 1, down.Top + 1);
+        pane.onMouseMove(down.Left + 1, down.Top + 1);
         QCOMPARE(pane.hoveredRegionID, down.ID);
-        pane.Event_MouseMove(5, 5);
+        pane.onMouseMove(5, 5);
         QVERIFY(pane.hoveredRegionID.isEmpty());
     }
 
