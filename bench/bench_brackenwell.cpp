@@ -172,9 +172,9 @@ int main(int argc, char** argv)
             auto* w = SyncReviewWindow::existing();
             if (w && windowAt < 0)
                 windowAt = t.elapsed();
-            if (w && firstRowsAt < 0 && w->transferList->ListCount() > 0)
+            if (w && firstRowsAt < 0 && w->transferList->listCount() > 0)
                 firstRowsAt = t.elapsed();
-            return w && !w->isParsing() && w->transferList->ListCount() == Items;
+            return w && !w->isParsing() && w->transferList->listCount() == Items;
         },
         60000);
     figure("debts_listed_ms", double(t.nsecsElapsed()) / 1e6, "ms");

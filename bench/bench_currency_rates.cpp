@@ -98,10 +98,10 @@ int main(int argc, char** argv)
     w->pages->setCurrentIndex(10);
     w->loadCurrencyList();
     int row = -1;
-    for (int i = 0; i < w->currencyList->ListCount(); ++i)
-        if (w->currencyList->Cell(i, 0) == kSecond)
+    for (int i = 0; i < w->currencyList->listCount(); ++i)
+        if (w->currencyList->cellText(i, 0) == kSecond)
             row = i;
-    w->currencyList->SetListIndex(row);
+    w->currencyList->setListIndex(row);
     QApplication::processEvents();
     if (row < 0 || !w->exchangeRateField->isEnabled()) {
         std::fprintf(stderr, "the rate field of the second currency cannot be typed in\n");

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         return 1;
     w->splitPreview->repaint();
     figure("split_ms", double(t.elapsed()), "ms");
-    figure("split_rows", double(w->splitPreview->ListCount()), "rows");
+    figure("split_rows", double(w->splitPreview->listCount()), "rows");
 
     // A user's next click comes later: the event loop runs in between.
     auto pause = [] { waitFor([] { return false; }, 100); };

@@ -116,8 +116,8 @@ int main(int argc, char** argv)
             t.start();
             w->onNextClicked();
             rowsMs.push_back(t.nsecsElapsed() / 1e6);
-            if (w->rowList()->ListCount() != 20000)
-                std::fprintf(stderr, "listed %d PayPal rows\n", w->rowList()->ListCount());
+            if (w->rowList()->listCount() != 20000)
+                std::fprintf(stderr, "listed %d PayPal rows\n", w->rowList()->listCount());
             w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
                 }
             });
             w->pasteField()->setPlainText(braintree);
-            while (w->payoutList()->ListCount() != 10000 && t.elapsed() < 10000)
+            while (w->payoutList()->listCount() != 10000 && t.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             listMs.push_back(t.nsecsElapsed() / 1e6);
             w->close();

@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         const double ready = waitFor(w.data(), &PayBillsWindow::listReady, clock);
         figure("receive_list_ready_ms", ready, "ms");
         figure("ui_stall_max_ms", probe.stop(), "ms");
-        figure("receive_listed_rows", double(w->itemList->ListCount()), "rows");
+        figure("receive_listed_rows", double(w->itemList->listCount()), "rows");
         w->close();
         delete w;
     }
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         w->prepareForKind(6);
         const double ready = waitFor(w.data(), &PayBillsWindow::listReady, clock);
         figure("pay_list_ready_ms", ready, "ms");
-        figure("pay_listed_rows", double(w->itemList->ListCount()), "rows");
+        figure("pay_listed_rows", double(w->itemList->listCount()), "rows");
         // The paying account: the first bank account offered; its balance is read before the clock.
         const Bench::LargestAccount largest = Bench::largestBankAccount();
         const int index = w->accountCombo->findData(largest.id);

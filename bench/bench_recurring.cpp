@@ -105,8 +105,8 @@ int main(int argc, char** argv)
         rows = ValueText::scanDueOccurrences(true, true);
         scans.push_back(t.nsecsElapsed() / 1e6);
         w = RecurringReminderWindow::existing();
-        if (!w || w->occurrenceList()->ListCount() != rows) {
-            std::printf("the reminder lists %d of %lld occurrences\n", w ? w->occurrenceList()->ListCount() : -1,
+        if (!w || w->occurrenceList()->listCount() != rows) {
+            std::printf("the reminder lists %d of %lld occurrences\n", w ? w->occurrenceList()->listCount() : -1,
                         static_cast<long long>(rows));
             return 1;
         }
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     t.restart();
     ValueText::scanDueOccurrences(true, true);
     figure("scan_again_ms", t.nsecsElapsed() / 1e6, "ms");
-    if (w->occurrenceList()->ListCount() != rows) {
+    if (w->occurrenceList()->listCount() != rows) {
         std::printf("a second scan listed occurrences again\n");
         return 1;
     }

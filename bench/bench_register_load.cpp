@@ -129,7 +129,7 @@ int main(int argc, char** argv)
         figure(name("shown_after_ready_ms").c_str(), shownMs - readyMs, "ms");
         figure(name("balances_after_shown_ms").c_str(), balancesMs - shownMs, "ms");
         figure(name("loader_read_sort_ms").c_str(), Bench::median(readSort), "ms");
-        figure(name("shown_rows").c_str(), double(list.ListCount()), "rows");
+        figure(name("shown_rows").c_str(), double(list.listCount()), "rows");
     };
 
     // An account of about a thousand rows: the one whose count is nearest.

@@ -35,8 +35,8 @@ void settle(int ms)
 
 qint64 sidebarRow(SidebarView* list, qint64 id)
 {
-    for (qint64 r = 0; r < list->ListCount(); ++r)
-        if (list->RowTag(r).toString().isEmpty() && SidebarTag::toNumber(list->CellTag(r, 0)) == id)
+    for (qint64 r = 0; r < list->listCount(); ++r)
+        if (list->rowTag(r).toString().isEmpty() && SidebarTag::toNumber(list->cellTag(r, 0)) == id)
             return r;
     return -1;
 }

@@ -54,12 +54,12 @@ int main(int argc, char** argv)
     // 1. Filling the sidebar (on the user-interface thread, as the window does).
     SidebarView sidebar;
     sidebar.resize(288, 454);
-    sidebar.ColumnCount = 1;
+    sidebar.listColumnCount = 1;
     QElapsedTimer t;
     t.start();
     sidebar.fillAccountRows(QString());
     const double fillMs = double(t.nsecsElapsed()) / 1e6;
-    figure("sidebar_rows", double(sidebar.ListCount()), "rows");
+    figure("sidebar_rows", double(sidebar.listCount()), "rows");
     figure("sidebar_fill_ms", fillMs, "ms");
     t.restart();
     sidebar.fillAccountRows(QString());
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         QObject::connect(timer.get(), &SearchTimer::finishedRun, &loop, &QEventLoop::quit);
         loop.exec();
         figure(name("search_ms").c_str(), double(t.nsecsElapsed()) / 1e6, "ms");
-        figure(name("search_rows").c_str(), double(results.ListCount()), "rows");
+        figure(name("search_rows").c_str(), double(results.listCount()), "rows");
         figure(name("search_longest_stall_ms").c_str(), probe.stop(), "ms");
         // The plain statement alone, for comparison.
         const qint64 year = std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).load();

@@ -385,7 +385,7 @@ void AccountWindow::onTypeChanged()
 {
     if (m_loadingTypes)
         return;
-    const qint64 type = typePopup()->ListIndex(); // the row's position is the type number
+    const qint64 type = typePopup()->listIndex(); // the row's position is the type number
     const bool opening = type >= 0 && showsOpeningGroup(type);
     openingDateLabel()->setVisible(opening);
     openingBalanceLabel()->setVisible(opening);
@@ -401,14 +401,14 @@ void AccountWindow::onTypeChanged()
 
 void AccountWindow::onParentChanged()
 {
-    const int row = parentPopup()->ListIndex();
+    const int row = parentPopup()->listIndex();
     if (row < 0)
         return;
     if (row == 0) {
         associationCombo()->setEnabled(true);
         return;
     }
-    const QVariant tag = parentPopup()->RowTag(row);
+    const QVariant tag = parentPopup()->rowTag(row);
     if (!tag.isValid())
         return; // the separator
     associationCombo()->setEnabled(false);
@@ -436,11 +436,11 @@ void AccountWindow::loadAccountTypes()
     App().addToMethodTrail(QStringLiteral("1310201"));
     LocalizedPopupMenu* menu = typePopup();
     m_loadingTypes = true;
-    menu->DeleteAllRows();
+    menu->removeAllRows();
     const QStringList& names = App().accountTypeNames;
     for (int i = 0; i < names.size(); ++i)
-        menu->AddRow(names.at(i), i < App().accountTypeIDs.size() ? App().accountTypeIDs.at(i) : qint64(i));
-    menu->SetListIndex(-1);
+        menu->addRow(names.at(i), i < App().accountTypeIDs.size() ? App().accountTypeIDs.at(i) : qint64(i));
+    menu->setListIndex(-1);
     m_loadingTypes = false;
     onTypeChanged(); // no type: the groups hidden, the parent menu holds "None"
 }
@@ -449,7 +449,7 @@ void AccountWindow::loadBlankAccount()
 {
     App().addToMethodTrail(QStringLiteral("1310202"));
     openingDateField()->setText(ValueText::formatDate(Clock::instance().today()));
-    typePopup()->SetListIndex(0);
+    typePopup()->setListIndex(0);
     loadCurrencies(QString());
     const QString text = associationCombo()->currentText();
     Globals::listAssociations(associationCombo());
@@ -481,9 +481,9 @@ void AccountWindow::loadAccount()
         if (auto c = column("Type")) {
             const qint64 type = c->getInt64();
             LocalizedPopupMenu* menu = typePopup();
-            for (int i = 0; i < menu->ListCount(); ++i) {
-                if (menu->RowTag(i).toLongLong() == type) {
-                    menu->SetListIndex(i);
+            for (int i = 0; i < menu->listCount(); ++i) {
+                if (menu->rowTag(i).toLongLong() == type) {
+                    menu->setListIndex(i);
                     break;
                 }
             }
@@ -528,17 +528,17 @@ void AccountWindow::loadParentMenu(qint64 wantedID)
 {
     LocalizedPopupMenu* menu = parentPopup();
     qint64 wanted = wantedID;
-    if (wanted == -2 && menu->ListIndex() >= 0) {
-        const QVariant tag = menu->RowTag(menu->ListIndex());
+    if (wanted == -2 && menu->listIndex() >= 0) {
+        const QVariant tag = menu->rowTag(menu->listIndex());
         if (tag.isValid())
             wanted = tag.toLongLong();
     }
-    menu->DeleteAllRows();
-    menu->AddRow(QStringLiteral("None"), qint64(-1));
-    menu->SetListIndex(-1);
+    menu->removeAllRows();
+    menu->addRow(QStringLiteral("None"), qint64(-1));
+    menu->setListIndex(-1);
     menu->insertSeparator(menu->count());
     int selected = -1;
-    const int typeRow = typePopup()->ListIndex();
+    const int typeRow = typePopup()->listIndex();
     if (typeRow >= 0) {
         try {
             SQLite::Statement q(Db::conn(), "SELECT ID, Name FROM Accounts WHERE Type = ? AND AccountAttachedTo = -1");
@@ -547,7 +547,7 @@ void AccountWindow::loadParentMenu(qint64 wantedID)
                 const qint64 id = q.getColumn(0).getInt64();
                 if (id == accountID)
                     continue;
-                menu->AddRow(Db::readText(q.getColumn(1)), id);
+                menu->addRow(Db::readText(q.getColumn(1)), id);
                 if (id == wanted && selected < 0)
                     selected = menu->count() - 1;
             }
@@ -555,14 +555,14 @@ void AccountWindow::loadParentMenu(qint64 wantedID)
             // not reported: the menu offers "None"
         }
     }
-    menu->SetListIndex(selected >= 0 ? selected : 0);
+    menu->setListIndex(selected >= 0 ? selected : 0);
 }
 
 void AccountWindow::loadCurrencies(const QString& currencyID)
 {
     LocalizedPopupMenu* menu = currencyPopup();
-    menu->DeleteAllRows();
-    menu->AddRow(localText(QStringLiteral("None Specified")), QStringLiteral("none"));
+    menu->removeAllRows();
+    menu->addRow(localText(QStringLiteral("None Specified")), QStringLiteral("none"));
     menu->insertSeparator(menu->count());
     int chosen = 0;
     const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
@@ -572,11 +572,11 @@ void AccountWindow::loadCurrencies(const QString& currencyID)
         QString text = row.value(1) + QStringLiteral(" (") + row.value(2) + QStringLiteral(")");
         if (id == def)
             text += QStringLiteral(" ") + localText(QStringLiteral("DEFAULT"));
-        menu->AddRow(text, id);
+        menu->addRow(text, id);
         if (id == currencyID)
             chosen = menu->count() - 1;
     }
-    menu->SetListIndex(chosen);
+    menu->setListIndex(chosen);
 }
 
 qint64 AccountWindow::showModal(const QString& name)
@@ -595,7 +595,7 @@ qint64 AccountWindow::showModal(const QString& name)
 
 void AccountWindow::onCancelClicked() { reject(); }
 
-bool AccountWindow::KeyDown(const QString& key)
+bool AccountWindow::keyDown(const QString& key)
 {
     if (!key.isEmpty() && key.at(0).unicode() == 27) {
         onCancelClicked();
@@ -629,7 +629,7 @@ bool AccountWindow::saveAccount()
         Beeper::beep();
         return false;
     }
-    if (typePopup()->ListIndex() < 0) {
+    if (typePopup()->listIndex() < 0) {
         prompter().showMessageBox(localText(QStringLiteral("Please choose a type for this Account.")), QString(), this);
         return false;
     }
@@ -652,24 +652,24 @@ bool AccountWindow::saveAccount()
 
 bool AccountWindow::writeAccount()
 {
-    const qint64 type = typePopup()->RowTag(typePopup()->ListIndex()).toLongLong();
+    const qint64 type = typePopup()->rowTag(typePopup()->listIndex()).toLongLong();
     QDateTime startDate;
     const bool hasDate = ValueText::parseDate(openingDateField()->text(), startDate, false);
     double startingBalance = 0;
     ValueText::readAmount(openingBalanceField()->text(), startingBalance); // checked by saveAccount
     const QString association = associationCombo()->currentText();
     const QString name = accountNameField()->text();
-    const int parentRow = parentPopup()->ListIndex();
-    const qint64 parent = parentRow >= 0 && parentPopup()->RowTag(parentRow).isValid()
-                              ? parentPopup()->RowTag(parentRow).toLongLong()
+    const int parentRow = parentPopup()->listIndex();
+    const qint64 parent = parentRow >= 0 && parentPopup()->rowTag(parentRow).isValid()
+                              ? parentPopup()->rowTag(parentRow).toLongLong()
                               : qint64(-1);
     const QString description = descriptionField()->text();
     const QString notes = notesField()->toPlainText();
     const QString bankNo = bankNumberField()->text();
     const bool taxable = taxableCheckBox()->isChecked();
     const bool taxAccount = taxAccountCheckBox()->isChecked();
-    const int currencyRow = currencyPopup()->ListIndex();
-    const QString currency = currencyRow >= 0 ? currencyPopup()->RowTag(currencyRow).toString() : QString();
+    const int currencyRow = currencyPopup()->listIndex();
+    const QString currency = currencyRow >= 0 ? currencyPopup()->rowTag(currencyRow).toString() : QString();
 
     auto recalc = [](qint64 id) { AccountInfo(id).calculateBalance(0, {}, {}, {}, false, QString(), -2); };
 

@@ -117,7 +117,7 @@ public:
 
 protected:
     // Esc closes the window without storing anything, as Cancel does.
-    bool KeyDown(const QString& key) override;
+    bool keyDown(const QString& key) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

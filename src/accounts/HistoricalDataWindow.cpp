@@ -147,7 +147,7 @@ void HistoricalDataWindow::buildControls()
 
     auto* accounts = new AccountTreeList(this);
     place(accounts, "accountList", 20, 147, 346, 368);
-    accounts->SetColumnCount(2);
+    accounts->setListColumnCount(2);
     accounts->defaultRowHeight = 22;
     accounts->setHeaderHidden(true);
     accounts->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -175,7 +175,7 @@ void HistoricalDataWindow::buildControls()
         grid->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     };
     grid->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return onAmountCellClicked(row, column); };
-    grid->KeyDown = [this](const QString& key) { return onAmountGridKey(key); };
+    grid->keyDown = [this](const QString& key) { return onAmountGridKey(key); };
     grid->HeaderPressed = [](qint64) { return true; };
     grid->MouseDown = [](qint64, qint64 y) { return y < 16; };
     connect(grid, &QTreeWidget::itemChanged, this, [this, grid](QTreeWidgetItem* item, int column) {
@@ -244,14 +244,14 @@ void HistoricalDataWindow::Open()
 
 void HistoricalDataWindow::selectPopupByTag(LocalizedPopupMenu* popup, int tag)
 {
-    for (int i = 0; i < popup->ListCount(); ++i) {
-        if (popup->RowTag(i).toInt() == tag) {
-            popup->SetListIndex(i);
+    for (int i = 0; i < popup->listCount(); ++i) {
+        if (popup->rowTag(i).toInt() == tag) {
+            popup->setListIndex(i);
             return;
         }
     }
-    if (popup->ListCount() > 0)
-        popup->SetListIndex(0);
+    if (popup->listCount() > 0)
+        popup->setListIndex(0);
 }
 
 void HistoricalDataWindow::loadSettings()
@@ -267,13 +267,13 @@ void HistoricalDataWindow::loadSettings()
         Globals::readCompanySetting(QStringLiteral("HistoricalDataStartYear"), QStringLiteral("number"), 5).toInt();
     const int startMonth =
         Globals::readCompanySetting(QStringLiteral("HistoricalDataStartMonth"), QStringLiteral("number"), 6).toInt();
-    yearPopup()->DeleteAllRows();
+    yearPopup()->removeAllRows();
     for (int y = 1980; y < today.year(); ++y)
-        yearPopup()->AddRow(QString::number(y), y);
+        yearPopup()->addRow(QString::number(y), y);
     selectPopupByTag(yearPopup(), startYear);
-    monthPopup()->DeleteAllRows();
+    monthPopup()->removeAllRows();
     for (int m = 1; m <= 12; ++m)
-        monthPopup()->AddRow(Formatters::monthText(m, false), m);
+        monthPopup()->addRow(Formatters::monthText(m, false), m);
     selectPopupByTag(monthPopup(), startMonth);
     isLoading = false;
 }
@@ -313,7 +313,7 @@ void HistoricalDataWindow::onAccountListOpened()
 void HistoricalDataWindow::boldAccountsWithData()
 {
     AccountTreeList* list = accountList();
-    for (int row = 0; row < list->ListCount(); ++row) {
+    for (int row = 0; row < list->listCount(); ++row) {
         const qint64 id = list->accountIDAt(row);
         if (id < 0)
             continue;
@@ -383,29 +383,29 @@ void HistoricalDataWindow::loadAmountGrid()
     App().addToMethodTrail(QStringLiteral("1320404"));
     AlternatingListBox* grid = amountGrid();
     g_fillingGrid = true;
-    grid->DeleteAllRows();
-    const int selected = accountList()->ListIndex();
+    grid->removeAllRows();
+    const int selected = accountList()->listIndex();
     const qint64 account = accountList()->accountIDAt(selected);
     if (selected < 0 || account < 0) {
         g_fillingGrid = false;
         return;
     }
     const bool years = yearMode();
-    const int startYear = yearPopup()->ListIndex() >= 0 ? yearPopup()->RowTag(yearPopup()->ListIndex()).toInt() : 1980;
+    const int startYear = yearPopup()->listIndex() >= 0 ? yearPopup()->rowTag(yearPopup()->listIndex()).toInt() : 1980;
     const int startMonth =
-        monthPopup()->ListIndex() >= 0 ? monthPopup()->RowTag(monthPopup()->ListIndex()).toInt() : 1;
+        monthPopup()->listIndex() >= 0 ? monthPopup()->rowTag(monthPopup()->listIndex()).toInt() : 1;
     const QVector<Period> list = periods(years, startYear, startMonth, Clock::instance().today());
     for (const Period& p : list) {
         const QString caption = years ? QString::number(p.year)
                                       : Formatters::monthText(p.month, false) + QLatin1Char(' ') + QString::number(p.year);
-        const int row = grid->AddRow(QStringList{caption, QString()});
+        const int row = grid->addRow(QStringList{caption, QString()});
         const QString key = keyFor(years, p, account);
-        grid->SetCellTag(row, 0, key);
+        grid->setCellTag(row, 0, key);
         grid->Row(row)->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         grid->Row(row)->setSizeHint(0, QSize(grid->columnWidth(0), 20)); // rows 20 pixels high
         const int at = entryKeys.indexOf(key);
         if (at >= 0 && entryValues.value(at) != 0) {
-            grid->SetCell(row, 1, Formatters::formatMoney(ValueText::formatAmount(entryValues.at(at)), false,
+            grid->setCellText(row, 1, Formatters::formatMoney(ValueText::formatAmount(entryValues.at(at)), false,
                                                           false, QString()));
             setRowBold(row, true);
         }
@@ -434,22 +434,22 @@ bool HistoricalDataWindow::onAmountCellClicked(qint64 row, qint64 column)
 void HistoricalDataWindow::onAmountEdited(qint64 row, qint64 column)
 {
     AlternatingListBox* grid = amountGrid();
-    if (row < 0 || row > grid->ListCount() - 1)
+    if (row < 0 || row > grid->listCount() - 1)
         return;
     const int r = int(row);
-    const QString key = grid->CellTag(r, 0).toString();
-    const double typed = ValueText::readNumber(grid->Cell(r, int(column)));
+    const QString key = grid->cellTag(r, 0).toString();
+    const double typed = ValueText::readNumber(grid->cellText(r, int(column)));
     const int at = entryKeys.indexOf(key);
     g_fillingGrid = true;
     if (typed == 0) {
-        grid->SetCell(r, 1, QString());
+        grid->setCellText(r, 1, QString());
         if (at >= 0)
             entryValues[at] = 0;
         g_fillingGrid = false;
         return;
     }
-    const QString text = Formatters::formatMoney(grid->Cell(r, 1), false, false, QString());
-    grid->SetCell(r, 1, text);
+    const QString text = Formatters::formatMoney(grid->cellText(r, 1), false, false, QString());
+    grid->setCellText(r, 1, text);
     g_fillingGrid = false;
     const double amount = ValueText::readNumber(text);
     if (at < 0) {
@@ -458,7 +458,7 @@ void HistoricalDataWindow::onAmountEdited(qint64 row, qint64 column)
     } else {
         entryValues[at] = amount;
     }
-    const int selected = accountList()->ListIndex();
+    const int selected = accountList()->listIndex();
     if (QTreeWidgetItem* item = accountList()->Row(selected)) {
         for (int c = 0; c < 2; ++c) {
             QFont f = item->font(c);
@@ -475,8 +475,8 @@ bool HistoricalDataWindow::onAmountGridKey(const QString& key)
     if (!moveOn)
         return false;
     AlternatingListBox* grid = amountGrid();
-    const int selected = grid->ListIndex();
-    if (selected >= grid->ListCount() - 1)
+    const int selected = grid->listIndex();
+    if (selected >= grid->listCount() - 1)
         return false;
     startEdit(selected + 1);
     return true;
@@ -488,7 +488,7 @@ void HistoricalDataWindow::onModeChanged()
 {
     if (!isLoading) {
         if (entryKeys.isEmpty()) {
-            accountList()->SetListIndex(-1);
+            accountList()->setListIndex(-1);
         } else {
             if (prompter().confirmRemoval(
                     localText(QStringLiteral("Are you sure you want to change the Historical Data type?")),
@@ -498,7 +498,7 @@ void HistoricalDataWindow::onModeChanged()
                     Prompter::Icon::Caution, this)) {
                 entryKeys.clear();
                 entryValues.clear();
-                accountList()->SetListIndex(-1);
+                accountList()->setListIndex(-1);
             } else {
                 isLoading = true;
                 modePopup()->setCurrentIndex(modePopup()->currentIndex() == 0 ? 1 : 0);
@@ -512,7 +512,7 @@ void HistoricalDataWindow::onModeChanged()
 void HistoricalDataWindow::onYearChanged()
 {
     if (!isLoading)
-        accountList()->SetListIndex(-1);
+        accountList()->setListIndex(-1);
 }
 
 void HistoricalDataWindow::onMonthChanged() { onYearChanged(); }
@@ -521,13 +521,13 @@ void HistoricalDataWindow::onAccountChanged()
 {
     loadAmountGrid();
     AccountTreeList* list = accountList();
-    const int row = list->ListIndex();
+    const int row = list->listIndex();
     if (row < 0 || list->accountIDAt(row) < 0) {
         amountSignLabel()->setVisible(false);
         return;
     }
     amountSignLabel()->setVisible(true);
-    if (list->Cell(row, 1) == App().accountTypeNames.value(4))
+    if (list->cellText(row, 1) == App().accountTypeNames.value(4))
         amountSignLabel()->setText(
             localText(QStringLiteral("A positive amount for an Expense account is adding to the total expenses.")));
     else
@@ -555,9 +555,9 @@ bool HistoricalDataWindow::saveData()
         return false;
     }
     const int mode = modePopup()->currentIndex();
-    const QVariant month = monthPopup()->ListIndex() >= 0 ? monthPopup()->RowTag(monthPopup()->ListIndex())
+    const QVariant month = monthPopup()->listIndex() >= 0 ? monthPopup()->rowTag(monthPopup()->listIndex())
                                                               : QVariant(1);
-    const QVariant year = yearPopup()->ListIndex() >= 0 ? yearPopup()->RowTag(yearPopup()->ListIndex())
+    const QVariant year = yearPopup()->listIndex() >= 0 ? yearPopup()->rowTag(yearPopup()->listIndex())
                                                             : QVariant(1980);
     int code = -1;
     QString message;

@@ -27,7 +27,7 @@ SelectAccountDialog::SelectAccountDialog(QWidget* parent) : LocalizedWindow(pare
 
     auto* list = new AccountTreeList(this);
     list->setObjectName(QStringLiteral("accountList"));
-    list->SetColumnCount(2);
+    list->setListColumnCount(2);
     list->defaultRowHeight = 18;
     list->setHeaderHidden(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -120,8 +120,8 @@ qint64 SelectAccountDialog::showModal(const QString& name)
     App().addToMethodTrail(QStringLiteral("1320102"));
     loadAccounts();
     AccountTreeList* list = accountList();
-    if (list->ListCount() > 0) {
-        list->SetListIndex(0);
+    if (list->listCount() > 0) {
+        list->setListIndex(0);
         list->setFocus();
     }
     if (promptMode == -1 || promptMode == 1 || promptMode == 2 || promptMode == 3)
@@ -133,7 +133,7 @@ qint64 SelectAccountDialog::showModal(const QString& name)
 
 void SelectAccountDialog::onOkClicked()
 {
-    const int row = accountList()->ListIndex();
+    const int row = accountList()->listIndex();
     if (row < 0)
         return;
     const qint64 id = accountList()->accountIDAt(row);
@@ -155,6 +155,6 @@ void SelectAccountDialog::onNewAccountClicked()
     accept();
 }
 
-bool SelectAccountDialog::KeyDown(const QString& key) { return closeOnEscape(key); }
+bool SelectAccountDialog::keyDown(const QString& key) { return closeOnEscape(key); }
 
 void SelectAccountDialog::onAccountDoubleClicked() { onOkClicked(); }

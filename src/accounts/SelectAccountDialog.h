@@ -43,7 +43,7 @@ public:
     static QString promptText(qint64 mode, const QString& name);
 
 protected:
-    bool KeyDown(const QString& key) override; // Esc: Cancel
+    bool keyDown(const QString& key) override; // Esc: Cancel
 
 private:
     QString m_name;

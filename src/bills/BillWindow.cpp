@@ -189,7 +189,7 @@ void BillWindow::setUpExchangeRateField()
 
 void BillWindow::Open() { centerOnScreen(); }
 
-bool BillWindow::KeyDown(const QString& key)
+bool BillWindow::keyDown(const QString& key)
 {
     return closeOnEscape(key);
 }

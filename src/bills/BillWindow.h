@@ -79,7 +79,7 @@ public:
 
 protected:
     void Open() override;
-    bool KeyDown(const QString& key) override;
+    bool keyDown(const QString& key) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -266,7 +266,7 @@ void PayBillsWindow::setUpItemList()
 
 void PayBillsWindow::Open() { centerOnScreen(); }
 
-bool PayBillsWindow::KeyDown(const QString& key)
+bool PayBillsWindow::keyDown(const QString& key)
 {
     return closeOnEscape(key);
 }
@@ -319,7 +319,7 @@ void PayBillsWindow::prepareForKind(qint64 kind)
         const bool pay = kind == 6;
         setWindowTitle(L(pay ? "Pay Bills" : "Receive Payments"));
         accountLabel->setText(L(pay ? "From Account:" : "To Account:"));
-        itemList->SetHeading(ColAccount, L(pay ? "Expense Acct." : "Income Acct."));
+        itemList->setHeading(ColAccount, L(pay ? "Expense Acct." : "Income Acct."));
         explanationLabel->setText(L(pay ? kPayExplanation : kReceiveExplanation));
         Globals::fillNameCombo(accountCombo, 0, 0, QString(), 0, pay ? 4 : 3);
         accountCombo->setCurrentIndex(-1);
@@ -341,7 +341,7 @@ void PayBillsWindow::loadItems()
     ++m_markGeneration;
     m_quiet = true;
     itemList->setSortingEnabled(false);
-    itemList->DeleteAllRows();
+    itemList->removeAllRows();
     m_quiet = false;
     qDeleteAll(m_pendingCells);
     m_pendingCells.clear();
@@ -456,7 +456,7 @@ bool PayBillsWindow::isEditableColumn(int column)
 
 bool PayBillsWindow::beginCellEdit(int row, int column, const QString& typed)
 {
-    if (row < 0 || row >= itemList->ListCount() || m_paying || !isEditableColumn(column))
+    if (row < 0 || row >= itemList->listCount() || m_paying || !isEditableColumn(column))
         return false;
     QTreeWidgetItem* item = itemList->Row(row);
     textBeforeEdit = item->text(column);
@@ -490,7 +490,7 @@ bool PayBillsWindow::listKey(QKeyEvent* key)
 {
     if (m_paying || QApplication::focusWidget() != itemList) // not a key an open editor let through
         return false;
-    const int row = itemList->ListIndex();
+    const int row = itemList->listIndex();
     if (row < 0)
         return false;
     int column = itemList->currentColumn();
@@ -536,7 +536,7 @@ bool PayBillsWindow::editorKey(QWidget* editor, int row, int column, int key, Qt
     case Action::Right:
         if (at < 3)
             nextColumn = order[at + 1];
-        else if (row + 1 < itemList->ListCount())
+        else if (row + 1 < itemList->listCount())
             nextRow = row + 1, nextColumn = order[0];
         break;
     case Action::Left:
@@ -549,7 +549,7 @@ bool PayBillsWindow::editorKey(QWidget* editor, int row, int column, int key, Qt
         nextRow = std::max(0, row - 1);
         break;
     case Action::Down:
-        nextRow = std::min(int(itemList->ListCount()) - 1, row + 1);
+        nextRow = std::min(int(itemList->listCount()) - 1, row + 1);
         break;
     default: // Return: the edit ends on the cell
         itemList->setFocus(Qt::OtherFocusReason);
@@ -571,7 +571,7 @@ void PayBillsWindow::setMark(Row& row, bool checked)
 
 void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
 {
-    if (rowNumber < 0 || rowNumber >= itemList->ListCount())
+    if (rowNumber < 0 || rowNumber >= itemList->listCount())
         return;
     QTreeWidgetItem* item = itemList->Row(int(rowNumber));
     const int index = rowIndexOf(item);
@@ -635,7 +635,7 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
             tell();
             const int shownRow = int(rowNumber);
             QTimer::singleShot(0, this, [this, shownRow] {
-                if (!m_paying && shownRow < itemList->ListCount())
+                if (!m_paying && shownRow < itemList->listCount())
                     onItemCellClicked(shownRow, ColAmount, 0, 0);
             });
         };
@@ -791,7 +791,7 @@ void PayBillsWindow::onCancelClicked() { close(); }
 
 bool PayBillsWindow::save()
 {
-    if (itemList->ListCount() == 0) {
+    if (itemList->listCount() == 0) {
         close();
         return true;
     }
@@ -800,7 +800,7 @@ bool PayBillsWindow::save()
     const qint64 paymentAccount = accountCombo->itemData(accountCombo->currentIndex()).toLongLong();
     QVector<OpenItems::PayItem> items;
     QVector<int> rows;
-    for (int i = 0; i < itemList->ListCount(); ++i) {
+    for (int i = 0; i < itemList->listCount(); ++i) {
         const int index = rowIndexOf(itemList->Row(i));
         if (index < 0 || !m_rows.at(index).checked)
             continue;

@@ -97,7 +97,7 @@ signals:
 
 protected:
     void Open() override;
-    bool KeyDown(const QString& key) override;
+    bool keyDown(const QString& key) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -89,7 +89,7 @@ QLabel* SelectSplitPartDialog::hintLabel() const { return findChild<QLabel*>(QSt
 void SelectSplitPartDialog::loadLines(qint64 transactionID)
 {
     chosenIDs.clear();
-    lineList()->DeleteAllRows();
+    lineList()->removeAllRows();
     const std::string columns = App().transactionColumnsWithoutImage.toStdString();
     try {
         qint64 toAccount = 0;
@@ -121,8 +121,8 @@ void SelectSplitPartDialog::appendLine(SQLite::Statement& row, qint64 toAccount)
                                AccountInfo(shown).name(),
                                ValueText::formatMoneyValue(std::abs(row.getColumn("Amount").getDouble()), false)};
     AlternatingListBox* list = lineList();
-    const int index = list->AddRow(cells);
-    list->SetRowTag(index, QVariant::fromValue(row.getColumn("ID").getInt64()));
+    const int index = list->addRow(cells);
+    list->setRowTag(index, QVariant::fromValue(row.getColumn("ID").getInt64()));
     for (int c = 0; c < cells.size(); ++c)
         list->Row(index)->setSizeHint(c, QSize(0, 30));
 }
@@ -138,9 +138,9 @@ void SelectSplitPartDialog::takeSelection()
 {
     AlternatingListBox* list = lineList();
     QVector<qint64> chosen;
-    for (int i = 0; i < list->ListCount(); ++i) {
+    for (int i = 0; i < list->listCount(); ++i) {
         if (list->Row(i)->isSelected())
-            chosen.append(list->RowTag(i).toLongLong());
+            chosen.append(list->rowTag(i).toLongLong());
     }
     if (chosen.isEmpty())
         return;

@@ -191,7 +191,7 @@ void CompanySettingsWindow::createDataPages()
                           209, 459, 358, 20);
     accountList = new AccountTreeList(page(5));
     accountList->setObjectName(QStringLiteral("accountList"));
-    accountList->SetColumnCount(2);
+    accountList->setListColumnCount(2);
     accountList->defaultRowHeight = 22;
     accountList->setHeaderHidden(true);
     accountList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -244,7 +244,7 @@ void CompanySettingsWindow::createDataPages()
     brackenwellEmployeesButton = button(6, "brackenwellEmployeesButton", QStringLiteral("Brackenwell Employees..."), 394, 459, 171, 20);
     peopleList = new AlternatingListBox(page(6));
     peopleList->setObjectName(QStringLiteral("peopleList"));
-    peopleList->SetColumnCount(2);
+    peopleList->setListColumnCount(2);
     peopleList->setHeaderHidden(true);
     peopleList->setSelectionMode(QAbstractItemView::SingleSelection);
     peopleList->setRootIsDecorated(false);
@@ -382,7 +382,7 @@ void CompanySettingsWindow::loadAccounts()
 
 void CompanySettingsWindow::loadPeople()
 {
-    peopleList->DeleteAllRows();
+    peopleList->removeAllRows();
     const QStringList groups{L("Vendors"), L("Employees"), L("Customers"), L("Other")};
     try {
         SQLite::Statement q(Db::conn(), "SELECT ID, FirstName, LastName, Company, Type FROM People");
@@ -395,8 +395,8 @@ void CompanySettingsWindow::loadPeople()
         }
         for (int t = 0; t < 5; ++t) {
             for (const auto& [id, name] : byType[t]) {
-                const int row = peopleList->AddRow({name, t < 4 ? groups.at(t) : QString()});
-                peopleList->SetCellTag(row, 0, id);
+                const int row = peopleList->addRow({name, t < 4 ? groups.at(t) : QString()});
+                peopleList->setCellTag(row, 0, id);
             }
         }
     } catch (const std::exception&) {
@@ -507,21 +507,21 @@ void CompanySettingsWindow::importFromFile(int pageKind)
 
 void CompanySettingsWindow::onAccountDoubleClicked()
 {
-    const int row = accountList->ListIndex();
+    const int row = accountList->listIndex();
     if (row < 0)
         return;
     // An association header's tag is "association", which the opener passes over.
-    Globals::editAccount(accountList->CellTag(row, 0), true);
+    Globals::editAccount(accountList->cellTag(row, 0), true);
 }
 
 void CompanySettingsWindow::onNewAccountClicked() { Globals::editAccount(QVariant(qint64(-1)), true); }
 
 void CompanySettingsWindow::onPersonDoubleClicked()
 {
-    const int row = peopleList->ListIndex();
+    const int row = peopleList->listIndex();
     if (row < 0)
         return;
-    Globals::editPerson(peopleList->CellTag(row, 0), true);
+    Globals::editPerson(peopleList->cellTag(row, 0), true);
 }
 
 void CompanySettingsWindow::onNewPersonClicked() { Globals::editPerson(QVariant(qint64(-1)), true); }

@@ -49,7 +49,7 @@ void CompanySettingsWindow::showStoredMonth(LocalizedPopupMenu* popup, const QDa
 {
     const bool was = isLoading;
     isLoading = true;
-    popup->SetListIndex(start.isValid() ? start.date().month() - 1 : 0);
+    popup->setListIndex(start.isValid() ? start.date().month() - 1 : 0);
     isLoading = was;
 }
 
@@ -61,7 +61,7 @@ QDateTime CompanySettingsWindow::monthStartDate(int row)
 
 void CompanySettingsWindow::onTaxYearStartChanged()
 {
-    const int row = taxYearStartPopup->ListIndex();
+    const int row = taxYearStartPopup->listIndex();
     if (isLoading || row < 0)
         return;
     if (!Globals::saveCompanySetting(QStringLiteral("TaxYearStartDate"), monthStartDate(row)))
@@ -70,7 +70,7 @@ void CompanySettingsWindow::onTaxYearStartChanged()
 
 void CompanySettingsWindow::onFiscalYearStartChanged()
 {
-    const int row = fiscalYearStartPopup->ListIndex();
+    const int row = fiscalYearStartPopup->listIndex();
     if (isLoading || row < 0)
         return;
     if (!isSetupAssistant) {

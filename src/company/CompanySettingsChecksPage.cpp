@@ -31,7 +31,7 @@ void CompanySettingsWindow::createChecksPage()
     label(3, "checkFormatsLabel", QStringLiteral("Check Print Formats:"), 209, 117, 322, 20, 12);
     checkFormatList = new AlternatingListBox(page(3));
     checkFormatList->setObjectName(QStringLiteral("checkFormatList"));
-    checkFormatList->SetColumnCount(1);
+    checkFormatList->setListColumnCount(1);
     checkFormatList->setHeaderHidden(true);
     checkFormatList->setSelectionMode(QAbstractItemView::SingleSelection);
     checkFormatList->setRootIsDecorated(false);
@@ -76,52 +76,52 @@ void CompanySettingsWindow::createChecksPage()
 void CompanySettingsWindow::loadCheckFormats()
 {
     App().addToMethodTrail(QStringLiteral("1810701"));
-    checkFormatList->DeleteAllRows();
+    checkFormatList->removeAllRows();
     for (int n = 0; n <= 4; ++n) {
-        const int row = checkFormatList->AddRow(LocalizedText::lookup(Globals::checkPrintFormatName(n)));
-        checkFormatList->SetCellTag(row, 0, n);
+        const int row = checkFormatList->addRow(LocalizedText::lookup(Globals::checkPrintFormatName(n)));
+        checkFormatList->setCellTag(row, 0, n);
     }
-    accountCheckFormatList->DeleteAllRows();
+    accountCheckFormatList->removeAllRows();
     if (!Db::isOpen())
         return;
     try {
         SQLite::Statement q(Db::conn(), "SELECT Name, ID, CheckPrintFormat FROM Accounts WHERE Type = '0' "
                                         "ORDER BY Name COLLATE NOCASE");
         while (q.executeStep()) {
-            const int row = accountCheckFormatList->AddRow(
+            const int row = accountCheckFormatList->addRow(
                 {Db::readText(q.getColumn(0)),
                  LocalizedText::lookup(Globals::checkPrintFormatName(Db::readText(q.getColumn(2)).toLongLong()))});
-            accountCheckFormatList->SetCellTag(row, 0, qlonglong(q.getColumn(1).getInt64()));
+            accountCheckFormatList->setCellTag(row, 0, qlonglong(q.getColumn(1).getInt64()));
             accountCheckFormatList->Row(row)->setTextAlignment(1, Qt::AlignCenter);
         }
     } catch (const SQLite::Exception&) {
-        accountCheckFormatList->DeleteAllRows(); // the list stays empty
+        accountCheckFormatList->removeAllRows(); // the list stays empty
     }
 }
 
 void CompanySettingsWindow::onCheckFormatSelected()
 {
-    editCheckFormatButton->setEnabled(checkFormatList->ListIndex() >= 0);
+    editCheckFormatButton->setEnabled(checkFormatList->listIndex() >= 0);
 }
 
 void CompanySettingsWindow::editSelectedCheckFormat()
 {
-    const int row = checkFormatList->ListIndex();
+    const int row = checkFormatList->listIndex();
     if (row < 0)
         return;
     App().addToMethodTrail(QStringLiteral("1810702"));
     if (Globals::openers().editCheckFormat)
-        Globals::openers().editCheckFormat(this, checkFormatList->CellTag(row, 0).toInt());
+        Globals::openers().editCheckFormat(this, checkFormatList->cellTag(row, 0).toInt());
 }
 
 bool CompanySettingsWindow::onAccountCheckFormatClicked(int row, int column)
 {
-    if (column != 1 || row < 0 || row >= accountCheckFormatList->ListCount())
+    if (column != 1 || row < 0 || row >= accountCheckFormatList->listCount())
         return false;
-    accountCheckFormatList->SetListIndex(row);
-    checkFormatMenu->DeleteAllRows();
+    accountCheckFormatList->setListIndex(row);
+    checkFormatMenu->removeAllRows();
     for (int n = 0; n <= 4; ++n)
-        checkFormatMenu->AddRow(LocalizedText::lookup(Globals::checkPrintFormatName(n)), QString());
+        checkFormatMenu->addRow(LocalizedText::lookup(Globals::checkPrintFormatName(n)), QString());
     checkFormatMenu->Open();
     return true;
 }
@@ -132,11 +132,11 @@ void CompanySettingsWindow::onCheckFormatChosen(const QString& text)
     for (int n = 0; n <= 4 && format < 0; ++n)
         if (LocalizedText::lookup(Globals::checkPrintFormatName(n)).compare(text, Qt::CaseInsensitive) == 0)
             format = n;
-    const int row = accountCheckFormatList->ListIndex();
+    const int row = accountCheckFormatList->listIndex();
     if (format < 0 || row < 0)
         return;
     App().addToMethodTrail(QStringLiteral("1810703"));
-    const qint64 account = accountCheckFormatList->CellTag(row, 0).toLongLong();
+    const qint64 account = accountCheckFormatList->cellTag(row, 0).toLongLong();
     int changed = 0;
     const bool ok = runGroup([&] {
         SQLite::Statement up(Db::conn(), "UPDATE Accounts SET CheckPrintFormat = ? WHERE ID = ?");
@@ -151,7 +151,7 @@ void CompanySettingsWindow::onCheckFormatChosen(const QString& text)
         loadCheckFormats();
         return;
     }
-    accountCheckFormatList->SetCell(row, 1, LocalizedText::lookup(Globals::checkPrintFormatName(format)));
+    accountCheckFormatList->setCellText(row, 1, LocalizedText::lookup(Globals::checkPrintFormatName(format)));
 }
 
 void CompanySettingsWindow::onCurrencyTextChanged() { storeText("CurrencyString", currencyTextField->text()); }

@@ -132,7 +132,7 @@ void CompanySettingsWindow::createCurrenciesPage()
     // currency gets one without the service.
     onlineTagPopup->setEditable(true);
     onlineTagPopup->setInsertPolicy(QComboBox::NoInsert);
-    onlineTagPopup->AddRow(QStringLiteral("None"));
+    onlineTagPopup->addRow(QStringLiteral("None"));
     onlineTagPopup->insertSeparator(onlineTagPopup->count());
     currencyGroup->setEnabled(false);
     saveRatePerItemCheckBox = new LocalizedCheckBox(QStringLiteral("Save Exchange Rates on Per-Item Basis"), page(10));
@@ -197,16 +197,16 @@ void CompanySettingsWindow::loadCurrencies()
 void CompanySettingsWindow::loadCurrencyList()
 {
     App().addToMethodTrail(QStringLiteral("1810502"));
-    const int selected = currencyList->ListIndex();
+    const int selected = currencyList->listIndex();
     // Rebuilt quietly; the group follows the selection once, at the end.
     const QSignalBlocker quiet(currencyList);
-    currencyList->DeleteAllRows();
+    currencyList->removeAllRows();
     const QString defaultID = CurrencyRates::defaultcurrencyid();
     QFont bold = currencyList->font();
     bold.setBold(true);
     for (const QStringList& c : CurrencyRates::currencies()) {
         const QString tag = c.value(2).isEmpty() ? L("None") : c.value(2);
-        const int row = currencyList->AddRow(
+        const int row = currencyList->addRow(
             {c.value(0), c.value(1), ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true), tag});
         QTreeWidgetItem* item = currencyList->Row(row);
         item->setTextAlignment(1, Qt::AlignCenter);
@@ -216,8 +216,8 @@ void CompanySettingsWindow::loadCurrencyList()
             for (int col = 1; col <= 3; ++col)
                 item->setFont(col, bold);
     }
-    if (selected >= 0 && selected < currencyList->ListCount())
-        currencyList->SetListIndex(selected);
+    if (selected >= 0 && selected < currencyList->listCount())
+        currencyList->setListIndex(selected);
     defaultCurrencyLabel->setText(L("in ") + CurrencyRates::currencyDescription(defaultID));
     onCurrencySelected();
 }
@@ -230,17 +230,17 @@ void CompanySettingsWindow::onCurrencySelected()
     const bool was = isLoadingCurrencies;
     isLoadingCurrencies = true;
     currencyGroup->setEnabled(true);
-    const int row = currencyList->ListIndex();
+    const int row = currencyList->listIndex();
     if (row < 0) {
         exchangeRateField->clear();
         currencySignField->clear();
-        if (onlineTagPopup->ListCount() > 0)
-            onlineTagPopup->SetListIndex(0);
+        if (onlineTagPopup->listCount() > 0)
+            onlineTagPopup->setListIndex(0);
         onlineTagPopup->setEditText(QString());
         currencyGroup->setEnabled(false);
     } else {
         const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-        const qint64 spot = CurrencyRates::currencyIndex(currencyList->Cell(row, 0));
+        const qint64 spot = CurrencyRates::currencyIndex(currencyList->cellText(row, 0));
         const QStringList c = table.value(int(spot));
         if (m_typingIn != currencySignField)
             currencySignField->setText(c.value(1));
@@ -249,7 +249,7 @@ void CompanySettingsWindow::onCurrencySelected()
         showOnlineTag(c.value(2));
         // A currency that shares the default's online tag takes its rate from the rates page.
         const QString defaultTag = table.value(int(CurrencyRates::currencyIndex(CurrencyRates::defaultcurrencyid()))).value(2);
-        const QString shownTag = currencyList->Cell(row, 3);
+        const QString shownTag = currencyList->cellText(row, 3);
         const bool fromPage = shownTag.compare(defaultTag, Qt::CaseInsensitive) == 0 &&
                               shownTag.compare(L("None"), Qt::CaseInsensitive) != 0;
         if (fromPage)
@@ -275,7 +275,7 @@ void setCurrencyColumn(const QString& id, int column, const QString& value)
 
 void CompanySettingsWindow::onCurrencySignChanged()
 {
-    const int row = currencyList->ListIndex();
+    const int row = currencyList->listIndex();
     if (isLoadingCurrencies || row < 0)
         return;
     App().addToMethodTrail(QStringLiteral("1810504"));
@@ -286,7 +286,7 @@ void CompanySettingsWindow::onCurrencySignChanged()
         Beeper::beep();
         return;
     }
-    setCurrencyColumn(currencyList->Cell(row, 0), 1, symbol);
+    setCurrencyColumn(currencyList->cellText(row, 0), 1, symbol);
     m_typingIn = currencySignField;
     loadCurrencyList();
     m_typingIn = nullptr;
@@ -296,7 +296,7 @@ void CompanySettingsWindow::onCurrencySignChanged()
 
 void CompanySettingsWindow::onExchangeRateChanged()
 {
-    const int row = currencyList->ListIndex();
+    const int row = currencyList->listIndex();
     if (isLoadingCurrencies || row < 0)
         return;
     App().addToMethodTrail(QStringLiteral("1810505"));
@@ -305,7 +305,7 @@ void CompanySettingsWindow::onExchangeRateChanged()
     // Only a usable rate is stored; anything else keeps the last one (said when the field is left).
     if (!whole || !isUsableRate(rate))
         return;
-    setCurrencyColumn(currencyList->Cell(row, 0), 3, ValueText::storedNumberText(rate));
+    setCurrencyColumn(currencyList->cellText(row, 0), 3, ValueText::storedNumberText(rate));
     // The field keeps what is being typed ("1." on the way to "1.5"); the list shows the rate.
     m_typingIn = exchangeRateField;
     loadCurrencyList();
@@ -320,7 +320,7 @@ bool CompanySettingsWindow::isUsableRate(double rate) { return std::isfinite(rat
 // the stored rate again, after saying why.
 void CompanySettingsWindow::onExchangeRateEdited()
 {
-    const int row = currencyList->ListIndex();
+    const int row = currencyList->listIndex();
     if (isLoadingCurrencies || row < 0 || m_refusing || !exchangeRateField->isEnabled())
         return;
     bool whole = false;
@@ -332,7 +332,7 @@ void CompanySettingsWindow::onExchangeRateEdited()
                                     L("The rate stored before is kept."), this);
     }
     // The field shows the stored rate, in the list's form.
-    const QStringList c = CurrencyRates::currencies().value(int(CurrencyRates::currencyIndex(currencyList->Cell(row, 0))));
+    const QStringList c = CurrencyRates::currencies().value(int(CurrencyRates::currencyIndex(currencyList->cellText(row, 0))));
     {
         const bool was = isLoadingCurrencies;
         isLoadingCurrencies = true;
@@ -353,13 +353,13 @@ void CompanySettingsWindow::showOnlineTag(const QString& tag)
     const bool was = isLoadingCurrencies;
     isLoadingCurrencies = true;
     int match = -1;
-    for (int i = 2; i < onlineTagPopup->ListCount() && match < 0; ++i)
-        if (!tag.isEmpty() && onlineTagPopup->RowTag(i).toString().compare(tag, Qt::CaseInsensitive) == 0)
+    for (int i = 2; i < onlineTagPopup->listCount() && match < 0; ++i)
+        if (!tag.isEmpty() && onlineTagPopup->rowTag(i).toString().compare(tag, Qt::CaseInsensitive) == 0)
             match = i;
-    if (match < 0 && tag.compare(L("None"), Qt::CaseInsensitive) == 0 && onlineTagPopup->ListCount() > 0)
+    if (match < 0 && tag.compare(L("None"), Qt::CaseInsensitive) == 0 && onlineTagPopup->listCount() > 0)
         match = 0;
     if (match >= 0) {
-        onlineTagPopup->SetListIndex(match);
+        onlineTagPopup->setListIndex(match);
         onlineTagPopup->setEditText(onlineTagPopup->List(match));
     } else {
         onlineTagPopup->setEditText(tag);
@@ -369,24 +369,24 @@ void CompanySettingsWindow::showOnlineTag(const QString& tag)
 
 void CompanySettingsWindow::onOnlineTagChosen()
 {
-    const int row = currencyList->ListIndex();
-    const int choice = onlineTagPopup->ListIndex();
+    const int row = currencyList->listIndex();
+    const int choice = onlineTagPopup->listIndex();
     if (isLoadingCurrencies || row < 0 || choice < 0)
         return;
     App().addToMethodTrail(QStringLiteral("1810506"));
-    applyOnlineTag(choice == 0 ? L("None") : onlineTagPopup->RowTag(choice).toString());
+    applyOnlineTag(choice == 0 ? L("None") : onlineTagPopup->rowTag(choice).toString());
 }
 
 void CompanySettingsWindow::onOnlineTagTyped()
 {
-    const int row = currencyList->ListIndex();
+    const int row = currencyList->listIndex();
     if (isLoadingCurrencies || row < 0 || m_refusing)
         return;
     const QString text = onlineTagPopup->currentText().trimmed();
     QString tag = text;
-    for (int i = 0; i < onlineTagPopup->ListCount(); ++i) {
+    for (int i = 0; i < onlineTagPopup->listCount(); ++i) {
         if (i != 1 && onlineTagPopup->List(i).compare(text, Qt::CaseInsensitive) == 0) {
-            tag = i == 0 ? L("None") : onlineTagPopup->RowTag(i).toString();
+            tag = i == 0 ? L("None") : onlineTagPopup->rowTag(i).toString();
             break;
         }
     }
@@ -395,10 +395,10 @@ void CompanySettingsWindow::onOnlineTagTyped()
 
 bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
 {
-    const int row = currencyList->ListIndex();
+    const int row = currencyList->listIndex();
     if (row < 0)
         return false;
-    const QString id = currencyList->Cell(row, 0);
+    const QString id = currencyList->cellText(row, 0);
     const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
     const QString stored = table.value(int(CurrencyRates::currencyIndex(id))).value(2);
     if (tag.compare(stored, Qt::CaseSensitive) == 0) {
@@ -459,18 +459,18 @@ void CompanySettingsWindow::onNewCurrencyClicked()
     CurrencyRates::setCurrencies(table);
     loadCurrencyList();
     saveCurrencies();
-    currencyList->SetListIndex(currencyList->ListCount() - 1);
+    currencyList->setListIndex(currencyList->listCount() - 1);
     onlineTagPopup->setFocus();
     onlineTagPopup->lineEdit()->selectAll();
 }
 
 void CompanySettingsWindow::onRemoveCurrencyClicked()
 {
-    const int row = currencyList->ListIndex();
-    if (row < 0 || currencyList->ListCount() <= 1 || (m_countingRemoval && m_removalCount && m_removalCount->isActive()))
+    const int row = currencyList->listIndex();
+    if (row < 0 || currencyList->listCount() <= 1 || (m_countingRemoval && m_removalCount && m_removalCount->isActive()))
         return;
     App().addToMethodTrail(QStringLiteral("1810508"));
-    const QString id = currencyList->Cell(row, 0);
+    const QString id = currencyList->cellText(row, 0);
     // What still names the currency is counted on a worker: a large file keeps the window usable.
     m_countingRemoval = true;
     if (!m_removalCount) {
@@ -551,7 +551,7 @@ void CompanySettingsWindow::removeCurrency(const QString& id)
         }
     }
     CurrencyRates::setCurrencies(table);
-    currencyList->SetListIndex(-1);
+    currencyList->setListIndex(-1);
     // A removed default gives way to the first currency, which is stored with the table.
     const QString oldDefault = CurrencyRates::defaultcurrencyid();
     CurrencyRates::currencyIndex(oldDefault);
@@ -585,11 +585,11 @@ void CompanySettingsWindow::rebaseRatesOnDefault()
 
 void CompanySettingsWindow::onSetDefaultCurrencyClicked()
 {
-    const int row = currencyList->ListIndex();
+    const int row = currencyList->listIndex();
     if (row < 0)
         return;
     App().addToMethodTrail(QStringLiteral("1810509"));
-    CurrencyRates::setdefaultcurrencyid(currencyList->Cell(row, 0));
+    CurrencyRates::setdefaultcurrencyid(currencyList->cellText(row, 0));
     rebaseRatesOnDefault();
     saveCurrencies();
     loadCurrencyList();
@@ -629,7 +629,7 @@ void CompanySettingsWindow::onUpdateSourceChosen(int index)
     updateSourceNoteLabel->setText(L(texts[index]));
     const bool fromBrackenwell = index == 1;
     if (fromBrackenwell) {
-        currencyList->SetListIndex(-1);
+        currencyList->setListIndex(-1);
         currencyGroup->setEnabled(false);
     }
     currencyList->setEnabled(!fromBrackenwell);
@@ -776,12 +776,12 @@ void CompanySettingsWindow::onRatePageReceived(QNetworkReply* reply)
     }
     const bool was = isLoadingCurrencies;
     isLoadingCurrencies = true; // rebuilding the pop-up changes no currency's tag
-    onlineTagPopup->DeleteAllRows();
+    onlineTagPopup->removeAllRows();
     CurrencyRates::readRatesPage(lines.join(QLatin1Char('\n')));
-    onlineTagPopup->AddRow(L("None"));
+    onlineTagPopup->addRow(L("None"));
     onlineTagPopup->insertSeparator(onlineTagPopup->count());
     for (const QStringList& c : CurrencyRates::downloadedRates())
-        onlineTagPopup->AddRow(c.value(1) + QStringLiteral(" (") + c.value(0) + QStringLiteral(")"), c.value(1));
+        onlineTagPopup->addRow(c.value(1) + QStringLiteral(" (") + c.value(0) + QStringLiteral(")"), c.value(1));
     isLoadingCurrencies = was;
     CurrencyRates::updateAllExchangeRates();
     loadCurrencyList();

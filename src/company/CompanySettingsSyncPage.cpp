@@ -163,7 +163,7 @@ void CompanySettingsWindow::onSyncModeChosen(int)
               "edit your company's settings for AR/AP."),
             {ok, L("Cancel")}, 1, Prompter::Icon::Caution, this);
         if (answer == ok)
-            pageList->SetListIndex(0);
+            pageList->setListIndex(0);
         return;
     }
     enableSyncOptions();

@@ -240,8 +240,8 @@ void CompanySettingsWindow::openSettingsEditor(int row)
     w->show();
     w->raise();
     w->activateWindow();
-    if (row > 0 && row < w->pageList->ListCount())
-        w->pageList->SetListIndex(row);
+    if (row > 0 && row < w->pageList->listCount())
+        w->pageList->setListIndex(row);
 }
 
 bool CompanySettingsWindow::runSetupAssistantModal()
@@ -394,7 +394,7 @@ void CompanySettingsWindow::createFrame()
 {
     pageList = new AlternatingListBox(m_content);
     pageList->setObjectName(QStringLiteral("pageList"));
-    pageList->SetColumnCount(1);
+    pageList->setListColumnCount(1);
     pageList->setHeaderHidden(true);
     pageList->setSelectionMode(QAbstractItemView::SingleSelection);
     pageList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -520,15 +520,15 @@ void CompanySettingsWindow::prepareForUse()
 {
     App().addToMethodTrail(QStringLiteral("1810101"));
     isLoading = true;
-    fiscalYearStartPopup->DeleteAllRows();
-    taxYearStartPopup->DeleteAllRows();
+    fiscalYearStartPopup->removeAllRows();
+    taxYearStartPopup->removeAllRows();
     for (int month = 1; month <= 12; ++month) {
         const QString name = Formatters::monthText(month, false);
-        fiscalYearStartPopup->AddRow(name);
-        taxYearStartPopup->AddRow(name);
+        fiscalYearStartPopup->addRow(name);
+        taxYearStartPopup->addRow(name);
     }
-    fiscalYearStartPopup->SetListIndex(0);
-    taxYearStartPopup->SetListIndex(0);
+    fiscalYearStartPopup->setListIndex(0);
+    taxYearStartPopup->setListIndex(0);
     isLoading = false;
 
     const bool assistant = isSetupAssistant;
@@ -542,7 +542,7 @@ void CompanySettingsWindow::prepareForUse()
     m_lastRow = -1;
     {
         const QSignalBlocker block(pageList);
-        pageList->DeleteAllRows();
+        pageList->removeAllRows();
     }
     pageList->setProperty("RowHeight", assistant ? 22 : 34);
     QFont listFont = pageList->font();
@@ -552,18 +552,18 @@ void CompanySettingsWindow::prepareForUse()
         const QSignalBlocker block(pageList);
         if (assistant) {
             for (const PageRow& r : kAssistantRows) {
-                const int row = pageList->AddRow(L(r.caption));
-                pageList->SetCellTag(row, 0, QString::fromLatin1(r.tag));
+                const int row = pageList->addRow(L(r.caption));
+                pageList->setCellTag(row, 0, QString::fromLatin1(r.tag));
             }
         } else {
             for (const PageRow& r : kEditorRows) {
-                const int row = pageList->AddRow(L(r.caption));
-                pageList->SetCellTag(row, 0, QString::fromLatin1(r.tag));
+                const int row = pageList->addRow(L(r.caption));
+                pageList->setCellTag(row, 0, QString::fromLatin1(r.tag));
             }
         }
     }
     pageList->doItemsLayout();
-    pageList->SetListIndex(0);
+    pageList->setListIndex(0);
     onPageRowChanged(); // also when row 0 was selected before
 
     if (assistant) {
@@ -684,29 +684,29 @@ void CompanySettingsWindow::loadSettings()
 
 void CompanySettingsWindow::onPageRowChanged()
 {
-    const int row = pageList->ListIndex();
+    const int row = pageList->listIndex();
     if (row < 0) {
         // Once a row is selected, one stays selected.
-        if (m_lastRow >= 0 && m_lastRow < pageList->ListCount()) {
+        if (m_lastRow >= 0 && m_lastRow < pageList->listCount()) {
             const QSignalBlocker block(pageList);
-            pageList->SetListIndex(m_lastRow);
+            pageList->setListIndex(m_lastRow);
         }
         return;
     }
     m_lastRow = row;
-    const QString tag = pageList->CellTag(row, 0).toString();
+    const QString tag = pageList->cellTag(row, 0).toString();
     const int p = pageOfTag(tag);
     if (p >= 0)
         pages->setCurrentIndex(p);
     if (p == 0)
         companyNameField->setFocus(Qt::OtherFocusReason);
-    setWindowTitle(L("Company Settings") + QStringLiteral(" - ") + pageList->Cell(row, 0));
-    nextButton->setText(row == pageList->ListCount() - 1 ? L("Finish") : L("Next"));
+    setWindowTitle(L("Company Settings") + QStringLiteral(" - ") + pageList->cellText(row, 0));
+    nextButton->setText(row == pageList->listCount() - 1 ? L("Finish") : L("Next"));
 }
 
 bool CompanySettingsWindow::paintPageRowBackground(QPainter& g, int width, int height, int row, int)
 {
-    if (row != pageList->ListIndex())
+    if (row != pageList->listIndex())
         return false;
     const QPixmap strip = companyPicture(isSetupAssistant ? QStringLiteral("selectionbgTWENTY") : QStringLiteral("selectionbg48"));
     if (strip.isNull())
@@ -720,8 +720,8 @@ bool CompanySettingsWindow::paintPageRowBackground(QPainter& g, int width, int h
 
 bool CompanySettingsWindow::paintPageRowText(QPainter& g, int, int, int row, int)
 {
-    const bool selected = row == pageList->ListIndex();
-    const QString caption = pageList->Cell(row, 0);
+    const bool selected = row == pageList->listIndex();
+    const QString caption = pageList->cellText(row, 0);
     const QPoint textAt = isSetupAssistant ? QPoint(20, 15) : QPoint(36, 21);
     if (selected) {
         QFont f = g.font();
@@ -734,7 +734,7 @@ bool CompanySettingsWindow::paintPageRowText(QPainter& g, int, int, int row, int
         g.setPen(QColor(0, 0, 0));
         g.drawText(textAt, caption);
     }
-    const QPixmap icon = companyPicture(iconOfTag(pageList->CellTag(row, 0).toString(), isSetupAssistant));
+    const QPixmap icon = companyPicture(iconOfTag(pageList->cellTag(row, 0).toString(), isSetupAssistant));
     if (!icon.isNull()) {
         g.setRenderHint(QPainter::SmoothPixmapTransform);
         g.drawPixmap(isSetupAssistant ? QRect(0, 3, 16, 16) : QRect(0, 1, 32, 32), icon);
@@ -746,10 +746,10 @@ bool CompanySettingsWindow::paintPageRowText(QPainter& g, int, int, int row, int
 
 void CompanySettingsWindow::onNextClicked()
 {
-    const int row = pageList->ListIndex();
-    const int last = pageList->ListCount() - 1;
+    const int row = pageList->listIndex();
+    const int last = pageList->listCount() - 1;
     if (row < last) {
-        pageList->SetListIndex(row + 1);
+        pageList->setListIndex(row + 1);
         return;
     }
     if (nextButton->text().compare(L("Finish"), Qt::CaseInsensitive) != 0)
@@ -761,9 +761,9 @@ void CompanySettingsWindow::onNextClicked()
 
 void CompanySettingsWindow::onPreviousClicked()
 {
-    const int row = pageList->ListIndex();
+    const int row = pageList->listIndex();
     if (row > 0)
-        pageList->SetListIndex(row - 1);
+        pageList->setListIndex(row - 1);
 }
 
 void CompanySettingsWindow::onLeaveAssistantClicked() { close(); }

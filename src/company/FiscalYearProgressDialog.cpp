@@ -80,7 +80,7 @@ FiscalYearProgressDialog::~FiscalYearProgressDialog()
         g_instance = nullptr;
 }
 
-FiscalYearProgressDialog* FiscalYearProgressDialog::Instance()
+FiscalYearProgressDialog* FiscalYearProgressDialog::instance()
 {
     if (!g_instance) {
         g_instance = new FiscalYearProgressDialog();
@@ -89,7 +89,7 @@ FiscalYearProgressDialog* FiscalYearProgressDialog::Instance()
     return g_instance;
 }
 
-FiscalYearProgressDialog* FiscalYearProgressDialog::Existing() { return g_instance; }
+FiscalYearProgressDialog* FiscalYearProgressDialog::existing() { return g_instance; }
 
 void FiscalYearProgressDialog::setRefreshAfterDelayedRun(std::function<void()> refresh)
 {
@@ -157,7 +157,7 @@ void FiscalYearProgressDialog::finish()
 
 bool FiscalYearProgressDialog::runRenumbering(const QDateTime& newFiscalStart)
 {
-    FiscalYearProgressDialog* w = Instance();
+    FiscalYearProgressDialog* w = instance();
     if (w->m_running)
         return false; // a renumbering is already under way behind this window
     w->show();

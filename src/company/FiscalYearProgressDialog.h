@@ -17,9 +17,9 @@ class FiscalYearProgressDialog : public QDialog {
 public:
     // The shared instance, created (visible, timer running, isDelayedStartPending false) when none
     // exists; a closed window is created anew on the next use.
-    static FiscalYearProgressDialog* Instance();
+    static FiscalYearProgressDialog* instance();
     // The shared instance when one exists, without creating it.
-    static FiscalYearProgressDialog* Existing();
+    static FiscalYearProgressDialog* existing();
     ~FiscalYearProgressDialog() override;
 
     // Shows the window, runs the renumbering on a worker and waits for it in a local event

@@ -188,7 +188,7 @@ bool AlternatingListBox::onCellClick(qint64 row, qint64 column, qint64 x, qint64
         return raiseCellClick(row, column, x, y);
     highlightedColumn = column;
     repaintAllCells();
-    SetListIndex(-1);
+    setListIndex(-1);
     raiseColumnSelectionChanged(column);
     return true;
 }
@@ -325,7 +325,7 @@ bool AlternatingListBox::raiseHeaderPressed(qint64 column) { return HeaderPresse
 
 bool AlternatingListBox::raiseMouseDown(qint64 x, qint64 y) { return MouseDown ? MouseDown(x, y) : false; }
 
-bool AlternatingListBox::raiseKeyDown(const QString& key) { return KeyDown ? KeyDown(key) : false; }
+bool AlternatingListBox::raiseKeyDown(const QString& key) { return keyDown ? keyDown(key) : false; }
 
 bool AlternatingListBox::raiseCellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64 column)
 {

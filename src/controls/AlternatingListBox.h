@@ -54,7 +54,7 @@ public:
     std::function<void(qint64 column)> ColumnSelectionChanged;
     std::function<bool(qint64 column)> HeaderPressed;
     std::function<bool(qint64 x, qint64 y)> MouseDown;
-    std::function<bool(const QString& key)> KeyDown;
+    std::function<bool(const QString& key)> keyDown;
     // `g` paints one cell: its origin is the cell's top-left corner and it is clipped to
     // the cell, which is `width` x `height` pixels.
     std::function<bool(QPainter& g, int width, int height, qint64 row, qint64 column)> CellBackgroundPaint;

@@ -80,7 +80,7 @@ CalendarWindow::CalendarWindow(QWidget* parent)
     setObjectName(QStringLiteral("CalendarWindow"));
     setAttribute(Qt::WA_DeleteOnClose); // a closed calendar is never reused
     Layout();
-    CreateControls();
+    createControls();
     onOpen();
 }
 
@@ -105,7 +105,7 @@ void CalendarWindow::setupCanvas(QWidget* canvas, int left, int top, int width, 
     canvas->setVisible(true);
 }
 
-void CalendarWindow::CreateControls()
+void CalendarWindow::createControls()
 {
     m_monthHeader = new CalendarPanelView(this);
     m_monthHeader->setObjectName(QStringLiteral("monthHeader"));

@@ -63,7 +63,7 @@ public:
 
     // ---- construction ------------------------------------------------------------------
     void Layout();
-    void CreateControls();
+    void createControls();
 
     // ---- control accessors -------------------------------------------------------------
     CalendarPanelView* monthHeader() const;

@@ -12,10 +12,10 @@ ContextMenu::ContextMenu(QObject* parent)
 
 ContextMenu::~ContextMenu()
 {
-    DeleteAllRows();
+    removeAllRows();
 }
 
-void ContextMenu::AddRow(const QString& text, const QString& tag)
+void ContextMenu::addRow(const QString& text, const QString& tag)
 {
     // The caption is shown as it stands: an "&" is no shortcut marker here.
     auto* row = new QAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
@@ -33,7 +33,7 @@ void ContextMenu::AddSeparator()
     menuRows.append(row);
 }
 
-void ContextMenu::DeleteAllRows()
+void ContextMenu::removeAllRows()
 {
     const QList<QAction*> rows = menuRows;
     menuRows.clear();

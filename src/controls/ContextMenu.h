@@ -20,8 +20,8 @@ public:
     // Shows the rows at the pointer (nothing when there are none) and raises Action with
     // the chosen row; dismissing the menu raises nothing. The rows stay for a later Open.
     void Open();
-    void AddRow(const QString& text, const QString& tag);
-    void DeleteAllRows();
+    void addRow(const QString& text, const QString& tag);
+    void removeAllRows();
     // A separator line; it can never be chosen.
     void AddSeparator();
 

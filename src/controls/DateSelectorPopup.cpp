@@ -24,7 +24,7 @@ DateSelectorPopup::DateSelectorPopup(QWidget* parent)
 {
     const QSignalBlocker quiet(this); // filling the rows writes nothing
     for (const QString& row : presetRows())
-        AddRow(row);
+        addRow(row);
     setCurrentIndex(0);
 }
 
@@ -65,8 +65,8 @@ void DateSelectorPopup::bindDateFields(SelectAllEditField* from, SelectAllEditFi
 void DateSelectorPopup::fieldKeyTyped()
 {
     // "Custom" keeps what the fields hold, so selecting it never touches the typed text.
-    if (ListIndex() != 1 && ListCount() > 1)
-        SetListIndex(1);
+    if (listIndex() != 1 && listCount() > 1)
+        setListIndex(1);
 }
 
 void DateSelectorPopup::raiseChange()

@@ -24,7 +24,7 @@ public:
     QPointer<SelectAllEditField> boundToField;
 
     // Binds the two fields the pop-up fills and watches them: every key either field
-    // reports (its KeyDown) selects "Custom" when another row is selected, before the key
+    // reports (its keyDown) selects "Custom" when another row is selected, before the key
     // reaches the field. Binding again moves the watch to the new fields.
     void bindDateFields(SelectAllEditField* from, SelectAllEditField* to);
 

@@ -94,14 +94,14 @@ bool LocalizedListBox::compareForSort(const QTreeWidgetItem*, const QTreeWidgetI
     return false;
 }
 
-int LocalizedListBox::AddRow(const QStringList& cells)
+int LocalizedListBox::addRow(const QStringList& cells)
 {
     auto* row = new LocalizedListRow(cells);
     addTopLevelItem(row);
     return topLevelItemCount() - 1;
 }
 
-void LocalizedListBox::InsertRow(int row, const QStringList& cells)
+void LocalizedListBox::insertListRow(int row, const QStringList& cells)
 {
     insertTopLevelItem(qBound(0, row, topLevelItemCount()), new LocalizedListRow(cells));
 }
@@ -134,50 +134,50 @@ void LocalizedListBox::DeleteAllRowsAside()
     });
 }
 
-void LocalizedListBox::RemoveRow(int row)
+void LocalizedListBox::deleteRow(int row)
 {
     delete takeTopLevelItem(row);
 }
 
-QString LocalizedListBox::Cell(int row, int column) const
+QString LocalizedListBox::cellText(int row, int column) const
 {
     const QTreeWidgetItem* item = topLevelItem(row);
     return item ? item->text(column) : QString();
 }
 
-void LocalizedListBox::SetCell(int row, int column, const QString& text)
+void LocalizedListBox::setCellText(int row, int column, const QString& text)
 {
     if (QTreeWidgetItem* item = topLevelItem(row))
         item->setText(column, text);
 }
 
-QVariant LocalizedListBox::RowTag(int row) const
+QVariant LocalizedListBox::rowTag(int row) const
 {
     const QTreeWidgetItem* item = topLevelItem(row);
     return item ? item->data(0, Qt::UserRole) : QVariant();
 }
 
-void LocalizedListBox::SetRowTag(int row, const QVariant& tag)
+void LocalizedListBox::setRowTag(int row, const QVariant& tag)
 {
     if (QTreeWidgetItem* item = topLevelItem(row))
         item->setData(0, Qt::UserRole, tag);
 }
 
-QVariant LocalizedListBox::CellTag(int row, int column) const
+QVariant LocalizedListBox::cellTag(int row, int column) const
 {
     const QTreeWidgetItem* item = topLevelItem(row);
     return item ? item->data(column, Qt::UserRole + 1) : QVariant();
 }
 
-void LocalizedListBox::SetCellTag(int row, int column, const QVariant& tag)
+void LocalizedListBox::setCellTag(int row, int column, const QVariant& tag)
 {
     if (QTreeWidgetItem* item = topLevelItem(row))
         item->setData(column, Qt::UserRole + 1, tag);
 }
 
-QString LocalizedListBox::Heading(int column) const { return headerItem()->text(column); }
+QString LocalizedListBox::heading(int column) const { return headerItem()->text(column); }
 
-void LocalizedListBox::SetColumnCount(int columns)
+void LocalizedListBox::setListColumnCount(int columns)
 {
     const int before = columnCount();
     setColumnCount(columns);
@@ -189,22 +189,22 @@ void LocalizedListBox::SetColumnCount(int columns)
         headerItem()->setText(i, QString());
 }
 
-void LocalizedListBox::SetHeading(int column, const QString& text)
+void LocalizedListBox::setHeading(int column, const QString& text)
 {
     if (column >= columnCount())
-        SetColumnCount(column + 1);
+        setListColumnCount(column + 1);
     headerItem()->setText(column, text);
 }
 
 void LocalizedListBox::SetHeadings(const QStringList& headings)
 {
     if (headings.size() > columnCount())
-        SetColumnCount(headings.size());
+        setListColumnCount(headings.size());
     for (int i = 0; i < headings.size(); ++i)
         headerItem()->setText(i, headings.at(i));
 }
 
-int LocalizedListBox::ListIndex() const
+int LocalizedListBox::listIndex() const
 {
     const QTreeWidgetItem* item = currentItem();
     if (!item || !item->isSelected())
@@ -212,7 +212,7 @@ int LocalizedListBox::ListIndex() const
     return indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item));
 }
 
-void LocalizedListBox::SetListIndex(int row)
+void LocalizedListBox::setListIndex(int row)
 {
     if (row < 0 || row >= topLevelItemCount()) {
         clearSelection();

@@ -48,16 +48,16 @@ public:
     bool hasOpened() const { return m_opened; }
 
     // ---- rows, cells and headings --------------------------------------------------------
-    int ListCount() const { return topLevelItemCount(); }
-    int ColumnCount() const { return columnCount(); }
+    int listCount() const { return topLevelItemCount(); }
+    int listColumnCount() const { return columnCount(); }
     // Sets the number of columns; new columns have empty headings.
-    void SetColumnCount(int columns);
+    void setListColumnCount(int columns);
     // Appends a row with the given cells (missing cells are empty) and returns its index.
-    int AddRow(const QStringList& cells);
-    int AddRow(const QString& firstCell) { return AddRow(QStringList{firstCell}); }
-    void InsertRow(int row, const QStringList& cells);
-    void RemoveRow(int row);
-    void DeleteAllRows() { clear(); }
+    int addRow(const QStringList& cells);
+    int addRow(const QString& firstCell) { return addRow(QStringList{firstCell}); }
+    void insertListRow(int row, const QStringList& cells);
+    void deleteRow(int row);
+    void removeAllRows() { clear(); }
     // Empties the list at once; a long list's rows (1,000 or more) are freed a slice at a time
     // between events, as freeing tens of thousands of rows in one go holds the user-interface
     // thread for a tenth of a second. Shorter lists are emptied in place.
@@ -66,19 +66,19 @@ public:
     // something large); the steps outlive whatever handed them over.
     static void runInSlices(std::function<bool()> step);
     QTreeWidgetItem* Row(int row) const { return topLevelItem(row); }
-    QString Cell(int row, int column) const;
-    void SetCell(int row, int column, const QString& text);
-    QVariant RowTag(int row) const;
-    void SetRowTag(int row, const QVariant& tag);
-    QVariant CellTag(int row, int column) const;
-    void SetCellTag(int row, int column, const QVariant& tag);
-    QString Heading(int column) const;
-    void SetHeading(int column, const QString& text);
+    QString cellText(int row, int column) const;
+    void setCellText(int row, int column, const QString& text);
+    QVariant rowTag(int row) const;
+    void setRowTag(int row, const QVariant& tag);
+    QVariant cellTag(int row, int column) const;
+    void setCellTag(int row, int column, const QVariant& tag);
+    QString heading(int column) const;
+    void setHeading(int column, const QString& text);
     // Sets the headings from the first column on, making as many columns as needed.
     void SetHeadings(const QStringList& headings);
     // The selected row (-1: none); setting -1 selects none.
-    int ListIndex() const;
-    void SetListIndex(int row);
+    int listIndex() const;
+    void setListIndex(int row);
 
     // How two rows compare when the list sorts by `column`: answers true and sets `result`
     // (-1: a before b, 1: a after b, 0: equal) to decide, false to compare the texts.

@@ -25,14 +25,14 @@ public:
     void onChange();
 
     // The selected row (-1: none), as the windows read and set it.
-    int ListIndex() const { return currentIndex(); }
-    void SetListIndex(int row) { setCurrentIndex(row); }
-    int ListCount() const { return count(); }
-    void AddRow(const QString& text, const QVariant& tag = QVariant()) { addItem(text, tag); }
+    int listIndex() const { return currentIndex(); }
+    void setListIndex(int row) { setCurrentIndex(row); }
+    int listCount() const { return count(); }
+    void addRow(const QString& text, const QVariant& tag = QVariant()) { addItem(text, tag); }
     QString List(int row) const { return itemText(row); }
-    QVariant RowTag(int row) const { return itemData(row); }
-    void SetRowTag(int row, const QVariant& tag) { setItemData(row, tag); }
-    void DeleteAllRows() { clear(); }
+    QVariant rowTag(int row) const { return itemData(row); }
+    void setRowTag(int row, const QVariant& tag) { setItemData(row, tag); }
+    void removeAllRows() { clear(); }
 
 protected:
     bool event(QEvent* e) override;

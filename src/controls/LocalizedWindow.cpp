@@ -54,7 +54,7 @@ bool LocalizedWindow::onKeyDown(const QString& key)
         close();
         return true;
     }
-    return KeyDown(key);
+    return keyDown(key);
 }
 
 bool LocalizedWindow::closeOnEscape(const QString& key)

@@ -5,7 +5,7 @@
 
 // The base of the program's ordinary windows. When the window opens its title passes
 // through the interface-text lookup before the window's own Open runs; Esc closes a window
-// laid out as a sheet (a window-modal dialog) and reaches every other window's own KeyDown,
+// laid out as a sheet (a window-modal dialog) and reaches every other window's own keyDown,
 // which decides what it does (a plain dialog does not close itself on Esc); centerOnScreen
 // centres the window on the first screen. Windows answer menu commands through
 // CommandHandler.
@@ -28,7 +28,7 @@ public:
     void onOpen();
     bool hasOpened() const { return m_opened; }
     // The handler of a key press: Esc closes a sheet (true); every other key, and Esc on
-    // any other window, goes to KeyDown() and its answer is returned.
+    // any other window, goes to keyDown() and its answer is returned.
     bool onKeyDown(const QString& key);
     // The handler of a pointer move over the window: passes it to MouseMove().
     void onMouseMove(qint64 x, qint64 y);
@@ -43,8 +43,8 @@ protected:
     // The window's own events, for derived windows to override.
     virtual void Open() {}
     // Answers true when the key was handled.
-    virtual bool KeyDown(const QString& key) { return false; }
-    // For a KeyDown whose Esc closes the window like its Cancel button: closes the window and
+    virtual bool keyDown(const QString& key) { return false; }
+    // For a keyDown whose Esc closes the window like its Cancel button: closes the window and
     // answers true on Esc, answers false for any other key.
     bool closeOnEscape(const QString& key);
     virtual void MouseMove(qint64 x, qint64 y) {}

@@ -80,7 +80,7 @@ void SelectAllEditField::raiseOpen()
         Open();
 }
 
-bool SelectAllEditField::raiseKeyDown(const QString& key) { return KeyDown ? KeyDown(key) : false; }
+bool SelectAllEditField::raiseKeyDown(const QString& key) { return keyDown ? keyDown(key) : false; }
 
 void SelectAllEditField::raiseLostFocus()
 {

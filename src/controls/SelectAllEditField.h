@@ -7,7 +7,7 @@
 
 // The single-line text field the windows place for typed entry. While it has the focus it
 // enables Edit > Select All and carries the command out itself by selecting its whole text.
-// It passes its Open, MouseDown, KeyDown, LostFocus and EnableMenuItems on to its host
+// It passes its Open, MouseDown, keyDown, LostFocus and EnableMenuItems on to its host
 // through the handlers below; a handler that answers true has handled the event, and a
 // missing handler answers false. A subclass handles these events by overriding the
 // raise...() hooks, so the field's own handling always runs first.
@@ -25,7 +25,7 @@ public:
     // ---- events relayed to the host ----------------------------------------------------------
     std::function<bool(qint64 x, qint64 y)> MouseDown;
     std::function<void()> Open;
-    std::function<bool(const QString& key)> KeyDown;
+    std::function<bool(const QString& key)> keyDown;
     std::function<void()> LostFocus;
     std::function<void()> EnableMenuItems;
 
@@ -44,7 +44,7 @@ public:
     virtual void completeDate();
 
 signals:
-    // A key the field reports through KeyDown, sent before the host's handler hears of it.
+    // A key the field reports through keyDown, sent before the host's handler hears of it.
     void keyReported(const QString& key);
 
 public:

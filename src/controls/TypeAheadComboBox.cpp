@@ -68,10 +68,10 @@ bool TypeAheadComboBox::onKeyDown(const QString& key)
     const QChar c = key.isEmpty() ? QChar() : key.at(0);
     if (c == QChar(13) || c == QChar(3)) {
         chooseTypedRow();
-        return KeyDown ? KeyDown(key) : false;
+        return keyDown ? keyDown(key) : false;
     }
     if (c == QChar(127) || c == QChar(8))
-        return KeyDown ? KeyDown(key) : false;
+        return keyDown ? keyDown(key) : false;
     return false; // typing, arrows and F4 are the combo box's own
 }
 

@@ -20,17 +20,17 @@ public:
 
     // The window's key handler, asked for Return, Enter, Delete and Backspace only; true
     // keeps the key from the field. Unset: false.
-    std::function<bool(const QString& key)> KeyDown;
+    std::function<bool(const QString& key)> keyDown;
 
     // The framework's row operations under their usual names.
-    qint64 ListIndex() const { return currentIndex(); }
+    qint64 listIndex() const { return currentIndex(); }
     void setListIndex(qint64 index) { setCurrentIndex(static_cast<int>(index)); }
-    qint64 ListCount() const { return count(); }
+    qint64 listCount() const { return count(); }
     QString Text() const { return currentText(); }
-    void AddRow(const QString& text) { addItem(text); }
-    QVariant RowTag(qint64 row) const { return itemData(static_cast<int>(row)); }
+    void addRow(const QString& text) { addItem(text); }
+    QVariant rowTag(qint64 row) const { return itemData(static_cast<int>(row)); }
     void setRowTag(qint64 row, const QVariant& tag) { setItemData(static_cast<int>(row), tag); }
-    void DeleteAllRows() { clear(); }
+    void removeAllRows() { clear(); }
 
     // Selects the row whose text equals the field's text (letter case ignored), showing the
     // row's own text; a text that is no row leaves the selection and the text as they are.

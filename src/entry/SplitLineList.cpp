@@ -59,7 +59,7 @@ protected:
         const int row = index.row();
         const int column = index.column();
         option->font.setBold(row == 0);
-        if (row >= m_list->ListCount())
+        if (row >= m_list->listCount())
             return;
         if (column == SplitLineList::ColState) {
             option->text.clear();
@@ -162,7 +162,7 @@ void SplitLineList::applyColumnWidths()
     const QFontMetrics head(header()->font());
     int least[7] = {};
     int wanting = 0, spare = 0;
-    for (int c = 0; c < ColumnCount() && c < 7; ++c) {
+    for (int c = 0; c < listColumnCount() && c < 7; ++c) {
         if (kFixedWidths[c] > 0)
             continue;
         least[c] = head.horizontalAdvance(headerItem()->text(c)) + 12;
@@ -171,7 +171,7 @@ void SplitLineList::applyColumnWidths()
         else
             spare += share - least[c];
     }
-    for (int c = 0; c < ColumnCount() && c < 7; ++c) {
+    for (int c = 0; c < listColumnCount() && c < 7; ++c) {
         int w = kFixedWidths[c] > 0 ? fixedWidth(c) : share;
         if (kFixedWidths[c] <= 0 && wanting > 0 && spare > 0) {
             if (least[c] > share)
@@ -202,7 +202,7 @@ bool SplitLineList::raiseHeaderPressed(qint64)
 
 bool SplitLineList::raiseCellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64)
 {
-    if (row >= 0 && row < ListCount() && Cell(int(row), ColState) == kError) {
+    if (row >= 0 && row < listCount() && cellText(int(row), ColState) == kError) {
         g.fillRect(QRect(0, 0, width + 2, height + 2), QColor(255, 200, 200));
         return true;
     }
@@ -211,11 +211,11 @@ bool SplitLineList::raiseCellBackgroundPaint(QPainter& g, int width, int height,
 
 bool SplitLineList::isUntouchedBlank(int row) const
 {
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= listCount())
         return false;
-    return CellTag(row, ColState).toLongLong() == -1 && Cell(row, ColAmount) == moneyText(0)
-           && Cell(row, ColPayee) == payeePlaceholder() && Cell(row, ColAccount) == accountPlaceholder()
-           && Cell(row, ColNum).isEmpty() && Cell(row, ColMemo).isEmpty() && Cell(row, ColPmtMeth).isEmpty();
+    return cellTag(row, ColState).toLongLong() == -1 && cellText(row, ColAmount) == moneyText(0)
+           && cellText(row, ColPayee) == payeePlaceholder() && cellText(row, ColAccount) == accountPlaceholder()
+           && cellText(row, ColNum).isEmpty() && cellText(row, ColMemo).isEmpty() && cellText(row, ColPmtMeth).isEmpty();
 }
 
 bool SplitLineList::raiseMouseDown(qint64 x, qint64 y)
@@ -235,11 +235,11 @@ bool SplitLineList::raiseMouseDown(qint64 x, qint64 y)
             addBlankLine(true);
         return true;
     }
-    if (column == ColumnCount() - 1 && row > 0) {
-        SetListIndex(row);
+    if (column == listColumnCount() - 1 && row > 0) {
+        setListIndex(row);
         repaintAllCells();
         if (checkDelete(row)) {
-            RemoveRow(row);
+            deleteRow(row);
             updateSummary();
         }
         return true;
@@ -255,18 +255,18 @@ void SplitLineList::focusInEvent(QFocusEvent* event)
     if (s_hiding || event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason
         || event->reason() == Qt::MouseFocusReason)
         return;
-    if (ListCount() > 0 && !isEditing)
+    if (listCount() > 0 && !isEditing)
         editCell(0, 0, false);
 }
 
 void SplitLineList::addBlankLine(bool)
 {
-    const int row = AddRow(QString());
-    SetCell(row, ColPayee, payeePlaceholder());
-    SetCell(row, ColAmount, moneyText(0));
-    SetCell(row, ColAccount, accountPlaceholder());
-    SetCell(row, ColState, kNoChange);
-    SetCellTag(row, ColState, qint64(-1));
+    const int row = addRow(QString());
+    setCellText(row, ColPayee, payeePlaceholder());
+    setCellText(row, ColAmount, moneyText(0));
+    setCellText(row, ColAccount, accountPlaceholder());
+    setCellText(row, ColState, kNoChange);
+    setCellTag(row, ColState, qint64(-1));
     updateSummary();
 }
 
@@ -283,14 +283,14 @@ void SplitLineList::editCell(qint64 row, qint64 column, bool onlyMove)
 {
     if (onlyMove && !isEditing)
         return;
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= listCount())
         return;
     QWidget* host = editorHost();
     isEditing = true;
     currentEditColumn = column;
     currentEditRow = row;
     if (!onlyMove)
-        SetListIndex(int(row));
+        setListIndex(int(row));
     viewport()->update();
     if (!host)
         return;
@@ -318,7 +318,7 @@ void SplitLineList::editCell(qint64 row, qint64 column, bool onlyMove)
         shown->raise();
     }
     if (!onlyMove && shown) {
-        const QString text = Cell(int(row), int(column));
+        const QString text = cellText(int(row), int(column));
         if (shown == textEditor) {
             SplitTextEditor* ed = textEditor;
             ed->isLoading = true;
@@ -342,7 +342,7 @@ void SplitLineList::editCell(qint64 row, qint64 column, bool onlyMove)
             } else {
                 const bool people = column == ColPayee;
                 combo->listKind = people ? 1 : 0;
-                const qint64 id = CellTag(int(row), int(column)).toLongLong();
+                const qint64 id = cellTag(int(row), int(column)).toLongLong();
                 qint64 related = -2;
                 if (!people) {
                     related = findToAccount();
@@ -370,23 +370,23 @@ void SplitLineList::editCell(qint64 row, qint64 column, bool onlyMove)
 void SplitLineList::takeEditorText(const QString& text, qint64 id)
 {
     const int row = int(currentEditRow);
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= listCount())
         return;
-    SetCell(row, ColumnCount() - 1, kChange);
+    setCellText(row, listColumnCount() - 1, kChange);
     switch (currentEditColumn) {
     case ColPayee:
     case ColAccount:
-        SetCell(row, int(currentEditColumn), text);
-        SetCellTag(row, int(currentEditColumn), id);
+        setCellText(row, int(currentEditColumn), text);
+        setCellTag(row, int(currentEditColumn), id);
         break;
     case ColAmount:
         // An amount that does not read stays as typed; the window refuses it on saving.
-        SetCell(row, ColAmount, ValueText::amountCellText(text));
+        setCellText(row, ColAmount, ValueText::amountCellText(text));
         break;
     case ColNum:
     case ColMemo:
     case ColPmtMeth:
-        SetCell(row, int(currentEditColumn), text);
+        setCellText(row, int(currentEditColumn), text);
         break;
     default:
         break;
@@ -416,7 +416,7 @@ bool SplitLineList::moveEdit(const QString& direction)
 {
     const qint64 R = currentEditRow;
     const qint64 C = currentEditColumn;
-    const qint64 N = ListCount();
+    const qint64 N = listCount();
     const qint64 P = Preferences::splitTabStaysOnRow;
     if (direction == QLatin1String("right")) {
         if (C >= 0 && C <= 4)
@@ -447,16 +447,16 @@ bool SplitLineList::moveEdit(const QString& direction)
     }
     if (direction == QLatin1String("up")) {
         const qint64 target = R != 0 ? R - 1 : N - 1;
-        SetListIndex(int(target));
+        setListIndex(int(target));
         editCell(target, C, false);
         return true;
     }
     if (direction == QLatin1String("down")) {
         if (R == N - 1) {
             addBlankLine(false);
-            editCell(ListCount() - 1, 0, false);
+            editCell(listCount() - 1, 0, false);
         } else {
-            SetListIndex(int(R + 1));
+            setListIndex(int(R + 1));
             editCell(R + 1, C, false);
         }
         return true;
@@ -511,10 +511,10 @@ qint64 SplitLineList::findToAccount()
 
 bool SplitLineList::checkDelete(qint64 row)
 {
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= listCount())
         return false;
     if (rowDeleted)
-        rowDeleted(CellTag(int(row), ColumnCount() - 1).toLongLong());
+        rowDeleted(cellTag(int(row), listColumnCount() - 1).toLongLong());
     return true;
 }
 
@@ -532,12 +532,12 @@ QString SplitLineList::summarySentence()
     qint64 reference = 0;
     QString firstAccount;
     bool several = false;
-    for (int i = 0; i < ListCount(); ++i) {
-        total += ValueText::readNumber(Cell(i, ColAmount));
-        const QVariant tag = CellTag(i, ColAccount);
+    for (int i = 0; i < listCount(); ++i) {
+        total += ValueText::readNumber(cellText(i, ColAmount));
+        const QVariant tag = cellTag(i, ColAccount);
         if (i == 0) {
             reference = tag.toLongLong();
-            firstAccount = Cell(i, ColAccount);
+            firstAccount = cellText(i, ColAccount);
         } else if (tag.isValid() && !tag.toString().isEmpty() && tag.toLongLong() != reference) {
             several = true;
         }
@@ -567,8 +567,8 @@ void SplitLineList::updateSummary()
 
 void SplitLineList::putPersonIn(qint64 personID, qint64 row)
 {
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= listCount())
         return;
-    SetCell(int(row), ColPayee, PayeeInfo(personID).name());
-    SetCellTag(int(row), ColPayee, personID);
+    setCellText(int(row), ColPayee, PayeeInfo(personID).name());
+    setCellTag(int(row), ColPayee, personID);
 }

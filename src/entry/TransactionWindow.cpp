@@ -342,10 +342,10 @@ void TransactionWindow::onCurrencyChanged()
 {
     if (isLoading)
         return;
-    const int index = currencyPopup->ListIndex();
+    const int index = currencyPopup->listIndex();
     if (index < 0)
         return;
-    exchangeRateField->setText(ValueText::formatMoneyValue(CurrencyRates::currentExchangeRate(currencyPopup->RowTag(index).toString()), true));
+    exchangeRateField->setText(ValueText::formatMoneyValue(CurrencyRates::currentExchangeRate(currencyPopup->rowTag(index).toString()), true));
 }
 
 bool TransactionWindow::onPictureWellPressed(qint64, qint64)
@@ -445,7 +445,7 @@ void TransactionWindow::restorePosition(const QString& stored)
     setGeometry(WindowPlacement::onScreen(r));
 }
 
-bool TransactionWindow::KeyDown(const QString& key)
+bool TransactionWindow::keyDown(const QString& key)
 {
     if (key == QString(QChar(27))) {
         closeAndStorePosition();
@@ -489,7 +489,7 @@ void TransactionWindow::clearAllFields(bool keep)
 {
     lineList->isEditing = false;
     lineList->hideEditors();
-    lineList->DeleteAllRows();
+    lineList->removeAllRows();
     if (!keep)
         dateField->setText(QString());
 }
@@ -636,9 +636,9 @@ QString TransactionWindow::contentSnapshot() const
     QStringList parts{dateField->text(), toAccountCombo->currentText(), QString::number(currencyPopup->currentIndex()),
                       exchangeRateField->text(), notesField->toPlainText(),
                       receiptPicture.isNull() ? QString() : QString::number(receiptPicture.image().cacheKey())};
-    for (int r = 0; r < lineList->ListCount(); ++r)
-        for (int c = 0; c < lineList->ColumnCount() - 1; ++c)
-            parts << lineList->Cell(r, c);
+    for (int r = 0; r < lineList->listCount(); ++r)
+        for (int c = 0; c < lineList->listColumnCount() - 1; ++c)
+            parts << lineList->cellText(r, c);
     parts << QString::number(deletedLines.size());
     return parts.join(QChar(0x1f));
 }
@@ -709,14 +709,14 @@ void TransactionWindow::loadCurrencies(const QString& currencyID)
             QString text = row.value(1) + QStringLiteral(" (") + row.value(2) + QStringLiteral(")");
             if (id == defaultID)
                 text += QStringLiteral(" ") + L("DEFAULT");
-            currencyPopup->AddRow(text, id);
+            currencyPopup->addRow(text, id);
         }
-        currencyPopup->SetListIndex(-1);
+        currencyPopup->setListIndex(-1);
     }
     if (position < 0 || position >= currencyPopup->count())
         position = CurrencyRates::currencyIndex(QStringLiteral("none"));
     if (position >= 0 && position < currencyPopup->count())
-        currencyPopup->SetListIndex(int(position)); // raises the change handling
+        currencyPopup->setListIndex(int(position)); // raises the change handling
 }
 
 QSize TransactionWindow::thumbnailSize(const QSize& source, const QSize& well)

@@ -182,7 +182,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void Open() override;
-    bool KeyDown(const QString& key) override;
+    bool keyDown(const QString& key) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

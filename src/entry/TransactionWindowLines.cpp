@@ -57,19 +57,19 @@ void TransactionWindow::onResized()
 
 void TransactionWindow::enableMenuItems()
 {
-    const int row = lineList->ListIndex();
-    const bool saved = row >= 0 && row < lineList->ListCount()
-                       && lineList->CellTag(row, lineList->ColumnCount() - 1).toLongLong() != -1;
+    const int row = lineList->listIndex();
+    const bool saved = row >= 0 && row < lineList->listCount()
+                       && lineList->cellTag(row, lineList->listColumnCount() - 1).toLongLong() != -1;
     // disabled as long as no check printing is installed
     MenuCommands::enable(QStringLiteral("FilePrintSelectedTransactionasCheck"), saved && bool(printCheck));
 }
 
 bool TransactionWindow::printSelectedLineAsCheck()
 {
-    const int row = lineList->ListIndex();
-    if (row < 0 || row >= lineList->ListCount())
+    const int row = lineList->listIndex();
+    if (row < 0 || row >= lineList->listCount())
         return false;
-    const qint64 id = lineList->CellTag(row, lineList->ColumnCount() - 1).toLongLong();
+    const qint64 id = lineList->cellTag(row, lineList->listColumnCount() - 1).toLongLong();
     if (printCheck)
         printCheck(id);
     return false;
@@ -92,18 +92,18 @@ void TransactionWindow::addLine(SQLite::Statement* row)
     }
     appendOnce(m_accountsToUpdate, other);
     const qint64 check = row->getColumn("CheckNumber").getInt64();
-    const int r = lineList->AddRow(Globals::personNameOf(payee));
-    lineList->SetCellTag(r, SplitLineList::ColPayee, payee);
-    lineList->SetCell(r, SplitLineList::ColAmount, SplitLineList::moneyText(amount));
-    lineList->SetCell(r, SplitLineList::ColAccount, AccountInfo(other).name());
-    lineList->SetCellTag(r, SplitLineList::ColAccount, other);
-    lineList->SetCell(r, SplitLineList::ColNum, check != 0 ? QString::number(check) : QString());
-    lineList->SetCell(r, SplitLineList::ColMemo, Db::readText(row->getColumn("Memo")));
-    lineList->SetCell(r, SplitLineList::ColPmtMeth, Db::readText(row->getColumn("PaymentMethod")));
-    lineList->SetCellTag(r, lineList->ColumnCount() - 1, static_cast<qint64>(row->getColumn("ID").getInt64()));
+    const int r = lineList->addRow(Globals::personNameOf(payee));
+    lineList->setCellTag(r, SplitLineList::ColPayee, payee);
+    lineList->setCellText(r, SplitLineList::ColAmount, SplitLineList::moneyText(amount));
+    lineList->setCellText(r, SplitLineList::ColAccount, AccountInfo(other).name());
+    lineList->setCellTag(r, SplitLineList::ColAccount, other);
+    lineList->setCellText(r, SplitLineList::ColNum, check != 0 ? QString::number(check) : QString());
+    lineList->setCellText(r, SplitLineList::ColMemo, Db::readText(row->getColumn("Memo")));
+    lineList->setCellText(r, SplitLineList::ColPmtMeth, Db::readText(row->getColumn("PaymentMethod")));
+    lineList->setCellTag(r, lineList->listColumnCount() - 1, static_cast<qint64>(row->getColumn("ID").getInt64()));
 }
 
 qint64 TransactionWindow::lineTag(int row, int column) const
 {
-    return lineList->CellTag(row, column).toLongLong();
+    return lineList->cellTag(row, column).toLongLong();
 }

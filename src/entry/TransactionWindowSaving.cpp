@@ -161,10 +161,10 @@ bool TransactionWindow::checkToAccount()
 
 bool TransactionWindow::clearBlanksAndCheckAccounts(qint64 row)
 {
-    const int last = lineList->ColumnCount() - 1;
-    for (int i = lineList->ListCount() - 1; i >= 0; --i) {
-        if (lineList->Cell(i, last) == QLatin1String("nochange"))
-            lineList->RemoveRow(i);
+    const int last = lineList->listColumnCount() - 1;
+    for (int i = lineList->listCount() - 1; i >= 0; --i) {
+        if (lineList->cellText(i, last) == QLatin1String("nochange"))
+            lineList->deleteRow(i);
     }
     const qint64 to = m_checkedToAccount;
     const qint64 toType = AccountInfo(to).accountType();
@@ -173,24 +173,24 @@ bool TransactionWindow::clearBlanksAndCheckAccounts(qint64 row)
     if (typeIndex >= 0 && typeIndex < App().acceptableTransactionsByType.size())
         accepted = App().acceptableTransactionsByType.at(typeIndex);
     const int from = row == -1 ? 0 : int(row);
-    const int until = row == -1 ? lineList->ListCount() - 1 : int(row);
+    const int until = row == -1 ? lineList->listCount() - 1 : int(row);
     bool failed = false;
-    for (int i = from; i <= until && i < lineList->ListCount(); ++i) {
+    for (int i = from; i <= until && i < lineList->listCount(); ++i) {
         qint64 a = lineTag(i, SplitLineList::ColAccount);
         if (a > 0 && !accountOnFile(a)) {
             // deleted since it was chosen: the line names an account that is not on file
             a = -1;
-            lineList->SetCellTag(i, SplitLineList::ColAccount, a);
+            lineList->setCellTag(i, SplitLineList::ColAccount, a);
         }
         if (a == -1) {
             // A name typed that the editor did not offer (the To account itself, a type the To
             // account refuses, an account made since the list was filled) still names that
             // account: it is checked as such, never offered for creation a second time.
-            const qint64 onFile = accountNamed(lineList->Cell(i, SplitLineList::ColAccount));
+            const qint64 onFile = accountNamed(lineList->cellText(i, SplitLineList::ColAccount));
             if (onFile > 0) {
                 a = onFile;
-                lineList->SetCellTag(i, SplitLineList::ColAccount, a);
-                lineList->SetCell(i, SplitLineList::ColAccount, AccountInfo(a).name());
+                lineList->setCellTag(i, SplitLineList::ColAccount, a);
+                lineList->setCellText(i, SplitLineList::ColAccount, AccountInfo(a).name());
             }
         }
         bool pass;
@@ -201,7 +201,7 @@ bool TransactionWindow::clearBlanksAndCheckAccounts(qint64 row)
             const qint64 t = AccountInfo(a).accountType();
             pass = a > 0 && a != to && accepted.contains(QStringLiteral(",%1,").arg(t));
         }
-        lineList->SetCell(i, last, pass ? QStringLiteral("change") : QStringLiteral("error"));
+        lineList->setCellText(i, last, pass ? QStringLiteral("change") : QStringLiteral("error"));
         failed = failed || !pass;
     }
     if (failed) {
@@ -233,9 +233,9 @@ bool TransactionWindow::saveTransaction(bool)
         return false;
     }
     // Every line's amount as typed: a text that does not read is refused, never stored as 0.
-    for (int i = 0; i < lineList->ListCount(); ++i) {
+    for (int i = 0; i < lineList->listCount(); ++i) {
         double amount = 0;
-        const QString typed = lineList->Cell(i, SplitLineList::ColAmount);
+        const QString typed = lineList->cellText(i, SplitLineList::ColAmount);
         if (!ValueText::readAmount(typed, amount)) {
             MoneyField::refuseAmount(typed, this);
             pages->setCurrentIndex(0);
@@ -267,12 +267,12 @@ bool TransactionWindow::saveTransaction(bool)
     const QString accountPlaceholder = SplitLineList::accountPlaceholder();
     // the stored rows of this transaction: the lines shown and the lines taken out
     QSet<qint64> ownLines(deletedLines.cbegin(), deletedLines.cend());
-    for (int i = 0; i < lineList->ListCount(); ++i)
-        ownLines.insert(lineTag(i, lineList->ColumnCount() - 1));
+    for (int i = 0; i < lineList->listCount(); ++i)
+        ownLines.insert(lineTag(i, lineList->listColumnCount() - 1));
     ownLines.remove(-1);
-    for (int i = 0; i < lineList->ListCount(); ++i) {
+    for (int i = 0; i < lineList->listCount(); ++i) {
         // the payee
-        const QString payeeText = lineList->Cell(i, SplitLineList::ColPayee);
+        const QString payeeText = lineList->cellText(i, SplitLineList::ColPayee);
         if (lineTag(i, SplitLineList::ColPayee) < 1 && !payeeText.isEmpty() && payeeText != payeePlaceholder) {
             const QString quickAdd = L("Quick Add");
             const QString answer = prompter().askButtons(L("The Payee named ") + kQuote + payeeText + kQuote + L(" does not exist?"),
@@ -287,7 +287,7 @@ bool TransactionWindow::saveTransaction(bool)
         }
         // the account
         if (lineTag(i, SplitLineList::ColAccount) < 1) {
-            const QString accountText = lineList->Cell(i, SplitLineList::ColAccount);
+            const QString accountText = lineList->cellText(i, SplitLineList::ColAccount);
             if (accountText.isEmpty() || accountText == accountPlaceholder) {
                 prompter().showMessageBox(L("You must select an account for this transaction."),
                                   L("A transaction must move money from from one account to another. Please select an "
@@ -304,13 +304,13 @@ bool TransactionWindow::saveTransaction(bool)
             const qint64 account = createAccount ? createAccount(accountText) : -1;
             if (account < 1)
                 return false;
-            lineList->SetCellTag(i, SplitLineList::ColAccount, account);
-            lineList->SetCell(i, SplitLineList::ColAccount, AccountInfo(account).name());
+            lineList->setCellTag(i, SplitLineList::ColAccount, account);
+            lineList->setCellText(i, SplitLineList::ColAccount, AccountInfo(account).name());
             if (!clearBlanksAndCheckAccounts(i))
                 return false;
         }
         // the check number
-        const QString numberText = lineList->Cell(i, SplitLineList::ColNum);
+        const QString numberText = lineList->cellText(i, SplitLineList::ColNum);
         const double number = ValueText::readNumber(numberText);
         if (!std::isfinite(number) || std::fabs(number) >= kLargestCheckNumber) {
             prompter().showMessageBox(L("The check number ") + kQuote + numberText + kQuote + L(" is too large."),
@@ -318,7 +318,7 @@ bool TransactionWindow::saveTransaction(bool)
             return false;
         }
         if (number != 0) {
-            const double amount = ValueText::readNumber(lineList->Cell(i, SplitLineList::ColAmount));
+            const double amount = ValueText::readNumber(lineList->cellText(i, SplitLineList::ColAmount));
             qint64 paying = 0;
             if (amount > 0)
                 paying = lineTag(i, SplitLineList::ColAccount);
@@ -326,7 +326,7 @@ bool TransactionWindow::saveTransaction(bool)
                 paying = m_checkedToAccount;
             // the lines of this transaction (one check paying several accounts) are no second use
             QSet<qint64> ownRows = ownLines;
-            ownRows.insert(lineTag(i, lineList->ColumnCount() - 1));
+            ownRows.insert(lineTag(i, lineList->listColumnCount() - 1));
             if (paying != 0 && !Globals::confirmCheckNumber(qint64(std::trunc(number)), paying, ownRows))
                 return false;
         }
@@ -334,7 +334,7 @@ bool TransactionWindow::saveTransaction(bool)
     // A date before the start date of an account the transaction touches: asked first.
     {
         QVector<qint64> accounts{m_checkedToAccount};
-        for (int i = 0; i < lineList->ListCount(); ++i)
+        for (int i = 0; i < lineList->listCount(); ++i)
             accounts.append(lineTag(i, SplitLineList::ColAccount));
         if (!Globals::confirmDateBeforeStart(date, accounts, m_firstStoredLine, this)) {
             pages->setCurrentIndex(0);
@@ -345,15 +345,15 @@ bool TransactionWindow::saveTransaction(bool)
     }
 
     // ---- writing: one group for every line and every removal ----
-    const int last = lineList->ColumnCount() - 1;
+    const int last = lineList->listColumnCount() - 1;
     QVector<qint64> idsBefore;
-    for (int i = 0; i < lineList->ListCount(); ++i)
+    for (int i = 0; i < lineList->listCount(); ++i)
         idsBefore.append(lineTag(i, last));
     QVector<qint64> removedAccounts;
     m_saveDate = date;
     auto undo = [&] {
-        for (int i = 0; i < idsBefore.size() && i < lineList->ListCount(); ++i)
-            lineList->SetCellTag(i, last, idsBefore.at(i));
+        for (int i = 0; i < idsBefore.size() && i < lineList->listCount(); ++i)
+            lineList->setCellTag(i, last, idsBefore.at(i));
     };
     QHash<qint64, QByteArray> storedAfter;
     QVector<qint64> touched; // every account whose balance this save changes
@@ -380,7 +380,7 @@ bool TransactionWindow::saveTransaction(bool)
                 }
             }
         }
-        for (int i = 0; i < lineList->ListCount(); ++i)
+        for (int i = 0; i < lineList->listCount(); ++i)
             saveLine(i);
         for (int d = int(deletedLines.size()) - 1; d >= 0; --d) {
             const qint64 id = deletedLines.at(d);
@@ -412,7 +412,7 @@ bool TransactionWindow::saveTransaction(bool)
             // The balances this save changes are marked as not computed in the same group.
             touched += m_accountsToUpdate;
             touched.append(m_checkedToAccount);
-            for (int i = 0; i < lineList->ListCount(); ++i)
+            for (int i = 0; i < lineList->listCount(); ++i)
                 touched.append(lineTag(i, SplitLineList::ColAccount));
             BalanceCache::markNotComputed(touched);
         }
@@ -440,17 +440,17 @@ bool TransactionWindow::saveTransaction(bool)
     }
     deletedLines.clear();
     m_storedLines = storedAfter;
-    m_firstStoredLine = lineList->ListCount() > 0 ? lineTag(0, last) : -1;
+    m_firstStoredLine = lineList->listCount() > 0 ? lineTag(0, last) : -1;
 
     // ---- after the commit: registers and balances follow ----
     m_accountsToUpdate.append(m_checkedToAccount);
-    for (int i = 0; i < lineList->ListCount(); ++i)
+    for (int i = 0; i < lineList->listCount(); ++i)
         appendOnce(m_accountsToUpdate, lineTag(i, SplitLineList::ColAccount));
     for (qint64 a : removedAccounts)
         appendOnce(m_accountsToUpdate, a);
     for (qint64 a : std::as_const(touched)) // an account a line moved away from
         appendOnce(m_accountsToUpdate, a);
-    for (int i = 0; i < lineList->ListCount(); ++i)
+    for (int i = 0; i < lineList->listCount(); ++i)
         Globals::broadcastTransaction(lineTag(i, last));
     const qint64 fiscalYear = FiscalYearSplit::fiscalYearForDate(date);
     const qint64 argument = (previousFiscalYear != 0 && previousFiscalYear != fiscalYear) ? -2 : fiscalYear;
@@ -475,8 +475,8 @@ bool TransactionWindow::storedLinesAsKnown() const
     };
     if (m_firstStoredLine != -1 && !asKnown(m_firstStoredLine))
         return false;
-    const int last = lineList->ColumnCount() - 1;
-    for (int i = 0; i < lineList->ListCount(); ++i) {
+    const int last = lineList->listColumnCount() - 1;
+    for (int i = 0; i < lineList->listCount(); ++i) {
         const qint64 id = lineTag(i, last);
         if (id != -1 && !asKnown(id))
             return false;
@@ -487,8 +487,8 @@ bool TransactionWindow::storedLinesAsKnown() const
 QHash<qint64, QByteArray> TransactionWindow::storedLinesNow() const
 {
     QHash<qint64, QByteArray> lines;
-    const int last = lineList->ColumnCount() - 1;
-    for (int i = 0; i < lineList->ListCount(); ++i) {
+    const int last = lineList->listColumnCount() - 1;
+    for (int i = 0; i < lineList->listCount(); ++i) {
         const qint64 id = lineTag(i, last);
         if (id != -1)
             lines.insert(id, storedLineFingerprint(id));
@@ -498,23 +498,23 @@ QHash<qint64, QByteArray> TransactionWindow::storedLinesNow() const
 
 void TransactionWindow::saveLine(qint64 row)
 {
-    const int n = lineList->ListCount();
+    const int n = lineList->listCount();
     if (row < 0 || row >= n)
         return;
     const int r = int(row);
-    const int last = lineList->ColumnCount() - 1;
+    const int last = lineList->listColumnCount() - 1;
     const qint64 id = lineTag(r, last);
     const qint64 attachedTo = n > 1 ? (r == 0 ? -2 : lineTag(0, last)) : 0;
-    const double amount = ValueText::readNumber(lineList->Cell(r, SplitLineList::ColAmount));
+    const double amount = ValueText::readNumber(lineList->cellText(r, SplitLineList::ColAmount));
     const qint64 from = lineTag(r, SplitLineList::ColAccount);
-    const int currencyIndex = currencyPopup->ListIndex();
+    const int currencyIndex = currencyPopup->listIndex();
     const QString currency =
-        currencyIndex >= 0 ? currencyPopup->RowTag(currencyIndex).toString() : CurrencyRates::defaultCurrency();
+        currencyIndex >= 0 ? currencyPopup->rowTag(currencyIndex).toString() : CurrencyRates::defaultCurrency();
     const double rate = ValueText::readNumber(exchangeRateField->text());
-    const QString memo = lineList->Cell(r, SplitLineList::ColMemo);
-    const qint64 check = qint64(std::trunc(ValueText::readNumber(lineList->Cell(r, SplitLineList::ColNum))));
+    const QString memo = lineList->cellText(r, SplitLineList::ColMemo);
+    const qint64 check = qint64(std::trunc(ValueText::readNumber(lineList->cellText(r, SplitLineList::ColNum))));
     const qint64 payee = std::max<qint64>(0, lineTag(r, SplitLineList::ColPayee));
-    const QString method = lineList->Cell(r, SplitLineList::ColPmtMeth);
+    const QString method = lineList->cellText(r, SplitLineList::ColPmtMeth);
     const QString notes = notesField->toPlainText();
     const qint64 fiscalYear = FiscalYearSplit::fiscalYearForDate(m_saveDate);
     const bool withPicture = r == 0;
@@ -575,5 +575,5 @@ void TransactionWindow::saveLine(qint64 row)
     if (withPicture)
         line.ImageData = picture;
     const qint64 newID = m_writer ? m_writer->writeLine(line) : TransactionWriter().writeLine(line);
-    lineList->SetCellTag(r, last, QVariant::fromValue(newID));
+    lineList->setCellTag(r, last, QVariant::fromValue(newID));
 }

@@ -172,8 +172,8 @@ void AccountExportWindow::loadAccounts()
         select = popup->currentData().toLongLong();
     } else if (MainWindow* main = MainWindow::existing(); main && main->sidebar) {
         SidebarView* sidebar = main->sidebar;
-        if (sidebar->ListIndex() >= 0) {
-            const QVariant tag = sidebar->CellTag(sidebar->ListIndex(), 0);
+        if (sidebar->listIndex() >= 0) {
+            const QVariant tag = sidebar->cellTag(sidebar->listIndex(), 0);
             if (SidebarTag::toText(tag).compare(QLatin1String("association"), Qt::CaseInsensitive) != 0)
                 select = SidebarTag::toNumber(tag);
         }

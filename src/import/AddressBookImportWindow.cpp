@@ -151,7 +151,7 @@ AddressBookImportWindow::AddressBookImportWindow(QWidget* parent) : LocalizedWin
 
     groupList = new AlternatingListBox(page1);
     groupList->setObjectName(QStringLiteral("groupList"));
-    groupList->SetColumnCount(1);
+    groupList->setListColumnCount(1);
     groupList->SetHeadings({QStringLiteral("Groups")});
     groupList->setGeometry(28, 47, 148, 293);
     groupList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -159,7 +159,7 @@ AddressBookImportWindow::AddressBookImportWindow(QWidget* parent) : LocalizedWin
 
     contactList = new AlternatingListBox(page1);
     contactList->setObjectName(QStringLiteral("contactList"));
-    contactList->SetColumnCount(2);
+    contactList->setListColumnCount(2);
     contactList->SetHeadings({QStringLiteral(" "), QStringLiteral("People")});
     contactList->setGeometry(183, 47, 424, 293);
     contactList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -249,8 +249,8 @@ void AddressBookImportWindow::onContinueClicked()
     addressBook = std::move(book);
     pages->setCurrentIndex(1);
     loadGroups();
-    if (groupList->ListCount() > 0 && groupList->ListIndex() < 0)
-        groupList->SetListIndex(0);
+    if (groupList->listCount() > 0 && groupList->listIndex() < 0)
+        groupList->setListIndex(0);
     else
         loadContacts();
 }
@@ -264,31 +264,31 @@ QString AddressBookImportWindow::displayName(const AddressBook& book, const Addr
 
 void AddressBookImportWindow::loadGroups()
 {
-    const QString remembered = groupList->ListIndex() >= 0 ? groupList->CellTag(groupList->ListIndex(), 0).toString()
+    const QString remembered = groupList->listIndex() >= 0 ? groupList->cellTag(groupList->listIndex(), 0).toString()
                                                           : QString();
     m_loading = true;
-    groupList->DeleteAllRows();
-    groupList->AddRow(L("All"));
+    groupList->removeAllRows();
+    groupList->addRow(L("All"));
     int select = -1;
     for (const AddressBookGroup& g : std::as_const(addressBook.groups)) {
-        const int row = groupList->AddRow(g.name);
-        groupList->SetCellTag(row, 0, g.uniqueID);
+        const int row = groupList->addRow(g.name);
+        groupList->setCellTag(row, 0, g.uniqueID);
         if (!remembered.isEmpty() && g.uniqueID == remembered)
             select = row;
     }
     if (select >= 0)
-        groupList->SetListIndex(select);
+        groupList->setListIndex(select);
     m_loading = false;
 }
 
 void AddressBookImportWindow::loadContacts()
 {
     m_loading = true;
-    contactList->DeleteAllRows();
+    contactList->removeAllRows();
     QVector<int> chosen;
-    const int selected = groupList->ListIndex();
+    const int selected = groupList->listIndex();
     if (selected >= 0) {
-        const QString id = groupList->CellTag(selected, 0).toString();
+        const QString id = groupList->cellTag(selected, 0).toString();
         for (const AddressBookGroup& g : std::as_const(addressBook.groups)) {
             if (!id.isEmpty() && g.uniqueID == id) {
                 chosen = g.contacts;
@@ -306,20 +306,20 @@ void AddressBookImportWindow::loadContacts()
         if (!search.isEmpty() && !name.contains(search, Qt::CaseInsensitive))
             continue;
         const QString id = addressBook.text(c.uniqueID);
-        const int row = contactList->AddRow(QStringList{QString(), name});
+        const int row = contactList->addRow(QStringList{QString(), name});
         QTreeWidgetItem* item = contactList->Row(row);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, selectedCardIDs.contains(id) ? Qt::Checked : Qt::Unchecked);
-        contactList->SetCellTag(row, 1, id);
+        contactList->setCellTag(row, 1, id);
     }
     m_loading = false;
 }
 
 void AddressBookImportWindow::onContactCellChanged(int row, int column)
 {
-    if (row < 0 || row >= contactList->ListCount() || column != 0)
+    if (row < 0 || row >= contactList->listCount() || column != 0)
         return;
-    const QString id = contactList->CellTag(row, 1).toString();
+    const QString id = contactList->cellTag(row, 1).toString();
     if (contactList->Row(row)->checkState(0) == Qt::Checked) {
         if (!selectedCardIDs.contains(id))
             selectedCardIDs.append(id);
@@ -340,8 +340,8 @@ void AddressBookImportWindow::onDeselectAllClicked()
 {
     selectedCardIDs.clear();
     m_loading = true;
-    if (groupList->ListCount() > 0)
-        groupList->SetListIndex(0);
+    if (groupList->listCount() > 0)
+        groupList->setListIndex(0);
     searchField->clear();
     clearSearchButton->hide();
     m_loading = false;
@@ -351,9 +351,9 @@ void AddressBookImportWindow::onDeselectAllClicked()
 void AddressBookImportWindow::onSelectAllClicked()
 {
     m_loading = true;
-    for (int row = 0; row < contactList->ListCount(); ++row) {
+    for (int row = 0; row < contactList->listCount(); ++row) {
         contactList->Row(row)->setCheckState(0, Qt::Checked);
-        const QString id = contactList->CellTag(row, 1).toString();
+        const QString id = contactList->cellTag(row, 1).toString();
         if (!selectedCardIDs.contains(id))
             selectedCardIDs.append(id);
     }

@@ -101,7 +101,7 @@ void BraintreeImportWindow::createControls()
     m_list->setUniformRowHeights(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     place(m_list, "payoutList", 20, 287, 904, 258, "LRB");
-    m_list->KeyDown = [this](const QString& key) { return onPayoutListKey(key); };
+    m_list->keyDown = [this](const QString& key) { return onPayoutListKey(key); };
 
     auto* arrows = new QWidget(page[0]);
     arrows->setFocusPolicy(Qt::NoFocus);
@@ -163,7 +163,7 @@ void BraintreeImportWindow::loadPayouts()
     if (countOk && !PastedImport::tooLarge(text))
         m_payouts = BraintreeImport::payouts(text, count);
     m_list->setUpdatesEnabled(false);
-    m_list->DeleteAllRows();
+    m_list->removeAllRows();
     QList<QTreeWidgetItem*> items;
     items.reserve(m_payouts.size());
     for (const BraintreeImport::Payout& p : m_payouts) {

@@ -235,14 +235,14 @@ QVector<int> Labelled::columnsOf(const QString& label) const
     return out;
 }
 
-void CellCheck::add(int row, int column, const QString& text)
+void cellCheck::add(int row, int column, const QString& text)
 {
     if (first.size() < Named)
         first.append(BadCell{row, column, text});
     ++count;
 }
 
-QString describeBadCells(const CellCheck& check, const Labelled& labelled, qint64 startRow)
+QString describeBadCells(const cellCheck& check, const Labelled& labelled, qint64 startRow)
 {
     QStringList lines;
     for (const BadCell& b : check.first)
@@ -489,9 +489,9 @@ const QStringList& accountLabels()
 }
 } // namespace
 
-CellCheck scanAccounts(const Labelled& labelled, const Progress& progress)
+cellCheck scanAccounts(const Labelled& labelled, const Progress& progress)
 {
-    CellCheck bad;
+    cellCheck bad;
     const QVector<int> kinds = kindsOf(labelled, accountLabels());
     const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
         for (int c = 0; c < kinds.size(); ++c) {
@@ -512,7 +512,7 @@ CellCheck scanAccounts(const Labelled& labelled, const Progress& progress)
         }
     });
     if (!finished)
-        return CellCheck();
+        return cellCheck();
     return bad;
 }
 

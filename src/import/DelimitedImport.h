@@ -41,7 +41,7 @@ struct BadCell {
     int column = 0; // from 0
     QString text;
 };
-struct CellCheck {
+struct cellCheck {
     static constexpr int Named = 10;
     QVector<BadCell> first; // the first Named of them, in reading order
     qint64 count = 0;
@@ -50,7 +50,7 @@ struct CellCheck {
 // The question's explanation: one line per named cell ("Row 3, column 2 (Date): "12/45"").
 // Rows are the file's lines, counted from 1, the start row included: a row is named by the
 // line it begins on.
-QString describeBadCells(const CellCheck& check, const Labelled& labelled, qint64 startRow);
+QString describeBadCells(const cellCheck& check, const Labelled& labelled, qint64 startRow);
 
 using Progress = DelimitedText::Progress;
 
@@ -81,7 +81,7 @@ struct TransactionOptions {
 struct TransactionScan {
     QStringList accountTexts;          // distinct account cells, in order of first appearance
     QHash<QString, qint64> accounts;   // the account each names on file (0: none)
-    CellCheck bad;                     // cells other than dates
+    cellCheck bad;                     // cells other than dates
     // Distinct non-empty Date cells in order of first appearance, each with its first cell
     // and how many cells hold it: checked once the order is known (checkDates).
     struct DateUse {
@@ -109,7 +109,7 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
                           const QHash<QString, qint64>& accounts, const Progress& progress = {});
 
 // ---- accounts ----------------------------------------------------------------------------
-CellCheck scanAccounts(const Labelled& labelled, const Progress& progress = {});
+cellCheck scanAccounts(const Labelled& labelled, const Progress& progress = {});
 Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Progress& progress = {});
 
 // ---- people ------------------------------------------------------------------------------

@@ -162,11 +162,11 @@ void DelimitedImportWindow::buildControls()
     place(importAsLabel, "importAsLabel", 153, 238, 96, 20, "LT");
     kindPopup = new LocalizedPopupMenu(pageWidgets[0]);
     for (const char* row : {"Accounts", "Transactions"})
-        kindPopup->AddRow(QString::fromLatin1(row));
+        kindPopup->addRow(QString::fromLatin1(row));
     kindPopup->insertSeparator(2); // the divider "-"
     for (const char* row : {"People - Vendors", "People - Employees", "People - Customers", "People - Other"})
-        kindPopup->AddRow(QString::fromLatin1(row));
-    kindPopup->SetListIndex(0);
+        kindPopup->addRow(QString::fromLatin1(row));
+    kindPopup->setListIndex(0);
     place(kindPopup, "kindPopup", 253, 238, 167, 20, "LT");
     currencyPopup = new LocalizedPopupMenu(pageWidgets[0]);
     currencyPopup->hide();
@@ -267,7 +267,7 @@ void DelimitedImportWindow::buildControls()
     for (LocalizedCheckBox* box : delimiterCheckBoxes)
         connect(box, &QCheckBox::toggled, this, [this] { updateSplitPreview(); });
     // Typing an Other delimiter ticks its box; the key goes on into the field.
-    otherDelimiterField->KeyDown = [this](const QString&) {
+    otherDelimiterField->keyDown = [this](const QString&) {
         delimiterCheckBoxes[4]->setChecked(true);
         return false;
     };
@@ -376,7 +376,7 @@ void DelimitedImportWindow::onNextClicked()
     if (isBusy() || !nextButton->isEnabled())
         return;
     if (nextButton->text() == localText(QStringLiteral("Import"))) {
-        const int row = kindPopup->ListIndex();
+        const int row = kindPopup->listIndex();
         if (row == 0)
             importAccounts();
         else if (row == 1)
@@ -432,7 +432,7 @@ void DelimitedImportWindow::onChooseFileClicked()
 
 void DelimitedImportWindow::onKindChanged()
 {
-    const bool transactions = kindPopup->ListIndex() == 1;
+    const bool transactions = kindPopup->listIndex() == 1;
     invertAmountsCheckBox->setVisible(transactions);
     if (!transactions)
         invertAmountsCheckBox->setChecked(false);
@@ -546,7 +546,7 @@ void DelimitedImportWindow::loadColumnTypes()
     App().addToMethodTrail(QStringLiteral("0001429"));
     isLoadingColumnTypes = true;
     columnTypePopup->clear();
-    const int row = kindPopup->ListIndex();
+    const int row = kindPopup->listIndex();
     if (row == 0)
         importKind = QStringLiteral("account");
     else if (row == 1)
@@ -590,14 +590,14 @@ void DelimitedImportWindow::onColumnTypeChanged()
     if (isLoadingColumnTypes || columnTypePopup->currentIndex() < 0)
         return;
     const qint64 column = labelPreview->highlightedColumn;
-    if (column >= 0 && column < labelPreview->ColumnCount())
+    if (column >= 0 && column < labelPreview->listColumnCount())
         setColumnHeading(column, columnTypePopup->currentText());
 }
 
 void DelimitedImportWindow::setColumnHeading(qint64 column, const QString& label)
 {
     App().addToMethodTrail(QStringLiteral("0001434"));
-    const int columns = labelPreview->ColumnCount();
+    const int columns = labelPreview->listColumnCount();
     if (columns == 0 || column < 0)
         return;
     while (m_headings.size() < std::max<qsizetype>(columns, column + 1))
@@ -641,13 +641,13 @@ void registerDelimitedImport()
     h.showDelimitedImport = [](int row) {
         DelimitedImportWindow* w = DelimitedImportWindow::instance();
         WindowStacking::showInFront(w);
-        w->kindPopup->SetListIndex(row);
+        w->kindPopup->setListIndex(row);
     };
     h.showDelimitedImportFromSetup = [](const QString& path, int row) {
         DelimitedImportWindow* w = DelimitedImportWindow::instance();
         WindowStacking::showInFront(w);
         w->filePath = path;
-        w->kindPopup->SetListIndex(row);
+        w->kindPopup->setListIndex(row);
         w->nextButton->setEnabled(true);
         w->fileNameLabel->setText(QFileInfo(path).fileName());
         w->isFromCompanySetup = true;

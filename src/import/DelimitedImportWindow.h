@@ -138,7 +138,7 @@ private:
     void startSplit(bool readFile);
     void showSplit(std::shared_ptr<const DelimitedTable> table);
     // Asks "Cancel" / "Import Anyway" for unreadable cells; true to go on.
-    bool askAboutBadCells(const DelimitedImport::CellCheck& check);
+    bool askAboutBadCells(const DelimitedImport::cellCheck& check);
     // Runs `work` (one group of writes) on a worker behind the imports' modal progress window,
     // which counts the rows and whose Cancel rolls the group back; then hands its outcome to
     // `done` on the user-interface thread.

@@ -39,30 +39,30 @@ void DelimitedImportWindow::loadCurrencies(const QString& currencyID)
     const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
     const QString def = CurrencyRates::defaultCurrency();
     currencyPopup->blockSignals(true);
-    currencyPopup->DeleteAllRows();
+    currencyPopup->removeAllRows();
     for (const QStringList& row : table) {
         const QString id = row.value(0);
         QString text = row.value(1) + QStringLiteral(" (") + row.value(2);
         text += id == def ? QStringLiteral(") ") + localText(QStringLiteral("DEFAULT")) : QStringLiteral(")");
-        currencyPopup->AddRow(text, id);
+        currencyPopup->addRow(text, id);
     }
     currencyPopup->setCurrentIndex(-1);
     currencyPopup->blockSignals(false);
     qint64 p = CurrencyRates::currencyIndex(currencyID.isEmpty() ? def : currencyID);
-    if (p < 0 || p >= currencyPopup->ListCount())
+    if (p < 0 || p >= currencyPopup->listCount())
         p = CurrencyRates::currencyIndex(QStringLiteral("none"));
-    if (p >= 0 && p < currencyPopup->ListCount())
-        currencyPopup->SetListIndex(int(p));
+    if (p >= 0 && p < currencyPopup->listCount())
+        currencyPopup->setListIndex(int(p));
     onCurrencyChanged();
 }
 
 void DelimitedImportWindow::onCurrencyChanged()
 {
-    const int row = currencyPopup->ListIndex();
+    const int row = currencyPopup->listIndex();
     if (row < 0)
         return;
     // The rate is kept as the number the table stores; the field only shows it.
-    m_rate = CurrencyRates::currentExchangeRate(currencyPopup->RowTag(row).toString());
+    m_rate = CurrencyRates::currentExchangeRate(currencyPopup->rowTag(row).toString());
     exchangeRateField->setText(ValueText::formatMoneyValue(m_rate, true));
 }
 
@@ -105,7 +105,7 @@ bool DelimitedImportWindow::confirmAccounts(qint64 from, qint64 to)
 
 // ---- imports ------------------------------------------------------------------------------------
 
-bool DelimitedImportWindow::askAboutBadCells(const CellCheck& check)
+bool DelimitedImportWindow::askAboutBadCells(const cellCheck& check)
 {
     if (check.count == 0)
         return true;
@@ -163,7 +163,7 @@ void DelimitedImportWindow::importAccounts()
     setBusy(true);
     m_importJob.start([this, l, now](JobRun<Step>& run) {
         const Progress progress = progressOf(run);
-        auto bad = std::make_shared<CellCheck>(scanAccounts(l, progress));
+        auto bad = std::make_shared<cellCheck>(scanAccounts(l, progress));
         if (run.cancelled())
             return; // a rollback on the file meanwhile: onFinished lets the user start again
         run.post(Step{-1, 0, [this, l, now, bad] {
@@ -199,7 +199,7 @@ void DelimitedImportWindow::importPeople()
     const Labelled l = labelled();
     if (l.isEmpty())
         return;
-    const qint64 type = kindPopup->ListIndex() - 3;
+    const qint64 type = kindPopup->listIndex() - 3;
     runImport([l, type](const Progress& p) { return writePeople(l, type, p); },
               [this](const Outcome& o) {
                   if (!importSucceeded(o))
@@ -250,9 +250,9 @@ void DelimitedImportWindow::importTransactions()
             return;
     }
     options.invert = invertAmountsCheckBox->isChecked();
-    const int currencyRow = currencyPopup->ListIndex();
+    const int currencyRow = currencyPopup->listIndex();
     options.currency =
-        currencyRow >= 0 ? currencyPopup->RowTag(currencyRow).toString() : CurrencyRates::defaultCurrency();
+        currencyRow >= 0 ? currencyPopup->rowTag(currencyRow).toString() : CurrencyRates::defaultCurrency();
     options.rate = m_rate;
     options.now = Clock::instance().now();
     if (!confirmAccounts(options.pickedFrom, options.pickedTo))

@@ -92,7 +92,7 @@ DelimitedPreview::DelimitedPreview(QWidget* parent) : QTableView(parent), m_mode
 
 void DelimitedPreview::setAlternateColumnColors(bool on) { m_model->setAlternateColumnColors(on); }
 
-QString DelimitedPreview::Heading(int column) const
+QString DelimitedPreview::heading(int column) const
 {
     return m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
 }

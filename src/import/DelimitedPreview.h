@@ -55,10 +55,10 @@ public:
     qint64 highlightedColumn = 0;
     std::function<void(qint64 column)> columnSelected;
 
-    int ListCount() const { return m_model->rowCount(); }
-    int ColumnCount() const { return m_model->columnCount(); }
-    QString Cell(int row, int column) const { return m_model->cellText(row, column); }
-    QString Heading(int column) const;
+    int listCount() const { return m_model->rowCount(); }
+    int listColumnCount() const { return m_model->columnCount(); }
+    QString cellText(int row, int column) const { return m_model->cellText(row, column); }
+    QString heading(int column) const;
     // Column widths: when the list is narrower than 80 pixels per column, every column is 80
     // pixels wide and the list scrolls sideways; otherwise `wideWidth` per column (0: the
     // columns share the width).

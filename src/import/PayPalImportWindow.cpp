@@ -103,12 +103,12 @@ void PayPalImportWindow::createControls()
 
     // Step 2: the rows.
     m_rows = new AlternatingListBox(page[1]);
-    m_rows->SetColumnCount(1);
+    m_rows->setListColumnCount(1);
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setRootIsDecorated(false);
     m_rows->setUniformRowHeights(true);
     place(m_rows, "rowList", 20, 105, 697, 354, "LTRB");
-    m_rows->KeyDown = [this](const QString& key) { return onRowListKey(key); };
+    m_rows->keyDown = [this](const QString& key) { return onRowListKey(key); };
     m_remove = new QPushButton(QStringLiteral("Remove"), page[1]);
     m_remove->setAutoDefault(false);
     place(m_remove, "removeButton", 20, 471, 80, 20, "LB");
@@ -195,7 +195,7 @@ void PayPalImportWindow::switchPage(int direction)
                 showPage(1);
             }
         } else if (page == 1) {
-            const int n = m_rows->ListCount();
+            const int n = m_rows->listCount();
             if (n == 0) {
                 prompter().showMessageBox(localText(QStringLiteral("You have no data entered. You cannot continue!"))
                                       + QStringLiteral("\r\r")
@@ -231,8 +231,8 @@ void PayPalImportWindow::buildRows()
     // The box keeps the text with CR line ends; QPlainTextEdit shows a CR as a line break.
     m_paste->setPlainText(pasted.text);
     m_rows->setUpdatesEnabled(false);
-    m_rows->DeleteAllRows();
-    m_rows->SetColumnCount(pasted.columns);
+    m_rows->removeAllRows();
+    m_rows->setListColumnCount(pasted.columns);
     QList<QTreeWidgetItem*> items;
     items.reserve(pasted.rows.size());
     for (const QStringList& cells : pasted.rows)
@@ -260,11 +260,11 @@ void PayPalImportWindow::removeSelectedRows()
 void PayPalImportWindow::loadColumnsFromRow(int row)
 {
     const PastedImport::Settings stored = PastedImport::readSettings(Preferences::payPalImportSettings);
-    if (row >= m_rows->ListCount())
+    if (row >= m_rows->listCount())
         return;
-    m_columns->DeleteAllRows();
-    for (int k = 0; k < m_rows->ColumnCount(); ++k) {
-        const int r = m_columns->AddRow(QStringList{m_rows->Cell(row, k), QString()});
+    m_columns->removeAllRows();
+    for (int k = 0; k < m_rows->listColumnCount(); ++k) {
+        const int r = m_columns->addRow(QStringList{m_rows->cellText(row, k), QString()});
         setColumnType(r, stored.typeOf(k));
     }
 }
@@ -280,19 +280,19 @@ void PayPalImportWindow::loadColumnTypes()
 
 QString PayPalImportWindow::columnType(int row) const
 {
-    const QString t = m_columns->CellTag(row, 1).toString();
+    const QString t = m_columns->cellTag(row, 1).toString();
     return t.isEmpty() ? QStringLiteral("None") : t;
 }
 
 void PayPalImportWindow::setColumnType(int row, const QString& type)
 {
-    m_columns->SetCellTag(row, 1, type);
+    m_columns->setCellTag(row, 1, type);
     paintRow(row);
 }
 
 void PayPalImportWindow::paintRow(int row)
 {
-    if (row < 0 || row >= m_columns->ListCount())
+    if (row < 0 || row >= m_columns->listCount())
         return;
     const QString type = columnType(row);
     QTreeWidgetItem* item = m_columns->Row(row);
@@ -311,7 +311,7 @@ void PayPalImportWindow::onColumnListChanged()
     isLoadingColumnType = true;
     if (m_types->count() == 0)
         loadColumnTypes();
-    const int row = m_columns->ListIndex();
+    const int row = m_columns->listIndex();
     if (row < 0) {
         m_types->setEnabled(false);
         m_types->setCurrentIndex(0);
@@ -326,7 +326,7 @@ void PayPalImportWindow::onColumnListChanged()
 
 void PayPalImportWindow::onColumnTypeChanged()
 {
-    const int row = m_columns->ListIndex();
+    const int row = m_columns->listIndex();
     if (isLoadingColumnType || m_types->currentIndex() < 0 || row < 0)
         return;
     const QString type = m_types->currentData().toString();
@@ -335,14 +335,14 @@ void PayPalImportWindow::onColumnTypeChanged()
     setColumnType(row, type);
     if (type == QLatin1String("None"))
         return;
-    for (int r = 0; r < m_columns->ListCount(); ++r)
+    for (int r = 0; r < m_columns->listCount(); ++r)
         if (r != row && columnType(r) == type)
             setColumnType(r, QStringLiteral("None"));
 }
 
 int PayPalImportWindow::columnOfType(const QString& type) const
 {
-    for (int r = 0; r < m_columns->ListCount(); ++r)
+    for (int r = 0; r < m_columns->listCount(); ++r)
         if (columnType(r) == type)
             return r;
     return -1;
@@ -401,11 +401,11 @@ void PayPalImportWindow::importRows()
     columns.date = allDatesToday ? -1 : columnOfType(QStringLiteral("Date"));
 
     QVector<QStringList> rows;
-    rows.reserve(m_rows->ListCount());
-    for (int r = 0; r < m_rows->ListCount(); ++r) {
+    rows.reserve(m_rows->listCount());
+    for (int r = 0; r < m_rows->listCount(); ++r) {
         QTreeWidgetItem* item = m_rows->Row(r);
         QStringList cells;
-        for (int c = 0; c < m_rows->ColumnCount(); ++c)
+        for (int c = 0; c < m_rows->listColumnCount(); ++c)
             cells.append(item->text(c));
         rows.append(std::move(cells));
     }
@@ -430,7 +430,7 @@ void PayPalImportWindow::importRows()
 void PayPalImportWindow::imported(const PastedImport::WriteResult& result)
 {
     QStringList types;
-    for (int r = 0; r < m_columns->ListCount(); ++r)
+    for (int r = 0; r < m_columns->listCount(); ++r)
         types.append(columnType(r));
     PastedImportWindows::finishImport(m_accounts, -2, types, result.written, this);
     close();

@@ -42,7 +42,7 @@ public:
             opt.state &= ~QStyle::State_Selected;
             opt.state &= ~QStyle::State_HasFocus;
             opt.backgroundBrush = Qt::NoBrush;
-            if (index.row() == m_list->ListIndex())
+            if (index.row() == m_list->listIndex())
                 opt.palette.setColor(QPalette::Text, Qt::white);
             QStyledItemDelegate::paint(painter, opt, index);
         }
@@ -109,12 +109,12 @@ void AccountTreeList::addAssociation(const QString& association, bool, const QSt
             headerAdded = true;
             int row;
             if (isForSelection) {
-                row = AddRow(QStringList{QStringLiteral(" "), association});
-                SetRowTag(row, kAssociation);
+                row = addRow(QStringList{QStringLiteral(" "), association});
+                setRowTag(row, kAssociation);
             } else {
-                row = AddRow(association);
+                row = addRow(association);
             }
-            SetCellTag(row, 0, kAssociation);
+            setCellTag(row, 0, kAssociation);
             rowLevels.append(0);
             rowIconKinds.append(-1);
         }
@@ -126,15 +126,15 @@ void AccountTreeList::appendAccountRow(qint64 accountID, const QString& name, qi
 {
     int row;
     if (isForSelection) {
-        row = AddRow(QStringList{QStringLiteral(" "), name});
-        SetRowTag(row, accountID);
+        row = addRow(QStringList{QStringLiteral(" "), name});
+        setRowTag(row, accountID);
         QTreeWidgetItem* item = Row(row);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
     } else {
-        row = AddRow(name);
+        row = addRow(name);
     }
-    SetCellTag(row, 0, accountID);
+    setCellTag(row, 0, accountID);
     if (isForSetup)
         Row(row)->setToolTip(0, name); // the whole name, where the row's room cuts it
     rowLevels.append(depth);
@@ -152,7 +152,7 @@ void AccountTreeList::appendAccountRow(qint64 accountID, const QString& name, qi
             if (isForSetup && type >= 0 && type < app.accountTypeNames.size()) {
                 const qint64 nameIndex = app.accountTypeIDs.value(type, -1);
                 if (nameIndex >= 0 && nameIndex < app.accountTypeNames.size())
-                    SetCell(row, 1, app.accountTypeNames.at(nameIndex));
+                    setCellText(row, 1, app.accountTypeNames.at(nameIndex));
             }
         }
     } catch (const std::exception&) {
@@ -189,7 +189,7 @@ void AccountTreeList::addAccount(qint64 accountID, const QString& name, qint64 d
 void AccountTreeList::loadAccountTree(const QString& typeFilter)
 {
     isLoading = true;
-    DeleteAllRows();
+    removeAllRows();
     clearRowInfo();
     balanceTexts.clear();
     try {
@@ -235,10 +235,10 @@ void AccountTreeList::refreshBalanceTexts()
             update();
         }))
         return;
-    QVector<qint64> ids(ListCount(), 0);
+    QVector<qint64> ids(listCount(), 0);
     QVector<qint64> accounts;
-    for (int row = 0; row < ListCount(); ++row) {
-        const QVariant tag = CellTag(row, 0);
+    for (int row = 0; row < listCount(); ++row) {
+        const QVariant tag = cellTag(row, 0);
         if (!isAssociationTag(tag))
             accounts.append(ids[row] = tag.toLongLong());
     }
@@ -259,9 +259,9 @@ QPixmap AccountTreeList::accountIcon(qint64 row) const
 
 qint64 AccountTreeList::accountIDAt(int row) const
 {
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= listCount())
         return -1;
-    const QVariant tag = CellTag(row, 0);
+    const QVariant tag = cellTag(row, 0);
     if (!tag.isValid() || isAssociationTag(tag))
         return -1;
     bool ok = false;
@@ -278,7 +278,7 @@ bool AccountTreeList::isCheckBoxCell(int row) const
 int AccountTreeList::textLeft(qint64 row) const
 {
     const qint64 depth = (row >= 0 && row < rowLevels.size()) ? rowLevels.at(row) : 0;
-    const bool association = isAssociationTag(CellTag(int(row), 0));
+    const bool association = isAssociationTag(cellTag(int(row), 0));
     const int offset = (Preferences::showAccountIcons && !association) ? 23 : 1;
     return int(offset + depth * 18);
 }
@@ -286,7 +286,7 @@ int AccountTreeList::textLeft(qint64 row) const
 bool AccountTreeList::CellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64)
 {
     g.fillRect(0, 0, width, height, QColor(219, 223, 230));
-    if (row == ListIndex())
+    if (row == listIndex())
         g.drawPixmap(QRect(0, 0, width, height), InterfacePictures::pixmap(QStringLiteral("GraySelected20")), QRect(0, 0, 1, 20));
     return true;
 }
@@ -299,8 +299,8 @@ bool AccountTreeList::paintCellText(QPainter& g, int width, int, qint64 row, qin
     if (row < 0 || row >= rowLevels.size())
         return true;
     const qint64 depth = rowLevels.at(row);
-    const bool selected = row == ListIndex();
-    const bool association = isAssociationTag(CellTag(int(row), 0));
+    const bool selected = row == listIndex();
+    const bool association = isAssociationTag(cellTag(int(row), 0));
 
     int reserved = 0;
     const bool plain = !isForSetup && !isForSelection;
@@ -319,7 +319,7 @@ bool AccountTreeList::paintCellText(QPainter& g, int width, int, qint64 row, qin
         }
         reserved = w + 6;
         const bool negative = ValueText::readNumber(balance) < 0;
-        if (isBalanceComputing(CellTag(int(row), 0).toLongLong()))
+        if (isBalanceComputing(cellTag(int(row), 0).toLongLong()))
             g.setPen(QColor(150, 150, 150)); // the last figure; its new one is being computed
         else
             g.setPen(Preferences::colorFor(negative ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance")));
@@ -339,7 +339,7 @@ bool AccountTreeList::paintCellText(QPainter& g, int width, int, qint64 row, qin
         }
     }
     const int x = int(offset + depth * 18);
-    const QString text = Cell(int(row), textColumn);
+    const QString text = cellText(int(row), textColumn);
     const int room = width - reserved - offset - int(depth * 18);
     const QString shown = Formatters::textThatFits(&g, room, text);
     if (isForSetup) {

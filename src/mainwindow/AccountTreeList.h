@@ -20,7 +20,7 @@ class QPainter;
 //     carry the account ID (or "association") as row tag.
 // The column-0 cell tag is the account ID, or the text "association" on a header row.
 //
-// Filling (the owner's protocol): set isLoading, DeleteAllRows() and clearRowInfo(), call
+// Filling (the owner's protocol): set isLoading, removeAllRows() and clearRowInfo(), call
 // addAssociation for every name of Globals::listAssociations(), then addAccount for each
 // top-level account without association that passes the type filter, then clear isLoading.
 // loadAccountTree does exactly that.
@@ -57,7 +57,7 @@ public:
     // The icon of the row's entry in rowIconKinds; null when there is none.
     QPixmap accountIcon(qint64 row) const;
 
-    // Empties the per-row arrays (the owner does this together with DeleteAllRows()).
+    // Empties the per-row arrays (the owner does this together with removeAllRows()).
     void clearRowInfo();
     // The whole fill protocol with the type filter.
     void loadAccountTree(const QString& typeFilter);

@@ -105,10 +105,10 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
         MainWindow* w = MainWindow::existing();
         if (!w || !w->sidebar)
             return QVariant();
-        const qint64 row = w->sidebar->ListIndex();
-        if (row < 0 || row >= w->sidebar->ListCount())
+        const qint64 row = w->sidebar->listIndex();
+        if (row < 0 || row >= w->sidebar->listCount())
             return QVariant();
-        return w->sidebar->CellTag(row, 0);
+        return w->sidebar->cellTag(row, 0);
     };
 }
 
@@ -304,9 +304,9 @@ void MainWindow::createFrameControls()
 
     sidebar = new SidebarView(win);
     sidebar->setObjectName(QStringLiteral("sidebar"));
-    sidebar->ColumnCount = 1;
+    sidebar->listColumnCount = 1;
     a.place(sidebar, 0, 76, 288, 454, QStringLiteral("LTB"));
-    sidebar->SetListIndex(0);
+    sidebar->setListIndex(0);
     connect(sidebar, &SidebarView::Change, this, [this] { onSidebarChanged(); });
     connect(sidebar, &SidebarView::rowDoubleClicked, this, [this] { onSidebarDoubleClicked(); });
     connect(sidebar, &SidebarView::contextMenuWanted, this, [this] { onSidebarContextMenu(); });
@@ -382,9 +382,9 @@ void MainWindow::onOpen()
 void MainWindow::onResizing()
 {
     // The edit place is read only while an edit is open: the layout's zeros name no edit.
-    if (registerView && registerView->IsEditing && registerView->CurrentEditRow >= 0)
-        registerView->openCellEditor(registerView->editedTransactionID, registerView->CurrentEditRow,
-                                     registerView->CurrentEditColumn, true);
+    if (registerView && registerView->isEditing && registerView->currentEditRow >= 0)
+        registerView->openCellEditor(registerView->editedTransactionID, registerView->currentEditRow,
+                                     registerView->currentEditColumn, true);
 }
 
 void MainWindow::onResized()

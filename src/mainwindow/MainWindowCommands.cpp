@@ -34,15 +34,15 @@ using MainWindowSupport::localized;
 void MainWindow::onEnableMenuItems()
 {
     bool on = false;
-    const int row = registerView ? registerView->ListIndex() : -1;
-    if (row >= 0 && !registerView->Cell(row, 2).isEmpty())
+    const int row = registerView ? registerView->listIndex() : -1;
+    if (row >= 0 && !registerView->cellText(row, 2).isEmpty())
         on = registerView->transactionIDAt(row) != -1;
     MenuCommands::enable(QStringLiteral("FilePrintSelectedTransactionasCheck"), on);
 }
 
 bool MainWindow::printSelectedTransactionAsCheck()
 {
-    const int row = registerView->ListIndex();
+    const int row = registerView->listIndex();
     if (row < 0)
         return false;
     if (hooks().PrintCheckForTransaction)
@@ -78,51 +78,51 @@ void MainWindow::onAccountDeleteClicked() { deleteSelectedAccount(); }
 
 void MainWindow::onTransactionDeleteClicked() { deleteSelectedTransaction(); }
 
-void MainWindow::onAccountActionsPressed() { openAccountActionsMenu(sidebar->ListIndex() != -1, false); }
+void MainWindow::onAccountActionsPressed() { openAccountActionsMenu(sidebar->listIndex() != -1, false); }
 
 // The sidebar's actions menu: the account's own items when `withAccountItems`, then the
 // filter modes. The context menu of the sidebar puts the separator after the account items
 // whatever they are and leaves out the fourth filter mode.
 void MainWindow::openAccountActionsMenu(bool withAccountItems, bool isContextMenu)
 {
-    actionsMenu->DeleteAllRows();
+    actionsMenu->removeAllRows();
     if (withAccountItems) {
-        actionsMenu->AddRow(localized("View Account In New Window"), QString());
+        actionsMenu->addRow(localized("View Account In New Window"), QString());
         actionsMenu->AddSeparator();
-        actionsMenu->AddRow(localized("Edit Account..."), QString());
-        actionsMenu->AddRow(localized("Delete Account..."), QString());
+        actionsMenu->addRow(localized("Edit Account..."), QString());
+        actionsMenu->addRow(localized("Delete Account..."), QString());
         if (!isContextMenu)
             actionsMenu->AddSeparator();
     }
     if (isContextMenu)
         actionsMenu->AddSeparator();
-    actionsMenu->AddRow(localized("All Accounts"), QString());
-    actionsMenu->AddRow(localized("Bank/Cash Accounts"), QString());
-    actionsMenu->AddRow(localized("Income/Expense Accounts"), QString());
+    actionsMenu->addRow(localized("All Accounts"), QString());
+    actionsMenu->addRow(localized("Bank/Cash Accounts"), QString());
+    actionsMenu->addRow(localized("Income/Expense Accounts"), QString());
     if (!isContextMenu)
-        actionsMenu->AddRow(localized("Bank/Cash and Income Accounts"), QString());
+        actionsMenu->addRow(localized("Bank/Cash and Income Accounts"), QString());
     actionsMenu->Open();
 }
 
 void MainWindow::onAccountNewPressed()
 {
-    newMenu->DeleteAllRows();
-    newMenu->AddRow(localized("New Account"), QString());
+    newMenu->removeAllRows();
+    newMenu->addRow(localized("New Account"), QString());
     newMenu->Open();
 }
 
 void MainWindow::onTransactionActionsPressed()
 {
-    actionsMenu->DeleteAllRows();
-    actionsMenu->AddRow(localized("Edit Transaction..."), QString());
-    actionsMenu->AddRow(localized("Delete Transaction..."), QString());
+    actionsMenu->removeAllRows();
+    actionsMenu->addRow(localized("Edit Transaction..."), QString());
+    actionsMenu->addRow(localized("Delete Transaction..."), QString());
     actionsMenu->Open();
 }
 
 void MainWindow::onTransactionNewPressed()
 {
-    newMenu->DeleteAllRows();
-    newMenu->AddRow(localized("New Transaction"), QString());
+    newMenu->removeAllRows();
+    newMenu->addRow(localized("New Transaction"), QString());
     newMenu->Open();
 }
 
@@ -296,7 +296,7 @@ void MainWindow::onYearChanged()
         return;
     }
     if (tag == -11) {
-        FiscalYearProgressDialog* progress = FiscalYearProgressDialog::Instance();
+        FiscalYearProgressDialog* progress = FiscalYearProgressDialog::instance();
         progress->show();
         progress->isDelayedStartPending = true;
         return;

@@ -88,7 +88,7 @@ SearchResultsList::SearchResultsList(QWidget* parent) : LocalizedListBox(parent)
 void SearchResultsList::paintEvent(QPaintEvent* event)
 {
     LocalizedListBox::paintEvent(event);
-    const int rows = ListCount();
+    const int rows = listCount();
     int top = 0;
     if (rows > 0) {
         const QRect last = visualRect(model()->index(rows - 1, 0));

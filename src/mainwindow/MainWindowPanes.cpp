@@ -115,14 +115,14 @@ void MainWindow::createPaneControls()
     registerView->setObjectName(QStringLiteral("registerView"));
     setFontSize(registerView, 11);
     registerView->editedTransactionID = 0;
-    registerView->CurrentEditColumn = 0;
-    registerView->CurrentEditRow = 0;
+    registerView->currentEditColumn = 0;
+    registerView->currentEditRow = 0;
     registerView->viewedAccountID = 0;
     registerView->viewedAccountType = 0;
     registerView->currentDateLineRow = -1;
     a.place(registerView, 287, 76, 567, 431, QStringLiteral("LTRB"));
-    registerComboEditor = registerView->MYComboField;
-    registerTextEditor = registerView->MyEditingField;
+    registerComboEditor = registerView->comboEditor;
+    registerTextEditor = registerView->textEditor;
 
     if (hooks().makeTotalsBar) {
         totalsWidget = hooks().makeTotalsBar(registerView, page0);
@@ -149,7 +149,7 @@ void MainWindow::createPaneControls()
     searchResults = new SearchResultsList(page1);
     searchResults->setObjectName(QStringLiteral("searchResults"));
     searchResults->keepsLaidOutHeadings = true;
-    searchResults->SetColumnCount(2);
+    searchResults->setListColumnCount(2);
     searchResults->setHeaderHidden(true);
     searchResults->setRootIsDecorated(false);
     searchResults->setUniformRowHeights(true);
@@ -195,7 +195,7 @@ void MainWindow::createPaneControls()
     applyListWidths(recurringList, QStringLiteral("*,*,130,100,80,80"));
     a.place(recurringList, 287, 166, 567, 335, QStringLiteral("LTRB"));
     connect(recurringList, &QTreeWidget::itemDoubleClicked, this, [this] { editSelectedRecurringItem(); });
-    recurringList->KeyDown = [this](const QString& key) { return onRecurringListKey(key); };
+    recurringList->keyDown = [this](const QString& key) { return onRecurringListKey(key); };
 
     recurringHeader = new WindowPaintedView(page2);
     recurringHeader->setObjectName(QStringLiteral("recurringHeader"));
@@ -258,7 +258,7 @@ void MainWindow::createPaneControls()
     a.place(peopleList, 287, 76, 567, 425, QStringLiteral("LTRB"));
     connect(peopleList, &QTreeWidget::itemDoubleClicked, this, [this] { editSelectedPerson(); });
     connect(peopleList, &QTreeWidget::itemSelectionChanged, this, [this] { onPeopleSelectionChanged(); });
-    peopleList->KeyDown = [this](const QString& key) { return onPeopleListKey(key); };
+    peopleList->keyDown = [this](const QString& key) { return onPeopleListKey(key); };
 
     bottomBar(peopleBottomBar, "peopleBottomBar", page3);
     smallButton(peopleAddButton, "peopleAddButton", QStringLiteral("+"), peopleBottomBar, 293, 24, 13, true);
@@ -331,8 +331,8 @@ void MainWindow::reloadAccountList()
         toolbarStrip->update();
 
     // The rows.
-    const qint64 index = sidebar->ListIndex();
-    const qint64 remembered = index != -1 ? SidebarTag::toNumber(sidebar->CellTag(index, 0)) : -1;
+    const qint64 index = sidebar->listIndex();
+    const qint64 remembered = index != -1 ? SidebarTag::toNumber(sidebar->cellTag(index, 0)) : -1;
     const QString filter = currentFilterWord();
     sidebar->removeAllRows();
     sidebar->rowLevels.clear();
@@ -351,17 +351,17 @@ void MainWindow::reloadAccountList()
     }
 
     if (remembered != -1) {
-        for (qint64 row = 0; row < sidebar->ListCount(); ++row) {
-            if (SidebarTag::toNumber(sidebar->CellTag(row, 0)) == remembered) {
-                sidebar->SetListIndex(row);
+        for (qint64 row = 0; row < sidebar->listCount(); ++row) {
+            if (SidebarTag::toNumber(sidebar->cellTag(row, 0)) == remembered) {
+                sidebar->setListIndex(row);
                 break;
             }
         }
     }
-    if (sidebar->ListIndex() == -1)
+    if (sidebar->listIndex() == -1)
         reloadRegister();
-    if (sidebar->ListIndex() == -1 && sidebar->ListCount() > 0)
-        sidebar->SetListIndex(0);
+    if (sidebar->listIndex() == -1 && sidebar->listCount() > 0)
+        sidebar->setListIndex(0);
     // Selecting the remembered account during the refill put the totals bar into its loading
     // look without reloading the register, so no load would end it: the bar computes its
     // figures again (or, with a load of the register under way, that load's end does).
@@ -379,23 +379,23 @@ void MainWindow::reloadAccountList()
 
 qint64 MainWindow::selectedSidebarAccount() const
 {
-    const qint64 row = sidebar->ListIndex();
-    if (row < 0 || row >= sidebar->ListCount())
+    const qint64 row = sidebar->listIndex();
+    if (row < 0 || row >= sidebar->listCount())
         return 0;
-    if (isSpecialKind(sidebar->RowTag(row)))
+    if (isSpecialKind(sidebar->rowTag(row)))
         return 0;
-    const QVariant tag = sidebar->CellTag(row, 0);
+    const QVariant tag = sidebar->cellTag(row, 0);
     if (isTag(tag, "association"))
         return 0;
     return SidebarTag::toNumber(tag);
 }
 
-bool MainWindow::sidebarRowIsSpecial(qint64 row) const { return isSpecialKind(sidebar->RowTag(row)); }
+bool MainWindow::sidebarRowIsSpecial(qint64 row) const { return isSpecialKind(sidebar->rowTag(row)); }
 
 void MainWindow::onSidebarChanged()
 {
-    const qint64 index = sidebar->ListIndex();
-    const QVariant rowTag = index != -1 ? sidebar->RowTag(index) : QVariant();
+    const qint64 index = sidebar->listIndex();
+    const QVariant rowTag = index != -1 ? sidebar->rowTag(index) : QVariant();
     if (index != -1 && isTag(rowTag, "SEARCHROW")) {
         pages->setCurrentIndex(1);
         // Transactions saved, deleted or changed since the search ran: it runs again.
@@ -435,15 +435,15 @@ void MainWindow::onSidebarChanged()
 
 void MainWindow::onSidebarDoubleClicked()
 {
-    const qint64 row = sidebar->ListIndex();
-    if (row < 0 || row >= sidebar->ListCount())
+    const qint64 row = sidebar->listIndex();
+    if (row < 0 || row >= sidebar->listCount())
         return;
-    const QVariant tag = sidebar->CellTag(row, 0);
+    const QVariant tag = sidebar->cellTag(row, 0);
     if (isTag(tag, "association")) {
         // The header's caption is a display text ("Accounts" heads the accounts stored with
         // no association); the editor gets the association's stored name.
         const QString stored = sidebar->headerAssociation(row);
-        Globals::editAssociation(stored.isEmpty() ? sidebar->Cell(row, 0) : stored);
+        Globals::editAssociation(stored.isEmpty() ? sidebar->cellText(row, 0) : stored);
         return;
     }
     if (sidebarRowIsSpecial(row))
@@ -455,9 +455,9 @@ qint64 MainWindow::recurringBadgeCount() { return cachedRecurringCount(); }
 
 void MainWindow::selectAccountRow(qint64 accountID)
 {
-    for (qint64 row = 0; row < sidebar->ListCount(); ++row) {
-        if (SidebarTag::toNumber(sidebar->CellTag(row, 0)) == accountID) {
-            sidebar->SetListIndex(row);
+    for (qint64 row = 0; row < sidebar->listCount(); ++row) {
+        if (SidebarTag::toNumber(sidebar->cellTag(row, 0)) == accountID) {
+            sidebar->setListIndex(row);
             return;
         }
     }
@@ -465,9 +465,9 @@ void MainWindow::selectAccountRow(qint64 accountID)
 
 void MainWindow::onSidebarContextMenu()
 {
-    const qint64 row = sidebar->ListIndex();
-    openAccountActionsMenu(row >= 0 && row < sidebar->ListCount() && !sidebarRowIsSpecial(row)
-                               && !isTag(sidebar->CellTag(row, 0), "association"),
+    const qint64 row = sidebar->listIndex();
+    openAccountActionsMenu(row >= 0 && row < sidebar->listCount() && !sidebarRowIsSpecial(row)
+                               && !isTag(sidebar->cellTag(row, 0), "association"),
                            true);
 }
 
@@ -478,18 +478,18 @@ void MainWindow::reloadRegister()
     if (BulkWriteGate::deferRead(this, "transactions", [this] { reloadRegister(); }))
         return;
     registerView->currentDateLineRow = -1;
-    const qint64 row = sidebar->ListIndex();
+    const qint64 row = sidebar->listIndex();
     if (row == -1) {
-        registerView->IRFLoadTransactions(0);
+        registerView->showAccount(0);
         if (TotalsBarView* bar = totalsBar())
             bar->clearFigures();
         return;
     }
-    const QVariant tag = row < sidebar->ListCount() ? sidebar->CellTag(row, 0) : QVariant();
+    const QVariant tag = row < sidebar->listCount() ? sidebar->cellTag(row, 0) : QVariant();
     if (isTag(tag, "association")) {
         if (TotalsBarView* bar = totalsBar())
             bar->clearFigures();
-        registerView->IRFLoadTransactions(0);
+        registerView->showAccount(0);
         return;
     }
     const qint64 accountID = SidebarTag::toNumber(tag);
@@ -500,7 +500,7 @@ void MainWindow::reloadRegister()
     }
     // The register sets its widths, captions and type for the account and starts loading
     // it; an ID that names no account leaves it empty.
-    registerView->IRFLoadTransactions(accountID);
+    registerView->showAccount(accountID);
 }
 
 qint64 MainWindow::registerAccount() const { return registerView ? registerView->viewedAccountID : 0; }
@@ -544,7 +544,7 @@ void MainWindow::refreshFigureViews()
 
 void MainWindow::deleteSelectedTransaction()
 {
-    const int row = registerView->ListIndex();
+    const int row = registerView->listIndex();
     if (row < 0)
         return;
     const qint64 id = registerView->transactionIDAt(row);
@@ -555,9 +555,9 @@ void MainWindow::deleteSelectedTransaction()
     registerView->cancelEdit(false);
     // The deletion may already have reloaded the register: only a row that still holds the
     // deleted transaction is taken out.
-    const int now = registerView->ListIndex();
+    const int now = registerView->listIndex();
     if (now >= 0 && registerView->transactionIDAt(now) == id)
-        registerView->model()->RemoveRow(now);
+        registerView->model()->deleteRow(now);
     registerView->recalculateBalances();
 }
 
@@ -600,18 +600,18 @@ void MainWindow::startSearch()
         endSearch();
         return;
     }
-    const qint64 index = sidebar->ListIndex();
-    const bool peopleShowing = index != -1 && index < sidebar->ListCount()
-                               && isTag(sidebar->RowTag(index), "PEOPLE");
+    const qint64 index = sidebar->listIndex();
+    const bool peopleShowing = index != -1 && index < sidebar->listCount()
+                               && isTag(sidebar->rowTag(index), "PEOPLE");
     sidebar->insertSpecialRow(text, QStringLiteral("SEARCHROW"), !peopleShowing);
     if (!peopleShowing) {
         startSearchJob(false);
         return;
     }
     reloadPeoplePane();
-    for (qint64 row = 0; row < sidebar->ListCount(); ++row) {
-        if (isTag(sidebar->RowTag(row), "PEOPLE")) {
-            sidebar->SetListIndex(row);
+    for (qint64 row = 0; row < sidebar->listCount(); ++row) {
+        if (isTag(sidebar->rowTag(row), "PEOPLE")) {
+            sidebar->setListIndex(row);
             break;
         }
     }
@@ -635,16 +635,16 @@ void MainWindow::startSearchJob(bool peopleOnly)
 
 void MainWindow::onSearchResultDoubleClicked()
 {
-    const int row = searchResults->ListIndex();
+    const int row = searchResults->listIndex();
     if (row < 0)
         return;
-    const QVariant kind = searchResults->RowTag(row);
+    const QVariant kind = searchResults->rowTag(row);
     if (isTag(kind, "TypeAccount"))
-        selectAccountRow(searchResults->CellTag(row, 0).toLongLong());
+        selectAccountRow(searchResults->cellTag(row, 0).toLongLong());
     else if (isTag(kind, "TypePerson"))
-        Globals::editPerson(searchResults->CellTag(row, 0), false);
+        Globals::editPerson(searchResults->cellTag(row, 0), false);
     else if (isTag(kind, "TypeTransaction"))
-        Globals::editTransaction(searchResults->CellTag(row, 0), searchResults->CellTag(row, 1).toLongLong());
+        Globals::editTransaction(searchResults->cellTag(row, 0), searchResults->cellTag(row, 1).toLongLong());
 }
 
 // ---- recurring, people and overview panes ---------------------------------------------------

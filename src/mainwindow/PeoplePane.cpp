@@ -43,7 +43,7 @@ void preparePeopleList(AlternatingListBox* list)
 
 void onPeopleSelectionChanged(const Controls& c)
 {
-    const bool selected = c.peopleList && c.peopleList->ListIndex() != -1;
+    const bool selected = c.peopleList && c.peopleList->listIndex() != -1;
     if (c.peopleMergeButton)
         c.peopleMergeButton->setEnabled(selected);
     if (c.peopleDeleteButton)
@@ -52,9 +52,9 @@ void onPeopleSelectionChanged(const Controls& c)
 
 void editSelectedPerson(AlternatingListBox* list)
 {
-    if (!list || list->ListIndex() == -1)
+    if (!list || list->listIndex() == -1)
         return;
-    Globals::editPerson(list->CellTag(list->ListIndex(), 0), false);
+    Globals::editPerson(list->cellTag(list->listIndex(), 0), false);
 }
 
 QVector<qint64> selectedPeople(const AlternatingListBox* list)
@@ -62,10 +62,10 @@ QVector<qint64> selectedPeople(const AlternatingListBox* list)
     QVector<qint64> ids;
     if (!list)
         return ids;
-    for (int i = 0; i < list->ListCount(); ++i) {
+    for (int i = 0; i < list->listCount(); ++i) {
         const QTreeWidgetItem* item = list->Row(i);
         if (item && item->isSelected())
-            ids.append(list->CellTag(i, 0).toLongLong());
+            ids.append(list->cellTag(i, 0).toLongLong());
     }
     return ids;
 }

@@ -31,8 +31,8 @@ void prepareRecurringList(AlternatingListBox* list)
 {
     if (!list)
         return;
-    if (list->ColumnCount() < 6)
-        list->SetColumnCount(6);
+    if (list->listColumnCount() < 6)
+        list->setListColumnCount(6);
     list->sizeSortColumns();
     if (QTreeWidgetItem* header = list->headerItem()) {
         header->setTextAlignment(4, Qt::AlignHCenter | Qt::AlignVCenter);
@@ -52,7 +52,7 @@ qint64 reloadRecurringItems(const Controls& c)
 {
     AlternatingListBox* list = c.recurringList;
     if (list) {
-        list->DeleteAllRows();
+        list->removeAllRows();
         AccountInfo account;
         PayeeInfo payee;
         try {
@@ -68,10 +68,10 @@ qint64 reloadRecurringItems(const Controls& c)
                 const qint64 value = q.getColumn(6).getInt64();
                 const QString amount = Formatters::formatMoney(
                     ValueText::formatAmount(q.getColumn(7).getDouble(), false), false, false, QString());
-                const int row = list->AddRow(QStringList{
+                const int row = list->addRow(QStringList{
                     from, to, payee.name(), ValueText::recurIntervalText(interval, value),
                     ValueText::nextRecurDateText(interval, value, Db::readDate(q.getColumn(4))), amount});
-                list->SetCellTag(row, 0, QVariant(qlonglong(q.getColumn(0).getInt64())));
+                list->setCellTag(row, 0, QVariant(qlonglong(q.getColumn(0).getInt64())));
                 if (QTreeWidgetItem* item = list->Row(row)) {
                     item->setTextAlignment(4, Qt::AlignHCenter | Qt::AlignVCenter);
                     item->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
@@ -137,22 +137,22 @@ void paintBottomBar(QPainter& g, int w, int h)
 
 qint64 selectedItemID(const AlternatingListBox* list)
 {
-    if (!list || list->ListIndex() < 0)
+    if (!list || list->listIndex() < 0)
         return -1;
-    const QVariant tag = list->CellTag(list->ListIndex(), 0);
+    const QVariant tag = list->cellTag(list->listIndex(), 0);
     return tag.isValid() ? tag.toLongLong() : -1;
 }
 
 void editSelectedRecurringItem(AlternatingListBox* list)
 {
-    if (!list || list->ListIndex() <= -1)
+    if (!list || list->listIndex() <= -1)
         return;
-    Globals::editRecurringTransaction(list->CellTag(list->ListIndex(), 0));
+    Globals::editRecurringTransaction(list->cellTag(list->listIndex(), 0));
 }
 
 bool deleteSelectedRecurringItem(AlternatingListBox* list)
 {
-    if (!list || list->ListIndex() == -1)
+    if (!list || list->listIndex() == -1)
         return false;
     return Globals::askDeleteRecurringItem(selectedItemID(list));
 }

@@ -20,10 +20,10 @@ void SearchResultRow::addToList(LocalizedListBox* list) const
 {
     if (!list)
         return;
-    const int row = list->AddRow(columns);
-    list->SetCellTag(row, 0, QVariant(itemID));
-    list->SetCellTag(row, 1, QVariant(associatedAccountID));
-    list->SetRowTag(row, QVariant(itemType));
+    const int row = list->addRow(columns);
+    list->setCellTag(row, 0, QVariant(itemID));
+    list->setCellTag(row, 1, QVariant(associatedAccountID));
+    list->setRowTag(row, QVariant(itemType));
 }
 
 // ---- SearchJob -------------------------------------------------------------------------------
@@ -326,7 +326,7 @@ void SearchTimer::onTimeout()
     stop();
     if (progressWheel)
         progressWheel->hide();
-    if (resultsList->ListCount() == 0 && noResultsLabel)
+    if (resultsList->listCount() == 0 && noResultsLabel)
         noResultsLabel->show();
     QString error;
     int code = 0;
@@ -350,9 +350,9 @@ void startSearchRun(SearchJob*& worker, std::unique_ptr<SearchTimer>& timer, con
     if (start.progressWheel)
         start.progressWheel->show();
     if (start.results)
-        start.results->DeleteAllRows();
+        start.results->removeAllRows();
     if (start.people)
-        start.people->DeleteAllRows();
+        start.people->removeAllRows();
     if (start.noResultsLabel)
         start.noResultsLabel->hide();
     if (start.otherNoResultsLabel)

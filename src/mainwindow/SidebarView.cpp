@@ -132,9 +132,9 @@ qint64 SidebarView::doubleClickLimitTicks() const
     return ms >= 1 && ms <= 100 ? ms : 30;
 }
 
-void SidebarView::SetListIndex(qint64 value)
+void SidebarView::setListIndex(qint64 value)
 {
-    if (value < ListCount())
+    if (value < listCount())
         setSelectedRow(value);
 }
 
@@ -148,14 +148,14 @@ bool SidebarView::isScrollBarVisible()
     return height() < maxHeight();
 }
 
-void SidebarView::AddRow(const QString& caption, bool header)
+void SidebarView::addRow(const QString& caption, bool header)
 {
     SidebarRow row;
-    row.SetupColumns(ColumnCount);
+    row.SetupColumns(listColumnCount);
     row.SetColumn(0, caption);
     row.Height = header ? 30 : 24;
     rowData.append(row);
-    lastIndex = ListCount() - 1;
+    lastIndex = listCount() - 1;
     m_maxHeight = -1;
 }
 
@@ -167,39 +167,39 @@ void SidebarView::removeAllRows()
 
 QString SidebarView::headerAssociation(qint64 row) const
 {
-    return row >= 0 && row < ListCount() ? rowData.at(row).Association : QString();
+    return row >= 0 && row < listCount() ? rowData.at(row).Association : QString();
 }
 
-QString SidebarView::Cell(qint64 row, qint64 column) const
+QString SidebarView::cellText(qint64 row, qint64 column) const
 {
-    return row >= 0 && row < ListCount() ? rowData.at(row).GetCell(column) : QString();
+    return row >= 0 && row < listCount() ? rowData.at(row).GetCell(column) : QString();
 }
 
-void SidebarView::SetCell(qint64 row, qint64 column, const QString& text)
+void SidebarView::setCellText(qint64 row, qint64 column, const QString& text)
 {
-    if (row >= 0 && row < ListCount())
+    if (row >= 0 && row < listCount())
         rowData[row].SetColumn(column, text);
 }
 
-QVariant SidebarView::RowTag(qint64 row) const
+QVariant SidebarView::rowTag(qint64 row) const
 {
-    return row >= 0 && row < ListCount() ? rowData.at(row).RowTag : QVariant();
+    return row >= 0 && row < listCount() ? rowData.at(row).rowTag : QVariant();
 }
 
-void SidebarView::SetRowTag(qint64 row, const QVariant& tag)
+void SidebarView::setRowTag(qint64 row, const QVariant& tag)
 {
-    if (row >= 0 && row < ListCount())
-        rowData[row].RowTag = tag;
+    if (row >= 0 && row < listCount())
+        rowData[row].rowTag = tag;
 }
 
-QVariant SidebarView::CellTag(qint64 row, qint64 column) const
+QVariant SidebarView::cellTag(qint64 row, qint64 column) const
 {
-    return row >= 0 && row < ListCount() ? rowData.at(row).GetCellTag(column) : QVariant();
+    return row >= 0 && row < listCount() ? rowData.at(row).GetCellTag(column) : QVariant();
 }
 
-void SidebarView::SetCellTag(qint64 row, qint64 column, const QVariant& tag)
+void SidebarView::setCellTag(qint64 row, qint64 column, const QVariant& tag)
 {
-    if (row >= 0 && row < ListCount())
+    if (row >= 0 && row < listCount())
         rowData[row].SetColumnTag(column, tag);
 }
 
@@ -214,8 +214,8 @@ void SidebarView::insertSpecialRow(const QString& caption, const QString& kind, 
 {
     const bool search = kind == QLatin1String("SEARCHROW");
     const QString text = search ? QStringLiteral("Search \"%1\"").arg(caption) : caption;
-    for (qint64 i = 0; i < ListCount(); ++i) {
-        if (SidebarTag::toText(rowData.at(i).RowTag) == kind) {
+    for (qint64 i = 0; i < listCount(); ++i) {
+        if (SidebarTag::toText(rowData.at(i).rowTag) == kind) {
             rowData[i].SetColumn(0, text);
             if (select)
                 setSelectedRow(i);
@@ -223,8 +223,8 @@ void SidebarView::insertSpecialRow(const QString& caption, const QString& kind, 
         }
     }
     SidebarRow row;
-    row.RowTag = kind;
-    row.SetupColumns(ColumnCount);
+    row.rowTag = kind;
+    row.SetupColumns(listColumnCount);
     row.SetColumn(0, text);
     row.Height = 36;
     qint64 at;
@@ -239,7 +239,7 @@ void SidebarView::insertSpecialRow(const QString& caption, const QString& kind, 
         balanceTexts.append(QString());
         rowIconKinds.append(-1);
         rowLevels.append(QVariant(qint64(-1)));
-        at = ListCount() - 1;
+        at = listCount() - 1;
     }
     calculateMaxHeight();
     if (select)
@@ -248,9 +248,9 @@ void SidebarView::insertSpecialRow(const QString& caption, const QString& kind, 
 
 void SidebarView::removeSearchRow()
 {
-    const QVariant remembered = CellTag(mListIndex, 0);
-    for (qint64 i = 0; i < ListCount(); ++i) {
-        if (SidebarTag::toText(rowData.at(i).RowTag) == QLatin1String("SEARCHROW")) {
+    const QVariant remembered = cellTag(mListIndex, 0);
+    for (qint64 i = 0; i < listCount(); ++i) {
+        if (SidebarTag::toText(rowData.at(i).rowTag) == QLatin1String("SEARCHROW")) {
             rowData.removeAt(i);
             if (i < rowIconKinds.size())
                 rowIconKinds.removeAt(i);
@@ -262,13 +262,13 @@ void SidebarView::removeSearchRow()
         }
     }
     calculateMaxHeight();
-    for (qint64 i = 0; i < ListCount(); ++i) {
+    for (qint64 i = 0; i < listCount(); ++i) {
         if (SidebarTag::equal(rowData.at(i).GetCellTag(0), remembered)) {
             setSelectedRow(i);
             return;
         }
     }
-    if (ListCount() > 0)
+    if (listCount() > 0)
         setSelectedRow(0);
 }
 
@@ -304,8 +304,8 @@ void SidebarView::addAssociation(const QString& name, bool /*flag*/, const QStri
         if (!headerAdded) {
             headerAdded = true;
             const bool none = name.compare(Localization::localText(QStringLiteral("None")), Qt::CaseInsensitive) == 0;
-            AddRow(none ? Localization::localText(QStringLiteral("Accounts")) : name, true);
-            SetCellTag(lastIndex, 0, kAssociation);
+            addRow(none ? Localization::localText(QStringLiteral("Accounts")) : name, true);
+            setCellTag(lastIndex, 0, kAssociation);
             rowData[lastIndex].Association = none ? QStringLiteral("None") : name;
             rowLevels.append(QVariant(qint64(0)));
             rowIconKinds.append(-1);
@@ -316,8 +316,8 @@ void SidebarView::addAssociation(const QString& name, bool /*flag*/, const QStri
 
 void SidebarView::addAccount(qint64 accountID, const QString& name, qint64 level, bool withSubAccounts)
 {
-    AddRow(name, false);
-    SetCellTag(lastIndex, 0, QVariant(accountID));
+    addRow(name, false);
+    setCellTag(lastIndex, 0, QVariant(accountID));
     rowLevels.append(QVariant(level));
     {
         SQLite::Statement q(Db::conn(), "SELECT Type, TaxAccount FROM Accounts WHERE ID = ?");
@@ -352,8 +352,8 @@ void SidebarView::refreshBalanceTexts()
             update();
         }))
         return;
-    QVector<qint64> ids(ListCount(), 0);
-    for (qint64 i = 0; i < ListCount(); ++i) {
+    QVector<qint64> ids(listCount(), 0);
+    for (qint64 i = 0; i < listCount(); ++i) {
         const QVariant tag = rowData.at(i).GetCellTag(0);
         if (tag.isValid() && SidebarTag::isNumberTag(tag))
             ids[i] = tag.toLongLong();
@@ -364,7 +364,7 @@ void SidebarView::refreshBalanceTexts()
             accounts.append(id);
     const QHash<qint64, ShownBalances::Figure> figures = m_balances.refresh(accounts);
     QStringList balances;
-    balances.reserve(ListCount());
+    balances.reserve(listCount());
     for (qint64 id : std::as_const(ids))
         balances.append(id != 0 ? figures.value(id).text : QString());
     balanceTexts = balances;
@@ -379,9 +379,9 @@ QImage SidebarView::accountIcon(qint64 row) const
 
 bool SidebarView::selectAccountRow(qint64 accountID)
 {
-    for (qint64 i = 0; i < ListCount(); ++i) {
+    for (qint64 i = 0; i < listCount(); ++i) {
         if (SidebarTag::toNumber(rowData.at(i).GetCellTag(0)) == accountID) {
-            SetListIndex(i);
+            setListIndex(i);
             return true;
         }
     }
@@ -391,8 +391,8 @@ bool SidebarView::selectAccountRow(qint64 accountID)
 bool SidebarView::fillAccountRows(const QString& typeFilter)
 {
     isLoading = true;
-    const qint64 remembered = mListIndex >= 0 && mListIndex < ListCount() ? SidebarTag::toNumber(CellTag(mListIndex, 0)) : -1;
-    const QString rememberedKind = SidebarTag::toText(RowTag(mListIndex));
+    const qint64 remembered = mListIndex >= 0 && mListIndex < listCount() ? SidebarTag::toNumber(cellTag(mListIndex, 0)) : -1;
+    const QString rememberedKind = SidebarTag::toText(rowTag(mListIndex));
     removeAllRows();
     rowLevels.clear();
     rowIconKinds.clear();
@@ -410,23 +410,23 @@ bool SidebarView::fillAccountRows(const QString& typeFilter)
         App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
     // Rows added after a failure still need their side entries.
-    while (rowLevels.size() < ListCount())
+    while (rowLevels.size() < listCount())
         rowLevels.append(QVariant(qint64(1)));
-    while (rowIconKinds.size() < ListCount())
+    while (rowIconKinds.size() < listCount())
         rowIconKinds.append(-1);
     refreshBalanceTexts();
     bool selected = false;
     if (!rememberedKind.isEmpty()) {
-        for (qint64 i = 0; i < ListCount() && !selected; ++i)
-            if (SidebarTag::toText(RowTag(i)) == rememberedKind) {
-                SetListIndex(i);
+        for (qint64 i = 0; i < listCount() && !selected; ++i)
+            if (SidebarTag::toText(rowTag(i)) == rememberedKind) {
+                setListIndex(i);
                 selected = true;
             }
     } else if (remembered != -1) {
         selected = selectAccountRow(remembered);
     }
-    if (!selected && ListCount() > 0)
-        SetListIndex(0);
+    if (!selected && listCount() > 0)
+        setListIndex(0);
     update();
     isLoading = false;
     return ok;
@@ -444,7 +444,7 @@ void SidebarView::Paint(QPainter& g)
 {
     clampScroll();
     qint64 y = 10 - scrollOffset;
-    for (qint64 i = 0; i < ListCount(); ++i) {
+    for (qint64 i = 0; i < listCount(); ++i) {
         y += paintCellText(g, &rowData[i], i, y);
         if (height() < y)
             break;
@@ -462,7 +462,7 @@ qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qi
         return 0;
     const qint64 width = g.device() ? g.device()->width() : this->width();
     const QString colTag = SidebarTag::toText(row->GetCellTag(0));
-    const QString kind = SidebarTag::toText(row->RowTag);
+    const QString kind = SidebarTag::toText(row->rowTag);
     const bool header = colTag == kAssociation;
     const bool special = !header && kSpecialKinds.contains(kind);
     const qint64 H = header || special ? 30 : 24;
@@ -604,7 +604,7 @@ void SidebarView::onMouseUp(qint64 x, qint64 y)
     const qint64 limit = doubleClickLimitTicks();
     qint64 under = -1;
     if (y >= 0 && y < height() && x > 0 && x < width()) {
-        for (qint64 i = 0; i < ListCount(); ++i) {
+        for (qint64 i = 0; i < listCount(); ++i) {
             const SidebarRow& r = rowData.at(i);
             if (r.Y <= y && y <= r.Y + r.Height) {
                 under = i;
@@ -627,10 +627,10 @@ void SidebarView::onMouseUp(qint64 x, qint64 y)
 bool SidebarView::onKeyDown(int code)
 {
     if (code == 31) {
-        if (mListIndex < ListCount() - 1)
+        if (mListIndex < listCount() - 1)
             setSelectedRow(mListIndex + 1);
     } else if (code == 30) {
-        if (mListIndex > 0 && mListIndex < ListCount())
+        if (mListIndex > 0 && mListIndex < listCount())
             setSelectedRow(mListIndex - 1);
     }
     return false;

@@ -25,7 +25,7 @@ bool equal(const QVariant& a, const QVariant& b);
 class SidebarRow {
 public:
     QStringList Columns;
-    QVariant RowTag;        // the kind of a special row, else empty
+    QVariant rowTag;        // the kind of a special row, else empty
     QString Association;    // on a header row: the association it heads ("None" for "Accounts")
     QVector<QVariant> ColTags;
     qint64 Y = 0;           // top as last painted
@@ -44,7 +44,7 @@ public:
 // thumb, double-click timing, wheel and arrow keys.
 //
 // How the main window uses it:
-//   refill:  isLoading = true; remember SidebarTag::toNumber(CellTag(ListIndex(), 0));
+//   refill:  isLoading = true; remember SidebarTag::toNumber(cellTag(listIndex(), 0));
 //            removeAllRows(); rowLevels.clear(); rowIconKinds.clear();
 //            insertSpecialRow("Company Overview", "OVERVIEW", false), ("Recurring Transactions",
 //            "RECURRING", false), ("People", "PEOPLE", false); addAssociation(name, true, filter)
@@ -66,7 +66,7 @@ public:
     QVector<qint64> rowIconKinds;        // per row: icon kind (-1 tax, header, special)
     QVector<SidebarRow> rowData;
     qint64 lastIndex = 0;
-    qint64 ColumnCount = 0;
+    qint64 listColumnCount = 0;
     qint64 lastClickRow = -1;
     qint64 lastClickTicks = 0;
     qint64 scrollOffset = 0;
@@ -78,9 +78,9 @@ public:
     qint64 m_maxHeight = -1;
     bool wasContextClick = false;
 
-    qint64 ListCount() const { return rowData.size(); }
-    qint64 ListIndex() const { return mListIndex; }
-    void SetListIndex(qint64 value);
+    qint64 listCount() const { return rowData.size(); }
+    qint64 listIndex() const { return mListIndex; }
+    void setListIndex(qint64 value);
     qint64 maxHeight();
     bool isScrollBarVisible();
 
@@ -94,14 +94,14 @@ public:
     qint64 doubleClickLimitTicks() const;
 
     // ---- rows ----------------------------------------------------------------------------
-    void AddRow(const QString& caption, bool header);
+    void addRow(const QString& caption, bool header);
     void removeAllRows();
-    QString Cell(qint64 row, qint64 column) const;
-    void SetCell(qint64 row, qint64 column, const QString& text);
-    QVariant RowTag(qint64 row) const;
-    void SetRowTag(qint64 row, const QVariant& tag);
-    QVariant CellTag(qint64 row, qint64 column) const;
-    void SetCellTag(qint64 row, qint64 column, const QVariant& tag);
+    QString cellText(qint64 row, qint64 column) const;
+    void setCellText(qint64 row, qint64 column, const QString& text);
+    QVariant rowTag(qint64 row) const;
+    void setRowTag(qint64 row, const QVariant& tag);
+    QVariant cellTag(qint64 row, qint64 column) const;
+    void setCellTag(qint64 row, qint64 column, const QVariant& tag);
     // The association a header row stands for: its name as stored in the company file, which
     // for the group headed "Accounts" is "None". Empty for any other row.
     QString headerAssociation(qint64 row) const;

@@ -27,10 +27,10 @@ enum Column : quint32 {
     ColReconciled,
     ColImage,
     ColBrackenwell,
-    ColumnCount
+    listColumnCount
 };
 
-const char* const kNames[ColumnCount] = {"DateCreated", "FiscalYear",   "Amount",      "AccountTo",
+const char* const kNames[listColumnCount] = {"DateCreated", "FiscalYear",   "Amount",      "AccountTo",
                                          "AccountFrom", "Currency",     "ExchangeRate", "Memo",
                                          "CheckNumber", "Payee",        "PaymentMethod", "ExtraNotes",
                                          "TransactionAttachedTo", "Reconciled", "ImageData",
@@ -55,14 +55,14 @@ void TransactionWriter::touch(qint64 from, qint64 to)
 
 quint32 TransactionWriter::columnSet(const TransactionLine& line, const std::optional<qint64>& year)
 {
-    const bool has[ColumnCount] = {bool(line.DateCreated),  bool(year),          bool(line.Amount),
+    const bool has[listColumnCount] = {bool(line.DateCreated),  bool(year),          bool(line.Amount),
                                    bool(line.AccountTo),    bool(line.AccountFrom), bool(line.Currency),
                                    bool(line.ExchangeRate), bool(line.Memo),     bool(line.CheckNumber),
                                    bool(line.Payee),        bool(line.PaymentMethod), bool(line.ExtraNotes),
                                    bool(line.TransactionAttachedTo), bool(line.Reconciled), bool(line.ImageData),
                                    bool(line.BrackenwellID)};
     quint32 mask = 0;
-    for (int c = 0; c < int(ColumnCount); ++c)
+    for (int c = 0; c < int(listColumnCount); ++c)
         if (has[c])
             mask |= 1u << c;
     return mask;
@@ -119,7 +119,7 @@ qint64 TransactionWriter::insert(const TransactionLine& line)
     std::unique_ptr<SQLite::Statement>& st = m_statements[mask];
     if (!st) {
         QStringList names, marks;
-        for (int c = 0; c < int(ColumnCount); ++c) {
+        for (int c = 0; c < int(listColumnCount); ++c) {
             if (mask & (1u << c)) {
                 names.append(QString::fromLatin1(kNames[c]));
                 marks.append(QStringLiteral("?"));
@@ -151,7 +151,7 @@ int TransactionWriter::update(qint64 transactionID, const TransactionLine& chang
         std::unique_ptr<SQLite::Statement>& st = m_updates[mask];
         if (!st) {
             QStringList sets;
-            for (int c = 0; c < int(ColumnCount); ++c)
+            for (int c = 0; c < int(listColumnCount); ++c)
                 if (mask & (1u << c))
                     sets.append(QString::fromLatin1(kNames[c]) + QStringLiteral(" = ?"));
             const QString sql =

@@ -72,7 +72,7 @@ MergePeopleWindow::MergePeopleWindow(QWidget* parent) : LocalizedWindow(parent, 
 
 void MergePeopleWindow::Open() { centerOnScreen(); }
 
-bool MergePeopleWindow::KeyDown(const QString& key)
+bool MergePeopleWindow::keyDown(const QString& key)
 {
     return closeOnEscape(key);
 }

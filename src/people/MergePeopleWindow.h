@@ -44,5 +44,5 @@ public:
 
 protected:
     void Open() override;
-    bool KeyDown(const QString& key) override;
+    bool keyDown(const QString& key) override;
 };

@@ -527,7 +527,7 @@ void PersonWindow::loadTransactions()
 {
     if (personID == -1)
         return;
-    transactionList->DeleteAllRows();
+    transactionList->removeAllRows();
     try {
         const std::string sql =
             "SELECT " + App().transactionColumnsWithoutImage.toStdString() + " FROM Transactions WHERE Payee = ?";
@@ -547,10 +547,10 @@ void PersonWindow::loadTransactions()
             if (!date.isValid())
                 continue;
             const double amount = CurrencyRates::recordAmountIn(&q, QString());
-            const int row = transactionList->AddRow({ValueText::formatDate(date), nameOf(q.getColumn("AccountFrom").getInt64()),
+            const int row = transactionList->addRow({ValueText::formatDate(date), nameOf(q.getColumn("AccountFrom").getInt64()),
                                               nameOf(q.getColumn("AccountTo").getInt64()),
                                               Formatters::formatMoney(ValueText::formatAmount(amount))});
-            transactionList->SetCellTag(row, 0, QVariant::fromValue<qint64>(q.getColumn("ID").getInt64()));
+            transactionList->setCellTag(row, 0, QVariant::fromValue<qint64>(q.getColumn("ID").getInt64()));
             if (QTreeWidgetItem* item = transactionList->Row(row)) {
                 item->setTextAlignment(0, Qt::AlignCenter);
                 item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
@@ -558,21 +558,21 @@ void PersonWindow::loadTransactions()
         }
     } catch (const SQLite::Exception&) {
         // a failed read leaves the list empty
-        transactionList->DeleteAllRows();
+        transactionList->removeAllRows();
     }
 }
 
 void PersonWindow::onTransactionDoubleClicked()
 {
-    const int row = transactionList->ListIndex();
+    const int row = transactionList->listIndex();
     if (row < 0)
         return;
-    Globals::editTransaction(transactionList->CellTag(row, 0), -1);
+    Globals::editTransaction(transactionList->cellTag(row, 0), -1);
 }
 
 bool PersonWindow::printTransactions()
 {
-    if (transactionList->ListCount() == 0) {
+    if (transactionList->listCount() == 0) {
         prompter().showMessageBox(L("There are not transactions for this Person."), QString(), this);
         return true;
     }
@@ -631,7 +631,7 @@ bool PersonWindow::printTransactions()
 
     double y = kFirstRowBaseline;
     bool pageFull = false;
-    const int rows = transactionList->ListCount();
+    const int rows = transactionList->listCount();
     for (int r = 0; r < rows; ++r) {
         // A new page only when a row is left for it: a list that exactly fills a page prints
         // no empty page after it.
@@ -640,7 +640,7 @@ bool PersonWindow::printTransactions()
             drawHeadings(kNextPageHeadingBaseline);
             y = kNextPageFirstRowBaseline;
         }
-        drawRow({transactionList->Cell(r, 0), transactionList->Cell(r, 1), transactionList->Cell(r, 2), transactionList->Cell(r, 3)}, y);
+        drawRow({transactionList->cellText(r, 0), transactionList->cellText(r, 1), transactionList->cellText(r, 2), transactionList->cellText(r, 3)}, y);
         y += kRowStep;
         pageFull = pageHeight <= y + kBottomRoom;
     }

@@ -152,7 +152,7 @@ void QuickAddPersonWindow::onCancelClicked()
     close();
 }
 
-bool QuickAddPersonWindow::KeyDown(const QString& key)
+bool QuickAddPersonWindow::keyDown(const QString& key)
 {
     if (key == QString(QChar(27))) {
         createdPersonID = -1;

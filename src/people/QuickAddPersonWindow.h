@@ -53,7 +53,7 @@ public:
     static QString typeExplanation(int type);
 
 protected:
-    bool KeyDown(const QString& key) override;
+    bool keyDown(const QString& key) override;
 
 private:
     void createControls();

@@ -265,7 +265,7 @@ void PreferencesWindow::createControls()
     // Page list.
     pageList = new AlternatingListBox(this);
     name(pageList, "pageList");
-    pageList->SetColumnCount(1);
+    pageList->setListColumnCount(1);
     pageList->setHeaderHidden(true);
     pageList->header()->setStretchLastSection(true);
     pageList->setRootIsDecorated(false);
@@ -339,7 +339,7 @@ void PreferencesWindow::createControls()
     // Panel 2, Display.
     colorList = new AlternatingListBox(pageWidgets[2]);
     name(colorList, "colorList");
-    colorList->SetColumnCount(2);
+    colorList->setListColumnCount(2);
     colorList->SetHeadings({QStringLiteral("Colors"), QStringLiteral(" ")});
     colorList->setRootIsDecorated(false);
     colorList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -534,11 +534,11 @@ void PreferencesWindow::loadPreferences()
     m_displayOrderButtons[Preferences::registerSortOrder != 0 ? 1 : 0]->setChecked(true);
     onDisplayOrderChosen(m_displayOrderButtons[Preferences::registerSortOrder != 0 ? 1 : 0]);
 
-    colorList->DeleteAllRows();
+    colorList->removeAllRows();
     auto addRow = [this](const QString& text, const QVariant& tag, bool section) {
-        const int row = colorList->AddRow(QStringList{section ? QStringLiteral(" ") : localText(text),
+        const int row = colorList->addRow(QStringList{section ? QStringLiteral(" ") : localText(text),
                                                        section ? QString() : QStringLiteral(" ")});
-        colorList->SetCellTag(row, 0, tag);
+        colorList->setCellTag(row, 0, tag);
     };
     addRow(QString(), QStringLiteral("accounttypes"), true);
     const QuillmarkApp& app = App();
@@ -587,36 +587,36 @@ void PreferencesWindow::store(T& preference, V value)
 
 void PreferencesWindow::onPageListOpened()
 {
-    pageList->DeleteAllRows();
+    pageList->removeAllRows();
     const QString rows[4][2] = {{QStringLiteral("General"), QStringLiteral("general")},
                                 {QStringLiteral("Program Behavior"), QStringLiteral("progrbehavior")},
                                 {QStringLiteral("Display"), QStringLiteral("display")},
                                 {QStringLiteral("Brackenwell Sync"), QStringLiteral("brackenwell")}};
     for (const auto& r : rows) {
-        const int row = pageList->AddRow(localText(r[0]));
-        pageList->SetCellTag(row, 0, r[1]);
+        const int row = pageList->addRow(localText(r[0]));
+        pageList->setCellTag(row, 0, r[1]);
     }
-    pageList->SetListIndex(0);
+    pageList->setListIndex(0);
 }
 
 void PreferencesWindow::onPageRowChanged()
 {
-    const int row = pageList->ListIndex();
+    const int row = pageList->listIndex();
     if (row < 0)
         return;
-    const QString tag = pageList->CellTag(row, 0).toString();
+    const QString tag = pageList->cellTag(row, 0).toString();
     static const QStringList pageTags = {QStringLiteral("general"), QStringLiteral("progrbehavior"),
                                          QStringLiteral("display"), QStringLiteral("brackenwell")};
     const int page = pageTags.indexOf(tag);
     if (page >= 0)
         pages->setCurrentIndex(page);
-    setWindowTitle(localText(QStringLiteral("Preferences")) + QStringLiteral(" - ") + pageList->Cell(row, 0));
+    setWindowTitle(localText(QStringLiteral("Preferences")) + QStringLiteral(" - ") + pageList->cellText(row, 0));
     pageList->viewport()->update();
 }
 
 bool PreferencesWindow::paintPageRowBackground(QPainter& g, int width, int, int row, int)
 {
-    if (row != pageList->ListIndex())
+    if (row != pageList->listIndex())
         return false;
     g.drawImage(QRect(0, 0, width, 48), selectionbg48(), QRect(0, 0, 1, 48));
     return true;
@@ -624,8 +624,8 @@ bool PreferencesWindow::paintPageRowBackground(QPainter& g, int width, int, int 
 
 bool PreferencesWindow::paintPageRowText(QPainter& g, int, int, int row, int)
 {
-    const bool selected = row == pageList->ListIndex();
-    const QString text = pageList->Cell(row, 0);
+    const bool selected = row == pageList->listIndex();
+    const QString text = pageList->cellText(row, 0);
     g.setPen(selected ? QColor(255, 255, 255) : QColor(0, 0, 0));
     if (selected) {
         QFont f = g.font();
@@ -637,7 +637,7 @@ bool PreferencesWindow::paintPageRowText(QPainter& g, int, int, int row, int)
     } else {
         g.drawText(36, 21, text);
     }
-    QImage icon = pagePicture(pageList->CellTag(row, 0).toString());
+    QImage icon = pagePicture(pageList->cellTag(row, 0).toString());
     if (icon.isNull())
         icon = GraphicsExtras::makeWindowImage(this, 32, 32, 32);
     g.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -727,7 +727,7 @@ void PreferencesWindow::onSubAccountTotalsToggled() { store(Preferences::include
 
 bool PreferencesWindow::paintColorCell(QPainter& g, int width, int height, int row, int column)
 {
-    const QVariant tag = colorList->CellTag(row, 0);
+    const QVariant tag = colorList->cellTag(row, 0);
     const bool section = isSectionTag(tag);
     if (column == 0) {
         if (section) {
@@ -757,10 +757,10 @@ bool PreferencesWindow::onColorCellClicked(int row, int column)
 {
     if (column != 1)
         return false;
-    const QVariant tag = colorList->CellTag(row, 0);
+    const QVariant tag = colorList->cellTag(row, 0);
     if (!tag.isValid() || isSectionTag(tag))
         return false;
-    colorList->SetListIndex(row);
+    colorList->setListIndex(row);
     colorList->viewport()->update();
     const std::optional<QColor> chosen =
         prompter().color(Preferences::colorFor(tag), QStringLiteral("Select a Color"), this);

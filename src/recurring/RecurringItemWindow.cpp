@@ -107,10 +107,10 @@ RecurringItemWindow::RecurringItemWindow(QWidget* parent) : LocalizedWindow(pare
 
     auto* unit = new LocalizedPopupMenu(this);
     unit->setObjectName(QStringLiteral("intervalUnitPopup"));
-    unit->AddRow(QStringLiteral("Years"));
-    unit->AddRow(QStringLiteral("Months"));
-    unit->AddRow(QStringLiteral("Days"));
-    unit->SetListIndex(0);
+    unit->addRow(QStringLiteral("Years"));
+    unit->addRow(QStringLiteral("Months"));
+    unit->addRow(QStringLiteral("Days"));
+    unit->setListIndex(0);
     layout->place(unit, 255, 219, 91, 20, QStringLiteral("LT"));
 
     auto* separator = new QFrame(this);
@@ -206,7 +206,7 @@ void RecurringItemWindow::loadNewItem()
     Globals::fillNameCombo(payeeCombo(), 1, 0, QString(), -2, -1);
     dateField()->setText(ValueText::formatDate(inAWeek));
     intervalCountField()->setText(QStringLiteral("1"));
-    intervalUnitPopup()->SetListIndex(1);
+    intervalUnitPopup()->setListIndex(1);
     m_loaded = true;
 }
 
@@ -241,7 +241,7 @@ void RecurringItemWindow::loadItem()
         dateField()->setText(ValueText::formatDate(d));
         intervalCountField()->setText(QString::number(q.getColumn(6).getInt64()));
         const qint64 interval = q.getColumn(7).getInt64();
-        intervalUnitPopup()->SetListIndex(interval >= 0 && interval < intervalUnitPopup()->ListCount() ? int(interval) : 1);
+        intervalUnitPopup()->setListIndex(interval >= 0 && interval < intervalUnitPopup()->listCount() ? int(interval) : 1);
         m_loaded = true;
     } catch (const SQLite::Exception& e) {
         Db::reportError(e.getErrorCode(), QString::fromUtf8(e.what()));
@@ -319,7 +319,7 @@ bool RecurringItemWindow::saveItem()
     const qint64 payee = payeeRow >= 0 ? payeeCombo()->itemData(payeeRow).toLongLong() : 0;
 
     // The count: a whole number of 1 or more whose step stays within the calendar.
-    const qint64 interval = intervalUnitPopup()->ListIndex();
+    const qint64 interval = intervalUnitPopup()->listIndex();
     bool whole = false;
     const QString countText = intervalCountField()->text().trimmed();
     const double n = ValueText::readNumber(countText, &whole);

@@ -124,10 +124,10 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
 
     auto* popup = new LocalizedPopupMenu(this);
     popup->setObjectName(QStringLiteral("remindPopup"));
-    popup->AddRow(QStringLiteral("Day"));
-    popup->AddRow(QStringLiteral("Hour"));
-    popup->AddRow(QStringLiteral("30 Minutes"));
-    popup->SetListIndex(0);
+    popup->addRow(QStringLiteral("Day"));
+    popup->addRow(QStringLiteral("Hour"));
+    popup->addRow(QStringLiteral("30 Minutes"));
+    popup->setListIndex(0);
     layout->place(popup, 116, 347, 92, 20, QStringLiteral("LB"));
     popup->Change = [this] { onRemindChanged(); };
 
@@ -178,7 +178,7 @@ void RecurringReminderWindow::loadSettings()
         Globals::readCompanySetting(QStringLiteral("RecurRemindTime"), QStringLiteral("number"), 3).toLongLong();
     // Any other number is a count of seconds that no row stands for: no row is selected, and
     // the setting stays until the user picks a row.
-    remindPopup()->SetListIndex(setting >= 0 && setting <= 2 ? int(setting) : -1);
+    remindPopup()->setListIndex(setting >= 0 && setting <= 2 ? int(setting) : -1);
     isLoading = false;
 }
 
@@ -186,7 +186,7 @@ void RecurringReminderWindow::onRemindChanged()
 {
     if (isLoading)
         return;
-    const int row = remindPopup()->ListIndex();
+    const int row = remindPopup()->listIndex();
     if (row < 0)
         return;
     Globals::saveCompanySetting(QStringLiteral("RecurRemindTime"), qint64(row));
@@ -301,7 +301,7 @@ void RecurringReminderWindow::endScanSort()
     m_items.clear();
 }
 
-qint64 RecurringReminderWindow::rowItemID(int row) const { return occurrenceList()->CellTag(row, ColDate).toLongLong(); }
+qint64 RecurringReminderWindow::rowItemID(int row) const { return occurrenceList()->cellTag(row, ColDate).toLongLong(); }
 
 QDateTime RecurringReminderWindow::rowOccurrence(int row) const
 {
@@ -372,8 +372,8 @@ bool RecurringReminderWindow::onCreateClicked()
     flushPending();
     AlternatingListBox* list = occurrenceList();
     QVector<RecurringCreate::Occurrence> rows;
-    rows.reserve(list->ListCount());
-    for (int r = 0; r < list->ListCount(); ++r) {
+    rows.reserve(list->listCount());
+    for (int r = 0; r < list->listCount(); ++r) {
         QTreeWidgetItem* item = list->Row(r);
         QDateTime date;
         if (!item->data(ColDate, kDateEditedRole).toBool()) {
@@ -381,7 +381,7 @@ bool RecurringReminderWindow::onCreateClicked()
         } else if (!ValueText::parseDate(item->text(ColDate), date, false) || !date.isValid()
                    || date.date().year() > 9999) {
             // A row left out now would let a later occurrence move LastRecur past it for good.
-            list->SetListIndex(r);
+            list->setListIndex(r);
             list->scrollToItem(item);
             prompter().showMessageBox(
                 tr("The Date format is not compatible with your system setup. Please try entering another date."),

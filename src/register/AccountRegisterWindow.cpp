@@ -29,13 +29,13 @@ AccountRegisterWindow::AccountRegisterWindow(QWidget* parent) : LocalizedWindow(
     setMinimumSize(600, 200);
     setMaximumSize(32000, 32000);
 
-    ListTransactions = new RegisterView(this);
-    QFont f = ListTransactions->font();
+    registerView = new RegisterView(this);
+    QFont f = registerView->font();
     f.setPointSize(12);
-    ListTransactions->setFont(f);
-    ListTransactions->setColumnWidths(QStringLiteral("0,80,50,*,*,80,28,80,40,100"));
+    registerView->setFont(f);
+    registerView->setColumnWidths(QStringLiteral("0,80,50,*,*,80,28,80,40,100"));
 
-    totalsBar = makeTotalsBar ? makeTotalsBar(ListTransactions, this) : new QWidget(this);
+    totalsBar = makeTotalsBar ? makeTotalsBar(registerView, this) : new QWidget(this);
     totalsBar->setObjectName(QStringLiteral("totalsBar"));
     totalsBar->setFixedHeight(24);
     // The same picture buttons as under the main window's register.
@@ -64,7 +64,7 @@ AccountRegisterWindow::AccountRegisterWindow(QWidget* parent) : LocalizedWindow(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(ListTransactions, 1);
+    layout->addWidget(registerView, 1);
     layout->addLayout(strip);
 
     connect(minusButton, &PictureButton::Clicked, this, &AccountRegisterWindow::onMinusClicked);
@@ -79,14 +79,14 @@ AccountRegisterWindow::AccountRegisterWindow(QWidget* parent) : LocalizedWindow(
 
     // Changes elsewhere reach this register: a changed transaction is read again, a totals
     // refresh reloads the whole window.
-    ListTransactions->reloadHook = [this] { reloadRegister(); };
-    ListTransactions->registerAsView(false);
+    registerView->reloadHook = [this] { reloadRegister(); };
+    registerView->registerAsView(false);
 }
 
 AccountRegisterWindow::~AccountRegisterWindow()
 {
-    if (ListTransactions)
-        ListTransactions->stopBackgroundWork();
+    if (registerView)
+        registerView->stopBackgroundWork();
 }
 
 AccountRegisterWindow* AccountRegisterWindow::find(qint64 accountID)
@@ -119,43 +119,43 @@ AccountRegisterWindow* AccountRegisterWindow::openFor(qint64 accountID, const QS
 
 void AccountRegisterWindow::reloadRegister()
 {
-    ListTransactions->IRFLoadTransactions(shownAccountID);
+    registerView->showAccount(shownAccountID);
 }
 
 void AccountRegisterWindow::onMinusClicked()
 {
-    const int row = ListTransactions->ListIndex();
+    const int row = registerView->listIndex();
     if (row < 0)
         return;
-    if (!Globals::confirmAndDeleteTransaction(ListTransactions->transactionIDAt(row)))
+    if (!Globals::confirmAndDeleteTransaction(registerView->transactionIDAt(row)))
         return;
-    ListTransactions->cancelEdit(false);
-    const int now = ListTransactions->ListIndex();
-    if (now >= 0 && now < ListTransactions->ListCount()) {
-        ListTransactions->model()->RemoveRow(now);
-        ListTransactions->recalculateBalances();
+    registerView->cancelEdit(false);
+    const int now = registerView->listIndex();
+    if (now >= 0 && now < registerView->listCount()) {
+        registerView->model()->deleteRow(now);
+        registerView->recalculateBalances();
     }
 }
 
 void AccountRegisterWindow::onActionsPressed()
 {
-    actionsMenu->DeleteAllRows();
-    actionsMenu->AddRow(loc("Edit Transaction..."), QString());
-    actionsMenu->AddRow(loc("Delete Transaction..."), QString());
+    actionsMenu->removeAllRows();
+    actionsMenu->addRow(loc("Edit Transaction..."), QString());
+    actionsMenu->addRow(loc("Delete Transaction..."), QString());
     actionsMenu->Open();
 }
 
 void AccountRegisterWindow::onPlusPressed()
 {
-    newMenu->DeleteAllRows();
-    newMenu->AddRow(loc("New Transaction"), QString());
+    newMenu->removeAllRows();
+    newMenu->addRow(loc("New Transaction"), QString());
     newMenu->Open();
 }
 
 void AccountRegisterWindow::onActionsMenuChosen(const QString& text, const QString&)
 {
     if (text == loc("Edit Transaction..."))
-        ListTransactions->editSelectedTransactionInWindow();
+        registerView->editSelectedTransactionInWindow();
     else if (text == loc("Delete Transaction..."))
         onMinusClicked();
 }
@@ -169,8 +169,8 @@ void AccountRegisterWindow::onNewMenuChosen(const QString& text, const QString&)
 void AccountRegisterWindow::closeEvent(QCloseEvent* event)
 {
     // Nothing of a load may reach the list after the window has closed.
-    ListTransactions->stopBackgroundWork();
-    Globals::unregisterView(ListTransactions);
+    registerView->stopBackgroundWork();
+    Globals::unregisterView(registerView);
     LocalizedWindow::closeEvent(event);
 }
 

@@ -23,7 +23,7 @@ public:
 
     qint64 shownAccountID = -1;
 
-    RegisterView* ListTransactions = nullptr;
+    RegisterView* registerView = nullptr;
     MinusButton* minusButton = nullptr;
     ActionsButton* actionsButton = nullptr;
     PlusButton* plusButton = nullptr;

@@ -156,8 +156,8 @@ void RegisterBalanceTimer::writeSlice()
     clock.start();
     do {
         m_next = owningView->writeBalances(m_results, m_next, sliceRows);
-    } while (m_next < owningView->ListCount() && clock.elapsed() < BackgroundJobCore::SliceMs);
-    if (m_next < owningView->ListCount()) {
+    } while (m_next < owningView->listCount() && clock.elapsed() < BackgroundJobCore::SliceMs);
+    if (m_next < owningView->listCount()) {
         BackgroundJobCore::afterWaitingEvents(this, [this] { writeSlice(); });
         return;
     }

@@ -55,7 +55,7 @@ void RegisterComboEditor::onTextChanged(const QString& text)
 {
     if (isBeingLoaded || !owningView || !isRowEditable)
         return;
-    if (owningView->CurrentEditRow != editRow || owningView->CurrentEditColumn != editColumn)
+    if (owningView->currentEditRow != editRow || owningView->currentEditColumn != editColumn)
         return;
     qint64 tag = -1;
     QString name;

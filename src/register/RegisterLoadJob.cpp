@@ -702,7 +702,7 @@ void RegisterLoadTimer::slice()
         const qint64 total = job->totalRows.load();
         if (total > 0 && !m_reserved) {
             // Room for the whole load at once, so appending never moves the rows again.
-            owningView->model()->reserve(size_t(owningView->ListCount()) + size_t(total) + 1);
+            owningView->model()->reserve(size_t(owningView->listCount()) + size_t(total) + 1);
             m_reserved = true;
         }
         std::vector<CompactRow> plain;
@@ -722,10 +722,10 @@ void RegisterLoadTimer::slice()
             }
             flush();
             owningView->addEntryRow();
-            if (r.editEntryRow && owningView->ListCount() > 0) {
+            if (r.editEntryRow && owningView->listCount() > 0) {
                 owningView->hasTypedChanges = false;
-                const int at = job->displayOrder == 0 ? owningView->ListCount() - 1 : 0;
-                owningView->SetListIndex(at);
+                const int at = job->displayOrder == 0 ? owningView->listCount() - 1 : 0;
+                owningView->setListIndex(at);
                 owningView->openCellEditor(-1, at, 1, false);
             }
             if (!owningView || owningView->m_generation != generation) {

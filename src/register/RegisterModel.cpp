@@ -19,13 +19,13 @@ RegisterModel::RegisterModel(QObject* parent) : QAbstractTableModel(parent)
         h = Localization::localText(h);
 }
 
-int RegisterModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ListCount(); }
+int RegisterModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : listCount(); }
 
 int RegisterModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count; }
 
 bool RegisterModel::valid(int row, int column) const
 {
-    return row >= 0 && row < ListCount() && column >= 0 && column < Count;
+    return row >= 0 && row < listCount() && column >= 0 && column < Count;
 }
 
 RegisterRow& RegisterModel::cells(int row) const
@@ -59,7 +59,7 @@ QVariant RegisterModel::data(const QModelIndex& index, int role) const
         return cells(index.row()).tag[size_t(c)];
     case Qt::CheckStateRole:
         if (c == Reconciled)
-            return CellCheck(index.row(), c) ? Qt::Checked : Qt::Unchecked;
+            return cellCheck(index.row(), c) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
         switch (c) {
@@ -97,7 +97,7 @@ Qt::ItemFlags RegisterModel::flags(const QModelIndex& index) const
     return f;
 }
 
-QString RegisterModel::Cell(int row, int column) const
+QString RegisterModel::cellText(int row, int column) const
 {
     if (!valid(row, column))
         return QString();
@@ -106,7 +106,7 @@ QString RegisterModel::Cell(int row, int column) const
     return cells(row).text[size_t(column)];
 }
 
-void RegisterModel::SetCell(int row, int column, const QString& text)
+void RegisterModel::setCellText(int row, int column, const QString& text)
 {
     if (!valid(row, column))
         return;
@@ -122,7 +122,7 @@ void RegisterModel::SetCell(int row, int column, const QString& text)
     emit dataChanged(i, i);
 }
 
-QVariant RegisterModel::CellTag(int row, int column) const
+QVariant RegisterModel::cellTag(int row, int column) const
 {
     if (!valid(row, column))
         return QVariant();
@@ -132,7 +132,7 @@ QVariant RegisterModel::CellTag(int row, int column) const
     return cells(row).tag[size_t(column)];
 }
 
-void RegisterModel::SetCellTag(int row, int column, const QVariant& tag)
+void RegisterModel::setCellTag(int row, int column, const QVariant& tag)
 {
     if (!valid(row, column))
         return;
@@ -141,7 +141,7 @@ void RegisterModel::SetCellTag(int row, int column, const QVariant& tag)
     emit dataChanged(index(row, 0), index(row, Count - 1));
 }
 
-bool RegisterModel::CellCheck(int row, int column) const
+bool RegisterModel::cellCheck(int row, int column) const
 {
     if (!valid(row, column))
         return false;
@@ -151,7 +151,7 @@ bool RegisterModel::CellCheck(int row, int column) const
     return e.cells->check[size_t(column)];
 }
 
-void RegisterModel::SetCellCheck(int row, int column, bool checked)
+void RegisterModel::setCellCheck(int row, int column, bool checked)
 {
     if (!valid(row, column))
         return;
@@ -179,7 +179,7 @@ void RegisterModel::setCellBold(int row, int column, bool bold)
 
 void RegisterModel::replaceRow(int row, const RegisterRow& cells)
 {
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= listCount())
         return;
     Entry& e = m_rows[size_t(row)];
     e.cells = std::make_unique<RegisterRow>(cells);
@@ -190,7 +190,7 @@ void RegisterModel::replaceRow(int row, const RegisterRow& cells)
 
 int RegisterModel::appendRows(std::vector<RegisterRow>&& rows)
 {
-    const int first = ListCount();
+    const int first = listCount();
     if (rows.empty())
         return first;
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
@@ -209,7 +209,7 @@ int RegisterModel::appendRows(std::vector<RegisterRow>&& rows)
 int RegisterModel::appendCompactRows(std::vector<CompactRow>&& rows,
                                      const std::shared_ptr<const RowLookups>& lookups)
 {
-    const int first = ListCount();
+    const int first = listCount();
     if (rows.empty())
         return first;
     if (m_lookups.empty()) {
@@ -230,22 +230,22 @@ int RegisterModel::appendCompactRows(std::vector<CompactRow>&& rows,
     return first;
 }
 
-int RegisterModel::AddRow(const RegisterRow& row)
+int RegisterModel::addRow(const RegisterRow& row)
 {
     std::vector<RegisterRow> one{row};
     return appendRows(std::move(one));
 }
 
-void RegisterModel::RemoveRow(int row)
+void RegisterModel::deleteRow(int row)
 {
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= listCount())
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.erase(m_rows.begin() + row);
     endRemoveRows();
 }
 
-void RegisterModel::DeleteAllRows()
+void RegisterModel::removeAllRows()
 {
     if (m_rows.empty())
         return;
@@ -268,7 +268,7 @@ void RegisterModel::DeleteAllRows()
 
 qint64 RegisterModel::transactionIDAt(int row) const
 {
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= listCount())
         return 0;
     const Entry& e = m_rows[size_t(row)];
     return e.cells ? e.cells->id() : e.compact.id;
@@ -276,7 +276,7 @@ qint64 RegisterModel::transactionIDAt(int row) const
 
 QDateTime RegisterModel::rowDate(int row) const
 {
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= listCount())
         return {};
     const Entry& e = m_rows[size_t(row)];
     return e.cells ? e.cells->tag[Number].toDateTime() : e.compact.date();
@@ -284,7 +284,7 @@ QDateTime RegisterModel::rowDate(int row) const
 
 double RegisterModel::rowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const
 {
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= listCount())
         return 0;
     const Entry& e = m_rows[size_t(row)];
     return e.cells ? RegisterRows::balanceChange(*e.cells, useCurrencies, viewedType)
@@ -305,9 +305,9 @@ void RegisterModel::setBalances(const std::vector<std::pair<int, QString>>& text
 {
     if (texts.empty() && boldRow < 0)
         return;
-    int lo = ListCount(), hi = -1;
+    int lo = listCount(), hi = -1;
     for (const auto& [row, text] : texts) {
-        if (row < 0 || row >= ListCount())
+        if (row < 0 || row >= listCount())
             continue;
         Entry& e = m_rows[size_t(row)];
         e.balance = text;
@@ -316,7 +316,7 @@ void RegisterModel::setBalances(const std::vector<std::pair<int, QString>>& text
         lo = std::min(lo, row);
         hi = std::max(hi, row);
     }
-    if (boldRow >= 0 && boldRow < ListCount()) {
+    if (boldRow >= 0 && boldRow < listCount()) {
         Entry& e = m_rows[size_t(boldRow)];
         e.bold = true;
         if (e.cells)

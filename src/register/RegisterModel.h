@@ -28,13 +28,13 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // ---- list-box style accessors (rows and columns from 0) --------------------------------
-    int ListCount() const { return int(m_rows.size()); }
-    QString Cell(int row, int column) const;
-    void SetCell(int row, int column, const QString& text);
-    QVariant CellTag(int row, int column) const;
-    void SetCellTag(int row, int column, const QVariant& tag);
-    bool CellCheck(int row, int column) const;
-    void SetCellCheck(int row, int column, bool checked);
+    int listCount() const { return int(m_rows.size()); }
+    QString cellText(int row, int column) const;
+    void setCellText(int row, int column, const QString& text);
+    QVariant cellTag(int row, int column) const;
+    void setCellTag(int row, int column, const QVariant& tag);
+    bool cellCheck(int row, int column) const;
+    void setCellCheck(int row, int column, bool checked);
     bool cellBold(int row, int column) const;
     void setCellBold(int row, int column, bool bold);
     const RegisterRow& rowCells(int row) const;
@@ -50,15 +50,15 @@ public:
     qint64 transactionIDAt(int row) const;
     QDateTime rowDate(int row) const; // the stored date (tag of column 2)
     double rowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const;
-    int AddRow(const RegisterRow& row);
+    int addRow(const RegisterRow& row);
     // Makes room for `rows` rows in all (a load that knows its size).
     void reserve(size_t rows)
     {
         if (rows > m_rows.capacity())
             m_rows.reserve(rows);
     }
-    void RemoveRow(int row);
-    void DeleteAllRows();
+    void deleteRow(int row);
+    void removeAllRows();
     // Index of the first row whose transaction ID (tag of column 0) is `id`, or -1.
     int rowOfTransaction(qint64 id) const;
 
@@ -71,7 +71,7 @@ public:
 private:
     struct Entry {
         CompactRow compact;
-        // The row's cells: made on first use from `compact`, or given whole (AddRow,
+        // The row's cells: made on first use from `compact`, or given whole (addRow,
         // replaceRow). Their balance text and bold mark follow `balance` and `bold`.
         mutable std::unique_ptr<RegisterRow> cells;
         QString balance;

@@ -43,7 +43,7 @@ int RegisterView::balanceSliceRows = 20000;
 
 RegisterView::RegisterView(QWidget* parent) : QTableView(parent)
 {
-    setObjectName(QStringLiteral("ListTransactions"));
+    setObjectName(QStringLiteral("registerView"));
     m_model = new RegisterModel(this);
     setModel(m_model);
     installRowPainter();
@@ -64,14 +64,14 @@ RegisterView::RegisterView(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(0);
 
-    MyEditingField = new RegisterTextEditor(viewport());
-    MyEditingField->setObjectName(QStringLiteral("EditingField"));
-    MyEditingField->owningView = this;
-    MyEditingField->hide();
-    MYComboField = new RegisterComboEditor(viewport());
-    MYComboField->setObjectName(QStringLiteral("ComboingField"));
-    MYComboField->owningView = this;
-    MYComboField->hide();
+    textEditor = new RegisterTextEditor(viewport());
+    textEditor->setObjectName(QStringLiteral("textEditor"));
+    textEditor->owningView = this;
+    textEditor->hide();
+    comboEditor = new RegisterComboEditor(viewport());
+    comboEditor->setObjectName(QStringLiteral("comboEditor"));
+    comboEditor->owningView = this;
+    comboEditor->hide();
 
     m_loader = new RegisterLoadJob(this);
     setColumnWidths(QStringLiteral("0,80,50,*,*,80,28,80,40,100"));
@@ -81,14 +81,14 @@ RegisterView::~RegisterView()
 {
     // The cell editors outlive this body (they are children): closing the window takes their
     // focus, and a focus change must not reach a register that is half gone.
-    for (QWidget* editor : {static_cast<QWidget*>(MyEditingField), static_cast<QWidget*>(MYComboField)}) {
+    for (QWidget* editor : {static_cast<QWidget*>(textEditor), static_cast<QWidget*>(comboEditor)}) {
         if (editor)
             editor->blockSignals(true);
     }
-    if (MyEditingField)
-        MyEditingField->owningView = nullptr;
-    if (MYComboField)
-        MYComboField->owningView = nullptr;
+    if (textEditor)
+        textEditor->owningView = nullptr;
+    if (comboEditor)
+        comboEditor->owningView = nullptr;
     stopBackgroundWork();
     if (m_registered)
         Globals::unregisterView(this);
@@ -104,13 +104,13 @@ void RegisterView::setUpForAccount(qint64 accountID)
     viewedAccountType = account.accountType();
 }
 
-void RegisterView::IRFLoadTransactions(qint64 accountID)
+void RegisterView::showAccount(qint64 accountID)
 {
     // While an import writes, the register keeps its rows until the commit or the rollback.
-    if (BulkWriteGate::deferRead(this, "setup", [this, accountID] { IRFLoadTransactions(accountID); }))
+    if (BulkWriteGate::deferRead(this, "setup", [this, accountID] { showAccount(accountID); }))
         return;
     cancelEdit(true);
-    DeleteAllRows();
+    removeAllRows();
     currentDateLineRow = -1;
     if (accountID <= 0) {
         ++m_generation; // nothing of an earlier load may arrive any more
@@ -137,12 +137,12 @@ void RegisterView::reloadTotals()
     if (reloadHook)
         reloadHook();
     else if (viewedAccountID > 0)
-        IRFLoadTransactions(viewedAccountID);
+        showAccount(viewedAccountID);
 }
 
 // ---- list accessors -----------------------------------------------------------------------------------
 
-int RegisterView::ListIndex() const
+int RegisterView::listIndex() const
 {
     const QModelIndex i = currentIndex();
     if (!i.isValid() || !selectionModel() || !selectionModel()->isRowSelected(i.row(), QModelIndex()))
@@ -150,9 +150,9 @@ int RegisterView::ListIndex() const
     return i.row();
 }
 
-void RegisterView::SetListIndex(int row)
+void RegisterView::setListIndex(int row)
 {
-    if (row < 0 || row >= ListCount()) {
+    if (row < 0 || row >= listCount()) {
         clearSelection();
         setCurrentIndex(QModelIndex());
         return;
@@ -164,13 +164,13 @@ void RegisterView::SetListIndex(int row)
 
 qint64 RegisterView::selectedTransactionID() const
 {
-    const int row = ListIndex();
+    const int row = listIndex();
     return row < 0 ? -2 : transactionIDAt(row);
 }
 
-void RegisterView::DeleteAllRows()
+void RegisterView::removeAllRows()
 {
-    m_model->DeleteAllRows();
+    m_model->removeAllRows();
 }
 
 // ---- loading ------------------------------------------------------------------------------------------
@@ -315,7 +315,7 @@ void RegisterView::loadAccount(qint64 accountID, bool clearFirst, bool editBlank
     // The old rows go while the loader reads: it never touches the list, and its rows reach
     // the list only through the load timer, on this thread, after this.
     if (clearFirst)
-        DeleteAllRows();
+        removeAllRows();
 }
 
 void RegisterView::finishLoad(RegisterLoadJob* thread)
@@ -360,8 +360,8 @@ void RegisterView::showEntryRow()
     // the newest-first order.
     scrollTo(m_model->index(blank, Date), blank == 0 ? QAbstractItemView::PositionAtTop
                                                      : QAbstractItemView::PositionAtBottom);
-    if (IsEditing && CurrentEditRow >= 0)
-        openCellEditor(editedTransactionID, CurrentEditRow, CurrentEditColumn, true);
+    if (isEditing && currentEditRow >= 0)
+        openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
 }
 
 void RegisterView::addEntryRow()
@@ -372,8 +372,8 @@ void RegisterView::addEntryRow()
     row.tag[Date] = true;
     row.text[Payee] = payeePlaceholder();
     row.text[Account] = accountPlaceholder();
-    const int at = m_model->AddRow(row);
-    SetListIndex(at);
+    const int at = m_model->addRow(row);
+    setListIndex(at);
 }
 
 void RegisterView::reloadTransactionRow(qint64 transactionID, bool recalculate)
@@ -403,7 +403,7 @@ void RegisterView::reloadTransactionRow(qint64 transactionID, bool recalculate)
 
 void RegisterView::readRow(qint64, qint64 transactionID, int row)
 {
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= listCount())
         return;
     try {
         SQLite::Database& db = Db::conn();
@@ -501,7 +501,7 @@ void RegisterView::recalculateBalances()
     }
     const qint64 order = Preferences::registerSortOrder;
     const bool useCurrencies = CurrencyRates::currenciesEnabled();
-    const int n = ListCount();
+    const int n = listCount();
     if (n > threadedBalanceThreshold) {
         // A large register: the amount cells are copied in slices, one slice per turn of the
         // event loop, and summed on the balance worker.
@@ -547,7 +547,7 @@ void RegisterView::gatherBalanceSlice(quint64 generation)
     if (generation != m_balanceGeneration)
         return; // a newer recalculation or load took over
     auto& cells = m_gather.cells;
-    const int count = ListCount();
+    const int count = listCount();
     if (int(cells.size()) > count)
         cells.clear(); // rows went away meanwhile: start again
     const int end = std::min(count, int(cells.size()) + balanceSliceRows);
@@ -598,7 +598,7 @@ int RegisterView::writeBalances(const QHash<qint64, std::pair<QString, bool>>& r
 {
     std::vector<std::pair<int, QString>> texts;
     int boldRow = -1;
-    const int n = ListCount();
+    const int n = listCount();
     const int end = count >= n - from ? n : from + count;
     texts.reserve(size_t(std::max(0, end - from)));
     for (int i = std::max(0, from); i < end; ++i) {

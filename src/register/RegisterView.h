@@ -45,10 +45,10 @@ public:
 
     // ---- state ---------------------------------------------------------------------------
     qint64 editedTransactionID = -2; // -1 the blank entry row, -2 no edit
-    bool IsEditing = false;
+    bool isEditing = false;
     bool hasTypedChanges = false;
-    qint64 CurrentEditColumn = -2;
-    qint64 CurrentEditRow = -2;
+    qint64 currentEditColumn = -2;
+    qint64 currentEditRow = -2;
     qint64 viewedAccountID = 0;
     qint64 viewedAccountType = 0;
     qint64 lastClickTicks = 0;
@@ -63,8 +63,8 @@ public:
     qint64 previousFiscalYear = 0;
     qint64 previousOtherAccount = 0;
 
-    RegisterTextEditor* MyEditingField = nullptr;
-    RegisterComboEditor* MYComboField = nullptr;
+    RegisterTextEditor* textEditor = nullptr;
+    RegisterComboEditor* comboEditor = nullptr;
 
     // ---- host set-up -----------------------------------------------------------------------
     // Column widths as ten comma-separated fields, each pixels or "*" (shares the rest).
@@ -74,7 +74,7 @@ public:
     void setUpForAccount(qint64 accountID);
     // The host's whole reload: empties the list; with an account (> 0) sets it up and loads
     // it, otherwise ends any edit and announces that no account is shown.
-    void IRFLoadTransactions(qint64 accountID);
+    void showAccount(qint64 accountID);
     // Registers with the shared broadcast (the main window's register with mainWindow true).
     void registerAsView(bool mainWindow);
     // Run by a totals refresh (Globals::reloadAllTotals). When unset the register reloads its
@@ -82,19 +82,19 @@ public:
     std::function<void()> reloadHook;
 
     // ---- list accessors --------------------------------------------------------------------
-    int ListCount() const { return m_model->ListCount(); }
-    int ListIndex() const;
-    void SetListIndex(int row);
-    QString Cell(int row, int column) const { return m_model->Cell(row, column); }
-    void SetCell(int row, int column, const QString& text) { m_model->SetCell(row, column, text); }
-    QVariant CellTag(int row, int column) const { return m_model->CellTag(row, column); }
-    void SetCellTag(int row, int column, const QVariant& tag) { m_model->SetCellTag(row, column, tag); }
-    bool CellCheck(int row, int column) const { return m_model->CellCheck(row, column); }
-    void SetCellCheck(int row, int column, bool on) { m_model->SetCellCheck(row, column, on); }
-    qint64 transactionIDAt(int row) const { return CellTag(row, 0).toLongLong(); }
+    int listCount() const { return m_model->listCount(); }
+    int listIndex() const;
+    void setListIndex(int row);
+    QString cellText(int row, int column) const { return m_model->cellText(row, column); }
+    void setCellText(int row, int column, const QString& text) { m_model->setCellText(row, column, text); }
+    QVariant cellTag(int row, int column) const { return m_model->cellTag(row, column); }
+    void setCellTag(int row, int column, const QVariant& tag) { m_model->setCellTag(row, column, tag); }
+    bool cellCheck(int row, int column) const { return m_model->cellCheck(row, column); }
+    void setCellCheck(int row, int column, bool on) { m_model->setCellCheck(row, column, on); }
+    qint64 transactionIDAt(int row) const { return cellTag(row, 0).toLongLong(); }
     // The transaction ID of the selected row (-1 the blank entry row, -2 no selection).
     qint64 selectedTransactionID() const;
-    void DeleteAllRows();
+    void removeAllRows();
 
     // ---- loading -------------------------------------------------------------------------------
     void loadAccount(qint64 accountID, bool clearFirst, bool editBlankRow);

@@ -45,46 +45,46 @@ QString RegisterView::accountPlaceholder() { return loc("Account..."); }
 
 bool RegisterView::rowEditable(int row) const
 {
-    return row >= 0 && row < ListCount() && CellTag(row, Date).toBool();
+    return row >= 0 && row < listCount() && cellTag(row, Date).toBool();
 }
 
 qint64 RegisterView::rowFiscalYear(int row) const
 {
     // The stored date of a loaded row is exact; its text may carry a two-digit year.
-    const QDateTime stored = CellTag(row, Number).toDateTime();
+    const QDateTime stored = cellTag(row, Number).toDateTime();
     if (stored.isValid())
         return FiscalYearSplit::fiscalYearForDate(stored);
     QDateTime date;
-    if (ValueText::parseDate(Cell(row, Date), date, false))
+    if (ValueText::parseDate(cellText(row, Date), date, false))
         return FiscalYearSplit::fiscalYearForDate(date);
     return 0;
 }
 
 void RegisterView::openCellEditor(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly)
 {
-    if (row == -2 || row < 0 || row > ListCount() - 1)
+    if (row == -2 || row < 0 || row > listCount() - 1)
         return;
-    const bool newRecord = !IsEditing || transactionID != editedTransactionID;
+    const bool newRecord = !isEditing || transactionID != editedTransactionID;
     editedTransactionID = transactionID;
     // What the row stood for before the edit, for the save's recalculations: taken when the
     // edit opens on a record (and again after each save), never from half-typed cells.
     if (newRecord && !repositionOnly) {
         previousFiscalYear = rowFiscalYear(int(row));
-        previousOtherAccount = CellTag(int(row), Account).toLongLong();
+        previousOtherAccount = cellTag(int(row), Account).toLongLong();
         m_dateChanged = false;
         m_amountChanged = false;
     }
-    IsEditing = true;
-    CurrentEditColumn = column;
-    CurrentEditRow = row;
+    isEditing = true;
+    currentEditColumn = column;
+    currentEditRow = row;
     const qint64 now = ticksNow();
-    MyEditingField->lastClickTicks = now;
-    MYComboField->lastClickTicks = now;
+    textEditor->lastClickTicks = now;
+    comboEditor->lastClickTicks = now;
     const bool editable = rowEditable(int(row));
-    MyEditingField->isRowEditable = editable;
-    MyEditingField->setReadOnly(!editable);
-    MYComboField->isRowEditable = editable;
-    if (QLineEdit* le = MYComboField->lineEdit())
+    textEditor->isRowEditable = editable;
+    textEditor->setReadOnly(!editable);
+    comboEditor->isRowEditable = editable;
+    if (QLineEdit* le = comboEditor->lineEdit())
         le->setReadOnly(!editable);
 
     QWidget* used = nullptr;
@@ -93,18 +93,18 @@ void RegisterView::openCellEditor(qint64 transactionID, qint64 row, qint64 colum
     case Number:
     case Amount5:
     case Amount7:
-        used = MyEditingField;
-        MYComboField->hide();
+        used = textEditor;
+        comboEditor->hide();
         break;
     case Payee:
     case Account:
-        used = MYComboField;
-        MyEditingField->hide();
+        used = comboEditor;
+        textEditor->hide();
         break;
     case Currency:
     case Balance:
-        MyEditingField->hide();
-        MYComboField->hide();
+        textEditor->hide();
+        comboEditor->hide();
         break;
     default:
         return;
@@ -124,31 +124,31 @@ void RegisterView::openCellEditor(qint64 transactionID, qint64 row, qint64 colum
         used->raise();
 
     if (!repositionOnly) {
-        if (used == MyEditingField) {
-            QString text = Cell(int(row), int(column));
+        if (used == textEditor) {
+            QString text = cellText(int(row), int(column));
             if (column == Number && text.isEmpty() && editedTransactionID == -1) {
                 const qint64 next = AccountInfo(viewedAccountID).nextCheckNumber();
                 if (next != -1) {
                     text = QString::number(next);
-                    SetCell(int(row), Number, text);
+                    setCellText(int(row), Number, text);
                 }
             }
-            MyEditingField->isBeingLoaded = true;
-            MyEditingField->setText(text);
-            MyEditingField->isBeingLoaded = false;
-            MyEditingField->setAlignment(column == Date || column == Number ? Qt::AlignCenter
+            textEditor->isBeingLoaded = true;
+            textEditor->setText(text);
+            textEditor->isBeingLoaded = false;
+            textEditor->setAlignment(column == Date || column == Number ? Qt::AlignCenter
                                                                             : (Qt::AlignRight | Qt::AlignVCenter));
-            MyEditingField->setFocus(Qt::OtherFocusReason);
-            MyEditingField->selectAll();
+            textEditor->setFocus(Qt::OtherFocusReason);
+            textEditor->selectAll();
         } else {
-            MYComboField->isBeingLoaded = true;
-            MYComboField->setEditCell(row, column);
-            MYComboField->itemKind = column == Payee ? 1 : 0;
-            Globals::fillNameCombo(MYComboField, column == Payee ? 1 : 0, CellTag(int(row), int(column)).toLongLong(),
-                                     Cell(int(row), int(column)), viewedAccountID, -1);
-            MYComboField->isBeingLoaded = false;
-            MYComboField->setFocus(Qt::OtherFocusReason);
-            if (QLineEdit* le = MYComboField->lineEdit())
+            comboEditor->isBeingLoaded = true;
+            comboEditor->setEditCell(row, column);
+            comboEditor->itemKind = column == Payee ? 1 : 0;
+            Globals::fillNameCombo(comboEditor, column == Payee ? 1 : 0, cellTag(int(row), int(column)).toLongLong(),
+                                     cellText(int(row), int(column)), viewedAccountID, -1);
+            comboEditor->isBeingLoaded = false;
+            comboEditor->setFocus(Qt::OtherFocusReason);
+            if (QLineEdit* le = comboEditor->lineEdit())
                 le->selectAll();
         }
     }
@@ -166,7 +166,7 @@ void RegisterView::confirmEdit()
     }
     hideEditors();
     editedTransactionID = -2;
-    IsEditing = false;
+    isEditing = false;
     hasTypedChanges = false;
 }
 
@@ -175,22 +175,22 @@ void RegisterView::cancelEdit(bool keepRow)
     if (hasTypedChanges && !keepRow)
         reloadTransactionRow(-10, false);
     editedTransactionID = -2;
-    IsEditing = false;
+    isEditing = false;
     hasTypedChanges = false;
     hideEditors();
 }
 
 void RegisterView::hideEditors()
 {
-    const bool hadFocus = (MyEditingField && MyEditingField->hasFocus())
-                          || (MYComboField && (MYComboField->hasFocus() || (MYComboField->lineEdit()
-                                                                             && MYComboField->lineEdit()->hasFocus())));
+    const bool hadFocus = (textEditor && textEditor->hasFocus())
+                          || (comboEditor && (comboEditor->hasFocus() || (comboEditor->lineEdit()
+                                                                             && comboEditor->lineEdit()->hasFocus())));
     // The cell is let go first: a combo box confirms its text when it loses the focus, and
     // that late text must not reach the row the edit left (Escape puts it back).
-    CurrentEditRow = -2;
-    CurrentEditColumn = -2;
-    MyEditingField->hide();
-    MYComboField->hide();
+    currentEditRow = -2;
+    currentEditColumn = -2;
+    textEditor->hide();
+    comboEditor->hide();
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
     viewport()->update();
@@ -198,38 +198,38 @@ void RegisterView::hideEditors()
 
 void RegisterView::takeEditorText(const QString& text, qint64 id)
 {
-    const int row = int(CurrentEditRow);
-    if (row < 0 || row >= ListCount())
+    const int row = int(currentEditRow);
+    if (row < 0 || row >= listCount())
         return;
     // A row of a transaction of several lines takes nothing typed.
     if (!rowEditable(row))
         return;
-    switch (CurrentEditColumn) {
+    switch (currentEditColumn) {
     case Date: {
         // A text that does not read as a date stays in the cell as typed (the save refuses
         // it), never the last date that read on the way ("2/3" of "2/30/2024").
         QDateTime date;
-        SetCell(row, Date, ValueText::parseDate(text, date, true) ? ValueText::formatDate(date) : text);
+        setCellText(row, Date, ValueText::parseDate(text, date, true) ? ValueText::formatDate(date) : text);
         m_dateChanged = true;
         hasTypedChanges = true;
         break;
     }
     case Number:
-        SetCell(row, Number, text);
+        setCellText(row, Number, text);
         hasTypedChanges = true;
         break;
     case Payee:
     case Account:
-        SetCell(row, int(CurrentEditColumn), text);
-        SetCellTag(row, int(CurrentEditColumn), id);
+        setCellText(row, int(currentEditColumn), text);
+        setCellTag(row, int(currentEditColumn), id);
         hasTypedChanges = true;
         break;
     case Amount5:
     case Amount7: {
-        const int other = CurrentEditColumn == Amount5 ? Amount7 : Amount5;
+        const int other = currentEditColumn == Amount5 ? Amount7 : Amount5;
         // An amount that does not read stays as typed; the save refuses it.
-        SetCell(row, int(CurrentEditColumn), ValueText::amountCellText(text));
-        SetCell(row, other, QString());
+        setCellText(row, int(currentEditColumn), ValueText::amountCellText(text));
+        setCellText(row, other, QString());
         m_amountChanged = true;
         hasTypedChanges = true;
         break;
@@ -241,16 +241,16 @@ void RegisterView::takeEditorText(const QString& text, qint64 id)
 
 void RegisterView::putPerson(qint64 personID)
 {
-    const int row = int(CurrentEditRow);
-    SetCell(row, Payee, PayeeInfo(personID).name());
-    SetCellTag(row, Payee, personID);
+    const int row = int(currentEditRow);
+    setCellText(row, Payee, PayeeInfo(personID).name());
+    setCellTag(row, Payee, personID);
 }
 
 void RegisterView::putAccount(qint64 accountID)
 {
-    const int row = int(CurrentEditRow);
-    SetCell(row, Account, AccountInfo(accountID).name());
-    SetCellTag(row, Account, accountID);
+    const int row = int(currentEditRow);
+    setCellText(row, Account, AccountInfo(accountID).name());
+    setCellTag(row, Account, accountID);
 }
 
 void RegisterView::refuseSplitEdit()
@@ -263,14 +263,14 @@ void RegisterView::reopenRefusedCell(int row, int column)
 {
     // The refused cell's editor, its text selected (openCellEditor selects it), wherever the
     // edit had moved to; still the same record's edit.
-    IsEditing = true;
+    isEditing = true;
     openCellEditor(editedTransactionID, row, column, false);
 }
 
 bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
 {
-    const int row = int(CurrentEditRow);
-    if (row < 0 || row >= ListCount())
+    const int row = int(currentEditRow);
+    if (row < 0 || row >= listCount())
         return false;
     if (!rowEditable(row)) {
         refuseSplitEdit();
@@ -279,7 +279,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     // The date and the amounts as typed: a text that does not read is refused, never stored
     // as something else.
     QDateTime typedDate;
-    if (!ValueText::parseDate(Cell(row, Date), typedDate, false)) {
+    if (!ValueText::parseDate(cellText(row, Date), typedDate, false)) {
         prompter().showMessageBox(loc("The date of this transaction cannot be read."),
                           loc("Please type the date again before saving."), window());
         reopenRefusedCell(row, Date);
@@ -287,8 +287,8 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     }
     for (const int column : {int(Amount5), int(Amount7)}) {
         double value = 0;
-        if (!ValueText::readAmount(Cell(row, column), value)) {
-            MoneyField::refuseAmount(Cell(row, column), window());
+        if (!ValueText::readAmount(cellText(row, column), value)) {
+            MoneyField::refuseAmount(cellText(row, column), window());
             reopenRefusedCell(row, column);
             return false;
         }
@@ -306,7 +306,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
                 reloadTransactionRow(-10, false);
                 hasTypedChanges = false;
                 // The open editor shows the stored value again too.
-                openCellEditor(editedTransactionID, CurrentEditRow, CurrentEditColumn, false);
+                openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, false);
             }
             return true;
         }
@@ -314,8 +314,8 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
             return false;
     }
     // 1. The payee.
-    if (CellTag(row, Payee).toLongLong() < 1) {
-        const QString name = Cell(row, Payee);
+    if (cellTag(row, Payee).toLongLong() < 1) {
+        const QString name = cellText(row, Payee);
         if (!name.isEmpty() && name != payeePlaceholder()) {
             const QString answer =
                 prompter().askButtons(loc("The Payee named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
@@ -331,8 +331,8 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         }
     }
     // 2. The account.
-    if (CellTag(row, Account).toLongLong() < 1) {
-        const QString name = Cell(row, Account);
+    if (cellTag(row, Account).toLongLong() < 1) {
+        const QString name = cellText(row, Account);
         if (name.isEmpty() || name == accountPlaceholder()) {
             prompter().showMessageBox(loc("You must select an account for this transaction."),
                               loc("A transaction must move money from from one account to another. Please select an "
@@ -353,7 +353,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         putAccount(id);
     }
     // 3. May the two accounts exchange money?
-    if (!Globals::canMoveMoneyBetween(CellTag(row, Account).toLongLong(), viewedAccountID, -1)) {
+    if (!Globals::canMoveMoneyBetween(cellTag(row, Account).toLongLong(), viewedAccountID, -1)) {
         prompter().showMessageBox(loc("These account types are not compatible!"),
                           loc("You cannot create a transaction between these two account types. Check the help "
                              "documentation for more information."),
@@ -361,17 +361,17 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         return false;
     }
     // 4. A date before either account's start date: the row would not count in the balance.
-    if (!Globals::confirmDateBeforeStart(typedDate, {viewedAccountID, CellTag(row, Account).toLongLong()},
+    if (!Globals::confirmDateBeforeStart(typedDate, {viewedAccountID, cellTag(row, Account).toLongLong()},
                                          editedTransactionID, window()))
         return false;
     // 5. A check number used twice.
-    const double number = ValueText::readNumber(Cell(row, Number));
+    const double number = ValueText::readNumber(cellText(row, Number));
     if (number != 0) {
         qint64 payer = 0;
-        if (ValueText::readNumber(Cell(row, Amount5)) > 0)
+        if (ValueText::readNumber(cellText(row, Amount5)) > 0)
             payer = viewedAccountID;
-        else if (ValueText::readNumber(Cell(row, Amount7)) > 0)
-            payer = CellTag(row, Account).toLongLong();
+        else if (ValueText::readNumber(cellText(row, Amount7)) > 0)
+            payer = cellTag(row, Account).toLongLong();
         if (payer != 0
             && !Globals::confirmCheckNumber(qint64(std::trunc(number)), payer, editedTransactionID))
             return false;
@@ -381,23 +381,23 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
 
 bool RegisterView::writeRow()
 {
-    if (!IsEditing)
+    if (!isEditing)
         return false;
-    const int row = int(CurrentEditRow);
-    if (row < 0 || row >= ListCount())
+    const int row = int(currentEditRow);
+    if (row < 0 || row >= listCount())
         return false;
     if (!rowEditable(row)) {
         refuseSplitEdit();
         return false;
     }
     const qint64 type = viewedAccountType;
-    const qint64 accountTo = CellTag(row, Account).toLongLong();
-    qint64 payee = CellTag(row, Payee).toLongLong();
+    const qint64 accountTo = cellTag(row, Account).toLongLong();
+    qint64 payee = cellTag(row, Payee).toLongLong();
     if (payee < 1)
         payee = 0; // no payee
-    const qint64 checkNumber = qint64(std::trunc(ValueText::readNumber(Cell(row, Number))));
+    const qint64 checkNumber = qint64(std::trunc(ValueText::readNumber(cellText(row, Number))));
     QDateTime date;
-    const bool dateRead = ValueText::parseDate(Cell(row, Date), date, false);
+    const bool dateRead = ValueText::parseDate(cellText(row, Date), date, false);
     const bool isNew = editedTransactionID == -1;
     if (isNew && !dateRead) {
         prompter().showMessageBox(loc("The date of this transaction cannot be read."),
@@ -406,8 +406,8 @@ bool RegisterView::writeRow()
     }
 
     auto amountByRule = [&]() -> double {
-        const QString t5 = Cell(row, Amount5);
-        const QString t7 = Cell(row, Amount7);
+        const QString t5 = cellText(row, Amount5);
+        const QString t7 = cellText(row, Amount7);
         const double v5 = ValueText::readNumber(t5);
         const double v7 = ValueText::readNumber(t7);
         switch (type) {
@@ -478,13 +478,13 @@ bool RegisterView::writeRow()
             // A negative figure moves to the other column as a positive one.
             if (type == 0 || type == 1 || type == 2 || type == 7 || type == 8 || type == 9) {
                 const RegisterRows::TextCache texts;
-                if (ValueText::readNumber(Cell(row, Amount5)) < 0) {
-                    SetCell(row, Amount7, texts.money(-ValueText::readNumber(Cell(row, Amount5))));
-                    SetCell(row, Amount5, QString());
+                if (ValueText::readNumber(cellText(row, Amount5)) < 0) {
+                    setCellText(row, Amount7, texts.money(-ValueText::readNumber(cellText(row, Amount5))));
+                    setCellText(row, Amount5, QString());
                 }
-                if (ValueText::readNumber(Cell(row, Amount7)) < 0) {
-                    SetCell(row, Amount5, texts.money(-ValueText::readNumber(Cell(row, Amount7))));
-                    SetCell(row, Amount7, QString());
+                if (ValueText::readNumber(cellText(row, Amount7)) < 0) {
+                    setCellText(row, Amount5, texts.money(-ValueText::readNumber(cellText(row, Amount7))));
+                    setCellText(row, Amount7, QString());
                 }
             }
             amount = amountByRule();
@@ -507,7 +507,7 @@ bool RegisterView::writeRow()
         up.bind(k++, static_cast<int64_t>(payee));
         up.bind(k++, static_cast<int64_t>(checkNumber));
         up.bind(k++, amount);
-        Db::bindBool(up, k++, CellCheck(row, Reconciled));
+        Db::bindBool(up, k++, cellCheck(row, Reconciled));
         if (writeDate) {
             Db::bindDate(up, k++, date);
             up.bind(k++, static_cast<int64_t>(rowYear));
@@ -563,7 +563,7 @@ bool RegisterView::saveReconciled(qint64 transactionID, bool reconciled)
     if (!ok) {
         const int row = m_model->rowOfTransaction(transactionID);
         if (row >= 0)
-            SetCellCheck(row, Reconciled, !reconciled);
+            setCellCheck(row, Reconciled, !reconciled);
         return false;
     }
     if (vanished) {
@@ -577,15 +577,15 @@ bool RegisterView::saveReconciled(qint64 transactionID, bool reconciled)
 
 bool RegisterView::moveEdit(const QString& direction)
 {
-    const int row = int(CurrentEditRow);
+    const int row = int(currentEditRow);
     if (direction == QLatin1String("left") || direction == QLatin1String("right")) {
-        if (row < 0 || row >= ListCount())
+        if (row < 0 || row >= listCount())
             return false;
         const bool right = direction == QLatin1String("right");
         const bool incomeExpense = viewedAccountType == 3 || viewedAccountType == 4;
-        auto filled = [&](int c) { return ValueText::readNumber(Cell(row, c)) != 0; };
+        auto filled = [&](int c) { return ValueText::readNumber(cellText(row, c)) != 0; };
         int next = 0;
-        switch (CurrentEditColumn) {
+        switch (currentEditColumn) {
         case Date:
             next = right ? Number : (incomeExpense ? Amount5 : (filled(Amount5) ? Amount5 : Amount7));
             break;
@@ -616,24 +616,24 @@ bool RegisterView::moveEdit(const QString& direction)
     if (hasTypedChanges && !saveRow(true, true))
         return false;
     hasTypedChanges = false;
-    const int count = ListCount();
-    if (count == 0 || CurrentEditRow < 0)
+    const int count = listCount();
+    if (count == 0 || currentEditRow < 0)
         return false;
     int target;
     if (direction == QLatin1String("down"))
-        target = CurrentEditRow >= count - 1 ? 0 : int(CurrentEditRow) + 1;
+        target = currentEditRow >= count - 1 ? 0 : int(currentEditRow) + 1;
     else
-        target = CurrentEditRow <= 0 ? count - 1 : int(CurrentEditRow) - 1;
+        target = currentEditRow <= 0 ? count - 1 : int(currentEditRow) - 1;
     if (target >= count)
         return false;
-    SetListIndex(target);
-    openCellEditor(transactionIDAt(target), target, CurrentEditColumn, false);
+    setListIndex(target);
+    openCellEditor(transactionIDAt(target), target, currentEditColumn, false);
     return true;
 }
 
 bool RegisterView::settleUnsavedWork()
 {
-    if (!IsEditing || !hasTypedChanges)
+    if (!isEditing || !hasTypedChanges)
         return true;
     if (!saveRow(true, true))
         return false;
@@ -682,13 +682,13 @@ bool RegisterView::handleEditorKey(int key, Qt::KeyboardModifiers modifiers, boo
 
 void RegisterView::editSelectedTransactionInWindow()
 {
-    if (IsEditing && hasTypedChanges && !saveRow(true, false))
+    if (isEditing && hasTypedChanges && !saveRow(true, false))
         return;
     hideEditors();
-    IsEditing = false;
-    CurrentEditRow = CurrentEditColumn = editedTransactionID = -2;
+    isEditing = false;
+    currentEditRow = currentEditColumn = editedTransactionID = -2;
     hasTypedChanges = false;
-    const int row = ListIndex();
+    const int row = listIndex();
     if (row < 0)
         return;
     Globals::editTransaction(QVariant(transactionIDAt(row)), viewedAccountID);
@@ -696,21 +696,21 @@ void RegisterView::editSelectedTransactionInWindow()
 
 void RegisterView::deleteSelectedRow()
 {
-    const int row = ListIndex();
+    const int row = listIndex();
     if (row < 0)
         return;
     if (!Globals::confirmAndDeleteTransaction(transactionIDAt(row)))
         return;
     cancelEdit(false);
-    const int now = ListIndex();
-    if (now >= 0 && now < ListCount())
-        m_model->RemoveRow(now);
+    const int now = listIndex();
+    if (now >= 0 && now < listCount())
+        m_model->deleteRow(now);
     recalculateBalances();
 }
 
 void RegisterView::duplicateSelectedRow()
 {
-    const int row = ListIndex();
+    const int row = listIndex();
     if (row < 0)
         return;
     if (!Globals::confirmAndDuplicateTransaction(transactionIDAt(row)))
@@ -744,7 +744,7 @@ bool RegisterView::handleKey(const QString& key, Qt::KeyboardModifiers modifiers
     const QChar c = key.isEmpty() ? QChar() : key.at(0);
     // Ctrl+Delete or Ctrl+Backspace, and Delete on a selected row of the list itself (an open
     // cell editor keeps its own Delete), delete the row after the delete command's question.
-    const bool onRow = c == QChar(127) && hasFocus() && ListIndex() >= 0;
+    const bool onRow = c == QChar(127) && hasFocus() && listIndex() >= 0;
     if (((c == QChar(127) || c == QChar(8)) && (modifiers & Qt::ControlModifier)) || onRow) {
         deleteSelectedRow();
         return true;
@@ -758,37 +758,37 @@ bool RegisterView::handleMousePress(int x, int y)
     const int column = columnAt(x);
     if (column == Reconciled) {
         // The check box toggles and is stored at once; an open editor stays where it is.
-        if (row >= 0 && row < ListCount()) {
-            SetCellCheck(row, Reconciled, !CellCheck(row, Reconciled));
+        if (row >= 0 && row < listCount()) {
+            setCellCheck(row, Reconciled, !cellCheck(row, Reconciled));
             onCellToggled(row, Reconciled);
         }
         return false;
     }
-    if (row < 0 || row >= ListCount()) {
-        if (!IsEditing)
+    if (row < 0 || row >= listCount()) {
+        if (!isEditing)
             return false;
         if (hasTypedChanges && !saveRow(true, true))
             return true;
         editedTransactionID = -2;
-        IsEditing = false;
+        isEditing = false;
         hasTypedChanges = false;
         hideEditors();
         return false;
     }
     const qint64 id = transactionIDAt(row);
-    if (IsEditing && hasTypedChanges) {
+    if (isEditing && hasTypedChanges) {
         if (id == editedTransactionID) {
-            SetListIndex(row);
+            setListIndex(row);
             openCellEditor(id, row, column, false);
             return true;
         }
         if (saveRow(true, true)) {
             hasTypedChanges = false;
-            SetListIndex(row);
+            setListIndex(row);
         }
         return true;
     }
-    SetListIndex(row);
+    setListIndex(row);
     openCellEditor(id, row, column, false);
     return true;
 }
@@ -797,38 +797,38 @@ void RegisterView::handleMouseRelease(int x, int)
 {
     const qint64 now = ticksNow();
     const int column = columnAt(x);
-    if (now - lastClickTicks <= doubleClickLimitTicks() && ListIndex() == lastClickRow && column == lastClickColumn)
+    if (now - lastClickTicks <= doubleClickLimitTicks() && listIndex() == lastClickRow && column == lastClickColumn)
         editSelectedTransactionInWindow();
     lastClickTicks = now;
-    lastClickRow = ListIndex();
+    lastClickRow = listIndex();
     lastClickColumn = column;
 }
 
 void RegisterView::onCellToggled(int row, int column)
 {
-    if (column != Reconciled || row < 0 || row >= ListCount())
+    if (column != Reconciled || row < 0 || row >= listCount())
         return;
     const qint64 id = transactionIDAt(row);
     if (id == -1) {
-        if (CellCheck(row, Reconciled))
-            SetCellCheck(row, Reconciled, false);
+        if (cellCheck(row, Reconciled))
+            setCellCheck(row, Reconciled, false);
         return;
     }
-    saveReconciled(id, CellCheck(row, Reconciled));
+    saveReconciled(id, cellCheck(row, Reconciled));
 }
 
 void RegisterView::onDoubleClicked() { editSelectedTransactionInWindow(); }
 
 void RegisterView::onWheel()
 {
-    if (!IsEditing)
+    if (!isEditing)
         return;
     if (!m_editorPlaceTimer) {
         m_editorPlaceTimer = new QTimer(this);
         m_editorPlaceTimer->setSingleShot(true);
         m_editorPlaceTimer->setInterval(75);
         connect(m_editorPlaceTimer, &QTimer::timeout, this, [this] {
-            openCellEditor(editedTransactionID, CurrentEditRow, CurrentEditColumn, true);
+            openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
         });
     }
     m_editorPlaceTimer->start();
@@ -854,7 +854,7 @@ void RegisterView::mousePressEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint();
     m_pressConsumed = handleMousePress(p.x(), p.y());
     // An editor laid over the pressed cell keeps the focus it was given.
-    if (!MyEditingField->isVisible() && !MYComboField->isVisible())
+    if (!textEditor->isVisible() && !comboEditor->isVisible())
         setFocus(Qt::MouseFocusReason);
     event->accept();
 }

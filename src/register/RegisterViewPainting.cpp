@@ -31,7 +31,7 @@ public:
         const int column = index.column();
         const RegisterRow& r = m->rowCells(row);
         const qint64 id = r.id();
-        const bool marked = id == m_view->editedTransactionID || row == m_view->ListIndex();
+        const bool marked = id == m_view->editedTransactionID || row == m_view->listIndex();
         const QRect rect = option.rect;
         painter->save();
         painter->fillRect(rect, marked ? QColor(225, 225, 225) : QColor(255, 255, 255));
@@ -91,7 +91,7 @@ private:
 
 bool RegisterView::isRowBeforeStart(int row) const
 {
-    if (!accountStartDay.isValid() || row < 0 || row >= ListCount())
+    if (!accountStartDay.isValid() || row < 0 || row >= listCount())
         return false;
     const RegisterRow& r = m_model->rowCells(row);
     if (r.id() == -1)
@@ -222,7 +222,7 @@ void RegisterView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
     // The column separators run on below the last row, down to the bottom of the list.
-    const int count = ListCount();
+    const int count = listCount();
     const int top = count > 0 ? rowViewportPosition(count - 1) + rowHeight(count - 1) : 0;
     if (top >= viewport()->height())
         return;
@@ -241,6 +241,6 @@ void RegisterView::resizeEvent(QResizeEvent* event)
     QTableView::resizeEvent(event);
     if (event->oldSize().width() != event->size().width())
         applyWidths();
-    if (IsEditing)
-        openCellEditor(editedTransactionID, CurrentEditRow, CurrentEditColumn, true);
+    if (isEditing)
+        openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
 }

@@ -24,7 +24,7 @@ ExcludedAccountsWindow::ExcludedAccountsWindow(QWidget* parent) : LocalizedWindo
 
     auto* list = new AccountTreeList(this);
     list->setObjectName(QStringLiteral("accountList"));
-    list->SetColumnCount(2);
+    list->setListColumnCount(2);
     list->setHeaderLabels({QStringLiteral("Exclude"), QStringLiteral("Account")});
     list->defaultRowHeight = 20;
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -72,7 +72,7 @@ void ExcludedAccountsWindow::loadAccounts(ReportView* canvas)
         // the groups read so far stay listed
     }
     list->isLoading = true;
-    for (int row = 0; row < list->ListCount(); ++row) {
+    for (int row = 0; row < list->listCount(); ++row) {
         const qint64 id = list->accountIDAt(row);
         if (id >= 0 && list->isCheckBoxCell(row) && canvas->excludedAccounts.contains(id))
             list->Row(row)->setCheckState(0, Qt::Checked);
@@ -84,7 +84,7 @@ void ExcludedAccountsWindow::onSelectAllClicked()
 {
     AccountTreeList* list = accountList();
     const Qt::CheckState state = selectAllCheckBox()->isChecked() ? Qt::Checked : Qt::Unchecked;
-    for (int row = 0; row < list->ListCount(); ++row)
+    for (int row = 0; row < list->listCount(); ++row)
         if (list->isCheckBoxCell(row))
             list->Row(row)->setCheckState(0, state);
 }
@@ -95,7 +95,7 @@ void ExcludedAccountsWindow::saveExclusions()
         return;
     AccountTreeList* list = accountList();
     QVector<qint64> ids;
-    for (int row = 0; row < list->ListCount(); ++row) {
+    for (int row = 0; row < list->listCount(); ++row) {
         if (!list->isCheckBoxCell(row) || list->Row(row)->checkState(0) != Qt::Checked)
             continue;
         const qint64 id = list->accountIDAt(row);

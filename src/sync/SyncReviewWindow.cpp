@@ -299,7 +299,7 @@ void SyncReviewWindow::closeEvent(QCloseEvent* event)
         g_window = nullptr;
 }
 
-bool SyncReviewWindow::KeyDown(const QString& key)
+bool SyncReviewWindow::keyDown(const QString& key)
 {
     if (!key.isEmpty() && key.at(0).unicode() == 27) {
         close();
@@ -314,7 +314,7 @@ int SyncReviewWindow::markColumn(const AlternatingListBox* list) const { return 
 
 qint64 SyncReviewWindow::mark(const AlternatingListBox* list, int row) const
 {
-    return list->CellTag(row, markColumn(list)).toLongLong();
+    return list->cellTag(row, markColumn(list)).toLongLong();
 }
 
 void SyncReviewWindow::paintRow(AlternatingListBox* list, QTreeWidgetItem* item)
@@ -327,7 +327,7 @@ void SyncReviewWindow::paintRow(AlternatingListBox* list, QTreeWidgetItem* item)
 
 void SyncReviewWindow::onCellChanged(AlternatingListBox* list, int row, int column)
 {
-    if (m_filling || column != 0 || row < 0 || row >= list->ListCount())
+    if (m_filling || column != 0 || row < 0 || row >= list->listCount())
         return;
     if (mark(list, row) == -1 && list->Row(row)->checkState(0) != Qt::Unchecked) {
         m_filling = true;
@@ -342,9 +342,9 @@ void SyncReviewWindow::setAllChecked(AlternatingListBox* list, bool on, const QS
     {
         // one repaint for the whole pass instead of one per row
         const QSignalBlocker quiet(list->model());
-        for (int row = 0; row < list->ListCount(); ++row) {
+        for (int row = 0; row < list->listCount(); ++row) {
             if (!prefixes.isEmpty()) {
-                const QString id = list->CellTag(row, 0).toString();
+                const QString id = list->cellTag(row, 0).toString();
                 bool match = false;
                 for (const QString& p : prefixes)
                     match = match || SyncProtocol::startsWith(id, p);
@@ -361,30 +361,30 @@ void SyncReviewWindow::setAllChecked(AlternatingListBox* list, bool on, const QS
 
 bool SyncReviewWindow::onPeopleCellClicked(qint64 row, qint64 column)
 {
-    if (column != 3 || row < 0 || row >= peopleList->ListCount())
+    if (column != 3 || row < 0 || row >= peopleList->listCount())
         return false;
-    peopleList->SetListIndex(int(row));
+    peopleList->setListIndex(int(row));
     peopleList->viewport()->update();
-    importAsMenu->DeleteAllRows();
+    importAsMenu->removeAllRows();
     for (const char* t : {"Vendor", "Employee", "Customer", "Other"})
-        importAsMenu->AddRow(localText(QString::fromLatin1(t)), QString());
+        importAsMenu->addRow(localText(QString::fromLatin1(t)), QString());
     importAsMenu->Open();
     return false;
 }
 
 void SyncReviewWindow::onImportAsChosen(const QString& text, const QString&)
 {
-    const int row = peopleList->ListIndex();
+    const int row = peopleList->listIndex();
     if (row < 0)
         return;
     const char* const types[] = {"Vendor", "Employee", "Customer", "Other"};
     for (int i = 0; i < 4; ++i) {
         if (SyncProtocol::same(text, localText(QString::fromLatin1(types[i])))) {
-            peopleList->SetCellTag(row, 3, qint64(i));
+            peopleList->setCellTag(row, 3, qint64(i));
             break;
         }
     }
-    peopleList->SetCell(row, 3, text);
+    peopleList->setCellText(row, 3, text);
     paintRow(peopleList, peopleList->Row(row));
 }
 
@@ -419,7 +419,7 @@ void SyncReviewWindow::parsePayload()
     pages->setCurrentIndex(page);
     AlternatingListBox* list = page == 0 ? typeList : page == 1 ? peopleList : transferList;
     m_filling = true;
-    list->DeleteAllRows();
+    list->removeAllRows();
     m_filling = false;
     m_target = list;
     m_parsing = true;
@@ -554,10 +554,10 @@ bool SyncReviewWindow::startImport()
     switch (pages->currentIndex()) {
     case 0: {
         QVector<SyncImport::AccountRow> rows;
-        for (int row = 0; row < typeList->ListCount(); ++row) {
+        for (int row = 0; row < typeList->listCount(); ++row) {
             const qint64 as = mark(typeList, row);
             if (checked(typeList, row) && (as == 3 || as == 4))
-                rows.append({typeList->Cell(row, 1), as, typeList->CellTag(row, 0).toString()});
+                rows.append({typeList->cellText(row, 1), as, typeList->cellTag(row, 0).toString()});
         }
         const bool setup = isForCompanySetup;
         writeList([rows](QStringList* skipped) { return SyncImport::writeAccounts(rows, skipped); },
@@ -576,9 +576,9 @@ bool SyncReviewWindow::startImport()
     }
     case 1: {
         QVector<SyncImport::PersonRow> rows;
-        for (int row = 0; row < peopleList->ListCount(); ++row) {
+        for (int row = 0; row < peopleList->listCount(); ++row) {
             const qint64 as = mark(peopleList, row);
-            const QVariant record = peopleList->CellTag(row, 1);
+            const QVariant record = peopleList->cellTag(row, 1);
             if (checked(peopleList, row) && as >= 0 && as <= 3 && record.isValid())
                 rows.append({record.toString(), as});
         }
@@ -605,7 +605,7 @@ bool SyncReviewWindow::startImport()
         };
         QVector<Picked> picked;
         const int markCol = markColumn(transferList);
-        for (int row = 0; row < transferList->ListCount(); ++row) {
+        for (int row = 0; row < transferList->listCount(); ++row) {
             const QTreeWidgetItem* item = transferList->Row(row);
             const qint64 st = item->data(markCol, TagRole).toLongLong();
             const qint64 account = item->data(4, TagRole).toLongLong();

@@ -101,7 +101,7 @@ signals:
 protected:
     void Open() override;
     void closeEvent(QCloseEvent* event) override;
-    bool KeyDown(const QString& key) override;
+    bool keyDown(const QString& key) override;
 
 private:
     AlternatingListBox* makeList(QWidget* page, const char* name, const QStringList& headings,

@@ -91,7 +91,7 @@ private slots:
     {
         addAccount(QStringLiteral("Checking"), 0, QStringLiteral("Home"));
         auto w = blankEditor();
-        QCOMPARE(w->typePopup()->ListIndex(), 0);
+        QCOMPARE(w->typePopup()->listIndex(), 0);
         QCOMPARE(w->openingDateField()->text(), ValueText::formatDate(TestEnv::clock().today()));
         QVERIFY(shown(w->openingDateField()) && shown(w->calendarOpener()));
         QVERIFY(!shown(w->taxableCheckBox()));
@@ -146,9 +146,9 @@ private slots:
 
         auto w = blankEditor();
         w->taxAccountCheckBox()->setChecked(true);
-        w->typePopup()->SetListIndex(3); // income: the taxable box shows, keep it checked
+        w->typePopup()->setListIndex(3); // income: the taxable box shows, keep it checked
         w->taxableCheckBox()->setChecked(true);
-        w->typePopup()->SetListIndex(type);
+        w->typePopup()->setListIndex(type);
 
         QCOMPARE(shown(w->openingDateLabel()), opening);
         QCOMPARE(shown(w->openingBalanceLabel()), opening);
@@ -162,9 +162,9 @@ private slots:
         QCOMPARE(w->openingDateField()->text(), ValueText::formatDate(TestEnv::clock().today()));
         // parents: "None", a separator, the one top-level account of this type
         LocalizedPopupMenu* parents = w->parentPopup();
-        QCOMPARE(parents->ListCount(), 3);
-        QCOMPARE(parents->RowTag(2).toLongLong(), ids.at(type));
-        QCOMPARE(parents->ListIndex(), 0);
+        QCOMPARE(parents->listCount(), 3);
+        QCOMPARE(parents->rowTag(2).toLongLong(), ids.at(type));
+        QCOMPARE(parents->listIndex(), 0);
     }
 
     void parentRuleCopiesAssociation()
@@ -175,13 +175,13 @@ private slots:
         w->loadParentMenu(parent);
         QVERIFY(!w->associationCombo()->isEnabled());
         QCOMPARE(w->associationCombo()->currentText(), QStringLiteral("Business"));
-        w->parentPopup()->SetListIndex(0);
+        w->parentPopup()->setListIndex(0);
         QVERIFY(w->associationCombo()->isEnabled());
         QCOMPARE(w->associationCombo()->currentText(), QStringLiteral("Business"));
         // a type change offers other parents and falls back to "None"
         w->loadParentMenu(parent);
-        w->typePopup()->SetListIndex(1);
-        QCOMPARE(w->parentPopup()->ListIndex(), 0);
+        w->typePopup()->setListIndex(1);
+        QCOMPARE(w->parentPopup()->listIndex(), 0);
         QVERIFY(w->associationCombo()->isEnabled());
     }
 
@@ -194,7 +194,7 @@ private slots:
                       {id});
         auto w = editorFor(id);
         QCOMPARE(w->accountNameField()->text(), QStringLiteral("Bonus"));
-        QCOMPARE(w->typePopup()->ListIndex(), 3);
+        QCOMPARE(w->typePopup()->listIndex(), 3);
         QVERIFY(shown(w->taxableCheckBox()) && w->taxableCheckBox()->isChecked());
         QVERIFY(w->taxAccountCheckBox()->isChecked());
         QCOMPARE(w->parentPopup()->currentData().toLongLong(), parent);
@@ -206,8 +206,8 @@ private slots:
         QCOMPARE(w->bankNumberField()->text(), QStringLiteral("12"));
         // the account is never its own parent
         auto top = editorFor(parent);
-        for (int i = 0; i < top->parentPopup()->ListCount(); ++i)
-            QVERIFY(top->parentPopup()->RowTag(i).toLongLong() != parent);
+        for (int i = 0; i < top->parentPopup()->listCount(); ++i)
+            QVERIFY(top->parentPopup()->rowTag(i).toLongLong() != parent);
     }
 
     void hoverHelpAndPaint()
@@ -246,7 +246,7 @@ private slots:
         QFETCH(QString, totals);
         auto w = blankEditor();
         w->accountNameField()->setText(QStringLiteral("New One"));
-        w->typePopup()->SetListIndex(type);
+        w->typePopup()->setListIndex(type);
         w->descriptionField()->setText(QStringLiteral("desc"));
         w->openingDateField()->setText(QStringLiteral("3/4/2025"));
         w->openingBalanceField()->setText(QStringLiteral("1,234.50"));
@@ -299,7 +299,7 @@ private slots:
         auto w = editorFor(id);
         w->accountNameField()->setText(QStringLiteral("Wallet")); // its own name passes the check
         w->associationCombo()->setEditText(QStringLiteral("New"));
-        w->typePopup()->SetListIndex(7); // the type changes, TotalsFields does not
+        w->typePopup()->setListIndex(7); // the type changes, TotalsFields does not
         QVERIFY(w->saveAccount());
         QCOMPARE(Fixture::accountColumn(id, "Type").toInt(), 7);
         QCOMPARE(Fixture::accountColumn(id, "TotalsFields").toString(), QStringLiteral("x"));
@@ -426,7 +426,7 @@ private slots:
         }
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QCOMPARE(w->accountNameField()->text(), QString());
-        w->typePopup()->SetListIndex(0);
+        w->typePopup()->setListIndex(0);
         TestEnv::prompter().reset();
         QVERIFY(!w->saveAccount());
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
@@ -521,18 +521,18 @@ private slots:
         bool headerKeptOpen = false;
         QTimer::singleShot(0, &d, [&] {
             AccountTreeList* list = d.accountList();
-            QCOMPARE(list->ListIndex(), 0);
-            QCOMPARE(list->CellTag(0, 0).toString(), QStringLiteral("association"));
+            QCOMPARE(list->listIndex(), 0);
+            QCOMPARE(list->cellTag(0, 0).toString(), QStringLiteral("association"));
             d.okButton()->click(); // a header: nothing happens
             headerKeptOpen = d.isVisible();
             QStringList names;
-            for (int r = 0; r < list->ListCount(); ++r)
-                names << list->Cell(r, 0);
+            for (int r = 0; r < list->listCount(); ++r)
+                names << list->cellText(r, 0);
             QCOMPARE(names, (QStringList{QStringLiteral("Biz"), QStringLiteral("Lower"), QStringLiteral("Top"),
                                          QStringLiteral("Sub"), QStringLiteral("Loose")}));
             QCOMPARE(list->rowLevels.value(3), qint64(2));
-            QCOMPARE(list->Cell(4, 1), QStringLiteral("Expense"));
-            list->SetListIndex(3);
+            QCOMPARE(list->cellText(4, 1), QStringLiteral("Expense"));
+            list->setListIndex(3);
             d.okButton()->click();
         });
         QCOMPARE(d.showModal(QStringLiteral("Missing")), sub);
@@ -583,13 +583,13 @@ private slots:
         d.loadAccounts();
         AccountTreeList* list = d.accountList();
         QVERIFY(list->isForSetup);
-        QCOMPARE(list->ListCount(), 4);
+        QCOMPARE(list->listCount(), 4);
         QCOMPARE(list->accountIDAt(0), qint64(-1));
         QCOMPARE(list->accountIDAt(1), bare);
         QCOMPARE(list->accountIDAt(2), upper);
         QCOMPARE(list->accountIDAt(3), plain);
         QCOMPARE(list->rowLevels, (QVector<qint64>{0, 1, 0, 0}));
-        QCOMPARE(list->Cell(3, 1), QStringLiteral("Cash"));
+        QCOMPARE(list->cellText(3, 1), QStringLiteral("Cash"));
     }
 
     void pickerPrompts_data()
@@ -730,36 +730,36 @@ private slots:
         w->show();
         QCOMPARE(w->modePopup()->currentIndex(), 0);
         QCOMPARE(w->yearPopup()->currentText(), QStringLiteral("2005"));
-        QCOMPARE(w->yearPopup()->RowTag(w->yearPopup()->ListCount() - 1).toInt(), 2025);
+        QCOMPARE(w->yearPopup()->rowTag(w->yearPopup()->listCount() - 1).toInt(), 2025);
         QCOMPARE(w->monthPopup()->currentText(), QStringLiteral("January"));
         AccountTreeList* list = w->accountList();
-        QCOMPARE(list->ListCount(), 3); // Shop header, Rent, Sales; no bank account
+        QCOMPARE(list->listCount(), 3); // Shop header, Rent, Sales; no bank account
         QCOMPARE(list->accountIDAt(1), expense);
         QCOMPARE(list->accountIDAt(2), income);
 
-        w->yearPopup()->SetListIndex(w->yearPopup()->ListCount() - 2); // 2024
-        list->SetListIndex(1);
+        w->yearPopup()->setListIndex(w->yearPopup()->listCount() - 2); // 2024
+        list->setListIndex(1);
         QCOMPARE(w->amountSignLabel()->text(),
                  QStringLiteral("A positive amount for an Expense account is adding to the total expenses."));
         AlternatingListBox* grid = w->amountGrid();
-        QCOMPARE(grid->ListCount(), 29); // January 2024 up to May 2026
-        QCOMPARE(grid->Cell(0, 0), QStringLiteral("January 2024"));
-        QCOMPARE(grid->CellTag(2, 0).toString(), QStringLiteral("2024-3-%1").arg(expense));
+        QCOMPARE(grid->listCount(), 29); // January 2024 up to May 2026
+        QCOMPARE(grid->cellText(0, 0), QStringLiteral("January 2024"));
+        QCOMPARE(grid->cellTag(2, 0).toString(), QStringLiteral("2024-3-%1").arg(expense));
 
-        grid->SetCell(2, 1, QStringLiteral("1234.5"));
-        QCOMPARE(grid->Cell(2, 1), QStringLiteral("1,234.50"));
+        grid->setCellText(2, 1, QStringLiteral("1234.5"));
+        QCOMPARE(grid->cellText(2, 1), QStringLiteral("1,234.50"));
         QCOMPARE(w->entryValues.value(0), 1234.5);
         QVERIFY(list->Row(1)->font(0).bold());
-        grid->SetCell(3, 1, QStringLiteral("-20"));
-        QCOMPARE(grid->Cell(3, 1), QStringLiteral("-20.00"));
-        grid->SetCell(3, 1, QStringLiteral("abc")); // no number: cleared
-        QCOMPARE(grid->Cell(3, 1), QString());
+        grid->setCellText(3, 1, QStringLiteral("-20"));
+        QCOMPARE(grid->cellText(3, 1), QStringLiteral("-20.00"));
+        grid->setCellText(3, 1, QStringLiteral("abc")); // no number: cleared
+        QCOMPARE(grid->cellText(3, 1), QString());
         QCOMPARE(w->entryValues.value(1), 0.0);
 
-        list->SetListIndex(0); // a header: empty grid, no explanation
-        QCOMPARE(grid->ListCount(), 0);
+        list->setListIndex(0); // a header: empty grid, no explanation
+        QCOMPARE(grid->listCount(), 0);
         QVERIFY(w->amountSignLabel()->isHidden());
-        list->SetListIndex(2);
+        list->setListIndex(2);
         QCOMPARE(w->amountSignLabel()->text(),
                  QStringLiteral("A positive amount for an Income account is adding to the total income."));
 
@@ -781,8 +781,8 @@ private slots:
         addAccount(QStringLiteral("Sales"), 3);
         HistoricalDataWindow* w = HistoricalDataWindow::instance();
         w->show();
-        w->yearPopup()->SetListIndex(w->yearPopup()->ListCount() - 1); // 2025: 17 months
-        w->accountList()->SetListIndex(0);
+        w->yearPopup()->setListIndex(w->yearPopup()->listCount() - 1); // 2025: 17 months
+        w->accountList()->setListIndex(0);
         AlternatingListBox* grid = w->amountGrid();
         QVERIFY(!w->onAmountCellClicked(0, 0)); // the Interval column is never edited
         QVERIFY(!grid->findChild<QLineEdit*>());
@@ -791,10 +791,10 @@ private slots:
         QVERIFY(editor);
         editor->setText(QStringLiteral("12"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(grid->Cell(0, 1), QStringLiteral("12.00"));
-        QCOMPARE(grid->ListIndex(), 1); // editing went on to the next row
+        QCOMPARE(grid->cellText(0, 1), QStringLiteral("12.00"));
+        QCOMPARE(grid->listIndex(), 1); // editing went on to the next row
         // on the last row Return starts no edit
-        grid->SetListIndex(grid->ListCount() - 1);
+        grid->setListIndex(grid->listCount() - 1);
         QVERIFY(!w->onAmountGridKey(QString(QChar(13))));
         QVERIFY(w->onAmountGridKey(QString(QChar(9))) == false);
     }
@@ -808,15 +808,15 @@ private slots:
             w->modePopup()->setCurrentIndex(1); // empty store: no question
             QVERIFY(TestEnv::prompter().asked.isEmpty());
             QVERIFY(w->monthPopup()->isHidden());
-            w->yearPopup()->SetListIndex(w->yearPopup()->ListCount() - 3); // 2023
-            w->accountList()->SetListIndex(0);
+            w->yearPopup()->setListIndex(w->yearPopup()->listCount() - 3); // 2023
+            w->accountList()->setListIndex(0);
             AlternatingListBox* grid = w->amountGrid();
-            QCOMPARE(grid->ListCount(), 3);
-            QCOMPARE(grid->Cell(0, 0), QStringLiteral("2023"));
-            QCOMPARE(grid->CellTag(2, 0).toString(), QStringLiteral("2025-%1").arg(income));
-            grid->SetCell(0, 1, QStringLiteral("100"));
-            grid->SetCell(2, 1, QStringLiteral("2,500.25"));
-            grid->SetCell(1, 1, QStringLiteral("0")); // no figure: not written
+            QCOMPARE(grid->listCount(), 3);
+            QCOMPARE(grid->cellText(0, 0), QStringLiteral("2023"));
+            QCOMPARE(grid->cellTag(2, 0).toString(), QStringLiteral("2025-%1").arg(income));
+            grid->setCellText(0, 1, QStringLiteral("100"));
+            grid->setCellText(2, 1, QStringLiteral("2,500.25"));
+            grid->setCellText(1, 1, QStringLiteral("0")); // no figure: not written
             // an entry of an account that no longer exists survives
             w->entryKeys.append(QStringLiteral("1999-77"));
             w->entryValues.append(5);
@@ -837,10 +837,10 @@ private slots:
         QCOMPARE(again->modePopup()->currentIndex(), 1);
         QCOMPARE(again->entryKeys.size(), 3);
         QVERIFY(again->accountList()->Row(0)->font(0).bold());
-        again->accountList()->SetListIndex(0);
-        QCOMPARE(again->amountGrid()->Cell(2, 1), QStringLiteral("2,500.25"));
+        again->accountList()->setListIndex(0);
+        QCOMPARE(again->amountGrid()->cellText(2, 1), QStringLiteral("2,500.25"));
         QVERIFY(again->amountGrid()->Row(2)->font(1).bold());
-        QCOMPARE(again->amountGrid()->Cell(1, 1), QString());
+        QCOMPARE(again->amountGrid()->cellText(1, 1), QString());
         // saving again unchanged keeps the same rows
         QVERIFY(again->saveData());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 3);
@@ -877,7 +877,7 @@ private slots:
         Db::conn().exec("INSERT INTO HistoricalData (AccountFor, Amount, DateInfo) VALUES (1, 10, '2020-1')");
         HistoricalDataWindow* w = HistoricalDataWindow::instance();
         w->show();
-        w->accountList()->SetListIndex(0);
+        w->accountList()->setListIndex(0);
         TestEnv::prompter().answers = QStringList{QStringLiteral("Cancel")};
         w->modePopup()->setCurrentIndex(1);
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
@@ -887,7 +887,7 @@ private slots:
         w->modePopup()->setCurrentIndex(1);
         QCOMPARE(TestEnv::prompter().asked.size(), 2);
         QVERIFY(w->entryKeys.isEmpty());
-        QCOMPARE(w->accountList()->ListIndex(), -1);
+        QCOMPARE(w->accountList()->listIndex(), -1);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 1); // the file follows only on OK
     }
 

@@ -598,14 +598,14 @@ private slots:
         QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(1) >= 0);
         QVERIFY(AppCommands::isAvailable(QStringLiteral("EditClear")));
 
-        reg->SetListIndex(reg->model()->rowOfTransaction(1));
+        reg->setListIndex(reg->model()->rowOfTransaction(1));
         TestEnv::prompter().answers = {QStringLiteral("Duplicate")};
         QVERIFY(AppCommands::run(QStringLiteral("EditDuplicate")));
         Globals::waitForBalanceWorkers(5000);
         QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions"), 2);
 
         QTRY_VERIFY(!reg->IsLoading());
-        reg->SetListIndex(reg->model()->rowOfTransaction(1));
+        reg->setListIndex(reg->model()->rowOfTransaction(1));
         TestEnv::prompter().answers = {QStringLiteral("Delete")};
         QVERIFY(AppCommands::run(QStringLiteral("EditClear")));
         Globals::waitForBalanceWorkers(5000);
@@ -614,7 +614,7 @@ private slots:
 
         // Nothing selected: nothing is asked or changed.
         QTRY_VERIFY(!reg->IsLoading());
-        reg->SetListIndex(-1);
+        reg->setListIndex(-1);
         const qsizetype asked = TestEnv::prompter().asked.size();
         QVERIFY(AppCommands::run(QStringLiteral("EditClear")));
         QCOMPARE(TestEnv::prompter().asked.size(), asked);

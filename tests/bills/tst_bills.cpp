@@ -78,8 +78,8 @@ class TestBills : public QObject {
     }
     static int rowOf(PayBillsWindow* w, qint64 id)
     {
-        for (int i = 0; i < w->itemList->ListCount(); ++i)
-            if (w->itemList->CellTag(i, 0).toLongLong() == id)
+        for (int i = 0; i < w->itemList->listCount(); ++i)
+            if (w->itemList->cellTag(i, 0).toLongLong() == id)
                 return i;
         return -1;
     }
@@ -207,7 +207,7 @@ private slots:
 
         PayBillsWindow* p = openPay(6);
         QCOMPARE(p->windowTitle(), QStringLiteral("Pay Bills"));
-        QCOMPARE(p->itemList->Heading(3), QStringLiteral("Expense Acct."));
+        QCOMPARE(p->itemList->heading(3), QStringLiteral("Expense Acct."));
         p->prepareForKind(5);
         p->prepareForKind(5);
         QCOMPARE(p->windowTitle(), QStringLiteral("Receive Payments"));
@@ -470,20 +470,20 @@ private slots:
         // the cells of the window
         PayBillsWindow* w = openPay(6);
         AlternatingListBox* list = w->itemList;
-        QCOMPARE(list->ListCount(), 9);
-        QCOMPARE(list->Cell(0, 1), QString());
-        QCOMPARE(list->Cell(2, 1), QStringLiteral("1/5/2026"));
-        QCOMPARE(list->Cell(2, 2), QStringLiteral("Ann"));
-        QCOMPARE(list->Cell(2, 3), QStringLiteral("Rent"));
-        QCOMPARE(list->Cell(2, 4), QString());
-        QCOMPARE(list->Cell(2, 6), QStringLiteral("125.50"));
-        QCOMPARE(list->Cell(2, 7), QStringLiteral("USD"));
-        QCOMPARE(list->Cell(3, 4), QStringLiteral("-7"));
-        QCOMPARE(list->Cell(6, 6), QStringLiteral("-1,234.50"));
-        QCOMPARE(list->CellTag(4, 1).toLongLong(), first);
-        QCOMPARE(list->CellTag(4, 2).toBool(), true);
-        QCOMPARE(list->CellTag(3, 2).toBool(), false);
-        QCOMPARE(list->CellTag(6, 3).toLongLong(), bank);
+        QCOMPARE(list->listCount(), 9);
+        QCOMPARE(list->cellText(0, 1), QString());
+        QCOMPARE(list->cellText(2, 1), QStringLiteral("1/5/2026"));
+        QCOMPARE(list->cellText(2, 2), QStringLiteral("Ann"));
+        QCOMPARE(list->cellText(2, 3), QStringLiteral("Rent"));
+        QCOMPARE(list->cellText(2, 4), QString());
+        QCOMPARE(list->cellText(2, 6), QStringLiteral("125.50"));
+        QCOMPARE(list->cellText(2, 7), QStringLiteral("USD"));
+        QCOMPARE(list->cellText(3, 4), QStringLiteral("-7"));
+        QCOMPARE(list->cellText(6, 6), QStringLiteral("-1,234.50"));
+        QCOMPARE(list->cellTag(4, 1).toLongLong(), first);
+        QCOMPARE(list->cellTag(4, 2).toBool(), true);
+        QCOMPARE(list->cellTag(3, 2).toBool(), false);
+        QCOMPARE(list->cellTag(6, 3).toLongLong(), bank);
         QVERIFY(list->Row(4)->font(2).italic() && !list->Row(3)->font(2).italic());
 
         // a mark goes with every line of its transaction, and with a transaction listed twice
@@ -521,7 +521,7 @@ private slots:
         };
         for (const Case& c : cases) {
             typeIntoCell(w, r, c.column, QString::fromLatin1(c.typed));
-            QCOMPARE(w->itemList->Cell(r, c.column), QString::fromLatin1(c.shown));
+            QCOMPARE(w->itemList->cellText(r, c.column), QString::fromLatin1(c.shown));
         }
         chooseAccount(w->accountCombo, QStringLiteral("Checking"));
         QCOMPARE(w->balanceLabel->text(), QStringLiteral("Total: 1,484.50\nResulting Balance: -484.50"));
@@ -567,15 +567,15 @@ private slots:
         type("70");
         key(Qt::Key_Escape); // dropped
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
-        QCOMPARE(w->itemList->Cell(r, PayBillsWindow::ColDate), QStringLiteral("1/9/2026"));
-        QCOMPARE(w->itemList->Cell(r, PayBillsWindow::ColNum), QStringLiteral("12"));
-        QCOMPARE(w->itemList->Cell(r, PayBillsWindow::ColMemo), QStringLiteral("rent jan"));
-        QCOMPARE(w->itemList->Cell(r, PayBillsWindow::ColAmount), QStringLiteral("80.00"));
+        QCOMPARE(w->itemList->cellText(r, PayBillsWindow::ColDate), QStringLiteral("1/9/2026"));
+        QCOMPARE(w->itemList->cellText(r, PayBillsWindow::ColNum), QStringLiteral("12"));
+        QCOMPARE(w->itemList->cellText(r, PayBillsWindow::ColMemo), QStringLiteral("rent jan"));
+        QCOMPARE(w->itemList->cellText(r, PayBillsWindow::ColAmount), QStringLiteral("80.00"));
         type("9"); // typing on the row starts the edit with what was typed
         QVERIFY(editing(r, PayBillsWindow::ColAmount));
         key(Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
-        QCOMPARE(w->itemList->Cell(r, PayBillsWindow::ColAmount), QStringLiteral("9.00"));
+        QCOMPARE(w->itemList->cellText(r, PayBillsWindow::ColAmount), QStringLiteral("9.00"));
         key(Qt::Key_Return);
         for (int i = 0; i < 3; ++i)
             key(Qt::Key_Tab, Qt::ShiftModifier);
@@ -585,7 +585,7 @@ private slots:
         QVERIFY(editing(r, PayBillsWindow::ColDate));
         QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->selectedText(), QStringLiteral("1/9/2026"));
         key(Qt::Key_Escape);
-        QCOMPARE(w->itemList->Cell(r, PayBillsWindow::ColDate), QStringLiteral("1/9/2026"));
+        QCOMPARE(w->itemList->cellText(r, PayBillsWindow::ColDate), QStringLiteral("1/9/2026"));
         check(w, a);
         chooseAccount(w->accountCombo, QStringLiteral("Checking"));
         QCOMPARE(w->balanceLabel->text(), QStringLiteral("Total: 9.00\nResulting Balance: -9.00"));
@@ -653,13 +653,13 @@ private slots:
 
         typeIntoCell(w, r, 6, QStringLiteral("-40"));
         QCOMPARE(p.lastMessage(), QStringLiteral("A payment cannot be negative."));
-        QCOMPARE(w->itemList->Cell(r, 6), QStringLiteral("1,234.56"));
+        QCOMPARE(w->itemList->cellText(r, 6), QStringLiteral("1,234.56"));
         // the cell opens again for another try
         QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
 
         typeIntoCell(w, r, 6, QStringLiteral("1,500"));
-        QCOMPARE(w->itemList->Cell(r, 6), QStringLiteral("1,500.00"));
+        QCOMPARE(w->itemList->cellText(r, 6), QStringLiteral("1,500.00"));
         p.answers = QStringList{QStringLiteral("Cancel")};
         QTest::mouseClick(w->okButton, Qt::LeftButton);
         QCOMPARE(p.lastMessage(), QStringLiteral("The amount of 1,500.00 is larger than the open amount of 1,234.56."));
@@ -720,7 +720,7 @@ private slots:
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(w->isVisible());
         QCOMPARE(w->itemList->Row(rowOf(w, b))->checkState(0), Qt::Checked);
-        QCOMPARE(w->itemList->Cell(rowOf(w, a), 5), QStringLiteral("kept"));
+        QCOMPARE(w->itemList->cellText(rowOf(w, a), 5), QStringLiteral("kept"));
         QVERIFY(view.rows.isEmpty());
         QCOMPARE(view.reloads, 0);
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
@@ -747,7 +747,7 @@ private slots:
         QVERIFY2(said.explanation.contains(QStringLiteral("1/5/2026  Ann  10.00")), qPrintable(said.explanation));
         QVERIFY(w->isVisible()); // filled again: nothing is left open
         QTRY_VERIFY(!w->isLoading());
-        QCOMPARE(w->itemList->ListCount(), 0);
+        QCOMPARE(w->itemList->listCount(), 0);
     }
 
     void okAndCheckAllWaitForTheWholeList()

@@ -787,15 +787,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.minimumSize(), QSize(600, 400));
         AlternatingListBox* list = w.lineList();
-        QCOMPARE(list->ListCount(), 3);
-        QCOMPARE(list->RowTag(0).toLongLong(), first); // first line on top
-        QCOMPARE((QStringList{list->Cell(0, 0), list->Cell(0, 1), list->Cell(0, 2), list->Cell(0, 3)}),
+        QCOMPARE(list->listCount(), 3);
+        QCOMPARE(list->rowTag(0).toLongLong(), first); // first line on top
+        QCOMPARE((QStringList{list->cellText(0, 0), list->cellText(0, 1), list->cellText(0, 2), list->cellText(0, 3)}),
                  (QStringList{"3/5/2026", "7", "Rent", "100.00"}));
-        QCOMPARE(list->Cell(1, 2), QStringLiteral("Petty Cash")); // AccountTo is the split's: its AccountFrom
-        QCOMPARE(list->Cell(1, 3), QStringLiteral("25.50"));
-        QCOMPARE(list->Cell(2, 2), QStringLiteral("Petty Cash")); // AccountTo differs: its AccountTo
-        QCOMPARE(list->Cell(2, 0), QString());                   // unreadable date
-        QCOMPARE(list->Cell(2, 3), QStringLiteral("25.50"));
+        QCOMPARE(list->cellText(1, 2), QStringLiteral("Petty Cash")); // AccountTo is the split's: its AccountFrom
+        QCOMPARE(list->cellText(1, 3), QStringLiteral("25.50"));
+        QCOMPARE(list->cellText(2, 2), QStringLiteral("Petty Cash")); // AccountTo differs: its AccountTo
+        QCOMPARE(list->cellText(2, 0), QString());                   // unreadable date
+        QCOMPARE(list->cellText(2, 3), QStringLiteral("25.50"));
 
         // OK with nothing selected stays open
         QTest::mouseClick(w.okButton(), Qt::LeftButton);

@@ -94,8 +94,8 @@ void runAssistant(const std::function<void(CompanySettingsWindow*)>& steps)
 QStringList rowTexts(AlternatingListBox* list)
 {
     QStringList out;
-    for (int i = 0; i < list->ListCount(); ++i)
-        out << list->Cell(i, 0);
+    for (int i = 0; i < list->listCount(); ++i)
+        out << list->cellText(i, 0);
     return out;
 }
 
@@ -219,22 +219,22 @@ private slots:
         QVERIFY(!w->nextButton->isVisible() && !w->previousButton->isVisible() && !w->leaveAssistantButton->isVisible());
         QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->companyNameField));
         QVERIFY(!w->addressBookLabel->isVisible() && !w->addressBookImportButton->isVisible() && !w->addressBookNoteLabel->isVisible());
-        QCOMPARE(w->fiscalYearStartPopup->ListCount(), 12);
+        QCOMPARE(w->fiscalYearStartPopup->listCount(), 12);
         QCOMPARE(w->fiscalYearStartPopup->List(0), QStringLiteral("January"));
         QCOMPARE(w->taxYearStartPopup->List(11), QStringLiteral("December"));
 
         // Opening again rebuilds the list (five rows, not ten) and the month rows (twelve).
         CompanySettingsWindow::openSettingsEditor(4);
         QCOMPARE(CompanySettingsWindow::existing(), w);
-        QCOMPARE(w->pageList->ListCount(), 5);
-        QCOMPARE(w->taxYearStartPopup->ListCount(), 12);
+        QCOMPARE(w->pageList->listCount(), 5);
+        QCOMPARE(w->taxYearStartPopup->listCount(), 12);
         QCOMPARE(w->pages->currentIndex(), 9);
         QCOMPARE(w->windowTitle(), QStringLiteral("Company Settings - Brackenwell Syncing"));
 
         // A click below the last row keeps the selection and the page.
         const QRect last = w->pageList->visualItemRect(w->pageList->Row(4));
         QTest::mouseClick(w->pageList->viewport(), Qt::LeftButton, {}, QPoint(40, last.bottom() + 60));
-        QCOMPARE(w->pageList->ListIndex(), 4);
+        QCOMPARE(w->pageList->listIndex(), 4);
         QCOMPARE(w->pages->currentIndex(), 9);
 
         // Closing never asks; the next use makes a new window.
@@ -333,10 +333,10 @@ private slots:
             QVERIFY(w->nextButton->isVisible() && w->previousButton->isVisible() && w->leaveAssistantButton->isVisible());
             QCOMPARE(w->pages->currentIndex(), 2);
             // The two equity accounts are listed on the accounts page.
-            QCOMPARE(w->accountList->ListCount(), 2);
+            QCOMPARE(w->accountList->listCount(), 2);
             // Previous on row 0 changes nothing.
             QTest::mouseClick(w->previousButton, Qt::LeftButton);
-            QCOMPARE(w->pageList->ListIndex(), 0);
+            QCOMPARE(w->pageList->listIndex(), 0);
             titles << w->windowTitle();
             for (int i = 1; i < 8; ++i) {
                 QCOMPARE(w->nextButton->text(), QStringLiteral("Next"));
@@ -347,7 +347,7 @@ private slots:
                 } else {
                     QTest::mouseClick(w->nextButton, Qt::LeftButton);
                 }
-                QCOMPARE(w->pageList->ListIndex(), i);
+                QCOMPARE(w->pageList->listIndex(), i);
                 titles << w->windowTitle();
             }
             QCOMPARE(w->pages->currentIndex(), 8);
@@ -403,10 +403,10 @@ private slots:
         int leftOpenAfterCancel = -1;
         bool quitStopped = false;
         runAssistant([&](CompanySettingsWindow* w) {
-            w->pageList->SetListIndex(2);
+            w->pageList->setListIndex(2);
             TestEnv::prompter().answers = {QStringLiteral("Cancel")};
             QTest::mouseClick(w->leaveAssistantButton, Qt::LeftButton);
-            leftOpenAfterCancel = w->isVisible() ? w->pageList->ListIndex() : -1;
+            leftOpenAfterCancel = w->isVisible() ? w->pageList->listIndex() : -1;
             // Quitting asks the same question; "Cancel" stops the quit.
             TestEnv::prompter().answers = {QStringLiteral("Cancel")};
             QEvent quit(QEvent::Quit); // what File > Exit sends the running application
@@ -451,7 +451,7 @@ private slots:
             exec("CREATE TEMP TRIGGER failExpense BEFORE INSERT ON Accounts WHEN NEW.Type = 4 "
                  "BEGIN SELECT RAISE(ABORT, 'no expense'); END");
             QPointer<CompanySettingsWindow> guard(w);
-            w->pageList->SetListIndex(7);
+            w->pageList->setListIndex(7);
             QTest::mouseClick(w->nextButton, Qt::LeftButton); // Finish
             closed = guard.isNull() || !guard->isVisible();
         });
@@ -469,7 +469,7 @@ private slots:
             AppCommands::hooks().showCompanySettings();
             QCOMPARE(CompanySettingsWindow::existing(), w);
             QVERIFY(w->isSetupAssistant);
-            QCOMPARE(w->pageList->ListCount(), 8);
+            QCOMPARE(w->pageList->listCount(), 8);
             QVERIFY(w->nextButton->isVisible());
         });
     }
@@ -505,10 +505,10 @@ private slots:
         QPointer<QWidget> shown;
         bool assistantBlocked = false;
         runAssistant([&](CompanySettingsWindow* w) {
-            w->pageList->SetListIndex(pageRow);
+            w->pageList->setListIndex(pageRow);
             if (button.isEmpty()) {
                 CompanySettingsWindows::refreshPeople(); // as after adding a person
-                QCOMPARE(w->peopleList->ListCount(), 1);
+                QCOMPARE(w->peopleList->listCount(), 1);
                 const QRect row = w->peopleList->visualRect(w->peopleList->model()->index(0, 0));
                 // a double click, as the system delivers it after the first click
                 QTest::mouseClick(w->peopleList->viewport(), Qt::LeftButton, {}, row.center());
@@ -534,7 +534,7 @@ private slots:
                 QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
                 QTRY_VERIFY(!shown);
                 QCOMPARE(count("SELECT COUNT(*) FROM People WHERE FirstName = 'Cy' AND LastName = 'Cole'"), 1);
-                QCOMPARE(w->peopleList->ListCount(), 2);
+                QCOMPARE(w->peopleList->listCount(), 2);
             } else {
                 shown->close();
                 QTRY_VERIFY(!shown);
@@ -566,7 +566,7 @@ private slots:
         const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
         const qint64 t = addTransaction(bank, rent, 5, QDateTime(QDate(2025, 8, 1), QTime(0, 0)), {{"FiscalYear", 2025}});
         runAssistant([](CompanySettingsWindow* w) {
-            w->pageList->SetListIndex(2);
+            w->pageList->setListIndex(2);
             w->fiscalYearStartPopup->setCurrentIndex(6); // July
         });
         QVERIFY(TestEnv::prompter().asked.isEmpty()); // no question in the assistant
@@ -578,10 +578,10 @@ private slots:
     {
         bool stillOpen = false;
         runAssistant([&](CompanySettingsWindow* w) {
-            w->pageList->SetListIndex(3);
+            w->pageList->setListIndex(3);
             TestEnv::prompter().answers = {QStringLiteral("Cancel")};
             QTest::mouseClick(w->sampleDataButton, Qt::LeftButton);
-            stillOpen = w->isVisible() && w->pageList->ListIndex() == 3 && accountNames().size() == 2;
+            stillOpen = w->isVisible() && w->pageList->listIndex() == 3 && accountNames().size() == 2;
             TestEnv::prompter().answers = {QStringLiteral("OK")};
             QTest::mouseClick(w->sampleDataButton, Qt::LeftButton);
         });
@@ -606,13 +606,13 @@ private slots:
               << addAccount(QStringLiteral("Lower"), 4, {{"Association", QStringLiteral("none")}});
         CompanySettingsWindow* w = openEditor();
         w->loadAccounts();
-        QCOMPARE(w->accountList->ListCount(), 6);
+        QCOMPARE(w->accountList->listCount(), 6);
         int headers = 0;
         QVector<qint64> listed;
-        for (int i = 0; i < w->accountList->ListCount(); ++i) {
-            if (w->accountList->CellTag(i, 0).toString() == QStringLiteral("association")) {
+        for (int i = 0; i < w->accountList->listCount(); ++i) {
+            if (w->accountList->cellTag(i, 0).toString() == QStringLiteral("association")) {
                 ++headers;
-                QCOMPARE(w->accountList->Cell(i, 0), QStringLiteral("Store"));
+                QCOMPARE(w->accountList->cellText(i, 0), QStringLiteral("Store"));
                 QCOMPARE(w->accountList->accountIDAt(i + 1), shop);
             } else {
                 listed << w->accountList->accountIDAt(i);
@@ -628,16 +628,16 @@ private slots:
         addAccount(QStringLiteral("Shop"), 4, {{"Association", QStringLiteral("Store")}});
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         runAssistant([&](CompanySettingsWindow* w) {
-            w->pageList->SetListIndex(4);
-            QCOMPARE(w->accountList->CellTag(0, 0).toString(), QStringLiteral("association"));
-            w->accountList->SetListIndex(0);
+            w->pageList->setListIndex(4);
+            QCOMPARE(w->accountList->cellTag(0, 0).toString(), QStringLiteral("association"));
+            w->accountList->setListIndex(0);
             w->onAccountDoubleClicked(); // a header row: no editor
             QVERIFY(!w->findChild<AccountWindow*>());
             int row = -1;
-            for (int i = 0; i < w->accountList->ListCount(); ++i)
+            for (int i = 0; i < w->accountList->listCount(); ++i)
                 if (w->accountList->accountIDAt(i) == bank)
                     row = i;
-            w->accountList->SetListIndex(row);
+            w->accountList->setListIndex(row);
             w->onAccountDoubleClicked();
             AccountWindow* editor = nullptr;
             for (QWidget* top : QApplication::topLevelWidgets())
@@ -671,7 +671,7 @@ private slots:
         addAccount(QStringLiteral("Accounting Fees"), 4);
         addAccount(QStringLiteral("rent"), 4);
         runAssistant([&](CompanySettingsWindow* w) {
-            w->pageList->SetListIndex(4);
+            w->pageList->setListIndex(4);
             QCOMPARE(w->presetPopup->count(), 3);
             QCOMPARE(w->presetPopup->itemText(0), QStringLiteral("General Income and Expense Set"));
             w->presetPopup->setCurrentIndex(row);
@@ -684,7 +684,7 @@ private slots:
             // file in every set that has them.
             const int onFile = row == 1 ? 0 : 3;
             QCOMPARE(once - before, qint64(added - onFile));
-            QCOMPARE(w->accountList->ListCount(), int(once));
+            QCOMPARE(w->accountList->listCount(), int(once));
         });
         if (row != 1) {
             // an account of another type never becomes a preset's parent
@@ -730,7 +730,7 @@ private slots:
             // The text under the A/R-A/P choice explains the selected option.
             QCOMPARE(w->selectedReceivablesMode(), 1);
             QVERIFY(w->receivablesExplanationLabel->text().startsWith(QStringLiteral("When entering a new Transaction, you simply")));
-            while (w->pageList->ListIndex() < 7)
+            while (w->pageList->listIndex() < 7)
                 QTest::mouseClick(w->nextButton, Qt::LeftButton);
             QTest::mouseClick(w->nextButton, Qt::LeftButton);
         });
@@ -781,8 +781,8 @@ private slots:
                                 "correct account."));
         QVERIFY(w->convertDebtsWhenPaidCheckBox->isChecked() && w->convertInvoicesWhenPaidCheckBox->isChecked());
         QCOMPARE(w->selectedSyncMode(), 0);
-        QCOMPARE(w->fiscalYearStartPopup->ListIndex(), 0);
-        QCOMPARE(w->taxYearStartPopup->ListIndex(), 0);
+        QCOMPARE(w->fiscalYearStartPopup->listIndex(), 0);
+        QCOMPARE(w->taxYearStartPopup->listIndex(), 0);
         QCOMPARE(w->lastImportLabel->text(), QStringLiteral("Last Import: None"));
         // Viewing stores nothing: the sync's accounts show as not chosen yet.
         QCOMPARE(w->syncBankAccountPopup->currentIndex(), -1);
@@ -824,7 +824,7 @@ private slots:
         const QString before = snapshot({"CompanySettings", "Accounts", "Transactions"});
         CompanySettingsWindow* w = openEditor();
         QCOMPARE(w->selectedSyncMode(), mode);
-        QCOMPARE(w->fiscalYearStartPopup->ListIndex(), fiscalRow);
+        QCOMPARE(w->fiscalYearStartPopup->listIndex(), fiscalRow);
         QCOMPARE(snapshot({"CompanySettings", "Accounts", "Transactions"}), before);
         QCOMPARE(w->currencyTextField->text(), QStringLiteral("DOLLARS"));
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
@@ -878,7 +878,7 @@ private slots:
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("Springfield"));
         QCOMPARE(setting("CompanyAddress", "SettingStringValue"), QStringLiteral("1 Main St\nSpringfield"));
         // The currency word of the standard check: every change stores the whole text.
-        w->pageList->SetListIndex(3);
+        w->pageList->setListIndex(3);
         w->currencyTextField->setFocus();
         w->currencyTextField->selectAll();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("Euro"));
@@ -937,8 +937,8 @@ private slots:
             QVERIFY(Globals::saveCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(before)));
         CompanySettingsWindow* w = openEditor();
         int syncRow = -1;
-        for (int r = 0; r < w->pageList->ListCount() && syncRow < 0; ++r) {
-            w->pageList->SetListIndex(r);
+        for (int r = 0; r < w->pageList->listCount() && syncRow < 0; ++r) {
+            w->pageList->setListIndex(r);
             if (w->pages->currentIndex() == 9)
                 syncRow = r;
         }
@@ -949,7 +949,7 @@ private slots:
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This company has Accounts Receivable/Payable turned off!"));
         QCOMPARE(w->selectedSyncMode(), before);
         QCOMPARE(companySetting("BRKSYNCmainmode", "SettingNumberValue").toInt(), before);
-        QCOMPARE(w->pageList->ListIndex(), toFirstPage ? 0 : syncRow);
+        QCOMPARE(w->pageList->listIndex(), toFirstPage ? 0 : syncRow);
     }
 
     void receivablesSwitch()
@@ -1055,10 +1055,10 @@ private slots:
             QCOMPARE(transactionColumn(march, "FiscalYear").toInt(), 2025);
             QCOMPARE(transactionColumn(august, "FiscalYear").toInt(), 2026);
             QCOMPARE(transactionColumn(feb, "FiscalYear").toInt(), 2026);
-            QCOMPARE(w->fiscalYearStartPopup->ListIndex(), 6);
+            QCOMPARE(w->fiscalYearStartPopup->listIndex(), 6);
         } else {
             QCOMPARE(snapshot({"CompanySettings", "Transactions", "FiscalYears", "Accounts"}), before);
-            QCOMPARE(w->fiscalYearStartPopup->ListIndex(), 0);
+            QCOMPARE(w->fiscalYearStartPopup->listIndex(), 0);
         }
         if (failure)
             QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
@@ -1074,8 +1074,8 @@ private slots:
         CompanySettingsWindow* w = openEditor(2);
         QCOMPARE(w->pages->currentIndex(), 10);
         AlternatingListBox* list = w->currencyList;
-        QCOMPARE(list->ListCount(), 1);
-        QCOMPARE((QStringList{list->Cell(0, 1), list->Cell(0, 2), list->Cell(0, 3)}),
+        QCOMPARE(list->listCount(), 1);
+        QCOMPARE((QStringList{list->cellText(0, 1), list->cellText(0, 2), list->cellText(0, 3)}),
                  (QStringList{"$", "1.00", "USD"}));
         QVERIFY(list->Row(0)->font(1).bold());
         QVERIFY(w->updateSourceButton(2)->isChecked());
@@ -1086,9 +1086,9 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM CompanySettings WHERE SettingName LIKE 'CURRENC%'"), 0);
 
         // The only currency cannot be removed.
-        list->SetListIndex(0);
+        list->setListIndex(0);
         QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
-        QCOMPARE(list->ListCount(), 1);
+        QCOMPARE(list->listCount(), 1);
         // The default currency's rate comes from its tag: the field is empty and disabled.
         QVERIFY(w->currencyGroup->isEnabled());
         QVERIFY(!w->exchangeRateField->isEnabled());
@@ -1096,48 +1096,48 @@ private slots:
         // New Currency: a row without a tag, selected, the tag field ready for typing; the
         // typed tag and a rate typed by hand are stored.
         QTest::mouseClick(w->newCurrencyButton, Qt::LeftButton);
-        QCOMPARE(list->ListCount(), 2);
-        QCOMPARE(list->ListIndex(), 1);
-        const QString newID = list->Cell(1, 0);
+        QCOMPARE(list->listCount(), 2);
+        QCOMPARE(list->listIndex(), 1);
+        const QString newID = list->cellText(1, 0);
         QVERIFY(newID.toInt() >= 100000 && newID.toInt() <= 999999);
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(newID));
-        QCOMPARE(list->Cell(1, 3), QStringLiteral("None"));
+        QCOMPARE(list->cellText(1, 3), QStringLiteral("None"));
         QVERIFY(w->exchangeRateField->isEnabled());
         QCOMPARE(TestEnv::focused(), w->onlineTagPopup);
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("EUR"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(CurrencyRates::currencies().at(1).at(2), QStringLiteral("EUR"));
-        QCOMPARE(list->Cell(1, 3), QStringLiteral("EUR"));
+        QCOMPARE(list->cellText(1, 3), QStringLiteral("EUR"));
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(QStringLiteral("EUR")));
         QCOMPARE(TestEnv::focused(), w->exchangeRateField);
         w->exchangeRateField->selectAll();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("1.5"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(list->Cell(1, 2), QStringLiteral("1.50"));
+        QCOMPARE(list->cellText(1, 2), QStringLiteral("1.50"));
         QCOMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(1).at(3)), 1.5);
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(CurrencyRates::currencies().at(1).at(3)));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         w->currencySignField->setFocus();
         w->currencySignField->selectAll();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("E"));
-        QCOMPARE(list->Cell(1, 1), QStringLiteral("E"));
-        QCOMPARE(list->ListIndex(), 1);
+        QCOMPARE(list->cellText(1, 1), QStringLiteral("E"));
+        QCOMPARE(list->listIndex(), 1);
 
         // Set as Default moves the bold; removing the default makes the first one the default.
         QTest::mouseClick(w->setDefaultCurrencyButton, Qt::LeftButton);
         QVERIFY(list->Row(1)->font(1).bold() && !list->Row(0)->font(1).bold());
         QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").startsWith(newID + QStringLiteral("////")));
         QCOMPARE(w->defaultCurrencyLabel->text(), QStringLiteral("in EUR"));
-        list->SetListIndex(1);
+        list->setListIndex(1);
         TestEnv::prompter().answers = {QStringLiteral("Remove")}; // removing the default asks
         QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
-        QTRY_COMPARE(list->ListCount(), 1);
+        QTRY_COMPARE(list->listCount(), 1);
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").startsWith(QStringLiteral("CU-1111////")));
 
         // The source Brackenwell locks the list; "Enable Currencies" explains itself.
         QTest::mouseClick(w->updateSourceButton(1), Qt::LeftButton, {}, QPoint(5, 10));
-        QVERIFY(!list->isEnabled() && !w->newCurrencyButton->isEnabled() && list->ListIndex() == -1);
+        QVERIFY(!list->isEnabled() && !w->newCurrencyButton->isEnabled() && list->listIndex() == -1);
         QVERIFY(w->updateRatesButton->isVisible());
         QCOMPARE(CurrencyRates::rateSource(), 1);
         QTest::mouseClick(w->useCurrenciesCheckBox, Qt::LeftButton, {}, QPoint(5, 10));
@@ -1191,15 +1191,15 @@ private slots:
         if (reported)
             QTRY_COMPARE(TestEnv::prompter().messages().size(), 1);
         else
-            QTRY_VERIFY(w->onlineTagPopup->ListCount() > 0);
+            QTRY_VERIFY(w->onlineTagPopup->listCount() > 0);
         QTest::qWait(50);
         QCOMPARE(eurRate(), rate);
-        QCOMPARE(w->currencyList->Cell(1, 2), ValueText::formatMoneyValue(rate, true));
+        QCOMPARE(w->currencyList->cellText(1, 2), ValueText::formatMoneyValue(rate, true));
         QCOMPARE(TestEnv::prompter().messages().size(), reported ? 1 : 0);
         if (QTest::currentDataTag() == QLatin1String("good page")) {
             QCOMPARE(w->onlineTagPopup->List(0), QStringLiteral("None"));
             QCOMPARE(w->onlineTagPopup->List(2), QStringLiteral("EUR (Euro)"));
-            QCOMPARE(w->onlineTagPopup->RowTag(3).toString(), QStringLiteral("GBP"));
+            QCOMPARE(w->onlineTagPopup->rowTag(3).toString(), QStringLiteral("GBP"));
             QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(CurrencyRates::currencies().at(1).at(3)));
             QCOMPARE(CurrencyRates::currencies().at(1).at(2), QStringLiteral("EUR")); // tags untouched
         }
@@ -1232,7 +1232,7 @@ private slots:
         server.replies = {{0, {}}, {200, "EUR::Euro::0.91\n"}};
         w->requestExchangeRates();
         QTRY_COMPARE(server.requests.size(), 3);
-        w->currencyList->SetListIndex(1);
+        w->currencyList->setListIndex(1);
         server.replies = {{200, "USD::Dollar::1.1\n"}};
         QTest::mouseClick(w->setDefaultCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(server.requests.size(), 4);
@@ -1269,7 +1269,7 @@ private slots:
         CurrencyRates::setRateSource(2);
         CurrencyRates::saveCurrencies();
         CompanySettingsWindow* w = openEditor(2);
-        w->currencyList->SetListIndex(1);
+        w->currencyList->setListIndex(1);
         w->exchangeRateField->setFocus();
         w->exchangeRateField->selectAll();
         QTest::keyClicks(TestEnv::focused(), typed);
@@ -1301,14 +1301,14 @@ private slots:
         CurrencyRates::setRateSource(2);
         CurrencyRates::saveCurrencies();
         CompanySettingsWindow* w = openEditor(2);
-        w->currencyList->SetListIndex(1);
+        w->currencyList->setListIndex(1);
         QTest::mouseClick(w->setDefaultCurrencyButton, Qt::LeftButton);
         QCOMPARE(eurRate(), 1.0);
         QCOMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(0).at(3)), 0.5);
         // Converting keeps worth: 10 EUR were 20 USD, and still are.
         QCOMPARE(CurrencyRates::convertAmount(10, QStringLiteral("200000"), QStringLiteral("CU-1111"), 0), 20.0);
         // Removing the default rebases on the next one.
-        w->currencyList->SetListIndex(1);
+        w->currencyList->setListIndex(1);
         TestEnv::prompter().answers = {QStringLiteral("Remove")};
         QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(CurrencyRates::currencies().size(), 1);
@@ -1367,16 +1367,16 @@ private slots:
         insert("Transactions", {{"Amount", 6.0}, {"Currency", QStringLiteral("200000")}});
         addAccount(QStringLiteral("Euro Bank"), 0, {{"Currency", QStringLiteral("200000")}});
         CompanySettingsWindow* w = openEditor(2);
-        w->currencyList->SetListIndex(1);
+        w->currencyList->setListIndex(1);
         QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(TestEnv::prompter().asked.at(0).explanation.startsWith(QStringLiteral("1 accounts, 2 transactions and 0")));
         QCOMPARE(CurrencyRates::currencies().size(), 2); // cancelled
         TestEnv::prompter().answers = {QStringLiteral("Remove")};
-        w->currencyList->SetListIndex(1);
+        w->currencyList->setListIndex(1);
         QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(CurrencyRates::currencies().size(), 1);
-        QCOMPARE(w->currencyList->ListCount(), 1);
+        QCOMPARE(w->currencyList->listCount(), 1);
         CurrencyRates::reset();
     }
 
@@ -1434,7 +1434,7 @@ private slots:
                                          QVariant(QStringLiteral("200000"))})
             insert("Transactions", {{"Amount", 5.0}, {"Currency", currency}});
         CompanySettingsWindow* w = openEditor(2);
-        w->currencyList->SetListIndex(0);
+        w->currencyList->setListIndex(0);
         QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(TestEnv::prompter().asked.size(), 1);
         const Prompter::Request& asked = TestEnv::prompter().asked.at(0);
@@ -1479,13 +1479,13 @@ private slots:
         QCOMPARE(names.size(), 4);
         QCOMPARE(names.mid(0, 2), (QStringList{"Alpha", "Beta"}));
         QVERIFY(names.contains("Checking") && names.contains("checking"));
-        QCOMPARE(w->accountCheckFormatList->Cell(0, 1), QStringLiteral("Full Check"));
-        QCOMPARE(w->accountCheckFormatList->Cell(1, 1), QString());
-        QCOMPARE(w->accountCheckFormatList->Cell(names.indexOf("checking"), 1), QStringLiteral("Onto Preprinted Check Type 3"));
-        QCOMPARE(w->accountCheckFormatList->Cell(names.indexOf("Checking"), 1), QStringLiteral("Full Check"));
+        QCOMPARE(w->accountCheckFormatList->cellText(0, 1), QStringLiteral("Full Check"));
+        QCOMPARE(w->accountCheckFormatList->cellText(1, 1), QString());
+        QCOMPARE(w->accountCheckFormatList->cellText(names.indexOf("checking"), 1), QStringLiteral("Onto Preprinted Check Type 3"));
+        QCOMPARE(w->accountCheckFormatList->cellText(names.indexOf("Checking"), 1), QStringLiteral("Full Check"));
 
         QVERIFY(!w->editCheckFormatButton->isEnabled());
-        w->checkFormatList->SetListIndex(0);
+        w->checkFormatList->setListIndex(0);
         QVERIFY(w->editCheckFormatButton->isEnabled());
         QTest::mouseClick(w->editCheckFormatButton, Qt::LeftButton);
         QCOMPARE(opened, QList<int>{0});
@@ -1495,9 +1495,9 @@ private slots:
         QVERIFY(!w->onAccountCheckFormatClicked(row, 0));
         TestEnv::prompter().menuChoices = {QStringLiteral("Onto Preprinted Check Type 2")};
         QVERIFY(w->onAccountCheckFormatClicked(row, 1));
-        QCOMPARE(w->accountCheckFormatList->ListIndex(), row);
+        QCOMPARE(w->accountCheckFormatList->listIndex(), row);
         QCOMPARE(TestEnv::prompter().menusShown.size(), 1);
-        QCOMPARE(w->accountCheckFormatList->Cell(row, 1), QStringLiteral("Onto Preprinted Check Type 2"));
+        QCOMPARE(w->accountCheckFormatList->cellText(row, 1), QStringLiteral("Onto Preprinted Check Type 2"));
         QCOMPARE(count("SELECT CheckPrintFormat FROM Accounts WHERE ID = ?", {a}), 2);
         QCOMPARE(count("SELECT CheckPrintFormat FROM Accounts WHERE ID = ?", {b}), 3);
         // Dismissed: nothing written.
@@ -1506,18 +1506,18 @@ private slots:
 
         // An account deleted meanwhile: said so, the list reloaded.
         Db::conn().exec("DELETE FROM Accounts WHERE ID = " + std::to_string(a));
-        w->accountCheckFormatList->SetListIndex(row);
+        w->accountCheckFormatList->setListIndex(row);
         w->onCheckFormatChosen(QStringLiteral("full check"));
         QCOMPARE(TestEnv::prompter().messages().size(), 1);
-        QCOMPARE(w->accountCheckFormatList->ListCount(), 3);
+        QCOMPARE(w->accountCheckFormatList->listCount(), 3);
 
         // A read-only file: reported, the cell keeps the stored name.
         TestEnv::reopenCompany(SQLite::OPEN_READONLY);
         const int r = rowTexts(w->accountCheckFormatList).indexOf(QStringLiteral("checking"));
-        w->accountCheckFormatList->SetListIndex(r);
+        w->accountCheckFormatList->setListIndex(r);
         w->onCheckFormatChosen(QStringLiteral("Full Check"));
         QCOMPARE(TestEnv::prompter().messages().size(), 2);
-        QCOMPARE(w->accountCheckFormatList->Cell(r, 1), QStringLiteral("Onto Preprinted Check Type 3"));
+        QCOMPARE(w->accountCheckFormatList->cellText(r, 1), QStringLiteral("Onto Preprinted Check Type 3"));
         Globals::openers().editCheckFormat = nullptr;
     }
 
@@ -1612,12 +1612,12 @@ private slots:
         QCOMPARE(w->selectedReceivablesMode(), 1);
         QCOMPARE(TestEnv::prompter().messages().size(), 3);
         w->taxYearStartPopup->setCurrentIndex(4);
-        QCOMPARE(w->taxYearStartPopup->ListIndex(), 0);
+        QCOMPARE(w->taxYearStartPopup->listIndex(), 0);
         QCOMPARE(TestEnv::prompter().messages().size(), 4);
         TestEnv::prompter().answers = {QStringLiteral("Save")};
         w->fiscalYearStartPopup->setCurrentIndex(4);
-        QCOMPARE(w->fiscalYearStartPopup->ListIndex(), 0);
-        w->pageList->SetListIndex(4);
+        QCOMPARE(w->fiscalYearStartPopup->listIndex(), 0);
+        w->pageList->setListIndex(4);
         QTest::mouseClick(w->syncModeButton(2), Qt::LeftButton, {}, QPoint(5, 10));
         QCOMPARE(w->selectedSyncMode(), 0);
         for (const QString& m : TestEnv::prompter().messages())
@@ -1648,12 +1648,12 @@ private slots:
         PeopleWindows::listHooks().reloadCompanySettingsPeople();
         CompanySettingsWindows::refreshTransactionCount();
         CompanySettingsWindows::refreshCurrencies();
-        QCOMPARE(w->accountList->ListCount(), 1);
-        QCOMPARE(w->accountList->Cell(0, 1), App().accountTypeNames.value(0));
-        QCOMPARE(w->peopleList->Cell(0, 0), QStringLiteral("Ann Lee"));
-        QCOMPARE(w->peopleList->Cell(0, 1), QStringLiteral("Customers"));
+        QCOMPARE(w->accountList->listCount(), 1);
+        QCOMPARE(w->accountList->cellText(0, 1), App().accountTypeNames.value(0));
+        QCOMPARE(w->peopleList->cellText(0, 0), QStringLiteral("Ann Lee"));
+        QCOMPARE(w->peopleList->cellText(0, 1), QStringLiteral("Customers"));
         QCOMPARE(w->transactionCountLabel->text(), QStringLiteral("1 Entered Transactions"));
-        QCOMPARE(w->currencyList->ListCount(), 1);
+        QCOMPARE(w->currencyList->listCount(), 1);
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!AccountWindow::reloadCompanySettingsAccounts);

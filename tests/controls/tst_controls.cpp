@@ -76,10 +76,10 @@ protected:
         titleAtOpen = windowTitle();
     }
     void MouseMove(qint64 x, qint64 y) override { moves << QPoint(int(x), int(y)); }
-    bool KeyDown(const QString& key) override
+    bool keyDown(const QString& key) override
     {
         if (!handles)
-            return LocalizedWindow::KeyDown(key);
+            return LocalizedWindow::keyDown(key);
         keys.append(key);
         return answer;
     }
@@ -196,15 +196,15 @@ private slots:
     {
         BracketLookup lookup;
         LocalizedPopupMenu pop;
-        pop.AddRow(QStringLiteral("One"), 11);
-        pop.AddRow(QStringLiteral("Two"), 22);
-        pop.AddRow(QStringLiteral("Three"), 33);
-        pop.SetListIndex(1);
+        pop.addRow(QStringLiteral("One"), 11);
+        pop.addRow(QStringLiteral("Two"), 22);
+        pop.addRow(QStringLiteral("Three"), 33);
+        pop.setListIndex(1);
         int changes = 0, opens = 0, indexAtOpen = -2;
         pop.Change = [&] { ++changes; };
         pop.Open = [&] {
             ++opens;
-            indexAtOpen = pop.ListIndex();
+            indexAtOpen = pop.listIndex();
         };
         pop.ensurePolished();
         QCOMPARE(changes, 0);
@@ -212,15 +212,15 @@ private slots:
         QCOMPARE(indexAtOpen, 1);
         QCOMPARE(pop.List(0), QStringLiteral("<One>"));
         QCOMPARE(pop.List(2), QStringLiteral("<Three>"));
-        QCOMPARE(pop.RowTag(1).toInt(), 22); // tags set before the window opened stay
-        pop.SetListIndex(2);
+        QCOMPARE(pop.rowTag(1).toInt(), 22); // tags set before the window opened stay
+        pop.setListIndex(2);
         QCOMPARE(changes, 1);
 
         LocalizedPopupMenu none;
-        none.AddRow(QStringLiteral("A"));
-        none.SetListIndex(-1);
+        none.addRow(QStringLiteral("A"));
+        none.setListIndex(-1);
         none.ensurePolished();
-        QCOMPARE(none.ListIndex(), -1);
+        QCOMPARE(none.listIndex(), -1);
 
         lookup.keys.clear();
         LocalizedPopupMenu empty;
@@ -240,12 +240,12 @@ private slots:
         list.Open = [&] {
             arraysAtOpen = list.dateSortColumns.size();
             list.dateSortColumns[0] = true;
-            list.SetHeading(2, QStringLiteral("Amount"));
+            list.setHeading(2, QStringLiteral("Amount"));
         };
         list.ensurePolished();
         QCOMPARE(arraysAtOpen, 2);
-        QCOMPARE(list.Heading(0), QStringLiteral("<Date>"));
-        QCOMPARE(list.Heading(2), QStringLiteral("<Amount>"));
+        QCOMPARE(list.heading(0), QStringLiteral("<Date>"));
+        QCOMPARE(list.heading(2), QStringLiteral("<Amount>"));
         list.sizeSortColumns();
         QCOMPARE(list.dateSortColumns, (QVector<bool>{true, false, false}));
         QCOMPARE(list.numberSortColumns, (QVector<bool>{false, false, false}));
@@ -253,10 +253,10 @@ private slots:
         LocalizedListBox manual;
         manual.keepsLaidOutHeadings = true;
         manual.SetHeadings({QStringLiteral("Kept")});
-        manual.SetColumnCount(3);
+        manual.setListColumnCount(3);
         manual.ensurePolished();
-        QCOMPARE(manual.Heading(0), QStringLiteral("Kept"));
-        QCOMPARE(manual.Heading(2), QString()); // new columns have no heading
+        QCOMPARE(manual.heading(0), QStringLiteral("Kept"));
+        QCOMPARE(manual.heading(2), QString()); // new columns have no heading
     }
 
     void rowsFreedAside_data()
@@ -275,7 +275,7 @@ private slots:
             ~CountedRow() override { --alive; }
         };
         LocalizedListBox list;
-        list.SetColumnCount(2);
+        list.setListColumnCount(2);
         for (int i = 0; i < rows; ++i) {
             auto* row = new CountedRow;
             row->setText(0, QString::number(i));
@@ -284,9 +284,9 @@ private slots:
         QCOMPARE(alive.load(), rows);
         list.setCurrentItem(list.topLevelItem(rows / 2));
         list.DeleteAllRowsAside();
-        QCOMPARE(list.ListCount(), 0);
-        QCOMPARE(list.ListIndex(), -1);
-        QCOMPARE(list.AddRow(QStringLiteral("next")), 0);
+        QCOMPARE(list.listCount(), 0);
+        QCOMPARE(list.listIndex(), -1);
+        QCOMPARE(list.addRow(QStringLiteral("next")), 0);
         QTRY_COMPARE(alive.load(), 0);
     }
 
@@ -470,14 +470,14 @@ private slots:
         list.dateSortColumns[0] = kind == QLatin1String("date") || kind == QLatin1String("both");
         list.numberSortColumns[0] = kind == QLatin1String("number") || kind == QLatin1String("both");
         for (const QString& c : cells)
-            list.AddRow({c, QString()});
+            list.addRow({c, QString()});
         list.sortItems(0, Qt::AscendingOrder);
         QStringList got;
-        for (int i = 0; i < list.ListCount(); ++i)
-            got << list.Cell(i, 0);
+        for (int i = 0; i < list.listCount(); ++i)
+            got << list.cellText(i, 0);
         QCOMPARE(got, ascending);
         list.sortItems(0, Qt::DescendingOrder);
-        QCOMPARE(list.Cell(0, 0), ascending.last());
+        QCOMPARE(list.cellText(0, 0), ascending.last());
     }
 
     void compareRowsAnswers()
@@ -487,9 +487,9 @@ private slots:
         list.ensurePolished();
         list.dateSortColumns[0] = true;
         list.numberSortColumns[1] = true;
-        list.AddRow({QString(), QStringLiteral("0.00"), QStringLiteral("x")});
-        list.AddRow({QStringLiteral("5/1/2026"), QString(), QStringLiteral("y")});
-        list.AddRow({QStringLiteral("5/1/2026"), QStringLiteral("1,234.50"), QStringLiteral("z")});
+        list.addRow({QString(), QStringLiteral("0.00"), QStringLiteral("x")});
+        list.addRow({QStringLiteral("5/1/2026"), QString(), QStringLiteral("y")});
+        list.addRow({QStringLiteral("5/1/2026"), QStringLiteral("1,234.50"), QStringLiteral("z")});
         qint64 result = 99;
         QVERIFY(list.compareRows(0, 1, 0, result));
         QCOMPARE(result, -1); // the empty date comes first
@@ -499,7 +499,7 @@ private slots:
         QCOMPARE(result, 0); // an empty cell equals 0.00
         QVERIFY(list.compareRows(2, 1, 1, result));
         QCOMPARE(result, 1);
-        list.SetCell(0, 0, QStringLiteral("1/1/2030")); // a changed cell is read again
+        list.setCellText(0, 0, QStringLiteral("1/1/2030")); // a changed cell is read again
         QVERIFY(list.compareRows(0, 1, 0, result));
         QCOMPARE(result, 1);
         result = 99;
@@ -518,20 +518,20 @@ private slots:
         list.ensurePolished();
         list.numberSortColumns[0] = true;
         for (const QString& a : {QStringLiteral("10.00"), QStringLiteral("9.00"), QStringLiteral("100.00")})
-            list.AddRow({a, QString()});
+            list.addRow({a, QString()});
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         const QPoint heading(list.header()->sectionViewportPosition(0) + 5, list.header()->height() / 2);
         bool handled = true;
         list.HeaderPressed = [&](qint64) { return handled; };
         QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, heading);
-        QCOMPARE(list.Cell(0, 0), QStringLiteral("10.00"));
+        QCOMPARE(list.cellText(0, 0), QStringLiteral("10.00"));
         handled = false;
         QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, heading);
-        QCOMPARE(list.Cell(0, 0), QStringLiteral("9.00"));
-        QCOMPARE(list.Cell(2, 0), QStringLiteral("100.00"));
+        QCOMPARE(list.cellText(0, 0), QStringLiteral("9.00"));
+        QCOMPARE(list.cellText(2, 0), QStringLiteral("100.00"));
         QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, heading);
-        QCOMPARE(list.Cell(0, 0), QStringLiteral("100.00"));
+        QCOMPARE(list.cellText(0, 0), QStringLiteral("100.00"));
     }
 
     void columnHighlightingChoosesColumns()
@@ -542,8 +542,8 @@ private slots:
         list.ensurePolished();
         list.columnHighlighting = true;
         for (int i = 0; i < 5; ++i)
-            list.AddRow({"a", "b", "c", "d", "e"});
-        list.SetListIndex(1);
+            list.addRow({"a", "b", "c", "d", "e"});
+        list.setListIndex(1);
         qint64 announced = -1;
         int cellClicks = 0, headerPresses = 0;
         list.ColumnSelectionChanged = [&](qint64 c) { announced = c; };
@@ -556,14 +556,14 @@ private slots:
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(list.highlightedColumn, 2);
         QCOMPARE(announced, 2);
-        QCOMPARE(list.ListIndex(), -1);
+        QCOMPARE(list.listIndex(), -1);
         QCOMPARE(cellClicks, 0);
 
-        list.SetListIndex(1);
+        list.setListIndex(1);
         QVERIFY(list.onHeaderPressed(4));
         QCOMPARE(list.highlightedColumn, 4);
         QCOMPARE(announced, 4);
-        QCOMPARE(list.ListIndex(), 1);
+        QCOMPARE(list.listIndex(), 1);
         QCOMPARE(headerPresses, 0);
 
         list.columnHighlighting = false;
@@ -577,7 +577,7 @@ private slots:
         list.SetHeadings({"A", "B"});
         list.resize(200, 200);
         for (int i = 0; i < 3; ++i)
-            list.AddRow({"a", "b"});
+            list.addRow({"a", "b"});
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         QList<int> changes;
@@ -595,7 +595,7 @@ private slots:
         QVERIFY(!list.onKeyDown(QStringLiteral("a")));
         QVERIFY(!list.onMouseDown(1, 1));
         QVERIFY(!list.onCellClick(0, 0, 1, 1));
-        list.KeyDown = [](const QString& k) { return k == QLatin1String("x"); };
+        list.keyDown = [](const QString& k) { return k == QLatin1String("x"); };
         QVERIFY(list.onKeyDown(QStringLiteral("x")));
     }
 
@@ -638,7 +638,7 @@ private slots:
         list.alternateColumnColors = alternate;
         list.columnHighlighting = highlight;
         for (int i = 0; i < 3; ++i)
-            list.AddRow({QString(), QString(), QString()});
+            list.addRow({QString(), QString(), QString()});
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         const QImage img = list.viewport()->grab().toImage();
@@ -733,7 +733,7 @@ private slots:
         QTest::keyClick(&field, Qt::Key_B);
         QCOMPARE(field.text(), QStringLiteral("b"));
         QStringList keys;
-        field.KeyDown = [&](const QString& k) {
+        field.keyDown = [&](const QString& k) {
             keys << k;
             return k == QLatin1String("x");
         };
@@ -924,8 +924,8 @@ private slots:
         auto* group = new LocalizedGroupBox(QStringLiteral("Options"), &window);
         auto* bevel = new LocalizedBevelButton(QStringLiteral("Actions"), &window);
         auto* pop = new LocalizedPopupMenu(&window);
-        pop->AddRow(QStringLiteral("This Fiscal Year"));
-        pop->SetListIndex(0);
+        pop->addRow(QStringLiteral("This Fiscal Year"));
+        pop->setListIndex(0);
         auto* field = new SelectAllEditField(&window);
         field->setText(QStringLiteral("6/15/2026"));
         auto* cal = new CalendarOpenerView(&window);
@@ -936,7 +936,7 @@ private slots:
         list->SetHeadings({"Date", "Payee", "Amount", "Memo"});
         list->alternateColumnColors = true;
         for (int i = 0; i < 4; ++i)
-            list->AddRow({QStringLiteral("6/%1/2026").arg(i + 1), QStringLiteral("Payee %1").arg(i),
+            list->addRow({QStringLiteral("6/%1/2026").arg(i + 1), QStringLiteral("Payee %1").arg(i),
                           QStringLiteral("%1.00").arg(i * 125), QString()});
         layout.place(label, 10, 10, 80, 20, QStringLiteral("LT"));
         layout.place(field, 90, 10, 100, 22, QStringLiteral("LT"));
@@ -950,7 +950,7 @@ private slots:
         layout.place(bevel, 10, 380, 90, 28, QStringLiteral("LB"));
         layout.place(list, 10, 130, 500, 240, QStringLiteral("LTRB"));
         canvas->setRoundedEdit(rounded);
-        list->SetListIndex(2); // a selected row keeps the list's highlight over the shading
+        list->setListIndex(2); // a selected row keeps the list's highlight over the shading
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString dir = renderDir();

@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(AccountInfo(bank).startingBalance(QString(), 2026), 1150.0);
         const auto balanceOfLast = [&] {
             const int row = list->model()->rowOfTransaction(last);
-            return row >= 0 ? list->Cell(row, 9) : QString();
+            return row >= 0 ? list->cellText(row, 9) : QString();
         };
         QTRY_COMPARE_WITH_TIMEOUT(balanceOfLast(), money(1120), 10000);
         list.reset();

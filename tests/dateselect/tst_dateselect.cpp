@@ -754,7 +754,7 @@ private slots:
         popup.boundToField = &toField;
         int windowChanges = 0;
         popup.Change = [&] { ++windowChanges; };
-        popup.SetListIndex(row);
+        popup.setListIndex(row);
         QCOMPARE(fromField.text(), ValueText::formatDate(from));
         QCOMPARE(toField.text(), ValueText::formatDate(to));
         QCOMPARE(windowChanges, 0); // the pop-up keeps its Change from the window
@@ -767,8 +767,8 @@ private slots:
         fromField.setText(QStringLiteral("1/2/2020"));
         toField.setText(QStringLiteral("typed"));
         DateSelectorPopup popup;
-        QCOMPARE(popup.ListCount(), 18);
-        QCOMPARE(popup.ListIndex(), 0);
+        QCOMPARE(popup.listCount(), 18);
+        QCOMPARE(popup.listIndex(), 0);
         QCOMPARE(popup.List(0), QStringLiteral("All Dates"));
         QCOMPARE(popup.List(7), QStringLiteral("This Tax Year to Date"));
         QCOMPARE(popup.List(17), QStringLiteral("Last Fiscal Year"));
@@ -783,12 +783,12 @@ private slots:
         QCOMPARE(fromField.text(), QStringLiteral("1/2/2020"));
         QCOMPARE(toField.text(), QStringLiteral("typed"));
 
-        popup.SetListIndex(1); // Custom keeps what the fields hold
+        popup.setListIndex(1); // Custom keeps what the fields hold
         QCOMPARE(fromField.text(), QStringLiteral("1/2/2020"));
         QCOMPARE(toField.text(), QStringLiteral("typed"));
-        popup.SetListIndex(-1); // no row: nothing written
+        popup.setListIndex(-1); // no row: nothing written
         QCOMPARE(toField.text(), QStringLiteral("typed"));
-        popup.SetListIndex(0); // All Dates empties both
+        popup.setListIndex(0); // All Dates empties both
         QCOMPARE(fromField.text(), QString());
         QCOMPARE(toField.text(), QString());
     }
@@ -798,7 +798,7 @@ private slots:
         SelectAllEditField toField;
         DateSelectorPopup popup;
         popup.boundToField = &toField;
-        popup.SetListIndex(2); // the unbound from field is skipped, the to field still filled
+        popup.setListIndex(2); // the unbound from field is skipped, the to field still filled
         QCOMPARE(toField.text(), ValueText::formatDate(QDate(2026, 6, 15)));
     }
 
@@ -828,7 +828,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QVERIFY(popup->hasOpened());
-        popup->SetListIndex(4); // This Month
+        popup->setListIndex(4); // This Month
         QCOMPARE(fromField->text(), ValueText::formatDate(QDate(2026, 6, 1)));
         SelectAllEditField* field = inToField ? toField : fromField;
         SelectAllEditField* other = inToField ? fromField : toField;
@@ -840,18 +840,18 @@ private slots:
         QTest::keyClick(TestEnv::focused(), Qt::Key(key));
         QCOMPARE(other->text(), otherBefore);
         if (!custom) { // Tab is no key of the field: the focus moves on, the preset stays
-            QCOMPARE(popup->ListIndex(), 4);
+            QCOMPARE(popup->listIndex(), 4);
             QCOMPARE(field->text(), fieldBefore);
             QCOMPARE(QApplication::focusWidget(), other);
             return;
         }
-        QCOMPARE(popup->ListIndex(), 1);
+        QCOMPARE(popup->listIndex(), 1);
         QCOMPARE(field->text(), typed); // the key went on into the field
         // typing while Custom is shown changes nothing else
         int changes = 0;
         QObject::connect(popup, &QComboBox::currentIndexChanged, popup, [&] { ++changes; });
         QTest::keyClick(TestEnv::focused(), Qt::Key_1);
-        QCOMPARE(popup->ListIndex(), 1);
+        QCOMPARE(popup->listIndex(), 1);
         QCOMPARE(changes, 0);
         QCOMPARE(field->text(), typed + QStringLiteral("1"));
         QCOMPARE(other->text(), otherBefore);
@@ -863,12 +863,12 @@ private slots:
         DateSelectorPopup popup;
         popup.bindDateFields(&a, &b);
         popup.bindDateFields(&c, &d);
-        popup.SetListIndex(0);
+        popup.setListIndex(0);
         QTest::keyClick(&a, Qt::Key_5); // no longer bound
-        QCOMPARE(popup.ListIndex(), 0);
+        QCOMPARE(popup.listIndex(), 0);
         QCOMPARE(popup.boundFromField.data(), &c);
         QTest::keyClick(&d, Qt::Key_5);
-        QCOMPARE(popup.ListIndex(), 1);
+        QCOMPARE(popup.listIndex(), 1);
         QCOMPARE(d.text(), QStringLiteral("5")); // "Custom" leaves the typed key in place
     }
 
@@ -921,7 +921,7 @@ private slots:
         MoneyField f;
         f.moneyMode = true;
         QStringList windowKeys;
-        f.KeyDown = [&](const QString& k) { windowKeys << k; return false; };
+        f.keyDown = [&](const QString& k) { windowKeys << k; return false; };
         QTest::keyClicks(&f, QStringLiteral("-1234.5"));
         QTest::keyClick(&f, '=');
         QCOMPARE(f.text(), QStringLiteral("1,234.50"));
@@ -940,7 +940,7 @@ private slots:
     {
         MoneyField plain;
         QStringList keys;
-        plain.KeyDown = [&](const QString& k) { keys << k; return false; };
+        plain.keyDown = [&](const QString& k) { keys << k; return false; };
         plain.setText(QStringLiteral("1.5"));
         plain.end(false);
         QTest::keyClick(&plain, '=');
@@ -950,7 +950,7 @@ private slots:
         MoneyField money;
         money.moneyMode = true;
         bool take = true;
-        money.KeyDown = [&](const QString& k) { keys << k; return take; };
+        money.keyDown = [&](const QString& k) { keys << k; return take; };
         money.setText(QStringLiteral("2"));
         money.end(false);
         QTest::keyPress(&money, Qt::Key_Shift);
@@ -1001,7 +1001,7 @@ private slots:
         w.resize(320, 120);
         auto* popup = new DateSelectorPopup(&w);
         popup->setGeometry(10, 10, 200, 26);
-        popup->SetListIndex(4);
+        popup->setListIndex(4);
         auto* money = new MoneyField(&w);
         money->setGeometry(10, 46, 140, 24);
         money->moneyMode = true;
@@ -1009,16 +1009,16 @@ private slots:
         money->rewriteByMode();
         auto* combo = new TypeAheadComboBox(&w);
         combo->setGeometry(10, 80, 200, 26);
-        combo->AddRow(QStringLiteral("Checking"));
-        combo->AddRow(QStringLiteral("Savings"));
+        combo->addRow(QStringLiteral("Checking"));
+        combo->addRow(QStringLiteral("Savings"));
         combo->setListIndex(1);
         saveRender(w.grab().toImage(), QStringLiteral("small-controls"));
 
         ContextMenu contextual;
-        contextual.AddRow(QStringLiteral("View Account In New Window"), QString());
-        contextual.AddRow(QStringLiteral("Edit Account..."), QString());
+        contextual.addRow(QStringLiteral("View Account In New Window"), QString());
+        contextual.addRow(QStringLiteral("Edit Account..."), QString());
         contextual.AddSeparator();
-        contextual.AddRow(QStringLiteral("All Accounts"), QStringLiteral("all"));
+        contextual.addRow(QStringLiteral("All Accounts"), QStringLiteral("all"));
         QMenu shown;
         for (QAction* row : contextual.menuRows)
             shown.addAction(row);
@@ -1036,11 +1036,11 @@ private slots:
         int opened = 0;
         menu.Action = [&](const QString& text, const QString& tag) { action.append({text, tag}); };
         menu.OpenEvent = [&](int arg) { QCOMPARE(arg, 0); ++opened; };
-        menu.AddRow(QStringLiteral("View Account In New Window"), QString());
+        menu.addRow(QStringLiteral("View Account In New Window"), QString());
         menu.AddSeparator();
-        menu.AddRow(QStringLiteral("Edit Account..."), QStringLiteral("edit"));
-        menu.AddRow(QStringLiteral("Edit Account..."), QStringLiteral("second"));
-        menu.AddRow(QStringLiteral("P&L"), QStringLiteral("7"));
+        menu.addRow(QStringLiteral("Edit Account..."), QStringLiteral("edit"));
+        menu.addRow(QStringLiteral("Edit Account..."), QStringLiteral("second"));
+        menu.addRow(QStringLiteral("P&L"), QStringLiteral("7"));
 
         menu.Open(); // dismissed: every row shown (the separator is no row), nothing reported
         QCOMPARE(opened, 1);
@@ -1081,8 +1081,8 @@ private slots:
         menu.Action = [&](const QString& text, const QString& tag) { action.append({text, tag}); };
         menu.OpenEvent = [&](int) { ++opened; };
         menu.Open();
-        menu.AddRow(QStringLiteral("New Account"), QString());
-        menu.DeleteAllRows();
+        menu.addRow(QStringLiteral("New Account"), QString());
+        menu.removeAllRows();
         TestEnv::prompter().menuChoices << QStringLiteral("New Account");
         menu.Open();
         QCOMPARE(opened, 2);
@@ -1111,7 +1111,7 @@ private slots:
         auto* combo = new TypeAheadComboBox(&w);
         auto* next = new QLineEdit(&w);
         for (const char* r : {"Checking", "Savings", "Visa Gold", "Visa"})
-            combo->AddRow(QString::fromLatin1(r));
+            combo->addRow(QString::fromLatin1(r));
         combo->setListIndex(-1);
         w.show();
         combo->setFocus();
@@ -1119,9 +1119,9 @@ private slots:
         QTest::keyClicks(TestEnv::focused(), keys);
         QCOMPARE(combo->lineEdit()->text(), shown);
         QCOMPARE(combo->lineEdit()->selectedText(), shown.mid(keys.size())); // typing on replaces the rest
-        QCOMPARE(combo->ListIndex(), -1); // nothing chosen while typing
+        QCOMPARE(combo->listIndex(), -1); // nothing chosen while typing
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
-        QCOMPARE(combo->ListIndex(), chosen);
+        QCOMPARE(combo->listIndex(), chosen);
         QCOMPARE(combo->Text(), chosen >= 0 ? combo->itemText(chosen) : shown);
         QCOMPARE(combo->count(), 4); // never adds the text as a row
 
@@ -1137,7 +1137,7 @@ private slots:
         combo->setEditText(QStringLiteral("visa gold"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
-        QCOMPARE(combo->ListIndex(), 2);
+        QCOMPARE(combo->listIndex(), 2);
         QCOMPARE(combo->Text(), QStringLiteral("Visa Gold"));
     }
 
@@ -1145,19 +1145,19 @@ private slots:
     {
         QWidget w;
         auto* combo = new TypeAheadComboBox(&w);
-        combo->AddRow(QStringLiteral("Checking"));
-        combo->AddRow(QStringLiteral("Savings"));
+        combo->addRow(QStringLiteral("Checking"));
+        combo->addRow(QStringLiteral("Savings"));
         combo->setListIndex(-1);
         w.show();
         combo->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Down);
-        QCOMPARE(combo->ListIndex(), 0);
+        QCOMPARE(combo->listIndex(), 0);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Down);
-        QCOMPARE(combo->ListIndex(), 1);
+        QCOMPARE(combo->listIndex(), 1);
         QCOMPARE(combo->Text(), QStringLiteral("Savings"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Up);
-        QCOMPARE(combo->ListIndex(), 0);
+        QCOMPARE(combo->listIndex(), 0);
         // copying changes nothing
         QTest::keyClick(TestEnv::focused(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(combo->Text(), QStringLiteral("Checking"));
@@ -1167,7 +1167,7 @@ private slots:
             QTest::keyClick(combo->view(), Qt::Key_Down); // moves in the open list
             QTest::keyClick(combo->view(), Qt::Key_Return);
             QTRY_VERIFY(!combo->view()->isVisible());
-            QCOMPARE(combo->ListIndex(), 1);
+            QCOMPARE(combo->listIndex(), 1);
             combo->setListIndex(0);
         }
     }
@@ -1189,13 +1189,13 @@ private slots:
         QFETCH(int, selected);
         TypeAheadComboBox combo;
         for (const QString& r : rows)
-            combo.AddRow(r);
+            combo.addRow(r);
         combo.setListIndex(-1);
         QStringList keys;
-        combo.KeyDown = [&](const QString& k) { keys << k; return true; };
+        combo.keyDown = [&](const QString& k) { keys << k; return true; };
         combo.setEditText(typed); // as Backspace editing would leave it
         QTest::keyClick(&combo, Qt::Key_Return);
-        QCOMPARE(combo.ListIndex(), selected);
+        QCOMPARE(combo.listIndex(), selected);
         QCOMPARE(combo.count(), rows.size()); // never adds the text as a row
         QCOMPARE(combo.lineEdit()->text(), selected >= 0 ? rows.at(selected) : typed);
         QCOMPARE(keys, QStringList{QString(QChar(13))});
@@ -1204,18 +1204,18 @@ private slots:
     void comboBackspaceReachesWindow()
     {
         TypeAheadComboBox combo;
-        combo.AddRow(QStringLiteral("Checking"));
+        combo.addRow(QStringLiteral("Checking"));
         combo.setListIndex(0);
         QStringList keys;
         bool take = true;
-        combo.KeyDown = [&](const QString& k) { keys << k; return take; };
+        combo.keyDown = [&](const QString& k) { keys << k; return take; };
         combo.lineEdit()->end(false);
         QTest::keyClick(&combo, Qt::Key_Backspace); // taken by the window: text unchanged
         QCOMPARE(combo.lineEdit()->text(), QStringLiteral("Checking"));
         take = false;
         QTest::keyClick(&combo, Qt::Key_Backspace); // edits the text as usual
         QCOMPARE(combo.lineEdit()->text(), QStringLiteral("Checkin"));
-        QCOMPARE(combo.ListIndex(), 0);
+        QCOMPARE(combo.listIndex(), 0);
         QCOMPARE(keys, QStringList({QString(QChar(8)), QString(QChar(8))}));
     }
 
@@ -1224,10 +1224,10 @@ private slots:
         TypeAheadComboBox combo;
         int changes = 0;
         combo.Change = [&] { ++changes; };
-        combo.AddRow(QStringLiteral("A")); // the first row added selects row 0
+        combo.addRow(QStringLiteral("A")); // the first row added selects row 0
         QCOMPARE(changes, 1);
         QCOMPARE(combo.lastChangedRow, 0);
-        combo.AddRow(QStringLiteral("B"));
+        combo.addRow(QStringLiteral("B"));
         combo.setListIndex(0);
         QCOMPARE(changes, 1);
         combo.setListIndex(1);

@@ -97,7 +97,7 @@ private:
     // Writes a cell the way the in-place editors do.
     static void type(TransactionWindow& w, int row, int column, const QString& text, qint64 id = -1)
     {
-        while (w.lineList->ListCount() <= row)
+        while (w.lineList->listCount() <= row)
             w.lineList->addBlankLine(true);
         w.lineList->currentEditRow = row;
         w.lineList->currentEditColumn = column;
@@ -106,14 +106,14 @@ private:
     void line(TransactionWindow& w, int row, qint64 account, const QString& amount, const QString& memo = QString())
     {
         type(w, row, SplitLineList::ColAccount, QStringLiteral("x"), account);
-        w.lineList->SetCell(row, SplitLineList::ColAccount, Globals::accountNameOf(account));
+        w.lineList->setCellText(row, SplitLineList::ColAccount, Globals::accountNameOf(account));
         type(w, row, SplitLineList::ColAmount, amount);
         if (!memo.isEmpty())
             type(w, row, SplitLineList::ColMemo, memo);
     }
     static qint64 lineID(TransactionWindow& w, int row)
     {
-        return w.lineList->CellTag(row, SplitLineList::ColState).toLongLong();
+        return w.lineList->cellTag(row, SplitLineList::ColState).toLongLong();
     }
     static QImage picture(int width, int height)
     {
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(q.getColumn(6).getInt64(), 2026);
         QCOMPARE(q.getColumn(7).getDouble(), 1.0);
         // the next transaction starts with the same To account and date and one blank line
-        QCOMPARE(w->lineList->ListCount(), 1);
+        QCOMPARE(w->lineList->listCount(), 1);
         QVERIFY(w->lineList->isUntouchedBlank(0));
         QCOMPARE(w->toAccountCombo->currentText(), QStringLiteral("Checking"));
         QCOMPARE(w->dateField->text(), ValueText::formatDate(QDate(2026, 6, 15)));
@@ -202,9 +202,9 @@ private slots:
         QCOMPARE(again->transactionID, first);
         QCOMPARE(again->openedTransactionID, lineID(*w, 1));
         QCOMPARE(again->toAccountID, checking);
-        QCOMPARE(again->lineList->ListCount(), 3);
-        QCOMPARE(again->lineList->Cell(1, SplitLineList::ColAmount), QStringLiteral("20.50"));
-        QCOMPARE(again->lineList->Cell(2, SplitLineList::ColAccount), QStringLiteral("Savings"));
+        QCOMPARE(again->lineList->listCount(), 3);
+        QCOMPARE(again->lineList->cellText(1, SplitLineList::ColAmount), QStringLiteral("20.50"));
+        QCOMPARE(again->lineList->cellText(2, SplitLineList::ColAccount), QStringLiteral("Savings"));
         QVERIFY(!again->receiptPicture.isNull());
     }
 
@@ -226,10 +226,10 @@ private slots:
         const qint64 first = addTx(office, checking, 30, -2);
         const qint64 second = addTx(travel, checking, 20, first);
         auto w = storedWindow(first, checking);
-        QCOMPARE(w->lineList->ListCount(), 2);
+        QCOMPARE(w->lineList->listCount(), 2);
         QVERIFY(!w->lineList->checkDelete(5));
         QVERIFY(w->lineList->checkDelete(1));
-        w->lineList->RemoveRow(1);
+        w->lineList->deleteRow(1);
         QCOMPARE(w->deletedLines, QVector<qint64>{second});
         QVERIFY(w->saveTransaction(false));
         QCOMPARE(rowCount(), 1);
@@ -250,7 +250,7 @@ private slots:
         Db::conn().exec("UPDATE Accounts SET CurrentBalance = 999");
         auto w = storedWindow(id, checking);
         type(*w, 0, SplitLineList::ColAccount, QStringLiteral("x"), travel);
-        w->lineList->SetCell(0, SplitLineList::ColAccount, Globals::accountNameOf(travel));
+        w->lineList->setCellText(0, SplitLineList::ColAccount, Globals::accountNameOf(travel));
         w->dateField->setText(QStringLiteral("3/31/2024"));
         {
             // the recalculations started by the save wait for this lock
@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(rowCount(), before);
         QCOMPARE(lineID(*w, 0), -1);
         if (message.startsWith(QLatin1String("This transaction cannot")))
-            QCOMPARE(w->lineList->Cell(0, SplitLineList::ColState), QStringLiteral("error"));
+            QCOMPARE(w->lineList->cellText(0, SplitLineList::ColState), QStringLiteral("error"));
     }
 
     // A window with changes is asked about before the program ends: Cancel keeps the window
@@ -355,7 +355,7 @@ private slots:
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
         QVERIFY(w->isVisible());
         QVERIFY(w->hasUnsavedChanges());
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAmount), QStringLiteral("25.00"));
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColAmount), QStringLiteral("25.00"));
         QCOMPARE(rowCount(), 0);
         // Closed from its frame, the window asks the same; Cancel keeps it open.
         TestEnv::prompter().answers = {QStringLiteral("Cancel")};
@@ -386,7 +386,7 @@ private slots:
         QCOMPARE(App().companyFilePath, current);
         QVERIFY(Db::isOpen());
         QVERIFY(w->isVisible());
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAmount), QStringLiteral("25.00"));
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColAmount), QStringLiteral("25.00"));
     }
 
     // One check paying several accounts carries its number on each of its lines: they are not
@@ -404,7 +404,7 @@ private slots:
         const qint64 first = lineID(*w, 0);
         for (int i = 0; i < 2; ++i) {
             auto again = storedWindow(first, checking);
-            QCOMPARE(again->lineList->ListCount(), 2);
+            QCOMPARE(again->lineList->listCount(), 2);
             QVERIFY(again->saveTransaction(false));
             QCOMPARE(TestEnv::prompter().messages(), QStringList());
         }
@@ -492,7 +492,7 @@ private slots:
         const qint64 fees = addAccount(QStringLiteral("Bank Fees"), 4);
         const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
         QTest::keyClicks(w->lineComboEditor->lineEdit(), typed);
-        QCOMPARE(w->lineList->CellTag(0, SplitLineList::ColAccount).toLongLong(), -1); // not offered
+        QCOMPARE(w->lineList->cellTag(0, SplitLineList::ColAccount).toLongLong(), -1); // not offered
         type(*w, 0, SplitLineList::ColAmount, QStringLiteral("25"));
         const bool result = w->saveTransaction(false);
         TransactionWindow::createAccount = original;
@@ -504,7 +504,7 @@ private slots:
             QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), fees);
         } else {
             QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("This transaction cannot be saved!")});
-            QCOMPARE(w->lineList->Cell(0, SplitLineList::ColState), QStringLiteral("error"));
+            QCOMPARE(w->lineList->cellText(0, SplitLineList::ColState), QStringLiteral("error"));
             QCOMPARE(rowCount(), 0);
         }
     }
@@ -542,7 +542,7 @@ private slots:
         TestEnv::prompter().answers = {QStringLiteral("Quick Add")};
         QVERIFY(w->saveTransaction(false));
         TransactionWindow::quickAddPerson = original;
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColPayee), QStringLiteral("Zed Zane"));
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColPayee), QStringLiteral("Zed Zane"));
         QCOMPARE(Fixture::count("SELECT Payee FROM Transactions"), person);
     }
 
@@ -553,7 +553,7 @@ private slots:
         const qint64 third = addTx(savings, checking, 10, first);
         auto w = storedWindow(first, checking);
         w->lineList->checkDelete(2);
-        w->lineList->RemoveRow(2);
+        w->lineList->deleteRow(2);
         type(*w, 1, SplitLineList::ColMemo, QStringLiteral("boom"));
         line(*w, 2, travel, QStringLiteral("7"));
         line(*w, 3, office, QStringLiteral("8"), QStringLiteral("boom"));
@@ -569,7 +569,7 @@ private slots:
         QCOMPARE(lineID(*w, 2), -1);
         QCOMPARE(lineID(*w, 3), -1);
         QCOMPARE(w->deletedLines, QVector<qint64>{third});
-        QCOMPARE(w->lineList->ListCount(), 4);
+        QCOMPARE(w->lineList->listCount(), 4);
 
         Fixture::exec("DROP TRIGGER failing");
         QVERIFY(w->saveTransaction(false));
@@ -606,7 +606,7 @@ private slots:
         const qint64 second = split ? addTx(travel, checking, 20, first) : -1;
         const qint64 third = kind == 2 ? addTx(savings, checking, 10, first) : -1;
         auto w = storedWindow(first, checking);
-        QCOMPARE(w->lineList->ListCount(), kind == 2 ? 3 : split ? 2 : 1);
+        QCOMPARE(w->lineList->listCount(), kind == 2 ? 3 : split ? 2 : 1);
         type(*w, 0, SplitLineList::ColMemo, QStringLiteral("typed"));
 
         switch (kind) {
@@ -635,7 +635,7 @@ private slots:
         const QString before = Fixture::snapshot({"Transactions"});
         const qint64 countBefore = rowCount();
         QVector<qint64> idsBefore;
-        for (int i = 0; i < w->lineList->ListCount(); ++i)
+        for (int i = 0; i < w->lineList->listCount(); ++i)
             idsBefore << lineID(*w, i);
         TestEnv::prompter().reset();
 
@@ -651,9 +651,9 @@ private slots:
         QCOMPARE(Fixture::snapshot({"Transactions"}), before);
         // the window still shows the transaction as typed
         QCOMPARE(w->transactionID, first);
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColMemo), QStringLiteral("typed"));
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColMemo), QStringLiteral("typed"));
         QVector<qint64> idsAfter;
-        for (int i = 0; i < w->lineList->ListCount(); ++i)
+        for (int i = 0; i < w->lineList->listCount(); ++i)
             idsAfter << lineID(*w, i);
         QCOMPARE(idsAfter, idsBefore);
         // and a second attempt is refused the same way
@@ -679,7 +679,7 @@ private slots:
         const qint64 third = addTx(savings, checking, 10, first);
         auto w = storedWindow(first, checking);
         QVERIFY(w->lineList->checkDelete(2));
-        w->lineList->RemoveRow(2);
+        w->lineList->deleteRow(2);
         type(*w, 1, SplitLineList::ColMemo, QStringLiteral("kept"));
         QVERIFY(Globals::removeTransaction(third, true, false));
         qint64 taken = -1;
@@ -800,9 +800,9 @@ private slots:
         const qint64 id = addTx(office, checking, 1234.5);
         Fixture::exec("UPDATE Transactions SET ExchangeRate = 1.25, CheckNumber = 0 WHERE ID = ?", {id});
         auto w = storedWindow(id, office); // seen from the other side: amount negated
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAmount), QStringLiteral("-1,234.50"));
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAccount), QStringLiteral("Checking"));
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColNum), QString());
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColAmount), QStringLiteral("-1,234.50"));
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColAccount), QStringLiteral("Checking"));
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColNum), QString());
         QCOMPARE(w->exchangeRateField->text(), QStringLiteral("1.25"));
         QVERIFY(w->currencyPopup->currentText().contains(QStringLiteral("DEFAULT")));
         auto blank = blankWindow(-1);
@@ -825,14 +825,14 @@ private slots:
         // and saving it unchanged leaves the row as it was
         auto plain = storedWindow(id, -1);
         QCOMPARE(plain->toAccountCombo->currentText(), QStringLiteral("Checking"));
-        QCOMPARE(plain->lineList->Cell(0, SplitLineList::ColAmount), QStringLiteral("1,234.50"));
-        QCOMPARE(plain->lineList->Cell(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
+        QCOMPARE(plain->lineList->cellText(0, SplitLineList::ColAmount), QStringLiteral("1,234.50"));
+        QCOMPARE(plain->lineList->cellText(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
         QVERIFY(plain->saveTransaction(false));
         QCOMPARE(Fixture::count("SELECT AccountTo = ? AND AccountFrom = ? AND Amount = 1234.5 FROM Transactions WHERE ID = ?",
                         {checking, office, id}),
                  1);
         auto gone = storedWindow(9999, checking);
-        QCOMPARE(gone->lineList->ListCount(), 0);
+        QCOMPARE(gone->lineList->listCount(), 0);
         QVERIFY(gone->dateField->text().isEmpty());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
@@ -860,7 +860,7 @@ private slots:
                 QCOMPARE(w->summaryLabel->text(), QStringLiteral("A total of .00 will be paid from \"Checking\" to \"Account....\""));
             } else {
                 QCOMPARE(w->transactionID, id);
-                QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
+                QCOMPARE(w->lineList->cellText(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
             }
             w->close();
         }
@@ -919,7 +919,7 @@ private slots:
         QWidget* editor = QApplication::focusWidget();
         QVERIFY(editor == w->lineTextEditor || editor == w->lineComboEditor || w->lineComboEditor->isAncestorOf(editor));
         QTest::keyClick(editor, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
-        QCOMPARE(list->ListCount(), lines);
+        QCOMPARE(list->listCount(), lines);
         QCOMPARE(list->isEditing, editing);
         QVERIFY(w->isVisible());
         if (editing) {
@@ -948,14 +948,14 @@ private slots:
         QVERIFY(!w->lineComboEditor->isVisible());
         QTest::keyClicks(w->lineTextEditor, QStringLiteral("12.5"));
         QCOMPARE(w->lineTextEditor->text(), QStringLiteral("12.5"));
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAmount), QStringLiteral("12.50"));
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColState), QStringLiteral("change"));
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColAmount), QStringLiteral("12.50"));
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColState), QStringLiteral("change"));
         QVERIFY(w->summaryLabel->text().startsWith(QStringLiteral("A total of 12.50 will be paid to \"Checking\"")));
         // payment methods complete to the first that begins so
         w->lineList->editCell(0, SplitLineList::ColPmtMeth, false);
         QCOMPARE(w->lineComboEditor->count(), 10);
         QTest::keyClicks(w->lineComboEditor->lineEdit(), QStringLiteral("ca"));
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColPmtMeth), QStringLiteral("Cash"));
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColPmtMeth), QStringLiteral("Cash"));
         // the From Account combo never offers the To account
         w->lineList->editCell(0, SplitLineList::ColAccount, false);
         QCOMPARE(w->lineComboEditor->findText(QStringLiteral("Checking")), -1);
@@ -975,7 +975,7 @@ private slots:
         w->pages->setCurrentIndex(1);
         QVERIFY(!w->lineTextEditor->isVisible());
         QVERIFY(!w->lineList->isEditing);
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAmount), QStringLiteral("12.50"));
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColAmount), QStringLiteral("12.50"));
     }
 
     void typeAheadPrefersExactName()
@@ -991,18 +991,18 @@ private slots:
         combo->setEditText(QString());
         combo->isLoading = false;
         QTest::keyClicks(combo->lineEdit(), QStringLiteral("An"));
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColPayee), QStringLiteral("Ann Lee"));
-        QCOMPARE(w->lineList->CellTag(0, SplitLineList::ColPayee).toLongLong(), 7);
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColPayee), QStringLiteral("Ann Lee"));
+        QCOMPARE(w->lineList->cellTag(0, SplitLineList::ColPayee).toLongLong(), 7);
         QTest::keyClick(combo->lineEdit(), Qt::Key_N);
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColPayee), QStringLiteral("Ann"));
-        QCOMPARE(w->lineList->CellTag(0, SplitLineList::ColPayee).toLongLong(), 8);
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColPayee), QStringLiteral("Ann"));
+        QCOMPARE(w->lineList->cellTag(0, SplitLineList::ColPayee).toLongLong(), 8);
         QCOMPARE(TypeAhead::findRow({QStringLiteral("Ann Lee"), QStringLiteral("ANN")}, QStringLiteral("ann")), 1);
         QCOMPARE(TypeAhead::findRow({QStringLiteral("Ann Lee"), QStringLiteral("Bo")}, QStringLiteral("Zed")), -1);
         // a typed name that matches nothing stays as typed with the tag -1
         combo->setEditText(QString());
         QTest::keyClicks(combo->lineEdit(), QStringLiteral("Zed"));
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColPayee), QStringLiteral("Zed"));
-        QCOMPARE(w->lineList->CellTag(0, SplitLineList::ColPayee).toLongLong(), -1);
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColPayee), QStringLiteral("Zed"));
+        QCOMPARE(w->lineList->cellTag(0, SplitLineList::ColPayee).toLongLong(), -1);
 
         // the To field completes inline by the same rule, the added part selected
         QComboBox* to = w->toAccountCombo;
@@ -1061,24 +1061,24 @@ private slots:
         };
         // the first line has no delete mark: a press there edits the cell
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, markOf(0));
-        QCOMPARE(list->ListCount(), 2);
+        QCOMPARE(list->listCount(), 2);
         QVERIFY(list->isEditing);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, markOf(1));
-        QCOMPARE(list->ListCount(), 1);
+        QCOMPARE(list->listCount(), 1);
         QCOMPARE(w->deletedLines, QVector<qint64>{-1});
         // below the last line: the first press ends an edit, the next adds a blank line
         list->editCell(0, 1, false);
         const QPoint below(40, list->visualItemRect(list->Row(0)).bottom() + 30);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
-        QCOMPARE(list->ListCount(), 1);
+        QCOMPARE(list->listCount(), 1);
         QVERIFY(!list->isEditing);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
-        QCOMPARE(list->ListCount(), 2);
+        QCOMPARE(list->listCount(), 2);
         QVERIFY(list->isUntouchedBlank(1));
         // untouched blank lines are dropped by the save
         QVERIFY(w->saveTransaction(false));
         QCOMPARE(rowCount(), 1);
-        QCOMPARE(list->ListCount(), 1);
+        QCOMPARE(list->listCount(), 1);
     }
 
     void errorLinesStayRedAndPrintNeedsASavedLine()
@@ -1086,9 +1086,9 @@ private slots:
         auto w = shownWindow(receivable, {{savings, QStringLiteral("3")}, {office, QStringLiteral("4")}});
         QVERIFY(w);
         QVERIFY(!w->saveTransaction(false)); // savings cannot pay into accounts receivable
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColState), QStringLiteral("error"));
-        QCOMPARE(w->lineList->Cell(1, SplitLineList::ColState), QStringLiteral("change"));
-        w->lineList->SetListIndex(0);
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColState), QStringLiteral("error"));
+        QCOMPARE(w->lineList->cellText(1, SplitLineList::ColState), QStringLiteral("change"));
+        w->lineList->setListIndex(0);
         const QImage shown = w->lineList->viewport()->grab().toImage();
         auto colourAt = [&](int row) {
             const QRect r = w->lineList->visualItemRect(w->lineList->Row(row));
@@ -1106,14 +1106,14 @@ private slots:
         qint64 printed = 0;
         const auto original = TransactionWindow::printCheck;
         TransactionWindow::printCheck = nullptr; // no check printing: the command stays off
-        stored->lineList->SetListIndex(0);
+        stored->lineList->setListIndex(0);
         stored->enableMenuItems();
         QVERIFY(!print->isEnabled());
         TransactionWindow::printCheck = [&](qint64 transaction) { printed = transaction; };
-        stored->lineList->SetListIndex(-1);
+        stored->lineList->setListIndex(-1);
         stored->enableMenuItems();
         QVERIFY(!print->isEnabled());
-        stored->lineList->SetListIndex(0);
+        stored->lineList->setListIndex(0);
         stored->enableMenuItems();
         QVERIFY(print->isEnabled());
         QVERIFY(stored->handleMenuCommand(QStringLiteral("FilePrintSelectedTransactionasCheck")));
@@ -1293,13 +1293,13 @@ private slots:
         pressKey(Qt::Key_Tab);
         typeKeys(QStringLiteral("tra"));
         pressKey(Qt::Key_Return);
-        QCOMPARE(w->lineList->ListCount(), 2);
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
-        QCOMPARE(w->lineList->CellTag(0, SplitLineList::ColAccount).toLongLong(), office);
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColMemo), QStringLiteral("paper"));
-        QCOMPARE(w->lineList->Cell(0, SplitLineList::ColNum), QString());
-        QCOMPARE(w->lineList->Cell(1, SplitLineList::ColAccount), QStringLiteral("Travel"));
-        QCOMPARE(w->lineList->Cell(1, SplitLineList::ColAmount), QStringLiteral("-15.50"));
+        QCOMPARE(w->lineList->listCount(), 2);
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
+        QCOMPARE(w->lineList->cellTag(0, SplitLineList::ColAccount).toLongLong(), office);
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColMemo), QStringLiteral("paper"));
+        QCOMPARE(w->lineList->cellText(0, SplitLineList::ColNum), QString());
+        QCOMPARE(w->lineList->cellText(1, SplitLineList::ColAccount), QStringLiteral("Travel"));
+        QCOMPARE(w->lineList->cellText(1, SplitLineList::ColAmount), QStringLiteral("-15.50"));
         QCOMPARE(w->summaryLabel->text(),
                  QStringLiteral("A total of 55.50 will be paid from \"Checking\" to multiple accounts."));
         screenshot(QStringLiteral("transaction-window.png"));
@@ -1317,14 +1317,14 @@ private slots:
             ids << q.getColumn(0).getInt64();
         QTRY_VERIFY(reg->model()->rowOfTransaction(ids.at(0)) >= 0);
         QStringList shown;
-        for (int r = 0; r < reg->ListCount(); ++r)
+        for (int r = 0; r < reg->listCount(); ++r)
             for (int c = 0; c < reg->model()->columnCount(); ++c)
-                shown << reg->Cell(r, c);
+                shown << reg->cellText(r, c);
         QTRY_VERIFY2([&] {
             QStringList texts;
-            for (int r = 0; r < reg->ListCount(); ++r)
+            for (int r = 0; r < reg->listCount(); ++r)
                 for (int c = 0; c < reg->model()->columnCount(); ++c)
-                    texts << reg->Cell(r, c);
+                    texts << reg->cellText(r, c);
             return texts.contains(QStringLiteral("44.50"));
         }(), qPrintable(shown.join(QLatin1Char('|'))));
         // and the account's balance follows

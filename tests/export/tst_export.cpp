@@ -310,7 +310,7 @@ private slots:
         AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
         w->accountPopup()->setCurrentIndex(w->accountPopup()->findText(QStringLiteral("Bank")));
-        w->dateSelector()->SetListIndex(4); // This Month (June 2026)
+        w->dateSelector()->setListIndex(4); // This Month (June 2026)
         QCOMPARE(w->toDateField()->text(), d(2026, 6, 30));
         const QString path = TestEnv::newPath(QStringLiteral(".txt"));
         TestEnv::prompter().files = {path};
@@ -657,17 +657,17 @@ private slots:
         QCOMPARE(w->cancelButton()->text(), QStringLiteral("Cancel"));
         QCOMPARE(w->accountLabel()->text(), QStringLiteral("Account:"));
         QCOMPARE(w->datesLabel()->text(), QStringLiteral("Dates:"));
-        QCOMPARE(w->dateSelector()->ListCount(), 18);
+        QCOMPARE(w->dateSelector()->listCount(), 18);
         QVERIFY(w->fromDateField()->isDateField && w->toDateField()->isDateField);
         QCOMPARE(AppCommands::run(QStringLiteral("ExportAccounttoTextFile")), true);
         QCOMPARE(AccountExportWindow::existing(), w); // one shared instance
 
         // a key in a date field turns the preset to Custom
-        w->dateSelector()->SetListIndex(4);
+        w->dateSelector()->setListIndex(4);
         w->toDateField()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->toDateField()));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
-        QCOMPARE(w->dateSelector()->ListIndex(), 1);
+        QCOMPARE(w->dateSelector()->listIndex(), 1);
 
         // Escape does nothing; Return presses Export (the save dialog is asked, cancelled here)
         QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
@@ -691,10 +691,10 @@ private slots:
         MainWindow* main = MainWindow::instance();
         main->reloadAccountList();
         SidebarView* list = main->sidebar;
-        for (qint64 r = 0; r < list->ListCount(); ++r)
-            if (SidebarTag::toText(list->CellTag(r, 0)) != QLatin1String("association")
-                && SidebarTag::toNumber(list->CellTag(r, 0)) == zeta && list->RowTag(r).toString().isEmpty())
-                list->SetListIndex(r);
+        for (qint64 r = 0; r < list->listCount(); ++r)
+            if (SidebarTag::toText(list->cellTag(r, 0)) != QLatin1String("association")
+                && SidebarTag::toNumber(list->cellTag(r, 0)) == zeta && list->rowTag(r).toString().isEmpty())
+                list->setListIndex(r);
         AccountExportWindow* w = openExportWindow();
         QVERIFY(w);
         QCOMPARE(w->accountPopup()->currentText(), QStringLiteral("zeta")); // the sidebar's account

@@ -104,7 +104,7 @@ private slots:
     }
     void cleanup()
     {
-        if (FiscalYearProgressDialog* w = FiscalYearProgressDialog::Existing())
+        if (FiscalYearProgressDialog* w = FiscalYearProgressDialog::existing())
             delete w;
         TestEnv::closeCompany();
     }
@@ -556,13 +556,13 @@ private slots:
         Db::writeLock().lock();
         bool visibleWhileWaiting = false;
         QTimer::singleShot(50, [&] {
-            FiscalYearProgressDialog* w = FiscalYearProgressDialog::Existing();
+            FiscalYearProgressDialog* w = FiscalYearProgressDialog::existing();
             visibleWhileWaiting = w && w->isVisible() && w->isRunning();
             Db::writeLock().unlock();
         });
         QVERIFY(FiscalYearProgressDialog::runRenumbering());
         QVERIFY(visibleWhileWaiting);
-        QVERIFY(!FiscalYearProgressDialog::Existing());
+        QVERIFY(!FiscalYearProgressDialog::existing());
         QCOMPARE(fiscalYearOf(1), qint64(2016));
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
@@ -575,7 +575,7 @@ private slots:
             Db::WriteGroup caller;
             setStart(QStringLiteral("07-01"));
             QVERIFY(FiscalYearProgressDialog::runRenumbering());
-            QVERIFY(!FiscalYearProgressDialog::Existing());
+            QVERIFY(!FiscalYearProgressDialog::existing());
             QCOMPARE(fiscalYearOf(1), qint64(2016));
             // not committed: the caller's rollback takes the renumbering with it
         }
@@ -590,7 +590,7 @@ private slots:
         Db::conn().exec("CREATE TRIGGER t_fail BEFORE INSERT ON FiscalYears BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         const QVector<qint64> before = Fixture::fiscalYears();
         QVERIFY(!FiscalYearProgressDialog::runRenumbering());
-        QVERIFY(!FiscalYearProgressDialog::Existing());
+        QVERIFY(!FiscalYearProgressDialog::existing());
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("disk full")));
@@ -606,18 +606,18 @@ private slots:
         setStart(QStringLiteral("07-01"));
         int refreshed = 0;
         FiscalYearProgressDialog::setRefreshAfterDelayedRun([&] { ++refreshed; });
-        FiscalYearProgressDialog* w = FiscalYearProgressDialog::Instance();
+        FiscalYearProgressDialog* w = FiscalYearProgressDialog::instance();
         QVERIFY(w->isVisible());
         QVERIFY(!w->isDelayedStartPending);
         w->isDelayedStartPending = true;
-        FiscalYearProgressDialog::Instance()->isDelayedStartPending = true; // picked twice before the tick
-        QCOMPARE(FiscalYearProgressDialog::Instance(), w);
-        QTRY_VERIFY_WITH_TIMEOUT(!FiscalYearProgressDialog::Existing(), 5000);
+        FiscalYearProgressDialog::instance()->isDelayedStartPending = true; // picked twice before the tick
+        QCOMPARE(FiscalYearProgressDialog::instance(), w);
+        QTRY_VERIFY_WITH_TIMEOUT(!FiscalYearProgressDialog::existing(), 5000);
         QCOMPARE(refreshed, 1);
         QCOMPARE(fiscalYearOf(1), qint64(2016));
         QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(2026));
         // A new window starts without a pending run.
-        FiscalYearProgressDialog* again = FiscalYearProgressDialog::Instance();
+        FiscalYearProgressDialog* again = FiscalYearProgressDialog::instance();
         QVERIFY(!again->isDelayedStartPending);
     }
 
@@ -626,8 +626,8 @@ private slots:
         Db::conn().exec("CREATE TRIGGER t_fail BEFORE INSERT ON FiscalYears BEGIN SELECT RAISE(ABORT, 'no room'); END");
         int refreshed = 0;
         FiscalYearProgressDialog::setRefreshAfterDelayedRun([&] { ++refreshed; });
-        FiscalYearProgressDialog::Instance()->isDelayedStartPending = true;
-        QTRY_VERIFY_WITH_TIMEOUT(!FiscalYearProgressDialog::Existing(), 5000);
+        FiscalYearProgressDialog::instance()->isDelayedStartPending = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!FiscalYearProgressDialog::existing(), 5000);
         QCOMPARE(refreshed, 0);
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("no room")));
     }

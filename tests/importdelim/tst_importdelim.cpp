@@ -431,7 +431,7 @@ private slots:
             l.table->text, {false, false, true, false, false}, QString(), false, QStringLiteral("\""),
             QStringLiteral("\n"), 1));
 
-        const CellCheck bad = scanAccounts(rows);
+        const cellCheck bad = scanAccounts(rows);
         QCOMPARE(bad.count, 2LL); // "12abc" and "13/45/2026"
         QCOMPARE(bad.first[0].text, QStringLiteral("12abc"));
 
@@ -600,9 +600,9 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Import Delimited Data - Step 3 of 3"));
         QCOMPARE(w->nextButton->text(), QStringLiteral("Import"));
-        QCOMPARE(w->labelPreview->ListCount(), 5); // the header skipped by start row 1; the last break adds a row
-        QCOMPARE(w->labelPreview->Cell(0, 1), QStringLiteral("Lee, Ann"));
-        QCOMPARE(w->labelPreview->Heading(2), QStringLiteral("Account To"));
+        QCOMPARE(w->labelPreview->listCount(), 5); // the header skipped by start row 1; the last break adds a row
+        QCOMPARE(w->labelPreview->cellText(0, 1), QStringLiteral("Lee, Ann"));
+        QCOMPARE(w->labelPreview->heading(2), QStringLiteral("Account To"));
 
         w->invertAmountsCheckBox->click(); // Invert Amounts
         QCOMPARE(TestEnv::prompter().lastMessage(),
@@ -759,12 +759,12 @@ private slots:
         QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
         QVERIFY(w);
         QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
-        QCOMPARE(w->kindPopup->ListIndex(), 3);
+        QCOMPARE(w->kindPopup->listIndex(), 3);
         QVERIFY(w->invertAmountsCheckBox->isHidden());
         QVERIFY(w->currencyPopup->isHidden());
         QVERIFY(!w->nextButton->isEnabled());
         QVERIFY(!w->backButton->isEnabled());
-        QCOMPARE(w->currencyPopup->ListCount(), 1);
+        QCOMPARE(w->currencyPopup->listCount(), 1);
         QCOMPARE(w->currencyPopup->currentText(), QStringLiteral("$ (USD) DEFAULT"));
         QCOMPARE(w->exchangeRateField->text(), QStringLiteral("1.00"));
 
@@ -785,8 +785,8 @@ private slots:
         QCOMPARE(w->pages->currentIndex(), 1);
         QCOMPARE(w->windowTitle(), QStringLiteral("Import Delimited Data - Step 2 of 3"));
         QTRY_VERIFY(!w->isBusy());
-        QCOMPARE(w->splitPreview->ListCount(), 2); // start row 1 skips "a b"; the trailing break adds a row
-        QCOMPARE(w->splitPreview->Cell(0, 1), QStringLiteral("d"));
+        QCOMPARE(w->splitPreview->listCount(), 2); // start row 1 skips "a b"; the trailing break adds a row
+        QCOMPARE(w->splitPreview->cellText(0, 1), QStringLiteral("d"));
 
         // Transactions shows the currency and Invert; another kind hides and clears Invert
         AppCommands::hooks().showDelimitedImport(1);
@@ -804,10 +804,10 @@ private slots:
         QCOMPARE(w->columnTypePopup->count(), 12); // None, divider, ten labels ("Notes" twice)
         w->setColumnHeading(0, QStringLiteral("Name"));
         w->setColumnHeading(1, QStringLiteral("Name"));
-        QCOMPARE(w->labelPreview->Heading(0), QStringLiteral(" "));
-        QCOMPARE(w->labelPreview->Heading(1), QStringLiteral("Name"));
+        QCOMPARE(w->labelPreview->heading(0), QStringLiteral(" "));
+        QCOMPARE(w->labelPreview->heading(1), QStringLiteral("Name"));
         w->setColumnHeading(1, QStringLiteral("None"));
-        QCOMPARE(w->labelPreview->Heading(1), QStringLiteral(" "));
+        QCOMPARE(w->labelPreview->heading(1), QStringLiteral(" "));
         w->setColumnHeading(1, QStringLiteral("Notes"));
         // a click on the heading chooses the column and shows its label: the first "Notes" row
         QHeaderView* header = w->labelPreview->horizontalHeader();
@@ -850,7 +850,7 @@ private slots:
         QTRY_VERIFY(!w->isBusy());
         QCOMPARE(TestEnv::prompter().lastMessage(),
                  QStringLiteral("The file could not be read: ") + QFileInfo(path).fileName());
-        QCOMPARE(w->splitPreview->ListCount(), 0);
+        QCOMPARE(w->splitPreview->listCount(), 0);
     }
 
     void setupAssistantHandsOverItsFile()
@@ -867,7 +867,7 @@ private slots:
         QVERIFY(w);
         QVERIFY(w->isFromCompanySetup);
         QCOMPARE(w->filePath, path);
-        QCOMPARE(w->kindPopup->ListIndex(), 0);
+        QCOMPARE(w->kindPopup->listIndex(), 0);
         QCOMPARE(w->fileNameLabel->text(), QFileInfo(path).fileName());
         QVERIFY(w->nextButton->isEnabled());
 

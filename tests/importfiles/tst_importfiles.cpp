@@ -792,7 +792,7 @@ private slots:
         list.show();
         auto listed = [&list] {
             int n = 0;
-            for (int row = 0; row < list.ListCount(); ++row)
+            for (int row = 0; row < list.listCount(); ++row)
                 n += list.transactionIDAt(row) > 0 ? 1 : 0;
             return n;
         };
@@ -1080,37 +1080,37 @@ private slots:
         TestEnv::prompter().files = QStringList{path};
         QTest::mouseClick(w->continueButton, Qt::LeftButton);
         QCOMPARE(w->pages->currentIndex(), 1);
-        QCOMPARE(w->groupList->ListCount(), 3);
-        QCOMPARE(w->groupList->Cell(1, 0), QStringLiteral("Work"));
-        QCOMPARE(w->groupList->Cell(2, 0), QStringLiteral("Friends"));
-        QCOMPARE(w->contactList->ListCount(), 3);
-        QCOMPARE(w->contactList->Cell(1, 1), QStringLiteral("only@example.com"));
+        QCOMPARE(w->groupList->listCount(), 3);
+        QCOMPARE(w->groupList->cellText(1, 0), QStringLiteral("Work"));
+        QCOMPARE(w->groupList->cellText(2, 0), QStringLiteral("Friends"));
+        QCOMPARE(w->contactList->listCount(), 3);
+        QCOMPARE(w->contactList->cellText(1, 1), QStringLiteral("only@example.com"));
 
         // Nothing checked yet.
         QTest::mouseClick(w->importButton, Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("No people were selected to import!"));
 
         // Checked in the group "Friends", still checked under "All" and after a search.
-        w->groupList->SetListIndex(2);
-        QCOMPARE(w->contactList->ListCount(), 1);
+        w->groupList->setListIndex(2);
+        QCOMPARE(w->contactList->listCount(), 1);
         w->contactList->Row(0)->setCheckState(0, Qt::Checked);
-        w->groupList->SetListIndex(0);
+        w->groupList->setListIndex(0);
         QCOMPARE(w->contactList->Row(0)->checkState(0), Qt::Checked);
         QTest::keyClicks(w->searchField, "ONLY");
-        QCOMPARE(w->contactList->ListCount(), 1);
+        QCOMPARE(w->contactList->listCount(), 1);
         QVERIFY(w->clearSearchButton->isVisible() || !w->isVisible());
         w->contactList->Row(0)->setCheckState(0, Qt::Checked);
         w->onClearSearchPressed();
-        QCOMPARE(w->contactList->ListCount(), 3);
+        QCOMPARE(w->contactList->listCount(), 3);
         QCOMPARE(w->selectedCardIDs, (QStringList{"card-1", "card-2"}));
         w->onDeselectAllClicked();
         QVERIFY(w->selectedCardIDs.isEmpty());
         QCOMPARE(w->contactList->Row(0)->checkState(0), Qt::Unchecked);
         // Select All checks the people shown: of the group chosen, then of all.
-        w->groupList->SetListIndex(2);
+        w->groupList->setListIndex(2);
         QTest::mouseClick(w->selectAllButton, Qt::LeftButton);
         QCOMPARE(w->selectedCardIDs, QStringList{"card-1"});
-        w->groupList->SetListIndex(0);
+        w->groupList->setListIndex(0);
         QTest::mouseClick(w->selectAllButton, Qt::LeftButton);
         QCOMPARE(w->selectedCardIDs.size(), 3);
         for (int i = 0; i < 3; ++i)

@@ -115,7 +115,7 @@ class TestImportPaste : public QObject {
     }
     static void setType(PayPalImportWindow* w, int row, const QString& type)
     {
-        w->columnList()->SetListIndex(row);
+        w->columnList()->setListIndex(row);
         w->columnTypePopup()->setCurrentIndex(w->columnTypePopup()->findData(type));
     }
     static void chooseAll(QComboBox* bank, QComboBox* income, QComboBox* fees, const Accounts& a)
@@ -453,17 +453,17 @@ private slots:
         QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         // The box keeps the lines (it shows each on a line of its own).
         QCOMPARE(w->pasteField()->toPlainText(), paypalText(QStringLiteral("\n")));
-        QCOMPARE(w->rowList()->ListCount(), 3);
+        QCOMPARE(w->rowList()->listCount(), 3);
         QCOMPARE(w->windowTitle(), QStringLiteral("Import PayPal\u00AE History Page (Step 2 of 3)"));
         // The heading row goes with Delete, sent where the focus is.
         w->rowList()->setFocus();
-        w->rowList()->SetListIndex(0);
+        w->rowList()->setListIndex(0);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
-        QCOMPARE(w->rowList()->ListCount(), 2);
+        QCOMPARE(w->rowList()->listCount(), 2);
         QTest::mouseClick(w->nextButton(), Qt::LeftButton);
-        QCOMPARE(w->columnList()->ListCount(), 5);
-        QCOMPARE(w->columnList()->Cell(1, 0), QStringLiteral("Bo Chen")); // the second row as sample
-        QCOMPARE(w->columnList()->Cell(1, 1), QStringLiteral("None"));
+        QCOMPARE(w->columnList()->listCount(), 5);
+        QCOMPARE(w->columnList()->cellText(1, 0), QStringLiteral("Bo Chen")); // the second row as sample
+        QCOMPARE(w->columnList()->cellText(1, 1), QStringLiteral("None"));
         setType(w, 0, QStringLiteral("Date"));
         setType(w, 1, QStringLiteral("Payee"));
         setType(w, 3, QStringLiteral("Gross"));
@@ -514,7 +514,7 @@ private slots:
         QCOMPARE(PastedImportWindows::chosenAccount(next->feesCombo()), a.fees);
         QCOMPARE(next->columnType(0), QStringLiteral("Date"));
         QCOMPARE(next->columnType(3), QStringLiteral("Fee"));
-        QCOMPARE(next->columnList()->Cell(3, 1), QStringLiteral("Fee"));
+        QCOMPARE(next->columnList()->cellText(3, 1), QStringLiteral("Fee"));
     }
 
     void paypalWarningsInOrder()
@@ -717,29 +717,29 @@ private slots:
         lines += payoutLines("Jan 6", "$10.00", "(0.50)", "$0.00", "$9.50");
         lines += payoutLines("Jan 7", "$1.00", "(0.10)", "$0.00", "$0.90");
         w->pasteField()->setPlainText(lines.join(u'\n'));
-        QTRY_COMPARE(w->payoutList()->ListCount(), 3);
-        QCOMPARE(w->payoutList()->Cell(0, 1), QStringLiteral("25.00"));
-        QCOMPARE(w->payoutList()->Cell(0, 2), QStringLiteral("1.25"));
+        QTRY_COMPARE(w->payoutList()->listCount(), 3);
+        QCOMPARE(w->payoutList()->cellText(0, 1), QStringLiteral("25.00"));
+        QCOMPARE(w->payoutList()->cellText(0, 2), QStringLiteral("1.25"));
         // Tab only moves the focus; Delete removes the selected rows.
         w->payoutList()->setFocus();
-        w->payoutList()->SetListIndex(1);
+        w->payoutList()->setListIndex(1);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(w->payoutList()->ListCount(), 3);
+        QCOMPARE(w->payoutList()->listCount(), 3);
         w->payoutList()->setFocus();
         QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
-        QCOMPARE(w->payoutList()->ListCount(), 2);
+        QCOMPARE(w->payoutList()->listCount(), 2);
         QCOMPARE(w->payouts().size(), 2);
         QCOMPARE(w->payouts()[1].date, QStringLiteral("Jan7"));
         // A count that is no whole number from 5 to 99 lists nothing.
         for (const char* bad : {"0", "-1", "1e9", "abc"}) {
             w->countField()->setText(QString::fromLatin1(bad));
-            QTRY_COMPARE(w->payoutList()->ListCount(), 0);
+            QTRY_COMPARE(w->payoutList()->listCount(), 0);
             QVERIFY(!w->countField()->styleSheet().isEmpty());
         }
         w->countField()->setText(QStringLiteral("8"));
         QTest::mouseClick(w->countUpButton(), Qt::LeftButton);
         QCOMPARE(w->countField()->text(), QStringLiteral("9"));
-        QTRY_COMPARE(w->payoutList()->ListCount(), 3); // removed rows come back
+        QTRY_COMPARE(w->payoutList()->listCount(), 3); // removed rows come back
         QVERIFY(w->countField()->styleSheet().isEmpty());
     }
 
@@ -753,7 +753,7 @@ private slots:
         QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$23.75");
         lines += payoutLines("3/15", "$10.00", "(0.00)", "$0.00", "$10.00");
         w->pasteField()->setPlainText(lines.join(u'\n') + u'\n');
-        QTRY_COMPARE(w->payoutList()->ListCount(), 2);
+        QTRY_COMPARE(w->payoutList()->listCount(), 2);
         QTest::mouseClick(w->continueButton(), Qt::LeftButton);
         QCOMPARE(w->pages()->currentIndex(), 2);
         chooseAll(w->bankCombo(), w->incomeCombo(), w->feesCombo(), a);
@@ -792,7 +792,7 @@ private slots:
         QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$99.00"); // net differs
         lines += payoutLines("Jan 6", "abc", "(0.50)", "$1.00", "$0.50");             // gross does not read
         w->pasteField()->setPlainText(lines.join(u'\n'));
-        QTRY_COMPARE(w->payoutList()->ListCount(), 2);
+        QTRY_COMPARE(w->payoutList()->listCount(), 2);
         QCOMPARE(w->payoutList()->Row(0)->foreground(0).color(), QColor(190, 0, 0));
         QTest::mouseClick(w->continueButton(), Qt::LeftButton);
         const QString before = snapshot();

@@ -82,17 +82,17 @@ class TestImportViews : public QObject {
     static QStringList rowsOf(RegisterView* list)
     {
         QStringList rows;
-        for (int r = 0; r < list->ListCount(); ++r)
+        for (int r = 0; r < list->listCount(); ++r)
             if (list->transactionIDAt(r) > 0)
-                rows << list->Cell(r, RegisterColumns::Payee);
+                rows << list->cellText(r, RegisterColumns::Payee);
         return rows;
     }
     static Shown shown(MainWindow* w)
     {
         Shown s;
         SidebarView* side = w->sidebar;
-        for (qint64 r = 0; r < side->ListCount(); ++r)
-            s.sidebar << side->Cell(r, 0) + QLatin1Char('|') + side->balanceTexts.value(int(r));
+        for (qint64 r = 0; r < side->listCount(); ++r)
+            s.sidebar << side->cellText(r, 0) + QLatin1Char('|') + side->balanceTexts.value(int(r));
         s.register_ = rowsOf(w->registerView);
         return s;
     }
@@ -174,18 +174,18 @@ private slots:
         w->show();
         w->reloadAccountList();
         w->selectAccountRow(checking);
-        QTRY_COMPARE(w->registerView->ListCount() > 1, true);
+        QTRY_COMPARE(w->registerView->listCount() > 1, true);
         settle();
         QTRY_VERIFY(!w->registerView->IsLoading());
         // The account's register in a window of its own, too.
         AccountRegisterWindow* own = AccountRegisterWindow::openFor(checking, QStringLiteral("Checking"));
         QVERIFY(own);
-        QTRY_COMPARE(rowsOf(own->ListTransactions), QStringList{"Old Payee"});
-        QTRY_VERIFY(!own->ListTransactions->IsLoading());
+        QTRY_COMPARE(rowsOf(own->registerView), QStringList{"Old Payee"});
+        QTRY_VERIFY(!own->registerView->IsLoading());
         // What opening the window started (its balances, their refreshes) ends before the import.
         settle();
-        QTRY_VERIFY(!own->ListTransactions->IsLoading() && !w->registerView->IsLoading());
-        QTRY_COMPARE(rowsOf(own->ListTransactions), QStringList{"Old Payee"});
+        QTRY_VERIFY(!own->registerView->IsLoading() && !w->registerView->IsLoading());
+        QTRY_COMPARE(rowsOf(own->registerView), QStringList{"Old Payee"});
         const Shown before = shown(w);
         QCOMPARE(before.register_, QStringList{"Old Payee"});
 
@@ -223,7 +223,7 @@ private slots:
             QTest::qWait(100);
             statements.setOn(false);
             during = shown(w);
-            ownDuring = rowsOf(own->ListTransactions);
+            ownDuring = rowsOf(own->registerView);
             if (cancel)
                 for (QWidget* top : QApplication::topLevelWidgets())
                     if (auto* p = qobject_cast<ImportProgressDialog*>(top); p && p->isVisible())
@@ -251,14 +251,14 @@ private slots:
             QTest::qWait(1200);
             QCOMPARE(shown(w).sidebar, before.sidebar);
             QCOMPARE(shown(w).register_, before.register_);
-            QCOMPARE(rowsOf(own->ListTransactions), before.register_);
+            QCOMPARE(rowsOf(own->registerView), before.register_);
             own->close();
             return;
         }
         // After the commit every view shows what was written.
         if (command == QLatin1String("TransactionsIIF")) {
             QTRY_COMPARE(shown(w).register_.size(), 7);
-            QTRY_COMPARE(rowsOf(own->ListTransactions).size(), 7);
+            QTRY_COMPARE(rowsOf(own->registerView).size(), 7);
             QTRY_VERIFY2(shown(w).sidebar.contains(QStringLiteral("Checking|-1.00")), qPrintable(shown(w).sidebar.join(QLatin1Char(','))));
         } else if (command == QLatin1String("AccountsIIF")) {
             QTRY_VERIFY2(shown(w).sidebar.contains(QStringLiteral("New Bank 5|100.00")), qPrintable(shown(w).sidebar.join(QLatin1Char(','))));

@@ -471,7 +471,7 @@ private slots:
         row("address book import", []() -> QWidget* { return shown(AddressBookImportWindow::instance()); });
         row("PayPal statement", []() -> QWidget* { return shown(PayPalImportWindow::instance()); });
         row("Braintree statement", []() -> QWidget* { return shown(BraintreeImportWindow::instance()); });
-        row("renumbering progress", []() -> QWidget* { return shown(FiscalYearProgressDialog::Instance()); });
+        row("renumbering progress", []() -> QWidget* { return shown(FiscalYearProgressDialog::instance()); });
     }
 
     // A message box with a short message is still wide enough for its title beside the frame's

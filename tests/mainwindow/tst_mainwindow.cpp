@@ -101,24 +101,24 @@ class TestMainWindow : public QObject {
     }
     static qint64 rowOfTag(SidebarView* list, const QString& kind)
     {
-        for (qint64 r = 0; r < list->ListCount(); ++r)
-            if (SidebarTag::toText(list->RowTag(r)) == kind)
+        for (qint64 r = 0; r < list->listCount(); ++r)
+            if (SidebarTag::toText(list->rowTag(r)) == kind)
                 return r;
         return -1;
     }
     static qint64 rowOfAccount(SidebarView* list, qint64 id)
     {
-        for (qint64 r = 0; r < list->ListCount(); ++r)
-            if (SidebarTag::toText(list->CellTag(r, 0)) != QLatin1String("association")
-                && SidebarTag::toNumber(list->CellTag(r, 0)) == id && list->RowTag(r).toString().isEmpty())
+        for (qint64 r = 0; r < list->listCount(); ++r)
+            if (SidebarTag::toText(list->cellTag(r, 0)) != QLatin1String("association")
+                && SidebarTag::toNumber(list->cellTag(r, 0)) == id && list->rowTag(r).toString().isEmpty())
                 return r;
         return -1;
     }
     static QStringList sidebarTexts(SidebarView* list)
     {
         QStringList out;
-        for (qint64 r = 0; r < list->ListCount(); ++r)
-            out << list->Cell(r, 0);
+        for (qint64 r = 0; r < list->listCount(); ++r)
+            out << list->cellText(r, 0);
         return out;
     }
 
@@ -201,8 +201,8 @@ private slots:
             {"totalsWidget", "TotalsBarView"},
             {"registerProgressWheel", "ProgressWheel"},
             {"registerView", "RegisterView"},
-            {"ComboingField", "RegisterComboEditor"},
-            {"EditingField", "RegisterTextEditor"},
+            {"comboEditor", "RegisterComboEditor"},
+            {"textEditor", "RegisterTextEditor"},
             {"searchResults", "LocalizedListBox"},
             {"noResultsLabel", "QLabel"},
             {"searchProgressWheel", "ProgressWheel"},
@@ -269,19 +269,19 @@ private slots:
         QCOMPARE(w->peopleFilterPopup->currentText(), QStringLiteral("All People Types"));
         QCOMPARE(w->reviewRecurringButton->isEnabled(), false);
         QVERIFY(w->reviewRecurringButton->isDefault());
-        QVERIFY(!w->accountDeleteButton->isEnabled() || w->sidebar->ListIndex() != -1);
+        QVERIFY(!w->accountDeleteButton->isEnabled() || w->sidebar->listIndex() != -1);
         QVERIFY(w->accountActionsButton->isEnabled());
         QVERIFY(w->accountNewButton->isEnabled());
         QVERIFY(w->transactionNewButton->isEnabled());
         QCOMPARE(w->recurringList->columnCount(), 6);
         QCOMPARE(w->peopleList->columnCount(), 5);
         QCOMPARE(w->peopleList->selectionMode(), QAbstractItemView::ExtendedSelection);
-        w->peopleList->AddRow(QStringList{QStringLiteral("Pat")});
-        w->recurringList->AddRow(QStringList{QStringLiteral("Checking")});
+        w->peopleList->addRow(QStringList{QStringLiteral("Pat")});
+        w->recurringList->addRow(QStringList{QStringLiteral("Checking")});
         QCOMPARE(w->peopleList->visualItemRect(w->peopleList->Row(0)).height(), 20);
         QCOMPARE(w->recurringList->visualItemRect(w->recurringList->Row(0)).height(), 24);
-        w->peopleList->DeleteAllRows();
-        w->recurringList->DeleteAllRows();
+        w->peopleList->removeAllRows();
+        w->recurringList->removeAllRows();
         QCOMPARE(w->searchResults->columnCount(), 2);
         QVERIFY(w->searchResults->isHeaderHidden());
         QVERIFY(!w->findChild<QToolBar*>()); // removed as the window opened
@@ -399,8 +399,8 @@ private slots:
     void firstFillSelectsOverview()
     {
         MainWindow* w = freshWindow();
-        QCOMPARE(w->sidebar->ListIndex(), qint64(0));
-        QCOMPARE(SidebarTag::toText(w->sidebar->RowTag(0)), QStringLiteral("OVERVIEW"));
+        QCOMPARE(w->sidebar->listIndex(), qint64(0));
+        QCOMPARE(SidebarTag::toText(w->sidebar->rowTag(0)), QStringLiteral("OVERVIEW"));
         QCOMPARE(w->pages->currentIndex(), 4);
         QVERIFY(!w->sidebar->isLoading);
     }
@@ -432,7 +432,7 @@ private slots:
         if (kind != QLatin1String("none"))
             QVERIFY(row >= 0);
         w->pages->setCurrentIndex(1);
-        list->SetListIndex(row);
+        list->setListIndex(row);
         QCOMPARE(w->pages->currentIndex(), page);
         if (page == 0) {
             const bool selected = row != -1;
@@ -478,16 +478,16 @@ private slots:
     {
         MainWindow* w = freshWindow();
         w->selectAccountRow(m_expense);
-        const qint64 row = w->sidebar->ListIndex();
+        const qint64 row = w->sidebar->listIndex();
         w->reloadAccountList();
-        QCOMPARE(w->sidebar->ListIndex(), row);
-        QCOMPARE(SidebarTag::toNumber(w->sidebar->CellTag(row, 0)), m_expense);
+        QCOMPARE(w->sidebar->listIndex(), row);
+        QCOMPARE(SidebarTag::toNumber(w->sidebar->cellTag(row, 0)), m_expense);
         QCOMPARE(w->pages->currentIndex(), 0);
         // from the people row a refill ends on the overview
-        w->sidebar->SetListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
+        w->sidebar->setListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
         QCOMPARE(w->pages->currentIndex(), 3);
         w->reloadAccountList();
-        QCOMPARE(w->sidebar->ListIndex(), qint64(0));
+        QCOMPARE(w->sidebar->listIndex(), qint64(0));
         QCOMPARE(w->pages->currentIndex(), 4);
     }
 
@@ -512,16 +512,16 @@ private slots:
         };
         Globals::openers().openAssociation = [&](const QString& name) { opened << QStringLiteral("association ") + name; };
         SidebarView* list = w->sidebar;
-        list->SetListIndex(0);
+        list->setListIndex(0);
         w->onSidebarDoubleClicked();
-        list->SetListIndex(3);
+        list->setListIndex(3);
         w->onSidebarDoubleClicked();
-        list->SetListIndex(rowOfAccount(list, m_bank));
+        list->setListIndex(rowOfAccount(list, m_bank));
         w->onSidebarDoubleClicked();
         // The "Accounts" header heads the accounts stored with the association "None".
         const qint64 accountsHeader = sidebarTexts(list).indexOf(QStringLiteral("Accounts"));
         QVERIFY(accountsHeader > 3);
-        list->SetListIndex(accountsHeader);
+        list->setListIndex(accountsHeader);
         w->onSidebarDoubleClicked();
         QCOMPARE(opened, (QStringList{"association Shop", QStringLiteral("account %1 0").arg(m_bank),
                                       "association None"}));
@@ -595,7 +595,7 @@ private slots:
         // "Refresh Year List" shows the progress window for a delayed renumbering and keeps
         // the year
         w->yearPopup->setCurrentIndex(1);
-        QPointer<FiscalYearProgressDialog> progress = FiscalYearProgressDialog::Existing();
+        QPointer<FiscalYearProgressDialog> progress = FiscalYearProgressDialog::existing();
         QVERIFY(progress);
         QVERIFY(progress->isVisible());
         QVERIFY(progress->isDelayedStartPending);
@@ -785,7 +785,7 @@ private slots:
         Globals::openers().openBlankTransaction = [&](qint64 preset) { presets << preset; };
         w->selectAccountRow(m_card);
         w->performQuickAction(0);
-        w->sidebar->SetListIndex(3); // a group header: no preset
+        w->sidebar->setListIndex(3); // a group header: no preset
         w->onNewMenuChosen(QStringLiteral("New Transaction"), QString());
         QCOMPARE(presets, (QList<qint64>{m_card, -1}));
     }
@@ -798,7 +798,7 @@ private slots:
         w->onSidebarContextMenu();
         QCOMPARE(p.menusShown.last(), QStringLiteral("View Account In New Window|Edit Account...|Delete Account...|"
                                                      "All Accounts|Bank/Cash Accounts|Income/Expense Accounts"));
-        w->sidebar->SetListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
+        w->sidebar->setListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
         w->onSidebarContextMenu();
         QCOMPARE(p.menusShown.last(), QStringLiteral("All Accounts|Bank/Cash Accounts|Income/Expense Accounts"));
         w->onAccountActionsPressed();
@@ -832,7 +832,7 @@ private slots:
         QVERIFY(!sidebarTexts(w->sidebar).contains(QStringLiteral("Petty Cash")));
         // the minus button on a special row asks nothing
         const int asked = p.asked.size();
-        w->sidebar->SetListIndex(0);
+        w->sidebar->setListIndex(0);
         w->onAccountDeleteClicked();
         QCOMPARE(p.asked.size(), asked);
     }
@@ -848,7 +848,7 @@ private slots:
         RegisterView* reg = w->registerView;
         QTRY_VERIFY(reg->model()->rowOfTransaction(first) >= 0 && reg->model()->rowOfTransaction(second) >= 0);
         QTRY_VERIFY(!reg->IsLoading());
-        reg->SetListIndex(reg->model()->rowOfTransaction(first));
+        reg->setListIndex(reg->model()->rowOfTransaction(first));
         TestEnv::prompter().answers = {QStringLiteral("Delete")};
         w->onTransactionDeleteClicked();
         Globals::waitForBalanceWorkers(5000);
@@ -875,17 +875,17 @@ private slots:
         QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(without) >= 0);
         QAction* item = MenuCommands::action(QStringLiteral("FilePrintSelectedTransactionasCheck"));
         QVERIFY(item);
-        reg->SetListIndex(-1);
+        reg->setListIndex(-1);
         w->onEnableMenuItems();
         QVERIFY(!item->isEnabled());
-        reg->SetListIndex(reg->model()->rowOfTransaction(withCheck));
+        reg->setListIndex(reg->model()->rowOfTransaction(withCheck));
         w->onEnableMenuItems();
         QVERIFY(item->isEnabled());
         QList<qint64> printed;
         MainWindow::hooks().PrintCheckForTransaction = [&](qint64 id) { printed << id; };
         w->handleMenuCommand(QStringLiteral("FilePrintSelectedTransactionasCheck"));
         QCOMPARE(printed, QList<qint64>{withCheck});
-        reg->SetListIndex(reg->model()->rowOfTransaction(without));
+        reg->setListIndex(reg->model()->rowOfTransaction(without));
         w->onEnableMenuItems();
         QVERIFY(!item->isEnabled());
         MainWindow::hooks().PrintCheckForTransaction = nullptr;
@@ -906,15 +906,15 @@ private slots:
         MainWindow* w = freshWindow();
         w->selectAccountRow(m_bank);
         w->searchField->setText(QStringLiteral("O'Neil"));
-        QCOMPARE(SidebarTag::toText(w->sidebar->RowTag(0)), QStringLiteral("SEARCHROW"));
-        QCOMPARE(w->sidebar->ListIndex(), qint64(0));
+        QCOMPARE(SidebarTag::toText(w->sidebar->rowTag(0)), QStringLiteral("SEARCHROW"));
+        QCOMPARE(w->sidebar->listIndex(), qint64(0));
         QCOMPARE(w->pages->currentIndex(), 1);
         QTRY_VERIFY(!w->searchProgressWheel->isVisible());
         w->searchField->clear();
         QVERIFY(rowOfTag(w->sidebar, QStringLiteral("SEARCHROW")) < 0);
         QCOMPARE(w->pages->currentIndex(), 4); // back on the overview
         // in the people pane the search row is added without leaving the pane
-        w->sidebar->SetListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
+        w->sidebar->setListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
         w->searchField->setText(QStringLiteral("x"));
         QCOMPARE(w->pages->currentIndex(), 3);
         QVERIFY(rowOfTag(w->sidebar, QStringLiteral("SEARCHROW")) == 0);
@@ -1039,10 +1039,10 @@ private slots:
         QVERIFY(bar);
         auto balancesIn = [reg] {
             bool any = false;
-            for (int r = 0; r < reg->ListCount(); ++r) {
+            for (int r = 0; r < reg->listCount(); ++r) {
                 if (reg->transactionIDAt(r) <= 0)
                     continue;
-                if (reg->Cell(r, RegisterColumns::Balance).isEmpty())
+                if (reg->cellText(r, RegisterColumns::Balance).isEmpty())
                     return false;
                 any = true;
             }
@@ -1055,7 +1055,7 @@ private slots:
         QVERIFY(!w->registerProgressWheel->isVisible());
 
         w->reloadAccountList();
-        QCOMPARE(w->sidebar->ListIndex(), rowOfAccount(w->sidebar, m_bank));
+        QCOMPARE(w->sidebar->listIndex(), rowOfAccount(w->sidebar, m_bank));
         QTRY_VERIFY_WITH_TIMEOUT(!bar->isLoading, 10000);
         QVERIFY(!bar->slotFigures.value(0).isEmpty());
         // The refill loads the register again; its balances come back from their worker.
@@ -1070,16 +1070,16 @@ private slots:
         MainWindow* w = freshWindow();
         Fixture::addPerson(QStringLiteral("Mia"), QStringLiteral("Stone"));
         Fixture::addPerson(QStringLiteral("Mia"), QStringLiteral("Stones"));
-        w->sidebar->SetListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
-        QTRY_VERIFY(w->peopleList->ListCount() >= 2);
-        const int before = w->peopleList->ListCount();
+        w->sidebar->setListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
+        QTRY_VERIFY(w->peopleList->listCount() >= 2);
+        const int before = w->peopleList->listCount();
         Fixture::addPerson(QStringLiteral("Lou"), QStringLiteral("Reed"));
         QVERIFY(PeopleWindows::listHooks().reloadMainWindowPeople);
         PeopleWindows::listHooks().reloadMainWindowPeople();
-        QTRY_COMPARE(w->peopleList->ListCount(), before + 1);
+        QTRY_COMPARE(w->peopleList->listCount(), before + 1);
 
         w->peopleList->clearSelection();
-        w->peopleList->SetListIndex(0);
+        w->peopleList->setListIndex(0);
         QVERIFY(w->peopleMergeButton->isEnabled());
         w->peopleMergeButton->click();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Please select two or more people to merge."));
@@ -1104,9 +1104,9 @@ private slots:
         w->searchField->setText(QStringLiteral("O'Neil"));
         QTRY_VERIFY(!w->searchProgressWheel->isVisible());
         QList<qint64> people;
-        for (int r = 0; r < w->searchResults->ListCount(); ++r)
-            if (w->searchResults->RowTag(r).toString() == QLatin1String("TypePerson"))
-                people << w->searchResults->CellTag(r, 0).toLongLong();
+        for (int r = 0; r < w->searchResults->listCount(); ++r)
+            if (w->searchResults->rowTag(r).toString() == QLatin1String("TypePerson"))
+                people << w->searchResults->cellTag(r, 0).toLongLong();
         QCOMPARE(people, QList<qint64>{person});
         w->searchField->clear();
     }
@@ -1119,8 +1119,8 @@ private slots:
         const qint64 rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
         auto transactionsFound = [w] {
             int n = 0;
-            for (int r = 0; r < w->searchResults->ListCount(); ++r)
-                n += w->searchResults->RowTag(r).toString() == QLatin1String("TypeTransaction") ? 1 : 0;
+            for (int r = 0; r < w->searchResults->listCount(); ++r)
+                n += w->searchResults->rowTag(r).toString() == QLatin1String("TypeTransaction") ? 1 : 0;
             return n;
         };
         w->searchField->setText(QStringLiteral("123.45"));
@@ -1136,9 +1136,9 @@ private slots:
         Globals::reloadAllTotals();
         QCoreApplication::processEvents();
         QCOMPARE(transactionsFound(), 1);
-        for (qint64 row = 0; row < w->sidebar->ListCount(); ++row)
-            if (w->sidebar->RowTag(row).toString() == QLatin1String("SEARCHROW"))
-                w->sidebar->SetListIndex(row);
+        for (qint64 row = 0; row < w->sidebar->listCount(); ++row)
+            if (w->sidebar->rowTag(row).toString() == QLatin1String("SEARCHROW"))
+                w->sidebar->setListIndex(row);
         w->onSidebarChanged();
         QTRY_COMPARE(transactionsFound(), 2);
         w->searchField->clear();
@@ -1149,13 +1149,13 @@ private slots:
         MainWindow* w = freshWindow();
         w->searchField->blockSignals(true); // no search: the rows below stay as put
         LocalizedListBox* list = w->searchResults;
-        list->DeleteAllRows();
-        list->AddRow(QStringList{QStringLiteral("Accounts")});
-        list->SetRowTag(0, QStringLiteral("TypeHeader"));
-        list->AddRow(QStringList{QStringLiteral("Checking"), QStringLiteral("Bank")});
-        list->SetRowTag(1, QStringLiteral("TypeAccount"));
-        list->AddRow(QStringList{QStringLiteral("Visa"), QStringLiteral("Credit Card")});
-        list->SetRowTag(2, QStringLiteral("TypeAccount"));
+        list->removeAllRows();
+        list->addRow(QStringList{QStringLiteral("Accounts")});
+        list->setRowTag(0, QStringLiteral("TypeHeader"));
+        list->addRow(QStringList{QStringLiteral("Checking"), QStringLiteral("Bank")});
+        list->setRowTag(1, QStringLiteral("TypeAccount"));
+        list->addRow(QStringList{QStringLiteral("Visa"), QStringLiteral("Credit Card")});
+        list->setRowTag(2, QStringLiteral("TypeAccount"));
         w->pages->setCurrentIndex(1);
         QCoreApplication::processEvents();
         QCOMPARE(list->visualItemRect(list->Row(1)).height(), 24);
@@ -1203,7 +1203,7 @@ private slots:
         QVERIFY(!shot.isNull());
         list->onMouseDown(60, 20, false);
         list->onMouseUp(60, 20);
-        QCOMPARE(list->ListIndex(), qint64(0));
+        QCOMPARE(list->listIndex(), qint64(0));
         // Back to every type: the long list scrolls to its end again.
         QTest::mouseClick(w->accountFilter(0), Qt::LeftButton);
         list->grab();

@@ -261,34 +261,34 @@ private slots:
         const RecurringPane::Controls c{&list, &label, &button};
 
         QCOMPARE(RecurringPane::reloadRecurringItems(c), qint64(3));
-        QCOMPARE(list.ListCount(), 3);
+        QCOMPARE(list.listCount(), 3);
         QVERIFY(!label.isHidden());
         QCOMPARE(label.text(), QStringLiteral("There are 3 item(s) awaiting your review."));
         QVERIFY(button.isEnabled());
         QCOMPARE(button.text(), QStringLiteral("Review Recurred Items: 3"));
         // earliest next occurrence first
-        QCOMPARE(list.Cell(0, 4), ValueText::formatDate(at(2026, 1, 1)));
-        QCOMPARE(list.Cell(1, 4), ValueText::formatDate(at(2026, 4, 14)));
-        QCOMPARE(list.Cell(2, 4), ValueText::formatDate(at(2026, 6, 16)));
-        QCOMPARE(list.CellTag(1, 0).toLongLong(), monthly);
-        QCOMPARE(list.Cell(1, 0), QStringLiteral("Checking"));
-        QCOMPARE(list.Cell(1, 1), QStringLiteral("Rent"));
-        QCOMPARE(list.Cell(1, 3), QStringLiteral("1 Month"));
-        QCOMPARE(list.Cell(1, 5), QStringLiteral("-1,234.50"));
+        QCOMPARE(list.cellText(0, 4), ValueText::formatDate(at(2026, 1, 1)));
+        QCOMPARE(list.cellText(1, 4), ValueText::formatDate(at(2026, 4, 14)));
+        QCOMPARE(list.cellText(2, 4), ValueText::formatDate(at(2026, 6, 16)));
+        QCOMPARE(list.cellTag(1, 0).toLongLong(), monthly);
+        QCOMPARE(list.cellText(1, 0), QStringLiteral("Checking"));
+        QCOMPARE(list.cellText(1, 1), QStringLiteral("Rent"));
+        QCOMPARE(list.cellText(1, 3), QStringLiteral("1 Month"));
+        QCOMPARE(list.cellText(1, 5), QStringLiteral("-1,234.50"));
 
         // no selection: nothing asked
-        list.SetListIndex(-1);
+        list.setListIndex(-1);
         bool deleted = true;
         QVERIFY(!RecurringPane::onRecurringListKey(&list, QString(QChar(127)), &deleted));
         QVERIFY(!deleted);
         QCOMPARE(TestEnv::prompter().asked.size(), 0);
 
-        list.SetListIndex(1);
+        list.setListIndex(1);
         TestEnv::prompter().answers = QStringList{QStringLiteral("Delete")};
         QVERIFY(!RecurringPane::onRecurringListKey(&list, QString(QChar(8)), &deleted)); // the list sees it too
         QVERIFY(deleted);
         QCOMPARE(RecurringPane::reloadRecurringItems(c), qint64(0));
-        QCOMPARE(list.ListCount(), 2);
+        QCOMPARE(list.listCount(), 2);
         QVERIFY(label.isHidden());
         QVERIFY(!button.isEnabled());
         QCOMPARE(button.text(), QStringLiteral("Review Recurred Items: 0"));
@@ -530,26 +530,26 @@ private slots:
         addAccount(QStringLiteral("Only Banks"), 0, QStringLiteral("Banks"));
 
         AccountTreeList list;
-        list.SetColumnCount(2);
+        list.setListColumnCount(2);
         list.isForSetup = true;
         list.loadAccountTree(QString());
         QStringList names;
-        for (int r = 0; r < list.ListCount(); ++r)
-            names << list.Cell(r, 0);
+        for (int r = 0; r < list.listCount(); ++r)
+            names << list.cellText(r, 0);
         QCOMPARE(names, (QStringList{"Banks", "Only Banks", "Home", "Checking", "Jar", "Coins", "Bills", "Rent",
                                      "Work", "Payroll", "Cash", "Sales Tax"}));
         QCOMPARE(list.rowLevels, (QVector<qint64>{0, 1, 0, 1, 2, 3, 2, 1, 0, 1, 0, 0}));
         QCOMPARE(list.rowIconKinds, (QVector<qint64>{-1, 0, -1, 0, 1, 1, 4, 4, -1, 3, 1, -1}));
-        QCOMPARE(list.CellTag(2, 0).toString(), QStringLiteral("association"));
-        QCOMPARE(list.CellTag(3, 0).toLongLong(), checking);
-        QCOMPARE(list.CellTag(5, 0).toLongLong(), coins);
-        QCOMPARE(list.CellTag(6, 0).toLongLong(), bills);
-        QCOMPARE(list.CellTag(7, 0).toLongLong(), rent);
-        QCOMPARE(list.CellTag(9, 0).toLongLong(), payroll);
-        QCOMPARE(list.CellTag(10, 0).toLongLong(), cash);
-        QCOMPARE(list.CellTag(11, 0).toLongLong(), tax);
-        QCOMPARE(list.Cell(11, 1), App().accountTypeNames.value(App().accountTypeIDs.value(8))); // tax: type name kept
-        QCOMPARE(list.Cell(2, 1), QString());
+        QCOMPARE(list.cellTag(2, 0).toString(), QStringLiteral("association"));
+        QCOMPARE(list.cellTag(3, 0).toLongLong(), checking);
+        QCOMPARE(list.cellTag(5, 0).toLongLong(), coins);
+        QCOMPARE(list.cellTag(6, 0).toLongLong(), bills);
+        QCOMPARE(list.cellTag(7, 0).toLongLong(), rent);
+        QCOMPARE(list.cellTag(9, 0).toLongLong(), payroll);
+        QCOMPARE(list.cellTag(10, 0).toLongLong(), cash);
+        QCOMPARE(list.cellTag(11, 0).toLongLong(), tax);
+        QCOMPARE(list.cellText(11, 1), App().accountTypeNames.value(App().accountTypeIDs.value(8))); // tax: type name kept
+        QCOMPARE(list.cellText(2, 1), QString());
 
         // icons: text after the icon, indented by depth; a tax account gets the tax marker
         Preferences::showAccountIcons = true;
@@ -567,11 +567,11 @@ private slots:
         // "expense": groups without a passing top-level account disappear; sub-accounts are kept
         list.loadAccountTree(QStringLiteral("expense"));
         names.clear();
-        for (int r = 0; r < list.ListCount(); ++r)
-            names << list.Cell(r, 0);
+        for (int r = 0; r < list.listCount(); ++r)
+            names << list.cellText(r, 0);
         QCOMPARE(names, (QStringList{"Home", "Rent", "Work", "Payroll"}));
-        QCOMPARE(list.rowLevels.size(), list.ListCount());
-        QCOMPARE(list.rowIconKinds.size(), list.ListCount());
+        QCOMPARE(list.rowLevels.size(), list.listCount());
+        QCOMPARE(list.rowIconKinds.size(), list.listCount());
     }
 
     void treeSelectionModeAndLoops()
@@ -584,24 +584,24 @@ private slots:
         Fixture::exec("UPDATE Accounts SET AccountAttachedTo = ID WHERE ID = ?", {self});
 
         AccountTreeList list;
-        list.SetColumnCount(2);
+        list.setListColumnCount(2);
         list.isForSelection = true;
         list.addAccount(a, QStringLiteral("Loop A"), 0, true);
         list.addAccount(self, QStringLiteral("Self"), 0, true);
-        QCOMPARE(list.ListCount(), 3);
-        QCOMPARE(list.Cell(0, 1), QStringLiteral("Loop A"));
-        QCOMPARE(list.Cell(1, 1), QStringLiteral("Loop B"));
-        QCOMPARE(list.Cell(2, 1), QStringLiteral("Self"));
-        QCOMPARE(list.RowTag(1).toLongLong(), b);
+        QCOMPARE(list.listCount(), 3);
+        QCOMPARE(list.cellText(0, 1), QStringLiteral("Loop A"));
+        QCOMPARE(list.cellText(1, 1), QStringLiteral("Loop B"));
+        QCOMPARE(list.cellText(2, 1), QStringLiteral("Self"));
+        QCOMPARE(list.rowTag(1).toLongLong(), b);
         QVERIFY(list.isCheckBoxCell(0));
 
         addAccount(QStringLiteral("Top"), 0, QStringLiteral("Group"));
-        list.DeleteAllRows();
+        list.removeAllRows();
         list.clearRowInfo();
         list.addAssociation(QStringLiteral("Group"), true, QString());
-        QCOMPARE(list.Cell(0, 0), QStringLiteral(" "));
-        QCOMPARE(list.Cell(0, 1), QStringLiteral("Group"));
-        QCOMPARE(list.RowTag(0).toString(), QStringLiteral("association"));
+        QCOMPARE(list.cellText(0, 0), QStringLiteral(" "));
+        QCOMPARE(list.cellText(0, 1), QStringLiteral("Group"));
+        QCOMPARE(list.rowTag(0).toString(), QStringLiteral("association"));
         QVERIFY(!list.isCheckBoxCell(0));
         QVERIFY(list.isCheckBoxCell(1));
     }
@@ -612,15 +612,15 @@ private slots:
                                        QStringLiteral("Home"), -1, -25, at(2026, 1, 1));
         addAccount(QStringLiteral("Food"), 4, QStringLiteral("Home"));
         AccountTreeList list;
-        list.SetColumnCount(1);
+        list.setListColumnCount(1);
         list.resize(220, 120);
         list.loadAccountTree(QString());
         list.refreshBalanceTexts();
-        QCOMPARE(list.balanceTexts.size(), list.ListCount());
+        QCOMPARE(list.balanceTexts.size(), list.listCount());
         QCOMPARE(list.balanceTexts.at(1), QStringLiteral("-25.00"));
-        QCOMPARE(list.CellTag(1, 0).toLongLong(), bank);
+        QCOMPARE(list.cellTag(1, 0).toLongLong(), bank);
         QVERIFY(list.balanceTexts.at(2).isEmpty()); // expense accounts show no balance
-        list.SetListIndex(1);
+        list.setListIndex(1);
         list.show();
         const QImage shot = list.viewport()->grab().toImage();
         QVERIFY(!shot.isNull());
@@ -681,8 +681,8 @@ private slots:
         AlternatingListBox list;
         list.setSelectionMode(QAbstractItemView::ExtendedSelection);
         for (int i = 0; i < ids.size(); ++i) {
-            const int row = list.AddRow(QStringList{QStringLiteral("p")});
-            list.SetCellTag(row, 0, ids.at(i));
+            const int row = list.addRow(QStringList{QStringLiteral("p")});
+            list.setCellTag(row, 0, ids.at(i));
         }
         list.Row(0)->setSelected(true);
         list.Row(2)->setSelected(true);

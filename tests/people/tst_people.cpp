@@ -400,12 +400,12 @@ private slots:
         w->personID = person;
         w->loadPerson();
         w->loadTransactions();
-        QCOMPARE(w->transactionList->ListCount(), 5);
+        QCOMPARE(w->transactionList->listCount(), 5);
         QHash<qint64, QStringList> rows;
-        for (int r = 0; r < w->transactionList->ListCount(); ++r)
-            rows.insert(w->transactionList->CellTag(r, 0).toLongLong(),
-                        {w->transactionList->Cell(r, 0), w->transactionList->Cell(r, 1), w->transactionList->Cell(r, 2),
-                         w->transactionList->Cell(r, 3)});
+        for (int r = 0; r < w->transactionList->listCount(); ++r)
+            rows.insert(w->transactionList->cellTag(r, 0).toLongLong(),
+                        {w->transactionList->cellText(r, 0), w->transactionList->cellText(r, 1), w->transactionList->cellText(r, 2),
+                         w->transactionList->cellText(r, 3)});
         QCOMPARE(rows.value(t2024), (QStringList{QStringLiteral("2/3/2024"), QStringLiteral("Checking"),
                                                  QStringLiteral("Food"), QStringLiteral("1,234.50")}));
         QCOMPARE(rows.value(t2026).value(3), QStringLiteral("-20.00"));
@@ -416,16 +416,16 @@ private slots:
 
         // each activation of the window reads the list again
         addTx(person, food, bank, 1, QStringLiteral("2026-06-01 00:00:00"), 2026);
-        QCOMPARE(w->transactionList->ListCount(), 5);
+        QCOMPARE(w->transactionList->listCount(), 5);
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(w, &activate);
-        QCOMPARE(w->transactionList->ListCount(), 6);
+        QCOMPARE(w->transactionList->listCount(), 6);
 
         // a new person lists nothing, and printing says so without a print dialog
         QPointer<PersonWindow> blank = new PersonWindow;
         blank->loadBlankPerson();
         blank->loadTransactions();
-        QCOMPARE(blank->transactionList->ListCount(), 0);
+        QCOMPARE(blank->transactionList->listCount(), 0);
         QVERIFY(blank->handleMenuCommand(QStringLiteral("FilePrint")));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("There are not transactions for this Person."));
     }
@@ -443,8 +443,8 @@ private slots:
         w->loadTransactions();
         auto column = [&w](int c) {
             QStringList cells;
-            for (int r = 0; r < w->transactionList->ListCount(); ++r)
-                cells << w->transactionList->Cell(r, c);
+            for (int r = 0; r < w->transactionList->listCount(); ++r)
+                cells << w->transactionList->cellText(r, c);
             return cells;
         };
         w->transactionList->sortItems(3, Qt::AscendingOrder);
@@ -482,7 +482,7 @@ private slots:
         w->personID = person;
         w->loadPerson();
         w->loadTransactions();
-        QCOMPARE(w->transactionList->ListCount(), rows);
+        QCOMPARE(w->transactionList->listCount(), rows);
         QCOMPARE(w->printTransactions(), false);
         QCOMPARE(pdfPages(pdf), pages);
     }
@@ -703,7 +703,7 @@ private slots:
         AlternatingListBox list;
         list.setSelectionMode(QAbstractItemView::ExtendedSelection);
         for (qint64 id : ids)
-            list.SetCellTag(list.AddRow(QStringList{QStringLiteral("p")}), 0, id);
+            list.setCellTag(list.addRow(QStringList{QStringLiteral("p")}), 0, id);
         auto openEditors = [] {
             QList<PersonWindow*> open;
             for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -67,8 +67,8 @@ void clickCell(AlternatingListBox* list, int row, int column)
 
 int colourRow(AlternatingListBox* list, const QVariant& tag)
 {
-    for (int i = 0; i < list->ListCount(); ++i)
-        if (list->CellTag(i, 0) == tag)
+    for (int i = 0; i < list->listCount(); ++i)
+        if (list->cellTag(i, 0) == tag)
             return i;
     return -1;
 }
@@ -134,8 +134,8 @@ private slots:
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
         QCOMPARE(w->pages->count(), 5);
-        QCOMPARE(w->pageList->ListCount(), 4);
-        QCOMPARE(w->pageList->ListIndex(), 0);
+        QCOMPARE(w->pageList->listCount(), 4);
+        QCOMPARE(w->pageList->listIndex(), 0);
         QCOMPARE(w->windowTitle(), QStringLiteral("Preferences - General"));
         for (const char* name : {"pageList", "pages", "transactionListGroup", "arrowKeysLabel", "arrowKeysPopup",
                                  "confirmSavingCheckBox", "confirmSavingNoteLabel", "displayOrderLabel", "colorList",
@@ -160,11 +160,11 @@ private slots:
         QCOMPARE(QRect(w->backupLimitField->mapTo(w, QPoint(0, 0)), w->backupLimitField->size()), QRect(506, 310, 60, 20));
         QCOMPARE(w->remindIntervalPopup->count(), 3);
         // the colour list: heading row and a 100-pixel swatch column
-        QCOMPARE(w->colorList->Heading(0), QStringLiteral("Colors"));
+        QCOMPARE(w->colorList->heading(0), QStringLiteral("Colors"));
         QCOMPARE(w->colorList->columnWidth(1), 100);
         // rows: three sections, ten account types, seven named colours
-        QCOMPARE(w->colorList->ListCount(), 3 + 10 + 7);
-        QCOMPARE(w->colorList->CellTag(1, 0), QVariant::fromValue<qint64>(0));
+        QCOMPARE(w->colorList->listCount(), 3 + 10 + 7);
+        QCOMPARE(w->colorList->cellTag(1, 0), QVariant::fromValue<qint64>(0));
         // Escape leaves it open
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
         QVERIFY(w->isVisible());
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Preferences - Display"));
         // a click below the last row keeps the page
         QTest::mouseClick(w->pageList->viewport(), Qt::LeftButton, {}, QPoint(20, w->pageList->viewport()->height() - 5));
-        QCOMPARE(w->pageList->ListIndex(), 2);
+        QCOMPARE(w->pageList->listIndex(), 2);
         QCOMPARE(w->pages->currentIndex(), 2);
     }
 

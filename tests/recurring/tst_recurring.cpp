@@ -164,25 +164,25 @@ private slots:
         QVERIFY(w->isSheet());
         QCOMPARE(w->parentWidget(), main);
         AlternatingListBox* list = w->occurrenceList();
-        QCOMPARE(list->ListCount(), 3);
-        QCOMPARE(list->Cell(0, 0), dateText(2026, 4, 10));
-        QCOMPARE(list->Cell(2, 0), dateText(2026, 6, 10));
-        QCOMPARE(list->Cell(0, 1), QStringLiteral("Checking"));
-        QCOMPARE(list->Cell(0, 2), QStringLiteral("Rent"));
-        QCOMPARE(list->Cell(0, 3), QStringLiteral("Ann Archer"));
-        QCOMPARE(list->Cell(0, 4), QStringLiteral("12.35"));
-        QCOMPARE(list->CellTag(0, 0).toLongLong(), item);
+        QCOMPARE(list->listCount(), 3);
+        QCOMPARE(list->cellText(0, 0), dateText(2026, 4, 10));
+        QCOMPARE(list->cellText(2, 0), dateText(2026, 6, 10));
+        QCOMPARE(list->cellText(0, 1), QStringLiteral("Checking"));
+        QCOMPARE(list->cellText(0, 2), QStringLiteral("Rent"));
+        QCOMPARE(list->cellText(0, 3), QStringLiteral("Ann Archer"));
+        QCOMPARE(list->cellText(0, 4), QStringLiteral("12.35"));
+        QCOMPARE(list->cellTag(0, 0).toLongLong(), item);
 
         editCell(list, 0, RecurringReminderWindow::ColAmount, QStringLiteral("1234.5"));
-        QCOMPARE(list->Cell(0, 4), QStringLiteral("1,234.50"));
+        QCOMPARE(list->cellText(0, 4), QStringLiteral("1,234.50"));
         editCell(list, 1, RecurringReminderWindow::ColAmount, QStringLiteral("lots"));
-        QCOMPARE(list->Cell(1, 4), QStringLiteral("12.35")); // no number: the amount it had
+        QCOMPARE(list->cellText(1, 4), QStringLiteral("12.35")); // no number: the amount it had
         editCell(list, 2, RecurringReminderWindow::ColDate, dateText(2026, 6, 12));
-        QCOMPARE(list->Cell(2, 0), dateText(2026, 6, 12));
+        QCOMPARE(list->cellText(2, 0), dateText(2026, 6, 12));
 
         // A second showing scan adds nothing, also for the occurrence whose date was edited.
         main->reviewDueRecurringItems();
-        QCOMPARE(list->ListCount(), 3);
+        QCOMPARE(list->listCount(), 3);
         QCOMPARE(RecurringReminderWindow::existing(), w);
 
         QPointer<RecurringReminderWindow> guard = w;
@@ -219,7 +219,7 @@ private slots:
         ValueText::scanDueOccurrences(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
-        QCOMPARE(w->occurrenceList()->ListCount(), 2);
+        QCOMPARE(w->occurrenceList()->listCount(), 2);
         const QString before = snapshot();
         QPointer<RecurringReminderWindow> guard = w;
         if (escape)
@@ -232,7 +232,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ValueText::scanDueOccurrences(true, true);
         QVERIFY(RecurringReminderWindow::existing() && RecurringReminderWindow::existing() != guard.data());
-        QCOMPARE(RecurringReminderWindow::existing()->occurrenceList()->ListCount(), 2);
+        QCOMPARE(RecurringReminderWindow::existing()->occurrenceList()->listCount(), 2);
     }
 
     void createFailureKeepsEverything_data()
@@ -261,8 +261,8 @@ private slots:
         QCOMPARE(lastRecurOf(item), at(2026, 6, 12));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
         QVERIFY(w->isVisible());
-        QCOMPARE(w->occurrenceList()->ListCount(), 3);
-        QCOMPARE(w->occurrenceList()->Cell(0, 4), QStringLiteral("99.00")); // the edit stays
+        QCOMPARE(w->occurrenceList()->listCount(), 3);
+        QCOMPARE(w->occurrenceList()->cellText(0, 4), QStringLiteral("99.00")); // the edit stays
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
         Q_UNUSED(main);
 
@@ -290,13 +290,13 @@ private slots:
         QVERIFY(w);
         AlternatingListBox* list = w->occurrenceList();
         editCell(list, 1, RecurringReminderWindow::ColDate, typed);
-        list->SetListIndex(0);
+        list->setListIndex(0);
         const QString before = snapshot();
         QVERIFY(!w->onCreateClicked());
         QCOMPARE(TestEnv::prompter().lastMessage(),
                  QStringLiteral("The Date format is not compatible with your system setup. Please try entering another "
                                 "date."));
-        QCOMPARE(list->ListIndex(), 1);
+        QCOMPARE(list->listIndex(), 1);
         QCOMPARE(snapshot(), before);
         QVERIFY(w->isVisible());
     }
@@ -309,7 +309,7 @@ private slots:
         ValueText::scanDueOccurrences(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
-        QCOMPARE(w->occurrenceList()->ListCount(), 3);
+        QCOMPARE(w->occurrenceList()->listCount(), 3);
         QVERIFY(Globals::removeRecurringItem(gone));
         QVERIFY(w->onCreateClicked());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
@@ -318,7 +318,7 @@ private slots:
         // an item deleted before addOccurrence lists nothing
         const qint64 late = addItem(at(2026, 6, 14), 2, 1, 8);
         RecurringReminderWindow::instance()->addOccurrence(at(2026, 6, 15), late + 100);
-        QCOMPARE(RecurringReminderWindow::existing()->occurrenceList()->ListCount(), 0);
+        QCOMPARE(RecurringReminderWindow::existing()->occurrenceList()->listCount(), 0);
     }
 
     void lastRecurMovesOnlyForward()
@@ -351,7 +351,7 @@ private slots:
             ValueText::scanDueOccurrences(true, true);
             RecurringReminderWindow* w = shownReminder();
             QVERIFY(w);
-            QCOMPARE(w->remindPopup()->ListIndex(), c.row);
+            QCOMPARE(w->remindPopup()->listIndex(), c.row);
             // opening stores nothing
             const QVariant stored = Fixture::companySetting(QStringLiteral("RecurRemindTime"), "SettingNumberValue");
             QCOMPARE(stored.isValid() ? stored.toLongLong() : qint64(-99),
@@ -361,7 +361,7 @@ private slots:
         }
         ValueText::scanDueOccurrences(true, true);
         RecurringReminderWindow* w = shownReminder();
-        w->remindPopup()->SetListIndex(0);
+        w->remindPopup()->setListIndex(0);
         QCOMPARE(Fixture::companySetting(QStringLiteral("RecurRemindTime"), "SettingNumberValue").toLongLong(),
                  qint64(0));
     }
@@ -382,8 +382,8 @@ private slots:
         main->onRecurringTimeout();
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->occurrenceList()->ListCount(), 1);
-        QCOMPARE(w->occurrenceList()->Cell(0, 0), dateText(2026, 6, 16));
+        QCOMPARE(w->occurrenceList()->listCount(), 1);
+        QCOMPARE(w->occurrenceList()->cellText(0, 0), dateText(2026, 6, 16));
     }
 
     void windowLayout()
@@ -543,7 +543,7 @@ private slots:
         w->amountField()->setText(QStringLiteral("25"));
         w->dateField()->setText(date);
         w->intervalCountField()->setText(count);
-        w->intervalUnitPopup()->SetListIndex(unit);
+        w->intervalUnitPopup()->setListIndex(unit);
         if (!answer.isEmpty())
             TestEnv::prompter().answers = QStringList{answer};
         QCOMPARE(w->saveItem(), stored.isValid());
@@ -635,7 +635,7 @@ private slots:
         w->amountField()->setText(amount);
         w->dateField()->setText(date);
         w->intervalCountField()->setText(count);
-        w->intervalUnitPopup()->SetListIndex(0); // years: 9000 of them leave the calendar
+        w->intervalUnitPopup()->setListIndex(0); // years: 9000 of them leave the calendar
         QVERIFY(!w->saveItem());
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QCOMPARE(TestEnv::prompter().lastMessage(), message);
@@ -682,8 +682,8 @@ private slots:
                                 {m_card, m_rent, m_bob}),
                  1);
         QCOMPARE(lastRecurOf(id), at(2026, 6, 14));
-        QCOMPARE(main->recurringList->ListCount(), 1); // the pane followed
-        QCOMPARE(main->recurringList->Cell(0, 3), QStringLiteral("3 Days"));
+        QCOMPARE(main->recurringList->listCount(), 1); // the pane followed
+        QCOMPARE(main->recurringList->cellText(0, 3), QStringLiteral("3 Days"));
     }
 
     void editorLoadCaptions_data()
@@ -816,7 +816,7 @@ private slots:
             QPointer<RecurringItemWindow> w = openEditor(id);
             QVERIFY(w);
             w->memoField()->setText(QStringLiteral("changed"));
-            main->recurringList->DeleteAllRows();
+            main->recurringList->removeAllRows();
             if (escape) {
                 w->memoField()->setFocus();
                 QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
@@ -825,7 +825,7 @@ private slots:
             }
             QVERIFY(!w || !w->isVisible());
             QCOMPARE(snapshot(), before);
-            QCOMPARE(main->recurringList->ListCount(), 0); // not refilled
+            QCOMPARE(main->recurringList->listCount(), 0); // not refilled
         }
     }
 };

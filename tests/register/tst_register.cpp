@@ -81,7 +81,7 @@ class TestRegister : public QObject {
 
     void openEdit(int row, int column)
     {
-        list->SetListIndex(row);
+        list->setListIndex(row);
         list->openCellEditor(list->transactionIDAt(row), row, column, false);
     }
 
@@ -248,9 +248,9 @@ private slots:
         }
         const int row = rowOf(id);
         QVERIFY(row >= 0);
-        QCOMPARE(list->Cell(row, column), money(25));
+        QCOMPARE(list->cellText(row, column), money(25));
         if (column == 7 || type <= 2 || type >= 7)
-            QCOMPARE(list->Cell(row, column == 5 ? 7 : 5), QString());
+            QCOMPARE(list->cellText(row, column == 5 ? 7 : 5), QString());
 
         // A row stored from the other side, with a fraction of a cent and a date that a
         // two-digit year would move: only its payee is changed here.
@@ -260,8 +260,8 @@ private slots:
         load(viewed);
         const int r2 = rowOf(fromOther);
         QVERIFY(r2 >= 0);
-        const QString shown5 = list->Cell(r2, 5);
-        const QString shown7 = list->Cell(r2, 7);
+        const QString shown5 = list->cellText(r2, 5);
+        const QString shown7 = list->cellText(r2, 7);
         openEdit(r2, Payee);
         list->takeEditorText(QStringLiteral("Ann"), ann);
         QVERIFY(list->hasTypedChanges);
@@ -274,8 +274,8 @@ private slots:
         QCOMPARE(stored("Payee", fromOther).toLongLong(), ann);
         load(viewed);
         const int r3 = rowOf(fromOther);
-        QCOMPARE(list->Cell(r3, 5), shown5);
-        QCOMPARE(list->Cell(r3, 7), shown7);
+        QCOMPARE(list->cellText(r3, 5), shown5);
+        QCOMPARE(list->cellText(r3, 7), shown7);
     }
 
     void rowCellsAndTags()
@@ -285,27 +285,27 @@ private slots:
         const qint64 bob = addPerson(QStringLiteral("Bob"), QStringLiteral("Stone"));
         const qint64 id = addTx(bank, rent, 1234.5, day(2024, 3, 2), 0, bob, 1041);
         load(bank);
-        QCOMPARE(list->ListCount(), 2);
+        QCOMPARE(list->listCount(), 2);
         const int r = rowOf(id);
         QCOMPARE(r, 0);
-        QCOMPARE(list->Cell(r, Date), ValueText::formatDate(QDate(2024, 3, 2)));
-        QCOMPARE(list->CellTag(r, Date).toBool(), true);
-        QCOMPARE(list->CellTag(r, Number).toDateTime().date(), QDate(2024, 3, 2));
-        QCOMPARE(list->Cell(r, Number), QStringLiteral("1041"));
-        QCOMPARE(list->Cell(r, Payee), QStringLiteral("Bob Stone"));
-        QCOMPARE(list->CellTag(r, Payee).toLongLong(), bob);
-        QCOMPARE(list->Cell(r, Account), QStringLiteral("Rent"));
-        QCOMPARE(list->CellTag(r, Account).toLongLong(), rent);
-        QCOMPARE(list->Cell(r, Amount5), money(1234.5));
-        QCOMPARE(list->Cell(r, Amount7), QString());
-        QCOMPARE(list->CellTag(r, Currency).toString(), QStringLiteral("CU-1111"));
+        QCOMPARE(list->cellText(r, Date), ValueText::formatDate(QDate(2024, 3, 2)));
+        QCOMPARE(list->cellTag(r, Date).toBool(), true);
+        QCOMPARE(list->cellTag(r, Number).toDateTime().date(), QDate(2024, 3, 2));
+        QCOMPARE(list->cellText(r, Number), QStringLiteral("1041"));
+        QCOMPARE(list->cellText(r, Payee), QStringLiteral("Bob Stone"));
+        QCOMPARE(list->cellTag(r, Payee).toLongLong(), bob);
+        QCOMPARE(list->cellText(r, Account), QStringLiteral("Rent"));
+        QCOMPARE(list->cellTag(r, Account).toLongLong(), rent);
+        QCOMPARE(list->cellText(r, Amount5), money(1234.5));
+        QCOMPARE(list->cellText(r, Amount7), QString());
+        QCOMPARE(list->cellTag(r, Currency).toString(), QStringLiteral("CU-1111"));
         // The blank entry row: last, selected, today's date and the placeholders.
         const int b = blankRow();
         QCOMPARE(b, 1);
-        QCOMPARE(list->ListIndex(), 1);
-        QCOMPARE(list->Cell(b, Date), ValueText::formatDate(TestEnv::clock().today()));
-        QCOMPARE(list->Cell(b, Payee), QStringLiteral("Payee..."));
-        QCOMPARE(list->Cell(b, Account), QStringLiteral("Account..."));
+        QCOMPARE(list->listIndex(), 1);
+        QCOMPARE(list->cellText(b, Date), ValueText::formatDate(TestEnv::clock().today()));
+        QCOMPARE(list->cellText(b, Payee), QStringLiteral("Payee..."));
+        QCOMPARE(list->cellText(b, Account), QStringLiteral("Account..."));
         QCOMPARE(list->model()->heading(5), QStringLiteral("Payment"));
         QCOMPARE(list->model()->heading(7), QStringLiteral("Deposit"));
         QVERIFY(!list->isColumnHidden(Balance));
@@ -337,7 +337,7 @@ private slots:
         const qint64 other = addAccount(QStringLiteral("Other"), otherType);
         const qint64 id = outgoing ? addTx(bank, other, 5, day(2024, 1, 2)) : addTx(other, bank, 5, day(2024, 1, 2));
         load(bank);
-        const QColor got = list->CellTag(rowOf(id), Reconciled).value<QColor>();
+        const QColor got = list->cellTag(rowOf(id), Reconciled).value<QColor>();
         QColor want(0, 0, 0);
         if (expected == QLatin1String("account"))
             want = QColor(10, 20, 30);
@@ -357,7 +357,7 @@ private slots:
         const qint64 c = addTx(inc, bank, 3, day(2024, 5, 1)); // same day as a: ID decides
         const qint64 d = addTx(inc, bank, 4, day(2025, 1, 1));
         load(bank);
-        QCOMPARE(list->ListCount(), 5);
+        QCOMPARE(list->listCount(), 5);
         QCOMPARE(list->transactionIDAt(0), b);
         QCOMPARE(list->transactionIDAt(1), a);
         QCOMPARE(list->transactionIDAt(2), c);
@@ -371,11 +371,11 @@ private slots:
         QCOMPARE(list->transactionIDAt(2), c);
         QCOMPARE(list->transactionIDAt(3), a);
         QCOMPARE(list->transactionIDAt(4), b);
-        QCOMPARE(list->ListIndex(), 0);
+        QCOMPARE(list->listIndex(), 0);
 
         FiscalYearSplit::selectedFiscalYear = 2024;
         load(bank);
-        QCOMPARE(list->ListCount(), 3);
+        QCOMPARE(list->listCount(), 3);
         QCOMPARE(list->transactionIDAt(1), c);
         QCOMPARE(list->transactionIDAt(2), a);
     }
@@ -396,34 +396,34 @@ private slots:
         // A first line whose lines were deleted: a plain, editable row.
         const qint64 lonely = addTx(sales, bank, 5, day(2024, 2, 3), -2);
         load(bank);
-        QCOMPARE(list->ListCount(), 4); // the attached lines give no rows of their own
+        QCOMPARE(list->listCount(), 4); // the attached lines give no rows of their own
         const int r = rowOf(first);
-        QCOMPARE(list->Cell(r, Amount7), money(60));
-        QCOMPARE(list->Cell(r, Account), QStringLiteral("Sales [split]"));
-        QCOMPARE(list->CellTag(r, Date).toBool(), false);
-        QCOMPARE(list->Cell(rowOf(first2), Amount5), money(15));
-        QCOMPARE(list->CellTag(rowOf(lonely), Date).toBool(), true);
-        QCOMPARE(list->Cell(rowOf(lonely), Account), QStringLiteral("Sales"));
+        QCOMPARE(list->cellText(r, Amount7), money(60));
+        QCOMPARE(list->cellText(r, Account), QStringLiteral("Sales [split]"));
+        QCOMPARE(list->cellTag(r, Date).toBool(), false);
+        QCOMPARE(list->cellText(rowOf(first2), Amount5), money(15));
+        QCOMPARE(list->cellTag(rowOf(lonely), Date).toBool(), true);
+        QCOMPARE(list->cellText(rowOf(lonely), Account), QStringLiteral("Sales"));
 
         // From Fees: the further line of a first line that does not touch Fees shows on its own.
         load(fees);
         const int own = rowOf(line2);
         QVERIFY(own >= 0);
-        QCOMPARE(list->Cell(own, Account), QStringLiteral("Bank [split]"));
-        QCOMPARE(list->Cell(own, Amount5), money(8));
-        QCOMPARE(list->CellTag(own, Date).toBool(), false);
+        QCOMPARE(list->cellText(own, Account), QStringLiteral("Bank [split]"));
+        QCOMPARE(list->cellText(own, Amount5), money(8));
+        QCOMPARE(list->cellTag(own, Date).toBool(), false);
         QCOMPARE(rowOf(first), -1);
         // From Rent: the first line with a further line elsewhere is a split row, its own amount.
         load(rent);
-        QCOMPARE(list->Cell(rowOf(first2), Account), QStringLiteral("Bank [split]"));
-        QCOMPARE(list->CellTag(rowOf(first2), Date).toBool(), false);
-        QCOMPARE(list->Cell(rowOf(first2), Amount5), money(7));
+        QCOMPARE(list->cellText(rowOf(first2), Account), QStringLiteral("Bank [split]"));
+        QCOMPARE(list->cellTag(rowOf(first2), Date).toBool(), false);
+        QCOMPARE(list->cellText(rowOf(first2), Amount5), money(7));
 
         // The one-row reload reads the same total.
         load(bank);
-        list->model()->SetCell(rowOf(first), Amount7, QStringLiteral("x"));
+        list->model()->setCellText(rowOf(first), Amount7, QStringLiteral("x"));
         list->reloadTransactionRow(first, false);
-        QCOMPARE(list->Cell(rowOf(first), Amount7), money(60));
+        QCOMPARE(list->cellText(rowOf(first), Amount7), money(60));
 
         // Rows of one line and rows of several lines take their places by date together.
         const qint64 plain = addTx(sales, bank, 1, day(2024, 2, 1).addSecs(3600));
@@ -476,9 +476,9 @@ private slots:
         QVERIFY(done.wait(5000));
         QTest::qWait(100);
         QCOMPARE(done.count(), 1);
-        QCOMPARE(list->ListCount(), 2);
+        QCOMPARE(list->listCount(), 2);
         QCOMPARE(list->transactionIDAt(0), onlyB);
-        QCOMPARE(list->Cell(0, Balance), money(2));
+        QCOMPARE(list->cellText(0, Balance), money(2));
     }
 
     void failedLoadIsShown()
@@ -490,7 +490,7 @@ private slots:
         list->loadAccount(bank, true, false);
         QVERIFY(rows.wait(5000));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
-        QCOMPARE(list->ListCount(), 1); // the blank entry row
+        QCOMPARE(list->listCount(), 1); // the blank entry row
         QVERIFY(!list->loader()->isRunning());
     }
 
@@ -537,7 +537,7 @@ private slots:
             sqlite3_progress_handler(handle, 0, nullptr, nullptr);
             Db::conn().exec("ROLLBACK");
             QVERIFY(shown.wait(10000));
-            QCOMPARE(list->ListCount(), rows + 1);
+            QCOMPARE(list->listCount(), rows + 1);
             QCOMPARE(TestEnv::prompter().messages().size(), 0);
             aborted = started.count() == 2;
         }
@@ -571,20 +571,20 @@ private slots:
         QCOMPARE(rowsIn.count(), 1);
         QVERIFY(!list->IsLoading());
         auto check = [&] {
-            QCOMPARE(list->Cell(rowOf(a), Balance), money(15));
-            QCOMPARE(list->Cell(rowOf(b), Balance), money(13));
+            QCOMPARE(list->cellText(rowOf(a), Balance), money(15));
+            QCOMPARE(list->cellText(rowOf(b), Balance), money(13));
             QVERIFY(list->model()->cellBold(rowOf(b), Balance));
             QVERIFY(!list->model()->cellBold(rowOf(a), Balance));
         };
         check();
-        for (int i = 0; i < list->ListCount(); ++i)
-            list->model()->SetCell(i, Balance, QString());
+        for (int i = 0; i < list->listCount(); ++i)
+            list->model()->setCellText(i, Balance, QString());
         list->recalculateBalances();
         check();
         const int threshold = RegisterView::threadedBalanceThreshold;
         RegisterView::threadedBalanceThreshold = 0;
-        for (int i = 0; i < list->ListCount(); ++i)
-            list->model()->SetCell(i, Balance, QString());
+        for (int i = 0; i < list->listCount(); ++i)
+            list->model()->setCellText(i, Balance, QString());
         QSignalSpy shown(list.get(), &RegisterView::balancesShown);
         list->recalculateBalances();
         RegisterView::threadedBalanceThreshold = threshold;
@@ -619,8 +619,8 @@ private slots:
         QVERIFY(arrived);
         QVERIFY2(ms < 1000, qPrintable(QStringLiteral("balances after %1 ms").arg(ms)));
         QCOMPARE(rowsIn.count(), 1);
-        const int last = list->ListCount() - 2; // the blank entry row is last
-        QCOMPARE(list->Cell(last, Balance), money(300));
+        const int last = list->listCount() - 2; // the blank entry row is last
+        QCOMPARE(list->cellText(last, Balance), money(300));
         QVERIFY(list->model()->cellBold(last, Balance));
     }
     // ---- balances ---------------------------------------------------------------------------------
@@ -648,21 +648,21 @@ private slots:
         const qint64 d2 = addTx(other, acct, 5, day(2024, 1, 3));
         load(acct);
         auto check = [&] {
-            QCOMPARE(list->Cell(rowOf(early), Balance), QString());
-            QCOMPARE(list->Cell(rowOf(d1), Balance), expected.at(0));
-            QCOMPARE(list->Cell(rowOf(p1), Balance), expected.at(1));
-            QCOMPARE(list->Cell(rowOf(d2), Balance), expected.at(2));
-            QCOMPARE(list->Cell(blankRow(), Balance), QString());
+            QCOMPARE(list->cellText(rowOf(early), Balance), QString());
+            QCOMPARE(list->cellText(rowOf(d1), Balance), expected.at(0));
+            QCOMPARE(list->cellText(rowOf(p1), Balance), expected.at(1));
+            QCOMPARE(list->cellText(rowOf(d2), Balance), expected.at(2));
+            QCOMPARE(list->cellText(blankRow(), Balance), QString());
             int bold = 0;
-            for (int i = 0; i < list->ListCount(); ++i)
+            for (int i = 0; i < list->listCount(); ++i)
                 bold += list->model()->cellBold(i, Balance) ? 1 : 0;
             QCOMPARE(bold, 1);
             QVERIFY(list->model()->cellBold(rowOf(d2), Balance));
         };
         check();
         // The immediate path gives the same figures.
-        for (int i = 0; i < list->ListCount(); ++i)
-            list->model()->SetCell(i, Balance, QString());
+        for (int i = 0; i < list->listCount(); ++i)
+            list->model()->setCellText(i, Balance, QString());
         list->recalculateBalances();
         check();
         // And so does the worker path taken on large registers.
@@ -670,8 +670,8 @@ private slots:
         const int slice = RegisterView::balanceSliceRows;
         RegisterView::threadedBalanceThreshold = 0;
         RegisterView::balanceSliceRows = 2; // the cells are copied over several turns
-        for (int i = 0; i < list->ListCount(); ++i)
-            list->model()->SetCell(i, Balance, QString());
+        for (int i = 0; i < list->listCount(); ++i)
+            list->model()->setCellText(i, Balance, QString());
         QSignalSpy shown(list.get(), &RegisterView::balancesShown);
         list->recalculateBalances();
         RegisterView::threadedBalanceThreshold = threshold;
@@ -695,13 +695,13 @@ private slots:
         Db::conn().exec("UPDATE Transactions SET Currency = 'CU-2', ExchangeRate = 2");
         load(bank);
         const int r = rowOf(id);
-        QCOMPARE(list->Cell(r, Amount7), money(10));
-        QCOMPARE(list->CellTag(r, Amount7).toDouble(), 20.0);
-        QCOMPARE(list->Cell(r, Currency), QStringLiteral("EUR"));
-        QCOMPARE(list->Cell(r, Balance), money(20));
-        list->model()->SetCell(r, Balance, QString());
+        QCOMPARE(list->cellText(r, Amount7), money(10));
+        QCOMPARE(list->cellTag(r, Amount7).toDouble(), 20.0);
+        QCOMPARE(list->cellText(r, Currency), QStringLiteral("EUR"));
+        QCOMPARE(list->cellText(r, Balance), money(20));
+        list->model()->setCellText(r, Balance, QString());
         list->recalculateBalances();
-        QCOMPARE(list->Cell(r, Balance), money(20));
+        QCOMPARE(list->cellText(r, Balance), money(20));
         CurrencyRates::reset();
     }
 
@@ -716,28 +716,28 @@ private slots:
         // A press on the payment cell opens the text editor there.
         const QRect cell = list->visualRect(list->model()->index(blank, Amount5));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-        QVERIFY(list->IsEditing);
-        QCOMPARE(list->CurrentEditColumn, qint64(Amount5));
-        QVERIFY(list->MyEditingField->isVisible());
-        QTest::keyClicks(list->MyEditingField, QStringLiteral("12"));
-        QCOMPARE(list->Cell(blank, Amount5), money(12));
+        QVERIFY(list->isEditing);
+        QCOMPARE(list->currentEditColumn, qint64(Amount5));
+        QVERIFY(list->textEditor->isVisible());
+        QTest::keyClicks(list->textEditor, QStringLiteral("12"));
+        QCOMPARE(list->cellText(blank, Amount5), money(12));
         QVERIFY(list->hasTypedChanges);
         // Tab moves to the date (the row's amount lies in the payment column).
-        QTest::keyClick(list->MyEditingField, Qt::Key_Tab);
-        QCOMPARE(list->CurrentEditColumn, qint64(Date));
-        QTest::keyClick(list->MyEditingField, Qt::Key_Backtab);
-        QCOMPARE(list->CurrentEditColumn, qint64(Amount5));
+        QTest::keyClick(list->textEditor, Qt::Key_Tab);
+        QCOMPARE(list->currentEditColumn, qint64(Date));
+        QTest::keyClick(list->textEditor, Qt::Key_Backtab);
+        QCOMPARE(list->currentEditColumn, qint64(Amount5));
         // Typing in the deposit column empties the payment column.
         list->openCellEditor(-1, blank, Amount7, false);
-        QTest::keyClicks(list->MyEditingField, QStringLiteral("3"));
-        QCOMPARE(list->Cell(blank, Amount5), QString());
-        QCOMPARE(list->Cell(blank, Amount7), money(3));
+        QTest::keyClicks(list->textEditor, QStringLiteral("3"));
+        QCOMPARE(list->cellText(blank, Amount5), QString());
+        QCOMPARE(list->cellText(blank, Amount7), money(3));
         // The account through the combo editor, then Enter stores the row.
         list->openCellEditor(-1, blank, Account, false);
-        QVERIFY(list->MYComboField->isVisible());
-        QTest::keyClicks(list->MYComboField->lineEdit(), QStringLiteral("Re"));
-        QCOMPARE(list->CellTag(blank, Account).toLongLong(), rent);
-        QCOMPARE(list->Cell(blank, Account), QStringLiteral("Rent"));
+        QVERIFY(list->comboEditor->isVisible());
+        QTest::keyClicks(list->comboEditor->lineEdit(), QStringLiteral("Re"));
+        QCOMPARE(list->cellTag(blank, Account).toLongLong(), rent);
+        QCOMPARE(list->cellText(blank, Account), QStringLiteral("Rent"));
         QSignalSpy reloaded(list.get(), &RegisterView::balancesShown);
         press(Qt::Key_Return);
         QVERIFY(reloaded.wait(5000));
@@ -749,9 +749,9 @@ private slots:
         QVERIFY(!q.getColumn(3).isNull());
         // After storing a new row the register is loaded again with the date of the new blank
         // entry row open.
-        QVERIFY(list->IsEditing);
+        QVERIFY(list->isEditing);
         QCOMPARE(list->editedTransactionID, qint64(-1));
-        QCOMPARE(list->CurrentEditColumn, qint64(Date));
+        QCOMPARE(list->currentEditColumn, qint64(Date));
     }
 
     // Keys go where Qt puts them: to the focused widget, whatever part of an editor it is.
@@ -793,7 +793,7 @@ private slots:
             Globals::openAccountInNewWindow(bank);
             AccountRegisterWindow* win = AccountRegisterWindow::find(bank);
             QVERIFY(win);
-            reg = win->ListTransactions;
+            reg = win->registerView;
             QTRY_VERIFY(!reg->IsLoading());
             QTRY_VERIFY(reg->model()->rowOfTransaction(-1) >= 0);
         } else {
@@ -804,27 +804,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window));
         const int blank = reg->model()->rowOfTransaction(-1);
         clickCell(reg, blank, Date);
-        QCOMPARE(QApplication::focusWidget(), reg->MyEditingField);
+        QCOMPARE(QApplication::focusWidget(), reg->textEditor);
         typeText(QStringLiteral("3/4/2024"));
         press(Qt::Key_Tab);
-        QCOMPARE(reg->CurrentEditColumn, qint64(Number));
+        QCOMPARE(reg->currentEditColumn, qint64(Number));
         typeText(QStringLiteral("101"));
         press(Qt::Key_Tab);
-        QCOMPARE(reg->CurrentEditColumn, qint64(Payee));
-        QVERIFY(reg->MYComboField->isAncestorOf(QApplication::focusWidget())
-                || QApplication::focusWidget() == reg->MYComboField);
+        QCOMPARE(reg->currentEditColumn, qint64(Payee));
+        QVERIFY(reg->comboEditor->isAncestorOf(QApplication::focusWidget())
+                || QApplication::focusWidget() == reg->comboEditor);
         typeText(QStringLiteral("Rob"));
         press(Qt::Key_Tab);
-        QCOMPARE(reg->CurrentEditColumn, qint64(Account));
+        QCOMPARE(reg->currentEditColumn, qint64(Account));
         typeText(QStringLiteral("Rent"));
         // Shift+Tab goes back and Tab forth again, the typed names staying in their cells.
         press(Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(reg->CurrentEditColumn, qint64(Payee));
+        QCOMPARE(reg->currentEditColumn, qint64(Payee));
         press(Qt::Key_Tab);
-        QCOMPARE(reg->CurrentEditColumn, qint64(Account));
+        QCOMPARE(reg->currentEditColumn, qint64(Account));
         press(Qt::Key_Tab);
-        QCOMPARE(reg->CurrentEditColumn, qint64(Amount5));
-        QCOMPARE(QApplication::focusWidget(), reg->MyEditingField);
+        QCOMPARE(reg->currentEditColumn, qint64(Amount5));
+        QCOMPARE(QApplication::focusWidget(), reg->textEditor);
         typeText(QStringLiteral("12.50"));
         QSignalSpy reloaded(reg, &RegisterView::rowsLoaded);
         press(Qt::Key_Return);
@@ -838,7 +838,7 @@ private slots:
         QCOMPARE(stored("Amount", id).toDouble(), 12.5);
         QCOMPARE(Db::parseStoredDate(stored("DateCreated", id).toString()).date(), QDate(2024, 3, 4));
         // The focus stays in the register, on the new entry row.
-        QTRY_VERIFY(reg->IsEditing);
+        QTRY_VERIFY(reg->isEditing);
         QVERIFY(reg->isAncestorOf(QApplication::focusWidget()));
         if (accountWindow)
             window->close();
@@ -855,11 +855,11 @@ private slots:
         const int blank = blankRow();
         clickCell(list.get(), blank, Payee);
         typeText(QStringLiteral("Ro"));
-        QCOMPARE(list->Cell(blank, Payee), QStringLiteral("Rob"));
+        QCOMPARE(list->cellText(blank, Payee), QStringLiteral("Rob"));
         press(Qt::Key_Escape);
-        QVERIFY(!list->IsEditing);
-        QCOMPARE(list->Cell(blank, Payee), QStringLiteral("Payee..."));
-        QVERIFY(!list->MYComboField->isVisible());
+        QVERIFY(!list->isEditing);
+        QCOMPARE(list->cellText(blank, Payee), QStringLiteral("Payee..."));
+        QVERIFY(!list->comboEditor->isVisible());
         QCOMPARE(QApplication::focusWidget(), list.get());
     }
 
@@ -901,22 +901,22 @@ private slots:
         openEdit(blank, Amount5);
         list->takeEditorText(QStringLiteral("5"), -1);
         clickCell(list.get(), blank, column);
-        QCOMPARE(list->CurrentEditColumn, qint64(column));
+        QCOMPARE(list->currentEditColumn, qint64(column));
         typeText(typed);
         press(Qt::Key_Tab); // the edit moves on; the save on Return comes back to the cell
-        QVERIFY(list->CurrentEditColumn != column);
+        QVERIFY(list->currentEditColumn != column);
         press(Qt::Key_Return);
         QCOMPARE(TestEnv::prompter().lastMessage(), message);
-        QCOMPARE(list->Cell(blank, column), typed);
-        QVERIFY(list->IsEditing);
-        QCOMPARE(list->CurrentEditColumn, qint64(column));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->MyEditingField));
-        QCOMPARE(list->MyEditingField->selectedText(), typed); // typing replaces it
+        QCOMPARE(list->cellText(blank, column), typed);
+        QVERIFY(list->isEditing);
+        QCOMPARE(list->currentEditColumn, qint64(column));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
+        QCOMPARE(list->textEditor->selectedText(), typed); // typing replaces it
         // A second Return is refused the same way; moving away does not save either.
         press(Qt::Key_Return);
         press(Qt::Key_Up);
         press(Qt::Key_Tab);
-        QCOMPARE(list->Cell(blank, column), typed);
+        QCOMPARE(list->cellText(blank, column), typed);
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
     }
 
@@ -931,17 +931,17 @@ private slots:
         load(bank);
         QVERIFY(list->isRowBeforeStart(rowOf(early)));
         QVERIFY(!list->isRowBeforeStart(rowOf(id)));
-        QCOMPARE(list->Cell(rowOf(early), Balance), QString());
+        QCOMPARE(list->cellText(rowOf(early), Balance), QString());
 
         auto& p = TestEnv::prompter();
         openEdit(rowOf(id), Date);
-        QTest::keyClicks(list->MyEditingField, QStringLiteral("12/15/2023"));
+        QTest::keyClicks(list->textEditor, QStringLiteral("12/15/2023"));
         p.answers = QStringList{QStringLiteral("Cancel")};
-        QTest::keyClick(list->MyEditingField, Qt::Key_Return);
+        QTest::keyClick(list->textEditor, Qt::Key_Return);
         QCOMPARE(p.lastMessage(),
                  QStringLiteral("This transaction is dated before the start date of the account \"Bank\" (1/1/2024)."));
         QCOMPARE(p.asked.last().buttons, (QStringList{QStringLiteral("Save"), QStringLiteral("Cancel")}));
-        QVERIFY(list->IsEditing);
+        QVERIFY(list->isEditing);
         QCOMPARE(stored("DateCreated", id).toString().left(10), QStringLiteral("2024-01-10"));
         p.answers = QStringList{QStringLiteral("Save")};
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
@@ -990,8 +990,8 @@ private slots:
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
         QCOMPARE(added, 0);
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM People").getInt(), 0);
-        QCOMPARE(list->Cell(r, Amount5), money(10));
-        QCOMPARE(list->Cell(r, Payee), QString());
+        QCOMPARE(list->cellText(r, Amount5), money(10));
+        QCOMPARE(list->cellText(r, Payee), QString());
         QCOMPARE(stored("Amount", id).toDouble(), 10.0);
         registerServices().quickAddPerson = nullptr;
     }
@@ -1010,15 +1010,15 @@ private slots:
         list->loadAccount(bank, true, true);
         QVERIFY(loaded.wait(20000));
         // Read in several batches of IDs, every row comes exactly once, in date order.
-        QCOMPARE(list->ListCount(), 20001);
-        for (int r = 1; r + 1 < list->ListCount(); r += 997)
+        QCOMPARE(list->listCount(), 20001);
+        for (int r = 1; r + 1 < list->listCount(); r += 997)
             QVERIFY(list->transactionIDAt(r - 1) < list->transactionIDAt(r));
         const int blank = blankRow();
-        QCOMPARE(blank, list->ListCount() - 1);
+        QCOMPARE(blank, list->listCount() - 1);
         const QRect entry = list->visualRect(list->model()->index(blank, Date));
         QVERIFY(list->viewport()->rect().contains(entry));
-        QTRY_VERIFY(list->IsEditing);
-        QVERIFY(list->MyEditingField->isVisible());
+        QTRY_VERIFY(list->isEditing);
+        QVERIFY(list->textEditor->isVisible());
     }
 
     void escapeRestoresBlankRow()
@@ -1027,13 +1027,13 @@ private slots:
         load(bank);
         const int blank = blankRow();
         openEdit(blank, Number);
-        QTest::keyClicks(list->MyEditingField, QStringLiteral("77"));
-        QCOMPARE(list->Cell(blank, Number), QStringLiteral("77"));
-        QTest::keyClick(list->MyEditingField, Qt::Key_Escape);
-        QVERIFY(!list->IsEditing);
+        QTest::keyClicks(list->textEditor, QStringLiteral("77"));
+        QCOMPARE(list->cellText(blank, Number), QStringLiteral("77"));
+        QTest::keyClick(list->textEditor, Qt::Key_Escape);
+        QVERIFY(!list->isEditing);
         QVERIFY(!list->hasTypedChanges);
-        QCOMPARE(list->Cell(blank, Number), QString());
-        QCOMPARE(list->Cell(blank, Payee), QStringLiteral("Payee..."));
+        QCOMPARE(list->cellText(blank, Number), QString());
+        QCOMPARE(list->cellText(blank, Payee), QStringLiteral("Payee..."));
     }
 
     void arrowKeysFollowPreference_data()
@@ -1058,11 +1058,11 @@ private slots:
         addTx(inc, bank, 2, day(2024, 1, 2));
         load(bank);
         openEdit(0, Date);
-        QTest::keyClick(list->MyEditingField, Qt::Key_Down);
-        QCOMPARE(list->CurrentEditRow, qint64(textDownMoves ? 1 : 0));
+        QTest::keyClick(list->textEditor, Qt::Key_Down);
+        QCOMPARE(list->currentEditRow, qint64(textDownMoves ? 1 : 0));
         openEdit(0, Payee);
         press(Qt::Key_Down);
-        QCOMPARE(list->CurrentEditRow, qint64(comboDownMoves ? 1 : 0));
+        QCOMPARE(list->currentEditRow, qint64(comboDownMoves ? 1 : 0));
     }
 
     void typeAheadPrefersExactName()
@@ -1082,9 +1082,9 @@ private slots:
         const qint64 ann = addPerson(QStringLiteral("Ann"));
         load(bank);
         openEdit(blankRow(), Payee);
-        QTest::keyClicks(list->MYComboField->lineEdit(), QStringLiteral("Ann"));
-        QCOMPARE(list->CellTag(blankRow(), Payee).toLongLong(), ann);
-        QCOMPARE(list->MYComboField->lineEdit()->text(), QStringLiteral("Ann"));
+        QTest::keyClicks(list->comboEditor->lineEdit(), QStringLiteral("Ann"));
+        QCOMPARE(list->cellTag(blankRow(), Payee).toLongLong(), ann);
+        QCOMPARE(list->comboEditor->lineEdit()->text(), QStringLiteral("Ann"));
     }
 
     // A name typed into the combo editor stays in its own cell when Tab moves on, also when
@@ -1101,13 +1101,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(list.get()));
         const int blank = blankRow();
         openEdit(blank, Payee);
-        QLineEdit* edit = list->MYComboField->lineEdit();
+        QLineEdit* edit = list->comboEditor->lineEdit();
         QTest::keyClicks(edit, QStringLiteral("ro"));
         QTest::keyClick(edit, Qt::Key_Tab);
-        QCOMPARE(list->CurrentEditColumn, qint64(Account));
+        QCOMPARE(list->currentEditColumn, qint64(Account));
         QCoreApplication::processEvents();
-        QCOMPARE(list->Cell(blank, Account), QStringLiteral("Account..."));
-        QCOMPARE(list->CellTag(blank, Payee).toLongLong(), rob);
+        QCOMPARE(list->cellText(blank, Account), QStringLiteral("Account..."));
+        QCOMPARE(list->cellTag(blank, Payee).toLongLong(), rob);
 
         // The next cell's first letter completes, whatever was typed in the cell before.
         QTest::keyClicks(edit, QStringLiteral("r"));
@@ -1115,15 +1115,15 @@ private slots:
         QCOMPARE(edit->selectedText(), QStringLiteral("ent"));
         QTest::keyClicks(edit, QStringLiteral("ent"));
         QTest::keyClick(edit, Qt::Key_Tab);
-        QCOMPARE(list->CurrentEditColumn, qint64(Amount5));
+        QCOMPARE(list->currentEditColumn, qint64(Amount5));
         QCoreApplication::processEvents();
-        QCOMPARE(list->Cell(blank, Amount5), QString());
-        QCOMPARE(list->Cell(blank, Payee), QStringLiteral("Rob"));
-        QCOMPARE(list->CellTag(blank, Account).toLongLong(), rent);
+        QCOMPARE(list->cellText(blank, Amount5), QString());
+        QCOMPARE(list->cellText(blank, Payee), QStringLiteral("Rob"));
+        QCOMPARE(list->cellTag(blank, Account).toLongLong(), rent);
 
-        QTest::keyClicks(list->MyEditingField, QStringLiteral("12"));
+        QTest::keyClicks(list->textEditor, QStringLiteral("12"));
         QSignalSpy reloaded(list.get(), &RegisterView::balancesShown);
-        QTest::keyClick(list->MyEditingField, Qt::Key_Return);
+        QTest::keyClick(list->textEditor, Qt::Key_Return);
         QVERIFY(reloaded.wait(5000));
         const qint64 id = Db::conn().execAndGet("SELECT MAX(ID) FROM Transactions").getInt64();
         QCOMPARE(stored("Payee", id).toLongLong(), rob);
@@ -1149,7 +1149,7 @@ private slots:
         list->takeEditorText(QStringLiteral("5"), -1);
         QVERIFY(!list->saveRow(true, true));
         QCOMPARE(p.lastMessage(), QStringLiteral("You must select an account for this transaction."));
-        QVERIFY(list->IsEditing);
+        QVERIFY(list->isEditing);
 
         // A payee not on file: asked; Cancel keeps the edit and writes nothing.
         openEdit(blank, Payee);
@@ -1173,7 +1173,7 @@ private slots:
         // Incompatible account types: refused after the person was created.
         QVERIFY(!list->saveRow(true, true));
         QVERIFY(created > 0);
-        QCOMPARE(list->CellTag(blank, Payee).toLongLong(), created);
+        QCOMPARE(list->cellTag(blank, Payee).toLongLong(), created);
         QCOMPARE(p.lastMessage(), QStringLiteral("These account types are not compatible!"));
         registerServices().quickAddPerson = nullptr;
 
@@ -1199,8 +1199,8 @@ private slots:
         QVERIFY(!list->saveRow(true, true));
         QCOMPARE(askedName, QStringLiteral("Nowhere"));
         QCOMPARE(p.lastMessage(), QStringLiteral("These account types are not compatible!"));
-        QCOMPARE(list->Cell(blank, Account), QStringLiteral("Nowhere"));
-        QVERIFY(list->CellTag(blank, Account).toLongLong() > 0);
+        QCOMPARE(list->cellText(blank, Account), QStringLiteral("Nowhere"));
+        QVERIFY(list->cellTag(blank, Account).toLongLong() > 0);
         registerServices().createAccount = editor;
 
         // The confirmation: Cancel keeps everything, Don't Save puts the row back.
@@ -1211,8 +1211,8 @@ private slots:
         QCOMPARE(p.lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
         p.answers = {QStringLiteral("Don't Save")};
         QVERIFY(list->saveRow(true, true));
-        QCOMPARE(list->Cell(blank, Account), QStringLiteral("Account..."));
-        QCOMPARE(list->Cell(blank, Amount5), QString());
+        QCOMPARE(list->cellText(blank, Account), QStringLiteral("Account..."));
+        QCOMPARE(list->cellText(blank, Amount5), QString());
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
         Q_UNUSED(sales);
     }
@@ -1226,7 +1226,7 @@ private slots:
         const int blank = blankRow();
         // The next check number is proposed without counting as a change.
         openEdit(blank, Number);
-        QCOMPARE(list->MyEditingField->text(), QStringLiteral("1002"));
+        QCOMPARE(list->textEditor->text(), QStringLiteral("1002"));
         QVERIFY(!list->hasTypedChanges);
         list->takeEditorText(QStringLiteral("1001.9"), -1);
         openEdit(blank, Amount5);
@@ -1246,13 +1246,13 @@ private slots:
         const int blank = blankRow();
         openEdit(blank, Account);
         list->takeEditorText(QStringLiteral("Rent"), rent);
-        list->model()->SetCell(blank, Date, QStringLiteral("soon"));
+        list->model()->setCellText(blank, Date, QStringLiteral("soon"));
         QVERIFY(!list->saveRow(false, true));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The date of this transaction cannot be read."));
-        QVERIFY(list->IsEditing);
+        QVERIFY(list->isEditing);
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
         // A date that reads is stored, the row without a payee with Payee 0.
-        list->model()->SetCell(blank, Date, ValueText::formatDate(QDate(2024, 4, 5)));
+        list->model()->setCellText(blank, Date, ValueText::formatDate(QDate(2024, 4, 5)));
         QVERIFY(list->saveRow(false, true));
         QCOMPARE(Db::conn().execAndGet("SELECT Payee FROM Transactions").getInt64(), int64_t(0));
         QCOMPARE(Db::conn().execAndGet("SELECT FiscalYear FROM Transactions").getInt64(), int64_t(2024));
@@ -1269,18 +1269,18 @@ private slots:
         const QVariant storedDate = stored("DateCreated", id);
         load(bank);
         openEdit(rowOf(id), Date);
-        QTest::keyClicks(list->MyEditingField, QStringLiteral("2/30/2024"));
-        QTest::keyClick(list->MyEditingField, Qt::Key_Return);
+        QTest::keyClicks(list->textEditor, QStringLiteral("2/30/2024"));
+        QTest::keyClick(list->textEditor, Qt::Key_Return);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The date of this transaction cannot be read."));
-        QVERIFY(list->IsEditing);
+        QVERIFY(list->isEditing);
         QCOMPARE(stored("DateCreated", id), storedDate);
         // Moving on to another cell of the row does not save it either.
         QVERIFY(!list->moveEdit(QStringLiteral("down")));
         QCOMPARE(stored("DateCreated", id), storedDate);
         // A date that reads is stored.
         list->openCellEditor(id, rowOf(id), Date, false);
-        QTest::keyClicks(list->MyEditingField, QStringLiteral("3/1/2024"));
-        QTest::keyClick(list->MyEditingField, Qt::Key_Return);
+        QTest::keyClicks(list->textEditor, QStringLiteral("3/1/2024"));
+        QTest::keyClick(list->textEditor, Qt::Key_Return);
         QCOMPARE(Db::parseStoredDate(stored("DateCreated", id).toString()).date(), QDate(2024, 3, 1));
     }
 
@@ -1294,12 +1294,12 @@ private slots:
         TestEnv::reopenCompany(SQLite::OPEN_READONLY);
         const int r = rowOf(id);
         openEdit(r, Amount5);
-        QTest::keyClicks(list->MyEditingField, QStringLiteral("99"));
-        QTest::keyClick(list->MyEditingField, Qt::Key_Return);
+        QTest::keyClicks(list->textEditor, QStringLiteral("99"));
+        QTest::keyClick(list->textEditor, Qt::Key_Return);
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: ")));
-        QVERIFY(list->IsEditing);
+        QVERIFY(list->isEditing);
         QVERIFY(list->hasTypedChanges);
-        QCOMPARE(list->Cell(r, Amount5), money(99));
+        QCOMPARE(list->cellText(r, Amount5), money(99));
         QCOMPARE(stored("Amount", id).toDouble(), 10.0);
         // The reconciled mark fails the same way and goes back.
         list->cancelEdit(true);
@@ -1319,7 +1319,7 @@ private slots:
         QVERIFY(!list->writeRow());
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This transaction is no longer on file."));
         QVERIFY(reloaded.wait(5000));
-        QCOMPARE(list->ListCount(), 1);
+        QCOMPARE(list->listCount(), 1);
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
     }
 
@@ -1332,11 +1332,11 @@ private slots:
         const QRect box = list->visualRect(list->model()->index(rowOf(id), Reconciled));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
         QCOMPARE(stored("Reconciled", id).toLongLong(), qint64(1));
-        QVERIFY(!list->IsEditing);
+        QVERIFY(!list->isEditing);
         // The blank entry row takes no tick.
         const QRect blankBox = list->visualRect(list->model()->index(blankRow(), Reconciled));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, blankBox.center());
-        QVERIFY(!list->CellCheck(blankRow(), Reconciled));
+        QVERIFY(!list->cellCheck(blankRow(), Reconciled));
     }
 
     void splitRowIsProtected()
@@ -1350,20 +1350,20 @@ private slots:
         const int r = rowOf(first);
         ScriptedPrompter& p = TestEnv::prompter();
         openEdit(r, Amount7);
-        QVERIFY(list->MyEditingField->isReadOnly());
-        QTest::keyClicks(list->MyEditingField, QStringLiteral("5"));
+        QVERIFY(list->textEditor->isReadOnly());
+        QTest::keyClicks(list->textEditor, QStringLiteral("5"));
         QCOMPARE(p.lastMessage(), QStringLiteral("You cannot edit split transactions here!"));
-        QCOMPARE(list->Cell(r, Amount7), money(30));
+        QCOMPARE(list->cellText(r, Amount7), money(30));
         QVERIFY(!list->hasTypedChanges);
         // The combo's arrows pick nothing on such a row, and a paste reaches no cell.
         openEdit(r, Account);
         press(Qt::Key_Down);
-        QCOMPARE(list->Cell(r, Account), QStringLiteral("Sales [split]"));
-        list->MYComboField->onTextChanged(QStringLiteral("Rent"));
-        QCOMPARE(list->CellTag(r, Account).toLongLong(), sales);
+        QCOMPARE(list->cellText(r, Account), QStringLiteral("Sales [split]"));
+        list->comboEditor->onTextChanged(QStringLiteral("Rent"));
+        QCOMPARE(list->cellTag(r, Account).toLongLong(), sales);
         // Even when a change is forced, the save refuses the row and writes nothing.
         list->hasTypedChanges = true;
-        list->model()->SetCellTag(r, Account, rent);
+        list->model()->setCellTag(r, Account, rent);
         QVERIFY(!list->saveRow(false, true));
         QCOMPARE(stored("AccountFrom", first).toLongLong(), sales);
         QCOMPARE(stored("Amount", first).toDouble(), 10.0);
@@ -1378,15 +1378,15 @@ private slots:
         load(bank);
         ScriptedPrompter& p = TestEnv::prompter();
         // Nothing happens for the blank entry row.
-        list->SetListIndex(blankRow());
+        list->setListIndex(blankRow());
         list->deleteSelectedRow();
         list->duplicateSelectedRow();
         QVERIFY(p.asked.isEmpty());
-        list->SetListIndex(rowOf(id));
+        list->setListIndex(rowOf(id));
         p.answers = {QStringLiteral("Duplicate")};
         list->duplicateSelectedRow();
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 2);
-        list->SetListIndex(rowOf(id));
+        list->setListIndex(rowOf(id));
         p.answers = {QStringLiteral("Delete")};
         QTest::keyClick(list.get(), Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(stored("ID", id), QVariant());
@@ -1405,7 +1405,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(list.get()));
         ScriptedPrompter& p = TestEnv::prompter();
         clickCell(list.get(), rowOf(id), Number); // the click opens the cell's editor
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->MyEditingField));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
         press(Qt::Key_Delete);
         QVERIFY(p.asked.isEmpty());
         press(Qt::Key_Escape); // the row stays selected, the list has the keys
@@ -1440,14 +1440,14 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, balance.center());
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.at(0), qMakePair(id, bank));
-        QVERIFY(!list->IsEditing);
+        QVERIFY(!list->isEditing);
         // Over a cell with an editor, the second press lands on the editor, which recognises it.
         list->lastClickTicks = 0;
         const QRect date = list->visualRect(list->model()->index(rowOf(id), Date));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, date.center());
-        QVERIFY(list->MyEditingField->isVisible());
-        QVERIFY(list->MyEditingField->hasFocus() || !list->isActiveWindow());
-        QTest::mouseClick(list->MyEditingField, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(list->textEditor->isVisible());
+        QVERIFY(list->textEditor->hasFocus() || !list->isActiveWindow());
+        QTest::mouseClick(list->textEditor, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(opened.size(), 2);
         Globals::openers().openTransaction = saved;
         QCOMPARE(RegisterView::doubleClickLimitTicksFor(500), qint64(30));
@@ -1561,7 +1561,7 @@ private slots:
             windows += qobject_cast<AccountRegisterWindow*>(w) && w->isVisible() ? 1 : 0;
         QCOMPARE(windows, 1);
         // Closed during its load: nothing more reaches the list afterwards.
-        QPointer<RegisterView> reg = win->ListTransactions;
+        QPointer<RegisterView> reg = win->registerView;
         QVERIFY(reg->IsLoading());
         QSignalSpy rows(reg.data(), &RegisterView::rowsLoaded);
         win->close();
@@ -1746,7 +1746,7 @@ private slots:
                     load(account);
                     const QList<ExpectedRow> expected = expectedRows(account, type, year, order, start);
                     QList<qint64> shownIDs, expectedIDs;
-                    for (int i = 0; i < list->ListCount(); ++i)
+                    for (int i = 0; i < list->listCount(); ++i)
                         if (list->transactionIDAt(i) != -1)
                             shownIDs.append(list->transactionIDAt(i));
                     for (const ExpectedRow& e : expected)
@@ -1767,11 +1767,11 @@ private slots:
                         const ExpectedRow& e = expected.at(k);
                         const int r = rowOf(e.id);
                         const QString at = where + QStringLiteral(", row %1").arg(e.id);
-                        QVERIFY2(list->Cell(r, Account) == e.account, qPrintable(at + " account " + list->Cell(r, Account) + " vs " + e.account));
-                        QVERIFY2(list->Cell(r, Amount5) == e.amount5, qPrintable(at + " col5 " + list->Cell(r, Amount5) + " vs " + e.amount5));
-                        QVERIFY2(list->Cell(r, Amount7) == e.amount7, qPrintable(at + " col7 " + list->Cell(r, Amount7) + " vs " + e.amount7));
-                        QVERIFY2(list->CellTag(r, Date).toBool() == e.editable, qPrintable(at + " editable"));
-                        QVERIFY2(list->Cell(r, Balance) == balances.at(k), qPrintable(at + " balance " + list->Cell(r, Balance) + " vs " + balances.at(k)));
+                        QVERIFY2(list->cellText(r, Account) == e.account, qPrintable(at + " account " + list->cellText(r, Account) + " vs " + e.account));
+                        QVERIFY2(list->cellText(r, Amount5) == e.amount5, qPrintable(at + " col5 " + list->cellText(r, Amount5) + " vs " + e.amount5));
+                        QVERIFY2(list->cellText(r, Amount7) == e.amount7, qPrintable(at + " col7 " + list->cellText(r, Amount7) + " vs " + e.amount7));
+                        QVERIFY2(list->cellTag(r, Date).toBool() == e.editable, qPrintable(at + " editable"));
+                        QVERIFY2(list->cellText(r, Balance) == balances.at(k), qPrintable(at + " balance " + list->cellText(r, Balance) + " vs " + balances.at(k)));
                     }
                     // The one-row reload builds every row exactly as the load did.
                     for (const ExpectedRow& e : expected) {
@@ -1798,8 +1798,8 @@ private slots:
         list->registerAsView(false);
         Db::conn().exec("UPDATE Transactions SET Amount = 15");
         Globals::broadcastTransaction(id);
-        QCOMPARE(list->Cell(rowOf(id), Amount5), money(15));
-        QCOMPARE(list->Cell(rowOf(id), Balance), money(-15));
+        QCOMPARE(list->cellText(rowOf(id), Amount5), money(15));
+        QCOMPARE(list->cellText(rowOf(id), Balance), money(-15));
     }
 };
 

@@ -1006,7 +1006,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(canvas->deliveries() > 0, 5000);
 
         auto rowOf = [](ExcludedAccountsWindow* x, qint64 id) {
-            for (int r = 0; r < x->accountList()->ListCount(); ++r)
+            for (int r = 0; r < x->accountList()->listCount(); ++r)
                 if (x->accountList()->accountIDAt(r) == id)
                     return r;
             return -1;

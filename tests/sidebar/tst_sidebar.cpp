@@ -69,10 +69,10 @@ class TestSidebar : public QObject {
     // A sidebar of `count` plain rows (header then accounts), with side entries.
     static void fillPlain(SidebarView& s, int count)
     {
-        s.ColumnCount = 1;
+        s.listColumnCount = 1;
         for (int i = 0; i < count; ++i) {
-            s.AddRow(QStringLiteral("Row %1").arg(i), i == 0);
-            s.SetCellTag(s.lastIndex, 0, i == 0 ? QVariant(QStringLiteral("association")) : QVariant(qint64(100 + i)));
+            s.addRow(QStringLiteral("Row %1").arg(i), i == 0);
+            s.setCellTag(s.lastIndex, 0, i == 0 ? QVariant(QStringLiteral("association")) : QVariant(qint64(100 + i)));
             s.rowLevels.append(QVariant(qint64(i == 0 ? 0 : 1)));
             s.rowIconKinds.append(0);
             s.balanceTexts.append(QString());
@@ -95,8 +95,8 @@ class TestSidebar : public QObject {
     static QStringList listRows(LocalizedListBox& lb)
     {
         QStringList out;
-        for (int i = 0; i < lb.ListCount(); ++i)
-            out.append(lb.RowTag(i).toString() + QLatin1Char(':') + lb.Cell(i, 0));
+        for (int i = 0; i < lb.listCount(); ++i)
+            out.append(lb.rowTag(i).toString() + QLatin1Char(':') + lb.cellText(i, 0));
         return out;
     }
     // Runs the worker to its end and lets the timer move everything.
@@ -125,40 +125,40 @@ private slots:
     {
         SidebarView s;
         QSignalSpy change(&s, &SidebarView::Change);
-        QCOMPARE(s.ListCount(), 0);
-        QCOMPARE(s.ListIndex(), -1);
+        QCOMPARE(s.listCount(), 0);
+        QCOMPARE(s.listIndex(), -1);
         QCOMPARE(s.maxHeight(), 10);
-        s.SetListIndex(0); // beyond the rows: ignored
+        s.setListIndex(0); // beyond the rows: ignored
         QCOMPARE(change.count(), 0);
-        s.SetListIndex(-1);
+        s.setListIndex(-1);
         QCOMPARE(change.count(), 1);
 
-        s.ColumnCount = 1;
-        s.AddRow(QStringLiteral("Head"), true);
-        s.AddRow(QStringLiteral("Acct"), false);
+        s.listColumnCount = 1;
+        s.addRow(QStringLiteral("Head"), true);
+        s.addRow(QStringLiteral("Acct"), false);
         QCOMPARE(s.rowData[0].Height, 30);
         QCOMPARE(s.rowData[1].Height, 24);
         QCOMPARE(s.lastIndex, 1);
         QCOMPARE(s.maxHeight(), 64);
-        s.SetCell(1, 1, QStringLiteral("x"));
-        QCOMPARE(s.Cell(1, 1), QString());
-        QVERIFY(!s.CellTag(7, 0).isValid());
-        s.SetListIndex(1);
-        s.SetListIndex(1); // the same row again raises Change again
+        s.setCellText(1, 1, QStringLiteral("x"));
+        QCOMPARE(s.cellText(1, 1), QString());
+        QVERIFY(!s.cellTag(7, 0).isValid());
+        s.setListIndex(1);
+        s.setListIndex(1); // the same row again raises Change again
         QCOMPARE(change.count(), 3);
-        s.SetListIndex(2);
+        s.setListIndex(2);
         QCOMPARE(change.count(), 3);
 
         // Clearing keeps the selection number and the scroll position.
         s.scrollOffset = 5;
         s.removeAllRows();
-        QCOMPARE(s.ListIndex(), 1);
+        QCOMPARE(s.listIndex(), 1);
         QCOMPARE(s.scrollOffset, 5);
         QCOMPARE(s.maxHeight(), 10);
 
         SidebarView none;
-        none.AddRow(QStringLiteral("dropped"), false);
-        QCOMPARE(none.Cell(0, 0), QString());
+        none.addRow(QStringLiteral("dropped"), false);
+        QCOMPARE(none.cellText(0, 0), QString());
     }
 
     void specialRowsAndSearchRow()
@@ -168,42 +168,42 @@ private slots:
         QSignalSpy change(&s, &SidebarView::Change);
         const qint64 before = s.maxHeight();
         s.insertSpecialRow(QStringLiteral("rent"), QStringLiteral("SEARCHROW"), true);
-        QCOMPARE(s.ListCount(), 6);
-        QCOMPARE(s.Cell(0, 0), QStringLiteral("Search \"rent\""));
-        QCOMPARE(s.ListIndex(), 0);
+        QCOMPARE(s.listCount(), 6);
+        QCOMPARE(s.cellText(0, 0), QStringLiteral("Search \"rent\""));
+        QCOMPARE(s.listIndex(), 0);
         QCOMPARE(change.count(), 1);
         QCOMPARE(s.maxHeight(), before + 36);
         QCOMPARE(s.rowLevels.size(), 6);
         QCOMPARE(s.rowLevels.at(0).toLongLong(), -1);
         s.insertSpecialRow(QStringLiteral("rent2"), QStringLiteral("SEARCHROW"), true);
-        QCOMPARE(s.ListCount(), 6);
-        QCOMPARE(s.Cell(0, 0), QStringLiteral("Search \"rent2\""));
+        QCOMPARE(s.listCount(), 6);
+        QCOMPARE(s.cellText(0, 0), QStringLiteral("Search \"rent2\""));
         QCOMPARE(change.count(), 2);
 
         s.insertSpecialRow(QStringLiteral("People"), QStringLiteral("PEOPLE"), false);
         s.insertSpecialRow(QStringLiteral("Folk"), QStringLiteral("PEOPLE"), false);
-        QCOMPARE(s.ListCount(), 7);
-        QCOMPARE(s.Cell(6, 0), QStringLiteral("Folk"));
+        QCOMPARE(s.listCount(), 7);
+        QCOMPARE(s.cellText(6, 0), QStringLiteral("Folk"));
         QCOMPARE(change.count(), 2);
 
         // Removing the search row keeps a selected account selected at its new place.
-        s.SetListIndex(3); // account tag 102
+        s.setListIndex(3); // account tag 102
         s.removeSearchRow();
-        QCOMPARE(s.ListCount(), 6);
-        QCOMPARE(s.ListIndex(), 2);
-        QCOMPARE(SidebarTag::toNumber(s.CellTag(2, 0)), 102);
+        QCOMPARE(s.listCount(), 6);
+        QCOMPARE(s.listIndex(), 2);
+        QCOMPARE(SidebarTag::toNumber(s.cellTag(2, 0)), 102);
         QCOMPARE(s.rowLevels.size(), 6);
 
         // Inserting above the selection does not move the stored number.
-        s.SetListIndex(4);
+        s.setListIndex(4);
         s.insertSpecialRow(QStringLiteral("x"), QStringLiteral("SEARCHROW"), false);
-        QCOMPARE(s.ListIndex(), 4);
+        QCOMPARE(s.listIndex(), 4);
         // With the search row selected, removal selects the first row without a column-0 tag.
-        s.SetListIndex(0);
+        s.setListIndex(0);
         const int changesBefore = change.count();
         s.removeSearchRow();
         QCOMPARE(change.count(), changesBefore + 1);
-        QCOMPARE(s.RowTag(s.ListIndex()).toString(), QStringLiteral("PEOPLE"));
+        QCOMPARE(s.rowTag(s.listIndex()).toString(), QStringLiteral("PEOPLE"));
 
         SidebarView empty;
         QSignalSpy none(&empty, &SidebarView::Change);
@@ -237,12 +237,12 @@ private slots:
         Q_UNUSED(sa);
 
         SidebarView s;
-        s.ColumnCount = 1;
+        s.listColumnCount = 1;
         QVERIFY(s.fillAccountRows(QString()));
         QStringList captions;
         QList<qint64> levels;
-        for (qint64 i = 0; i < s.ListCount(); ++i) {
-            captions << s.Cell(i, 0);
+        for (qint64 i = 0; i < s.listCount(); ++i) {
+            captions << s.cellText(i, 0);
             levels << s.rowLevels.at(i).toLongLong();
         }
         // "%" and "_" in an association name are plain characters: A_B lists only its own.
@@ -253,24 +253,24 @@ private slots:
         QCOMPARE(levels, (QList<qint64>{-1, -1, -1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 1, 1}));
         QCOMPARE(s.rowIconKinds.at(13), -1); // tax account
         QCOMPARE(s.rowIconKinds.at(4), 0);
-        QCOMPARE(SidebarTag::toText(s.CellTag(3, 0)), QStringLiteral("association"));
-        QCOMPARE(SidebarTag::toNumber(s.CellTag(4, 0)), checking);
-        QCOMPARE(s.balanceTexts.size(), s.ListCount());
+        QCOMPARE(SidebarTag::toText(s.cellTag(3, 0)), QStringLiteral("association"));
+        QCOMPARE(SidebarTag::toNumber(s.cellTag(4, 0)), checking);
+        QCOMPARE(s.balanceTexts.size(), s.listCount());
         QCOMPARE(s.balanceTexts.at(4), QStringLiteral("-1,234.50"));
         QCOMPARE(s.balanceTexts.at(8), QString()); // expense
-        QVERIFY(!s.accountIcon(s.ListCount() - 1).isNull());
-        QVERIFY(s.accountIcon(s.ListCount()).isNull());
-        QCOMPARE(s.ListIndex(), 0);
+        QVERIFY(!s.accountIcon(s.listCount() - 1).isNull());
+        QVERIFY(s.accountIcon(s.listCount()).isNull());
+        QCOMPARE(s.listIndex(), 0);
 
         // The type filter judges top-level accounts only; sub-accounts follow their parent.
-        s.SetListIndex(8); // alpha (expense)
+        s.setListIndex(8); // alpha (expense)
         QVERIFY(s.fillAccountRows(QStringLiteral("expense")));
         captions.clear();
-        for (qint64 i = 0; i < s.ListCount(); ++i)
-            captions << s.Cell(i, 0);
+        for (qint64 i = 0; i < s.listCount(); ++i)
+            captions << s.cellText(i, 0);
         QCOMPARE(captions, (QStringList{"Company Overview", "Recurring Transactions", "People", "Accounts", "alpha", "Beta",
                                         "Deep", "alpha", "Beta"}));
-        QCOMPARE(SidebarTag::toNumber(s.CellTag(s.ListIndex(), 0)), alpha);
+        QCOMPARE(SidebarTag::toNumber(s.cellTag(s.listIndex(), 0)), alpha);
     }
 
     // Association names that differ only in letter case are one group in the list of
@@ -289,12 +289,12 @@ private slots:
         };
         Fixture::exec("UPDATE Accounts SET Association = NULL WHERE Name = 'Loose'");
         SidebarView s;
-        s.ColumnCount = 1;
+        s.listColumnCount = 1;
         QVERIFY(s.fillAccountRows(QString()));
         QList<qint64> listed;
         int headers = 0;
-        for (qint64 i = 0; i < s.ListCount(); ++i) {
-            const QVariant tag = s.CellTag(i, 0);
+        for (qint64 i = 0; i < s.listCount(); ++i) {
+            const QVariant tag = s.cellTag(i, 0);
             if (SidebarTag::toNumber(tag) > 0)
                 listed << SidebarTag::toNumber(tag);
             else if (SidebarTag::toText(tag) == QLatin1String("association"))
@@ -303,7 +303,7 @@ private slots:
         std::sort(listed.begin(), listed.end());
         QCOMPARE(listed, accounts);
         QCOMPARE(headers, 4); // Büro, Home, the unnamed group and Accounts
-        QCOMPARE(qint64(s.balanceTexts.size()), s.ListCount());
+        QCOMPARE(qint64(s.balanceTexts.size()), s.listCount());
     }
 
     // ---- painting ------------------------------------------------------------------------
@@ -353,7 +353,7 @@ private slots:
         s.resize(288, 200);
         fillPlain(s, 12); // 10 + 30 + 11 * 24 = 304 > 200: a thumb
         s.balanceTexts[2] = QStringLiteral("-5.00");
-        s.SetListIndex(1);
+        s.setListIndex(1);
         const QImage img = render(s);
         QCOMPARE(s.rowData[0].Y, 10);
         QCOMPARE(s.rowData[1].Y, 40);
@@ -386,7 +386,7 @@ private slots:
         // Recurring badge: white on the selected row, none for a count of 0.
         SidebarView r;
         r.resize(288, 200);
-        r.ColumnCount = 1;
+        r.listColumnCount = 1;
         r.insertSpecialRow(QStringLiteral("Recurring Transactions"), QStringLiteral("RECURRING"), true);
         qint64 count = 0;
         r.recurringBadgeSource = [&] { return count; };
@@ -434,7 +434,7 @@ private slots:
         QSignalSpy dbl(&s, &SidebarView::rowDoubleClicked);
         QSignalSpy menu(&s, &SidebarView::contextMenuWanted);
         click(s, 50, 45); // row 1 (40..64)
-        QCOMPARE(s.ListIndex(), 1);
+        QCOMPARE(s.listIndex(), 1);
         ticks += gapTicks;
         click(s, 50, 45);
         QCOMPARE(dbl.count(), isDouble ? 1 : 0);
@@ -459,33 +459,33 @@ private slots:
         click(s, 50, 45);
         ticks += 5;
         click(s, 50, 70);
-        QCOMPARE(s.ListIndex(), 2);
+        QCOMPARE(s.listIndex(), 2);
         QCOMPARE(dbl.count(), 0);
         // A boundary pixel belongs to the upper row.
         ticks += 100;
         s.onMouseUp(50, 64);
-        QCOMPARE(s.ListIndex(), 1);
+        QCOMPARE(s.listIndex(), 1);
         // Contextual click: select, then the menu event.
         ticks += 100;
         click(s, 50, 12, true);
-        QCOMPARE(s.ListIndex(), 0);
+        QCOMPARE(s.listIndex(), 0);
         QCOMPARE(menu.count(), 1);
         // The leftmost column clears the selection; no menu without a row.
         ticks += 100;
         click(s, 0, 12, true);
-        QCOMPARE(s.ListIndex(), -1);
+        QCOMPARE(s.listIndex(), -1);
         QCOMPARE(menu.count(), 1);
 
         // Thumb drag: press on the thumb, drag, release changes no selection.
         ticks += 100;
-        s.SetListIndex(3);
+        s.setListIndex(3);
         const int changes = change.count();
         s.onMouseDown(283, 10, false);
         QVERIFY(s.isDraggingScrollBar);
         s.onMouseDrag(283, 100 + s.scrollBarDragStart); // half the height
         QCOMPARE(s.scrollOffset, std::min<qint64>(304 / 2, s.maxScrollOffset));
         s.onMouseUp(283, 110);
-        QCOMPARE(s.ListIndex(), 3);
+        QCOMPARE(s.listIndex(), 3);
         QCOMPARE(change.count(), changes);
         // A press in the thumb column below the thumb is no drag.
         s.scrollOffset = 0;
@@ -503,17 +503,17 @@ private slots:
         QCOMPARE(s.scrollOffset, s.maxScrollOffset);
 
         // Arrow keys.
-        s.SetListIndex(-1);
+        s.setListIndex(-1);
         s.onKeyDown(31);
-        QCOMPARE(s.ListIndex(), 0);
+        QCOMPARE(s.listIndex(), 0);
         s.onKeyDown(30);
-        QCOMPARE(s.ListIndex(), 0);
-        s.SetListIndex(11);
+        QCOMPARE(s.listIndex(), 0);
+        s.setListIndex(11);
         const int c2 = change.count();
         s.onKeyDown(31);
         QCOMPARE(change.count(), c2);
         s.onKeyDown(30);
-        QCOMPARE(s.ListIndex(), 10);
+        QCOMPARE(s.listIndex(), 10);
     }
 
     // ---- toolbar and menus -----------------------------------------------------------------
@@ -644,11 +644,11 @@ private slots:
         QCOMPARE(listRows(results),
                  (QStringList{"TypeHeader:Accounts", "TypeAccount:Rent", "TypeHeader:Transactions",
                               "TypeTransaction:3/15/2014 - Checking > Rent", "TypeHeader:People", "TypePerson:Rentco (*)"}));
-        QCOMPARE(results.Cell(3, 1), QStringLiteral("Rent. March"));
-        QCOMPARE(results.CellTag(3, 1).toLongLong(), checking);
-        QCOMPARE(results.CellTag(1, 0).toLongLong(), rent);
-        QCOMPARE(people.Cell(0, 0), QString());
-        QCOMPARE(people.Cell(0, 3), QStringLiteral("555-FAX"));
+        QCOMPARE(results.cellText(3, 1), QStringLiteral("Rent. March"));
+        QCOMPARE(results.cellTag(3, 1).toLongLong(), checking);
+        QCOMPARE(results.cellTag(1, 0).toLongLong(), rent);
+        QCOMPARE(people.cellText(0, 0), QString());
+        QCOMPARE(people.cellText(0, 3), QStringLiteral("555-FAX"));
         QVERIFY(none.isHidden());
 
         // An apostrophe is matched as typed.
@@ -672,7 +672,7 @@ private slots:
         run(QString(), true, 2);
         QCOMPARE(listRows(people), (QStringList{"TypePerson:Pat O'Brien"}));
         run(QStringLiteral("zzz"), false, -1);
-        QCOMPARE(results.ListCount(), 0);
+        QCOMPARE(results.listCount(), 0);
         QVERIFY(!none.isHidden());
         timer.reset();
         delete worker;
@@ -702,9 +702,9 @@ private slots:
         startSearchRun(worker, timer, st, this); // the first run is let go while busy (or reused when done)
         QPointer<SearchJob> firstAlive = first;
         finishSearch(worker, timer.get());
-        QCOMPARE(results.ListCount(), 1 + 1500);
-        for (int i = 1; i < results.ListCount(); ++i)
-            QVERIFY2(results.Cell(i, 1).startsWith(QLatin1String("apple")), qPrintable(results.Cell(i, 1)));
+        QCOMPARE(results.listCount(), 1 + 1500);
+        for (int i = 1; i < results.listCount(); ++i)
+            QVERIFY2(results.cellText(i, 1).startsWith(QLatin1String("apple")), qPrintable(results.cellText(i, 1)));
         if (first != worker)
             QTRY_VERIFY(firstAlive.isNull());
         timer.reset();

@@ -377,7 +377,7 @@ private slots:
         auto* w = SyncReviewWindow::existing();
         QVERIFY(!w->isForCompanySetup);
         QVERIFY(QTest::qWaitFor([w] { return !w->isParsing(); }, 3000));
-        QCOMPARE(w->typeList->ListCount(), 1);
+        QCOMPARE(w->typeList->listCount(), 1);
     }
 
     // Each way the other side can fail names what happened, and nothing is stored.
@@ -507,7 +507,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
         auto* w = SyncReviewWindow::existing();
         QVERIFY(QTest::qWaitFor([w] { return !w->isParsing(); }, 3000));
-        QCOMPARE(w->typeList->ListCount(), 12);
+        QCOMPARE(w->typeList->listCount(), 12);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
@@ -538,9 +538,9 @@ private slots:
         peer.send(reply("02-PAYMENTS", debtItem(0, tagged("ID", "PY2") + tagged("AMOUNT", "5")).toUtf8()));
         QTest::qWait(200);
         QCOMPARE(w->pages->currentIndex(), 2);
-        QCOMPARE(w->transferList->ListCount(), 1);
-        QCOMPARE(w->transferList->CellTag(0, 0).toString(), QStringLiteral("PY1"));
-        QCOMPARE(w->peopleList->ListCount(), 0);
+        QCOMPARE(w->transferList->listCount(), 1);
+        QCOMPARE(w->transferList->cellTag(0, 0).toString(), QStringLiteral("PY1"));
+        QCOMPARE(w->peopleList->listCount(), 0);
         QVERIFY(!has("CU-77"));
     }
 
@@ -566,7 +566,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
         QPointer<SyncReviewWindow> w = SyncReviewWindow::existing();
         QVERIFY(QTest::qWaitFor([&w] { return !w->isParsing(); }, 10000));
-        QCOMPARE(w->transferList->ListCount(), 3000);
+        QCOMPARE(w->transferList->listCount(), 3000);
         w->allTransfersCheckBox->setChecked(true);
         AppCommands::hooks().brackenwellRequest(QStringLiteral("02-DEBTS"));
         QVERIFY(QTest::qWaitFor([&peer] { return peer.received.count("DEBTS") == 2; }, 3000));
@@ -580,8 +580,8 @@ private slots:
             peer.send(debts("B", 2));
             QVERIFY(QTest::qWaitFor([] { return SyncConnection::shared()->heldReplies() == 1; }, 3000));
             QTest::qWait(50);
-            QCOMPARE(w->transferList->ListCount(), 3000); // the rows under review stay as they were
-            QCOMPARE(w->transferList->CellTag(0, 0).toString(), QStringLiteral("A0"));
+            QCOMPARE(w->transferList->listCount(), 3000); // the rows under review stay as they were
+            QCOMPARE(w->transferList->cellTag(0, 0).toString(), QStringLiteral("A0"));
         }
         QVERIFY(QTest::qWaitFor([&w] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -595,8 +595,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return SyncReviewWindow::existing() != nullptr; }, 3000));
         auto* second = SyncReviewWindow::existing();
         QVERIFY(QTest::qWaitFor([second] { return !second->isParsing(); }, 3000));
-        QCOMPARE(second->transferList->ListCount(), 2);
-        QCOMPARE(second->transferList->CellTag(1, 0).toString(), QStringLiteral("B1"));
+        QCOMPARE(second->transferList->listCount(), 2);
+        QCOMPARE(second->transferList->cellTag(1, 0).toString(), QStringLiteral("B1"));
         QCOMPARE(SyncConnection::shared()->heldReplies(), 0);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
@@ -648,9 +648,9 @@ private slots:
         w->dataType = 1;
         w->payload = item(0, "D1", "5") + item(1, "D2", "6") + item(2, "D1", "7") + item(3, "D3", "8");
         QVERIFY(parse(w));
-        QCOMPARE(w->transferList->ListCount(), 3);
-        QCOMPARE(w->transferList->CellTag(0, 0).toString(), QStringLiteral("D1"));
-        QVERIFY(w->transferList->Cell(0, 3).startsWith(QStringLiteral("7")));
+        QCOMPARE(w->transferList->listCount(), 3);
+        QCOMPARE(w->transferList->cellTag(0, 0).toString(), QStringLiteral("D1"));
+        QVERIFY(w->transferList->cellText(0, 3).startsWith(QStringLiteral("7")));
         w->allTransfersCheckBox->setChecked(true);
         // another import stored D2 after this list was made
         addTransaction(income, bank, 6, QDate(2026, 1, 1), {{"BrackenwellID", "D2"}});
@@ -680,8 +680,8 @@ private slots:
                             .arg(tagged("ID", "CL1"), tagged("FirstName", "Old"), tagged("ID", "CL1"),
                                  tagged("FirstName", "New"));
         QVERIFY(parse(w));
-        QCOMPARE(w->peopleList->ListCount(), 1);
-        QCOMPARE(w->peopleList->Cell(0, 1), QStringLiteral("New"));
+        QCOMPARE(w->peopleList->listCount(), 1);
+        QCOMPARE(w->peopleList->cellText(0, 1), QStringLiteral("New"));
         w->allClientsCheckBox->setChecked(true);
         addPerson(QStringLiteral("Stored"), QString(), {{"BrackenwellID", "CL1"}});
         QVERIFY(imported(w));
@@ -736,9 +736,9 @@ private slots:
             return false;
         }, 3000));
         bool listed = false;
-        for (int r = 0; r < w->currencyList->ListCount(); ++r)
-            listed = listed || w->currencyList->Cell(r, 0).contains(QStringLiteral("Z"))
-                     || w->currencyList->Cell(r, 1).contains(QStringLiteral("Z"));
+        for (int r = 0; r < w->currencyList->listCount(); ++r)
+            listed = listed || w->currencyList->cellText(r, 0).contains(QStringLiteral("Z"))
+                     || w->currencyList->cellText(r, 1).contains(QStringLiteral("Z"));
         QVERIFY(listed);
         peer.received.clear();
         QVERIFY(w->importAllItemsButton->isEnabled());
@@ -827,17 +827,17 @@ private slots:
         w->payload = QStringLiteral("<DCTYPE1>Later//////////T9//////////0<DCTYPE1>"
                                        "<DCTYPE0>Design//////////T1//////////0<DCTYPE0>");
         QVERIFY(parse(w));
-        QCOMPARE(w->typeList->ListCount(), 2);
+        QCOMPARE(w->typeList->listCount(), 2);
         w->payload = QStringLiteral("<DCTYPE0>A//////////T1//////////0<DCTYPE0><DCTYPE1>B//////////T3//////////1"
                                        "<DCTYPE1><DCTYPE2>C//////////T2//////////2<DCTYPE2><DCTYPE3>D<DCTYPE3>");
         QVERIFY(parse(w));
         const QStringList kinds{"Expense", "Credit/Discount", "Hourly", ""};
         const QStringList as{"Income", "Expense", "Already Imported", ""};
         const QList<qint64> marks{3, 4, -1, 0};
-        QCOMPARE(w->typeList->ListCount(), 4);
+        QCOMPARE(w->typeList->listCount(), 4);
         for (int r = 0; r < 4; ++r) {
-            QCOMPARE(w->typeList->Cell(r, 2), kinds[r]);
-            QCOMPARE(w->typeList->Cell(r, 3), as[r]);
+            QCOMPARE(w->typeList->cellText(r, 2), kinds[r]);
+            QCOMPARE(w->typeList->cellText(r, 3), as[r]);
             QCOMPARE(w->mark(w->typeList, r), marks[r]);
         }
         // check all leaves the already imported row off; a click on it too
@@ -859,13 +859,13 @@ private slots:
                                  tagged("FirstName", "Staff"), tagged("ID", "CL2"), tagged("FirstName", "Cy"));
         QVERIFY(parse(w));
         QCOMPARE(w->pages->currentIndex(), 1);
-        QCOMPARE(w->peopleList->ListCount(), 5);
-        QCOMPARE(w->peopleList->Cell(1, 1), QStringLiteral("     Bo"));
+        QCOMPARE(w->peopleList->listCount(), 5);
+        QCOMPARE(w->peopleList->cellText(1, 1), QStringLiteral("     Bo"));
         const QList<qint64> people{2, 2, -1, -1, 1};
         for (int r = 0; r < 5; ++r)
             QCOMPARE(w->mark(w->peopleList, r), people[r]);
-        QCOMPARE(w->peopleList->Cell(3, 1), QStringLiteral("Staff"));
-        QVERIFY(!w->peopleList->CellTag(3, 0).isValid());
+        QCOMPARE(w->peopleList->cellText(3, 1), QStringLiteral("Staff"));
+        QVERIFY(!w->peopleList->cellTag(3, 0).isValid());
         // All Contacts checks contacts only
         w->allContactsCheckBox->setChecked(true);
         QCOMPARE(w->peopleList->Row(0)->checkState(0), Qt::Unchecked);
@@ -874,7 +874,7 @@ private slots:
         TestEnv::prompter().menuChoices = {QStringLiteral("Other")};
         w->onPeopleCellClicked(2, 3);
         QCOMPARE(w->mark(w->peopleList, 2), qint64(3));
-        QCOMPARE(w->peopleList->Cell(2, 3), QStringLiteral("Other"));
+        QCOMPARE(w->peopleList->cellText(2, 3), QStringLiteral("Other"));
     }
 
     // Esc closes the review window like Cancel, writing nothing; Return presses OK.
@@ -943,14 +943,14 @@ private slots:
         const QStringList states{"First Import", "Update to Paid", "Not Yet Paid", "Already Imported",
                                  "Cannot Be Read", "Cannot Be Read", "No Income Account"};
         const QList<qint64> codes{1, 2, -1, -1, -1, -1, -1};
-        QCOMPARE(w->transferList->ListCount(), items.size());
+        QCOMPARE(w->transferList->listCount(), items.size());
         for (int r = 0; r < items.size(); ++r) {
-            QCOMPARE(w->transferList->Cell(r, 5), states[r]);
+            QCOMPARE(w->transferList->cellText(r, 5), states[r]);
             QCOMPARE(w->mark(w->transferList, r), codes[r]);
         }
-        QCOMPARE(w->transferList->Cell(0, 3), QStringLiteral("1500.5 USD")); // as received, with its currency
-        QCOMPARE(w->transferList->Cell(0, 1), ValueText::formatDate(QDate(2014, 3, 9)));
-        QCOMPARE(w->transferList->Cell(0, 4), QStringLiteral("Design"));
+        QCOMPARE(w->transferList->cellText(0, 3), QStringLiteral("1500.5 USD")); // as received, with its currency
+        QCOMPARE(w->transferList->cellText(0, 1), ValueText::formatDate(QDate(2014, 3, 9)));
+        QCOMPARE(w->transferList->cellText(0, 4), QStringLiteral("Design"));
         w->allTransfersCheckBox->setChecked(true);
         QCOMPARE(w->transferList->Row(0)->checkState(0), Qt::Checked);
         QCOMPARE(w->transferList->Row(1)->checkState(0), Qt::Checked);
@@ -994,10 +994,10 @@ private slots:
         w->dataType = 1;
         w->payload = item(0, "D1", "CU-2") + item(1, "D2", "") + item(2, "D3", "CU-9");
         QVERIFY(parse(w));
-        QCOMPARE(w->transferList->Cell(0, 3), QStringLiteral("10 EUR"));
-        QCOMPARE(w->transferList->Cell(1, 3), QStringLiteral("10 USD"));
-        QCOMPARE(w->transferList->Cell(2, 3), QStringLiteral("10 CU-9"));
-        QCOMPARE(w->transferList->Cell(2, 5), QStringLiteral("Unknown Currency"));
+        QCOMPARE(w->transferList->cellText(0, 3), QStringLiteral("10 EUR"));
+        QCOMPARE(w->transferList->cellText(1, 3), QStringLiteral("10 USD"));
+        QCOMPARE(w->transferList->cellText(2, 3), QStringLiteral("10 CU-9"));
+        QCOMPARE(w->transferList->cellText(2, 5), QStringLiteral("Unknown Currency"));
         QCOMPARE(w->mark(w->transferList, 2), qint64(-1));
         // the currency went away between the review and OK
         w->allTransfersCheckBox->setChecked(true);
