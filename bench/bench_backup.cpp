@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         probe.start();
         QElapsedTimer t;
         t.start();
-        Preferences::CheckDoBackup();
+        Preferences::checkScheduledBackup();
         poll.start(1);
         loop.exec();
         backup.push_back(t.nsecsElapsed() / 1e6);

@@ -104,7 +104,7 @@ PayBillsWindow::~PayBillsWindow()
     m_quiet = true;
     disconnect(itemList, nullptr, this, nullptr);
     m_load.cancelAndWait();
-    itemList->DeleteAllRowsAside();
+    itemList->removeAllRowsAside();
     if (m_rows.size() >= 1000) {
         // A long list's records go with its rows, a slice at a time between events.
         struct Records {

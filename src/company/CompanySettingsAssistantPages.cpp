@@ -302,9 +302,9 @@ void CompanySettingsWindow::createDataPages()
 void CompanySettingsWindow::loadPresetSets()
 {
     presetPopup->clear();
-    presetPopup->addItem(L("General Income and Expense Set"), 0);
-    presetPopup->addItem(L("General Income Set"), 1);
-    presetPopup->addItem(L("General Expense Set"), 2);
+    presetPopup->addItem(uiText("General Income and Expense Set"), 0);
+    presetPopup->addItem(uiText("General Income Set"), 1);
+    presetPopup->addItem(uiText("General Expense Set"), 2);
     presetPopup->setCurrentIndex(0);
 }
 
@@ -346,7 +346,7 @@ void CompanySettingsWindow::addPresetAccounts()
         for (const Preset& p : table) {
             if (p.type == leftOut)
                 continue;
-            const QString name = L(p.name);
+            const QString name = uiText(p.name);
             // an account of that name in any letter case is that account, never a second one
             if (const qint64 onFile = Globals::accountIDForName(name); onFile != 0) {
                 // An account of that name is on file: it is the parent of the sub-accounts below
@@ -383,7 +383,7 @@ void CompanySettingsWindow::loadAccounts()
 void CompanySettingsWindow::loadPeople()
 {
     peopleList->removeAllRows();
-    const QStringList groups{L("Vendors"), L("Employees"), L("Customers"), L("Other")};
+    const QStringList groups{uiText("Vendors"), uiText("Employees"), uiText("Customers"), uiText("Other")};
     try {
         SQLite::Statement q(Db::conn(), "SELECT ID, FirstName, LastName, Company, Type FROM People");
         QVector<QVector<QPair<qint64, QString>>> byType(5);
@@ -414,7 +414,7 @@ void CompanySettingsWindow::loadTransactionCount()
     } catch (const std::exception&) {
         return; // the label keeps what it showed
     }
-    transactionCountLabel->setText(QString::number(rows) + QStringLiteral(" ") + L("Entered Transactions"));
+    transactionCountLabel->setText(QString::number(rows) + QStringLiteral(" ") + uiText("Entered Transactions"));
 }
 
 void CompanySettingsWindow::addBasicAccounts()
@@ -439,7 +439,7 @@ void CompanySettingsWindow::addBasicAccounts()
         auto insert = [&db, &now](const char* name, int type, const char* totals, bool taxable) {
             SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association, TotalsFields, "
                                       "StartDate, Taxable, Inactive) VALUES (?, ?, -1, ?, ?, ?, ?, 0)");
-            Db::bindText(ins, 1, L(name));
+            Db::bindText(ins, 1, uiText(name));
             ins.bind(2, type);
             Db::bindText(ins, 3, QStringLiteral("None"));
             Db::bindText(ins, 4, QString::fromLatin1(totals));
@@ -481,11 +481,11 @@ void CompanySettingsWindow::enableImportButtons()
 void CompanySettingsWindow::importFromFile(int pageKind)
 {
     const AppCommandHooks& h = AppCommands::hooks();
-    const QString path = Prompter::instance().openFileName(L("Import From File..."), QString(), QString(), this);
+    const QString path = Prompter::instance().openFileName(uiText("Import From File..."), QString(), QString(), this);
     if (path.isEmpty())
         return;
     if (!QFileInfo::exists(path)) {
-        Prompter::instance().showMessageBox(L("The file could not be found."), QDir::toNativeSeparators(path), this);
+        Prompter::instance().showMessageBox(uiText("The file could not be found."), QDir::toNativeSeparators(path), this);
         return;
     }
     const QString ending = path.right(4);
@@ -535,10 +535,10 @@ void CompanySettingsWindow::onHistoricalDataClicked()
 void CompanySettingsWindow::onSampleDataClicked()
 {
     const QString answer = prompter().askButtons(
-        L("Are you sure you'd like to generate sample data?"),
-        L("This will exit the setup assistant and create some sample data for you to use when trying out Quillmark."),
-        {L("OK"), L("Cancel")}, 1, Prompter::Icon::Caution, this);
-    if (answer != L("OK"))
+        uiText("Are you sure you'd like to generate sample data?"),
+        uiText("This will exit the setup assistant and create some sample data for you to use when trying out Quillmark."),
+        {uiText("OK"), uiText("Cancel")}, 1, Prompter::Icon::Caution, this);
+    if (answer != uiText("OK"))
         return;
     // Nothing was written when the sample data failed (reported): the assistant stays open.
     if (!App().generateSampleData())

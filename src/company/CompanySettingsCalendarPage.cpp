@@ -74,12 +74,12 @@ void CompanySettingsWindow::onFiscalYearStartChanged()
     if (isLoading || row < 0)
         return;
     if (!isSetupAssistant) {
-        const QString save = L("Save");
+        const QString save = uiText("Save");
         const QString answer = prompter().askButtons(
-            L("Are you sure you want to change your Fiscal Year?"),
-            L("This will update all transactions and accounts in your database to recalculate balances for the new "
+            uiText("Are you sure you want to change your Fiscal Year?"),
+            uiText("This will update all transactions and accounts in your database to recalculate balances for the new "
               "fiscal year settings. This may take a while depending on the size of your database."),
-            {save, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+            {save, uiText("Cancel")}, 1, Prompter::Icon::Caution, this);
         if (answer != save) {
             showStoredMonth(fiscalYearStartPopup, FiscalDates::thisFiscalYearStart());
             return;

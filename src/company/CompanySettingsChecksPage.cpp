@@ -147,7 +147,7 @@ void CompanySettingsWindow::onCheckFormatChosen(const QString& text)
     if (!ok)
         return; // reported; the cell keeps the format on file
     if (changed == 0) {
-        Prompter::instance().showMessageBox(L("This account no longer exists."), QString(), this);
+        Prompter::instance().showMessageBox(uiText("This account no longer exists."), QString(), this);
         loadCheckFormats();
         return;
     }

@@ -141,7 +141,7 @@ void CompanySettingsWindow::onAddressChanged() { storeText("CompanyAddress", add
 void CompanySettingsWindow::onReceivablesModeChosen(int index)
 {
     if (index == 0) {
-        receivablesExplanationLabel->setText(L(kExplainReceivables));
+        receivablesExplanationLabel->setText(uiText(kExplainReceivables));
         if (isLoading)
             return;
         // The switch and the two accounts are stored together, or neither is.
@@ -157,7 +157,7 @@ void CompanySettingsWindow::onReceivablesModeChosen(int index)
         if (isSetupAssistant)
             loadAccounts();
     } else if (index == 1) {
-        receivablesExplanationLabel->setText(L(kExplainDirect));
+        receivablesExplanationLabel->setText(uiText(kExplainDirect));
         if (isLoading)
             return;
         if (!Globals::saveCompanySetting(QStringLiteral("UseAccountsPayable"), false)) {

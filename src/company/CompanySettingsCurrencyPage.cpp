@@ -205,7 +205,7 @@ void CompanySettingsWindow::loadCurrencyList()
     QFont bold = currencyList->font();
     bold.setBold(true);
     for (const QStringList& c : CurrencyRates::currencies()) {
-        const QString tag = c.value(2).isEmpty() ? L("None") : c.value(2);
+        const QString tag = c.value(2).isEmpty() ? uiText("None") : c.value(2);
         const int row = currencyList->addRow(
             {c.value(0), c.value(1), ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true), tag});
         QTreeWidgetItem* item = currencyList->Row(row);
@@ -218,7 +218,7 @@ void CompanySettingsWindow::loadCurrencyList()
     }
     if (selected >= 0 && selected < currencyList->listCount())
         currencyList->setListIndex(selected);
-    defaultCurrencyLabel->setText(L("in ") + CurrencyRates::currencyDescription(defaultID));
+    defaultCurrencyLabel->setText(uiText("in ") + CurrencyRates::currencyDescription(defaultID));
     onCurrencySelected();
 }
 
@@ -251,7 +251,7 @@ void CompanySettingsWindow::onCurrencySelected()
         const QString defaultTag = table.value(int(CurrencyRates::currencyIndex(CurrencyRates::defaultcurrencyid()))).value(2);
         const QString shownTag = currencyList->cellText(row, 3);
         const bool fromPage = shownTag.compare(defaultTag, Qt::CaseInsensitive) == 0 &&
-                              shownTag.compare(L("None"), Qt::CaseInsensitive) != 0;
+                              shownTag.compare(uiText("None"), Qt::CaseInsensitive) != 0;
         if (fromPage)
             exchangeRateField->clear();
         exchangeRateField->setEnabled(!fromPage);
@@ -328,8 +328,8 @@ void CompanySettingsWindow::onExchangeRateEdited()
     const bool refused = !whole || !isUsableRate(rate);
     if (refused) {
         m_refusing = true;
-        Prompter::instance().showMessageBox(L("The exchange rate must be a number greater than zero."),
-                                    L("The rate stored before is kept."), this);
+        Prompter::instance().showMessageBox(uiText("The exchange rate must be a number greater than zero."),
+                                    uiText("The rate stored before is kept."), this);
     }
     // The field shows the stored rate, in the list's form.
     const QStringList c = CurrencyRates::currencies().value(int(CurrencyRates::currencyIndex(currencyList->cellText(row, 0))));
@@ -356,7 +356,7 @@ void CompanySettingsWindow::showOnlineTag(const QString& tag)
     for (int i = 2; i < onlineTagPopup->listCount() && match < 0; ++i)
         if (!tag.isEmpty() && onlineTagPopup->rowTag(i).toString().compare(tag, Qt::CaseInsensitive) == 0)
             match = i;
-    if (match < 0 && tag.compare(L("None"), Qt::CaseInsensitive) == 0 && onlineTagPopup->listCount() > 0)
+    if (match < 0 && tag.compare(uiText("None"), Qt::CaseInsensitive) == 0 && onlineTagPopup->listCount() > 0)
         match = 0;
     if (match >= 0) {
         onlineTagPopup->setListIndex(match);
@@ -374,7 +374,7 @@ void CompanySettingsWindow::onOnlineTagChosen()
     if (isLoadingCurrencies || row < 0 || choice < 0)
         return;
     App().addToMethodTrail(QStringLiteral("1810506"));
-    applyOnlineTag(choice == 0 ? L("None") : onlineTagPopup->rowTag(choice).toString());
+    applyOnlineTag(choice == 0 ? uiText("None") : onlineTagPopup->rowTag(choice).toString());
 }
 
 void CompanySettingsWindow::onOnlineTagTyped()
@@ -386,7 +386,7 @@ void CompanySettingsWindow::onOnlineTagTyped()
     QString tag = text;
     for (int i = 0; i < onlineTagPopup->listCount(); ++i) {
         if (i != 1 && onlineTagPopup->List(i).compare(text, Qt::CaseInsensitive) == 0) {
-            tag = i == 0 ? L("None") : onlineTagPopup->rowTag(i).toString();
+            tag = i == 0 ? uiText("None") : onlineTagPopup->rowTag(i).toString();
             break;
         }
     }
@@ -405,7 +405,7 @@ bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
         showOnlineTag(stored);
         return true;
     }
-    const bool none = tag.isEmpty() || tag.compare(L("None"), Qt::CaseInsensitive) == 0;
+    const bool none = tag.isEmpty() || tag.compare(uiText("None"), Qt::CaseInsensitive) == 0;
     QString refusal;
     if (!none) {
         // Tags are the service's currency codes: letters and digits, and short.
@@ -413,17 +413,17 @@ bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
         for (const QChar ch : tag)
             plain = plain && ch.isLetterOrNumber();
         if (!plain) {
-            refusal = L("An online tag holds letters and digits only, at most 16 of them.");
+            refusal = uiText("An online tag holds letters and digits only, at most 16 of them.");
         } else {
             for (const QStringList& c : table)
                 if (c.value(0).compare(id, Qt::CaseInsensitive) != 0 && c.value(2).compare(tag, Qt::CaseInsensitive) == 0)
-                    refusal = L("Another currency already has the online tag ") + QStringLiteral("\u201C") + tag +
+                    refusal = uiText("Another currency already has the online tag ") + QStringLiteral("\u201C") + tag +
                               QStringLiteral("\u201D.");
         }
     }
     if (!refusal.isEmpty()) {
         m_refusing = true;
-        Prompter::instance().showMessageBox(L("This online tag cannot be used."), refusal, this);
+        Prompter::instance().showMessageBox(uiText("This online tag cannot be used."), refusal, this);
         showOnlineTag(stored);
         onlineTagPopup->setFocus();
         onlineTagPopup->lineEdit()->selectAll();
@@ -431,7 +431,7 @@ bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
         return false;
     }
     if (id.compare(CurrencyRates::defaultcurrencyid(), Qt::CaseInsensitive) == 0 && !tag.isEmpty() &&
-        tag.compare(L("None"), Qt::CaseInsensitive) == 0)
+        tag.compare(uiText("None"), Qt::CaseInsensitive) == 0)
         updateSourceButton(2)->setChecked(true);
     setCurrencyColumn(id, 2, tag);
     loadCurrencyList();
@@ -488,16 +488,16 @@ void CompanySettingsWindow::onRemoveCurrencyClicked()
             return; // the count failed or was cut short: nothing removed
         const qint64 total = found[0] + found[1] + found[2];
         if (total > 0 || isDefault) {
-            const QString remove = L("Remove");
+            const QString remove = uiText("Remove");
             Prompter::Request ask;
-            ask.message = total > 0 ? L("This currency is still in use. Remove it anyway?")
-                                    : L("This is the default currency. Remove it anyway?");
-            ask.explanation = QString::number(found[0]) + L(" accounts, ") + QString::number(found[1]) +
-                              L(" transactions and ") + QString::number(found[2]) +
-                              L(" recurring transactions use it; their amounts will count as the default currency's.");
+            ask.message = total > 0 ? uiText("This currency is still in use. Remove it anyway?")
+                                    : uiText("This is the default currency. Remove it anyway?");
+            ask.explanation = QString::number(found[0]) + uiText(" accounts, ") + QString::number(found[1]) +
+                              uiText(" transactions and ") + QString::number(found[2]) +
+                              uiText(" recurring transactions use it; their amounts will count as the default currency's.");
             if (isDefault)
-                ask.explanation += QLatin1Char(' ') + L("The first remaining currency becomes the default currency.");
-            ask.buttons = {remove, L("Cancel")};
+                ask.explanation += QLatin1Char(' ') + uiText("The first remaining currency becomes the default currency.");
+            ask.buttons = {remove, uiText("Cancel")};
             ask.defaultIndex = 1; // the button that keeps the currency
             ask.cancelIndex = 1;
             ask.icon = Prompter::Icon::Caution;
@@ -612,8 +612,8 @@ void CompanySettingsWindow::onUseCurrenciesToggled()
     }
     currenciesNoteLabel->setText(
         useCurrenciesCheckBox->isChecked()
-            ? L("Currencies can be entered and used and amounts will be converted with exchange rates.")
-            : L("Currencies can be entered and used but amounts will not be converted with exchange rates."));
+            ? uiText("Currencies can be entered and used and amounts will be converted with exchange rates.")
+            : uiText("Currencies can be entered and used but amounts will not be converted with exchange rates."));
 }
 
 void CompanySettingsWindow::onUpdateSourceChosen(int index)
@@ -626,7 +626,7 @@ void CompanySettingsWindow::onUpdateSourceChosen(int index)
         "You will need to manually update any currencies and any exchange."};
     if (index < 0 || index > 2)
         return;
-    updateSourceNoteLabel->setText(L(texts[index]));
+    updateSourceNoteLabel->setText(uiText(texts[index]));
     const bool fromBrackenwell = index == 1;
     if (fromBrackenwell) {
         currencyList->setListIndex(-1);
@@ -683,8 +683,8 @@ void CompanySettingsWindow::onUpdateRatesClicked()
     }
     if (updateSourceButton(0)->isChecked()) {
         if (currencyServiceUrl.trimmed().isEmpty()) {
-            Prompter::instance().showMessageBox(L("The exchange rates could not be updated."),
-                                        L("No address of the exchange-rate service is set: add it as "
+            Prompter::instance().showMessageBox(uiText("The exchange rates could not be updated."),
+                                        uiText("No address of the exchange-rate service is set: add it as "
                                           "CurrencyServiceAddress to the preferences file."),
                                         this);
             return;
@@ -742,28 +742,28 @@ void CompanySettingsWindow::onRatePageReceived(QNetworkReply* reply)
     QString failure;
     QString page;
     if (reply->property("oversize").toBool()) {
-        failure = L("The reply of the currency service was too large.");
+        failure = uiText("The reply of the currency service was too large.");
     } else if (reply->error() != QNetworkReply::NoError && status == 0) {
         failure = reply->errorString();
     } else if (status != 200) {
-        failure = L("The currency service answered with status ") + QString::number(status) + QStringLiteral(".");
+        failure = uiText("The currency service answered with status ") + QString::number(status) + QStringLiteral(".");
     } else {
         const QByteArray body = reply->readAll();
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         page = utf8.decode(body);
         if (body.size() > MaxRatePageBytes)
-            failure = L("The reply of the currency service was too large.");
+            failure = uiText("The reply of the currency service was too large.");
         else if (utf8.hasError())
-            failure = L("The reply of the currency service is not a rate page.");
+            failure = uiText("The reply of the currency service is not a rate page.");
         else if (page.trimmed().isEmpty() || page.trimmed().startsWith(QLatin1Char('<')))
-            failure = L("The reply of the currency service is not a rate page.");
+            failure = uiText("The reply of the currency service is not a rate page.");
     }
     // A reply for a default currency that has changed since would apply rates to the wrong base.
     if (failure.isEmpty() && m_rateTag.compare(defaultOnlineTag(), Qt::CaseSensitive) != 0)
         return;
     if (!failure.isEmpty()) {
         if (report)
-            Prompter::instance().showMessageBox(L("The exchange rates could not be updated."), failure, this);
+            Prompter::instance().showMessageBox(uiText("The exchange rates could not be updated."), failure, this);
         return;
     }
     QStringList lines;
@@ -778,7 +778,7 @@ void CompanySettingsWindow::onRatePageReceived(QNetworkReply* reply)
     isLoadingCurrencies = true; // rebuilding the pop-up changes no currency's tag
     onlineTagPopup->removeAllRows();
     CurrencyRates::readRatesPage(lines.join(QLatin1Char('\n')));
-    onlineTagPopup->addRow(L("None"));
+    onlineTagPopup->addRow(uiText("None"));
     onlineTagPopup->insertSeparator(onlineTagPopup->count());
     for (const QStringList& c : CurrencyRates::downloadedRates())
         onlineTagPopup->addRow(c.value(1) + QStringLiteral(" (") + c.value(0) + QStringLiteral(")"), c.value(1));

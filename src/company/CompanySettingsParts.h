@@ -15,7 +15,7 @@
 
 namespace CompanySettingsParts {
 
-inline QString L(const char* text) { return LocalizedText::lookup(QString::fromUtf8(text)); }
+inline QString uiText(const char* text) { return LocalizedText::lookup(QString::fromUtf8(text)); }
 
 enum LabelOption { Bold = 1, Centre = 2, Right = 4, Multi = 8, Localized = 16 };
 

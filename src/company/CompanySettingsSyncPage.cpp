@@ -156,12 +156,12 @@ void CompanySettingsWindow::onSyncModeChosen(int)
         !Globals::readCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool()) {
         // The refused mode is never stored: the one stored before shows again, whatever the answer.
         showStoredSyncMode();
-        const QString ok = L("OK");
+        const QString ok = uiText("OK");
         const QString answer = prompter().askButtons(
-            L("This company has Accounts Receivable/Payable turned off!"),
-            L("With AR/AP turned off, you simply enter Bills or Payments when they are actually paid. Press OK to "
+            uiText("This company has Accounts Receivable/Payable turned off!"),
+            uiText("With AR/AP turned off, you simply enter Bills or Payments when they are actually paid. Press OK to "
               "edit your company's settings for AR/AP."),
-            {ok, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+            {ok, uiText("Cancel")}, 1, Prompter::Icon::Caution, this);
         if (answer == ok)
             pageList->setListIndex(0);
         return;

@@ -404,7 +404,7 @@ void CompanySettingsWindow::createFrame()
     pageList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     pageList->setProperty("RowHeight", 48);
     pageList->setItemDelegate(new PageListDelegate(pageList, this));
-    pageList->CellBackgroundPaint = [this](QPainter& g, int w, int h, qint64 row, qint64 column) {
+    pageList->paintCellBackground = [this](QPainter& g, int w, int h, qint64 row, qint64 column) {
         return paintPageRowBackground(g, w, h, int(row), int(column));
     };
     place(pageList, 0, 0, 186, 574, "LTB");
@@ -511,7 +511,7 @@ void CompanySettingsWindow::Open()
     const QSize frame(width(), height() - m_content->height() + 574);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(centredPosition(screen->size(), frame));
-    welcomeLabel->setText(L("Quillmark is a professional accounting package that mixes ease of use and a streamlined "
+    welcomeLabel->setText(uiText("Quillmark is a professional accounting package that mixes ease of use and a streamlined "
                            "interface with double-entry accounting features found in larger accounting packages."));
     loadPresetSets();
 }
@@ -552,12 +552,12 @@ void CompanySettingsWindow::prepareForUse()
         const QSignalBlocker block(pageList);
         if (assistant) {
             for (const PageRow& r : kAssistantRows) {
-                const int row = pageList->addRow(L(r.caption));
+                const int row = pageList->addRow(uiText(r.caption));
                 pageList->setCellTag(row, 0, QString::fromLatin1(r.tag));
             }
         } else {
             for (const PageRow& r : kEditorRows) {
-                const int row = pageList->addRow(L(r.caption));
+                const int row = pageList->addRow(uiText(r.caption));
                 pageList->setCellTag(row, 0, QString::fromLatin1(r.tag));
             }
         }
@@ -570,7 +570,7 @@ void CompanySettingsWindow::prepareForUse()
         // The two equity accounts a new company starts with: one group, a failure reported.
         runGroup([] {
             for (const char* name : {"Capital Stock", "Opening Balance Equity"}) {
-                const QString n = L(name);
+                const QString n = uiText(name);
                 if (Globals::findAccountByName(n, false) != 0)
                     continue;
                 SQLite::Statement ins(Db::conn(),
@@ -667,14 +667,14 @@ void CompanySettingsWindow::loadSettings()
     const QString last = text("BRKSYNClasttime", 12);
     QString shown;
     if (last.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0) {
-        shown = L("None");
+        shown = uiText("None");
     } else {
         const QDateTime when = Db::parseStoredDate(last);
         shown = when.isValid() ? ValueText::formatDate(when) + QStringLiteral("  -  ") +
                                      QLocale().toString(when.time(), QLocale::LongFormat)
                                : last; // a text that is no date is shown as stored
     }
-    lastImportLabel->setText(L("Last Import") + QStringLiteral(": ") + shown);
+    lastImportLabel->setText(uiText("Last Import") + QStringLiteral(": ") + shown);
 
     loadCurrencies();
     isLoading = false;
@@ -700,8 +700,8 @@ void CompanySettingsWindow::onPageRowChanged()
         pages->setCurrentIndex(p);
     if (p == 0)
         companyNameField->setFocus(Qt::OtherFocusReason);
-    setWindowTitle(L("Company Settings") + QStringLiteral(" - ") + pageList->cellText(row, 0));
-    nextButton->setText(row == pageList->listCount() - 1 ? L("Finish") : L("Next"));
+    setWindowTitle(uiText("Company Settings") + QStringLiteral(" - ") + pageList->cellText(row, 0));
+    nextButton->setText(row == pageList->listCount() - 1 ? uiText("Finish") : uiText("Next"));
 }
 
 bool CompanySettingsWindow::paintPageRowBackground(QPainter& g, int width, int height, int row, int)
@@ -752,7 +752,7 @@ void CompanySettingsWindow::onNextClicked()
         pageList->setListIndex(row + 1);
         return;
     }
-    if (nextButton->text().compare(L("Finish"), Qt::CaseInsensitive) != 0)
+    if (nextButton->text().compare(uiText("Finish"), Qt::CaseInsensitive) != 0)
         return;
     isFinished = true;
     addBasicAccounts();
@@ -770,12 +770,12 @@ void CompanySettingsWindow::onLeaveAssistantClicked() { close(); }
 
 bool CompanySettingsWindow::confirmLeavingAssistant()
 {
-    const QString yes = L("Yes");
+    const QString yes = uiText("Yes");
     const QString answer = prompter().askButtons(
-        L("Are you sure you'd like to exit the setup assistant?"),
-        L("If you leave now, Quillmark will automatically generate a few basic accounts and setup a default empty "
+        uiText("Are you sure you'd like to exit the setup assistant?"),
+        uiText("If you leave now, Quillmark will automatically generate a few basic accounts and setup a default empty "
           "company. You can come back to modify company settings later via the Company Menu."),
-        {yes, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+        {yes, uiText("Cancel")}, 1, Prompter::Icon::Caution, this);
     return answer == yes;
 }
 

@@ -329,5 +329,5 @@ bool AlternatingListBox::raiseKeyDown(const QString& key) { return keyDown ? key
 
 bool AlternatingListBox::raiseCellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64 column)
 {
-    return CellBackgroundPaint ? CellBackgroundPaint(g, width, height, row, column) : false;
+    return paintCellBackground ? paintCellBackground(g, width, height, row, column) : false;
 }

@@ -10,7 +10,7 @@ class QPainter;
 class AlternatingListBox;
 
 // The cell drawing of an AlternatingListBox: each cell's background first (the list's shading
-// and its CellBackgroundPaint), then the usual cell; a cell whose background handler
+// and its paintCellBackground), then the usual cell; a cell whose background handler
 // answered true is drawn without the selection highlight. A list that needs a delegate of
 // its own derives it from this one.
 class AlternatingListDelegate : public QStyledItemDelegate {
@@ -57,7 +57,7 @@ public:
     std::function<bool(const QString& key)> keyDown;
     // `g` paints one cell: its origin is the cell's top-left corner and it is clipped to
     // the cell, which is `width` x `height` pixels.
-    std::function<bool(QPainter& g, int width, int height, qint64 row, qint64 column)> CellBackgroundPaint;
+    std::function<bool(QPainter& g, int width, int height, qint64 row, qint64 column)> paintCellBackground;
 
     // ---- handlers ----------------------------------------------------------------------------
     // How row1 and row2 compare by `column` (result -1, 0 or 1 in ascending order); false

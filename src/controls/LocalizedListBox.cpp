@@ -114,7 +114,7 @@ void LocalizedListBox::runInSlices(std::function<bool()> step)
     });
 }
 
-void LocalizedListBox::DeleteAllRowsAside()
+void LocalizedListBox::removeAllRowsAside()
 {
     if (topLevelItemCount() < 1000) {
         clear();

@@ -61,7 +61,7 @@ public:
     // Empties the list at once; a long list's rows (1,000 or more) are freed a slice at a time
     // between events, as freeing tens of thousands of rows in one go holds the user-interface
     // thread for a tenth of a second. Shorter lists are emptied in place.
-    void DeleteAllRowsAside();
+    void removeAllRowsAside();
     // Runs `step` between events until it answers false (each call frees one slice of
     // something large); the steps outlive whatever handed them over.
     static void runInSlices(std::function<bool()> step);

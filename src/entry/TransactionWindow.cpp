@@ -498,7 +498,7 @@ void TransactionWindow::loadBlankTransaction(bool keep)
 {
     const QDateTime now = Clock::instance().now();
     nextButton->hide();
-    previousButton->setText(L("Save and Create Another"));
+    previousButton->setText(uiText("Save and Create Another"));
     if (AnchorLayout* layout = m_layout) {
         QRect r = layout->currentRect(previousButton);
         r.setWidth(180);
@@ -627,7 +627,7 @@ void TransactionWindow::showAccountLabel()
         accountLabel->hide();
         return;
     }
-    accountLabel->setText(L("Account") + QStringLiteral(": ") + name);
+    accountLabel->setText(uiText("Account") + QStringLiteral(": ") + name);
     accountLabel->show();
 }
 
@@ -655,11 +655,11 @@ bool TransactionWindow::settleUnsavedWork()
         return true;
     raise();
     activateWindow();
-    const QString save = L("Save");
-    const QString dontSave = L("Don't Save");
-    const QString answer = prompter().askButtons(L("Would you like to save the changes to this Transaction?"),
-                                                 L("Your changes will be lost if you don't save them."),
-                                                 {save, dontSave, L("Cancel")}, 2, Prompter::Icon::Caution, this);
+    const QString save = uiText("Save");
+    const QString dontSave = uiText("Don't Save");
+    const QString answer = prompter().askButtons(uiText("Would you like to save the changes to this Transaction?"),
+                                                 uiText("Your changes will be lost if you don't save them."),
+                                                 {save, dontSave, uiText("Cancel")}, 2, Prompter::Icon::Caution, this);
     if (answer == dontSave) {
         markClean();
         return true;
@@ -708,7 +708,7 @@ void TransactionWindow::loadCurrencies(const QString& currencyID)
             const QString id = row.value(0);
             QString text = row.value(1) + QStringLiteral(" (") + row.value(2) + QStringLiteral(")");
             if (id == defaultID)
-                text += QStringLiteral(" ") + L("DEFAULT");
+                text += QStringLiteral(" ") + uiText("DEFAULT");
             currencyPopup->addRow(text, id);
         }
         currencyPopup->setListIndex(-1);

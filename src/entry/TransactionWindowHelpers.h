@@ -9,7 +9,7 @@
 namespace TransactionWindowHelpers {
 
 // The text shown to the user in the user's language.
-inline QString L(const char* text)
+inline QString uiText(const char* text)
 {
     return Localization::localText(QString::fromUtf8(text));
 }

@@ -135,16 +135,16 @@ bool TransactionWindow::checkToAccount()
         return true;
     }
     if (text.isEmpty()) {
-        prompter().showMessageBox(L("You must select an account for this transaction."),
-                          L("A transaction must move money from from one account to another. Please select an account "
+        prompter().showMessageBox(uiText("You must select an account for this transaction."),
+                          uiText("A transaction must move money from from one account to another. Please select an account "
                             "for this transaction."),
                           this);
         toAccountCombo->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    const QString yes = L("Yes");
-    const QString answer = prompter().askButtons(L("The Account named ") + kQuote + text + kQuote + L(" does not exist?"),
-                                                 L("Would you like to set up this account now?"), {yes, L("No")}, 1,
+    const QString yes = uiText("Yes");
+    const QString answer = prompter().askButtons(uiText("The Account named ") + kQuote + text + kQuote + uiText(" does not exist?"),
+                                                 uiText("Would you like to set up this account now?"), {yes, uiText("No")}, 1,
                                                  Prompter::Icon::Caution, this);
     if (answer != yes) {
         toAccountCombo->setFocus(Qt::OtherFocusReason);
@@ -205,8 +205,8 @@ bool TransactionWindow::clearBlanksAndCheckAccounts(qint64 row)
         failed = failed || !pass;
     }
     if (failed) {
-        prompter().showMessageBox(L("This transaction cannot be saved!"),
-                          L("You must select Accounts for all parts of this transaction that are compatible with ") +
+        prompter().showMessageBox(uiText("This transaction cannot be saved!"),
+                          uiText("You must select Accounts for all parts of this transaction that are compatible with ") +
                               kQuote + toAccountCombo->currentText() + QStringLiteral(".") + kQuote,
                           this);
         lineList->repaintAllCells();
@@ -223,8 +223,8 @@ bool TransactionWindow::saveTransaction(bool)
     // other unreadable date.
     QDateTime date;
     if (!ValueText::parseDate(dateField->text(), date, true) || !date.isValid() || date.date().year() > 9999) {
-        prompter().showMessageBox(L("The date of this transaction cannot be read."),
-                          L("Please enter the date of this transaction, for example ") +
+        prompter().showMessageBox(uiText("The date of this transaction cannot be read."),
+                          uiText("Please enter the date of this transaction, for example ") +
                               ValueText::formatDate(Clock::instance().now()) + QStringLiteral("."),
                           this);
         pages->setCurrentIndex(0);
@@ -249,8 +249,8 @@ bool TransactionWindow::saveTransaction(bool)
         bool whole = false;
         const double rate = ValueText::readNumber(exchangeRateField->text(), &whole);
         if (!whole || !std::isfinite(rate) || rate <= 0) {
-            prompter().showMessageBox(L("The exchange rate ") + kQuote + exchangeRateField->text() + kQuote + L(" cannot be read."),
-                              L("Please type a rate above 0, such as ") + ValueText::formatMoneyValue(1.25, true)
+            prompter().showMessageBox(uiText("The exchange rate ") + kQuote + exchangeRateField->text() + kQuote + uiText(" cannot be read."),
+                              uiText("Please type a rate above 0, such as ") + ValueText::formatMoneyValue(1.25, true)
                                   + QStringLiteral("."),
                               this);
             pages->setCurrentIndex(0);
@@ -274,10 +274,10 @@ bool TransactionWindow::saveTransaction(bool)
         // the payee
         const QString payeeText = lineList->cellText(i, SplitLineList::ColPayee);
         if (lineTag(i, SplitLineList::ColPayee) < 1 && !payeeText.isEmpty() && payeeText != payeePlaceholder) {
-            const QString quickAdd = L("Quick Add");
-            const QString answer = prompter().askButtons(L("The Payee named ") + kQuote + payeeText + kQuote + L(" does not exist?"),
-                                                         L("Would you like to set up this person now?"),
-                                                         {quickAdd, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+            const QString quickAdd = uiText("Quick Add");
+            const QString answer = prompter().askButtons(uiText("The Payee named ") + kQuote + payeeText + kQuote + uiText(" does not exist?"),
+                                                         uiText("Would you like to set up this person now?"),
+                                                         {quickAdd, uiText("Cancel")}, 1, Prompter::Icon::Caution, this);
             if (answer != quickAdd)
                 return false;
             const qint64 person = quickAddPerson ? quickAddPerson(payeeText) : -1;
@@ -289,15 +289,15 @@ bool TransactionWindow::saveTransaction(bool)
         if (lineTag(i, SplitLineList::ColAccount) < 1) {
             const QString accountText = lineList->cellText(i, SplitLineList::ColAccount);
             if (accountText.isEmpty() || accountText == accountPlaceholder) {
-                prompter().showMessageBox(L("You must select an account for this transaction."),
-                                  L("A transaction must move money from from one account to another. Please select an "
+                prompter().showMessageBox(uiText("You must select an account for this transaction."),
+                                  uiText("A transaction must move money from from one account to another. Please select an "
                                     "account for this transaction."),
                                   this);
                 return false;
             }
-            const QString yes = L("Yes");
-            const QString answer = prompter().askButtons(L("The Account named ") + kQuote + accountText + kQuote + L(" does not exist?"),
-                                                         L("Would you like to set up this account now?"), {yes, L("No")}, 1,
+            const QString yes = uiText("Yes");
+            const QString answer = prompter().askButtons(uiText("The Account named ") + kQuote + accountText + kQuote + uiText(" does not exist?"),
+                                                         uiText("Would you like to set up this account now?"), {yes, uiText("No")}, 1,
                                                          Prompter::Icon::Caution, this);
             if (answer != yes)
                 return false;
@@ -313,8 +313,8 @@ bool TransactionWindow::saveTransaction(bool)
         const QString numberText = lineList->cellText(i, SplitLineList::ColNum);
         const double number = ValueText::readNumber(numberText);
         if (!std::isfinite(number) || std::fabs(number) >= kLargestCheckNumber) {
-            prompter().showMessageBox(L("The check number ") + kQuote + numberText + kQuote + L(" is too large."),
-                              L("Please enter a check number of at most 18 digits."), this);
+            prompter().showMessageBox(uiText("The check number ") + kQuote + numberText + kQuote + uiText(" is too large."),
+                              uiText("Please enter a check number of at most 18 digits."), this);
             return false;
         }
         if (number != 0) {
@@ -420,8 +420,8 @@ bool TransactionWindow::saveTransaction(bool)
         group.commit();
     } catch (const StaleTransaction&) {
         undo();
-        prompter().showMessageBox(L("This transaction is no longer on file."),
-                          L("It was deleted or replaced in another window, or changed there after this window "
+        prompter().showMessageBox(uiText("This transaction is no longer on file."),
+                          uiText("It was deleted or replaced in another window, or changed there after this window "
                             "opened it. Nothing was saved: copy what you typed if you need it, then close this "
                             "window and open the transaction again."),
                           this);

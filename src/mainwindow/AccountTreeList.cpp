@@ -33,7 +33,7 @@ public:
         QFont itemFont = index.data(Qt::FontRole).value<QFont>();
         if (index.data(Qt::FontRole).isValid())
             painter->setFont(itemFont);
-        m_list->CellBackgroundPaint(*painter, r.width(), r.height(), index.row(), index.column());
+        m_list->paintCellBackground(*painter, r.width(), r.height(), index.row(), index.column());
         const bool drawn = m_list->paintCellText(*painter, r.width(), r.height(), index.row(), index.column());
         painter->restore();
         if (!drawn) {
@@ -283,7 +283,7 @@ int AccountTreeList::textLeft(qint64 row) const
     return int(offset + depth * 18);
 }
 
-bool AccountTreeList::CellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64)
+bool AccountTreeList::paintCellBackground(QPainter& g, int width, int height, qint64 row, qint64)
 {
     g.fillRect(0, 0, width, height, QColor(219, 223, 230));
     if (row == listIndex())

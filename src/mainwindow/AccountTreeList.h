@@ -70,7 +70,7 @@ public:
 
     // ---- painting ------------------------------------------------------------------------
     // Paints the cell's background; always true.
-    bool CellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64 column);
+    bool paintCellBackground(QPainter& g, int width, int height, qint64 row, qint64 column);
     // Draws the cell's text itself (true) or leaves it to the list (false).
     bool paintCellText(QPainter& g, int width, int height, qint64 row, qint64 column);
     // Where the row's text starts: offset (23 with icons on an account row, else 1) plus

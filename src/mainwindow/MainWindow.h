@@ -60,7 +60,7 @@ public:
     // does nothing (or, where noted, the window's own default runs).
     struct Hooks {
         // The scheduled backup, run by the ten-minute timer after the recurring check.
-        std::function<void()> CheckDoBackup;
+        std::function<void()> checkScheduledBackup;
         // The version check started by the window once, a second after it opens.
         std::function<void()> checkforupdates;
         // Prints a transaction as a check.

@@ -316,8 +316,8 @@ void MainWindow::onRecurringTimeout()
     if (BulkWriteGate::deferRead(this, "recurring", [this] { onRecurringTimeout(); }))
         return;
     ValueText::scanDueOccurrences(true, false);
-    if (hooks().CheckDoBackup)
-        hooks().CheckDoBackup();
+    if (hooks().checkScheduledBackup)
+        hooks().checkScheduledBackup();
 }
 
 void MainWindow::onStartupTimeout()

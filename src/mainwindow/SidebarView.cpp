@@ -70,31 +70,31 @@ bool equal(const QVariant& a, const QVariant& b)
 
 // ---- rows ------------------------------------------------------------------------------------
 
-void SidebarRow::SetColumn(qint64 column, const QString& text)
+void SidebarRow::setColumnText(qint64 column, const QString& text)
 {
     if (column >= 0 && column < Columns.size())
         Columns[column] = text;
 }
 
-void SidebarRow::SetupColumns(qint64 count)
+void SidebarRow::setUpColumns(qint64 count)
 {
     count = std::max<qint64>(0, count);
     Columns.resize(count);
     ColTags.resize(count);
 }
 
-QVariant SidebarRow::GetCellTag(qint64 column) const
+QVariant SidebarRow::columnTag(qint64 column) const
 {
     return column >= 0 && column < ColTags.size() ? ColTags.at(column) : QVariant();
 }
 
-void SidebarRow::SetColumnTag(qint64 column, const QVariant& tag)
+void SidebarRow::setColumnTag(qint64 column, const QVariant& tag)
 {
     if (column >= 0 && column < ColTags.size())
         ColTags[column] = tag;
 }
 
-QString SidebarRow::GetCell(qint64 column) const
+QString SidebarRow::columnText(qint64 column) const
 {
     return column >= 0 && column < Columns.size() ? Columns.at(column) : QString();
 }
@@ -151,8 +151,8 @@ bool SidebarView::isScrollBarVisible()
 void SidebarView::addRow(const QString& caption, bool header)
 {
     SidebarRow row;
-    row.SetupColumns(listColumnCount);
-    row.SetColumn(0, caption);
+    row.setUpColumns(listColumnCount);
+    row.setColumnText(0, caption);
     row.Height = header ? 30 : 24;
     rowData.append(row);
     lastIndex = listCount() - 1;
@@ -172,13 +172,13 @@ QString SidebarView::headerAssociation(qint64 row) const
 
 QString SidebarView::cellText(qint64 row, qint64 column) const
 {
-    return row >= 0 && row < listCount() ? rowData.at(row).GetCell(column) : QString();
+    return row >= 0 && row < listCount() ? rowData.at(row).columnText(column) : QString();
 }
 
 void SidebarView::setCellText(qint64 row, qint64 column, const QString& text)
 {
     if (row >= 0 && row < listCount())
-        rowData[row].SetColumn(column, text);
+        rowData[row].setColumnText(column, text);
 }
 
 QVariant SidebarView::rowTag(qint64 row) const
@@ -194,13 +194,13 @@ void SidebarView::setRowTag(qint64 row, const QVariant& tag)
 
 QVariant SidebarView::cellTag(qint64 row, qint64 column) const
 {
-    return row >= 0 && row < listCount() ? rowData.at(row).GetCellTag(column) : QVariant();
+    return row >= 0 && row < listCount() ? rowData.at(row).columnTag(column) : QVariant();
 }
 
 void SidebarView::setCellTag(qint64 row, qint64 column, const QVariant& tag)
 {
     if (row >= 0 && row < listCount())
-        rowData[row].SetColumnTag(column, tag);
+        rowData[row].setColumnTag(column, tag);
 }
 
 void SidebarView::setSelectedRow(qint64 row)
@@ -216,7 +216,7 @@ void SidebarView::insertSpecialRow(const QString& caption, const QString& kind, 
     const QString text = search ? QStringLiteral("Search \"%1\"").arg(caption) : caption;
     for (qint64 i = 0; i < listCount(); ++i) {
         if (SidebarTag::toText(rowData.at(i).rowTag) == kind) {
-            rowData[i].SetColumn(0, text);
+            rowData[i].setColumnText(0, text);
             if (select)
                 setSelectedRow(i);
             return;
@@ -224,8 +224,8 @@ void SidebarView::insertSpecialRow(const QString& caption, const QString& kind, 
     }
     SidebarRow row;
     row.rowTag = kind;
-    row.SetupColumns(listColumnCount);
-    row.SetColumn(0, text);
+    row.setUpColumns(listColumnCount);
+    row.setColumnText(0, text);
     row.Height = 36;
     qint64 at;
     if (search) {
@@ -263,7 +263,7 @@ void SidebarView::removeSearchRow()
     }
     calculateMaxHeight();
     for (qint64 i = 0; i < listCount(); ++i) {
-        if (SidebarTag::equal(rowData.at(i).GetCellTag(0), remembered)) {
+        if (SidebarTag::equal(rowData.at(i).columnTag(0), remembered)) {
             setSelectedRow(i);
             return;
         }
@@ -354,7 +354,7 @@ void SidebarView::refreshBalanceTexts()
         return;
     QVector<qint64> ids(listCount(), 0);
     for (qint64 i = 0; i < listCount(); ++i) {
-        const QVariant tag = rowData.at(i).GetCellTag(0);
+        const QVariant tag = rowData.at(i).columnTag(0);
         if (tag.isValid() && SidebarTag::isNumberTag(tag))
             ids[i] = tag.toLongLong();
     }
@@ -380,7 +380,7 @@ QImage SidebarView::accountIcon(qint64 row) const
 bool SidebarView::selectAccountRow(qint64 accountID)
 {
     for (qint64 i = 0; i < listCount(); ++i) {
-        if (SidebarTag::toNumber(rowData.at(i).GetCellTag(0)) == accountID) {
+        if (SidebarTag::toNumber(rowData.at(i).columnTag(0)) == accountID) {
             setListIndex(i);
             return true;
         }
@@ -461,7 +461,7 @@ qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qi
     if (!row)
         return 0;
     const qint64 width = g.device() ? g.device()->width() : this->width();
-    const QString colTag = SidebarTag::toText(row->GetCellTag(0));
+    const QString colTag = SidebarTag::toText(row->columnTag(0));
     const QString kind = SidebarTag::toText(row->rowTag);
     const bool header = colTag == kAssociation;
     const bool special = !header && kSpecialKinds.contains(kind);
@@ -473,7 +473,7 @@ qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qi
         g.fillRect(QRect(0, int(y), int(width), int(H)), QColor(170, 170, 170));
 
     if (special) {
-        const QString caption = Formatters::textThatFits(&g, width - ws - 44, row->GetCell(0));
+        const QString caption = Formatters::textThatFits(&g, width - ws - 44, row->columnText(0));
         g.setPen(captionColour);
         g.drawText(QPoint(44, int(y + v + 23)), caption);
         static const QHash<QString, QString> pictures = {{QStringLiteral("SEARCHROW"), QStringLiteral("IMGSearch")},
@@ -500,7 +500,7 @@ qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qi
             const QString b = balanceTexts.value(index);
             const qint64 wb = QFontMetrics(g.font()).horizontalAdvance(b);
             const bool negative = ValueText::readNumber(b) < 0;
-            const QVariant tag = row->GetCellTag(0);
+            const QVariant tag = row->columnTag(0);
             if (tag.isValid() && SidebarTag::isNumberTag(tag) && isBalanceComputing(tag.toLongLong()))
                 g.setPen(kComputingBalanceColour);
             else
@@ -522,7 +522,7 @@ qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qi
         font.setBold(header);
         g.setFont(font);
         const qint64 avail = width - r - ws - 4 - (level * 18 + indent);
-        const QString caption = Formatters::textThatFits(&g, avail, row->GetCell(0));
+        const QString caption = Formatters::textThatFits(&g, avail, row->columnText(0));
         g.setPen(captionColour);
         g.drawText(QPoint(int(level * 18 + indent + 2), int(y + v + 15)), caption);
     }

@@ -31,11 +31,11 @@ public:
     qint64 Y = 0;           // top as last painted
     qint64 Height = 0;
 
-    void SetColumn(qint64 column, const QString& text);
-    void SetupColumns(qint64 count);
-    QVariant GetCellTag(qint64 column) const;
-    void SetColumnTag(qint64 column, const QVariant& tag);
-    QString GetCell(qint64 column) const;
+    void setColumnText(qint64 column, const QString& text);
+    void setUpColumns(qint64 count);
+    QVariant columnTag(qint64 column) const;
+    void setColumnTag(qint64 column, const QVariant& tag);
+    QString columnText(qint64 column) const;
 };
 
 // The main window's account sidebar: a one-column list that draws every pixel of its rows

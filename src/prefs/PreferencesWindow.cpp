@@ -276,7 +276,7 @@ void PreferencesWindow::createControls()
     pageList->setItemDelegate(new PrefsListDelegate(pageList, 34, [this](QPainter& g, int w, int h, int r, int c) {
         return paintPageRowText(g, w, h, r, c);
     }));
-    pageList->CellBackgroundPaint = [this](QPainter& g, int w, int h, qint64 r, qint64 c) {
+    pageList->paintCellBackground = [this](QPainter& g, int w, int h, qint64 r, qint64 c) {
         return paintPageRowBackground(g, w, h, static_cast<int>(r), static_cast<int>(c));
     };
     pageList->Open = [this] { onPageListOpened(); };

@@ -13,5 +13,5 @@ void registerPrefsWindows()
         w->raise();
         w->activateWindow();
     };
-    MainWindow::hooks().CheckDoBackup = [] { Preferences::CheckDoBackup(); };
+    MainWindow::hooks().checkScheduledBackup = [] { Preferences::checkScheduledBackup(); };
 }

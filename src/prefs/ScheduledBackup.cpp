@@ -134,7 +134,7 @@ QString backupFileName(const QDateTime& now)
     return name;
 }
 
-void CheckDoBackup()
+void checkScheduledBackup()
 {
     if (g_run.thread)
         return; // a backup is still being made

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The automatic backup of the open company file, checked every ten minutes by the main
-// window (MainWindow::hooks().CheckDoBackup), and the pruning of the backup folder after it.
+// window (MainWindow::hooks().checkScheduledBackup), and the pruning of the backup folder after it.
 namespace Preferences {
 
 // Makes a backup when one is due (isBackupDue on the Clock's now): a consistent copy of the
@@ -12,7 +12,7 @@ namespace Preferences {
 // the folder is pruned. A failure stores no time, so the next check tries again; it is shown
 // once through the Prompter until a backup succeeds. Does nothing while no company file is
 // open or while a backup is still being made.
-void CheckDoBackup();
+void checkScheduledBackup();
 
 // Whether a backup is due at `now`: interval 1, 2 or 3 (86,400, 604,800 or 2,592,000 s) when
 // more than that has passed since the stored time; any interval above 0 when no time is stored

@@ -176,7 +176,7 @@ private slots:
         Preferences::backupLimit = 2;
         Preferences::limitBackups = true;
 
-        Preferences::CheckDoBackup();
+        Preferences::checkScheduledBackup();
         QVERIFY(Preferences::isBackupRunning());
         // no time is stored before the copy is in place
         QCOMPARE(Preferences::lastBackupDate, QString());
@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(copy.execAndGet("SELECT COUNT(*) FROM Accounts WHERE Name = 'Checking'").getInt(), 1);
 
         // not due again until a day has passed
-        Preferences::CheckDoBackup();
+        Preferences::checkScheduledBackup();
         QVERIFY(!Preferences::isBackupRunning());
     }
 
@@ -212,7 +212,7 @@ private slots:
         TestEnv::closeCompany();
         Preferences::backupInterval = 1;
         Preferences::lastBackupDate = QString();
-        Preferences::CheckDoBackup();
+        Preferences::checkScheduledBackup();
         QVERIFY(!Preferences::isBackupRunning());
         QCOMPARE(Preferences::lastBackupDate, QString());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
@@ -223,7 +223,7 @@ private slots:
         TestEnv::openNewCompany();
         Preferences::backupInterval = 0;
         Preferences::lastBackupDate = QStringLiteral("garbage");
-        Preferences::CheckDoBackup();
+        Preferences::checkScheduledBackup();
         QVERIFY(!Preferences::isBackupRunning());
         QCOMPARE(Preferences::lastBackupDate, QStringLiteral("garbage"));
     }
@@ -243,7 +243,7 @@ private slots:
         Preferences::backupInterval = 1;
 
         for (int attempt = 0; attempt < 3; ++attempt) {
-            Preferences::CheckDoBackup();
+            Preferences::checkScheduledBackup();
             Preferences::waitForBackup();
             QCOMPARE(Preferences::lastBackupDate, QString());
         }
@@ -252,7 +252,7 @@ private slots:
         // once the folder can be used the backup is made, and a later failure is shown again
         QFile::remove(blocker);
         QVERIFY(QDir().mkpath(blocker));
-        Preferences::CheckDoBackup();
+        Preferences::checkScheduledBackup();
         Preferences::waitForBackup();
         QCOMPARE(Preferences::lastBackupDate, QStringLiteral("2026-05-06 09:05:00"));
         QCOMPARE(entries(blocker), QStringList{Preferences::backupFileName(kNow)});
@@ -260,7 +260,7 @@ private slots:
 
         QVERIFY(QFile::setPermissions(blocker, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         TestEnv::clock().set(kNow.addDays(2));
-        Preferences::CheckDoBackup();
+        Preferences::checkScheduledBackup();
         Preferences::waitForBackup();
         QFile::setPermissions(blocker, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (::geteuid() != 0) {
@@ -292,7 +292,7 @@ private slots:
         struct rlimit small = old;
         small.rlim_cur = 256 * 1024;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        Preferences::CheckDoBackup();
+        Preferences::checkScheduledBackup();
         Preferences::waitForBackup();
         ::setrlimit(RLIMIT_FSIZE, &old);
         ::signal(SIGXFSZ, oldHandler);
@@ -350,7 +350,7 @@ private slots:
         });
         while (groups < 3)
             QThread::msleep(1);
-        Preferences::CheckDoBackup();
+        Preferences::checkScheduledBackup();
         Preferences::waitForBackup();
         stop = true;
         writer.join();
@@ -373,7 +373,7 @@ private slots:
     {
         TestEnv::openNewCompany();
         const QString folder = useBackupFolder(QStringLiteral("/closing"));
-        Preferences::CheckDoBackup();
+        Preferences::checkScheduledBackup();
         TestEnv::closeCompany();
         Preferences::waitForBackup();
         const QStringList left = entries(folder);

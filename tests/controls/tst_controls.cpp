@@ -283,7 +283,7 @@ private slots:
         }
         QCOMPARE(alive.load(), rows);
         list.setCurrentItem(list.topLevelItem(rows / 2));
-        list.DeleteAllRowsAside();
+        list.removeAllRowsAside();
         QCOMPARE(list.listCount(), 0);
         QCOMPARE(list.listIndex(), -1);
         QCOMPARE(list.addRow(QStringLiteral("next")), 0);
@@ -661,7 +661,7 @@ private slots:
         QImage img(40, 20, QImage::Format_RGB32);
         img.fill(Qt::black);
         QPainter p(&img);
-        list.CellBackgroundPaint = [](QPainter& g, int w, int h, qint64, qint64) {
+        list.paintCellBackground = [](QPainter& g, int w, int h, qint64, qint64) {
             g.fillRect(0, 0, w / 2, h, QColor(1, 2, 3));
             return true;
         };

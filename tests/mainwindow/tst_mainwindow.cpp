@@ -925,7 +925,7 @@ private slots:
     {
         MainWindow* w = freshWindow();
         int backups = 0, checks = 0;
-        MainWindow::hooks().CheckDoBackup = [&] { ++backups; };
+        MainWindow::hooks().checkScheduledBackup = [&] { ++backups; };
         MainWindow::hooks().checkforupdates = [&] { ++checks; };
         w->onRecurringTimeout();
         QCOMPARE(backups, 1);
@@ -934,7 +934,7 @@ private slots:
         w->onStartupTimeout();
         QCOMPARE(checks, 1);
         QVERIFY(w->hasRunStartupCheck);
-        MainWindow::hooks().CheckDoBackup = nullptr;
+        MainWindow::hooks().checkScheduledBackup = nullptr;
         MainWindow::hooks().checkforupdates = nullptr;
         Preferences::checkForUpdatesAutomatically = false;
     }

@@ -113,7 +113,7 @@ private slots:
     void entryPointsAreSet()
     {
         QVERIFY(static_cast<bool>(AppCommands::hooks().showPreferences));
-        QVERIFY(static_cast<bool>(MainWindow::hooks().CheckDoBackup));
+        QVERIFY(static_cast<bool>(MainWindow::hooks().checkScheduledBackup));
         QVERIFY(AppCommands::isAvailable(QStringLiteral("FilePreferences")));
         App().isLocked = true;
         AppCommands::run(QStringLiteral("FilePreferences"));
