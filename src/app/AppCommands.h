@@ -34,7 +34,7 @@ struct AppCommandHooks {
     std::function<void(const QString& mode)> brackenwellImportFromSettings;
     // The delimited-text import of a chosen file, its pop-up row preset, from the setup assistant.
     std::function<void(const QString& path, int importAsRow)> showDelimitedImportFromSetup;
-    // A manual update check: sets isManualUpdateCheck, then Globals.checkforupdates.
+    // A manual update check: sets isManualUpdateCheck, then Globals::checkForUpdates.
     std::function<void()> checkForUpdates;
     // Delete and Duplicate of the Edit menu; when unset, the main window's register
     // (MainWindow::registerView) deletes or duplicates its selected row.

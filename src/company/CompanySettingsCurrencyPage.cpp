@@ -186,8 +186,8 @@ void CompanySettingsWindow::loadCurrencies()
         updateSourceButton(int(source))->setChecked(true);
         onUpdateSourceChosen(int(source)); // also when that member was on already
     }
-    saveRatePerItemCheckBox->setChecked(CurrencyRates::saveperitem());
-    useCurrenciesCheckBox->setChecked(CurrencyRates::usecurrencies());
+    saveRatePerItemCheckBox->setChecked(CurrencyRates::usesItemRates());
+    useCurrenciesCheckBox->setChecked(CurrencyRates::currenciesEnabled());
     onUseCurrenciesToggled();
     loadCurrencyList();
     isLoadingCurrencies = was;
@@ -201,7 +201,7 @@ void CompanySettingsWindow::loadCurrencyList()
     // Rebuilt quietly; the group follows the selection once, at the end.
     const QSignalBlocker quiet(currencyList);
     currencyList->removeAllRows();
-    const QString defaultID = CurrencyRates::defaultcurrencyid();
+    const QString defaultID = CurrencyRates::defaultCurrency();
     QFont bold = currencyList->font();
     bold.setBold(true);
     for (const QStringList& c : CurrencyRates::currencies()) {
@@ -248,7 +248,7 @@ void CompanySettingsWindow::onCurrencySelected()
             exchangeRateField->setText(ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true));
         showOnlineTag(c.value(2));
         // A currency that shares the default's online tag takes its rate from the rates page.
-        const QString defaultTag = table.value(int(CurrencyRates::currencyIndex(CurrencyRates::defaultcurrencyid()))).value(2);
+        const QString defaultTag = table.value(int(CurrencyRates::currencyIndex(CurrencyRates::defaultCurrency()))).value(2);
         const QString shownTag = currencyList->cellText(row, 3);
         const bool fromPage = shownTag.compare(defaultTag, Qt::CaseInsensitive) == 0 &&
                               shownTag.compare(uiText("None"), Qt::CaseInsensitive) != 0;
@@ -430,7 +430,7 @@ bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
         m_refusing = false;
         return false;
     }
-    if (id.compare(CurrencyRates::defaultcurrencyid(), Qt::CaseInsensitive) == 0 && !tag.isEmpty() &&
+    if (id.compare(CurrencyRates::defaultCurrency(), Qt::CaseInsensitive) == 0 && !tag.isEmpty() &&
         tag.compare(uiText("None"), Qt::CaseInsensitive) == 0)
         updateSourceButton(2)->setChecked(true);
     setCurrencyColumn(id, 2, tag);
@@ -480,7 +480,7 @@ void CompanySettingsWindow::onRemoveCurrencyClicked()
     }
     auto counted = std::make_shared<QVector<qint64>>();
     m_removalCount->onResult = [counted](QVector<qint64>& r) { *counted = std::move(r); };
-    const bool isDefault = id.compare(CurrencyRates::defaultcurrencyid(), Qt::CaseInsensitive) == 0;
+    const bool isDefault = id.compare(CurrencyRates::defaultCurrency(), Qt::CaseInsensitive) == 0;
     m_removalCount->onFinished = [this, counted, id, isDefault](BackgroundJobOutcome outcome, const QString&) {
         const QVector<qint64> found = *counted;
         m_countingRemoval = false;
@@ -553,7 +553,7 @@ void CompanySettingsWindow::removeCurrency(const QString& id)
     CurrencyRates::setCurrencies(table);
     currencyList->setListIndex(-1);
     // A removed default gives way to the first currency, which is stored with the table.
-    const QString oldDefault = CurrencyRates::defaultcurrencyid();
+    const QString oldDefault = CurrencyRates::defaultCurrency();
     CurrencyRates::currencyIndex(oldDefault);
     if (id.compare(oldDefault, Qt::CaseInsensitive) == 0)
         rebaseRatesOnDefault();
@@ -567,7 +567,7 @@ void CompanySettingsWindow::removeCurrency(const QString& id)
 void CompanySettingsWindow::rebaseRatesOnDefault()
 {
     CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-    const qint64 spot = CurrencyRates::currencyIndex(CurrencyRates::defaultcurrencyid());
+    const qint64 spot = CurrencyRates::currencyIndex(CurrencyRates::defaultCurrency());
     table = CurrencyRates::currencies();
     if (spot < 0 || spot >= table.size())
         return;
@@ -589,7 +589,7 @@ void CompanySettingsWindow::onSetDefaultCurrencyClicked()
     if (row < 0)
         return;
     App().addToMethodTrail(QStringLiteral("1810509"));
-    CurrencyRates::setdefaultcurrencyid(currencyList->cellText(row, 0));
+    CurrencyRates::setDefaultCurrency(currencyList->cellText(row, 0));
     rebaseRatesOnDefault();
     saveCurrencies();
     loadCurrencyList();
@@ -600,14 +600,14 @@ void CompanySettingsWindow::onSaveRatePerItemToggled()
 {
     if (isLoadingCurrencies)
         return;
-    CurrencyRates::setsaveperitem(saveRatePerItemCheckBox->isChecked());
+    CurrencyRates::setUsesItemRates(saveRatePerItemCheckBox->isChecked());
     CurrencyRates::saveCurrencies();
 }
 
 void CompanySettingsWindow::onUseCurrenciesToggled()
 {
     if (!isLoadingCurrencies) {
-        CurrencyRates::setusecurrencies(useCurrenciesCheckBox->isChecked());
+        CurrencyRates::setCurrenciesEnabled(useCurrenciesCheckBox->isChecked());
         CurrencyRates::saveCurrencies();
     }
     currenciesNoteLabel->setText(
@@ -656,7 +656,7 @@ constexpr qint64 MaxRatePageBytes = 1024 * 1024;
 // The online tag of the default currency as stored in its row.
 QString defaultOnlineTag()
 {
-    const qint64 spot = CurrencyRates::currencyIndex(CurrencyRates::defaultcurrencyid());
+    const qint64 spot = CurrencyRates::currencyIndex(CurrencyRates::defaultCurrency());
     return CurrencyRates::currencies().value(int(spot)).value(2);
 }
 

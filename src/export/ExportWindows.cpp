@@ -25,5 +25,5 @@ void registerExportWindows()
         Globals::isManualUpdateCheck = true;
         Globals::checkForUpdates();
     };
-    MainWindow::hooks().checkforupdates = [] { Globals::checkForUpdates(); };
+    MainWindow::hooks().checkForUpdates = [] { Globals::checkForUpdates(); };
 }

@@ -62,7 +62,7 @@ public:
         // The scheduled backup, run by the ten-minute timer after the recurring check.
         std::function<void()> checkScheduledBackup;
         // The version check started by the window once, a second after it opens.
-        std::function<void()> checkforupdates;
+        std::function<void()> checkForUpdates;
         // Prints a transaction as a check.
         std::function<void(qint64 transactionID)> PrintCheckForTransaction;
         // Makes the totals bar under the register (default: a TotalsBarView).

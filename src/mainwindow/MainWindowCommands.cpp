@@ -325,8 +325,8 @@ void MainWindow::onStartupTimeout()
     if (hasRunStartupCheck)
         return;
     hasRunStartupCheck = true;
-    if (Preferences::checkForUpdatesAutomatically && hooks().checkforupdates)
-        hooks().checkforupdates();
+    if (Preferences::checkForUpdatesAutomatically && hooks().checkForUpdates)
+        hooks().checkForUpdates();
 }
 
 void MainWindow::onBalanceUpdateTimeout()

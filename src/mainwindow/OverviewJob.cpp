@@ -187,12 +187,12 @@ OverviewTimer::OverviewTimer(QObject* parent) : QTimer(parent)
 
 void OverviewTimer::onTimeout()
 {
-    if (!job || !MyCanvas)
+    if (!job || !overviewView)
         return;
     OverviewJob* w = job;
     if (!w->HasFinishedLoading.load(std::memory_order_acquire))
         return;
-    OverviewView* c = MyCanvas;
+    OverviewView* c = overviewView;
     c->accountBalances = w->accountBalances;
     c->sortedBalanceAccounts = w->balancedAccounts;
     c->sortedExpenseAccounts = w->incomeAccounts;
@@ -226,7 +226,7 @@ void startOverviewRun(OverviewJob*& worker, std::unique_ptr<OverviewTimer>& time
     worker->HasFinishedLoading = false;
     auto next = std::make_unique<OverviewTimer>(owner);
     next->progressWheel = progressWheel;
-    next->MyCanvas = canvas;
+    next->overviewView = canvas;
     next->job = worker;
     next->setInterval(250);
     next->setSingleShot(false);

@@ -52,7 +52,7 @@ public:
     explicit OverviewTimer(QObject* parent = nullptr);
     QPointer<OverviewJob> job;
     QPointer<QWidget> progressWheel;
-    QPointer<OverviewView> MyCanvas;
+    QPointer<OverviewView> overviewView;
     void onTimeout();
     Q_SIGNAL void finishedRun();
 };

@@ -89,21 +89,21 @@ void TotalsBarTimer::onTimeout()
     }
     // A stopped timer is done (handed over, or the main window closed); a late notice of its
     // worker changes nothing.
-    if (!isActive() || !job || !MyCanvas || !job->hasFinished.load(std::memory_order_acquire))
+    if (!isActive() || !job || !overviewView || !job->hasFinished.load(std::memory_order_acquire))
         return;
     job->hasFinished.store(false);
-    if (job->totalsAccountID != MyCanvas->totalsAccountID) {
+    if (job->totalsAccountID != overviewView->totalsAccountID) {
         // The bar moved on to another account while these figures were computed: they are not
         // its figures. The bar keeps its loading look until its own account's figures come.
         stop();
         return;
     }
-    MyCanvas->isLoading = false;
+    overviewView->isLoading = false;
     for (int i = 0; i < TotalsBarView::kSlots; ++i)
-        MyCanvas->slotFigures[i] = job->slotFigures.value(i);
-    MyCanvas->update();
-    if (MyCanvas->progressWheel)
-        MyCanvas->progressWheel->hide();
+        overviewView->slotFigures[i] = job->slotFigures.value(i);
+    overviewView->update();
+    if (overviewView->progressWheel)
+        overviewView->progressWheel->hide();
     // The figures are in; later ticks would find nothing to do.
     stop();
 }
@@ -361,7 +361,7 @@ void TotalsBarView::startLoadJob(qint64 slotCount)
     }
     loadTimer = new TotalsBarTimer(this);
     loadTimer->job = totalsJob;
-    loadTimer->MyCanvas = this;
+    loadTimer->overviewView = this;
     loadTimer->setInterval(500);
     loadTimer->setSingleShot(false);
     totalsJob->notifyReadyTo(loadTimer.data(), &TotalsBarTimer::onTimeout);

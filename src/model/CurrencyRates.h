@@ -33,14 +33,6 @@ qint64 rateSource(); // 0 Internet, 1 Brackenwell, 2 none
 void setRateSource(qint64 source);
 bool usesItemRates();
 void setUsesItemRates(bool on);
-// The same state under the names other windows know it by: the default currency's ID,
-// the "Enable Currencies" switch and the per-item exchange-rate option.
-inline QString defaultcurrencyid() { return defaultCurrency(); }
-inline void setdefaultcurrencyid(const QString& id) { setDefaultCurrency(id); }
-inline bool usecurrencies() { return currenciesEnabled(); }
-inline void setusecurrencies(bool on) { setCurrenciesEnabled(on); }
-inline bool saveperitem() { return usesItemRates(); }
-inline void setsaveperitem(bool on) { setUsesItemRates(on); }
 // Entries of the last exchange-rate page: name, online tag, rate text.
 CurrencyTable downloadedRates();
 // Back to the state before any company file was opened (empty table, empty default).

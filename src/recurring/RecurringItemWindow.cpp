@@ -377,7 +377,7 @@ bool RecurringItemWindow::saveItem()
                              "RecurInterval = ?, AccountFrom = ?, AccountTo = ?, Payee = ?, LastRecur = ? WHERE ID = ?");
         Db::bindText(up, 1, memo);
         up.bind(2, amount);
-        Db::bindText(up, 3, CurrencyRates::defaultcurrencyid());
+        Db::bindText(up, 3, CurrencyRates::defaultCurrency());
         up.bind(4, static_cast<int64_t>(count));
         up.bind(5, static_cast<int64_t>(interval));
         up.bind(6, static_cast<int64_t>(from));

@@ -426,7 +426,7 @@ void ReportWindow::loadCurrencies(const QString& selectID)
         pop->clear();
         pop->addItem(localText(QStringLiteral("Transaction Currency")), QStringLiteral("trans"));
         pop->insertSeparator(pop->count());
-        const QString def = CurrencyRates::defaultcurrencyid();
+        const QString def = CurrencyRates::defaultCurrency();
         for (const QStringList& row : CurrencyRates::currencies()) {
             const QString id = row.value(0);
             QString text = row.value(1) + QStringLiteral(" (") + row.value(2) + QStringLiteral(")");

@@ -408,7 +408,7 @@ void SyncConnection::updateCurrencies(const QString& payload, bool forCompanySet
             table.append(QStringList{r.id, r.symbol, r.onlineID, rateText, QString(), QString(), QString()});
         }
         // the default currency keeps its row
-        const QString def = CurrencyRates::defaultcurrencyid();
+        const QString def = CurrencyRates::defaultCurrency();
         if (!def.isEmpty() && !seen.contains(upper(def)))
             if (const QStringList* old = oldRow(def))
                 table.prepend(*old);

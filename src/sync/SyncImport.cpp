@@ -154,7 +154,7 @@ void startWrite(std::function<void()> work, std::function<void()> done, bool her
 
 bool currencyOnFile(const QString& currency)
 {
-    if (currency.isEmpty() || SyncProtocol::same(currency, CurrencyRates::defaultcurrencyid()))
+    if (currency.isEmpty() || SyncProtocol::same(currency, CurrencyRates::defaultCurrency()))
         return true;
     for (const QStringList& row : CurrencyRates::currencies())
         if (SyncProtocol::same(row.value(0), currency))
@@ -197,7 +197,7 @@ bool receivableAndPayableOnFile()
 
 double exchangeRateFor(const QString& currency, bool hasOwnRate, double ownRate)
 {
-    if (SyncProtocol::same(currency, CurrencyRates::defaultcurrencyid()))
+    if (SyncProtocol::same(currency, CurrencyRates::defaultCurrency()))
         return 1;
     if (hasOwnRate)
         return ownRate;

@@ -123,7 +123,7 @@ void transfers(bool debts, const QString& payload, const SyncLookups::Cache& cac
                                   : !row.value(1).isEmpty() ? row.value(1) : row.value(0);
         labels.insert(row.value(0).toUpper(), label);
     }
-    const QString defaultLabel = labels.value(CurrencyRates::defaultcurrencyid().toUpper());
+    const QString defaultLabel = labels.value(CurrencyRates::defaultCurrency().toUpper());
     auto currencyText = [&](const QString& id) {
         return id.isEmpty() ? defaultLabel : labels.value(id.toUpper(), id);
     };

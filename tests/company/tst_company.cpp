@@ -1443,7 +1443,7 @@ private slots:
         QCOMPARE(asked.buttons.value(asked.defaultIndex), QStringLiteral("Cancel"));
         QTest::qWait(50);
         QCOMPARE(CurrencyRates::currencies().size(), 2); // kept
-        QCOMPARE(CurrencyRates::defaultcurrencyid(), QStringLiteral("CU-1111"));
+        QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("CU-1111"));
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(QStringLiteral("CU-1111")));
         CurrencyRates::reset();
     }

@@ -781,7 +781,7 @@ private slots:
         if (manual)
             QVERIFY(!AppCommands::run(QStringLiteral("FileCheckForUpdates")));
         else
-            MainWindow::hooks().checkforupdates();
+            MainWindow::hooks().checkForUpdates();
         QVERIFY(UpdateCheck::isPending());
         waitForCheck();
         QCOMPARE(TestEnv::prompter().messages(), message.isEmpty() ? QStringList() : QStringList{message});
@@ -836,7 +836,7 @@ private slots:
         if (manual)
             AppCommands::run(QStringLiteral("FileCheckForUpdates"));
         else
-            MainWindow::hooks().checkforupdates();
+            MainWindow::hooks().checkForUpdates();
         waitForCheck();
         QCOMPARE(TestEnv::prompter().messages(),
                  manual ? QStringList{QStringLiteral("The check for updates failed.")} : QStringList());
@@ -851,7 +851,7 @@ private slots:
         server.silent = true;
         QVERIFY(server.start());
         useServer(server);
-        MainWindow::hooks().checkforupdates();               // at launch
+        MainWindow::hooks().checkForUpdates();               // at launch
         AppCommands::run(QStringLiteral("FileCheckForUpdates")); // meanwhile from the menu
         QVERIFY(Globals::isManualUpdateCheck);
         waitForCheck();
@@ -872,7 +872,7 @@ private slots:
     {
         QFETCH(QString, address);
         UpdateCheck::ServiceURL = address;
-        MainWindow::hooks().checkforupdates();
+        MainWindow::hooks().checkForUpdates();
         waitForCheck();
         QVERIFY(TestEnv::prompter().messages().isEmpty()); // silent at launch
         AppCommands::run(QStringLiteral("FileCheckForUpdates"));

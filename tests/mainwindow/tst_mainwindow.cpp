@@ -926,7 +926,7 @@ private slots:
         MainWindow* w = freshWindow();
         int backups = 0, checks = 0;
         MainWindow::hooks().checkScheduledBackup = [&] { ++backups; };
-        MainWindow::hooks().checkforupdates = [&] { ++checks; };
+        MainWindow::hooks().checkForUpdates = [&] { ++checks; };
         w->onRecurringTimeout();
         QCOMPARE(backups, 1);
         Preferences::checkForUpdatesAutomatically = true;
@@ -935,7 +935,7 @@ private slots:
         QCOMPARE(checks, 1);
         QVERIFY(w->hasRunStartupCheck);
         MainWindow::hooks().checkScheduledBackup = nullptr;
-        MainWindow::hooks().checkforupdates = nullptr;
+        MainWindow::hooks().checkForUpdates = nullptr;
         Preferences::checkForUpdatesAutomatically = false;
     }
 
