@@ -37,9 +37,9 @@ std::function<void()> AccountWindow::reloadMainWindowAccounts;
 namespace {
 
 // The help area at the foot of the window; the window paints it.
-class HelpCanvas : public QWidget {
+class HelpView : public QWidget {
 public:
-    explicit HelpCanvas(AccountWindow* owner) : QWidget(owner), m_owner(owner) {}
+    explicit HelpView(AccountWindow* owner) : QWidget(owner), m_owner(owner) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -206,7 +206,7 @@ void AccountWindow::buildControls()
 
     label("associationLabel", "Association:", 45, 85, 100, 20);
 
-    auto* canvas = new HelpCanvas(this);
+    auto* canvas = new HelpView(this);
     place(canvas, "helpCanvas", 0, 463, 585, 104);
 
     auto* taxable = new LocalizedCheckBox(QStringLiteral("Show in \"Taxable\" Reports"), this);

@@ -30,9 +30,9 @@ using namespace CompanySettingsParts;
 namespace {
 
 // The welcome banner.
-class BannerCanvas : public QWidget {
+class BannerView : public QWidget {
 public:
-    explicit BannerCanvas(CompanySettingsWindow* owner, QWidget* parent) : QWidget(parent), m_owner(owner)
+    explicit BannerView(CompanySettingsWindow* owner, QWidget* parent) : QWidget(parent), m_owner(owner)
     {
         setAttribute(Qt::WA_TranslucentBackground);
         setFocusPolicy(Qt::NoFocus);
@@ -56,7 +56,7 @@ private:
 void CompanySettingsWindow::createAssistantPages()
 {
     // Welcome page.
-    bannerCanvas = new BannerCanvas(this, page(2));
+    bannerCanvas = new BannerView(this, page(2));
     bannerCanvas->setObjectName(QStringLiteral("bannerCanvas"));
     place(bannerCanvas, 186, 24, 672, 180);
     label(2, "welcomeTitleLabel", QStringLiteral("Welcome to Quillmark! "), 241, 228, 573, 20, 14, Bold);

@@ -15,7 +15,7 @@
 
 namespace {
 // The padlock drawn beside the prompt's text.
-class LockCanvas : public QWidget {
+class LockIconView : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -80,7 +80,7 @@ PasswordEntryWindow::PasswordEntryWindow(QWidget* parent)
     passwordLabel->setGeometry(27, 137, 201, 20);
     passwordLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    lockCanvas = new LockCanvas(this);
+    lockCanvas = new LockIconView(this);
     lockCanvas->setObjectName(QStringLiteral("lockCanvas"));
     lockCanvas->setGeometry(55, 25, 70, 70);
     lockCanvas->setFocusPolicy(Qt::NoFocus);

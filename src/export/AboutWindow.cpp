@@ -20,7 +20,7 @@ namespace {
 QPointer<AboutWindow> g_instance;
 
 // The program icon, in its double-size form on a scaled display.
-class AboutIconCanvas : public QWidget {
+class AboutIconView : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -71,7 +71,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     setFixedSize(350, 316);
 
-    auto* icon = new AboutIconCanvas(this);
+    auto* icon = new AboutIconView(this);
     icon->setObjectName(QStringLiteral("iconView"));
     icon->setFocusPolicy(Qt::NoFocus);
     icon->setGeometry(111, 14, 128, 128);

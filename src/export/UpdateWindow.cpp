@@ -21,7 +21,7 @@ namespace {
 QPointer<UpdateWindow> g_instance;
 
 // The icon, scaled from its 128 x 128 source into the whole canvas.
-class UpdateIconCanvas : public QWidget {
+class UpdateIconView : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -91,7 +91,7 @@ UpdateWindow::UpdateWindow(QWidget* parent) : LocalizedWindow(parent, Document)
     version->setFont(font10);
     layout->place(version, 99, 35, 525, 18, QStringLiteral("LTR"));
 
-    auto* icon = new UpdateIconCanvas(this);
+    auto* icon = new UpdateIconView(this);
     icon->setObjectName(QStringLiteral("iconView"));
     icon->setFocusPolicy(Qt::NoFocus);
     layout->place(icon, 20, 14, 64, 64, QStringLiteral("LT"));

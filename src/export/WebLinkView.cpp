@@ -8,23 +8,23 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-PointingHandCanvas::PointingHandCanvas(QWidget* parent) : QWidget(parent) {}
+PointingHandView::PointingHandView(QWidget* parent) : QWidget(parent) {}
 
-void PointingHandCanvas::enterEvent(QEnterEvent* event)
+void PointingHandView::enterEvent(QEnterEvent* event)
 {
     App().addToMethodTrail(QStringLiteral("0001206"));
     setCursor(Qt::PointingHandCursor);
     QWidget::enterEvent(event);
 }
 
-void PointingHandCanvas::leaveEvent(QEvent* event)
+void PointingHandView::leaveEvent(QEvent* event)
 {
     App().addToMethodTrail(QStringLiteral("0001207"));
     setCursor(Qt::ArrowCursor);
     QWidget::leaveEvent(event);
 }
 
-WebLinkView::WebLinkView(QWidget* parent) : PointingHandCanvas(parent)
+WebLinkView::WebLinkView(QWidget* parent) : PointingHandView(parent)
 {
     App().addToMethodTrail(QStringLiteral("0001204"));
     setAttribute(Qt::WA_TranslucentBackground);

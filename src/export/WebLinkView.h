@@ -3,10 +3,10 @@
 #include <functional>
 
 // A canvas that shows the pointing hand while the mouse is over it.
-class PointingHandCanvas : public QWidget {
+class PointingHandView : public QWidget {
     Q_OBJECT
 public:
-    explicit PointingHandCanvas(QWidget* parent = nullptr);
+    explicit PointingHandView(QWidget* parent = nullptr);
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -16,7 +16,7 @@ protected:
 // The link arrow: the picture "I8Arrow" with a help tag. A press on it is kept (so its
 // release comes to it wherever the button is let go) and raises onReleased; the owner opens
 // its address with openAddress.
-class WebLinkView : public PointingHandCanvas {
+class WebLinkView : public PointingHandView {
     Q_OBJECT
 public:
     explicit WebLinkView(QWidget* parent = nullptr);

@@ -33,7 +33,7 @@ using Localization::localText;
 namespace {
 
 // The grey rule along the bottom of the strip between the options and the report.
-class RuleStrip : public QWidget {
+class RuleStripView : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -172,7 +172,7 @@ void ReportWindow::createControls()
     connect(m_firstDrawTimer, &QTimer::timeout, this, [this] { onFirstDrawTimeout(); });
     m_firstDrawTimer->start();
     // 12 ruleStrip
-    auto* strip = new RuleStrip(c);
+    auto* strip = new RuleStripView(c);
     strip->setFocusPolicy(Qt::NoFocus);
     place(strip, "ruleStrip", 0, 104, 721, 10, "LTR");
     // 13 showItemsCheckBox
