@@ -15,7 +15,7 @@
 
 CalendarOpenerView::CalendarOpenerView(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("CanvCalendarOpener1"));
+    setObjectName(QStringLiteral("calendarOpener"));
     setFocusPolicy(Qt::NoFocus);
     resize(13, 13);
 }

@@ -89,21 +89,21 @@ void TotalsBarTimer::onTimeout()
     }
     // A stopped timer is done (handed over, or the main window closed); a late notice of its
     // worker changes nothing.
-    if (!isActive() || !job || !overviewView || !job->hasFinished.load(std::memory_order_acquire))
+    if (!isActive() || !job || !totalsView || !job->hasFinished.load(std::memory_order_acquire))
         return;
     job->hasFinished.store(false);
-    if (job->totalsAccountID != overviewView->totalsAccountID) {
+    if (job->totalsAccountID != totalsView->totalsAccountID) {
         // The bar moved on to another account while these figures were computed: they are not
         // its figures. The bar keeps its loading look until its own account's figures come.
         stop();
         return;
     }
-    overviewView->isLoading = false;
+    totalsView->isLoading = false;
     for (int i = 0; i < TotalsBarView::kSlots; ++i)
-        overviewView->slotFigures[i] = job->slotFigures.value(i);
-    overviewView->update();
-    if (overviewView->progressWheel)
-        overviewView->progressWheel->hide();
+        totalsView->slotFigures[i] = job->slotFigures.value(i);
+    totalsView->update();
+    if (totalsView->progressWheel)
+        totalsView->progressWheel->hide();
     // The figures are in; later ticks would find nothing to do.
     stop();
 }
@@ -361,7 +361,7 @@ void TotalsBarView::startLoadJob(qint64 slotCount)
     }
     loadTimer = new TotalsBarTimer(this);
     loadTimer->job = totalsJob;
-    loadTimer->overviewView = this;
+    loadTimer->totalsView = this;
     loadTimer->setInterval(500);
     loadTimer->setSingleShot(false);
     totalsJob->notifyReadyTo(loadTimer.data(), &TotalsBarTimer::onTimeout);

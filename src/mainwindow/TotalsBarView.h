@@ -49,7 +49,7 @@ class TotalsBarTimer : public QTimer {
     Q_OBJECT
 public:
     explicit TotalsBarTimer(QObject* parent = nullptr);
-    QPointer<TotalsBarView> overviewView;
+    QPointer<TotalsBarView> totalsView;
     QPointer<TotalsBarJob> job;
 
     void onTimeout();
