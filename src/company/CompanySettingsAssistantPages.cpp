@@ -339,7 +339,7 @@ void CompanySettingsWindow::addPresetAccounts()
         }
     }
     // One group: the set is added whole or, on a failure (reported), not at all.
-    runGroup([leftOut] {
+    Db::runWrite([leftOut] {
         SQLite::Database& db = Db::conn();
         SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association) VALUES (?, ?, ?, ?)");
         qint64 parent = 0;
@@ -421,7 +421,7 @@ void CompanySettingsWindow::addBasicAccounts()
 {
     App().addToMethodTrail(QStringLiteral("1811001"));
     const QDateTime now = Clock::instance().now();
-    runGroup([&now] {
+    Db::runWrite([&now] {
         SQLite::Database& db = Db::conn();
         bool bank = false, income = false, expense = false;
         {

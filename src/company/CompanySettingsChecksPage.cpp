@@ -138,7 +138,7 @@ void CompanySettingsWindow::onCheckFormatChosen(const QString& text)
     App().addToMethodTrail(QStringLiteral("1810703"));
     const qint64 account = accountCheckFormatList->cellTag(row, 0).toLongLong();
     int changed = 0;
-    const bool ok = runGroup([&] {
+    const bool ok = Db::runWrite([&] {
         SQLite::Statement up(Db::conn(), "UPDATE Accounts SET CheckPrintFormat = ? WHERE ID = ?");
         up.bind(1, format);
         up.bind(2, static_cast<int64_t>(account));

@@ -1,5 +1,6 @@
 #include "company/CompanySettingsWindow.h"
 #include "company/CompanySettingsParts.h"
+#include "platform/Db.h"
 
 #include "app/App.h"
 #include "controls/LocalizedPushButton.h"
@@ -145,10 +146,10 @@ void CompanySettingsWindow::onReceivablesModeChosen(int index)
         if (isLoading)
             return;
         // The switch and the two accounts are stored together, or neither is.
-        const bool ok = runGroup([] {
+        const bool ok = Db::runWrite([] {
             Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), true);
             if (App().findOrCreateReceivablePayable(5) == 0 || App().findOrCreateReceivablePayable(6) == 0)
-                throw AlreadyReported();
+                throw Db::AlreadyReported();
         });
         if (!ok) {
             selectReceivablesModeQuietly(1);

@@ -29,14 +29,6 @@ QPixmap companyPicture(const QString& name);
 // A stored number read as a whole number; -1 when it is none (NaN, infinite, out of range).
 qint64 wholeNumber(const QVariant& value);
 
-// A failure inside a write group that was shown to the user already.
-struct AlreadyReported : std::runtime_error {
-    AlreadyReported() : std::runtime_error("already reported") {}
-};
-
-// One group of writes; a failure is shown once (not again when a helper inside showed it).
-bool runGroup(const std::function<void()>& body);
-
 // Rows of a fixed height for the other lists of the window.
 class FixedRowDelegate : public AlternatingListDelegate {
 public:

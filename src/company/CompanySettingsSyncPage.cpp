@@ -1,5 +1,6 @@
 #include "company/CompanySettingsWindow.h"
 #include "company/CompanySettingsParts.h"
+#include "platform/Db.h"
 
 #include "app/AppCommands.h"
 #include "controls/LocalizedCheckBox.h"
@@ -167,7 +168,7 @@ void CompanySettingsWindow::onSyncModeChosen(int)
         return;
     }
     enableSyncOptions();
-    const bool ok = runGroup([mode] {
+    const bool ok = Db::runWrite([mode] {
         Globals::writeCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(mode));
         if (mode == 1)
             Globals::writeCompanySetting(QStringLiteral("BRKSYNCdcmode"), qint64(0));

@@ -86,34 +86,6 @@ qint64 wholeNumber(const QVariant& value)
     return qint64(d);
 }
 
-bool runGroup(const std::function<void()>& body)
-{
-    bool reported = false;
-    int code = -1;
-    QString message;
-    const bool ok = Db::runWrite(
-        [&] {
-            try {
-                body();
-            } catch (const AlreadyReported&) {
-                reported = true;
-                throw;
-            } catch (const SQLite::Exception& e) {
-                code = e.getErrorCode();
-                message = QString::fromUtf8(e.what());
-                throw;
-            }
-        },
-        false);
-    if (!ok && !reported) {
-        if (message.isEmpty())
-            App().showDatabaseError(false);
-        else
-            App().showDatabaseError(false, code, message);
-    }
-    return ok;
-}
-
 } // namespace CompanySettingsParts
 
 using namespace CompanySettingsParts;
@@ -568,7 +540,7 @@ void CompanySettingsWindow::prepareForUse()
 
     if (assistant) {
         // The two equity accounts a new company starts with: one group, a failure reported.
-        runGroup([] {
+        Db::runWrite([] {
             for (const char* name : {"Capital Stock", "Opening Balance Equity"}) {
                 const QString n = uiText(name);
                 if (Globals::findAccountByName(n, false) != 0)
