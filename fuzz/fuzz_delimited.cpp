@@ -24,14 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool collapse = options & 64;
     const qint64 start = (options & 128) ? 1 : 0;
     const QString other = QString::fromUtf8(text.left(4)).left(1);
-    const DelimitedTable t = ValueText::splitDelimited(text, flags, other, collapse, qualifier,
-                                                            DelimitedText::chooseLineBreak(text), start);
+    const DelimitedTable t = ValueText::splitDelimited(text, flags, other, collapse, qualifier, start);
+    const DelimitedTable skipped = ValueText::splitSkippedLines(text, flags, other, collapse, qualifier, start);
     // Every row stays within the table's width, and every cell can be read.
-    for (int r = 0; r < t.rowCount(); ++r) {
-        if (t.storedCells(r) > t.columns || t.columns > DelimitedText::MaxColumns)
-            std::abort();
-        for (int c = 0; c < t.columns; ++c)
-            (void)DelimitedText::trimQualifier(t.cell(r, c), r % 3);
+    for (const DelimitedTable* table : {&t, &skipped}) {
+        for (int r = 0; r < table->rowCount(); ++r) {
+            if (table->storedCells(r) > table->columns || table->columns > DelimitedText::MaxColumns)
+                std::abort();
+            for (int c = 0; c < table->columns; ++c)
+                (void)DelimitedText::trimQualifier(table->cell(r, c), r % 3);
+        }
     }
     (void)DelimitedText::startRowFromText(QString::fromUtf8(text.left(32)));
     return 0;

@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 using Localization::localText;
 
@@ -23,6 +25,8 @@ SelectAccountDialog::SelectAccountDialog(QWidget* parent) : LocalizedWindow(pare
     auto* prompt = new QLabel(this);
     prompt->setObjectName(QStringLiteral("promptLabel"));
     prompt->setAlignment(Qt::AlignCenter);
+    prompt->setWordWrap(true); // a long name, or one holding a line break, shows whole
+    prompt->setTextFormat(Qt::PlainText);
     layout->place(prompt, 20, 14, 591, 20, QStringLiteral("LTR"));
 
     auto* list = new AccountTreeList(this);
@@ -126,9 +130,28 @@ qint64 SelectAccountDialog::showModal(const QString& name)
     }
     if (promptMode == -1 || promptMode == 1 || promptMode == 2 || promptMode == 3)
         promptLabel()->setText(promptText(promptMode, name));
+    fitPrompt();
     m_name = name;
     exec();
     return chosenAccountID;
+}
+
+void SelectAccountDialog::fitPrompt()
+{
+    // The prompt takes the lines its text needs; the dialog grows by as much (up to the
+    // screen's height) and the list keeps its height below the prompt.
+    QLabel* prompt = promptLabel();
+    AnchorLayout* layout = AnchorLayout::of(prompt);
+    const int needed = prompt->heightForWidth(prompt->width());
+    const int room = (screen() ? screen()->availableGeometry().height() : 900) - 393 - 60;
+    const int extra = std::min(needed - prompt->height(), std::max(room, 0));
+    if (!layout || extra <= 0)
+        return;
+    const QRect list = layout->currentRect(accountList());
+    setFixedSize(width(), height() + extra);
+    layout->setRect(prompt, QRect(prompt->x(), prompt->y(), prompt->width(), prompt->height() + extra));
+    layout->setRect(accountList(), QRect(list.x(), list.y() + extra, list.width(), list.height()));
+    prompt->setToolTip(prompt->text());
 }
 
 void SelectAccountDialog::onOkClicked()

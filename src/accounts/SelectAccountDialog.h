@@ -39,6 +39,8 @@ public:
     qint64 showModal(const QString& name);
     void loadAccounts();
 
+    // Makes the prompt as tall as its text (a name may be long or hold line breaks).
+    void fitPrompt();
     // The prompt shown for the mode and name.
     static QString promptText(qint64 mode, const QString& name);
 

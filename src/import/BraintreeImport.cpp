@@ -3,6 +3,7 @@
 #include "model/ValueText.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 using PastedImport::CellRead;
@@ -60,6 +61,11 @@ CellRead readAmount(const QString& cleaned, double& out)
     return CellRead::Ok;
 }
 
+bool isHeadingLine(const QString& cleaned)
+{
+    return std::none_of(cleaned.cbegin(), cleaned.cend(), [](QChar c) { return c.isDigit(); });
+}
+
 bool Payout::netDiffers() const { return !netRead || std::fabs((gross - fees) - netValue) > 0.0100001; }
 
 QVector<Payout> payouts(const QString& pasted, int count)
@@ -87,7 +93,9 @@ QVector<Payout> payouts(const QString& pasted, int count)
     };
     int z = 0;
     while (z < n) {
-        if (lines[z].isEmpty()) {
+        // An empty line, or a heading of the statement copied with its lines ("Date", "Gross
+        // Sales"; words without a digit, where every date line has its day), starts no record.
+        if (lines[z].isEmpty() || isHeadingLine(lines[z])) {
             ++z;
             continue;
         }

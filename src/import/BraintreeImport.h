@@ -38,9 +38,13 @@ struct Payout {
     bool netDiffers() const;
 };
 
+// A cleaned line that holds no digit: a heading of the statement, never a payout's date line.
+bool isHeadingLine(const QString& cleaned);
+
 // The payouts of the pasted text for a count N (MinCount..MaxCount): lines cut at line feeds
-// and cleaned; a record starts at a line that is not empty and takes N + 1 lines (empty lines
-// inside count as lines and read as 0); an incomplete record at the end is dropped.
+// and cleaned; a record starts at a line that is neither empty nor a heading (isHeadingLine)
+// and takes N + 1 lines (empty lines inside count as lines and read as 0); an incomplete
+// record at the end is dropped.
 QVector<Payout> payouts(const QString& pasted, int count);
 
 // The year of the year field: four digits.

@@ -256,19 +256,41 @@ QString describeBadCells(const cellCheck& check, const Labelled& labelled, qint6
     return lines.join(QLatin1Char('\n'));
 }
 
-double readAmountCell(const QString& cell, bool* readable)
+namespace {
+// The text begins with a number as readNumber reads one: a sign, one currency sign, then a
+// digit or the decimal separator and a digit.
+bool beginsWithNumber(const QString& input)
+{
+    const QString text = input.trimmed();
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+' || text[i] == QChar(0x2212)))
+        ++i;
+    if (i < text.size() && !text[i].isLetterOrNumber() && !text[i].isSpace() && !text.mid(i).startsWith(ValueText::decimalSeparator()))
+        ++i;
+    if (text.mid(i).startsWith(ValueText::decimalSeparator()))
+        i += ValueText::decimalSeparator().size();
+    return i < text.size() && text[i].isDigit() && text[i].unicode() < 128;
+}
+} // namespace
+
+std::optional<double> readAmountCell(const QString& cell, bool* readable)
 {
     QString text = cell;
     Formatters::withoutCurrency(text);
     double v = 0;
-    const bool ok = ValueText::readAmount(text, v);
+    const bool whole = !text.trimmed().isEmpty() && ValueText::readAmount(text, v);
     if (readable)
-        *readable = ok;
-    if (ok)
+        *readable = whole;
+    if (whole)
         return v;
-    // Read as far as it reads, but never an amount beyond the largest one.
+    // Read as far as it reads, but never an amount beyond the largest one, nor an amount
+    // made up for a cell that holds none.
+    if (!beginsWithNumber(text))
+        return std::nullopt;
     v = ValueText::readNumber(text);
-    return ValueRanges::amountInRange(v) ? v : 0;
+    if (!ValueRanges::amountInRange(v))
+        return std::nullopt;
+    return v;
 }
 
 // ---- transactions --------------------------------------------------------------------------
@@ -281,27 +303,62 @@ int firstRowWithContent(const Labelled& labelled)
     return -1;
 }
 
-std::optional<double> rowAmount(const Labelled& labelled, int row, bool invert, bool* readable)
+namespace {
+
+// How the amount cells of one row read.
+struct AmountRead {
+    std::optional<double> value; // as stored: signed for From -> To
+    QVector<int> unreadable;     // non-empty amount cells that did not read whole
+    int lastColumn = -1;         // the right-most amount column
+};
+
+AmountRead readRowAmount(const Labelled& labelled, const QVector<int>& kinds, int row, const TransactionOptions& options)
 {
-    const QVector<int> kinds = kindsOf(labelled, transactionLabels());
-    std::optional<double> amount;
-    bool allRead = true;
+    AmountRead out;
+    // A Debit leaves the file's account: the To account when one was picked for every row,
+    // else the From account, which the amount moves money out of when positive.
+    const double debitSign = options.pickedTo > 0 ? -1.0 : 1.0;
+    const double invertSign = options.invert ? -1.0 : 1.0;
     for (int c = 0; c < kinds.size(); ++c) {
         const int k = kinds[c];
         if (k != Credit && k != Debit && k != AmountLabel)
             continue;
+        out.lastColumn = c;
         const QString cell = labelled.cell(row, c);
-        if (k != AmountLabel && cell.isEmpty())
+        if (cell.trimmed().isEmpty())
+            continue; // an empty cell sets nothing
+        bool whole = true;
+        const std::optional<double> v = readAmountCell(cell, &whole);
+        if (!whole)
+            out.unreadable.append(c);
+        if (!v)
             continue;
-        bool ok = true;
-        const double v = readAmountCell(cell, &ok);
-        allRead = allRead && ok;
-        const double sign = (k == Credit ? -1.0 : 1.0) * (invert ? -1.0 : 1.0);
-        amount = v * sign + 0.0;
+        double amount = *v;
+        if (k == Debit)
+            amount = std::fabs(amount) * debitSign;
+        else if (k == Credit)
+            amount = -std::fabs(amount) * debitSign;
+        out.value = amount * invertSign + 0.0;
     }
+    return out;
+}
+
+} // namespace
+
+std::optional<double> rowAmount(const Labelled& labelled, int row, const TransactionOptions& options, bool* readable)
+{
+    const AmountRead read = readRowAmount(labelled, kindsOf(labelled, transactionLabels()), row, options);
     if (readable)
-        *readable = allRead;
-    return amount;
+        *readable = read.unreadable.isEmpty();
+    return read.value;
+}
+
+bool hasAmountColumn(const Labelled& labelled)
+{
+    for (int k : kindsOf(labelled, transactionLabels()))
+        if (k == Credit || k == Debit || k == AmountLabel)
+            return true;
+    return false;
 }
 
 TransactionScan scanTransactions(const Labelled& labelled, const TransactionOptions& options, const Progress& progress)
@@ -309,7 +366,16 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
     TransactionScan scan;
     const QVector<int> kinds = kindsOf(labelled, transactionLabels());
     QSet<QString> seen;
+    auto noteAccountText = [&](const QString& cell) {
+        // Names are looked up as the user reads them: without surrounding blanks.
+        const QString text = cell.trimmed();
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            scan.accountTexts.append(text);
+        }
+    };
     const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
+        QVector<int> badColumns; // of this row, named in reading order
         for (int c = 0; c < kinds.size(); ++c) {
             const int k = kinds[c];
             if (k < 0)
@@ -318,18 +384,11 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
             bool ok = true;
             switch (k) {
             case To:
-            case From:
-                if (!seen.contains(cell)) {
-                    seen.insert(cell);
-                    scan.accountTexts.append(cell);
-                }
+            case From: noteAccountText(cell); break;
+            case Payee:
+                if (options.fromPayeeText)
+                    noteAccountText(cell);
                 break;
-            case Credit:
-            case Debit:
-                if (!cell.isEmpty())
-                    readAmountCell(cell, &ok);
-                break;
-            case AmountLabel: readAmountCell(cell, &ok); break;
             case Number:
                 if (!cell.isEmpty())
                     checkNumberOf(cell, &ok);
@@ -347,14 +406,22 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
             default: break;
             }
             if (!ok)
-                scan.bad.add(r, c, cell);
+                badColumns.append(c);
         }
+        // The amount: every cell that does not read whole is named, and so is a row that
+        // gives no amount at all (its cells empty), which is not written.
+        const AmountRead amount = readRowAmount(labelled, kinds, r, options);
+        badColumns += amount.unreadable;
+        if (!amount.value && amount.unreadable.isEmpty() && amount.lastColumn >= 0)
+            badColumns.append(amount.lastColumn);
+        std::sort(badColumns.begin(), badColumns.end());
+        for (int c : std::as_const(badColumns))
+            scan.bad.add(r, c, labelled.cell(r, c));
     });
     if (!finished)
         return TransactionScan();
     for (const QString& text : std::as_const(scan.accountTexts))
         scan.accounts.insert(text, Globals::findAccountByName(text, false));
-    Q_UNUSED(options);
     return scan;
 }
 
@@ -371,7 +438,7 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
         QHash<QPair<qint64, qint64>, bool> pairs;
         SQLite::Statement insertPerson(Db::conn(), "INSERT INTO People (Type, FirstName, LastName) VALUES (3, ?, ?)");
         auto payeeFor = [&](const QString& name) -> qint64 {
-            if (name.trimmed().isEmpty())
+            if (name.isEmpty())
                 return 0; // a blank name names nobody
             if (const auto it = payees.constFind(name); it != payees.constEnd())
                 return *it;
@@ -393,39 +460,53 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
         };
         TransactionWriter writer;
         DateCache dates(options.dateOrder);
+        // The names of the accounts the account texts gave, to tell a name from a description.
+        QHash<qint64, QString> accountNames;
+        auto isAccountName = [&](const QString& text, qint64 id) {
+            auto it = accountNames.constFind(id);
+            if (it == accountNames.constEnd())
+                it = accountNames.insert(id, Globals::accountNameOf(id));
+            return it->compare(text, Qt::CaseInsensitive) == 0;
+        };
         const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
+            const std::optional<double> amount = readRowAmount(labelled, kinds, r, options).value;
+            if (!amount) {
+                ++out.withoutAmount; // named before the import; never written as 0.00
+                return;
+            }
             TransactionLine line;
             line.AccountTo = options.pickedTo;
             line.AccountFrom = options.pickedFrom;
             line.TransactionAttachedTo = 0;
             line.Currency = options.currency;
             line.ExchangeRate = options.rate;
+            line.Amount = *amount;
             bool dateSet = false;
+            QStringList descriptions; // account texts that name no account by themselves
+            QString memo;
+            auto accountOf = [&](const QString& cell) {
+                const QString text = cell.trimmed();
+                const qint64 id = accounts.value(text, -1);
+                if (!text.isEmpty() && id > 0 && !isAccountName(text, id) && !descriptions.contains(text))
+                    descriptions.append(text);
+                return id;
+            };
             for (int c = 0; c < kinds.size(); ++c) {
                 const int k = kinds[c];
                 if (k < 0)
                     continue;
                 const QString cell = labelled.cell(r, c);
                 switch (k) {
-                case To: line.AccountTo = accounts.value(cell, -1); break;
-                case From: line.AccountFrom = accounts.value(cell, -1); break;
+                case To: line.AccountTo = accountOf(cell); break;
+                case From: line.AccountFrom = accountOf(cell); break;
                 case Payee:
-                    if (!cell.isEmpty()) {
-                        if (const qint64 id = payeeFor(cell))
-                            line.Payee = id;
-                    }
+                    if (options.fromPayeeText)
+                        line.AccountFrom = accounts.value(cell.trimmed(), -1);
+                    if (const qint64 id = payeeFor(cell.trimmed()))
+                        line.Payee = id;
                     break;
-                case Credit:
-                    if (!cell.isEmpty())
-                        line.Amount = readAmountCell(cell) * (options.invert ? 1.0 : -1.0) + 0.0;
-                    break;
-                case Debit:
-                    if (!cell.isEmpty())
-                        line.Amount = readAmountCell(cell) * (options.invert ? -1.0 : 1.0) + 0.0;
-                    break;
-                case AmountLabel: line.Amount = readAmountCell(cell) * (options.invert ? -1.0 : 1.0) + 0.0; break;
                 case Number: line.CheckNumber = checkNumberOf(cell, nullptr); break;
-                case Memo: line.Memo = cell; break;
+                case Memo: memo = cell; break;
                 case Date: {
                     QDateTime d;
                     line.DateCreated = dates.read(cell, d) ? d : options.now;
@@ -435,6 +516,10 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
                 default: break;
                 }
             }
+            if (!memo.isEmpty())
+                descriptions.append(memo);
+            if (!descriptions.isEmpty() || kinds.contains(Memo))
+                line.Memo = descriptions.join(QStringLiteral(" - "));
             if (!dateSet)
                 line.DateCreated = options.now;
             const QDate day = line.DateCreated->date();
@@ -549,7 +634,7 @@ Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Prog
             for (int c = 0; c < kinds.size(); ++c) {
                 const QString cell = labelled.cell(r, c);
                 switch (kinds[c]) {
-                case AName: rec.insert(QStringLiteral("Name"), cell); break;
+                case AName: rec.insert(QStringLiteral("Name"), cell.trimmed()); break;
                 case ANotes: rec.insert(QStringLiteral("Notes"), cell); break;
                 case ADescription: rec.insert(QStringLiteral("Description"), cell); break;
                 case ANumber: rec.insert(QStringLiteral("BankNo"), cell); break;
@@ -558,7 +643,9 @@ Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Prog
                     rec.insert(QStringLiteral("StartDate"), readDate(cell, d) ? d : now);
                     break;
                 }
-                case AOpeningBalance: rec.insert(QStringLiteral("StartingBalance"), readAmountCell(cell)); break;
+                case AOpeningBalance:
+                    rec.insert(QStringLiteral("StartingBalance"), readAmountCell(cell).value_or(0.0));
+                    break;
                 case AAssociation:
                     if (!cell.isEmpty())
                         rec.insert(QStringLiteral("Association"), cell);
@@ -647,9 +734,12 @@ Outcome writePeople(const Labelled& labelled, qint64 type, const Progress& progr
                     continue;
                 const QString cell = labelled.cell(r, c);
                 if (kinds[c] == 0) {
-                    rec.insert(QStringLiteral("FirstName"),
-                               Globals::personNamePart(cell, QStringLiteral("first")));
-                    rec.insert(QStringLiteral("LastName"), Globals::personNamePart(cell, QStringLiteral("last")));
+                    // Names are stored as the user reads them: without surrounding blanks.
+                    const QString name = cell.trimmed();
+                    rec.insert(QStringLiteral("FirstName"), Globals::personNamePart(name, QStringLiteral("first")));
+                    rec.insert(QStringLiteral("LastName"), Globals::personNamePart(name, QStringLiteral("last")));
+                } else if (kinds[c] <= 2) { // First Name, Last Name
+                    rec.insert(QString::fromLatin1(map[kinds[c]].column), cell.trimmed());
                 } else {
                     rec.insert(QString::fromLatin1(map[kinds[c]].column), cell);
                 }

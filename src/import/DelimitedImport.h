@@ -61,6 +61,7 @@ struct Outcome {
     Db::WriteError error;    // when !ok and !cancelled
     qint64 written = 0;
     qint64 skipped = 0;      // transactions: accounts that may not exchange money
+    qint64 withoutAmount = 0; // transactions: rows left out, their amount empty or unreadable
     qint64 duplicates = 0;   // accounts: a name on file or earlier in the file
     QVector<qint64> touchedAccounts; // transactions: in first-touched order
 };
@@ -69,6 +70,9 @@ struct Outcome {
 struct TransactionOptions {
     qint64 pickedFrom = -1; // the account of every row when no column is labelled for it
     qint64 pickedTo = -1;
+    // The From account of each row is the one its Payee text names, as an Account From cell
+    // would: a file without account columns imported into one account (pickedTo).
+    bool fromPayeeText = false;
     bool invert = false;
     QString currency;
     double rate = 1;
@@ -98,13 +102,23 @@ bool readDateCell(const QString& cell, const std::optional<ImportDates::Order>& 
 // Reads through the company file (account names) but writes nothing.
 TransactionScan scanTransactions(const Labelled& labelled, const TransactionOptions& options,
                                  const Progress& progress = {});
-// The row's amount as the writer stores it: the right-most amount column that sets it; no
-// value when none does. `readable` (optional) tells whether every amount cell read whole.
-std::optional<double> rowAmount(const Labelled& labelled, int row, bool invert, bool* readable = nullptr);
+// Debit and Credit amounts are counted from the account the file belongs to: a Debit is money
+// out of it and a Credit money into it, whatever sign the cell has. That account is the one
+// picked for every row's To side when there is one (a bank's file imported into one account),
+// else the From side.
+// The row's amount as the writer stores it: the right-most amount column whose cell gives an
+// amount; none when no cell does (empty, or not beginning with a number), and then the row is
+// not written. `readable` (optional) tells whether every amount cell read whole.
+std::optional<double> rowAmount(const Labelled& labelled, int row, const TransactionOptions& options,
+                                bool* readable = nullptr);
+// Some column carries an amount label (Amount, Debit Amount or Credit Amount).
+bool hasAmountColumn(const Labelled& labelled);
 // The first row with content, -1 when there is none.
 int firstRowWithContent(const Labelled& labelled);
-// Writes the rows; `accounts` gives the ID of every account text (-1 or 0: not found, the
-// row is skipped). One group of writes.
+// Writes the rows; `accounts` gives the ID of every account text, trimmed (-1 or 0: not found,
+// the row is skipped). An account text that is not the name of its account (a bank's
+// description the user gave an account for) is kept as the row's memo, before the memo cell's
+// own text. A row without an amount is left out (Outcome::withoutAmount). One group of writes.
 Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& options,
                           const QHash<QString, qint64>& accounts, const Progress& progress = {});
 
@@ -116,9 +130,9 @@ Outcome writeAccounts(const Labelled& labelled, const QDateTime& now, const Prog
 // `type` 0 vendor, 1 employee, 2 customer, 3 other.
 Outcome writePeople(const Labelled& labelled, qint64 type, const Progress& progress = {});
 
-// The amount and date readers the writers use (exposed for the wizard's example sentence).
-// An amount cell without "$", "£" and "€": the strict reading when it reads, else the
-// leading number (0 when none).
-double readAmountCell(const QString& cell, bool* readable = nullptr);
+// The amount reader the writers use. An amount cell without "$", "£" and "€": the strict
+// reading when it reads whole, else its leading number; none for an empty cell, a cell that
+// does not begin with a number and an amount beyond the largest one.
+std::optional<double> readAmountCell(const QString& cell, bool* readable = nullptr);
 
 } // namespace DelimitedImport

@@ -76,6 +76,13 @@ DelimitedImportWindow::DelimitedImportWindow(QWidget* parent) : LocalizedWindow(
     pickSideAccount = [this](qint64 mode) -> qint64 {
         SelectAccountDialog picker(this);
         picker.promptMode = mode;
+        if (mode == PickFileAccount || mode == PickOtherAccount) {
+            picker.promptMode = 0; // a prompt of this wizard's own
+            picker.promptLabel()->setText(
+                localText(mode == PickFileAccount
+                              ? QStringLiteral("Please select the Account this file belongs to (its amounts go into and out of it).")
+                              : QStringLiteral("Please select the other Account of every row of this import.")));
+        }
         return picker.showModal(QString());
     };
 
@@ -476,34 +483,32 @@ void DelimitedImportWindow::startSplit(bool readFile)
     m_readPending = readFile;
     const QString path = readFile ? filePath : QString();
     const QByteArray text = m_fileText;
-    const QString lineBreak = m_lineBreak;
 
     m_splitting = true;
     setBusy(m_busy);
-    m_splitJob.start([this, flags, qualifier, other, collapse, start, path, text, lineBreak,
-                      readFile](JobRun<Step>& run) {
+    m_splitJob.start([this, flags, qualifier, other, collapse, start, path, text, readFile](JobRun<Step>& run) {
         QByteArray body = text;
-        QString lb = lineBreak;
         QString readError;
         bool read = true;
-        if (readFile) {
+        if (readFile)
             read = DelimitedText::readFile(path, body, readError);
-            lb = read ? DelimitedText::chooseLineBreak(body) : QStringLiteral("\r\n");
-        }
         const DelimitedText::Progress progress = progressOf(run);
         QString splitError;
         auto table = std::make_shared<const DelimitedTable>(
-            ValueText::splitDelimited(body, flags, other, collapse, qualifier, lb, start, progress, &splitError));
+            ValueText::splitDelimited(body, flags, other, collapse, qualifier, start, progress, &splitError));
+        // The lines before the start row, split alike, for the preview to show them greyed.
+        auto skipped = std::make_shared<const DelimitedTable>(
+            splitError.isEmpty() ? ValueText::splitSkippedLines(body, flags, other, collapse, qualifier, start)
+                                 : DelimitedTable());
         if (run.cancelled())
             return;
-        run.post(Step{-1, 0, [this, readFile, read, path, body, lb, readError, splitError, table] {
+        run.post(Step{-1, 0, [this, readFile, read, path, body, readError, splitError, table, skipped] {
                           if (readFile) {
                               m_readPending = false;
                               m_fileText = body;
-                              m_lineBreak = lb;
                           }
                           m_splitting = false;
-                          showSplit(table);
+                          showSplit(table, skipped);
                           setBusy(m_busy);
                           if (!read) {
                               prompter().showMessageBox(localText(QStringLiteral("The file could not be read:")) + QLatin1Char(' ')
@@ -518,10 +523,11 @@ void DelimitedImportWindow::startSplit(bool readFile)
     });
 }
 
-void DelimitedImportWindow::showSplit(std::shared_ptr<const DelimitedTable> table)
+void DelimitedImportWindow::showSplit(std::shared_ptr<const DelimitedTable> table,
+                                      std::shared_ptr<const DelimitedTable> skipped)
 {
     m_values = table ? std::move(table) : std::make_shared<DelimitedTable>();
-    splitPreview->tableModel()->setTable(m_values, 2);
+    splitPreview->tableModel()->setTable(m_values, 2, std::move(skipped));
     splitPreview->applyColumnWidths(150);
     statusLabel->clear();
     // The labelled preview follows in an event of its own, so neither reset holds the window

@@ -44,7 +44,6 @@ public:
     // The split table the previews show and the import reads (never null).
     std::shared_ptr<const DelimitedTable> values() const { return m_values; }
     const QByteArray& fileText() const { return m_fileText; }
-    const QString& lineBreak() const { return m_lineBreak; }
     // The column labels (" " unlabelled), as the labelled preview shows them.
     const QStringList& headings() const { return m_headings; }
     // The labelled table the writers read.
@@ -52,8 +51,15 @@ public:
     // A split or an import is running on a worker.
     bool isBusy() const;
 
-    // Asks for the one account of a side that has no column (mode 1 From, 2 To): the chosen
-    // ID or -1. Tests replace it; by default the account picker.
+    // The accounts the wizard asks for when columns do not name them.
+    enum PickMode : qint64 {
+        PickFrom = 1,         // the From account of every row (no Account From column)
+        PickTo = 2,           // the To account of every row (no Account To column)
+        PickFileAccount = 4,  // no account column: the account the whole file goes into
+        PickOtherAccount = 5, // ... and the other account of every row
+    };
+    // Asks for the account of a PickMode: the chosen ID or -1. Tests replace it; by default
+    // the account picker.
     std::function<qint64(qint64 mode)> pickSideAccount;
 
     // ---- controls ---------------------------------------------------------------------------
@@ -111,9 +117,12 @@ public:
     void importAccounts();
     void importTransactions();
     void importPeople();
-    // The money-direction question; `from`/`to` -1 for a side read from a column, else the
-    // account picked for every row.
-    bool confirmAccounts(qint64 from, qint64 to);
+    // The money-direction question, with the first row as its example; `options` tells which
+    // side was picked for every row and which is read from the rows.
+    bool confirmAccounts(const DelimitedImport::TransactionOptions& options);
+    // A file without account columns: how the other account of each row is found.
+    enum class OneAccountChoice { Cancel, ByPayee, OneForEveryRow };
+    OneAccountChoice askOneAccountChoice(bool hasPayeeColumn);
 
     // The step title of the current page.
     QString stepTitle() const;
@@ -136,7 +145,8 @@ private:
     void setBusy(bool busy);
     // Re-splits m_fileText on a worker (the text read or the options changed).
     void startSplit(bool readFile);
-    void showSplit(std::shared_ptr<const DelimitedTable> table);
+    // Shows the split table, after the lines before the start row (`skipped`, greyed).
+    void showSplit(std::shared_ptr<const DelimitedTable> table, std::shared_ptr<const DelimitedTable> skipped);
     // Asks "Cancel" / "Import Anyway" for unreadable cells; true to go on.
     bool askAboutBadCells(const DelimitedImport::cellCheck& check);
     // Runs `work` (one group of writes) on a worker behind the imports' modal progress window,
@@ -161,7 +171,6 @@ private:
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
     QByteArray m_fileText; // the file's text, UTF-8
-    QString m_lineBreak;
     std::shared_ptr<const DelimitedTable> m_values;
     QStringList m_headings;
     double m_rate = 1;

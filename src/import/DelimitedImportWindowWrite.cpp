@@ -66,20 +66,24 @@ void DelimitedImportWindow::onCurrencyChanged()
     exchangeRateField->setText(ValueText::formatMoneyValue(m_rate, true));
 }
 
-bool DelimitedImportWindow::confirmAccounts(qint64 from, qint64 to)
+bool DelimitedImportWindow::confirmAccounts(const TransactionOptions& options)
 {
     const Labelled l = labelled();
     const int row = firstRowWithContent(l);
     QString amount, fromName, toName;
     std::optional<double> value;
     if (row >= 0)
-        value = rowAmount(l, row, invertAmountsCheckBox->isChecked());
+        value = rowAmount(l, row, options);
     auto lastCell = [&](const char* label) {
         const QVector<int> cols = l.columnsOf(localText(QString::fromLatin1(label)));
-        return cols.isEmpty() || row < 0 ? QString() : l.cell(row, cols.last());
+        return cols.isEmpty() || row < 0 ? QString() : l.cell(row, cols.last()).trimmed();
     };
-    fromName = from > 0 ? Globals::accountNameOf(from) : lastCell("Account From");
-    toName = to > 0 ? Globals::accountNameOf(to) : lastCell("Account To");
+    // Each side as the first row will have it: the account picked for every row, else the
+    // text that names it (the row's payee when the payee names the From account).
+    fromName = options.pickedFrom > 0  ? Globals::accountNameOf(options.pickedFrom)
+               : options.fromPayeeText ? lastCell("Payee")
+                                       : lastCell("Account From");
+    toName = options.pickedTo > 0 ? Globals::accountNameOf(options.pickedTo) : lastCell("Account To");
     if (toName.isEmpty())
         toName = localText(QStringLiteral("Your Account To"));
     if (fromName.isEmpty())
@@ -105,6 +109,38 @@ bool DelimitedImportWindow::confirmAccounts(qint64 from, qint64 to)
 
 // ---- imports ------------------------------------------------------------------------------------
 
+DelimitedImportWindow::OneAccountChoice DelimitedImportWindow::askOneAccountChoice(bool hasPayeeColumn)
+{
+    Prompter::Request r;
+    r.message = localText(QStringLiteral("This file has no Account To or Account From column."));
+    const QString byPayee = localText(QStringLiteral("By Payee"));
+    const QString oneForAll = localText(QStringLiteral("One Account for Every Row"));
+    if (hasPayeeColumn) {
+        r.explanation = localText(QStringLiteral(
+            "Its rows can go into one account you choose next, such as the bank account the file comes from. The "
+            "other account of each row is then the one its Payee names (you are asked once for each payee that names "
+            "no account), or one account you choose for every row. Debit amounts leave the chosen account, Credit "
+            "amounts come into it."));
+        r.buttons = {localText(QStringLiteral("Cancel")), oneForAll, byPayee};
+    } else {
+        r.explanation = localText(QStringLiteral(
+            "Its rows can go into one account you choose next, such as the bank account the file comes from, with "
+            "one other account you choose for every row. Debit amounts leave the chosen account, Credit amounts come "
+            "into it. To find the other account by each row's payee, label a column Payee."));
+        r.buttons = {localText(QStringLiteral("Cancel")), oneForAll};
+    }
+    r.defaultIndex = 0;
+    r.cancelIndex = 0;
+    r.icon = Prompter::Icon::Caution;
+    r.parent = this;
+    const QString answer = prompter().ask(r);
+    if (answer == byPayee && hasPayeeColumn)
+        return OneAccountChoice::ByPayee;
+    if (answer == oneForAll)
+        return OneAccountChoice::OneForEveryRow;
+    return OneAccountChoice::Cancel;
+}
+
 bool DelimitedImportWindow::askAboutBadCells(const cellCheck& check)
 {
     if (check.count == 0)
@@ -114,8 +150,9 @@ bool DelimitedImportWindow::askAboutBadCells(const cellCheck& check)
     r.explanation =
         describeBadCells(check, labelled(), DelimitedText::startRowFromText(startRowField->text())) + QStringLiteral("\n\n")
         + localText(QStringLiteral("With Import Anyway, an unreadable date becomes the date of the import, an amount "
-                                        "or number is read as far as it reads (0 when it does not begin with one or is too large) and an "
-                                        "unknown account type becomes Bank."));
+                                        "or number is read as far as it reads, a transaction whose amount is empty or does not begin "
+                                        "with a number is left out, an opening balance or number that does not begin with one is 0 "
+                                        "and an unknown account type becomes Bank."));
     const QString anyway = localText(QStringLiteral("Import Anyway"));
     r.buttons = {localText(QStringLiteral("Cancel")), anyway};
     r.defaultIndex = 0;
@@ -221,22 +258,36 @@ void DelimitedImportWindow::importTransactions()
         return;
     const bool hasTo = !l.columnsOf(localText(QStringLiteral("Account To"))).isEmpty();
     const bool hasFrom = !l.columnsOf(localText(QStringLiteral("Account From"))).isEmpty();
-    if (!hasTo && !hasFrom) {
+    if (!hasAmountColumn(l)) {
         prompter().showMessageBox(
-            localText(QStringLiteral("You must select either an Account To or Account From column!")),
-            localText(QStringLiteral("Transactions go from one account to another. Please change your column setup "
-                                          "to include either an Account To, Account From, or both.")),
-            this);
+            localText(QStringLiteral("You must select an Amount column, or Debit Amount and Credit Amount columns!")),
+            localText(QStringLiteral("Each transaction needs its amount. Please label the column that holds it.")), this);
         return;
     }
     TransactionOptions options;
-    if (!hasFrom) {
+    if (!hasTo && !hasFrom) {
+        // A bank's file: no account column. Its rows go into one account the user picks; the
+        // other account of each row is the one its payee names, or one for every row.
+        const OneAccountChoice choice = askOneAccountChoice(!l.columnsOf(localText(QStringLiteral("Payee"))).isEmpty());
+        if (choice == OneAccountChoice::Cancel)
+            return;
+        options.pickedTo = pickSideAccount ? pickSideAccount(PickFileAccount) : -1;
+        if (options.pickedTo == -1)
+            return;
+        if (choice == OneAccountChoice::ByPayee) {
+            options.fromPayeeText = true;
+        } else {
+            options.pickedFrom = pickSideAccount ? pickSideAccount(PickOtherAccount) : -1;
+            if (options.pickedFrom == -1)
+                return;
+        }
+    } else if (!hasFrom) {
         prompter().showMessageBox(localText(QStringLiteral("You have not selected an Account From column!")),
                           localText(QStringLiteral("If you'd like all of these transactions to come from one specific "
                                                         "Account for this import, please select the account in the next "
                                                         "window.")),
                           this);
-        options.pickedFrom = pickSideAccount ? pickSideAccount(1) : -1;
+        options.pickedFrom = pickSideAccount ? pickSideAccount(PickFrom) : -1;
         if (options.pickedFrom == -1)
             return;
     } else if (!hasTo) {
@@ -245,7 +296,7 @@ void DelimitedImportWindow::importTransactions()
                                                         "Account for this import, please select the account in the next "
                                                         "window.")),
                           this);
-        options.pickedTo = pickSideAccount ? pickSideAccount(2) : -1;
+        options.pickedTo = pickSideAccount ? pickSideAccount(PickTo) : -1;
         if (options.pickedTo == -1)
             return;
     }
@@ -255,7 +306,7 @@ void DelimitedImportWindow::importTransactions()
         currencyRow >= 0 ? currencyPopup->rowTag(currencyRow).toString() : CurrencyRates::defaultCurrency();
     options.rate = m_rate;
     options.now = Clock::instance().now();
-    if (!confirmAccounts(options.pickedFrom, options.pickedTo))
+    if (!confirmAccounts(options))
         return;
 
     setBusy(true);
@@ -301,12 +352,15 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
                   // The touched accounts' balances, the last one reloading the views.
                   for (int i = 0; i < o.touchedAccounts.size(); ++i)
                       Globals::recalculateAccountBalance(o.touchedAccounts[i], -2, i + 1 < o.touchedAccounts.size());
+                  QString more = QString::number(o.skipped) + QLatin1Char(' ')
+                                 + localText(QStringLiteral("skipped due to Account incompatibilities."));
+                  if (o.withoutAmount > 0)
+                      more += QLatin1Char('\n') + QString::number(o.withoutAmount) + QLatin1Char(' ')
+                              + localText(QStringLiteral("left out: their amount is empty or could not be read."));
                   prompter().showMessageBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ')
                                         + QString::number(o.written) + QLatin1Char(' ')
                                         + localText(QStringLiteral("Transaction(s)")) + QLatin1Char('.'),
-                                    QString::number(o.skipped) + QLatin1Char(' ')
-                                        + localText(QStringLiteral("skipped due to Account incompatibilities.")),
-                                    this);
+                                    more, this);
                   if (isFromCompanySetup)
                       CompanySettingsWindows::refreshTransactionCount();
                   close();

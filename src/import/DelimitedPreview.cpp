@@ -1,14 +1,19 @@
 #include "import/DelimitedPreview.h"
 
+#include "model/Localization.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QHeaderView>
+#include <algorithm>
 #include <QMouseEvent>
 
-void DelimitedTableModel::setTable(std::shared_ptr<const DelimitedTable> table, int qualifierMode)
+void DelimitedTableModel::setTable(std::shared_ptr<const DelimitedTable> table, int qualifierMode,
+                                   std::shared_ptr<const DelimitedTable> skipped)
 {
     beginResetModel();
     m_table = std::move(table);
+    m_skipped = skipped && !skipped->isEmpty() ? std::move(skipped) : nullptr;
     m_qualifierMode = qualifierMode;
     endResetModel();
 }
@@ -28,19 +33,24 @@ void DelimitedTableModel::setHighlightedColumn(int column, bool on)
 
 int DelimitedTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_table ? 0 : m_table->rowCount();
+    return parent.isValid() ? 0 : skippedRows() + (m_table ? m_table->rowCount() : 0);
 }
 
 int DelimitedTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_table || m_table->rowCount() == 0 ? 0 : m_table->columns;
+    if (parent.isValid())
+        return 0;
+    const int columns = m_table && m_table->rowCount() > 0 ? m_table->columns : 0;
+    return std::max(columns, m_skipped ? m_skipped->columns : 0);
 }
 
 QString DelimitedTableModel::cellText(int row, int column) const
 {
+    if (isSkippedRow(row))
+        return DelimitedText::trimQualifier(m_skipped->cell(row, column), m_qualifierMode);
     if (!m_table)
         return QString();
-    return DelimitedText::trimQualifier(m_table->cell(row, column), m_qualifierMode);
+    return DelimitedText::trimQualifier(m_table->cell(row - skippedRows(), column), m_qualifierMode);
 }
 
 QVariant DelimitedTableModel::data(const QModelIndex& index, int role) const
@@ -49,6 +59,10 @@ QVariant DelimitedTableModel::data(const QModelIndex& index, int role) const
         return QVariant();
     if (role == Qt::DisplayRole)
         return cellText(index.row(), index.column());
+    if (role == Qt::ForegroundRole && isSkippedRow(index.row()))
+        return QBrush(QColor(150, 150, 150));
+    if (role == Qt::ToolTipRole && isSkippedRow(index.row()))
+        return Localization::localText(QStringLiteral("This line lies before the start row: it is not imported."));
     if (role == Qt::BackgroundRole) {
         if (index.column() == m_highlighted)
             return QBrush(QColor(245, 210, 210));

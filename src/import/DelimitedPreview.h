@@ -14,8 +14,10 @@ class DelimitedTableModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Shows `table` (nullptr: nothing), its cells treated with `qualifierMode` (2: unchanged).
-    void setTable(std::shared_ptr<const DelimitedTable> table, int qualifierMode);
+    // Shows `table` (nullptr: nothing), its cells treated with `qualifierMode` (2: unchanged),
+    // after the rows of `skipped` (the lines before the start row), which are greyed.
+    void setTable(std::shared_ptr<const DelimitedTable> table, int qualifierMode,
+                  std::shared_ptr<const DelimitedTable> skipped = nullptr);
     bool shows(const std::shared_ptr<const DelimitedTable>& table, int qualifierMode) const
     {
         return m_table == table && m_qualifierMode == qualifierMode;
@@ -32,9 +34,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     QString cellText(int row, int column) const;
+    // The row is a line before the start row: shown greyed, never imported.
+    bool isSkippedRow(int row) const { return row >= 0 && row < skippedRows(); }
 
 private:
+    int skippedRows() const { return m_skipped ? m_skipped->rowCount() : 0; }
     std::shared_ptr<const DelimitedTable> m_table;
+    std::shared_ptr<const DelimitedTable> m_skipped;
     int m_qualifierMode = 2;
     const QStringList* m_headings = nullptr;
     int m_highlighted = -1;
@@ -58,6 +64,7 @@ public:
     int listCount() const { return m_model->rowCount(); }
     int listColumnCount() const { return m_model->columnCount(); }
     QString cellText(int row, int column) const { return m_model->cellText(row, column); }
+    bool isSkippedRow(int row) const { return m_model->isSkippedRow(row); }
     QString heading(int column) const;
     // Column widths: when the list is narrower than 80 pixels per column, every column is 80
     // pixels wide and the list scrolls sideways; otherwise `wideWidth` per column (0: the

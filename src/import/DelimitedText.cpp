@@ -154,21 +154,33 @@ bool readFile(const QString& path, QByteArray& text, QString& error)
     return decode(std::move(bytes), text, error);
 }
 
-QString chooseLineBreak(QByteArrayView text)
+qsizetype lineEndLength(QByteArrayView text, qsizetype at)
 {
-    const qint64 nCR = std::count(text.begin(), text.end(), '\r');
-    qint64 nLF = 0;
-    qint64 nCRLF = 0;
-    for (qsizetype at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) {
-        ++nLF;
-        if (at > 0 && text[at - 1] == '\r')
-            ++nCRLF;
-    }
-    if (nCRLF >= nLF && nCRLF >= nCR)
-        return QStringLiteral("\r\n");
-    if (nLF < nCR)
-        return QStringLiteral("\r");
-    return QStringLiteral("\n");
+    if (at < 0 || at >= text.size())
+        return 0;
+    if (text[at] == '\n')
+        return 1;
+    if (text[at] != '\r')
+        return 0;
+    return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+}
+
+qsizetype nextLineStart(QByteArrayView text, qsizetype from)
+{
+    for (qsizetype k = std::max<qsizetype>(from, 0); k < text.size(); ++k)
+        if (const qsizetype length = lineEndLength(text, k))
+            return k + length;
+    return -1;
+}
+
+qsizetype lineStart(QByteArrayView text, qint64 line)
+{
+    if (line < 0)
+        return -1;
+    qsizetype at = 0;
+    for (qint64 i = 0; i < line && at >= 0; ++i)
+        at = nextLineStart(text, at);
+    return at;
 }
 
 qint64 startRowFromText(const QString& text)
@@ -212,13 +224,13 @@ QString trimQualifier(const QString& text, int mode)
 namespace ValueText {
 
 DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
-                                bool collapse, const QString& qualifier, const QString& lineBreak, qint64 start,
+                                bool collapse, const QString& qualifier, qint64 start,
                                 const DelimitedText::Progress& progress, QString* error)
 {
     DelimitedTable table;
     if (error)
         error->clear();
-    if (text.isEmpty() || start < 0 || lineBreak.isEmpty())
+    if (text.isEmpty() || start < 0)
         return table;
     if (quint64(text.size()) > std::numeric_limits<quint32>::max()) {
         if (error)
@@ -257,8 +269,8 @@ DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>&
     const QByteArray q = qualifier.size() == 1 ? oneCharacter(qualifier[0]) : QByteArray();
     if (!q.isEmpty())
         mark[uchar(q[0])] |= QualifierMark;
-    const QByteArray lb = lineBreak.toUtf8();
-    mark[uchar(lb[0])] |= LineBreakMark;
+    mark[uchar('\r')] |= LineBreakMark;
+    mark[uchar('\n')] |= LineBreakMark;
 
     const char* p = text.constData();
     const qsizetype n = text.size();
@@ -266,7 +278,8 @@ DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>&
     auto matches = [&](qsizetype k, const QByteArray& m) {
         return !m.isEmpty() && n - k >= m.size() && std::memcmp(p + k, m.constData(), size_t(m.size())) == 0;
     };
-    auto lineBreakAt = [&](qsizetype k) { return k < n && (mark[uchar(p[k])] & LineBreakMark) && matches(k, lb); };
+    // The length of the line end at k (CR LF, a lone CR or a lone LF), 0 when there is none.
+    auto lineBreakAt = [&](qsizetype k) -> qsizetype { return DelimitedText::lineEndLength(all, k); };
     auto delimiterAt = [&](qsizetype k) -> qsizetype {
         const uchar b = uchar(p[k]);
         if (b < 128)
@@ -275,16 +288,12 @@ DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>&
     };
 
     // The start line's first byte; the lines from there on, for the progress.
-    qsizetype first = 0;
-    for (qint64 i = 0; i < start; ++i) {
-        const qsizetype at = all.indexOf(lb, first);
-        if (at < 0)
-            return table;
-        first = at + lb.size();
-    }
+    const qsizetype first = DelimitedText::lineStart(all, start);
+    if (first < 0)
+        return table;
     qint64 lastRow = 0;
     if (progress.report)
-        for (qsizetype at = all.indexOf(lb, first); at >= 0; at = all.indexOf(lb, at + lb.size()))
+        for (qsizetype at = DelimitedText::nextLineStart(all, first); at >= 0; at = DelimitedText::nextLineStart(all, at))
             ++lastRow;
 
     table.text = text;
@@ -353,12 +362,12 @@ DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>&
                 endRow(cells + 1);
                 return !(recordsSpanLines && inQualifier);
             }
-            if (lineBreakAt(k)) {
+            if (const qsizetype lineEnd = lineBreakAt(k); lineEnd > 0) {
                 if (!(recordsSpanLines && inQualifier)) { // else the line break belongs to the quoted cell
                     addCell(cellStart, k);
                     endRow(cells + 1);
                 }
-                k += lb.size();
+                k += lineEnd;
                 ++line;
                 lineBegins = true;
                 continue;
@@ -410,6 +419,21 @@ DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>&
     if (!done)
         return DelimitedTable();
     return table;
+}
+
+DelimitedTable splitSkippedLines(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
+                                 bool collapse, const QString& qualifier, qint64 start)
+{
+    if (start <= 0 || text.isEmpty())
+        return DelimitedTable();
+    const qsizetype end = DelimitedText::lineStart(text, start);
+    if (end < 0) // the start row lies past the last line: every line is left out
+        return splitDelimited(text, flags, other, collapse, qualifier, 0);
+    // The lines up to the start row's, without the line end of the last of them.
+    qsizetype length = end - 1; // the line end's last byte
+    if (text[length] == '\n' && length > 0 && text[length - 1] == '\r')
+        --length; // CR LF
+    return splitDelimited(text.left(length), flags, other, collapse, qualifier, 0);
 }
 
 QString importLabels(const QString& kind)

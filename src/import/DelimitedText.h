@@ -87,9 +87,15 @@ bool decode(QByteArray bytes, QByteArray& text, QString& error);
 // file, a file over MaxFileBytes and binary content.
 bool readFile(const QString& path, QByteArray& text, QString& error);
 
-// The line break of a text: CR LF when it is at least as frequent as LF and as CR (a text
-// without any break included); otherwise CR when LF is rarer than CR; otherwise LF.
-QString chooseLineBreak(QByteArrayView text);
+// Lines end at CR LF, at a lone CR and at a lone LF, whichever a file mixes: a line end of
+// another system inside a file never joins two rows nor stays at the end of a cell.
+// The length of the line end at `at` (2 for CR LF, 1 for a lone CR or LF), 0 when none is there.
+qsizetype lineEndLength(QByteArrayView text, qsizetype at);
+// Where the line after the one holding `from` begins; -1 when that line has no end.
+qsizetype nextLineStart(QByteArrayView text, qsizetype from);
+// Where line `line` (counted from 0) begins; -1 when the text has fewer lines. A text ending in
+// a line end has one more, empty, line.
+qsizetype lineStart(QByteArrayView text, qint64 line);
 
 // The start row typed in the wizard: the leading number of the text, truncated toward zero
 // ("2.9" is 2); a text without a leading number is 0.
@@ -110,7 +116,7 @@ struct Progress {
 
 namespace ValueText {
 
-// Splits the UTF-8 `text` into rows at `lineBreak` and each row into cells at the delimiters chosen by
+// Splits the UTF-8 `text` into rows at every line end and each row into cells at the delimiters chosen by
 // `flags` (Tab, ";", ",", " ", the one-character `other`), from line `start` (counted from 0)
 // on. A `qualifier` character at the start of a cell opens a stretch in which delimiters,
 // line breaks and doubled qualifiers are plain text, closed by the next single qualifier; it
@@ -121,8 +127,22 @@ namespace ValueText {
 // table wider than DelimitedText::MaxColumns (with `error` set) or a cancelled split.
 // `progress` hears of every 500th row. The table shares `text`.
 DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
-                                bool collapse, const QString& qualifier, const QString& lineBreak, qint64 start,
+                                bool collapse, const QString& qualifier, qint64 start,
                                 const DelimitedText::Progress& progress = {}, QString* error = nullptr);
+// The same for callers written when a file had one line break: the break given is no longer
+// read, every line end ends a line.
+inline DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
+                                     bool collapse, const QString& qualifier, const QString& /*lineBreak*/,
+                                     qint64 start, const DelimitedText::Progress& progress = {},
+                                     QString* error = nullptr)
+{
+    return splitDelimited(text, flags, other, collapse, qualifier, start, progress, error);
+}
+
+// The lines before line `start`, split alike (each line its own row, as far as their quotes
+// allow): what the start row leaves out, for the preview. Empty for a start of 0 or less.
+DelimitedTable splitSkippedLines(const QByteArray& text, const std::array<bool, 5>& flags, const QString& other,
+                                 bool collapse, const QString& qualifier, qint64 start);
 
 // The column labels of an import kind ("account", "transaction", "person"), comma-separated;
 // the empty text for any other kind.

@@ -3,6 +3,7 @@
 #include "model/ValueText.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 using PastedImport::CellRead;
 
@@ -25,6 +26,10 @@ PastedRows splitRows(const QString& pasted)
         QStringList cells = line.split(u'\t');
         for (QString& c : cells)
             c = c.trimmed();
+        if (isHeadingLine(cells)) {
+            ++out.headingLines;
+            continue;
+        }
         columns = std::max(columns, int(cells.size()));
         out.rows.append(std::move(cells));
     }
@@ -33,6 +38,26 @@ PastedRows splitRows(const QString& pasted)
             r.append(QString());
     out.columns = columns;
     return out;
+}
+
+bool isHeadingLine(const QStringList& cells)
+{
+    auto names = [&cells](std::initializer_list<const char*> words) {
+        for (const QString& c : cells)
+            for (const char* w : words)
+                if (c.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+                    return true;
+        return false;
+    };
+    if (!names({"Date"}) || !names({"Gross", "Net", "Fee", "Name"}))
+        return false;
+    for (const QString& c : cells) {
+        QDate d;
+        double v = 0;
+        if (readDate(c, d) == CellRead::Ok || readAmount(c, v) == CellRead::Ok)
+            return false;
+    }
+    return true;
 }
 
 namespace {
@@ -158,6 +183,8 @@ QVector<PastedImport::Payment> payments(const QVector<QStringList>& rows, const 
     };
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList& cells = rows[r];
+        if (std::all_of(cells.cbegin(), cells.cend(), [](const QString& c) { return c.isEmpty(); }))
+            continue; // a line of TABs only holds no payment
         PastedImport::Payment p;
         p.date = today;
         if (columns.date >= 0) {
@@ -168,18 +195,25 @@ QVector<PastedImport::Payment> payments(const QVector<QStringList>& rows, const 
             else if (read == CellRead::Bad)
                 note(r, "Date", cells.value(columns.date));
         }
-        auto amount = [&](int column, const char* name, double& target) {
+        // A payment is written only with its amounts: an empty or unreadable Gross, or an
+        // unreadable Fee, is named and the row left out (an empty Fee is no fee).
+        bool whole = true;
+        auto amount = [&](int column, const char* name, double& target, bool required) {
             if (column < 0)
                 return;
             double v = 0;
             const CellRead read = readAmount(cells.value(column), v);
-            if (read == CellRead::Ok)
+            if (read == CellRead::Ok) {
                 target = v;
-            else if (read == CellRead::Bad)
+            } else if (read == CellRead::Bad || required) {
                 note(r, name, cells.value(column));
+                whole = false;
+            }
         };
-        amount(columns.gross, "Gross", p.gross);
-        amount(columns.fee, "Fee", p.fee);
+        amount(columns.gross, "Gross", p.gross, true);
+        amount(columns.fee, "Fee", p.fee, false);
+        if (!whole)
+            continue;
         if (columns.payee >= 0)
             p.payee = cells.value(columns.payee);
         out.append(std::move(p));

@@ -14,11 +14,16 @@ struct PastedRows {
     QString text;               // the paste with CR line ends
     QVector<QStringList> rows;  // one per line holding a TAB; cells trimmed, padded to `columns`
     int columns = 0;            // the most TAB-separated fields of any line (at least 1)
+    int headingLines = 0;       // the page's heading lines passed over
 };
 
-// Splits the paste: CR LF, LF and CR end lines; a line without a TAB gives no row; NUL
-// characters are dropped.
+// Splits the paste: CR LF, LF and CR end lines; a line without a TAB gives no row, nor does
+// the heading line of the history page (isHeadingLine); NUL characters are dropped.
 PastedRows splitRows(const QString& pasted);
+// The heading line of the history page ("Date  Time  TimeZone  Name  Type  Status  Gross ..."),
+// copied with the rows: it names a Date column and a Gross, Net, Fee or Name column, and none
+// of its cells reads as a date or an amount.
+bool isHeadingLine(const QStringList& cells);
 
 // A date as the page writes it: "Jan 5, 2015" (month name, day, year; anything after the
 // year is ignored), "5 Jan 2015", or a numeric date read as typed dates are. Runs of blanks
@@ -44,7 +49,9 @@ struct BadCell {
 };
 
 // The payments of the rows: dated today when there is no Date column or the cell is empty
-// or bad, amounts 0 when their cell is empty or bad. `bad` lists the cells that did not read.
+// or bad. A row whose Gross is empty or does not read, or whose Fee does not read, gives no
+// payment (an empty Fee is 0); a row of empty cells gives none either. `bad` lists the cells
+// that did not read, an empty Gross included.
 QVector<PastedImport::Payment> payments(const QVector<QStringList>& rows, const Columns& columns, const QDate& today,
                                         QVector<BadCell>* bad);
 

@@ -419,7 +419,9 @@ void PayPalImportWindow::importRows()
                          + localText(b.column) + QStringLiteral(" \"") + b.text + u'"');
         if (!PastedImportWindows::askImportAnyway(
                 localText(QStringLiteral("Some dates or amounts cannot be read.")), lines,
-                localText(QStringLiteral("Import Anyway dates such rows today and takes 0 for such amounts.")), this))
+                localText(QStringLiteral("Import Anyway dates such rows today and leaves out the rows whose amounts cannot "
+                                          "be read.")),
+                this))
             return;
     }
     plan.withFees = withFees;

@@ -609,6 +609,29 @@ private slots:
         QCOMPARE(SelectAccountDialog::promptText(mode, QString()), text);
     }
 
+    // A name read from a file may hold line breaks or be long: the prompt shows it whole, on
+    // as many lines as it needs, and the list keeps its room below it.
+    void pickerShowsAWholeName()
+    {
+        addAccount(QStringLiteral("Only"), 0);
+        const QString name = QStringLiteral("CARD PAYMENT TO TESCO STORES 2231\nLONDON GB ") + QString(60, u'x');
+        SelectAccountDialog d;
+        QRect prompt, list;
+        int needed = 0;
+        QTimer::singleShot(0, &d, [&] {
+            prompt = d.promptLabel()->geometry();
+            needed = d.promptLabel()->heightForWidth(d.promptLabel()->width());
+            list = d.accountList()->geometry();
+            d.cancelButton()->click();
+        });
+        QCOMPARE(d.showModal(name), qint64(-1));
+        QVERIFY(d.promptLabel()->text().contains(name));
+        QVERIFY2(prompt.height() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(prompt.height()).arg(needed)));
+        QVERIFY(prompt.bottom() < list.top());
+        QCOMPARE(list.height(), 297);
+        QVERIFY(d.height() > 393);
+    }
+
     void pickerCancelAndHook()
     {
         addAccount(QStringLiteral("Only"), 0);

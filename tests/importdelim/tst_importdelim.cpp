@@ -19,6 +19,7 @@
 #include "platform/Db.h"
 #include "import/ImportFileWindows.h"
 
+#include <QBrush>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -62,7 +63,7 @@ Labelled labelledOf(const QString& csv, const QStringList& headings, int qualifi
 {
     Labelled l;
     l.table = std::make_shared<DelimitedTable>(ValueText::splitDelimited(
-        csv.toUtf8(), {false, false, true, false, false}, QString(), false, QStringLiteral("\""), QStringLiteral("\n"), 0));
+        csv.toUtf8(), {false, false, true, false, false}, QString(), false, QStringLiteral("\""), 0));
     l.qualifierMode = qualifierMode;
     l.headings = headings;
     while (l.headings.size() < l.columnCount())
@@ -194,6 +195,16 @@ private slots:
         QTest::newRow("quoted letters beyond ASCII") << "\"\u0141ukasz, \u5f20\u4f1f\",5\n\u00e9,\"\"\"\u20ac\"\"\"" << "c" << ""
                                                      << false << "\"" << 0LL
                                                      << "\"\u0141ukasz, \u5f20\u4f1f\"|5;\u00e9|\"\"\"\u20ac\"\"\"";
+        // Every line end ends a row, whichever a file mixes; no cell keeps a CR.
+        QTest::newRow("lone CR in a CR LF file") << "a,-3.00\rb,-4.00\r\nc,5" << "c" << "" << false << "\"" << 0LL
+                                                 << "a|-3.00;b|-4.00;c|5";
+        QTest::newRow("CR LF and LF mixed") << "a,1\r\nb,2\nc,3\r\n" << "c" << "" << false << "\"" << 0LL
+                                            << "a|1;b|2;c|3;|";
+        QTest::newRow("start row counts every line end") << "h\rx,1\ny,2" << "c" << "" << false << "\"" << 1LL
+                                                         << "x|1;y|2";
+        // A quote never closed on its line: the rest of that line is one cell.
+        QTest::newRow("stray quote") << "1,\"Unclosed,-5.00\n2,Plain,-4.00" << "c" << "" << false << "\"" << 0LL
+                                     << "1|\"Unclosed,-5.00|;2|Plain|-4.00";
         QTest::newRow("quote inside a plain cell") << "12\" pipe,4\nb,5" << "c" << "" << false << "\"" << 0LL
                                                    << "12\" pipe|4;b|5";
     }
@@ -210,8 +221,7 @@ private slots:
         const std::array<bool, 5> flags{delims.contains(u't'), delims.contains(u's'), delims.contains(u'c'),
                                         delims.contains(u'p'), delims.contains(u'o')};
         const QByteArray utf8 = text.toUtf8();
-        const DelimitedTable t = ValueText::splitDelimited(utf8, flags, other, collapse, qualifier,
-                                                                DelimitedText::chooseLineBreak(utf8), start);
+        const DelimitedTable t = ValueText::splitDelimited(utf8, flags, other, collapse, qualifier, start);
         QCOMPARE(shape(t), expected);
     }
 
@@ -235,23 +245,25 @@ private slots:
         QCOMPARE(Fixture::value("SELECT Memo FROM Transactions WHERE Amount = 12.5").toString(), QStringLiteral("line one\nline two"));
     }
 
-    void choosesTheLineBreak_data()
+    // The lines before the start row, split alike, for the preview.
+    void splitsTheSkippedLines_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("start");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("none") << "abc" << "\r\n";
-        QTest::newRow("crlf") << "a\r\nb\r\nc" << "\r\n";
-        QTest::newRow("lf") << "a\nb" << "\n";
-        QTest::newRow("cr") << "a\rb\rc" << "\r";
-        QTest::newRow("crlf with one more lf") << "a\r\nb\r\nc\nd" << "\n";
-        QTest::newRow("cr and lf tie") << "a\rb\nc" << "\n";
+        QTest::newRow("header") << "Date,Amount\r\n1/2/2025,5" << 1LL << "Date|Amount";
+        QTest::newRow("two lines, lone CR") << "a,b\rc\n1,2" << 2LL << "a|b;c|";
+        QTest::newRow("start 0") << "a,b\n1,2" << 0LL << "";
+        QTest::newRow("start past the end") << "a,b\n1,2" << 5LL << "a|b;1|2";
     }
-
-    void choosesTheLineBreak()
+    void splitsTheSkippedLines()
     {
         QFETCH(QString, text);
+        QFETCH(qint64, start);
         QFETCH(QString, expected);
-        QCOMPARE(DelimitedText::chooseLineBreak(text.toUtf8()), expected);
+        QCOMPARE(shape(ValueText::splitSkippedLines(text.toUtf8(), {false, false, true, false, false}, QString(), false,
+                                                    QStringLiteral("\""), start)),
+                 expected);
     }
 
     void readsStartRowTexts_data()
@@ -331,7 +343,7 @@ private slots:
         QVERIFY(DelimitedText::decode(bytes, text, error));
         QCOMPARE(text.constData(), bytes.constData());
         const DelimitedTable t = ValueText::splitDelimited(text, {false, false, true, false, false}, QString(), false,
-                                                                QStringLiteral("\""), QStringLiteral("\n"), 1);
+                                                                QStringLiteral("\""), 1);
         QCOMPARE(t.text.constData(), bytes.constData());
         QCOMPARE(t.rowCount(), 1001); // the last line break ends an empty row
         QCOMPARE(t.cell(999, 1), QStringLiteral("\"Lee, Ann\""));
@@ -354,8 +366,7 @@ private slots:
         const QByteArray wide(1001, ',');
         QString splitError;
         const DelimitedTable t = ValueText::splitDelimited(wide, {false, false, true, false, false}, QString(),
-                                                                false, QString(), QStringLiteral("\r\n"), 0, {},
-                                                                &splitError);
+                                                                false, QString(), 0, {}, &splitError);
         QVERIFY(t.isEmpty());
         QVERIFY(!splitError.isEmpty());
     }
@@ -369,8 +380,7 @@ private slots:
         QStringList seen;
         DelimitedText::Progress p;
         p.report = [&seen](qint64 j, qint64 l) { seen << QString::number(j) + QLatin1Char('/') + QString::number(l); };
-        ValueText::splitDelimited(text.toUtf8(), {true, false, false, false, false}, QString(), false, QString(),
-                                       QStringLiteral("\n"), 0, p);
+        ValueText::splitDelimited(text.toUtf8(), {true, false, false, false, false}, QString(), false, QString(), 0, p);
         QCOMPARE(seen, QStringList{QStringLiteral("499/699")});
     }
 
@@ -428,8 +438,7 @@ private slots:
              QStringLiteral("Association"), QStringLiteral("Opening Date")});
         Labelled rows = l; // the header row skipped, as start row 1 does
         rows.table = std::make_shared<DelimitedTable>(ValueText::splitDelimited(
-            l.table->text, {false, false, true, false, false}, QString(), false, QStringLiteral("\""),
-            QStringLiteral("\n"), 1));
+            l.table->text, {false, false, true, false, false}, QString(), false, QStringLiteral("\""), 1));
 
         const cellCheck bad = scanAccounts(rows);
         QCOMPARE(bad.count, 2LL); // "12abc" and "13/45/2026"
@@ -646,14 +655,15 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(t1, "Currency").toString(), QStringLiteral("CU-1111"));
         QCOMPARE(Fixture::transactionColumn(t1, "ExchangeRate").toDouble(), 1.0);
         QCOMPARE(Fixture::transactionColumn(t1, "TransactionAttachedTo").toLongLong(), 0LL);
-        const qint64 t2 = Fixture::count("SELECT ID FROM Transactions WHERE Memo = 'refund'");
+        // "Gadgets" names no account: the text the user gave an account for is kept in the memo.
+        const qint64 t2 = Fixture::count("SELECT ID FROM Transactions WHERE Memo = 'Gadgets - refund'");
         QCOMPARE(Fixture::transactionColumn(t2, "AccountTo").toLongLong(), other);
         QCOMPARE(Fixture::transactionColumn(t2, "Amount").toDouble(), -40.0);
         QCOMPARE(Fixture::transactionColumn(t2, "CheckNumber").toLongLong(), 12LL);
         QCOMPARE(Fixture::transactionColumn(t2, "Payee").toLongLong(),
                  Fixture::transactionColumn(t1, "Payee").toLongLong());
         const qint64 t3 = Fixture::count("SELECT ID FROM Transactions WHERE DateCreated LIKE '2026-07-01%'");
-        QCOMPARE(Fixture::transactionColumn(t3, "Memo").toString(), QString());
+        QCOMPARE(Fixture::transactionColumn(t3, "Memo").toString(), QStringLiteral("Gadgets"));
         QCOMPARE(Fixture::transactionColumn(t3, "Amount").toDouble(), 3.0);
 
         // balances recalculated for every touched account
@@ -731,24 +741,146 @@ private slots:
         Fixture::addAccount(QStringLiteral("Checking"), 0);
         QPointer<DelimitedImportWindow> w = wizardOnPage3("h\nFood,5\n", 1, {QStringLiteral("Memo"), QStringLiteral("Amount")});
         QVERIFY(w);
-        TestEnv::prompter().reset();
-        QTest::mouseClick(w->nextButton, Qt::LeftButton);
-        QCOMPARE(TestEnv::prompter().lastMessage(),
-                 QStringLiteral("You must select either an Account To or Account From column!"));
-
-        // only Account To: the picker for the From side; cancelling it writes nothing
-        w->setColumnHeading(0, QStringLiteral("Account To"));
         int asked = 0;
         w->pickSideAccount = [&asked](qint64 mode) {
             asked = int(mode);
             return qint64(-1);
         };
+        // No account column: the question of a bank's file; its safe answer writes nothing.
+        TestEnv::prompter().reset();
         QTest::mouseClick(w->nextButton, Qt::LeftButton);
-        QCOMPARE(asked, 1);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This file has no Account To or Account From column."));
+        const Prompter::Request q = TestEnv::prompter().asked.last();
+        QCOMPARE(q.buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("One Account for Every Row")}));
+        QCOMPARE(q.defaultIndex, 0);
+        QCOMPARE(q.cancelIndex, 0);
+        QCOMPARE(asked, 0);
+
+        // No amount column: named before anything is asked.
+        w->setColumnHeading(1, QStringLiteral("None"));
+        TestEnv::prompter().reset();
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
+        QCOMPARE(TestEnv::prompter().messages(),
+                 QStringList{QStringLiteral("You must select an Amount column, or Debit Amount and Credit Amount columns!")});
+        w->setColumnHeading(1, QStringLiteral("Amount"));
+
+        // only Account To: the picker for the From side; cancelling it writes nothing
+        w->setColumnHeading(0, QStringLiteral("Account To"));
+        TestEnv::prompter().reset();
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
+        QCOMPARE(asked, int(DelimitedImportWindow::PickFrom));
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("You have not selected an Account From column!"));
         QVERIFY(!w->isBusy());
         QCOMPARE(w->pages->currentIndex(), 2);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0LL);
+    }
+
+    // Small files made to break the import: what each stores, row by row, and the question
+    // each must ask. Stored rows read "From>To amount|payee|memo", in the order written.
+    void importsSmallFilesAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("headings");
+        QTest::addColumn<QStringList>("answers");   // to the questions, in order
+        QTest::addColumn<QStringList>("picks");     // "mode:account" for the wizard's own pickers
+        QTest::addColumn<QStringList>("asked");     // texts that must be in what is asked, in order
+        QTest::addColumn<QStringList>("pickedFor"); // the account texts the picker is asked for
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<qint64>("people");
+
+        const QStringList dateAmount{"Date", "Payee", "Amount"};
+        QTest::newRow("stray quote: its empty amount is named and left out")
+            << QByteArray("Date,Payee,Amount\n12/05/2024,Plain,-3.00\n13/05/2024,\"Unclosed,-5.00\n14/05/2024,Fine,-6.00\n")
+            << dateAmount << QStringList{"One Account for Every Row", "OK", "Import Anyway", "OK"}
+            << QStringList{"4:Checking", "5:Food"}
+            << QStringList{"3.00 will be paid from Checking to Food", "Row 3, column 3 (Amount): \"\"",
+                           "Imported 2 Transaction(s). 0 skipped due to Account incompatibilities.\n1 left out: their "
+                           "amount is empty or could not be read."}
+            << QStringList{} << "Food>Checking -3.00|Plain|;Food>Checking -6.00|Fine|" << 2LL;
+        QTest::newRow("lone CR ends its row")
+            << QByteArray("Date,Payee,Amount\r\n12/05/2024,One,-3.00\r16/05/2024,Plain,-4.00\r\n") << dateAmount
+            << QStringList{"One Account for Every Row", "OK", "OK"} << QStringList{"4:Checking", "5:Food"}
+            << QStringList{"Imported 2 Transaction(s)."} << QStringList{}
+            << "Food>Checking -3.00|One|;Food>Checking -4.00|Plain|" << 2LL;
+        // A Debit leaves the picked account and a Credit comes in, whatever their sign.
+        QTest::newRow("signed Debit and Credit")
+            << QByteArray("Account To,Debit,Credit\nFood,-70.55,\nFood,,-12.00\n")
+            << QStringList{"Account To", "Debit Amount", "Credit Amount"} << QStringList{"OK", "OK", "OK"}
+            << QStringList{"1:Checking"}
+            << QStringList{"You have not selected an Account From column!", "70.55 will be paid from Checking to Food"}
+            << QStringList{} << "Checking>Food 70.55||;Checking>Food -12.00||" << 0LL;
+        // Names are looked up trimmed; a description given an account is kept as the memo.
+        QTest::newRow("padded names and a description")
+            << QByteArray("Account From,Account To,Payee,Amount,Memo\n Checking , Food ,  Ann Lee ,5.00,\n"
+                          "Checking,Groceries run,Ann Lee ,7.00,card 12\n")
+            << QStringList{"Account From", "Account To", "Payee", "Amount", "Memo"} << QStringList{"OK", "OK"}
+            << QStringList{} << QStringList{"5.00 will be paid from Checking to Food"}
+            << QStringList{"Groceries run"}
+            << "Checking>Food 5.00|Ann Lee|;Checking>Food 7.00|Ann Lee|Groceries run - card 12" << 1LL;
+        // A bank's file: no account column, Debit and Credit; into the account picked for the
+        // file, the other side found by each payee (asked once per payee not on file).
+        QTest::newRow("bank CSV with Debit and Credit")
+            << QByteArray("Date,Description,Debit,Credit\n01/02/2025,Coffee Shop,-4.50,\n01/03/2025,Salary,,2500.00\n"
+                          "01/04/2025,Grocer,70.55,\n01/05/2025,Refund,,-12.00\n01/06/2025,Coffee Shop,3.20,\n")
+            << QStringList{"Date", "Payee", "Debit Amount", "Credit Amount"}
+            << QStringList{"By Payee", "OK", "Month/Day/Year", "OK"} << QStringList{"4:Checking"}
+            << QStringList{"This file has no Account To or Account From column.",
+                           "4.50 will be paid from Checking to Coffee Shop", "Imported 5 Transaction(s)."}
+            << QStringList{"Coffee Shop", "Grocer", "Refund"}
+            << "Food>Checking -4.50|Coffee Shop|;Salary>Checking 2500.00|Salary|;Food>Checking -70.55|Grocer|;"
+               "Food>Checking 12.00|Refund|;Food>Checking -3.20|Coffee Shop|"
+            << 4LL;
+    }
+    void importsSmallFilesAsWritten()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, headings);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, picks);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, pickedFor);
+        QFETCH(QString, stored);
+        QFETCH(qint64, people);
+        QHash<QString, qint64> ids;
+        ids.insert(QStringLiteral("Checking"), Fixture::addAccount(QStringLiteral("Checking"), 0));
+        ids.insert(QStringLiteral("Food"), Fixture::addAccount(QStringLiteral("Food"), 4));
+        ids.insert(QStringLiteral("Salary"), Fixture::addAccount(QStringLiteral("Salary"), 3));
+        m_pickAnswer = ids.value(QStringLiteral("Food"));
+        const qint64 peopleBefore = Fixture::count("SELECT COUNT(*) FROM People");
+
+        QPointer<DelimitedImportWindow> w = wizardOnPage3(csv, 1, headings);
+        QVERIFY(w);
+        w->pickSideAccount = [&](qint64 mode) {
+            for (const QString& p : picks)
+                if (p.section(u':', 0, 0).toLongLong() == mode)
+                    return ids.value(p.section(u':', 1));
+            return qint64(-1);
+        };
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers = answers;
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
+
+        QStringList shown;
+        for (const Prompter::Request& r : TestEnv::prompter().asked)
+            shown << r.message + QLatin1Char(' ') + r.explanation;
+        qsizetype from = 0;
+        for (const QString& text : asked) {
+            while (from < shown.size() && !shown[from].contains(text))
+                ++from;
+            QVERIFY2(from < shown.size(), qPrintable(text + QStringLiteral(" not in:\n") + shown.join(QLatin1Char('\n'))));
+        }
+        QVERIFY(TestEnv::prompter().answers.isEmpty()); // every answer was used
+        QCOMPARE(m_pickedNames, pickedFor);
+        QCOMPARE(Fixture::value("SELECT GROUP_CONCAT(r, ';') FROM (SELECT COALESCE(f.Name, '?') || '>' || "
+                                "COALESCE(t.Name, '?') || ' ' || printf('%.2f', x.Amount) || '|' || "
+                                "TRIM(COALESCE(p.FirstName, '') || ' ' || COALESCE(p.LastName, '')) || '|' || "
+                                "COALESCE(x.Memo, '') AS r FROM Transactions x LEFT JOIN Accounts f ON f.ID = x.AccountFrom "
+                                "LEFT JOIN Accounts t ON t.ID = x.AccountTo LEFT JOIN People p ON p.ID = x.Payee "
+                                "ORDER BY x.ID)")
+                     .toString(),
+                 stored);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People") - peopleBefore, people);
     }
 
     // ---- the window ---------------------------------------------------------------------------------
@@ -785,8 +917,22 @@ private slots:
         QCOMPARE(w->pages->currentIndex(), 1);
         QCOMPARE(w->windowTitle(), QStringLiteral("Import Delimited Data - Step 2 of 3"));
         QTRY_VERIFY(!w->isBusy());
-        QCOMPARE(w->splitPreview->listCount(), 2); // start row 1 skips "a b"; the trailing break adds a row
-        QCOMPARE(w->splitPreview->cellText(0, 1), QStringLiteral("d"));
+        // Start row 1 leaves out "a b": shown greyed, before the rows imported; the trailing
+        // break adds a row.
+        QCOMPARE(w->splitPreview->listCount(), 3);
+        QVERIFY(w->splitPreview->isSkippedRow(0));
+        QCOMPARE(w->splitPreview->cellText(0, 1), QStringLiteral("b"));
+        QCOMPARE(w->splitPreview->model()->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+                 QColor(150, 150, 150));
+        QVERIFY(!w->splitPreview->isSkippedRow(1));
+        QCOMPARE(w->splitPreview->cellText(1, 1), QStringLiteral("d"));
+        QVERIFY(!w->splitPreview->model()->index(1, 0).data(Qt::ForegroundRole).isValid());
+        w->startRowField->setText(QStringLiteral("0"));
+        QTRY_VERIFY(!w->isBusy());
+        QCOMPARE(w->splitPreview->listCount(), 3);
+        QVERIFY(!w->splitPreview->isSkippedRow(0));
+        w->startRowField->setText(QStringLiteral("1"));
+        QTRY_VERIFY(!w->isBusy());
 
         // Transactions shows the currency and Invert; another kind hides and clears Invert
         AppCommands::hooks().showDelimitedImport(1);

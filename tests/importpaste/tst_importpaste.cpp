@@ -167,13 +167,67 @@ private slots:
         const PayPalImport::PastedRows r = PayPalImport::splitRows(paypalText(eol) + QStringLiteral("\t\t") + eol
                                                                    + QStringLiteral("a\tb\tc\td\te\tf\x00g"));
         QCOMPARE(r.columns, 6);
-        QCOMPARE(r.rows.size(), 5); // heading, two payments, a row of TABs only, the long line
-        QCOMPARE(r.rows[1], (QStringList{"Mar 4, 2015", "Ann Lee", "$25.00", "-$1.03", "$23.97", ""}));
-        QCOMPARE(r.rows[3], QStringList(6, QString()));
-        QCOMPARE(r.rows[4].last(), QStringLiteral("fg")); // NUL dropped
+        QCOMPARE(r.rows.size(), 4); // two payments, a row of TABs only, the long line; not the heading
+        QCOMPARE(r.headingLines, 1);
+        QCOMPARE(r.rows[0], (QStringList{"Mar 4, 2015", "Ann Lee", "$25.00", "-$1.03", "$23.97", ""}));
+        QCOMPARE(r.rows[2], QStringList(6, QString()));
+        QCOMPARE(r.rows[3].last(), QStringLiteral("fg")); // NUL dropped
         QVERIFY(!r.text.contains(u'\n'));
         QVERIFY(PayPalImport::splitRows(QString()).rows.isEmpty());
         QVERIFY(PayPalImport::splitRows(QStringLiteral("no tabs\r\nhere")).rows.isEmpty());
+    }
+
+    // Heading lines copied with a statement are no rows: what each paste gives, row by row
+    // ("date gross fee payee" for PayPal, "date gross fees" for Braintree).
+    void pastedHeadingLines_data()
+    {
+        QTest::addColumn<bool>("braintree");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("PayPal heading")
+            << false
+            << QStringLiteral("Date\tTime\tTimeZone\tName\tType\tStatus\tCurrency\tGross\tFee\tNet\n"
+                              "Mar 4, 2015\t10:02:11\tPST\tAnn Lee\tPayment\tCompleted\tUSD\t25.00\t-1.03\t23.97\n"
+                              "Mar 5, 2015\t11:00:00\tPST\tBo Chen\tPayment\tCompleted\tUSD\t10.00\t-0.59\t9.41\n")
+            << QStringList{"2015-03-04 25.00 -1.03 Ann Lee", "2015-03-05 10.00 -0.59 Bo Chen"};
+        QTest::newRow("PayPal heading repeated on a second page")
+            << false
+            << QStringLiteral("Date\tName\tGross\tFee\nMar 4, 2015\tAnn Lee\t25.00\t-1.03\n"
+                              "date\tname\tgross\tfee\nMar 5, 2015\tBo Chen\t10.00\t-0.59\n")
+            << QStringList{"2015-03-04 25.00 -1.03 Ann Lee", "2015-03-05 10.00 -0.59 Bo Chen"};
+        QTest::newRow("PayPal payee named Date is a row")
+            << false << QStringLiteral("Mar 4, 2015\tDate\tGross\t25.00\t-1.03\n")
+            << QStringList{"2015-03-04 25.00 -1.03 Date"};
+        QStringList braintree{"Date", "Gross Sales", "Fees", "Net"};
+        braintree += payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$23.75");
+        braintree += payoutLines("Jan 6", "$10.00", "(0.50)", "$0.00", "$9.50");
+        QTest::newRow("Braintree heading") << true << braintree.join(u'\n')
+                                           << QStringList{"Jan5 25.00 1.25", "Jan6 10.00 0.50"};
+    }
+    void pastedHeadingLines()
+    {
+        QFETCH(bool, braintree);
+        QFETCH(QString, text);
+        QFETCH(QStringList, rows);
+        QStringList got;
+        if (braintree) {
+            for (const BraintreeImport::Payout& p : BraintreeImport::payouts(text, 9))
+                got << p.date + u' ' + QString::number(p.gross, 'f', 2) + u' ' + QString::number(p.fees, 'f', 2);
+        } else {
+            const PayPalImport::PastedRows pasted = PayPalImport::splitRows(text);
+            const bool wide = pasted.columns > 5;
+            PayPalImport::Columns columns;
+            columns.date = 0;
+            columns.payee = wide ? 3 : 1;
+            columns.gross = wide ? 7 : pasted.columns - 2;
+            columns.fee = wide ? 8 : pasted.columns - 1;
+            QVector<PayPalImport::BadCell> bad;
+            for (const PastedImport::Payment& p : PayPalImport::payments(pasted.rows, columns, QDate(2026, 1, 15), &bad))
+                got << p.date.toString(Qt::ISODate) + u' ' + QString::number(p.gross, 'f', 2) + u' '
+                           + QString::number(p.fee, 'f', 2) + u' ' + p.payee;
+            QVERIFY(bad.isEmpty());
+        }
+        QCOMPARE(got, rows);
     }
 
     void paypalDates_data()
@@ -449,15 +503,16 @@ private slots:
         const qint64 ann = Fixture::addPerson(QStringLiteral("Ann"), QStringLiteral("Lee"));
         PayPalImportWindow* w = openPayPal();
         QPointer<PayPalImportWindow> guard(w);
-        w->pasteField()->setPlainText(paypalText(eol));
+        w->pasteField()->setPlainText(paypalText(eol) + QStringLiteral("Subtotal\t\t$35.00") + eol);
         QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         // The box keeps the lines (it shows each on a line of its own).
-        QCOMPARE(w->pasteField()->toPlainText(), paypalText(QStringLiteral("\n")));
-        QCOMPARE(w->rowList()->listCount(), 3);
+        QCOMPARE(w->pasteField()->toPlainText(), paypalText(QStringLiteral("\n")) + QStringLiteral("Subtotal\t\t$35.00\n"));
+        QCOMPARE(w->rowList()->listCount(), 3); // the heading line is no row
+        QCOMPARE(w->rowList()->cellText(0, 1), QStringLiteral("Ann Lee"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Import PayPal\u00AE History Page (Step 2 of 3)"));
-        // The heading row goes with Delete, sent where the focus is.
+        // A row that does not belong goes with Delete, sent where the focus is.
         w->rowList()->setFocus();
-        w->rowList()->setListIndex(0);
+        w->rowList()->setListIndex(2);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
         QCOMPARE(w->rowList()->listCount(), 2);
         QTest::mouseClick(w->nextButton(), Qt::LeftButton);
@@ -562,22 +617,22 @@ private slots:
         QCOMPARE(Preferences::payPalImportSettings, QStringLiteral("-1/-1/-1---"));
         // Continue through all three: no fee lines, no payees, today's date.
         TestEnv::prompter().reset();
-        // (the heading row's Gross cell does not read: asked after the three questions)
-        TestEnv::prompter().answers = {"Continue", "Continue", "Continue", "Import Anyway"};
+        TestEnv::prompter().answers = {"Continue", "Continue", "Continue"};
         QPointer<PayPalImportWindow> guard(w);
         QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = 0 AND Payee = 0 "
                                 "AND DateCreated = '2026-01-15 00:00:00'"),
-                 3);
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
+                 2);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
     }
 
     void paypalUnreadableCellsAsk()
     {
         const Accounts a = addAccounts();
         PayPalImportWindow* w = openPayPal();
-        const QString text = QStringLiteral("Feb 30, 2015\tAnn\tabc\t-1\n\t\t\t\n");
+        const QString text =
+            QStringLiteral("Feb 30, 2015\tAnn\tabc\t-1\n\t\t\t\nMar 2, 2015\tBo\t\t-1\nFeb 30, 2015\tCy\t$5.00\t-0.20\n");
         toStepThree(w, text);
         chooseAll(w->bankCombo(), w->incomeCombo(), w->feesCombo(), a);
         const QString before = snapshot();
@@ -588,18 +643,20 @@ private slots:
         QCOMPARE(q.buttons.value(q.defaultIndex), QStringLiteral("Cancel")); // Return keeps the rows out
         QVERIFY(q.explanation.contains(QStringLiteral("Row 1: Date \"Feb 30, 2015\"")));
         QVERIFY(q.explanation.contains(QStringLiteral("Row 1: Gross \"abc\"")));
-        QVERIFY(!q.explanation.contains(QStringLiteral("Row 2"))); // empty cells ask nothing
+        QVERIFY(!q.explanation.contains(QStringLiteral("Row 2"))); // a row of empty cells asks nothing
+        QVERIFY(q.explanation.contains(QStringLiteral("Row 3: Gross \"\""))); // an empty amount is named
         QCOMPARE(snapshot(), before);
         TestEnv::prompter().reset();
         TestEnv::prompter().answers = {"Import Anyway"};
         QPointer<PayPalImportWindow> guard(w);
         QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 0 AND TransactionAttachedTo = -2 "
+        // Only the row whose amounts read is written (dated today): no payment of 0.00.
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 5 AND TransactionAttachedTo = -2 "
                                 "AND DateCreated = '2026-01-15 00:00:00'"),
-                 2);
-        // The empty payee cell gives no person.
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Payee = 0 OR Payee IS NULL"), 1);
+                 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName IN ('Ann', 'Bo')"), 0);
     }
 
     // The payments are written behind the imports' modal progress window: it counts them, and
@@ -664,7 +721,6 @@ private slots:
         Fixture::exec("CREATE TEMP TRIGGER f BEFORE INSERT ON main.Transactions WHEN NEW.TransactionAttachedTo > 0 AND "
                       "(SELECT COUNT(*) FROM main.Transactions WHERE TransactionAttachedTo > 0) >= 2 "
                       "BEGIN SELECT RAISE(ABORT, 'injected'); END");
-        TestEnv::prompter().answers = {"Import Anyway"}; // the heading row's Gross
         QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isImporting(), 10000);
         QCOMPARE(snapshot(), before);
