@@ -2,6 +2,8 @@
 #include <QString>
 
 class QApplication;
+class QComboBox;
+class QTreeView;
 class QWidget;
 
 // Keeps the texts of labels, buttons, check boxes, radio buttons and group titles whole when
@@ -12,6 +14,7 @@ class QWidget;
 //   2. then takes a smaller type, down to two points less than its own;
 //   3. and a label that still does not fit shows its text elided at the end, with the whole
 //      text as its tooltip.
+// Message boxes are left alone: they wrap their texts and grow (then scroll) to show them whole.
 // install() makes the application fit every window as it is shown and every control whose
 // text changes afterwards.
 namespace TextFit {
@@ -22,6 +25,17 @@ void fitWindow(QWidget* window);
 bool fit(QWidget* control);
 // The whole text of a label that fit() elided, else its text.
 QString wholeText(const QWidget* control);
+
+// Keeps the items of a pop-up menu whole: it grows into the free room beside it as for its
+// widest item, and while its chosen text is still cut, that text is its tooltip. Call again
+// after refilling it.
+void fitComboBox(QComboBox* combo);
+
+// Keeps the headings of a list's columns whole: a column of fixed width grows to its heading,
+// and where the stretching columns are left less than their headings (and about ten
+// characters), they keep that width and the list scrolls sideways. Call once the list has its
+// columns and its place.
+void fitColumns(QTreeView* list);
 
 void install(QApplication* app);
 

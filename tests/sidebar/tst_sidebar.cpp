@@ -19,13 +19,86 @@
 #include "prefs/Preferences.h"
 
 #include <QImage>
+#include <algorithm>
 #include <QLabel>
+#include <QHelpEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QToolTip>
 #include <QSignalSpy>
 #include <sqlite3.h>
 
 // The account sidebar (rows, filling, painting, input), the toolbar menus and strip, the
 // background search with its hand-over, and the overview figures and bars.
+namespace {
+
+// A paint device that keeps every text drawn on it with its box, to tell texts that touch.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Drawn {
+        QString text;
+        QRectF box;
+    };
+    QList<Drawn> texts;
+
+    explicit TextRecorder(QSize size) : m_size(size), m_engine(this) {}
+    QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&m_engine); }
+
+    // The texts drawn in the band of rows between y0 and y1.
+    QList<Drawn> inBand(double y0, double y1) const
+    {
+        QList<Drawn> out;
+        for (const Drawn& d : texts)
+            if (d.box.center().y() >= y0 && d.box.center().y() < y1)
+                out << d;
+        return out;
+    }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 1000;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder* owner) : QPaintEngine(AllFeatures), m_owner(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override
+        {
+            const QFontMetricsF m(item.font());
+            const QPointF at = painter()->transform().map(p);
+            m_owner->texts.append({item.text(), QRectF(at.x(), at.y() - m.ascent(), m.horizontalAdvance(item.text()),
+                                                      m.height())});
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder* m_owner;
+    };
+    QSize m_size;
+    Engine m_engine;
+};
+
+} // namespace
+
 class TestSidebar : public QObject {
     Q_OBJECT
 
@@ -402,6 +475,66 @@ private slots:
         count = 3;
         QVERIFY(badgeWhite());
         QCOMPARE(r.rowData[0].Height, 30);
+    }
+
+    // A name never touches what stands right of it: the recurring badge, a balance. A name cut
+    // to its room shows whole as the row's tooltip.
+    void namesKeepClearOfBadgeAndBalance_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("designed width") << 288;
+        QTest::newRow("narrow") << 190;
+    }
+
+    void namesKeepClearOfBadgeAndBalance()
+    {
+        QFETCH(int, width);
+        SidebarView s;
+        s.resize(width, 200);
+        s.listColumnCount = 1;
+        s.insertSpecialRow(QStringLiteral("Recurring Transactions"), QStringLiteral("RECURRING"), false);
+        s.recurringBadgeSource = [] { return qint64(36500); };
+        const QStringList names = {QStringLiteral("Accounts Receivable"),
+                                   QStringLiteral("Massachusetts Institute of Technology Federal Credit Union 2"),
+                                   QStringLiteral("Massachusetts Institute of Technology Federal Credit Union 4")};
+        for (int i = 0; i < names.size(); ++i) {
+            s.addRow(names.at(i), false);
+            s.setCellTag(s.lastIndex, 0, QVariant(qint64(100 + i)));
+            s.rowLevels.append(QVariant(qint64(1)));
+            s.rowIconKinds.append(0);
+            s.balanceTexts.append(i == 0 ? QStringLiteral("2,500.00") : QStringLiteral("-123,456,789.12"));
+        }
+        TextRecorder page(s.size());
+        {
+            QPainter g(&page);
+            s.Paint(g);
+        }
+        for (qint64 row = 0; row < s.listCount(); ++row) {
+            QList<TextRecorder::Drawn> line =
+                page.inBand(double(s.rowData[row].Y), double(s.rowData[row].Y + s.rowData[row].Height));
+            std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.box.left() < b.box.left(); });
+            QVERIFY2(line.size() == 1 || line.size() == 2, qPrintable(QString::number(line.size())));
+            const TextRecorder::Drawn& right = line.last();
+            QVERIFY(right.box.right() <= width);
+            // a name with no room even for its dots is left out
+            const QString nameText = line.size() == 2 ? line.first().text : QString();
+            if (line.size() == 2) {
+                const TextRecorder::Drawn& name = line.first();
+                // the badge's outline stands 10 px left of its number
+                const double clear = right.box.left() - (row == 0 ? 10 : 0) - name.box.right();
+                QVERIFY2(clear >= 6, qPrintable(QStringLiteral("\"%1\" ends %2 px before \"%3\"")
+                                                    .arg(name.text).arg(clear).arg(right.text)));
+            }
+            if (nameText != s.rowData[row].columnText(0)) {
+                // cut: its whole name is the tooltip of its row
+                QVERIFY(nameText.isEmpty() || nameText.endsWith(QStringLiteral("...")));
+                QHelpEvent help(QEvent::ToolTip, QPoint(20, int(s.rowData[row].Y + 5)),
+                                s.mapToGlobal(QPoint(20, int(s.rowData[row].Y + 5))));
+                QApplication::sendEvent(&s, &help);
+                QTRY_COMPARE(QToolTip::text(), s.rowData[row].columnText(0));
+                QToolTip::hideText();
+            }
+        }
     }
 
     // ---- mouse and keys --------------------------------------------------------------------
