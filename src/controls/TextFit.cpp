@@ -333,6 +333,26 @@ void fitComboBox(QComboBox* combo)
     }
 }
 
+QFont fontForTexts(const QFont& font, const QStringList& texts, int room, bool bold)
+{
+    auto widest = [&](QFont f) {
+        f.setBold(bold);
+        int w = 0;
+        for (const QString& t : texts)
+            w = std::max(w, textWidth(f, t));
+        return w;
+    };
+    if (widest(font) <= room)
+        return font;
+    QFont f = font;
+    for (double step = 0.5; step <= 3.0; step += 0.5) {
+        f = smallerFont(font, step);
+        if (widest(f) <= room)
+            break;
+    }
+    return f;
+}
+
 void fitColumns(QTreeView* list)
 {
     QHeaderView* header = list ? list->header() : nullptr;

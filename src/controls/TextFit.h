@@ -1,5 +1,7 @@
 #pragma once
+#include <QFont>
 #include <QString>
+#include <QStringList>
 
 class QApplication;
 class QComboBox;
@@ -36,6 +38,11 @@ void fitComboBox(QComboBox* combo);
 // characters), they keep that width and the list scrolls sideways. Call once the list has its
 // columns and its place.
 void fitColumns(QTreeView* list);
+
+// The type in which every one of `texts` (drawn in `font`, bold when `bold`) is at most `room`
+// wide: `font` itself, or a smaller one down to three points less. Rows of one list painted in
+// it keep one type size.
+QFont fontForTexts(const QFont& font, const QStringList& texts, int room, bool bold = false);
 
 void install(QApplication* app);
 

@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
+#include "TextRecorder.h"
 
 #include "accounts/AccountWindows.h"
 #include "accounts/AssociationWindow.h"
@@ -224,6 +225,19 @@ QStringList cutTexts(QWidget* window, const QString& where)
                                    .arg(needed)
                                    .arg(header->sectionSize(c));
                 }
+            }
+            // What a list paints itself (a delegate's own drawing) stays inside it, when it does
+            // not scroll sideways.
+            if (!qobject_cast<QHeaderView*>(w) && !view->horizontalScrollBar()->isVisible()
+                && view->viewport()->width() > 0) {
+                TextRecorder page(view->viewport()->size());
+                view->viewport()->render(&page);
+                for (const TextRecorder::Drawn& d : std::as_const(page.texts))
+                    if (!d.text.trimmed().isEmpty() && d.box.right() > view->viewport()->width() + 1)
+                        out << QStringLiteral("%1: %2 paints \"%3\" to %4 px, has %5")
+                                   .arg(where, nameOf(w), d.text)
+                                   .arg(d.box.right())
+                                   .arg(view->viewport()->width());
             }
             // A list of one column shows every row's text whole.
             if (columns.size() == 1 && !qobject_cast<QTableView*>(w)) {
