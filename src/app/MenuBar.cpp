@@ -147,7 +147,7 @@ void MenuBar::buildFileMenu()
     addItem(F, QStringLiteral("UntitledSeparator19"), QStringLiteral("-"));
     addItem(F, QStringLiteral("FilePreferences"), QStringLiteral("Preferences..."), QStringLiteral("Ctrl+,"));
     addItem(F, QStringLiteral("FileNewCompany"), QStringLiteral("New Company..."));
-    addItem(F, QStringLiteral("FileShowDataFileinFinder"), QStringLiteral("Show Data File in Finder"));
+    addItem(F, QStringLiteral("FileShowDataFileinFinder"), QStringLiteral("Show Data File in File Manager"));
     addItem(F, QStringLiteral("FileOpen"), QStringLiteral("Open..."), QStringLiteral("Ctrl+O"));
     addItem(F, QStringLiteral("UntitledSeparator2"), QStringLiteral("-"));
     addItem(F, QStringLiteral("FileNewTransaction"), QStringLiteral("New Transaction..."), QStringLiteral("Ctrl+N"));

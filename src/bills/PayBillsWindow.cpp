@@ -8,6 +8,7 @@
 #include "controls/LocalizedStaticText.h"
 #include "controls/CellKeyRouter.h"
 #include "controls/TypeAhead.h"
+#include "controls/TextFit.h"
 #include "controls/AlternatingListBox.h"
 #include "controls/MoneyField.h"
 #include "model/AccountInfo.h"
@@ -15,6 +16,7 @@
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
+#include "model/ValueRanges.h"
 #include "model/FiscalYearSplit.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
@@ -247,7 +249,10 @@ void PayBillsWindow::createControls()
 void PayBillsWindow::setUpItemList()
 {
     itemList->sizeSortColumns();
-    const int widths[] = {20, 80, 0, 0, 40, 100, 80, 40};
+    int widths[] = {20, 80, 0, 0, 40, 100, 80, 40};
+    // The amount column holds the largest amount whole.
+    widths[ColAmount] = std::max(widths[ColAmount],
+                                 itemList->fontMetrics().horizontalAdvance(moneyText(-ValueRanges::kLargestAmount)) + 14);
     for (int c = 0; c < 8; ++c) {
         if (widths[c] > 0) {
             itemList->header()->setSectionResizeMode(c, QHeaderView::Fixed);
@@ -262,6 +267,7 @@ void PayBillsWindow::setUpItemList()
         itemList->numberSortColumns[ColAmount] = true;
     }
     itemList->headerItem()->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
+    TextFit::fitColumns(itemList);
 }
 
 void PayBillsWindow::Open() { centerOnScreen(); }

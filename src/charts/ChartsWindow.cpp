@@ -5,6 +5,7 @@
 #include "app/MenuBar.h"
 #include "charts/ChartView.h"
 #include "charts/ChartSeries.h"
+#include "controls/TextFit.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Beeper.h"
@@ -246,6 +247,8 @@ void ChartsWindow::loadMenus()
                                 "By Quarter: Continuous", "By Fiscal Year", "By Calendar Year"})
         m_display->addItem(localText(QString::fromLatin1(caption)));
     m_display->setCurrentIndex(keptDisplay >= 0 && keptDisplay < m_display->count() ? keptDisplay : 0);
+    TextFit::fitComboBox(m_chart);
+    TextFit::fitComboBox(m_display);
 }
 
 void registerChartWindows()

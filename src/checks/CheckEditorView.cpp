@@ -133,6 +133,11 @@ bool CheckEditorView::drawPicture(QPainter* g, const QPageLayout* pageSetup)
     const QSizeF paper = CheckPageSetup::paperSize(layout);
     pictureWidth = qint64(std::lround(paper.width()));
     pictureHeight = qint64(std::lround(paper.height()));
+    // The bands of the left and top margins stand on both sides, as drawLayout draws them.
+    const QMarginsF margins = layout.margins(QPageLayout::Point);
+    const double bandX = std::abs(margins.left()), bandY = std::abs(margins.top());
+    printableFrame = QRectF(bandX, bandY, std::max(0.0, double(pictureWidth) - 2 * bandX),
+                            std::max(0.0, double(pictureHeight) - 2 * bandY));
     if (!m_parsed)
         loadItems(row.layout, g);
 
@@ -252,22 +257,25 @@ void CheckEditorView::mouseMoveEvent(QMouseEvent* event)
     if (draggedItem < 0 || draggedItem >= itemTexts.size())
         return;
     const CheckLayoutText::Item item = CheckLayoutText::read(itemTexts.at(draggedItem));
-    // Kept on the page with its whole text: y is the baseline of the field's first line, so the
-    // top edge leaves room for the font's ascent and the bottom edge for the lines below it and
-    // their descent; the right edge leaves room for the widest line. The item text so holds no
-    // negative position, and what is stored reads back where it is shown.
+    // Kept inside the printable frame with its whole text: y is the baseline of the field's first
+    // line, so the frame's top leaves room for the font's ascent and its bottom for the lines
+    // below it and their descent; the frame's right edge leaves room for the widest line. The
+    // item text so holds no negative position, and what is stored reads back where it is shown.
     const QFontMetricsF metrics(fieldFont());
     const QString text = labelTexts.contains(item.label) ? labelTexts.value(item.label) : item.label;
     const QStringList lines = CheckText::lines(text);
     double widest = 0;
     for (const QString& line : lines)
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    const qint64 top = qint64(std::ceil(metrics.ascent()));
+    const QRectF frame = printableFrame.isValid() ? printableFrame
+                                                  : QRectF(0, 0, double(pictureWidth), double(pictureHeight));
+    const qint64 left = qint64(std::ceil(frame.left()));
+    const qint64 top = qint64(std::ceil(frame.top() + metrics.ascent()));
     const qint64 below = qint64(std::ceil(metrics.descent() + std::max<qsizetype>(0, lines.size() - 1) * metrics.lineSpacing()));
-    const qint64 right = std::max<qint64>(0, pictureWidth - qint64(std::ceil(widest)));
-    const qint64 bottom = std::max<qint64>(top, pictureHeight - below);
+    const qint64 right = std::max<qint64>(left, qint64(std::floor(frame.right() - widest)));
+    const qint64 bottom = std::max<qint64>(top, qint64(std::floor(frame.bottom())) - below);
     const qint64 x = std::clamp<qint64>(qint64(std::trunc(event->position().x())) + 10 * scrollX - dragOffsetX,
-                                        0, right);
+                                        left, right);
     const qint64 y = std::clamp<qint64>(qint64(std::trunc(event->position().y())) + 10 * scrollY - dragOffsetY,
                                         top, bottom);
     itemTexts[draggedItem] = CheckLayoutText::make(item.label, x, y, item.widthText);

@@ -46,6 +46,8 @@ public:
     qint64 dragOffsetY = 0;
     qint64 pictureHeight = 0;
     qint64 pictureWidth = 0;
+    // The printable frame drawn inside the unprintable bands; fields are kept within it.
+    QRectF printableFrame;
     QPointer<QScrollBar> verticalBar;
     QPointer<QScrollBar> horizontalBar;
     qint64 scrollY = 0;

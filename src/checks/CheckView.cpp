@@ -133,7 +133,13 @@ void CheckView::draw(QPainter& g)
     const int labelWidth = std::max(textWidth(g, pay), textWidth(g, order));
     g.setPen(black);
     g.drawLine(QPointF(labelWidth + 20, 130), QPointF(400, 130));
-    g.drawText(QPointF(labelWidth + 25, 126), payee);
+    // A long name ends before the mark at the amount box: smaller type first, then cut with dots.
+    const int payeeRoom = 400 - 4 - (labelWidth + 25);
+    int payeeSize = 12;
+    while (payeeSize > 8 && textWidth(g, payee) >= payeeRoom)
+        useFont(g, --payeeSize, false);
+    g.drawText(QPointF(labelWidth + 25, 126), Formatters::textThatFits(&g, payeeRoom, payee));
+    useFont(g, 12, false);
     g.drawLine(QPointF(400, 115), QPointF(400, 130));
 
     // amount in figures

@@ -198,11 +198,12 @@ void CompanySettingsWindow::createDataPages()
     accountList->header()->setStretchLastSection(false);
     accountList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     accountList->header()->setSectionResizeMode(1, QHeaderView::Fixed);
-    // the type column as wide as its widest word, so the names keep the rest
+    // the type column as wide as its widest word (up to two fifths of the list), so the names
+    // keep the rest
     int typeWidth = 0;
     for (const QString& typeName : App().accountTypeNames)
         typeWidth = std::max(typeWidth, accountList->fontMetrics().horizontalAdvance(typeName));
-    accountList->header()->resizeSection(1, typeWidth > 0 ? std::min(typeWidth + 12, 80) : 80);
+    accountList->header()->resizeSection(1, typeWidth > 0 ? std::min(typeWidth + 12, 259 * 2 / 5) : 80);
     accountList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     accountList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     accountList->isForSetup = true; // the list's setup form, before anything fills it

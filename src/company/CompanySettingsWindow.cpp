@@ -1,4 +1,5 @@
 #include "company/CompanySettingsWindow.h"
+#include "controls/TextFit.h"
 #include "company/CompanySettingsParts.h"
 
 #include "accounts/AccountWindow.h"
@@ -690,11 +691,16 @@ bool CompanySettingsWindow::paintPageRowBackground(QPainter& g, int width, int h
     return true;
 }
 
-bool CompanySettingsWindow::paintPageRowText(QPainter& g, int, int, int row, int)
+bool CompanySettingsWindow::paintPageRowText(QPainter& g, int width, int, int row, int)
 {
     const bool selected = row == pageList->listIndex();
     const QString caption = pageList->cellText(row, 0);
     const QPoint textAt = isSetupAssistant ? QPoint(20, 15) : QPoint(36, 21);
+    // Every page's name whole (bold when chosen), in one type size for the whole list.
+    QStringList names;
+    for (int i = 0; i < pageList->listCount(); ++i)
+        names << pageList->cellText(i, 0);
+    g.setFont(TextFit::fontForTexts(g.font(), names, width - textAt.x() - 2, true));
     if (selected) {
         QFont f = g.font();
         f.setBold(true);

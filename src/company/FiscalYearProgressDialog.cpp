@@ -9,7 +9,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
+#include "mainwindow/MainWindowControls.h"
 #include <QTimer>
 
 namespace {
@@ -48,8 +48,10 @@ FiscalYearProgressDialog::FiscalYearProgressDialog(QWidget* parent) : QDialog(pa
 
     messageLabel = new QLabel(this);
     messageLabel->setObjectName(QStringLiteral("messageLabel"));
-    messageLabel->setGeometry(20, 113, 560, 20);
-    messageLabel->setAlignment(Qt::AlignCenter);
+    // Room for two lines: a larger font wraps the message rather than cutting it.
+    messageLabel->setGeometry(20, 113, 560, 64);
+    messageLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    messageLabel->setWordWrap(true);
     messageLabel->setText(QStringLiteral(
         "Updating Database. This may take several minutes depending on the size of your database."));
     QFont f = messageLabel->font();
@@ -60,12 +62,10 @@ FiscalYearProgressDialog::FiscalYearProgressDialog(QWidget* parent) : QDialog(pa
     messageLabel->setPalette(pal);
     messageLabel->setTextInteractionFlags(Qt::NoTextInteraction);
 
-    // A busy indicator: it keeps moving while the work runs on the worker.
-    progressBar = new QProgressBar(this);
-    progressBar->setObjectName(QStringLiteral("progressBar"));
-    progressBar->setGeometry(274, 57, 52, 52);
-    progressBar->setRange(0, 0);
-    progressBar->setTextVisible(false);
+    // A busy wheel: it turns while the work runs on the worker.
+    progressWheel = new ProgressWheel(this);
+    progressWheel->setObjectName(QStringLiteral("progressWheel"));
+    progressWheel->setGeometry(274, 57, 52, 52);
 
     delayedStartTimer = new QTimer(this);
     delayedStartTimer->setObjectName(QStringLiteral("delayedStartTimer"));

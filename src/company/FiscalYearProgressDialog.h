@@ -5,7 +5,7 @@
 #include <functional>
 
 class QLabel;
-class QProgressBar;
+class ProgressWheel;
 class QTimer;
 
 // The small window shown while the fiscal years are renumbered (every transaction's
@@ -34,7 +34,7 @@ public:
 
     QLabel* messageLabel = nullptr;
     QTimer* delayedStartTimer = nullptr;
-    QProgressBar* progressBar = nullptr;
+    ProgressWheel* progressWheel = nullptr;
 
     // Called after a delayed renumbering succeeded (the main window's reloadAccountList).
     // Installed by the main window; may be empty.

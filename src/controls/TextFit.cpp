@@ -5,9 +5,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -250,6 +256,9 @@ bool fit(QWidget* w)
 {
     if (!w || w->isWindow() || w->width() <= 0)
         return false;
+    // A message box lays out its own texts: it wraps them and grows to show them whole.
+    if (qobject_cast<QMessageBox*>(w->window()))
+        return false;
     auto* label = qobject_cast<QLabel*>(w);
     if (label && label->wordWrap() && label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text()))
         return fitWrapped(label);
@@ -297,18 +306,155 @@ bool fit(QWidget* w)
     return true;
 }
 
+void fitComboBox(QComboBox* combo)
+{
+    if (!combo)
+        return;
+    // The room the frame and the arrow take beside the text.
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    const QRect textRoom =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const int chrome = std::max(0, combo->width() - textRoom.width()) + 4;
+    auto needed = [combo, chrome](const QString& text) { return textWidth(combo->font(), text) + chrome; };
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, needed(combo->itemText(i)));
+    widen(combo, widest);
+    auto showCut = [combo, needed] {
+        const QString text = combo->currentText();
+        combo->setToolTip(needed(text) > combo->width() ? text : QString());
+    };
+    showCut();
+    if (!combo->property("textFitComboWatched").toBool()) {
+        combo->setProperty("textFitComboWatched", true);
+        QObject::connect(combo, &QComboBox::currentTextChanged, combo, showCut);
+    }
+}
+
+QFont fontForTexts(const QFont& font, const QStringList& texts, int room, bool bold)
+{
+    auto widest = [&](QFont f) {
+        f.setBold(bold);
+        int w = 0;
+        for (const QString& t : texts)
+            w = std::max(w, textWidth(f, t));
+        return w;
+    };
+    if (widest(font) <= room)
+        return font;
+    QFont f = font;
+    for (double step = 0.5; step <= 3.0; step += 0.5) {
+        f = smallerFont(font, step);
+        if (widest(f) <= room)
+            break;
+    }
+    return f;
+}
+
+void fitColumns(QTreeView* list)
+{
+    QHeaderView* header = list ? list->header() : nullptr;
+    QAbstractItemModel* model = header ? header->model() : nullptr;
+    if (!model)
+        return;
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+    auto needed = [&](int c) {
+        return textWidth(header->font(), model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + margin;
+    };
+    int fixed = 0, least = 0;
+    QList<int> stretching;
+    const int readable = QFontMetrics(list->font()).averageCharWidth() * 10;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c) || (header->sectionResizeMode(c) != QHeaderView::Stretch && header->sectionSize(c) <= 0))
+            continue;
+        const bool lastStretches = header->stretchLastSection() && c == header->count() - 1;
+        if (header->sectionResizeMode(c) == QHeaderView::Stretch || lastStretches) {
+            stretching << c;
+            least += std::max(needed(c), readable);
+            continue;
+        }
+        if (header->sectionSize(c) < needed(c))
+            header->resizeSection(c, needed(c));
+        fixed += header->sectionSize(c);
+    }
+    if (stretching.isEmpty())
+        return;
+    const int room = list->width() - 2 * list->frameWidth()
+                     - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list->verticalScrollBar());
+    if (room - fixed >= least)
+        return;
+    for (int c : std::as_const(stretching)) {
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+        header->resizeSection(c, std::max({needed(c), readable, (room - fixed) / int(stretching.size())}));
+    }
+    header->setStretchLastSection(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+namespace {
+
+bool isFitted(const QWidget* w)
+{
+    return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QGroupBox*>(w);
+}
+
+int pixelSizeOf(const QFont& font) { return QFontInfo(font).pixelSize(); }
+
+// Texts of one row or of one group box keep one type size: where fitting gave a control
+// smaller type, the controls beside it in its row (or in its group box) that had the same
+// type take the same smaller type.
+void evenTypeSizes(const QList<QWidget*>& controls)
+{
+    for (QWidget* w : controls) {
+        const QVariant base = w->property(BaseFontProperty);
+        if (!base.isValid() || !w->parentWidget())
+            continue;
+        const QFont own = base.value<QFont>();
+        if (pixelSizeOf(w->font()) >= pixelSizeOf(own))
+            continue;
+        const bool inGroup = qobject_cast<QGroupBox*>(w->parentWidget()) != nullptr;
+        for (QObject* o : w->parentWidget()->children()) {
+            auto* s = qobject_cast<QWidget*>(o);
+            if (!s || s == w || s->isWindow() || !isFitted(s) || s->isHidden())
+                continue;
+            const QFont sibling = s->property(BaseFontProperty).isValid() ? s->property(BaseFontProperty).value<QFont>()
+                                                                           : s->font();
+            if (pixelSizeOf(sibling) != pixelSizeOf(own) || pixelSizeOf(s->font()) <= pixelSizeOf(w->font()))
+                continue;
+            const bool sameRow = std::abs(s->geometry().center().y() - w->geometry().center().y()) <= 3;
+            if (!sameRow && !inGroup)
+                continue;
+            s->setProperty(BaseFontProperty, sibling);
+            QFont smaller = s->font();
+            if (w->font().pixelSize() > 0)
+                smaller.setPixelSize(w->font().pixelSize());
+            else
+                smaller.setPointSizeF(w->font().pointSizeF());
+            s->setFont(smaller);
+        }
+    }
+}
+
+} // namespace
+
 void fitWindow(QWidget* window)
 {
     if (!window || applying)
         return;
     applying = true;
+    QList<QWidget*> fitted;
     const QList<QWidget*> controls = window->findChildren<QWidget*>();
     for (QWidget* w : controls) {
         if (w->window() != window)
             continue;
-        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w))
+        if (isFitted(w)) {
             fit(w);
+            fitted << w;
+        }
     }
+    evenTypeSizes(fitted);
     applying = false;
 }
 

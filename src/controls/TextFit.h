@@ -1,7 +1,11 @@
 #pragma once
+#include <QFont>
 #include <QString>
+#include <QStringList>
 
 class QApplication;
+class QComboBox;
+class QTreeView;
 class QWidget;
 
 // Keeps the texts of labels, buttons, check boxes, radio buttons and group titles whole when
@@ -12,6 +16,7 @@ class QWidget;
 //   2. then takes a smaller type, down to two points less than its own;
 //   3. and a label that still does not fit shows its text elided at the end, with the whole
 //      text as its tooltip.
+// Message boxes are left alone: they wrap their texts and grow (then scroll) to show them whole.
 // install() makes the application fit every window as it is shown and every control whose
 // text changes afterwards.
 namespace TextFit {
@@ -22,6 +27,22 @@ void fitWindow(QWidget* window);
 bool fit(QWidget* control);
 // The whole text of a label that fit() elided, else its text.
 QString wholeText(const QWidget* control);
+
+// Keeps the items of a pop-up menu whole: it grows into the free room beside it as for its
+// widest item, and while its chosen text is still cut, that text is its tooltip. Call again
+// after refilling it.
+void fitComboBox(QComboBox* combo);
+
+// Keeps the headings of a list's columns whole: a column of fixed width grows to its heading,
+// and where the stretching columns are left less than their headings (and about ten
+// characters), they keep that width and the list scrolls sideways. Call once the list has its
+// columns and its place.
+void fitColumns(QTreeView* list);
+
+// The type in which every one of `texts` (drawn in `font`, bold when `bold`) is at most `room`
+// wide: `font` itself, or a smaller one down to three points less. Rows of one list painted in
+// it keep one type size.
+QFont fontForTexts(const QFont& font, const QStringList& texts, int room, bool bold = false);
 
 void install(QApplication* app);
 

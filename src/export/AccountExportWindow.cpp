@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "controls/DateSelectorPopup.h"
+#include "controls/TextFit.h"
 #include "controls/SelectAllEditField.h"
 #include "export/AccountExport.h"
 #include "mainwindow/SidebarView.h"
@@ -179,6 +180,7 @@ void AccountExportWindow::loadAccounts()
         }
     }
     Globals::fillAccountPopup(popup, 0, select);
+    TextFit::fitComboBox(popup);
 }
 
 bool AccountExportWindow::readDateField(SelectAllEditField* field, bool endOfDay, QDateTime& out)

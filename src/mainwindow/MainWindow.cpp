@@ -33,13 +33,16 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using MainWindowSupport::localized;
 using MainWindowSupport::setFontSize;
@@ -47,6 +50,42 @@ using MainWindowSupport::setFontSize;
 namespace {
 
 QPointer<MainWindow> g_instance;
+
+// The sidebar's right edge, which a drag moves: reports the horizontal distance dragged while
+// the button is down, and the end of the drag.
+class SidebarEdgeHandle : public QWidget {
+public:
+    std::function<void(int)> dragged;
+    std::function<void()> dropped;
+
+    explicit SidebarEdgeHandle(QWidget* parent) : QWidget(parent)
+    {
+        setCursor(Qt::SplitHCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_start = int(e->globalPosition().x());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (m_start != Unset && dragged)
+            dragged(int(e->globalPosition().x()) - m_start);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override
+    {
+        if (m_start != Unset && dropped)
+            dropped();
+        m_start = Unset;
+    }
+
+private:
+    static constexpr int Unset = -1000000;
+    int m_start = Unset;
+};
 
 } // namespace
 
@@ -86,6 +125,10 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     buildFrame();
     createFrameControls();
     createPaneControls();
+    if (sidebarEdge)
+        sidebarEdge->raise();
+    if (Preferences::sidebarWidth > 0)
+        setSidebarWidth(int(Preferences::sidebarWidth));
     addMenuHandlers();
     openControls();
     Globals::registerView(this, true);
@@ -312,6 +355,25 @@ void MainWindow::createFrameControls()
     connect(sidebar, &SidebarView::contextMenuWanted, this, [this] { onSidebarContextMenu(); });
     sidebar->recurringBadgeSource = [this] { return recurringBadgeCount(); };
 
+    // The sidebar is widened or narrowed by dragging its right edge; the width is remembered.
+    auto* edge = new SidebarEdgeHandle(win);
+    edge->setObjectName(QStringLiteral("sidebarEdge"));
+    a.place(edge, 285, 76, 5, 454, QStringLiteral("LTB"));
+    sidebarEdge = edge;
+    edge->dragged = [this, edge](int distance) {
+        if (m_dragStartWidth < 0)
+            m_dragStartWidth = sidebar->width();
+        setSidebarWidth(m_dragStartWidth + distance);
+        edge->raise();
+    };
+    edge->dropped = [this] {
+        if (m_dragStartWidth < 0)
+            return;
+        m_dragStartWidth = -1;
+        Preferences::sidebarWidth = sidebar->width();
+        Preferences::savePreferences();
+    };
+
     mainToolBar = new MainToolBar(this);
     mainToolBar->setObjectName(QStringLiteral("mainToolBar"));
     addToolBar(mainToolBar);
@@ -323,6 +385,44 @@ void MainWindow::createFrameControls()
     searchFieldPlaceholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     searchFieldPlaceholder->setVisible(false);
     a.place(searchFieldPlaceholder, 11, 34, 268, 22, QStringLiteral("LT"));
+}
+
+void MainWindow::setSidebarWidth(int width)
+{
+    AnchorLayout& a = *m_anchors;
+    const QRect side = a.currentRect(sidebar);
+    const int windowWidth = std::max(contentArea()->width(), 850);
+    width = std::clamp(width, 180, std::max(180, windowWidth - 400));
+    const int shift = width - side.width();
+    if (shift == 0)
+        return;
+    const int edgeX = side.right() + 1;
+    // Every place is worked out first and then set, parents before their children, so that a
+    // control inside a pane that moves keeps the place worked out for it.
+    QList<std::pair<QWidget*, QRect>> places;
+    for (QWidget* c : contentArea()->findChildren<QWidget*>()) {
+        if (a.manages(c))
+            places.append({c, a.currentRect(c)});
+    }
+    for (auto& [c, r] : places) {
+        if (c == sidebar || c == sidebarBackdrop) {
+            r.setWidth(width);
+        } else if (c == sidebarEdge) {
+            r.moveLeft(r.left() + shift);
+        } else if (r.left() >= edgeX - 2 && r.top() >= side.top() - 2 && r.width() > 0) {
+            // The panes beside the sidebar: their left edge follows it; what is locked to the
+            // left edge alone moves with it, what is locked to both edges gives up the width.
+            const AnchorLayout::Locks locks = a.locks(c);
+            if (locks & AnchorLayout::LockLeft) {
+                if (locks & AnchorLayout::LockRight)
+                    r.setLeft(r.left() + shift);
+                else
+                    r.moveLeft(r.left() + shift);
+            }
+        }
+    }
+    for (const auto& [c, r] : places)
+        a.setRect(c, r);
 }
 
 void MainWindow::addMenuHandlers()
@@ -543,6 +643,10 @@ void MainWindow::arrangeControls(bool flag)
     const int lift = a.currentRect(pages).top() - 40;
     QRect r = a.currentRect(sidebar);
     a.setRect(sidebar, QRect(r.left(), 40, r.width(), height - 40));
+    if (sidebarEdge) {
+        const QRect e = a.currentRect(sidebarEdge);
+        a.setRect(sidebarEdge, QRect(e.left(), 40, e.width(), height - 40));
+    }
     r = a.currentRect(pages);
     a.setRect(pages, QRect(r.left(), 40, r.width(), height - 40));
     // The panes move up with their panel: controls locked to the top edge follow it, those

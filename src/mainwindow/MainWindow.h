@@ -118,6 +118,10 @@ public:
     QTimer* recurringTimer = nullptr;
     QTimer* startupTimer = nullptr;
     SidebarView* sidebar = nullptr;
+    QWidget* sidebarEdge = nullptr; // the sidebar's right edge, dragged to change its width
+    // Makes the sidebar `width` wide (kept between 180 and the window's width less 400); the
+    // panes beside it give up or take the difference.
+    void setSidebarWidth(int width);
     QPointer<MainToolBar> mainToolBar;
     QWidget* searchFieldPlaceholder = nullptr;
     // Member i of the account-filter set (nullptr outside 0 to 3).
@@ -272,6 +276,7 @@ private:
     void openAccountActionsMenu(bool withAccountItems, bool isContextMenu);
 
     AnchorLayout* m_anchors = nullptr;
+    int m_dragStartWidth = -1; // the sidebar's width when a drag of its edge began
     QVector<AccountFilter*> m_filters;
     qint64 m_cachedRecurringCount = 0;
 };

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
+#include <QToolTip>
 #include <QWheelEvent>
 
 // ---- tags ------------------------------------------------------------------------------------
@@ -472,8 +473,20 @@ qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qi
     if (index == mListIndex)
         g.fillRect(QRect(0, int(y), int(width), int(H)), QColor(170, 170, 170));
 
+    // The room a name leaves before what stands right of it (a balance, the recurring badge):
+    // at least two spaces, so the two never touch.
+    const qint64 gap = 2 * QFontMetrics(font).horizontalAdvance(QLatin1Char(' '));
     if (special) {
-        const QString caption = Formatters::textThatFits(&g, width - ws - 44, row->columnText(0));
+        qint64 badge = 0;
+        qint64 n = 0;
+        if (kind == QLatin1String("RECURRING")) {
+            n = recurringBadgeSource ? recurringBadgeSource() : 0;
+            if (n > 0)
+                badge = QFontMetrics(font).horizontalAdvance(QString::number(n)) + 20 + gap;
+        }
+        const QString whole = row->columnText(0);
+        const QString caption = Formatters::textThatFits(&g, width - ws - 44 - 7 - badge, whole);
+        noteCut(index, caption, whole);
         g.setPen(captionColour);
         g.drawText(QPoint(44, int(y + v + 23)), caption);
         static const QHash<QString, QString> pictures = {{QStringLiteral("SEARCHROW"), QStringLiteral("IMGSearch")},
@@ -486,11 +499,8 @@ qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qi
         const QImage pic = InterfacePictures::picture(name);
         if (!pic.isNull())
             g.drawImage(QRect(18, int(y + v + 8), 20, 20), pic);
-        if (kind == QLatin1String("RECURRING")) {
-            const qint64 n = recurringBadgeSource ? recurringBadgeSource() : 0;
-            if (n > 0)
-                GraphicsExtras::drawCircledText(g, QString::number(n), width - 7 - ws, y + v + 8, index == mListIndex);
-        }
+        if (n > 0)
+            GraphicsExtras::drawCircledText(g, QString::number(n), width - 7 - ws, y + v + 8, index == mListIndex);
     } else if (index < rowLevels.size()) {
         const qint64 level = rowLevels.at(index).toLongLong();
         qint64 r = 0;
@@ -506,7 +516,7 @@ qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qi
             else
                 g.setPen(Preferences::colorFor(negative ? QStringLiteral("negativebalance") : QStringLiteral("positivebalance")));
             g.drawText(QPoint(int(width - 7 - ws - wb), int(y + v + 15)), b);
-            r = wb + 6;
+            r = wb + 5 + (b.isEmpty() ? 0 : gap);
         }
         qint64 indent = 6;
         if (Preferences::showAccountIcons && !header) {
@@ -522,13 +532,49 @@ qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qi
         font.setBold(header);
         g.setFont(font);
         const qint64 avail = width - r - ws - 4 - (level * 18 + indent);
-        const QString caption = Formatters::textThatFits(&g, avail, row->columnText(0));
+        const QString whole = row->columnText(0);
+        // No room even for the dots (a narrow sidebar, a long balance): the name is left out,
+        // whole in the row's tooltip.
+        const bool anyRoom = avail > QFontMetrics(g.font()).horizontalAdvance(QStringLiteral("..."));
+        const QString caption = anyRoom ? Formatters::textThatFits(&g, avail, whole) : QString();
+        noteCut(index, caption, whole);
         g.setPen(captionColour);
         g.drawText(QPoint(int(level * 18 + indent + 2), int(y + v + 15)), caption);
     }
     row->Height = H;
     row->Y = y;
     return H;
+}
+
+void SidebarView::noteCut(qint64 index, const QString& shown, const QString& whole)
+{
+    if (shown == whole)
+        m_cutNames.remove(index);
+    else
+        m_cutNames.insert(index, whole);
+}
+
+bool SidebarView::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const qint64 y = help->pos().y();
+        for (qint64 i = 0; i < listCount(); ++i) {
+            const SidebarRow& row = rowData[i];
+            if (row.Y <= y && y < row.Y + row.Height) {
+                // a name noted before the rows changed is not this row's
+                if (m_cutNames.contains(i) && m_cutNames.value(i) == row.columnText(0)) {
+                    QToolTip::showText(help->globalPos(), m_cutNames.value(i), this);
+                    return true;
+                }
+                break;
+            }
+        }
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void SidebarView::drawScrollBar(QPainter& g)

@@ -1,6 +1,7 @@
 #pragma once
 #include "model/ShownBalances.h"
 
+#include <QHash>
 #include <QImage>
 #include <QStringList>
 #include <QVariant>
@@ -157,8 +158,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
+    // Rows whose name the last painting cut to its room, with their whole names: shown as the
+    // row's tooltip.
+    QHash<qint64, QString> m_cutNames;
+    void noteCut(qint64 index, const QString& shown, const QString& whole);
     void clampScroll();
     ShownBalances::ViewMemory m_balances;
     qint64 mListIndex = -1;

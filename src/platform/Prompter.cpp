@@ -1,14 +1,20 @@
 #include "platform/Prompter.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpacerItem>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -29,6 +35,79 @@ QMessageBox::Icon toQt(Prompter::Icon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// A message's line breaks as the labels show them: some texts end their lines with a carriage
+// return alone, which a label would show as nothing.
+QString withLineBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QLabel* wrappingLabel(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+// A message too long for the screen: its message and explanation move into a scrolling pane
+// as tall as the screen leaves room for, in place of the box's own label, so that the box
+// never grows past the screen and every line can still be read.
+void scrollWhenTallerThanScreen(QMessageBox* box, const QString& message, const QString& explanation)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!grid || !label)
+        return;
+    const QScreen* screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const int textWidth = std::min(available.width() / 2, 500);
+    const QFontMetrics metrics(box->font());
+    auto heightOf = [&](const QString& text) {
+        return text.isEmpty() ? 0
+                              : metrics.boundingRect(QRect(0, 0, textWidth, 1000000), Qt::TextWordWrap, text).height();
+    };
+    // Room for the title bar, the button row and the margins around them.
+    const int chrome = 6 * metrics.height() + 60;
+    const int room = available.height() - chrome;
+    const int needed = heightOf(message) + heightOf(explanation) + (explanation.isEmpty() ? 0 : metrics.height());
+    if (needed <= room)
+        return;
+    auto* pane = new QScrollArea(box);
+    pane->setObjectName(QStringLiteral("messagePane"));
+    pane->setFrameShape(QFrame::NoFrame);
+    pane->setWidgetResizable(true);
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(metrics.height());
+    column->addWidget(wrappingLabel(message, QStringLiteral("messageText"), content));
+    if (!explanation.isEmpty())
+        column->addWidget(wrappingLabel(explanation, QStringLiteral("explanationText"), content));
+    column->addStretch(1);
+    pane->setWidget(content);
+    const int scrollBar = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pane);
+    pane->setMinimumSize(textWidth + scrollBar + 4, std::max(room, 6 * metrics.height()));
+    box->setText(QString());
+    box->setInformativeText(QString());
+    grid = qobject_cast<QGridLayout*>(box->layout()); // the box lays itself out again
+    label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!grid || !label)
+        return;
+    int index = grid->indexOf(label), row = 0, col = 1, rowSpan = 1, colSpan = 1;
+    if (index >= 0)
+        grid->getItemPosition(index, &row, &col, &rowSpan, &colSpan);
+    label->hide();
+    grid->addWidget(pane, row, col, rowSpan, colSpan);
+}
 } // namespace
 
 Prompter& Prompter::instance() { return g_prompter ? *g_prompter : g_qtPrompter; }
@@ -38,8 +117,9 @@ std::unique_ptr<QMessageBox> Prompter::messageBox(const Request& r, QList<QPushB
 {
     QWidget* parent = r.parent ? r.parent : QApplication::activeWindow();
     const QString title = r.title.isEmpty() ? QStringLiteral("Quillmark") : r.title;
-    auto box = std::make_unique<QMessageBox>(toQt(r.icon), title, r.message, QMessageBox::NoButton, parent);
-    box->setInformativeText(r.explanation);
+    const QString message = withLineBreaks(r.message), explanation = withLineBreaks(r.explanation);
+    auto box = std::make_unique<QMessageBox>(toQt(r.icon), title, message, QMessageBox::NoButton, parent);
+    box->setInformativeText(explanation);
     for (int i = 0; i < r.buttons.size(); ++i) {
         QMessageBox::ButtonRole role = QMessageBox::ActionRole;
         if (i == r.cancelIndex)
@@ -54,6 +134,7 @@ std::unique_ptr<QMessageBox> Prompter::messageBox(const Request& r, QList<QPushB
         if (i == r.cancelIndex)
             box->setEscapeButton(b);
     }
+    scrollWhenTallerThanScreen(box.get(), message, explanation);
     // A short message makes a narrow box, whose title bar would cut the title: the box keeps
     // room for the title (in a bold title-bar face) and the frame's buttons beside it.
     QFont titleFont = box->font();

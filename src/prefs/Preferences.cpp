@@ -33,6 +33,7 @@ bool toolBarHidden = false;
 bool checkForUpdatesAutomatically = false;
 QString toolBarSetup;
 QString mainWindowGeometry;
+qint64 sidebarWidth = 0;
 QString payPalImportSettings;
 QString lastOpenedFilePath;
 QString transactionWindowGeometry;
@@ -243,6 +244,7 @@ void loadPreferencesFromText(const QString& text)
     readText(text, "BackupLastBackupDate", lastBackupDate, QString());
     readText(text, "ToolBarSetup", toolBarSetup, QStringLiteral("01-001/999/006/002/004/998/007/008/009/010"));
     readText(text, "MainWinLocation", mainWindowGeometry, QStringLiteral("200,200,800,530"));
+    readInt(text, "SidebarWidth", sidebarWidth, 0);
     readText(text, "TransWindowLocation", transactionWindowGeometry, QString());
     readText(text, "RecurWindowLocation", recurringWindowGeometry, QString());
     readText(text, "PeopleWindowLocation", peopleWindowGeometry, QString());
@@ -328,6 +330,7 @@ QString preferencesText()
     addP("UpdateCheckAddress", updateCheckAddress);
     addP("DownloadAddress", downloadAddress);
     addP("WebSiteAddress", webSiteAddress);
+    addP("SidebarWidth", QString::number(sidebarWidth));
     // every line ends with a line end, and one more follows the last
     return lines.join(kLineEnd) + kLineEnd + kLineEnd;
 }

@@ -29,6 +29,7 @@ extern bool toolBarHidden;
 extern bool checkForUpdatesAutomatically;
 extern QString toolBarSetup;
 extern QString mainWindowGeometry;            // "left,top,width,height"
+extern qint64 sidebarWidth;                   // the main window's sidebar width; 0: as designed
 extern QString payPalImportSettings;
 extern QString lastOpenedFilePath;         // "-1": none
 extern QString transactionWindowGeometry;

@@ -1,4 +1,5 @@
 #include "prefs/PreferencesWindow.h"
+#include "controls/TextFit.h"
 
 #include "app/App.h"
 #include "app/AppCommands.h"
@@ -622,10 +623,15 @@ bool PreferencesWindow::paintPageRowBackground(QPainter& g, int width, int, int 
     return true;
 }
 
-bool PreferencesWindow::paintPageRowText(QPainter& g, int, int, int row, int)
+bool PreferencesWindow::paintPageRowText(QPainter& g, int width, int, int row, int)
 {
     const bool selected = row == pageList->listIndex();
     const QString text = pageList->cellText(row, 0);
+    // Every page's name whole (bold when chosen), in one type size for the whole list.
+    QStringList names;
+    for (int i = 0; i < pageList->listCount(); ++i)
+        names << pageList->cellText(i, 0);
+    g.setFont(TextFit::fontForTexts(g.font(), names, width - 36 - 2, true));
     g.setPen(selected ? QColor(255, 255, 255) : QColor(0, 0, 0));
     if (selected) {
         QFont f = g.font();

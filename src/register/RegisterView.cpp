@@ -539,7 +539,7 @@ void RegisterView::recalculateBalances()
         if (rows[k].isBold)
             boldRow = rowOf[k];
     }
-    m_model->setBalances(texts, boldRow);
+    showBalanceTexts(texts, boldRow);
 }
 
 void RegisterView::gatherBalanceSlice(quint64 generation)
@@ -611,7 +611,7 @@ int RegisterView::writeBalances(const QHash<qint64, std::pair<QString, bool>>& r
         if (it->second)
             boldRow = i;
     }
-    m_model->setBalances(texts, boldRow);
+    showBalanceTexts(texts, boldRow);
     return end;
 }
 

@@ -209,6 +209,10 @@ private:
     int applyFixedWidths();
     // The least width of a column that holds the widest value it may show (0: any width).
     int neededWidth(int column) const;
+    // Shows balance texts in their rows; the Balance column widens for a sum longer than any
+    // it showed (a balance is not bound by the largest amount one row may hold).
+    void showBalanceTexts(const std::vector<std::pair<int, QString>>& texts, int boldRow);
+    QString m_longestBalance;
     bool rowEditable(int row) const;
     void refuseSplitEdit();
     qint64 rowFiscalYear(int row) const;

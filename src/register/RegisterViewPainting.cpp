@@ -7,6 +7,7 @@
 #include "model/ValueText.h"
 #include "prefs/Preferences.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
@@ -122,7 +123,11 @@ int RegisterView::neededWidth(int column) const
     switch (column) {
     case Amount5:
     case Amount7: widest = Formatters::formatMoney(ValueText::formatAmount(ValueRanges::kLargestAmount), false, false, QString()); break;
-    case Balance: widest = Formatters::formatMoney(ValueText::formatAmount(-ValueRanges::kLargestAmount), false, false, QString()); break;
+    case Balance:
+        widest = Formatters::formatMoney(ValueText::formatAmount(-ValueRanges::kLargestAmount), false, false, QString());
+        if (m_longestBalance.size() > widest.size())
+            widest = m_longestBalance;
+        break;
     case Date: widest = ValueText::formatDate(QDateTime(QDate(2026, 12, 28), QTime())); break;
     default: return 0;
     }
@@ -130,6 +135,21 @@ int RegisterView::neededWidth(int column) const
     const QFontMetrics head(horizontalHeader()->font());
     const QString heading = model() ? model()->headerData(column, Qt::Horizontal).toString() : QString();
     return std::max(cell.horizontalAdvance(widest), head.horizontalAdvance(heading)) + 12;
+}
+
+void RegisterView::showBalanceTexts(const std::vector<std::pair<int, QString>>& texts, int boldRow)
+{
+    // The longest text is the widest: digits and separators take the same room in the list's font.
+    const QString* longest = nullptr;
+    for (const auto& [row, text] : texts)
+        if (text.size() > m_longestBalance.size() && (!longest || text.size() > longest->size()))
+            longest = &text;
+    if (longest) {
+        m_longestBalance = *longest;
+        if (!isColumnHidden(Balance) && neededWidth(Balance) > horizontalHeader()->sectionSize(Balance))
+            applyWidths();
+    }
+    m_model->setBalances(texts, boldRow);
 }
 
 void RegisterView::applyWidths()
@@ -141,9 +161,12 @@ void RegisterView::applyWidths()
         m_designFont = font();
         m_hasDesignFont = true;
     }
+    // The Payee and Account columns stay readable: as wide as their headings, and at least
+    // about fourteen characters of the list's type.
     const QFontMetrics head(horizontalHeader()->font());
-    const int least = std::max(head.horizontalAdvance(Localization::localText(QStringLiteral("Payee"))),
-                               head.horizontalAdvance(Localization::localText(QStringLiteral("Account")))) + 24;
+    const int least = std::max({head.horizontalAdvance(Localization::localText(QStringLiteral("Payee"))) + 24,
+                                head.horizontalAdvance(Localization::localText(QStringLiteral("Account"))) + 24,
+                                QFontMetrics(m_designFont).averageCharWidth() * 14});
     QFont f = m_designFont;
     for (int step = 0;; ++step) {
         m_fittingFont = true;

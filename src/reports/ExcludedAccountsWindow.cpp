@@ -1,4 +1,5 @@
 #include "reports/ExcludedAccountsWindow.h"
+#include "controls/TextFit.h"
 
 #include "app/App.h"
 #include "mainwindow/AccountTreeList.h"
@@ -36,6 +37,7 @@ ExcludedAccountsWindow::ExcludedAccountsWindow(QWidget* parent) : LocalizedWindo
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->place(list, 20, 14, 560, 334, QStringLiteral("LTRB"));
+    TextFit::fitColumns(list);
     setUpAccountList();
 
     auto* done = new QPushButton(QStringLiteral("Done"), this);

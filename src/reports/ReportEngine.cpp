@@ -50,15 +50,8 @@ public:
         g.fillRect(0, 0, g.width(), g.height());
         taxable = -1;
         g.setColor(QColor(0, 0, 0));
-        g.setTextSize(int(fa + 12));
         g.setBold(true);
-        const QString title = reportTitle(o, d);
-        const int tw = g.stringWidth(title);
-        if (o.reportType == BalanceSheet || o.reportType == CashFlows)
-            g.drawString(title, 40, 20);
-        else
-            g.drawString(title, g.width() / 2.0 - tw / 2.0, 20);
-        qint64 y = 50;
+        qint64 y = 50 + drawTitle(reportTitle(o, d), o.reportType == BalanceSheet || o.reportType == CashFlows);
         qint64 usedWidth = 0;
 
         if (!d.error.isEmpty()) {
@@ -138,6 +131,60 @@ public:
     }
 
 private:
+    // The title, at the left margin or centred. A title wider than the page takes a smaller
+    // type, and one still too wide runs on over further lines; returns the height those add.
+    qint64 drawTitle(const QString& title, bool atLeft)
+    {
+        const qint64 left = atLeft ? 40 : 20;
+        const qint64 room = std::max<qint64>(40, g.width() - left - 20);
+        int size = int(fa + 12);
+        const int smallest = std::max(7, size - 4);
+        g.setTextSize(size);
+        while (size > smallest && g.stringWidth(title) > room)
+            g.setTextSize(--size);
+        QStringList lines;
+        QString line;
+        const QStringList words = g.stringWidth(title) > room ? title.split(QLatin1Char(' ')) : QStringList();
+        if (words.isEmpty())
+            line = title;
+        for (const QString& word : words) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && g.stringWidth(longer) > room) {
+                lines << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines << line;
+        const qint64 step = size + 4;
+        qint64 y = 20;
+        for (const QString& text : std::as_const(lines)) {
+            const QString shown = g.stringWidth(text) > room ? fit(text, room) : text;
+            const double x = atLeft ? double(left) : g.width() / 2.0 - g.stringWidth(shown) / 2.0;
+            g.drawString(shown, x, double(y));
+            y += step;
+        }
+        return (lines.size() - 1) * step;
+    }
+
+    // A statement line: its label at `x` and its amount ending at `right`, both in type of
+    // `size`. A label that would run into the amount takes a smaller type with its amount, and
+    // one still too long is cut with dots, so the two never touch.
+    void labelAndAmount(const QString& label, qint64 x, const QString& amount, qint64 right, qint64 y, int size)
+    {
+        const qint64 gap = 10;
+        const qint64 end = amount.isNull() ? g.width() - 20 : right;
+        auto room = [&] { return end - x - (amount.isNull() ? 0 : g.stringWidth(amount) + gap); };
+        const int smallest = std::max(6, size - 4);
+        g.setTextSize(size);
+        while (size > smallest && g.stringWidth(label) > room())
+            g.setTextSize(--size);
+        g.drawString(g.stringWidth(label) > room() ? fit(label, room()) : label, double(x), double(y));
+        if (!amount.isNull())
+            rightAligned(amount, right, y);
+    }
+
     bool checkCancel()
     {
         if (cancelled(cancel))
@@ -273,10 +320,14 @@ private:
     // Where the columns of a block's transaction rows stand. Each column starts at its designed
     // place, or further right where the widest date or check number of the block (at the
     // rows' size, and the heading above it) would reach it; the payee, account and memo move
-    // right together, and the memo ends a gap before the widest amount of the block.
+    // right together, and the memo ends a gap before the widest amount of the block. On a page
+    // too narrow for a useful memo column beside the account (A4 paper), each memo takes a line
+    // of its own under its row, from the payee's column to the amount's.
     struct RowColumns {
         qint64 date = 0, number = 0, payee = 0, account = 0, memo = 0;
         qint64 payeeWidth = 120, accountWidth = 130, memoWidth = 0;
+        bool memoBelow = false;
+        bool anyMemo = false; // a row of the block has a memo
     };
     RowColumns rowColumns(qint64 indent, const Block* block)
     {
@@ -299,6 +350,9 @@ private:
             }
         }
         RowColumns c;
+        if (block)
+            for (const ItemRow& r : block->rows)
+                c.anyMemo = c.anyMemo || r.memoLength > 0;
         const qint64 W = g.width();
         c.date = indent + 30;
         c.number = std::max(indent + 90, c.date + dateWidth + gap);
@@ -306,13 +360,19 @@ private:
         const qint64 shift = c.payee - (indent + 140);
         c.account = indent + 265 + shift;
         c.memo = indent + 395 + shift;
-        c.memoWidth = std::max<qint64>(0, std::min<qint64>(W - 515, W - 20 - amountWidth - gap - c.memo));
-        // A memo column without room for its heading is left out.
+        const qint64 amountLeft = W - 20 - amountWidth - gap;
+        c.memoWidth = std::max<qint64>(0, std::min<qint64>(W - 515, amountLeft - c.memo));
         g.setBold(true);
         g.setTextSize(int(fa + 9));
-        if (c.memoWidth < g.stringWidth(tr("Memo")) + gap)
-            c.memoWidth = 0;
+        const qint64 usefulMemo = std::max<qint64>(120, g.stringWidth(tr("Memo")) + gap);
         g.setBold(false);
+        if (c.memoWidth < usefulMemo) {
+            // the memo's own line has no amount: it runs to the right margin
+            c.memoBelow = true;
+            c.memo = c.payee;
+            c.memoWidth = std::max<qint64>(0, W - 20 - c.memo);
+            c.accountWidth = std::max<qint64>(0, std::min(c.accountWidth, amountLeft - c.account));
+        }
         g.setTextSize(int(fa + 10));
         return c;
     }
@@ -353,11 +413,15 @@ private:
             g.drawString(tr("Num"), double(cols.number), double(y));
             g.drawString(tr("Payee"), double(cols.payee), double(y));
             g.drawString(tr("Account To/From"), double(cols.account), double(y));
-            if (cols.memoWidth > 0)
+            if (cols.memoWidth > 0 && !cols.memoBelow)
                 g.drawString(tr("Memo"), double(cols.memo), double(y));
             const QString amount = tr("Amount");
             g.drawString(amount, double(W - g.stringWidth(amount) - 20), double(y));
             y += line;
+            if (cols.memoBelow && cols.anyMemo) {
+                g.drawString(tr("Memo"), double(cols.memo), double(y));
+                y += line;
+            }
         }
 
         if (blockIt != d.blocks.constEnd()) {
@@ -373,12 +437,19 @@ private:
                         g.drawString(QString::number(r.check), double(cols.number), double(y));
                     g.drawString(fit(d.payees.value(r.payee), cols.payeeWidth), double(cols.payee), double(y));
                     g.drawString(fit(d.accountName(r.other), cols.accountWidth), double(cols.account), double(y));
-                    if (cols.memoWidth > 0)
-                        g.drawString(fit(QString::fromUtf8(d.memos.data() + r.memoOffset, int(r.memoLength)),
-                                         cols.memoWidth),
-                                     double(cols.memo), double(y));
+                    const QString memo = QString::fromUtf8(d.memos.data() + r.memoOffset, int(r.memoLength));
+                    if (cols.memoWidth > 0 && !cols.memoBelow)
+                        g.drawString(fit(memo, cols.memoWidth), double(cols.memo), double(y));
                     rightAligned(rowAmount(r, trans), W - 20, y);
                     y += line;
+                    if (cols.memoBelow && !memo.trimmed().isEmpty()) {
+                        // a smaller type before the memo is cut
+                        int size = int(fa + 10);
+                        while (size > std::max<int>(6, int(fa + 8)) && g.stringWidth(memo) >= cols.memoWidth)
+                            g.setTextSize(--size);
+                        g.drawString(fit(memo, cols.memoWidth), double(cols.memo), double(y));
+                        y += line;
+                    }
                     if (checkPageEnd(y))
                         return true;
                 }
@@ -456,10 +527,7 @@ private:
         if (setBlack)
             g.setColor(QColor(0, 0, 0));
         g.setBold(bold);
-        g.setTextSize(int(fa + 12));
-        g.drawString(label, double(x), double(y));
-        if (!amount.isNull())
-            rightAligned(amount, 500, y);
+        labelAndAmount(label, x, amount, 500, y, int(fa + 12));
         y += step;
     }
 
@@ -501,10 +569,8 @@ private:
                 }
                 if (draw) {
                     g.setBold(false);
-                    g.setTextSize(int(fa + 12));
-                    g.drawString(a.name, double(x), double(y));
+                    labelAndAmount(a.name, x, figureText(shown, id), 500, y, int(fa + 12));
                     sum += counted;
-                    rightAligned(figureText(shown, id), 500, y);
                     y += 18;
                 }
                 if (checkPageEnd(y))
@@ -549,10 +615,7 @@ private:
             g.drawLine(400, int(y + offset), 500, int(y + offset));
         g.setColor(QColor(0, 0, 0));
         g.setBold(true);
-        g.setTextSize(int(fa + size));
-        g.drawString(label, double(x), double(y));
-        if (!amount.isNull())
-            rightAligned(amount, 500, y);
+        labelAndAmount(label, x, amount, 500, y, int(fa + size));
         y += step;
     }
 

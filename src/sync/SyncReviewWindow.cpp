@@ -1,4 +1,5 @@
 #include "sync/SyncReviewWindow.h"
+#include "controls/TextFit.h"
 
 #include "company/CompanySettingsWindows.h"
 #include "controls/LocalizedCheckBox.h"
@@ -140,6 +141,7 @@ SyncReviewWindow::SyncReviewWindow(QWidget* parent) : LocalizedWindow(parent, Do
                                                QStringLiteral("Brackenwell Type"), QStringLiteral("Imported As")},
                         {20, -1, 130, 130});
     pageLayouts[0]->place(typeList, 20, 90, 566, 350, QStringLiteral("LT"));
+    TextFit::fitColumns(typeList);
     typeHintLabel = makeLabel(pageWidgets[0], "typeHintLabel",
                             QStringLiteral("Please check all Debt/Credit types you'd like to import from Brackenwell. "
                                            "Expense and Hourly types (which add to your Brackenwell Invoice totals) "
@@ -154,6 +156,7 @@ SyncReviewWindow::SyncReviewWindow(QWidget* parent) : LocalizedWindow(parent, Do
                                                QStringLiteral("Brackenwell Type"), QStringLiteral("Import As")},
                         {20, -1, 130, 130});
     pageLayouts[1]->place(peopleList, 20, 90, 566, 350, QStringLiteral("LT"));
+    TextFit::fitColumns(peopleList);
     // wide enough for "All Employees", the caption the first takes in the employees mode
     allClientsCheckBox = makeCheck(pageWidgets[1], "allClientsCheckBox", QStringLiteral("All Clients"), pageLayouts[1], 23, 444, 150, 20);
     allContactsCheckBox = makeCheck(pageWidgets[1], "allContactsCheckBox", QStringLiteral("All Contacts"), pageLayouts[1], 177, 444, 150, 20);
@@ -170,6 +173,7 @@ SyncReviewWindow::SyncReviewWindow(QWidget* parent) : LocalizedWindow(parent, Do
                           QStringLiteral("Amount"), QStringLiteral("Income Acct."), QStringLiteral("Import Info")},
                          {20, dateColumnWidth(), -1, amountColumnWidth(), 100, 130});
     pageLayouts[2]->place(transferList, 20, 90, 566, 350, QStringLiteral("LT"));
+    TextFit::fitColumns(transferList);
     bankLabel = makeLabel(pageWidgets[2], "bankLabel", QStringLiteral("Default Bank Account: None"), pageLayouts[2], 20,
                             11, 566, 17);
     allTransfersCheckBox = makeCheck(pageWidgets[2], "allTransfersCheckBox", QStringLiteral("Check/Uncheck All"), pageLayouts[2], 23, 444, 197, 20);

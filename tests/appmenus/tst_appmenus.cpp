@@ -131,7 +131,7 @@ private slots:
         row("FileMenu", "UntitledSeparator19", "-", "");
         row("FileMenu", "FilePreferences", "Preferences...", "Ctrl+,");
         row("FileMenu", "FileNewCompany", "New Company...", "");
-        row("FileMenu", "FileShowDataFileinFinder", "Show Data File in Finder", "");
+        row("FileMenu", "FileShowDataFileinFinder", "Show Data File in File Manager", "");
         row("FileMenu", "FileOpen", "Open...", "Ctrl+O");
         row("FileMenu", "UntitledSeparator2", "-", "");
         row("FileMenu", "FileNewTransaction", "New Transaction...", "Ctrl+N");

@@ -14,12 +14,14 @@
 #include "controls/MoneyField.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
+#include "model/ValueText.h"
 #include "model/YearStartRefresh.h"
 #include "model/CurrencyRates.h"
 #include "platform/Db.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QApplication>
 #include <QLineEdit>
@@ -217,6 +219,10 @@ private slots:
         // bank, cash, card, AR/AP, asset and liability accounts are offered
         QVERIFY(p->accountCombo->findText(QStringLiteral("Checking")) >= 0);
         QVERIFY(p->accountCombo->findText(QStringLiteral("Rent")) < 0);
+        // the amount column holds the largest amount whole
+        const QString largest = Formatters::formatMoney(ValueText::formatAmount(-999999999.99), false, false, QString());
+        QVERIFY(p->itemList->header()->sectionSize(PayBillsWindow::ColAmount)
+                >= p->itemList->fontMetrics().horizontalAdvance(largest) + 8);
     }
 
     // ---- the bill window ----

@@ -116,6 +116,21 @@ QHash<QString, QPointF> pdfWords(const QString& path)
     return words;
 }
 
+// Every word of the PDF with its box (points from the paper's top left), in the file's order.
+QList<QPair<QString, QRectF>> pdfWordBoxes(const QString& path)
+{
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    QList<QPair<QString, QRectF>> words;
+    const QRegularExpression re(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
+
 // The page rendered at 72 dpi (one pixel per point).
 QImage pdfImage(const QString& path)
 {
@@ -614,7 +629,7 @@ private slots:
 
     void dragKeepsTheGrabPointAndStaysOnThePage()
     {
-        setFormatRow(1, QStringLiteral("<0>Payee-52,99,32.90039,7<0><1>Memo-51,207,35.5957,1,2<1>"), letterText(0));
+        setFormatRow(1, QStringLiteral("<0>Payee-52,99,32.90039,7<0><1>Memo-51,207,35.5957,1,2<1>"), letterText(18));
         QPointer<CheckPrintSetupWindow> w = openLayout(1);
         CheckEditorView* c = w->layoutEditor;
         QTest::mousePress(c, Qt::LeftButton, {}, QPoint(57, 95)); // 5 right of x, 4 above the baseline
@@ -622,25 +637,29 @@ private slots:
         QCOMPARE(c->dragOffsetY, qint64(-4));
         QTest::mouseMove(c, QPoint(207, 296));
         QCOMPARE(c->itemTexts.at(0), QStringLiteral("Payee-202,300,32.90039")); // extra field dropped
-        // Past the left and top edges: y is the text's baseline, so the field stops where its
-        // ascent still lies on the page.
+        // Past the left and top edges: the field stops at the printable frame drawn inside the
+        // grey bands; y is the text's baseline, so its ascent still lies inside the frame.
+        const QRectF frame = c->printableFrame;
+        QVERIFY2(frame.left() > 0 && frame.top() > 0, "the page has unprintable margins");
         QFont font = QApplication::font();
         font.setPixelSize(12);
-        const int ascent = int(std::ceil(QFontMetricsF(font).ascent()));
-        const QString atTop = QStringLiteral("Payee-0,%1,32.90039").arg(ascent);
+        const int left = int(std::ceil(frame.left()));
+        const int top = int(std::ceil(frame.top() + QFontMetricsF(font).ascent()));
+        const QString atTop = QStringLiteral("Payee-%1,%2,32.90039").arg(left).arg(top);
         QTest::mouseMove(c, QPoint(-40, -10));
         QCOMPARE(c->itemTexts.at(0), atTop);
         QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(-40, -10));
         QCOMPARE(c->draggedItem, qint64(-1));
         QCOMPARE(c->itemTexts.at(1), QStringLiteral("Memo-51,207,35.5957,1,2")); // kept until dragged
-        // Past the right and bottom edges: the whole text stays left of the right edge and its
-        // descent above the bottom.
-        QTest::mousePress(c, Qt::LeftButton, {}, QPoint(3, ascent - 2));
+        // Past the right and bottom edges: the whole text stays left of the frame's right edge
+        // and its descent above the frame's bottom.
+        QTest::mousePress(c, Qt::LeftButton, {}, QPoint(left + 3, top - 2));
         QTest::mouseMove(c, QPoint(5000, 5000));
         const CheckLayoutText::Item dropped = CheckLayoutText::read(c->itemTexts.at(0));
-        QVERIFY2(dropped.x + QFontMetricsF(font).horizontalAdvance(QStringLiteral("Payee")) <= c->pictureWidth,
+        QVERIFY2(dropped.x + QFontMetricsF(font).horizontalAdvance(QStringLiteral("Payee")) <= frame.right(),
                  qPrintable(c->itemTexts.at(0)));
-        QVERIFY2(dropped.y + QFontMetricsF(font).descent() <= c->pictureHeight, qPrintable(c->itemTexts.at(0)));
+        QVERIFY2(dropped.y + QFontMetricsF(font).descent() <= frame.bottom(), qPrintable(c->itemTexts.at(0)));
+        QVERIFY2(dropped.x > frame.right() - 100 && dropped.y > frame.bottom() - 20, qPrintable(c->itemTexts.at(0)));
         QTest::mouseMove(c, QPoint(-40, -10));
         QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(-40, -10));
         QTest::mouseClick(w->okButton, Qt::LeftButton);
@@ -648,7 +667,7 @@ private slots:
         QCOMPARE(storedLayout(1), QStringLiteral("<0>%1<0><1>Memo-51,207,35.5957,1,2<1>").arg(atTop));
         // it reads back where it was shown
         w = openLayout(1);
-        QCOMPARE(w->layoutEditor->itemAt(1, ascent - 5), 0);
+        QCOMPARE(w->layoutEditor->itemAt(left + 1, top - 5), 0);
     }
 
     void removeMode()
@@ -873,6 +892,58 @@ private slots:
         QCOMPARE(darkPixels(page, QRect(300, 212, 240, 20)), 0);
         QCOMPARE(snapshot(), before); // nothing written: Transactions, LastCheckNumber
         QCOMPARE(Fixture::accountColumn(m_bank, "LastCheckNumber").toLongLong(), qint64(12));
+    }
+
+    // A long payee ends before the mark at the amount box: in smaller type while that is enough,
+    // cut with dots beyond.
+    void longPayeeStaysBeforeTheAmountBox_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("58 characters") << QStringLiteral("Massachusetts Institute of Technology")
+                                       << QStringLiteral("Federal Credit Union") << true;
+        QTest::newRow("96 characters")
+            << QStringLiteral("Massachusetts Institute of Technology Federal Credit Union")
+            << QStringLiteral("Employees Retirement Savings Trust Fund") << false;
+        QTest::newRow("wide letters") << QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWW")
+                                      << QStringLiteral("MMMMMMMMMMMMMMMMMMMMMMMMM") << false;
+    }
+
+    void longPayeeStaysBeforeTheAmountBox()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(bool, whole);
+        const qint64 payee = Fixture::addPerson(first, last);
+        const qint64 t = Fixture::addTransaction(m_bank, m_expense, 987654.32, QStringLiteral("2026-03-05 00:00:00"),
+                                                 {{"CheckNumber", 7}, {"Payee", payee}});
+        MainWindow::hooks().PrintCheckForTransaction(t);
+        QCOMPARE(pdfPages(m_prompter.pdfPath), 1);
+        const QList<QPair<QString, QRectF>> words = pdfWordBoxes(m_prompter.pdfPath);
+        // the words of the payee line, right of "ORDER OF"
+        double labelEnd = 0;
+        for (const auto& [word, box] : words)
+            if (word == QLatin1String("OF") && box.bottom() > 120 && box.bottom() < 135)
+                labelEnd = box.right();
+        QVERIFY(labelEnd > 0);
+        QStringList shown;
+        for (const auto& [word, box] : words) {
+            if (box.left() <= labelEnd || box.center().y() < 105 || box.center().y() > 131)
+                continue;
+            if (box.left() >= 400)
+                continue; // the amount box
+            shown << word;
+            QVERIFY2(box.right() <= 400, qPrintable(word + QStringLiteral(" ends at ") + QString::number(box.right())));
+        }
+        const QString name = first + QLatin1Char(' ') + last;
+        if (whole)
+            QCOMPARE(shown.join(QLatin1Char(' ')), name);
+        else
+            QVERIFY2(shown.join(QLatin1Char(' ')).endsWith(QStringLiteral("...")) && !shown.isEmpty()
+                         && name.startsWith(shown.join(QLatin1Char(' ')).chopped(3).trimmed()),
+                     qPrintable(shown.join(QLatin1Char(' '))));
+        QVERIFY(pdfText(m_prompter.pdfPath).contains(QStringLiteral("987,654.32")));
     }
 
     void layoutPrintsOnItsOwnPaper()

@@ -16,11 +16,15 @@
 #include "controls/SelectAllEditField.h"
 #include "controls/CalendarWindow.h"
 #include "controls/AlternatingListBox.h"
+#include "controls/TextFit.h"
 #include "platform/AnchorLayout.h"
 #include "platform/MenuCommands.h"
 #include "platform/WindowStacking.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -106,6 +110,51 @@ QColor pixel(const QImage& img, int x, int y) { return QColor(img.pixel(x, y)); 
 class TestControls : public QObject {
     Q_OBJECT
 private slots:
+    // Where fitting gives one text of a row smaller type, the others of that row take the same
+    // size; a text of another row keeps its own.
+    void textsOfOneRowKeepOneSize()
+    {
+        QWidget window;
+        window.resize(600, 200);
+        auto box = [&](const QString& text, int x, int y, int w) {
+            auto* c = new QCheckBox(text, &window);
+            c->setGeometry(x, y, w, 20);
+            return c;
+        };
+        QCheckBox* first = box(QStringLiteral("Short"), 10, 10, 120);
+        QCheckBox* crowded = box(QStringLiteral("A rather longer text than it has room for"), 140, 10, 200);
+        QCheckBox* third = box(QStringLiteral("Third"), 350, 10, 120);
+        QCheckBox* below = box(QStringLiteral("Another row"), 10, 60, 200);
+        const int own = QFontInfo(first->font()).pixelSize();
+        TextFit::fitWindow(&window);
+        const int shrunk = QFontInfo(crowded->font()).pixelSize();
+        QVERIFY2(shrunk < own, qPrintable(QStringLiteral("%1 then %2").arg(own).arg(shrunk)));
+        QCOMPARE(QFontInfo(first->font()).pixelSize(), shrunk);
+        QCOMPARE(QFontInfo(third->font()).pixelSize(), shrunk);
+        QCOMPARE(QFontInfo(below->font()).pixelSize(), own);
+    }
+
+    // A pop-up menu grows into the free room beside it for its widest item, never over its
+    // neighbour; a choice still cut is its tooltip.
+    void popupMenuGrowsThenShowsCutChoiceAsTooltip()
+    {
+        QWidget window;
+        window.resize(600, 100);
+        auto* combo = new QComboBox(&window);
+        combo->setGeometry(10, 10, 100, 22);
+        auto* neighbour = new QLineEdit(&window);
+        neighbour->setGeometry(300, 10, 100, 22);
+        const QString longest = QStringLiteral("All Non-Taxable Expense Accounts and a few words more to be cut");
+        combo->addItems({QStringLiteral("Short"), longest});
+        TextFit::fitComboBox(combo);
+        QCOMPARE(combo->geometry().right(), neighbour->geometry().left() - 4);
+        QVERIFY(combo->toolTip().isEmpty());
+        combo->setCurrentIndex(1);
+        QCOMPARE(combo->toolTip(), longest);
+        combo->setCurrentIndex(0);
+        QVERIFY(combo->toolTip().isEmpty());
+    }
+
     void init() { TestEnv::prompter().reset(); }
 
     // ---- self-translating controls -----------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "platform/Db.h"
 #include "platform/LocalDays.h"
 
+#include "mainwindow/MainWindowControls.h"
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -553,15 +555,29 @@ private slots:
 
         // The write lock is held here, so the worker must wait while this thread goes on
         // handling events: the window is on screen and the caller's loop runs.
+        // Its wheel turns meanwhile, and its message shows whole.
         Db::writeLock().lock();
-        bool visibleWhileWaiting = false;
+        bool visibleWhileWaiting = false, messageWhole = false;
+        int stepAtFirst = -1, stepLater = -1;
         QTimer::singleShot(50, [&] {
             FiscalYearProgressDialog* w = FiscalYearProgressDialog::existing();
             visibleWhileWaiting = w && w->isVisible() && w->isRunning();
+            if (w) {
+                stepAtFirst = w->progressWheel->step();
+                const QLabel* m = w->messageLabel;
+                messageWhole = m->wordWrap() && m->heightForWidth(m->width()) <= m->height();
+            }
+        });
+        QTimer::singleShot(400, [&] {
+            if (FiscalYearProgressDialog* w = FiscalYearProgressDialog::existing())
+                stepLater = w->progressWheel->step();
             Db::writeLock().unlock();
         });
         QVERIFY(FiscalYearProgressDialog::runRenumbering());
         QVERIFY(visibleWhileWaiting);
+        QVERIFY(messageWhole);
+        QVERIFY2(stepAtFirst >= 0 && stepLater >= 0 && stepLater != stepAtFirst,
+                 qPrintable(QStringLiteral("%1 then %2").arg(stepAtFirst).arg(stepLater)));
         QVERIFY(!FiscalYearProgressDialog::existing());
         QCOMPARE(fiscalYearOf(1), qint64(2016));
         QVERIFY(TestEnv::prompter().asked.isEmpty());

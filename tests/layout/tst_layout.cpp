@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
+#include "TextRecorder.h"
 
 #include "accounts/AccountWindows.h"
 #include "accounts/AssociationWindow.h"
@@ -19,6 +20,11 @@
 #include "checks/CheckPrinting.h"
 #include "checks/CheckPrintSetupWindow.h"
 #include "checks/SelectSplitPartDialog.h"
+#include "app/App.h"
+#include "app/FileSafety.h"
+#include "import/ImportFileText.h"
+#include "platform/Db.h"
+#include "sync/SyncImport.h"
 #include "company/CompanySettingsWindows.h"
 #include "company/CompanySettingsWindow.h"
 #include "company/PasswordEntryWindow.h"
@@ -64,6 +70,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -72,6 +80,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
@@ -80,6 +91,7 @@
 #include <QTreeView>
 #include <cmath>
 #include <functional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -164,6 +176,16 @@ QStringList cutTexts(QWidget* window, const QString& where)
             const int needed = advance(button->font(), text) + icon + 6; // a frame of 3 each side
             if (!text.isEmpty() && needed > w->width())
                 fail(w, text, needed, w->width());
+        } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable()) {
+            // The chosen item of a pop-up menu shows whole, or has its whole text as tooltip.
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const int room =
+                style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+            const QString text = combo->currentText();
+            const int needed = advance(combo->font(), text);
+            if (!text.isEmpty() && needed > room && combo->toolTip() != text)
+                fail(w, text, needed, room);
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
             const QString text = plain(box->title());
             const int needed = advance(box->font(), text) + 10;
@@ -203,6 +225,19 @@ QStringList cutTexts(QWidget* window, const QString& where)
                                    .arg(needed)
                                    .arg(header->sectionSize(c));
                 }
+            }
+            // What a list paints itself (a delegate's own drawing) stays inside it, when it does
+            // not scroll sideways.
+            if (!qobject_cast<QHeaderView*>(w) && !view->horizontalScrollBar()->isVisible()
+                && view->viewport()->width() > 0) {
+                TextRecorder page(view->viewport()->size());
+                view->viewport()->render(&page);
+                for (const TextRecorder::Drawn& d : std::as_const(page.texts))
+                    if (!d.text.trimmed().isEmpty() && d.box.right() > view->viewport()->width() + 1)
+                        out << QStringLiteral("%1: %2 paints \"%3\" to %4 px, has %5")
+                                   .arg(where, nameOf(w), d.text)
+                                   .arg(d.box.right())
+                                   .arg(view->viewport()->width());
             }
             // A list of one column shows every row's text whole.
             if (columns.size() == 1 && !qobject_cast<QTableView*>(w)) {
@@ -276,6 +311,70 @@ QStringList checkAllPages(QWidget* window, const QString& where)
     return out;
 }
 
+// What a message box shown for `request` does not show whole: each text of the request must
+// stand whole in one label, that label must be tall and wide enough for its wrapped lines, and
+// lie inside the box (or inside the box's scrolling pane); the box must fit on the screen.
+QStringList cutMessage(const Prompter::Request& request)
+{
+    QStringList out;
+    std::unique_ptr<QMessageBox> box = Prompter::messageBox(request);
+    box->show();
+    QTest::qWait(20);
+    QCoreApplication::processEvents();
+    const QRect screen = box->screen()->availableGeometry();
+    if (box->height() > screen.height())
+        out << QStringLiteral("the box is %1 px tall on a screen of %2 px").arg(box->height()).arg(screen.height());
+    QList<QLabel*> labels;
+    for (QLabel* label : box->findChildren<QLabel*>())
+        if (label->isVisibleTo(box.get()) && !label->text().isEmpty())
+            labels << label;
+    QStringList texts{request.message, request.explanation};
+    for (QString& t : texts)
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString& text : std::as_const(texts)) {
+        if (text.isEmpty())
+            continue;
+        QLabel* holder = nullptr;
+        for (QLabel* label : std::as_const(labels))
+            if (label->text() == text)
+                holder = label;
+        if (!holder) {
+            out << QStringLiteral("no label shows \"%1\" whole").arg(text.left(60));
+            continue;
+        }
+        const QRect room = holder->contentsRect();
+        const int needed = holder->wordWrap()
+                               ? holder->heightForWidth(holder->width())
+                               : holder->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, text).height();
+        const int widest = holder->wordWrap() ? 0 : advance(holder->font(), text);
+        if (needed > holder->height() + 1 || widest > room.width())
+            out << QStringLiteral("\"%1\" needs %2 x %3 px, has %4 x %5")
+                       .arg(text.left(60))
+                       .arg(widest)
+                       .arg(needed)
+                       .arg(room.width())
+                       .arg(holder->height());
+        // inside the box, or inside a pane that scrolls to every line of it
+        QWidget* within = box.get();
+        QScrollArea* pane = nullptr;
+        for (QWidget* p = holder->parentWidget(); p && p != box.get(); p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p))
+                pane = area;
+        if (pane)
+            within = pane->widget();
+        const QRect placed(holder->mapTo(within, QPoint(0, 0)), holder->size());
+        if (!within->rect().contains(placed))
+            out << QStringLiteral("\"%1\" lies outside the box").arg(text.left(60));
+        if (pane && pane->verticalScrollBar()->maximum() + pane->viewport()->height() < within->height())
+            out << QStringLiteral("the pane does not scroll to the end of \"%1\"").arg(text.left(60));
+    }
+    out << cutTexts(box.get(), QStringLiteral("message box"));
+    if (const QString shots = qEnvironmentVariable("QM_LAYOUT_SHOTS"); !shots.isEmpty())
+        box->grab().save(shots + QStringLiteral("/message_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
+    box->close();
+    return out;
+}
+
 using Opener = std::function<QWidget*()>;
 
 template <class W>
@@ -296,6 +395,13 @@ class TestLayout : public QObject {
 private slots:
     void initTestCase()
     {
+        // QM_LAYOUT_EXTRA_POINTS=2 runs every check with an application font that much larger,
+        // as users with large system fonts have it.
+        if (const int extra = qEnvironmentVariableIntValue("QM_LAYOUT_EXTRA_POINTS"); extra != 0) {
+            QFont font = QApplication::font();
+            font.setPointSizeF(font.pointSizeF() + extra);
+            QApplication::setFont(font);
+        }
         AppWindows::registerAll();
         CompanySettingsWindow::currencyServiceUrl.clear();
         Preferences::checkForUpdatesAutomatically = false;
@@ -488,6 +594,68 @@ private slots:
         QVERIFY2(box->width() >= advance(bold, QStringLiteral("Quillmark")) + 100, qPrintable(QString::number(box->width())));
         const QStringList cut = cutTexts(box.get(), QStringLiteral("message box"));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // Every kind of message the program shows, with its longest arguments: the message box
+    // shows all of it, wrapped, and scrolls rather than growing past the screen.
+    void everyMessageShowsWhole_data()
+    {
+        QTest::addColumn<std::function<void()>>("show");
+        const QString detail = QStringLiteral("database or disk is full: while writing page 48213 of "
+                                              "/home/someone/Documents/Bookkeeping/Company files/2026/"
+                                              "Quillmark Company of Massachusetts Institute.qmkd");
+        auto databaseError = [&](const char* name, int code) {
+            QTest::newRow(name) << std::function<void()>([code, detail] { App().showDatabaseError(false, code, detail); });
+        };
+        databaseError("disk full", SQLITE_FULL);
+        databaseError("read-only", SQLITE_READONLY);
+        databaseError("busy", SQLITE_BUSY);
+        databaseError("locked", SQLITE_LOCKED);
+        databaseError("not a company file", SQLITE_NOTADB);
+        databaseError("input or output", SQLITE_IOERR);
+        databaseError("cannot open", SQLITE_CANTOPEN);
+        databaseError("permission", SQLITE_PERM);
+        databaseError("another failure", SQLITE_CONSTRAINT);
+        databaseError("damaged", SQLITE_CORRUPT);
+        databaseError("import writing", Db::BulkWriteBusy);
+        QStringList ids, currencies;
+        for (int i = 0; i < 400; ++i) {
+            ids << QStringLiteral("BW-INV-2026-%1").arg(100000 + i);
+            currencies << SyncImport::itemWithCurrency(QStringLiteral("BW-PAY-%1").arg(200000 + i), QStringLiteral("CHF"));
+        }
+        QTest::newRow("sync items passed over")
+            << std::function<void()>([ids, currencies] { prompter().showMessageBox(SyncImport::passedOverMessage(ids, currencies)); });
+        QTest::newRow("sync, a few passed over")
+            << std::function<void()>([ids, currencies] {
+                   prompter().showMessageBox(SyncImport::passedOverMessage(ids.mid(0, 3), currencies.mid(0, 2)));
+               });
+        QVector<ImportProblem> problems;
+        for (int i = 0; i < 300; ++i)
+            problems.append({i * 3 + 1, QStringLiteral("The amount \"12,34.5.6\" cannot be read as a number, and the "
+                                                       "account \"Massachusetts Institute of Technology Federal Credit "
+                                                       "Union\" is not in the company file.")});
+        QTest::newRow("import lines refused") << std::function<void()>([problems] {
+            prompter().showMessageBox(QStringLiteral("The file cannot be imported, so nothing was imported. Lines that "
+                                                     "cannot be read: 300"),
+                                      ImportFileText::problemsText(problems, int(problems.size())));
+        });
+        QTest::newRow("a path without spaces") << std::function<void()>([] {
+            prompter().askButtons(QStringLiteral("The backup could not be written."),
+                                  QStringLiteral("/home/someone/Documents/Bookkeeping/Backups/2026/December/"
+                                                 "Quillmark-Company-of-Massachusetts-Institute-2026-12-15.qmkb"),
+                                  {QStringLiteral("Try Again"), QStringLiteral("Cancel")}, 1);
+        });
+    }
+
+    void everyMessageShowsWhole()
+    {
+        QFETCH(std::function<void()>, show);
+        show();
+        QVERIFY(!TestEnv::prompter().asked.isEmpty());
+        for (const Prompter::Request& r : std::as_const(TestEnv::prompter().asked)) {
+            const QStringList cut = cutMessage(r);
+            QVERIFY2(cut.isEmpty(), qPrintable(QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
+        }
     }
 
     void everyTextShowsWhole()

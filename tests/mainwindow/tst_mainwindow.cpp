@@ -315,6 +315,49 @@ private slots:
         QCOMPARE(rectOf(w, "accountExplanationPages"), QRect(180, 923, 566, 75));
     }
 
+    // The sidebar's right edge drags: the panes beside it give up or take the width, the width
+    // is remembered for the next window, and it stays between 180 and the window less 400.
+    void sidebarEdgeDragsAndIsRemembered()
+    {
+        Preferences::sidebarWidth = 0;
+        MainWindow* w = freshWindow();
+        QWidget* edge = w->contentArea()->findChild<QWidget*>(QStringLiteral("sidebarEdge"));
+        QVERIFY(edge && edge->isVisible());
+        QCOMPARE(rectOf(w, "sidebarEdge"), QRect(285, 40, 5, 490));
+        // (the edge follows the pointer, so each position is given from where the edge stood)
+        auto drag = [&edge](int distance) {
+            const QPoint grab(2, 100);
+            QTest::mousePress(edge, Qt::LeftButton, {}, grab);
+            QTest::mouseMove(edge, grab + QPoint(distance, 0));
+            QTest::mouseRelease(edge, Qt::LeftButton, {}, grab);
+        };
+        drag(100);
+        QCOMPARE(rectOf(w, "sidebar"), QRect(0, 40, 388, 490));
+        QCOMPARE(rectOf(w, "registerView"), QRect(387, 40, 467, 467));
+        QCOMPARE(rectOf(w, "totalsWidget"), QRect(387, 506, 467, 24));
+        QCOMPARE(rectOf(w, "recurringAddButton"), QRect(393, 508, 24, 16));
+        QCOMPARE(rectOf(w, "peopleFilterPopup"), QRect(713, 504, 135, 20)); // locked right: stays
+        QCOMPARE(rectOf(w, "sidebarEdge").left(), 385);
+        QCOMPARE(Preferences::sidebarWidth, qint64(388));
+        // a wider window keeps the sidebar's width
+        w->resize(w->width() + 100, w->height());
+        QCoreApplication::processEvents();
+        QCOMPARE(rectOf(w, "sidebar").width(), 388);
+        QCOMPARE(rectOf(w, "registerView"), QRect(387, 40, 567, 467));
+        // the next window opens with it
+        w = freshWindow();
+        QCOMPARE(rectOf(w, "sidebar").width(), 388);
+        QCOMPARE(rectOf(w, "registerView").left(), 387);
+        // never narrower than 180 nor wider than the window less 400
+        edge = w->contentArea()->findChild<QWidget*>(QStringLiteral("sidebarEdge"));
+        drag(-400);
+        QCOMPARE(rectOf(w, "sidebar").width(), 180);
+        drag(1000);
+        QCOMPARE(rectOf(w, "sidebar").width(), w->contentArea()->width() - 400);
+        Preferences::sidebarWidth = 0;
+        closeWindow();
+    }
+
     void geometryAfterResize()
     {
         MainWindow* w = freshWindow();

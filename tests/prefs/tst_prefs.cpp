@@ -92,7 +92,8 @@ private slots:
         QCOMPARE(lines.at(37), QStringLiteral("<AccountColors-9>1,2,3<AccountColors-9>"));
         QCOMPARE(lines.at(44), QStringLiteral("<OtherColors-6>200,100,50<OtherColors-6>"));
         QCOMPARE(lines.at(49), QStringLiteral("<ModPrefs.CurrencyServiceAddress>https://rates.example.org<ModPrefs.CurrencyServiceAddress>"));
-        QCOMPARE(lines.size(), 1 + 27 + 10 + 11 + 4 + 2); // ends with an empty line
+        QCOMPARE(lines.at(53), QStringLiteral("<ModPrefs.SidebarWidth>0<ModPrefs.SidebarWidth>"));
+        QCOMPARE(lines.size(), 1 + 27 + 10 + 11 + 4 + 1 + 2); // ends with an empty line
         QVERIFY(text.endsWith(QStringLiteral(">\n\n")));
 
         Preferences::resetToDefaults();

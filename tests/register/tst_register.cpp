@@ -16,6 +16,7 @@
 #include "register/AccountRegisterWindow.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QRandomGenerator>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include "model/AccountInfo.h"
@@ -678,6 +679,38 @@ private slots:
         RegisterView::balanceSliceRows = slice;
         QVERIFY(shown.wait(5000));
         check();
+    }
+
+    // A balance is a sum, not bound by the largest amount of one row: the Balance column widens
+    // to show it whole. At the main window's first size (567 wide) the Payee and Account columns
+    // keep about fourteen characters; the register scrolls sideways rather than squeeze them.
+    void largeBalancesAndNarrowRegister_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 900;
+        QTest::newRow("first-start size") << 567;
+    }
+    void largeBalancesAndNarrowRegister()
+    {
+        QFETCH(int, width);
+        list->resize(width, 431);
+        const qint64 acct = addAccount(QStringLiteral("Acct"), 0, QDate(2024, 1, 1), 0);
+        const qint64 other = addAccount(QStringLiteral("Other"), 7);
+        for (int i = 0; i < 9; ++i)
+            addTx(other, acct, 999999999.99, day(2024, 1, 1 + i));
+        load(acct);
+        QString widest;
+        for (int i = 0; i < list->listCount(); ++i)
+            if (list->cellText(i, Balance).size() > widest.size())
+                widest = list->cellText(i, Balance);
+        QVERIFY2(widest.size() > money(-999999999.99).size(), qPrintable(widest));
+        QHeaderView* header = list->horizontalHeader();
+        QVERIFY2(QFontMetrics(list->font()).horizontalAdvance(widest) + 6 <= header->sectionSize(Balance),
+                 qPrintable(QString::number(header->sectionSize(Balance))));
+        const int readable = QFontMetrics(list->font()).averageCharWidth() * 12;
+        for (int c : {int(Payee), int(Account)})
+            QVERIFY2(header->sectionSize(c) >= readable,
+                     qPrintable(QStringLiteral("column %1 is %2 px").arg(c).arg(header->sectionSize(c))));
     }
 
     // With currencies on, a row in another currency shows its own figure and counts with the

@@ -19,6 +19,7 @@
 #include "reports/ReportWindow.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QDir>
 #include <QComboBox>
@@ -122,6 +123,87 @@ QString pdfPrinter()
     printer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Point);
     TestEnv::prompter().printAccepted = true;
     return pdf;
+}
+
+// A word of a printed PDF with its box, as `pdftotext -bbox` reads it.
+struct PrintedWord {
+    int page = 0;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    QString text;
+};
+
+QList<PrintedWord> printedWords(const QString& pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(20000))
+        return {};
+    const QString html = QString::fromUtf8(text.readAllStandardOutput());
+    QList<PrintedWord> words;
+    const QRegularExpression re(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    const QStringList pages = html.split(QStringLiteral("<page "));
+    for (int p = 1; p < pages.size(); ++p)
+        for (auto it = re.globalMatch(pages.at(p)); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            // the PDF's ligatures read as their letters
+            QString text = m.captured(5);
+            text.replace(QChar(0xFB03), QLatin1String("ffi")).replace(QChar(0xFB01), QLatin1String("fi"));
+            text.replace(QChar(0xFB02), QLatin1String("fl")).replace(QChar(0xFB00), QLatin1String("ff"));
+            words.append({p, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                          m.captured(4).toDouble(), text});
+        }
+    return words;
+}
+
+// The words that leave the sheet and the pairs of words of one page that overlap on a line.
+QStringList misplacedWords(const QList<PrintedWord>& words, const QSizeF& sheet)
+{
+    QStringList out;
+    for (int i = 0; i < words.size(); ++i) {
+        const PrintedWord& a = words.at(i);
+        if (a.x0 < 0 || a.x1 > sheet.width() || a.y0 < 0 || a.y1 > sheet.height())
+            out << QStringLiteral("\"%1\" leaves the page (%2 to %3)").arg(a.text).arg(a.x0).arg(a.x1);
+        for (int j = i + 1; j < words.size(); ++j) {
+            const PrintedWord& b = words.at(j);
+            const bool sameLine = a.page == b.page && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 1;
+            const bool overlap = std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.5;
+            if (sameLine && overlap)
+                out << QStringLiteral("\"%1\" runs into \"%2\"").arg(a.text, b.text);
+        }
+    }
+    return out;
+}
+
+// Prints the canvas's report to a new PDF on `paper` with quarter-inch margins; returns its path
+// (empty when the print did not finish).
+QString printCanvas(ReportView& canvas, QPageSize::PageSizeId paper)
+{
+    const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
+    App().printerPageSetup = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrinter& printer = *App().printerPageSetup;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(paper));
+    printer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Point);
+    TestEnv::prompter().printAccepted = true;
+    QSignalSpy done(&canvas, &ReportView::printFinished);
+    canvas.printReport();
+    return done.wait(20000) ? pdf : QString();
+}
+
+// The words of one printed line, left to right: those whose vertical middle lies within `word`'s box.
+QStringList lineOf(const QList<PrintedWord>& words, const PrintedWord& word)
+{
+    QList<PrintedWord> line;
+    for (const PrintedWord& w : words)
+        if (w.page == word.page && (w.y0 + w.y1) / 2 > word.y0 && (w.y0 + w.y1) / 2 < word.y1)
+            line << w;
+    std::sort(line.begin(), line.end(), [](const PrintedWord& a, const PrintedWord& b) { return a.x0 < b.x0; });
+    QStringList texts;
+    for (const PrintedWord& w : std::as_const(line))
+        texts << w.text;
+    return texts;
 }
 
 Company makeCompany()
@@ -664,54 +746,97 @@ private slots:
         QFETCH(int, paper);
         const Company c = makeCompany();
         const qint64 ann = Fixture::addPerson(QStringLiteral("Annabelle"), QStringLiteral("Montgomery-Smythe"));
+        const QString memo = QStringLiteral("Quarterly office supplies restock for every branch office");
         Fixture::addTransaction(c.bank, c.supplies, 123456789.12, at(2025, 12, 28),
-                                {{"CheckNumber", 12345678}, {"Payee", ann},
-                                 {"Memo", QStringLiteral("Quarterly office supplies restock for every branch office")}});
+                                {{"CheckNumber", 12345678}, {"Payee", ann}, {"Memo", memo}});
         ReportView canvas;
         canvas.reportType = Reports::SpecificAccount;
         canvas.accountID = c.bank;
         canvas.drawEachItem = true;
         canvas.fontAdjustment = fontAdjustment;
-        const QString pdf = TestEnv::newPath(QStringLiteral(".pdf"));
-        App().printerPageSetup = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        QPrinter& printer = *App().printerPageSetup;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
-        printer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Point);
-        TestEnv::prompter().printAccepted = true;
-        QSignalSpy done(&canvas, &ReportView::printFinished);
-        canvas.printReport();
-        QVERIFY(done.wait(20000));
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(20000));
-        const QString html = QString::fromUtf8(text.readAllStandardOutput());
-        struct Word {
-            double x0, y0, x1, y1;
-            QString text;
-        };
-        QList<Word> words;
-        const QRegularExpression re(QStringLiteral(
-            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-        for (auto it = re.globalMatch(html); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            words.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                          m.captured(4).toDouble(), m.captured(5)});
-        }
+        const QString pdf = printCanvas(canvas, QPageSize::PageSizeId(paper));
+        QVERIFY(!pdf.isEmpty());
+        const QList<PrintedWord> words = printedWords(pdf);
         QVERIFY(words.size() > 40);
-        QVERIFY(html.contains(QStringLiteral(">12345678<")));
-        QVERIFY(html.contains(QStringLiteral(">123,456,789.12<")) || html.contains(QStringLiteral(">-123,456,789.12<")));
-        const double pageWidth = QPageSize(QPageSize::PageSizeId(paper)).size(QPageSize::Point).width();
-        for (int i = 0; i < words.size(); ++i) {
-            const Word& a = words.at(i);
-            QVERIFY2(a.x0 >= 0 && a.x1 <= pageWidth, qPrintable(a.text));
-            for (int j = i + 1; j < words.size(); ++j) {
-                const Word& b = words.at(j);
-                const bool sameLine = std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 1;
-                const bool overlap = std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.5;
-                QVERIFY2(!(sameLine && overlap), qPrintable(a.text + QStringLiteral(" / ") + b.text));
-            }
+        QStringList texts;
+        for (const PrintedWord& w : words)
+            texts << w.text;
+        QVERIFY(texts.contains(QStringLiteral("12345678")));
+        QVERIFY(texts.contains(QStringLiteral("123,456,789.12")) || texts.contains(QStringLiteral("-123,456,789.12")));
+        // The memo prints whole (beside the row, or under it where the page is narrow), and so
+        // does the account.
+        const QString all = texts.join(QLatin1Char(' '));
+        QVERIFY2(all.contains(memo), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("Supplies")), qPrintable(all));
+        const QStringList misplaced =
+            misplacedWords(words, QPageSize(QPageSize::PageSizeId(paper)).size(QPageSize::Point));
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(QLatin1Char('\n'))));
+    }
+
+    // The statements and a long title at every font adjustment: the last line of the balance
+    // sheet keeps a gap before its amount, and a title wider than the page takes smaller type
+    // or a second line, whole on the page.
+    void printedStatementsStayWhole_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("fontAdjustment");
+        QTest::addColumn<int>("paper");
+        for (int fa = -3; fa <= 3; ++fa) {
+            QTest::addRow("balance sheet %+d A4", fa) << int(Reports::BalanceSheet) << fa << int(QPageSize::A4);
+            QTest::addRow("balance sheet %+d Letter", fa) << int(Reports::BalanceSheet) << fa << int(QPageSize::Letter);
+        }
+        QTest::newRow("cash flows +3 A4") << int(Reports::CashFlows) << 3 << int(QPageSize::A4);
+        QTest::newRow("long title +3 A4") << int(Reports::NonTaxableIncomeAndNonDeductibleExpenses) << 3
+                                          << int(QPageSize::A4);
+        QTest::newRow("long title 0 A4") << int(Reports::NonTaxableIncomeAndNonDeductibleExpenses) << 0
+                                         << int(QPageSize::A4);
+    }
+
+    void printedStatementsStayWhole()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, fontAdjustment);
+        QFETCH(int, paper);
+        const Company c = makeCompany();
+        // Large figures and a long account name beside them.
+        const qint64 savings = Fixture::addAccount(
+            QStringLiteral("Massachusetts Institute of Technology Federal Credit Union Savings"), 0);
+        Fixture::addTransaction(savings, c.sales, 987654321.09, at(2024, 12, 20));
+        ReportView canvas;
+        canvas.reportType = kind;
+        canvas.fontAdjustment = fontAdjustment;
+        canvas.startDate = at(2024, 12, 1);
+        canvas.stopDate = at(2024, 12, 31);
+        const QString pdf = printCanvas(canvas, QPageSize::PageSizeId(paper));
+        QVERIFY(!pdf.isEmpty());
+        const QList<PrintedWord> words = printedWords(pdf);
+        QVERIFY(!words.isEmpty());
+        const QStringList misplaced =
+            misplacedWords(words, QPageSize(QPageSize::PageSizeId(paper)).size(QPageSize::Point));
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(QLatin1Char('\n'))));
+        QStringList texts;
+        for (const PrintedWord& w : words)
+            texts << w.text;
+        const QString all = texts.join(QLatin1Char(' '));
+        if (kind == Reports::BalanceSheet) {
+            const auto last = std::find_if(words.cbegin(), words.cend(),
+                                           [](const PrintedWord& w) { return w.text == QLatin1String("STOCKHOLDERS"); });
+            QVERIFY(last != words.cend());
+            // the last one, that of the closing line
+            const PrintedWord* closing = nullptr;
+            for (const PrintedWord& w : words)
+                if (w.text == QLatin1String("STOCKHOLDERS"))
+                    closing = &w;
+            const QStringList line = lineOf(words, *closing);
+            QVERIFY2(line.join(QLatin1Char(' ')).startsWith(QStringLiteral("TOTAL LIABILITIES AND STOCKHOLDERS EQUITY ")),
+                     qPrintable(line.join(QLatin1Char(' '))));
+            QVERIFY2(QRegularExpression(QStringLiteral("^[\\d,.-]+$")).match(line.last()).hasMatch(),
+                     qPrintable(line.join(QLatin1Char(' '))));
+        } else if (kind == Reports::NonTaxableIncomeAndNonDeductibleExpenses) {
+            QVERIFY2(all.contains(QStringLiteral("Non-Taxable Income and Non-Deductible Expenses - From ") +
+                                  ValueText::formatDate(QDate(2024, 12, 1)) + QStringLiteral(" To ") +
+                                  ValueText::formatDate(QDate(2024, 12, 31))),
+                     qPrintable(all.left(300)));
         }
     }
 

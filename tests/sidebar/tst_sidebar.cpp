@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
+#include "TextRecorder.h"
 
 #include "controls/LocalizedListBox.h"
 #include "mainwindow/OverviewView.h"
@@ -19,8 +20,11 @@
 #include "prefs/Preferences.h"
 
 #include <QImage>
+#include <algorithm>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QSignalSpy>
 #include <sqlite3.h>
 
@@ -402,6 +406,66 @@ private slots:
         count = 3;
         QVERIFY(badgeWhite());
         QCOMPARE(r.rowData[0].Height, 30);
+    }
+
+    // A name never touches what stands right of it: the recurring badge, a balance. A name cut
+    // to its room shows whole as the row's tooltip.
+    void namesKeepClearOfBadgeAndBalance_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("designed width") << 288;
+        QTest::newRow("narrow") << 190;
+    }
+
+    void namesKeepClearOfBadgeAndBalance()
+    {
+        QFETCH(int, width);
+        SidebarView s;
+        s.resize(width, 200);
+        s.listColumnCount = 1;
+        s.insertSpecialRow(QStringLiteral("Recurring Transactions"), QStringLiteral("RECURRING"), false);
+        s.recurringBadgeSource = [] { return qint64(36500); };
+        const QStringList names = {QStringLiteral("Accounts Receivable"),
+                                   QStringLiteral("Massachusetts Institute of Technology Federal Credit Union 2"),
+                                   QStringLiteral("Massachusetts Institute of Technology Federal Credit Union 4")};
+        for (int i = 0; i < names.size(); ++i) {
+            s.addRow(names.at(i), false);
+            s.setCellTag(s.lastIndex, 0, QVariant(qint64(100 + i)));
+            s.rowLevels.append(QVariant(qint64(1)));
+            s.rowIconKinds.append(0);
+            s.balanceTexts.append(i == 0 ? QStringLiteral("2,500.00") : QStringLiteral("-123,456,789.12"));
+        }
+        TextRecorder page(s.size());
+        {
+            QPainter g(&page);
+            s.Paint(g);
+        }
+        for (qint64 row = 0; row < s.listCount(); ++row) {
+            QList<TextRecorder::Drawn> line =
+                page.inBand(double(s.rowData[row].Y), double(s.rowData[row].Y + s.rowData[row].Height));
+            std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.box.left() < b.box.left(); });
+            QVERIFY2(line.size() == 1 || line.size() == 2, qPrintable(QString::number(line.size())));
+            const TextRecorder::Drawn& right = line.last();
+            QVERIFY(right.box.right() <= width);
+            // a name with no room even for its dots is left out
+            const QString nameText = line.size() == 2 ? line.first().text : QString();
+            if (line.size() == 2) {
+                const TextRecorder::Drawn& name = line.first();
+                // the badge's outline stands 10 px left of its number
+                const double clear = right.box.left() - (row == 0 ? 10 : 0) - name.box.right();
+                QVERIFY2(clear >= 6, qPrintable(QStringLiteral("\"%1\" ends %2 px before \"%3\"")
+                                                    .arg(name.text).arg(clear).arg(right.text)));
+            }
+            if (nameText != s.rowData[row].columnText(0)) {
+                // cut: its whole name is the tooltip of its row
+                QVERIFY(nameText.isEmpty() || nameText.endsWith(QStringLiteral("...")));
+                QHelpEvent help(QEvent::ToolTip, QPoint(20, int(s.rowData[row].Y + 5)),
+                                s.mapToGlobal(QPoint(20, int(s.rowData[row].Y + 5))));
+                QApplication::sendEvent(&s, &help);
+                QTRY_COMPARE(QToolTip::text(), s.rowData[row].columnText(0));
+                QToolTip::hideText();
+            }
+        }
     }
 
     // ---- mouse and keys --------------------------------------------------------------------
