@@ -301,6 +301,8 @@ int measureWholeImport(const QByteArray& kind)
         AppCommands::hooks().showAddressBookImport(false);
         QPointer<AddressBookImportWindow> w = AddressBookImportWindow::existing();
         w->onContinueClicked();
+        // The window lists every contact before any is chosen: what that list holds, apart.
+        figure("vcard_50mb_import_listed_peak_mb", Bench::peakRssMb() - before, "MB");
         w->onSelectAllClicked();
         w->onImportClicked();
         ok = waitFor([&] { return w.isNull(); }, 600000);

@@ -374,9 +374,10 @@ void AddressBookImportWindow::onImportClicked()
     ImportFilePost::Plan plan;
     plan.contactType = personType;
     plan.texts = addressBook.texts;
-    for (const AddressBookContact& c : std::as_const(addressBook.contacts))
-        if (m_checked.contains(addressBook.text(c.uniqueID)))
-            plan.contacts.append(c);
+    plan.addressBook = &addressBook.contacts;
+    for (int i = 0; i < addressBook.contacts.size(); ++i)
+        if (m_checked.contains(addressBook.text(addressBook.contacts.at(i).uniqueID)))
+            plan.contacts.append(i);
     ImportFilePost::Outcome out;
     if (!ImportFileWindows::writeWithProgress(std::move(plan), out))
         return; // said why; the window stays as it was

@@ -475,8 +475,9 @@ private:
     void writeContacts()
     {
         ValueText::AddressBookPeople people;
-        for (const AddressBookContact& c : m_plan.contacts) {
+        for (const int index : m_plan.contacts) {
             step();
+            const AddressBookContact& c = m_plan.addressBook->at(index);
             const qint64 r = people.store(m_plan.texts, c, m_plan.contactType);
             if (r == 2)
                 ++m_out.imported;

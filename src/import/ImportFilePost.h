@@ -54,7 +54,9 @@ struct Plan {
     QVector<ImportIIF::Account> accounts;
     QVector<ImportIIF::Person> people;
     QVector<ImportIIF::PersonValue> personValues; // the people's values (see ImportIIF::Result)
-    QVector<AddressBookContact> contacts;
+    // Contacts: those of `addressBook` at the indexes in `contacts` (the book outlives the plan).
+    const QVector<AddressBookContact>* addressBook = nullptr;
+    QVector<int> contacts;
     qint64 contactType = 1;
     // Lines left out: one of their accounts was not found and not chosen.
     qint64 leftOut = 0;

@@ -207,14 +207,6 @@ bool readQIFAmount(QStringView text, double& value)
     return false;
 }
 
-int Result::skippedRecords() const
-{
-    int n = 0;
-    for (const Skipped& s : skipped)
-        n += s.records;
-    return n;
-}
-
 Result parse(const QByteArray& bytes, ImportDates::Order order)
 {
     Result r;

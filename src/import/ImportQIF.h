@@ -61,8 +61,6 @@ struct Result {
     QVector<Skipped> skipped; // per kind of section, in order of first meeting
     QVector<ImportProblem> problems;
 
-    int skippedRecords() const;
-
     QString text(FileText t) const { return texts.text(t); }
     std::span<const Split> splitsOf(const Record& r) const { return partOf(splits, r.firstSplit, r.splitCount); }
 };
