@@ -87,6 +87,10 @@ bool usesAccountIndexes(const std::string& sql);
 // The accounts with rows (either side) and their row counts, fewest rows first.
 std::vector<std::pair<qint64, qint64>> accountsByRows();
 
+// Runs the event loop (deferred deletes included) until `done` or `ms` have passed; false
+// when the time ran out first.
+bool waitFor(const std::function<bool()>& done, int ms);
+
 // Measures the longest time the user-interface thread could not run: a timer fires every
 // `intervalMs`, and each firing counts how late it came (from start() or the firing before)
 // and how long `onTick` took. With QM_BENCH_TRACE set, stalls over 20 ms are printed to stderr.

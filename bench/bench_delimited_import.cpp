@@ -24,6 +24,7 @@
 #include <cstdio>
 
 using Bench::figure;
+using Bench::waitFor;
 
 namespace {
 // Confirms every question (the direction, the count; "Import Anyway" is never needed).
@@ -39,19 +40,6 @@ public:
     }
 };
 
-// Runs the event loop (deferred deletes included) until `done` or `ms` have passed.
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
 } // namespace
 
 int main(int argc, char** argv)

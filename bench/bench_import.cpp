@@ -4,21 +4,42 @@
 // one group of writes on a worker behind the progress window, while a 10 ms probe timer on the
 // user-interface thread measures how long it ever waits.
 //
+// Then the memory of the whole import a user runs, for a file of 50 MB of each kind (IIF, QIF,
+// vCard, delimited text) into a fresh company file: the file read, the questions answered,
+// the plan made, every row written and the balances recalculated, each kind in a process of
+// its own. The figure is the peak resident memory above what the program held before the
+// import, against the file's size; the target is 3 times the file.
+//
 //   bench_import COMPANY_FILE      (works on a copy; the file itself is not changed)
 //   BENCH_IMPORT_MEMORY=only         measures only the peak memory of reading each kind
 //   BENCH_IMPORT_MEMORY=KIND         ... of reading that kind alone (iif, qif, vcard, delimited)
+//   BENCH_IMPORT_WHOLE=KIND          measures only the whole import of that kind (no file needed)
 #include "BenchSupport.h"
+#include "app/AppCommands.h"
+#include "app/CompanySchema.h"
+#include "controls/LocalizedCheckBox.h"
+#include "import/AddressBookImportWindow.h"
+#include "import/DelimitedImportWindow.h"
 #include "import/DelimitedText.h"
 #include "import/ImportFilePost.h"
 #include "import/ImportFileWindows.h"
+#include "model/Globals.h"
+#include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/Prompter.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <malloc.h>
 
 using Bench::figure;
+using Bench::waitFor;
 
 namespace {
 
@@ -147,13 +168,207 @@ void memoryPerKind()
                   });
 }
 
+// ---- the whole import, as a user runs it --------------------------------------------------
+
+constexpr qint64 kWholeFileBytes = qint64(50) << 20;
+
+// Answers every question with its default button and every file chooser with `file`.
+class DefaultPrompter : public Prompter {
+public:
+    QString file;
+    QString lastMessage;
+    QString ask(const Request& r) override
+    {
+        lastMessage = r.message;
+        return r.buttons.value(r.defaultIndex);
+    }
+    QString openFileName(const QString&, const QString&, const QString&, QWidget*) override { return file; }
+};
+
+
+qint64 addAccount(const char* name, int type)
+{
+    SQLite::Statement ins(Db::conn(), "INSERT INTO Accounts (Type, AccountAttachedTo, StartingBalance, Name, "
+                                      "Description, Association, TotalsFields, Inactive, Taxable) "
+                                      "VALUES (?, -1, 0, ?, '', 'None', '', 0, 1)");
+    ins.bind(1, type);
+    ins.bind(2, name);
+    ins.exec();
+    return Db::conn().getLastInsertRowid();
+}
+
+// Records of a file as other programs write them: a few hundred payees, a few dozen
+// accounts, dates over two years, amounts of every size.
+struct Sample {
+    static QByteArray payee(int i) { return "Payee Number " + QByteArray::number(i % 500); }
+    static QByteArray account(int i) { return "Expense " + QByteArray::number(i % 40); }
+    // "3/14/2024"; QIF: "3/14'24"
+    static QByteArray date(int i, bool qif = false)
+    {
+        return QByteArray::number(1 + i % 12) + '/' + QByteArray::number(1 + (i / 12) % 28) + (qif ? "'" : "/20") +
+               QByteArray::number(23 + i % 2);
+    }
+    static QByteArray amount(int i) { return QByteArray::number(1 + i % 997) + '.' + QByteArray::number(10 + i % 90); }
+};
+
+QByteArray wholeFile(const QByteArray& kind)
+{
+    QByteArray out;
+    out.reserve(kWholeFileBytes + 4096);
+    int i = 0;
+    if (kind == "qif") {
+        out = "!Type:Bank\n";
+        while (out.size() < kWholeFileBytes) {
+            out += 'D' + Sample::date(i, true) + "\nT-" + Sample::amount(i) + "\nP" + Sample::payee(i) + "\nL" +
+                   Sample::account(i) + "\n^\n";
+            ++i;
+        }
+    } else if (kind == "iif") {
+        out = "!TRNS\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!SPL\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!ENDTRNS\n";
+        while (out.size() < kWholeFileBytes) {
+            const QByteArray date = Sample::date(i);
+            out += "TRNS\t" + date + "\tChecking\t" + Sample::payee(i) + "\t-" + Sample::amount(i) + "\t\nSPL\t" + date +
+                   '\t' + Sample::account(i) + '\t' + Sample::payee(i) + '\t' + Sample::amount(i) + "\tpaper and ink\nENDTRNS\n";
+            ++i;
+        }
+    } else if (kind == "vcard") {
+        while (out.size() < kWholeFileBytes) {
+            const QByteArray n = QByteArray::number(i);
+            out += "BEGIN:VCARD\nVERSION:3.0\nUID:card-" + n + "\nN:Smith " + n + ";Anna;;;\nFN:Anna Smith " + n +
+                   "\nEMAIL:anna" + n + "@example.com\nTEL:555-" + n + "\nORG:Smith & Co\n"
+                   "ADR:;;1 Long Road;Springfield;IL;62701;USA\nEND:VCARD\n";
+            ++i;
+        }
+    } else {
+        out = "Date,Payee,Amount,From,To,Memo\r\n";
+        while (out.size() < kWholeFileBytes) {
+            out += Sample::date(i) + ',' + Sample::payee(i) + ',' + Sample::amount(i) + ",Checking," + Sample::account(i) +
+                   ",memo " + QByteArray::number(i) + "\r\n";
+            ++i;
+        }
+    }
+    return out;
+}
+
+// One kind's whole import in this process, into a fresh company file; prints its figures.
+int measureWholeImport(const QByteArray& kind)
+{
+    QTemporaryDir dir;
+    const QString companyPath = dir.filePath(QStringLiteral("fresh.qmkd"));
+    App().companyDb = std::make_unique<SQLite::Database>(companyPath.toStdString(), SQLite::OPEN_READWRITE |
+                                                                                       SQLite::OPEN_CREATE |
+                                                                                       SQLite::OPEN_FULLMUTEX);
+    App().companyFilePath = companyPath;
+    CompanySchema::createComplete(*App().companyDb, Clock::instance().today().year());
+    const qint64 checking = addAccount("Checking", 0);
+    for (int i = 0; i < 40; ++i)
+        addAccount(Sample::account(i).constData(), 4);
+    DefaultPrompter prompter;
+    Prompter::install(&prompter);
+    Globals::openers().pickImportAccount = [checking](qint64) { return checking; };
+    Globals::openers().pickAccountForName = [](const QString&) { return qint64(-1); };
+    ImportFileWindows::registerImportFileWindows();
+    DelimitedImportWindows::registerDelimitedImport();
+
+    const QString path = dir.filePath(QStringLiteral("import.") + QString::fromLatin1(kind == "vcard" ? "vcf"
+                                                                                      : kind == "delimited" ? "csv"
+                                                                                                            : kind));
+    qint64 size = 0;
+    {
+        const QByteArray bytes = wholeFile(kind);
+        size = bytes.size();
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != size)
+            return 1;
+    }
+    prompter.file = path;
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+    }
+    const double before = Bench::rssMb();
+    QElapsedTimer t;
+    t.start();
+    bool ok = true;
+    if (kind == "qif") {
+        AppCommands::hooks().importQIF(path);
+    } else if (kind == "iif") {
+        AppCommands::hooks().importIIF(path, QString());
+    } else if (kind == "vcard") {
+        AppCommands::hooks().showAddressBookImport(false);
+        QPointer<AddressBookImportWindow> w = AddressBookImportWindow::existing();
+        w->onContinueClicked();
+        // The window lists every contact before any is chosen: what that list holds, apart.
+        figure("vcard_50mb_import_listed_peak_mb", Bench::peakRssMb() - before, "MB");
+        w->onSelectAllClicked();
+        w->onImportClicked();
+        ok = waitFor([&] { return w.isNull(); }, 600000);
+    } else {
+        AppCommands::hooks().showDelimitedImport(1);
+        QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
+        w->takeFile(path);
+        w->delimiterCheckBoxes[0]->setChecked(false);
+        w->delimiterCheckBoxes[2]->setChecked(true);
+        ok = waitFor([&] { return !w->isBusy(); }, 60000);
+        w->onNextClicked(); // page 2: read and split
+        ok = ok && waitFor([&] { return !w->isBusy(); }, 600000);
+        w->onNextClicked(); // page 3
+        const char* labels[] = {"Date", "Payee", "Amount", "Account From", "Account To", "Memo"};
+        for (int c = 0; c < 6; ++c)
+            w->setColumnHeading(c, QString::fromLatin1(labels[c]));
+        w->onNextClicked(); // Import
+        ok = ok && waitFor([&] { return w.isNull(); }, 600000);
+    }
+    while (!Globals::waitForBalanceWorkers(5))
+        QCoreApplication::processEvents();
+    const double ms = double(t.elapsed());
+    const double added = Bench::peakRssMb() - before;
+    const double mb = double(size) / (1024.0 * 1024.0);
+    const qint64 rows = Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt64();
+    const qint64 people = Db::conn().execAndGet("SELECT COUNT(*) FROM People").getInt64();
+    const QByteArray name = kind + "_50mb_import";
+    figure((name + "_file_mb").constData(), mb, "MB");
+    figure((name + "_rows").constData(), double(kind == "vcard" ? people : rows), kind == "vcard" ? "people" : "rows", 0);
+    figure((name + "_ms").constData(), ms, "ms");
+    figure((name + "_peak_mb").constData(), added, "MB");
+    figure((name + "_peak_x_size").constData(), added / mb, "x", 2);
+    figure((name + "_peak_x_size_target").constData(), 3.0, "x", 2);
+    std::fprintf(stderr, "%s: %s\n", kind.constData(), qPrintable(prompter.lastMessage.left(200)));
+    Prompter::install(nullptr);
+    Db::waitForWorkers();
+    App().companyDb.reset();
+    return ok ? 0 : 1;
+}
+
+// Each kind's whole import in a process of its own (a fresh peak, nothing left by another).
+void wholeImports(const QString& program)
+{
+    for (const char* kind : {"iif", "qif", "vcard", "delimited"}) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BENCH_IMPORT_WHOLE"), QString::fromLatin1(kind));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(program, {});
+        child.waitForFinished(-1);
+        std::fputs(child.readAllStandardOutput().constData(), stdout);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
+    const QByteArray whole = qgetenv("BENCH_IMPORT_WHOLE");
+    if (whole.isEmpty() && !Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
+    if (!whole.isEmpty())
+        return measureWholeImport(whole);
     if (!qEnvironmentVariableIsEmpty("BENCH_IMPORT_MEMORY")) {
         memoryPerKind();
         return 0;
@@ -232,5 +447,6 @@ int main(int argc, char** argv)
     figure("qif_write_ui_stall_ms", stall, "ms");
     figure("memory_growth_mb", Bench::rssMb() - rssStart, "MB");
     figure("peak_rss_mb", Bench::peakRssMb(), "MB");
+    wholeImports(QCoreApplication::applicationFilePath());
     return 0;
 }

@@ -123,11 +123,16 @@ qint64 SelectAccountDialog::showModal(const QString& name)
 {
     App().addToMethodTrail(QStringLiteral("1320102"));
     loadAccounts();
+    // The list opens on its first account, not on a group heading (where OK does nothing).
     AccountTreeList* list = accountList();
-    if (list->listCount() > 0) {
-        list->setListIndex(0);
-        list->setFocus();
+    for (int row = 0; row < list->listCount(); ++row) {
+        if (list->accountIDAt(row) >= 0) {
+            list->setListIndex(row);
+            break;
+        }
     }
+    if (list->listCount() > 0)
+        list->setFocus();
     if (promptMode == -1 || promptMode == 1 || promptMode == 2 || promptMode == 3)
         promptLabel()->setText(promptText(promptMode, name));
     fitPrompt();

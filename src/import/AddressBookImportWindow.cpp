@@ -309,7 +309,7 @@ void AddressBookImportWindow::loadContacts()
         const int row = contactList->addRow(QStringList{QString(), name});
         QTreeWidgetItem* item = contactList->Row(row);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, selectedCardIDs.contains(id) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(0, m_checked.contains(id) ? Qt::Checked : Qt::Unchecked);
         contactList->setCellTag(row, 1, id);
     }
     m_loading = false;
@@ -321,9 +321,11 @@ void AddressBookImportWindow::onContactCellChanged(int row, int column)
         return;
     const QString id = contactList->cellTag(row, 1).toString();
     if (contactList->Row(row)->checkState(0) == Qt::Checked) {
-        if (!selectedCardIDs.contains(id))
+        if (!m_checked.contains(id)) {
+            m_checked.insert(id);
             selectedCardIDs.append(id);
-    } else {
+        }
+    } else if (m_checked.remove(id)) {
         selectedCardIDs.removeAll(id);
     }
 }
@@ -339,6 +341,7 @@ void AddressBookImportWindow::onClearSearchPressed() { searchField->clear(); }
 void AddressBookImportWindow::onDeselectAllClicked()
 {
     selectedCardIDs.clear();
+    m_checked.clear();
     m_loading = true;
     if (groupList->listCount() > 0)
         groupList->setListIndex(0);
@@ -354,8 +357,10 @@ void AddressBookImportWindow::onSelectAllClicked()
     for (int row = 0; row < contactList->listCount(); ++row) {
         contactList->Row(row)->setCheckState(0, Qt::Checked);
         const QString id = contactList->cellTag(row, 1).toString();
-        if (!selectedCardIDs.contains(id))
+        if (!m_checked.contains(id)) {
+            m_checked.insert(id);
             selectedCardIDs.append(id);
+        }
     }
     m_loading = false;
 }
@@ -369,17 +374,18 @@ void AddressBookImportWindow::onImportClicked()
     ImportFilePost::Plan plan;
     plan.contactType = personType;
     plan.texts = addressBook.texts;
-    const QSet<QString> selected(selectedCardIDs.cbegin(), selectedCardIDs.cend());
-    for (const AddressBookContact& c : std::as_const(addressBook.contacts))
-        if (selected.contains(addressBook.text(c.uniqueID)))
-            plan.contacts.append(c);
+    plan.addressBook = &addressBook.contacts;
+    for (int i = 0; i < addressBook.contacts.size(); ++i)
+        if (m_checked.contains(addressBook.text(addressBook.contacts.at(i).uniqueID)))
+            plan.contacts.append(i);
     ImportFilePost::Outcome out;
-    if (!ImportFileWindows::writeWithProgress(plan, out))
+    if (!ImportFileWindows::writeWithProgress(std::move(plan), out))
         return; // said why; the window stays as it was
-    prompter().showMessageBox(QString::number(out.imported) + QLatin1Char(' ') + L("Person(s) Imported") +
-                          QStringLiteral(", ") + QString::number(out.updated) + QLatin1Char(' ') +
-                          L("Persons(s) Updated"),
-                      QString(), this);
+    // "4 people imported, 0 updated"
+    prompter().showMessageBox(QString::number(out.imported) + QLatin1Char(' ') +
+                                  L(out.imported == 1 ? "person imported," : "people imported,") + QLatin1Char(' ') +
+                                  QString::number(out.updated) + QLatin1Char(' ') + L("updated"),
+                              QString(), this);
     if (isFromCompanySetup)
         CompanySettingsWindows::refreshPeople();
     close();

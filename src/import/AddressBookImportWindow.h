@@ -3,6 +3,7 @@
 #include "import/ImportVCard.h"
 
 #include <QString>
+#include <QSet>
 #include <QStringList>
 
 class QLabel;
@@ -69,5 +70,6 @@ protected:
 
 private:
     explicit AddressBookImportWindow(QWidget* parent = nullptr);
+    QSet<QString> m_checked; // selectedCardIDs, for looking up (a book may hold 100,000s of cards)
     bool m_loading = false;
 };

@@ -166,6 +166,7 @@ Guess guess(const QStringList& texts, Order preferred, Years years)
     };
     std::vector<Reading> readings;
     std::array<int, kOrders> reads{};
+    std::array<int, kOrders> readsAtAll{}; // also year-month-day with a short first field
     int yearFirst = 0;
     QSet<QString> seen;
     for (const QString& t : texts) {
@@ -174,7 +175,7 @@ Guess guess(const QStringList& texts, Order preferred, Years years)
         seen.insert(t);
         Reading r{t, {}};
         for (int o = 0; o < kOrders; ++o)
-            read(t, Order(o), years, r.as[size_t(o)]);
+            readsAtAll[size_t(o)] += read(t, Order(o), years, r.as[size_t(o)]);
         // Year-month-day with a short first field is a guess no file needs: it stays a
         // choice, but the guess only takes it from a four-digit first field.
         std::array<Token, 3> tk;
@@ -210,6 +211,9 @@ Guess guess(const QStringList& texts, Order preferred, Years years)
             g.ambiguous.append(r.text);
     }
     g.certain = g.ambiguous.isEmpty();
+    for (int o = 0; o < kOrders; ++o)
+        if (considered > 0 && readsAtAll[size_t(o)] == considered)
+            g.readable.append(Order(o));
     return g;
 }
 
@@ -247,13 +251,17 @@ bool orderFromName(const QString& name, Order& order)
 
 bool askOrder(const Guess& guess, Order& chosen)
 {
+    // Only the orders in which every date reads are offered: any other would leave dates out.
+    QVector<Order> offered = guess.readable;
+    if (offered.isEmpty())
+        offered = {Order::MonthDayYear, Order::DayMonthYear, Order::YearMonthDay};
     QStringList lines;
     for (const QString& t : guess.ambiguous) {
         QStringList readings;
-        for (int o = 0; o < kOrders; ++o) {
+        for (const Order o : std::as_const(offered)) {
             QDate d;
-            if (read(t, Order(o), guess.years, d))
-                readings << orderName(Order(o)) + QStringLiteral(": ") + QLocale().toString(d, QLocale::LongFormat);
+            if (read(t, o, guess.years, d))
+                readings << orderName(o) + QStringLiteral(": ") + QLocale().toString(d, QLocale::LongFormat);
         }
         lines << QLatin1Char('"') + t + QStringLiteral("\"  ") + readings.join(QStringLiteral("; "));
     }
@@ -261,10 +269,12 @@ bool askOrder(const Guess& guess, Order& chosen)
     r.message = L("In which order does this file write its dates?");
     r.explanation = L("Some dates of the file read as different days in different orders:") + QLatin1Char('\n') +
                     lines.join(QLatin1Char('\n'));
-    r.buttons = QStringList{orderName(Order::MonthDayYear), orderName(Order::DayMonthYear),
-                            orderName(Order::YearMonthDay), L("Cancel")};
-    r.defaultIndex = int(guess.order);
-    r.cancelIndex = 3;
+    r.buttons.clear();
+    for (const Order o : std::as_const(offered))
+        r.buttons << orderName(o);
+    r.buttons << L("Cancel");
+    r.defaultIndex = std::max<int>(0, int(offered.indexOf(guess.order)));
+    r.cancelIndex = int(offered.size());
     r.icon = Prompter::Icon::Question;
     const QString answer = prompter().ask(r);
     return orderFromName(answer, chosen);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVector>
 
 namespace ImportDates {
 
@@ -43,6 +44,8 @@ struct Guess {
     // Dates that read differently in another order (for the question), at most a few.
     QStringList ambiguous;
     Years years = Years::Typed;
+    // The orders in which every date of the file reads (the only ones the question offers).
+    QVector<Order> readable;
 };
 // Guesses the order of `texts` (each a date as the file writes it; repeats cost little):
 // the orders that read every date; among several, `preferred` when it is one of them, else
@@ -57,9 +60,9 @@ QString orderName(Order order);
 // The order named (the texts above, letter case ignored); false for any other text.
 bool orderFromName(const QString& name, Order& order);
 
-// The choice of the order of an ambiguous file through the Prompter: the dates that differ
-// shown as each order would store them, the guessed order the default button. False when
-// the user cancelled.
+// The choice of the order of an ambiguous file through the Prompter: only the orders in which
+// every date of the file reads, the dates that differ shown as each of them would store
+// them, the guessed order the default button. False when the user cancelled.
 bool askOrder(const Guess& guess, Order& chosen);
 
 } // namespace ImportDates

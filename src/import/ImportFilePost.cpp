@@ -15,20 +15,6 @@
 
 namespace ImportFilePost {
 
-namespace {
-
-// Adds the line when both of its accounts resolved (a cancelled or missing name leaves it
-// out, counted).
-void keep(QVector<Line>& lines, Line&& line, qint64& leftOut)
-{
-    if (line.row.AccountTo.value_or(0) > 0 && line.row.AccountFrom.value_or(0) > 0)
-        lines.append(std::move(line));
-    else
-        ++leftOut;
-}
-
-} // namespace
-
 QString accountKey(const QString& name) { return name.toCaseFolded(); }
 
 namespace {
@@ -188,13 +174,37 @@ qint64 rowCount(const ImportQIF::Result& parsed)
     return n;
 }
 
-qint64 Plan::rowCount() const
+qint64 Plan::rowCount() const { return accounts.size() + people.size() + contacts.size() + transactionRows; }
+
+namespace {
+
+// Counts what the plan's transactions give (walking them once, nothing kept): the lines and
+// each account's first day; the lines left out are the `expected` ones not given.
+void countTransactions(Plan& plan, qint64 expected)
 {
-    qint64 n = accounts.size() + people.size() + contacts.size();
-    for (const auto& t : transactions)
-        n += t.size();
-    return n;
+    auto note = [&plan](const std::optional<qint64>& account, const QDate& day) {
+        if (account.value_or(0) <= 0 || !day.isValid())
+            return;
+        auto it = plan.firstDays.find(*account);
+        if (it == plan.firstDays.end())
+            plan.firstDays.insert(*account, day);
+        else if (day < *it)
+            *it = day;
+    };
+    plan.transactions([&](const QVector<Line>& lines) {
+        plan.transactionRows += lines.size();
+        for (const Line& l : lines) {
+            const QDate day = l.row.DateCreated ? l.row.DateCreated->date() : QDate();
+            note(l.row.AccountTo, day);
+            note(l.row.AccountFrom, day);
+        }
+    });
+    plan.leftOut = expected - plan.transactionRows;
 }
+
+bool resolved(const Line& l) { return l.row.AccountTo.value_or(0) > 0 && l.row.AccountFrom.value_or(0) > 0; }
+
+} // namespace
 
 Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts)
 {
@@ -203,81 +213,73 @@ Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts)
     plan.accounts = parsed.accounts;
     plan.people = parsed.people;
     plan.personValues = parsed.personValues;
-    AccountLookup idOf(parsed.texts, accounts);
-    DayStarts dayStart;
-    for (const ImportIIF::Transaction& t : parsed.transactions) {
+    plan.transactions = [&parsed, accounts](const std::function<void(const QVector<Line>&)>& take) {
+        AccountLookup idOf(parsed.texts, accounts);
+        DayStarts dayStart;
         QVector<Line> lines;
-        const qint64 to = idOf(t.account);
-        for (const ImportIIF::SplitLine& s : parsed.splitsOf(t)) {
-            Line l;
-            l.row.DateCreated = dayStart(t.date);
-            l.row.Amount = -s.amount;
-            l.row.AccountTo = to;
-            l.row.AccountFrom = idOf(s.account);
-            l.row.Memo = parsed.text(s.memo);
-            l.payee = parsed.text(s.name);
-            keep(lines, std::move(l), plan.leftOut);
+        for (const ImportIIF::Transaction& t : parsed.transactions) {
+            lines.clear();
+            const qint64 to = idOf(t.account);
+            for (const ImportIIF::SplitLine& s : parsed.splitsOf(t)) {
+                Line l;
+                l.row.DateCreated = dayStart(t.date);
+                l.row.Amount = -s.amount;
+                l.row.AccountTo = to;
+                l.row.AccountFrom = idOf(s.account);
+                l.memo = s.memo;
+                l.payee = s.name;
+                if (resolved(l))
+                    lines.append(std::move(l));
+            }
+            if (!lines.isEmpty())
+                take(lines);
         }
-        if (!lines.isEmpty())
-            plan.transactions.append(std::move(lines));
-    }
+    };
+    countTransactions(plan, parsed.splitLines.size());
     return plan;
 }
 
 Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& accounts)
 {
     Plan plan;
-    AccountLookup idOf(parsed.texts, accounts, unknownAccount());
-    DayStarts dayStart;
-    for (const ImportQIF::Record& r : parsed.records) {
+    plan.texts = parsed.texts;
+    plan.transactions = [&parsed, target, accounts](const std::function<void(const QVector<Line>&)>& take) {
+        AccountLookup idOf(parsed.texts, accounts, unknownAccount());
+        DayStarts dayStart;
         QVector<Line> lines;
-        const QDateTime date = dayStart(r.date);
-        const QString payee = parsed.text(r.payee);
-        auto add = [&](double amount, FileText fromName, FileText memo) {
-            Line l;
-            l.row.DateCreated = date;
-            l.row.Amount = amount;
-            l.row.AccountTo = target;
-            l.row.AccountFrom = idOf(fromName);
-            l.row.Memo = parsed.text(memo);
-            l.payee = payee;
-            keep(lines, std::move(l), plan.leftOut);
-        };
-        if (r.split) {
-            for (const ImportQIF::Split& s : parsed.splitsOf(r))
-                add(s.amount, qifFromName(s), s.memo);
-        } else {
-            add(r.amount, qifFromName(r), r.memo);
+        for (const ImportQIF::Record& r : parsed.records) {
+            lines.clear();
+            const QDateTime date = dayStart(r.date);
+            auto add = [&](double amount, FileText fromName, FileText memo) {
+                Line l;
+                l.row.DateCreated = date;
+                l.row.Amount = amount;
+                l.row.AccountTo = target;
+                l.row.AccountFrom = idOf(fromName);
+                if (r.checkNumber > 0)
+                    l.row.CheckNumber = r.checkNumber;
+                l.memo = memo;
+                l.payee = r.payee;
+                if (resolved(l))
+                    lines.append(std::move(l));
+            };
+            if (r.split) {
+                for (const ImportQIF::Split& s : parsed.splitsOf(r))
+                    add(s.amount, qifFromName(s), s.memo);
+            } else {
+                add(r.amount, qifFromName(r), r.memo);
+            }
+            if (!lines.isEmpty())
+                take(lines);
         }
-        if (!lines.isEmpty())
-            plan.transactions.append(std::move(lines));
-    }
+    };
+    countTransactions(plan, rowCount(parsed));
     return plan;
 }
 
-QHash<qint64, QDate> firstDates(const Plan& plan)
+bool offerStartDates(Plan& plan)
 {
-    QHash<qint64, QDate> first;
-    auto note = [&first](const std::optional<qint64>& account, const QDate& day) {
-        if (account.value_or(0) <= 0 || !day.isValid())
-            return;
-        auto it = first.find(*account);
-        if (it == first.end())
-            first.insert(*account, day);
-        else if (day < *it)
-            *it = day;
-    };
-    for (const QVector<Line>& t : plan.transactions)
-        for (const Line& l : t) {
-            const QDate day = l.row.DateCreated ? l.row.DateCreated->date() : QDate();
-            note(l.row.AccountTo, day);
-            note(l.row.AccountFrom, day);
-        }
-    return first;
-}
-
-bool offerStartDates(Plan& plan, const QHash<qint64, QDate>& first)
-{
+    const QHash<qint64, QDate>& first = plan.firstDays;
     QStringList lines;
     QHash<qint64, QDate> moves;
     SQLite::Statement q(Db::conn(), "SELECT Name, StartDate FROM Accounts WHERE ID = ?");
@@ -327,7 +329,7 @@ public:
     {
         if (!m_plan.newStartDates.isEmpty())
             moveStartDates();
-        if (!m_plan.transactions.isEmpty())
+        if (m_plan.transactions && m_plan.transactionRows > 0)
             writeTransactions();
         if (!m_plan.accounts.isEmpty())
             writeAccounts();
@@ -370,15 +372,18 @@ private:
             payees.add(id, first, last);
             return id;
         };
+        // The payees of a file repeat: each spelling is looked up (or added) once.
+        BySpelling<qint64> payeeIDs(m_plan.texts);
         const FiscalDates::YearStartDay start = FiscalDates::readYearStartSetting("FiscalYearStartDate");
         TransactionWriter writer;
         QVector<TransactionLine> rows;
-        for (const QVector<Line>& t : m_plan.transactions) {
+        m_plan.transactions([&](const QVector<Line>& t) {
             rows.clear();
             for (const Line& l : t) {
                 step();
                 TransactionLine row = l.row;
-                row.Payee = payeeFor(l.payee);
+                row.Memo = m_plan.texts.text(l.memo);
+                row.Payee = payeeIDs.value(l.payee, payeeFor);
                 const qint64 year =
                     row.DateCreated ? FiscalYearSplit::fiscalYearOf(row.DateCreated->date(), start.month, start.day) : 0;
                 row.FiscalYear = year;
@@ -395,7 +400,7 @@ private:
             done(rows.size());
             ++m_out.transactions;
             m_out.rows += int(rows.size());
-        }
+        });
         for (const qint64 id : writer.touchedAccounts())
             if (!m_out.touched.contains(id))
                 m_out.touched.append(id);
@@ -469,9 +474,11 @@ private:
 
     void writeContacts()
     {
-        for (const AddressBookContact& c : m_plan.contacts) {
+        ValueText::AddressBookPeople people;
+        for (const int index : m_plan.contacts) {
             step();
-            const qint64 r = ValueText::importAddressBookPerson(m_plan.texts, c, m_plan.contactType);
+            const AddressBookContact& c = m_plan.addressBook->at(index);
+            const qint64 r = people.store(m_plan.texts, c, m_plan.contactType);
             if (r == 2)
                 ++m_out.imported;
             else if (r == 1)

@@ -31,22 +31,32 @@ QStringList accountNames(const ImportQIF::Result& parsed);
 // when it is not on file; -1 (cancelled) is kept like any answer. User-interface thread.
 AccountIDs resolveAccounts(const QStringList& names);
 
-// One row to write and the payee name it names.
+// One row to write and the texts it names (in the plan's texts).
 struct Line {
-    TransactionLine row;
-    QString payee;
+    TransactionLine row; // its memo and payee not yet set
+    FileText memo;
+    FileText payee;      // the payee's name
 };
+
+// The transactions of a plan, made one at a time while they are written (a file's rows are
+// never all held at once): calls `take` with the lines of each transaction in turn, only the
+// lines whose two accounts resolved. It reads the parsed file, which must outlive it.
+using Transactions = std::function<void(const std::function<void(const QVector<Line>&)>& take)>;
 
 // What one import writes.
 struct Plan {
-    // Transactions: each the lines whose two accounts resolved (a line left out is not here).
-    QVector<QVector<Line>> transactions;
-    // What the texts of the accounts, people and contacts below name (the file read).
+    Transactions transactions;
+    qint64 transactionRows = 0; // the lines `transactions` gives
+    // Per account of those lines, the day of its first line.
+    QHash<qint64, QDate> firstDays;
+    // What the texts of the lines, accounts, people and contacts below name (the file read).
     FileTexts texts;
     QVector<ImportIIF::Account> accounts;
     QVector<ImportIIF::Person> people;
     QVector<ImportIIF::PersonValue> personValues; // the people's values (see ImportIIF::Result)
-    QVector<AddressBookContact> contacts;
+    // Contacts: those of `addressBook` at the indexes in `contacts` (the book outlives the plan).
+    const QVector<AddressBookContact>* addressBook = nullptr;
+    QVector<int> contacts;
     qint64 contactType = 1;
     // Lines left out: one of their accounts was not found and not chosen.
     qint64 leftOut = 0;
@@ -59,22 +69,21 @@ struct Plan {
 };
 
 // IIF transactions: AccountTo the head's account, AccountFrom the split line's, the amount
-// times -1. Safe on a worker.
+// times -1. Safe on a worker; `parsed` must outlive the plan.
 Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts);
 // QIF records into the target account: AccountFrom from the category, memo, payee or
-// "Unknown Account"; the amount as the file gives it. Safe on a worker.
+// "Unknown Account"; the amount as the file gives it; the check number of an N line. Safe on
+// a worker; `parsed` must outlive the plan.
 Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& accounts);
 // The rows a file gives at most (before names the user cancelled leave lines out).
 qint64 rowCount(const ImportIIF::Result& parsed);
 qint64 rowCount(const ImportQIF::Result& parsed);
 
-// Per account of the plan's rows, the day of its first row. Safe on a worker.
-QHash<qint64, QDate> firstDates(const Plan& plan);
 // Rows dated before an account's start date do not count in its balance: for the accounts
 // whose start date lies after their first imported row, asks (once, on the user-interface
 // thread, before anything is written) whether to move the start date to that row. "Move"
 // fills plan.newStartDates, "Keep" leaves the dates; false when the user cancelled.
-bool offerStartDates(Plan& plan, const QHash<qint64, QDate>& first);
+bool offerStartDates(Plan& plan);
 
 // Shared between the writing worker and the window that shows its progress.
 struct Control {

@@ -149,24 +149,21 @@ bool refuseProblems(const QVector<ImportProblem>& problems)
     return true;
 }
 
-bool writeWithProgress(const ImportFilePost::Plan& plan, ImportFilePost::Outcome& out)
+bool writeWithProgress(ImportFilePost::Plan&& plan, ImportFilePost::Outcome& out)
 {
     ImportFilePost::Plan made;
-    return writeWithProgress(plan.rowCount(), [&plan] { return plan; }, made, out);
+    const qint64 total = plan.rowCount();
+    return writeWithProgress(total, [&plan] { return std::move(plan); }, made, out);
 }
 
 bool writeWithProgress(qint64 total, const std::function<ImportFilePost::Plan()>& makePlan,
                        ImportFilePost::Plan& plan, ImportFilePost::Outcome& out)
 {
     // The plan is made on a worker; the start-date question is asked before the write.
-    QHash<qint64, QDate> first;
     ImportFilePost::Control reading;
-    if (!ImportProgressDialog::run(L("Preparing the import..."), 0, reading, [&] {
-            plan = makePlan();
-            first = ImportFilePost::firstDates(plan);
-        }))
+    if (!ImportProgressDialog::run(L("Preparing the import..."), 0, reading, [&] { plan = makePlan(); }))
         return false;
-    if (!ImportFilePost::offerStartDates(plan, first))
+    if (!ImportFilePost::offerStartDates(plan))
         return false; // cancelled: nothing is written
     ImportFilePost::Control control;
     control.beforeRow = beforeRowHook;
@@ -221,15 +218,45 @@ QString counted(qint64 n, const char* one, const char* many)
     return QString::number(n) + QLatin1Char(' ') + L(n == 1 ? one : many);
 }
 
+// The records of one kind of section, counted: "2 categories", "1 price", "3 records of
+// \"!Type:Tag\"" for a kind without a name here.
+QString skippedKind(const ImportQIF::Skipped& s)
+{
+    static const char* const names[][3] = {
+        {"Type:Cat", "category", "categories"},
+        {"Type:Class", "class", "classes"},
+        {"Type:Memorized", "memorized transaction", "memorized transactions"},
+        {"Account", "account", "accounts"},
+        {"Type:Prices", "price", "prices"},
+        {"Type:Security", "security", "securities"},
+        {"Type:Invoice", "invoice", "invoices"},
+        {"Type:Bill", "bill", "bills"},
+    };
+    for (const auto& n : names)
+        if (s.kind.compare(QLatin1String(n[0]), Qt::CaseInsensitive) == 0)
+            return counted(s.records, n[1], n[2]);
+    return counted(s.records, "record of", "records of") + QStringLiteral(" \"!") + s.kind + QLatin1Char('"');
+}
+
 QString skippedText(const ImportQIF::Result& parsed)
 {
-    QStringList lines;
-    if (parsed.skippedRecords > 0)
-        lines << counted(parsed.skippedRecords, "record of a list", "records of lists") + QLatin1Char(' ') +
-                     L("(categories, classes, memorized transactions or accounts) left out: only the transactions of "
-                       "bank, cash, credit card and other asset or liability sections are imported.");
-    if (parsed.skippedInvestments > 0)
-        lines << counted(parsed.skippedInvestments, "investment record", "investment records") + QLatin1Char(' ') +
+    QStringList lines, kinds;
+    int listed = 0, investments = 0;
+    for (const ImportQIF::Skipped& s : parsed.skipped) {
+        if (s.kind.startsWith(QLatin1String("Type:Invst"), Qt::CaseInsensitive)) {
+            investments += s.records;
+        } else {
+            kinds << skippedKind(s);
+            listed += s.records;
+        }
+    }
+    if (listed > 0)
+        lines << counted(listed, "record", "records") + QStringLiteral(" ") + L("left out") + QStringLiteral(" (") +
+                     kinds.join(QStringLiteral(", ")) + QStringLiteral("): ") +
+                     L("only the transactions of bank, cash, credit card and other asset or liability sections are "
+                       "imported.");
+    if (investments > 0)
+        lines << counted(investments, "investment record", "investment records") + QLatin1Char(' ') +
                      L("left out: this program keeps no investment accounts.");
     return lines.join(QLatin1Char('\n'));
 }
@@ -247,6 +274,31 @@ QStringList transactionsResult(const ImportFilePost::Outcome& out, const ImportF
         lines << counted(plan.leftOut, "row was left out: its account was not chosen.",
                          "rows were left out: their account was not chosen.");
     return lines;
+}
+
+// What an IIF import passed over: lines of kinds the mode does not read, transactions
+// without split lines.
+QString passedOverText(const ImportIIF::Result& parsed)
+{
+    QStringList lines;
+    if (parsed.emptyTransactions > 0)
+        lines << counted(parsed.emptyTransactions, "transaction without split lines (SPL) left out.",
+                         "transactions without split lines (SPL) left out.");
+    if (!parsed.otherKinds.isEmpty()) {
+        int total = 0;
+        QStringList kinds;
+        for (const auto& [kind, count] : parsed.otherKinds) {
+            total += count;
+            kinds << QString::number(count) + QLatin1Char(' ') + kind;
+        }
+        const char* reads = parsed.mode == ImportIIF::Mode::Accounts ? "this import reads only accounts (ACCNT)."
+                            : parsed.mode == ImportIIF::Mode::People
+                                ? "this import reads only people (VEND, CUST, EMP, OTHERNAME)."
+                                : "this import reads only transactions (TRNS, SPL, ENDTRNS).";
+        lines << counted(total, "line of another kind", "lines of other kinds") + QLatin1Char(' ') + L("left out") +
+                     QStringLiteral(" (") + kinds.join(QStringLiteral(", ")) + QStringLiteral("): ") + L(reads);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -276,6 +328,9 @@ QString resultText(const ImportIIF::Result& parsed, const ImportFilePost::Plan& 
         break;
     case ImportIIF::Mode::None: break;
     }
+    const QString passedOver = passedOverText(parsed);
+    if (!passedOver.isEmpty())
+        lines << passedOver;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -290,10 +345,6 @@ QString resultText(const ImportQIF::Result& parsed, const ImportFilePost::Plan& 
 }
 
 } // namespace ImportFileWindows
-
-namespace {
-
-} // namespace
 
 namespace ValueText {
 
@@ -317,7 +368,7 @@ void importQuickBooksFile(const QString& path, const QString& mode)
         return;
     if (parsed.transactions.isEmpty() && parsed.accounts.isEmpty() && parsed.people.isEmpty() &&
         parsed.leftOutTypes.isEmpty()) {
-        nothingToImport();
+        nothingToImport(passedOverText(parsed));
         return;
     }
     const ImportFilePost::AccountIDs accounts = ImportFilePost::resolveAccounts(names);

@@ -79,7 +79,8 @@ bool refuseProblems(const QVector<ImportProblem>& problems);
 // false after saying why (failure or cancel). `plan` is the plan written.
 bool writeWithProgress(qint64 total, const std::function<ImportFilePost::Plan()>& makePlan,
                        ImportFilePost::Plan& plan, ImportFilePost::Outcome& out);
-bool writeWithProgress(const ImportFilePost::Plan& plan, ImportFilePost::Outcome& out);
+// The plan is moved, not copied (a large address book's contacts are held once).
+bool writeWithProgress(ImportFilePost::Plan&& plan, ImportFilePost::Outcome& out);
 // The message an import ends with: what it wrote (transactions, rows, accounts, people) and
 // what it left out and why.
 QString resultText(const ImportIIF::Result& parsed, const ImportFilePost::Plan& plan,

@@ -63,9 +63,11 @@ void splitFields(QByteArrayView line, QVarLengthArray<QByteArrayView, 16>& field
     }
 }
 
-// One pair of surrounding double quotes taken off.
-QByteArrayView trimQuotes(QByteArrayView v)
+// The value of a field: the blanks the file pads it with taken off, then one pair of
+// surrounding double quotes (what they enclose is kept as it stands).
+QByteArrayView valueOf(QByteArrayView field)
 {
+    const QByteArrayView v = FileBytes::trimAscii(field);
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
         return v.sliced(1, v.size() - 2);
     return v;
@@ -120,7 +122,7 @@ void forColumns(const HeaderRun& run, const QVarLengthArray<QByteArrayView, 16>&
     if (!header)
         return;
     for (qsizetype n = 1; n < header->size(); ++n)
-        take(QByteArrayView(header->at(n)), trimQuotes(n < fields.size() ? fields.at(n) : QByteArrayView()));
+        take(QByteArrayView(header->at(n)), valueOf(n < fields.size() ? fields.at(n) : QByteArrayView()));
 }
 
 int personType(QByteArrayView kind)
@@ -217,6 +219,17 @@ Result parse(const QByteArray& bytes, Mode mode)
             return true;
         splitFields(text, fields);
         const QByteArrayView kind = fields.first();
+        // A line of a kind this import does not read: counted, and named in the result.
+        auto passOver = [&] {
+            const QString word = texts.decode(FileBytes::trimAscii(kind)).toUpper();
+            if (word.isEmpty() || word == QLatin1String("HDR"))
+                return; // an empty line; the file's own header (the program that wrote it)
+            auto it = std::find_if(r.otherKinds.begin(), r.otherKinds.end(),
+                                   [&word](const auto& e) { return e.first == word; });
+            if (it == r.otherKinds.end())
+                it = r.otherKinds.insert(r.otherKinds.end(), {word, 0});
+            ++it->second;
+        };
         if (mode == Mode::Transactions) {
             if (sameWord(kind, "TRNS")) {
                 if (t.open)
@@ -273,10 +286,16 @@ Result parse(const QByteArray& bytes, Mode mode)
                 t.clearSplits();
                 if (tr_.splitCount > 0)
                     r.transactions.append(tr_);
+                else
+                    ++r.emptyTransactions;
+            } else {
+                passOver();
             }
         } else if (mode == Mode::Accounts) {
-            if (!sameWord(kind, "ACCNT"))
+            if (!sameWord(kind, "ACCNT")) {
+                passOver();
                 return true;
+            }
             Account a;
             a.line = number;
             QByteArrayView typeWord, opening;
@@ -308,8 +327,10 @@ Result parse(const QByteArray& bytes, Mode mode)
             r.accounts.append(a);
         } else if (mode == Mode::People) {
             const int type = personType(kind);
-            if (type < 0)
+            if (type < 0) {
+                passOver();
                 return true;
+            }
             Person p;
             p.line = number;
             p.type = type;

@@ -91,6 +91,11 @@ struct Result {
     // Accounts mode: accounts of a type that has no counterpart here (the type word, the
     // names), left out and named in the result.
     QVector<QPair<QString, QStringList>> leftOutTypes;
+    // Data lines of kinds the mode does not read ("CUST" in a transactions import ...): the
+    // kind in capitals and its count, in order of first meeting.
+    QVector<QPair<QString, int>> otherKinds;
+    // Transactions without split lines (TRNS ... ENDTRNS and nothing between): left out.
+    int emptyTransactions = 0;
     QVector<ImportProblem> problems;
 
     QString text(FileText t) const { return texts.text(t); }

@@ -83,29 +83,73 @@ char codeOf(QByteArrayView line)
     return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
 }
 
+// The kind of section a header line names: the header without its "!" ("Type:Cat",
+// "Type:Prices", "Account").
+QString sectionKind(const QString& line)
+{
+    QString h = line.mid(1).trimmed();
+    if (h.startsWith(QLatin1String("Type:"), Qt::CaseInsensitive))
+        h = QStringLiteral("Type:") + h.mid(5).trimmed();
+    return h;
+}
+
+// A split line being collected: its S line, then the $ and E lines after it.
+struct PendingSplit {
+    FileText category, memo;
+    QByteArrayView amount;
+    int amountLine = 0;
+};
+
 // The record being collected: views into the file's bytes.
 struct Collector {
     int line = 0; // 0: nothing collected yet
-    QByteArrayView date, amount;
+    QByteArrayView date, amount, number;
     FileText payee, category, memo;
     bool hasDate = false, hasAmount = false;
-    bool split = false;
-    QVector<FileText> splitCategories, splitMemos;
-    QVector<QByteArrayView> splitAmounts;
-    QVector<int> splitAmountLines;
+    QVector<PendingSplit> splits;
 
     void clear()
     {
         line = 0;
-        date = amount = {};
+        date = amount = number = {};
         payee = category = memo = {};
-        hasDate = hasAmount = split = false;
-        splitCategories.clear();
-        splitAmounts.clear();
-        splitMemos.clear();
-        splitAmountLines.clear();
+        hasDate = hasAmount = false;
+        splits.clear();
     }
 };
+
+// The lines that start with "^" (records end there) and with "S" or "s" (split lines): what
+// the reader holds at most, so its arrays are made once at their size.
+void countEnds(const FileTexts& texts, qsizetype& ends, qsizetype& splits)
+{
+    ends = splits = 0;
+    const char* p = texts.bytes().constData() + texts.textStart();
+    const char* const end = texts.bytes().constData() + texts.bytes().size();
+    bool lineStart = true;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (lineStart) {
+            ends += c == '^';
+            splits += c == 'S' || c == 's';
+        }
+        lineStart = c == '\n' || c == '\r';
+    }
+}
+
+// A check number: a whole number above 0 of at most 18 digits, blanks around; 0 otherwise.
+qint64 checkNumberOf(QByteArrayView text)
+{
+    text = FileBytes::trimAscii(text);
+    if (text.isEmpty() || text.size() > 18)
+        return 0;
+    qint64 n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
 
 // Reads an amount of the file: its own form, else the user's locale.
 bool readAmountOf(const FileTexts& texts, QByteArrayView value, double& out)
@@ -171,7 +215,14 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
     r.texts = FileTexts(bytes);
     const FileTexts& texts = r.texts;
     Header section = Header::Transactions;
+    QString kind; // of a section passed over
     Collector c;
+    {
+        qsizetype ends = 0, splits = 0;
+        countEnds(texts, ends, splits);
+        r.records.reserve(ends);
+        r.splits.reserve(splits);
+    }
     // Each distinct date text is read once.
     PerSpelling<QDate> dates;
     auto readDate = [&](QByteArrayView text) {
@@ -180,15 +231,23 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
             return ImportDates::read(texts.decode(t), order, ImportDates::Years::Qif, d) ? d : QDate();
         });
     };
+    // A record of a section passed over: counted under its section's kind.
+    auto skip = [&] {
+        auto it = std::find_if(r.skipped.begin(), r.skipped.end(),
+                               [&](const Skipped& s) { return s.kind.compare(kind, Qt::CaseInsensitive) == 0; });
+        if (it == r.skipped.end())
+            it = r.skipped.insert(r.skipped.end(), Skipped{kind, 0});
+        ++it->records;
+        c.clear();
+    };
 
-    auto finish = [&](int endLine) {
+    auto finish = [&] {
         if (c.line == 0) {
             c.clear();
             return; // a "^" with nothing before it
         }
         if (section != Header::Transactions) {
-            ++(section == Header::Investments ? r.skippedInvestments : r.skippedRecords);
-            c.clear();
+            skip();
             return;
         }
         Record rec;
@@ -203,20 +262,19 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
         rec.payee = c.payee;
         rec.category = c.category;
         rec.memo = c.memo;
+        rec.checkNumber = checkNumberOf(c.number);
         if (c.hasAmount && !texts.isBlank(c.amount) && !readAmountOf(texts, c.amount, rec.amount))
             r.problems.append({c.line, ImportFileText::amountProblem(texts.decode(c.amount))});
-        rec.split = c.split;
-        if (c.split) {
-            const qsizetype n = std::max({c.splitCategories.size(), c.splitAmounts.size(), c.splitMemos.size()});
+        rec.split = !c.splits.isEmpty();
+        if (rec.split) {
             rec.firstSplit = int(r.splits.size());
-            rec.splitCount = int(n);
-            for (qsizetype i = 0; i < n; ++i) {
+            rec.splitCount = int(c.splits.size());
+            for (const PendingSplit& p : std::as_const(c.splits)) {
                 Split s;
-                s.category = c.splitCategories.value(i);
-                s.memo = c.splitMemos.value(i);
-                const QByteArrayView a = c.splitAmounts.value(i);
-                if (!texts.isBlank(a) && !readAmountOf(texts, a, s.amount))
-                    r.problems.append({c.splitAmountLines.value(i, endLine), ImportFileText::amountProblem(texts.decode(a))});
+                s.category = p.category;
+                s.memo = p.memo;
+                if (!texts.isBlank(p.amount) && !readAmountOf(texts, p.amount, s.amount))
+                    r.problems.append({p.amountLine, ImportFileText::amountProblem(texts.decode(p.amount))});
                 r.splits.append(s);
             }
         }
@@ -229,76 +287,71 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
             return true;
         const char code = codeOf(text);
         if (code == '!') {
-            const Header h = headerKind(texts.decode(text));
-            if (h != Header::Option)
+            const QString header = texts.decode(text);
+            const Header h = headerKind(header);
+            if (h != Header::Option) {
                 section = h;
+                kind = sectionKind(header);
+            }
             return true;
         }
         if (code == '^') {
-            finish(number);
+            finish();
             return true;
         }
+        if (c.line == 0)
+            c.line = number;
+        if (section != Header::Transactions)
+            return true; // only counted: any line makes a record ("!Type:Prices" lines start with a quote)
         const QByteArrayView value = qifValue(texts, code, text);
-        auto mark = [&] {
-            if (c.line == 0)
-                c.line = number;
+        // The split line the $ and E lines belong to: the S line before them.
+        auto currentSplit = [&](const char* what) -> PendingSplit* {
+            if (!c.splits.isEmpty())
+                return &c.splits.last();
+            r.problems.append({number, L(what)});
+            return nullptr;
         };
         switch (code) {
         case 'D':
-            mark();
             c.date = value;
             c.hasDate = true;
             break;
-        case 'P':
-            mark();
-            c.payee = texts.at(value);
-            break;
-        case 'L':
-            mark();
-            c.category = texts.at(value);
-            break;
-        case 'M':
-            mark();
-            c.memo = texts.at(value);
-            break;
+        case 'N': c.number = value; break;
+        case 'P': c.payee = texts.at(value); break;
+        case 'L': c.category = texts.at(value); break;
+        case 'M': c.memo = texts.at(value); break;
         case 'T':
-            mark();
             c.amount = value;
             c.hasAmount = true;
             break;
-        case 'N':
-        case 'C':
-        case 'A':
-            mark();
-            break;
-        case 'S':
-            mark();
-            if (!c.split) {
-                c.splitCategories.clear();
-                c.splitAmounts.clear();
-                c.splitMemos.clear();
-                c.splitAmountLines.clear();
-                c.split = true;
-            }
-            c.splitCategories.append(texts.at(value));
-            break;
+        case 'S': c.splits.append(PendingSplit{texts.at(value), FileText(), {}, 0}); break;
         case '$':
-            mark();
-            c.splitAmounts.append(value);
-            c.splitAmountLines.append(number);
+            if (PendingSplit* s = currentSplit("the split amount ($) comes before any split category (S) line of its record")) {
+                s->amount = value;
+                s->amountLine = number;
+            }
             break;
         case 'E':
-            mark();
-            c.splitMemos.append(texts.at(value));
+            if (PendingSplit* s = currentSplit("the split memo (E) comes before any split category (S) line of its record"))
+                s->memo = texts.at(value);
+            break;
+        case 'C':
+        case 'A':
             break;
         default:
-            break; // other codes are not read
+            if (c.line == number)
+                c.line = 0; // other codes are not read, and make no record on their own
+            break;
         }
         return true;
     });
 
-    if (c.line != 0 && section == Header::Transactions)
-        r.problems.append({c.line, L("the record begun here has no closing ^ line")});
+    if (c.line != 0) {
+        if (section == Header::Transactions)
+            r.problems.append({c.line, L("the record begun here has no closing ^ line")});
+        else
+            skip();
+    }
     std::stable_sort(r.problems.begin(), r.problems.end(),
                      [](const ImportProblem& a, const ImportProblem& b) { return a.line < b.line; });
     return r;

@@ -24,6 +24,7 @@ QString qifLineValue(const QString& line);
 
 namespace ImportQIF {
 
+// One split line: an S line with the $ and E lines that follow it.
 struct Split {
     double amount = 0;  // $ (missing: 0)
     FileText category;  // S
@@ -36,6 +37,9 @@ struct Record {
     FileText payee;     // P
     FileText category;  // L
     FileText memo;      // M
+    // N when it is a check number (a whole number above 0); 0 for none, and for the words
+    // some files write there ("ATM", "DEP", "EFT" ...).
+    qint64 checkNumber = 0;
     int line = 0;       // its first line
     // An S line was read: the splits are the rows, Result::splits from firstSplit on (see
     // Result::splitsOf).
@@ -44,12 +48,17 @@ struct Record {
     int splitCount = 0;
 };
 
+// The records of one kind of section that the reader passed over.
+struct Skipped {
+    QString kind;      // its header without the "!": "Type:Cat", "Type:Prices", "Account" ...
+    int records = 0;
+};
+
 struct Result {
     FileTexts texts;    // what the records' texts name
     QVector<Record> records;
     QVector<Split> splits; // of all records, in file order
-    int skippedRecords = 0;    // records of list sections (categories, classes, accounts ...)
-    int skippedInvestments = 0; // records of investment sections ("!Type:Invst")
+    QVector<Skipped> skipped; // per kind of section, in order of first meeting
     QVector<ImportProblem> problems;
 
     QString text(FileText t) const { return texts.text(t); }

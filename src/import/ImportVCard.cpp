@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QStringDecoder>
+#include <QUrl>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -203,6 +204,32 @@ QString partString(const FileTexts& texts, const Value& v, const Part& part)
     return (part.escaped ? unescape(s) : s).trimmed();
 }
 
+// A telephone written as a URI (vCard 4: "tel:+1-418-656-9254;ext=102") as a user types it:
+// "+1-418-656-9254 ext. 102". A local number keeps the global prefix its context gives
+// ("tel:863-1234;phone-context=+1-914-555" is "+1-914-555 863-1234"). Any other text: as it is.
+QString phoneFromUri(const QString& value)
+{
+    if (!value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        return value;
+    const QStringList parts = value.mid(4).split(QLatin1Char(';'));
+    auto decoded = [](const QString& t) { return QUrl::fromPercentEncoding(t.toUtf8()).trimmed(); };
+    QString number = decoded(parts.first());
+    QString extension;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const qsizetype equals = parts.at(i).indexOf(QLatin1Char('='));
+        const QString name = parts.at(i).left(equals).trimmed();
+        const QString v = equals < 0 ? QString() : decoded(parts.at(i).mid(equals + 1));
+        if (name.compare(QLatin1String("ext"), Qt::CaseInsensitive) == 0)
+            extension = v;
+        else if (name.compare(QLatin1String("phone-context"), Qt::CaseInsensitive) == 0 &&
+                 v.startsWith(QLatin1Char('+')) && !number.startsWith(QLatin1Char('+')))
+            number = v + QLatin1Char(' ') + number;
+    }
+    if (!extension.isEmpty())
+        number += QStringLiteral(" ext. ") + extension;
+    return number;
+}
+
 } // namespace
 
 AddressBook parse(const QByteArray& bytes)
@@ -321,7 +348,9 @@ AddressBook parse(const QByteArray& bytes)
             }
         } else if (p.name == "TEL") {
             splitValue(value.bytes, 0, parts);
-            card.phone = partText(texts, value, parts.first());
+            const QString phone = partString(texts, value, parts.first());
+            const QString typed = phoneFromUri(phone);
+            card.phone = typed == phone ? partText(texts, value, parts.first()) : texts.add(typed);
         } else if (p.name == "ORG") {
             splitValue(value.bytes, ';', parts);
             card.company = partText(texts, value, parts.first());
@@ -389,25 +418,50 @@ AddressBook parse(const QByteArray& bytes)
 
 namespace ValueText {
 
-qint64 importAddressBookPerson(const FileTexts& texts, const AddressBookContact& c, qint64 type)
+struct AddressBookPeople::Statements {
+    SQLite::Statement check{Db::conn(), "SELECT AddressBookID FROM People WHERE ID = ?"};
+    SQLite::Statement update{Db::conn(), "UPDATE People SET FirstName = ?, LastName = ?, Email = ?, Phone1 = ?, "
+                                         "Company = ?, Address1 = ?, Address2 = ?, City = ?, State = ?, Zip = ?, "
+                                         "Country = ? WHERE ID = ?"};
+    SQLite::Statement insert{Db::conn(), "INSERT INTO People (Type, FirstName, LastName, Email, Phone1, Company, "
+                                         "Address1, Address2, City, State, Zip, Country, AddressBookID) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
+};
+
+AddressBookPeople::AddressBookPeople() : m_statements(std::make_unique<Statements>())
 {
-    SQLite::Database& db = Db::conn();
+    SQLite::Statement q(Db::conn(), "SELECT ID, AddressBookID FROM People WHERE AddressBookID <> ''");
+    while (q.executeStep())
+        m_byID.insert(qHash(Db::readText(q.getColumn(1))), q.getColumn(0).getInt64());
+}
+
+AddressBookPeople::~AddressBookPeople() = default;
+
+qint64 AddressBookPeople::find(const QString& uniqueID)
+{
+    qint64 found = 0;
+    for (auto it = m_byID.constFind(qHash(uniqueID)); it != m_byID.constEnd() && it.key() == qHash(uniqueID); ++it) {
+        SQLite::Statement& check = m_statements->check;
+        check.reset();
+        check.bind(1, static_cast<int64_t>(it.value()));
+        if (check.executeStep() && Db::readText(check.getColumn(0)) == uniqueID && (found == 0 || it.value() < found))
+            found = it.value();
+    }
+    return found;
+}
+
+qint64 AddressBookPeople::store(const FileTexts& texts, const AddressBookContact& c, qint64 type)
+{
     QString values[11];
     const FileText fields[] = {c.firstName, c.lastName, c.email, c.phone, c.company, c.addressLine1,
                                c.addressLine2,  c.city,     c.state, c.zip,   c.country};
     for (int i = 0; i < 11; ++i)
         values[i] = texts.text(fields[i]);
     const QString uniqueID = texts.text(c.uniqueID);
-    qint64 existing = 0;
-    if (!uniqueID.isEmpty()) {
-        SQLite::Statement q(db, "SELECT ID FROM People WHERE AddressBookID = ? ORDER BY ID LIMIT 1");
-        Db::bindText(q, 1, uniqueID);
-        if (q.executeStep())
-            existing = q.getColumn(0).getInt64();
-    }
+    const qint64 existing = uniqueID.isEmpty() ? 0 : find(uniqueID);
     if (existing > 0) {
-        SQLite::Statement u(db, "UPDATE People SET FirstName = ?, LastName = ?, Email = ?, Phone1 = ?, Company = ?, "
-                                "Address1 = ?, Address2 = ?, City = ?, State = ?, Zip = ?, Country = ? WHERE ID = ?");
+        SQLite::Statement& u = m_statements->update;
+        u.reset();
         int i = 1;
         for (const QString& v : values)
             Db::bindText(u, i++, v);
@@ -415,16 +469,24 @@ qint64 importAddressBookPerson(const FileTexts& texts, const AddressBookContact&
         u.exec();
         return 1;
     }
-    SQLite::Statement ins(db, "INSERT INTO People (Type, FirstName, LastName, Email, Phone1, Company, Address1, "
-                              "Address2, City, State, Zip, Country, AddressBookID) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement& ins = m_statements->insert;
+    ins.reset();
     ins.bind(1, static_cast<int64_t>(type));
     int i = 2;
     for (const QString& v : values)
         Db::bindText(ins, i++, v);
     Db::bindText(ins, i, uniqueID);
     ins.exec();
+    const qint64 id = Db::conn().getLastInsertRowid();
+    if (!uniqueID.isEmpty())
+        m_byID.insert(qHash(uniqueID), id);
     return 2;
+}
+
+qint64 importAddressBookPerson(const FileTexts& texts, const AddressBookContact& c, qint64 type)
+{
+    AddressBookPeople people;
+    return people.store(texts, c, type);
 }
 
 } // namespace ValueText

@@ -9,7 +9,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QMultiHash>
 #include <QVector>
+
+#include <memory>
 
 // One card of the file.
 struct AddressBookContact {
@@ -49,9 +52,29 @@ AddressBook parse(const QByteArray& bytes);
 } // namespace ImportVCard
 
 namespace ValueText {
-// Stores one contact (its texts in `texts`) as a person of `type` (0 vendor, 1 employee,
-// 2 customer, 3 other): updates the person whose AddressBookID is the contact's identifier
-// (returns 1), or inserts a new one (returns 2). Joins the caller's write group; throws
-// SQLite::Exception on failure.
+// Stores contacts as people, one after another in the caller's write group (throws
+// SQLite::Exception on failure). The people an address book made before are looked up by
+// their AddressBookID once, when it is made; its statements are prepared once.
+class AddressBookPeople {
+public:
+    AddressBookPeople();
+    ~AddressBookPeople();
+    AddressBookPeople(const AddressBookPeople&) = delete;
+    AddressBookPeople& operator=(const AddressBookPeople&) = delete;
+
+    // Stores one contact (its texts in `texts`) as a person of `type` (0 vendor, 1 employee,
+    // 2 customer, 3 other): updates the first person whose AddressBookID is the contact's
+    // identifier (returns 1), or inserts a new one (returns 2).
+    qint64 store(const FileTexts& texts, const AddressBookContact& contact, qint64 type);
+
+private:
+    struct Statements;
+    qint64 find(const QString& uniqueID);
+    // The People IDs by the hash of their AddressBookID (a hit is checked against the
+    // stored identifier; of several people with one identifier, the first is taken).
+    QMultiHash<size_t, qint64> m_byID;
+    std::unique_ptr<Statements> m_statements;
+};
+// One contact through an AddressBookPeople of its own.
 qint64 importAddressBookPerson(const FileTexts& texts, const AddressBookContact& contact, qint64 type);
 } // namespace ValueText

@@ -521,8 +521,9 @@ private slots:
         bool headerKeptOpen = false;
         QTimer::singleShot(0, &d, [&] {
             AccountTreeList* list = d.accountList();
-            QCOMPARE(list->listIndex(), 0);
+            QCOMPARE(list->listIndex(), 1); // the first account, not the group heading above it
             QCOMPARE(list->cellTag(0, 0).toString(), QStringLiteral("association"));
+            list->setListIndex(0);
             d.okButton()->click(); // a header: nothing happens
             headerKeptOpen = d.isVisible();
             QStringList names;
@@ -568,6 +569,17 @@ private slots:
         QCOMPARE(prefilled, QStringLiteral("Missing"));
         QVERIFY(id > 0);
         QCOMPARE(id, Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Missing'"));
+    }
+
+    // The default-account picker opens on a choice: Return at once takes the first account.
+    void pickerReturnTakesTheFirstAccount()
+    {
+        const qint64 lower = addAccount(QStringLiteral("Lower"), 0, QStringLiteral("Biz"));
+        addAccount(QStringLiteral("Top"), 0, QStringLiteral("Biz"));
+        SelectAccountDialog d;
+        d.promptMode = 3;
+        QTimer::singleShot(0, &d, [] { QTest::keyClick(TestEnv::focused(), Qt::Key_Return); });
+        QCOMPARE(d.showModal(QString()), lower);
     }
 
     void pickerListsNoneInAnyLetterCase()

@@ -77,6 +77,9 @@ QString writeFile(const QString& suffix, const QByteArray& bytes)
     return path;
 }
 
+// A small file beside these tests.
+QString fixture(const char* name) { return QStringLiteral(QM_TEST_DATA_DIR "/") + QString::fromLatin1(name); }
+
 const QByteArray kHeader = "!TRNS\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\r\n!SPL\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\r\n!ENDTRNS\r\n";
 
 } // namespace
@@ -257,24 +260,41 @@ private slots:
         QTest::addColumn<QStringList>("dates");
         QTest::addColumn<int>("order");
         QTest::addColumn<bool>("certain");
+        QTest::addColumn<QString>("readable"); // the orders that read every date (0 1 2)
         const int mdy = 0, dmy = 1, ymd = 2;
-        QTest::newRow("a day above 12 second") << QStringList{"03/04/2025", "01/25/2025"} << mdy << true;
-        QTest::newRow("a day above 12 first") << QStringList{"03/04/2025", "25/01/2025"} << dmy << true;
-        QTest::newRow("four-digit first field") << QStringList{"2025/03/04", "2025/11/12"} << ymd << true;
-        QTest::newRow("only ambiguous: the preferred") << QStringList{"03/04/2025", "05/06/2025"} << mdy << false;
-        QTest::newRow("same day either way") << QStringList{"01/01/2025", "7/7/2025"} << mdy << true;
-        QTest::newRow("month names") << QStringList{"04 Nov 2009"} << mdy << true;
-        QTest::newRow("none reads all: the most") << QStringList{"25/01/2025", "26/01/2025", "01/30/2025"} << dmy << true;
+        QTest::newRow("a day above 12 second") << QStringList{"03/04/2025", "01/25/2025"} << mdy << true << "0";
+        QTest::newRow("a day above 12 first") << QStringList{"03/04/2025", "25/01/2025"} << dmy << true << "1";
+        QTest::newRow("four-digit first field") << QStringList{"2025/03/04", "2025/11/12"} << ymd << true << "012";
+        QTest::newRow("only ambiguous: the preferred") << QStringList{"03/04/2025", "05/06/2025"} << mdy << false << "01";
+        QTest::newRow("two-digit fields: year first reads too") << QStringList{"03/04/05"} << mdy << false << "012";
+        QTest::newRow("same day either way") << QStringList{"01/01/2025", "7/7/2025"} << mdy << true << "01";
+        QTest::newRow("month names") << QStringList{"04 Nov 2009"} << mdy << true << "01";
+        QTest::newRow("none reads all: the most") << QStringList{"25/01/2025", "26/01/2025", "01/30/2025"} << dmy << true << "";
     }
     void dateOrderGuess()
     {
         QFETCH(QStringList, dates);
         QFETCH(int, order);
         QFETCH(bool, certain);
+        QFETCH(QString, readable);
         const ImportDates::Guess g = ImportDates::guess(dates, ImportDates::Order::MonthDayYear);
         QCOMPARE(int(g.order), order);
         QCOMPARE(g.certain, certain);
         QCOMPARE(g.ambiguous.isEmpty(), certain);
+        QString orders;
+        for (const ImportDates::Order o : g.readable)
+            orders += QString::number(int(o));
+        QCOMPARE(orders, readable);
+        if (!certain) {
+            // The question offers those orders and Cancel, nothing else.
+            TestEnv::prompter().reset();
+            ImportDates::Order chosen = ImportDates::Order::MonthDayYear;
+            QVERIFY(!ImportDates::askOrder(g, chosen)); // no answer scripted: cancelled
+            const Prompter::Request q = TestEnv::prompter().asked.value(0);
+            QCOMPARE(q.buttons.size(), readable.size() + 1);
+            for (int i = 0; i < readable.size(); ++i)
+                QCOMPARE(q.buttons.at(i), ImportDates::orderName(ImportDates::Order(readable.at(i).digitValue())));
+        }
     }
 
     void encodingsAndLines()
@@ -483,6 +503,41 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE Type = 3"), 1); // no header: only its type
     }
 
+    // Names and memos as a user would type them: the blanks a file pads its fields with are
+    // not stored. The lines the import does not read are counted in its result, as is the
+    // transaction without split lines.
+    void iifPaddingAndLinesPassedOver()
+    {
+        const qint64 checking = Fixture::addAccount("Checking", 0);
+        const qint64 supplies = Fixture::addAccount("Office Supplies", 4);
+        ValueText::importQuickBooksFile(fixture("padded.iif"), QString());
+        settle();
+        QCOMPARE(m_picked, 0); // the padded names are the accounts on file
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("Imported 1 transaction (1 row).\n1 person was added for a payee not on file.\n"
+                                "1 transaction without split lines (SPL) left out.\n"
+                                "2 lines of other kinds left out (2 CUST): this import reads only transactions "
+                                "(TRNS, SPL, ENDTRNS)."));
+        QCOMPARE(Fixture::value("SELECT Memo FROM Transactions").toString(), QStringLiteral("Paper and toner"));
+        QCOMPARE(Fixture::count("SELECT AccountTo FROM Transactions"), checking);
+        QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), supplies);
+        QCOMPARE(Fixture::value("SELECT FirstName || '|' || LastName FROM People").toString(),
+                 QStringLiteral("Lakeside|Stationery"));
+        // Quotes keep what they enclose; the blanks outside them are padding.
+        const ImportIIF::Result r = ImportIIF::parse("!ACCNT\tNAME\tDESC\tACCNTTYPE\nACCNT\t  \" Cash \"  \t Petty  \tBANK\n",
+                                                     ImportIIF::Mode::Accounts);
+        QCOMPARE(r.text(r.accounts.value(0).name), QStringLiteral(" Cash "));
+        QCOMPARE(r.text(r.accounts.value(0).description), QStringLiteral("Petty"));
+    }
+
+    void iifNothingButOtherKinds()
+    {
+        ValueText::importQuickBooksFile(writeFile(".iif", "!CUST\tNAME\nCUST\tAcme\n"), QStringLiteral("accounts"));
+        QCOMPARE(TestEnv::prompter().asked.value(0).message, QStringLiteral("There is nothing to import in this file."));
+        QCOMPARE(TestEnv::prompter().asked.value(0).explanation,
+                 QStringLiteral("1 line of another kind left out (1 CUST): this import reads only accounts (ACCNT)."));
+    }
+
     // ---- QIF ----
 
     void qifPlainAndSplit()
@@ -515,17 +570,92 @@ private slots:
                  45.0);
         const qint64 bread = Fixture::count("SELECT ID FROM Transactions WHERE Memo = 'bread'");
         QCOMPARE(Fixture::transactionColumn(bread, "TransactionAttachedTo").toLongLong(), -2);
-        // Pairing by position: the second S has no E, so the third E ("cake") is the second row's.
-        QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions WHERE Memo = 'cake'"), fun);
-        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE Memo = 'cake'").toDouble(), -20.0);
+        // An E line belongs to the S line before it: the second S has no E, so its row has no memo.
+        QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions WHERE Memo = 'cake'"), food);
+        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE Memo = 'cake'").toDouble(), -30.0);
+        QCOMPARE(Fixture::value("SELECT Memo FROM Transactions WHERE AccountFrom = ?", {fun}).toString(), QString());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo = ?", {bread}), 2);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 2); // Power Co and Market
         // What was written, and the category list left out, said in one message.
         QCOMPARE(TestEnv::prompter().messages().size(), 1);
         QVERIFY2(TestEnv::prompter().lastMessage().startsWith(
                      QStringLiteral("Imported 3 transactions (5 rows).\n2 people were added for payees not on file.\n"
-                                    "2 records of lists (categories")),
+                                    "2 records left out (2 categories): only the transactions")),
                  qPrintable(TestEnv::prompter().lastMessage()));
+    }
+
+    // A French bank's file: each split's memo stays on its own row ("Disquettes" on the -75.00
+    // row, the -68.00 row without memo), and N lines that are numbers are the check numbers.
+    void qifSplitMemosAndCheckNumbers()
+    {
+        const qint64 target = Fixture::addAccount("Compte courant", 0);
+        const qint64 supplies = Fixture::addAccount("Fournitures", 4);
+        const qint64 computing = Fixture::addAccount("Informatique", 4);
+        Globals::openers().pickImportAccount = [&](qint64) { return target; };
+        ValueText::importQIFFile(fixture("split-memos.qif"));
+        settle();
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 3 transactions (5 rows).\n"
+                                                                   "3 people were added for payees not on file."));
+        struct Row {
+            const char* date;
+            qint64 from;
+            double amount;
+            const char* memo;
+            qint64 check;
+        };
+        const Row rows[] = {{"2024-02-25", supplies, -68.0, "", 1042},     {"2024-02-25", computing, -75.0, "Disquettes", 1042},
+                            {"2024-02-26", supplies, -12.0, "Classeurs", 1043}, {"2024-02-26", computing, -18.0, "Cartouches", 1043},
+                            {"2024-02-27", supplies, -40.0, "", 0}};
+        SQLite::Statement q(Db::conn(), "SELECT DateCreated, AccountFrom, Amount, Memo, CheckNumber, AccountTo FROM "
+                                        "Transactions ORDER BY ID");
+        for (const Row& r : rows) {
+            QVERIFY(q.executeStep());
+            QCOMPARE(Db::readText(q.getColumn(0)).left(10), QString::fromLatin1(r.date));
+            QCOMPARE(q.getColumn(1).getInt64(), r.from);
+            QCOMPARE(q.getColumn(2).getDouble(), r.amount);
+            QCOMPARE(Db::readText(q.getColumn(3)), QString::fromLatin1(r.memo));
+            QCOMPARE(q.getColumn(4).getInt64(), r.check); // "ATM" is no check number: none stored
+            QCOMPARE(q.getColumn(5).getInt64(), target);
+        }
+        QVERIFY(!q.executeStep());
+    }
+
+    // A split amount or memo before any S line of its record belongs to no split line: the
+    // file is refused with the line named, never written with the value dropped.
+    void qifSplitValuesBeforeAnySplit_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("memo") << QByteArray("D1/13'20\nT-5\nEearly\nSFood\n$-5\n^\n")
+                              << "line 4: the split memo (E) comes before any split category (S) line of its record";
+        QTest::newRow("amount, no S at all") << QByteArray("D1/13'20\nT-5\n$-5\n^\n")
+                                             << "line 4: the split amount ($) comes before any split category (S) line of its record";
+    }
+    void qifSplitValuesBeforeAnySplit()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, problem);
+        const ImportQIF::Result r = ImportQIF::parse("!Type:Bank\n" + record);
+        QCOMPARE(ImportFileText::problemsText(r.problems), problem);
+    }
+
+    // Every kind of section the import passes over is counted in its result, by kind.
+    void qifSkippedSectionsCounted()
+    {
+        const qint64 target = Fixture::addAccount("Checking", 0);
+        Fixture::addAccount("Food", 4);
+        Globals::openers().pickImportAccount = [&](qint64) { return target; };
+        ValueText::importQIFFile(writeFile(".qif", "!Option:AutoSwitch\n!Account\nNChecking\nTBank\n^\n!Clear:AutoSwitch\n"
+                                                   "!Type:Bank\nD1/13'20\nT-1\nLFood\n^\n"
+                                                   "!Type:Prices\n\"ACME\",12.50,\" 1/13'20\"\n^\n\"ACME\",12.75,\" 1/14'20\"\n^\n"
+                                                   "!Type:Tag\nNurgent\n^\n"
+                                                   "!Type:Invst\nD1/13/20\nNBuy\nYACME\nT100\n^\n"
+                                                   "!Type:Cat\nNFood\nE\n^\nNRent\n")); // the last record without ^
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("Imported 1 transaction (1 row).\n"
+                                "6 records left out (1 account, 2 prices, 1 record of \"!Type:Tag\", 2 categories): only "
+                                "the transactions of bank, cash, credit card and other asset or liability sections are "
+                                "imported.\n1 investment record left out: this program keeps no investment accounts."));
     }
 
     // A file of 1997 written "12/31/97" stays in 1997; "1/2'04" is 2004; a day-first file is
@@ -565,6 +695,9 @@ private slots:
         QVERIFY2(q.explanation.contains(QStringLiteral("March 4, 2025")) && q.explanation.contains(QStringLiteral("April 3, 2025")),
                  qPrintable(q.explanation));
         QCOMPARE(q.buttons.value(q.defaultIndex), QStringLiteral("Month/Day/Year")); // the user's own order
+        // Only the orders in which every date reads: "03/04/2025" has no year-month-day reading.
+        QCOMPARE(q.buttons, (QStringList{"Month/Day/Year", "Day/Month/Year", "Cancel"}));
+        QCOMPARE(q.buttons.value(q.cancelIndex), QStringLiteral("Cancel"));
         TestEnv::prompter().reset();
         TestEnv::prompter().answers = QStringList{"Day/Month/Year"};
         ValueText::importQIFFile(path);
@@ -968,6 +1101,41 @@ private slots:
         QCOMPARE(book.text(c.company), company);
     }
 
+    // Telephones written as URIs (vCard 4) are stored as a user types them.
+    void vCardUriTelephones_data()
+    {
+        QTest::addColumn<QByteArray>("tel");
+        QTest::addColumn<QString>("phone");
+        QTest::newRow("extension") << QByteArray("TEL;VALUE=uri:tel:+1-418-656-9254;ext=102") << "+1-418-656-9254 ext. 102";
+        QTest::newRow("plain") << QByteArray("TEL;VALUE=uri;TYPE=cell:tel:+1-418-262-6501") << "+1-418-262-6501";
+        QTest::newRow("scheme in capitals, no VALUE") << QByteArray("TEL:TEL:+44 20 7946 0958") << "+44 20 7946 0958";
+        QTest::newRow("percent-encoded") << QByteArray("TEL;VALUE=uri:tel:+33%201%2023;ext=%2345") << "+33 1 23 ext. #45";
+        QTest::newRow("local with context") << QByteArray("TEL;VALUE=uri:tel:863-1234;phone-context=+1-914-555")
+                                            << "+1-914-555 863-1234";
+        QTest::newRow("not a URI") << QByteArray("TEL;TYPE=work:(555) 123-4567") << "(555) 123-4567";
+    }
+    void vCardUriTelephones()
+    {
+        QFETCH(QByteArray, tel);
+        QFETCH(QString, phone);
+        const AddressBook book = ImportVCard::parse("BEGIN:VCARD\nVERSION:4.0\nFN:A B\n" + tel + "\nEND:VCARD\n");
+        QCOMPARE(book.text(book.contacts.value(0).phone), phone);
+    }
+
+    void vCardFourStoredAsTyped()
+    {
+        AppCommands::hooks().showAddressBookImport(false);
+        QPointer<AddressBookImportWindow> w = AddressBookImportWindow::existing();
+        TestEnv::prompter().files = QStringList{fixture("uri-phone.vcf")};
+        w->onContinueClicked();
+        QCOMPARE(w->contactList->listCount(), 1);
+        w->onSelectAllClicked();
+        w->onImportClicked();
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("1 person imported, 0 updated"));
+        QCOMPARE(Fixture::value("SELECT Phone1 FROM People").toString(), QStringLiteral("+1-418-656-9254 ext. 102"));
+        QCOMPARE(Fixture::value("SELECT FirstName || ' ' || LastName FROM People").toString(), QStringLiteral("Simon Perreault"));
+    }
+
     // Files joined one after another: the byte-order mark of each starts a line and is no part
     // of it; the cards after it are read like the first.
     void joinedFilesWithByteOrderMarks()
@@ -1117,7 +1285,7 @@ private slots:
             QCOMPARE(w->contactList->Row(i)->checkState(0), Qt::Checked);
 
         QTest::mouseClick(w->importButton, Qt::LeftButton);
-        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("3 Person(s) Imported, 0 Persons(s) Updated"));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("3 people imported, 0 updated"));
         QTRY_VERIFY(!w);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE Type = 0"), 3);
         QCOMPARE(Fixture::value("SELECT Email FROM People WHERE AddressBookID = 'card-1'").toString(),
@@ -1138,7 +1306,7 @@ private slots:
         w->contactList->Row(0)->setCheckState(0, Qt::Checked);
         w->contactList->Row(2)->setCheckState(0, Qt::Checked);
         w->onImportClicked();
-        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("0 Person(s) Imported, 2 Persons(s) Updated"));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("0 people imported, 2 updated"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 3);
     }
 
