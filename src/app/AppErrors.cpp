@@ -198,11 +198,13 @@ void QuillmarkApp::showDatabaseError(bool rollback, int code, const QString& mes
     }
     // A file open for viewing only was announced as such: a save there is refused in those words.
     if ((shownCode & 0xff) == SQLITE_READONLY && Db::isReadOnly()) {
+        // The caption the program always gives its database errors, then what happened.
         prompter().showMessageBox(
-            Localization::localText(QStringLiteral("This change was not saved: the company file is open for viewing only.")),
-            Localization::localText(QStringLiteral("The file, or the folder that holds it, is read-only. Make the file and "
-                                                   "its folder writable (or copy the file to a folder you may write in), "
-                                                   "then open it again.")));
+            QStringLiteral("Database Error: ") +
+                Localization::localText(QStringLiteral("The company file is open for viewing only.")),
+            Localization::localText(QStringLiteral("This change was not saved: the file, or the folder that holds it, is "
+                                                   "read-only. Make the file and its folder writable (or copy the file to "
+                                                   "a folder you may write in), then open it again.")));
         return;
     }
     const FileSafety::Explained said = FileSafety::explainDatabaseError(shownCode, shownMessage);

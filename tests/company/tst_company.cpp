@@ -1653,7 +1653,7 @@ private slots:
         QCOMPARE(w->selectedSyncMode(), 0);
         for (const QString& m : TestEnv::prompter().messages())
             if (m != QLatin1String("Are you sure you want to change your Fiscal Year?"))
-                QCOMPARE(m, QStringLiteral("This change was not saved: the company file is open for viewing only."));
+                QCOMPARE(m, QStringLiteral("Database Error: The company file is open for viewing only."));
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 

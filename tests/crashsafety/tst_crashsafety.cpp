@@ -274,7 +274,7 @@ private slots:
         // A save the user makes is refused in those words.
         QVERIFY(!Globals::saveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Changed")));
         QCOMPARE(TestEnv::prompter().lastMessage(),
-                 QStringLiteral("This change was not saved: the company file is open for viewing only."));
+                 QStringLiteral("Database Error: The company file is open for viewing only."));
         QCOMPARE(TestEnv::prompter().asked.size(), 2);
         closeThroughProgram();
         QVERIFY(file.open(QIODevice::ReadOnly));
