@@ -15,6 +15,7 @@
 #include "company/FiscalYearProgressDialog.h"
 #include "model/Localization.h"
 #include "platform/Db.h"
+#include "platform/DbFileState.h"
 #include "platform/Prompter.h"
 #include "platform/UnsavedWork.h"
 #include "prefs/Preferences.h"
@@ -97,8 +98,10 @@ OpenFailure connectExisting(const QString& path)
     if (verdict != OpenFailure::None)
         return verdict;
     try {
+        // A file that cannot be written opens for viewing only (FileSafety::afterOpen says so).
+        const int access = FileSafety::canWriteCompanyFile(path) ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY;
         auto db = std::make_unique<SQLite::Database>(QFile::encodeName(path).toStdString(),
-                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX);
+                                                     access | SQLite::OPEN_FULLMUTEX);
         Db::prepareConnection(*db);
         // Connecting succeeds for any file; reading the schema fails for one that is not a
         // SQLite database.
@@ -111,9 +114,6 @@ OpenFailure connectExisting(const QString& path)
         if (probe.getColumn(0).getInt() > 0 && probe.getColumn(1).getInt() < 2)
             throw SQLite::Exception("the file is a database of another kind, not a Quillmark company file",
                                     SQLITE_NOTADB);
-        // A file that can only be read would fail at every later write.
-        if (sqlite3_db_readonly(db->getHandle(), "main") == 1)
-            throw SQLite::Exception("attempt to write a readonly database", SQLITE_READONLY);
         App().companyDb = std::move(db);
         App().companyFilePath = QFileInfo(path).absoluteFilePath();
         return OpenFailure::None;
@@ -162,7 +162,7 @@ Gate passwordGate()
     PasswordEntryWindow prompt;
     if (!prompt.askForPassword(stored))
         return Gate::Cancelled;
-    if (!PasswordHash::isRecord(stored)) {
+    if (!PasswordHash::isRecord(stored) && !Db::isReadOnly()) {
         const QString typed = prompt.enteredPassword();
         // Failure is reported; the file still opens with its old stored value.
         Db::runWrite([&typed] {
@@ -314,7 +314,10 @@ bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, 
         return false;
     }
 
-    upgradeCompanyFile();
+    // A file open for viewing only is read as it is: nothing is written to it.
+    const bool viewOnly = Db::isReadOnly();
+    if (!viewOnly)
+        upgradeCompanyFile();
 
     switch (passwordGate()) {
     case Gate::Open:
@@ -329,7 +332,8 @@ bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, 
         return false;
     }
 
-    runVersionSteps();
+    if (!viewOnly)
+        runVersionSteps();
 
     Preferences::lastOpenedFilePath = absolute;
     Preferences::savePreferences();

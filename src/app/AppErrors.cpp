@@ -4,6 +4,7 @@
 #include "model/Localization.h"
 #include "platform/Beeper.h"
 #include "platform/Db.h"
+#include "platform/DbFileState.h"
 #include "platform/Prompter.h"
 #include "platform/UrlOpener.h"
 #include "prefs/Preferences.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <sqlite3.h>
 
 QString QuillmarkApp::debugComputerAddresses;
 QString QuillmarkApp::supportRequestUrl = QStringLiteral("https://www.quillmark.example/support/request");
@@ -183,9 +185,26 @@ void QuillmarkApp::showDatabaseError(bool rollback, int code, const QString& mes
         if (lock.owns_lock() && Db::WriteGroup::openDepth() == 0)
             Db::rollbackOpenTransaction();
     }
-    // A damaged open file is told once per opening, with the newest backup.
+    // A damaged open file is told once per opening, with the newest backup of the company.
+    // After that, a save that fails on the damage still says so, once for each save; reads
+    // that fail on it stay quiet.
     if (FileSafety::isDamageCode(shownCode) && Db::isOpen()) {
-        FileSafety::showDamageNotice(shownMessage);
+        if (FileSafety::showDamageNotice(shownMessage) || !FileSafety::takeUntoldFailedSave())
+            return;
+        const FileSafety::Explained said = FileSafety::explainDatabaseError(shownCode, shownMessage);
+        prompter().showMessageBox(Localization::localText(QStringLiteral("This change was not saved: the company file is damaged.")),
+                                  said.explanation);
+        return;
+    }
+    // A file open for viewing only was announced as such: a save there is refused in those words.
+    if ((shownCode & 0xff) == SQLITE_READONLY && Db::isReadOnly()) {
+        // The caption the program always gives its database errors, then what happened.
+        prompter().showMessageBox(
+            QStringLiteral("Database Error: ") +
+                Localization::localText(QStringLiteral("The company file is open for viewing only.")),
+            Localization::localText(QStringLiteral("This change was not saved: the file, or the folder that holds it, is "
+                                                   "read-only. Make the file and its folder writable (or copy the file to "
+                                                   "a folder you may write in), then open it again.")));
         return;
     }
     const FileSafety::Explained said = FileSafety::explainDatabaseError(shownCode, shownMessage);

@@ -1,10 +1,13 @@
 #include "app/FileSafety.h"
 
 #include "app/App.h"
+#include "model/BalanceCacheMarks.h"
+#include "model/Globals.h"
 #include "model/YearStartRefresh.h"
 #include "model/Localization.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
+#include "platform/DbFileState.h"
 #include "platform/Prompter.h"
 #include "prefs/Preferences.h"
 
@@ -19,6 +22,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -36,7 +40,10 @@ std::unique_ptr<QLockFile> g_openLock;
 
 } // namespace
 
-QString openLockPath(const QString& path)
+namespace {
+
+// The lock in the user's runtime folder: seen only by this user's copies on this computer.
+QString runtimeLockPath(const QString& path)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder))
@@ -50,12 +57,29 @@ QString openLockPath(const QString& path)
     return QDir(folder).filePath(QStringLiteral("quillmark-open-") + QString::fromLatin1(key) + QStringLiteral(".lock"));
 }
 
+} // namespace
+
+QString besideLockPath(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.absoluteDir().filePath(QStringLiteral(".") + file.fileName() + QStringLiteral(".lock"));
+}
+
+QString openLockPath(const QString& path)
+{
+    return QFileInfo(QFileInfo(path).absolutePath()).isWritable() ? besideLockPath(path) : runtimeLockPath(path);
+}
+
 namespace {
 
 // ---- the integrity check ----
 
 // The damage notice of the current opening was shown.
 bool g_damageShown = false;
+// Failed saves up to the last one told (Db::failedWriteCount).
+quint64 g_toldFailedWrites = 0;
+// The open file's mark as read when it was opened, for when the damage keeps it from being read.
+CompanyMark g_openedMark;
 
 struct CheckResult {
     bool damaged = false;
@@ -178,6 +202,64 @@ private:
 
 QPointer<Checker> g_checker;
 
+// Follows commits that other programs make to the open file: a look at the file's size and
+// time every interval (no file is opened, so SQLite's locks stay as they are); when they moved
+// and no other program is in the middle of a write (no journal beside the file), SQLite's data
+// version tells whether the change was another connection's. The main window's figures and
+// every open register are then read again.
+class ChangeWatcher : public QObject {
+public:
+    explicit ChangeWatcher(QObject* parent) : QObject(parent)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
+    }
+    void start(const QString& path)
+    {
+        m_path = path;
+        m_stamp = stampOf(path);
+        m_seen = BalanceCache::changesSeenElsewhere();
+        m_timer.start(changeLookIntervalMs);
+    }
+    void stop() { m_timer.stop(); }
+
+private:
+    struct Stamp {
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp stampOf(const QString& path)
+    {
+        const QFileInfo f(path);
+        return {f.size(), f.lastModified()};
+    }
+    void look()
+    {
+        if (!Db::isOpen() || Db::WriteGroup::openDepth() > 0)
+            return;
+        const Stamp now = stampOf(m_path);
+        if (!(now == m_stamp)) {
+            if (QFileInfo::exists(m_path + QStringLiteral("-journal")))
+                return; // a write in progress: looked at again once it is over
+            m_stamp = now;
+            BalanceCache::forgetIfChangedElsewhere();
+        }
+        const quint64 seen = BalanceCache::changesSeenElsewhere();
+        if (seen == m_seen)
+            return;
+        m_seen = seen;
+        // The main window's register, sidebar balances, totals bar and overview, then every
+        // other open register.
+        Globals::reloadAllTotals();
+    }
+    QTimer m_timer;
+    QString m_path;
+    Stamp m_stamp;
+    quint64 m_seen = 0;
+};
+
+QPointer<ChangeWatcher> g_watcher;
+
 Checker* checker()
 {
     if (!g_checker && QCoreApplication::instance())
@@ -203,6 +285,16 @@ QString copyOfBackup(const QString& backup)
 } // namespace
 
 // ---- database errors in words ----
+
+int changeLookIntervalMs = 1500;
+
+bool canWriteCompanyFile(const QString& path)
+{
+    if (writeCheck)
+        return writeCheck(path);
+    const QFileInfo file(path);
+    return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+}
 
 bool isDamageCode(int code) { return (code & 0xff) == SQLITE_CORRUPT; }
 
@@ -272,16 +364,22 @@ Explained explainDatabaseError(int code, const QString& sqliteMessage)
 bool takeOpenLock(const QString& path)
 {
     releaseOpenLock();
-    auto lock = std::make_unique<QLockFile>(openLockPath(path));
-    // A lock left by a copy that ended without closing (a crash) is taken over; a lock is never
-    // old merely by age: the holder may run for days.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        g_openLock = std::move(lock);
-        return true;
+    // Beside the file first, where every copy looks, whoever runs it; a folder this user may
+    // not write in still shows a lock another user put there.
+    for (const QString& at : {besideLockPath(path), runtimeLockPath(path)}) {
+        auto lock = std::make_unique<QLockFile>(at);
+        // A lock left by a copy that ended without closing (a crash) is taken over; a lock is
+        // never old merely by age: the holder may run for days.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            g_openLock = std::move(lock);
+            return true;
+        }
+        if (lock->error() == QLockFile::LockFailedError)
+            return false; // a live holder
+        // It cannot be made here (a read-only folder): the next place.
     }
-    // Only a live holder counts; a lock that cannot be made at all says nothing.
-    return lock->error() != QLockFile::LockFailedError;
+    return true; // a lock that cannot be made at all says nothing
 }
 
 void releaseOpenLock() { g_openLock.reset(); }
@@ -289,19 +387,34 @@ void releaseOpenLock() { g_openLock.reset(); }
 void afterOpen(const QString& path)
 {
     g_damageShown = false;
+    g_openedMark = Db::isOpen() ? readCompanyMark(Db::conn().getHandle()) : CompanyMark();
+    if (Db::isReadOnly()) {
+        prompter().showMessageBox(
+            tr_("This company file is open for viewing only."),
+            tr_("The file, or the folder that holds it, is read-only, so saves are off: nothing you change in it is "
+                "stored. To work in it, make the file and its folder writable (or copy the file to a folder you may "
+                "write in and open the copy)."));
+    }
     if (!takeOpenLock(path)) {
         prompter().showMessageBox(tr_("Another copy of Quillmark has this company file open."),
                           tr_("You can go on working in it. Each copy shows the other's changes only when it reads "
                               "them again, and a save waits while the other copy is saving. To be safe, close the "
                               "other copy."));
     }
-    YearStartRefresh::request();
+    if (!Db::isReadOnly())
+        YearStartRefresh::request();
     if (Checker* c = checker())
         c->start(path);
+    if (!g_watcher && QCoreApplication::instance())
+        g_watcher = new ChangeWatcher(QCoreApplication::instance());
+    if (g_watcher)
+        g_watcher->start(path);
 }
 
 void beforeClose()
 {
+    if (g_watcher)
+        g_watcher->stop();
     if (g_checker)
         g_checker->stop();
     YearStartRefresh::cancel();
@@ -311,14 +424,114 @@ void beforeClose()
 bool integrityCheckRunning() { return g_checker && g_checker->running(); }
 bool integrityCheckFoundDamage() { return g_checkDamage; }
 
-QString newestBackup()
+CompanyMark readCompanyMark(sqlite3* db)
+{
+    CompanyMark mark;
+    if (!db)
+        return mark;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT SettingStringValue FROM CompanySettings WHERE SettingName = 'CompanyName' "
+                               "ORDER BY ID LIMIT 1",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return mark;
+    }
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        mark.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).trimmed();
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return mark;
+    st = nullptr;
+    // The oldest rows: the ones least likely to have changed since any backup was made.
+    mark.read = true;
+    if (sqlite3_prepare_v2(db, "SELECT ID, DateCreated, Amount, AccountFrom, AccountTo FROM Transactions "
+                               "ORDER BY ID LIMIT 64",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return mark;
+    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        CompanyMark::Row row;
+        row.date = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).left(10);
+        row.amount = sqlite3_column_double(st, 2);
+        row.from = sqlite3_column_int64(st, 3);
+        row.to = sqlite3_column_int64(st, 4);
+        mark.rows.insert(sqlite3_column_int64(st, 0), row);
+    }
+    sqlite3_finalize(st);
+    mark.rowsRead = rc == SQLITE_DONE;
+    if (!mark.rowsRead)
+        mark.rows.clear();
+    return mark;
+}
+
+CompanyMark readCompanyMark(const QString& path)
+{
+    sqlite3* db = nullptr;
+    CompanyMark mark;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK)
+        mark = readCompanyMark(db);
+    sqlite3_close(db);
+    return mark;
+}
+
+bool holdsSameCompany(const CompanyMark& company, const CompanyMark& backup)
+{
+    if (!company.read || !backup.read)
+        return false;
+    // Rows that cannot be read (the damage may lie there) leave the name to tell.
+    if (!company.rowsRead || !backup.rowsRead)
+        return company.name.compare(backup.name, Qt::CaseInsensitive) == 0;
+    int common = 0;
+    int agreeing = 0;
+    for (auto it = backup.rows.cbegin(); it != backup.rows.cend(); ++it) {
+        const auto other = company.rows.constFind(it.key());
+        if (other == company.rows.cend())
+            continue;
+        ++common;
+        if (*other == *it)
+            ++agreeing;
+    }
+    if (common > 0)
+        return agreeing * 2 >= common; // rows edited since the backup still leave most agreeing
+    // Two files with transactions and none of them in common are two companies.
+    if (!company.rows.isEmpty() && !backup.rows.isEmpty())
+        return false;
+    return company.name.compare(backup.name, Qt::CaseInsensitive) == 0;
+}
+
+QString newestBackupOf(const CompanyMark& company)
 {
     const QString folder = Preferences::automaticBackupFolder();
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !company.read)
         return {};
     const QFileInfoList found =
         QDir(folder).entryInfoList({QStringLiteral("*.qmkb")}, QDir::Files | QDir::Readable, QDir::Time);
-    return found.isEmpty() ? QString() : found.first().absoluteFilePath();
+    for (const QFileInfo& f : found)
+        if (holdsSameCompany(company, readCompanyMark(f.absoluteFilePath())))
+            return f.absoluteFilePath();
+    return {};
+}
+
+CompanyMark openCompanyMark()
+{
+    if (!Db::isOpen())
+        return g_openedMark;
+    CompanyMark now = readCompanyMark(Db::conn().getHandle());
+    if (!now.read || (!now.rowsRead && g_openedMark.rowsRead))
+        return g_openedMark;
+    return now;
+}
+
+bool takeUntoldFailedSave()
+{
+    const quint64 failed = Db::failedWriteCount();
+    if (failed == g_toldFailedWrites)
+        return false;
+    g_toldFailedWrites = failed;
+    return true;
 }
 
 bool showDamageNotice(const QString& detail)
@@ -326,17 +539,18 @@ bool showDamageNotice(const QString& detail)
     if (g_damageShown)
         return false;
     g_damageShown = true;
+    g_toldFailedWrites = Db::failedWriteCount(); // the notice speaks for a save failing now
     const QString fileName = QFileInfo(App().companyFilePath).fileName();
     QString explanation =
         tr_("Quillmark found damage in the company file \"%1\": some rows or figures may be wrong or missing, and "
             "changes may not be saved. Open your newest backup, or go on at your own risk.")
             .arg(fileName);
-    const QString backup = newestBackup();
+    const QString backup = newestBackupOf(openCompanyMark());
     if (backup.isEmpty()) {
-        explanation += QStringLiteral("\n\n") + tr_("No backup was found in the backup folder.");
+        explanation += QStringLiteral("\n\n") + tr_("No backup of this company was found in the backup folder.");
     } else {
         const QFileInfo b(backup);
-        explanation += QStringLiteral("\n\n") + tr_("Newest backup: %1 (%2).")
+        explanation += QStringLiteral("\n\n") + tr_("Newest backup of this company: %1 (%2).")
                                                     .arg(QDir::toNativeSeparators(b.absoluteFilePath()),
                                                          QLocale().toString(b.lastModified(), QLocale::ShortFormat));
     }

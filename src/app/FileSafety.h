@@ -1,5 +1,9 @@
 #pragma once
+#include <QHash>
+#include <functional>
 #include <QString>
+
+struct sqlite3;
 
 // What the program does about the company file as a file: another copy of the program using
 // it, a file damaged on the disk, and database failures told in words.
@@ -15,31 +19,76 @@ Explained explainDatabaseError(int code, const QString& sqliteMessage);
 // SQLITE_CORRUPT (any extended code): parts of an open company file cannot be read.
 bool isDamageCode(int code);
 
+// Whether the company file at `path` can be written: the file, and its folder, where SQLite
+// keeps its journal while it writes. A file that cannot be is opened for viewing only.
+bool canWriteCompanyFile(const QString& path);
+// Replaces that check when set (tests: a user who may write every file stands for one who may not).
+inline std::function<bool(const QString&)> writeCheck;
+// How often the open file is looked at for another program's commits (milliseconds).
+extern int changeLookIntervalMs;
+
 // Right after a company file has been opened (the main window may not be shown yet): tells the
-// user at once when another copy of Quillmark has the file open (the user goes on), starts the
-// rebuild of year-start balances left marked and the integrity check on a worker.
+// user at once when the file is open for viewing only and when another copy of Quillmark has
+// it open (the user goes on), starts the rebuild of year-start balances left marked, the
+// integrity check on a worker and the watch for other programs' commits, which reads the main
+// window's figures and the open registers again after each.
 void afterOpen(const QString& path);
 // When the file closes: lets another copy open it without the notice.
 void beforeClose();
 
 // The notice for a damaged file, at most once per opening: "the file is damaged", the newest
-// backup in the backup folder named when there is one, with a button to open a copy of it.
-// `detail` is SQLite's message. Returns false when the notice was already shown.
+// backup of this company in the backup folder named when there is one, with a button to open
+// a copy of it, or the word that there is none. `detail` is SQLite's message. Returns false
+// when the notice was already shown.
 bool showDamageNotice(const QString& detail);
+// After that notice: true once for each save that failed since the last one told (a failed
+// read is none), so each failing save says so.
+bool takeUntoldFailedSave();
 
 // Whether the integrity check of the current opening has finished, and what it found.
 bool integrityCheckRunning();
 bool integrityCheckFoundDamage();
 
-// The newest file named as a backup ("*.qmkb") in the backup folder; empty when none.
-QString newestBackup();
+// What tells one company's file from another's, read from the file itself: the company name
+// and the first transactions (by ID) with their date, amount and accounts. Backups share one
+// folder and their names do not say whose they are; what they hold does.
+struct CompanyMark {
+    struct Row {
+        QString date;
+        double amount = 0;
+        qint64 from = 0, to = 0;
+        bool operator==(const Row&) const = default;
+    };
+    bool read = false;     // the company name was read (false: the file could not be read)
+    bool rowsRead = false; // the first transactions were read too
+    QString name;
+    QHash<qint64, Row> rows;
+};
+// The mark of the file open on `db` (a plain SQLite handle).
+CompanyMark readCompanyMark(sqlite3* db);
+// The mark of the file at `path`, opened for reading only.
+CompanyMark readCompanyMark(const QString& path);
+// Whether a backup with mark `backup` holds the company of `company`: the first transactions
+// both have mostly agree; with none in common, the company names are the same (a backup made
+// before any transaction, or a company without any). Where either file's rows cannot be read,
+// the names alone tell.
+bool holdsSameCompany(const CompanyMark& company, const CompanyMark& backup);
+
+// The newest file named as a backup ("*.qmkb") in the backup folder that holds the company of
+// `company`; empty when none does.
+QString newestBackupOf(const CompanyMark& company);
+// The mark of the open company file: read now, or, when that fails (damage), as read when the
+// file was opened.
+CompanyMark openCompanyMark();
 
 // The lock that tells other copies of the program that this file is open. True when this
 // process holds it; false when another live process does (the holder is then left alone).
 bool takeOpenLock(const QString& path);
-// Where that lock lives for the company file at `path` (one per file, in the user's runtime
-// folder).
+// Where that lock lives for the company file at `path`: beside the file (a hidden file named
+// after it), so copies run by other users or sessions see it too; in the user's runtime folder
+// where the file's folder cannot be written.
 QString openLockPath(const QString& path);
+QString besideLockPath(const QString& path);
 void releaseOpenLock();
 
 } // namespace FileSafety

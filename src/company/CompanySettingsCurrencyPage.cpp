@@ -13,6 +13,7 @@
 #include "controls/SelectAllEditField.h"
 #include "controls/AlternatingListBox.h"
 #include "model/CompanySettings.h"
+#include "model/ValueRanges.h"
 #include "model/ValueText.h"
 #include "model/CurrencyRates.h"
 #include "platform/Beeper.h"
@@ -151,7 +152,6 @@ void CompanySettingsWindow::createCurrenciesPage()
     };
     connect(currencyList, &QTreeWidget::itemSelectionChanged, this, [this] { onCurrencySelected(); });
     connect(currencySignField, &QLineEdit::textChanged, this, [this] { onCurrencySignChanged(); });
-    connect(exchangeRateField, &QLineEdit::textChanged, this, [this] { onExchangeRateChanged(); });
     onlineTagPopup->Change = [this] { onOnlineTagChosen(); };
     connect(onlineTagPopup->lineEdit(), &QLineEdit::editingFinished, this, [this] { onOnlineTagTyped(); });
     connect(exchangeRateField, &QLineEdit::editingFinished, this, [this] { onExchangeRateEdited(); });
@@ -244,7 +244,8 @@ void CompanySettingsWindow::onCurrencySelected()
         const QStringList c = table.value(int(spot));
         if (m_typingIn != currencySignField)
             currencySignField->setText(c.value(1));
-        if (m_typingIn != exchangeRateField)
+        // A rate being typed stays until the field is left.
+        if (!(exchangeRateField->hasFocus() && exchangeRateField->isModified()))
             exchangeRateField->setText(ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true));
         showOnlineTag(c.value(2));
         // A currency that shares the default's online tag takes its rate from the rates page.
@@ -294,45 +295,41 @@ void CompanySettingsWindow::onCurrencySignChanged()
     saveCurrencies();
 }
 
-void CompanySettingsWindow::onExchangeRateChanged()
-{
-    const int row = currencyList->listIndex();
-    if (isLoadingCurrencies || row < 0)
-        return;
-    App().addToMethodTrail(QStringLiteral("1810505"));
-    bool whole = false;
-    const double rate = ValueText::readNumber(exchangeRateField->text(), &whole);
-    // Only a usable rate is stored; anything else keeps the last one (said when the field is left).
-    if (!whole || !isUsableRate(rate))
-        return;
-    setCurrencyColumn(currencyList->cellText(row, 0), 3, ValueText::storedNumberText(rate));
-    // The field keeps what is being typed ("1." on the way to "1.5"); the list shows the rate.
-    m_typingIn = exchangeRateField;
-    loadCurrencyList();
-    m_typingIn = nullptr;
-    exchangeRateField->setFocus();
-    saveCurrencies();
-}
-
-bool CompanySettingsWindow::isUsableRate(double rate) { return std::isfinite(rate) && rate > 0 && rate <= 1e12; }
-
-// Leaving the rate field: a text that is no usable rate was never stored, so the field shows
-// the stored rate again, after saying why.
+// Leaving the rate field (or Return) stores a whole rate within the limits; anything else is
+// refused with a message naming the limits, and the field shows the rate from before the
+// edit again. Nothing is stored while the rate is being typed, so a half-typed "7" of "7x"
+// never becomes the rate.
 void CompanySettingsWindow::onExchangeRateEdited()
 {
     const int row = currencyList->listIndex();
     if (isLoadingCurrencies || row < 0 || m_refusing || !exchangeRateField->isEnabled())
         return;
+    const QString id = currencyList->cellText(row, 0);
+    const QString stored = CurrencyRates::currencies().value(int(CurrencyRates::currencyIndex(id))).value(3);
+    const double before = ValueText::readNumberText(stored);
     bool whole = false;
     const double rate = ValueText::readNumber(exchangeRateField->text(), &whole);
-    const bool refused = !whole || !isUsableRate(rate);
+    // A field left as it was shown is no edit, whatever the stored rate.
+    const bool edited = exchangeRateField->isModified();
+    const bool refused = edited && (!whole || !ValueRanges::rateInRange(rate));
+    if (edited && !refused && rate != before) {
+        App().addToMethodTrail(QStringLiteral("1810505"));
+        setCurrencyColumn(id, 3, ValueText::storedNumberText(rate));
+        loadCurrencyList();
+        saveCurrencies();
+    }
     if (refused) {
         m_refusing = true;
-        Prompter::instance().showMessageBox(uiText("The exchange rate must be a number greater than zero."),
-                                    uiText("The rate stored before is kept."), this);
+        Prompter::instance().showMessageBox(
+            uiText("The exchange rate must be a number from ") +
+                ValueText::formatNumber(ValueRanges::kSmallestRate, QStringLiteral("0.00000000")) + uiText(" to ") +
+                ValueText::formatNumber(ValueRanges::kLargestRate, QStringLiteral("#,###")) + QLatin1Char('.'),
+            uiText("The rate from before the edit, ") + ValueText::formatMoneyValue(before, true) +
+                uiText(", is kept."),
+            this);
     }
     // The field shows the stored rate, in the list's form.
-    const QStringList c = CurrencyRates::currencies().value(int(CurrencyRates::currencyIndex(currencyList->cellText(row, 0))));
+    const QStringList c = CurrencyRates::currencies().value(int(CurrencyRates::currencyIndex(id)));
     {
         const bool was = isLoadingCurrencies;
         isLoadingCurrencies = true;

@@ -218,7 +218,6 @@ public:
     void onSyncModeChosen(int index);
     void onCurrencySelected();
     void onCurrencySignChanged();
-    void onExchangeRateChanged();
     void onOnlineTagChosen();
     // The tag typed into the pop-up's field, taken when the field is left or Return pressed.
     void onOnlineTagTyped();
@@ -301,7 +300,6 @@ private:
     // Stores the selected currency's online tag, or refuses it (a tag another currency has, or
     // not letters and digits) with a message and shows the stored one again.
     bool applyOnlineTag(const QString& tag);
-    static bool isUsableRate(double rate);
     bool m_refusing = false; // a refusal's message is up: the field's own events wait
     QWidget* m_typingIn = nullptr; // the currency field being typed into keeps its text
     QPointer<QNetworkReply> m_rateReply; // the latest rate request

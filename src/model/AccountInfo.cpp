@@ -17,6 +17,7 @@
 #include "model/PreferenceValues.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/DbFileState.h"
 #include "platform/LocalDays.h"
 
 #include <QSet>
@@ -170,6 +171,9 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
         }
         return;
     }
+    // A file open for viewing only keeps its caches as they are: the figure is still shown.
+    if (Db::isReadOnly())
+        return;
     const bool onUiThread =
         QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     bool noted = false;

@@ -18,6 +18,7 @@ QMutex g_mutex;
 QSet<qint64> g_computed;
 std::atomic<qint64> g_cacheWrites{0};
 std::atomic<quint64> g_marks{0};
+std::atomic<quint64> g_changesElsewhere{0};
 
 void forget(const QVector<qint64>& ids)
 {
@@ -97,9 +98,12 @@ bool forgetIfChangedElsewhere()
     // Another program wrote the file: what this one remembers of it may be out of date, and
     // it may have left year-start balances marked.
     forgetAll();
+    ++g_changesElsewhere;
     YearStartRefresh::request();
     return true;
 }
+
+quint64 changesSeenElsewhere() { return g_changesElsewhere.load(); }
 
 void noteCacheWrite(int changedRows) { g_cacheWrites += changedRows; }
 

@@ -37,6 +37,10 @@ void forgetAll();
 // command-line tool) committed to the file since the last look, and asks for the year-start
 // balances it may have marked to be rebuilt. Returns whether it had. wasComputed looks first.
 bool forgetIfChangedElsewhere();
+// How many times forgetIfChangedElsewhere found a change by another connection since the
+// program started (whoever asked): a view that compares it with the count it saw last knows
+// it must read its figures again.
+quint64 changesSeenElsewhere();
 
 // A stamp of the writes made on the connection, other than the balance caches themselves.
 // A computation takes it before it reads the rows and stores its figure only while the stamp

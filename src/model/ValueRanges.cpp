@@ -11,6 +11,11 @@ bool amountInRange(double value)
     return std::llround(std::fabs(value) * 100.0) <= 99999999999LL;
 }
 
+bool rateInRange(double rate)
+{
+    return std::isfinite(rate) && rate >= kSmallestRate && rate <= kLargestRate;
+}
+
 bool yearInRange(int year)
 {
     return year >= kFirstYear && year <= kLastYear;

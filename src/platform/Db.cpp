@@ -1,4 +1,5 @@
 #include "platform/Db.h"
+#include "platform/DbFileState.h"
 #include "platform/BulkWriteGate.h"
 #include "platform/LocalDays.h"
 
@@ -20,6 +21,7 @@ std::recursive_mutex g_writeLock;
 // Changed only by the holder of g_writeLock; read from any thread (openDepth).
 std::atomic<int> g_depth{0};
 std::atomic<quint64> g_rollbacks{0};
+std::atomic<quint64> g_failedWrites{0};
 // Groups alive on this thread, and whether one of them is issuing its own COMMIT.
 thread_local int t_groups = 0;
 thread_local bool t_committing = false;
@@ -166,6 +168,12 @@ SQLite::Database& conn()
 
 bool isOpen() { return connection() != nullptr; }
 
+bool isReadOnly()
+{
+    SQLite::Database* db = connection();
+    return db && sqlite3_db_readonly(db->getHandle(), "main") == 1;
+}
+
 QString dateText(const QDateTime& dt)
 {
     if (!dt.isValid())
@@ -308,6 +316,7 @@ bool readDateFields(const SQLite::Column& c, DateFields& out)
 }
 
 quint64 rollbackCount() { return g_rollbacks.load(); }
+quint64 failedWriteCount() { return g_failedWrites.load(); }
 
 int WriteGroup::openDepth() { return g_depth; }
 
@@ -546,7 +555,10 @@ bool runWrite(const std::function<void()>& body, bool report, WriteError* error)
         code = -1;
         message = QString::fromUtf8(e.what());
     }
-    // The group has rolled back and released the write lock by now.
+    // The group has rolled back and released the write lock by now. Counted where the user's
+    // saves run; a worker's own short writes are no save.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread())
+        ++g_failedWrites;
     if (error)
         *error = WriteError{code, message};
     if (report)

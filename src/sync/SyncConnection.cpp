@@ -128,6 +128,13 @@ QString SyncConnection::silenceMessage()
                  .arg((ReplyTimeoutMs + 999) / 1000);
 }
 
+QString SyncConnection::garbledMessage()
+{
+    return localText(QStringLiteral("Brackenwell sent a reply that could not be read.")) + QStringLiteral("\r\r")
+           + localText(QStringLiteral("Quillmark stopped waiting, and nothing of that reply was imported. Try "
+                                           "again, or restart Brackenwell if it keeps happening."));
+}
+
 QString SyncConnection::closedMessage()
 {
     return localText(QStringLiteral("Brackenwell closed the connection before it answered.")) + QStringLiteral("\r\r")
@@ -275,13 +282,18 @@ void SyncConnection::onReadyRead()
         fail(errorMessage());
         return;
     }
-    // the time-out counts silence: every piece that arrives starts it again
-    m_silence.stop();
     for (SyncProtocol::Reply& r : replies)
         m_replies.accept(std::move(r)); // a reply nobody asked for changes nothing
+    if (error == SyncProtocol::ReplyFramer::Error::BadText) {
+        // Told once, and the wait ends with it: no silence message follows. Replies that came
+        // whole before it are still handed on.
+        fail(garbledMessage());
+        pump();
+        return;
+    }
+    // the time-out counts silence: every piece that arrives starts it again
+    m_silence.stop();
     updateWaiting();
-    if (error == SyncProtocol::ReplyFramer::Error::BadText)
-        prompter().showMessageBox(errorMessage());
     pump();
 }
 
@@ -398,7 +410,7 @@ void SyncConnection::updateCurrencies(const QString& payload, bool forCompanySet
                 continue;
             double rate = 0;
             QString rateText;
-            if (SyncProtocol::readNumber(r.exchange, rate) && rate > 0)
+            if (SyncProtocol::readRate(r.exchange, rate))
                 rateText = ValueText::storedNumberText(rate);
             else if (const QStringList* old = oldRow(r.id))
                 rateText = old->value(3); // an unreadable rate keeps the one on file

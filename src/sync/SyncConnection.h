@@ -78,10 +78,12 @@ public:
     void importInvoices(const QString& payload, const QString& mode);
 
     // The messages of a failed sync: Brackenwell not reached; silent for too long; the
-    // connection closed before the answer; the path held by another program.
+    // connection closed before the answer; a reply that is no text; the path held by another
+    // program.
     static QString errorMessage();
     static QString silenceMessage();
     static QString closedMessage();
+    static QString garbledMessage();
     static QString pathHeldMessage(const QString& path);
 
 signals:

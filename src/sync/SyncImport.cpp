@@ -1,5 +1,7 @@
 #include "sync/SyncImport.h"
 
+#include "model/ValueRanges.h"
+
 #include "app/App.h"
 #include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
@@ -204,6 +206,15 @@ double exchangeRateFor(const QString& currency, bool hasOwnRate, double ownRate)
     return CurrencyRates::currentExchangeRate(currency);
 }
 
+bool convertsWithinRange(double amount, const QString& currency, bool hasOwnRate, double ownRate)
+{
+    const double rate = exchangeRateFor(currency, hasOwnRate, ownRate);
+    if (!ValueRanges::amountInRange(amount * rate))
+        return false;
+    return ValueRanges::amountInRange(
+        CurrencyRates::convertAmount(amount, currency, CurrencyRates::defaultCurrency(), rate));
+}
+
 QHash<QString, qint64> peopleByBrackenwellID()
 {
     QHash<QString, qint64> ids;
@@ -380,6 +391,8 @@ TransferOutcome writeTransfers(const QVector<TransferRow>& rows, qint64 bank, co
                 out.unknownCurrency.append(itemWithCurrency(item.id, item.currency));
                 continue;
             }
+            if (!convertsWithinRange(item.amount, item.currency, item.hasExchange, item.exchange))
+                continue; // shown as unreadable in the review
             TransactionLine line;
             line.Amount = item.amount;
             line.DateCreated = item.date.isValid() ? QDateTime(item.date, now.time()) : now;
@@ -468,6 +481,10 @@ InvoiceOutcome writeInvoices(const QVector<SyncProtocol::SyncInvoice>& invoices,
             QDate day = paid && paidOn.isValid() ? paidOn : from;
             const QDateTime date = day.isValid() ? QDateTime(day, QTime(0, 0)) : now;
             const double exchange = exchangeRateFor(inv.currency, hasRate, rate);
+            if (!convertsWithinRange(amount, inv.currency, hasRate, rate)) {
+                ++out.skipped;
+                continue;
+            }
             find.reset();
             Db::bindText(find, 1, inv.id);
             if (find.executeStep()) {

@@ -118,6 +118,10 @@ QString itemWithCurrency(const QString& id, const QString& currency);
 // The exchange rate a received item is stored with: 1 in the default currency, else its own
 // rate when it has one, else the currency table's.
 double exchangeRateFor(const QString& currency, bool hasOwnRate, double ownRate);
+// Whether a received amount, converted into the default currency at the rate it is stored with
+// (and at the rate the balances use), stays within the amounts the company file takes. An item
+// beyond it is shown as unreadable and never written.
+bool convertsWithinRange(double amount, const QString& currency, bool hasOwnRate, double ownRate);
 // The people of the company file by BrackenwellID (lowest ID), loaded once per import.
 QHash<QString, qint64> peopleByBrackenwellID();
 

@@ -1,6 +1,7 @@
 #include "sync/SyncProtocol.h"
 
 #include "model/ValueRanges.h"
+#include "model/ValueText.h"
 
 #include <QLocale>
 #include <QStringDecoder>
@@ -278,6 +279,19 @@ bool readAmount(const QString& text, double& value)
     double v = 0;
     if (!readNumber(text, v) || !ValueRanges::amountInRange(v))
         return false;
+    // Rounded to cents as a typed amount is; what rounds to nothing is no amount to book.
+    v = ValueText::roundHalfAway(v, 2);
+    if (v == 0)
+        return false;
+    value = v;
+    return true;
+}
+
+bool readRate(const QString& text, double& value)
+{
+    double v = 0;
+    if (!readNumber(text, v) || !ValueRanges::rateInRange(v))
+        return false;
     value = v;
     return true;
 }
@@ -360,7 +374,7 @@ TransferItem readTransferItem(const QString& text)
     if (!t.sqlDate.isEmpty())
         ok = readDate(t.sqlDate, t.date) && ok;
     if (!t.itemExchange.isEmpty()) {
-        t.hasExchange = readNumber(t.itemExchange, t.exchange) && t.exchange > 0;
+        t.hasExchange = readRate(t.itemExchange, t.exchange);
         ok = ok && t.hasExchange;
     }
     t.readable = ok;
@@ -392,7 +406,7 @@ bool SyncInvoice::read(double& amount, QDate& dateFrom, QDate& datePaid, bool& h
     if (!datePaidText.isEmpty() && !readDate(datePaidText, datePaid))
         return false;
     hasExchange = !itemExchange.isEmpty();
-    if (hasExchange && (!readNumber(itemExchange, exchange) || exchange <= 0))
+    if (hasExchange && !readRate(itemExchange, exchange))
         return false;
     return true;
 }

@@ -136,8 +136,12 @@ private:
 
 // A protocol number: C-locale digits, finite ("1500.5"; not "abc", "1e999", "NaN", empty).
 bool readNumber(const QString& text, double& value);
-// A protocol amount: a protocol number within the amounts the company file takes.
+// A protocol amount: a protocol number within the amounts the company file takes, rounded to
+// cents; one that rounds to 0 ("-0", "1e-300", "0.001") does not read.
 bool readAmount(const QString& text, double& value);
+// A protocol exchange rate: a protocol number within the rates a user may type
+// (ValueRanges::rateInRange).
+bool readRate(const QString& text, double& value);
 // A protocol date: exactly YYYY-MM-DD, a real day, in a year the company file takes.
 bool readDate(const QString& text, QDate& date);
 

@@ -142,8 +142,11 @@ void transfers(bool debts, const QString& payload, const SyncLookups::Cache& cac
             r.cells[5] = L(text);
             r.tags.insert(5, code);
         };
-        if (!t.readable || t.id.isEmpty()) {
-            // an amount, date or rate that does not read (or no ID): shown, never imported
+        const bool fits = !SyncImport::currencyOnFile(t.currency) ||
+                          SyncImport::convertsWithinRange(t.amount, t.currency, t.hasExchange, t.exchange);
+        if (!t.readable || t.id.isEmpty() || !fits) {
+            // an amount, date or rate that does not read, an amount beyond the file's in the
+            // default currency (or no ID): shown, never imported
             r.tags.insert(4, qint64(-1));
             state("Cannot Be Read", -1);
             out.append(std::move(r));

@@ -1245,25 +1245,37 @@ private slots:
     }
 
 
-    // A rate that is refused is never stored; leaving the field says so and shows the stored
-    // rate again.
-    void rateAndSymbolRefuseBadInput_data()
+    // The rate field stores a rate only when it is left (Tab, Return or a click elsewhere) with
+    // a whole rate within the limits; while it is typed nothing is stored. A refused rate is
+    // said in words naming the limits, and the rate from before the edit (2.00) comes back.
+    void rateFieldEdits_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("leaveKey");
+        QTest::addColumn<double>("stored");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("letters") << "abc" << 2.0 << true;
-        QTest::newRow("zero") << "0" << 2.0 << true;
-        QTest::newRow("negative") << "-2" << 2.0 << true;
-        QTest::newRow("number then letters") << "3x" << 3.0 << true;
-        QTest::newRow("forty digits") << QString(40, QLatin1Char('9')) << -1.0 << true; // stops at the bound
-        QTest::newRow("1.5") << "1.5" << 1.5 << false;
+        const int tab = Qt::Key_Tab, enter = Qt::Key_Return;
+        QTest::newRow("1.5, Tab") << "1.5" << tab << 1.5 << false;
+        QTest::newRow("1.5, Return") << "1.5" << enter << 1.5 << false;
+        QTest::newRow("grouped") << "1,234.5" << tab << 1234.5 << false;
+        QTest::newRow("the largest rate") << "1000000000000" << tab << 1e12 << false;
+        QTest::newRow("above the largest") << "1000000000001" << tab << 2.0 << true;
+        QTest::newRow("forty digits") << QString(40, QLatin1Char('9')) << tab << 2.0 << true;
+        QTest::newRow("number then letters") << "7x" << tab << 2.0 << true;
+        QTest::newRow("number then letters, Return") << "7x" << enter << 2.0 << true;
+        QTest::newRow("letters") << "abc" << tab << 2.0 << true;
+        QTest::newRow("zero") << "0" << tab << 2.0 << true;
+        QTest::newRow("the smallest rate") << "0.00000001" << tab << 0.00000001 << false;
+        QTest::newRow("below the smallest") << "0.000000004" << tab << 2.0 << true;
+        QTest::newRow("negative") << "-2" << tab << 2.0 << true;
+        QTest::newRow("emptied") << "" << tab << 2.0 << true;
     }
 
-    void rateAndSymbolRefuseBadInput()
+    void rateFieldEdits()
     {
         QFETCH(QString, typed);
-        QFETCH(double, rate);
+        QFETCH(int, leaveKey);
+        QFETCH(double, stored);
         QFETCH(bool, refused);
         twoCurrencies();
         CurrencyRates::setRateSource(2);
@@ -1272,20 +1284,39 @@ private slots:
         w->currencyList->setListIndex(1);
         w->exchangeRateField->setFocus();
         w->exchangeRateField->selectAll();
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
         QTest::keyClicks(TestEnv::focused(), typed);
-        if (rate < 0)
-            QVERIFY(eurRate() <= 1e12 && eurRate() > 1e11);
-        else
-            QCOMPARE(eurRate(), rate);
+        // Nothing is stored while typing: "7" of "7x" never becomes the rate.
+        QCOMPARE(eurRate(), 2.0);
+        QCOMPARE(w->currencyList->cellText(1, 2), QStringLiteral("2.00"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key(leaveKey));
+        QCOMPARE(eurRate(), stored);
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(CurrencyRates::currencies().at(1).at(3)));
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(TestEnv::prompter().messages(),
-                 refused ? QStringList{QStringLiteral("The exchange rate must be a number greater than zero.")}
-                         : QStringList{});
-        QCOMPARE(w->exchangeRateField->text(), ValueText::formatMoneyValue(eurRate(), true));
-        if (refused)
+        QCOMPARE(w->currencyList->cellText(1, 2), ValueText::formatMoneyValue(stored, true));
+        QCOMPARE(w->exchangeRateField->text(), ValueText::formatMoneyValue(stored, true));
+        if (refused) {
+            QCOMPARE(TestEnv::prompter().messages(),
+                     QStringList{QStringLiteral(
+                         "The exchange rate must be a number from 0.00000001 to 1,000,000,000,000.")});
+            QCOMPARE(TestEnv::prompter().asked.last().explanation,
+                     QStringLiteral("The rate from before the edit, 2.00, is kept."));
             QCOMPARE(TestEnv::focused(), w->exchangeRateField); // back in the field, to type again
-        // A symbol holding the table's markers is refused.
+        } else {
+            QVERIFY(TestEnv::prompter().asked.isEmpty());
+        }
+        // Leaving the field again without typing says nothing more and stores nothing.
+        w->currencySignField->setFocus();
+        QCOMPARE(TestEnv::prompter().asked.size(), refused ? 1 : 0);
+        QCOMPARE(eurRate(), stored);
+        CurrencyRates::reset();
+    }
+
+    // A symbol holding the stored table's markers is refused with a beep.
+    void symbolRefusesMarkers()
+    {
+        twoCurrencies();
+        CompanySettingsWindow* w = openEditor(2);
+        w->currencyList->setListIndex(1);
         const int beeps = TestEnv::beeper().count;
         w->currencySignField->setFocus();
         w->currencySignField->selectAll();
@@ -1622,7 +1653,7 @@ private slots:
         QCOMPARE(w->selectedSyncMode(), 0);
         for (const QString& m : TestEnv::prompter().messages())
             if (m != QLatin1String("Are you sure you want to change your Fiscal Year?"))
-                QVERIFY2(m.startsWith(QStringLiteral("Database Error")), qPrintable(m));
+                QCOMPARE(m, QStringLiteral("Database Error: The company file is open for viewing only."));
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 

@@ -20,6 +20,8 @@
 #include "model/YearStartRefresh.h"
 #include "platform/DiskErrors.h"
 #include "platform/Db.h"
+#include "platform/DbFileState.h"
+#include "platform/Prompter.h"
 #include "prefs/Preferences.h"
 #include "prefs/ScheduledBackup.h"
 #include "prefs/BackupPruneJob.h"
@@ -65,6 +67,57 @@ class TestCrashSafety : public QObject {
         Globals::waitForBalanceWorkers(-1);
         CompanyFile::closeConnection();
         return path;
+    }
+    // A company file of `rows` transactions, closed again; amounts start at `first`, so two
+    // such companies hold different rows under the same IDs.
+    static QString companyWithRows(int rows, double first)
+    {
+        const QString path = TestEnv::newPath();
+        if (!App().loadCompanyFile(path, false, false))
+            return {};
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        Db::runWrite([&] {
+            for (int i = 0; i < rows; ++i)
+                Fixture::addTransaction(bank, bank, first + i, day(2026, 1, 1 + i % 28),
+                                        {{"Memo", QString(60, QLatin1Char('a' + i % 26))}});
+        });
+        closeThroughProgram();
+        return path;
+    }
+    // Another program (a connection of its own) books 75 from `from` to `to` and marks the
+    // balance of `to` as not computed, as this program's writers do.
+    static void otherProgramAdds75(const QString& path, qint64 from, qint64 to)
+    {
+        SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN");
+        SQLite::Statement ins(other, "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, "
+                                     "FiscalYear, TransactionAttachedTo) VALUES (?, ?, 75, '2026-03-01 12:00:00', 2026, 0)");
+        ins.bind(1, static_cast<int64_t>(from));
+        ins.bind(2, static_cast<int64_t>(to));
+        ins.exec();
+        SQLite::Statement mark(other, "UPDATE Accounts SET CurrentBalance = 0 WHERE ID = ?");
+        mark.bind(1, static_cast<int64_t>(to));
+        mark.exec();
+        other.exec("COMMIT");
+    }
+    // Random bytes over the middle of the file.
+    static void damage(const QString& path)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 at = (f.size() / 2) & ~qint64(4095);
+        QByteArray noise(32 * 1024, '\0');
+        QRandomGenerator rng(7);
+        for (char& c : noise)
+            c = char(rng.bounded(256));
+        QVERIFY(f.seek(at));
+        QCOMPARE(f.write(noise), noise.size());
+    }
+    static void setAge(const QString& file, int secondsAgo)
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
     }
     static int damageMessages()
     {
@@ -185,19 +238,82 @@ private slots:
         QCOMPARE(AccountInfo(bank).balanceText(QDateTime(), QString()), money(0));
         QVERIFY(BalanceCache::wasComputed(bank));
 
-        SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
-        other.exec("BEGIN");
-        SQLite::Statement ins(other, "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, "
-                                     "FiscalYear, TransactionAttachedTo) VALUES (?, ?, 75, '2026-03-01 12:00:00', 2026, 0)");
-        ins.bind(1, static_cast<int64_t>(sales));
-        ins.bind(2, static_cast<int64_t>(bank));
-        ins.exec();
-        SQLite::Statement mark(other, "UPDATE Accounts SET CurrentBalance = 0 WHERE ID = ?");
-        mark.bind(1, static_cast<int64_t>(bank));
-        mark.exec();
-        other.exec("COMMIT");
+        otherProgramAdds75(path, sales, bank);
 
         QCOMPARE(AccountInfo(bank).balanceText(QDateTime(), QString()), money(75));
+    }
+
+    // A company file that cannot be written opens for viewing: one notice says saves are off,
+    // balances are shown (none of them stored), nothing claims a change was refused until the
+    // user saves one, and the file stays byte for byte as it was.
+    void readOnlyFileOpensForViewing()
+    {
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        addTx(sales, bank, 50, day(2026, 2, 1));
+        Db::conn().exec("UPDATE Accounts SET CurrentBalance = 0"); // left to be computed
+        closeThroughProgram();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        // A user who may write every file stands for one who may not write this one.
+        FileSafety::writeCheck = [](const QString&) { return false; };
+        TestEnv::prompter().reset();
+        const bool opened = App().loadCompanyFile(path, false, false);
+        FileSafety::writeCheck = nullptr;
+        QVERIFY(opened);
+        QVERIFY(Db::isReadOnly());
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("This company file is open for viewing only.")});
+        QCOMPARE(AccountInfo(bank).balanceText(QDateTime(), QString()), money(150));
+        Globals::recalculateAccountBalance(bank, -2, true);
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        // A save the user makes is refused in those words.
+        QVERIFY(!Globals::saveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Changed")));
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("Database Error: The company file is open for viewing only."));
+        QCOMPARE(TestEnv::prompter().asked.size(), 2);
+        closeThroughProgram();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == bytes);
+    }
+
+    // When another program commits to the open file, the open views read their figures again
+    // within a few seconds; the program's own commits do not count. The data version noted at
+    // the opening makes a balance computed before that first commit count as out of date.
+    void otherProgramsCommitRefreshesViews()
+    {
+        struct CountingView : Globals::RegisterObserver {
+            qint64 account = 0;
+            int reloads = 0;
+            qint64 registerAccount() const override { return account; }
+            void reloadTransaction(qint64) override {}
+            void reloadTotals() override { ++reloads; }
+        };
+        FileSafety::changeLookIntervalMs = 100;
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        QCOMPARE(AccountInfo(bank).balanceText(QDateTime(), QString()), money(0));
+        CountingView view;
+        view.account = bank;
+        Globals::registerView(&view);
+        // Own commits are no other program's.
+        const quint64 seen = BalanceCache::changesSeenElsewhere();
+        QVERIFY(Db::runWrite([&] { addTx(sales, bank, 0, day(2026, 1, 1)); }));
+        QTest::qWait(500);
+        QCOMPARE(BalanceCache::changesSeenElsewhere(), seen);
+        view.reloads = 0;
+
+        otherProgramAdds75(path, sales, bank);
+        QTRY_VERIFY_WITH_TIMEOUT(view.reloads > 0, 5000);
+        QCOMPARE(AccountInfo(bank).balanceText(QDateTime(), QString()), money(75));
+        Globals::unregisterView(&view);
+        FileSafety::changeLookIntervalMs = 1500;
     }
 
     // ---- another program's lock ------------------------------------------------------------
@@ -247,6 +363,9 @@ private slots:
         QVERIFY(App().loadCompanyFile(path, false, false));
         closeThroughProgram();
         {
+            // Beside the file, where a copy run by another user or session looks too.
+            QCOMPARE(FileSafety::openLockPath(path), FileSafety::besideLockPath(path));
+            QCOMPARE(QFileInfo(FileSafety::openLockPath(path)).absolutePath(), QFileInfo(path).absolutePath());
             QLockFile otherCopy(FileSafety::openLockPath(path));
             QVERIFY(otherCopy.tryLock(0));
             QVERIFY(App().loadCompanyFile(path, false, false));
@@ -286,17 +405,7 @@ private slots:
         const QString backup = QDir(Preferences::automaticBackupFolder()).filePath(QStringLiteral("QMKD1.1.26(9.00 AM).qmkb"));
         QFile::remove(backup);
         QVERIFY(QFile::copy(path, backup));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            const qint64 at = (f.size() / 2) & ~qint64(4095);
-            QByteArray noise(32 * 1024, '\0');
-            QRandomGenerator rng(7);
-            for (char& c : noise)
-                c = char(rng.bounded(256));
-            QVERIFY(f.seek(at));
-            QCOMPARE(f.write(noise), noise.size());
-        }
+        damage(path);
         TestEnv::prompter().reset();
         TestEnv::prompter().answers = {answer};
         QVERIFY(App().loadCompanyFile(path, false, false));
@@ -324,6 +433,108 @@ private slots:
             }
         }
         QCOMPARE(damageMessages(), 1);
+    }
+
+    // Backups of every company share one folder. A damaged file is offered the newest backup
+    // of its own company, known by what the backup holds (another company's newer backup is
+    // passed over), or told that there is none. After "Go On at My Own Risk" each save that
+    // fails on the damage says so once; reads that fail stay quiet.
+    void damagedFileOffersItsOwnBackup_data()
+    {
+        QTest::addColumn<bool>("ownBackup");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("own backup, opened") << true << "Open Newest Backup";
+        QTest::newRow("own backup, go on") << true << "Go On at My Own Risk";
+        QTest::newRow("only another company's") << false << "";
+    }
+    void damagedFileOffersItsOwnBackup()
+    {
+        QFETCH(bool, ownBackup);
+        QFETCH(QString, answer);
+        const QString path = companyWithRows(4000, 1);
+        const QString otherCompany = companyWithRows(300, 5000);
+        const QDir folder(Preferences::automaticBackupFolder());
+        for (const QString& old : folder.entryList({QStringLiteral("*.qmkb")}, QDir::Files))
+            QVERIFY(QFile::remove(folder.filePath(old)));
+        const QString own = folder.filePath(QStringLiteral("QMKD1.1.26(9.00 AM).qmkb"));
+        const QString others = folder.filePath(QStringLiteral("QMKD1.2.26(9.00 AM).qmkb"));
+        if (ownBackup) {
+            QVERIFY(QFile::copy(path, own));
+            setAge(own, 7200);
+        }
+        QVERIFY(QFile::copy(otherCompany, others));
+        setAge(others, 60); // the newest file of the folder
+        damage(path);
+
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers = {answer};
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        QTRY_VERIFY_WITH_TIMEOUT(!FileSafety::integrityCheckRunning(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(damageMessages(), 1, 5000);
+        const Prompter::Request notice = TestEnv::prompter().asked.last();
+        QCOMPARE(notice.message, QStringLiteral("The company file is damaged."));
+        QVERIFY(!notice.explanation.contains(QDir::toNativeSeparators(others)));
+        if (!ownBackup) {
+            QVERIFY(notice.explanation.contains(QStringLiteral("No backup of this company was found in the backup folder.")));
+            QVERIFY(!notice.buttons.contains(QStringLiteral("Open Newest Backup")));
+            return;
+        }
+        QVERIFY(notice.explanation.contains(QDir::toNativeSeparators(own)));
+        if (answer == QStringLiteral("Open Newest Backup")) {
+            QTRY_VERIFY_WITH_TIMEOUT(App().companyFilePath.endsWith(QStringLiteral("(from backup).qmkd")), 5000);
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 4000);
+            QCOMPARE(Fixture::count("SELECT MIN(Amount) FROM Transactions"), 1);
+            return;
+        }
+        // Go on: two saves that fail on the damage, two messages; a failed read, none.
+        for (int save = 1; save <= 2; ++save) {
+            QVERIFY(!Db::runWrite([] { Db::conn().exec("UPDATE Transactions SET Memo = 'changed'"); }));
+            QCOMPARE(TestEnv::prompter().asked.size(), 1 + save);
+            QCOMPARE(TestEnv::prompter().lastMessage(),
+                     QStringLiteral("This change was not saved: the company file is damaged."));
+        }
+        try {
+            SQLite::Statement q(Db::conn(), "SELECT SUM(length(Memo)), COUNT(*) FROM Transactions");
+            while (q.executeStep()) {
+            }
+        } catch (const SQLite::Exception& e) {
+            App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        }
+        QCOMPARE(TestEnv::prompter().asked.size(), 3);
+    }
+
+    // What tells two companies apart, whatever their backups are named.
+    void companyMarks_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("backup");
+        QTest::addColumn<bool>("same");
+        // rows: "id:date:amount" separated by blanks; the company name after "|"
+        QTest::newRow("same rows") << "1:2026-01-01:5 2:2026-01-02:6|A" << "1:2026-01-01:5|A" << true;
+        QTest::newRow("same rows, renamed since") << "1:2026-01-01:5 2:2026-01-02:6|B" << "1:2026-01-01:5|A" << true;
+        QTest::newRow("one row edited since") << "1:2026-01-01:5 2:2026-01-02:7|A" << "1:2026-01-01:5 2:2026-01-02:6|A" << true;
+        QTest::newRow("other rows, same name") << "1:2026-01-01:5|A" << "1:2026-03-01:9|A" << false;
+        QTest::newRow("no rows in common") << "5:2026-01-01:5|A" << "1:2026-01-01:5|A" << false;
+        QTest::newRow("backup before any row") << "1:2026-01-01:5|A" << "|A" << true;
+        QTest::newRow("backup before any row, other name") << "1:2026-01-01:5|A" << "|B" << false;
+        QTest::newRow("neither has rows") << "|A" << "|a" << true;
+    }
+    void companyMarks()
+    {
+        QFETCH(QString, company);
+        QFETCH(QString, backup);
+        QFETCH(bool, same);
+        auto mark = [](const QString& text) {
+            FileSafety::CompanyMark m;
+            m.read = m.rowsRead = true;
+            m.name = text.section(QLatin1Char('|'), 1);
+            for (const QString& row : text.section(QLatin1Char('|'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QStringList f = row.split(QLatin1Char(':'));
+                m.rows.insert(f[0].toLongLong(), {f[1], f[2].toDouble(), 1, 1});
+            }
+            return m;
+        };
+        QCOMPARE(FileSafety::holdsSameCompany(mark(company), mark(backup)), same);
     }
 
     // ---- database errors in words ------------------------------------------------------------

@@ -322,6 +322,87 @@ private slots:
         QCOMPARE(inv.read(a, from, paid, hasRate, rate), readable);
     }
 
+    // Received amounts and exchange rates are held to the limits of typed ones: amounts rounded
+    // to cents, none that rounds to 0, rates above 0 and at most 1,000,000,000,000, and the
+    // amount converted into the default currency within the amount limit. What is beyond them
+    // is listed as unreadable and written neither from the review nor as an invoice.
+    void receivedRatesAndAmounts_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("itemRate");
+        QTest::addColumn<bool>("booked");
+        QTest::addColumn<double>("storedAmount");
+        QTest::addColumn<double>("storedRate");
+        QTest::newRow("plain") << "10" << "CU-2" << "" << true << 10.0 << 2.0;
+        QTest::newRow("rounded to cents") << "10.125" << "" << "" << true << 10.13 << 1.0;
+        QTest::newRow("negative rounded") << "-0.125" << "" << "" << true << -0.13 << 1.0;
+        QTest::newRow("own rate") << "10" << "CU-2" << "2.5" << true << 10.0 << 2.5;
+        QTest::newRow("largest rate") << "0.001" << "CU-2" << "1000000000000" << false << 0.0 << 0.0;
+        QTest::newRow("zero") << "0" << "" << "" << false << 0.0 << 0.0;
+        QTest::newRow("minus zero") << "-0" << "" << "" << false << 0.0 << 0.0;
+        QTest::newRow("tiny") << "1e-300" << "" << "" << false << 0.0 << 0.0;
+        QTest::newRow("below a cent") << "0.004" << "" << "" << false << 0.0 << 0.0;
+        QTest::newRow("rate 1e300") << "10" << "CU-2" << "1e300" << false << 0.0 << 0.0;
+        QTest::newRow("rate over the limit") << "10" << "CU-2" << "1000000000001" << false << 0.0 << 0.0;
+        QTest::newRow("rate zero") << "10" << "CU-2" << "0" << false << 0.0 << 0.0;
+        QTest::newRow("rate negative") << "10" << "CU-2" << "-2" << false << 0.0 << 0.0;
+        QTest::newRow("converted over the limit") << "999999999.99" << "CU-2" << "" << false << 0.0 << 0.0;
+        QTest::newRow("converted at own rate over the limit") << "600000000" << "CU-2" << "1.7" << false << 0.0 << 0.0;
+        QTest::newRow("converted within the limit") << "600000000" << "CU-2" << "1.5" << true << 6e8 << 1.5;
+        QTest::newRow("table rate stored before the limit") << "10" << "CU-3" << "" << false << 0.0 << 0.0;
+    }
+    void receivedRatesAndAmounts()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, currency);
+        QFETCH(QString, itemRate);
+        QFETCH(bool, booked);
+        QFETCH(double, storedAmount);
+        QFETCH(double, storedRate);
+        CurrencyRates::setCurrencies({{QStringLiteral("CU-1"), QStringLiteral("$"), QStringLiteral("USD"),
+                                       QStringLiteral("1"), {}, {}, {}},
+                                      {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
+                                       QStringLiteral("2"), {}, {}, {}},
+                                      {QStringLiteral("CU-3"), QStringLiteral("X"), QStringLiteral("XXX"),
+                                       ValueText::storedNumberText(1e15), {}, {}, {}}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1"));
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 income = addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
+        setting("BRKSYNCdefaultbank", double(bank));
+        setting("BRKSYNCdefaultincome", double(income));
+        const QString fields = tagged("AMOUNT", amount) + tagged("CURRENCY", currency) +
+                               (itemRate.isEmpty() ? QString() : tagged("ITEMEXCHANGE", itemRate));
+
+        // A debt in the review, then written.
+        auto* w = SyncReviewWindow::instance();
+        w->importMode = 2;
+        w->dataType = 1;
+        w->payload = debtItem(0, tagged("ID", "D1") + tagged("DEBTTYPE", "T1") + fields);
+        QVERIFY(parse(w));
+        QCOMPARE(w->transferList->cellText(0, 5), booked ? QStringLiteral("First Import") : QStringLiteral("Cannot Be Read"));
+        const SyncImport::TransferOutcome out = SyncImport::writeTransfers(
+            {{SyncProtocol::readTransferItem(tagged("ID", "D1") + fields), income, 1}}, bank, TestEnv::clock().now(),
+            TestEnv::clock().now());
+        QVERIFY(out.ok);
+        QCOMPARE(out.written, booked ? 1 : 0);
+
+        // The same as an invoice.
+        SyncConnection s;
+        s.importInvoices(tagged("ID", "I1") + fields, QStringLiteral("03"));
+        QVERIFY(writesDone());
+        QCOMPARE(TestEnv::prompter().lastMessage().contains(QStringLiteral("1 invoice(s) could not be read")), !booked);
+        for (const char* id : {"D1", "I1"}) {
+            const QVariantList key{QString::fromLatin1(id)};
+            QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = ?", key), qint64(booked ? 1 : 0));
+            if (!booked)
+                continue;
+            QCOMPARE(value("SELECT Amount FROM Transactions WHERE BrackenwellID = ?", key).toDouble(), storedAmount);
+            QCOMPARE(value("SELECT ExchangeRate FROM Transactions WHERE BrackenwellID = ?", key).toDouble(), storedRate);
+        }
+        CurrencyRates::reset();
+    }
+
     // ---- requests to a scripted peer -------------------------------------------------------
     void requestBytes_data()
     {
@@ -392,6 +473,7 @@ private slots:
         QTest::newRow("close mid-reply") << "close" << closed;
         QTest::newRow("close right after the request") << "closeAtOnce" << closed;
         QTest::newRow("reply over the cap") << "cap" << notRunning;
+        QTest::newRow("a reply that is no text") << "garbled" << QStringLiteral("Brackenwell sent a reply that could not be read.");
         QTest::newRow("reply stops half-way") << "timeout" << silent;
         QTest::newRow("silent after accepting") << "silent" << silent;
         QTest::newRow("socket of another user") << "uid" << held;
@@ -422,15 +504,17 @@ private slots:
             SyncConnection::ExpectedUid = ::getuid() + 1;
         if (how == QLatin1String("cap"))
             SyncProtocol::ReplyFramer::MaxBytes = 1000;
-        if (how == QLatin1String("timeout") || how == QLatin1String("silent"))
+        if (how == QLatin1String("timeout") || how == QLatin1String("silent") || how == QLatin1String("garbled"))
             SyncConnection::ReplyTimeoutMs = 200;
         AppCommands::hooks().brackenwellRequest(QStringLiteral("01-CURRENCIES"));
         if (how == QLatin1String("close") || how == QLatin1String("cap") || how == QLatin1String("timeout")
-            || how == QLatin1String("closeAtOnce") || how == QLatin1String("silent")) {
+            || how == QLatin1String("closeAtOnce") || how == QLatin1String("silent") || how == QLatin1String("garbled")) {
             QVERIFY(peer.waitFor("CURRENCIES"));
             QVERIFY(SyncConnection::shared()->isWaiting());
             if (how == QLatin1String("cap"))
                 peer.send("<BRKDO>CURRENCIES<BRKDO>" + QByteArray(2000, 'a'));
+            else if (how == QLatin1String("garbled"))
+                peer.send("<BRKDO>CURRENCIES<BRKDO>\xff\xfe\xc3<BRKDO>");
             else if (how != QLatin1String("closeAtOnce") && how != QLatin1String("silent"))
                 peer.send("<BRKDO>CURRENCIES<BRKDO><CURRENCY0></ID/>CU-2<CURRENCY0>");
             if (how == QLatin1String("close") || how == QLatin1String("closeAtOnce")) {
@@ -439,6 +523,8 @@ private slots:
             }
         }
         QVERIFY(QTest::qWaitFor([] { return !TestEnv::prompter().asked.isEmpty(); }, 3000));
+        // One message: no second one (the silence time-out) follows.
+        QTest::qWait(qMin(2 * SyncConnection::ReplyTimeoutMs, 500));
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY2(TestEnv::prompter().lastMessage().startsWith(message), qPrintable(TestEnv::prompter().lastMessage()));
         if (message.startsWith(QStringLiteral("Another program")))
@@ -1165,6 +1251,47 @@ private slots:
         QCOMPARE(t[1].value(3), ValueText::storedNumberText(0.75));
         QCOMPARE(t[2].value(3), QStringLiteral("2")); // an unreadable rate keeps the old one
         QVERIFY(companySetting(QStringLiteral("CURRENCIESSTRING"), "SettingStringValue").toString().contains("CU-3"));
+    }
+
+    // Rates of the currency table from Brackenwell are held to the typed-rate limit: a rate
+    // beyond it keeps the rate on file, and a new currency with one is not added.
+    void receivedCurrencyRates_data()
+    {
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("plain") << "0.75" << true;
+        QTest::newRow("the largest") << "1000000000000" << true;
+        QTest::newRow("over the largest") << "1000000000001" << false;
+        QTest::newRow("1e300") << "1e300" << false;
+        QTest::newRow("zero") << "0" << false;
+        QTest::newRow("negative") << "-1" << false;
+        QTest::newRow("the smallest") << "0.00000001" << true;
+        QTest::newRow("below the smallest") << "1e-300" << false;
+    }
+    void receivedCurrencyRates()
+    {
+        QFETCH(QString, rate);
+        QFETCH(bool, taken);
+        CurrencyRates::setCurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+                                       QStringLiteral("1"), {}, {}, {}},
+                                      {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
+                                       QStringLiteral("2"), {}, {}, {}}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setRateSource(1);
+        SyncConnection s;
+        s.updateCurrencies(QStringLiteral("<CURRENCY0>%1%2<CURRENCY0><CURRENCY1>%3%4<CURRENCY1>")
+                               .arg(tagged("ID", "CU-2"), tagged("EXCHANGE", rate), tagged("ID", "CU-7"),
+                                    tagged("EXCHANGE", rate)),
+                           false);
+        const CurrencyRates::CurrencyTable t = CurrencyRates::currencies();
+        QStringList ids;
+        for (const QStringList& row : t)
+            ids << row.value(0);
+        QCOMPARE(ids, taken ? (QStringList{"CU-1111", "CU-2", "CU-7"}) : (QStringList{"CU-1111", "CU-2"}));
+        double read = 0;
+        QVERIFY(SyncProtocol::readNumber(rate, read));
+        QCOMPARE(ValueText::readNumberText(t[1].value(3)), taken ? ValueText::readNumberText(ValueText::storedNumberText(read)) : 2.0);
+        CurrencyRates::reset();
     }
 };
 
