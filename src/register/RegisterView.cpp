@@ -16,7 +16,9 @@
 #include "register/RegisterTextEditor.h"
 
 #include <QHeaderView>
+#include <QElapsedTimer>
 #include <QScrollBar>
+#include <cstdio>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <atomic>
@@ -359,6 +361,8 @@ RegisterRow RegisterView::entryRowCells() const
 void RegisterView::swapInLoadedRows(std::vector<CompactRow>&& rows, const std::shared_ptr<const RowLookups>& lookups,
                                     int entryAt, bool editEntryRow)
 {
+    QElapsedTimer swapClock;
+    swapClock.start();
     const int scroll = verticalScrollBar()->value();
     const qint64 selected = selectedTransactionID();
     // An open edit keeps its row, its cell and what was typed into the row.
@@ -395,6 +399,8 @@ void RegisterView::swapInLoadedRows(std::vector<CompactRow>&& rows, const std::s
     verticalScrollBar()->setValue(scroll);
     if (editEntryRow && !editing)
         showEntryRow();
+    if (qEnvironmentVariableIsSet("QM_REGISTER_TIMING"))
+        std::fprintf(stderr, "in-place swap: %d rows in %lld ms\n", listCount(), swapClock.elapsed());
 }
 
 void RegisterView::finishLoad(RegisterLoadJob* thread)
