@@ -259,8 +259,13 @@ bool RegisterView::IsLoading() const
 
 void RegisterView::reloadInPlace(bool editBlankRow)
 {
+    // A reload that replaces one still running keeps its promise to open the entry row.
+    const bool inPlaceRunning = m_loadTimer && m_loadTimer->isActive() && m_loadTimer->inPlace;
+    editBlankRow = editBlankRow || (inPlaceRunning && m_editEntryAfterReload);
+    m_editEntryAfterReload = editBlankRow;
     const bool freshLoadRunning = m_loadTimer && m_loadTimer->isActive() && !m_loadTimer->inPlace;
     if (viewedAccountID <= 0 || listCount() == 0 || freshLoadRunning) {
+        m_editEntryAfterReload = false;
         loadAccount(viewedAccountID, true, editBlankRow);
         return;
     }
@@ -363,6 +368,7 @@ void RegisterView::swapInLoadedRows(std::vector<CompactRow>&& rows, const std::s
 {
     QElapsedTimer swapClock;
     swapClock.start();
+    m_editEntryAfterReload = false;
     const int scroll = verticalScrollBar()->value();
     const qint64 selected = selectedTransactionID();
     // An open edit keeps its row, its cell and what was typed into the row.

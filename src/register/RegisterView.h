@@ -214,6 +214,8 @@ private:
                           bool editEntryRow);
     // The running load replaces the rows in the list (reloadInPlace).
     bool m_loadInPlace = false;
+    // The in-place reload running was asked to open the entry row's editor when it ends.
+    bool m_editEntryAfterReload = false;
     void finishBalances();
     void applyWidths();
     // Sets the fixed columns' widths in the present font; returns their sum.

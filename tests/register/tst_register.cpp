@@ -1815,7 +1815,9 @@ private slots:
 
         QSignalSpy started(list.get(), &RegisterView::loadStarted);
         QSignalSpy loaded(list.get(), &RegisterView::rowsLoaded);
-        const qint64 added = addTx(inc, bank, 9, day(2030, 1, 1));
+        addTx(inc, bank, 9, day(2030, 1, 1));
+        // read back by its amount: workers share the connection, so its last insert ID may be theirs
+        const qint64 added = Db::conn().execAndGet("SELECT ID FROM Transactions WHERE Amount = 9").getInt64();
         Db::conn().exec("DELETE FROM Transactions WHERE ID = " + std::to_string(gone));
         Globals::broadcastTransaction(added);
         list->showAccount(bank); // the refresh after a save
