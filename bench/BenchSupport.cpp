@@ -39,6 +39,12 @@ void figure(const char* name, double value, const char* unit, int decimals)
     std::fflush(stdout);
 }
 
+void figure(const char* name, double value, const char* unit, const char* target)
+{
+    std::printf("%s %.1f %s (target %s)\n", name, value, unit, target);
+    std::fflush(stdout);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

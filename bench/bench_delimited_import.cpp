@@ -1,6 +1,8 @@
 // The delimited import of a 100,000-row transaction file through the wizard, offscreen: the
 // split of page 2, both previews, and the import (one commit) while a 10 ms probe timer on
-// the user-interface thread measures how long it ever waits.
+// the user-interface thread measures how long it ever waits; then the balances of the
+// imported accounts, recalculated after the commit (that and four more recalculations of the
+// same accounts, marked again; the median).
 //
 //   bench_delimited_import COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
@@ -9,6 +11,8 @@
 #include "controls/LocalizedPushButton.h"
 #include "import/DelimitedPreview.h"
 #include "import/DelimitedImportWindow.h"
+#include "model/BalanceCacheMarks.h"
+#include "model/BalanceRecalcQueue.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -133,8 +137,30 @@ int main(int argc, char** argv)
     t.restart();
     while (!Globals::waitForBalanceWorkers(5))
         QCoreApplication::processEvents();
-    figure("balance_threads_after_import_ms", double(t.elapsed()), "ms");
-    figure("balance_ui_stall_max_ms", probe.stop(), "ms");
+    std::vector<double> balances{double(t.elapsed())};
+    std::vector<double> stalls{probe.stop()};
+    // Four more times the same recalculation: the imported accounts marked not computed in one
+    // group (as the import's own group leaves them), then recalculated as after its commit.
+    QVector<qint64> touched;
+    {
+        SQLite::Statement q(Db::conn(), "SELECT ID FROM Accounts WHERE Type IN (0, 4)");
+        while (q.executeStep())
+            touched.append(q.getColumn(0).getInt64());
+    }
+    for (int run = 1; run < 5; ++run) {
+        if (!Db::runWrite([&] { BalanceCache::markNotComputed(touched); }))
+            return 1;
+        probe.start();
+        t.restart();
+        for (qint64 id : std::as_const(touched))
+            BalanceRecalcQueue::request(id, -1);
+        while (!Globals::waitForBalanceWorkers(5))
+            QCoreApplication::processEvents();
+        balances.push_back(double(t.elapsed()));
+        stalls.push_back(probe.stop());
+    }
+    figure("balance_threads_after_import_ms", Bench::median(balances), "ms", "<= 2000 ms");
+    figure("balance_ui_stall_max_ms", Bench::median(stalls), "ms");
     Prompter::install(nullptr);
     return after - before == rows ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 // The pay window on a large company file: listing every Accounts Receivable item (Receive
-// Payments) until the list is complete, then Pay Bills with every item checked and OK until the
-// group of writes is committed, while a 10 ms probe timer measures how long the user-interface
-// thread ever waits.
+// Payments) until the list is complete, then (five times, on a fresh copy each) Pay Bills:
+// opening it until its list is complete, Select All, and OK until the group of writes is
+// committed, while a 5 ms probe timer measures how long the user-interface thread waits in
+// each step.
 //
 //   bench_paybills COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
+#include "app/CompanyFile.h"
 #include "bills/OpenItems.h"
 #include "bills/PayBillsWindow.h"
 #include "controls/AlternatingListBox.h"
@@ -45,6 +47,13 @@ double waitFor(PayBillsWindow* w, Signal signal, QElapsedTimer& clock)
     loop.exec();
     QObject::disconnect(c);
     return ms;
+}
+// Runs the event loop for `ms`.
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 } // namespace
 
@@ -108,78 +117,105 @@ int main(int argc, char** argv)
         delete w;
     }
 
-    // The main window is open behind the pay window, as in use.
-    App().hasOpenedMainWindow = true;
-    MainWindow* mainWindow = MainWindow::instance();
-    mainWindow->resize(1000, 650);
-    mainWindow->show();
-    mainWindow->reloadAccountList();
-    {
-        QEventLoop loop;
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    Globals::waitForBalanceWorkers(120000);
+    // Five times on a fresh copy each: the main window open behind the pay window, as in use;
+    // Pay Bills opened until its list is complete, Select All, then OK until the group of
+    // writes is committed. The stall of each step (opening, Select All, OK) is measured
+    // apart; the medians are printed.
+    struct PayRun {
+        double listReady = -1, openStall = -1, selectAllStall = -1, okStall = -1, paid = -1, balances = -1,
+               afterStall = -1, listed = 0, left = 0;
+    };
+    std::vector<PayRun> runs;
+    for (int run = 0; run < 5; ++run) {
+        Globals::waitForBalanceWorkers(120000);
+        Db::waitForWorkers();
+        const Bench::CompanyCopy payCopy(QString::fromLocal8Bit(argv[1]));
+        if (!payCopy.ok() || !Bench::openCompany(payCopy.path()))
+            return 1;
+        PayRun r;
+        App().hasOpenedMainWindow = true;
+        MainWindow* mainWindow = MainWindow::instance();
+        mainWindow->resize(1000, 650);
+        mainWindow->show();
+        mainWindow->reloadAccountList();
+        settle(2000);
+        Globals::waitForBalanceWorkers(120000);
 
-    {
         QPointer<PayBillsWindow> w = PayBillsWindow::instance();
         w->resize(705, 500);
         w->show();
+        Bench::StallProbe probe(5);
         QElapsedTimer clock;
+        probe.start();
         clock.start();
         w->prepareForKind(6);
-        const double ready = waitFor(w.data(), &PayBillsWindow::listReady, clock);
-        figure("pay_list_ready_ms", ready, "ms");
-        figure("pay_listed_rows", double(w->itemList->listCount()), "rows");
-        // The paying account: the first bank account offered; its balance is read before the clock.
+        r.listReady = waitFor(w.data(), &PayBillsWindow::listReady, clock);
+        // the list placed and painted
+        settle(200);
+        r.openStall = probe.stop();
+        r.listed = double(w->itemList->listCount());
+        // The paying account: the largest bank account.
         const Bench::LargestAccount largest = Bench::largestBankAccount();
         const int index = w->accountCombo->findData(largest.id);
         w->accountCombo->setCurrentIndex(index >= 0 ? index : 0);
         QCoreApplication::processEvents();
 
-        Bench::StallProbe probe(10);
+        // Select All, until every check cell shows it.
+        probe.start();
+        w->selectAllCheckBox->setChecked(true);
+        w->onSelectAllClicked();
+        settle(500);
+        r.selectAllStall = probe.stop();
+
         probe.start();
         clock.restart();
-        w->selectAllCheckBox->setChecked(true);
-        QElapsedTimer step;
-        step.start();
-        w->onSelectAllClicked();
-        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
-            std::fprintf(stderr, "check-all %.1f ms\n", step.nsecsElapsed() / 1e6);
-        QCoreApplication::processEvents(); // the user's second click comes in a later turn
-        step.restart();
         w->onOkClicked();
-        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
-            std::fprintf(stderr, "OK %.1f ms\n", step.nsecsElapsed() / 1e6);
-        double paid = -1;
         if (w && w->isPaying()) {
             QEventLoop loop;
             QObject::connect(w.data(), &PayBillsWindow::payFinished, &loop, [&](bool ok) {
-                paid = ok ? clock.nsecsElapsed() / 1e6 : -1;
+                r.paid = ok ? clock.nsecsElapsed() / 1e6 : -1;
                 loop.quit();
             });
             QTimer::singleShot(120000, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        figure("pay_all_bills_ms", paid, "ms");
-        figure("pay_ui_stall_max_ms", probe.stop(), "ms");
-        // After paying: the main window reloads its views and the balances follow on the
-        // worker; the window must keep answering meanwhile (and for a second after, when its
-        // balance timer takes the new figures).
+        // the window closes and the main window takes the change
+        settle(300);
+        r.okStall = probe.stop();
+        // After paying: the balances follow on the worker; the window must keep answering
+        // meanwhile (and for a second after, when its balance timer takes the new figures).
         probe.start();
         clock.restart();
         while (!Globals::waitForBalanceWorkers(5))
             QCoreApplication::processEvents();
-        figure("balances_after_pay_ms", clock.nsecsElapsed() / 1e6, "ms");
-        {
-            QEventLoop loop;
-            QTimer::singleShot(1500, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        figure("after_pay_ui_stall_max_ms", probe.stop(), "ms");
-        figure("payable_rows_left", double(rowsOfKind(6)), "rows");
+        r.balances = clock.nsecsElapsed() / 1e6;
+        settle(1500);
+        r.afterStall = probe.stop();
+        r.left = double(rowsOfKind(6));
+        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
+            std::fprintf(stderr, "pay run %d: ready %.0f, open stall %.1f, select-all stall %.1f, OK stall %.1f, paid %.0f ms\n",
+                         run, r.listReady, r.openStall, r.selectAllStall, r.okStall, r.paid);
+        runs.push_back(r);
+        CompanyFile::closeAllWindows();
+        Globals::waitForBalanceWorkers(120000);
+        Db::waitForWorkers();
+        app->companyDb.reset();
     }
-    Globals::waitForBalanceWorkers(120000);
+    auto medianOf = [&runs](double PayRun::*field) {
+        std::vector<double> v;
+        for (const PayRun& r : runs)
+            v.push_back(r.*field);
+        return Bench::median(v);
+    };
+    figure("pay_list_ready_ms", medianOf(&PayRun::listReady), "ms");
+    figure("pay_listed_rows", medianOf(&PayRun::listed), "rows");
+    figure("pay_open_ui_stall_ms", medianOf(&PayRun::openStall), "ms", "<= 50 ms");
+    figure("pay_select_all_ui_stall_ms", medianOf(&PayRun::selectAllStall), "ms", "<= 50 ms");
+    figure("pay_all_bills_ms", medianOf(&PayRun::paid), "ms");
+    figure("pay_ok_ui_stall_ms", medianOf(&PayRun::okStall), "ms", "<= 50 ms");
+    figure("balances_after_pay_ms", medianOf(&PayRun::balances), "ms");
+    figure("after_pay_ui_stall_max_ms", medianOf(&PayRun::afterStall), "ms");
+    figure("payable_rows_left", medianOf(&PayRun::left), "rows");
     figure("peak_rss_mb", Bench::peakRssMb(), "MB");
     return 0;
 }

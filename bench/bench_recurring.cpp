@@ -1,6 +1,7 @@
 // The recurring reminder on a large company file: 200 recurring items are added, 50 of them
 // daily and two years behind (about 36,500 due occurrences). Measured: the showing scan until
-// every occurrence is listed in the reminder window and sorted, a second showing scan with
+// every occurrence is listed in the reminder window and sorted (and the longest stall of the
+// user-interface thread meanwhile), a second showing scan with
 // the window still open (every occurrence already listed), and Create of every row until the
 // group is committed and the main window's recurring pane is refilled.
 //
@@ -91,20 +92,26 @@ int main(int argc, char** argv)
     ValueText::scanDueOccurrences(false, true);
     figure("scan_count_ms", t.nsecsElapsed() / 1e6, "ms");
 
-    // Three showing scans into a new window each (closed with Later between them); the median.
-    std::vector<double> scans;
+    // Five showing scans into a new window each (closed with Later between them), until every
+    // row is in the list, with the longest stall of the user-interface thread; the medians.
+    std::vector<double> scans, stalls;
     qint64 rows = 0;
     RecurringReminderWindow* w = nullptr;
-    for (int run = 0; run < 3; ++run) {
+    Bench::StallProbe showProbe(5);
+    for (int run = 0; run < 5; ++run) {
         if (w) {
             w->onLaterClicked();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             settle(300);
         }
+        showProbe.start();
         t.restart();
         rows = ValueText::scanDueOccurrences(true, true);
-        scans.push_back(t.nsecsElapsed() / 1e6);
         w = RecurringReminderWindow::existing();
+        while (w && w->isListing())
+            settle(5);
+        scans.push_back(t.nsecsElapsed() / 1e6);
+        stalls.push_back(showProbe.stop());
         if (!w || w->occurrenceList()->listCount() != rows) {
             std::printf("the reminder lists %d of %lld occurrences\n", w ? w->occurrenceList()->listCount() : -1,
                         static_cast<long long>(rows));
@@ -114,9 +121,12 @@ int main(int argc, char** argv)
     const double scanMs = Bench::median(scans);
     figure("scan_rows", double(rows), "rows", 0);
     figure("scan_show_ms", scanMs, "ms");
+    figure("scan_show_ui_stall_ms", Bench::median(stalls), "ms", "<= 50 ms");
 
     t.restart();
     ValueText::scanDueOccurrences(true, true);
+    while (w->isListing())
+        settle(5);
     figure("scan_again_ms", t.nsecsElapsed() / 1e6, "ms");
     if (w->occurrenceList()->listCount() != rows) {
         std::printf("a second scan listed occurrences again\n");

@@ -4,6 +4,7 @@
 // A 10 ms probe timer measures how long the user-interface thread ever waits from the save
 // until the sidebar shows the account's new balance, and that time itself. Done in the
 // largest bank account and in an account of about 1,000 rows, five times each alternately.
+// Before, the duplicate check-number lookup that a save of a check row makes.
 //
 //   bench_save_stall COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
@@ -143,6 +144,32 @@ int main(int argc, char** argv)
     figure("largest_account_rows", double(largest.rows), "rows", 0);
     figure("small_account_rows", double(smallRows), "rows", 0);
 
+    // The duplicate check-number lookup a save of a check row makes (a number not used yet, so
+    // nothing is asked): five times, the median.
+    {
+        qint64 unused = 1;
+        SQLite::Statement q(Db::conn(), "SELECT MAX(CheckNumber) FROM Transactions");
+        if (q.executeStep())
+            unused = q.getColumn(0).getInt64() + 1;
+        std::vector<double> lookups;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer t;
+            t.start();
+            Globals::confirmCheckNumber(unused, largest.id, qint64(-1));
+            lookups.push_back(t.nsecsElapsed() / 1e6);
+        }
+        figure("check_number_lookup_ms", Bench::median(lookups), "ms", "<= 5 ms");
+        // The same statement reading the whole table, as it did before the index.
+        QElapsedTimer t;
+        t.start();
+        SQLite::Statement scan(Db::conn(), "SELECT AccountTo, AccountFrom, Amount, ID FROM Transactions NOT INDEXED "
+                                           "WHERE CheckNumber = ?");
+        scan.bind(1, static_cast<int64_t>(unused));
+        while (scan.executeStep()) {
+        }
+        figure("check_number_scan_ms", t.nsecsElapsed() / 1e6, "ms");
+    }
+
     App().hasOpenedMainWindow = true;
     MainWindow* w = MainWindow::instance();
     w->resize(1000, 650);
@@ -168,8 +195,8 @@ int main(int argc, char** argv)
                              m.stallMs, m.shownMs);
         }
     }
-    figure("largest_save_ui_stall_ms", Bench::median(bigStall), "ms");
-    figure("largest_save_balance_shown_ms", Bench::median(bigShown), "ms");
+    figure("largest_save_ui_stall_ms", Bench::median(bigStall), "ms", "<= 50 ms");
+    figure("largest_save_balance_shown_ms", Bench::median(bigShown), "ms", "<= 2000 ms");
     figure("small_save_ui_stall_ms", Bench::median(smallStall), "ms");
     figure("small_save_balance_shown_ms", Bench::median(smallShown), "ms");
     w->close();

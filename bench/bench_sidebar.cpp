@@ -1,7 +1,10 @@
 // The main window's sidebar, search and overview on a large company file, offscreen: filling
 // the sidebar with every account and its balance, a search that matches about ten thousand
 // transactions (the memo "rent" in the fiscal year 2024), and the 30-day overview ending on
-// the file's last day. A 5 ms probe timer on the user-interface thread measures the longest
+// the file's last day. First of all, the main window opening on the file with every cached
+// balance marked not computed (as a crash between a commit and the recalculation, or a change
+// of exchange rates, leaves it): how long opening holds the user-interface thread, the
+// longest stall after, and when every balance is shown (five runs, medians). A 5 ms probe timer on the user-interface thread measures the longest
 // time the window could not run while each one worked. The search is measured quiet and
 // again (prefixed "busy_") while N threads spin; last, the same search on a small file (the
 // copy cut down to its first thousand transactions), where the hits must show at once.
@@ -11,13 +14,18 @@
 #include "BenchSupport.h"
 #include "controls/LocalizedListBox.h"
 #include "mainwindow/OverviewView.h"
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/SidebarView.h"
 #include "mainwindow/OverviewJob.h"
 #include "mainwindow/SearchJob.h"
+#include "model/BalanceCacheMarks.h"
 #include "model/FiscalYearSplit.h"
+#include "model/Globals.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
+
+#include <QCoreApplication>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -27,6 +35,64 @@
 #include <cstdio>
 
 using Bench::figure;
+
+namespace {
+
+// Every account row of the sidebar shows a figure of its own (not the last one, greyed).
+bool allBalancesShown(SidebarView* list)
+{
+    for (qint64 r = 0; r < list->listCount(); ++r) {
+        const qint64 id = SidebarTag::toNumber(list->cellTag(r, 0));
+        if (list->rowTag(r).toString().isEmpty() && id > 0 && list->isBalanceComputing(id))
+            return false;
+    }
+    return true;
+}
+
+// Opens the main window on the file with every cached balance marked not computed, five
+// times, and prints the medians.
+void startWithBalancesNotComputed(Bench::StallProbe& probe)
+{
+    std::vector<double> openMs, stallMs, shownMs;
+    for (int run = 0; run < 5; ++run) {
+        Db::conn().exec("UPDATE Accounts SET CurrentBalance = 0");
+        BalanceCache::forgetAll();
+        QElapsedTimer t;
+        t.start();
+        probe.start();
+        // As the program shows its main window after opening a file.
+        App().hasOpenedMainWindow = true;
+        MainWindow* w = MainWindow::instance();
+        w->resize(1000, 650);
+        w->reloadAccountList();
+        w->showCompanyName();
+        openMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (allBalancesShown(w->sidebar))
+                loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        poll.start();
+        loop.exec();
+        shownMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        // Opening itself counts as a stall: the window could not run while it lasted.
+        stallMs.push_back(std::max(probe.stop(), openMs.back()));
+        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
+            std::fprintf(stderr, "start-up run %d: open %.1f ms, stall %.1f ms, shown %.1f ms\n", run, openMs.back(),
+                         stallMs.back(), shownMs.back());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Globals::waitForBalanceWorkers(60000);
+    }
+    figure("startup_open_ms", Bench::median(openMs), "ms");
+    figure("startup_ui_stall_ms", Bench::median(stallMs), "ms", "<= 50 ms");
+    figure("startup_balances_shown_ms", Bench::median(shownMs), "ms");
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -50,6 +116,9 @@ int main(int argc, char** argv)
     FixedClock clock(last.isValid() ? QDateTime(last.date(), QTime(23, 0)) : QDateTime::currentDateTime());
     Clock::install(&clock);
     Bench::StallProbe probe(5);
+
+    // 0. The main window opening with every cached balance marked not computed.
+    startWithBalancesNotComputed(probe);
 
     // 1. Filling the sidebar (on the user-interface thread, as the window does).
     SidebarView sidebar;

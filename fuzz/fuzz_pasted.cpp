@@ -1,11 +1,7 @@
 // Any bytes through the readers of pasted PayPal history and Braintree statement lines.
-// The readers use the program's number and date text (ValueText), which needs the library,
-// so this target is not one of the self-contained qm_fuzz targets: build it with clang against
-// the library of an ordinary build, instrumenting only the readers:
-//   clang++ -std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address -Isrc <Qt include folders>
-//       fuzz/fuzz_pasted.cpp src/import/PayPalImport.cpp src/import/BraintreeImport.cpp
-//       src/import/PastedStatementImport.cpp build/libquillmark_lib.a <Qt, SQLiteCpp, sqlite3>
-//   ./fuzz_pasted -max_total_time=600 fuzz/corpus/pasted
+// The readers use the program's number and date text (ValueText), so the target links the
+// library and compiles only the readers with coverage (fuzz/CMakeLists.txt):
+//   build-fuzz/fuzz_pasted -max_total_time=600 fuzz/corpus/pasted
 #include "import/BraintreeImport.h"
 #include "import/PastedStatementImport.h"
 #include "import/PayPalImport.h"

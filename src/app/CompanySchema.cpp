@@ -117,6 +117,7 @@ QStringList indexStatements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByAccountTo ON Transactions (AccountTo)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByAccountFrom ON Transactions (AccountFrom)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByBrackenwellID ON Transactions (BrackenwellID)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByCheckNumber ON Transactions (CheckNumber)"),
     };
 }
 

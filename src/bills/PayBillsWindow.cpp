@@ -46,6 +46,7 @@ QPointer<PayBillsWindow> g_instance;
 constexpr int kRowIndexRole = Qt::UserRole + 2; // column 0: the index into the window's rows
 constexpr int kSliceRows = 100;                 // rows per hand-over from the loader
 constexpr int kMarkSlice = 500;                 // check cells set per turn after check-all
+constexpr int kPlaceRows = 500;                 // rows placed in the list at a time once all are made
 constexpr int kBroadcastLimit = 200;            // more rows: the final full reload serves instead
 constexpr double kLargestCheckNumber = 9.2e18;  // beyond 64 bits
 
@@ -349,8 +350,11 @@ void PayBillsWindow::loadItems()
     itemList->setSortingEnabled(false);
     itemList->removeAllRows();
     m_quiet = false;
-    qDeleteAll(m_pendingCells);
+    ++m_loadGeneration;
+    // Rows made but not placed in the list yet are the window's own.
+    qDeleteAll(m_pendingCells.mid(m_placedCells));
     m_pendingCells.clear();
+    m_placedCells = 0;
     m_rows.clear();
     m_rowsOfTransaction.clear();
     m_loading = true;
@@ -420,10 +424,27 @@ void PayBillsWindow::appendRows(QVector<OpenItem>& items, int total)
 
 void PayBillsWindow::loadingDone()
 {
+    // Tens of thousands of rows go into the list a part at a time, each turn of the event loop
+    // placing what it can in its share of time, so the window keeps painting and taking input.
+    const quint64 generation = m_loadGeneration;
+    QElapsedTimer budget;
+    budget.start();
     m_quiet = true;
-    itemList->addTopLevelItems(m_pendingCells);
-    m_pendingCells.clear();
+    while (m_placedCells < m_pendingCells.size() && budget.elapsed() < BackgroundJobCore::SliceMs) {
+        const qsizetype n = std::min<qsizetype>(kPlaceRows, m_pendingCells.size() - m_placedCells);
+        itemList->addTopLevelItems(m_pendingCells.mid(m_placedCells, n));
+        m_placedCells += n;
+    }
     m_quiet = false;
+    if (m_placedCells < m_pendingCells.size()) {
+        BackgroundJobCore::afterWaitingEvents(this, [this, generation] {
+            if (generation == m_loadGeneration && m_loading)
+                loadingDone();
+        });
+        return;
+    }
+    m_pendingCells.clear();
+    m_placedCells = 0;
     m_loading = false;
     if (!m_paying)
         progressBar->setVisible(false);

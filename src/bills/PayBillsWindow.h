@@ -33,7 +33,7 @@ struct PayBillsPayStep {
 
 // The window that pays bills (kind 6, Accounts Payable) or receives payments (kind 5,
 // Accounts Receivable): it lists the open items (read and ordered on a worker, made into
-// rows in slices by the hand-over timer and placed in the list at once when all are in),
+// rows in slices by the hand-over timer and placed in the list in timed parts when all are in),
 // the user checks those settled, may correct their date, number, memo and amount, chooses
 // the paying account and a payment method, and OK pays them all in one group of writes on
 // a worker. One shared instance, prepared again by each command.
@@ -136,6 +136,8 @@ private:
     AnchorLayout* m_layout = nullptr;
     std::vector<Row> m_rows;
     QList<QTreeWidgetItem*> m_pendingCells; // made while loading, placed in the list at its end
+    qsizetype m_placedCells = 0;            // of m_pendingCells, placed in the list so far
+    quint64 m_loadGeneration = 0;           // a new listing drops the placing of the last one
     QHash<qint64, QVector<int>> m_rowsOfTransaction; // by first-line ID
     bool m_quiet = false;       // cell changes made by code
     bool m_cellRefused = false; // the last committed cell text was refused and put back

@@ -76,10 +76,11 @@ void CompanySettingsWindow::createSyncPage()
     importAllItemsButton->setObjectName(QStringLiteral("importAllItemsButton"));
     importAllItemsButton->setAutoDefault(false);
     place(importAllItemsButton, 532, 430, 200, 20);
-    for (auto [button, mode] : {std::pair{importNewItemsButton, ""}, std::pair{importAllItemsButton, "all"}}) {
-        connect(button, &QPushButton::clicked, this, [mode] {
+    for (const auto& [button, mode] : {std::pair{importNewItemsButton, ""}, std::pair{importAllItemsButton, "all"}}) {
+        const char* const importMode = mode; // clang 14 cannot capture a structured binding
+        connect(button, &QPushButton::clicked, this, [importMode] {
             if (AppCommands::hooks().brackenwellImportFromSettings)
-                AppCommands::hooks().brackenwellImportFromSettings(QString::fromLatin1(mode));
+                AppCommands::hooks().brackenwellImportFromSettings(QString::fromLatin1(importMode));
         });
     }
     label(9, "syncImportNoteLabel",

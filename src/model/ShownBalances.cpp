@@ -1,6 +1,5 @@
 #include "model/ShownBalances.h"
 
-#include "model/AccountInfo.h"
 #include "model/BalanceCacheMarks.h"
 #include "model/BalanceRecalcQueue.h"
 #include "model/Formatters.h"
@@ -52,13 +51,14 @@ QHash<qint64, Figure> read(const QVector<qint64>& accountIDs, const QHash<qint64
         }
         if (!cacheNeedsComputing(id, it->balance)) {
             f.text = Formatters::formatMoney(ValueText::formatAmount(it->balance));
-        } else if (const auto last = lastShown.constFind(id); last != lastShown.cend()) {
-            f.text = *last;
+        } else {
+            // The last text shown, or the stored figure for an account not shown yet: either
+            // way greyed until the worker has stored the computed one.
+            const auto last = lastShown.constFind(id);
+            f.text = last != lastShown.cend() ? *last : Formatters::formatMoney(ValueText::formatAmount(it->balance));
             f.computing = true;
             if (!BalanceRecalcQueue::isPending(id))
                 BalanceRecalcQueue::request(id, -1);
-        } else {
-            f.text = AccountInfo(id).balanceText(QDateTime(), QString());
         }
         figures.insert(id, f);
     }

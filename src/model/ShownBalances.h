@@ -13,8 +13,9 @@
 // A balance whose cache is marked "not computed" (a write touched the account) keeps the text
 // the view showed last, flagged as being computed, and the background recalculation is asked
 // for it when it is not already on its way; the view takes the new figure when the worker has
-// stored it (the main window's balance timer). Only an account the view has never shown is
-// computed on the spot, as AccountInfo::balanceText does.
+// stored it (the main window's balance timer). An account the view has never shown gets the
+// stored figure, flagged alike: nothing is computed on the user-interface thread, not even
+// when a file opens with every balance marked.
 namespace ShownBalances {
 
 struct Figure {

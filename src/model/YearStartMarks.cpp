@@ -64,7 +64,7 @@ void prepare(SQLite::Database& db)
         !hasColumn(db, "FiscalYears", "YearNumber") || !hasColumn(db, "CompanySettings", "SettingStringValue"))
         return;
     // A connection met for the first time (also one opened without prepareConnection).
-    db.setBusyTimeout(Db::BusyTimeoutMs);
+    Db::setBusyHandling(db);
     for (const char* sql : kNoting)
         db.exec(sql);
 }

@@ -4,6 +4,9 @@
 #include "platform/LocalDays.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QList>
 #include <QPointer>
 #include <QThread>
@@ -11,12 +14,14 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <iterator>
 #include <chrono>
 #include <condition_variable>
 
 namespace Db {
 
 namespace {
+bool onUserInterfaceThread();
 std::recursive_mutex g_writeLock;
 // Changed only by the holder of g_writeLock; read from any thread (openDepth).
 std::atomic<int> g_depth{0};
@@ -95,9 +100,68 @@ void noteWorker()
 
 void setConnectionHolder(std::unique_ptr<SQLite::Database>* holder) { g_holder = holder; }
 
+namespace {
+// SQLite's busy handler for the shared connection. A statement waiting here holds the
+// connection (every thread's statements wait behind it), so the user-interface thread never
+// waits for another program's lock in a statement: its statement fails at once with
+// SQLITE_BUSY (a write group waits for the lock outside the connection: beginWhenFree). A
+// worker waits at most WorkerBusyWaitMs.
+int busyWait(void*, int count)
+{
+    if (onUserInterfaceThread())
+        return 0;
+    static constexpr int delays[] = {1, 2, 5, 10, 10, 10, 12}; // WorkerBusyWaitMs in all
+    if (count >= int(std::size(delays)))
+        return 0;
+    sqlite3_sleep(delays[count]);
+    return 1;
+}
+
+bool isBusy(const SQLite::Exception& e) { return (e.getErrorCode() & 0xff) == SQLITE_BUSY; }
+
+// Waits `ms` before the next try for another program's lock: on the user-interface thread in a
+// local event loop that paints and runs timers (the user's input waits, so nothing the user
+// does can start while the group is half made), elsewhere asleep.
+void pauseForLock(int ms)
+{
+    if (onUserInterfaceThread()) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        QThread::msleep(ms);
+    }
+}
+
+// Runs `sql` (BEGIN IMMEDIATE, COMMIT) again while another program holds the file, up to
+// BusyTimeoutMs; then the SQLITE_BUSY failure goes to the caller. BEGIN waits with the
+// window painting (no transaction is open yet); COMMIT, with the group's transaction open,
+// waits asleep: only another program's read holds it up, and a read ends soon.
+void execWhenFree(SQLite::Database& db, const char* sql, bool paint)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            db.exec(sql);
+            return;
+        } catch (const SQLite::Exception& e) {
+            if (!isBusy(e) || waited.elapsed() >= BusyTimeoutMs)
+                throw;
+        }
+        if (paint)
+            pauseForLock(20);
+        else
+            QThread::msleep(5);
+    }
+}
+} // namespace
+
+void setBusyHandling(SQLite::Database& db) { sqlite3_busy_handler(db.getHandle(), &busyWait, nullptr); }
+
 void prepareConnection(SQLite::Database& db)
 {
-    db.setBusyTimeout(BusyTimeoutMs);
+    setBusyHandling(db);
     // Changes by others count from now on.
     qint64 version = -1;
     try {
@@ -446,9 +510,10 @@ WriteGroup::WriteGroup(SQLite::Database& db) : m_db(db), m_lock(lockForGroup())
     try {
         if (m_depth == 0) {
             // IMMEDIATE: the file's write lock is taken (waiting up to the busy timeout for
-            // another program) before the group reads anything. A group that first read and
-            // then asked for the write lock could fail at once when another program commits.
-            m_db.exec("BEGIN IMMEDIATE");
+            // another program, the window painting meanwhile) before the group reads
+            // anything. A group that first read and then asked for the write lock could fail
+            // at once when another program commits.
+            execWhenFree(m_db, "BEGIN IMMEDIATE", true);
             if (g_groupPrepare) {
                 try {
                     g_groupPrepare(m_db);
@@ -492,7 +557,7 @@ void WriteGroup::commit()
                 g_beforeCommit(m_db);
             t_committing = true;
             try {
-                m_db.exec("COMMIT");
+                execWhenFree(m_db, "COMMIT", false);
             } catch (...) {
                 t_committing = false;
                 throw;

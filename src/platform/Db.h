@@ -159,13 +159,20 @@ void registerWorker(QThread* thread);
 // lock held, after the windows that own the workers have let them go.
 void waitForWorkers();
 
-// How long a statement waits for another program's lock on the company file before it fails
-// with "database is locked" (milliseconds).
+// How long a group of writes waits for another program's lock on the company file before it
+// fails with "database is locked" (milliseconds). A group begun on the user-interface thread
+// waits with the window painting.
 inline constexpr int BusyTimeoutMs = 5000;
+// How long a worker's statement waits for another program's lock while it holds the shared
+// connection (milliseconds). A statement of the user-interface thread never waits for it: it
+// fails at once with SQLITE_BUSY.
+inline constexpr int WorkerBusyWaitMs = 50;
 
-// Gets a new connection ready for use: the busy timeout above, and the change counter of
+// Gets a new connection ready for use: the busy handling above, and the change counter of
 // changedElsewhere() started afresh. Call once right after opening.
 void prepareConnection(SQLite::Database& db);
+// The busy handling alone (prepareConnection does it).
+void setBusyHandling(SQLite::Database& db);
 
 // Steps run for every group of writes (set once at start-up): `prepare` when the outermost
 // group begins on a connection (first statement after BEGIN), `beforeCommit` right before its

@@ -13,10 +13,12 @@
 #include "model/PayeeInfo.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
+#include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/LocalDays.h"
 #include "platform/Prompter.h"
 #include "recurring/RecurringCreate.h"
+#include "recurring/RecurringScan.h"
 
 #include <QLineEdit>
 #include <QCloseEvent>
@@ -25,6 +27,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <iterator>
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
@@ -147,6 +151,24 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
     setTabOrder(create, later);
     setTabOrder(later, popup);
     setTabOrder(popup, list);
+
+    m_listingJob.setPollInterval(50);
+    m_listingJob.onResult = [this](std::vector<DueRow>& rows) {
+        QList<QTreeWidgetItem*> made;
+        made.reserve(qsizetype(rows.size()));
+        for (const DueRow& due : rows) {
+            const OccurrenceKey key(due.itemID, due.occurrence.date().toJulianDay() * 86400000LL
+                                                    + due.occurrence.time().msecsSinceStartOfDay());
+            if (m_listed.contains(key))
+                continue;
+            m_listed.insert(key);
+            made.append(makeRow(due));
+        }
+        m_filling = true;
+        occurrenceList()->addTopLevelItems(made);
+        m_filling = false;
+    };
+    m_listingJob.onFinished = [this](BackgroundJobOutcome outcome, const QString&) { onListingFinished(outcome); };
 }
 
 RecurringReminderWindow::~RecurringReminderWindow() { qDeleteAll(m_pending); }
@@ -254,6 +276,106 @@ void RecurringReminderWindow::loadItems()
     }
 }
 
+QTreeWidgetItem* RecurringReminderWindow::makeRow(const DueRow& due)
+{
+    auto* row = new LocalizedListRow({due.dateText, due.from, due.to, due.payee, due.amountText});
+    row->setData(ColDate, Qt::UserRole + 1, QVariant(qlonglong(due.itemID)));
+    row->setData(ColDate, kOccurrenceRole, due.occurrence);
+    row->setData(ColAmount, kAmountRole, due.amount);
+    row->setTextAlignment(ColDate, Qt::AlignHCenter | Qt::AlignVCenter);
+    row->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
+    AlternatingListBox::presetDateSortKey(row, ColDate, due.daySecs);
+    return row;
+}
+
+void RecurringReminderWindow::listDueOccurrences()
+{
+    if (m_listing) {
+        m_listAgain = true;
+        return;
+    }
+    m_listing = true;
+    m_listAgain = false;
+    flushPending();
+    m_hadRowsBefore = occurrenceList()->listCount() > 0;
+    createButton()->setEnabled(false);
+    const QDateTime now = Clock::instance().now();
+    const QSet<OccurrenceKey> listed = m_listed;
+    m_listingJob.start([now, listed](JobRun<std::vector<DueRow>>& run) {
+        const std::vector<ValueText::DueOccurrence> due =
+            ValueText::dueOccurrences(now, [&run] { return run.cancelled(); });
+        // The item rows' names and amounts, read once.
+        QHash<qint64, DueRow> items;
+        {
+            QHash<qint64, QString> accounts, payees;
+            auto named = [](QHash<qint64, QString>& names, qint64 id, auto read) {
+                auto it = names.find(id);
+                if (it == names.end())
+                    it = names.insert(id, read(id));
+                return it.value();
+            };
+            SQLite::Statement q(Db::conn(), "SELECT ID, AccountTo, AccountFrom, Payee, Amount FROM RecurringTransactions");
+            while (q.executeStep()) {
+                DueRow row;
+                row.itemID = q.getColumn(0).getInt64();
+                row.to = named(accounts, q.getColumn(1).getInt64(), [](qint64 id) { return AccountInfo(id).name(); });
+                row.from = named(accounts, q.getColumn(2).getInt64(), [](qint64 id) { return AccountInfo(id).name(); });
+                row.payee = named(payees, q.getColumn(3).getInt64(), [](qint64 id) { return PayeeInfo(id).name(); });
+                row.amount = q.getColumn(4).getDouble();
+                row.amountText = moneyText(row.amount);
+                items.insert(row.itemID, row);
+            }
+        }
+        QHash<qint64, QPair<qint64, QString>> days; // start of day and date text by Julian day
+        std::vector<DueRow> rows;
+        rows.reserve(due.size());
+        for (const ValueText::DueOccurrence& o : due) {
+            if (run.cancelled())
+                return;
+            const OccurrenceKey key(o.itemID, o.date.date().toJulianDay() * 86400000LL
+                                                  + o.date.time().msecsSinceStartOfDay());
+            const auto item = items.constFind(o.itemID);
+            if (listed.contains(key) || item == items.cend())
+                continue;
+            auto day = days.find(o.date.date().toJulianDay());
+            if (day == days.end())
+                day = days.insert(o.date.date().toJulianDay(), {LocalDays::start(o.date.date()).toSecsSinceEpoch(),
+                                                                ValueText::formatDate(o.date.date())});
+            DueRow row = *item;
+            row.occurrence = o.date;
+            row.daySecs = day->first;
+            row.dateText = day->second;
+            rows.push_back(std::move(row));
+        }
+        // By date; occurrences of one day keep the scan's order.
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const DueRow& a, const DueRow& b) { return a.daySecs < b.daySecs; });
+        constexpr size_t batch = 500;
+        for (size_t at = 0; at < rows.size() && !run.cancelled(); at += batch) {
+            const size_t end = std::min(rows.size(), at + batch);
+            run.post(std::vector<DueRow>(std::make_move_iterator(rows.begin() + at),
+                                         std::make_move_iterator(rows.begin() + end)));
+        }
+    });
+}
+
+void RecurringReminderWindow::onListingFinished(BackgroundJobOutcome outcome)
+{
+    if (outcome == BackgroundJobOutcome::LoadAgain)
+        m_listAgain = true;
+    m_listing = false;
+    if (m_hadRowsBefore || (outcome == BackgroundJobOutcome::Done && m_sorted)) {
+        sortByDate();
+    } else {
+        // The rows came sorted by date: the list only shows so.
+        occurrenceList()->header()->setSortIndicator(ColDate, Qt::AscendingOrder);
+        m_sorted = true;
+    }
+    createButton()->setEnabled(true);
+    if (m_listAgain)
+        listDueOccurrences();
+}
+
 void RecurringReminderWindow::addOccurrence(const QDateTime& date, qint64 itemID)
 {
     if (!date.isValid())
@@ -271,13 +393,17 @@ void RecurringReminderWindow::addOccurrence(const QDateTime& date, qint64 itemID
     auto text = m_dayTexts.find(julianDay);
     if (text == m_dayTexts.end())
         text = m_dayTexts.insert(julianDay, ValueText::formatDate(date.date()));
-    auto* row = new LocalizedListRow({text.value(), it->from, it->to, it->payee, it->amountText});
-    row->setData(ColDate, Qt::UserRole + 1, QVariant(qlonglong(itemID)));
-    row->setData(ColDate, kOccurrenceRole, date);
-    row->setData(ColAmount, kAmountRole, it->amount);
-    row->setTextAlignment(ColDate, Qt::AlignHCenter | Qt::AlignVCenter);
-    row->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
-    AlternatingListBox::presetDateSortKey(row, ColDate, dayStart(date.date()).toSecsSinceEpoch());
+    DueRow due;
+    due.itemID = itemID;
+    due.occurrence = date;
+    due.daySecs = dayStart(date.date()).toSecsSinceEpoch();
+    due.dateText = text.value();
+    due.from = it->from;
+    due.to = it->to;
+    due.payee = it->payee;
+    due.amount = it->amount;
+    due.amountText = it->amountText;
+    QTreeWidgetItem* row = makeRow(due);
     // A scan lists thousands of rows: they go into the list in one insert, at the end of the
     // scan or once the scan has returned to the event loop.
     if (m_pending.isEmpty())
@@ -286,7 +412,7 @@ void RecurringReminderWindow::addOccurrence(const QDateTime& date, qint64 itemID
     m_listed.insert(key);
 }
 
-void RecurringReminderWindow::endScanSort()
+void RecurringReminderWindow::sortByDate()
 {
     flushPending();
     AlternatingListBox* list = occurrenceList();
@@ -296,6 +422,11 @@ void RecurringReminderWindow::endScanSort()
         : Qt::AscendingOrder;
     list->sortItems(ColDate, order);
     m_sorted = true;
+}
+
+void RecurringReminderWindow::endScanSort()
+{
+    sortByDate();
     // The next scan reads the items again.
     m_itemsLoaded = false;
     m_items.clear();
@@ -369,6 +500,8 @@ void RecurringReminderWindow::onOccurrenceCellChanged(qint64 row, qint64 column)
 bool RecurringReminderWindow::onCreateClicked()
 {
     App().addToMethodTrail(QStringLiteral("1602101"));
+    if (m_listing)
+        return false; // the rows are not all in yet (the button is disabled meanwhile)
     flushPending();
     AlternatingListBox* list = occurrenceList();
     QVector<RecurringCreate::Occurrence> rows;

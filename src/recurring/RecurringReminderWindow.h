@@ -1,5 +1,6 @@
 #pragma once
 #include "controls/LocalizedWindow.h"
+#include "platform/BackgroundJob.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -7,6 +8,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -46,7 +48,7 @@ public:
     // Create: every row as a transaction in one group of writes, then the broadcast, the
     // balances and the main window's recurring pane; closes. Refuses (nothing written) while
     // a Date cell does not read; a failed write is shown and the window stays as it was.
-    // True when the rows were created.
+    // True when the rows were created; false also while a listing is still filling the list.
     bool onCreateClicked();
     // Later: closes without writing.
     void onLaterClicked();
@@ -63,6 +65,12 @@ public:
     // Appends the occurrence of the item on the date, unless it is listed already or the
     // item does not exist.
     void addOccurrence(const QDateTime& date, qint64 itemID);
+    // Lists the occurrences due now that are not listed yet: a worker reads them, makes their
+    // rows' texts and sorts them; the rows go into the list a slice at a time. Create waits
+    // until they are all in. Asked again while listing, it lists once more afterwards.
+    void listDueOccurrences();
+    // Rows of a listing are still to come.
+    bool isListing() const { return m_listing; }
 
     // The occurrence a row stands for.
     qint64 rowItemID(int row) const;
@@ -71,6 +79,16 @@ public:
 protected:
     void Open() override;
     void closeEvent(QCloseEvent* event) override;
+
+public:
+    // One row made by the listing's worker.
+    struct DueRow {
+        qint64 itemID = 0;
+        QDateTime occurrence;
+        qint64 daySecs = 0; // the first moment of its day (the Date column's sort key)
+        QString dateText, from, to, payee, amountText;
+        double amount = 0;
+    };
 
 private:
     explicit RecurringReminderWindow(QWidget* parent);
@@ -88,6 +106,11 @@ private:
     // and a scan lists many occurrences of few days.
     const QDateTime& dayStart(const QDate& day);
     void startEdit(QTreeWidgetItem* item, int column);
+    // A row of the list for an occurrence (not yet in the list).
+    QTreeWidgetItem* makeRow(const DueRow& due);
+    void onListingFinished(BackgroundJobOutcome outcome);
+    // Sorts by the Date column, ascending until the user reverses it.
+    void sortByDate();
 
     QHash<qint64, ItemRow> m_items; // the item rows of the current scan
     bool m_itemsLoaded = false;
@@ -97,4 +120,8 @@ private:
     QHash<qint64, QString> m_dayTexts;    // short dates by Julian day
     bool m_filling = false;         // set while the window writes cells itself
     bool m_sorted = false;          // sorted once: the Date column's direction is the list's
+    BackgroundJob<std::vector<DueRow>> m_listingJob{this};
+    bool m_listing = false;
+    bool m_listAgain = false;       // asked to list while listing
+    bool m_hadRowsBefore = false;   // the listing adds to rows already there: sort at the end
 };

@@ -11,6 +11,8 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <optional>
+
 namespace {
 
 QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
@@ -89,6 +91,83 @@ void showDueOccurrence(const QDateTime& date, qint64 itemID)
         recurReminderHooks().addItem(date, itemID);
 }
 
+namespace {
+
+struct RecurringItemDates {
+    qint64 id;
+    QDateTime last;
+    qint64 interval;
+    qint64 value;
+};
+
+// The dates of every recurring item; nullopt when the table cannot be read.
+std::optional<QVector<RecurringItemDates>> readItemDates()
+{
+    QVector<RecurringItemDates> items;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT ID, LastRecur, RecurInterval, RecurValue FROM RecurringTransactions");
+        while (q.executeStep()) {
+            items.append({q.getColumn(0).getInt64(), Db::readDate(q.getColumn(1)), q.getColumn(2).getInt64(),
+                          q.getColumn(3).getInt64()});
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return items;
+}
+
+// Steps every item from its LastRecur to today; `visit` (when given) gets each due occurrence
+// with its exact moment. Returns the count. Occurrences are stepped by their calendar day: a
+// day before today's is due and a later one is not, so without `visit` only an occurrence on
+// today's date needs the exact moment (local-time conversions are slow, and an item far behind
+// has thousands of occurrences).
+qint64 stepDueOccurrences(const QVector<RecurringItemDates>& items, const QDateTime& today,
+                          const std::function<void(qint64, const QDateTime&)>& visit,
+                          const std::function<bool()>& stop = {})
+{
+    const QDate todayDate = today.date();
+    qint64 count = 0;
+    for (const RecurringItemDates& item : items) {
+        if (stop && stop())
+            break;
+        if (!item.last.isValid() || !(item.last < today))
+            continue;
+        if (item.value <= 0 || item.interval < 0 || item.interval > 2)
+            continue;
+        const QTime time = item.last.time(); // stepping keeps the time of day
+        QDate day = item.last.date();
+        for (;;) {
+            const QDate next = ValueText::StepRecurDay(day, item.interval, item.value);
+            if (!next.isValid() || next > todayDate)
+                break;
+            QDateTime occurrence;
+            if (next == todayDate || visit) {
+                occurrence = LocalDays::at(next, time);
+                if (!occurrence.isValid() || (next == todayDate && occurrence > today))
+                    break; // today, but later than midnight: due tomorrow
+            }
+            ++count;
+            if (visit)
+                visit(item.id, occurrence);
+            day = next;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+std::vector<DueOccurrence> dueOccurrences(const QDateTime& now, const std::function<bool()>& stop)
+{
+    std::vector<DueOccurrence> due;
+    const std::optional<QVector<RecurringItemDates>> items = readItemDates();
+    if (!items)
+        return due;
+    stepDueOccurrences(*items, LocalDays::start(now.date()),
+                       [&due](qint64 id, const QDateTime& date) { due.push_back({id, date}); }, stop);
+    return due;
+}
+
 qint64 scanDueOccurrences(bool show, bool force)
 {
     // Occurrences being created now still show as due until their group commits.
@@ -101,57 +180,24 @@ qint64 scanDueOccurrences(bool show, bool force)
     }
     g_lastRecurCheck = now;
     const QDateTime today = LocalDays::start(now.date());
-
-    struct Item {
-        qint64 id;
-        QDateTime last;
-        qint64 interval;
-        qint64 value;
-    };
-    QVector<Item> items;
-    try {
-        SQLite::Statement q(Db::conn(),
-                            "SELECT ID, LastRecur, RecurInterval, RecurValue FROM RecurringTransactions");
-        while (q.executeStep()) {
-            items.append({q.getColumn(0).getInt64(), Db::readDate(q.getColumn(1)), q.getColumn(2).getInt64(),
-                          q.getColumn(3).getInt64()});
-        }
-    } catch (const std::exception&) {
+    const std::optional<QVector<RecurringItemDates>> items = readItemDates();
+    if (!items)
         return 0;
-    }
-
-    // Occurrences are stepped by their calendar day: a day before today's is due and a later
-    // one is not, so only an occurrence on today's date needs the exact moment (local-time
-    // conversions are slow, and an item far behind has thousands of occurrences).
-    const QDate todayDate = today.date();
-    qint64 count = 0;
+    // A showing scan with the reminder window wired counts here and lets the window read the
+    // occurrences on a worker: thousands of rows are made and sorted off this thread.
+    const bool onWorker = show && recurReminderHooks().showDue;
     qint64 shown = 0;
-    for (const Item& item : items) {
-        if (!item.last.isValid() || !(item.last < today))
-            continue;
-        if (item.value <= 0 || item.interval < 0 || item.interval > 2)
-            continue;
-        const QTime time = item.last.time(); // stepping keeps the time of day
-        QDate day = item.last.date();
-        for (;;) {
-            const QDate next = StepRecurDay(day, item.interval, item.value);
-            if (!next.isValid() || next > todayDate)
-                break;
-            QDateTime occurrence;
-            if (next == todayDate || show) {
-                occurrence = LocalDays::at(next, time);
-                if (!occurrence.isValid() || (next == todayDate && occurrence > today))
-                    break; // today, but later than midnight: due tomorrow
-            }
-            ++count;
-            if (show) {
-                showDueOccurrence(occurrence, item.id);
-                ++shown;
-            }
-            day = next;
-        }
+    std::function<void(qint64, const QDateTime&)> visit;
+    if (show && !onWorker) {
+        visit = [&shown](qint64 id, const QDateTime& date) {
+            showDueOccurrence(date, id);
+            ++shown;
+        };
     }
-    if (show && shown > 0 && recurReminderHooks().endSort)
+    const qint64 count = stepDueOccurrences(*items, today, visit);
+    if (onWorker && count > 0)
+        recurReminderHooks().showDue();
+    if (shown > 0 && recurReminderHooks().endSort)
         recurReminderHooks().endSort();
     return count;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <vector>
 
 namespace ValueText {
 
@@ -23,6 +24,17 @@ QDateTime steppedRecurDate(const QDateTime& date, qint64 interval, qint64 value,
 qint64 scanDueOccurrences(bool show, bool force);
 // Lists one due occurrence in the reminder window (nothing while no reminder window is wired).
 void showDueOccurrence(const QDateTime& date, qint64 itemID);
+
+// One occurrence that has fallen due: the item and the occurrence's date and time.
+struct DueOccurrence {
+    qint64 itemID = 0;
+    QDateTime date;
+};
+// Every occurrence due at `now` (after LastRecur, on or before today at midnight), item by
+// item in the order of the table, each item's in date order. Reads through the shared
+// connection, so any thread may ask; `stop`, when given, is asked between items. Empty when
+// the table cannot be read.
+std::vector<DueOccurrence> dueOccurrences(const QDateTime& now, const std::function<bool()>& stop = {});
 // "None" without a date; the date itself when it lies after today; otherwise the date
 // stepped once; "Error" when the step fails. Dates are short dates.
 QString nextRecurDateText(qint64 interval, qint64 value, const QDateTime& lastRecur);
@@ -39,6 +51,9 @@ void resetLastRecurCheck();
 struct RecurReminderHooks {
     std::function<void(const QDateTime& date, qint64 itemID)> addItem; // shows the window and adds a row
     std::function<void()> endSort;                                      // sorts its list once at the end
+    // Shows the window, which lists the due occurrences it reads on a worker (a showing scan
+    // that found any calls this instead of addItem and endSort).
+    std::function<void()> showDue;
 };
 RecurReminderHooks& recurReminderHooks();
 

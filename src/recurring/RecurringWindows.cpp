@@ -25,6 +25,15 @@ void registerRecurringWindows()
         if (RecurringReminderWindow* w = RecurringReminderWindow::existing())
             w->endScanSort();
     };
+    hooks.showDue = [] {
+        RecurringReminderWindow* w = RecurringReminderWindow::instance();
+        if (!w->isVisible()) {
+            w->show();
+            w->raise();
+            w->activateWindow();
+        }
+        w->listDueOccurrences();
+    };
     Globals::openers().openRecurringItem = [](qint64 itemID) {
         auto* w = new RecurringItemWindow(MainWindow::instance());
         w->itemID = itemID;

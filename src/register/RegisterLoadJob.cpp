@@ -699,6 +699,21 @@ void RegisterLoadTimer::slice()
         if (rows.empty())
             break;
         moved += rows.size();
+        if (inPlace) {
+            for (LoadedRow& r : rows) {
+                if (r.isEntryRow) {
+                    m_entryAt = int(m_aside.size());
+                    m_editEntry = r.editEntryRow;
+                } else {
+                    m_aside.push_back(std::move(r.row));
+                }
+            }
+            if (sliceClock.elapsed() >= BackgroundJobCore::SliceMs) {
+                more = true;
+                break;
+            }
+            continue;
+        }
         const qint64 total = job->totalRows.load();
         if (total > 0 && !m_reserved) {
             // Room for the whole load at once, so appending never moves the rows again.
@@ -749,6 +764,8 @@ void RegisterLoadTimer::slice()
     m_draining = false;
     if (finished) {
         stop();
+        if (inPlace)
+            owningView->swapInLoadedRows(std::move(m_aside), job->rowLookups(), m_entryAt, m_editEntry);
         owningView->finishLoad(job);
     }
 }

@@ -150,6 +150,10 @@ public:
     static int chunkRows;
     // The tick period (250 ms; tests shorten it).
     static int periodMs;
+    // The load replaces rows the register already shows (the account loaded again): the rows
+    // gather aside and go into the list at once when the run has ended, so the list, its
+    // scroll position and the totals stay as they were meanwhile.
+    bool inPlace = false;
 
     void onTick();
 
@@ -158,4 +162,8 @@ private:
     bool m_draining = false;
     bool m_reserved = false;
     std::shared_ptr<const RowLookups> m_lookups;
+    // An in-place load's rows, and where its entry row goes (-1: none).
+    std::vector<CompactRow> m_aside;
+    int m_entryAt = -1;
+    bool m_editEntry = false;
 };

@@ -1,5 +1,7 @@
 #include "register/RegisterModel.h"
 
+#include <algorithm>
+
 #include <QThreadPool>
 
 #include "model/Localization.h"
@@ -255,15 +257,55 @@ void RegisterModel::removeAllRows()
     std::vector<std::shared_ptr<const RowLookups>> lookups;
     lookups.swap(m_lookups);
     endResetModel();
+    discard(std::move(old), std::move(lookups));
+}
+
+void RegisterModel::discard(std::vector<Entry>&& rows, std::vector<std::shared_ptr<const RowLookups>>&& lookups)
+{
     // Freeing a large register's rows takes tens of milliseconds: a worker of the shared
     // pool does it, so the window stays responsive. The rows are nobody else's any more.
-    if (old.size() >= 5000) {
-        auto doomed = std::make_shared<std::vector<Entry>>(std::move(old));
+    if (rows.size() >= 5000) {
+        auto doomed = std::make_shared<std::vector<Entry>>(std::move(rows));
         QThreadPool::globalInstance()->start([doomed, names = std::move(lookups)]() mutable {
             doomed->clear();
             doomed->shrink_to_fit();
         });
     }
+}
+
+void RegisterModel::insertRow(int at, const RegisterRow& row)
+{
+    at = std::clamp(at, 0, listCount());
+    beginInsertRows(QModelIndex(), at, at);
+    Entry e;
+    e.balance = row.text[Balance];
+    e.bold = row.balanceBold;
+    e.compact.id = row.id();
+    e.cells = std::make_unique<RegisterRow>(row);
+    m_rows.insert(m_rows.begin() + at, std::move(e));
+    endInsertRows();
+}
+
+void RegisterModel::replaceWithCompactRows(std::vector<CompactRow>&& rows,
+                                          const std::shared_ptr<const RowLookups>& lookups)
+{
+    std::vector<Entry> fresh;
+    fresh.reserve(rows.size() + 1);
+    for (CompactRow& r : rows) {
+        Entry e;
+        e.compact = std::move(r);
+        fresh.push_back(std::move(e));
+    }
+    std::vector<std::shared_ptr<const RowLookups>> freshLookups;
+    if (lookups)
+        freshLookups.push_back(lookups);
+    beginResetModel();
+    m_rows.swap(fresh);
+    m_lookups.swap(freshLookups);
+    // Number and date texts follow the locale and preferences of now, as in a fresh load.
+    m_texts = RegisterRows::TextCache();
+    endResetModel();
+    discard(std::move(fresh), std::move(freshLookups));
 }
 
 qint64 RegisterModel::transactionIDAt(int row) const

@@ -51,6 +51,11 @@ public:
     QDateTime rowDate(int row) const; // the stored date (tag of column 2)
     double rowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const;
     int addRow(const RegisterRow& row);
+    // Puts a row at `at` (0 to listCount()).
+    void insertRow(int at, const RegisterRow& row);
+    // Replaces every row at once with the compact rows of a new load (one reset of the view):
+    // an account loaded again in place.
+    void replaceWithCompactRows(std::vector<CompactRow>&& rows, const std::shared_ptr<const RowLookups>& lookups);
     // Makes room for `rows` rows in all (a load that knows its size).
     void reserve(size_t rows)
     {
@@ -79,6 +84,8 @@ private:
         quint32 lookups = 0; // index into m_lookups
     };
     bool valid(int row, int column) const;
+    // Lets rows go that no view shows any more (a large set is freed on a worker).
+    static void discard(std::vector<Entry>&& rows, std::vector<std::shared_ptr<const RowLookups>>&& lookups);
     // The cells of a row, made now when the row is still compact.
     RegisterRow& cells(int row) const;
     std::vector<Entry> m_rows;

@@ -16,6 +16,9 @@
 #include "register/RegisterTextEditor.h"
 
 #include <QHeaderView>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <cstdio>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <atomic>
@@ -109,6 +112,13 @@ void RegisterView::showAccount(qint64 accountID)
     // While an import writes, the register keeps its rows until the commit or the rollback.
     if (BulkWriteGate::deferRead(this, "setup", [this, accountID] { showAccount(accountID); }))
         return;
+    // The account shown already is loaded again in place: its rows, the scroll position and an
+    // open edit stay until the new rows are in.
+    if (accountID > 0 && accountID == viewedAccountID && listCount() > 0) {
+        setUpForAccount(accountID);
+        reloadInPlace(false);
+        return;
+    }
     cancelEdit(true);
     removeAllRows();
     currentDateLineRow = -1;
@@ -247,10 +257,31 @@ bool RegisterView::IsLoading() const
            || (m_balanceTimer && m_balanceTimer->isActive());
 }
 
+void RegisterView::reloadInPlace(bool editBlankRow)
+{
+    // A reload that replaces one still running keeps its promise to open the entry row.
+    const bool inPlaceRunning = m_loadTimer && m_loadTimer->isActive() && m_loadTimer->inPlace;
+    editBlankRow = editBlankRow || (inPlaceRunning && m_editEntryAfterReload);
+    m_editEntryAfterReload = editBlankRow;
+    const bool freshLoadRunning = m_loadTimer && m_loadTimer->isActive() && !m_loadTimer->inPlace;
+    if (viewedAccountID <= 0 || listCount() == 0 || freshLoadRunning) {
+        m_editEntryAfterReload = false;
+        loadAccount(viewedAccountID, true, editBlankRow);
+        return;
+    }
+    m_loadInPlace = true;
+    loadAccount(viewedAccountID, true, editBlankRow);
+}
+
 void RegisterView::loadAccount(qint64 accountID, bool clearFirst, bool editBlankRow)
 {
-    if (BulkWriteGate::deferRead(this, "load",
-                                 [this, accountID, clearFirst, editBlankRow] { loadAccount(accountID, clearFirst, editBlankRow); }))
+    const bool inPlace = std::exchange(m_loadInPlace, false) && clearFirst && accountID == viewedAccountID;
+    if (BulkWriteGate::deferRead(this, "load", [this, accountID, clearFirst, editBlankRow, inPlace] {
+            if (inPlace)
+                reloadInPlace(editBlankRow);
+            else
+                loadAccount(accountID, clearFirst, editBlankRow);
+        }))
         return;
     // A new load supersedes everything of the previous one: its loader and balance worker are
     // told to stop, and their timers go.
@@ -265,10 +296,11 @@ void RegisterView::loadAccount(qint64 accountID, bool clearFirst, bool editBlank
         m_loader = new RegisterLoadJob(this);
     stopBalanceWork();
 
-    if (clearFirst)
+    if (clearFirst && !inPlace)
         cancelEdit(true);
-    m_showEntryRowOnLoad = clearFirst;
-    currentDateLineRow = -1;
+    m_showEntryRowOnLoad = clearFirst && !inPlace;
+    if (!inPlace)
+        currentDateLineRow = -1;
     // An account opened in the register gets its cached balance computed again from its rows,
     // so the sidebar shows the figure the register shows (a cache older than the rows, left by
     // an older version or a crash, is replaced once the account is looked at).
@@ -307,15 +339,74 @@ void RegisterView::loadAccount(qint64 accountID, bool clearFirst, bool editBlank
     }
     m_loadTimer = new RegisterLoadTimer(this, m_loader);
     m_loadTimer->generation = m_generation;
+    m_loadTimer->inPlace = inPlace;
     m_loadTimer->start();
 
     m_loader->prepareStart();
-    emit loadStarted(accountID);
+    if (!inPlace)
+        emit loadStarted(accountID);
     m_loader->start(QThread::LowPriority);
     // The old rows go while the loader reads: it never touches the list, and its rows reach
     // the list only through the load timer, on this thread, after this.
-    if (clearFirst)
+    if (clearFirst && !inPlace)
         removeAllRows();
+}
+
+RegisterRow RegisterView::entryRowCells() const
+{
+    RegisterRow blank;
+    blank.text[Date] = ValueText::formatDate(Clock::instance().today());
+    blank.tag[ID] = qint64(-1);
+    blank.tag[Date] = true;
+    blank.text[Payee] = payeePlaceholder();
+    blank.text[Account] = accountPlaceholder();
+    return blank;
+}
+
+void RegisterView::swapInLoadedRows(std::vector<CompactRow>&& rows, const std::shared_ptr<const RowLookups>& lookups,
+                                    int entryAt, bool editEntryRow)
+{
+    QElapsedTimer swapClock;
+    swapClock.start();
+    m_editEntryAfterReload = false;
+    const int scroll = verticalScrollBar()->value();
+    const qint64 selected = selectedTransactionID();
+    // An open edit keeps its row, its cell and what was typed into the row.
+    const bool editing = isEditing && currentEditRow >= 0 && currentEditRow < listCount();
+    const qint64 editID = editedTransactionID;
+    const qint64 editColumn = currentEditColumn;
+    const RegisterRow typed = editing ? m_model->rowCells(int(currentEditRow)) : RegisterRow();
+    m_model->replaceWithCompactRows(std::move(rows), lookups);
+    if (entryAt >= 0)
+        m_model->insertRow(entryAt, entryRowCells());
+    if (editing) {
+        const int row = m_model->rowOfTransaction(editID);
+        if (row >= 0) {
+            if (hasTypedChanges)
+                m_model->replaceRow(row, typed);
+            currentEditRow = row;
+            setListIndex(row);
+            openCellEditor(editID, row, editColumn, true);
+        } else {
+            // The edited transaction is gone (deleted in another window).
+            editedTransactionID = -2;
+            isEditing = false;
+            hasTypedChanges = false;
+            hideEditors();
+        }
+    } else if (editEntryRow && entryAt >= 0) {
+        hasTypedChanges = false;
+        setListIndex(entryAt);
+        openCellEditor(-1, entryAt, 1, false);
+    } else if (selected != -2) {
+        setListIndex(m_model->rowOfTransaction(selected));
+    }
+    updateGeometries(); // the scroll range of the new rows, before the position is put back
+    verticalScrollBar()->setValue(scroll);
+    if (editEntryRow && !editing)
+        showEntryRow();
+    if (qEnvironmentVariableIsSet("QM_REGISTER_TIMING"))
+        std::fprintf(stderr, "in-place swap: %d rows in %lld ms\n", listCount(), swapClock.elapsed());
 }
 
 void RegisterView::finishLoad(RegisterLoadJob* thread)
@@ -366,13 +457,7 @@ void RegisterView::showEntryRow()
 
 void RegisterView::addEntryRow()
 {
-    RegisterRow row;
-    row.text[Date] = ValueText::formatDate(Clock::instance().today());
-    row.tag[ID] = qint64(-1);
-    row.tag[Date] = true;
-    row.text[Payee] = payeePlaceholder();
-    row.text[Account] = accountPlaceholder();
-    const int at = m_model->addRow(row);
+    const int at = m_model->addRow(entryRowCells());
     setListIndex(at);
 }
 
@@ -382,18 +467,14 @@ void RegisterView::reloadTransactionRow(qint64 transactionID, bool recalculate)
         transactionID = editedTransactionID;
     const int row = m_model->rowOfTransaction(transactionID);
     if (row < 0) {
-        loadAccount(viewedAccountID, true, false);
+        // A transaction new to the register: the account is loaded again on the loader while
+        // the rows shown stay.
+        reloadInPlace(false);
         return;
     }
     if (transactionID == -1) {
         // The blank entry row has nothing on file: it goes back to its placeholders.
-        RegisterRow blank;
-        blank.text[Date] = ValueText::formatDate(Clock::instance().today());
-        blank.tag[ID] = qint64(-1);
-        blank.tag[Date] = true;
-        blank.text[Payee] = payeePlaceholder();
-        blank.text[Account] = accountPlaceholder();
-        m_model->replaceRow(row, blank);
+        m_model->replaceRow(row, entryRowCells());
     } else {
         readRow(-1, transactionID, row);
     }

@@ -98,9 +98,16 @@ public:
 
     // ---- loading -------------------------------------------------------------------------------
     void loadAccount(qint64 accountID, bool clearFirst, bool editBlankRow);
+    // Loads the shown account again on the loader while its rows stay in the list, then puts
+    // the new rows in at once, keeping the scroll position, the selected row and an open
+    // edit (what the user typed included). A register showing no rows of the account loads
+    // it afresh instead.
+    void reloadInPlace(bool editBlankRow);
     // True while rows or balances of the current load are still to come.
     bool IsLoading() const;
     void addEntryRow();
+    // The cells of the blank entry row (today's date, the placeholders).
+    RegisterRow entryRowCells() const;
     // Scrolls the blank entry row (and the newest rows beside it) into view.
     void showEntryRow();
     void reloadTransactionRow(qint64 transactionID, bool recalculate);
@@ -203,6 +210,12 @@ private:
     // Puts in the delegate that paints the rows (RegisterViewPainting.cpp).
     void installRowPainter();
     void finishLoad(RegisterLoadJob* thread);
+    void swapInLoadedRows(std::vector<CompactRow>&& rows, const std::shared_ptr<const RowLookups>& lookups, int entryAt,
+                          bool editEntryRow);
+    // The running load replaces the rows in the list (reloadInPlace).
+    bool m_loadInPlace = false;
+    // The in-place reload running was asked to open the entry row's editor when it ends.
+    bool m_editEntryAfterReload = false;
     void finishBalances();
     void applyWidths();
     // Sets the fixed columns' widths in the present font; returns their sum.

@@ -540,8 +540,18 @@ bool RegisterView::writeRow()
     Globals::recalculateAccountBalance(viewed, year, true);
     Globals::recalculateAccountBalance(accountTo, year, false);
     if (isNew) {
-        Q_UNUSED(newID);
-        loadAccount(viewed, true, true);
+        // The row typed stands for the stored transaction now; a new blank row comes with the
+        // account loaded again in place, and the edit goes on in it.
+        const int saved = m_model->rowOfTransaction(-1);
+        editedTransactionID = -2;
+        isEditing = false;
+        hasTypedChanges = false;
+        hideEditors();
+        if (saved >= 0 && newID > 0) {
+            setCellTag(saved, ID, newID);
+            readRow(-1, newID, saved);
+        }
+        reloadInPlace(true);
     } else {
         recalculateBalances();
     }

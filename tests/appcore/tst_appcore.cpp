@@ -264,7 +264,11 @@ private slots:
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), 0);
         QCOMPARE(texts(db(), "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
                  (QStringList{"TransactionsByAccountFrom|Transactions", "TransactionsByAccountTo|Transactions",
-                              "TransactionsByAttachedTo|Transactions", "TransactionsByBrackenwellID|Transactions"}));
+                              "TransactionsByAttachedTo|Transactions", "TransactionsByBrackenwellID|Transactions",
+                              "TransactionsByCheckNumber|Transactions"}));
+        // The duplicate check-number lookup of a save reads the index, not the whole table.
+        QVERIFY(texts(db(), "EXPLAIN QUERY PLAN SELECT AccountTo, AccountFrom, Amount, ID FROM Transactions "
+                            "WHERE CheckNumber = 5").join(QLatin1Char(' ')).contains(QStringLiteral("TransactionsByCheckNumber")));
         const QString layout = QString::fromLatin1(CompanySchema::DefaultCheckLayout);
         QCOMPARE(layout.size(), 138);
         QCOMPARE(texts(db(), "SELECT ID, ActualType, Name, LayoutText, PageSetupString FROM CheckPrintFormats ORDER BY ID"),

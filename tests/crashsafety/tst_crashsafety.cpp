@@ -33,6 +33,7 @@
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTimer>
 #include <atomic>
 #include <sqlite3.h>
 #include <thread>
@@ -354,6 +355,59 @@ private slots:
         QVERIFY(ms >= 500);
         QCOMPARE(Globals::readCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString(),
                  QStringLiteral("After the wait"));
+    }
+
+    // While another program holds the file longer than the busy time (an import of its own),
+    // nothing on the user-interface thread waits in a statement: a read fails at once, and a
+    // save waits with the window's timers running, then says the file is locked and stores
+    // nothing.
+    void otherProgramHoldingTheFileFreezesNothing()
+    {
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        const QString before = Fixture::snapshot({"CompanySettings"});
+        std::atomic<bool> holding{false}, release{false};
+        std::thread other([&] {
+            SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("BEGIN EXCLUSIVE");
+            db.exec("INSERT INTO People (Type, FirstName) VALUES (0, 'Other')");
+            holding = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            db.exec("ROLLBACK");
+        });
+        while (!holding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+        QElapsedTimer clock;
+        clock.start();
+        bool readFailed = false;
+        try {
+            SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Accounts");
+            q.executeStep();
+        } catch (const SQLite::Exception& e) {
+            readFailed = (e.getErrorCode() & 0xff) == SQLITE_BUSY;
+        }
+        QVERIFY(readFailed);
+        QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+
+        int ticks = 0;
+        QTimer painter;
+        painter.setInterval(20);
+        connect(&painter, &QTimer::timeout, [&] { ++ticks; });
+        painter.start();
+        TestEnv::prompter().reset();
+        clock.restart();
+        const bool saved = Globals::saveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Not now"));
+        const qint64 ms = clock.elapsed();
+        painter.stop();
+        release = true;
+        other.join();
+        QVERIFY(!saved);
+        QVERIFY2(ms >= Db::BusyTimeoutMs - 100 && ms < Db::BusyTimeoutMs + 2000, qPrintable(QString::number(ms)));
+        QVERIFY2(ticks > Db::BusyTimeoutMs / 20 / 2, qPrintable(QString::number(ticks))); // timers ran throughout
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("locked by another program")));
+        QCOMPARE(Fixture::snapshot({"CompanySettings"}), before);
     }
 
     // Opening a file that another copy of the program has open says so, and the file opens.

@@ -529,7 +529,7 @@ private slots:
                                   [&](ImportProgressDialog* progress) {
                                       if (!progress)
                                           return;
-                                      caption = ImportHold::countShown(progress);
+                                      caption = ImportHold::countShown(progress, QStringLiteral("Importing... 1499 of 2001"));
                                       modal = QApplication::activeModalWidget() == progress;
                                       if (cancel) {
                                           QTest::mouseClick(progress->cancelButton, Qt::LeftButton);

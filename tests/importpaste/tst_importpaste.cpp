@@ -686,7 +686,7 @@ private slots:
                                   [&](ImportProgressDialog* progress) {
                                       if (!progress)
                                           return;
-                                      caption = ImportHold::countShown(progress);
+                                      caption = ImportHold::countShown(progress, QStringLiteral("Importing... 192 of 300"));
                                       modal = QApplication::activeModalWidget() == progress;
                                       if (cancel)
                                           QTest::mouseClick(progress->cancelButton, Qt::LeftButton);

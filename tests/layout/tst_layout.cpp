@@ -426,7 +426,11 @@ private slots:
     void cleanup()
     {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible())
+            // The password prompt closes only through OK or Cancel: the test made it, so it
+            // deletes it.
+            if (auto* prompt = qobject_cast<PasswordEntryWindow*>(w))
+                delete prompt;
+            else if (w->isVisible())
                 w->close();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -617,7 +617,10 @@ private slots:
         list.loadAccountTree(QString());
         list.refreshBalanceTexts();
         QCOMPARE(list.balanceTexts.size(), list.listCount());
-        QCOMPARE(list.balanceTexts.at(1), QStringLiteral("-25.00"));
+        // Its cached balance is marked not computed: the worker computes it, greyed meanwhile.
+        QVERIFY(list.isBalanceComputing(bank));
+        QTRY_COMPARE((list.refreshBalanceTexts(), list.balanceTexts.at(1)), QStringLiteral("-25.00"));
+        QVERIFY(!list.isBalanceComputing(bank));
         QCOMPARE(list.cellTag(1, 0).toLongLong(), bank);
         QVERIFY(list.balanceTexts.at(2).isEmpty()); // expense accounts show no balance
         list.setListIndex(1);

@@ -73,9 +73,12 @@ private:
             m->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The reminder window once every row of its listing is in (the rows are read on a worker).
     static RecurringReminderWindow* shownReminder()
     {
         RecurringReminderWindow* w = RecurringReminderWindow::existing();
+        if (w && !QTest::qWaitFor([w] { return !w->isListing(); }, 10000))
+            return nullptr;
         if (w && w->isVisible()) {
             w->activateWindow();
             if (!QTest::qWaitForWindowActive(w))
@@ -182,6 +185,7 @@ private slots:
 
         // A second showing scan adds nothing, also for the occurrence whose date was edited.
         main->reviewDueRecurringItems();
+        QVERIFY(shownReminder());
         QCOMPARE(list->listCount(), 3);
         QCOMPARE(RecurringReminderWindow::existing(), w);
 
@@ -203,6 +207,42 @@ private slots:
         QCOMPARE(main->cachedRecurringCount(), qint64(0));
         QVERIFY(!main->reviewRecurringButton->isEnabled());
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    // Many occurrences are read, made and sorted on a worker: the window shows at once, Create
+    // waits for the last row, and the rows come in date order (one day's in the items' order).
+    void manyOccurrencesListInDateOrder()
+    {
+        const qint64 daily = addItem(at(2025, 6, 15), 2, 1, 1);    // 365 occurrences
+        const qint64 weekly = addItem(at(2024, 6, 15), 2, 7, 2);   // 104, one on 11/15/2025
+        const qint64 monthly = addItem(at(2024, 6, 15), 1, 1, 3);  // 24
+        mainWindow();
+        QCOMPARE(ValueText::scanDueOccurrences(true, true), qint64(365 + 104 + 24));
+        RecurringReminderWindow* w = RecurringReminderWindow::existing();
+        QVERIFY(w && w->isVisible());
+        QVERIFY(w->isListing());
+        QVERIFY(!w->createButton()->isEnabled());
+        QVERIFY(!w->onCreateClicked());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+        QVERIFY(shownReminder());
+        QVERIFY(w->createButton()->isEnabled());
+        AlternatingListBox* list = w->occurrenceList();
+        QCOMPARE(list->listCount(), 365 + 104 + 24);
+        QDateTime previous;
+        QHash<QDate, QList<qint64>> itemsOfDay;
+        for (int r = 0; r < list->listCount(); ++r) {
+            const QDateTime d = w->rowOccurrence(r);
+            QVERIFY2(!previous.isValid() || previous <= d, qPrintable(QString::number(r)));
+            previous = d;
+            itemsOfDay[d.date()].append(w->rowItemID(r));
+        }
+        QCOMPARE(itemsOfDay.value(QDate(2025, 11, 15)), (QList<qint64>{daily, weekly, monthly}));
+        QCOMPARE(itemsOfDay.value(QDate(2026, 6, 15)), (QList<qint64>{daily, monthly}));
+        QCOMPARE(list->cellText(0, 0), dateText(2024, 6, 22));
+        // a second scan lists nothing twice
+        ValueText::scanDueOccurrences(true, true);
+        QVERIFY(shownReminder());
+        QCOMPARE(list->listCount(), 365 + 104 + 24);
     }
 
     void laterAndEscapeWriteNothing_data()
@@ -231,7 +271,7 @@ private slots:
         // postponed occurrences come back in a new, empty window
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ValueText::scanDueOccurrences(true, true);
-        QVERIFY(RecurringReminderWindow::existing() && RecurringReminderWindow::existing() != guard.data());
+        QVERIFY(shownReminder() && RecurringReminderWindow::existing() != guard.data());
         QCOMPARE(RecurringReminderWindow::existing()->occurrenceList()->listCount(), 2);
     }
 

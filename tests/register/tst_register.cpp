@@ -21,6 +21,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include "model/AccountInfo.h"
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QThread>
 #include <atomic>
@@ -1820,6 +1821,52 @@ private slots:
                 }
             }
         }
+    }
+
+    // A transaction new to the register (saved in another window) and a full refresh of the
+    // shown account load it again in place: the rows, the scroll position, the totals (no new
+    // load announced) and an open edit with what was typed stay until the new rows are in.
+    void reloadInPlaceKeepsViewAndEdit()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        Db::conn().exec("BEGIN");
+        for (int i = 0; i < 3000; ++i)
+            addTx(inc, bank, 1, day(2020, 1, 1).addSecs(i * 600));
+        Db::conn().exec("COMMIT");
+        const qint64 gone = addTx(inc, bank, 5, day(2019, 6, 1));
+        load(bank);
+        list->registerAsView(false);
+        const qint64 edited = list->transactionIDAt(1500);
+        list->scrollTo(list->model()->index(1500, Date), QAbstractItemView::PositionAtCenter);
+        const int scroll = list->verticalScrollBar()->value();
+        QVERIFY(scroll > 0);
+        openEdit(1500, Number);
+        list->takeEditorText(QStringLiteral("777"), 0);
+        QVERIFY(list->hasTypedChanges);
+        const int before = list->listCount();
+
+        QSignalSpy started(list.get(), &RegisterView::loadStarted);
+        QSignalSpy loaded(list.get(), &RegisterView::rowsLoaded);
+        addTx(inc, bank, 9, day(2030, 1, 1));
+        // read back by its amount: workers share the connection, so its last insert ID may be theirs
+        const qint64 added = Db::conn().execAndGet("SELECT ID FROM Transactions WHERE Amount = 9").getInt64();
+        Db::conn().exec("DELETE FROM Transactions WHERE ID = " + std::to_string(gone));
+        Globals::broadcastTransaction(added);
+        list->showAccount(bank); // the refresh after a save
+        QCOMPARE(list->listCount(), before); // nothing cleared meanwhile
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(list->listCount(), before); // one row more, one row less
+        QVERIFY(rowOf(added) >= 0);
+        QCOMPARE(rowOf(gone), -1);
+        QCOMPARE(rowOf(added), list->listCount() - 2); // newest, above the entry row
+        QCOMPARE(list->verticalScrollBar()->value(), scroll);
+        QVERIFY(list->isEditing);
+        QCOMPARE(list->editedTransactionID, edited);
+        QCOMPARE(list->currentEditRow, qint64(rowOf(edited)));
+        QCOMPARE(list->cellText(rowOf(edited), Number), QStringLiteral("777"));
+        QTRY_COMPARE(list->cellText(list->listCount() - 2, Balance), money(3000 + 9));
     }
 
     void broadcastReloadsRow()

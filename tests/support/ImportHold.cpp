@@ -44,9 +44,9 @@ ImportHold::ImportHold(const QString& table, const QString& when, std::function<
     m_poll.start();
 }
 
-QString ImportHold::countShown(ImportProgressDialog* progress)
+QString ImportHold::countShown(ImportProgressDialog* progress, const QString& expected)
 {
-    QTest::qWaitFor([progress] { return progress->captionLabel->text().contains(QStringLiteral(" of ")); }, 2000);
+    (void)QTest::qWaitFor([progress, &expected] { return progress->captionLabel->text() == expected; }, 10000);
     return progress->captionLabel->text();
 }
 

@@ -16,8 +16,10 @@ public:
     ImportHold(const QString& table, const QString& when, std::function<void(ImportProgressDialog*)> whileHeld);
     ~ImportHold() override; // drops the trigger; a writer still waiting goes on
     bool happened() const { return m_happened; }
-    // The progress window's caption once it counts rows (its tick comes every 50 ms).
-    static QString countShown(ImportProgressDialog* progress);
+    // The progress window's caption once it shows `expected` (its tick comes every 50 ms and
+    // may first show an earlier count, however slow the machine), or after 10 s whatever it
+    // shows then.
+    static QString countShown(ImportProgressDialog* progress, const QString& expected);
 
 private:
     QSemaphore m_held, m_release;
