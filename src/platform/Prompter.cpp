@@ -92,6 +92,7 @@ QString Prompter::askButtons(const QString& message, const QString& explanation,
     r.explanation = explanation;
     r.buttons = buttons;
     r.cancelIndex = cancelIndex;
+    r.defaultIndex = cancelIndex >= 0 && cancelIndex < buttons.size() ? cancelIndex : 0;
     r.icon = icon;
     r.parent = parent;
     return ask(r);

@@ -44,7 +44,11 @@ public:
 
     // A plain message box with an OK button.
     void showMessageBox(const QString& message, const QString& explanation = {}, QWidget* parent = nullptr);
-    // A message dialog with the given buttons; returns the button pressed.
+    // A message dialog with the given buttons; returns the button pressed. The button Escape
+    // presses (`cancelIndex`) is the default button too, so that Return never stores, pays,
+    // deletes, overwrites or moves data; without one the first button is the default. A
+    // question whose default is not its cancel button (a choice among readings) builds a
+    // Request.
     QString askButtons(const QString& message, const QString& explanation, const QStringList& buttons,
                        int cancelIndex = -1, Icon icon = Icon::Caution, QWidget* parent = nullptr);
     // A question before something is deleted or removed: the buttons `action` and `keep`,
