@@ -8,6 +8,7 @@
 #include "company/CompanySettingsWindows.h"
 #include "controls/AlternatingListBox.h"
 #include "controls/LocalizedPopupMenu.h"
+#include "entry/TransactionWindow.h"
 #include "import/ImportFilePost.h"
 #include "model/ConfirmStartDate.h"
 #include "model/Globals.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <functional>
 #include <stdexcept>
 
@@ -143,6 +145,16 @@ private slots:
                })
             << "Are you sure you'd like to generate sample data?"
             << QStringList{QStringLiteral("OK"), cancel} << cancel;
+        QTest::newRow("close a transaction with changes")
+            << std::function<void()>([] {
+                   TransactionWindow w;
+                   w.loadBlankTransaction(false);
+                   w.loadToAccountMenu(g_company.bank);
+                   w.notesField->setPlainText(QStringLiteral("typed"));
+                   w.settleUnsavedWork();
+               })
+            << "Would you like to save the changes to this Transaction?"
+            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel} << cancel;
         QTest::newRow("report an error")
             << std::function<void()>([] {
                    Preferences::showErrorWarnings = true;
@@ -164,7 +176,8 @@ private slots:
         p.answers = QStringList{safe}; // Return
         ask();
         QTRY_VERIFY(!p.asked.isEmpty());
-        const Prompter::Request asked = p.asked.first();
+        Prompter::Request asked = p.asked.first();
+        asked.parent = nullptr; // the window that asked may be gone
         QVERIFY2(asked.message.startsWith(message), qPrintable(asked.message));
         QCOMPARE(asked.buttons, buttons);
         QCOMPARE(asked.buttons.value(asked.defaultIndex), safe);
